@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what building and testing need: Debian packages and Python packages. Idempotent:
+# it asks apt-get only for packages that are missing.
+set -euo pipefail
+
+DEB_PACKAGES=(g++ cmake ninja-build libgtest-dev libbenchmark-dev qpdf poppler-utils ccache
+              fonts-dejavu-core fonts-liberation2)
+PIP_PACKAGES=("scikit-build-core>=0.10" ninja cmake pytest pypdf pikepdf pillow fonttools)
+
+missing=()
+for pkg in "${DEB_PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done
+if ((${#missing[@]})); then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+python3 -m pip install -q --disable-pip-version-check "${PIP_PACKAGES[@]}"

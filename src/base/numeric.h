@@ -1,0 +1,67 @@
+#pragma once
+// Numeric helpers with fixed semantics, so that no call site writes them inline:
+// saturating float-to-integer conversion (NaN gives 0), rounding half away from zero,
+// NaN-ignoring min/max, checked sizes for allocations from untrusted counts.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <type_traits>
+
+namespace qm {
+
+using i128 = __int128;
+using u128 = unsigned __int128;
+
+// Converts a floating value to an integer type, clamping to its range; NaN gives 0.
+template <typename I, typename F>
+constexpr I saturating_cast(F value) noexcept {
+    static_assert(std::is_integral_v<I> && std::is_floating_point_v<F>);
+    if (std::isnan(value)) return 0;
+    // The bounds as F: the upper one is 2^N exactly (for signed 2^(N-1)), so compare with >=.
+    constexpr F upper = static_cast<F>(std::numeric_limits<I>::max()) + F(0);
+    constexpr F lower = static_cast<F>(std::numeric_limits<I>::min());
+    if (value >= upper) return std::numeric_limits<I>::max();
+    if (value <= lower) return std::numeric_limits<I>::min();
+    return static_cast<I>(value);
+}
+
+// Rounds to the nearest integer, ties away from zero (std::round), as a double.
+inline double round_half_away(double value) noexcept { return std::round(value); }
+
+// Clamps a 128-bit value to the range of a narrower signed integer type.
+template <typename I>
+constexpr I clamp_i128(i128 value) noexcept {
+    static_assert(std::is_signed_v<I>);
+    if (value > static_cast<i128>(std::numeric_limits<I>::max())) return std::numeric_limits<I>::max();
+    if (value < static_cast<i128>(std::numeric_limits<I>::min())) return std::numeric_limits<I>::min();
+    return static_cast<I>(value);
+}
+
+// Integer division of a non-negative dividend, rounding half away from zero.
+constexpr u128 div_round_half_away(u128 dividend, u128 divisor) noexcept {
+    return (dividend + divisor / 2) / divisor;
+}
+
+// NaN-ignoring minimum and maximum: with one NaN operand the other is returned.
+inline float nan_min(float a, float b) noexcept { return std::fmin(a, b); }
+inline float nan_max(float a, float b) noexcept { return std::fmax(a, b); }
+inline double nan_min(double a, double b) noexcept { return std::fmin(a, b); }
+inline double nan_max(double a, double b) noexcept { return std::fmax(a, b); }
+
+// a * b, or nothing when the product does not fit in size_t.
+constexpr std::optional<std::size_t> checked_mul(std::size_t a, std::size_t b) noexcept {
+    std::size_t out = 0;
+    if (__builtin_mul_overflow(a, b, &out)) return std::nullopt;
+    return out;
+}
+
+constexpr std::optional<std::size_t> checked_add(std::size_t a, std::size_t b) noexcept {
+    std::size_t out = 0;
+    if (__builtin_add_overflow(a, b, &out)) return std::nullopt;
+    return out;
+}
+
+}  // namespace qm
