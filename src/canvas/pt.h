@@ -80,6 +80,7 @@ struct Rect {
     friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 
+std::string debug_text(const Point& p);
 std::string debug_text(const Rect& r);
 
 }  // namespace qm::canvas

@@ -1,0 +1,130 @@
+#pragma once
+// The one parallel map of the system and the worker count every spawner uses.
+//
+// Threads live for one call: parallel_map splits its items into contiguous chunks, runs each
+// chunk on its own scoped worker thread, joins every worker and returns the results in input
+// order. Work started from inside a chunk runs inline on that worker, so only one level of
+// nested maps is ever parallel. A worker that fails (a qm::Panic or any other exception)
+// makes the call fail with the panic "a scoped thread panicked" once every worker has ended.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "base/panic.h"
+
+namespace qm {
+
+// The environment variables read, in this order, for the worker count.
+inline constexpr const char* kThreadsEnvVar = "QUILLMARK_THREADS";
+inline constexpr const char* kGenericThreadsEnvVar = "OMP_NUM_THREADS";
+// Byte count that replaces the default stack size of worker threads.
+inline constexpr const char* kThreadStackEnvVar = "QUILLMARK_THREAD_STACK_BYTES";
+inline constexpr std::size_t kDefaultWorkerStackBytes = 2097152;
+
+// A worker count written as an optional single "+" and ASCII digits, at most 2^32 - 1 and not
+// zero. Nothing is trimmed; anything else (absent text included) gives nothing.
+[[nodiscard]] std::optional<std::uint32_t> parse_worker_count(std::optional<std::string_view> text);
+
+// The worker count from its sources: the first variable that parses, else the second, else
+// the available parallelism, else 1.
+[[nodiscard]] std::uint32_t resolve_worker_count(std::optional<std::string_view> threads_var,
+                                                 std::optional<std::string_view> generic_var,
+                                                 std::optional<std::uint32_t> available);
+
+// The stack size of worker threads from the environment text (unsigned decimal bytes); an
+// absent or invalid text gives kDefaultWorkerStackBytes.
+[[nodiscard]] std::size_t resolve_worker_stack_bytes(std::optional<std::string_view> text);
+
+// The process-wide worker count, computed once on first use from the environment and the
+// processors available to the process. Always at least 1.
+[[nodiscard]] std::uint32_t configured_worker_count();
+
+// The count a spawner uses on the current thread: 1 inside a chunk worker, else the thread's
+// override when one is installed, else configured_worker_count().
+[[nodiscard]] std::uint32_t effective_worker_count();
+
+// Whether the current thread is running a chunk of parallel_map.
+[[nodiscard]] bool in_parallel_worker();
+
+// Installs a worker count for the current thread for the guard's lifetime (max(count, 1)),
+// restoring the previous one on every way out.
+class WorkerCountOverride {
+public:
+    explicit WorkerCountOverride(std::uint32_t count);
+    ~WorkerCountOverride();
+    WorkerCountOverride(const WorkerCountOverride&) = delete;
+    WorkerCountOverride& operator=(const WorkerCountOverride&) = delete;
+
+private:
+    std::uint32_t saved_;
+};
+
+namespace parallel_detail {
+
+using ChunkBody = void (*)(void* context, std::size_t chunk);
+
+// Runs body(context, k) for every k below chunk_count, each on its own scoped worker thread,
+// and joins them all. Throws qm::Panic after the join when a worker failed or a thread could
+// not be started.
+void run_scoped_chunks(std::size_t chunk_count, ChunkBody body, void* context);
+
+}  // namespace parallel_detail
+
+// Applies task(index, item) to every item and returns the results in input order. The task
+// is called on several threads at once for different items and must be safe for that.
+template <typename Item, typename Task>
+auto parallel_map(std::span<const Item> items, Task&& task)
+    -> std::vector<std::invoke_result_t<Task&, std::uint32_t, const Item&>> {
+    using R = std::invoke_result_t<Task&, std::uint32_t, const Item&>;
+    const std::size_t n = items.size();
+    QM_VERIFY(n <= UINT32_MAX);
+    std::vector<R> results;
+    const std::size_t workers = std::min<std::size_t>(n, effective_worker_count());
+    if (workers < 2) {
+        results.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            results.push_back(task(static_cast<std::uint32_t>(i), items[i]));
+        return results;
+    }
+    const std::size_t chunk_size = (n + workers - 1) / workers;
+    const std::size_t chunk_count = (n + chunk_size - 1) / chunk_size;
+    std::vector<std::vector<R>> parts(chunk_count);
+
+    struct Context {
+        std::span<const Item> items;
+        Task& task;
+        std::size_t chunk_size;
+        std::vector<std::vector<R>>& parts;
+    } context{items, task, chunk_size, parts};
+    auto body = [](void* raw, std::size_t chunk) {
+        auto& ctx = *static_cast<Context*>(raw);
+        const std::size_t start = chunk * ctx.chunk_size;
+        const std::size_t end = std::min(start + ctx.chunk_size, ctx.items.size());
+        std::vector<R> local;
+        local.reserve(end - start);
+        for (std::size_t i = start; i < end; ++i)
+            local.push_back(ctx.task(static_cast<std::uint32_t>(i), ctx.items[i]));
+        // Each worker writes only its own slot; the join publishes it to the caller.
+        ctx.parts[chunk] = std::move(local);
+    };
+    parallel_detail::run_scoped_chunks(chunk_count, body, &context);
+
+    results.reserve(n);
+    for (auto& part : parts)
+        for (auto& value : part) results.push_back(std::move(value));
+    return results;
+}
+
+template <typename Item, typename Task>
+auto parallel_map(const std::vector<Item>& items, Task&& task) {
+    return parallel_map(std::span<const Item>(items), std::forward<Task>(task));
+}
+
+}  // namespace qm

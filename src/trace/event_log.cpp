@@ -1,0 +1,291 @@
+#include "trace/event_log.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace qm::trace {
+namespace {
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
+    std::uint64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+}
+
+bool is_valid_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length;
+        std::uint32_t scalar;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            scalar = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            scalar = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            scalar = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            scalar = (scalar << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values above U+10FFFF.
+        if ((length == 3 && scalar < 0x800) || (length == 4 && scalar < 0x10000) || scalar > 0x10FFFF ||
+            (scalar >= 0xD800 && scalar <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+void append_uint(std::string& out, std::uint64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+    out.push_back('"');
+    out += escape_json_string(text);
+    out.push_back('"');
+}
+
+void append_doc_id(std::string& out, std::optional<std::size_t> doc_id) {
+    if (doc_id)
+        append_uint(out, *doc_id);
+    else
+        out += "null";
+}
+
+template <typename Value>
+std::vector<std::pair<std::string, Value>> largest_first(const std::unordered_map<std::string, Value>& totals) {
+    std::vector<std::pair<std::string, Value>> entries(totals.begin(), totals.end());
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    if (entries.size() > kHotSummaryLimit) entries.resize(kHotSummaryLimit);
+    return entries;
+}
+
+thread_local std::optional<PerfContext::Slot> tls_perf_slot;
+
+}  // namespace
+
+std::string escape_json_string(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (const char ch : text) {
+        switch (ch) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (static_cast<unsigned char>(ch) < 0x20) {
+                    out += "\\u00";
+                    out.push_back(kHex[static_cast<unsigned char>(ch) >> 4]);
+                    out.push_back(kHex[ch & 0x0F]);
+                } else {
+                    out.push_back(ch);
+                }
+        }
+    }
+    return out;
+}
+
+std::string format_milliseconds(double ms) {
+    // Callers never pass non-finite values; keep the line valid JSON if one slips through.
+    if (!std::isfinite(ms)) return "null";
+    char text[512];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, ms, std::chars_format::fixed, 3);
+    if (ec != std::errc()) return "null";
+    return std::string(text, end);
+}
+
+std::string hot_summary_path(std::string_view log_path) {
+    std::string_view trimmed = log_path;
+    while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
+    const std::size_t slash = trimmed.rfind('/');
+    const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::string_view name = trimmed.substr(name_start);
+    const bool has_final_component = !name.empty() && name != "." && name != "..";
+
+    std::string_view base = has_final_component && is_valid_utf8(name) ? name : std::string_view(kDefaultPerfLogPath);
+    const std::size_t dot = base.rfind('.');
+    if (dot != std::string_view::npos) base = base.substr(0, dot);
+    const std::string summary_name = std::string(base) + "_hot.log";
+
+    if (has_final_component) return std::string(trimmed.substr(0, name_start)) + summary_name;
+    std::string out(log_path);
+    if (!out.empty() && out.back() != '/') out.push_back('/');
+    return out + summary_name;
+}
+
+Result<std::shared_ptr<EventLog>, std::string> EventLog::open(std::string path, EventLogKind kind) {
+    auto writer = TRY(BufferedFileWriter::create(path));
+    return std::shared_ptr<EventLog>(new EventLog(std::move(path), kind, std::move(writer)));
+}
+
+EventLog::EventLog(std::string path, EventLogKind kind, BufferedFileWriter writer)
+    : path_(std::move(path)), kind_(kind), writer_(std::move(writer)) {}
+
+EventLog::~EventLog() {
+    // The last holder is gone, so nothing else can take the lock now.
+    if (kind_ == EventLogKind::Performance) write_hot_summary();
+    (void)writer_.flush();
+}
+
+EventLog::Guard::Guard(const EventLog& log)
+    : log_(log), lock_(log.mutex_), exceptions_at_lock_(std::uncaught_exceptions()) {}
+
+EventLog::Guard::~Guard() {
+    if (std::uncaught_exceptions() > exceptions_at_lock_) log_.poisoned_ = true;
+}
+
+bool EventLog::poisoned() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return poisoned_;
+}
+
+void EventLog::write_locked(std::string_view line) {
+    // Errors are dropped: logging never fails its caller.
+    (void)writer_.write(line);
+    (void)writer_.write("\n");
+}
+
+void EventLog::write_line(std::string_view line) {
+    Guard guard(*this);
+    if (poisoned_) return;
+    write_locked(line);
+}
+
+void EventLog::add_count(std::string_view name, std::uint64_t value) {
+    Guard guard(*this);
+    if (poisoned_) return;
+    auto& count = counters_[std::string(name)];
+    count = saturating_add(count, value);
+}
+
+bool EventLog::with_counters(const std::function<void(Counters&)>& body) {
+    Guard guard(*this);
+    if (poisoned_) return false;
+    body(counters_);
+    return true;
+}
+
+void EventLog::log_span(std::string_view name, std::optional<std::size_t> doc_id, double ms) {
+    std::string line = "{\"type\":\"perf.span\",\"name\":";
+    append_json_string(line, name);
+    line += ",\"doc_id\":";
+    append_doc_id(line, doc_id);
+    line += ",\"unit\":\"ms\",\"ms\":";
+    line += format_milliseconds(ms);
+    line += '}';
+
+    Guard guard(*this);
+    if (poisoned_) return;
+    const std::string key(name);
+    span_totals_[key] += ms;
+    auto& count = span_counts_[key];
+    count = saturating_add(count, 1);
+    write_locked(line);
+}
+
+void EventLog::log_counts(std::string_view name, std::optional<std::size_t> doc_id, std::span<const CountPair> counts) {
+    std::string line = "{\"type\":\"perf.counts\",\"name\":";
+    append_json_string(line, name);
+    line += ",\"doc_id\":";
+    append_doc_id(line, doc_id);
+    line += ",\"counts\":{";
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (i > 0) line += ',';
+        append_json_string(line, counts[i].name);
+        line += ':';
+        append_uint(line, counts[i].value);
+    }
+    line += "}}";
+
+    Guard guard(*this);
+    if (poisoned_) return;
+    for (const auto& pair : counts) {
+        std::string key;
+        key.reserve(name.size() + 1 + pair.name.size());
+        key.append(name).append(".").append(pair.name);
+        auto& total = count_totals_[key];
+        total = saturating_add(total, pair.value);
+    }
+    write_locked(line);
+}
+
+void EventLog::write_hot_summary() const {
+    auto created = BufferedFileWriter::create(hot_summary_path(path_));
+    if (created.is_err()) return;
+    BufferedFileWriter summary = std::move(created).value();
+
+    std::size_t rank = 0;
+    for (const auto& [name, total] : largest_first(span_totals_)) {
+        const auto found = span_counts_.find(name);
+        const std::uint64_t count = found == span_counts_.end() ? 0 : found->second;
+        std::string line = "{\"type\":\"perf.hot.span\",\"rank\":";
+        append_uint(line, ++rank);
+        line += ",\"name\":";
+        append_json_string(line, name);
+        line += ",\"unit\":\"ms\",\"agg\":\"sum\",\"ms\":";
+        line += format_milliseconds(total);
+        line += ",\"count\":";
+        append_uint(line, count);
+        line += ",\"avg_ms\":";
+        line += format_milliseconds(count == 0 ? 0.0 : total / static_cast<double>(count));
+        line += "}\n";
+        (void)summary.write(line);
+    }
+    rank = 0;
+    for (const auto& [name, total] : largest_first(count_totals_)) {
+        std::string line = "{\"type\":\"perf.hot.count\",\"rank\":";
+        append_uint(line, ++rank);
+        line += ",\"name\":";
+        append_json_string(line, name);
+        line += ",\"value\":";
+        append_uint(line, total);
+        line += "}\n";
+        (void)summary.write(line);
+    }
+    (void)summary.flush();
+}
+
+PerfContext::Scope::Scope(std::size_t doc_id, std::shared_ptr<EventLog> log) : saved_(std::move(tls_perf_slot)) {
+    if (log)
+        tls_perf_slot = Slot{doc_id, std::move(log)};
+    else
+        tls_perf_slot.reset();
+}
+
+PerfContext::Scope::~Scope() { tls_perf_slot = std::move(saved_); }
+
+const PerfContext::Slot* PerfContext::current() { return tls_perf_slot ? &*tls_perf_slot : nullptr; }
+
+void PerfContext::log_span(std::string_view name, double ms) {
+    if (const Slot* slot = current()) slot->log->log_span(name, slot->doc_id, ms);
+}
+
+void PerfContext::log_counts(std::string_view name, std::span<const CountPair> counts) {
+    if (const Slot* slot = current()) slot->log->log_counts(name, slot->doc_id, counts);
+}
+
+}  // namespace qm::trace

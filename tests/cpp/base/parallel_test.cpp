@@ -1,0 +1,357 @@
+#include "base/parallel.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <cstdlib>
+#include <numeric>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/available_parallelism.h"
+
+namespace qm {
+namespace {
+
+std::vector<int> iota_items(int n) {
+    std::vector<int> items(static_cast<std::size_t>(n));
+    std::iota(items.begin(), items.end(), 0);
+    return items;
+}
+
+TEST(ParseWorkerCount, AcceptsOnlyPlusAndDigitsWithinU32) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint32_t> expected;
+    } cases[] = {
+        {"4", 4u},
+        {"+4", 4u},
+        {"0007", 7u},
+        {"4294967295", 4294967295u},
+        {"+0000000000004294967295", 4294967295u},
+        {"0", std::nullopt},
+        {"+0", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {" 4", std::nullopt},
+        {"4 ", std::nullopt},
+        {"4\n", std::nullopt},
+        {"-4", std::nullopt},
+        {"++4", std::nullopt},
+        {"4x", std::nullopt},
+        {"4294967296", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+        {"\xd9\xa4", std::nullopt},  // ARABIC-INDIC DIGIT FOUR is not an ASCII digit
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_worker_count(std::string_view(c.text)), c.expected) << c.text;
+    EXPECT_EQ(parse_worker_count(std::nullopt), std::nullopt);
+}
+
+TEST(ResolveWorkerCount, FallsThroughUnusableSources) {
+    using T = std::optional<std::string_view>;
+    struct Case {
+        T threads;
+        T generic;
+        std::optional<std::uint32_t> available;
+        std::uint32_t expected;
+    } cases[] = {
+        {"4", "9", 16u, 4},
+        {"0", "9", 16u, 9},
+        {"4 ", "9", 16u, 9},
+        {std::nullopt, "+3", 16u, 3},
+        {"", "", 16u, 16},
+        {"-4", "abc", 2u, 2},
+        {std::nullopt, std::nullopt, 6u, 6},
+        {"0", "4294967296", std::nullopt, 1},
+        {std::nullopt, std::nullopt, std::nullopt, 1},
+        // No upper limit and no comparison with the processors.
+        {"4096", std::nullopt, 2u, 4096},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(resolve_worker_count(c.threads, c.generic, c.available), c.expected)
+            << (c.threads ? std::string(*c.threads) : "<unset>") << " / "
+            << (c.generic ? std::string(*c.generic) : "<unset>");
+}
+
+TEST(ResolveWorkerStackBytes, InvalidCountsAsUnset) {
+    struct Case {
+        std::optional<std::string_view> text;
+        std::size_t expected;
+    } cases[] = {
+        {std::nullopt, 2097152},
+        {"", 2097152},
+        {"8388608", 8388608},
+        {"+8388608", 2097152},
+        {" 65536", 2097152},
+        {"64k", 2097152},
+        {"99999999999999999999999", 2097152},
+    };
+    for (const auto& c : cases) EXPECT_EQ(resolve_worker_stack_bytes(c.text), c.expected);
+}
+
+TEST(CgroupQuota, WholeProcessorsAtLeastOne) {
+    struct Case {
+        const char* cpu_max;
+        std::optional<std::uint32_t> expected;
+    } cases[] = {
+        {"max 100000\n", std::nullopt},
+        {"200000 100000\n", 2u},
+        {"250000 100000", 2u},
+        {"50000 100000\n", 1u},
+        {"100000", std::nullopt},
+        {"abc 100000", std::nullopt},
+        {"100000 0", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cpus_from_cgroup2_cpu_max(c.cpu_max), c.expected) << c.cpu_max;
+    EXPECT_EQ(cpus_from_cgroup1_quota("-1\n", "100000\n"), std::nullopt);
+    EXPECT_EQ(cpus_from_cgroup1_quota("400000\n", "100000\n"), 4u);
+    EXPECT_EQ(cpus_from_cgroup1_quota("x", "100000"), std::nullopt);
+}
+
+TEST(AvailableParallelism, ReportsAtLeastOneProcessorHere) {
+    const auto cpus = available_parallelism();
+    ASSERT_TRUE(cpus.has_value());
+    EXPECT_GE(*cpus, 1u);
+}
+
+// The count is a once-per-process value, so it is checked in a fresh process (the threadsafe
+// death-test style re-executes the test binary) where nothing has read it yet.
+TEST(ConfiguredWorkerCountDeathTest, ReadsEnvironmentOnceOnFirstUse) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("QUILLMARK_THREADS", "4x", 1);
+            setenv("OMP_NUM_THREADS", "+0007", 1);
+            const bool first = configured_worker_count() == 7 && effective_worker_count() == 7;
+            setenv("QUILLMARK_THREADS", "3", 1);
+            const bool unchanged = configured_worker_count() == 7;
+            std::exit(first && unchanged ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(WorkerCountOverride, InstallsAtLeastOneAndRestores) {
+    const auto base = effective_worker_count();
+    {
+        WorkerCountOverride outer(5);
+        EXPECT_EQ(effective_worker_count(), 5u);
+        {
+            WorkerCountOverride inner(0);
+            EXPECT_EQ(effective_worker_count(), 1u);
+        }
+        EXPECT_EQ(effective_worker_count(), 5u);
+        try {
+            WorkerCountOverride failing(9);
+            throw std::runtime_error("body failed");
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(effective_worker_count(), 5u);
+    }
+    EXPECT_EQ(effective_worker_count(), base);
+}
+
+// Chunk layout: which items share a worker thread, for n items and w workers.
+TEST(ParallelMap, SplitsIntoContiguousChunksOnePerThread) {
+    struct Case {
+        int items;
+        std::uint32_t workers;
+        std::vector<std::vector<int>> chunks;
+    } cases[] = {
+        {10, 4, {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {9}}},
+        {9, 4, {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}}},
+        {3, 8, {{0}, {1}, {2}}},
+        {2, 2, {{0}, {1}}},
+    };
+    for (const auto& c : cases) {
+        WorkerCountOverride workers(c.workers);
+        const auto items = iota_items(c.items);
+        const auto caller = std::this_thread::get_id();
+        const auto ids = parallel_map(items, [&](std::uint32_t index, const int& item) {
+            EXPECT_EQ(static_cast<int>(index), item);
+            EXPECT_TRUE(in_parallel_worker());
+            return std::this_thread::get_id();
+        });
+        ASSERT_EQ(ids.size(), static_cast<std::size_t>(c.items));
+        std::set<std::thread::id> distinct;
+        for (const auto& chunk : c.chunks) {
+            for (const int i : chunk) EXPECT_EQ(ids[i], ids[chunk.front()]) << c.items << " item " << i;
+            EXPECT_NE(ids[chunk.front()], caller);
+            distinct.insert(ids[chunk.front()]);
+        }
+        EXPECT_EQ(distinct.size(), c.chunks.size()) << c.items << " items, " << c.workers << " workers";
+    }
+}
+
+TEST(ParallelMap, RunsInlineWithoutWorkers) {
+    const auto caller = std::this_thread::get_id();
+    struct Case {
+        int items;
+        std::uint32_t workers;
+    } cases[] = {{0, 8}, {1, 8}, {5, 1}};
+    for (const auto& c : cases) {
+        WorkerCountOverride workers(c.workers);
+        std::vector<std::uint32_t> order;
+        const auto items = iota_items(c.items);
+        const auto out = parallel_map(items, [&](std::uint32_t index, const int&) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            EXPECT_FALSE(in_parallel_worker());
+            order.push_back(index);
+            return index * 2;
+        });
+        ASSERT_EQ(out.size(), static_cast<std::size_t>(c.items));
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            EXPECT_EQ(out[i], i * 2);
+            EXPECT_EQ(order[i], i);
+        }
+    }
+}
+
+// Later chunks are made to finish first; the results still come back in input order.
+TEST(ParallelMap, ResultsInInputOrderWhateverOrderWorkersFinish) {
+    WorkerCountOverride workers(4);
+    const auto items = iota_items(10);
+    std::atomic<int> finished_chunks{0};
+    const auto out = parallel_map(items, [&](std::uint32_t index, const int& item) {
+        const int chunk = static_cast<int>(index) / 3;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // Chunk k waits for every chunk after it (there are four).
+        while (finished_chunks.load() < 3 - chunk && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        if (index == 2 || index == 5 || index == 8 || index == 9) finished_chunks.fetch_add(1);
+        return std::to_string(item * item);
+    });
+    std::vector<std::string> expected;
+    for (int i = 0; i < 10; ++i) expected.push_back(std::to_string(i * i));
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(finished_chunks.load(), 4);
+}
+
+TEST(ParallelMap, MoveOnlyResults) {
+    WorkerCountOverride workers(3);
+    const auto items = iota_items(7);
+    auto out = parallel_map(items, [](std::uint32_t, const int& item) { return std::make_unique<int>(item + 100); });
+    ASSERT_EQ(out.size(), 7u);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(*out[i], i + 100);
+}
+
+TEST(ParallelMap, NestedMapRunsInlineOnTheWorker) {
+    WorkerCountOverride workers(4);
+    const auto items = iota_items(4);
+    const auto inner_items = iota_items(6);
+    const auto out = parallel_map(items, [&](std::uint32_t, const int& item) {
+        EXPECT_EQ(effective_worker_count(), 1u);
+        const auto worker = std::this_thread::get_id();
+        const auto inner = parallel_map(inner_items, [&](std::uint32_t, const int& x) {
+            EXPECT_EQ(std::this_thread::get_id(), worker);
+            return x + item;
+        });
+        return std::accumulate(inner.begin(), inner.end(), 0);
+    });
+    EXPECT_EQ(out, (std::vector<int>{15, 21, 27, 33}));
+    EXPECT_FALSE(in_parallel_worker());
+}
+
+// A failing task fails the whole call with one fixed panic, raised only after every worker
+// (including the slow ones) has ended.
+TEST(ParallelMap, WorkerFailureRaisedInCallerAfterAllWorkersJoined) {
+    struct Case {
+        const char* name;
+        void (*fail)();
+    } cases[] = {
+        {"panic", [] { QM_PANIC("task broke"); }},
+        {"verify", [] { QM_VERIFY(1 + 1 == 3); }},
+        {"other exception", [] { throw std::out_of_range("index"); }},
+    };
+    for (const auto& c : cases) {
+        WorkerCountOverride workers(4);
+        const auto items = iota_items(8);
+        std::atomic<int> slow_done{0};
+        try {
+            (void)parallel_map(items, [&](std::uint32_t index, const int&) {
+                if (index == 0) c.fail();
+                if (index >= 6) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    slow_done.fetch_add(1);
+                }
+                return index;
+            });
+            ADD_FAILURE() << c.name << ": no failure raised";
+        } catch (const Panic& panic) {
+            EXPECT_EQ(panic.message(), "a scoped thread panicked") << c.name;
+            EXPECT_EQ(slow_done.load(), 2) << c.name << ": raised before the workers ended";
+        }
+        EXPECT_FALSE(in_parallel_worker());
+    }
+}
+
+TEST(ParallelMap, TaskReadsSharedItemsConcurrently) {
+    WorkerCountOverride workers(8);
+    std::vector<std::string> items;
+    for (int i = 0; i < 1000; ++i) items.push_back("item-" + std::to_string(i));
+    const auto lengths = parallel_map(std::span<const std::string>(items),
+                                      [](std::uint32_t, const std::string& s) { return s.size(); });
+    ASSERT_EQ(lengths.size(), items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(lengths[i], items[i].size());
+}
+
+
+std::size_t current_thread_stack_bytes() {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+    std::size_t size = 0;
+    pthread_attr_getstacksize(&attr, &size);
+    pthread_attr_destroy(&attr);
+    return size;
+}
+
+TEST(ParallelMap, WorkersGetTheDefaultStackSize) {
+    ASSERT_EQ(std::getenv("QUILLMARK_THREAD_STACK_BYTES"), nullptr);
+    WorkerCountOverride workers(2);
+    const auto items = iota_items(2);
+    const auto sizes = parallel_map(items, [](std::uint32_t, const int&) { return current_thread_stack_bytes(); });
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{2097152, 2097152}));
+}
+
+// The stack setting is read once per process, so these run in a fresh process.
+TEST(ParallelMapDeathTest, StackSizeFromEnvironment) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("QUILLMARK_THREAD_STACK_BYTES", "8388608", 1);
+            WorkerCountOverride workers(2);
+            const auto items = iota_items(2);
+            const auto sizes =
+                parallel_map(items, [](std::uint32_t, const int&) { return current_thread_stack_bytes(); });
+            std::exit(sizes == std::vector<std::size_t>{8388608, 8388608} ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ParallelMapDeathTest, RefusedThreadIsAPanicAfterStartedWorkersJoined) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // No system can map a stack of 2^60 bytes.
+            setenv("QUILLMARK_THREAD_STACK_BYTES", "1152921504606846976", 1);
+            WorkerCountOverride workers(4);
+            const auto items = iota_items(8);
+            int code = 1;
+            try {
+                (void)parallel_map(items, [](std::uint32_t index, const int&) { return index; });
+            } catch (const Panic& panic) {
+                code = panic.message().rfind("failed to spawn thread: ", 0) == 0 ? 0 : 2;
+            }
+            std::exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace qm

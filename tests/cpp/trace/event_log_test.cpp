@@ -1,0 +1,317 @@
+#include "trace/event_log.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qm::trace {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "qm_event_log_XXXXXX").string();
+        EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::vector<std::string> read_lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::istringstream in(read_file(path));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::shared_ptr<EventLog> open_log(const std::string& path, EventLogKind kind) {
+    auto opened = EventLog::open(path, kind);
+    EXPECT_TRUE(opened.is_ok()) << path;
+    return opened.is_ok() ? std::move(opened).value() : nullptr;
+}
+
+TEST(EscapeJsonString, EscapesQuoteBackslashAndEveryControlCharacter) {
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"", ""},
+        {"layout.table.wrap", "layout.table.wrap"},
+        {"say \"hi\"", "say \\\"hi\\\""},
+        {"a\\b", "a\\\\b"},
+        {"\t\n\r\b\f", "\\t\\n\\r\\b\\f"},
+        {std::string("\0", 1), "\\u0000"},
+        {"\x01", "\\u0001"},
+        {"\x0b", "\\u000b"},
+        {"\x1f", "\\u001f"},
+        {"/ \x7f", "/ \x7f"},
+        {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+        {"\xE2\x80\xA8", "\xE2\x80\xA8"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(escape_json_string(c.in), c.out) << c.in;
+
+    // No control byte survives, whichever one it is.
+    for (int ch = 0; ch < 0x20; ++ch) {
+        const std::string escaped = escape_json_string(std::string(1, static_cast<char>(ch)));
+        ASSERT_GE(escaped.size(), 2u) << ch;
+        EXPECT_EQ(escaped[0], '\\') << ch;
+        for (const char out : escaped) EXPECT_GE(static_cast<unsigned char>(out), 0x20) << ch;
+    }
+}
+
+TEST(FormatMilliseconds, ThreeDecimalsTiesToEven) {
+    struct Case {
+        double ms;
+        const char* text;
+    } cases[] = {
+        {0.0, "0.000"},      {1.25, "1.250"},       {12.3456, "12.346"}, {0.0625, "0.062"},
+        {0.1875, "0.188"},   {0.0005, "0.001"},     {0.0004999, "0.000"}, {1234567.0, "1234567.000"},
+        {1e21, "1000000000000000000000.000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(format_milliseconds(c.ms), c.text) << c.ms;
+}
+
+TEST(HotSummaryPath, ReplacesTheFinalComponent) {
+    struct Case {
+        const char* log;
+        const char* summary;
+    } cases[] = {
+        {"out/perf.log", "out/perf_hot.log"},
+        {"run.2.log", "run.2_hot.log"},
+        {"perf", "perf_hot.log"},
+        {".log", "_hot.log"},
+        {"quillmark_perf.log", "quillmark_perf_hot.log"},
+        {"/var/tmp/a.b/perf", "/var/tmp/a.b/perf_hot.log"},
+        {"out/perf.log/", "out/perf_hot.log"},
+        {"out/\xff.log", "out/quillmark_perf_hot.log"},
+        {"", "quillmark_perf_hot.log"},
+        {"/", "/quillmark_perf_hot.log"},
+        {"logs/..", "logs/../quillmark_perf_hot.log"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hot_summary_path(c.log), c.summary) << c.log;
+}
+
+TEST(EventLog, OpenFailsWithTheSystemErrorText) {
+    TempDir dir;
+    auto opened = EventLog::open(dir.file("missing/perf.log"), EventLogKind::Performance);
+    ASSERT_TRUE(opened.is_err());
+    EXPECT_EQ(opened.error(), "No such file or directory");
+}
+
+TEST(EventLog, PerfLinesHaveFixedKeysAndEscapedNames) {
+    TempDir dir;
+    const std::string path = dir.file("perf.log");
+    {
+        auto log = open_log(path, EventLogKind::Performance);
+        log->log_span("layout.table.wrap", 0, 1.25);
+        log->log_span("story.parse_html", std::nullopt, 0.0);
+        log->log_span("q\"b\\t\tu\x01", 7, 12.3456);
+        log->log_counts("batch", std::nullopt, {{"bytes", 812}, {"docs", 2}});
+        log->log_counts("layout.flex.counts", 3, {});
+        log->log_counts("x", 1, {{"n", 1}, {"n", 18446744073709551615ull}});
+    }
+    EXPECT_EQ(read_lines(path), (std::vector<std::string>{
+                                    R"({"type":"perf.span","name":"layout.table.wrap","doc_id":0,"unit":"ms","ms":1.250})",
+                                    R"({"type":"perf.span","name":"story.parse_html","doc_id":null,"unit":"ms","ms":0.000})",
+                                    R"({"type":"perf.span","name":"q\"b\\t\tu\u0001","doc_id":7,"unit":"ms","ms":12.346})",
+                                    R"({"type":"perf.counts","name":"batch","doc_id":null,"counts":{"bytes":812,"docs":2}})",
+                                    R"({"type":"perf.counts","name":"layout.flex.counts","doc_id":3,"counts":{}})",
+                                    R"({"type":"perf.counts","name":"x","doc_id":1,"counts":{"n":1,"n":18446744073709551615}})",
+                                }));
+    // Totals go under the raw names; the empty set adds none; x.n saturates.
+    EXPECT_EQ(read_lines(dir.file("perf_hot.log")),
+              (std::vector<std::string>{
+                  R"({"type":"perf.hot.span","rank":1,"name":"q\"b\\t\tu\u0001","unit":"ms","agg":"sum","ms":12.346,"count":1,"avg_ms":12.346})",
+                  R"({"type":"perf.hot.span","rank":2,"name":"layout.table.wrap","unit":"ms","agg":"sum","ms":1.250,"count":1,"avg_ms":1.250})",
+                  R"({"type":"perf.hot.span","rank":3,"name":"story.parse_html","unit":"ms","agg":"sum","ms":0.000,"count":1,"avg_ms":0.000})",
+                  R"({"type":"perf.hot.count","rank":1,"name":"x.n","value":18446744073709551615})",
+                  R"({"type":"perf.hot.count","rank":2,"name":"batch.bytes","value":812})",
+                  R"({"type":"perf.hot.count","rank":3,"name":"batch.docs","value":2})",
+              }));
+}
+
+TEST(EventLog, HotSummarySumsRanksAndKeepsTheLargestHundred) {
+    TempDir dir;
+    const std::string path = dir.file("run.2.log");
+    {
+        auto log = open_log(path, EventLogKind::Performance);
+        for (int i = 0; i < 150; ++i) log->log_span("span." + std::to_string(i), std::nullopt, static_cast<double>(i));
+        log->log_span("span.149", 0, 1.0);
+        log->log_counts("batch", std::nullopt, {{"bytes", 800}});
+        log->log_counts("batch", std::nullopt, {{"bytes", 12}});
+    }
+    const auto lines = read_lines(dir.file("run.2_hot.log"));
+    ASSERT_EQ(lines.size(), 101u);
+    EXPECT_EQ(lines[0],
+              R"({"type":"perf.hot.span","rank":1,"name":"span.149","unit":"ms","agg":"sum","ms":150.000,"count":2,"avg_ms":75.000})");
+    EXPECT_EQ(lines[1],
+              R"({"type":"perf.hot.span","rank":2,"name":"span.148","unit":"ms","agg":"sum","ms":148.000,"count":1,"avg_ms":148.000})");
+    EXPECT_EQ(lines[99],
+              R"({"type":"perf.hot.span","rank":100,"name":"span.50","unit":"ms","agg":"sum","ms":50.000,"count":1,"avg_ms":50.000})");
+    EXPECT_EQ(lines[100], R"({"type":"perf.hot.count","rank":1,"name":"batch.bytes","value":812})");
+}
+
+TEST(EventLog, SummaryOnlyForPerformanceLogsAndAlwaysCreated) {
+    TempDir dir;
+    { auto perf = open_log(dir.file("empty.log"), EventLogKind::Performance); }
+    EXPECT_TRUE(fs::exists(dir.file("empty_hot.log")));
+    EXPECT_EQ(read_file(dir.file("empty_hot.log")), "");
+    EXPECT_EQ(read_file(dir.file("empty.log")), "");
+
+    {
+        auto jit = open_log(dir.file("jit.log"), EventLogKind::Jit);
+        jit->write_line(R"({"type":"jit.page_break","page":1})");
+    }
+    EXPECT_FALSE(fs::exists(dir.file("jit_hot.log")));
+    EXPECT_EQ(read_file(dir.file("jit.log")), "{\"type\":\"jit.page_break\",\"page\":1}\n");
+}
+
+TEST(EventLog, BufferIsWrittenOutWhenFullAndOnCloseOnly) {
+    TempDir dir;
+    const std::string path = dir.file("jit.log");
+    auto log = open_log(path, EventLogKind::Jit);
+    const std::string line(99, 'x');  // 100 bytes with the line feed
+    for (int i = 0; i < 81; ++i) log->write_line(line);
+    EXPECT_EQ(fs::file_size(path), 0u) << "written before the buffer was full";
+    log->write_line(line);  // 8,200 bytes do not fit the 8,192-byte buffer
+    EXPECT_EQ(fs::file_size(path), 8100u);
+    const std::string big(10000, 'y');
+    log->write_line(big);
+    EXPECT_EQ(fs::file_size(path), 8200u + 10000u);
+    log.reset();
+    EXPECT_EQ(fs::file_size(path), 8200u + 10001u);
+}
+
+TEST(EventLog, JitCountersSaturateAndAreReadUnderTheLock) {
+    TempDir dir;
+    auto log = open_log(dir.file("jit.log"), EventLogKind::Jit);
+    log->add_count("css.flags", 2);
+    log->add_count("css.flags", 3);
+    log->add_count("big", UINT64_MAX - 1);
+    log->add_count("big", 5);
+    EventLog::Counters taken;
+    EXPECT_TRUE(log->with_counters([&](EventLog::Counters& counters) { taken = std::exchange(counters, {}); }));
+    EXPECT_EQ(taken, (EventLog::Counters{{"css.flags", 5}, {"big", UINT64_MAX}}));
+    EXPECT_TRUE(log->with_counters([](EventLog::Counters& counters) { EXPECT_TRUE(counters.empty()); }));
+}
+
+TEST(EventLog, ExceptionUnderTheLockPoisonsTheLogForGood) {
+    TempDir dir;
+    const std::string path = dir.file("perf.log");
+    {
+        auto log = open_log(path, EventLogKind::Performance);
+        log->log_span("before", 0, 2.0);
+        log->add_count("c", 1);
+        EXPECT_FALSE(log->poisoned());
+        EXPECT_THROW(log->with_counters([](EventLog::Counters&) { throw std::runtime_error("summary failed"); }),
+                     std::runtime_error);
+        EXPECT_TRUE(log->poisoned());
+        log->log_span("after", 0, 5.0);
+        log->log_counts("set", 0, {{"n", 1}});
+        log->write_line("{}");
+        log->add_count("c", 1);
+        bool ran = false;
+        EXPECT_FALSE(log->with_counters([&](EventLog::Counters&) { ran = true; }));
+        EXPECT_FALSE(ran);
+    }
+    EXPECT_EQ(read_lines(path),
+              (std::vector<std::string>{R"({"type":"perf.span","name":"before","doc_id":0,"unit":"ms","ms":2.000})"}));
+    // Closing still writes the summary from the totals as they stood.
+    EXPECT_EQ(read_lines(dir.file("perf_hot.log")),
+              (std::vector<std::string>{
+                  R"({"type":"perf.hot.span","rank":1,"name":"before","unit":"ms","agg":"sum","ms":2.000,"count":1,"avg_ms":2.000})"}));
+}
+
+TEST(EventLog, ConcurrentWritersProduceWholeLines) {
+    TempDir dir;
+    const std::string path = dir.file("perf.log");
+    constexpr int kThreads = 8;
+    constexpr int kLinesPerThread = 400;
+    {
+        auto log = open_log(path, EventLogKind::Performance);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([log, t] {
+                const std::string name = "thread." + std::to_string(t) + std::string(static_cast<std::size_t>(t) * 37, 'p');
+                for (int i = 0; i < kLinesPerThread; ++i) log->log_span(name, static_cast<std::size_t>(i), 0.5);
+            });
+        }
+        for (auto& thread : threads) thread.join();
+    }
+    const auto lines = read_lines(path);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kLinesPerThread));
+    std::set<std::string> expected;
+    for (int t = 0; t < kThreads; ++t) {
+        const std::string name = "thread." + std::to_string(t) + std::string(static_cast<std::size_t>(t) * 37, 'p');
+        for (int i = 0; i < kLinesPerThread; ++i)
+            expected.insert(R"({"type":"perf.span","name":")" + name + R"(","doc_id":)" + std::to_string(i) +
+                            R"(,"unit":"ms","ms":0.500})");
+    }
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), expected);
+    const auto summary = read_lines(dir.file("perf_hot.log"));
+    ASSERT_EQ(summary.size(), static_cast<std::size_t>(kThreads));
+    EXPECT_NE(summary[0].find(R"("ms":200.000,"count":400,"avg_ms":0.500)"), std::string::npos) << summary[0];
+}
+
+TEST(PerfContext, ScopesInstallAndRestorePerThread) {
+    TempDir dir;
+    const std::string path = dir.file("perf.log");
+    {
+        auto log = open_log(path, EventLogKind::Performance);
+        EXPECT_EQ(PerfContext::current(), nullptr);
+        PerfContext::log_span("ignored", 1.0);
+        {
+            PerfContext::Scope outer(3, log);
+            ASSERT_NE(PerfContext::current(), nullptr);
+            EXPECT_EQ(PerfContext::current()->doc_id, 3u);
+            PerfContext::log_span("layout.text.lines", 1.0);
+            {
+                PerfContext::Scope inner(0, nullptr);
+                EXPECT_EQ(PerfContext::current(), nullptr);
+                PerfContext::log_counts("ignored", {{"n", 1}});
+            }
+            try {
+                PerfContext::Scope failing(9, log);
+                throw std::runtime_error("stage failed");
+            } catch (const std::runtime_error&) {
+            }
+            EXPECT_EQ(PerfContext::current()->doc_id, 3u);
+            std::thread worker([] { EXPECT_EQ(PerfContext::current(), nullptr); });
+            worker.join();
+            PerfContext::log_counts("layout.inline.counts", {{"runs", 4}});
+        }
+        EXPECT_EQ(PerfContext::current(), nullptr);
+    }
+    EXPECT_EQ(read_lines(path),
+              (std::vector<std::string>{
+                  R"({"type":"perf.span","name":"layout.text.lines","doc_id":3,"unit":"ms","ms":1.000})",
+                  R"({"type":"perf.counts","name":"layout.inline.counts","doc_id":3,"counts":{"runs":4}})",
+              }));
+}
+
+}  // namespace
+}  // namespace qm::trace
