@@ -1,0 +1,252 @@
+#include "canvas/canvas.h"
+
+#include <utility>
+
+namespace qm::canvas {
+
+namespace {
+
+using I = detail::CanvasInternals;
+
+void record(Canvas& canvas, CanvasCommand command) { I::commands(canvas).push_back(std::move(command)); }
+
+// The default graphics state and the per-page counter.
+void reset_graphics_state(Canvas& canvas) {
+    I::state(canvas) = CanvasState{};
+    I::next_mcid(canvas) = 0;
+}
+
+bool has_deferred_commands(Canvas& canvas) {
+    for (const auto& layer : I::deferred_layers(canvas))
+        for (const auto& entry : layer.entries)
+            if (!entry.commands.empty()) return true;
+    return false;
+}
+
+std::uint32_t raise_saturating(std::uint32_t counter) {
+    return counter == UINT32_MAX ? counter : counter + 1;
+}
+
+std::uint32_t lower_to_zero(std::uint32_t counter) { return counter == 0 ? 0 : counter - 1; }
+
+}  // namespace
+
+CanvasMatrix CanvasMatrix::affine(double a, double b, double c, double d, double e, double f) {
+    CanvasMatrix out;
+    out.m = {{{a, c, 0, e}, {b, d, 0, f}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    return out;
+}
+
+Canvas::Canvas(Pt width, Pt height)
+    : document_page_size_{width, height}, page_size_{width, height} {}
+
+Canvas canvas_new(Pt width, Pt height) { return Canvas(width, height); }
+
+void canvas_show_page(Canvas& canvas) {
+    while (!I::deferred_layers(canvas).empty()) canvas_flush_deferred_layer(canvas);
+    I::pages(canvas).push_back(Page{std::move(I::commands(canvas))});
+    I::commands(canvas) = {};
+    I::state_stack(canvas).clear();
+    reset_graphics_state(canvas);
+}
+
+Document canvas_finish(Canvas&& canvas) {
+    // Commands filed in a layer that was never closed still belong to the page: showing it
+    // flushes them instead of dropping them.
+    if (!I::commands(canvas).empty() || I::pages(canvas).empty() || has_deferred_commands(canvas))
+        canvas_show_page(canvas);
+    return Document{I::document_page_size(canvas), std::move(I::pages(canvas))};
+}
+
+Document canvas_into_document(Canvas&& canvas) {
+    return Document{I::document_page_size(canvas), std::move(I::pages(canvas))};
+}
+
+void canvas_reset_page(Canvas& canvas, Pt width, Pt height) {
+    I::commands(canvas).clear();
+    I::state_stack(canvas).clear();
+    reset_graphics_state(canvas);
+    I::containing_blocks(canvas).clear();
+    I::page_areas(canvas).clear();
+    I::perspectives(canvas).clear();
+    I::deferred_layers(canvas).clear();
+    I::suppress_right(canvas) = 0;
+    I::suppress_bottom(canvas) = 0;
+    I::suppress_top(canvas) = 0;
+    canvas_set_page_size(canvas, width, height);
+}
+
+void canvas_save_state(Canvas& canvas) {
+    I::state_stack(canvas).push_back(I::state(canvas));
+    record(canvas, SaveState{});
+}
+
+void canvas_restore_state(Canvas& canvas) {
+    auto& stack = I::state_stack(canvas);
+    if (stack.empty()) return;
+    CanvasState restored = std::move(stack.back());
+    stack.pop_back();
+    CanvasState& state = I::state(canvas);
+    std::swap(state, restored);
+    // `restored` now holds the state that was current before the restore.
+    record(canvas, RestoreState{});
+    if (state.font_name != restored.font_name) record(canvas, SetFontName{state.font_name});
+    if (state.font_size != restored.font_size) record(canvas, SetFontSize{state.font_size});
+    if (state.text_rendering_mode != restored.text_rendering_mode)
+        record(canvas, SetTextRenderingMode{state.text_rendering_mode});
+}
+
+void canvas_set_fill_color(Canvas& canvas, Color color) {
+    Color& current = I::state(canvas).fill_color;
+    if (current == color) return;
+    current = color;
+    record(canvas, SetFillColor{color});
+}
+
+void canvas_set_stroke_color(Canvas& canvas, Color color) {
+    Color& current = I::state(canvas).stroke_color;
+    if (current == color) return;
+    current = color;
+    record(canvas, SetStrokeColor{color});
+}
+
+void canvas_set_line_width(Canvas& canvas, Pt width) {
+    Pt& current = I::state(canvas).line_width;
+    if (current == width) return;
+    current = width;
+    record(canvas, SetLineWidth{width});
+}
+
+void canvas_set_line_cap(Canvas& canvas, std::uint8_t cap) {
+    std::uint8_t& current = I::state(canvas).line_cap;
+    if (current == cap) return;
+    current = cap;
+    record(canvas, SetLineCap{cap});
+}
+
+void canvas_set_line_join(Canvas& canvas, std::uint8_t join) {
+    std::uint8_t& current = I::state(canvas).line_join;
+    if (current == join) return;
+    current = join;
+    record(canvas, SetLineJoin{join});
+}
+
+void canvas_set_font_name(Canvas& canvas, std::string_view name) {
+    std::string& current = I::state(canvas).font_name;
+    if (current == name) return;
+    current.assign(name);
+    record(canvas, SetFontName{std::string(name)});
+}
+
+void canvas_set_font_size(Canvas& canvas, Pt size) {
+    Pt& current = I::state(canvas).font_size;
+    if (current == size) return;
+    current = size;
+    record(canvas, SetFontSize{size});
+}
+
+void canvas_set_text_rendering_mode(Canvas& canvas, std::uint8_t mode) {
+    std::uint8_t& current = I::state(canvas).text_rendering_mode;
+    if (current == mode) return;
+    current = mode;
+    record(canvas, SetTextRenderingMode{mode});
+}
+
+void canvas_set_blend_mode(Canvas& canvas, BlendMode mode) {
+    BlendMode& current = I::state(canvas).blend_mode;
+    if (current == mode) return;
+    current = mode;
+    record(canvas, SetBlendMode{mode});
+}
+
+void canvas_set_opacity(Canvas& canvas, float fill, float stroke) {
+    // Comparisons are false for NaN, so a NaN passes through unchanged.
+    auto clamp_unit = [](float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); };
+    record(canvas, SetOpacity{clamp_unit(fill), clamp_unit(stroke)});
+}
+
+void canvas_set_dash(Canvas& canvas, std::vector<Pt> pattern, Pt phase) {
+    record(canvas, SetDash{std::move(pattern), phase});
+}
+
+void canvas_close_path(Canvas& canvas) { record(canvas, ClosePath{}); }
+void canvas_fill(Canvas& canvas) { record(canvas, Fill{}); }
+void canvas_fill_even_odd(Canvas& canvas) { record(canvas, FillEvenOdd{}); }
+void canvas_stroke(Canvas& canvas) { record(canvas, Stroke{}); }
+void canvas_clip_path(Canvas& canvas, bool evenodd) { record(canvas, ClipPath{evenodd}); }
+
+void stroke_solid_hline(Canvas& canvas, Pt x, Pt y, Pt length, Pt width) {
+    if (I::state(canvas).line_cap != 0) canvas_set_line_cap(canvas, 0);
+    canvas_set_dash(canvas, {}, Pt{});
+    canvas_set_line_width(canvas, pt_max(width, Pt{}));
+    canvas_stroke_hline(canvas, x, y, length);
+}
+
+void canvas_push_command(Canvas& canvas, CanvasCommand command) { record(canvas, std::move(command)); }
+
+std::size_t canvas_command_count(const Canvas& canvas) { return canvas.commands().size(); }
+
+CanvasCommand* canvas_last_command(Canvas& canvas) {
+    auto& commands = I::commands(canvas);
+    return commands.empty() ? nullptr : &commands.back();
+}
+
+const CanvasCommand* canvas_last_command(const Canvas& canvas) {
+    const auto& commands = canvas.commands();
+    return commands.empty() ? nullptr : &commands.back();
+}
+
+void canvas_suppress_scroll_markers(Canvas& canvas, ScrollAxis axis) {
+    if (axis == ScrollAxis::Horizontal) {
+        I::suppress_right(canvas) = raise_saturating(I::suppress_right(canvas));
+        return;
+    }
+    I::suppress_top(canvas) = raise_saturating(I::suppress_top(canvas));
+    I::suppress_bottom(canvas) = raise_saturating(I::suppress_bottom(canvas));
+}
+
+void canvas_release_scroll_markers(Canvas& canvas, ScrollAxis axis) {
+    if (axis == ScrollAxis::Horizontal) {
+        I::suppress_right(canvas) = lower_to_zero(I::suppress_right(canvas));
+        return;
+    }
+    I::suppress_top(canvas) = lower_to_zero(I::suppress_top(canvas));
+    I::suppress_bottom(canvas) = lower_to_zero(I::suppress_bottom(canvas));
+}
+
+namespace {
+
+template <typename T>
+void pop_if_any(std::vector<T>& stack) {
+    if (!stack.empty()) stack.pop_back();
+}
+
+template <typename T>
+std::optional<T> top_of(const std::vector<T>& stack) {
+    if (stack.empty()) return std::nullopt;
+    return stack.back();
+}
+
+}  // namespace
+
+void canvas_push_containing_block(Canvas& canvas, Rect rect) {
+    I::containing_blocks(canvas).push_back(rect);
+}
+void canvas_pop_containing_block(Canvas& canvas) { pop_if_any(I::containing_blocks(canvas)); }
+std::optional<Rect> canvas_top_containing_block(const Canvas& canvas) {
+    return top_of(canvas.containing_blocks());
+}
+
+void canvas_push_page_area(Canvas& canvas, Rect rect) { I::page_areas(canvas).push_back(rect); }
+void canvas_pop_page_area(Canvas& canvas) { pop_if_any(I::page_areas(canvas)); }
+std::optional<Rect> canvas_top_page_area(const Canvas& canvas) { return top_of(canvas.page_areas()); }
+
+void canvas_push_perspective(Canvas& canvas, PerspectiveEntry entry) {
+    I::perspectives(canvas).push_back(entry);
+}
+void canvas_pop_perspective(Canvas& canvas) { pop_if_any(I::perspectives(canvas)); }
+std::optional<PerspectiveEntry> canvas_top_perspective(const Canvas& canvas) {
+    return top_of(canvas.perspectives());
+}
+
+}  // namespace qm::canvas

@@ -1,0 +1,373 @@
+#pragma once
+// The Canvas recorder: the one drawing surface painters record into. It appends CanvasCommand
+// values to the current page, tracks the graphics state so that redundant state commands are
+// not recorded and a restore can re-record the text state, folds transforms into a 4x4 matrix
+// when asked to, defers z-ordered command groups, and writes page markers.
+//
+// A canvas belongs to one thread at a time. Operations are free functions, canvas_<name>;
+// the fields are read through const accessors and changed only through the operations.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "canvas/display_list.h"
+#include "canvas/page_info.h"
+#include "canvas/pt.h"
+
+namespace qm::canvas {
+
+// 4x4 transform, row-major: m[i][j] is row i, column j (flat index 4i+j). Points are column
+// vectors (x, y, z, 1); w comes from row 3.
+struct CanvasMatrix {
+    std::array<std::array<double, 4>, 4> m{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+
+    static CanvasMatrix identity() { return CanvasMatrix{}; }
+    // The 2D affine transform (a b c d e f) as rows (a, c, 0, e), (b, d, 0, f), (0,0,1,0), (0,0,0,1).
+    static CanvasMatrix affine(double a, double b, double c, double d, double e, double f);
+    std::array<double, 4>& operator[](std::size_t row) { return m[row]; }
+    const std::array<double, 4>& operator[](std::size_t row) const { return m[row]; }
+    friend bool operator==(const CanvasMatrix&, const CanvasMatrix&) = default;
+};
+
+// One saved graphics state; also the canvas's current tracked state.
+struct CanvasState {
+    bool folding = false;
+    // Meaningful only while folding is on.
+    CanvasMatrix matrix;
+    std::string font_name = "Helvetica";
+    Color fill_color;
+    Color stroke_color;
+    Pt line_width = Pt::from_raw(4294967296LL);       // 1 pt
+    Pt font_size = Pt::from_raw(12LL * 4294967296LL);  // 12 pt
+    BlendMode blend_mode = BlendMode::Normal;
+    std::uint8_t line_cap = 0;
+    std::uint8_t line_join = 0;
+    std::uint8_t text_rendering_mode = 0;
+};
+
+// Commands cut from the page and filed under a stacking key.
+struct DeferredEntry {
+    std::int32_t z = 0;
+    std::vector<CanvasCommand> commands;
+};
+
+struct DeferredLayer {
+    std::vector<DeferredEntry> entries;
+};
+
+// One entry of the perspective stack of containers.
+struct PerspectiveEntry {
+    Pt origin_x;
+    Pt origin_y;
+    Pt distance;
+    friend constexpr bool operator==(const PerspectiveEntry&, const PerspectiveEntry&) = default;
+};
+
+// The print presentation of a page.
+struct PagePresentation {
+    Pt bleed;
+    PageOrientation orientation = PageOrientation::Upright;
+    bool crop_marks = false;
+    bool cross_marks = false;
+};
+
+// Horizontal covers the right scroll marker; Vertical covers the top and bottom ones.
+enum class ScrollAxis : std::uint8_t { Horizontal, Vertical };
+
+namespace detail {
+struct CanvasInternals;
+}
+
+class Canvas {
+public:
+    Canvas(Pt width, Pt height);
+
+    // The tracked graphics state.
+    const CanvasState& state() const { return state_; }
+    bool folding() const { return state_.folding; }
+    const CanvasMatrix& matrix() const { return state_.matrix; }
+    const std::string& font_name() const { return state_.font_name; }
+    Color fill_color() const { return state_.fill_color; }
+    Color stroke_color() const { return state_.stroke_color; }
+    Pt line_width() const { return state_.line_width; }
+    Pt font_size() const { return state_.font_size; }
+    BlendMode blend_mode() const { return state_.blend_mode; }
+    std::uint8_t line_cap() const { return state_.line_cap; }
+    std::uint8_t line_join() const { return state_.line_join; }
+    std::uint8_t text_rendering_mode() const { return state_.text_rendering_mode; }
+
+    const std::vector<Page>& pages() const { return pages_; }
+    // The current page's commands.
+    const std::vector<CanvasCommand>& commands() const { return commands_; }
+    const std::vector<CanvasState>& state_stack() const { return state_stack_; }
+    const std::vector<DeferredLayer>& deferred_layers() const { return deferred_layers_; }
+    Size document_page_size() const { return document_page_size_; }
+    // The current page's size.
+    Size page_size() const { return page_size_; }
+    std::uint32_t next_mcid() const { return next_mcid_; }
+    std::uint32_t suppress_scrollable_right() const { return suppress_scrollable_right_; }
+    std::uint32_t suppress_scrollable_bottom() const { return suppress_scrollable_bottom_; }
+    std::uint32_t suppress_scrollable_top() const { return suppress_scrollable_top_; }
+    const std::vector<Rect>& containing_blocks() const { return containing_blocks_; }
+    const std::vector<Rect>& page_areas() const { return page_areas_; }
+    const std::vector<PerspectiveEntry>& perspectives() const { return perspectives_; }
+
+private:
+    friend struct detail::CanvasInternals;
+
+    CanvasState state_;
+    std::vector<Page> pages_;
+    std::vector<CanvasCommand> commands_;
+    std::vector<CanvasState> state_stack_;
+    std::vector<DeferredLayer> deferred_layers_;
+    Size document_page_size_;
+    Size page_size_;
+    std::uint32_t next_mcid_ = 0;
+    std::uint32_t suppress_scrollable_right_ = 0;
+    std::uint32_t suppress_scrollable_bottom_ = 0;
+    std::uint32_t suppress_scrollable_top_ = 0;
+    std::vector<Rect> containing_blocks_;
+    std::vector<Rect> page_areas_;
+    std::vector<PerspectiveEntry> perspectives_;
+};
+
+// ---- Lifecycle ----------------------------------------------------------------------------
+
+Canvas canvas_new(Pt width, Pt height);
+// Ends the current page: flushes open deferred layers, moves the commands into a new Page,
+// drops saved states unrecorded and puts the default graphics state back.
+void canvas_show_page(Canvas& canvas);
+// Shows the current page when it holds anything (or no page exists yet) and returns the pages.
+[[nodiscard]] Document canvas_finish(Canvas&& canvas);
+// Returns the pages shown so far; the current page, open layers and saved states are dropped.
+[[nodiscard]] Document canvas_into_document(Canvas&& canvas);
+// Drops the current page's commands and per-page state and starts it again with a size marker.
+void canvas_reset_page(Canvas& canvas, Pt width, Pt height);
+
+// ---- Graphics state -----------------------------------------------------------------------
+
+void canvas_save_state(Canvas& canvas);
+void canvas_restore_state(Canvas& canvas);
+// Tracked setters: record only when the value changes.
+void canvas_set_fill_color(Canvas& canvas, Color color);
+void canvas_set_stroke_color(Canvas& canvas, Color color);
+void canvas_set_line_width(Canvas& canvas, Pt width);
+void canvas_set_line_cap(Canvas& canvas, std::uint8_t cap);
+void canvas_set_line_join(Canvas& canvas, std::uint8_t join);
+void canvas_set_font_name(Canvas& canvas, std::string_view name);
+void canvas_set_font_size(Canvas& canvas, Pt size);
+void canvas_set_text_rendering_mode(Canvas& canvas, std::uint8_t mode);
+void canvas_set_blend_mode(Canvas& canvas, BlendMode mode);
+// Always records SetOpacity, each value clamped to 0..1 (NaN stays NaN).
+void canvas_set_opacity(Canvas& canvas, float fill, float stroke);
+// Always records SetDash; the dash is not tracked.
+void canvas_set_dash(Canvas& canvas, std::vector<Pt> pattern, Pt phase);
+
+// ---- Transforms (recorded, or folded into the matrix while folding) ------------------------
+
+void canvas_translate(Canvas& canvas, Pt x, Pt y);
+void canvas_scale(Canvas& canvas, float sx, float sy);
+void canvas_rotate(Canvas& canvas, float angle);
+void canvas_concat_matrix(Canvas& canvas, float a, float b, float c, float d, Pt e, Pt f);
+void canvas_css_transform_origin(Canvas& canvas, Pt x, Pt y, bool inverse);
+
+// A × B, each element a four-term sum in double precision, added in index order.
+CanvasMatrix canvas_matrix_multiply(const CanvasMatrix& a, const CanvasMatrix& b);
+// matrix becomes matrix × M while folding, else M; folding is on afterwards.
+void canvas_begin_folding(Canvas& canvas, const CanvasMatrix& m);
+// Maps a top-down point through the matrix with a perspective divide; results land on the grid.
+Point canvas_transform_point(const CanvasMatrix& matrix, Pt x, Pt y);
+std::array<Point, 4> canvas_transform_quad(const CanvasMatrix& matrix,
+                                           const std::array<Point, 4>& corners);
+
+// ---- Paths and fills ----------------------------------------------------------------------
+
+void canvas_move_to(Canvas& canvas, Pt x, Pt y);
+void canvas_line_to(Canvas& canvas, Pt x, Pt y);
+void canvas_curve_to(Canvas& canvas, Pt x1, Pt y1, Pt x2, Pt y2, Pt x, Pt y);
+void canvas_close_path(Canvas& canvas);
+void canvas_fill(Canvas& canvas);
+void canvas_fill_even_odd(Canvas& canvas);
+void canvas_stroke(Canvas& canvas);
+void canvas_clip_path(Canvas& canvas, bool evenodd);
+void canvas_clip_rect(Canvas& canvas, Pt x, Pt y, Pt width, Pt height);
+void canvas_fill_rect(Canvas& canvas, Pt x, Pt y, Pt width, Pt height);
+// A closed four-corner path (no fill, stroke or clip), mapped while folding.
+void canvas_quad_path(Canvas& canvas, Pt x, Pt y, Pt width, Pt height);
+// MoveTo (x, y), LineTo (x + length, y), Stroke; mapped while folding.
+void canvas_stroke_hline(Canvas& canvas, Pt x, Pt y, Pt length);
+// A solid horizontal line: butt cap, no dash, line width max(width, 0), then the hline.
+void stroke_solid_hline(Canvas& canvas, Pt x, Pt y, Pt length, Pt width);
+// Appends any command unchanged: no mapping, no tracked state.
+void canvas_push_command(Canvas& canvas, CanvasCommand command);
+
+// ---- Reading the current page -------------------------------------------------------------
+
+std::size_t canvas_command_count(const Canvas& canvas);
+// The last command of the current page, or null when it has none. Used to complete a
+// BeginTag just recorded (spans, table semantics).
+CanvasCommand* canvas_last_command(Canvas& canvas);
+const CanvasCommand* canvas_last_command(const Canvas& canvas);
+
+// ---- Deferred z-layers --------------------------------------------------------------------
+
+void canvas_push_deferred_layer(Canvas& canvas);
+// Files the commands recorded since mark (a command count) under z in the innermost layer.
+void canvas_defer_commands_since(Canvas& canvas, std::size_t mark, std::int32_t z);
+// Closes the innermost layer: sorted into the page when it was the only one, else merged
+// unsorted into its parent.
+void canvas_pop_deferred_layer(Canvas& canvas);
+// Closes the innermost layer, sorted into the page at once, whatever else is open.
+void canvas_flush_deferred_layer(Canvas& canvas);
+
+// ---- Page markers -------------------------------------------------------------------------
+
+inline constexpr std::string_view kMetaPageSize = "__qm_page_size";
+inline constexpr std::string_view kMetaPagePresentation = "__qm_page_presentation";
+inline constexpr std::string_view kMetaBbox = "__qm_bbox";
+inline constexpr std::string_view kMetaScrollableTop = "__qm_html_scrollable_top";
+inline constexpr std::string_view kMetaScrollableRight = "__qm_html_scrollable_right";
+inline constexpr std::string_view kMetaScrollableBottom = "__qm_html_scrollable_bottom";
+
+void canvas_set_page_size(Canvas& canvas, Pt width, Pt height);
+void canvas_set_page_presentation(Canvas& canvas, const PagePresentation& presentation);
+void canvas_mark_bbox(Canvas& canvas, Pt x, Pt y, Pt width, Pt height);
+// Each records its marker unless its suppression counter is raised.
+void canvas_mark_scrollable_top(Canvas& canvas, Pt value);
+void canvas_mark_scrollable_right(Canvas& canvas, Pt value);
+void canvas_mark_scrollable_bottom(Canvas& canvas, Pt value);
+
+// Raise (saturating) or lower (not below 0) the scroll-marker suppression of an axis.
+void canvas_suppress_scroll_markers(Canvas& canvas, ScrollAxis axis);
+void canvas_release_scroll_markers(Canvas& canvas, ScrollAxis axis);
+
+// ---- Container stacks ---------------------------------------------------------------------
+// Pushed and popped around a draw; a pop on an empty stack does nothing. Emptied only by
+// canvas_reset_page.
+
+void canvas_push_containing_block(Canvas& canvas, Rect rect);
+void canvas_pop_containing_block(Canvas& canvas);
+std::optional<Rect> canvas_top_containing_block(const Canvas& canvas);
+void canvas_push_page_area(Canvas& canvas, Rect rect);
+void canvas_pop_page_area(Canvas& canvas);
+std::optional<Rect> canvas_top_page_area(const Canvas& canvas);
+void canvas_push_perspective(Canvas& canvas, PerspectiveEntry entry);
+void canvas_pop_perspective(Canvas& canvas);
+std::optional<PerspectiveEntry> canvas_top_perspective(const Canvas& canvas);
+
+// ---- Content and structure ----------------------------------------------------------------
+
+// Text stroked and filled with the fill colour inside a save/restore pair.
+void canvas_draw_string_synthetic_bold(Canvas& canvas, Pt x, Pt y, std::string text,
+                                       Pt stroke_width);
+// Text with a horizontal shear; the recorded y is the baseline from the page's bottom edge.
+void canvas_draw_string_transformed(Canvas& canvas, Pt x, Pt y, std::string text, float shear);
+void canvas_draw_string_transformed_synthetic_bold(Canvas& canvas, Pt x, Pt y, std::string text,
+                                                   float shear, Pt stroke_width);
+void canvas_draw_image(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, std::string resource_id,
+                       bool interpolate);
+void canvas_define_form(Canvas& canvas, std::string resource_id, Pt width, Pt height,
+                        std::vector<CanvasCommand> commands);
+void canvas_define_isolated_form(Canvas& canvas, std::string resource_id, Pt width, Pt height,
+                                 std::vector<CanvasCommand> commands);
+void canvas_draw_form(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, std::string resource_id);
+void canvas_draw_masked_form(Canvas& canvas, Pt x, Pt y, Pt width, Pt height,
+                             std::string resource_id, std::vector<CompiledMaskLayer> layers);
+void canvas_apply_backdrop_filter(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, Pt radius,
+                                  PaintFilterSpec filter);
+void canvas_shading_fill(Canvas& canvas, Shading shading);
+
+// The next marked-content id of the page; the counter stays at its maximum once there.
+std::uint32_t canvas_take_mcid(Canvas& canvas);
+void canvas_begin_tag(Canvas& canvas, std::string_view role, std::optional<std::string> alt,
+                      std::optional<std::string> scope, std::optional<std::uint32_t> table_id,
+                      std::optional<std::uint16_t> col_index, bool group_only);
+void canvas_begin_group_tag(Canvas& canvas, std::string_view role);
+void canvas_end_tag(Canvas& canvas);
+void canvas_begin_artifact(Canvas& canvas, std::optional<std::string> subtype);
+void canvas_end_marked_content(Canvas& canvas);
+// Records Meta with copies of key and value.
+void canvas_meta(Canvas& canvas, std::string_view key, std::string_view value);
+// Records Meta with a copy of the key; the value is taken over.
+void canvas_meta_owned(Canvas& canvas, std::string_view key, std::string value);
+
+// ---- Scoped guards ------------------------------------------------------------------------
+// Every draw pops what it pushed; these make that hold on every path.
+
+class ContainingBlockGuard {
+public:
+    ContainingBlockGuard(Canvas& canvas, Rect rect) : canvas_(canvas) {
+        canvas_push_containing_block(canvas_, rect);
+    }
+    ~ContainingBlockGuard() { canvas_pop_containing_block(canvas_); }
+    ContainingBlockGuard(const ContainingBlockGuard&) = delete;
+    ContainingBlockGuard& operator=(const ContainingBlockGuard&) = delete;
+
+private:
+    Canvas& canvas_;
+};
+
+class PageAreaGuard {
+public:
+    PageAreaGuard(Canvas& canvas, Rect rect) : canvas_(canvas) { canvas_push_page_area(canvas_, rect); }
+    ~PageAreaGuard() { canvas_pop_page_area(canvas_); }
+    PageAreaGuard(const PageAreaGuard&) = delete;
+    PageAreaGuard& operator=(const PageAreaGuard&) = delete;
+
+private:
+    Canvas& canvas_;
+};
+
+class PerspectiveGuard {
+public:
+    PerspectiveGuard(Canvas& canvas, PerspectiveEntry entry) : canvas_(canvas) {
+        canvas_push_perspective(canvas_, entry);
+    }
+    ~PerspectiveGuard() { canvas_pop_perspective(canvas_); }
+    PerspectiveGuard(const PerspectiveGuard&) = delete;
+    PerspectiveGuard& operator=(const PerspectiveGuard&) = delete;
+
+private:
+    Canvas& canvas_;
+};
+
+class ScrollMarkerSuppressionGuard {
+public:
+    ScrollMarkerSuppressionGuard(Canvas& canvas, ScrollAxis axis) : canvas_(canvas), axis_(axis) {
+        canvas_suppress_scroll_markers(canvas_, axis_);
+    }
+    ~ScrollMarkerSuppressionGuard() { canvas_release_scroll_markers(canvas_, axis_); }
+    ScrollMarkerSuppressionGuard(const ScrollMarkerSuppressionGuard&) = delete;
+    ScrollMarkerSuppressionGuard& operator=(const ScrollMarkerSuppressionGuard&) = delete;
+
+private:
+    Canvas& canvas_;
+    ScrollAxis axis_;
+};
+
+namespace detail {
+// Field access for the canvas's own translation units.
+struct CanvasInternals {
+    static CanvasState& state(Canvas& c) { return c.state_; }
+    static std::vector<Page>& pages(Canvas& c) { return c.pages_; }
+    static std::vector<CanvasCommand>& commands(Canvas& c) { return c.commands_; }
+    static std::vector<CanvasState>& state_stack(Canvas& c) { return c.state_stack_; }
+    static std::vector<DeferredLayer>& deferred_layers(Canvas& c) { return c.deferred_layers_; }
+    static Size& document_page_size(Canvas& c) { return c.document_page_size_; }
+    static Size& page_size(Canvas& c) { return c.page_size_; }
+    static std::uint32_t& next_mcid(Canvas& c) { return c.next_mcid_; }
+    static std::uint32_t& suppress_right(Canvas& c) { return c.suppress_scrollable_right_; }
+    static std::uint32_t& suppress_bottom(Canvas& c) { return c.suppress_scrollable_bottom_; }
+    static std::uint32_t& suppress_top(Canvas& c) { return c.suppress_scrollable_top_; }
+    static std::vector<Rect>& containing_blocks(Canvas& c) { return c.containing_blocks_; }
+    static std::vector<Rect>& page_areas(Canvas& c) { return c.page_areas_; }
+    static std::vector<PerspectiveEntry>& perspectives(Canvas& c) { return c.perspectives_; }
+};
+}  // namespace detail
+
+}  // namespace qm::canvas

@@ -1,0 +1,139 @@
+// Content and structure operations: text, images, forms, filters, shadings, tags, markers.
+// Their coordinates are never mapped by folding.
+#include "canvas/canvas.h"
+
+#include <utility>
+
+namespace qm::canvas {
+
+namespace {
+
+using I = detail::CanvasInternals;
+
+void record(Canvas& canvas, CanvasCommand command) { I::commands(canvas).push_back(std::move(command)); }
+
+// Save, then the stroke state that emboldens text drawn with the fill colour.
+void begin_synthetic_bold(Canvas& canvas, Pt stroke_width) {
+    canvas_save_state(canvas);
+    CanvasState& state = I::state(canvas);
+    // Colour equality is per component; an unordered (NaN) component counts as different.
+    if (!(state.stroke_color == state.fill_color)) {
+        state.stroke_color = state.fill_color;
+        record(canvas, SetStrokeColor{state.fill_color});
+    }
+    const Pt width = pt_max(stroke_width, Pt{});
+    if (width != state.line_width) {
+        state.line_width = width;
+        record(canvas, SetLineWidth{width});
+    }
+    if (state.text_rendering_mode != 2) {
+        state.text_rendering_mode = 2;
+        record(canvas, SetTextRenderingMode{2});
+    }
+}
+
+// The baseline from the page's bottom edge, one font size below the top-based y.
+Pt transformed_baseline(const Canvas& canvas, Pt y) {
+    return pt_sub(pt_sub(canvas.page_size().height, y), canvas.font_size());
+}
+
+void record_transformed(Canvas& canvas, Pt x, Pt y, std::string text, float shear) {
+    record(canvas, DrawStringTransformed{x, transformed_baseline(canvas, y), std::move(text), 1.0f,
+                                         0.0f, shear, 1.0f});
+}
+
+}  // namespace
+
+void canvas_draw_string_synthetic_bold(Canvas& canvas, Pt x, Pt y, std::string text,
+                                       Pt stroke_width) {
+    begin_synthetic_bold(canvas, stroke_width);
+    record(canvas, DrawString{x, y, std::move(text)});
+    canvas_restore_state(canvas);
+}
+
+void canvas_draw_string_transformed(Canvas& canvas, Pt x, Pt y, std::string text, float shear) {
+    record_transformed(canvas, x, y, std::move(text), shear);
+}
+
+void canvas_draw_string_transformed_synthetic_bold(Canvas& canvas, Pt x, Pt y, std::string text,
+                                                   float shear, Pt stroke_width) {
+    begin_synthetic_bold(canvas, stroke_width);
+    record_transformed(canvas, x, y, std::move(text), shear);
+    canvas_restore_state(canvas);
+}
+
+void canvas_draw_image(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, std::string resource_id,
+                       bool interpolate) {
+    record(canvas, DrawImage{x, y, width, height, std::move(resource_id), interpolate, std::nullopt});
+}
+
+void canvas_define_form(Canvas& canvas, std::string resource_id, Pt width, Pt height,
+                        std::vector<CanvasCommand> commands) {
+    record(canvas, DefineForm{std::move(resource_id), width, height, std::move(commands)});
+}
+
+void canvas_define_isolated_form(Canvas& canvas, std::string resource_id, Pt width, Pt height,
+                                 std::vector<CanvasCommand> commands) {
+    record(canvas, DefineIsolatedForm{std::move(resource_id), width, height, std::move(commands)});
+}
+
+void canvas_draw_form(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, std::string resource_id) {
+    record(canvas, DrawForm{x, y, width, height, std::move(resource_id)});
+}
+
+void canvas_draw_masked_form(Canvas& canvas, Pt x, Pt y, Pt width, Pt height,
+                             std::string resource_id, std::vector<CompiledMaskLayer> layers) {
+    record(canvas, DrawMaskedForm{x, y, width, height, std::move(resource_id), std::move(layers)});
+}
+
+void canvas_apply_backdrop_filter(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, Pt radius,
+                                  PaintFilterSpec filter) {
+    record(canvas, ApplyBackdropFilter{x, y, width, height, radius, std::move(filter)});
+}
+
+void canvas_shading_fill(Canvas& canvas, Shading shading) {
+    record(canvas, ShadingFill{std::move(shading)});
+}
+
+std::uint32_t canvas_take_mcid(Canvas& canvas) {
+    std::uint32_t& next = I::next_mcid(canvas);
+    const std::uint32_t id = next;
+    if (next != UINT32_MAX) ++next;
+    return id;
+}
+
+void canvas_begin_tag(Canvas& canvas, std::string_view role, std::optional<std::string> alt,
+                      std::optional<std::string> scope, std::optional<std::uint32_t> table_id,
+                      std::optional<std::uint16_t> col_index, bool group_only) {
+    BeginTag tag;
+    tag.role.assign(role);
+    if (!group_only) tag.mcid = canvas_take_mcid(canvas);
+    tag.alt = std::move(alt);
+    tag.scope = std::move(scope);
+    tag.table_id = table_id;
+    tag.col_index = col_index;
+    tag.group_only = group_only;
+    record(canvas, std::move(tag));
+}
+
+void canvas_begin_group_tag(Canvas& canvas, std::string_view role) {
+    canvas_begin_tag(canvas, role, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+}
+
+void canvas_end_tag(Canvas& canvas) { record(canvas, EndTag{}); }
+
+void canvas_begin_artifact(Canvas& canvas, std::optional<std::string> subtype) {
+    record(canvas, BeginArtifact{std::move(subtype)});
+}
+
+void canvas_end_marked_content(Canvas& canvas) { record(canvas, EndMarkedContent{}); }
+
+void canvas_meta(Canvas& canvas, std::string_view key, std::string_view value) {
+    record(canvas, Meta{std::string(key), std::string(value)});
+}
+
+void canvas_meta_owned(Canvas& canvas, std::string_view key, std::string value) {
+    record(canvas, Meta{std::string(key), std::move(value)});
+}
+
+}  // namespace qm::canvas

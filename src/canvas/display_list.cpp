@@ -1,0 +1,70 @@
+#include "canvas/display_list.h"
+
+namespace qm::canvas {
+
+// Every command is one small slot of a page's list; large payloads are boxed.
+static_assert(sizeof(CanvasCommand) <= detail::kInlinePayloadBytes + 8);
+static_assert(std::variant_size_v<detail::Payloads::Variant> == kCommandKindCount);
+static_assert(detail::Payloads::index_of<EndMarkedContent>() ==
+              static_cast<std::size_t>(CommandKind::EndMarkedContent));
+static_assert(detail::Payloads::index_of<DrawGlyphRun>() ==
+              static_cast<std::size_t>(CommandKind::DrawGlyphRun));
+static_assert(detail::Payloads::index_of<BeginTag>() ==
+              static_cast<std::size_t>(CommandKind::BeginTag));
+
+namespace {
+
+constexpr std::array<std::string_view, kCommandKindCount> kKindNames = {
+    "SaveState", "RestoreState", "Translate", "CssTransformOrigin", "Scale",
+    "Rotate", "ConcatMatrix", "Meta", "SetFillColor", "SetStrokeColor",
+    "SetLineWidth", "SetLineCap", "SetLineJoin", "SetMiterLimit", "SetDash",
+    "SetOpacity", "SetBlendMode", "ApplyBackdropFilter", "SetFontName", "SetFontSize",
+    "SetTextRenderingMode", "ClipRect", "ClipPath", "ShadingFill", "MoveTo",
+    "LineTo", "CurveTo", "ClosePath", "Fill", "FillEvenOdd",
+    "Stroke", "FillStroke", "FillStrokeEvenOdd", "DrawString", "DrawStringTransformed",
+    "DrawGlyphRun", "DrawSyntheticBoldGlyphRun", "DrawRect", "DrawImage", "DefineForm",
+    "DefineIsolatedForm", "DrawForm", "DrawFilteredForm", "DrawMaskedForm", "BeginTag",
+    "BeginTagActualText", "EndTag", "BeginArtifact", "BeginOptionalContent",
+    "EndMarkedContent",
+};
+
+bool same_semantics(const std::shared_ptr<const TableSemanticNode>& a,
+                    const std::shared_ptr<const TableSemanticNode>& b) {
+    if (!a || !b) return a == b;
+    return a == b || *a == *b;
+}
+
+}  // namespace
+
+std::string_view command_kind_name(CommandKind kind) {
+    const auto index = static_cast<std::size_t>(kind);
+    QM_VERIFY(index < kKindNames.size());
+    return kKindNames[index];
+}
+
+bool operator==(const DefineForm& a, const DefineForm& b) {
+    return a.resource_id == b.resource_id && a.width == b.width && a.height == b.height &&
+           a.commands == b.commands;
+}
+
+bool operator==(const DefineIsolatedForm& a, const DefineIsolatedForm& b) {
+    return a.resource_id == b.resource_id && a.width == b.width && a.height == b.height &&
+           a.commands == b.commands;
+}
+
+bool operator==(const BeginTag& a, const BeginTag& b) {
+    return a.role == b.role && a.mcid == b.mcid && a.alt == b.alt && a.scope == b.scope &&
+           a.table_id == b.table_id && a.col_index == b.col_index &&
+           a.group_only == b.group_only && a.column_span == b.column_span &&
+           a.row_span == b.row_span && same_semantics(a.table_semantics, b.table_semantics);
+}
+
+Document document_from_page_commands(Size page_size,
+                                     std::vector<std::vector<CanvasCommand>> lists) {
+    Document document{page_size, {}};
+    document.pages.reserve(lists.size());
+    for (auto& list : lists) document.pages.push_back(Page{std::move(list)});
+    return document;
+}
+
+}  // namespace qm::canvas

@@ -1,0 +1,381 @@
+#pragma once
+// The display list: the 50 CanvasCommand kinds that painters record and that the PDF writers,
+// the rasteriser, the compiled-content encoder and the traces replay, the value types they
+// carry, and the Page and Document records. Commands own their texts and lists; the default
+// copy is a deep copy, except for the table semantics of a BeginTag, which is shared and
+// read-only.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "canvas/box.h"
+#include "canvas/filter_spec.h"
+#include "canvas/paint_values.h"
+#include "canvas/pt.h"
+#include "canvas/table_semantics.h"
+
+namespace qm::canvas {
+
+class CanvasCommand;
+
+// A width and a height.
+struct Size {
+    Pt width;
+    Pt height;
+    friend constexpr bool operator==(const Size&, const Size&) = default;
+};
+
+struct ShadingStop {
+    float offset = 0.0f;
+    Color color;
+    float alpha = 1.0f;
+    friend bool operator==(const ShadingStop&, const ShadingStop&) = default;
+};
+
+// A gradient painted over the current clip.
+struct Shading {
+    struct Axial {
+        float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+        std::vector<ShadingStop> stops;
+        friend bool operator==(const Axial&, const Axial&) = default;
+    };
+    struct Radial {
+        float x0 = 0.0f, y0 = 0.0f, r0 = 0.0f;
+        float x1 = 0.0f, y1 = 0.0f, r1 = 0.0f;
+        std::vector<ShadingStop> stops;
+        bool hard_stops = false;
+        friend bool operator==(const Radial&, const Radial&) = default;
+    };
+    struct Conic {
+        float center_x = 0.0f, center_y = 0.0f, radius = 0.0f, start_angle_deg = 0.0f;
+        std::vector<ShadingStop> stops;
+        bool hard_stops = false;
+        friend bool operator==(const Conic&, const Conic&) = default;
+    };
+    std::variant<Axial, Radial, Conic> value = Axial{};
+    friend bool operator==(const Shading&, const Shading&) = default;
+};
+
+// The visible part of an image: edges in points from the top-left corner of the image's
+// full rectangle.
+struct ImageSourceClip {
+    Pt left;
+    Pt top;
+    Pt right;
+    Pt bottom;
+    bool snap_target_origin_to_css_pixel = false;
+    friend constexpr bool operator==(const ImageSourceClip&, const ImageSourceClip&) = default;
+};
+
+enum class MaskMode : std::uint8_t { MatchSource = 0, Alpha = 1, Luminance = 2 };
+enum class MaskComposite : std::uint8_t {
+    Add = 0,
+    Subtract = 1,
+    DestinationOut = 2,
+    Intersect = 3,
+    Exclude = 4,
+};
+
+// One mask layer: the defined form that supplies the mask, and how it is applied.
+struct CompiledMaskLayer {
+    std::string resource_id;
+    MaskMode mode = MaskMode::MatchSource;
+    MaskComposite composite = MaskComposite::Add;
+    friend bool operator==(const CompiledMaskLayer&, const CompiledMaskLayer&) = default;
+};
+
+using PtPair = std::pair<Pt, Pt>;
+
+// ---- Command payloads, in kind order -------------------------------------------------------
+
+#define QM_CANVAS_EQ(T) friend bool operator==(const T&, const T&) = default
+
+struct SaveState { QM_CANVAS_EQ(SaveState); };
+struct RestoreState { QM_CANVAS_EQ(RestoreState); };
+struct Translate { Pt x, y; QM_CANVAS_EQ(Translate); };
+struct CssTransformOrigin { Pt x, y; bool inverse = false; QM_CANVAS_EQ(CssTransformOrigin); };
+struct Scale { float sx = 1.0f, sy = 1.0f; QM_CANVAS_EQ(Scale); };
+// Radians.
+struct Rotate { float angle = 0.0f; QM_CANVAS_EQ(Rotate); };
+// x' = a·x + c·y + e, y' = b·x + d·y + f.
+struct ConcatMatrix {
+    float a = 1.0f, b = 0.0f, c = 0.0f, d = 1.0f;
+    Pt e, f;
+    QM_CANVAS_EQ(ConcatMatrix);
+};
+// A marker that draws nothing.
+struct Meta { std::string key, value; QM_CANVAS_EQ(Meta); };
+struct SetFillColor { Color color; QM_CANVAS_EQ(SetFillColor); };
+struct SetStrokeColor { Color color; QM_CANVAS_EQ(SetStrokeColor); };
+struct SetLineWidth { Pt width; QM_CANVAS_EQ(SetLineWidth); };
+// 0 butt, 1 round, 2 projecting square.
+struct SetLineCap { std::uint8_t cap = 0; QM_CANVAS_EQ(SetLineCap); };
+// 0 miter, 1 round, 2 bevel.
+struct SetLineJoin { std::uint8_t join = 0; QM_CANVAS_EQ(SetLineJoin); };
+struct SetMiterLimit { Pt limit; QM_CANVAS_EQ(SetMiterLimit); };
+struct SetDash { std::vector<Pt> pattern; Pt phase; QM_CANVAS_EQ(SetDash); };
+struct SetOpacity { float fill = 1.0f, stroke = 1.0f; QM_CANVAS_EQ(SetOpacity); };
+struct SetBlendMode { BlendMode mode = BlendMode::Normal; QM_CANVAS_EQ(SetBlendMode); };
+struct ApplyBackdropFilter {
+    Pt x, y, width, height, radius;
+    PaintFilterSpec filter;
+    QM_CANVAS_EQ(ApplyBackdropFilter);
+};
+struct SetFontName { std::string name; QM_CANVAS_EQ(SetFontName); };
+struct SetFontSize { Pt size; QM_CANVAS_EQ(SetFontSize); };
+// 0 fill, 1 stroke, 2 fill then stroke, 3 invisible (up to 7 meaningful).
+struct SetTextRenderingMode { std::uint8_t mode = 0; QM_CANVAS_EQ(SetTextRenderingMode); };
+struct ClipRect { Pt x, y, width, height; QM_CANVAS_EQ(ClipRect); };
+struct ClipPath { bool evenodd = false; QM_CANVAS_EQ(ClipPath); };
+struct ShadingFill { Shading shading; QM_CANVAS_EQ(ShadingFill); };
+struct MoveTo { Pt x, y; QM_CANVAS_EQ(MoveTo); };
+struct LineTo { Pt x, y; QM_CANVAS_EQ(LineTo); };
+struct CurveTo { Pt x1, y1, x2, y2, x, y; QM_CANVAS_EQ(CurveTo); };
+struct ClosePath { QM_CANVAS_EQ(ClosePath); };
+struct Fill { QM_CANVAS_EQ(Fill); };
+struct FillEvenOdd { QM_CANVAS_EQ(FillEvenOdd); };
+struct Stroke { QM_CANVAS_EQ(Stroke); };
+struct FillStroke { QM_CANVAS_EQ(FillStroke); };
+struct FillStrokeEvenOdd { QM_CANVAS_EQ(FillStrokeEvenOdd); };
+struct DrawString { Pt x, y; std::string text; QM_CANVAS_EQ(DrawString); };
+// y is the baseline measured from the bottom edge of the page.
+struct DrawStringTransformed {
+    Pt x, y;
+    std::string text;
+    float m00 = 1.0f, m01 = 0.0f, m10 = 0.0f, m11 = 1.0f;
+    QM_CANVAS_EQ(DrawStringTransformed);
+};
+// Advances may be shorter than the glyph list.
+struct DrawGlyphRun {
+    Pt x, y;
+    std::vector<std::uint16_t> glyph_ids;
+    std::vector<PtPair> advances;
+    float m00 = 1.0f, m01 = 0.0f, m10 = 0.0f, m11 = 1.0f;
+    QM_CANVAS_EQ(DrawGlyphRun);
+};
+struct DrawSyntheticBoldGlyphRun {
+    Pt x, y;
+    std::vector<std::uint16_t> glyph_ids;
+    std::vector<PtPair> advances;
+    std::vector<PtPair> offsets;
+    Pt stroke_width;
+    QM_CANVAS_EQ(DrawSyntheticBoldGlyphRun);
+};
+struct DrawRect { Pt x, y, width, height; QM_CANVAS_EQ(DrawRect); };
+struct DrawImage {
+    Pt x, y, width, height;
+    std::string resource_id;
+    bool interpolate = false;
+    std::optional<ImageSourceClip> source_clip;
+    QM_CANVAS_EQ(DrawImage);
+};
+// A reusable form whose content is the nested list.
+struct DefineForm {
+    std::string resource_id;
+    Pt width, height;
+    std::vector<CanvasCommand> commands;
+    friend bool operator==(const DefineForm&, const DefineForm&);
+};
+// A form painted as an isolated transparency group.
+struct DefineIsolatedForm {
+    std::string resource_id;
+    Pt width, height;
+    std::vector<CanvasCommand> commands;
+    friend bool operator==(const DefineIsolatedForm&, const DefineIsolatedForm&);
+};
+struct DrawForm { Pt x, y, width, height; std::string resource_id; QM_CANVAS_EQ(DrawForm); };
+struct DrawFilteredForm {
+    Pt x, y, width, height;
+    std::string resource_id;
+    PaintFilterSpec filter;
+    bool css_shadow = false;
+    QM_CANVAS_EQ(DrawFilteredForm);
+};
+struct DrawMaskedForm {
+    Pt x, y, width, height;
+    std::string resource_id;
+    std::vector<CompiledMaskLayer> layers;
+    QM_CANVAS_EQ(DrawMaskedForm);
+};
+struct BeginTag {
+    std::string role;
+    // Absent for a group-only element.
+    std::optional<std::uint32_t> mcid;
+    std::optional<std::string> alt;
+    std::optional<std::string> scope;
+    std::optional<std::uint32_t> table_id;
+    std::optional<std::uint16_t> col_index;
+    bool group_only = false;
+    std::optional<std::uint32_t> column_span;
+    std::optional<std::uint32_t> row_span;
+    // Shared between commands; compared by value.
+    std::shared_ptr<const TableSemanticNode> table_semantics;
+    friend bool operator==(const BeginTag&, const BeginTag&);
+};
+struct BeginTagActualText {
+    std::string role;
+    std::uint32_t mcid = 0;
+    std::string actual_text;
+    QM_CANVAS_EQ(BeginTagActualText);
+};
+struct EndTag { QM_CANVAS_EQ(EndTag); };
+struct BeginArtifact { std::optional<std::string> subtype; QM_CANVAS_EQ(BeginArtifact); };
+struct BeginOptionalContent { std::string name; QM_CANVAS_EQ(BeginOptionalContent); };
+struct EndMarkedContent { QM_CANVAS_EQ(EndMarkedContent); };
+
+#undef QM_CANVAS_EQ
+
+// The kind of a command; the value is its stable position in the display-list vocabulary.
+enum class CommandKind : std::uint8_t {
+    SaveState = 0, RestoreState = 1, Translate = 2, CssTransformOrigin = 3, Scale = 4,
+    Rotate = 5, ConcatMatrix = 6, Meta = 7, SetFillColor = 8, SetStrokeColor = 9,
+    SetLineWidth = 10, SetLineCap = 11, SetLineJoin = 12, SetMiterLimit = 13, SetDash = 14,
+    SetOpacity = 15, SetBlendMode = 16, ApplyBackdropFilter = 17, SetFontName = 18,
+    SetFontSize = 19, SetTextRenderingMode = 20, ClipRect = 21, ClipPath = 22,
+    ShadingFill = 23, MoveTo = 24, LineTo = 25, CurveTo = 26, ClosePath = 27, Fill = 28,
+    FillEvenOdd = 29, Stroke = 30, FillStroke = 31, FillStrokeEvenOdd = 32, DrawString = 33,
+    DrawStringTransformed = 34, DrawGlyphRun = 35, DrawSyntheticBoldGlyphRun = 36,
+    DrawRect = 37, DrawImage = 38, DefineForm = 39, DefineIsolatedForm = 40, DrawForm = 41,
+    DrawFilteredForm = 42, DrawMaskedForm = 43, BeginTag = 44, BeginTagActualText = 45,
+    EndTag = 46, BeginArtifact = 47, BeginOptionalContent = 48, EndMarkedContent = 49,
+};
+
+constexpr std::size_t kCommandKindCount = 50;
+
+// The kind's name as written in debug text ("MoveTo").
+std::string_view command_kind_name(CommandKind kind);
+
+namespace detail {
+
+// Payloads larger than this live in a Box, so that a command stays small.
+constexpr std::size_t kInlinePayloadBytes = 64;
+
+template <typename T>
+using StoredPayload = std::conditional_t<(sizeof(T) > kInlinePayloadBytes), Box<T>, T>;
+
+template <typename... Ts>
+struct PayloadList {
+    using Variant = std::variant<StoredPayload<Ts>...>;
+    template <typename T>
+    static constexpr std::size_t index_of() {
+        constexpr bool same[] = {std::is_same_v<T, Ts>...};
+        for (std::size_t i = 0; i < sizeof...(Ts); ++i)
+            if (same[i]) return i;
+        return sizeof...(Ts);
+    }
+};
+
+using Payloads = PayloadList<
+    SaveState, RestoreState, Translate, CssTransformOrigin, Scale, Rotate, ConcatMatrix, Meta,
+    SetFillColor, SetStrokeColor, SetLineWidth, SetLineCap, SetLineJoin, SetMiterLimit, SetDash,
+    SetOpacity, SetBlendMode, ApplyBackdropFilter, SetFontName, SetFontSize,
+    SetTextRenderingMode, ClipRect, ClipPath, ShadingFill, MoveTo, LineTo, CurveTo, ClosePath,
+    Fill, FillEvenOdd, Stroke, FillStroke, FillStrokeEvenOdd, DrawString, DrawStringTransformed,
+    DrawGlyphRun, DrawSyntheticBoldGlyphRun, DrawRect, DrawImage, DefineForm,
+    DefineIsolatedForm, DrawForm, DrawFilteredForm, DrawMaskedForm, BeginTag,
+    BeginTagActualText, EndTag, BeginArtifact, BeginOptionalContent, EndMarkedContent>;
+
+template <typename T>
+constexpr bool is_payload = Payloads::index_of<T>() < kCommandKindCount;
+
+template <typename T>
+T& unbox(T& value) { return value; }
+template <typename T>
+const T& unbox(const T& value) { return value; }
+template <typename T>
+T& unbox(Box<T>& value) { return value.get(); }
+template <typename T>
+const T& unbox(const Box<T>& value) { return value.get(); }
+
+}  // namespace detail
+
+// One display-list command: exactly one of the 50 payloads. Built implicitly from a payload
+// (canvas_push_command(canvas, Stroke{})); read with kind(), get_if<T>(), get<T>() or visit().
+class CanvasCommand {
+public:
+    template <typename T, typename = std::enable_if_t<detail::is_payload<std::decay_t<T>>>>
+    CanvasCommand(T&& payload)  // NOLINT: implicit by design
+        : storage_(std::in_place_index<detail::Payloads::index_of<std::decay_t<T>>()>,
+                   std::forward<T>(payload)) {}
+
+    CommandKind kind() const { return static_cast<CommandKind>(storage_.index()); }
+
+    template <typename T>
+    bool is() const {
+        return storage_.index() == detail::Payloads::index_of<T>();
+    }
+
+    template <typename T>
+    T* get_if() {
+        auto* stored = std::get_if<detail::Payloads::index_of<T>()>(&storage_);
+        return stored ? &detail::unbox(*stored) : nullptr;
+    }
+    template <typename T>
+    const T* get_if() const {
+        const auto* stored = std::get_if<detail::Payloads::index_of<T>()>(&storage_);
+        return stored ? &detail::unbox(*stored) : nullptr;
+    }
+
+    // The payload of kind T; asking for another kind is a fault of the caller.
+    template <typename T>
+    T& get() {
+        T* payload = get_if<T>();
+        QM_VERIFY(payload != nullptr);
+        return *payload;
+    }
+    template <typename T>
+    const T& get() const {
+        const T* payload = get_if<T>();
+        QM_VERIFY(payload != nullptr);
+        return *payload;
+    }
+
+    // Calls f with the payload (unboxed); every call must return the same type.
+    template <typename F>
+    decltype(auto) visit(F&& f) {
+        return std::visit([&](auto& stored) -> decltype(auto) { return f(detail::unbox(stored)); },
+                          storage_);
+    }
+    template <typename F>
+    decltype(auto) visit(F&& f) const {
+        return std::visit(
+            [&](const auto& stored) -> decltype(auto) { return f(detail::unbox(stored)); },
+            storage_);
+    }
+
+    friend bool operator==(const CanvasCommand& a, const CanvasCommand& b) {
+        return a.storage_ == b.storage_;
+    }
+
+private:
+    detail::Payloads::Variant storage_;
+};
+
+// One finished page: its commands in recording order.
+struct Page {
+    std::vector<CanvasCommand> commands;
+    friend bool operator==(const Page&, const Page&) = default;
+};
+
+// A render's pages. page_size is the size the canvas was created with; later size changes
+// of single pages travel as markers in their command lists.
+struct Document {
+    Size page_size;
+    std::vector<Page> pages;
+    friend bool operator==(const Document&, const Document&) = default;
+};
+
+// A Document with one page per command list, in order.
+Document document_from_page_commands(Size page_size,
+                                     std::vector<std::vector<CanvasCommand>> lists);
+
+}  // namespace qm::canvas

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "canvas_test_util.h"
+
+namespace qm::canvas {
+namespace {
+
+using Commands = std::vector<CanvasCommand>;
+
+const Color kRed{1, 0, 0};
+
+TEST(SyntheticBold, SetsStrokeStateInsideASaveRestorePair) {
+    struct Case {
+        const char* name;
+        Color fill;
+        Color stroke;
+        Pt line_width;
+        std::uint8_t mode;
+        Pt stroke_width;
+        Commands expected;
+    };
+    const Case cases[] = {
+        {"everything changes", kRed, Color{}, pts(1), 0, mpt(500),
+         {SaveState{}, SetStrokeColor{kRed}, SetLineWidth{mpt(500)}, SetTextRenderingMode{2},
+          DrawString{pts(1), pts(2), "Bold"}, RestoreState{}, SetTextRenderingMode{0}}},
+        {"nothing changes", kRed, kRed, mpt(500), 2, mpt(500),
+         {SaveState{}, DrawString{pts(1), pts(2), "Bold"}, RestoreState{}}},
+        {"negative width becomes 0", Color{}, Color{}, pts(1), 2, pts(-3),
+         {SaveState{}, SetLineWidth{Pt{}}, DrawString{pts(1), pts(2), "Bold"}, RestoreState{}}},
+    };
+    for (const auto& c : cases) {
+        Canvas canvas = canvas_new(pts(612), pts(792));
+        canvas_set_fill_color(canvas, c.fill);
+        canvas_set_stroke_color(canvas, c.stroke);
+        canvas_set_line_width(canvas, c.line_width);
+        canvas_set_text_rendering_mode(canvas, c.mode);
+        const std::size_t before = canvas_command_count(canvas);
+        canvas_draw_string_synthetic_bold(canvas, pts(1), pts(2), "Bold", c.stroke_width);
+        const Commands recorded(canvas.commands().begin() + static_cast<std::ptrdiff_t>(before),
+                                canvas.commands().end());
+        EXPECT_EQ(recorded, c.expected) << c.name;
+        // The restore brings the state back.
+        EXPECT_EQ(canvas.stroke_color(), c.stroke) << c.name;
+        EXPECT_EQ(canvas.line_width(), c.line_width) << c.name;
+    }
+}
+
+TEST(TransformedText, BaselineIsMeasuredFromThePageBottom) {
+    struct Case {
+        Pt page_height;
+        Pt y;
+        Pt expected_y;
+    };
+    const Case cases[] = {
+        {pts(792), pts(20), pts(760)},
+        {pts(500), pts(20), pts(468)},
+        // 20.0005 pt: the raw value nearest to 20000.5 milli-points, which rounds to 20001.
+        {pts(792), Pt::from_raw(pt_from_milli(20000).raw() + 2147484), mpt(759999)},
+    };
+    for (const auto& c : cases) {
+        Canvas canvas = canvas_new(pts(612), pts(792));
+        canvas_set_page_size(canvas, pts(612), c.page_height);
+        canvas_draw_string_transformed(canvas, pts(3), c.y, "Slant", 0.25f);
+        EXPECT_EQ(canvas.commands().back(),
+                  CanvasCommand(DrawStringTransformed{pts(3), c.expected_y, "Slant", 1, 0, 0.25f, 1}));
+    }
+}
+
+TEST(TransformedText, SyntheticBoldWrapsTheTransformedString) {
+    Canvas canvas = canvas_new(pts(612), pts(792));
+    canvas_set_fill_color(canvas, kRed);
+    const std::size_t before = canvas_command_count(canvas);
+    canvas_draw_string_transformed_synthetic_bold(canvas, pts(3), pts(20), "X", -0.2f, pts(1));
+    const Commands recorded(canvas.commands().begin() + static_cast<std::ptrdiff_t>(before),
+                            canvas.commands().end());
+    EXPECT_EQ(recorded, (Commands{SaveState{}, SetStrokeColor{kRed}, SetTextRenderingMode{2},
+                                  DrawStringTransformed{pts(3), pts(760), "X", 1, 0, -0.2f, 1},
+                                  RestoreState{}, SetTextRenderingMode{0}}));
+}
+
+TEST(StructureTags, McidsNumberTheContentOfEachPage) {
+    Canvas canvas = canvas_new(pts(612), pts(792));
+    canvas_begin_tag(canvas, "P", std::string("alt"), {}, {}, {}, false);
+    canvas_begin_group_tag(canvas, "Table");
+    canvas_begin_tag(canvas, "TH", {}, std::string("Column"), 7u, std::uint16_t{3}, false);
+    canvas_end_tag(canvas);
+    const auto& c = canvas.commands();
+    ASSERT_EQ(c.size(), 4u);
+    EXPECT_EQ(c[0].get<BeginTag>().mcid, std::optional<std::uint32_t>(0));
+    EXPECT_EQ(c[0].get<BeginTag>().alt, std::optional<std::string>("alt"));
+    EXPECT_EQ(c[1].get<BeginTag>().mcid, std::nullopt);
+    EXPECT_TRUE(c[1].get<BeginTag>().group_only);
+    const BeginTag& th = c[2].get<BeginTag>();
+    EXPECT_EQ(th.mcid, std::optional<std::uint32_t>(1));
+    EXPECT_EQ(th.scope, std::optional<std::string>("Column"));
+    EXPECT_EQ(th.table_id, std::optional<std::uint32_t>(7));
+    EXPECT_EQ(th.col_index, std::optional<std::uint16_t>(3));
+    EXPECT_FALSE(th.column_span || th.row_span || th.table_semantics);
+    EXPECT_TRUE(c[3].is<EndTag>());
+
+    EXPECT_EQ(canvas_take_mcid(canvas), 2u);  // an id taken without a tag
+    canvas_show_page(canvas);
+    canvas_begin_tag(canvas, "P", {}, {}, {}, {}, false);
+    EXPECT_EQ(canvas.commands()[0].get<BeginTag>().mcid, std::optional<std::uint32_t>(0));
+}
+
+TEST(ContentOperations, RecordOneCommandEachInFieldOrder) {
+    Canvas canvas = canvas_new(pts(612), pts(792));
+    canvas_begin_folding(canvas, CanvasMatrix::affine(2, 0, 0, 2, 50, 50));  // never applied here
+    canvas_draw_image(canvas, pts(1), pts(2), pts(3), pts(4), "img", true);
+    canvas_define_form(canvas, "f", pts(5), pts(6), {Fill{}});
+    canvas_define_isolated_form(canvas, "g", pts(5), pts(6), {});
+    canvas_draw_form(canvas, pts(1), pts(2), pts(3), pts(4), "f");
+    canvas_draw_masked_form(canvas, pts(1), pts(2), pts(3), pts(4), "f",
+                            {CompiledMaskLayer{"m", MaskMode::Alpha, MaskComposite::Subtract}});
+    PaintFilterSpec filter;
+    filter.blur_radius = pts(2);
+    canvas_apply_backdrop_filter(canvas, pts(1), pts(2), pts(3), pts(4), pts(5), filter);
+    canvas_shading_fill(canvas, Shading{Shading::Axial{0, 0, 1, 1, {}}});
+    canvas_meta(canvas, "key", "");
+    canvas_meta_owned(canvas, "owned", std::string("value"));
+    canvas_begin_artifact(canvas, std::string("Layout"));
+    canvas_end_marked_content(canvas);
+    EXPECT_EQ(canvas.commands(),
+              (Commands{DrawImage{pts(1), pts(2), pts(3), pts(4), "img", true, std::nullopt},
+                        DefineForm{"f", pts(5), pts(6), {Fill{}}},
+                        DefineIsolatedForm{"g", pts(5), pts(6), {}},
+                        DrawForm{pts(1), pts(2), pts(3), pts(4), "f"},
+                        DrawMaskedForm{pts(1), pts(2), pts(3), pts(4), "f",
+                                       {CompiledMaskLayer{"m", MaskMode::Alpha, MaskComposite::Subtract}}},
+                        ApplyBackdropFilter{pts(1), pts(2), pts(3), pts(4), pts(5), filter},
+                        ShadingFill{Shading{Shading::Axial{0, 0, 1, 1, {}}}},
+                        Meta{"key", ""}, Meta{"owned", "value"}, BeginArtifact{"Layout"},
+                        EndMarkedContent{}}));
+}
+
+}  // namespace
+}  // namespace qm::canvas

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "canvas_test_util.h"
+
+namespace qm::canvas {
+namespace {
+
+using Commands = std::vector<CanvasCommand>;
+
+CanvasCommand tag(std::string name) { return Meta{"t", std::move(name)}; }
+
+// Draws a child marker and files it under z, the way the container painter does.
+void draw_child(Canvas& canvas, const std::string& name, std::int32_t z) {
+    const std::size_t mark = canvas_command_count(canvas);
+    canvas_push_command(canvas, tag(name));
+    canvas_defer_commands_since(canvas, mark, z);
+}
+
+std::string names(const Commands& commands) {
+    std::string out;
+    for (const auto& c : commands) out += c.get<Meta>().value;
+    return out;
+}
+
+TEST(DeferredLayers, PopSortsStablyByZ) {
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    canvas_push_deferred_layer(canvas);
+    draw_child(canvas, "A", 5);
+    draw_child(canvas, "B", -1);
+    draw_child(canvas, "C", 5);
+    draw_child(canvas, "D", 0);
+    EXPECT_TRUE(canvas.commands().empty());
+    canvas_pop_deferred_layer(canvas);
+    EXPECT_EQ(names(canvas.commands()), "BDAC");
+    EXPECT_TRUE(canvas.deferred_layers().empty());
+}
+
+TEST(DeferredLayers, NestedPopMergesWhileFlushAppendsAtOnce) {
+    struct Case {
+        bool flush_inner;
+        const char* order;
+    };
+    const Case cases[] = {{false, "YXZ"}, {true, "YZX"}};
+    for (const auto& c : cases) {
+        Canvas canvas = canvas_new(pts(100), pts(100));
+        canvas_push_deferred_layer(canvas);
+        draw_child(canvas, "X", 1);
+        canvas_push_deferred_layer(canvas);
+        draw_child(canvas, "Y", 0);
+        draw_child(canvas, "Z", 2);
+        if (c.flush_inner) {
+            canvas_flush_deferred_layer(canvas);
+            EXPECT_EQ(names(canvas.commands()), "YZ");
+        } else {
+            canvas_pop_deferred_layer(canvas);
+            EXPECT_TRUE(canvas.commands().empty());
+        }
+        canvas_pop_deferred_layer(canvas);
+        EXPECT_EQ(names(canvas.commands()), c.order) << "flush_inner " << c.flush_inner;
+    }
+}
+
+TEST(DeferredLayers, DeferWithNothingNewOrNoLayerLeavesCommandsInPlace) {
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    canvas_push_command(canvas, tag("A"));
+    canvas_defer_commands_since(canvas, 0, 3);  // no open layer
+    EXPECT_EQ(names(canvas.commands()), "A");
+    canvas_push_deferred_layer(canvas);
+    canvas_defer_commands_since(canvas, 1, 3);  // mark equals the count
+    canvas_defer_commands_since(canvas, 7, 3);  // mark beyond the count
+    EXPECT_TRUE(canvas.deferred_layers().back().entries.empty());
+    canvas_pop_deferred_layer(canvas);
+    canvas_pop_deferred_layer(canvas);  // nothing open: nothing happens
+    canvas_flush_deferred_layer(canvas);
+    EXPECT_EQ(names(canvas.commands()), "A");
+}
+
+TEST(DeferredLayers, DeferCutsOnlyFromTheMarkAndKeepsOrder) {
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    canvas_push_deferred_layer(canvas);
+    canvas_push_command(canvas, tag("a"));
+    canvas_push_command(canvas, tag("b"));
+    canvas_push_command(canvas, tag("c"));
+    canvas_defer_commands_since(canvas, 1, 0);
+    EXPECT_EQ(names(canvas.commands()), "a");
+    EXPECT_EQ(names(canvas.deferred_layers()[0].entries[0].commands), "bc");
+}
+
+TEST(DeferredLayers, InsertionAndMergePathsAreBothStable) {
+    for (const int count : {20, 21, 60}) {
+        Canvas canvas = canvas_new(pts(100), pts(100));
+        canvas_push_deferred_layer(canvas);
+        std::string expected_desc;
+        // Descending keys, each key twice: the pair must keep its filing order.
+        for (int i = count / 2; i > 0; --i) {
+            draw_child(canvas, std::to_string(i) + "a,", i);
+            draw_child(canvas, std::to_string(i) + "b,", i);
+        }
+        if (count % 2) draw_child(canvas, "0a,", 0);
+        canvas_pop_deferred_layer(canvas);
+        std::string expected = count % 2 ? "0a," : "";
+        for (int i = 1; i <= count / 2; ++i)
+            expected += std::to_string(i) + "a," + std::to_string(i) + "b,";
+        EXPECT_EQ(names(canvas.commands()), expected) << count << " entries";
+    }
+}
+
+TEST(DeferredLayers, ShowPageFlushesInnerThenOuter) {
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    canvas_push_command(canvas, tag("p"));
+    canvas_push_deferred_layer(canvas);
+    draw_child(canvas, "O", 0);
+    canvas_push_deferred_layer(canvas);
+    draw_child(canvas, "I", 9);
+    canvas_show_page(canvas);
+    EXPECT_EQ(names(canvas.pages()[0].commands), "pIO");
+    EXPECT_TRUE(canvas.deferred_layers().empty());
+}
+
+TEST(PageMarkers, ValuesAreMilliPointsInDecimal) {
+    struct Case {
+        void (*draw)(Canvas&);
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {[](Canvas& c) { canvas_set_page_size(c, pts(612), pts(792)); }, "__qm_page_size",
+         "612000,792000"},
+        {[](Canvas& c) { canvas_set_page_size(c, pt_from_f32(595.2756f), pts(-1)); },
+         "__qm_page_size", "595276,-1000"},
+        {[](Canvas& c) {
+             canvas_set_page_presentation(c, PagePresentation{pts(9), PageOrientation::Upright, true, false});
+         },
+         "__qm_page_presentation", "9000,1,0,0"},
+        {[](Canvas& c) {
+             canvas_set_page_presentation(c, PagePresentation{pts(-5), PageOrientation::RotateRight, true, true});
+         },
+         "__qm_page_presentation", "0,1,1,2"},
+        {[](Canvas& c) { canvas_mark_bbox(c, pts(10), mpt(-2500), pts(100), Pt{}); }, "__qm_bbox",
+         "10000,-2500,100000,0"},
+        {[](Canvas& c) { canvas_mark_scrollable_top(c, pts(150)); }, "__qm_html_scrollable_top",
+         "150000"},
+        {[](Canvas& c) { canvas_mark_scrollable_right(c, mpt(-1)); }, "__qm_html_scrollable_right",
+         "-1"},
+        {[](Canvas& c) { canvas_mark_scrollable_bottom(c, Pt::from_raw(268435456)); },
+         "__qm_html_scrollable_bottom", "63"},
+        {[](Canvas& c) { canvas_mark_scrollable_bottom(c, Pt::from_raw(-268435456)); },
+         "__qm_html_scrollable_bottom", "-63"},
+    };
+    for (const auto& c : cases) {
+        Canvas canvas = canvas_new(pts(100), pts(100));
+        c.draw(canvas);
+        EXPECT_EQ(canvas.commands(), (Commands{Meta{c.key, c.value}}));
+    }
+}
+
+TEST(PageMarkers, PageSizeChangesThePageButNotTheDocument) {
+    Canvas canvas = canvas_new(pts(612), pts(792));
+    canvas_set_page_size(canvas, pts(100), pts(200));
+    EXPECT_EQ(canvas.page_size(), (Size{pts(100), pts(200)}));
+    EXPECT_EQ(canvas_finish(std::move(canvas)).page_size, (Size{pts(612), pts(792)}));
+}
+
+TEST(PageMarkers, SuppressionCountersGateScrollMarkers) {
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    {
+        ScrollMarkerSuppressionGuard vertical(canvas, ScrollAxis::Vertical);
+        canvas_mark_scrollable_top(canvas, pts(1));
+        canvas_mark_scrollable_bottom(canvas, pts(1));
+        canvas_mark_scrollable_right(canvas, pts(1));  // horizontal is not raised
+        EXPECT_EQ(canvas.commands(), (Commands{Meta{"__qm_html_scrollable_right", "1000"}}));
+        canvas_suppress_scroll_markers(canvas, ScrollAxis::Horizontal);
+        canvas_show_page(canvas);  // does not clear the counters
+        canvas_mark_scrollable_right(canvas, pts(1));
+        EXPECT_TRUE(canvas.commands().empty());
+    }
+    EXPECT_EQ(canvas.suppress_scrollable_top(), 0u);
+    EXPECT_EQ(canvas.suppress_scrollable_bottom(), 0u);
+    EXPECT_EQ(canvas.suppress_scrollable_right(), 1u);
+    canvas_release_scroll_markers(canvas, ScrollAxis::Horizontal);
+    canvas_release_scroll_markers(canvas, ScrollAxis::Horizontal);  // stays at 0
+    EXPECT_EQ(canvas.suppress_scrollable_right(), 0u);
+    canvas_mark_scrollable_top(canvas, pts(2));
+    EXPECT_EQ(canvas.commands(), (Commands{Meta{"__qm_html_scrollable_top", "2000"}}));
+
+    canvas_suppress_scroll_markers(canvas, ScrollAxis::Vertical);
+    canvas_reset_page(canvas, pts(100), pts(100));  // clears them
+    canvas_mark_scrollable_top(canvas, pts(3));
+    EXPECT_EQ(canvas.commands().back(), CanvasCommand(Meta{"__qm_html_scrollable_top", "3000"}));
+}
+
+}  // namespace
+}  // namespace qm::canvas
