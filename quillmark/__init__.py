@@ -8,4 +8,14 @@ from quillmark import _quillmark
 
 _dispatch = _quillmark._dispatch
 
-__all__ = ["_dispatch"]
+
+class AssetBundle:
+    """An ordered collection of assets (stylesheets, fonts, images, ...)."""
+
+    __slots__ = ("_handle",)
+
+    def __init__(self):
+        self._handle = _dispatch(None, "AssetBundle.new", ())
+
+
+__all__ = ["AssetBundle", "_dispatch"]

@@ -1,0 +1,20 @@
+#pragma once
+// Keyword normalisation for option words: trimming Unicode white space and lowering ASCII
+// letters, while messages keep the text as the caller gave it.
+
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// Whether the code point has the Unicode White_Space property.
+[[nodiscard]] bool is_unicode_white_space(char32_t code_point) noexcept;
+
+// The text without leading and trailing Unicode white space. Bytes that are not well-formed
+// UTF-8 are never trimmed.
+[[nodiscard]] std::string_view trim_white_space(std::string_view text) noexcept;
+
+// A copy with A to Z lowered; every other byte unchanged.
+[[nodiscard]] std::string ascii_lowercase(std::string_view text);
+
+}  // namespace qm

@@ -1,0 +1,82 @@
+#include "base/utf8.h"
+
+#include <string>
+
+#include "base/panic.h"
+
+namespace qm {
+
+namespace {
+
+bool is_continuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::optional<DecodedCodePoint> decode_utf8_at(std::string_view text, std::size_t offset) noexcept {
+    if (offset >= text.size()) return std::nullopt;
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[offset + i]); };
+    const std::size_t left = text.size() - offset;
+    const unsigned char lead = at(0);
+    if (lead < 0x80) return DecodedCodePoint{lead, 1};
+    std::size_t length = 0;
+    char32_t value = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (left < length) return std::nullopt;
+    for (std::size_t i = 1; i < length; ++i) {
+        if (!is_continuation(at(i))) return std::nullopt;
+        value = (value << 6) | (at(i) & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+    return DecodedCodePoint{value, length};
+}
+
+bool is_valid_utf8(std::string_view text) noexcept {
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        // ASCII runs are the common case.
+        if (static_cast<unsigned char>(text[offset]) < 0x80) {
+            ++offset;
+            continue;
+        }
+        const auto decoded = decode_utf8_at(text, offset);
+        if (!decoded) return false;
+        offset += decoded->length;
+    }
+    return true;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+    QM_VERIFY(cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF));
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+}  // namespace qm

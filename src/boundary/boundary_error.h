@@ -1,0 +1,65 @@
+#pragma once
+// The failure record of the boundary. Boundary code never raises a Python exception itself: it
+// returns a BoundaryError, and _dispatch raises it.
+
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "boundary/py_ref.h"
+
+namespace qm::boundary {
+
+class BoundaryError {
+public:
+    enum class Kind { Fetched, ValueError, TypeError, RuntimeError };
+
+    static BoundaryError value_error(std::string message) { return {Kind::ValueError, std::move(message)}; }
+    static BoundaryError type_error(std::string message) { return {Kind::TypeError, std::move(message)}; }
+    static BoundaryError runtime_error(std::string message) { return {Kind::RuntimeError, std::move(message)}; }
+    // Takes over the three references of a fetched exception; value and traceback may be null.
+    static BoundaryError fetched(PyRef type, PyRef value, PyRef traceback);
+
+    BoundaryError(BoundaryError&&) noexcept = default;
+    BoundaryError& operator=(BoundaryError&&) noexcept = default;
+
+    Kind kind() const noexcept { return kind_; }
+    // The message of the three message kinds; empty for Fetched.
+    const std::string& message() const noexcept { return message_; }
+    PyObject* fetched_type() const noexcept { return type_.get(); }
+    PyObject* fetched_value() const noexcept { return value_.get(); }
+
+    // A short description for diagnostics (panic texts): the message, or the str() of a
+    // fetched exception value.
+    std::string describe() const;
+
+private:
+    friend void raise_boundary_error(BoundaryError error) noexcept;
+    BoundaryError(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+
+    Kind kind_;
+    std::string message_;
+    PyRef type_;
+    PyRef value_;
+    PyRef traceback_;
+};
+
+template <typename T>
+using BResult = Result<T, BoundaryError>;
+
+inline constexpr std::string_view kNoExceptionSet = "CPython operation failed without setting an exception";
+
+// Takes the pending exception (clearing it). With none pending: RuntimeError kNoExceptionSet.
+[[nodiscard]] BoundaryError fetch_boundary_error();
+
+// Makes the record the pending exception, consuming it. Cannot fail.
+void raise_boundary_error(BoundaryError error) noexcept;
+
+// A copy of UTF-8 text whose c_str() can be handed to the C API: every NUL byte becomes the two
+// characters backslash and 0.
+[[nodiscard]] std::string to_c_string_nul_safe(std::string_view text);
+
+// The fetched error of a failed call, as an error result of any type.
+inline Err<BoundaryError> fetched_err() { return make_err(fetch_boundary_error()); }
+
+}  // namespace qm::boundary

@@ -1,0 +1,56 @@
+#pragma once
+// Converters of structured arguments: text lists, text pairs, placement records, page pairs,
+// binding maps and the compression mode. The first failing element ends a conversion and
+// everything built so far is dropped.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "boundary/boundary_error.h"
+
+namespace qm::boundary {
+
+// One plan item of a template composition.
+struct PlacementEntry {
+    std::string template_id;
+    std::uint32_t template_page = 0;  // 0-based page of the template PDF
+    std::uint32_t overlay_page = 0;   // 0-based page of the overlay PDF
+    float dx = 0;                     // offset of the overlay page, points
+    float dy = 0;
+};
+
+enum class CompiledFlowCompression { Throughput, Compact };
+
+using TextPairs = std::vector<std::pair<std::string, std::string>>;
+using PagePairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+// Its iteration order means nothing.
+using BindingMap = std::unordered_map<std::string, std::vector<std::string>>;
+
+inline constexpr std::string_view kBadCompression =
+    "compression must be CompiledFlowCompression.Throughput ('throughput') or CompiledFlowCompression.Compact "
+    "('compact')";
+
+// None gives absent; anything else must be a str.
+[[nodiscard]] BResult<std::optional<std::string>> optional_text_item(PyObject* args, Py_ssize_t index);
+// Item 0: any iterable of str (a str itself gives its one-character strings).
+[[nodiscard]] BResult<std::vector<std::string>> text_list_item(PyObject* args);
+// Any iterable of 2-item sequences of str.
+[[nodiscard]] BResult<TextPairs> text_pairs_item(PyObject* args, Py_ssize_t index);
+// Item 1: any iterable of 5-item sequences (str, int, int, float, float).
+[[nodiscard]] BResult<std::vector<PlacementEntry>> placements_item(PyObject* args);
+// Item 3: None (absent) or any iterable of 2-item sequences of int.
+[[nodiscard]] BResult<std::optional<PagePairs>> page_pairs_item(PyObject* args);
+// Item 0: a dict (subclasses too) of str to iterables of str.
+[[nodiscard]] BResult<BindingMap> binding_map_item(PyObject* args);
+// A str, compared after trimming Unicode white space and lowering ASCII letters.
+[[nodiscard]] BResult<CompiledFlowCompression> compression_from_py(PyObject* args, Py_ssize_t index);
+
+// The conversion of one object, shared by the item forms above.
+[[nodiscard]] BResult<std::vector<std::string>> text_list_from_py(PyObject* iterable);
+[[nodiscard]] BResult<CompiledFlowCompression> compression_from_text(std::string_view text);
+
+}  // namespace qm::boundary

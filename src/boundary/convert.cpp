@@ -1,0 +1,254 @@
+#include "boundary/convert.h"
+
+#include <limits>
+
+#include "base/utf8.h"
+
+namespace qm::boundary {
+
+namespace {
+
+// Takes item i, applies the conversion and releases the item on every path.
+template <typename Convert>
+auto convert_item(PyObject* args, Py_ssize_t index, Convert convert) -> decltype(convert(nullptr)) {
+    PyRef item = TRY(get_item(args, index));
+    return convert(item.get());
+}
+
+BResult<std::uint64_t> py_to_u64_raw(PyObject* object) {
+    const unsigned long long value = PyLong_AsUnsignedLongLong(object);
+    if (value == std::numeric_limits<unsigned long long>::max() && PyErr_Occurred() != nullptr) {
+        return fetched_err();
+    }
+    return static_cast<std::uint64_t>(value);
+}
+
+BResult<PyObject*> expect_builtin(PyObject* object, std::string_view type_name, const char* message) {
+    const bool is_instance = TRY(py_isinstance_builtin(object, type_name));
+    if (!is_instance) return make_err(BoundaryError::type_error(message));
+    return object;
+}
+
+}  // namespace
+
+BResult<Unit> check_item_count(PyObject* args, Py_ssize_t expected) {
+    const Py_ssize_t length = PySequence_Size(args);
+    if (length < 0) return fetched_err();
+    if (length != expected) {
+        return make_err(BoundaryError::value_error("expected a " + std::to_string(expected) + "-item sequence, got " +
+                                                   std::to_string(length) + " items"));
+    }
+    return Unit{};
+}
+
+BResult<PyRef> get_item(PyObject* args, Py_ssize_t index) {
+    PyObject* item = PySequence_GetItem(args, index);
+    if (item == nullptr) return fetched_err();
+    return PyRef::steal(item);
+}
+
+BResult<std::string> text_item(PyObject* args, Py_ssize_t index) {
+    return convert_item(args, index, py_str_to_string);
+}
+BResult<bool> bool_item(PyObject* args, Py_ssize_t index) { return convert_item(args, index, py_to_bool); }
+BResult<double> f64_item(PyObject* args, Py_ssize_t index) { return convert_item(args, index, py_to_f64); }
+BResult<float> f32_item(PyObject* args, Py_ssize_t index) { return convert_item(args, index, py_to_f32); }
+BResult<std::uint32_t> u32_item(PyObject* args, Py_ssize_t index) { return convert_item(args, index, py_to_u32); }
+
+BResult<std::optional<std::int64_t>> optional_i64_item(PyObject* args, Py_ssize_t index) {
+    PyRef item = TRY(get_item(args, index));
+    if (py_is_none(item.get())) return std::optional<std::int64_t>();
+    return std::optional<std::int64_t>(TRY(py_to_i64(item.get())));
+}
+
+BResult<std::optional<PyRef>> optional_object_item(PyObject* args, Py_ssize_t index) {
+    PyRef item = TRY(get_item(args, index));
+    if (py_is_none(item.get())) return std::optional<PyRef>();
+    return std::optional<PyRef>(std::move(item));
+}
+
+BResult<PyRef> object_item(PyObject* args, Py_ssize_t index) { return get_item(args, index); }
+
+BResult<std::string> py_str_to_string(PyObject* object) {
+    Py_ssize_t size = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(object, &size);
+    if (utf8 == nullptr) return fetched_err();
+    std::string_view text(utf8, static_cast<std::size_t>(size));
+    if (!is_valid_utf8(text)) return make_err(BoundaryError::value_error(std::string(kNotUtf8)));
+    return std::string(text);
+}
+
+BResult<bool> py_to_bool(PyObject* object) {
+    const bool is_bool = TRY(py_isinstance_builtin(object, "bool"));
+    if (!is_bool) return make_err(BoundaryError::type_error("expected bool"));
+    const int truth = PyObject_IsTrue(object);
+    if (truth < 0) return fetched_err();
+    return truth == 1;
+}
+
+BResult<double> py_to_f64(PyObject* object) {
+    const double value = PyFloat_AsDouble(object);
+    if (value == -1.0 && PyErr_Occurred() != nullptr) return fetched_err();
+    return value;
+}
+
+BResult<float> py_to_f32(PyObject* object) {
+    // Rounding to nearest; values beyond the float range become infinities.
+    return static_cast<float>(TRY(py_to_f64(object)));
+}
+
+BResult<std::int64_t> py_to_i64(PyObject* object) {
+    const long long value = PyLong_AsLongLong(object);
+    if (value == -1 && PyErr_Occurred() != nullptr) return fetched_err();
+    return static_cast<std::int64_t>(value);
+}
+
+BResult<std::uint32_t> py_to_u32(PyObject* object) {
+    const std::uint64_t value = TRY(py_to_u64_raw(object));
+    if (value > std::numeric_limits<std::uint32_t>::max()) {
+        return make_err(BoundaryError::value_error(std::string(kIntegerOutOfRange)));
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+BResult<std::uint8_t> py_to_u8(PyObject* object) {
+    const std::uint64_t value = TRY(py_to_u64_raw(object));
+    if (value > std::numeric_limits<std::uint8_t>::max()) {
+        return make_err(BoundaryError::value_error(std::string(kIntegerOutOfRange)));
+    }
+    return static_cast<std::uint8_t>(value);
+}
+
+bool py_is_none(PyObject* object) {
+    auto builtins = py_import_module("builtins");
+    if (builtins.is_err()) return false;
+    auto none = py_get_attr(builtins->get(), "None");
+    if (none.is_err()) return false;
+    return none->get() == object;
+}
+
+std::span<const std::uint8_t> py_bytes_view(PyObject* bytes) {
+    char* buffer = nullptr;
+    Py_ssize_t length = 0;
+    if (PyBytes_AsStringAndSize(bytes, &buffer, &length) != 0) {
+        PyErr_Clear();
+        return {};
+    }
+    if (buffer == nullptr || length <= 0) return {};
+    return {reinterpret_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(length)};
+}
+
+BResult<PyRef> py_get_iter(PyObject* object) {
+    PyObject* iterator = PyObject_GetIter(object);
+    if (iterator == nullptr) return fetched_err();
+    return PyRef::steal(iterator);
+}
+
+BResult<std::optional<PyRef>> py_iter_next(PyObject* iterator) {
+    PyObject* item = PyIter_Next(iterator);
+    if (item != nullptr) return std::optional<PyRef>(PyRef::steal(item));
+    if (PyErr_Occurred() != nullptr) return fetched_err();
+    return std::optional<PyRef>();
+}
+
+PyListCursor::PyListCursor(PyObject* list) : list_(list), length_(PyList_Size(list)) {
+    if (length_ < 0) {
+        PyErr_Clear();
+        length_ = 0;
+    }
+}
+
+std::optional<PyRef> PyListCursor::next() {
+    if (index_ >= length_) return std::nullopt;
+    PyObject* item = PyList_GetItem(list_, index_);
+    if (item == nullptr) {
+        // The list shrank under us: the walk ends here.
+        PyErr_Clear();
+        index_ = length_;
+        return std::nullopt;
+    }
+    ++index_;
+    return PyRef::borrow(item);
+}
+
+BResult<PyRef> py_import_module(std::string_view name) {
+    PyObject* module = PyImport_ImportModule(to_c_string_nul_safe(name).c_str());
+    if (module == nullptr) return fetched_err();
+    return PyRef::steal(module);
+}
+
+BResult<PyRef> py_get_attr(PyObject* object, std::string_view name) {
+    PyObject* attribute = PyObject_GetAttrString(object, to_c_string_nul_safe(name).c_str());
+    if (attribute == nullptr) return fetched_err();
+    return PyRef::steal(attribute);
+}
+
+BResult<bool> py_isinstance_builtin(PyObject* object, std::string_view type_name) {
+    PyRef builtins = TRY(py_import_module("builtins"));
+    PyRef type = TRY(py_get_attr(builtins.get(), type_name));
+    const int answer = PyObject_IsInstance(object, type.get());
+    if (answer < 0) return fetched_err();
+    return answer == 1;
+}
+
+BResult<PyObject*> py_expect_dict(PyObject* object) { return expect_builtin(object, "dict", "expected dict"); }
+BResult<PyObject*> py_expect_list(PyObject* object) { return expect_builtin(object, "list", "expected list"); }
+BResult<PyObject*> py_expect_bytes(PyObject* object) { return expect_builtin(object, "bytes", "expected bytes"); }
+
+BResult<PyRef> py_tuple_from_objects(std::vector<PyRef> objects) {
+    PyRef tuple = PyRef::steal(PyTuple_New(static_cast<Py_ssize_t>(objects.size())));
+    // On any failure the references still in `objects` and the partial tuple are released by
+    // their owners.
+    if (!tuple) return fetched_err();
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        // PyTuple_SetItem takes the reference over even when it fails.
+        if (PyTuple_SetItem(tuple.get(), static_cast<Py_ssize_t>(i), objects[i].release()) != 0) {
+            return fetched_err();
+        }
+    }
+    return tuple;
+}
+
+BResult<PyRef> py_call(PyObject* callable, std::vector<PyRef> args) {
+    PyRef tuple = TRY(py_tuple_from_objects(std::move(args)));
+    PyObject* result = PyObject_Call(callable, tuple.get(), nullptr);
+    if (result == nullptr) return fetched_err();
+    return PyRef::steal(result);
+}
+
+BResult<PyRef> py_call_method0(PyObject* object, std::string_view name) {
+    PyRef method = TRY(py_get_attr(object, name));
+    return py_call(method.get(), {});
+}
+
+BResult<PyRef> py_datetime_now(PyObject* object, PyRef argument) {
+    PyRef now = TRY(py_get_attr(object, "now"));
+    std::vector<PyRef> args;
+    args.push_back(std::move(argument));
+    return py_call(now.get(), std::move(args));
+}
+
+BResult<PyRef> py_urlopen(PyObject* module, std::string_view url) {
+    PyRef urlopen = TRY(py_get_attr(module, "urlopen"));
+    PyRef text = TRY(py_str_from_text(url));
+    std::vector<PyRef> args;
+    args.push_back(std::move(text));
+    return py_call(urlopen.get(), std::move(args));
+}
+
+PyRef py_none() {
+    auto builtins = py_import_module("builtins");
+    if (builtins.is_ok()) {
+        auto none = py_get_attr(builtins->get(), "None");
+        if (none.is_ok()) return std::move(none).value();
+    }
+    QM_PANIC("builtins.None must exist");
+}
+
+BResult<PyRef> py_str_from_text(std::string_view text) {
+    PyObject* str = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+    if (str == nullptr) return fetched_err();
+    return PyRef::steal(str);
+}
+
+}  // namespace qm::boundary

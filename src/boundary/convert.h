@@ -1,0 +1,99 @@
+#pragma once
+// Reading Python objects into native values and calling into the host interpreter. Every
+// function needs the interpreter lock, returns a value or a BoundaryError, keeps no Python
+// object beyond the call and imports "builtins" afresh whenever it needs it.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "boundary/boundary_error.h"
+
+namespace qm::boundary {
+
+// --- argument sequences -------------------------------------------------------------------
+
+// "expected a {n}-item sequence, got {m} items" unless the sequence has exactly n items.
+[[nodiscard]] BResult<Unit> check_item_count(PyObject* args, Py_ssize_t expected);
+[[nodiscard]] BResult<PyRef> get_item(PyObject* args, Py_ssize_t index);
+
+// Item converters: take item i, convert it, release it.
+[[nodiscard]] BResult<std::string> text_item(PyObject* args, Py_ssize_t index);
+[[nodiscard]] BResult<bool> bool_item(PyObject* args, Py_ssize_t index);
+[[nodiscard]] BResult<double> f64_item(PyObject* args, Py_ssize_t index);
+[[nodiscard]] BResult<float> f32_item(PyObject* args, Py_ssize_t index);
+[[nodiscard]] BResult<std::uint32_t> u32_item(PyObject* args, Py_ssize_t index);
+[[nodiscard]] BResult<std::optional<std::int64_t>> optional_i64_item(PyObject* args, Py_ssize_t index);
+// None gives absent; anything else the object itself as a new reference.
+[[nodiscard]] BResult<std::optional<PyRef>> optional_object_item(PyObject* args, Py_ssize_t index);
+[[nodiscard]] BResult<PyRef> object_item(PyObject* args, Py_ssize_t index);
+
+// --- one object -------------------------------------------------------------------------
+
+inline constexpr std::string_view kNotUtf8 = "Python string is not valid UTF-8";
+inline constexpr std::string_view kIntegerOutOfRange = "integer out of range";
+
+[[nodiscard]] BResult<std::string> py_str_to_string(PyObject* object);
+// Only True and False: 0, 1 and None give TypeError "expected bool".
+[[nodiscard]] BResult<bool> py_to_bool(PyObject* object);
+// Anything CPython converts to a float, ints included.
+[[nodiscard]] BResult<double> py_to_f64(PyObject* object);
+// The 64-bit conversion rounded to the nearest single-precision value.
+[[nodiscard]] BResult<float> py_to_f32(PyObject* object);
+[[nodiscard]] BResult<std::int64_t> py_to_i64(PyObject* object);
+[[nodiscard]] BResult<std::uint32_t> py_to_u32(PyObject* object);
+[[nodiscard]] BResult<std::uint8_t> py_to_u8(PyObject* object);
+// Whether the object is builtins.None; a failed lookup answers false.
+[[nodiscard]] bool py_is_none(PyObject* object);
+// The buffer of an object already known to be bytes, valid while the object lives; empty on
+// any failure.
+[[nodiscard]] std::span<const std::uint8_t> py_bytes_view(PyObject* bytes);
+
+// --- iteration --------------------------------------------------------------------------
+
+[[nodiscard]] BResult<PyRef> py_get_iter(PyObject* object);
+// The next item, or absent at the end.
+[[nodiscard]] BResult<std::optional<PyRef>> py_iter_next(PyObject* iterator);
+
+// Walks a list by index up to the length it had when the cursor was made; a failed read ends
+// the walk.
+class PyListCursor {
+public:
+    explicit PyListCursor(PyObject* list);
+    std::optional<PyRef> next();
+
+private:
+    PyObject* list_;
+    Py_ssize_t length_;
+    Py_ssize_t index_ = 0;
+};
+
+// --- host calls -------------------------------------------------------------------------
+
+[[nodiscard]] BResult<PyRef> py_import_module(std::string_view name);
+[[nodiscard]] BResult<PyRef> py_get_attr(PyObject* object, std::string_view name);
+// isinstance(object, builtins.<type_name>).
+[[nodiscard]] BResult<bool> py_isinstance_builtin(PyObject* object, std::string_view type_name);
+// The object itself (borrowed) if it is a dict, list or bytes; else TypeError "expected ...".
+[[nodiscard]] BResult<PyObject*> py_expect_dict(PyObject* object);
+[[nodiscard]] BResult<PyObject*> py_expect_list(PyObject* object);
+[[nodiscard]] BResult<PyObject*> py_expect_bytes(PyObject* object);
+// Consumes the references; on failure those not yet stored are released with the tuple.
+[[nodiscard]] BResult<PyRef> py_tuple_from_objects(std::vector<PyRef> objects);
+[[nodiscard]] BResult<PyRef> py_call(PyObject* callable, std::vector<PyRef> args);
+[[nodiscard]] BResult<PyRef> py_call_method0(PyObject* object, std::string_view name);
+// object.now(argument); consumes the argument even when "now" cannot be read.
+[[nodiscard]] BResult<PyRef> py_datetime_now(PyObject* object, PyRef argument);
+// module.urlopen(url) with the URL as a new str.
+[[nodiscard]] BResult<PyRef> py_urlopen(PyObject* module, std::string_view url);
+
+// --- result side ------------------------------------------------------------------------
+
+// A new reference to builtins.None; panics if it cannot be found.
+[[nodiscard]] PyRef py_none();
+[[nodiscard]] BResult<PyRef> py_str_from_text(std::string_view text);
+
+}  // namespace qm::boundary

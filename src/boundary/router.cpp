@@ -1,0 +1,156 @@
+#include "boundary/router.h"
+
+#include <span>
+#include <string>
+
+#include "boundary/capsule.h"
+#include "boundary/convert.h"
+
+namespace qm::boundary {
+
+namespace {
+
+// Handlers by group. A null handler marks a name whose operation is not built yet: such a name
+// is reported exactly like a name that no operation has.
+using ModuleHandler = BResult<PyRef> (*)(PyObject* args);
+using BundleHandler = BResult<PyRef> (*)(engine::AssetBundle& bundle, PyObject* args);
+using AssetHandler = BResult<PyRef> (*)(engine::Asset& asset, PyObject* args);
+// Compiled-document handlers will take the copied shared handle of the document.
+using CompiledDocumentHandler = BResult<PyRef> (*)(PyObject* args);
+
+template <typename Handler>
+struct Route {
+    std::string_view name;
+    Handler handler;
+};
+
+// Exact lookup; names compare by length first, then bytes.
+template <typename Handler>
+Handler find_route(std::span<const Route<Handler>> routes, std::string_view name) {
+    for (const auto& route : routes) {
+        if (route.name.size() == name.size() && route.name == name) return route.handler;
+    }
+    return nullptr;
+}
+
+// --- handlers answered inside the boundary ------------------------------------------------
+
+BResult<PyRef> asset_bundle_new(PyObject* args) {
+    TRY(check_item_count(args, 0));
+    return make_asset_bundle_capsule(engine::AssetBundle{});
+}
+
+// --- route tables -------------------------------------------------------------------------
+
+constexpr std::string_view kAssetBundlePrefix = "AssetBundle.";
+constexpr std::string_view kAssetPrefix = "Asset.";
+constexpr std::string_view kPdfEnginePrefix = "PdfEngine.";
+constexpr std::string_view kCompiledDocumentPrefix = "CompiledDocument.";
+
+// Names matched before the group prefixes; their handlers do not use the handle.
+constexpr Route<ModuleHandler> kExactRoutes[] = {
+    {"PdfEngine.new", nullptr},
+    {"AssetBundle.new", asset_bundle_new},
+};
+
+constexpr Route<ModuleHandler> kModuleRoutes[] = {
+    {"audit_contract_metadata", nullptr},
+    {"audit_contract_registry", nullptr},
+    {"audit_contract_section508_html_coverage", nullptr},
+    {"audit_contract_wcag20aa_coverage", nullptr},
+    {"audit_contrast_render_png", nullptr},
+    {"audit_sparse_page_visual_pair", nullptr},
+    {"build_features", nullptr},
+    {"concat_css", nullptr},
+    {"export_pdf_reading_order_trace", nullptr},
+    {"export_pdf_structure_trace", nullptr},
+    {"extract_pdf_page_texts", nullptr},
+    {"fetch_asset", nullptr},
+    {"finalize_compose_pdf", nullptr},
+    {"finalize_stamp_pdf", nullptr},
+    {"inspect_pdf", nullptr},
+    {"inspect_template_catalog", nullptr},
+    {"pdf_profile_catalog", nullptr},
+    {"vendored_asset", nullptr},
+    {"verify_pdf_ua_seed", nullptr},
+};
+
+constexpr Route<BundleHandler> kBundleRoutes[] = {
+    {"AssetBundle.add", nullptr},
+    {"AssetBundle.add_file", nullptr},
+    {"AssetBundle.assets_info", nullptr},
+    {"AssetBundle.css", nullptr},
+};
+
+constexpr Route<AssetHandler> kAssetRoutes[] = {
+    {"Asset.info", nullptr},
+};
+
+constexpr Route<CompiledDocumentHandler> kCompiledDocumentRoutes[] = {
+    {"CompiledDocument.stats", nullptr},
+    {"CompiledDocument.render_pdf", nullptr},
+    {"CompiledDocument.render_pdf_batch", nullptr},
+    {"CompiledDocument.render_pdf_to_file", nullptr},
+    {"CompiledDocument.render_pdf_bindings", nullptr},
+    {"CompiledDocument.render_pdf_bindings_to_file", nullptr},
+    {"CompiledDocument.render_pdf_reflow_bindings", nullptr},
+    {"CompiledDocument.render_pdf_reflow_bindings_to_file", nullptr},
+};
+
+BResult<PyRef> unknown(std::string_view message_head, std::string_view name) {
+    return make_err(BoundaryError::value_error(std::string(message_head) + std::string(name)));
+}
+
+// --- groups -------------------------------------------------------------------------------
+
+// The lock is taken before the rest of the name is looked at, so an unknown name in a group
+// still needs a valid, free and unpoisoned object of that group.
+BResult<PyRef> bundle_group(PyObject* handle, std::string_view name, PyObject* args) {
+    NativeGuard guard = TRY(borrow_asset_bundle(handle));
+    const BundleHandler handler = find_route<BundleHandler>(kBundleRoutes, name);
+    if (handler == nullptr) return unknown("unknown AssetBundle operation: ", name);
+    return handler(locked_payload<CapsuleKind::AssetBundle>(guard), args);
+}
+
+BResult<PyRef> asset_group(PyObject* handle, std::string_view name, PyObject* args) {
+    NativeGuard guard = TRY(borrow_asset(handle));
+    const AssetHandler handler = find_route<AssetHandler>(kAssetRoutes, name);
+    if (handler == nullptr) return unknown("unknown Asset operation: ", name);
+    return handler(locked_payload<CapsuleKind::Asset>(guard), args);
+}
+
+// Engine methods: the engine is locked for the whole method, before its name is examined.
+BResult<PyRef> engine_group(PyObject* handle, std::string_view name, PyObject* /*args*/) {
+    NativeGuard guard = TRY(lock_capsule(handle, CapsuleKind::PdfEngine));
+    return unknown("unknown PdfEngine operation: ", name);
+}
+
+// A compiled document is locked only while its shared handle is copied; the operation then
+// runs on the copy without the lock, so renders of one document may overlap.
+BResult<PyRef> compiled_document_group(PyObject* handle, std::string_view name, PyObject* args) {
+    {
+        NativeGuard guard = TRY(lock_capsule(handle, CapsuleKind::CompiledDocument));
+    }
+    const CompiledDocumentHandler handler = find_route<CompiledDocumentHandler>(kCompiledDocumentRoutes, name);
+    if (handler == nullptr) return unknown("unknown CompiledDocument operation: ", name);
+    return handler(args);
+}
+
+}  // namespace
+
+BResult<PyRef> dispatch_method_switch(PyObject* handle, std::string_view name, PyObject* args) {
+    for (const auto& route : kExactRoutes) {
+        if (route.name != name) continue;
+        if (route.handler == nullptr) return unknown("unknown QuillMark native operation: ", name);
+        return route.handler(args);
+    }
+    if (name.starts_with(kAssetBundlePrefix)) return bundle_group(handle, name, args);
+    if (name.starts_with(kAssetPrefix)) return asset_group(handle, name, args);
+    if (name.starts_with(kPdfEnginePrefix)) return engine_group(handle, name, args);
+    if (name.starts_with(kCompiledDocumentPrefix)) return compiled_document_group(handle, name, args);
+    const ModuleHandler handler = find_route<ModuleHandler>(kModuleRoutes, name);
+    if (handler == nullptr) return unknown("unknown QuillMark native operation: ", name);
+    return handler(args);
+}
+
+}  // namespace qm::boundary

@@ -1,0 +1,39 @@
+#include "base/keyword_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qm {
+namespace {
+
+TEST(KeywordText, TrimsUnicodeWhiteSpaceOnly) {
+    struct Row {
+        std::string input;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"compact", "compact"},
+        {"  compact \t\n", "compact"},
+        {"\xC2\xA0" "compact" "\xE3\x80\x80", "compact"},           // no-break and ideographic space
+        {"\xE2\x80\xA8x\xC2\x85", "x"},                             // line separator, next line
+        {"\xE2\x80\x8B" "x", "\xE2\x80\x8B" "x"},                   // zero width space is not white space
+        {"a b", "a b"},
+        {" \t ", ""},
+        {"", ""},
+        {" \xFF ", "\xFF"},                                          // malformed bytes are kept
+        {"x\xE3\x80", "x\xE3\x80"},                                  // truncated trailing sequence is kept
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(trim_white_space(row.input), row.expected) << row.input;
+    }
+}
+
+TEST(KeywordText, LowersAsciiLettersOnly) {
+    EXPECT_EQ(ascii_lowercase("COMPACT Throughput"), "compact throughput");
+    EXPECT_EQ(ascii_lowercase("\xC3\x89T\xC3\x89"), "\xC3\x89t\xC3\x89");  // É stays upper
+    EXPECT_EQ(ascii_lowercase("[@Z]"), "[@z]");
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,53 @@
+#include "base/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qm {
+namespace {
+
+TEST(Utf8, ValidityFollowsRfc3629) {
+    struct Row {
+        const char* label;
+        std::string bytes;
+        bool valid;
+    };
+    const Row rows[] = {
+        {"empty", "", true},
+        {"ascii with nul", std::string("a\0b", 3), true},
+        {"two bytes", "\xC3\xA9", true},
+        {"three bytes", "\xE4\xB8\xAD", true},
+        {"four bytes", "\xF0\x9F\x98\x80", true},
+        {"last scalar", "\xF4\x8F\xBF\xBF", true},
+        {"overlong nul", "\xC0\x80", false},
+        {"overlong slash", "\xE0\x80\xAF", false},
+        {"overlong four", "\xF0\x8F\xBF\xBF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"lead F5", "\xF5\x80\x80\x80", false},
+        {"lone continuation", "\x80", false},
+        {"truncated", "\xE4\xB8", false},
+        {"bad continuation", "\xE4\x41\xAD", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(is_valid_utf8(row.bytes), row.valid) << row.label;
+    }
+}
+
+TEST(Utf8, DecodeAndAppendRoundTrip) {
+    for (const char32_t cp : {U'\0', U'A', char32_t{0x7F}, char32_t{0x80}, char32_t{0x7FF}, char32_t{0x800},
+                              char32_t{0xD7FF}, char32_t{0xE000}, char32_t{0xFFFF}, char32_t{0x10000},
+                              char32_t{0x10FFFF}}) {
+        std::string bytes;
+        append_utf8(bytes, cp);
+        const auto decoded = decode_utf8_at(bytes, 0);
+        ASSERT_TRUE(decoded.has_value()) << static_cast<unsigned>(cp);
+        EXPECT_EQ(decoded->code_point, cp);
+        EXPECT_EQ(decoded->length, bytes.size());
+    }
+    EXPECT_FALSE(decode_utf8_at("abc", 3).has_value());
+}
+
+}  // namespace
+}  // namespace qm
