@@ -1,0 +1,198 @@
+#include "css/container_query.h"
+
+#include "css/condition_text.h"
+#include "css/declarations.h"
+#include "css/media_query.h"
+#include "css/scanner.h"
+
+namespace qm::css {
+
+std::optional<ContainerFeatureName> container_feature_from_name(std::string_view text) {
+    const std::string name = ascii_lowercase(trim_unicode(text));
+    if (name == "width") return ContainerFeatureName::Width;
+    if (name == "height") return ContainerFeatureName::Height;
+    if (name == "inline-size") return ContainerFeatureName::InlineSize;
+    if (name == "block-size") return ContainerFeatureName::BlockSize;
+    if (name == "aspect-ratio") return ContainerFeatureName::AspectRatio;
+    if (name == "orientation") return ContainerFeatureName::Orientation;
+    return std::nullopt;
+}
+
+std::optional<ContainerValue> parse_container_value(ContainerFeatureName feature, std::string_view text) {
+    switch (feature) {
+    case ContainerFeatureName::Width:
+    case ContainerFeatureName::Height:
+    case ContainerFeatureName::InlineSize:
+    case ContainerFeatureName::BlockSize: {
+        const auto px = parse_css_absolute_length_px(text);
+        if (!px) return std::nullopt;
+        return ContainerValue{css_px_to_pt(*px)};
+    }
+    case ContainerFeatureName::AspectRatio: {
+        const auto ratio = parse_ratio(text);
+        if (!ratio) return std::nullopt;
+        return ContainerValue{*ratio};
+    }
+    case ContainerFeatureName::Orientation: {
+        std::string keyword = ascii_lowercase(trim_unicode(text));
+        if (keyword != "portrait" && keyword != "landscape") return std::nullopt;
+        return ContainerValue{std::move(keyword)};
+    }
+    }
+    return std::nullopt;
+}
+
+std::optional<ContainerFeature> parse_container_feature(std::string_view text) {
+    const std::size_t n = text.size();
+    char quote = 0;
+    std::uint32_t depth = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == quote) {
+                quote = 0;
+            }
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '(' || c == '[' || c == '{') {
+            if (depth != UINT32_MAX) ++depth;
+        } else if (c == ')' || c == ']' || c == '}') {
+            if (depth == 0) return std::nullopt;
+            --depth;
+        } else if (c == ':' && depth == 0) {
+            const std::string name = ascii_lowercase(trim_unicode(text.substr(0, i)));
+            std::string_view lookup = name;
+            ContainerFeature out;
+            out.kind = ContainerFeature::Kind::Plain;
+            if (name.size() > 3 && (name.starts_with("min-") || name.starts_with("max-"))) {
+                out.kind = ContainerFeature::Kind::Compare;
+                out.op = name.starts_with("min-") ? ComparisonOp::GreaterEqual : ComparisonOp::LessEqual;
+                lookup.remove_prefix(4);
+            }
+            const auto feature = container_feature_from_name(lookup);
+            if (!feature) return std::nullopt;
+            auto value = parse_container_value(*feature, trim_unicode(text.substr(i + 1)));
+            if (!value) return std::nullopt;
+            out.feature = *feature;
+            out.value = std::move(*value);
+            return out;
+        }
+    }
+    if (quote != 0 || depth != 0) return std::nullopt;
+
+    const auto ops = find_range_operators(text);
+    if (!ops) return std::nullopt;
+    ContainerFeature out;
+    if (ops->empty()) {
+        const auto feature = container_feature_from_name(text);
+        if (!feature) return std::nullopt;
+        out.kind = ContainerFeature::Kind::Boolean;
+        out.feature = *feature;
+        return out;
+    }
+    if (ops->size() == 1) {
+        const RangeOperator& op = ops->front();
+        const std::string_view left = trim_unicode(text.substr(0, op.pos));
+        const std::string_view right = trim_unicode(text.substr(op.pos + op.length));
+        out.kind = ContainerFeature::Kind::Compare;
+        std::string_view value_text;
+        if (const auto feature = container_feature_from_name(left)) {
+            out.feature = *feature;
+            out.op = op.op;
+            value_text = right;
+        } else if (const auto feature_right = container_feature_from_name(right)) {
+            out.feature = *feature_right;
+            out.op = mirror_comparison(op.op);
+            value_text = left;
+        } else {
+            return std::nullopt;
+        }
+        auto value = parse_container_value(out.feature, value_text);
+        if (!value) return std::nullopt;
+        out.value = std::move(*value);
+        return out;
+    }
+    if (ops->size() == 2) {
+        const RangeOperator& first = (*ops)[0];
+        const RangeOperator& second = (*ops)[1];
+        const std::size_t mid_start = first.pos + first.length;
+        const auto feature = container_feature_from_name(text.substr(mid_start, second.pos - mid_start));
+        if (!feature) return std::nullopt;
+        auto low = parse_container_value(*feature, trim_unicode(text.substr(0, first.pos)));
+        auto high = parse_container_value(*feature, trim_unicode(text.substr(second.pos + second.length)));
+        if (!low || !high) return std::nullopt;
+        out.kind = ContainerFeature::Kind::Range;
+        out.feature = *feature;
+        out.low = std::move(*low);
+        out.low_op = first.op;
+        out.high_op = second.op;
+        out.high = std::move(*high);
+        return out;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::optional<ContainerCondition> combine(const std::vector<std::string_view>& pieces, ContainerCondition::Kind kind,
+                                          std::uint32_t depth) {
+    ContainerCondition out;
+    out.kind = kind;
+    out.children.reserve(pieces.size());
+    for (const auto piece : pieces) {
+        auto child = parse_container_condition(piece, depth + 1);
+        if (!child) return std::nullopt;
+        out.children.push_back(std::move(*child));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<ContainerCondition> parse_container_condition(std::string_view text, std::uint32_t depth) {
+    if (depth > kMaxConditionDepth) return std::nullopt;
+    text = trim_unicode(text);
+    const auto ors = split_top_level_keyword(text, "or");
+    if (!ors) return std::nullopt;
+    if (ors->size() >= 2) return combine(*ors, ContainerCondition::Kind::Or, depth);
+    const auto ands = split_top_level_keyword(text, "and");
+    if (!ands) return std::nullopt;
+    if (ands->size() >= 2) return combine(*ands, ContainerCondition::Kind::And, depth);
+
+    const std::string_view term = trim_unicode_start(text);
+    if (keyword_at(term, 0, "not")) {
+        auto child = parse_container_condition(term.substr(3), depth + 1);
+        if (!child) return std::nullopt;
+        ContainerCondition out;
+        out.kind = ContainerCondition::Kind::Not;
+        out.children.push_back(std::move(*child));
+        return out;
+    }
+    if (function_arguments(term, "style") || function_arguments(term, "scroll-state")) {
+        ContainerCondition out;
+        out.kind = ContainerCondition::Kind::Unparsed;
+        return out;
+    }
+    const auto inner_raw = strip_outer_parentheses(term);
+    if (!inner_raw) return std::nullopt;
+    const std::string_view inner = trim_unicode(*inner_raw);
+    for (const std::string_view keyword : {std::string_view("and"), std::string_view("or")}) {
+        const ConditionOutcome has = has_top_level_keyword(inner, keyword);
+        if (has == ConditionOutcome::Unsupported) return std::nullopt;
+        if (has == ConditionOutcome::True) return parse_container_condition(inner, depth + 1);
+    }
+    if (starts_with_not_keyword(inner) || strip_outer_parentheses(inner))
+        return parse_container_condition(inner, depth + 1);
+    auto feature = parse_container_feature(inner);
+    if (!feature) return std::nullopt;
+    ContainerCondition out;
+    out.kind = ContainerCondition::Kind::Feature;
+    out.feature = std::move(*feature);
+    return out;
+}
+
+}  // namespace qm::css

@@ -1,0 +1,453 @@
+#include "css/declarations.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace qm::css {
+
+namespace {
+
+// Bytes at which the declaration-block walk has something to do.
+constexpr bool is_block_walk_byte(char c) {
+    switch (c) {
+    case '"':
+    case '\'':
+    case '/':
+    case '\\':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case ';':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// First top-level colon (outside strings, comments and all brackets), or npos.
+std::size_t find_declaration_colon(std::string_view text) {
+    const std::size_t n = text.size();
+    char quote = 0;
+    DepthCounter parens, brackets, braces;
+    std::size_t i = 0;
+    while (i < n) {
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == '\\') {
+                i = skip_css_escape(text, i);
+                continue;
+            }
+            if (c == quote) quote = 0;
+            ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            const std::size_t close = find_comment_close(text, i);
+            if (close == std::string_view::npos) return std::string_view::npos;
+            i = close + 2;
+            continue;
+        }
+        if (c == '\\') {
+            i = skip_css_escape(text, i);
+            continue;
+        }
+        switch (c) {
+        case '"':
+        case '\'':
+            quote = c;
+            break;
+        case '(':
+            parens.open();
+            break;
+        case ')':
+            parens.close();
+            break;
+        case '[':
+            brackets.open();
+            break;
+        case ']':
+            brackets.close();
+            break;
+        case '{':
+            braces.open();
+            break;
+        case '}':
+            braces.close();
+            break;
+        case ':':
+            if (parens.value == 0 && brackets.value == 0 && braces.value == 0) return i;
+            break;
+        default:
+            break;
+        }
+        ++i;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+CssResult<std::vector<Declaration>> parse_declaration_block(std::string_view text) {
+    if (text.size() > CSS_MAX_INPUT_BYTES) return make_err(input_too_large_error());
+    CssParseLimits limits;
+    return parse_declaration_block(text, 0, limits);
+}
+
+CssResult<std::vector<Declaration>> parse_declaration_block(std::string_view text, std::size_t base,
+                                                            CssParseLimits& limits) {
+    std::vector<Declaration> out;
+    const std::size_t n = text.size();
+    char quote = 0;
+    DepthCounter parens, brackets, braces;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < n) {
+        while (i < n && !is_block_walk_byte(text[i])) ++i;
+        if (i >= n) break;
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == '\\') {
+                i = skip_css_escape(text, i);
+                continue;
+            }
+            if (c == quote) quote = 0;
+            ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            const std::size_t close = find_comment_close(text, i);
+            if (close == std::string_view::npos) return make_err(css_error("unterminated comment", base + i));
+            i = close + 2;
+            continue;
+        }
+        if (c == '\\') {
+            i = skip_css_escape(text, i);
+            continue;
+        }
+        switch (c) {
+        case '"':
+        case '\'':
+            quote = c;
+            break;
+        case '(':
+            parens.open();
+            break;
+        case ')':
+            parens.close();
+            break;
+        case '[':
+            brackets.open();
+            break;
+        case ']':
+            brackets.close();
+            break;
+        case '{':
+            braces.open();
+            break;
+        case '}':
+            braces.close();
+            break;
+        case ';':
+            if (parens.value == 0 && brackets.value == 0 && braces.value == 0) {
+                TRY(parse_css_declaration(text.substr(start, i - start), base + start, limits, out));
+                start = i + 1;
+            }
+            break;
+        default:
+            break;
+        }
+        ++i;
+    }
+    if (quote != 0) return make_err(css_error("unterminated string", base + n));
+    TRY(parse_css_declaration(text.substr(start), base + start, limits, out));
+    return out;
+}
+
+CssResult<Unit> parse_css_declaration(std::string_view text, std::size_t base, CssParseLimits& limits,
+                                      std::vector<Declaration>& out) {
+    const std::size_t colon = find_declaration_colon(text);
+    if (colon == std::string_view::npos) return Unit{};
+    std::string name = TRY(clean_css_text(text.substr(0, colon), base));
+    // A nested at-rule whose prelude holds a colon is not a declaration.
+    if (name.empty() || name.front() == '@') return Unit{};
+    const std::string value = TRY(clean_css_text(text.substr(colon + 1), base + colon + 1));
+    const ImportantSplit split = split_important(value);
+    if (split.value.empty()) return Unit{};
+    if (limits.declarations != UINT32_MAX) ++limits.declarations;
+    if (limits.declarations > kMaxDeclarationsPerParse)
+        return make_err(css_error("declaration limit exceeded", base));
+    out.push_back(Declaration{std::move(name), std::string(split.value), split.important ? std::uint8_t{1} : std::uint8_t{0}});
+    return Unit{};
+}
+
+ImportantSplit split_important(std::string_view value) {
+    const std::size_t n = value.size();
+    char quote = 0;
+    DepthCounter parens, brackets, braces;
+    std::size_t bang = std::string_view::npos;
+    std::size_t i = 0;
+    while (i < n) {
+        const char c = value[i];
+        if (quote != 0) {
+            if (c == '\\') {
+                i = skip_css_escape(value, i);
+                continue;
+            }
+            if (c == quote) quote = 0;
+            ++i;
+            continue;
+        }
+        switch (c) {
+        case '"':
+        case '\'':
+            quote = c;
+            break;
+        case '(':
+            parens.open();
+            break;
+        case ')':
+            parens.close();
+            break;
+        case '[':
+            brackets.open();
+            break;
+        case ']':
+            brackets.close();
+            break;
+        case '{':
+            braces.open();
+            break;
+        case '}':
+            braces.close();
+            break;
+        case '!':
+            if (parens.value == 0 && brackets.value == 0 && braces.value == 0) bang = i;
+            break;
+        default:
+            break;
+        }
+        ++i;
+    }
+    if (bang != std::string_view::npos) {
+        const std::string_view tail = trim_unicode(value.substr(bang + 1));
+        if (eq_ignore_ascii_case(tail, "important")) return {trim_unicode(value.substr(0, bang)), true};
+    }
+    return {trim_unicode(value), false};
+}
+
+namespace {
+
+// Reads an identifier at pos (ident bytes and escapes); stops at any other ASCII byte.
+// None when it decodes to nothing.
+std::optional<std::string> read_identifier(std::string_view text, std::size_t& pos) {
+    std::string out;
+    const std::size_t n = text.size();
+    while (pos < n) {
+        const auto c = static_cast<unsigned char>(text[pos]);
+        if (c == '\\') {
+            const DecodedEscape esc = decode_css_escape(text, pos);
+            if (esc.code_point) append_utf8(out, *esc.code_point);
+            pos = esc.next;
+        } else if (is_css_ident_byte(c)) {
+            out.push_back(static_cast<char>(c));
+            ++pos;
+        } else {
+            break;
+        }
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+// Reads a quoted string whose quote is at pos; none on a raw newline or a missing close quote.
+std::optional<std::string> read_quoted(std::string_view text, std::size_t& pos) {
+    const char quote = text[pos];
+    const std::size_t n = text.size();
+    std::string out;
+    std::size_t i = pos + 1;
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == static_cast<unsigned char>(quote)) {
+            pos = i + 1;
+            return out;
+        }
+        if (is_css_newline(c)) return std::nullopt;
+        if (c == '\\') {
+            const DecodedEscape esc = decode_css_escape(text, i);
+            if (esc.code_point) append_utf8(out, *esc.code_point);
+            i = esc.next;
+            continue;
+        }
+        out.push_back(static_cast<char>(c));
+        ++i;
+    }
+    return std::nullopt;
+}
+
+// Position of the ")" matching the "(" at open, skipping strings, comments and escapes.
+std::optional<std::size_t> find_function_close(std::string_view text, std::size_t open) {
+    const std::size_t n = text.size();
+    std::uint32_t depth = 1;
+    char quote = 0;
+    std::size_t i = open + 1;
+    while (i < n) {
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == '\\') {
+                i = skip_css_escape(text, i);
+                continue;
+            }
+            if (c == quote) quote = 0;
+            ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            const std::size_t close = find_comment_close(text, i);
+            if (close == std::string_view::npos) return std::nullopt;
+            i = close + 2;
+            continue;
+        }
+        if (c == '\\') {
+            i = skip_css_escape(text, i);
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '(') {
+            if (depth != UINT32_MAX) ++depth;
+        } else if (c == ')') {
+            if (--depth == 0) return i;
+        }
+        ++i;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<ValueToken>> tokenize_css_value(std::string_view text) {
+    std::vector<ValueToken> tokens;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (is_css_whitespace(c)) {
+            ++i;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            auto str = read_quoted(text, i);
+            if (!str) return std::nullopt;
+            tokens.push_back(ValueToken{ValueTokenKind::String, std::move(*str), {}});
+            continue;
+        }
+        if (const auto len = scan_css_number(text.substr(i))) {
+            tokens.push_back(ValueToken{ValueTokenKind::Number, std::string(text.substr(i, *len)), {}});
+            i += *len;
+            continue;
+        }
+        if (starts_css_identifier(text, i)) {
+            auto ident = read_identifier(text, i);
+            if (!ident) return std::nullopt;
+            if (i < n && text[i] == '(') {
+                const auto close = find_function_close(text, i);
+                if (!close) return std::nullopt;
+                tokens.push_back(ValueToken{ValueTokenKind::Function, std::move(*ident),
+                                            std::string(text.substr(i + 1, *close - i - 1))});
+                i = *close + 1;
+            } else {
+                tokens.push_back(ValueToken{ValueTokenKind::Ident, std::move(*ident), {}});
+            }
+            continue;
+        }
+        const std::size_t len = utf8_char_len(text, i);
+        tokens.push_back(ValueToken{ValueTokenKind::Delim, std::string(text.substr(i, len)), {}});
+        i += len;
+    }
+    return tokens;
+}
+
+std::optional<std::vector<std::string>> css_unescape_string_list(std::string_view text, bool allow_strings) {
+    if (text.empty()) return std::nullopt;
+    std::vector<std::string> items;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (is_css_whitespace(c)) {
+            ++i;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            if (!allow_strings) return std::nullopt;
+            auto str = read_quoted(text, i);
+            if (!str) return std::nullopt;
+            items.push_back(std::move(*str));
+            continue;
+        }
+        if (is_ascii_digit(c)) return std::nullopt;
+        if (c == '-' && i + 1 < n && is_ascii_digit(static_cast<unsigned char>(text[i + 1]))) return std::nullopt;
+        auto ident = read_identifier(text, i);
+        if (!ident) return std::nullopt;
+        // The identifier must end at whitespace or at the end of the text.
+        if (i < n && !is_css_whitespace(static_cast<unsigned char>(text[i]))) return std::nullopt;
+        items.push_back(std::move(*ident));
+    }
+    if (items.empty()) return std::nullopt;
+    return items;
+}
+
+std::optional<std::string> parse_single_css_ident(std::string_view text) {
+    auto items = css_unescape_string_list(text, false);
+    if (!items || items->size() != 1) return std::nullopt;
+    return std::move(items->front());
+}
+
+std::optional<double> parse_css_number_text(std::string_view number_text) {
+    if (!number_text.empty() && number_text.front() == '+') number_text.remove_prefix(1);
+    if (number_text.empty() || number_text.front() == '+') return std::nullopt;
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(number_text.data(), number_text.data() + number_text.size(), value);
+    if (ec != std::errc() || ptr != number_text.data() + number_text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<float> parse_css_absolute_length_px(std::string_view text) {
+    text = trim_unicode(text);
+    const auto len = scan_css_number(text);
+    if (!len) return std::nullopt;
+    const auto number = parse_css_number_text(text.substr(0, *len));
+    if (!number || !std::isfinite(*number)) return std::nullopt;
+    const std::string unit = ascii_lowercase(trim_unicode(text.substr(*len)));
+    if (unit.empty()) {
+        if (*number == 0.0) return 0.0f;
+        return std::nullopt;
+    }
+    struct UnitFactor {
+        std::string_view unit;
+        double factor;
+    };
+    static constexpr UnitFactor kFactors[] = {
+        {"px", 1.0},
+        {"in", 96.0},
+        {"cm", 37.79527559055118},
+        {"mm", 3.7795275590551185},
+        {"q", 0.9448818897637796},
+        {"pt", 1.3333333333333333},
+        {"pc", 16.0},
+    };
+    for (const auto& f : kFactors) {
+        if (unit == f.unit) {
+            const double px = *number * f.factor;
+            if (!std::isfinite(px) || std::fabs(px) > 3.4028234663852886e38) return std::nullopt;
+            return static_cast<float>(px);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace qm::css

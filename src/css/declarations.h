@@ -1,0 +1,65 @@
+#pragma once
+// Declaration blocks, value tokens, string lists and absolute lengths: the small readers that
+// property setters, the value grammar and the query features share.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "css/scanner.h"
+
+namespace qm::css {
+
+inline constexpr std::uint32_t kMaxRulesPerParse = 1000000;
+inline constexpr std::uint32_t kMaxDeclarationsPerParse = 1000000;
+
+// Counters shared by the whole parse of one text, nested blocks included.
+struct CssParseLimits {
+    std::uint32_t rules = 0;
+    std::uint32_t declarations = 0;
+};
+
+struct Declaration {
+    std::string name;   // as written (comments removed, trimmed); consumers lower-case it
+    std::string value;  // cleaned, without its !important marker
+    std::uint8_t important = 0;
+    friend bool operator==(const Declaration&, const Declaration&) = default;
+};
+
+// A standalone block (a style attribute, for example): fresh counters, base 0.
+CssResult<std::vector<Declaration>> parse_declaration_block(std::string_view text);
+// The form used inside a stylesheet parse: the block's offset and the shared counters.
+CssResult<std::vector<Declaration>> parse_declaration_block(std::string_view text, std::size_t base,
+                                                            CssParseLimits& limits);
+// Reads one declaration text and appends at most one Declaration.
+CssResult<Unit> parse_css_declaration(std::string_view text, std::size_t base, CssParseLimits& limits,
+                                      std::vector<Declaration>& out);
+
+struct ImportantSplit {
+    std::string_view value;
+    bool important = false;
+};
+ImportantSplit split_important(std::string_view value);
+
+enum class ValueTokenKind : std::uint8_t { Ident = 0, String = 1, Function = 2, Number = 3, Delim = 4 };
+
+struct ValueToken {
+    ValueTokenKind kind = ValueTokenKind::Delim;
+    std::string text;       // ident/string (decoded), function name, number text, delimiter
+    std::string arguments;  // raw text between a function's parentheses
+    friend bool operator==(const ValueToken&, const ValueToken&) = default;
+};
+
+std::optional<std::vector<ValueToken>> tokenize_css_value(std::string_view text);
+std::optional<std::vector<std::string>> css_unescape_string_list(std::string_view text, bool allow_strings);
+std::optional<std::string> parse_single_css_ident(std::string_view text);
+// A number with px, in, cm, mm, q, pt or pc (or a bare zero), in CSS pixels.
+std::optional<float> parse_css_absolute_length_px(std::string_view text);
+
+// Decimal text read as a double (an optional leading '+' allowed); none when unreadable.
+std::optional<double> parse_css_number_text(std::string_view number_text);
+
+}  // namespace qm::css

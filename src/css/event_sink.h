@@ -1,0 +1,21 @@
+#pragma once
+// What the CSS readers report to the render's event log. The pipeline passes its log in
+// through this interface; a missing sink is never an error.
+
+#include <cstdint>
+#include <string_view>
+
+namespace qm::css {
+
+struct CssSyntaxError;
+
+class CssEventSink {
+public:
+    virtual ~CssEventSink() = default;
+    // Adds `amount` to the named counter ("css.media.matched" and the like).
+    virtual void add_count(std::string_view key, std::uint64_t amount) = 0;
+    // A stylesheet that the rule-list parser rejected as a whole.
+    virtual void stylesheet_rejected(const CssSyntaxError& error) = 0;
+};
+
+}  // namespace qm::css

@@ -1,0 +1,59 @@
+#pragma once
+// Stylesheet text to an ordered list of style rules and at-rules. Selectors, conditions and
+// values stay text here; their own readers parse them later.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "css/declarations.h"
+#include "css/event_sink.h"
+#include "css/scanner.h"
+
+namespace qm::css {
+
+// At most this many nested at-rule blocks below the outermost list.
+inline constexpr std::uint32_t kMaxAtRuleNesting = 128;
+
+struct CssRule;
+
+enum class AtRuleBlockKind : std::uint8_t { None = 0, Rules = 1, Declarations = 2, RawText = 3 };
+
+struct AtRuleBlock {
+    AtRuleBlockKind kind = AtRuleBlockKind::None;
+    std::vector<CssRule> rules;              // Rules
+    std::vector<Declaration> declarations;  // Declarations
+    std::string raw_text;                    // RawText: the cleaned block content
+};
+
+enum class CssRuleKind : std::uint8_t { Style = 0, AtRule = 1 };
+
+struct CssRule {
+    CssRuleKind kind = CssRuleKind::Style;
+    // Style rule: the cleaned selector text and the declarations of its block.
+    std::string selector_text;
+    std::vector<Declaration> declarations;
+    // At-rule: the lower-cased name, the cleaned prelude and the block.
+    std::string name;
+    std::string prelude;
+    AtRuleBlock block;
+};
+
+// The entry: base 0, depth 0, fresh limits. Errors are final; no partial list is returned.
+CssResult<std::vector<CssRule>> parse_css_rules(std::string_view text);
+// The nested form: `base` is the offset of `text` in the outermost text.
+CssResult<std::vector<CssRule>> parse_css_rules(std::string_view text, std::size_t base, std::uint32_t depth,
+                                                CssParseLimits& limits);
+
+// The entry for a stylesheet whose errors must not vanish: a rejected text gives no rules, and
+// the error (message and offset) goes to the sink when there is one.
+std::vector<CssRule> parse_css_rules_reporting(std::string_view text, CssEventSink* sink);
+
+// "media", "layer", "scope", "supports", "container", "starting-style".
+bool is_nested_rules_at_rule(std::string_view name);
+// "page", "property", "counter-style", "view-transition", "font-face".
+bool is_declaration_at_rule(std::string_view name);
+
+}  // namespace qm::css

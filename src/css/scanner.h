@@ -1,0 +1,121 @@
+#pragma once
+// Lexical conventions shared by every CSS reader: escapes, numbers, identifier starts, the
+// ends of preludes and blocks, comment removal and splitting outside brackets and strings.
+// The readers scan raw UTF-8 text by byte position; bytes at or above 0x80 are never syntax.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+
+namespace qm::css {
+
+// 64 MiB: the longest text that the entry points of the syntax layer accept.
+inline constexpr std::size_t CSS_MAX_INPUT_BYTES = 67108864;
+
+struct CssSyntaxError {
+    std::string message;
+    std::uint32_t offset = 0;
+    friend bool operator==(const CssSyntaxError&, const CssSyntaxError&) = default;
+};
+
+template <typename T>
+using CssResult = Result<T, CssSyntaxError>;
+
+// Error with an offset that saturates at the 32-bit range.
+CssSyntaxError css_error(std::string_view message, std::size_t offset);
+CssSyntaxError input_too_large_error();
+
+// --- Character classes -------------------------------------------------------------------
+// CSS whitespace: tab, line feed, form feed, carriage return, space (not vertical tab).
+constexpr bool is_css_whitespace(unsigned char c) {
+    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+constexpr bool is_css_newline(unsigned char c) { return c == '\n' || c == '\f' || c == '\r'; }
+constexpr bool is_hex_digit(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+constexpr bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_letter(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+// Letters, digits, hyphen, underscore and every byte of a non-ASCII character.
+constexpr bool is_css_ident_byte(unsigned char c) {
+    return is_ascii_letter(c) || is_ascii_digit(c) || c == '-' || c == '_' || c >= 0x80;
+}
+constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+std::string ascii_lowercase(std::string_view text);
+bool eq_ignore_ascii_case(std::string_view a, std::string_view b);
+bool starts_with_ignore_ascii_case(std::string_view text, std::string_view prefix);
+
+// Byte length of the UTF-8 sequence that starts at pos (1 for a stray byte), clipped to the text.
+std::size_t utf8_char_len(std::string_view text, std::size_t pos);
+void append_utf8(std::string& out, char32_t cp);
+
+// Length of the Unicode White_Space character at the start / end of the text (0 when none).
+std::size_t leading_unicode_space(std::string_view text);
+std::size_t trailing_unicode_space(std::string_view text);
+// Trimming removes every White_Space code point (U+0009..U+000D, U+0020, U+0085, U+00A0, ...).
+std::string_view trim_unicode(std::string_view text);
+std::string_view trim_unicode_start(std::string_view text);
+std::string_view trim_unicode_end(std::string_view text);
+
+// --- Scanners ------------------------------------------------------------------------------
+// pos holds a backslash; the position just past the escape.
+std::size_t skip_css_escape(std::string_view text, std::size_t pos);
+
+struct DecodedEscape {
+    std::optional<char32_t> code_point;  // none for an escaped newline
+    std::size_t next = 0;
+};
+// pos holds a backslash; the character it stands for and the position past it.
+DecodedEscape decode_css_escape(std::string_view text, std::size_t pos);
+
+// Byte length of the number at the start of the text (sign, digits, point, exponent).
+std::optional<std::size_t> scan_css_number(std::string_view text);
+
+bool starts_css_identifier(std::string_view text, std::size_t pos);
+
+struct PreludeEnd {
+    std::size_t pos = 0;
+    char terminator = 0;  // ';' or '{'
+};
+// The first top-level ';' or '{' at or after `from`; none at the end of the text.
+CssResult<std::optional<PreludeEnd>> find_css_prelude_end(std::string_view text, std::size_t from,
+                                                          std::size_t base);
+
+struct BlockEnd {
+    std::string_view content;  // strictly between the braces
+    std::size_t content_start = 0;
+    std::size_t next = 0;  // just past the close brace
+};
+// `open` holds an open brace; its matching close brace.
+CssResult<BlockEnd> find_css_block_end(std::string_view text, std::size_t open, std::size_t base);
+
+// The text without comments, trimmed; escapes and letter case are kept.
+CssResult<std::string> clean_css_text(std::string_view text, std::size_t base);
+
+// The cleaned pieces between top-level separators; empty pieces are kept.
+CssResult<std::vector<std::string>> split_css_top_level(std::string_view text, char separator);
+
+// Position of the "*/" that closes a comment opened at pos, or npos.
+std::size_t find_comment_close(std::string_view text, std::size_t pos);
+
+// Saturating depth counter of the scanners: never above u32 max, never below zero.
+struct DepthCounter {
+    std::uint32_t value = 0;
+    void open() {
+        if (value != UINT32_MAX) ++value;
+    }
+    void close() {
+        if (value != 0) --value;
+    }
+};
+
+}  // namespace qm::css

@@ -1,0 +1,626 @@
+#include "css/selector_parser.h"
+
+#include <limits>
+#include <string>
+
+#include "css/scanner.h"
+
+namespace qm::css {
+
+namespace {
+
+// Nesting state of one top-level parse: once an argument list is too deep, the whole
+// selector is unparsable rather than silently losing the deep item.
+struct Nest {
+    std::uint32_t depth = 0;
+    bool too_deep = false;
+};
+
+class DeeperScope {
+public:
+    explicit DeeperScope(Nest& nest) : nest_(nest) {
+        ++nest_.depth;
+        if (nest_.depth > kMaxSelectorNesting) nest_.too_deep = true;
+    }
+    ~DeeperScope() { --nest_.depth; }
+    DeeperScope(const DeeperScope&) = delete;
+    DeeperScope& operator=(const DeeperScope&) = delete;
+    bool ok() const { return !nest_.too_deep; }
+
+private:
+    Nest& nest_;
+};
+
+std::optional<CompoundSelector> compound(std::string_view text, Nest& nest);
+
+// Signed decimal integer with an optional sign, 32-bit, no other characters.
+std::optional<std::int32_t> parse_i32(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (!is_ascii_digit(static_cast<unsigned char>(c))) return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > std::int64_t{1} << 31) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value > std::numeric_limits<std::int32_t>::max() || value < std::numeric_limits<std::int32_t>::min())
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+// Unsigned decimal integer with an optional '+', 32-bit.
+std::optional<std::uint32_t> parse_u32(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (!is_ascii_digit(static_cast<unsigned char>(c))) return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::vector<CompoundSelector>> compound_list(std::string_view text, std::string_view name,
+                                                           Nest& nest) {
+    if (text.empty() || text.back() != ')') return std::nullopt;
+    const std::size_t open = text.find('(');
+    if (open == std::string_view::npos || !eq_ignore_ascii_case(text.substr(0, open), name)) return std::nullopt;
+    const std::string_view inner = trim_unicode(text.substr(open + 1, text.size() - open - 2));
+    auto pieces = split_css_top_level(inner, ',');
+    if (pieces.is_err()) return std::nullopt;
+    DeeperScope scope(nest);
+    if (!scope.ok()) return std::nullopt;
+    std::vector<CompoundSelector> out;
+    for (const auto& piece : pieces.value()) {
+        if (auto c = compound(trim_unicode(piece), nest)) out.push_back(std::move(*c));
+        if (nest.too_deep) return std::nullopt;
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+std::optional<RelativeSelector> relative(std::string_view text, Nest& nest) {
+    text = trim_unicode(text);
+    Combinator comb = Combinator::Descendant;
+    if (!text.empty() && (text.front() == '>' || text.front() == '+' || text.front() == '~')) {
+        comb = text.front() == '>' ? Combinator::Child
+               : text.front() == '+' ? Combinator::NextSibling
+                                     : Combinator::SubsequentSibling;
+        text = trim_unicode_start(text.substr(1));
+    }
+    auto c = compound(text, nest);
+    if (!c) return std::nullopt;
+    return RelativeSelector{std::move(*c), comb};
+}
+
+PseudoClass simple(PseudoKind kind) {
+    PseudoClass p;
+    p.kind = kind;
+    return p;
+}
+
+// The argument of an nth- segment: the text after the prefix, trailing ")" removed, trimmed.
+std::string_view nth_argument(std::string_view segment, std::size_t prefix_len) {
+    std::string_view arg = segment.substr(prefix_len);
+    while (!arg.empty() && arg.back() == ')') arg.remove_suffix(1);
+    return trim_unicode(arg);
+}
+
+struct NthKinds {
+    PseudoKind even, odd, index, anb;
+};
+
+// even / odd / positive index / An+B; none drops the segment.
+std::optional<PseudoClass> nth_simple(std::string_view arg, const NthKinds& kinds) {
+    if (eq_ignore_ascii_case(arg, "even")) return simple(kinds.even);
+    if (eq_ignore_ascii_case(arg, "odd")) return simple(kinds.odd);
+    if (const auto index = parse_u32(arg); index && *index != 0) {
+        PseudoClass p = simple(kinds.index);
+        p.index = *index;
+        return p;
+    }
+    if (const auto anb = parse_anb(arg)) {
+        PseudoClass p = simple(kinds.anb);
+        p.anb = *anb;
+        return p;
+    }
+    return std::nullopt;
+}
+
+// One pseudo segment (the text after a colon). None leaves it out of the compound.
+std::optional<PseudoClass> pseudo_segment(std::string_view seg, Nest& nest) {
+    static constexpr std::pair<std::string_view, PseudoKind> kLists[] = {
+        {"not", PseudoKind::Not}, {"is", PseudoKind::Is}, {"where", PseudoKind::Where}};
+    for (const auto& [name, kind] : kLists) {
+        auto list = compound_list(seg, name, nest);
+        if (nest.too_deep) return std::nullopt;
+        if (list) {
+            PseudoClass p = simple(kind);
+            p.list = std::move(*list);
+            return p;
+        }
+    }
+    if (const auto arg = functional_argument(seg, "has")) {
+        auto pieces = split_css_top_level(*arg, ',');
+        if (pieces.is_ok()) {
+            DeeperScope scope(nest);
+            if (!scope.ok()) return std::nullopt;
+            PseudoClass p = simple(PseudoKind::Has);
+            for (const auto& piece : pieces.value()) {
+                if (auto r = relative(piece, nest)) p.relatives.push_back(std::move(*r));
+                if (nest.too_deep) return std::nullopt;
+            }
+            if (!p.relatives.empty()) return p;
+        }
+    }
+    static constexpr std::pair<std::string_view, PseudoKind> kFlags[] = {{"defined", PseudoKind::Defined},
+                                                                         {"empty", PseudoKind::Empty},
+                                                                         {"scope", PseudoKind::Scope},
+                                                                         {"root", PseudoKind::Root}};
+    for (const auto& [name, kind] : kFlags)
+        if (eq_ignore_ascii_case(seg, name)) return simple(kind);
+    if (const auto arg = functional_argument(seg, "dir")) {
+        const std::string dir = ascii_lowercase(*arg);
+        if (dir == "ltr" || dir == "rtl") {
+            PseudoClass p = simple(PseudoKind::Dir);
+            p.text = dir;
+            return p;
+        }
+        return simple(PseudoKind::Unsupported);
+    }
+    if (auto arg = functional_argument(seg, "lang")) {
+        std::string_view range = *arg;
+        while (!range.empty() && range.front() == '"') range.remove_prefix(1);
+        while (!range.empty() && range.back() == '"') range.remove_suffix(1);
+        while (!range.empty() && range.front() == '\'') range.remove_prefix(1);
+        while (!range.empty() && range.back() == '\'') range.remove_suffix(1);
+        if (range.empty()) return simple(PseudoKind::Unsupported);
+        PseudoClass p = simple(PseudoKind::Lang);
+        p.text = ascii_lowercase(range);
+        return p;
+    }
+    static constexpr std::pair<std::string_view, PseudoKind> kNames[] = {
+        {"after", PseudoKind::After},
+        {"hover", PseudoKind::Hover},
+        {"marker", PseudoKind::Marker},
+        {"before", PseudoKind::Before},
+        {"first-line", PseudoKind::FirstLine},
+        {"only-child", PseudoKind::OnlyChild},
+        {"last-child", PseudoKind::LastChild},
+        {"first-child", PseudoKind::FirstChild},
+        {"first-letter", PseudoKind::FirstLetter},
+        {"only-of-type", PseudoKind::OnlyOfType},
+        {"last-of-type", PseudoKind::LastOfType},
+        {"footnote-call", PseudoKind::FootnoteCall},
+        {"first-of-type", PseudoKind::FirstOfType},
+        {"footnote-marker", PseudoKind::FootnoteMarker},
+    };
+    for (const auto& [name, kind] : kNames)
+        if (eq_ignore_ascii_case(seg, name)) return simple(kind);
+    if (seg.size() < 10) return simple(PseudoKind::Unsupported);
+
+    // The nth- prefixes are matched in lower case only.
+    constexpr std::string_view kNthChild = "nth-child(";
+    if (seg.starts_with(kNthChild)) {
+        const std::string_view arg = nth_argument(seg, kNthChild.size());
+        if (const auto sides = split_nth_of(arg)) {
+            const auto anb = parse_nth_expression(sides->first);
+            auto pieces = split_css_top_level(sides->second, ',');
+            if (!anb || pieces.is_err()) return std::nullopt;
+            DeeperScope scope(nest);
+            if (!scope.ok()) return std::nullopt;
+            PseudoClass p = simple(PseudoKind::NthChildOf);
+            p.anb = *anb;
+            for (const auto& piece : pieces.value()) {
+                if (auto c = compound(trim_unicode(piece), nest)) p.list.push_back(std::move(*c));
+                if (nest.too_deep) return std::nullopt;
+            }
+            if (p.list.empty()) return std::nullopt;
+            return p;
+        }
+        return nth_simple(arg, {PseudoKind::NthChildEven, PseudoKind::NthChildOdd, PseudoKind::NthChildIndex,
+                                PseudoKind::NthChild});
+    }
+    constexpr std::string_view kNthLastChild = "nth-last-child(";
+    if (seg.starts_with(kNthLastChild)) {
+        const auto anb = parse_nth_expression(nth_argument(seg, kNthLastChild.size()));
+        if (!anb) return std::nullopt;
+        PseudoClass p = simple(PseudoKind::NthLastChild);
+        p.anb = *anb;
+        return p;
+    }
+    if (seg.size() < 12) return simple(PseudoKind::Unsupported);
+    constexpr std::string_view kNthOfType = "nth-of-type(";
+    if (seg.starts_with(kNthOfType)) {
+        return nth_simple(nth_argument(seg, kNthOfType.size()),
+                          {PseudoKind::NthOfTypeEven, PseudoKind::NthOfTypeOdd, PseudoKind::NthOfTypeIndex,
+                           PseudoKind::NthOfType});
+    }
+    constexpr std::string_view kNthLastOfType = "nth-last-of-type(";
+    if (seg.starts_with(kNthLastOfType)) {
+        const auto anb = parse_nth_expression(nth_argument(seg, kNthLastOfType.size()));
+        if (!anb) return std::nullopt;
+        PseudoClass p = simple(PseudoKind::NthLastOfType);
+        p.anb = *anb;
+        return p;
+    }
+    return simple(PseudoKind::Unsupported);
+}
+
+std::optional<AttributeSelector> attribute(std::string_view text) {
+    const std::size_t n = text.size();
+    std::size_t op_pos = std::string_view::npos;
+    std::size_t op_len = 0;
+    AttributeOperator op = AttributeOperator::Exists;
+    char quote = 0;
+    for (std::size_t i = 0; i < n && op_pos == std::string_view::npos; ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+            continue;
+        }
+        static constexpr std::pair<std::string_view, AttributeOperator> kTwo[] = {
+            {"~=", AttributeOperator::Includes},
+            {"|=", AttributeOperator::DashMatch},
+            {"^=", AttributeOperator::Prefix},
+            {"$=", AttributeOperator::Suffix},
+            {"*=", AttributeOperator::Substring}};
+        for (const auto& [sym, kind] : kTwo) {
+            if (text.substr(i, 2) == sym) {
+                op_pos = i;
+                op_len = 2;
+                op = kind;
+                break;
+            }
+        }
+        if (op_pos == std::string_view::npos && c == '=') {
+            op_pos = i;
+            op_len = 1;
+            op = AttributeOperator::Equals;
+        }
+    }
+    AttributeSelector sel;
+    sel.name = ascii_lowercase(trim_unicode(text.substr(0, op_pos == std::string_view::npos ? n : op_pos)));
+    if (sel.name.empty()) return std::nullopt;
+    sel.op = op;
+    if (op_pos == std::string_view::npos) return sel;
+    const std::string_view rest = trim_unicode(text.substr(op_pos + op_len));
+    if (rest.empty()) return sel;
+    if (rest.front() == '"' || rest.front() == '\'') {
+        const std::size_t close = rest.find(rest.front(), 1);
+        if (close == std::string_view::npos) return sel;
+        sel.value = std::string(rest.substr(1, close - 1));
+        const std::string_view flag = trim_unicode(rest.substr(close + 1));
+        if (flag == "i" || flag == "I") sel.case_insensitive = 1;
+        return sel;
+    }
+    // The first word is the value; a second word "i" is the flag.
+    std::string_view words = rest;
+    const std::size_t first_end = [&] {
+        std::size_t i = 0;
+        while (i < words.size() && leading_unicode_space(words.substr(i)) == 0) i += utf8_char_len(words, i);
+        return i;
+    }();
+    sel.value = std::string(words.substr(0, first_end));
+    words = trim_unicode_start(words.substr(first_end));
+    std::size_t second_end = 0;
+    while (second_end < words.size() && leading_unicode_space(words.substr(second_end)) == 0)
+        second_end += utf8_char_len(words, second_end);
+    const std::string_view second = words.substr(0, second_end);
+    if (second == "i" || second == "I") sel.case_insensitive = 1;
+    return sel;
+}
+
+std::optional<CompoundSelector> compound(std::string_view text, Nest& nest) {
+    text = trim_unicode(text);
+    if (text.empty()) return std::nullopt;
+
+    // Segments at colons outside parentheses (brackets and quotes are not tracked).
+    std::vector<std::string_view> segments;
+    {
+        DepthCounter parens;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '(') {
+                parens.open();
+            } else if (c == ')') {
+                parens.close();
+            } else if (c == ':' && parens.value == 0) {
+                segments.push_back(text.substr(start, i - start));
+                start = i + 1;
+            }
+        }
+        segments.push_back(text.substr(start));
+    }
+    const std::string_view base = segments.front();
+
+    // Head (outside brackets) and attribute texts.
+    std::string head;
+    std::vector<std::string_view> attribute_texts;
+    for (std::size_t i = 0; i < base.size();) {
+        if (base[i] != '[') {
+            head.push_back(base[i]);
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        char quote = 0;
+        while (j < base.size()) {
+            const char c = base[j];
+            if (quote != 0) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == ']') {
+                break;
+            }
+            ++j;
+        }
+        const std::string_view attr = trim_unicode(base.substr(i + 1, j - i - 1));
+        if (!attr.empty()) attribute_texts.push_back(attr);
+        i = j < base.size() ? j + 1 : j;
+    }
+
+    CompoundSelector out;
+    {
+        enum class Mode { Tag, Id, Class } mode = Mode::Tag;
+        std::string buffer;
+        auto flush = [&] {
+            if (buffer.empty()) return;
+            switch (mode) {
+            case Mode::Tag:
+                out.tag = buffer;
+                break;
+            case Mode::Id:
+                out.id = buffer;
+                break;
+            case Mode::Class:
+                out.classes.push_back(buffer);
+                break;
+            }
+            buffer.clear();
+        };
+        for (char c : head) {
+            if (c == '#') {
+                flush();
+                mode = Mode::Id;
+            } else if (c == '.') {
+                flush();
+                mode = Mode::Class;
+            } else {
+                buffer.push_back(c);
+            }
+        }
+        flush();
+    }
+    for (std::size_t s = 1; s < segments.size(); ++s) {
+        const std::string_view seg = trim_unicode(segments[s]);
+        if (seg.empty()) continue;
+        auto pseudo = pseudo_segment(seg, nest);
+        if (nest.too_deep) return std::nullopt;
+        if (pseudo) out.pseudo_classes.push_back(std::move(*pseudo));
+    }
+    for (const auto attr_text : attribute_texts)
+        if (auto attr = attribute(attr_text)) out.attributes.push_back(std::move(*attr));
+    if (!out.tag && !out.id && out.classes.empty() && out.attributes.empty() && out.pseudo_classes.empty())
+        return std::nullopt;
+    if (out.tag) *out.tag = ascii_lowercase(*out.tag);
+    if (out.id) *out.id = ascii_lowercase(*out.id);
+    for (auto& cls : out.classes) cls = ascii_lowercase(cls);
+    return out;
+}
+
+std::optional<ComplexSelector> complex(std::string_view text) {
+    text = trim_unicode(text);
+    if (text.empty()) return std::nullopt;
+    Nest nest;
+    ComplexSelector out;
+    std::string buffer;
+    std::optional<Combinator> pending;
+    DepthCounter brackets, parens;
+    char quote = 0;
+    auto flush = [&]() -> bool {
+        const std::string_view trimmed = trim_unicode(buffer);
+        if (trimmed.empty()) return true;
+        auto c = compound(trimmed, nest);
+        if (!c || nest.too_deep) return false;
+        if (!out.compounds.empty()) {
+            out.combinators.push_back(pending.value_or(Combinator::Descendant));
+            pending.reset();
+        }
+        out.compounds.push_back(std::move(*c));
+        buffer.clear();
+        return true;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const std::size_t len = utf8_char_len(text, i);
+        if (quote != 0) {
+            buffer.append(text.substr(i, len));
+            if (c == quote) quote = 0;
+            i += len;
+            continue;
+        }
+        const bool top = brackets.value == 0 && parens.value == 0;
+        if (c == '"' || c == '\'') {
+            buffer.push_back(c);
+            if (!top) quote = c;
+        } else if (c == '(') {
+            parens.open();
+            buffer.push_back(c);
+        } else if (c == ')') {
+            parens.close();
+            buffer.push_back(c);
+        } else if (c == '[') {
+            brackets.open();
+            buffer.push_back(c);
+        } else if (c == ']') {
+            brackets.close();
+            buffer.push_back(c);
+        } else if (top && (c == '>' || c == '+' || c == '~')) {
+            if (!flush()) return std::nullopt;
+            pending = c == '>' ? Combinator::Child : c == '+' ? Combinator::NextSibling : Combinator::SubsequentSibling;
+        } else if (top && leading_unicode_space(text.substr(i)) != 0) {
+            if (!trim_unicode(buffer).empty()) {
+                if (!flush()) return std::nullopt;
+                pending = Combinator::Descendant;
+            }
+        } else {
+            buffer.append(text.substr(i, len));
+        }
+        i += len;
+    }
+    if (!flush()) return std::nullopt;
+    if (out.compounds.empty()) return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+std::optional<CompoundSelector> parse_compound_selector(std::string_view text) {
+    Nest nest;
+    auto out = compound(text, nest);
+    if (nest.too_deep) return std::nullopt;
+    return out;
+}
+
+std::optional<RelativeSelector> parse_relative_selector(std::string_view text) {
+    Nest nest;
+    auto out = relative(text, nest);
+    if (nest.too_deep) return std::nullopt;
+    return out;
+}
+
+std::optional<std::vector<CompoundSelector>> parse_compound_selector_list(std::string_view text,
+                                                                          std::string_view name) {
+    Nest nest;
+    // The list itself is the outermost level here.
+    nest.depth = 0;
+    auto out = compound_list(text, name, nest);
+    if (nest.too_deep) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string_view> functional_argument(std::string_view text, std::string_view name) {
+    const std::size_t open = text.find('(');
+    if (open == std::string_view::npos || text.back() != ')' || !eq_ignore_ascii_case(text.substr(0, open), name))
+        return std::nullopt;
+    if (text.size() < open + 2) return std::nullopt;
+    return trim_unicode(text.substr(open + 1, text.size() - open - 2));
+}
+
+std::optional<AnB> parse_nth_expression(std::string_view text) {
+    if (eq_ignore_ascii_case(text, "odd")) return AnB{2, 1};
+    if (eq_ignore_ascii_case(text, "even")) return AnB{2, 0};
+    if (const auto b = parse_i32(text)) return AnB{0, *b};
+    return parse_anb(text);
+}
+
+std::optional<AnB> parse_anb(std::string_view text) {
+    std::string compact;
+    compact.reserve(text.size());
+    for (char c : text)
+        if (c != ' ') compact.push_back(ascii_lower(c));
+    if (compact.empty()) return std::nullopt;
+    const std::string_view s = compact;
+    const std::size_t npos = s.find('n');
+    if (npos == std::string_view::npos) {
+        const auto b = parse_i32(s);
+        if (!b) return std::nullopt;
+        return AnB{0, *b};
+    }
+    const std::string_view coef = s.substr(0, npos);
+    std::int32_t a = 0;
+    if (coef.empty() || coef == "+") {
+        a = 1;
+    } else if (coef == "-") {
+        a = -1;
+    } else if (const auto v = parse_i32(coef)) {
+        a = *v;
+    } else {
+        return std::nullopt;
+    }
+    std::size_t rest_start = npos;
+    while (rest_start < s.size() && s[rest_start] == 'n') ++rest_start;
+    const std::string_view rest = s.substr(rest_start);
+    if (rest.empty()) return AnB{a, 0};
+    const auto b = parse_i32(rest);
+    if (!b) return std::nullopt;
+    return AnB{a, *b};
+}
+
+std::optional<std::pair<std::string_view, std::string_view>> split_nth_of(std::string_view text) {
+    const std::string lowered = ascii_lowercase(text);
+    const std::size_t at = lowered.find(" of ");
+    if (at == std::string::npos) return std::nullopt;
+    const std::string_view left = trim_unicode(text.substr(0, at));
+    const std::string_view right = trim_unicode(text.substr(at + 4));
+    if (left.empty() || right.empty()) return std::nullopt;
+    return std::make_pair(left, right);
+}
+
+std::optional<ComplexSelector> parse_complex_selector(std::string_view text) { return complex(text); }
+
+SelectorList parse_selector_list(std::string_view text) {
+    SelectorList out;
+    auto pieces = split_css_top_level(text, ',');
+    if (pieces.is_err()) return out;
+    for (const auto& piece : pieces.value()) {
+        const std::string_view trimmed = trim_unicode(piece);
+        if (trimmed.empty()) continue;
+        if (auto selector = complex(trimmed)) out.push_back(std::move(*selector));
+    }
+    return out;
+}
+
+bool supports_selector(std::string_view text) { return complex(text).has_value(); }
+
+namespace {
+
+template <typename Pred>
+bool any_in_list(const std::vector<CompoundSelector>& list, Pred pred) {
+    for (const auto& c : list)
+        for (const auto& p : c.pseudo_classes)
+            if (pred(p)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool pseudo_class_is_positional(const PseudoClass& pseudo) {
+    const auto code = static_cast<std::uint8_t>(pseudo.kind);
+    if (code >= 6 && code <= 22) return true;
+    if (pseudo.kind == PseudoKind::Not || pseudo.kind == PseudoKind::Is || pseudo.kind == PseudoKind::Where)
+        return any_in_list(pseudo.list, pseudo_class_is_positional);
+    return false;
+}
+
+bool pseudo_class_needs_relatives(const PseudoClass& pseudo) {
+    if (pseudo.kind == PseudoKind::Has || pseudo.kind == PseudoKind::NthChildOf) return true;
+    if (pseudo.kind == PseudoKind::Not || pseudo.kind == PseudoKind::Is || pseudo.kind == PseudoKind::Where)
+        return any_in_list(pseudo.list, pseudo_class_needs_relatives);
+    return false;
+}
+
+bool selector_is_positional(const ComplexSelector& selector) {
+    return any_in_list(selector.compounds, pseudo_class_is_positional);
+}
+
+bool selector_needs_relatives(const ComplexSelector& selector) {
+    for (const auto comb : selector.combinators)
+        if (comb == Combinator::NextSibling || comb == Combinator::SubsequentSibling) return true;
+    return any_in_list(selector.compounds, pseudo_class_needs_relatives);
+}
+
+}  // namespace qm::css

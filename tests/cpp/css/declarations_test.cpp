@@ -1,0 +1,155 @@
+#include "css/declarations.h"
+
+#include <gtest/gtest.h>
+
+#include "css_test_print.h"
+
+#include <string>
+#include <vector>
+
+namespace qm::css {
+namespace {
+
+Declaration decl(std::string name, std::string value, bool important = false) {
+    return Declaration{std::move(name), std::move(value), static_cast<std::uint8_t>(important ? 1 : 0)};
+}
+
+TEST(CssDeclarations, Blocks) {
+    struct Case {
+        std::string in;
+        std::vector<Declaration> out;
+    } cases[] = {
+        {"color: red; ; background : blue !important", {decl("color", "red"), decl("background", "blue", true)}},
+        {"a: url(x;y)", {decl("a", "url(x;y)")}},
+        {"content: 'a;b'", {decl("content", "'a;b'")}},
+        {"Color: Red", {decl("Color", "Red")}},
+        {"--x: { a: b }", {decl("--x", "{ a: b }")}},
+        {"--x:", {}},
+        {"color:", {}},
+        {"color: !important", {}},
+        {"stray words; : novalue; @page :first { margin: 0 }", {}},
+        {"a: b; a: c", {decl("a", "b"), decl("a", "c")}},  // duplicates kept in order
+        {"a /* n */ : /* v */ b /* c */", {decl("a", "b")}},
+        {"x: red ! IMPORTANT", {decl("x", "red", true)}},
+        {"x: a!b", {decl("x", "a!b")}},
+        {"x: 'a !important'", {decl("x", "'a !important'")}},
+        {"x: f(!important)", {decl("x", "f(!important)")}},
+        {"x: a !important !important", {decl("x", "a !important", true)}},
+        {"x: a !importantx", {decl("x", "a !importantx")}},
+        {"x\\:y: z", {decl("x\\:y", "z")}},  // an escaped colon is part of the name
+    };
+    for (const auto& c : cases) {
+        auto r = parse_declaration_block(c.in);
+        ASSERT_TRUE(r.is_ok()) << c.in << " -> " << r.error().message;
+        EXPECT_EQ(r.value(), c.out) << c.in;
+    }
+}
+
+TEST(CssDeclarations, BlockErrors) {
+    struct Case {
+        std::string in;
+        CssSyntaxError error;
+    } cases[] = {
+        {"x: 'abc", {"unterminated string", 7}},
+        {"a: b; /* open", {"unterminated comment", 6}},
+    };
+    for (const auto& c : cases) {
+        auto r = parse_declaration_block(c.in);
+        ASSERT_TRUE(r.is_err()) << c.in;
+        EXPECT_EQ(r.error(), c.error) << c.in;
+    }
+    const std::string over(CSS_MAX_INPUT_BYTES + 1, ' ');
+    EXPECT_EQ(parse_declaration_block(over).error(), (CssSyntaxError{"input exceeds 67108864 bytes", 67108864}));
+}
+
+TEST(CssDeclarations, SharedCounterLimit) {
+    CssParseLimits limits;
+    limits.declarations = kMaxDeclarationsPerParse - 1;
+    auto ok = parse_declaration_block("a: 1", 40, limits);
+    ASSERT_TRUE(ok.is_ok());
+    auto over = parse_declaration_block("b: 2; c: 3", 40, limits);
+    ASSERT_TRUE(over.is_err());
+    EXPECT_EQ(over.error(), (CssSyntaxError{"declaration limit exceeded", 40}));
+    // Ignored texts do not count.
+    CssParseLimits fresh;
+    fresh.declarations = kMaxDeclarationsPerParse;
+    EXPECT_TRUE(parse_declaration_block("; nothing; x:", 0, fresh).is_ok());
+}
+
+ValueToken tok(ValueTokenKind kind, std::string text, std::string args = {}) {
+    return ValueToken{kind, std::move(text), std::move(args)};
+}
+
+TEST(CssDeclarations, ValueTokens) {
+    using K = ValueTokenKind;
+    struct Case {
+        std::string in;
+        std::optional<std::vector<ValueToken>> out;
+    } cases[] = {
+        {"counter(page, decimal) '/' attr(x)",
+         std::vector{tok(K::Function, "counter", "page, decimal"), tok(K::String, "/"), tok(K::Function, "attr", "x")}},
+        {"-", std::vector{tok(K::Ident, "-")}},
+        {"-5", std::vector{tok(K::Number, "-5")}},
+        {"+a", std::vector{tok(K::Delim, "+"), tok(K::Ident, "a")}},
+        {"12px", std::vector{tok(K::Number, "12"), tok(K::Ident, "px")}},
+        {"50%", std::vector{tok(K::Number, "50"), tok(K::Delim, "%")}},
+        {"#fff", std::vector{tok(K::Delim, "#"), tok(K::Ident, "fff")}},
+        {"'a\\\nb'", std::vector{tok(K::String, "ab")}},
+        {"'a\nb'", std::nullopt},
+        {"'abc", std::nullopt},
+        {"'", std::nullopt},
+        {"\\41 b", std::vector{tok(K::Ident, "Ab")}},
+        {"\\\n", std::nullopt},  // an identifier that decodes to nothing
+        {"f(a, (b), ')')", std::vector{tok(K::Function, "f", "a, (b), ')'")}},
+        {"f(a /* ) */)", std::vector{tok(K::Function, "f", "a /* ) */")}},
+        {"f(a", std::nullopt},
+        {"f(/* a)", std::nullopt},
+        {"\xC3\xA9t\xC3\xA9", std::vector{tok(K::Ident, "\xC3\xA9t\xC3\xA9")}},
+        {"", std::vector<ValueToken>{}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tokenize_css_value(c.in), c.out) << c.in;
+}
+
+TEST(CssDeclarations, StringLists) {
+    using List = std::vector<std::string>;
+    struct Case {
+        std::string in;
+        bool allow_strings;
+        std::optional<List> out;
+    } cases[] = {
+        {"a 'b c' \\31 x", true, List{"a", "b c", "1x"}},
+        {"1x", true, std::nullopt},
+        {"a,b", true, std::nullopt},
+        {"'a'", false, std::nullopt},
+        {"'a''b'c", true, List{"a", "b", "c"}},
+        {"''", true, List{""}},
+        {"", true, std::nullopt},
+        {"   ", true, std::nullopt},
+        {"-1a", true, std::nullopt},
+        {"--1a", true, List{"--1a"}},
+        {"a'b'", true, std::nullopt},
+        {"'a\nb'", true, std::nullopt},
+        {"'a\\\nb'", true, List{"ab"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(css_unescape_string_list(c.in, c.allow_strings), c.out) << c.in;
+
+    EXPECT_EQ(parse_single_css_ident(" serif "), std::optional<std::string>("serif"));
+    EXPECT_EQ(parse_single_css_ident("a b"), std::nullopt);
+    EXPECT_EQ(parse_single_css_ident("'a'"), std::nullopt);
+}
+
+TEST(CssDeclarations, AbsoluteLengths) {
+    struct Case {
+        std::string in;
+        std::optional<float> px;
+    } cases[] = {
+        {"1in", 96.0f},     {"1 px", 1.0f},    {"0", 0.0f},       {"5", std::nullopt}, {"2em", std::nullopt},
+        {"1e40px", std::nullopt}, {"2.54cm", 96.0f}, {"10mm", 37.795277f}, {"4q", 3.7795277f}, {"12pt", 16.0f},
+        {"1PC", 16.0f},     {"-3px", -3.0f},   {"+.5px", 0.5f},  {"px", std::nullopt}, {"5%", std::nullopt},
+        {"-0", 0.0f},       {"1e38in", std::nullopt}, {"5.px", 5.0f}, {"1e2PX", 100.0f}, {"1e+2 px", 100.0f},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_css_absolute_length_px(c.in), c.px) << c.in;
+}
+
+}  // namespace
+}  // namespace qm::css

@@ -1,0 +1,493 @@
+#include "css/selector_matcher.h"
+
+#include <gtest/gtest.h>
+
+#include "css_test_print.h"
+
+#include <string>
+#include <vector>
+
+#include "css/selector_parser.h"
+
+namespace qm::css {
+namespace {
+
+// "tag#id.class.class": the identity part of a record.
+ElementInfo node(std::string_view spec) {
+    ElementInfo e;
+    std::string* target = &e.tag;
+    std::string buffer;
+    auto flush = [&] {
+        if (target == &e.tag) {
+            e.tag = buffer;
+        } else if (e.id && target == &*e.id) {
+            *e.id = buffer;
+        } else {
+            e.classes.push_back(buffer);
+        }
+        buffer.clear();
+    };
+    for (char c : spec) {
+        if (c == '#' || c == '.') {
+            flush();
+            if (c == '#') {
+                e.id = std::string();
+                target = &*e.id;
+            } else {
+                target = nullptr;
+            }
+        } else {
+            buffer.push_back(c);
+        }
+    }
+    flush();
+    e.is_defined = e.tag.find('-') == std::string::npos ? 1 : 0;
+    return e;
+}
+
+// Gives the children their positions and sibling lists, then hangs them under the parent.
+// With chained siblings, each earlier-sibling record carries its own earlier siblings, so
+// sibling combinators can be followed more than one step (the copies grow quickly: keep
+// such lists short).
+ElementInfo with_children(ElementInfo parent, std::vector<ElementInfo> kids, bool chained_siblings = true) {
+    const auto count = static_cast<std::uint32_t>(kids.size());
+    for (std::uint32_t i = 0; i < count; ++i) {
+        ElementInfo& k = kids[i];
+        k.child_position = i + 1;
+        k.child_count = count;
+        std::uint32_t type_pos = 0, type_count = 0;
+        for (std::uint32_t j = 0; j < count; ++j) {
+            if (kids[j].tag != k.tag) continue;
+            ++type_count;
+            if (j <= i) ++type_pos;
+        }
+        k.type_position = type_pos;
+        k.type_count = type_count;
+    }
+    std::vector<ElementInfo> plain;  // the earlier siblings, without descendants
+    plain.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        ElementInfo copy = kids[i];
+        copy.children.clear();
+        if (chained_siblings) copy.preceding_siblings.assign(plain.begin(), plain.begin() + i);
+        plain.push_back(std::move(copy));
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        kids[i].preceding_siblings.assign(plain.begin(), plain.begin() + i);
+        for (std::uint32_t j = i + 1; j < count; ++j) kids[i].following_siblings.push_back(kids[j]);
+    }
+    parent.children = std::move(kids);
+    parent.is_empty = parent.children.empty() ? 1 : 0;
+    return parent;
+}
+
+bool matches(std::string_view selector, const ElementInfo& element, const std::vector<ElementInfo>& ancestors = {},
+             PseudoElement mode = PseudoElement::None) {
+    const auto sel = parse_complex_selector(selector);
+    EXPECT_TRUE(sel.has_value()) << selector;
+    return sel && match_selector_entry(element, *sel, ancestors, mode);
+}
+
+TEST(CssSelectorMatch, IdentityAndFolding) {
+    ElementInfo e = node("div#Main.Note.wide");
+    e.attributes = {{"data-x", "Alpha beta"}, {"lang", "en-GB"}, {"empty", ""}};
+    struct Case {
+        std::string selector;
+        bool match;
+    } cases[] = {
+        {"div", true},        {"DIV", true},          {"*", true},          {"span", false},
+        {".note", true},      {".Note", true},        {".NOTE.wide", true}, {".note.missing", false},
+        {"#main", true},      {"#MAIN", true},        {"#other", false},    {"div#main.wide", true},
+        {"[data-x]", true},   {"[DATA-X]", true},     {"[data-y]", false},
+        {"[data-x='Alpha beta']", true},              {"[data-x='alpha beta']", false},
+        {"[data-x='alpha BETA' i]", true},            {"[data-x~=beta]", true},
+        {"[data-x~=bet]", false},                     {"[data-x~='']", false},
+        {"[lang|=en]", true}, {"[lang|=en-gb]", false}, {"[lang|=en-gb i]", true}, {"[lang|=e]", false},
+        {"[data-x^=Alp]", true},                      {"[data-x$=eta]", true},
+        {"[data-x*='a b']", true},                    {"[data-x*=z]", false},
+        {"[data-x^='']", true}, {"[data-x$='']", true}, {"[data-x*='']", true},  // empty quoted value
+        {"[data-x='']", false}, {"[empty='']", true},  {"[data-x^=]", false},   // no value holds nothing
+        {"[empty~='']", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(matches(c.selector, e), c.match) << c.selector;
+
+    ElementInfo english = node("p");
+    english.attributes = {{"lang", "english"}};
+    EXPECT_FALSE(matches("[lang|=en]", english));
+}
+
+TEST(CssSelectorMatch, PositionalPseudoClasses) {
+    // ul > li, li, p, li, li: positions 1..5, li type positions 1..4 of 4.
+    const ElementInfo list = with_children(node("ul"), {node("li"), node("li"), node("p"), node("li"), node("li")});
+    struct Case {
+        std::string selector;
+        std::vector<int> matching_positions;
+    } cases[] = {
+        {":first-child", {1}},
+        {":last-child", {5}},
+        {":only-child", {}},
+        {"li:first-of-type", {1}},
+        {"li:last-of-type", {5}},
+        {":only-of-type", {3}},
+        {":nth-child(even)", {2, 4}},
+        {":nth-child(odd)", {1, 3, 5}},
+        {":nth-child(3)", {3}},
+        {":nth-child(2n+1)", {1, 3, 5}},
+        {":nth-child(-n+3)", {1, 2, 3}},
+        {":nth-child(0n+0)", {}},
+        {":nth-child(0)", {}},
+        {":nth-child(n+4)", {4, 5}},
+        {":nth-child(-2n+5)", {1, 3, 5}},
+        {":nth-last-child(1)", {5}},
+        {":nth-last-child(2n)", {2, 4}},
+        {"li:nth-of-type(even)", {2, 5}},
+        {"li:nth-of-type(odd)", {1, 4}},
+        {"li:nth-of-type(3)", {4}},
+        {"li:nth-of-type(n+2)", {2, 4, 5}},
+        {"li:nth-last-of-type(1)", {5}},
+        {"li:nth-last-of-type(-n+2)", {4, 5}},
+        {"li:nth-child(foo)", {1, 2, 4, 5}},  // left out: matches as if unwritten
+    };
+    for (const auto& c : cases) {
+        std::vector<int> got;
+        for (const auto& child : list.children)
+            if (matches(c.selector, child, {list})) got.push_back(static_cast<int>(child.child_position));
+        EXPECT_EQ(got, c.matching_positions) << c.selector;
+    }
+    // nth-last-child(1) holds exactly where last-child does.
+    for (const auto& child : list.children)
+        EXPECT_EQ(matches(":nth-last-child(1)", child), matches(":last-child", child));
+}
+
+TEST(CssSelectorMatch, NthChildOf) {
+    const ElementInfo parent = with_children(
+        node("div"), {node("p.x"), node("p"), node("p.x"), node("p.x"), node("span.x"), node("p.x")});
+    struct Case {
+        std::string selector;
+        std::vector<int> matching_positions;
+    } cases[] = {
+        {":nth-child(2 of .x)", {3}},
+        {":nth-child(odd of .x)", {1, 4, 6}},
+        {":nth-child(2n of p.x, span)", {3, 5}},
+        {"p:nth-child(1 of span)", {}},  // the element must itself match S
+    };
+    for (const auto& c : cases) {
+        std::vector<int> got;
+        for (const auto& child : parent.children)
+            if (matches(c.selector, child, {parent})) got.push_back(static_cast<int>(child.child_position));
+        EXPECT_EQ(got, c.matching_positions) << c.selector;
+    }
+    const auto s = parse_compound_selector(".x").value();
+    EXPECT_EQ(count_preceding_siblings_matching(parent.children[5].preceding_siblings, {s}), 4u);
+}
+
+TEST(CssSelectorMatch, FlagsLanguageAndDirection) {
+    ElementInfo root = node("html");
+    root.is_root = 1;
+    ElementInfo custom = node("my-widget");
+    custom.is_empty = 1;
+    custom.lang = "EN-us";
+    custom.dir = "rtl";
+    const ElementInfo bare = node("p");
+    struct Case {
+        std::string selector;
+        const ElementInfo* element;
+        bool match;
+    } cases[] = {
+        {":root", &root, true},          {":scope", &root, true},          {":root", &custom, false},
+        {":empty", &custom, true},       {":empty", &bare, false},         {":defined", &bare, true},
+        {":defined", &custom, false},    {":lang(en)", &custom, true},     {":lang(en-US)", &custom, true},
+        {":lang(e)", &custom, false},    {":lang(en-us-x)", &custom, false}, {":lang(en)", &bare, false},
+        {":dir(rtl)", &custom, true},    {":dir(ltr)", &custom, false},    {":dir(ltr)", &bare, false},
+        {":hover", &bare, false},        {":unknown", &bare, false},       {"p:focus", &bare, false},
+        {"p:not(.a)", &bare, true},      {"p:not(p, .a)", &bare, false},   {"p:not()", &bare, false},
+        {":is(span, p)", &bare, true},   {":where(span)", &bare, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(matches(c.selector, *c.element), c.match) << c.selector;
+    EXPECT_TRUE(lang_range_matches("en", "EN-us"));
+    EXPECT_FALSE(lang_range_matches("en", "english"));
+    EXPECT_TRUE(lang_range_matches("EN", "en"));
+}
+
+TEST(CssSelectorMatch, PseudoElementRequests) {
+    const ElementInfo p = node("p");
+    using M = PseudoElement;
+    struct Case {
+        std::string selector;
+        M mode;
+        bool match;
+    } cases[] = {
+        {"p", M::None, true},          {"p", M::Before, true},           {"p", M::FirstLine, true},
+        {"p::before", M::None, false}, {"p::before", M::Before, true},   {"p::before", M::After, false},
+        {"p::after", M::After, true},  {"p::marker", M::Marker, true},   {"::footnote-call", M::FootnoteCall, true},
+        {"::footnote-marker", M::FootnoteMarker, true}, {"::first-letter", M::FirstLetter, true},
+        {"::first-line", M::FirstLine, true},           {"::first-line", M::FirstLetter, false},
+        {"p:not(::before)", M::Before, false},          {"p:not(::before)", M::None, true},
+        {"div p::before", M::Before, true},  // ancestors are tested with the same request
+    };
+    const std::vector<ElementInfo> ancestors = {node("div")};
+    for (const auto& c : cases) EXPECT_EQ(matches(c.selector, p, ancestors, c.mode), c.match) << c.selector;
+}
+
+TEST(CssSelectorMatch, CombinatorsWalkRightToLeftWithBacktracking) {
+    const std::vector<ElementInfo> sdd = {node("section"), node("div"), node("div")};
+    const ElementInfo p = node("p");
+    struct Case {
+        std::string selector;
+        bool match;
+    } cases[] = {
+        {"section > div p", true},  // the nearest div fails, the outer one is tried next
+        {"section div p", true},
+        {"section > p", false},
+        {"div > p", true},
+        {"section > div > div > p", true},
+        {"section > div > p", false},
+        {"div div div p", false},
+        {"section p", true},
+        {"article p", false},
+        {"p", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(matches(c.selector, p, sdd), c.match) << c.selector;
+    EXPECT_FALSE(matches("ul > li", node("li")));
+    EXPECT_TRUE(matches("ul > li", node("li"), {node("ul")}));
+}
+
+TEST(CssSelectorMatch, SiblingCombinators) {
+    const ElementInfo parent =
+        with_children(node("div"), {node("h1"), node("p.a"), node("p.b"), node("a"), node("b"), node("b"), node("c")});
+    const auto& kids = parent.children;
+    struct Case {
+        std::string selector;
+        std::size_t index;
+        bool match;
+    } cases[] = {
+        {"h1 + p", 1, true},
+        {"h1 + p", 2, false},  // separated by another element
+        {"h1 ~ p", 2, true},
+        {"p.a + p.b", 2, true},
+        {"h1 ~ p.a ~ p", 2, true},
+        {"a ~ b ~ c", 6, true},
+        {"a + b ~ c", 6, true},   // the nearest b fails "a +", the farther one holds
+        {"a + b + c", 6, false},
+        {"div > h1 ~ c", 6, true},
+        {"section > h1 ~ c", 6, false},
+        {"h1 + p", 0, false},     // no preceding sibling
+    };
+    for (const auto& c : cases) EXPECT_EQ(matches(c.selector, kids[c.index], {parent}), c.match) << c.selector;
+}
+
+TEST(CssSelectorMatch, MissingCombinatorsCountAsDescendant) {
+    ComplexSelector sel;
+    sel.compounds = {parse_compound_selector("section").value(), parse_compound_selector("div").value(),
+                     parse_compound_selector("p").value()};
+    sel.combinators = {Combinator::Child};  // aligned right: "section ? div > p"
+    const ElementInfo p = node("p");
+    EXPECT_TRUE(match_selector_entry(p, sel, std::vector{node("section"), node("x"), node("div")}, PseudoElement::None));
+    EXPECT_FALSE(match_selector_entry(p, sel, std::vector{node("section"), node("div"), node("x")}, PseudoElement::None));
+    EXPECT_FALSE(match_selector_entry(p, ComplexSelector{}, {}, PseudoElement::None));
+}
+
+TEST(CssSelectorMatch, Has) {
+    // div > (section > img, p), then a following p sibling.
+    ElementInfo section = with_children(node("section"), {node("img")});
+    ElementInfo div = with_children(node("div"), {section, node("p")});
+    const ElementInfo body = with_children(node("body"), {div, node("p.next"), node("span")});
+    const ElementInfo& anchor = body.children[0];
+    struct Case {
+        std::string selector;
+        bool match;
+    } cases[] = {
+        {"div:has(> img)", false},  // the image is a grandchild
+        {"div:has(img)", true},
+        {"div:has(> section > img)", false},  // one compound per item: tag "section > img"
+        {"div:has(> p)", true},
+        {"div:has(+ p)", true},
+        {"div:has(+ span)", false},  // only the first following sibling
+        {"div:has(~ span)", true},
+        {"div:has(~ .nope, img)", true},
+        {"div:has(section:has(> img))", true},
+        {"div:not(:has(img))", false},
+        {"div:has(.nope)", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(matches(c.selector, anchor, {body}), c.match) << c.selector;
+    const auto rel = parse_relative_selector("img").value();
+    EXPECT_TRUE(match_selector_combinator(rel, anchor));
+    EXPECT_FALSE(match_selector_combinator(parse_relative_selector("> img").value(), anchor));
+}
+
+TEST(CssSelectorMatch, HostileSelectorsStayPolynomial) {
+    // 400 nested "a" ancestors and a chain of 40 descendant compounds that can never be
+    // completed: plain backtracking would try every choice of ancestors.
+    std::vector<ElementInfo> ancestors(400, node("a"));
+    std::string chain = "x";
+    for (int i = 0; i < 40; ++i) chain += " a";
+    chain += " p";
+    EXPECT_FALSE(matches(chain, node("p"), ancestors));
+    // Subsequent-sibling candidates are tried nearest first and every one fails.
+    std::string siblings = "x";
+    for (int i = 0; i < 40; ++i) siblings += " a ~";
+    siblings += " p";
+    std::vector<ElementInfo> kids(300, node("a"));
+    kids.push_back(node("p"));
+    const ElementInfo parent = with_children(node("div"), kids, false);
+    EXPECT_FALSE(matches(siblings, parent.children.back(), std::vector<ElementInfo>(400, node("a"))));
+
+    // Nested :has() over a deep chain: each level would rescan the whole subtree.
+    ElementInfo deep = node("div");
+    for (int i = 0; i < 150; ++i) {
+        ElementInfo parent = node("div");
+        parent.children.push_back(std::move(deep));
+        deep = std::move(parent);
+    }
+    std::string has = "div";
+    for (int i = 0; i < 20; ++i) has += ":has(div";
+    has += ":has(x)";
+    for (int i = 0; i < 20; ++i) has += ")";
+    EXPECT_FALSE(matches(has, deep));
+}
+
+TEST(CssSelectorMatch, AnBArithmetic) {
+    struct Case {
+        AnB anb;
+        std::int64_t p;
+        bool match;
+    } cases[] = {
+        {{0, 3}, 3, true},   {{0, 3}, 4, false},  {{2, 1}, 1, true},   {{2, 1}, 4, false},
+        {{-1, 3}, 3, true},  {{-1, 3}, 4, false}, {{3, -2}, 1, true},  {{3, 5}, 2, false},
+        {{INT32_MIN, 1}, 1, true}, {{INT32_MIN, 1}, 2, false}, {{INT32_MAX, INT32_MIN}, 1, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(anb_matches(c.anb, c.p), c.match) << c.anb.a << "n+" << c.anb.b << " @" << c.p;
+}
+
+}  // namespace
+}  // namespace qm::css
+
+namespace qm::css {
+namespace {
+
+// The plain algorithm, without memoisation: right to left, every candidate tried in turn.
+bool plain_step(const ComplexSelector& sel, std::size_t k, const ElementInfo& cur, std::span<const ElementInfo> anc,
+                PseudoElement mode) {
+    const auto ncomb = static_cast<std::int64_t>(sel.combinators.size());
+    const std::int64_t index = static_cast<std::int64_t>(k) - (static_cast<std::int64_t>(sel.compounds.size()) - 1 - ncomb);
+    const Combinator comb = index >= 0 && index < ncomb ? sel.combinators[static_cast<std::size_t>(index)]
+                                                        : Combinator::Descendant;
+    auto try_candidate = [&](const ElementInfo& cand, std::span<const ElementInfo> cand_anc) {
+        if (!match_selector_compound(sel.compounds[k], cand, mode)) return false;
+        return k == 0 || plain_step(sel, k - 1, cand, cand_anc, mode);
+    };
+    switch (comb) {
+    case Combinator::Child:
+        return !anc.empty() && try_candidate(anc.back(), anc.first(anc.size() - 1));
+    case Combinator::NextSibling:
+        return !cur.preceding_siblings.empty() && try_candidate(cur.preceding_siblings.back(), anc);
+    case Combinator::SubsequentSibling:
+        for (auto it = cur.preceding_siblings.rbegin(); it != cur.preceding_siblings.rend(); ++it)
+            if (try_candidate(*it, anc)) return true;
+        return false;
+    case Combinator::Descendant:
+        for (std::size_t j = anc.size(); j-- > 0;)
+            if (try_candidate(anc[j], anc.first(j))) return true;
+        return false;
+    }
+    return false;
+}
+
+bool plain_match(const ElementInfo& e, const ComplexSelector& sel, std::span<const ElementInfo> anc) {
+    if (!match_selector_compound(sel.compounds.back(), e, PseudoElement::None)) return false;
+    return sel.compounds.size() == 1 || plain_step(sel, sel.compounds.size() - 2, e, anc, PseudoElement::None);
+}
+
+struct Rng {
+    std::uint32_t state;
+    std::uint32_t next(std::uint32_t bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % bound;
+    }
+};
+
+ElementInfo random_tree(Rng& rng, int depth) {
+    static const char* kSpecs[] = {"a", "b", "a.x", "b.y", "c"};
+    ElementInfo e = node(kSpecs[rng.next(5)]);
+    if (depth == 0) return e;
+    std::vector<ElementInfo> kids;
+    const std::uint32_t count = rng.next(4);
+    for (std::uint32_t i = 0; i < count; ++i) kids.push_back(random_tree(rng, depth - 1));
+    return with_children(std::move(e), std::move(kids));
+}
+
+std::string random_selector(Rng& rng) {
+    static const char* kCompounds[] = {"a", "b", ".x", ".y", "c", "*", "a:has(.x)", "b:has(> a)", ":not(.y)", "a:has(~ b)"};
+    static const char* kCombinators[] = {" ", " > ", " + ", " ~ "};
+    std::string out = kCompounds[rng.next(10)];
+    const std::uint32_t extra = rng.next(5);
+    for (std::uint32_t i = 0; i < extra; ++i) out += std::string(kCombinators[rng.next(4)]) + kCompounds[rng.next(10)];
+    return out;
+}
+
+// Every element of the tree with its ancestor chain.
+void collect(const ElementInfo& e, std::vector<ElementInfo>& chain,
+             std::vector<std::pair<const ElementInfo*, std::vector<ElementInfo>>>& out) {
+    out.emplace_back(&e, chain);
+    chain.push_back(e);
+    for (const auto& child : e.children) collect(child, chain, out);
+    chain.pop_back();
+}
+
+TEST(CssSelectorMatch, MemoisedWalkAgreesWithThePlainAlgorithm) {
+    Rng rng{7};
+    std::size_t matched = 0, total = 0;
+    for (int round = 0; round < 30; ++round) {
+        const ElementInfo tree = random_tree(rng, 4);
+        std::vector<ElementInfo> chain;
+        std::vector<std::pair<const ElementInfo*, std::vector<ElementInfo>>> items;
+        collect(tree, chain, items);
+        for (int s = 0; s < 20; ++s) {
+            const std::string text = random_selector(rng);
+            const auto sel = parse_complex_selector(text);
+            ASSERT_TRUE(sel.has_value()) << text;
+            for (const auto& [element, ancestors] : items) {
+                const bool fast = match_selector_entry(*element, *sel, ancestors, PseudoElement::None);
+                ASSERT_EQ(fast, plain_match(*element, *sel, ancestors)) << text;
+                matched += fast ? 1 : 0;
+                ++total;
+            }
+        }
+    }
+    // The generator must produce both outcomes for the comparison to mean anything.
+    EXPECT_GT(matched, total / 20);
+    EXPECT_LT(matched, total);
+}
+
+// Plain depth-first search for a :has() descendant item, one compound test per record.
+bool plain_has_descendant(const CompoundSelector& c, const ElementInfo& anchor) {
+    for (const auto& child : anchor.children)
+        if (match_selector_compound(c, child, PseudoElement::None) || plain_has_descendant(c, child)) return true;
+    return false;
+}
+
+TEST(CssSelectorMatch, MemoisedHasAgreesWithPlainSearch) {
+    static const char* kItems[] = {"a", ".x", "b:has(.y)", "a:has(b:has(c))", ":not(:has(a))", "c:has(> .x)"};
+    Rng rng{11};
+    std::size_t found = 0, total = 0;
+    for (int round = 0; round < 25; ++round) {
+        const ElementInfo tree = random_tree(rng, 4);
+        std::vector<ElementInfo> chain;
+        std::vector<std::pair<const ElementInfo*, std::vector<ElementInfo>>> items;
+        collect(tree, chain, items);
+        for (const char* text : kItems) {
+            const auto rel = parse_relative_selector(text).value();
+            for (const auto& item : items) {
+                const bool fast = match_selector_combinator(rel, *item.first);
+                ASSERT_EQ(fast, plain_has_descendant(rel.compound, *item.first)) << text;
+                found += fast ? 1 : 0;
+                ++total;
+            }
+        }
+    }
+    EXPECT_GT(found, total / 20);
+    EXPECT_LT(found, total);
+}
+
+}  // namespace
+}  // namespace qm::css
