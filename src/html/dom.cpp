@@ -1,0 +1,302 @@
+#include "html/dom.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/panic.h"
+
+namespace qm::html {
+
+bool ascii_equal_ignore_case(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+void ascii_lower_in_place(std::string& text) noexcept {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+}
+
+NodeRef NodeRef::new_document() { return NodeRef(std::make_shared<Node>(NodeData(DocumentData{}))); }
+
+NodeRef NodeRef::new_doctype(std::string name) {
+    return NodeRef(std::make_shared<Node>(NodeData(DoctypeData{std::move(name)})));
+}
+
+NodeRef NodeRef::new_text(std::string text) {
+    return NodeRef(std::make_shared<Node>(std::in_place_type<TextData>, TextData{std::move(text)}));
+}
+
+NodeRef NodeRef::new_comment(std::string text) {
+    return NodeRef(std::make_shared<Node>(NodeData(CommentData{std::move(text)})));
+}
+
+NodeRef NodeRef::new_element(std::string_view namespace_uri, std::string local_name, AttributeMap attributes) {
+    ElementData data;
+    if (namespace_uri == kXhtmlNamespace) {
+        data.namespace_id = NamespaceId::Xhtml;
+    } else if (namespace_uri == kSvgNamespace) {
+        data.namespace_id = NamespaceId::Svg;
+    } else if (namespace_uri == kMathmlNamespace) {
+        data.namespace_id = NamespaceId::Mathml;
+    } else {
+        data.namespace_id = NamespaceId::Other;
+        data.other_namespace = std::string(namespace_uri);
+    }
+    data.tag = lookup_tag(local_name);
+    data.local_name = std::move(local_name);
+    data.attributes = std::move(attributes);
+    return NodeRef(std::make_shared<Node>(std::in_place_type<ElementData>, std::move(data)));
+}
+
+NodeRef NodeRef::new_element(NamespaceId namespace_id, std::string local_name, AttributeMap attributes) {
+    const TagId tag = lookup_tag(local_name);
+    return new_element(namespace_id, tag, std::move(local_name), std::move(attributes));
+}
+
+NodeRef NodeRef::new_element(NamespaceId namespace_id, TagId tag, std::string local_name, AttributeMap attributes) {
+    QM_VERIFY(namespace_id != NamespaceId::Other);
+    return NodeRef(std::make_shared<Node>(std::in_place_type<ElementData>,
+                                          ElementData{namespace_id, tag, std::move(local_name), std::move(attributes), {}}));
+}
+
+std::string_view Node::namespace_uri() const {
+    const ElementData& data = element();
+    switch (data.namespace_id) {
+        case NamespaceId::Xhtml: return kXhtmlNamespace;
+        case NamespaceId::Svg: return kSvgNamespace;
+        case NamespaceId::Mathml: return kMathmlNamespace;
+        case NamespaceId::Other: break;
+    }
+    return data.other_namespace;
+}
+
+Node::~Node() {
+    if (children_.empty()) return;
+    // Children that nobody else holds give up their own children to this stack before they
+    // die, so each destructor below runs with an empty list.
+    std::vector<NodeRef> pending = std::move(children_);
+    while (!pending.empty()) {
+        NodeRef node = std::move(pending.back());
+        pending.pop_back();
+        if (node.strong_count() == 1 && !node->children_.empty()) {
+            for (NodeRef& child : node->children_) pending.push_back(std::move(child));
+            node->children_.clear();
+        }
+    }
+}
+
+const ElementData& Node::element() const {
+    const ElementData* data = std::get_if<ElementData>(&data_);
+    QM_VERIFY(data != nullptr);
+    return *data;
+}
+
+ElementData& Node::element() {
+    ElementData* data = std::get_if<ElementData>(&data_);
+    QM_VERIFY(data != nullptr);
+    return *data;
+}
+
+std::optional<std::string_view> Node::attribute(std::string_view name) const {
+    const ElementData* data = std::get_if<ElementData>(&data_);
+    if (data == nullptr) return std::nullopt;
+    auto it = data->attributes.find(name);
+    if (it == data->attributes.end()) return std::nullopt;
+    return std::string_view(it->second);
+}
+
+bool Node::add_attribute_if_absent(std::string_view name, std::string_view value) {
+    AttributeMap& attributes = element().attributes;
+    auto it = attributes.lower_bound(name);
+    if (it != attributes.end() && it->first == name) return false;
+    attributes.emplace_hint(it, std::string(name), std::string(value));
+    return true;
+}
+
+bool Node::is_element_named(std::string_view name) const noexcept {
+    const ElementData* data = std::get_if<ElementData>(&data_);
+    return data != nullptr && ascii_equal_ignore_case(data->local_name, name);
+}
+
+bool Node::is_html_element_named(std::string_view name) const noexcept {
+    const ElementData* data = std::get_if<ElementData>(&data_);
+    return data != nullptr && data->namespace_id == NamespaceId::Xhtml && ascii_equal_ignore_case(data->local_name, name);
+}
+
+std::string_view Node::text() const {
+    switch (kind()) {
+        case NodeKind::Text: return std::get<TextData>(data_).text;
+        case NodeKind::Comment: return std::get<CommentData>(data_).text;
+        case NodeKind::Doctype: return std::get<DoctypeData>(data_).name;
+        default: QM_PANIC("text() on a node without text");
+    }
+}
+
+void Node::append_text(std::string_view text) {
+    TextData* data = std::get_if<TextData>(&data_);
+    QM_VERIFY(data != nullptr);
+    data->text.append(text);
+}
+
+void Node::set_text(std::string_view text) {
+    TextData* data = std::get_if<TextData>(&data_);
+    QM_VERIFY(data != nullptr);
+    data->text.assign(text);
+}
+
+void Node::reserve_text(std::size_t bytes) {
+    TextData* data = std::get_if<TextData>(&data_);
+    QM_VERIFY(data != nullptr);
+    data->text.reserve(bytes);
+}
+
+NodeRef Node::first_child() const { return children_.empty() ? NodeRef() : children_.front(); }
+NodeRef Node::last_child() const { return children_.empty() ? NodeRef() : children_.back(); }
+
+void Node::append_child(const NodeRef& parent, NodeRef child) {
+    QM_VERIFY(parent && child && parent != child);
+    child->parent_ = std::weak_ptr<Node>(parent.node_);
+    parent->children_.push_back(std::move(child));
+}
+
+void Node::insert_before(const NodeRef& parent, const NodeRef& reference, NodeRef child) {
+    QM_VERIFY(parent && child && parent != child);
+    std::vector<NodeRef>& list = parent->children_;
+    auto position = std::find(list.begin(), list.end(), reference);
+    child->parent_ = std::weak_ptr<Node>(parent.node_);
+    list.insert(position, std::move(child));
+}
+
+bool Node::remove_child(const NodeRef& parent, const NodeRef& child) {
+    std::vector<NodeRef>& list = parent->children_;
+    auto position = std::find(list.begin(), list.end(), child);
+    if (position == list.end()) return false;
+    NodeRef taken = std::move(*position);
+    list.erase(position);
+    taken->parent_.reset();
+    return true;
+}
+
+std::vector<NodeRef> Node::take_children(const NodeRef& parent) {
+    std::vector<NodeRef> taken = std::move(parent->children_);
+    parent->children_.clear();
+    for (NodeRef& child : taken) child->parent_.reset();
+    return taken;
+}
+
+std::vector<NodeRef> Node::children(const NodeRef& node) { return node->children_; }
+
+std::optional<NodeRef> Node::parent(const NodeRef& node) {
+    std::shared_ptr<Node> strong = node->parent_.lock();
+    if (!strong) return std::nullopt;
+    return NodeRef(std::move(strong));
+}
+
+void Node::text_content(const NodeRef& node, std::string& out) {
+    std::vector<NodeRef> stack;
+    stack.push_back(node);
+    while (std::optional<NodeRef> next = dom_descendants_next(stack))
+        if ((*next)->is_text()) out.append((*next)->text());
+}
+
+std::optional<NodeRef> dom_descendants_next(std::vector<NodeRef>& stack) {
+    if (stack.empty()) return std::nullopt;
+    NodeRef node = std::move(stack.back());
+    stack.pop_back();
+    const std::vector<NodeRef>& children = node->children_;
+    stack.insert(stack.end(), children.rbegin(), children.rend());
+    return node;
+}
+
+void dom_seed_with_children(std::vector<NodeRef>& stack, const NodeRef& node) {
+    const std::vector<NodeRef>& children = node->children_;
+    stack.insert(stack.end(), children.rbegin(), children.rend());
+}
+
+void dom_add_attribute_if_absent(const NodeRef& element, std::string_view name, std::string_view value) {
+    element->add_attribute_if_absent(name, value);
+}
+
+namespace {
+
+void append_quoted(std::string& out, std::string_view text) {
+    out.push_back('"');
+    for (char c : text) {
+        switch (c) {
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\f': out += "\\f"; break;
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            default: out.push_back(c);
+        }
+    }
+    out.push_back('"');
+}
+
+void append_line(std::string& out, const Node& node, std::size_t depth) {
+    out.append(depth * 2, ' ');
+    switch (node.kind()) {
+        case NodeKind::DocumentNode: out += "#document"; break;
+        case NodeKind::Doctype:
+            out += "<!DOCTYPE ";
+            out += node.text();
+            out += '>';
+            break;
+        case NodeKind::Text: append_quoted(out, node.text()); break;
+        case NodeKind::Comment:
+            out += "<!-- ";
+            out += node.text();
+            out += " -->";
+            break;
+        case NodeKind::Element: {
+            out += '<';
+            if (node.namespace_id() == NamespaceId::Svg) {
+                out += "svg:";
+            } else if (node.namespace_id() == NamespaceId::Mathml) {
+                out += "math:";
+            } else if (node.namespace_id() == NamespaceId::Other) {
+                out += '{';
+                out += node.namespace_uri();
+                out += '}';
+            }
+            out += node.local_name();
+            for (const auto& [name, value] : node.attributes()) {
+                out += ' ';
+                out += name;
+                out += '=';
+                append_quoted(out, value);
+            }
+            out += '>';
+            break;
+        }
+    }
+    out += '\n';
+}
+
+}  // namespace
+
+std::string dump(const NodeRef& node) {
+    std::string out;
+    std::vector<std::pair<NodeRef, std::size_t>> stack;
+    stack.emplace_back(node, 0);
+    while (!stack.empty()) {
+        auto [current, depth] = std::move(stack.back());
+        stack.pop_back();
+        append_line(out, *current, depth);
+        std::vector<NodeRef> children = Node::children(current);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(std::move(*it), depth + 1);
+    }
+    return out;
+}
+
+}  // namespace qm::html

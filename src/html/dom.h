@@ -1,0 +1,184 @@
+#pragma once
+// The reference-counted DOM: shared nodes owned downwards by their parent's child list, with a
+// weak link back up, so a tree holds no cycle. A tree belongs to one thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "html/tags.h"
+
+namespace qm::html {
+
+inline constexpr std::string_view kXhtmlNamespace = "http://www.w3.org/1999/xhtml";
+inline constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
+inline constexpr std::string_view kMathmlNamespace = "http://www.w3.org/1998/Math/MathML";
+
+// The three namespaces the parser assigns, and any other one an element was made with.
+enum class NamespaceId : std::uint8_t { Xhtml = 0, Svg = 1, Mathml = 2, Other = 3 };
+
+// Attribute name to value, iterated in byte order of the names (std::string compares bytes as
+// unsigned char, so a prefix sorts first).
+using AttributeMap = std::map<std::string, std::string, std::less<>>;
+
+enum class NodeKind : std::uint8_t { DocumentNode = 0, Doctype = 1, Text = 2, Comment = 3, Element = 4 };
+
+
+class Node;
+class HtmlTreeBuilder;
+
+// A strong handle to one node. Equality is identity: two handles are equal when they point at
+// the same node.
+class NodeRef {
+public:
+    NodeRef() = default;
+    explicit NodeRef(std::shared_ptr<Node> node) : node_(std::move(node)) {}
+
+    static NodeRef new_document();
+    static NodeRef new_doctype(std::string name);
+    static NodeRef new_text(std::string text);
+    static NodeRef new_comment(std::string text);
+    static NodeRef new_element(std::string_view namespace_uri, std::string local_name, AttributeMap attributes);
+    static NodeRef new_element(NamespaceId namespace_id, std::string local_name, AttributeMap attributes);
+    // The same with the tag id of the name already known (the parser's hot path).
+    static NodeRef new_element(NamespaceId namespace_id, TagId tag, std::string local_name, AttributeMap attributes);
+
+    Node* get() const noexcept { return node_.get(); }
+    Node* operator->() const noexcept { return node_.get(); }
+    Node& operator*() const noexcept { return *node_; }
+    explicit operator bool() const noexcept { return node_ != nullptr; }
+    long strong_count() const noexcept { return node_.use_count(); }
+
+    friend bool operator==(const NodeRef& a, const NodeRef& b) noexcept { return a.node_ == b.node_; }
+
+private:
+    friend class Node;
+    std::shared_ptr<Node> node_;
+};
+
+struct DocumentData {};
+struct DoctypeData {
+    std::string name;
+};
+struct TextData {
+    std::string text;
+};
+struct CommentData {
+    std::string text;
+};
+struct ElementData {
+    NamespaceId namespace_id = NamespaceId::Xhtml;
+    TagId tag = 0;  // of the ASCII-lower-cased local name
+    std::string local_name;
+    AttributeMap attributes;
+    std::string other_namespace;  // the namespace URI when namespace_id is Other
+};
+
+// Alternatives in NodeKind order.
+using NodeData = std::variant<DocumentData, DoctypeData, TextData, CommentData, ElementData>;
+
+class Node {
+public:
+    explicit Node(NodeData data) : data_(std::move(data)) {}
+    template <typename Payload, typename... Args>
+    explicit Node(std::in_place_type_t<Payload> type, Args&&... args) : data_(type, std::forward<Args>(args)...) {}
+    // Tears the subtree down with an explicit stack, so a deep tree cannot overflow the stack.
+    ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    NodeKind kind() const noexcept { return static_cast<NodeKind>(data_.index()); }
+    bool is_element() const noexcept { return kind() == NodeKind::Element; }
+    bool is_text() const noexcept { return kind() == NodeKind::Text; }
+
+    // Element fields; calling them on another kind is an internal fault.
+    std::string_view namespace_uri() const;
+    NamespaceId namespace_id() const { return element().namespace_id; }
+    // The tag id of an element's local name in any case; 0 for other kinds and other names.
+    TagId tag() const noexcept {
+        const ElementData* data = std::get_if<ElementData>(&data_);
+        return data == nullptr ? TagId{0} : data->tag;
+    }
+    bool is_tag(TagId id) const noexcept { return tag() == id; }
+    bool is_html_tag(TagId id) const noexcept {
+        const ElementData* data = std::get_if<ElementData>(&data_);
+        return data != nullptr && data->tag == id && data->namespace_id == NamespaceId::Xhtml;
+    }
+    std::string_view local_name() const { return element().local_name; }
+    const AttributeMap& attributes() const { return element().attributes; }
+    // The value of the attribute of exactly that name, or nothing (also for non-elements).
+    std::optional<std::string_view> attribute(std::string_view name) const;
+    bool has_attribute(std::string_view name) const { return attribute(name).has_value(); }
+    // Adds the attribute unless the element already has one of that name (the first value wins).
+    bool add_attribute_if_absent(std::string_view name, std::string_view value);
+    // True for an element of that local name (ASCII case-insensitive), any namespace.
+    bool is_element_named(std::string_view name) const noexcept;
+    bool is_html_element_named(std::string_view name) const noexcept;
+
+    // The text of a Text or Comment node, or the name of a Doctype.
+    std::string_view text() const;
+    // Text node payload, the only one that changes after construction.
+    void append_text(std::string_view text);
+    void set_text(std::string_view text);
+    void reserve_text(std::size_t bytes);
+
+    std::size_t child_count() const noexcept { return children_.size(); }
+    // Copies of the edge handles, or a null handle when there are no children.
+    NodeRef first_child() const;
+    NodeRef last_child() const;
+
+    // Tree primitives. `child` must not already be in a child list.
+    static void append_child(const NodeRef& parent, NodeRef child);
+    // Inserts before the first child identical to `reference`; appends when there is none.
+    static void insert_before(const NodeRef& parent, const NodeRef& reference, NodeRef child);
+    // Takes `child` out of the parent's list and clears its parent link; false when absent.
+    static bool remove_child(const NodeRef& parent, const NodeRef& child);
+    // Takes every child out (each loses its parent link) and returns them in order.
+    static std::vector<NodeRef> take_children(const NodeRef& parent);
+    // A snapshot of the child handles: later changes to the list do not affect it.
+    static std::vector<NodeRef> children(const NodeRef& node);
+    static std::optional<NodeRef> parent(const NodeRef& node);
+    // Appends the text of every Text node of the subtree to `out`, in document order.
+    static void text_content(const NodeRef& node, std::string& out);
+
+private:
+    friend class HtmlTreeBuilder;
+    friend std::optional<NodeRef> dom_descendants_next(std::vector<NodeRef>& stack);
+    friend void dom_seed_with_children(std::vector<NodeRef>& stack, const NodeRef& node);
+
+    const ElementData& element() const;
+    ElementData& element();
+
+    NodeData data_;
+    std::weak_ptr<Node> parent_;
+    std::vector<NodeRef> children_;
+    // Scratch counters of the tree builder while it parses: how often the node is on the stack
+    // of open elements and in the list of active formatting elements. Zero otherwise.
+    std::uint32_t open_marks_ = 0;
+    std::uint32_t formatting_marks_ = 0;
+};
+
+// One step of a pre-order walk driven by the caller's stack: pops a node, pushes its children
+// (snapshot, first child on top) and returns the popped node; nothing when the stack is empty.
+std::optional<NodeRef> dom_descendants_next(std::vector<NodeRef>& stack);
+// Seeds a walk stack with the children of `node` so the walk yields its descendants only.
+void dom_seed_with_children(std::vector<NodeRef>& stack, const NodeRef& node);
+
+// Adds an attribute to an element unless one of that name exists; the first value wins.
+void dom_add_attribute_if_absent(const NodeRef& element, std::string_view name, std::string_view value);
+
+// An indented text form of the subtree, one node per line, for golden tests and debugging:
+// elements as <name attr="value">, foreign ones as <svg:name> / <math:name>, text quoted with
+// C-style escapes, comments as <!-- text -->, doctypes as <!DOCTYPE name>.
+std::string dump(const NodeRef& node);
+
+bool ascii_equal_ignore_case(std::string_view a, std::string_view b) noexcept;
+void ascii_lower_in_place(std::string& text) noexcept;
+
+}  // namespace qm::html

@@ -1,0 +1,30 @@
+#pragma once
+// Writes one row of bound data into a template instance: text slots are rebuilt from their
+// segments, and each HTML slot's children are replaced by the row's trusted HTML fragment,
+// parsed inside a wrapper that gives it the right context (a row inside a table, and so on).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "html/html_template.h"
+
+namespace qm::html {
+
+// Marks the wrapper elements; bound HTML must not carry it.
+inline constexpr std::string_view kBindingRootAttribute = "data-quillmark-compiler-binding-root";
+// Room reserved in the wrapper text for the markup around each fragment.
+inline constexpr std::size_t kWrapperBytesPerSlot = 96;
+
+// Columns of bound values, each indexed by row; a slot index is a column position.
+using BindingColumns = std::vector<std::vector<std::string>>;
+
+// Binds row `row`. On failure the text slots may already show the row while the HTML slots
+// are unchanged, and the message says why.
+[[nodiscard]] Result<Unit, std::string> parse_trusted_binding_fragment(HtmlTemplateInstance& instance,
+                                                                       const BindingColumns& columns,
+                                                                       std::size_t row);
+
+}  // namespace qm::html
