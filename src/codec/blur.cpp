@@ -1,0 +1,197 @@
+#include "codec/blur.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/numeric.h"
+
+namespace qm::codec {
+
+namespace {
+
+// 3 * sqrt(2 * pi) / 4.
+constexpr double kBoxFactor = 1.8799712059732503;
+// Box blurs whose padded image would pass this many pixels are not run.
+constexpr std::uint64_t kMaxPaddedPixels = 268435456;
+// The longest blurred line (line plus spread) the box kernels compute.
+constexpr std::uint64_t kMaxBoxSpan = 16777216;
+// The sampled kernel holds one double per channel byte: at most 2^26 pixels (2 GiB).
+constexpr std::uint64_t kMaxSampledPixels = 67108864;
+constexpr std::uint64_t kMaxSampledRadius = 16777216;
+
+bool usable(const RgbaImage& image, float sigma) {
+    return std::isfinite(sigma) && sigma > 0 && image.width != 0 && image.height != 0 &&
+           image.pixels.size() == std::size_t{image.width} * image.height * 4;
+}
+
+std::uint32_t third_width(std::uint32_t d) { return d % 2 == 1 ? d : d + 1; }
+std::uint64_t spread(std::uint32_t d) { return (2 * std::uint64_t{d} + third_width(d) - 3) / 2; }
+
+// Blurs every row, then every column, of a plane of bytes with the given stride between
+// samples (4 for one channel of RGBA, 1 for a plane), keeping each line's aligned bytes.
+void blur_plane(std::uint8_t* base, std::uint32_t width, std::uint32_t height, std::size_t step, std::uint32_t d,
+                std::uint64_t reciprocal, BoxBlurScratch& scratch) {
+    const std::size_t j = static_cast<std::size_t>(spread(d));
+    std::vector<std::uint8_t> line(std::max(width, height));
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::uint8_t* row = base + std::size_t{y} * width * step;
+        for (std::uint32_t x = 0; x < width; ++x) line[x] = row[x * step];
+        box3_blur_line(std::span<const std::uint8_t>(line.data(), width), d, reciprocal, scratch);
+        for (std::uint32_t x = 0; x < width; ++x) row[x * step] = scratch.out[j + x];
+    }
+    const std::size_t row_step = std::size_t{width} * step;
+    for (std::uint32_t x = 0; x < width; ++x) {
+        std::uint8_t* col = base + std::size_t{x} * step;
+        for (std::uint32_t y = 0; y < height; ++y) line[y] = col[y * row_step];
+        box3_blur_line(std::span<const std::uint8_t>(line.data(), height), d, reciprocal, scratch);
+        for (std::uint32_t y = 0; y < height; ++y) col[y * row_step] = scratch.out[j + y];
+    }
+}
+
+bool span_fits(const RgbaImage& image, std::uint32_t d) {
+    return std::max(image.width, image.height) + 2 * spread(d) <= kMaxBoxSpan;
+}
+
+}  // namespace
+
+std::uint32_t box_blur_size(float sigma) {
+    return saturating_cast<std::uint32_t>(std::floor(static_cast<double>(sigma) * kBoxFactor + 0.5));
+}
+
+std::uint64_t box_blur_reciprocal(std::uint32_t d) {
+    const u128 product = u128{d} * d * third_width(d);
+    if (product == 0) return 0;
+    return static_cast<std::uint64_t>(((u128{1} << 32) + product / 2) / product);
+}
+
+void box3_blur_line(std::span<const std::uint8_t> line, std::uint32_t d, std::uint64_t reciprocal,
+                    BoxBlurScratch& scratch) {
+    const std::size_t n = line.size();
+    const std::size_t k = third_width(d);
+    const std::size_t j = static_cast<std::size_t>(spread(d));
+    const std::size_t total = n + 2 * j;
+    const u128 product = u128{d} * d * k;
+    scratch.out.resize(total);
+    // Two rings: the last d values of A and the last K values of T.
+    scratch.ring.assign(d + k, 0);
+    std::uint64_t* a_ring = scratch.ring.data();
+    std::uint64_t* t_ring = a_ring + d;
+    std::uint64_t a = 0;  // sum of x[i - d + 1 .. i]
+    std::uint64_t t = 0;  // sum of A[i - d + 1 .. i]
+    u128 b = 0;           // sum of T[i - K + 1 .. i]
+    for (std::size_t i = 0; i < total; ++i) {
+        a += i < n ? line[i] : 0;
+        if (i >= d && i - d < n) a -= line[i - d];
+        const std::size_t ai = i % d;
+        t += a;
+        t -= a_ring[ai];
+        a_ring[ai] = a;
+        const std::size_t ti = i % k;
+        b += t;
+        b -= t_ring[ti];
+        t_ring[ti] = t;
+        // The fixed-point reciprocal for the usual sizes; an exact rounded division once the
+        // product of the widths is too large for it. Sums are wide enough never to wrap, and
+        // rounding may reach 256, so the result is clamped.
+        const u128 value = reciprocal != 0 ? (b * reciprocal + (u128{1} << 31)) >> 32 : (b + product / 2) / product;
+        scratch.out[i] = static_cast<std::uint8_t>(value > 255 ? 255 : value);
+    }
+}
+
+RgbaImage gaussian_blur_box3_rgba8(const RgbaImage& image, float sigma) {
+    if (!usable(image, sigma)) return image;
+    const std::uint32_t d = box_blur_size(sigma);
+    if (d <= 1) return image;
+    // The blur is that of the image padded with 3 * ceil(d / 2) transparent pixels on every
+    // side; computed on the unpadded lines, whose outside already counts as transparent.
+    const std::uint64_t pad = 3 * ((std::uint64_t{d} + 1) / 2);
+    const std::uint64_t pw = image.width + 2 * pad;
+    const std::uint64_t ph = image.height + 2 * pad;
+    if (pw > UINT32_MAX || ph > UINT32_MAX || pw * ph > kMaxPaddedPixels || !span_fits(image, d)) return image;
+    RgbaImage out = image;
+    BoxBlurScratch scratch;
+    const std::uint64_t reciprocal = box_blur_reciprocal(d);
+    for (std::size_t c = 0; c < 4; ++c) blur_plane(out.pixels.data() + c, image.width, image.height, 4, d, reciprocal, scratch);
+    return out;
+}
+
+RgbaImage gaussian_blur_box3_pixmap(const RgbaImage& image, float sigma) {
+    if (!usable(image, sigma)) return image;
+    const std::uint32_t d = box_blur_size(sigma);
+    if (d <= 1 || image.pixels.size() < 4 || !span_fits(image, d)) return image;
+    const std::size_t count = std::size_t{image.width} * image.height;
+    std::vector<std::uint8_t> alpha(count);
+    std::size_t most = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        alpha[i] = image.pixels[i * 4 + 3];
+        if (alpha[i] > alpha[most]) most = i;
+    }
+    const std::uint32_t a_max = alpha[most];
+    if (a_max == 0) return image;
+    std::uint32_t colour[3];
+    for (int c = 0; c < 3; ++c)
+        colour[c] = std::min<std::uint32_t>(255, (image.pixels[most * 4 + c] * 255u + a_max / 2) / a_max);
+    BoxBlurScratch scratch;
+    blur_plane(alpha.data(), image.width, image.height, 1, d, box_blur_reciprocal(d), scratch);
+    RgbaImage out;
+    out.width = image.width;
+    out.height = image.height;
+    out.pixels.resize(count * 4);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t a = alpha[i];
+        for (int c = 0; c < 3; ++c) out.pixels[i * 4 + c] = static_cast<std::uint8_t>((colour[c] * a + 127) / 255);
+        out.pixels[i * 4 + 3] = static_cast<std::uint8_t>(a);
+    }
+    return out;
+}
+
+RgbaImage gaussian_blur_sampled_rgba8(const RgbaImage& image, float sigma) {
+    if (!usable(image, sigma)) return image;
+    const std::uint32_t r = std::max<std::uint32_t>(saturating_cast<std::uint32_t>(std::ceil(sigma * 2.0f)), 1);
+    const std::uint64_t count = std::uint64_t{image.width} * image.height;
+    // Too large for its working buffer: the box kernel gives a close blur in constant memory.
+    if (count >= kMaxSampledPixels || r > kMaxSampledRadius) return gaussian_blur_box3_rgba8(image, sigma);
+    const double s = sigma;
+    const double denominator = (s * 2) * s;
+    std::vector<double> weights(2 * std::size_t{r} + 1);
+    double sum = 0;
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        const double k = static_cast<double>(static_cast<std::int64_t>(i) - static_cast<std::int64_t>(r));
+        weights[i] = std::exp(-(k * k) / denominator);
+        sum += weights[i];
+    }
+    for (double& w : weights) w /= sum;
+
+    const std::int64_t w = image.width;
+    const std::int64_t h = image.height;
+    const std::int64_t radius = r;
+    std::vector<double> horizontal(static_cast<std::size_t>(count) * 4);
+    for (std::int64_t y = 0; y < h; ++y) {
+        const std::uint8_t* row = image.pixels.data() + y * w * 4;
+        double* dst = horizontal.data() + y * w * 4;
+        for (std::int64_t x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) {
+                double v = 0;
+                for (std::int64_t k = -radius; k <= radius; ++k)
+                    v += weights[static_cast<std::size_t>(k + radius)] * row[std::clamp(x + k, std::int64_t{0}, w - 1) * 4 + c];
+                dst[x * 4 + c] = v;
+            }
+    }
+    RgbaImage out;
+    out.width = image.width;
+    out.height = image.height;
+    out.pixels.resize(static_cast<std::size_t>(count) * 4);
+    for (std::int64_t y = 0; y < h; ++y)
+        for (std::int64_t x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) {
+                double v = 0;
+                for (std::int64_t k = -radius; k <= radius; ++k)
+                    v += weights[static_cast<std::size_t>(k + radius)] *
+                         horizontal[(std::clamp(y + k, std::int64_t{0}, h - 1) * w + x) * 4 + c];
+                const double rounded = std::clamp(round_half_away(v), 0.0, 255.0);
+                out.pixels[(y * w + x) * 4 + c] = saturating_cast<std::uint8_t>(rounded);
+            }
+    return out;
+}
+
+}  // namespace qm::codec

@@ -1,0 +1,39 @@
+#pragma once
+// Gaussian blur approximations on RGBA images: three box blurs per axis in integer arithmetic
+// (box sizes as the Filter Effects specification gives them for feGaussianBlur), an alpha-only
+// variant painting one colour, and a sampled Gaussian kernel in double precision.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "codec/image.h"
+
+namespace qm::codec {
+
+// floor(sigma * 3 * sqrt(2 * pi) / 4 + 0.5), in double precision, clamped to 32 bits.
+std::uint32_t box_blur_size(float sigma);
+
+// The scratch and output buffers of box3_blur_line, reused from line to line.
+struct BoxBlurScratch {
+    std::vector<std::uint64_t> ring;
+    std::vector<std::uint8_t> out;
+};
+
+// The reciprocal floor((2^32 + floor(D / 2)) / D) of the product D of the three box widths.
+std::uint64_t box_blur_reciprocal(std::uint32_t d);
+
+// The n + 2J bytes of the triple box convolution of line (outside it: 0) into scratch.out;
+// byte i + J lines up with input byte i.
+void box3_blur_line(std::span<const std::uint8_t> line, std::uint32_t d, std::uint64_t reciprocal,
+                    BoxBlurScratch& scratch);
+
+// Transparent black outside the image. Returns a copy when sigma is not a positive finite
+// number, the image is empty, the box size is 0 or 1, or the blur would be too large.
+RgbaImage gaussian_blur_box3_rgba8(const RgbaImage& image, float sigma);
+// Blurs the alpha only and paints the first most opaque pixel's colour (premultiplied input).
+RgbaImage gaussian_blur_box3_pixmap(const RgbaImage& image, float sigma);
+// Sampled Gaussian with edge pixels repeated outside the image.
+RgbaImage gaussian_blur_sampled_rgba8(const RgbaImage& image, float sigma);
+
+}  // namespace qm::codec

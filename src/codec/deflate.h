@@ -1,0 +1,25 @@
+#pragma once
+// zlib stream encoder: the input is cut into fixed 128 KiB chunks, tokenised independently
+// (on worker threads when there are several), and written as fixed-Huffman DEFLATE blocks.
+// The bytes written depend only on the input and the effort, never on the worker count.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace qm::codec {
+
+inline constexpr std::size_t kCompressionChunk = 131072;
+inline constexpr std::size_t kAdlerPiece = 1048576;
+
+// [k * chunk, min((k + 1) * chunk, total)) for k = 0, 1, ...; one range (0, 0) for an empty
+// total. A chunk size of 0 counts as 1.
+std::vector<std::pair<std::size_t, std::size_t>> chunk_ranges(std::size_t total, std::size_t chunk);
+
+// One complete zlib stream (header 0x78 0x01) of the input; effort is the most hash-chain
+// candidates examined per position (above 64 acts as 64). Never fails.
+std::vector<std::uint8_t> zlib_compress_parallel(std::span<const std::uint8_t> input, std::uint32_t effort);
+
+}  // namespace qm::codec

@@ -1,0 +1,24 @@
+#pragma once
+// PNG writer: 8-bit truecolour with alpha, not interlaced, no ancillary chunks, IDAT chunks of
+// at most 1 MiB. The same pixels always give the same bytes.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "base/result.h"
+#include "codec/image.h"
+
+namespace qm::codec {
+
+inline constexpr std::size_t kMaxIdatChunk = 1048576;
+
+// Appends length, type, data and the CRC-32 of type and data.
+void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], std::span<const std::uint8_t> data);
+
+// Straight RGBA pixels, rows top to bottom. Errors carry offset 0.
+[[nodiscard]] Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba8(std::span<const std::uint8_t> pixels,
+                                                                             std::uint32_t width,
+                                                                             std::uint32_t height);
+
+}  // namespace qm::codec

@@ -1,0 +1,40 @@
+#include "engine/engine_error.h"
+
+#include <cerrno>
+#include <system_error>
+
+namespace qm::engine {
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+}  // namespace
+
+IoError IoError::last_os_error() { return from_os_code(errno); }
+
+std::string IoError::text() const {
+    if (!os_code_) return description_;
+    return std::system_category().message(*os_code_) + " (os error " + std::to_string(*os_code_) + ")";
+}
+
+std::string display_text(const EngineError& error) {
+    return std::visit(
+        Overloaded{
+            [](const NoPageTemplate&) -> std::string { return "no page template available"; },
+            [](const FlowableTooLarge& e) { return "flowable cannot fit on any page: " + e.text; },
+            [](const NoDocuments&) -> std::string { return "no documents provided to merge"; },
+            [](const InconsistentPageSizes&) -> std::string { return "documents have inconsistent page sizes"; },
+            [](const InvalidConfiguration& e) { return "invalid configuration: " + e.text; },
+            [](const AssetFailure& e) { return "asset error: " + e.text; },
+            [](const Cancelled&) -> std::string { return "operation cancelled"; },
+            [](const Io& e) { return "io error: " + e.error.text(); },
+        },
+        error.value);
+}
+
+}  // namespace qm::engine

@@ -1,0 +1,80 @@
+#include "engine/output_hash.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "audit_contract/sha256.h"
+#include "engine/engine_error.h"
+
+namespace qm::engine {
+namespace {
+
+// Closes the descriptor on every path.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const noexcept { return fd_; }
+
+private:
+    int fd_;
+};
+
+int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+OptionError os_failure(std::string_view prefix) {
+    return OptionError{std::string(prefix) + IoError::last_os_error().text()};
+}
+
+}  // namespace
+
+std::string sha256_hex(std::span<const std::uint8_t> bytes) {
+    return audit_contract::sha256_hex(audit_contract::sha256_digest(bytes));
+}
+
+Result<std::string, OptionError> hash_output_file(const std::string& path) {
+    const FileDescriptor file(open_retrying(path, O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) return make_err(os_failure("failed to open output file for hashing: "));
+    audit_contract::Sha256 hasher;
+    std::uint8_t buffer[kHashReadBufferBytes];
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return make_err(os_failure("failed to read output file for hashing: "));
+        }
+        if (got == 0) break;
+        hasher.update(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(got)));
+    }
+    return audit_contract::sha256_hex(std::move(hasher).finalize());
+}
+
+Result<Unit, OptionError> write_deterministic_hash_file(const std::string& path, std::string_view digest_text) {
+    constexpr std::string_view kPrefix = "failed to write deterministic hash file: ";
+    const FileDescriptor file(open_retrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (file.get() < 0) return make_err(os_failure(kPrefix));
+    std::size_t written = 0;
+    while (written < digest_text.size()) {
+        const ssize_t put = ::write(file.get(), digest_text.data() + written, digest_text.size() - written);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return make_err(os_failure(kPrefix));
+        }
+        written += static_cast<std::size_t>(put);
+    }
+    return Unit{};
+}
+
+}  // namespace qm::engine

@@ -1,0 +1,158 @@
+#include "codec/blur.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "codec_test_util.h"
+
+namespace qm::codec {
+namespace {
+
+using test::Bytes;
+
+RgbaImage uniform(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> px) {
+    RgbaImage im{Bytes(std::size_t{w} * h * 4), w, h};
+    for (std::size_t i = 0; i < im.pixels.size(); ++i) im.pixels[i] = px[i % 4];
+    return im;
+}
+
+// Applies the three boxes to a line, as the Filter Effects specification describes them,
+// with the sums kept exactly, then divides with the fixed-point reciprocal.
+Bytes blur_line(const Bytes& line, std::uint32_t d) {
+    BoxBlurScratch scratch;
+    box3_blur_line(line, d, box_blur_reciprocal(d), scratch);
+    return scratch.out;
+}
+
+TEST(BoxBlur, SizesAndReciprocal) {
+    EXPECT_EQ(box_blur_size(0.5f), 1u);
+    EXPECT_EQ(box_blur_size(1.0f), 2u);
+    EXPECT_EQ(box_blur_size(1.5f), 3u);
+    EXPECT_EQ(box_blur_size(std::numeric_limits<float>::denorm_min()), 0u);
+    EXPECT_EQ(box_blur_size(1e30f), UINT32_MAX);
+    EXPECT_EQ(box_blur_reciprocal(2), 357913941u);  // floor((2^32 + 6) / 12)
+    EXPECT_EQ(box_blur_reciprocal(3), 159072863u);  // floor((2^32 + 13) / 27)
+}
+
+TEST(BoxBlur, LineOfOneSpike) {
+    struct Case {
+        std::uint32_t d;
+        Bytes around;  // the non-zero output bytes
+        std::size_t spread;
+    } cases[] = {
+        {2, {21, 64, 85, 64, 21}, 2},
+        {3, {9, 28, 57, 66, 57, 28, 9}, 3},
+    };
+    for (const auto& c : cases) {
+        Bytes line(9, 0);
+        line[4] = 255;
+        const Bytes out = blur_line(line, c.d);
+        ASSERT_EQ(out.size(), line.size() + 2 * c.spread) << c.d;
+        // Output byte i + J lines up with input byte i: the peak stays at input position 4.
+        const std::size_t first = 4 + c.spread - c.around.size() / 2;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const bool inside = i >= first && i < first + c.around.size();
+            EXPECT_EQ(out[i], inside ? c.around[i - first] : 0) << "d " << c.d << " at " << i;
+        }
+    }
+    // With d = 2 a sum of 6 (D = 12) gives 0: the reciprocal decides, not exact rounding.
+    // A byte 2 gives the sums 2, 6, 8, 6, 2.
+    EXPECT_EQ(blur_line({2}, 2), (Bytes{0, 0, 1, 0, 0}));
+}
+
+TEST(BoxBlur, LargeBoxesNeverWrapOpaqueToTransparent) {
+    // d = 300: sums pass 32 bits and exact rounding of the reciprocal could reach 256.
+    const Bytes line(2000, 255);
+    const Bytes out = blur_line(line, 300);
+    const std::size_t j = (3 * 300 - 2) / 2;
+    EXPECT_EQ(out[j + 1000], 255);
+    for (std::size_t i = 0; i < 2000; ++i) EXPECT_GE(out[j + i], 1) << i;
+    // Boxes beyond the fixed-point range (d = 3000) still average instead of vanishing.
+    const Bytes wide(20000, 255);
+    EXPECT_EQ(blur_line(wide, 3000)[(3 * 3000 - 2) / 2 + 10000], 255);
+}
+
+TEST(GaussianBlur, BoxKernelSpreadsOnePixel) {
+    RgbaImage im = uniform(15, 15, {0, 0, 0, 0});
+    for (int c = 0; c < 4; ++c) im.pixels[(7 * 15 + 7) * 4 + c] = 255;
+    const RgbaImage out = gaussian_blur_box3_rgba8(im, 1.5f);  // d = 3
+    EXPECT_EQ(out.width, 15u);
+    int sum = 0;
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 15; ++x) {
+            const int a = out.pixels[(y * 15 + x) * 4 + 3];
+            sum += a;
+            if (a != 0) {
+                EXPECT_LE(std::abs(x - 7), 3);
+                EXPECT_LE(std::abs(y - 7), 3);
+            }
+        }
+    EXPECT_EQ(out.pixels[(7 * 15 + 7) * 4 + 3], 17);
+    EXPECT_EQ(sum, 249);
+}
+
+TEST(GaussianBlur, EdgesFadeWithBoxesAndRepeatWithSamples) {
+    const RgbaImage opaque = uniform(20, 20, {200, 100, 50, 255});
+    const RgbaImage box = gaussian_blur_box3_rgba8(opaque, 2.0f);
+    EXPECT_LT(box.pixels[3], 255);                        // corner fades
+    EXPECT_EQ(box.pixels[(10 * 20 + 10) * 4 + 3], 255);  // centre stays opaque
+    EXPECT_EQ(gaussian_blur_sampled_rgba8(opaque, 2.0f), opaque);
+}
+
+TEST(GaussianBlur, PixmapPaintsTheMostOpaqueColour) {
+    RgbaImage im = uniform(9, 9, {0, 0, 0, 0});
+    for (int y = 3; y < 6; ++y)
+        for (int x = 3; x < 6; ++x) {
+            std::uint8_t* p = &im.pixels[(y * 9 + x) * 4];
+            p[2] = 128;
+            p[3] = 128;
+        }
+    const RgbaImage out = gaussian_blur_box3_pixmap(im, 1.5f);
+    for (std::size_t i = 0; i < out.pixels.size(); i += 4) {
+        const std::uint32_t a = out.pixels[i + 3];
+        EXPECT_EQ(out.pixels[i], 0);
+        EXPECT_EQ(out.pixels[i + 1], 0);
+        EXPECT_EQ(out.pixels[i + 2], (255 * a + 127) / 255);  // (0, 0, 255) premultiplied
+    }
+    EXPECT_GT(out.pixels[(4 * 9 + 4) * 4 + 3], 0);
+    const RgbaImage clear = uniform(5, 5, {9, 9, 9, 0});
+    EXPECT_EQ(gaussian_blur_box3_pixmap(clear, 3.0f), clear);
+}
+
+TEST(GaussianBlur, DegenerateInputsComeBackUnchanged) {
+    RgbaImage im = uniform(6, 4, {1, 2, 3, 4});
+    im.pixels[5] = 250;
+    const float sigmas[] = {0.0f, -1.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                            0.5f};
+    for (const float s : sigmas) {
+        EXPECT_EQ(gaussian_blur_box3_rgba8(im, s), im) << s;
+        EXPECT_EQ(gaussian_blur_box3_pixmap(im, s), im) << s;
+        if (s != 0.5f) {
+            EXPECT_EQ(gaussian_blur_sampled_rgba8(im, s), im) << s;
+        }
+    }
+    const RgbaImage empty{{}, 0, 0};
+    EXPECT_EQ(gaussian_blur_box3_rgba8(empty, 3.0f), empty);
+    EXPECT_EQ(gaussian_blur_sampled_rgba8(empty, 3.0f), empty);
+    // A box so large that the padded image passes 2^28 pixels: copy.
+    EXPECT_EQ(gaussian_blur_box3_rgba8(im, 20000.0f), im);
+}
+
+TEST(GaussianBlur, SampledKernelWeights) {
+    // A 1 x 1 image: every tap repeats the one pixel, so the weights' sum (1) shows.
+    const RgbaImage dot = uniform(1, 1, {10, 20, 30, 40});
+    EXPECT_EQ(gaussian_blur_sampled_rgba8(dot, 3.0f), dot);
+    // A step edge blurs symmetrically around its centre.
+    RgbaImage step = uniform(8, 1, {0, 0, 0, 255});
+    for (int x = 4; x < 8; ++x) step.pixels[x * 4] = 200;
+    const RgbaImage out = gaussian_blur_sampled_rgba8(step, 1.0f);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(out.pixels[x * 4] + out.pixels[(7 - x) * 4], 200) << x;
+    EXPECT_LT(out.pixels[3 * 4], 100);
+    EXPECT_GT(out.pixels[3 * 4], 0);
+}
+
+}  // namespace
+}  // namespace qm::codec

@@ -1,0 +1,342 @@
+#include "codec/deflate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include <unistd.h>
+
+#include "base/parallel.h"
+#include "codec/inflate.h"
+#include "codec/lz77.h"
+#include "codec_test_util.h"
+
+namespace qm::codec {
+namespace {
+
+using test::Bytes;
+
+Bytes text_like(std::size_t n, std::uint32_t seed) {
+    static const char* words[] = {"page ", "margin ", "flow ", "table ", "glyph ", "the ", "of ", "quill\n"};
+    std::mt19937 rng(seed);
+    Bytes out;
+    out.reserve(n + 16);
+    while (out.size() < n) {
+        const char* w = words[rng() % 8];
+        while (*w) out.push_back(static_cast<std::uint8_t>(*w++));
+    }
+    out.resize(n);
+    return out;
+}
+
+Bytes noise(std::size_t n, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes out(n);
+    for (auto& b : out) b = static_cast<std::uint8_t>(rng());
+    return out;
+}
+
+Bytes roundtrip(const Bytes& input, std::uint32_t effort = 64) {
+    const Bytes z = zlib_compress_parallel(input, effort);
+    auto back = inflate_zlib(z, static_cast<std::uint32_t>(input.size()));
+    EXPECT_TRUE(back.is_ok()) << back.error().display();
+    return back.is_ok() ? back.value() : Bytes{};
+}
+
+std::vector<LzToken> tokens_of(const Bytes& chunk, std::uint32_t effort = 64) {
+    return deflate_compress_chunk(chunk, effort, 0, chunk.size());
+}
+
+TEST(ChunkRanges, CutsFixedRanges) {
+    using R = std::vector<std::pair<std::size_t, std::size_t>>;
+    EXPECT_EQ(chunk_ranges(0, 10), (R{{0, 0}}));
+    EXPECT_EQ(chunk_ranges(10, 10), (R{{0, 10}}));
+    EXPECT_EQ(chunk_ranges(11, 10), (R{{0, 10}, {10, 11}}));
+    EXPECT_EQ(chunk_ranges(3, 0), (R{{0, 1}, {1, 2}, {2, 3}}));
+}
+
+TEST(LzTokeniser, GreedyMatchesInsideTheChunk) {
+    using T = LzToken;
+    const auto lit = [](std::uint8_t b) { return T::make_literal(b); };
+    const auto match = [](std::uint16_t l, std::uint16_t d) { return T::make_match(l, d); };
+    struct Case {
+        const char* name;
+        Bytes chunk;
+        std::vector<LzToken> tokens;
+    } cases[] = {
+        {"one byte", {7}, {lit(7)}},
+        {"two bytes", {7, 7}, {lit(7), lit(7)}},
+        {"four equal", Bytes(4, 'a'), {lit('a'), match(3, 1)}},
+        {"259 equal", Bytes(259, 'a'), {lit('a'), match(258, 1)}},
+        {"300 equal", Bytes(300, 'a'), {lit('a'), match(258, 1), match(41, 1)}},
+        {"abcabc", test::bytes_of("abcabcab"), {lit('a'), lit('b'), lit('c'), match(5, 3)}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tokens_of(c.chunk), c.tokens) << c.name;
+    EXPECT_TRUE(tokens_of({}).empty());
+}
+
+TEST(LzTokeniser, DistanceBoundIs32768) {
+    for (const std::size_t gap : {32768u, 32769u}) {
+        // "xyz", filler without any repeated three bytes near it, then "xyz" gap bytes later.
+        Bytes chunk = noise(gap + 3, 99);
+        chunk[0] = 'x';
+        chunk[1] = 'y';
+        chunk[2] = 'z';
+        chunk[gap] = 'x';
+        chunk[gap + 1] = 'y';
+        chunk[gap + 2] = 'z';
+        bool found = false;
+        std::size_t pos = 0;
+        for (const auto& t : tokens_of(chunk)) {
+            if (t.kind == LzToken::kMatch && pos == gap && t.distance == gap) found = true;
+            pos += t.kind == LzToken::kMatch ? t.length : 1;
+        }
+        EXPECT_EQ(found, gap == 32768) << gap;
+    }
+}
+
+TEST(LzTokeniser, EffortLimitsTheChainWalk) {
+    // Five earlier "abc" followed by different bytes, the oldest one followed by "abcd":
+    // the best source is the fifth newest candidate.
+    Bytes chunk = test::bytes_of("abcd1");
+    for (const char* tail : {"2", "3", "4", "5"}) {
+        const Bytes more = test::bytes_of(std::string("abc") + tail);
+        chunk.insert(chunk.end(), more.begin(), more.end());
+    }
+    const std::size_t at = chunk.size();
+    const Bytes probe = test::bytes_of("abcd");
+    chunk.insert(chunk.end(), probe.begin(), probe.end());
+    auto longest_at = [&](std::uint32_t effort) {
+        std::size_t pos = 0;
+        for (const auto& t : tokens_of(chunk, effort)) {
+            if (pos == at) return t.kind == LzToken::kMatch ? t.length : 0;
+            pos += t.kind == LzToken::kMatch ? t.length : 1;
+        }
+        return 0;
+    };
+    EXPECT_EQ(longest_at(4), 3);
+    EXPECT_EQ(longest_at(64), 4);
+}
+
+// The greedy hash-chain parse written plainly: all candidates newest first, the longest match
+// wins, ties keep the nearer one. The tokeniser's shortcuts must give the same tokens.
+std::vector<LzToken> plain_tokens(const Bytes& in, std::uint32_t effort) {
+    std::vector<LzToken> out;
+    std::vector<std::int64_t> head(32768, -1);
+    std::vector<std::int64_t> prev(in.size(), -1);
+    auto hash = [&](std::size_t p) {
+        const std::uint32_t key = (in[p] << 16) | (in[p + 1] << 8) | in[p + 2];
+        return (key * 0x1E35A7BDu) >> 17;
+    };
+    auto insert = [&](std::size_t p) {
+        const auto h = hash(p);
+        prev[p] = head[h];
+        head[h] = static_cast<std::int64_t>(p);
+        return prev[p];
+    };
+    const std::uint32_t limit = std::min<std::uint32_t>(effort, 64);
+    std::size_t p = 0;
+    while (p < in.size()) {
+        if (p + 3 > in.size()) {
+            out.push_back(LzToken::make_literal(in[p++]));
+            continue;
+        }
+        std::int64_t c = insert(p);
+        const std::size_t longest = std::min<std::size_t>(in.size() - p, 258);
+        std::size_t best = 0, best_d = 0;
+        for (std::uint32_t count = 0; c >= 0;) {
+            const std::size_t d = p - static_cast<std::size_t>(c);
+            if (d > 32768) break;
+            std::size_t len = 0;
+            while (len < longest && in[c + len] == in[p + len]) ++len;
+            if (len >= 3 && (len > best || (len == best && d < best_d))) {
+                best = len;
+                best_d = d;
+            }
+            if (best == 258 || effort == 0) break;
+            c = prev[c];
+            if (c < 0 || ++count >= limit) break;
+        }
+        if (best >= 3) {
+            out.push_back(LzToken::make_match(static_cast<std::uint16_t>(best), static_cast<std::uint16_t>(best_d)));
+            for (std::size_t q = p + 1; q < p + best && q + 3 <= in.size(); ++q) insert(q);
+            p += best;
+        } else {
+            out.push_back(LzToken::make_literal(in[p++]));
+        }
+    }
+    return out;
+}
+
+TEST(LzTokeniser, SameTokensAsThePlainParse) {
+    Bytes mixed = text_like(40000, 41);
+    const Bytes tail = noise(3000, 42);
+    mixed.insert(mixed.end(), tail.begin(), tail.end());
+    Bytes small_alphabet(60000);
+    std::mt19937 rng(43);
+    for (auto& b : small_alphabet) b = static_cast<std::uint8_t>("ab"[rng() % 2]);
+    for (const Bytes* input : {&mixed, &small_alphabet})
+        for (const std::uint32_t effort : {0u, 1u, 4u, 64u, 100u})
+            EXPECT_EQ(tokens_of(*input, effort), plain_tokens(*input, effort)) << effort;
+}
+
+TEST(LzTokeniser, SameTokensOnEveryThread) {
+    const Bytes chunk = text_like(50000, 5);
+    const auto here = tokens_of(chunk);
+    std::vector<LzToken> there;
+    std::thread worker([&] {
+        (void)tokens_of(text_like(70000, 6));  // a longer chunk first grows the state
+        there = tokens_of(chunk);
+    });
+    worker.join();
+    EXPECT_EQ(here, there);
+    EXPECT_EQ(tokens_of(chunk), here);
+}
+
+TEST(ZlibCompress, ExactFraming) {
+    EXPECT_EQ(zlib_compress_parallel({}, 64), (Bytes{0x78, 0x01, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}));
+    // 259 equal bytes: literal, symbol 285 with no extra bits, distance code 0, end of block.
+    const Bytes run(259, 0);
+    const Bytes z = zlib_compress_parallel(run, 64);
+    const Bytes body = test::Bits().put(1, 1).put(1, 2).fixed_symbol(0).fixed_symbol(285).fixed_distance(0)
+                           .fixed_symbol(256).bytes();
+    EXPECT_EQ(z, test::zlib_wrap(body, run));
+}
+
+TEST(ZlibCompress, OneBlockPerChunkOnlyTheLastFinal) {
+    // All-zero chunks tokenise to a literal and matches; decoding with a limit shows the
+    // block structure only indirectly, so check the first block header bit directly.
+    for (const std::size_t n : {kCompressionChunk, kCompressionChunk + 1}) {
+        const Bytes input(n, 0);
+        const Bytes z = zlib_compress_parallel(input, 64);
+        EXPECT_EQ(z[2] & 1, n == kCompressionChunk ? 1 : 0) << n;
+        EXPECT_EQ((z[2] >> 1) & 3, 1) << n;
+        EXPECT_EQ(roundtrip(input), input);
+    }
+}
+
+TEST(ZlibCompress, RoundTripsThroughOurInflater) {
+    struct Case {
+        const char* name;
+        Bytes input;
+        std::uint32_t effort;
+    } cases[] = {
+        {"text", text_like(300000, 1), 64},
+        {"text effort 4", text_like(300000, 2), 4},
+        {"text effort 0", text_like(1000, 3), 0},
+        {"noise", noise(200000, 4), 64},
+        {"effort above 64", text_like(5000, 7), 1000},
+    };
+    for (const auto& c : cases) EXPECT_EQ(roundtrip(c.input, c.effort), c.input) << c.name;
+}
+
+TEST(ZlibCompress, HighBytesWithoutRepeatsCostNineBitsEach) {
+    // Every byte 144..255 and no repeated three-byte sequence: 9 bits per byte.
+    Bytes input;
+    for (int i = 0; i < 112; ++i)
+        input.insert(input.end(), {static_cast<std::uint8_t>(144 + i), static_cast<std::uint8_t>(144 + (i * 37 + 5) % 112)});
+    for (const auto& t : tokens_of(input)) ASSERT_EQ(t.kind, LzToken::kLiteral);
+    const Bytes z = zlib_compress_parallel(input, 64);
+    EXPECT_EQ(z.size(), 2 + (3 + 9 * input.size() + 7 + 7) / 8 + 4);
+    EXPECT_GT(z.size(), input.size());
+}
+
+TEST(ZlibCompress, SameBytesForEveryWorkerCount) {
+    Bytes input = text_like(1500000, 11);
+    const Bytes tail = noise(900000, 12);
+    input.insert(input.end(), tail.begin(), tail.end());
+    Bytes one;
+    {
+        WorkerCountOverride workers(1);
+        one = zlib_compress_parallel(input, 64);
+    }
+    for (const std::uint32_t count : {2u, 3u, 8u}) {
+        WorkerCountOverride workers(count);
+        EXPECT_EQ(zlib_compress_parallel(input, 64), one) << count;
+    }
+    auto back = inflate_zlib(one, static_cast<std::uint32_t>(input.size()));
+    ASSERT_TRUE(back.is_ok());
+    EXPECT_EQ(back.value(), input);
+}
+
+// Writes the CRC-32 of the compressed test input to the file named by QM_CODEC_DIGEST_OUT;
+// run only as a child process by the test below, with QUILLMARK_THREADS set.
+TEST(ZlibCompressEnv, DISABLED_WriteDigest) {
+    const char* out = std::getenv("QM_CODEC_DIGEST_OUT");
+    ASSERT_NE(out, nullptr);
+    Bytes input = text_like(1500000, 11);
+    const Bytes tail = noise(900000, 12);
+    input.insert(input.end(), tail.begin(), tail.end());
+    const Bytes z = zlib_compress_parallel(input, 64);
+    std::ofstream(out) << crc32(z) << " " << z.size() << " " << configured_worker_count();
+}
+
+// The process-wide worker count comes from QUILLMARK_THREADS; the stream must not depend on it.
+TEST(ZlibCompressEnv, SameBytesWithOneAndEightThreads) {
+    const auto self = std::filesystem::read_symlink("/proc/self/exe");
+    std::string results[2];
+    const char* counts[2] = {"1", "8"};
+    for (int i = 0; i < 2; ++i) {
+        const auto file = std::filesystem::temp_directory_path() /
+                          ("qm_codec_digest_" + std::to_string(::getpid()) + "_" + counts[i]);
+        const std::string command = std::string("QUILLMARK_THREADS=") + counts[i] + " QM_CODEC_DIGEST_OUT='" +
+                                    file.string() + "' '" + self.string() +
+                                    "' --gtest_also_run_disabled_tests --gtest_filter=ZlibCompressEnv.DISABLED_WriteDigest"
+                                    " > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << counts[i];
+        std::ifstream in(file);
+        std::uint32_t crc = 0;
+        std::size_t size = 0;
+        std::uint32_t workers = 0;
+        in >> crc >> size >> workers;
+        EXPECT_EQ(std::to_string(workers), counts[i]);
+        results[i] = std::to_string(crc) + "/" + std::to_string(size);
+        std::filesystem::remove(file);
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
+
+TEST(Adler32, PiecesJoinToTheWholeSum) {
+    const Bytes input = noise(2 * kAdlerPiece + 12345, 21);
+    AdlerSums joined;
+    bool first = true;
+    for (const auto& [start, end] : chunk_ranges(input.size(), kAdlerPiece)) {
+        AdlerSums piece;
+        adler32_update(piece, std::span<const std::uint8_t>(input).subspan(start, end - start));
+        joined = first ? piece : adler32_combine(joined, piece);
+        first = false;
+    }
+    EXPECT_EQ(joined.value(), adler32(input));
+    EXPECT_EQ(adler32({}), 1u);
+    EXPECT_EQ(adler32(test::bytes_of("Wikipedia")), 0x11E60398u);
+}
+
+// Python's zlib is the outside oracle: it must decompress our streams to the input.
+TEST(ZlibCompress, PythonZlibInflatesOurOutput) {
+    if (std::system("python3 -c 'import zlib' > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    const auto dir = std::filesystem::temp_directory_path() / ("qm_codec_deflate_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::pair<const char*, Bytes> inputs[] = {
+        {"empty", {}}, {"run", Bytes(100000, 'q')}, {"text", text_like(400000, 31)}, {"noise", noise(140000, 32)}};
+    for (const auto& [name, input] : inputs) {
+        const Bytes z = zlib_compress_parallel(input, 64);
+        std::ofstream(dir / (std::string(name) + ".in"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+        std::ofstream(dir / (std::string(name) + ".zz"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(z.data()), static_cast<std::streamsize>(z.size()));
+        const std::string base = (dir / name).string();
+        const std::string command = "python3 -c \"import sys,zlib; d=open(sys.argv[1]+'.in','rb').read(); "
+                                    "sys.exit(0 if zlib.decompress(open(sys.argv[1]+'.zz','rb').read())==d else 1)\" '" +
+                                    base + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << name;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace qm::codec
