@@ -1,0 +1,130 @@
+#include "fonts/font_runs.h"
+
+#include <array>
+#include <unordered_map>
+
+#include "fonts/cmap.h"
+#include "fonts/font_text.h"
+#include "fonts/glyph_query.h"
+#include "fonts/text_width.h"
+
+namespace qm::fonts {
+namespace {
+
+constexpr std::array<std::string_view, 14> kStandard14 = {
+    "courier",   "courier-bold",   "courier-oblique", "courier-boldoblique", "helvetica",
+    "helvetica-bold", "helvetica-oblique", "helvetica-boldoblique", "times-roman", "times-bold",
+    "times-italic", "times-bolditalic", "symbol", "zapfdingbats",
+};
+
+// Coverage answers of one call, keyed by (position, character).
+class CoverageMemo {
+public:
+    template <typename F>
+    bool get(std::size_t position, char32_t c, F&& compute) {
+        const std::uint64_t key = (std::uint64_t{position} << 32) | c;
+        auto it = memo_.find(key);
+        if (it != memo_.end()) return it->second;
+        const bool covered = compute();
+        memo_.emplace(key, covered);
+        return covered;
+    }
+
+private:
+    std::unordered_map<std::uint64_t, bool> memo_;
+};
+
+bool in_ranges(const std::vector<UnicodeRange>& ranges, std::uint32_t c) {
+    for (const auto& [first, last] : ranges)
+        if (first <= c && c <= last) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<FontRun> split_text_into_font_runs(const FontRegistry& registry, const SharedName& primary,
+                                               const std::vector<SharedName>& fallbacks,
+                                               const std::vector<SharedRanges>& unicode_ranges,
+                                               std::string_view text) {
+    std::vector<SharedName> candidates;
+    candidates.reserve(fallbacks.size() + 1);
+    candidates.push_back(primary);
+    candidates.insert(candidates.end(), fallbacks.begin(), fallbacks.end());
+    const std::size_t n = candidates.size();
+    CoverageMemo memo;
+    std::vector<FontRun> runs;
+    FontRun current;
+    for_each_char(text, [&](char32_t c, std::size_t at, std::size_t length) {
+        SharedName chosen;
+        for (std::size_t k = 0; k < n && !chosen; ++k) {
+            if (k < unicode_ranges.size() && unicode_ranges[k] && !in_ranges(*unicode_ranges[k], c)) continue;
+            const std::string& name = candidates[k] ? *candidates[k] : std::string();
+            if (memo.get(k, c, [&] { return font_covers_char(registry, name, c); })) chosen = candidates[k];
+        }
+        for (std::size_t j = 0; j < registry.faces.size() && !chosen; ++j) {
+            const FontFaceEntry& face = registry.faces[j];
+            if (memo.get(n + j, c, [&] { return face_covers_char(face.font_data, c); }))
+                chosen = std::make_shared<const std::string>(face.face_name);
+        }
+        if (!chosen) chosen = primary;
+        const auto same = [](const SharedName& a, const SharedName& b) {
+            if (a == b) return true;
+            return a && b && *a == *b;
+        };
+        if (!current.text.empty() && same(current.font, chosen)) {
+            current.text.append(text.substr(at, length));
+            return;
+        }
+        if (!current.text.empty()) runs.push_back(std::move(current));
+        current = FontRun{std::string(text.substr(at, length)), chosen};
+    });
+    if (!current.text.empty()) runs.push_back(std::move(current));
+    return runs;
+}
+
+canvas::Pt measure_text_width_with_fallback_list(const FontRegistry& registry, const SharedName& primary,
+                                                 const std::vector<SharedName>& fallbacks,
+                                                 const std::vector<SharedRanges>& unicode_ranges, canvas::Pt size,
+                                                 std::string_view text, bool kerning, bool ligatures) {
+    canvas::Pt total{};
+    for (const FontRun& run : split_text_into_font_runs(registry, primary, fallbacks, unicode_ranges, text)) {
+        const std::string_view family = run.font ? std::string_view(*run.font) : std::string_view();
+        total = canvas::pt_add(total,
+                               measure_text_width_with_features(registry, family, size, run.text, kerning, ligatures));
+    }
+    return total;
+}
+
+canvas::Pt measure_text_width_with_fallback(const FontRegistry& registry, const SharedName& primary,
+                                            const std::vector<SharedName>& fallbacks, canvas::Pt size,
+                                            std::string_view text, bool kerning, bool ligatures) {
+    return measure_text_width_with_fallback_list(registry, primary, fallbacks, {}, size, text, kerning, ligatures);
+}
+
+std::vector<std::string> parse_font_family_list(std::string_view list) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        std::size_t comma = list.find(',', at);
+        if (comma == std::string_view::npos) comma = list.size();
+        std::string_view piece = trim_unicode_white_space(list.substr(at, comma - at));
+        piece = trim_unicode_white_space(trim_char(trim_char(piece, '"'), '\''));
+        if (!piece.empty()) out.emplace_back(piece);
+        at = comma + 1;
+    }
+    if (out.empty()) out.emplace_back(trim_unicode_white_space(list));
+    bool has_sans = false;
+    for (const auto& entry : out)
+        if (normalize_font_family_key(entry) == "sans-serif") has_sans = true;
+    if (!has_sans) out.emplace_back("sans-serif");
+    return out;
+}
+
+bool standard14_font_name_match(std::string_view name) {
+    const std::string key = ascii_lower(trim_char(trim_char(trim_unicode_white_space(name), '"'), '\''));
+    for (std::string_view standard : kStandard14)
+        if (key == standard) return true;
+    return false;
+}
+
+}  // namespace qm::fonts

@@ -1,0 +1,44 @@
+#pragma once
+// Cutting a text into font runs (maximal stretches one family can show) with fallback through
+// the candidate families and then every registered face; widths summed across runs; the CSS
+// family list of system font resolution; the standard-14 name test.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "canvas/pt.h"
+#include "fonts/registry.h"
+
+namespace qm::fonts {
+
+using SharedName = std::shared_ptr<const std::string>;
+using UnicodeRange = std::pair<std::uint32_t, std::uint32_t>;  // inclusive
+using SharedRanges = std::shared_ptr<const std::vector<UnicodeRange>>;
+
+struct FontRun {
+    std::string text;
+    SharedName font;
+};
+
+[[nodiscard]] std::vector<FontRun> split_text_into_font_runs(const FontRegistry& registry, const SharedName& primary,
+                                                             const std::vector<SharedName>& fallbacks,
+                                                             const std::vector<SharedRanges>& unicode_ranges,
+                                                             std::string_view text);
+[[nodiscard]] canvas::Pt measure_text_width_with_fallback(const FontRegistry& registry, const SharedName& primary,
+                                                          const std::vector<SharedName>& fallbacks, canvas::Pt size,
+                                                          std::string_view text, bool kerning, bool ligatures);
+[[nodiscard]] canvas::Pt measure_text_width_with_fallback_list(const FontRegistry& registry,
+                                                               const SharedName& primary,
+                                                               const std::vector<SharedName>& fallbacks,
+                                                               const std::vector<SharedRanges>& unicode_ranges,
+                                                               canvas::Pt size, std::string_view text, bool kerning,
+                                                               bool ligatures);
+[[nodiscard]] std::vector<std::string> parse_font_family_list(std::string_view list);
+[[nodiscard]] bool standard14_font_name_match(std::string_view name);
+
+}  // namespace qm::fonts

@@ -1,0 +1,86 @@
+#include "fonts/glyph_query.h"
+
+#include <algorithm>
+#include <array>
+
+#include "fonts/cmap.h"
+#include "fonts/outline_path.h"
+
+namespace qm::fonts {
+namespace {
+
+// The 27 characters above U+00FF that Windows code page 1252 maps (PDF WinAnsiEncoding).
+constexpr std::array<std::uint32_t, 27> kWinAnsiExtras = {
+    0x0152, 0x0153, 0x0160, 0x0161, 0x0178, 0x017D, 0x017E, 0x0192, 0x02C6, 0x02DC, 0x2013, 0x2014, 0x2018, 0x2019,
+    0x201A, 0x201C, 0x201D, 0x201E, 0x2020, 0x2021, 0x2022, 0x2026, 0x2030, 0x2039, 0x203A, 0x20AC, 0x2122,
+};
+
+struct ParsedFace {
+    const FontFaceEntry* entry;
+    SfntTableDirectory dir;
+};
+
+std::optional<ParsedFace> parse_registered(const FontRegistry& registry, std::string_view family) {
+    const FontFaceEntry* entry = font_registry_lookup(registry, family);
+    if (!entry) return std::nullopt;
+    auto dir = parse_sfnt_face_tables(entry->font_data, 0);
+    if (!dir) return std::nullopt;
+    return ParsedFace{entry, std::move(*dir)};
+}
+
+}  // namespace
+
+bool is_winansi_standard_font_name(std::string_view key) {
+    return key.starts_with("helvetica") || key.starts_with("times-") || key.starts_with("courier") ||
+           key == "symbol" || key == "zapfdingbats";
+}
+
+bool winansi_covers_char(std::uint32_t code_point) {
+    if (code_point < 0x100) return true;
+    return std::binary_search(kWinAnsiExtras.begin(), kWinAnsiExtras.end(), code_point);
+}
+
+bool font_covers_char(const FontRegistry& registry, std::string_view family, std::uint32_t code_point) {
+    if (const FontFaceEntry* entry = font_registry_lookup(registry, family))
+        return face_covers_char(entry->font_data, code_point);
+    if (is_winansi_standard_font_name(normalize_font_family_key(family))) return winansi_covers_char(code_point);
+    return false;
+}
+
+std::uint16_t font_glyph_id_for_char(const FontRegistry& registry, std::string_view family, std::uint32_t code_point) {
+    auto face = parse_registered(registry, family);
+    if (!face) return 0;
+    return char_to_glyph(face->dir, best_cmap_subtable(face->dir), code_point).value_or(0);
+}
+
+std::optional<GlyphAdvance> font_glyph_advance(const FontRegistry& registry, std::string_view family,
+                                               std::uint16_t glyph_id) {
+    auto face = parse_registered(registry, family);
+    if (!face) return std::nullopt;
+    return GlyphAdvance{hmtx_advance_width(face->dir, glyph_id).value_or(0), face_units_per_em(face->dir)};
+}
+
+std::optional<GlyphOutlineWithMetrics> font_glyph_outline(const FontRegistry& registry, std::string_view family,
+                                                          std::uint16_t glyph_id) {
+    auto face = parse_registered(registry, family);
+    if (!face) return std::nullopt;
+    GlyphOutlineWithMetrics out;
+    if (!glyph_outline_path(face->dir, glyph_id, out.segments).present) return std::nullopt;
+    out.units_per_em = face_units_per_em(face->dir);
+    out.advance = hmtx_advance_width(face->dir, glyph_id).value_or(0);
+    return out;
+}
+
+std::optional<CharGlyphBounds> font_char_outline(const FontRegistry& registry, std::string_view family,
+                                                 std::uint32_t code_point) {
+    auto face = parse_registered(registry, family);
+    if (!face) return std::nullopt;
+    auto glyph = char_to_glyph(face->dir, best_cmap_subtable(face->dir), code_point);
+    if (!glyph) return std::nullopt;
+    std::vector<GlyphOutlineSegment> scratch;
+    const GlyphBounds bounds = glyph_outline_path(face->dir, *glyph, scratch);
+    if (!bounds.present) return std::nullopt;
+    return CharGlyphBounds{bounds.x_min, bounds.x_max, bounds.y_max, face_units_per_em(face->dir)};
+}
+
+}  // namespace qm::fonts

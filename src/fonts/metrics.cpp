@@ -1,0 +1,122 @@
+#include "fonts/metrics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/numeric.h"
+#include "fonts/cmap.h"
+
+namespace qm::fonts {
+namespace {
+
+std::int16_t scaled_i16(std::int32_t v, std::uint16_t upem) {
+    return static_cast<std::int16_t>(std::clamp(to_thousandths(v, upem), -32768, 32767));
+}
+
+std::uint16_t scaled_u16(std::int32_t v, std::uint16_t upem) {
+    return static_cast<std::uint16_t>(std::clamp(to_thousandths(v, upem), 0, 65535));
+}
+
+}  // namespace
+
+std::int32_t to_thousandths(std::int32_t value, std::uint16_t units_per_em) {
+    const float scale = 1000.0f / static_cast<float>(units_per_em == 0 ? 1 : units_per_em);
+    const float product = static_cast<float>(value) * scale;
+    return saturating_cast<std::int32_t>(std::round(product));
+}
+
+FontMetrics compute_face_metrics(const SfntTableDirectory& dir) {
+    FontMetrics m;
+    const TableReader head = sfnt_table_reader(dir, make_tag("head"));
+    const TableReader hhea = sfnt_table_reader(dir, make_tag("hhea"));
+    const TableReader post = sfnt_table_reader(dir, make_tag("post"));
+    const auto os2_table = find_sfnt_table(dir, make_tag("OS/2"));
+    const TableReader os2 = os2_table ? TableReader(*os2_table) : TableReader();
+
+    m.units_per_em = head.size() >= 20 ? std::max<std::uint16_t>(*head.u16(18), 1) : 1000;
+    const std::uint16_t upem = m.units_per_em;
+
+    const auto fallback = best_cmap_subtable(dir);
+    for (std::size_t i = 0; i < kMetricsTableSize; ++i) {
+        const auto glyph = char_to_glyph(dir, fallback, static_cast<std::uint32_t>(0x20 + i));
+        const std::uint16_t g = glyph.value_or(0);
+        const std::uint16_t advance = glyph ? hmtx_advance_width(dir, g).value_or(0) : 0;
+        m.glyph_ids[i] = g;
+        m.advances[i] = advance;
+        m.widths[i] = scaled_u16(advance, upem);
+    }
+    // Every pair of mapped glyphs, each distinct glyph once (two code points may share one).
+    const std::vector<KernSubtable> kern = applicable_kern_subtables(dir);
+    if (!kern.empty()) {
+        std::vector<std::uint16_t> glyphs;
+        for (const std::uint16_t g : m.glyph_ids)
+            if (g != 0 && std::find(glyphs.begin(), glyphs.end(), g) == glyphs.end()) glyphs.push_back(g);
+        for (const std::uint16_t left : glyphs)
+            for (const std::uint16_t right : glyphs) {
+                const std::int16_t v = kern_subtables_pair_value(kern, left, right);
+                if (v != 0) m.kerning[{left, right}] = v;
+            }
+    }
+
+    auto hhea_i16 = [&](std::size_t at) -> std::int16_t { return hhea.i16(at).value_or(0); };
+    const std::int16_t hhea_asc = hhea_i16(4), hhea_desc = hhea_i16(6), hhea_gap = hhea_i16(8);
+    std::int32_t asc = 0, desc = 0, gap = 0;
+    if (!os2_table) {
+        asc = hhea_asc;
+        desc = hhea_desc;
+        gap = hhea_gap;
+    } else {
+        const bool use_typo = os2.size() >= 64 && *os2.u16(0) >= 4 && (*os2.u16(62) & 0x80) != 0;
+        const std::int16_t typo_asc = os2.size() >= 70 ? *os2.i16(68) : 0;
+        const std::int16_t typo_desc = os2.size() >= 72 ? *os2.i16(70) : 0;
+        const std::int16_t typo_gap = os2.size() >= 74 ? *os2.i16(72) : 0;
+        if (use_typo) {
+            asc = typo_asc;
+            desc = typo_desc;
+            gap = typo_gap;
+        } else {
+            if (hhea_asc != 0) asc = hhea_asc;
+            else if (os2.size() >= 70 && typo_asc != 0) asc = typo_asc;
+            else if (os2.size() >= 76) asc = *os2.i16(74);
+            if (hhea_desc != 0) desc = hhea_desc;
+            else if (os2.size() >= 72 && typo_desc != 0) desc = typo_desc;
+            else if (os2.size() >= 78) desc = -std::min<std::int32_t>(*os2.u16(76), 32767);
+            if (hhea_asc != 0 && hhea_desc != 0) gap = hhea_gap;
+            else if (os2.size() >= 74 && (typo_asc != 0 || typo_desc != 0)) gap = typo_gap;
+        }
+    }
+    m.ascender_units = static_cast<std::int16_t>(asc);
+    m.descender_units = static_cast<std::int16_t>(desc);
+    m.ascender = scaled_i16(asc, upem);
+    m.descender = scaled_i16(desc, upem);
+    m.line_gap = scaled_i16(gap, upem);
+
+    if (os2.size() >= 90 && *os2.u16(0) >= 2) m.cap_height = scaled_i16(*os2.i16(88), upem);
+    else m.cap_height = m.ascender;
+
+    if (post.size() >= 12)
+        m.underline = FontMetrics::Underline{scaled_i16(*post.i16(8), upem), scaled_i16(*post.i16(10), upem)};
+    if (os2_table)
+        m.strikeout = FontMetrics::Strikeout{scaled_i16(os2.i16(28).value_or(0), upem),
+                                             scaled_i16(os2.i16(26).value_or(0), upem)};
+    for (std::size_t i = 0; i < 4; ++i) m.bbox[i] = scaled_i16(head.i16(36 + 2 * i).value_or(0), upem);
+
+    if (post.size() >= 8) {
+        const float degrees = static_cast<float>(*post.i32(4)) / 65536.0f;
+        m.italic_angle = static_cast<std::int16_t>(
+            std::clamp(saturating_cast<std::int32_t>(std::round(degrees)), -32768, 32767));
+    }
+    m.is_fixed_pitch = post.size() >= 16 && *post.u32(12) != 0;
+    if (os2.size() >= 6) {
+        const std::uint16_t w = *os2.u16(4);
+        if (w >= 1 && w <= 1000) m.weight_class = w;
+    }
+    m.stem_v = 80;
+    m.default_width = m.widths[0];
+    m.default_advance = m.advances[0];
+    m.has_symbol_cmap = fallback && fallback->is_symbol;
+    m.is_cff = find_sfnt_table(dir, make_tag("CFF ")) || find_sfnt_table(dir, make_tag("CFF2"));
+    return m;
+}
+
+}  // namespace qm::fonts

@@ -1,0 +1,340 @@
+#include "fonts/registry.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "audit_contract/sha256.h"
+#include "base/utf8.h"
+#include "fonts/font_text.h"
+
+namespace qm::fonts {
+namespace {
+
+constexpr Tag kTtcf = make_tag("ttcf");
+constexpr std::string_view kFingerprintDomain = "quillmark.sfnt-cache.v1";
+constexpr std::size_t kFileReadChunk = 1 << 16;
+
+void put_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+    out[at] = static_cast<std::uint8_t>(v >> 24);
+    out[at + 1] = static_cast<std::uint8_t>(v >> 16);
+    out[at + 2] = static_cast<std::uint8_t>(v >> 8);
+    out[at + 3] = static_cast<std::uint8_t>(v);
+}
+
+std::uint32_t sum_be_words(const std::vector<std::uint8_t>& data) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < data.size(); i += 4) {
+        std::uint32_t word = 0;
+        for (std::size_t k = 0; k < 4; ++k) word = (word << 8) | (i + k < data.size() ? data[i + k] : 0);
+        sum += word;
+    }
+    return sum;
+}
+
+// Path components as a file system path reads them: empty and "." components drop out.
+std::optional<std::string_view> last_path_component(std::string_view path) {
+    std::optional<std::string_view> last;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t slash = path.find('/', at);
+        if (slash == std::string_view::npos) slash = path.size();
+        const std::string_view part = path.substr(at, slash - at);
+        if (!part.empty() && part != ".") last = part;
+        at = slash + 1;
+    }
+    if (!last || *last == "..") return std::nullopt;
+    return last;
+}
+
+// Splits a file name at its last dot; a leading dot belongs to the stem.
+std::pair<std::string_view, std::optional<std::string_view>> split_extension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {name, std::nullopt};
+    return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+std::string replace_invalid_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for_each_char(text, [&](char32_t c, std::size_t, std::size_t) { append_utf8(out, c); });
+    return out;
+}
+
+void claim_keys(FontRegistry& registry, const std::vector<std::string>& candidates, std::uint32_t index) {
+    for (const auto& candidate : candidates) {
+        std::string key = normalize_font_family_key(candidate);
+        if (key.empty() || registry.family_map.contains(key)) continue;
+        registry.family_map.emplace(std::move(key), index);
+    }
+}
+
+// Steps shared by both registrations once the face bytes are known.
+bool register_face(FontRegistry& registry, std::vector<std::uint8_t> face_bytes, std::string_view name,
+                   std::string label, FontSourceKind kind) {
+    auto dir = parse_sfnt_face_tables(face_bytes, 0);
+    if (!dir) return false;
+    FaceNames names = read_face_names(*dir, name);
+    FontMetrics metrics = compute_face_metrics(*dir);
+    const FaceDigest digest = face_fingerprint(face_bytes);
+    const auto index = static_cast<std::uint32_t>(registry.faces.size());
+    registry.faces.push_back(FontFaceEntry{names.primary, std::move(face_bytes), std::move(metrics), std::move(label),
+                                           kind, digest});
+    std::vector<std::string> candidates;
+    candidates.reserve(names.aliases.size() + 1);
+    candidates.push_back(names.primary);
+    for (auto& alias : names.aliases) candidates.push_back(std::move(alias));
+    claim_keys(registry, candidates, index);
+    return true;
+}
+
+}  // namespace
+
+std::size_t RegistryWidthKeyHash::operator()(const RegistryWidthKey& key) const noexcept {
+    std::size_t h = std::hash<std::string_view>{}(key.text);
+    h ^= std::hash<std::uint64_t>{}((std::uint64_t{key.face_index} << 1) ^ 0x9E3779B97F4A7C15ull) + (h << 6) + (h >> 2);
+    h ^= std::hash<std::int64_t>{}(key.size_millipoints) + 0x9E3779B9u + (h << 6) + (h >> 2);
+    return h;
+}
+
+void registry_width_cache_insert(RegistryWidthCache& cache, RegistryWidthKey key, canvas::Pt width) {
+    if (cache.widths.contains(key)) return;
+    cache.order.push_back(key);
+    cache.widths.emplace(std::move(key), width);
+    while (cache.widths.size() > cache.limit && !cache.order.empty()) {
+        cache.widths.erase(cache.order.front());
+        cache.order.pop_front();
+    }
+}
+
+std::string normalize_font_family_key(std::string_view text) {
+    std::string_view t = trim_unicode_white_space(text);
+    t = trim_char(t, '"');
+    t = trim_char(t, '\'');
+    return ascii_lower(t);
+}
+
+std::string compact_font_key(std::string_view text) {
+    const std::string key = normalize_font_family_key(text);
+    std::string out;
+    out.reserve(key.size());
+    for (char c : key)
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out.push_back(c);
+    return out;
+}
+
+std::optional<std::string> path_file_stem(std::string_view path) {
+    if (path.empty()) return std::nullopt;
+    auto name = last_path_component(path);
+    if (!name) return std::nullopt;
+    const std::string_view stem = split_extension(*name).first;
+    if (!is_valid_utf8(stem)) return std::nullopt;
+    return std::string(stem);
+}
+
+std::optional<std::string_view> path_extension(std::string_view path) {
+    auto name = last_path_component(path);
+    if (!name) return std::nullopt;
+    return split_extension(*name).second;
+}
+
+std::optional<std::string> decode_name_record(const NameRecord& record) {
+    const bool unicode = record.platform_id == 0 ||
+                         (record.platform_id == 3 && (record.encoding_id == 0 || record.encoding_id == 1));
+    if (!unicode || record.text.size() % 2 != 0) return std::nullopt;
+    std::string out;
+    out.reserve(record.text.size());
+    const TableReader r(record.text);
+    for (std::size_t i = 0; i < record.text.size(); i += 2) {
+        const std::uint16_t unit = *r.u16(i);
+        char32_t c = unit;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            auto low = r.u16(i + 2);
+            if (!low || *low < 0xDC00 || *low > 0xDFFF) return std::nullopt;
+            c = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (*low - 0xDC00);
+            i += 2;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            return std::nullopt;
+        }
+        append_utf8(out, c);
+    }
+    return out;
+}
+
+FaceNames read_face_names(const SfntTableDirectory& dir, std::string_view name_or_path) {
+    std::optional<std::string> family, full, postscript;
+    for (const auto& record : read_name_records(dir)) {
+        if (family && full && postscript) break;
+        const std::uint16_t id = record.name_id;
+        if (id != 1 && id != 16 && id != 4 && id != 6) continue;
+        auto text = decode_name_record(record);
+        if (!text) continue;
+        if ((id == 1 || id == 16) && !family) family = std::move(*text);
+        else if (id == 4 && !full) full = std::move(*text);
+        else if (id == 6 && !postscript) postscript = std::move(*text);
+    }
+    std::optional<std::string> stem = path_file_stem(name_or_path);
+    FaceNames names;
+    if (postscript) names.primary = *postscript;
+    else if (full) names.primary = *full;
+    else if (family) names.primary = *family;
+    else if (stem) names.primary = *stem;
+    else names.primary = "EmbeddedFont";
+    for (const std::optional<std::string>* candidate : {&family, &full, &postscript, &stem})
+        if (*candidate && **candidate != names.primary) names.aliases.push_back(**candidate);
+    return names;
+}
+
+std::uint32_t select_collection_face_by_name(Bytes bytes, std::string_view name) {
+    const TableReader r(bytes);
+    if (bytes.size() < 12 || r.tag(0) != kTtcf) return 0;
+    const std::uint32_t num_fonts = *r.u32(8);
+    if (num_fonts < 1 || num_fonts > kMaxCollectionFaces) return 0;
+    const std::string target = path_file_stem(name).value_or(std::string(name));
+    const std::string target_key = normalize_font_family_key(target);
+    const std::string target_compact = compact_font_key(target);
+    for (std::uint32_t index = 0; index < num_fonts; ++index) {
+        auto dir = parse_sfnt_face_tables(bytes, index);
+        if (!dir) continue;
+        for (const auto& record : read_name_records(*dir)) {
+            const std::uint16_t id = record.name_id;
+            if (id != 1 && id != 4 && id != 6 && id != 16) continue;
+            auto text = decode_name_record(record);
+            if (!text) continue;
+            if (normalize_font_family_key(*text) == target_key || compact_font_key(*text) == target_compact)
+                return index;
+        }
+    }
+    return 0;
+}
+
+std::optional<std::vector<std::uint8_t>> extract_collection_face(Bytes bytes, std::uint32_t face_index) {
+    const TableReader r(bytes);
+    if (bytes.size() < 12 || r.tag(0) != kTtcf) return std::nullopt;
+    const std::uint32_t num_fonts = *r.u32(8);
+    if (num_fonts > kMaxCollectionFaces || face_index >= num_fonts) return std::nullopt;
+    auto face_offset = r.u32(12 + 4 * std::size_t{face_index});
+    if (!face_offset || !r.has(*face_offset, 12)) return std::nullopt;
+    if (!is_sfnt_version(*r.tag(*face_offset))) return std::nullopt;
+    const std::uint16_t num_tables = *r.u16(*face_offset + 4);
+    const std::size_t dir_size = 16 * std::size_t{num_tables};
+    if (!r.has(std::size_t{*face_offset} + 12, dir_size)) return std::nullopt;
+
+    std::vector<std::uint8_t> out(12 + dir_size, 0);
+    std::copy_n(bytes.begin() + *face_offset, 12, out.begin());
+    std::optional<std::size_t> head_at;
+    for (std::size_t i = 0; i < num_tables; ++i) {
+        const std::size_t entry = std::size_t{*face_offset} + 12 + 16 * i;
+        const std::uint32_t offset = *r.u32(entry + 8);
+        const std::uint32_t length = *r.u32(entry + 12);
+        auto table = r.slice(offset, length);
+        if (!table) return std::nullopt;
+        out.resize((out.size() + 3) & ~std::size_t{3}, 0);
+        const std::size_t new_offset = out.size();
+        if (new_offset > 0xFFFFFFFFu) return std::nullopt;
+        out.insert(out.end(), table->begin(), table->end());
+        out.resize((out.size() + 3) & ~std::size_t{3}, 0);
+        const std::size_t dst = 12 + 16 * i;
+        std::copy_n(bytes.begin() + entry, 8, out.begin() + dst);
+        put_u32(out, dst + 8, static_cast<std::uint32_t>(new_offset));
+        put_u32(out, dst + 12, length);
+        if (r.tag(entry) == make_tag("head") && length >= 12) head_at = new_offset;
+    }
+    if (head_at) {
+        put_u32(out, *head_at + 8, 0);
+        put_u32(out, *head_at + 8, 0xB1B0AFBAu - sum_be_words(out));
+    }
+    return out;
+}
+
+FaceDigest face_fingerprint(Bytes bytes) {
+    const TableReader r(bytes);
+    const std::size_t num_tables = bytes.size() >= 12 ? *r.u16(4) : 0;
+    if (bytes.size() < 12 || bytes.size() < 12 + 16 * num_tables) return audit_contract::sha256_digest(bytes);
+    // Header and directory without table offsets: placement does not change the identity.
+    std::vector<std::uint8_t> message;
+    message.reserve(kFingerprintDomain.size() + 1 + 8 + 12 + 12 * num_tables);
+    message.insert(message.end(), kFingerprintDomain.begin(), kFingerprintDomain.end());
+    message.push_back(0);
+    const std::uint64_t length = bytes.size();
+    for (int shift = 56; shift >= 0; shift -= 8) message.push_back(static_cast<std::uint8_t>(length >> shift));
+    message.insert(message.end(), bytes.begin(), bytes.begin() + 12);
+    for (std::size_t i = 0; i < num_tables; ++i) {
+        const auto entry = bytes.subspan(12 + 16 * i, 16);
+        message.insert(message.end(), entry.begin(), entry.begin() + 8);
+        message.insert(message.end(), entry.begin() + 12, entry.end());
+    }
+    return audit_contract::sha256_digest(message);
+}
+
+std::optional<std::vector<std::uint8_t>> read_whole_file(const std::string& path) {
+    // Only regular files (symbolic links followed): reading a directory or a device is refused
+    // here rather than failing inside the stream.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> data;
+    std::vector<char> chunk(kFileReadChunk);
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        data.insert(data.end(), chunk.begin(), chunk.begin() + in.gcount());
+        if (!in) break;
+    }
+    if (in.bad()) return std::nullopt;
+    return data;
+}
+
+Result<Unit, std::string> register_font_data(FontRegistry& registry, std::vector<std::uint8_t> bytes,
+                                             std::string_view name, FontSourceKind kind) {
+    std::string label(name);
+    if (bytes.size() >= 4 && TableReader(bytes).tag(0) == kTtcf) {
+        const std::uint32_t index = select_collection_face_by_name(bytes, name);
+        auto face = extract_collection_face(bytes, index);
+        if (!face) return make_err("invalid font collection data for " + std::string(name));
+        bytes = std::move(*face);
+        label.append("#").append(std::to_string(index));
+    }
+    if (!register_face(registry, std::move(bytes), name, std::move(label), kind))
+        return make_err("invalid font data for " + std::string(name));
+    return Unit{};
+}
+
+void register_font_file(FontRegistry& registry, const std::string& path, FontSourceKind kind) {
+    auto ext = path_extension(path);
+    if (!ext || !is_valid_utf8(*ext)) return;
+    const std::string lower = ascii_lower(*ext);
+    const bool collection = lower == "ttc" || lower == "otc";
+    if (!collection && lower != "ttf" && lower != "otf") return;
+    auto bytes = read_whole_file(path);
+    if (!bytes) return;
+    std::string label = replace_invalid_utf8(path);
+    if (collection) {
+        const std::uint32_t index = select_collection_face_by_name(*bytes, path);
+        auto face = extract_collection_face(*bytes, index);
+        if (!face) return;
+        *bytes = std::move(*face);
+        label.append("#").append(std::to_string(index));
+    }
+    (void)register_face(registry, std::move(*bytes), path, std::move(label), kind);
+}
+
+std::optional<std::uint32_t> font_registry_face_index(const FontRegistry& registry, std::string_view family) {
+    auto it = registry.family_map.find(normalize_font_family_key(family));
+    if (it == registry.family_map.end()) return std::nullopt;
+    return it->second;
+}
+
+const FontFaceEntry* font_registry_lookup(const FontRegistry& registry, std::string_view family) {
+    auto index = font_registry_face_index(registry, family);
+    if (!index || *index >= registry.faces.size()) return nullptr;
+    return &registry.faces[*index];
+}
+
+std::optional<std::string> font_asset_face_name(Bytes bytes, std::string_view name) {
+    const std::uint32_t index = select_collection_face_by_name(bytes, name);
+    auto dir = parse_sfnt_face_tables(bytes, index);
+    if (!dir) return std::nullopt;
+    return read_face_names(*dir, name).primary;
+}
+
+}  // namespace qm::fonts

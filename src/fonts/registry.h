@@ -1,0 +1,105 @@
+#pragma once
+// The set of faces an engine knows by family name. Filled once by its owner, then shared
+// read-only; the only later changes go through the two locked caches.
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/result.h"
+#include "canvas/pt.h"
+#include "fonts/metrics.h"
+#include "fonts/sfnt.h"
+#include "fonts/shaped_run.h"
+#include "fonts/subset_cache.h"
+
+namespace qm::fonts {
+
+enum class FontSourceKind : std::uint8_t {
+    FontDirectoryFile = 0,
+    ConfiguredFontFile = 1,
+    FontAsset = 2,
+    PdfEmbeddedFont = 3,
+};
+
+struct FontFaceEntry {
+    std::string face_name;
+    std::vector<std::uint8_t> font_data;
+    FontMetrics metrics;
+    std::string source_label;
+    FontSourceKind source_kind = FontSourceKind::FontAsset;
+    FaceDigest content_digest{};
+};
+
+struct FaceNames {
+    std::string primary;
+    std::vector<std::string> aliases;
+};
+
+struct RegistryWidthKey {
+    std::string text;
+    std::uint32_t face_index = 0;
+    std::int64_t size_millipoints = 0;
+    friend bool operator==(const RegistryWidthKey&, const RegistryWidthKey&) = default;
+};
+
+struct RegistryWidthKeyHash {
+    std::size_t operator()(const RegistryWidthKey& key) const noexcept;
+};
+
+constexpr std::size_t kRegistryWidthCacheLimit = 20000;
+
+struct RegistryWidthCache {
+    std::unordered_map<RegistryWidthKey, canvas::Pt, RegistryWidthKeyHash> widths;
+    std::deque<RegistryWidthKey> order;
+    std::size_t limit = kRegistryWidthCacheLimit;
+};
+
+// Inserts a width unless the key is present; evicts the oldest insertions beyond the limit.
+// Called with the registry's width lock held.
+void registry_width_cache_insert(RegistryWidthCache& cache, RegistryWidthKey key, canvas::Pt width);
+
+struct FontRegistry {
+    std::vector<FontFaceEntry> faces;
+    std::unordered_map<std::string, std::uint32_t> family_map;
+    mutable std::mutex width_lock;
+    mutable RegistryWidthCache width_cache;
+    mutable std::mutex subset_lock;
+    mutable SubsetCache subset_cache;
+    bool shape_beyond_width_table = false;
+    // The shaper, wired in by whoever builds the registry; without one, shaping yields no run.
+    ShapeTextRunFn shape_text_run = nullptr;
+};
+
+// "invalid font data for {}" / "invalid font collection data for {}"; the engine shows it as
+// an asset error.
+[[nodiscard]] Result<Unit, std::string> register_font_data(FontRegistry& registry, std::vector<std::uint8_t> bytes,
+                                                           std::string_view name, FontSourceKind kind);
+void register_font_file(FontRegistry& registry, const std::string& path, FontSourceKind kind);
+[[nodiscard]] const FontFaceEntry* font_registry_lookup(const FontRegistry& registry, std::string_view family);
+// Index of the face a family name resolves to (the entry may lie beyond the face list).
+[[nodiscard]] std::optional<std::uint32_t> font_registry_face_index(const FontRegistry& registry,
+                                                                    std::string_view family);
+
+[[nodiscard]] std::string normalize_font_family_key(std::string_view text);
+[[nodiscard]] std::string compact_font_key(std::string_view text);
+[[nodiscard]] std::optional<std::string> font_asset_face_name(Bytes bytes, std::string_view name);
+[[nodiscard]] std::uint32_t select_collection_face_by_name(Bytes bytes, std::string_view name);
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> extract_collection_face(Bytes bytes, std::uint32_t face_index);
+[[nodiscard]] FaceNames read_face_names(const SfntTableDirectory& dir, std::string_view name_or_path);
+[[nodiscard]] std::optional<std::string> decode_name_record(const NameRecord& record);
+[[nodiscard]] FaceDigest face_fingerprint(Bytes bytes);
+
+// The last path component without its last extension, or nothing (see read_face_names).
+[[nodiscard]] std::optional<std::string> path_file_stem(std::string_view path);
+[[nodiscard]] std::optional<std::string_view> path_extension(std::string_view path);
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> read_whole_file(const std::string& path);
+
+constexpr std::uint32_t kMaxCollectionFaces = 256;
+
+}  // namespace qm::fonts

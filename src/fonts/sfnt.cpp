@@ -1,0 +1,251 @@
+#include "fonts/sfnt.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace qm::fonts {
+namespace {
+
+constexpr Tag kTtcf = make_tag("ttcf");
+constexpr std::size_t kDirectoryEntrySize = 16;
+
+std::int32_t add_sat32(std::int32_t a, std::int32_t b) {
+    std::int32_t out = 0;
+    if (__builtin_add_overflow(a, b, &out)) return b > 0 ? std::numeric_limits<std::int32_t>::max()
+                                                         : std::numeric_limits<std::int32_t>::min();
+    return out;
+}
+
+// Format 0: sorted pair list after the subtable header.
+std::optional<std::int16_t> kern_pair_list_value(TableReader body, std::uint16_t left, std::uint16_t right) {
+    auto n_pairs = body.u16(0);
+    if (!n_pairs || *n_pairs == 0) return std::nullopt;
+    if (!body.has(0, 8 + 6 * std::size_t{*n_pairs})) return std::nullopt;
+    const std::uint32_t key = (std::uint32_t{left} << 16) | right;
+    std::size_t lo = 0, hi = *n_pairs;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        const std::size_t at = 8 + 6 * mid;
+        const std::uint32_t k = *body.u32(at);
+        if (k == key) return *body.i16(at + 4);
+        if (k < key) lo = mid + 1;
+        else hi = mid;
+    }
+    return std::nullopt;
+}
+
+std::uint16_t kern_class_value(TableReader sub, std::size_t table_offset, std::uint16_t glyph) {
+    auto first = sub.u16(table_offset);
+    auto count = sub.u16(table_offset + 2);
+    if (!first || !count) return 0;
+    if (glyph < *first || glyph >= std::uint32_t{*first} + *count) return 0;
+    return sub.u16(table_offset + 4 + 2 * std::size_t(glyph - *first)).value_or(0);
+}
+
+// Format 3 (Apple): class arrays and an index of kerning values, body after the 8-byte header.
+std::optional<std::int16_t> kern_format3_value(TableReader body, std::uint16_t left, std::uint16_t right) {
+    auto glyph_count = body.u16(0);
+    auto value_count = body.u8(2);
+    auto left_count = body.u8(3);
+    auto right_count = body.u8(4);
+    if (!glyph_count || !value_count || !left_count || !right_count) return std::nullopt;
+    if (*value_count == 0 || *left_count == 0 || *right_count == 0) return std::nullopt;
+    if (left >= *glyph_count || right >= *glyph_count) return std::nullopt;
+    const std::size_t values_at = 6;
+    const std::size_t left_at = values_at + 2 * std::size_t{*value_count};
+    const std::size_t right_at = left_at + *glyph_count;
+    const std::size_t index_at = right_at + *glyph_count;
+    const std::size_t index_len = std::size_t{*left_count} * *right_count;
+    if (!body.has(index_at, index_len)) return std::nullopt;
+    const std::uint8_t lc = *body.u8(left_at + left);
+    const std::uint8_t rc = *body.u8(right_at + right);
+    if (lc >= *left_count || rc >= *right_count) return std::nullopt;
+    const std::uint8_t k = *body.u8(index_at + std::size_t{lc} * *right_count + rc);
+    if (k >= *value_count) return std::nullopt;
+    return *body.i16(values_at + 2 * std::size_t{k});
+}
+
+}  // namespace
+
+bool is_sfnt_version(Tag v) {
+    return v == Tag{0, 1, 0, 0} || v == make_tag("OTTO") || v == make_tag("true") || v == make_tag("typ1");
+}
+
+Result<SfntTableDirectory, SfntParseError> parse_sfnt_face_tables(Bytes data, std::uint32_t face_index) {
+    const TableReader r(data);
+    std::size_t face_offset = 0;
+    if (r.tag(0) == kTtcf) {
+        if (data.size() < 12) return make_err(SfntParseError::Malformed);
+        const std::uint32_t num_fonts = *r.u32(8);
+        if (face_index >= num_fonts) return make_err(SfntParseError::FaceIndexOutOfRange);
+        auto off = r.u32(12 + 4 * std::size_t{face_index});
+        if (!off) return make_err(SfntParseError::Malformed);
+        face_offset = *off;
+    } else if (face_index != 0) {
+        return make_err(SfntParseError::FaceIndexOutOfRange);
+    }
+    auto version = r.tag(face_offset);
+    if (!version || !is_sfnt_version(*version)) return make_err(SfntParseError::UnknownVersion);
+    auto num_tables = r.u16(face_offset + 4);
+    if (!num_tables || !r.has(face_offset, 12 + kDirectoryEntrySize * *num_tables))
+        return make_err(SfntParseError::Malformed);
+
+    SfntTableDirectory dir;
+    dir.font_data = data;
+    dir.tables.reserve(*num_tables);
+    for (std::size_t i = 0; i < *num_tables; ++i) {
+        const std::size_t at = face_offset + 12 + kDirectoryEntrySize * i;
+        const Tag tag = *r.tag(at);
+        const std::uint32_t offset = *r.u32(at + 8);
+        const std::uint32_t length = *r.u32(at + 12);
+        std::uint32_t end = 0;
+        if (__builtin_add_overflow(offset, length, &end) || end > data.size())
+            return make_err(SfntParseError::Malformed);
+        for (const auto& rec : dir.tables)
+            if (rec.tag == tag) return make_err(SfntParseError::Malformed);
+        dir.tables.push_back({tag, data.subspan(offset, length)});
+    }
+    TRY(validate_required_tables(dir));
+    return dir;
+}
+
+Result<Unit, SfntParseError> validate_required_tables(const SfntTableDirectory& dir) {
+    auto head = find_sfnt_table(dir, make_tag("head"));
+    auto hhea = find_sfnt_table(dir, make_tag("hhea"));
+    auto maxp = find_sfnt_table(dir, make_tag("maxp"));
+    if (!head || !hhea || !maxp) return make_err(SfntParseError::MissingRequiredTable);
+    if (head->size() < 54 || hhea->size() < 36 || maxp->size() < 6)
+        return make_err(SfntParseError::InvalidRequiredTable);
+    const TableReader h(*head);
+    if (*h.u32(12) != 0x5F0F3CF5u) return make_err(SfntParseError::InvalidRequiredTable);
+    const std::uint16_t upem = *h.u16(18);
+    if (upem < 16 || upem > 16384) return make_err(SfntParseError::InvalidRequiredTable);
+    if (*TableReader(*maxp).u16(4) == 0) return make_err(SfntParseError::InvalidRequiredTable);
+    return Unit{};
+}
+
+std::optional<Bytes> find_sfnt_table(const SfntTableDirectory& dir, Tag tag) {
+    for (const auto& rec : dir.tables)
+        if (rec.tag == tag) return rec.data;
+    return std::nullopt;
+}
+
+TableReader sfnt_table_reader(const SfntTableDirectory& dir, Tag tag) {
+    auto t = find_sfnt_table(dir, tag);
+    return t ? TableReader(*t) : TableReader();
+}
+
+std::uint16_t face_units_per_em(const SfntTableDirectory& dir) {
+    const TableReader head = sfnt_table_reader(dir, make_tag("head"));
+    if (head.size() < 20) return 1000;
+    return std::max<std::uint16_t>(*head.u16(18), 1);
+}
+
+std::optional<std::uint16_t> hmtx_advance_width(const SfntTableDirectory& dir, std::uint16_t glyph_id) {
+    const TableReader maxp = sfnt_table_reader(dir, make_tag("maxp"));
+    if (maxp.size() < 6 || glyph_id >= *maxp.u16(4)) return std::nullopt;
+    const TableReader hhea = sfnt_table_reader(dir, make_tag("hhea"));
+    if (hhea.size() < 36) return std::nullopt;
+    const std::uint16_t n_metrics = *hhea.u16(34);
+    if (n_metrics == 0) return std::nullopt;
+    auto hmtx = find_sfnt_table(dir, make_tag("hmtx"));
+    if (!hmtx) return std::nullopt;
+    const std::size_t index = std::min<std::size_t>(glyph_id, n_metrics - 1u);
+    return TableReader(*hmtx).u16(4 * index);
+}
+
+std::optional<std::int16_t> kern_class_pair_value(Bytes subtable, std::size_t header_length,
+                                                std::uint16_t left, std::uint16_t right) {
+    // The class tables and the kerning array are addressed from the subtable's start.
+    const TableReader sub(subtable);
+    const std::size_t b = header_length;
+    if (!sub.has(b, 8)) return std::nullopt;
+    const std::uint16_t left_table = *sub.u16(b + 2);
+    const std::uint16_t right_table = *sub.u16(b + 4);
+    const std::uint16_t array_offset = *sub.u16(b + 6);
+    const std::uint16_t lv = kern_class_value(sub, left_table, left);
+    const std::uint16_t rv = kern_class_value(sub, right_table, right);
+    if (lv < array_offset) return std::nullopt;
+    return sub.i16(std::size_t{lv} + rv);
+}
+
+std::vector<KernSubtable> applicable_kern_subtables(const SfntTableDirectory& dir) {
+    std::vector<KernSubtable> out;
+    const TableReader kern = sfnt_table_reader(dir, make_tag("kern"));
+    if (kern.size() < 2) return out;
+    if (*kern.u16(0) != 0) {
+        // Apple layout: 32-bit version and count, 8-byte subtable headers.
+        if (kern.size() < 8) return out;
+        const std::uint32_t n_tables = *kern.u32(4);
+        std::size_t at = 8;
+        for (std::uint32_t i = 0; i < n_tables && kern.has(at, 4); ++i) {
+            const std::uint32_t length = *kern.u32(at);
+            std::uint32_t end = 0;
+            if (length < 8 || __builtin_add_overflow(static_cast<std::uint32_t>(at), length, &end) ||
+                end > kern.size())
+                break;
+            const Bytes sub = *kern.slice(at, length);
+            const std::uint16_t coverage = *TableReader(sub).u16(4);
+            const std::uint8_t format = coverage & 0xFF;
+            if ((coverage >> 8) < 0x40 && (format == 0 || format == 2 || format == 3)) out.push_back({sub, 8, format});
+            at = end;
+        }
+    } else {
+        if (kern.size() < 4) return out;
+        const std::uint16_t n_tables = *kern.u16(2);
+        std::size_t at = 4;
+        for (std::uint32_t i = 0; i < n_tables && kern.has(at, 4); ++i) {
+            // A lone subtable runs to the end of the table, so one larger than 64 KiB stays readable.
+            const std::size_t length = n_tables == 1 ? kern.size() - at : *kern.u16(at + 2);
+            if (length < 6 || !kern.has(at, length)) break;
+            const Bytes sub = *kern.slice(at, length);
+            const std::uint8_t format = sub[4];
+            const std::uint8_t coverage = sub[5];
+            if ((coverage & 0x05) == 0x01 && (format == 0 || format == 2)) out.push_back({sub, 6, format});
+            at += length;
+        }
+    }
+    return out;
+}
+
+std::int16_t kern_subtables_pair_value(const std::vector<KernSubtable>& subtables, std::uint16_t left,
+                                       std::uint16_t right) {
+    std::int32_t sum = 0;
+    for (const KernSubtable& k : subtables) {
+        std::optional<std::int16_t> v;
+        const TableReader body(k.bytes.subspan(k.header_length));
+        if (k.format == 0) v = kern_pair_list_value(body, left, right);
+        else if (k.format == 2) v = kern_class_pair_value(k.bytes, k.header_length, left, right);
+        else v = kern_format3_value(body, left, right);
+        if (v) sum = add_sat32(sum, *v);
+    }
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(sum, -32768, 32767));
+}
+
+std::int16_t kern_table_pair_value(const SfntTableDirectory& dir, std::uint16_t left, std::uint16_t right) {
+    return kern_subtables_pair_value(applicable_kern_subtables(dir), left, right);
+}
+
+std::vector<NameRecord> read_name_records(const SfntTableDirectory& dir) {
+    std::vector<NameRecord> out;
+    const TableReader name = sfnt_table_reader(dir, make_tag("name"));
+    if (name.size() < 6) return out;
+    const std::uint16_t count = *name.u16(2);
+    const std::uint16_t string_offset = *name.u16(4);
+    if (std::size_t{count} * 12 + 6 > name.size() || string_offset > name.size()) return out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = 6 + 12 * i;
+        const std::uint16_t platform = *name.u16(at);
+        if (platform > 4) continue;
+        const std::uint16_t length = *name.u16(at + 8);
+        const std::uint16_t offset = *name.u16(at + 10);
+        auto text = name.slice(std::size_t{string_offset} + offset, length);
+        if (!text) continue;
+        out.push_back({*text, static_cast<std::uint8_t>(platform), *name.u16(at + 2), *name.u16(at + 4),
+                       *name.u16(at + 6)});
+    }
+    return out;
+}
+
+}  // namespace qm::fonts

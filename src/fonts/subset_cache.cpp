@@ -1,0 +1,65 @@
+#include "fonts/subset_cache.h"
+
+namespace qm::fonts {
+namespace {
+
+std::uint32_t add_sat(std::uint32_t a, std::uint64_t b) {
+    const std::uint64_t sum = std::uint64_t{a} + b;
+    return sum > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(sum);
+}
+
+template <typename S>
+std::uint32_t data_weight(const S& s) {
+    std::uint32_t w = add_sat(0, s.font_data.size());
+    if (s.compressed_data) w = add_sat(w, s.compressed_data->size());
+    return w;
+}
+
+}  // namespace
+
+std::size_t SubsetKeyHash::operator()(const SubsetKey& key) const noexcept {
+    // FNV-1a over the digest and the glyph ids.
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    auto feed = [&](std::uint8_t b) {
+        h ^= b;
+        h *= 0x100000001B3ull;
+    };
+    for (std::uint8_t b : key.face_digest) feed(b);
+    for (std::uint16_t g : key.glyph_ids) {
+        feed(static_cast<std::uint8_t>(g >> 8));
+        feed(static_cast<std::uint8_t>(g));
+    }
+    return static_cast<std::size_t>(h);
+}
+
+std::uint32_t subset_entry_weight(const SubsetCacheEntry& entry) {
+    if (auto tt = std::get_if<std::shared_ptr<const TrueTypeSubset>>(&entry)) return data_weight(**tt);
+    if (auto cff = std::get_if<std::shared_ptr<const CffSubset>>(&entry)) {
+        const std::uint64_t map_weight = std::uint64_t{4} * (*cff)->glyph_map.size();
+        return add_sat(data_weight(**cff), map_weight > 0xFFFFFFFFu ? 0xFFFFFFFFu : map_weight);
+    }
+    return 0;
+}
+
+std::optional<SubsetCacheEntry> SubsetCache::lookup(const SubsetKey& key) const {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return std::nullopt;
+    return it->second;
+}
+
+void SubsetCache::insert(const SubsetKey& key, SubsetCacheEntry entry) {
+    if (entries_.contains(key)) return;
+    total_weight_ = add_sat(total_weight_, subset_entry_weight(entry));
+    order_.push_back(key);
+    entries_.emplace(key, std::move(entry));
+    while ((entries_.size() > kSubsetCacheMaxEntries || total_weight_ > kSubsetCacheMaxWeight) && !order_.empty()) {
+        auto it = entries_.find(order_.front());
+        order_.pop_front();
+        if (it == entries_.end()) continue;
+        const std::uint32_t w = subset_entry_weight(it->second);
+        total_weight_ = w > total_weight_ ? 0 : total_weight_ - w;
+        entries_.erase(it);
+    }
+}
+
+}  // namespace qm::fonts

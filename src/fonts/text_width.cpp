@@ -1,0 +1,181 @@
+#include "fonts/text_width.h"
+
+#include <limits>
+
+#include "base/numeric.h"
+#include "base/utf8.h"
+#include "fonts/font_text.h"
+#include "fonts/outline_path.h"
+
+namespace qm::fonts {
+namespace {
+
+constexpr std::int64_t kAdvanceSumCap = 2147483647;  // 2^31 - 1
+
+// n / d rounded to the nearest integer, halves away from zero (d > 0).
+i128 div_round_signed(i128 n, i128 d) {
+    const auto r = static_cast<i128>(div_round_half_away(static_cast<u128>(n < 0 ? -n : n), static_cast<u128>(d)));
+    return n < 0 ? -r : r;
+}
+
+std::int64_t add_sat64(std::int64_t a, std::int64_t b) {
+    std::int64_t out = 0;
+    if (__builtin_add_overflow(a, b, &out))
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    return out;
+}
+
+canvas::Pt scale_units(std::int64_t units, std::int64_t size_milli, std::uint16_t units_per_em) {
+    if (units <= 0) return canvas::Pt{};
+    const std::int64_t capped = units > kAdvanceSumCap ? kAdvanceSumCap : units;
+    const i128 d = units_per_em == 0 ? 1 : units_per_em;
+    return canvas::pt_from_milli(div_round_signed(i128{capped} * size_milli, d));
+}
+
+bool within_table(const FontMetrics& m, std::string_view text) {
+    bool inside = true;
+    for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
+        if (c < m.first_char || c > m.last_char) inside = false;
+    });
+    return inside;
+}
+
+canvas::Pt shaped_width(const FontRegistry& registry, const FontFaceEntry& face, canvas::Pt size,
+                        std::string_view text_with_markers, std::string_view text_after) {
+    std::optional<ShapedRun> run;
+    if (registry.shape_text_run) run = registry.shape_text_run(face.font_data, text_with_markers);
+    if (!run || run->glyphs.empty()) return text_width_from_widths(face.metrics, size, text_after);
+    std::int64_t sum = 0;
+    for (const auto& g : run->glyphs) sum = add_sat64(sum, g.x_advance);
+    return scale_units(sum, canvas::pt_to_milli(size), run->units_per_em == 0 ? 1 : run->units_per_em);
+}
+
+}  // namespace
+
+FeatureMarkerScan scan_feature_markers(std::string_view text) {
+    FeatureMarkerScan scan;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        auto d = decode_utf8_at(text, at);
+        if (!d || (d->code_point != kMarkerKerningOff && d->code_point != kMarkerLigaturesOff)) break;
+        if (d->code_point == kMarkerKerningOff) scan.kerning = false;
+        else scan.ligatures = false;
+        scan.has_markers = true;
+        at += d->length;
+    }
+    scan.text = text.substr(at);
+    return scan;
+}
+
+std::string prefix_shaping_feature_markers(std::string_view text, bool kerning, bool ligatures) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    if (!kerning) append_utf8(out, kMarkerKerningOff);
+    if (!ligatures) append_utf8(out, kMarkerLigaturesOff);
+    out.append(text);
+    return out;
+}
+
+canvas::Pt text_width_from_widths(const FontMetrics& m, canvas::Pt size, std::string_view text) {
+    std::int64_t total = 0;
+    std::optional<std::uint16_t> previous;
+    for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
+        std::uint16_t advance = m.default_advance, glyph = 0;
+        if (c >= m.first_char && c <= m.last_char) {
+            advance = m.advances[c - m.first_char];
+            glyph = m.glyph_ids[c - m.first_char];
+        }
+        total = add_sat64(total, advance);
+        if (previous && !m.kerning.empty()) {
+            auto it = m.kerning.find({*previous, glyph});
+            if (it != m.kerning.end()) total = add_sat64(total, it->second);
+        }
+        previous = glyph;
+    });
+    return scale_units(total, canvas::pt_to_milli(size), m.units_per_em);
+}
+
+canvas::Pt unregistered_text_width(canvas::Pt size, std::string_view text) {
+    const float em = canvas::pt_to_f32(size) * 0.6f;
+    canvas::Pt per_char = canvas::pt_from_f32(em);
+    const canvas::Pt one = canvas::pt_from_milli(1000);
+    if (per_char < one) per_char = one;
+    const i128 milli = i128{canvas::pt_to_milli(per_char)} * static_cast<i128>(utf8_char_count(text));
+    return canvas::pt_from_milli(milli);
+}
+
+canvas::Pt measure_text_width(const FontRegistry& registry, std::string_view family, canvas::Pt size,
+                              std::string_view text) {
+    const FeatureMarkerScan scan = scan_feature_markers(text);
+    auto index = font_registry_face_index(registry, family);
+    if (!index || *index >= registry.faces.size()) return unregistered_text_width(size, scan.text);
+    const FontFaceEntry& face = registry.faces[*index];
+    RegistryWidthKey key{std::string(text), *index, canvas::pt_to_milli(size)};
+    {
+        std::lock_guard lock(registry.width_lock);
+        auto it = registry.width_cache.widths.find(key);
+        if (it != registry.width_cache.widths.end()) return it->second;
+    }
+    bool shape = scan.has_markers;
+    if (!shape && registry.shape_beyond_width_table) shape = !within_table(face.metrics, scan.text);
+    const canvas::Pt width = shape ? shaped_width(registry, face, size, text, scan.text)
+                                   : text_width_from_widths(face.metrics, size, scan.text);
+    {
+        std::lock_guard lock(registry.width_lock);
+        registry_width_cache_insert(registry.width_cache, std::move(key), width);
+    }
+    return width;
+}
+
+canvas::Pt measure_text_width_fast(const FontRegistry& registry, std::string_view family, canvas::Pt size,
+                                   std::string_view text) {
+    if (scan_feature_markers(text).has_markers) return measure_text_width(registry, family, size, text);
+    auto index = font_registry_face_index(registry, family);
+    if (index && *index < registry.faces.size() && within_table(registry.faces[*index].metrics, text))
+        return text_width_from_widths(registry.faces[*index].metrics, size, text);
+    return measure_text_width(registry, family, size, text);
+}
+
+std::optional<canvas::Pt> measure_text_width_by_face_index(const FontRegistry& registry, std::uint32_t face_index,
+                                                           canvas::Pt size, std::string_view text) {
+    const FeatureMarkerScan scan = scan_feature_markers(text);
+    if (scan.has_markers || face_index >= registry.faces.size()) return std::nullopt;
+    const FontMetrics& m = registry.faces[face_index].metrics;
+    if (!within_table(m, scan.text)) return std::nullopt;
+    return text_width_from_widths(m, size, scan.text);
+}
+
+canvas::Pt measure_text_width_with_features(const FontRegistry& registry, std::string_view family, canvas::Pt size,
+                                            std::string_view text, bool kerning, bool ligatures) {
+    if (kerning && ligatures) return measure_text_width(registry, family, size, text);
+    return measure_text_width(registry, family, size, prefix_shaping_feature_markers(text, kerning, ligatures));
+}
+
+std::optional<std::vector<ShapedGlyphOutline>> shape_run_with_font(const FontRegistry& registry,
+                                                                   std::string_view family, std::string_view text,
+                                                                   bool kerning, bool ligatures) {
+    const FontFaceEntry* face = font_registry_lookup(registry, family);
+    if (!face) return std::nullopt;
+    auto dir = parse_sfnt_face_tables(face->font_data, 0);
+    if (!dir) return std::nullopt;
+    if (!registry.shape_text_run) return std::nullopt;
+    auto run = registry.shape_text_run(face->font_data, prefix_shaping_feature_markers(text, kerning, ligatures));
+    if (!run) return std::nullopt;
+    std::vector<ShapedGlyphOutline> out;
+    out.reserve(run->glyphs.size());
+    const std::uint16_t upem = run->units_per_em == 0 ? 1 : run->units_per_em;
+    for (const auto& g : run->glyphs) {
+        ShapedGlyphOutline o;
+        (void)glyph_outline_path(*dir, g.glyph_id, o.segments);
+        o.x_advance = g.x_advance;
+        o.y_advance = g.y_advance;
+        o.x_offset = g.x_offset;
+        o.y_offset = g.y_offset;
+        o.glyph_id = g.glyph_id;
+        o.units_per_em = upem;
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+}  // namespace qm::fonts

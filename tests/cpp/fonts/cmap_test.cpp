@@ -1,0 +1,195 @@
+#include "fonts/cmap.h"
+
+#include <gtest/gtest.h>
+
+#include "font_builder.h"
+
+namespace qm::fonts {
+namespace {
+
+using namespace test;
+
+ByteVec format0(std::map<int, int> map) {
+    BE t;
+    t.u16(0).u16(262).u16(0);
+    ByteVec glyphs(256, 0);
+    for (auto [c, g] : map) glyphs[c] = static_cast<std::uint8_t>(g);
+    return t.bytes(glyphs).b;
+}
+
+ByteVec format6(std::uint16_t first, std::vector<std::uint16_t> glyphs) {
+    BE t;
+    t.u16(6).u16(static_cast<std::uint32_t>(10 + 2 * glyphs.size())).u16(0).u16(first).u16(static_cast<std::uint32_t>(glyphs.size()));
+    for (auto g : glyphs) t.u16(g);
+    return t.b;
+}
+
+ByteVec format10(std::uint32_t start, std::vector<std::uint16_t> glyphs) {
+    BE t;
+    t.u16(10).u16(0).u32(static_cast<std::uint32_t>(20 + 2 * glyphs.size())).u32(0).u32(start).u32(static_cast<std::uint32_t>(glyphs.size()));
+    for (auto g : glyphs) t.u16(g);
+    return t.b;
+}
+
+ByteVec groups(std::uint16_t format, std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> gs) {
+    BE t;
+    t.u16(format).u16(0).u32(static_cast<std::uint32_t>(16 + 12 * gs.size())).u32(0).u32(static_cast<std::uint32_t>(gs.size()));
+    for (auto [s, e, g] : gs) t.u32(s).u32(e).u32(g);
+    return t.b;
+}
+
+// Format 2: high byte 0x81 uses subheader 1 (key 8); every other high byte subheader 0.
+ByteVec format2(std::uint16_t key_for_81) {
+    BE t;
+    t.u16(2).u16(0).u16(0);
+    for (int high = 0; high < 256; ++high) t.u16(high == 0x81 ? key_for_81 : 0);
+    // Subheader 0: single bytes 0x41..0x42, glyph array right after the subheaders.
+    // Subheader 1: low bytes 0x40..0x41 with idDelta 100.
+    t.u16(0x41).u16(2).i16(0).u16(2 * 8 - 6);   // idRangeOffset from its own field to the array
+    t.u16(0x40).u16(2).i16(100).u16(8 - 6 + 4);
+    t.u16(5).u16(6).u16(1).u16(2);               // glyph array: [5, 6] then [1, 2]
+    return t.b;
+}
+
+std::optional<std::uint16_t> lookup(const ByteVec& sub, std::uint32_t cp) { return cmap_lookup_glyph(sub, cp); }
+
+TEST(CmapLookup, FormatsTable) {
+    struct Case {
+        const char* name;
+        ByteVec sub;
+        std::uint32_t cp;
+        std::optional<std::uint16_t> glyph;
+    };
+    const ByteVec f4 = cmap_format4({{0x41, 0x43, 10 - 0x41}, {0x100, 0x100, -0x100}, {0x20AC, 0x20AC, -0x20AC + 7}});
+    const Case cases[] = {
+        {"f0 mapped", format0({{0x41, 3}}), 0x41, 3},
+        {"f0 zero glyph", format0({{0x41, 3}}), 0x42, std::nullopt},
+        {"f0 beyond", format0({{0x41, 3}}), 0x1000, std::nullopt},
+        {"f2 single byte", format2(8), 0x42, 6},
+        {"f2 two bytes with delta", format2(8), 0x8141, 102},
+        {"f2 below firstCode", format2(8), 0x813F, std::nullopt},
+        {"f2 key not multiple of 8", format2(12), 0x8141, std::nullopt},
+        {"f2 above BMP", format2(8), 0x10041, std::nullopt},
+        {"f4 range start", f4, 0x41, 10},
+        {"f4 range end", f4, 0x43, 12},
+        {"f4 gap", f4, 0x44, std::nullopt},
+        {"f4 euro", f4, 0x20AC, 7},
+        {"f4 delta wraps to glyph 0", f4, 0x100, std::nullopt},
+        {"f4 above BMP", f4, 0x10041, std::nullopt},
+        {"f6", format6(0x30, {4, 5, 6}), 0x32, 6},
+        {"f6 past entries", format6(0x30, {4, 5, 6}), 0x33, std::nullopt},
+        {"f10", format10(0x10000, {9, 8}), 0x10001, 8},
+        {"f10 below start", format10(0x10000, {9, 8}), 0xFFFF, std::nullopt},
+        {"f12 group", groups(12, {{0x41, 0x5A, 3}, {0x1F600, 0x1F64F, 500}}), 0x1F601, 501},
+        {"f12 glyph beyond 65535", groups(12, {{0x41, 0x5A, 65530}}), 0x48, std::nullopt},
+        {"f12 no group", groups(12, {{0x41, 0x5A, 3}}), 0x5B, std::nullopt},
+        {"f13 same glyph", groups(13, {{0x4E00, 0x9FFF, 77}}), 0x4E2D, 77},
+        {"f14 never maps", BE().u16(14).u32(10).u32(0).b, 0x41, std::nullopt},
+        {"too short", ByteVec{0}, 0x41, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lookup(c.sub, c.cp), c.glyph) << c.name;
+}
+
+TEST(CmapLookup, Format4IdRangeOffset) {
+    // One segment 0x61..0x62 whose glyphs come from the glyph array with idDelta 1.
+    BE t;
+    t.u16(4).u16(0).u16(0).u16(4).u16(0).u16(0).u16(0);
+    t.u16(0x62).u16(0xFFFF).u16(0);
+    t.u16(0x61).u16(0xFFFF);
+    t.i16(1).i16(1);
+    t.u16(4).u16(0);      // idRangeOffset: 4 bytes from its own field to the glyph array
+    t.u16(20).u16(0);     // glyph array: 0x61 -> 20 + 1, 0x62 -> raw 0 (unmapped)
+    set_u16(t.b, 2, static_cast<std::uint32_t>(t.size()));
+    EXPECT_EQ(lookup(t.b, 0x61), 21);
+    EXPECT_EQ(lookup(t.b, 0x62), std::nullopt);
+}
+
+struct Face {
+    ByteVec data;
+    SfntTableDirectory dir;
+};
+
+Face face_with_cmap(const std::vector<std::tuple<std::uint16_t, std::uint16_t, ByteVec>>& subs) {
+    Face f;
+    f.data = minimal_face({{"cmap", cmap_table(subs)}});
+    f.dir = *parse_sfnt_face_tables(f.data, 0);
+    return f;
+}
+
+TEST(CharToGlyph, UnicodeAndSymbolPaths) {
+    // 3/1 format 4 for the BMP, 3/10 format 12 for the supplementary planes.
+    Face both = face_with_cmap({{3, 1, cmap_format4({{0x41, 0x41, 5 - 0x41}})}, {3, 10, groups(12, {{0x1F600, 0x1F600, 9}})}});
+    EXPECT_EQ(cmap_has_glyph(both.dir, 0x41), 5);
+    EXPECT_EQ(cmap_has_glyph(both.dir, 0x1F600), 9);
+    EXPECT_FALSE(best_cmap_subtable(both.dir).has_value());
+    Face bmp_only = face_with_cmap({{3, 1, cmap_format4({{0x41, 0x41, 5 - 0x41}})}});
+    EXPECT_EQ(cmap_has_glyph(bmp_only.dir, 0x1F600), std::nullopt);
+
+    // A 3/10 subtable in format 4 is not Unicode: it becomes the plain fallback.
+    Face odd = face_with_cmap({{3, 10, cmap_format4({{0x41, 0x41, 5 - 0x41}})}});
+    auto fb = best_cmap_subtable(odd.dir);
+    ASSERT_TRUE(fb.has_value());
+    EXPECT_FALSE(fb->is_symbol);
+    EXPECT_EQ(char_to_glyph(odd.dir, fb, 0x41), 5);
+
+    // A symbol font maps U+0041 through U+F041.
+    Face symbol = face_with_cmap({{3, 0, cmap_format4({{0xF020, 0xF0FF, 3 - 0xF020}})}});
+    fb = best_cmap_subtable(symbol.dir);
+    ASSERT_TRUE(fb.has_value());
+    EXPECT_TRUE(fb->is_symbol);
+    EXPECT_EQ(char_to_glyph(symbol.dir, fb, 0x41), 3 + 0x21);
+    EXPECT_EQ(char_to_glyph(symbol.dir, fb, 0xF041), 3 + 0x21);
+
+    // A Macintosh format-0 table is read with the code point itself: no Roman conversion.
+    Face mac = face_with_cmap({{1, 0, format0({{0x41, 7}, {0xE9, 8}})}});
+    fb = best_cmap_subtable(mac.dir);
+    ASSERT_TRUE(fb.has_value());
+    EXPECT_FALSE(fb->is_symbol);
+    EXPECT_EQ(char_to_glyph(mac.dir, fb, 0x41), 7);
+    EXPECT_EQ(char_to_glyph(mac.dir, fb, 0xE9), 8);
+
+    // Surrogates skip the Unicode subtables but reach the fallback.
+    Face sur_unicode = face_with_cmap({{3, 1, cmap_format4({{0xD800, 0xD800, 4 - 0xD800}})}});
+    EXPECT_EQ(char_to_glyph(sur_unicode.dir, best_cmap_subtable(sur_unicode.dir), 0xD800), std::nullopt);
+    Face sur_fallback = face_with_cmap({{1, 0, cmap_format4({{0xD800, 0xD800, 4 - 0xD800}})}});
+    EXPECT_EQ(char_to_glyph(sur_fallback.dir, best_cmap_subtable(sur_fallback.dir), 0xD800), 4);
+}
+
+TEST(CmapSubtables, RecordsThatDoNotFitAreDropped) {
+    BE cmap;
+    cmap.u16(0).u16(3);
+    cmap.u16(3).u16(1).u32(28);    // fine
+    cmap.u16(7).u16(1).u32(28);    // platform 7
+    cmap.u16(3).u16(1).u32(500);   // offset beyond the table
+    ByteVec sub = format6(0x41, {2});
+    cmap.zeros(28 - cmap.size()).bytes(sub);
+    ByteVec data = minimal_face({{"cmap", cmap.b}});
+    auto dir = *parse_sfnt_face_tables(data, 0);
+    auto subs = parse_cmap_subtables(dir);
+    ASSERT_EQ(subs.size(), 1u);
+    EXPECT_EQ(subs[0].data.size(), sub.size());
+    EXPECT_FALSE(face_covers_char(ByteVec{1, 2, 3, 4, 5}, 0x41));
+    EXPECT_TRUE(face_covers_char(data, 0x41));
+}
+
+TEST(CmapRealFace, DejaVuSansMatchesFontTools) {
+    QM_REQUIRE_FILE(kDejaVuSans);
+    const ByteVec data = read_file(kDejaVuSans);
+    auto dir = *parse_sfnt_face_tables(data, 0);
+    const auto fb = best_cmap_subtable(dir);
+    std::uint64_t mapped = 0, weighted = 0;
+    for (std::uint32_t cp = 0; cp < 0x20000; ++cp) {
+        if (auto g = char_to_glyph(dir, fb, cp)) {
+            ++mapped;
+            weighted += std::uint64_t{*g} * (cp % 97 + 1);
+        }
+    }
+    // Counted with fontTools' best cmap (its highest code point lies below U+20000).
+    EXPECT_EQ(mapped, 5918u);
+    EXPECT_EQ(weighted, 862740632u);
+    EXPECT_EQ(char_to_glyph(dir, fb, 0x20AC), 2948);
+    EXPECT_EQ(char_to_glyph(dir, fb, 0x4E2D), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qm::fonts

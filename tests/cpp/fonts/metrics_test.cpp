@@ -1,0 +1,163 @@
+#include "fonts/metrics.h"
+
+#include <gtest/gtest.h>
+
+#include "font_builder.h"
+#include "fonts/cmap.h"
+
+namespace qm::fonts {
+namespace {
+
+using namespace test;
+
+struct Os2Fields {
+    std::size_t size = 96;
+    std::uint16_t version = 4;
+    std::uint16_t fs_selection = 0;
+    std::int16_t typo_asc = 0, typo_desc = 0, typo_gap = 0;
+    std::uint16_t win_asc = 0, win_desc = 0;
+    std::int16_t cap = 0;
+    std::uint16_t weight = 400;
+};
+
+ByteVec os2_table(const Os2Fields& f) {
+    ByteVec t(f.size, 0);
+    auto put = [&](std::size_t at, std::uint32_t v) {
+        if (at + 2 <= t.size()) set_u16(t, at, v);
+    };
+    put(0, f.version);
+    put(4, f.weight);
+    put(62, f.fs_selection);
+    put(68, static_cast<std::uint16_t>(f.typo_asc));
+    put(70, static_cast<std::uint16_t>(f.typo_desc));
+    put(72, static_cast<std::uint16_t>(f.typo_gap));
+    put(74, f.win_asc);
+    put(76, f.win_desc);
+    put(88, static_cast<std::uint16_t>(f.cap));
+    return t;
+}
+
+FontMetrics metrics_of(const ByteVec& data) { return compute_face_metrics(*parse_sfnt_face_tables(data, 0)); }
+
+TEST(FaceMetrics, ScalingAndAdvanceTables) {
+    // U+0020 -> glyph 1 with advance 1229 at 2048 units per em; U+0041 -> glyph 2.
+    ByteVec data = minimal_face({{"hhea", hhea_table(1600, -400, 0, 3)},
+                                 {"hmtx", hmtx_table({0, 1229, 1400})},
+                                 {"cmap", cmap_table({{3, 1, cmap_format4({{0x20, 0x20, 1 - 0x20}, {0x41, 0x41, 2 - 0x41}})}})}},
+                                2048, 3);
+    const FontMetrics m = metrics_of(data);
+    EXPECT_EQ(m.units_per_em, 2048);
+    EXPECT_EQ(m.widths[0], 600);
+    EXPECT_EQ(m.advances[0], 1229);
+    EXPECT_EQ(m.default_width, 600);
+    EXPECT_EQ(m.default_advance, 1229);
+    EXPECT_EQ(m.glyph_ids[0x41 - 0x20], 2);
+    EXPECT_EQ(m.advances[0x41 - 0x20], 1400);
+    // No glyph for U+00AD: all three tables hold 0.
+    EXPECT_EQ(m.glyph_ids[0xAD - 0x20], 0);
+    EXPECT_EQ(m.advances[0xAD - 0x20], 0);
+    EXPECT_EQ(m.widths[0xAD - 0x20], 0);
+    EXPECT_TRUE(m.kerning.empty());
+    EXPECT_FALSE(m.is_cff);
+    EXPECT_FALSE(m.strikeout.has_value());
+    EXPECT_FALSE(m.underline.has_value());
+    EXPECT_EQ(m.weight_class, 400);
+}
+
+TEST(FaceMetrics, VerticalMetricRules) {
+    struct Case {
+        const char* name;
+        std::int16_t hhea_asc, hhea_desc, hhea_gap;
+        std::optional<Os2Fields> os2;
+        std::int16_t asc, desc, gap_units;
+    };
+    const Case cases[] = {
+        {"no OS/2", 900, -300, 50, std::nullopt, 900, -300, 50},
+        {"typo metrics flag", 900, -300, 50, Os2Fields{96, 4, 0x80, 800, -200, 100}, 800, -200, 100},
+        {"version 3 ignores the flag", 900, -300, 50, Os2Fields{96, 3, 0x80, 800, -200, 100}, 900, -300, 50},
+        {"win metrics", 0, 0, 0, Os2Fields{78, 1, 0, 0, 0, 0, 900, 40000}, 900, -32767, 0},
+        {"gap needs both hhea values", 900, 0, 100, Os2Fields{96, 1, 0, 0, 0, 0}, 900, 0, 0},
+        {"typo gap when typo values", 0, 0, 100, Os2Fields{96, 1, 0, 700, 0, 60}, 700, 0, 60},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, ByteVec>> extra = {{"hhea", hhea_table(c.hhea_asc, c.hhea_desc, c.hhea_gap, 1)}};
+        if (c.os2) extra.push_back({"OS/2", os2_table(*c.os2)});
+        const FontMetrics m = metrics_of(minimal_face(extra, 1000, 2));
+        EXPECT_EQ(m.ascender_units, c.asc) << c.name;
+        EXPECT_EQ(m.descender_units, c.desc) << c.name;
+        EXPECT_EQ(m.line_gap, c.gap_units) << c.name;  // 1000 units per em: scaled == units
+        EXPECT_EQ(m.ascender, c.asc) << c.name;
+    }
+}
+
+TEST(FaceMetrics, PostOs2AndSymbolFields) {
+    auto post = [](std::uint32_t angle) { return BE().u32(0x00030000).u32(angle).i16(-100).i16(50).u32(1).b; };
+    Os2Fields v1{96, 1};
+    v1.weight = 0;
+    Os2Fields v2{96, 2};
+    v2.cap = 700;
+    v2.weight = 1001;
+    const FontMetrics a = metrics_of(minimal_face({{"post", post(0xFFF38000)}, {"OS/2", os2_table(v1)}}));
+    EXPECT_EQ(a.italic_angle, -13);  // -12.5, halves away from zero
+    EXPECT_EQ(a.weight_class, 400);
+    EXPECT_EQ(a.cap_height, a.ascender);  // version 1 has no sCapHeight
+    ASSERT_TRUE(a.underline.has_value());
+    EXPECT_EQ(a.underline->position, -100);
+    EXPECT_EQ(a.underline->thickness, 50);
+    EXPECT_TRUE(a.is_fixed_pitch);
+    EXPECT_TRUE(a.strikeout.has_value());
+    const FontMetrics b = metrics_of(minimal_face({{"post", post(0xFFF4C000)}, {"OS/2", os2_table(v2)}}));
+    EXPECT_EQ(b.italic_angle, -11);  // -11.25
+    EXPECT_EQ(b.weight_class, 400);
+    EXPECT_EQ(b.cap_height, 700);
+
+    ByteVec symbol = minimal_face({{"cmap", cmap_table({{3, 0, cmap_format4({{0xF020, 0xF0FF, 1 - 0xF020}})}})},
+                                   {"hhea", hhea_table(800, -200, 0, 1)},
+                                   {"hmtx", hmtx_table({500})}},
+                                  1000, 300);
+    const FontMetrics s = metrics_of(symbol);
+    EXPECT_TRUE(s.has_symbol_cmap);
+    EXPECT_EQ(s.glyph_ids[0], 1);
+    EXPECT_EQ(s.glyph_ids[0x41 - 0x20], 0x22);
+    EXPECT_EQ(s.widths[0x41 - 0x20], 500);
+}
+
+TEST(FaceMetrics, DejaVuSansMatchesFontTools) {
+    QM_REQUIRE_FILE(kDejaVuSans);
+    const ByteVec data = read_file(kDejaVuSans);
+    const FontMetrics m = metrics_of(data);
+    EXPECT_EQ(m.units_per_em, 2048);
+    EXPECT_EQ(m.ascender_units, 1901);
+    EXPECT_EQ(m.descender_units, -483);
+    EXPECT_EQ(m.ascender, 928);
+    EXPECT_EQ(m.descender, -236);
+    EXPECT_EQ(m.line_gap, 0);
+    EXPECT_EQ(m.cap_height, 928);
+    EXPECT_EQ(m.bbox, (std::array<std::int16_t, 4>{-1021, -463, 1793, 1232}));
+    EXPECT_EQ(m.advances[0], 651);
+    EXPECT_EQ(m.widths[0], 318);
+    EXPECT_EQ(m.glyph_ids['A' - 0x20], 36);
+    EXPECT_EQ(m.glyph_ids[0xE9 - 0x20], 171);
+    EXPECT_EQ(m.advances[0xE9 - 0x20], 1260);
+    ASSERT_TRUE(m.underline.has_value());
+    EXPECT_EQ(m.underline->position, -20);
+    EXPECT_EQ(m.underline->thickness, 44);
+    ASSERT_TRUE(m.strikeout.has_value());
+    EXPECT_EQ(m.strikeout->position, 259);
+    EXPECT_EQ(m.strikeout->size, 50);
+    EXPECT_EQ(m.weight_class, 400);
+    EXPECT_EQ(m.italic_angle, 0);
+    EXPECT_FALSE(m.is_fixed_pitch);
+    EXPECT_FALSE(m.is_cff);
+    auto av = m.kerning.find({36, 57});
+    ASSERT_NE(av, m.kerning.end());
+    EXPECT_EQ(av->second, -131);
+}
+
+TEST(FaceMetrics, CffFaceIsFlagged) {
+    QM_REQUIRE_FILE(kNimbusSans);
+    EXPECT_TRUE(metrics_of(read_file(kNimbusSans)).is_cff);
+}
+
+}  // namespace
+}  // namespace qm::fonts
