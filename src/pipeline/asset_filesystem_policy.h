@@ -1,0 +1,64 @@
+#pragma once
+// How local asset files are read. Without a policy a path is read from the file system, and only
+// when it names a regular file (a FIFO, a device or a directory could block or never end). A
+// thread may install an asset filesystem policy for the length of a scope: then only the paths
+// registered with it are served, from the registered bytes, and every other read is refused and
+// counted.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "engine/engine_error.h"
+
+namespace qm::pipeline {
+
+inline constexpr std::string_view kAssetFilesystemBlockedMessage =
+    "ASSET_FILESYSTEM_BLOCKED: Supply asset bytes in the bundle or a data URI";
+
+class AssetFilesystemPolicy {
+public:
+    // Registration happens before the policy is installed; afterwards it is shared read-only.
+    void register_file(std::string path, std::vector<std::uint8_t> bytes);
+
+    // The registered bytes of exactly this path, or nothing.
+    [[nodiscard]] const std::vector<std::uint8_t>* registered_bytes(std::string_view path) const;
+
+    // Refused reads so far, on every thread the policy is installed on.
+    [[nodiscard]] std::uint64_t blocked_reads() const noexcept { return blocked_reads_.load(std::memory_order_relaxed); }
+    void count_blocked_read() const noexcept { blocked_reads_.fetch_add(1, std::memory_order_relaxed); }
+
+private:
+    std::map<std::string, std::vector<std::uint8_t>, std::less<>> files_;
+    mutable std::atomic<std::uint64_t> blocked_reads_{0};
+};
+
+// Installs a policy on the calling thread and puts back the one it replaced when the scope ends.
+class ScopedAssetFilesystemPolicy {
+public:
+    explicit ScopedAssetFilesystemPolicy(std::shared_ptr<const AssetFilesystemPolicy> policy);
+    ~ScopedAssetFilesystemPolicy();
+    ScopedAssetFilesystemPolicy(const ScopedAssetFilesystemPolicy&) = delete;
+    ScopedAssetFilesystemPolicy& operator=(const ScopedAssetFilesystemPolicy&) = delete;
+
+private:
+    std::shared_ptr<const AssetFilesystemPolicy> previous_;
+};
+
+// The policy in force on the calling thread, or null.
+[[nodiscard]] std::shared_ptr<const AssetFilesystemPolicy> current_asset_filesystem_policy();
+
+// The whole file when the path names a regular file; otherwise the operating system's error, or
+// "not a regular file". Opening never waits for a FIFO's writer.
+[[nodiscard]] Result<std::vector<std::uint8_t>, engine::IoError> read_regular_file(const std::string& path);
+
+// The asset file read of the painters, the writer and the resolver: under the calling thread's
+// policy when one is installed, else read_regular_file.
+[[nodiscard]] Result<std::vector<std::uint8_t>, engine::IoError> read_asset_file(const std::string& path);
+
+}  // namespace qm::pipeline

@@ -1,0 +1,81 @@
+#pragma once
+// Loading an asset from a local file or a URL for a bundle, with the checks that a font or PDF
+// asset really is one. This side opens no network connection: for a remote source the boundary
+// fetches the bytes through the host interpreter and hands them to finish_asset_load.
+//
+//   plan = plan_asset_load(request)             -- name, font format, remote switch
+//   bytes = plan.fetch_url ? <host fetch> : read_planned_asset(plan)
+//   asset = finish_asset_load(plan, bytes)      -- content checks by kind
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "engine/asset_bundle.h"
+
+namespace qm::pipeline {
+
+// Seconds the host fetch may take before it gives up.
+inline constexpr double kAssetFetchTimeoutSeconds = 30.0;
+inline constexpr std::string_view kRemoteAssetDefaultName = "remote_asset";
+
+// A refusal that reaches Python as ValueError with this message.
+struct AssetLoadError {
+    std::string message;
+    friend bool operator==(const AssetLoadError&, const AssetLoadError&) = default;
+};
+
+// The kind named by the text, trimmed and compared with ASCII letters lowered.
+[[nodiscard]] std::optional<engine::AssetKind> parse_asset_kind(std::string_view text);
+// "css", "font", "image", "pdf", "svg", "other".
+[[nodiscard]] std::string_view asset_kind_name(engine::AssetKind kind);
+// "unknown asset kind: {kind quoted} (expected css|font|image|pdf|svg|other)".
+[[nodiscard]] std::string unknown_asset_kind_message(std::string_view kind);
+
+// Whether the source is fetched rather than read: it begins with exactly "http://" or "https://".
+[[nodiscard]] bool is_remote_asset_url(std::string_view source);
+
+// The URL that fetch_asset may hand to the host: http or https only (scheme in any letter case).
+[[nodiscard]] Result<Unit, AssetLoadError> check_fetch_url(std::string_view url);
+
+struct AssetLoadRequest {
+    std::string source;  // a file path or an http(s) URL
+    engine::AssetKind kind = engine::AssetKind::Other;
+    std::optional<std::string> name;
+    bool trusted = false;
+    bool remote = false;
+};
+
+struct AssetLoadPlan {
+    std::string name;
+    std::string source;  // kept on the asset; a URL without its credentials
+    engine::AssetKind kind = engine::AssetKind::Other;
+    bool trusted = false;
+    std::optional<std::string> fetch_url;  // the URL as given, when the bytes are to be fetched
+    std::string path;                      // the local path, when they are to be read
+};
+
+// The name, the font format check and the remote switch, before any file or network access.
+[[nodiscard]] Result<AssetLoadPlan, AssetLoadError> plan_asset_load(const AssetLoadRequest& request);
+
+// The bytes of a plan without fetch_url: the whole regular file, or the system's error text.
+[[nodiscard]] Result<std::vector<std::uint8_t>, AssetLoadError> read_planned_asset(const AssetLoadPlan& plan);
+
+// Checks the bytes by kind and builds the asset.
+[[nodiscard]] Result<engine::Asset, AssetLoadError> finish_asset_load(AssetLoadPlan plan,
+                                                                      std::vector<std::uint8_t> bytes);
+
+// The three steps for a source that needs no fetch; a URL with remote set is a caller's fault.
+[[nodiscard]] Result<engine::Asset, AssetLoadError> load_local_asset(const AssetLoadRequest& request);
+
+// What keeps a PDF asset out of a bundle, in the order they are checked.
+enum class PdfAssetProblem : std::uint8_t { Unreadable, Encrypted, NoPages };
+
+// "invalid pdf data: {reader error}", "encrypted pdf assets are not supported",
+// "invalid pdf data: pdf has no pages".
+[[nodiscard]] std::string validate_pdf_asset(PdfAssetProblem problem, std::string_view reader_error = {});
+
+}  // namespace qm::pipeline

@@ -1,0 +1,118 @@
+#include "pipeline/asset_filesystem_policy.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <thread>
+
+#include "pipeline_test_util.h"
+
+namespace qm::pipeline {
+namespace {
+
+using test::bytes_of;
+using test::TempDir;
+
+TEST(ReadRegularFile, ReadsOnlyRegularFiles) {
+    TempDir dir;
+    const std::string file = dir.write("a.bin", bytes_of("abc"));
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = dir.file("zero.png");
+    ASSERT_EQ(::symlink("/dev/zero", link.c_str()), 0);
+
+    auto read = read_regular_file(file);
+    ASSERT_TRUE(read.is_ok()) << read.error().text();
+    EXPECT_EQ(read.value(), bytes_of("abc"));
+
+    const struct {
+        std::string path;
+        const char* message;
+    } refused[] = {
+        // A FIFO without a writer would block a plain open or read.
+        {fifo, "not a regular file"},
+        {"/dev/null", "not a regular file"},
+        // The target decides: a link to an endless device is refused before it is opened.
+        {link, "not a regular file"},
+        {dir.path().string(), "Is a directory (os error 21)"},
+        {dir.file("missing.png"), "No such file or directory (os error 2)"},
+        {"", "No such file or directory (os error 2)"},
+    };
+    for (const auto& c : refused) {
+        auto result = read_regular_file(c.path);
+        ASSERT_TRUE(result.is_err()) << c.path;
+        EXPECT_EQ(result.error().text(), c.message) << c.path;
+    }
+}
+
+TEST(ReadRegularFile, ReadsAFileLargerThanOneChunk) {
+    TempDir dir;
+    std::vector<std::uint8_t> big(200000);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
+    auto read = read_regular_file(dir.write("big.bin", big));
+    ASSERT_TRUE(read.is_ok());
+    EXPECT_EQ(read.value(), big);
+}
+
+TEST(AssetFilesystemPolicy, ServesRegisteredPathsAndCountsBlockedReads) {
+    TempDir dir;
+    const std::string on_disk = dir.write("disk.png", bytes_of("disk"));
+    auto policy = std::make_shared<AssetFilesystemPolicy>();
+    policy->register_file("/assets/logo.png", bytes_of("registered"));
+    // A registered path is served from its bytes even when no such file exists.
+    {
+        const ScopedAssetFilesystemPolicy scope(policy);
+        auto served = read_asset_file("/assets/logo.png");
+        ASSERT_TRUE(served.is_ok());
+        EXPECT_EQ(served.value(), bytes_of("registered"));
+
+        // Everything else is refused, existing files included, and exact bytes decide.
+        for (const std::string& path : {on_disk, std::string("/assets/LOGO.png"), std::string("assets/logo.png")}) {
+            auto blocked = read_asset_file(path);
+            ASSERT_TRUE(blocked.is_err()) << path;
+            EXPECT_EQ(blocked.error().text(), "ASSET_FILESYSTEM_BLOCKED: Supply asset bytes in the bundle or a data URI");
+        }
+        EXPECT_EQ(policy->blocked_reads(), 3u);
+    }
+    // Outside the scope the file system is read again and nothing more is counted.
+    EXPECT_EQ(current_asset_filesystem_policy(), nullptr);
+    auto read = read_asset_file(on_disk);
+    ASSERT_TRUE(read.is_ok());
+    EXPECT_EQ(read.value(), bytes_of("disk"));
+    EXPECT_EQ(policy->blocked_reads(), 3u);
+}
+
+TEST(AssetFilesystemPolicy, IsPerThreadAndNests) {
+    auto outer = std::make_shared<AssetFilesystemPolicy>();
+    auto inner = std::make_shared<AssetFilesystemPolicy>();
+    const ScopedAssetFilesystemPolicy outer_scope(outer);
+    {
+        const ScopedAssetFilesystemPolicy inner_scope(inner);
+        EXPECT_EQ(current_asset_filesystem_policy(), inner);
+        EXPECT_TRUE(read_asset_file("/etc/hostname").is_err());
+    }
+    EXPECT_EQ(current_asset_filesystem_policy(), outer);
+    std::shared_ptr<const AssetFilesystemPolicy> seen_elsewhere = outer;
+    std::thread([&] { seen_elsewhere = current_asset_filesystem_policy(); }).join();
+    EXPECT_EQ(seen_elsewhere, nullptr);
+    EXPECT_EQ(inner->blocked_reads(), 1u);
+    EXPECT_EQ(outer->blocked_reads(), 0u);
+}
+
+TEST(AssetFilesystemPolicy, CountsBlockedReadsFromSeveralThreads) {
+    auto policy = std::make_shared<AssetFilesystemPolicy>();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([policy] {
+            const ScopedAssetFilesystemPolicy scope(policy);
+            for (int i = 0; i < 50; ++i) (void)read_asset_file("/nope");
+        });
+    }
+    for (auto& worker : workers) worker.join();
+    EXPECT_EQ(policy->blocked_reads(), 200u);
+}
+
+}  // namespace
+}  // namespace qm::pipeline
