@@ -9,6 +9,18 @@ from quillmark import _quillmark
 _dispatch = _quillmark._dispatch
 
 
+class Asset:
+    """One asset (a stylesheet, font, image, PDF, SVG drawing or other file)."""
+
+    __slots__ = ("_handle",)
+
+    def __init__(self, _handle):
+        self._handle = _handle
+
+    def info(self):
+        return _dispatch(self._handle, "Asset.info", ())
+
+
 class AssetBundle:
     """An ordered collection of assets (stylesheets, fonts, images, ...)."""
 
@@ -17,5 +29,250 @@ class AssetBundle:
     def __init__(self):
         self._handle = _dispatch(None, "AssetBundle.new", ())
 
+    def add(self, asset):
+        return _dispatch(self._handle, "AssetBundle.add", (asset._handle,))
 
-__all__ = ["AssetBundle", "_dispatch"]
+    def add_file(self, path, kind, name=None, trusted=False, remote=False):
+        return Asset(_dispatch(self._handle, "AssetBundle.add_file", (path, kind, name, trusted, remote)))
+
+    def assets_info(self):
+        return _dispatch(self._handle, "AssetBundle.assets_info", ())
+
+    def css(self):
+        return _dispatch(self._handle, "AssetBundle.css", ())
+
+
+class PdfEngine:
+    """An engine configured once from its options; renders read its configuration."""
+
+    __slots__ = ("_handle",)
+
+    def __init__(
+        self,
+        *,
+        page_width=None,
+        page_height=None,
+        page_margin=None,
+        page_margins=None,
+        font_dirs=None,
+        font_files=None,
+        document_flag_a=True,
+        engine_flag_a=False,
+        engine_flag_b=True,
+        document_flag_b=True,
+        document_flag_c=True,
+        font_registry_flag=True,
+        pdf_version=None,
+        pdf_profile=None,
+        output_intent_icc=None,
+        output_intent_identifier=None,
+        output_intent_info=None,
+        output_intent_components=None,
+        color_space=None,
+        document_lang=None,
+        document_title=None,
+        header_text_first=None,
+        header_text=None,
+        header_text_last=None,
+        header_x=None,
+        header_y=None,
+        header_font_name=None,
+        header_font_size=None,
+        header_color=None,
+        header_html_first=None,
+        header_html=None,
+        header_html_last=None,
+        header_html_x=None,
+        header_html_y=None,
+        header_html_width=None,
+        header_html_height=None,
+        footer_text_first=None,
+        footer_text=None,
+        footer_text_last=None,
+        footer_x=None,
+        footer_y=None,
+        footer_font_name=None,
+        footer_font_size=None,
+        footer_color=None,
+        watermark=None,
+        watermark_text=None,
+        watermark_html=None,
+        watermark_image=None,
+        watermark_layer="overlay",
+        watermark_semantics="artifact",
+        watermark_opacity=0.15,
+        watermark_rotation_deg=0.0,
+        watermark_font_name=None,
+        watermark_font_size=None,
+        watermark_color=None,
+        paginated_context=None,
+        template_binding=None,
+        layout_strategy=None,
+        accept_lazy_layout_cost=False,
+        lazy_max_passes=4,
+        lazy_budget_ms=50.0,
+        jit_mode=None,
+        jit_log=False,
+        jit_log_path=None,
+        perf_log=False,
+        perf_log_path=None,
+        document_timestamp=None,
+        pdf_vt_job=None,
+    ):
+        self._handle = _dispatch(None, "PdfEngine.new", (
+            page_width,
+            page_height,
+            page_margin,
+            page_margins,
+            font_dirs,
+            font_files,
+            document_flag_a,
+            engine_flag_a,
+            engine_flag_b,
+            document_flag_b,
+            document_flag_c,
+            font_registry_flag,
+            pdf_version,
+            pdf_profile,
+            output_intent_icc,
+            output_intent_identifier,
+            output_intent_info,
+            output_intent_components,
+            color_space,
+            document_lang,
+            document_title,
+            header_text_first,
+            header_text,
+            header_text_last,
+            header_x,
+            header_y,
+            header_font_name,
+            header_font_size,
+            header_color,
+            header_html_first,
+            header_html,
+            header_html_last,
+            header_html_x,
+            header_html_y,
+            header_html_width,
+            header_html_height,
+            footer_text_first,
+            footer_text,
+            footer_text_last,
+            footer_x,
+            footer_y,
+            footer_font_name,
+            footer_font_size,
+            footer_color,
+            watermark,
+            watermark_text,
+            watermark_html,
+            watermark_image,
+            watermark_layer,
+            watermark_semantics,
+            watermark_opacity,
+            watermark_rotation_deg,
+            watermark_font_name,
+            watermark_font_size,
+            watermark_color,
+            paginated_context,
+            template_binding,
+            layout_strategy,
+            accept_lazy_layout_cost,
+            lazy_max_passes,
+            lazy_budget_ms,
+            jit_mode,
+            jit_log,
+            jit_log_path,
+            perf_log,
+            perf_log_path,
+            document_timestamp,
+            pdf_vt_job,
+        ))
+
+    def get_document_lang(self):
+        return _dispatch(self._handle, "PdfEngine.get_document_lang", ())
+
+    def set_document_lang(self, value):
+        return _dispatch(self._handle, "PdfEngine.set_document_lang", (value,))
+
+    def get_document_title(self):
+        return _dispatch(self._handle, "PdfEngine.get_document_title", ())
+
+    def set_document_title(self, value):
+        return _dispatch(self._handle, "PdfEngine.set_document_title", (value,))
+
+    def get_document_css_href(self):
+        return _dispatch(self._handle, "PdfEngine.get_document_css_href", ())
+
+    def set_document_css_href(self, value):
+        return _dispatch(self._handle, "PdfEngine.set_document_css_href", (value,))
+
+    def get_document_css_media(self):
+        return _dispatch(self._handle, "PdfEngine.get_document_css_media", ())
+
+    def set_document_css_media(self, value):
+        return _dispatch(self._handle, "PdfEngine.set_document_css_media", (value,))
+
+    def get_document_css_source_path(self):
+        return _dispatch(self._handle, "PdfEngine.get_document_css_source_path", ())
+
+    def set_document_css_source_path(self, value):
+        return _dispatch(self._handle, "PdfEngine.set_document_css_source_path", (value,))
+
+    def get_document_css_required(self):
+        return _dispatch(self._handle, "PdfEngine.get_document_css_required", ())
+
+    def set_document_css_required(self, value):
+        return _dispatch(self._handle, "PdfEngine.set_document_css_required", (value,))
+
+    def get_document_timestamp(self):
+        return _dispatch(self._handle, "PdfEngine.get_document_timestamp", ())
+
+    def document_metadata(self):
+        return _dispatch(self._handle, "PdfEngine.document_metadata", ())
+
+    def register_bundle(self, bundle):
+        return _dispatch(self._handle, "PdfEngine.register_bundle", (bundle._handle,))
+
+    def emit_css(self, css, path):
+        return _dispatch(self._handle, "PdfEngine.emit_css", (css, path))
+
+    def emit_html(self, html, path, wrap=False):
+        return _dispatch(self._handle, "PdfEngine.emit_html", (html, path, wrap))
+
+    def emit_artifacts(self, html, css, html_path, css_path, wrap=False):
+        return _dispatch(self._handle, "PdfEngine.emit_artifacts", (html, css, html_path, css_path, wrap))
+
+
+def pdf_profile_catalog():
+    return _dispatch(None, "pdf_profile_catalog", ())
+
+
+def build_features():
+    return _dispatch(None, "build_features", ())
+
+
+def concat_css(texts):
+    return _dispatch(None, "concat_css", (texts,))
+
+
+def fetch_asset(url):
+    return _dispatch(None, "fetch_asset", (url,))
+
+
+def vendored_asset(path, kind, name=None, trusted=False, remote=False):
+    return Asset(_dispatch(None, "vendored_asset", (path, kind, name, trusted, remote)))
+
+
+__all__ = [
+    "Asset",
+    "AssetBundle",
+    "PdfEngine",
+    "build_features",
+    "concat_css",
+    "fetch_asset",
+    "pdf_profile_catalog",
+    "vendored_asset",
+    "_dispatch",
+]

@@ -8,6 +8,7 @@
 #include "base/native_cell.h"
 #include "boundary/boundary_error.h"
 #include "engine/asset_bundle.h"
+#include "engine/engine_build.h"
 
 namespace qm::boundary {
 
@@ -22,6 +23,10 @@ inline constexpr std::string_view kObjectPoisoned = "Quillmark native object is 
 // The payload type of each capsule kind. A kind without a specialisation cannot be made yet.
 template <CapsuleKind Kind>
 struct CapsulePayload;
+template <>
+struct CapsulePayload<CapsuleKind::PdfEngine> {
+    using type = engine::PdfEngine;
+};
 template <>
 struct CapsulePayload<CapsuleKind::AssetBundle> {
     using type = engine::AssetBundle;
@@ -73,6 +78,9 @@ typename CapsulePayload<Kind>::type& locked_payload(const NativeGuard& guard) no
     return guarded_payload<typename CapsulePayload<Kind>::type>(guard);
 }
 
+[[nodiscard]] inline BResult<PyRef> make_engine_capsule(engine::PdfEngine engine) {
+    return make_capsule<CapsuleKind::PdfEngine>(std::move(engine));
+}
 [[nodiscard]] inline BResult<PyRef> make_asset_bundle_capsule(engine::AssetBundle bundle) {
     return make_capsule<CapsuleKind::AssetBundle>(std::move(bundle));
 }

@@ -3,8 +3,11 @@
 #include <span>
 #include <string>
 
+#include "boundary/asset_ops.h"
 #include "boundary/capsule.h"
 #include "boundary/convert.h"
+#include "boundary/engine_methods.h"
+#include "boundary/engine_new.h"
 
 namespace qm::boundary {
 
@@ -49,7 +52,7 @@ constexpr std::string_view kCompiledDocumentPrefix = "CompiledDocument.";
 
 // Names matched before the group prefixes; their handlers do not use the handle.
 constexpr Route<ModuleHandler> kExactRoutes[] = {
-    {"PdfEngine.new", nullptr},
+    {"PdfEngine.new", pdf_engine_new},
     {"AssetBundle.new", asset_bundle_new},
 };
 
@@ -60,30 +63,30 @@ constexpr Route<ModuleHandler> kModuleRoutes[] = {
     {"audit_contract_wcag20aa_coverage", nullptr},
     {"audit_contrast_render_png", nullptr},
     {"audit_sparse_page_visual_pair", nullptr},
-    {"build_features", nullptr},
-    {"concat_css", nullptr},
+    {"build_features", build_features},
+    {"concat_css", concat_css},
     {"export_pdf_reading_order_trace", nullptr},
     {"export_pdf_structure_trace", nullptr},
     {"extract_pdf_page_texts", nullptr},
-    {"fetch_asset", nullptr},
+    {"fetch_asset", fetch_asset},
     {"finalize_compose_pdf", nullptr},
     {"finalize_stamp_pdf", nullptr},
     {"inspect_pdf", nullptr},
     {"inspect_template_catalog", nullptr},
-    {"pdf_profile_catalog", nullptr},
-    {"vendored_asset", nullptr},
+    {"pdf_profile_catalog", pdf_profile_catalog},
+    {"vendored_asset", vendored_asset},
     {"verify_pdf_ua_seed", nullptr},
 };
 
 constexpr Route<BundleHandler> kBundleRoutes[] = {
-    {"AssetBundle.add", nullptr},
-    {"AssetBundle.add_file", nullptr},
-    {"AssetBundle.assets_info", nullptr},
-    {"AssetBundle.css", nullptr},
+    {"AssetBundle.add", asset_bundle_add},
+    {"AssetBundle.add_file", asset_bundle_add_file},
+    {"AssetBundle.assets_info", asset_bundle_assets_info},
+    {"AssetBundle.css", asset_bundle_css},
 };
 
 constexpr Route<AssetHandler> kAssetRoutes[] = {
-    {"Asset.info", nullptr},
+    {"Asset.info", asset_info},
 };
 
 constexpr Route<CompiledDocumentHandler> kCompiledDocumentRoutes[] = {
@@ -120,9 +123,8 @@ BResult<PyRef> asset_group(PyObject* handle, std::string_view name, PyObject* ar
 }
 
 // Engine methods: the engine is locked for the whole method, before its name is examined.
-BResult<PyRef> engine_group(PyObject* handle, std::string_view name, PyObject* /*args*/) {
-    NativeGuard guard = TRY(lock_capsule(handle, CapsuleKind::PdfEngine));
-    return unknown("unknown PdfEngine operation: ", name);
+BResult<PyRef> engine_group(PyObject* handle, std::string_view name, PyObject* args) {
+    return pdf_engine_method_switch(handle, name, args);
 }
 
 // A compiled document is locked only while its shared handle is copied; the operation then

@@ -242,6 +242,7 @@ Result<EngineOptions, OptionError> parse_engine_options(EngineOptionItems items)
         }
         document.document_timestamp = std::move(timestamp).value();
     }
+    if (items.pdf_vt_job_reader) items.pdf_vt_job = TRY(items.pdf_vt_job_reader());
     if (items.pdf_vt_job) document.pdf_vt_job = std::move(items.pdf_vt_job);
 
     TRY(read_bands(options, items));

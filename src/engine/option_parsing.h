@@ -5,6 +5,7 @@
 // ValueError.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -126,8 +127,10 @@ struct EngineOptionItems {
     bool perf_log = false;                           // 64
     OptionalText perf_log_path;                      // 65
     OptionalText document_timestamp;                 // 66
-    // 67: already read from Python into job records (and validated) by the boundary.
+    // 67: job records already read and validated, or a reader that does so at its step (the
+    // boundary reads the Python object only once the options before it have been checked).
     std::optional<pdf::PdfVtJob> pdf_vt_job;
+    std::function<Result<std::optional<pdf::PdfVtJob>, OptionError>()> pdf_vt_job_reader;
 };
 
 // Every step of option parsing up to the engine build, in order; the first failure wins.

@@ -42,9 +42,9 @@ def test_name_conversion_errors_are_cpythons_own(name, error):
     [
         "",
         "render",
-        "concat_css",  # a module-level name whose operation is not built yet
-        "pdf_profile_catalog",
-        "PdfEngine.new",
+        "inspect_pdf",  # a module-level name whose operation is not built yet
+        "verify_pdf_ua_seed",
+        "audit_contract_metadata",
         "assetbundle.new",  # names are case-sensitive
         "compiledDocument.stats",
         "PdfEngine",  # a group prefix needs its dot
@@ -109,7 +109,7 @@ def test_argument_sequence_errors_pass_through():
 
 @pytest.mark.parametrize(
     "name",
-    ["AssetBundle.", "AssetBundle.nope", "AssetBundle.add", "AssetBundle.css", "AssetBundle.CSS", "AssetBundle.new "],
+    ["AssetBundle.", "AssetBundle.nope", "AssetBundle.add_files", "AssetBundle.css2", "AssetBundle.CSS", "AssetBundle.new "],
 )
 @pytest.mark.parametrize("sequence", [(), [], [1, 2, 3]], ids=["tuple", "list", "three-items"])
 def test_unknown_bundle_operation_on_a_valid_bundle(name, sequence):

@@ -324,3 +324,42 @@ TEST(OptionParsing, ModesLogsFontsAndCopiedItems) {
 
 }  // namespace
 }  // namespace qm::engine
+
+namespace qm::engine {
+namespace {
+
+// The job reader runs at its own step: after the timestamp, before the bands.
+TEST(OptionParsing, VtJobReaderRunsAtItsStep) {
+    int calls = 0;
+    auto failing_reader = [&calls]() -> Result<std::optional<pdf::PdfVtJob>, OptionError> {
+        ++calls;
+        return make_err(OptionError{"job fault"});
+    };
+    struct Case {
+        std::function<void(Items&)> setup;
+        std::string expected;
+        int reader_calls;
+    };
+    const Case cases[] = {
+        {[](Items& items) { items.document_timestamp = "yesterday"; }, "PDF_TIMESTAMP_INVALID: ", 0},
+        {[](Items& items) { items.header_x = OptionValue::text("abc"); }, "job fault", 1},
+        {[](Items&) {}, "job fault", 1},
+    };
+    for (const Case& c : cases) {
+        calls = 0;
+        Items items;
+        items.pdf_vt_job_reader = failing_reader;
+        c.setup(items);
+        EXPECT_TRUE(parse_error(std::move(items)).starts_with(c.expected)) << c.expected;
+        EXPECT_EQ(calls, c.reader_calls);
+    }
+
+    Items items;
+    items.pdf_vt_job_reader = []() -> Result<std::optional<pdf::PdfVtJob>, OptionError> {
+        return std::optional<pdf::PdfVtJob>(pdf::PdfVtJob{"job", {}, {}});
+    };
+    EXPECT_EQ(parse_ok(std::move(items)).document_options.pdf_vt_job->id, "job");
+}
+
+}  // namespace
+}  // namespace qm::engine

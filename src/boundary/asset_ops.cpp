@@ -1,0 +1,193 @@
+#include "boundary/asset_ops.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "boundary/capsule.h"
+#include "boundary/composite_args.h"
+#include "boundary/convert.h"
+#include "boundary/result_builders.h"
+#include "engine/engine_build.h"
+#include "fonts/registry.h"
+#include "pdf/conformance_profile.h"
+#include "pipeline/asset_loading.h"
+
+namespace qm::boundary {
+namespace {
+
+Err<BoundaryError> load_error(pipeline::AssetLoadError error) {
+    return make_err(BoundaryError::value_error(std::move(error.message)));
+}
+
+// urllib.request.urlopen(url, timeout=...).read(), the response closed on every path. The
+// module itself never opens a connection.
+BResult<PyRef> host_fetch(std::string_view url) {
+    PyRef module = TRY(py_import_module("urllib.request"));
+    PyRef urlopen = TRY(py_get_attr(module.get(), "urlopen"));
+    std::vector<PyRef> url_argument;
+    url_argument.push_back(TRY(py_str_from_text(url)));
+    PyRef positional = TRY(py_tuple_from_objects(std::move(url_argument)));
+    PyRef keywords = py_dict_new();
+    PyRef timeout = TRY(py_float_from_f64(pipeline::kAssetFetchTimeoutSeconds));
+    TRY(py_dict_set_object(keywords.get(), "timeout", std::move(timeout)));
+    PyObject* response_object = PyObject_Call(urlopen.get(), positional.get(), keywords.get());
+    if (response_object == nullptr) return fetched_err();
+    PyRef response = PyRef::steal(response_object);
+
+    auto body = py_call_method0(response.get(), "read");
+    // A failing close is dropped: the body, or the read's own error, is what the caller needs.
+    static_cast<void>(py_call_method0(response.get(), "close"));
+    PyRef bytes = TRY(std::move(body));
+    TRY(py_expect_bytes(bytes.get()));
+    return bytes;
+}
+
+BResult<engine::Asset> load_asset_for_bundle(pipeline::AssetLoadRequest request) {
+    auto plan = pipeline::plan_asset_load(request);
+    if (plan.is_err()) return load_error(std::move(plan).error());
+    std::vector<std::uint8_t> bytes;
+    if (plan->fetch_url) {
+        PyRef body = TRY(host_fetch(*plan->fetch_url));
+        const auto view = py_bytes_view(body.get());
+        bytes.assign(view.begin(), view.end());
+    } else {
+        auto read = pipeline::read_planned_asset(*plan);
+        if (read.is_err()) return load_error(std::move(read).error());
+        bytes = std::move(read).value();
+    }
+    auto asset = pipeline::finish_asset_load(std::move(plan).value(), std::move(bytes));
+    if (asset.is_err()) return load_error(std::move(asset).error());
+    return std::move(asset).value();
+}
+
+// Items: source, kind name, optional name, trusted, remote.
+BResult<engine::Asset> load_asset_items(PyObject* args) {
+    TRY(check_item_count(args, 5));
+    pipeline::AssetLoadRequest request;
+    request.source = TRY(text_item(args, 0));
+    const std::string kind = TRY(text_item(args, 1));
+    request.name = TRY(optional_text_item(args, 2));
+    request.trusted = TRY(bool_item(args, 3));
+    request.remote = TRY(bool_item(args, 4));
+    const auto parsed = pipeline::parse_asset_kind(kind);
+    if (!parsed) return make_err(BoundaryError::value_error(pipeline::unknown_asset_kind_message(kind)));
+    request.kind = *parsed;
+    return load_asset_for_bundle(std::move(request));
+}
+
+BResult<PyRef> profile_entry(pdf::PdfProfile profile) {
+    PyRef dict = py_dict_new();
+    TRY(py_dict_set_str(dict.get(), "name", pdf::pdf_profile_name(profile)));
+    std::vector<std::string> aliases;
+    for (const std::string_view alias : pdf::pdf_profile_aliases(profile)) aliases.emplace_back(alias);
+    TRY(py_dict_set_str_list(dict.get(), "aliases", std::move(aliases)));
+    TRY(py_dict_set_bool(dict.get(), "emits_tagged_structure", pdf::emits_tagged_structure(profile)));
+    TRY(py_dict_set_bool(dict.get(), "requires_output_intent", pdf::requires_output_intent(profile)));
+    TRY(py_dict_set_bool(dict.get(), "requires_embedded_fonts", pdf::requires_embedded_fonts(profile)));
+    TRY(py_dict_set_bool(dict.get(), "uses_pdfx_page_boxes", pdf::uses_pdfx_page_boxes(profile)));
+    TRY(py_dict_set_str(dict.get(), "default_pdf_version", pdf::pdf_version_text(pdf::default_pdf_version(profile))));
+    TRY(py_dict_set_bool(dict.get(), "requires_document_title", pdf::requires_document_title(profile)));
+    TRY(py_dict_set_bool(dict.get(), "requires_document_timestamp", pdf::requires_document_timestamp(profile)));
+    TRY(py_dict_set_bool(dict.get(), "fixed_bindings_supported", pdf::fixed_bindings_supported(profile)));
+    return dict;
+}
+
+}  // namespace
+
+BResult<PyRef> pdf_profile_catalog(PyObject* args) {
+    TRY(check_item_count(args, 0));
+    PyRef list = py_list_new();
+    for (const pdf::PdfProfile profile : pdf::all_pdf_profiles()) {
+        TRY(py_list_append_owned(list.get(), TRY(profile_entry(profile))));
+    }
+    return list;
+}
+
+BResult<PyRef> build_features(PyObject* args) {
+    TRY(check_item_count(args, 0));
+    PyRef dict = py_dict_new();
+    TRY(py_dict_set_str(dict.get(), "schema", "quillmark.build_features.v1"));
+    TRY(py_dict_set_bool(dict.get(), "python", true));
+    TRY(py_dict_set_bool(dict.get(), "svg_raster", true));
+    TRY(py_dict_set_bool(dict.get(), "compiled_reflow", true));
+    TRY(py_dict_set_bool(dict.get(), "explicit_table_headers", true));
+    TRY(py_dict_set_bool(dict.get(), "logical_table_pagination", true));
+    TRY(py_dict_set_str_list(dict.get(), "compiled_flow_compression_modes", {"throughput", "compact"}));
+    return dict;
+}
+
+BResult<PyRef> concat_css(PyObject* args) {
+    TRY(check_item_count(args, 1));
+    const std::vector<std::string> texts = TRY(text_list_item(args));
+    std::string joined;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) joined.push_back('\n');
+        joined.append(texts[i]);
+    }
+    return py_str_from_text(joined);
+}
+
+BResult<PyRef> fetch_asset(PyObject* args) {
+    TRY(check_item_count(args, 1));
+    const std::string url = TRY(text_item(args, 0));
+    if (auto allowed = pipeline::check_fetch_url(url); allowed.is_err()) return load_error(std::move(allowed).error());
+    return host_fetch(url);
+}
+
+BResult<PyRef> vendored_asset(PyObject* args) {
+    engine::Asset asset = TRY(load_asset_items(args));
+    return make_asset_capsule(std::move(asset));
+}
+
+BResult<PyRef> asset_bundle_add(engine::AssetBundle& bundle, PyObject* args) {
+    TRY(check_item_count(args, 1));
+    PyRef handle = TRY(object_item(args, 0));
+    // Lock order: the bundle (held by the caller), then the asset; the asset is released first.
+    NativeGuard guard = TRY(borrow_asset(handle.get()));
+    bundle.assets.push_back(locked_payload<CapsuleKind::Asset>(guard));
+    guard.release();
+    return py_none();
+}
+
+BResult<PyRef> asset_bundle_add_file(engine::AssetBundle& bundle, PyObject* args) {
+    engine::Asset asset = TRY(load_asset_items(args));
+    bundle.assets.push_back(asset);
+    return make_asset_capsule(std::move(asset));
+}
+
+BResult<PyRef> asset_bundle_assets_info(engine::AssetBundle& bundle, PyObject* args) {
+    TRY(check_item_count(args, 0));
+    PyRef list = py_list_new();
+    for (const engine::Asset& asset : bundle.assets) {
+        TRY(py_list_append_owned(list.get(), TRY(asset_info_to_dict(asset))));
+    }
+    return list;
+}
+
+BResult<PyRef> asset_bundle_css(engine::AssetBundle& bundle, PyObject* args) {
+    TRY(check_item_count(args, 0));
+    return py_str_from_text(engine::join_bundle_stylesheets(bundle.assets));
+}
+
+BResult<PyRef> asset_info(engine::Asset& asset, PyObject* args) {
+    TRY(check_item_count(args, 0));
+    return asset_info_to_dict(asset);
+}
+
+BResult<PyRef> asset_info_to_dict(const engine::Asset& asset) {
+    PyRef dict = py_dict_new();
+    TRY(py_dict_set_str(dict.get(), "name", asset.name));
+    TRY(py_dict_set_str(dict.get(), "kind", pipeline::asset_kind_name(asset.kind)));
+    TRY(py_dict_set_u64(dict.get(), "bytes", asset.data.size()));
+    TRY(py_dict_set_bool(dict.get(), "trusted", asset.trusted));
+    if (asset.source) TRY(py_dict_set_str(dict.get(), "source", *asset.source));
+    if (asset.kind == engine::AssetKind::Font) {
+        if (auto face = fonts::font_asset_face_name(asset.data, asset.name)) {
+            TRY(py_dict_set_string(dict.get(), "font", std::move(*face)));
+        }
+    }
+    return dict;
+}
+
+}  // namespace qm::boundary

@@ -1,0 +1,29 @@
+#pragma once
+// Module-level, AssetBundle and Asset operations: the profile catalog, build features, CSS
+// joining, asset loading from files or URLs (fetched through the host interpreter), bundle
+// contents and asset descriptions.
+
+#include "boundary/boundary_error.h"
+#include "engine/asset_bundle.h"
+
+namespace qm::boundary {
+
+// Module-level operations; the handle is not used.
+[[nodiscard]] BResult<PyRef> pdf_profile_catalog(PyObject* args);
+[[nodiscard]] BResult<PyRef> build_features(PyObject* args);
+[[nodiscard]] BResult<PyRef> concat_css(PyObject* args);
+[[nodiscard]] BResult<PyRef> fetch_asset(PyObject* args);
+[[nodiscard]] BResult<PyRef> vendored_asset(PyObject* args);
+
+// Operations on a locked bundle or asset.
+[[nodiscard]] BResult<PyRef> asset_bundle_add(engine::AssetBundle& bundle, PyObject* args);
+[[nodiscard]] BResult<PyRef> asset_bundle_add_file(engine::AssetBundle& bundle, PyObject* args);
+[[nodiscard]] BResult<PyRef> asset_bundle_assets_info(engine::AssetBundle& bundle, PyObject* args);
+[[nodiscard]] BResult<PyRef> asset_bundle_css(engine::AssetBundle& bundle, PyObject* args);
+[[nodiscard]] BResult<PyRef> asset_info(engine::Asset& asset, PyObject* args);
+
+// The description of one asset: "name", "kind", "bytes", "trusted", "source" when it has one,
+// and "font" for a font asset whose data yields a face name.
+[[nodiscard]] BResult<PyRef> asset_info_to_dict(const engine::Asset& asset);
+
+}  // namespace qm::boundary

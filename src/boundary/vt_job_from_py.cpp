@@ -1,0 +1,134 @@
+#include "boundary/vt_job_from_py.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/quoted_text.h"
+#include "boundary/convert.h"
+#include "boundary/result_builders.h"
+
+namespace qm::boundary {
+namespace {
+
+using pdf::DpmMap;
+using pdf::DpmValue;
+
+constexpr std::uint32_t kDpmValueLimit = 10000;  // values of one tree, its root included
+
+BoundaryError job_invalid(std::string_view reason) {
+    return BoundaryError::value_error("PDF_VT_JOB_INVALID: " + std::string(reason));
+}
+
+BResult<PyRef> items_of(PyObject* dict) {
+    PyObject* items = PyDict_Items(dict);
+    if (items == nullptr) return fetched_err();
+    return PyRef::steal(items);
+}
+
+BResult<std::pair<PyRef, PyRef>> split_pair(PyObject* pair) {
+    PyRef key = TRY(get_item(pair, 0));
+    PyRef value = TRY(get_item(pair, 1));
+    return std::pair<PyRef, PyRef>(std::move(key), std::move(value));
+}
+
+BResult<DpmValue> dpm_value_from_py(PyObject* object, std::uint32_t depth, std::uint32_t& counter) {
+    ++counter;
+    if (depth > pdf::kDpmMaxDepth || counter > kDpmValueLimit) {
+        return make_err(job_invalid("DPM exceeds depth 16 or 10000 values per node"));
+    }
+    if (PyUnicode_Check(object)) return DpmValue{TRY(py_str_to_string(object))};
+    if (TRY(py_isinstance_builtin(object, "bool"))) return DpmValue{TRY(py_to_bool(object))};
+    if (TRY(py_isinstance_builtin(object, "dict"))) {
+        PyRef items = TRY(items_of(object));
+        DpmMap map;
+        PyListCursor cursor(items.get());
+        while (auto pair = cursor.next()) {
+            auto [key, value] = TRY(split_pair(pair->get()));
+            std::string key_text = TRY(py_str_to_string(key.get()));
+            map.insert_or_assign(std::move(key_text), TRY(dpm_value_from_py(value.get(), depth + 1, counter)));
+        }
+        return DpmValue{std::move(map)};
+    }
+    if (TRY(py_isinstance_builtin(object, "list"))) {
+        pdf::DpmList list;
+        PyListCursor cursor(object);
+        while (auto item = cursor.next()) list.push_back(TRY(dpm_value_from_py(item->get(), depth + 1, counter)));
+        return DpmValue{std::move(list)};
+    }
+    if (TRY(py_isinstance_builtin(object, "int"))) {
+        auto value = py_to_i64(object);
+        if (value.is_err()) return make_err(job_invalid("DPM integers must fit signed 64-bit values"));
+        return DpmValue{std::move(value).value()};
+    }
+    if (TRY(py_isinstance_builtin(object, "float"))) return DpmValue{TRY(py_to_f64(object))};
+    return make_err(job_invalid("DPM values must be strings, booleans, numbers, lists or dictionaries"));
+}
+
+BResult<DpmMap> dpm_metadata_from_py(const std::optional<PyRef>& value) {
+    if (!value) return DpmMap{};
+    std::uint32_t counter = 0;
+    DpmValue root = TRY(dpm_value_from_py(value->get(), 0, counter));
+    auto* map = std::get_if<DpmMap>(&root.value);
+    if (map == nullptr) return make_err(job_invalid("metadata must be a dictionary"));
+    return std::move(*map);
+}
+
+struct VtNode {
+    std::string id;
+    DpmMap metadata;
+};
+
+BResult<VtNode> vt_node_from_py(PyObject* object, std::initializer_list<std::string_view> allowed) {
+    PyObject* dict = TRY(py_expect_dict(object));
+    PyRef items = TRY(items_of(dict));
+    PyListCursor cursor(items.get());
+    while (auto pair = cursor.next()) {
+        PyRef key = TRY(get_item(pair->get(), 0));
+        const std::string key_text = TRY(py_str_to_string(key.get()));
+        if (std::find(allowed.begin(), allowed.end(), key_text) == allowed.end()) {
+            return make_err(job_invalid("unknown field " + quoted_text(key_text)));
+        }
+    }
+    auto id = TRY(py_dict_get_str(dict, "id"));
+    if (!id) return make_err(job_invalid("id is required"));
+    VtNode node;
+    node.id = TRY(py_str_to_string(id->get()));
+    node.metadata = TRY(dpm_metadata_from_py(TRY(py_dict_get_str(dict, "metadata"))));
+    return node;
+}
+
+}  // namespace
+
+BResult<std::optional<pdf::PdfVtJob>> vt_job_records_from_py(PyObject* object) {
+    using Job = std::optional<pdf::PdfVtJob>;
+    if (py_is_none(object)) return Job();
+    VtNode job_node = TRY(vt_node_from_py(object, {"id", "metadata", "records"}));
+    pdf::PdfVtJob job{std::move(job_node.id), std::move(job_node.metadata), {}};
+    if (auto records = TRY(py_dict_get_str(object, "records"))) {
+        PyObject* list = TRY(py_expect_list(records->get()));
+        PyListCursor record_cursor(list);
+        while (auto record_object = record_cursor.next()) {
+            VtNode record_node = TRY(vt_node_from_py(record_object->get(), {"id", "metadata", "documents"}));
+            PyObject* record_dict = TRY(py_expect_dict(record_object->get()));
+            auto documents = TRY(py_dict_get_str(record_dict, "documents"));
+            if (!documents) return make_err(job_invalid("record documents are required"));
+            PyObject* document_list = TRY(py_expect_list(documents->get()));
+            pdf::PdfVtRecord record{std::move(record_node.id), std::move(record_node.metadata), {}};
+            PyListCursor document_cursor(document_list);
+            while (auto document_object = document_cursor.next()) {
+                VtNode document = TRY(vt_node_from_py(document_object->get(), {"id", "metadata"}));
+                record.documents.push_back({std::move(document.id), std::move(document.metadata)});
+            }
+            job.records.push_back(std::move(record));
+        }
+    }
+    if (auto valid = pdf::validate_vt_job_records(job); valid.is_err()) {
+        return make_err(BoundaryError::value_error(std::move(valid).error().message));
+    }
+    return Job(std::move(job));
+}
+
+}  // namespace qm::boundary

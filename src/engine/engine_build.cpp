@@ -1,0 +1,186 @@
+#include "engine/engine_build.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "base/utf8.h"
+#include "pdf/conformance_profile.h"
+
+namespace qm::engine {
+namespace {
+
+EngineError invalid_configuration(std::string text) { return EngineError{InvalidConfiguration{std::move(text)}}; }
+
+Result<Unit, EngineError> check_lazy_layout(const EngineOptions& options) {
+    if (!options.layout_lazy) return Unit{};
+    if (!options.accept_lazy_layout_cost) return make_err(invalid_configuration(std::string(kLazyNeedsConsent)));
+    if (options.lazy_max_passes < 2) return make_err(invalid_configuration(std::string(kLazyNeedsPasses)));
+    const double budget = options.lazy_budget_ms;
+    if (!std::isfinite(budget) || !(budget > 0.0)) return make_err(invalid_configuration(std::string(kLazyNeedsBudget)));
+    return Unit{};
+}
+
+// The length of the maximal prefix of a well-formed sequence starting at `bytes[0]`, which is
+// known not to start one; at least 1.
+std::size_t ill_formed_length(std::string_view bytes) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    unsigned char low = 0x80, high = 0xBF;
+    std::size_t continuations = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        continuations = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        continuations = 2;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        continuations = 3;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 1;
+    }
+    std::size_t length = 1;
+    for (std::size_t i = 0; i < continuations && length < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[length]);
+        if (byte < low || byte > high) break;
+        ++length;
+        low = 0x80;
+        high = 0xBF;
+    }
+    return length;
+}
+
+Result<std::shared_ptr<trace::EventLog>, EngineError> open_log(const std::string& path, trace::EventLogKind kind,
+                                                               const std::shared_ptr<trace::EventLog>& previous) {
+    if (previous && previous->path() == path && !previous->poisoned()) return previous;
+    auto log = trace::EventLog::open(path, kind);
+    if (log.is_err()) return make_err(EngineError{Io{IoError::other(std::move(log).error())}});
+    return std::move(log).value();
+}
+
+EngineSettings copy_settings(EngineOptions& options) {
+    EngineSettings settings;
+    settings.document_options = std::move(options.document_options);
+    settings.page_size = options.page_size;
+    settings.page_margin = options.page_margin;
+    settings.page_margins = std::move(options.page_margins);
+    settings.page_size_given = options.page_size_given;
+    settings.page_margin_given = options.page_margin_given;
+    settings.header = std::move(options.header);
+    settings.footer = std::move(options.footer);
+    settings.header_html = std::move(options.header_html);
+    settings.watermark = std::move(options.watermark);
+    settings.paginated_context = std::move(options.paginated_context);
+    settings.template_binding = std::move(options.template_binding);
+    settings.layout_lazy = options.layout_lazy;
+    settings.lazy_max_passes = options.lazy_max_passes;
+    settings.lazy_budget_ms = options.lazy_budget_ms;
+    settings.jit_mode = options.jit_mode;
+    settings.engine_flag_a = options.engine_flag_a;
+    settings.engine_flag_b = options.engine_flag_b;
+    return settings;
+}
+
+}  // namespace
+
+std::string utf8_replacing_invalid(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t offset = 0;
+    while (offset < bytes.size()) {
+        if (const auto decoded = decode_utf8_at(bytes, offset)) {
+            out.append(bytes.substr(offset, decoded->length));
+            offset += decoded->length;
+        } else {
+            out.append("\xEF\xBF\xBD");
+            offset += ill_formed_length(bytes.substr(offset));
+        }
+    }
+    return out;
+}
+
+std::string join_bundle_stylesheets(std::span<const Asset> assets) {
+    std::string text;
+    for (const Asset& asset : assets) {
+        if (asset.kind != AssetKind::Css) continue;
+        if (!text.empty()) text.append("\n\n");
+        text.append(utf8_replacing_invalid(
+            std::string_view(reinterpret_cast<const char*>(asset.data.data()), asset.data.size())));
+    }
+    return text;
+}
+
+std::vector<std::string> font_directory_files(const std::string& directory) {
+    namespace fs = std::filesystem;
+    std::vector<std::pair<std::string, std::string>> files;  // (file name, path)
+    std::error_code ec;
+    fs::directory_iterator it(directory, ec);
+    if (ec) return {};
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        std::error_code status_ec;
+        if (!fs::is_regular_file(it->path(), status_ec) || status_ec) continue;
+        files.emplace_back(it->path().filename().string(), it->path().string());
+    }
+    // Sorted so that which face wins a family does not depend on the file system's order.
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> paths;
+    paths.reserve(files.size());
+    for (auto& file : files) paths.push_back(std::move(file.second));
+    return paths;
+}
+
+Result<BuiltEngine, EngineError> build_engine(EngineOptions options, const BuiltEngine* previous) {
+    TRY(check_lazy_layout(options));
+    if (auto valid = pdf::validate_profile_options(options.document_options); valid.is_err()) {
+        return make_err(invalid_configuration(std::move(valid).error().message));
+    }
+
+    auto registry = std::make_shared<fonts::FontRegistry>();
+    registry->shape_beyond_width_table = options.font_registry_flag;
+    for (const std::string& directory : options.font_dirs) {
+        for (const std::string& path : font_directory_files(directory)) {
+            fonts::register_font_file(*registry, path, fonts::FontSourceKind::FontDirectoryFile);
+        }
+    }
+    for (const std::string& path : options.font_files) {
+        fonts::register_font_file(*registry, path, fonts::FontSourceKind::ConfiguredFontFile);
+    }
+    for (const Asset& asset : options.bundle_assets) {
+        if (asset.kind != AssetKind::Font) continue;
+        auto registered = fonts::register_font_data(*registry, asset.data, asset.name, fonts::FontSourceKind::FontAsset);
+        if (registered.is_err()) return make_err(EngineError{AssetFailure{std::move(registered).error()}});
+    }
+
+    BuiltEngine built;
+    built.bundle_stylesheet = std::make_shared<const std::string>(join_bundle_stylesheets(options.bundle_assets));
+    if (options.jit_log_path) {
+        built.jit_log = TRY(open_log(*options.jit_log_path, trace::EventLogKind::Jit,
+                                     previous != nullptr ? previous->jit_log : nullptr));
+    }
+    if (options.perf_log_path || options.perf_log) {
+        const std::string path = options.perf_log_path.value_or(std::string(kDefaultPerfLogPath));
+        built.perf_log = TRY(open_log(path, trace::EventLogKind::Performance,
+                                      previous != nullptr ? previous->perf_log : nullptr));
+    }
+    built.font_registry = std::move(registry);
+    built.css_cache = std::make_shared<CssCache>();
+    built.settings = copy_settings(options);
+    return built;
+}
+
+Result<PdfEngine, EngineError> new_pdf_engine(EngineOptions options) {
+    BuiltEngine built = TRY(build_engine(PdfEngine::clone(options)));
+    return PdfEngine{std::move(built), std::move(options), DocumentCssSettings{}};
+}
+
+Result<Unit, EngineError> rebuild_engine(PdfEngine& engine, EngineOptions options) {
+    engine.options = std::move(options);
+    BuiltEngine built = TRY(build_engine(PdfEngine::clone(engine.options), &engine.built));
+    engine.built = std::move(built);
+    return Unit{};
+}
+
+}  // namespace qm::engine

@@ -1,0 +1,104 @@
+#pragma once
+// The PdfEngine record and its build: turning EngineOptions (plain data) into the state every
+// render reads — the font registry, the joined bundle stylesheet, the JIT and performance logs
+// and an empty CSS cache — after checking the lazy layout settings and the conformance profile.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/result.h"
+#include "engine/engine_error.h"
+#include "engine/engine_options.h"
+#include "fonts/registry.h"
+#include "trace/event_log.h"
+
+namespace qm::engine {
+
+// Prepared stylesheets of document preparation, keyed by the text they were prepared from.
+// New and empty on every build; used under its mutex, also from worker threads.
+struct CssCache {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<const void>> entries;
+};
+
+// The copies of the options that renders read.
+struct EngineSettings {
+    pdf::PdfDocumentOptions document_options;
+    PageSize page_size;
+    PageMargins page_margin;
+    std::map<std::uint32_t, PageMargins> page_margins;
+    bool page_size_given = false;
+    bool page_margin_given = false;
+    std::optional<TextBand> header;
+    std::optional<TextBand> footer;
+    std::optional<HtmlBand> header_html;
+    std::optional<ResolvedWatermark> watermark;
+    std::map<std::string, PaginatedContextOp> paginated_context;
+    std::optional<TemplateBindingConfig> template_binding;
+    bool layout_lazy = false;
+    std::uint32_t lazy_max_passes = 4;
+    double lazy_budget_ms = 50.0;
+    JitMode jit_mode = JitMode::Off;
+    bool engine_flag_a = false;
+    bool engine_flag_b = true;
+};
+
+// Made only by build_engine. The shared parts live as long as their longest holder: the engine
+// and any render that took a reference.
+struct BuiltEngine {
+    std::shared_ptr<const fonts::FontRegistry> font_registry;
+    std::shared_ptr<const std::string> bundle_stylesheet;
+    std::shared_ptr<trace::EventLog> jit_log;   // absent unless a JIT log path is set
+    std::shared_ptr<trace::EventLog> perf_log;  // absent unless the performance log is on
+    std::shared_ptr<CssCache> css_cache;
+    EngineSettings settings;
+};
+
+// The native object behind a "quillmark.PdfEngine" capsule.
+struct PdfEngine {
+    BuiltEngine built;
+    EngineOptions options;
+    DocumentCssSettings css;
+
+    // A deep copy of the options: EngineOptions holds only owned values, so a copy shares
+    // nothing with its source.
+    [[nodiscard]] static EngineOptions clone(const EngineOptions& options) { return options; }
+};
+
+inline constexpr std::string_view kLazyNeedsConsent = "layout_strategy=lazy requires accept_lazy_layout_cost(true)";
+inline constexpr std::string_view kLazyNeedsPasses = "layout_strategy=lazy requires lazy_max_passes >= 2";
+inline constexpr std::string_view kLazyNeedsBudget = "layout_strategy=lazy requires lazy_budget_ms > 0";
+
+// Builds the engine state from the options, in a fixed order; the first failure ends the build
+// and drops everything it made. `previous` is the state being replaced by a rebuild: a log whose
+// path has not changed is kept open instead of being truncated again.
+[[nodiscard]] Result<BuiltEngine, EngineError> build_engine(EngineOptions options,
+                                                            const BuiltEngine* previous = nullptr);
+
+// Builds the engine for freshly parsed options (no logs to keep) and assembles the record with
+// the default document CSS settings.
+[[nodiscard]] Result<PdfEngine, EngineError> new_pdf_engine(EngineOptions options);
+
+// Replaces the options, then builds from a copy of them. On failure the new options stay stored
+// and the engine built before stays in use.
+[[nodiscard]] Result<Unit, EngineError> rebuild_engine(PdfEngine& engine, EngineOptions options);
+
+// The regular files directly inside a directory (symbolic links followed), in byte order of
+// their file names; an unreadable directory or entry is skipped.
+[[nodiscard]] std::vector<std::string> font_directory_files(const std::string& directory);
+
+// The stylesheet assets' data in order, decoded as UTF-8 with each ill-formed subsequence
+// replaced by U+FFFD, two line feeds between non-empty neighbours.
+[[nodiscard]] std::string join_bundle_stylesheets(std::span<const Asset> assets);
+
+// The bytes as UTF-8 text, each maximal ill-formed subsequence (Unicode, section 3.9) as U+FFFD.
+[[nodiscard]] std::string utf8_replacing_invalid(std::string_view bytes);
+
+}  // namespace qm::engine
