@@ -1,0 +1,37 @@
+#pragma once
+// The grid-template shorthand (rows / columns, with optional area strings), line names, area
+// strings, and storing a parsed template into a declaration block.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "css/value_grid.h"
+#include "style/specified_style.h"
+
+namespace qm::css {
+
+using LineNameLists = std::vector<std::vector<std::string>>;
+using GridAreaRows = std::vector<std::vector<std::optional<std::string>>>;
+
+struct GridTemplate {
+    std::vector<GridTrackSize> columns;
+    LineNameLists column_names;
+    std::vector<GridTrackSize> rows;
+    LineNameLists row_names;
+    std::optional<GridAreaRows> areas;
+    friend bool operator==(const GridTemplate&, const GridTemplate&) = default;
+};
+
+// One entry per line of the written list (bracket groups between tracks); empty when the
+// text is no track list.
+[[nodiscard]] LineNameLists parse_grid_line_names(std::string_view text);
+// "none" is the empty list; otherwise quoted rows of cells ("." runs are unnamed cells), all of
+// one width, each named area a rectangle.
+[[nodiscard]] std::optional<GridAreaRows> parse_grid_area_strings(std::string_view text);
+[[nodiscard]] std::optional<GridTemplate> parse_grid_template_shorthand(std::string_view text);
+// Replaces the block's explicit grid with the template.
+void apply_grid_template(style::SpecifiedStyle& s, GridTemplate t);
+
+}  // namespace qm::css

@@ -1,0 +1,20 @@
+#pragma once
+// list-style-type values: the predefined numbering keywords, strings, counter-style names and
+// anonymous counter styles written with symbols().
+
+#include <optional>
+#include <string_view>
+
+#include "style/value_types.h"
+
+namespace qm::css {
+
+using style::AnonymousListStyleSymbols;
+using style::ListStyleType;
+
+[[nodiscard]] std::optional<ListStyleType> parse_list_style_type(std::string_view text);
+// The text between the parentheses of symbols().
+[[nodiscard]] std::optional<AnonymousListStyleSymbols> parse_symbols_function(std::string_view args);
+[[nodiscard]] std::optional<ListStyleType> parse_counter_style_argument(std::string_view text);
+
+}  // namespace qm::css

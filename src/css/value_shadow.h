@@ -1,0 +1,17 @@
+#pragma once
+// text-shadow lists: offsets, an optional blur and an optional colour per layer.
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "style/value_types.h"
+
+namespace qm::css {
+
+using style::CssShadow;
+
+// "none" is the empty list; nothing means the value is invalid.
+[[nodiscard]] std::optional<std::vector<CssShadow>> parse_text_shadow_list(std::string_view text);
+
+}  // namespace qm::css

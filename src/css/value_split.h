@@ -1,0 +1,35 @@
+#pragma once
+// Splitting one value text into its top-level components: comma lists, space-separated words,
+// single character separators and the two halves around the first comma or slash. Brackets
+// nest (a stray closing bracket is an ordinary character); components are trimmed of Unicode
+// white space.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qm::css {
+
+using StringPair = std::pair<std::string_view, std::string_view>;
+
+// At "," outside parentheses and quoted strings; empty components dropped.
+[[nodiscard]] std::vector<std::string> split_top_level_commas(std::string_view text);
+// At Unicode white space outside parentheses.
+[[nodiscard]] std::vector<std::string> split_top_level_whitespace(std::string_view text);
+// At ASCII white space (tab, LF, FF, CR, space) outside parentheses.
+[[nodiscard]] std::vector<std::string> split_top_level_ascii_whitespace(std::string_view text);
+// At `separator` outside parentheses; empty components between separators are kept, a
+// trailing empty one is not.
+[[nodiscard]] std::vector<std::string> split_top_level_on(std::string_view text, char32_t separator);
+// At Unicode white space outside parentheses and square brackets.
+[[nodiscard]] std::vector<std::string> split_top_level_spaces(std::string_view text);
+// Around the first "," / "/" outside parentheses and square brackets; both halves non-empty.
+[[nodiscard]] std::optional<StringPair> split_top_level_comma_pair(std::string_view text);
+[[nodiscard]] std::optional<StringPair> split_top_level_slash_pair(std::string_view text);
+
+// Words between runs of Unicode white space, brackets not considered.
+[[nodiscard]] std::vector<std::string> split_unicode_whitespace(std::string_view text);
+
+}  // namespace qm::css

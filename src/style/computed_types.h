@@ -1,0 +1,154 @@
+#pragma once
+// Keyword enumerations and small records of the computed style. The numeric codes are the
+// member positions; readers in layout and painting compare these codes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "style/slot_types.h"
+#include "style/value_types.h"
+
+namespace qm::style {
+
+enum class Visibility : std::uint8_t { Visible = 0, Hidden = 1, Collapse = 2 };
+enum class Position : std::uint8_t { Static = 0, Relative = 1, Sticky = 2, Absolute = 3, Fixed = 4 };
+enum class FloatSide : std::uint8_t { None = 0, Left = 1, Right = 2, Footnote = 3 };
+enum class ClearSide : std::uint8_t { None = 0, Left = 1, Right = 2, Both = 3 };
+enum class ObjectFit : std::uint8_t { Fill = 0, Contain = 1, Cover = 2, None = 3, ScaleDown = 4 };
+enum class TextTransform : std::uint8_t { None = 0, Uppercase = 1, Lowercase = 2, Capitalize = 3 };
+enum class TextAlign : std::uint8_t {
+    Start = 0,
+    End = 1,
+    MatchParent = 2,
+    Left = 3,
+    Center = 4,
+    Right = 5,
+    Justify = 6,
+    JustifyAll = 7,
+};
+enum class TextAlignLast : std::uint8_t {
+    Auto = 0,
+    Start = 1,
+    End = 2,
+    Left = 3,
+    Center = 4,
+    Right = 5,
+    Justify = 6,
+};
+enum class TextJustify : std::uint8_t { Auto = 0, None = 1, InterWord = 2, InterCharacter = 3 };
+enum class Hyphens : std::uint8_t { None = 0, Manual = 1, Auto = 2 };
+enum class Direction : std::uint8_t { Ltr = 0, Rtl = 1 };
+enum class WritingMode : std::uint8_t {
+    HorizontalTb = 0,
+    VerticalRl = 1,
+    VerticalLr = 2,
+    SidewaysRl = 3,
+    SidewaysLr = 4,
+};
+enum class TextOrientation : std::uint8_t { Mixed = 0, Upright = 1, Sideways = 2 };
+enum class WhiteSpace : std::uint8_t {
+    Normal = 0,
+    Pre = 1,
+    NoWrap = 2,
+    PreWrap = 3,
+    BreakSpaces = 4,
+    PreLine = 5,
+    PreserveSpaces = 6,
+};
+enum class TextWrapMode : std::uint8_t { Wrap = 0, NoWrap = 1 };
+enum class TextWrapStyle : std::uint8_t { Auto = 0, Balance = 1, Stable = 2, Pretty = 3, AvoidOrphans = 4 };
+enum class WordBreak : std::uint8_t { Normal = 0, BreakWord = 1, BreakAll = 2, KeepAll = 3, Anywhere = 4 };
+enum class OverflowWrap : std::uint8_t { Normal = 0, BreakWord = 1, Anywhere = 2 };
+enum class LineBreak : std::uint8_t { Auto = 0, Loose = 1, Normal = 2, Strict = 3, Anywhere = 4 };
+enum class TextOverflow : std::uint8_t { Clip = 0, Ellipsis = 1 };
+enum class TextDecorationStyle : std::uint8_t { Solid = 0, Double = 1, Dotted = 2, Dashed = 3, Wavy = 4 };
+enum class TextDecorationSkipInk : std::uint8_t { Auto = 0, None = 1, All = 2 };
+enum class BorderCollapse : std::uint8_t { Collapse = 0, Separate = 1 };
+enum class CaptionSide : std::uint8_t { Top = 0, Bottom = 1 };
+enum class TableLayout : std::uint8_t { Auto = 0, Fixed = 1 };
+enum class EmptyCells : std::uint8_t { Show = 0, Hide = 1 };
+enum class BoxSizing : std::uint8_t { ContentBox = 0, BorderBox = 1 };
+enum class FlexDirection : std::uint8_t { Row = 0, RowReverse = 1, Column = 2, ColumnReverse = 3 };
+enum class FlexWrap : std::uint8_t { NoWrap = 0, Wrap = 1, WrapReverse = 2 };
+enum class JustifyContent : std::uint8_t {
+    FlexStart = 0,
+    FlexEnd = 1,
+    Center = 2,
+    SafeCenter = 3,
+    SpaceBetween = 4,
+    SpaceAround = 5,
+    SpaceEvenly = 6,
+};
+enum class AlignItems : std::uint8_t {
+    FlexStart = 0,
+    FlexEnd = 1,
+    Center = 2,
+    Stretch = 3,
+    FirstBaseline = 4,
+    LastBaseline = 5,
+};
+enum class AlignSelf : std::uint8_t {
+    Auto = 0,
+    FlexStart = 1,
+    FlexEnd = 2,
+    Center = 3,
+    Stretch = 4,
+    FirstBaseline = 5,
+    LastBaseline = 6,
+};
+enum class AlignContent : std::uint8_t {
+    FlexStart = 0,
+    FlexEnd = 1,
+    Center = 2,
+    Stretch = 3,
+    SpaceBetween = 4,
+    SpaceAround = 5,
+    SpaceEvenly = 6,
+};
+enum class Overflow : std::uint8_t { Visible = 0, Hidden = 1, Clip = 2 };
+enum class ListStylePosition : std::uint8_t { Outside = 0, Inside = 1 };
+
+// Underline, overline, line-through.
+struct TextDecorationLines {
+    bool underline = false;
+    bool overline = false;
+    bool line_through = false;
+    friend bool operator==(const TextDecorationLines&, const TextDecorationLines&) = default;
+};
+
+// Vertical 0 none (auto), 1 from-font, 2 under; side 0 left, 1 right, 2 none.
+struct UnderlinePosition {
+    std::uint8_t vertical = 0;
+    std::uint8_t side = 2;
+    friend bool operator==(const UnderlinePosition&, const UnderlinePosition&) = default;
+};
+
+struct InitialLetter {
+    float size = 1.0f;
+    std::uint32_t sink = 1;
+    friend bool operator==(const InitialLetter&, const InitialLetter&) = default;
+};
+
+// The computed border-image or mask-border: slice 100%, no source, outsets 0, widths 1,
+// repeat stretch unless declared.
+struct BorderImageStyle {
+    std::array<BorderImageValue::Slice, 4> slice{};
+    bool fill = false;
+    std::optional<CssImage> source;
+    std::array<BorderImageValue::NumberOrLength, 4> outset{0.0f, 0.0f, 0.0f, 0.0f};
+    std::array<BorderImageValue::WidthValue, 4> width{1.0f, 1.0f, 1.0f, 1.0f};
+    std::array<BorderImageRepeat, 2> repeat{BorderImageRepeat::Stretch, BorderImageRepeat::Stretch};
+    friend bool operator==(const BorderImageStyle&, const BorderImageStyle&) = default;
+};
+
+// The outcome of the last font-face selection of the element.
+struct FontFaceSelection {
+    std::uint64_t key = 0;
+    std::uint32_t count = 0;
+    bool face_weight_matched = false;
+    bool face_style_matched = false;
+    friend bool operator==(const FontFaceSelection&, const FontFaceSelection&) = default;
+};
+
+}  // namespace qm::style

@@ -1,0 +1,59 @@
+// The initial values of the computed style.
+
+#include <string>
+
+#include "base/numeric.h"
+#include "canvas/pt.h"
+#include "style/computed_style.h"
+
+namespace qm::style {
+
+CssLength zero_length() { return CssLength::absolute(Pt{}); }
+
+LengthSides zero_sides() { return {zero_length(), zero_length(), zero_length(), zero_length()}; }
+
+LengthPair zero_pair() { return {zero_length(), zero_length()}; }
+
+CornerRadiusLengths zero_radii() {
+    CornerRadiusLengths radii;
+    radii.fill(zero_length());
+    return radii;
+}
+
+CssLength initial_outline_width() {
+    return CssLength::absolute(Pt::from_raw(kInitialOutlineWidthRaw));
+}
+
+BackgroundPosition centered_position() {
+    PositionComponent center{PositionComponent::Kind::Center, CssLength::percent(0.5f)};
+    return BackgroundPosition{center, center};
+}
+
+SharedString default_font_name() {
+    static const SharedString kName("Helvetica");
+    return kName;
+}
+
+Cow<SharedStringList> initial_font_families() {
+    static const Cow<SharedStringList> kFamilies(SharedStringList{default_font_name()});
+    return kFamilies;
+}
+
+std::vector<QuotePair> initial_quotes() { return {QuotePair{"\"", "\""}}; }
+
+Cow<QuotePairList> shared_initial_quotes() {
+    static const Cow<QuotePairList> kQuotes(initial_quotes());
+    return kQuotes;
+}
+
+ComputedStyle root_computed_style(I32F32 default_font_size) {
+    ComputedStyle style;
+    style.font_size = default_font_size;
+    style.root_font_size = default_font_size;
+    // 1.2 times the default size, on the milli-point grid like every other length.
+    style.root_line_height =
+        canvas::pt_mul_div(Pt{default_font_size}, 6, 5).value;
+    return style;
+}
+
+}  // namespace qm::style

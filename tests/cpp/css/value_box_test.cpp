@@ -1,0 +1,101 @@
+#include "css/value_box.h"
+
+#include <gtest/gtest.h>
+
+#include "css/value_length.h"
+
+namespace qm::css {
+namespace {
+
+using K = CssLength::Kind;
+CssLength px(float v) { return CssLength::absolute(canvas::pt_from_f32(v * 0.75f)); }
+
+TEST(BoxValues, SizeValue) {
+    struct Case {
+        const char* text;
+        std::optional<LengthOrRaw> want;
+    } cases[] = {
+        {"MIN-CONTENT", CssLength::keyword(K::MinContent)},
+        {"auto", CssLength::keyword(K::Auto)},
+        {"fit-content", CssLength::keyword(K::FitContent)},
+        {"calc(var(--W) + 1px)", std::string("calc(var(--w) + 1px)")},
+        {"5", std::nullopt},
+        {"0", CssLength::absolute(Pt{})},
+        {"-10%", std::nullopt},
+        {"-1px", std::nullopt},
+        {"50%", CssLength::percent(0.5f)},
+        {"calc(10% - 20px)", CssLength::calc(CalcLength{canvas::pt_from_f32(-15), 0.1f, 0, 0})},
+        {"inf", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_size_value(c.text), c.want) << c.text;
+}
+
+TEST(BoxValues, ShorthandLists) {
+    using A = std::array<CssLength, 4>;
+    EXPECT_EQ(parse_box_shorthand_values("1px 2px"), (A{px(1), px(2), px(1), px(2)}));
+    EXPECT_EQ(parse_box_shorthand_values("1px 2px 3px"), (A{px(1), px(2), px(3), px(2)}));
+    EXPECT_EQ(parse_box_shorthand_values("0"), (A{px(0), px(0), px(0), px(0)}));
+    for (const char* bad : {"1px 2px 3px 4px 5px", "auto", "-1px", "", "5", "1px inherit"})
+        EXPECT_FALSE(parse_box_shorthand_values(bad).has_value()) << bad;
+}
+
+TEST(BoxValues, ImageSlice) {
+    auto s = parse_image_slice("fill 10%");
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->fill);
+    for (const auto& side : s->sides) EXPECT_EQ(side, (SliceValue{true, 0.1f}));
+    auto mixed = parse_image_slice("30 20% fill");
+    ASSERT_TRUE(mixed);
+    EXPECT_EQ(mixed->sides, (std::array<SliceValue, 4>{SliceValue{false, 30}, SliceValue{true, 0.2f},
+                                                       SliceValue{false, 30}, SliceValue{true, 0.2f}}));
+    for (const char* bad : {"fill 1 fill", "-1", "fill", "", "1 2 3 4 5", "10px"})
+        EXPECT_FALSE(parse_image_slice(bad).has_value()) << bad;
+}
+
+}  // namespace
+}  // namespace qm::css
+
+#include "css/value_box_store.h"
+
+namespace qm::css {
+namespace {
+
+TEST(BoxStores, SizesFlexAndEdges) {
+    using style::SpecifiedStyle;
+    SpecifiedStyle s = SpecifiedStyle::new_unset();
+    s.set_revert_layer(style::kFlagWidth, true);
+    EXPECT_TRUE(set_size_property_value("inline-size", LengthOrRaw{CssLength::em(2)}, s));
+    EXPECT_EQ(s.inline_size, CssLength::em(2));
+    EXPECT_TRUE(s.revert_layer_requested(style::kFlagWidth));  // untouched by inline-size
+    EXPECT_TRUE(set_size_property_value("width", LengthOrRaw{std::string("var(--w)")}, s));
+    EXPECT_FALSE(s.width.has_value());
+    EXPECT_EQ(*s.width_raw, "var(--w)");
+    EXPECT_FALSE(s.revert_layer_requested(style::kFlagWidth));
+    EXPECT_TRUE(set_size_property_value("width", LengthOrRaw{CssLength::percent(0.5f)}, s));
+    EXPECT_FALSE(s.width_raw.has_value());
+    EXPECT_FALSE(set_size_property_value("depth", LengthOrRaw{CssLength::em(1)}, s));
+
+    store_flex_values(s, 2, 0, LengthOrRaw{CssLength::keyword(K::Content)});
+    EXPECT_EQ(s.flex_grow, 2.0f);
+    EXPECT_EQ(s.flex_shrink, 0.0f);
+    EXPECT_EQ(s.flex_basis, CssLength::keyword(K::Content));
+
+    s.margin_inline_start_raw.set(style::ScaledRawText{"var(--m)", 1});
+    s.set_revert_layer(style::kFlagMarginInlineStart, true);
+    store_inline_start_end_lengths(true, s, std::nullopt, CssLength::em(1));
+    EXPECT_TRUE(s.margin_inline_start_raw.has_value());
+    EXPECT_TRUE(s.revert_layer_requested(style::kFlagMarginInlineStart));
+    EXPECT_EQ(s.margin_inline_end, CssLength::em(1));
+    store_block_start_end_lengths(false, s, CssLength::em(3), std::nullopt);
+    EXPECT_EQ(s.padding_block_start, CssLength::em(3));
+    EXPECT_FALSE(s.padding_block_end.has_value());
+
+    s.outline_offset = CssLength::em(1);
+    store_outline_offset_raw(s, "var(--o)");
+    EXPECT_FALSE(s.outline_offset.has_value());
+    EXPECT_EQ(*s.outline_offset_raw, "var(--o)");
+}
+
+}  // namespace
+}  // namespace qm::css

@@ -1,0 +1,82 @@
+#include "css/value_grid_template.h"
+
+#include <gtest/gtest.h>
+
+#include "css/value_length.h"
+
+namespace qm::css {
+namespace {
+
+using K = TrackBreadth::Kind;
+GridTrackSize fixed(float px) {
+    TrackBreadth b{K::Length, CssLength::absolute(canvas::pt_from_f32(px * 0.75f)), 0};
+    return GridTrackSize{b, b};
+}
+GridTrackSize flex(float f) { return GridTrackSize{TrackBreadth{}, TrackBreadth{K::Flex, CssLength(), f}}; }
+const GridTrackSize kAutoTrack{};
+using Names = LineNameLists;
+using Cells = std::vector<std::optional<std::string>>;
+
+TEST(GridTemplateShorthand, TrackForms) {
+    auto t = parse_grid_template_shorthand("100px 1fr / 50px 50px");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->rows, (std::vector<GridTrackSize>{fixed(100), flex(1)}));
+    EXPECT_EQ(t->columns, (std::vector<GridTrackSize>{fixed(50), fixed(50)}));
+    EXPECT_EQ(t->row_names, (Names{{}, {}, {}}));
+    EXPECT_EQ(t->areas, GridAreaRows{});
+
+    auto named = parse_grid_template_shorthand("[top] 100px [bottom] / [left] 1fr [right]");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->row_names, (Names{{"top"}, {"bottom"}}));
+    EXPECT_EQ(named->column_names, (Names{{"left"}, {"right"}}));
+    for (const char* bad : {"100px 1fr", "none", "/ 1fr", "bogus / 1fr"})
+        EXPECT_FALSE(parse_grid_template_shorthand(bad).has_value()) << bad;
+}
+
+TEST(GridTemplateShorthand, AreaForms) {
+    auto t = parse_grid_template_shorthand("'a b' 40px 'c d' / 1fr 1fr");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->rows, (std::vector<GridTrackSize>{fixed(40), kAutoTrack}));
+    EXPECT_EQ(t->areas, (GridAreaRows{Cells{"a", "b"}, Cells{"c", "d"}}));
+    EXPECT_EQ(t->row_names, (Names{{}, {}, {}}));
+    EXPECT_FALSE(parse_grid_template_shorthand("'a b' / 1fr").has_value());
+    EXPECT_FALSE(parse_grid_template_shorthand("'a' 10px 20px / 1fr").has_value());
+    auto junk = parse_grid_template_shorthand("'a' junk / 1fr");
+    ASSERT_TRUE(junk);
+    EXPECT_EQ(junk->rows, std::vector<GridTrackSize>{kAutoTrack});
+    auto none_columns = parse_grid_template_shorthand("'a' [n] 10px / none");
+    ASSERT_TRUE(none_columns);
+    EXPECT_EQ(none_columns->rows, std::vector<GridTrackSize>{fixed(10)});
+    EXPECT_TRUE(none_columns->columns.empty());
+    EXPECT_FALSE(parse_grid_template_shorthand("'a b / 1fr").has_value());
+}
+
+TEST(GridAreaStrings, Validity) {
+    EXPECT_EQ(parse_grid_area_strings("NONE"), GridAreaRows{});
+    EXPECT_EQ(parse_grid_area_strings("'a . ..' \"a b c\""),
+              (GridAreaRows{Cells{"a", std::nullopt, std::nullopt}, Cells{"a", "b", "c"}}));
+    for (const char* bad : {"'a b' 'c'", "'a b a'", "'a' x 'b'", "''", "'a' 'b' 'a'", "'open"})
+        EXPECT_FALSE(parse_grid_area_strings(bad).has_value()) << bad;
+    EXPECT_TRUE(parse_grid_area_strings("'a a' 'a a' 'b b'").has_value());
+    EXPECT_EQ(parse_grid_line_names("[A b] 10px repeat(2, 1fr) [c]"), (Names{{"a", "b"}, {}, {"c"}}));
+    EXPECT_TRUE(parse_grid_line_names("10px bogus").empty());
+}
+
+TEST(GridTemplateStore, ReplacesWhatWasThere) {
+    style::SpecifiedStyle s = style::SpecifiedStyle::new_unset();
+    s.grid_template_columns_raw.set(std::string("var(--c)"));
+    apply_grid_template(s, *parse_grid_template_shorthand("'a b' 'c d' 'e f' / 1fr 2fr"));
+    EXPECT_EQ(s.grid_rows, 3);
+    EXPECT_EQ(s.grid_columns, 2);
+    EXPECT_EQ(s.grid_template_columns->size(), 2u);
+    EXPECT_EQ(*s.grid_template_columns_raw, style::GridTemplateRaw{style::NoneKeyword{}});
+    EXPECT_EQ(*s.grid_template_rows_auto_repeat, style::GridAutoRepeatSlot{style::NoneKeyword{}});
+    apply_grid_template(s, *parse_grid_template_shorthand("10px / 20px"));
+    EXPECT_EQ(s.grid_rows, 1);
+    EXPECT_EQ(s.grid_columns, 1);
+    EXPECT_EQ(*s.grid_template_areas, GridAreaRows{});
+    EXPECT_EQ(*s.grid_template_rows, std::vector<GridTrackSize>{fixed(10)});
+}
+
+}  // namespace
+}  // namespace qm::css

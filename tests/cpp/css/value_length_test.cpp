@@ -1,0 +1,242 @@
+#include "css/value_length.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace qm::css {
+namespace {
+
+using K = CssLength::Kind;
+
+Pt pt(float points) { return canvas::pt_from_f32(points); }
+
+LengthSum sum(float abs, float percent, float em, std::optional<LengthKind> kind = std::nullopt) {
+    LengthSum s;
+    s.abs = abs;
+    s.percent = percent;
+    s.em = em;
+    s.kind = kind;
+    return s;
+}
+
+TEST(LengthFromDimension, Table) {
+    LengthSum ex_sum = sum(2, 0, 0);
+    ex_sum.ex = 1;
+    FontRelativeLength ex_want;
+    ex_want.base = CalcLength{pt(2), 0, 0, 0};
+    ex_want.ex = 1;
+    struct Case {
+        LengthSum in;
+        std::optional<CssLength> want;
+    } cases[] = {
+        {sum(0, 0, 0, LengthKind::Em), CssLength::em(0)},
+        {sum(0, 0, 0, LengthKind::Percent), CssLength::percent(0)},
+        {sum(0, 0, 0, LengthKind::Mixed), CssLength::absolute(Pt{})},
+        {sum(0, 0, 0, LengthKind::Viewport), CssLength::absolute(Pt{})},
+        {sum(0, 0, 0), CssLength::absolute(Pt{})},
+        {sum(0.0004f, 0.5f, 0), CssLength::percent(0.5f)},
+        {sum(2, 0.5f, 0), CssLength::calc(CalcLength{pt(2), 0.5f, 0, 0})},
+        {sum(3, 0, 1e-7f), CssLength::absolute(pt(3))},
+        {ex_sum, CssLength::font_relative(ex_want)},
+        {[] { LengthSum s; s.vw = 0.01f; return s; }(), std::nullopt},
+        {[] { LengthSum s = sum(3, 0, 0); s.vmin = 1; return s; }(), std::nullopt},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(length_from_dimension(cases[i].in), cases[i].want) << i;
+}
+
+TEST(LengthFromClampedCalc, Table) {
+    EXPECT_EQ(length_from_clamped_calc(CalcClamped{20.0f, 10.0f, sum(15, 0, 0)}), CssLength::absolute(pt(20)));
+    EXPECT_EQ(length_from_clamped_calc(CalcClamped{std::nullopt, 10.0f, sum(15, 0, 0)}), CssLength::absolute(pt(10)));
+    EXPECT_EQ(length_from_clamped_calc(CalcClamped{5.0f, 30.0f, sum(15, 0.5f, 0)}),
+              CssLength::clamped(ClampedLength{pt(5), pt(30), CalcLength{pt(15), 0.5f, 0, 0}}));
+    // A bound that is not finite becomes 0 pt.
+    EXPECT_EQ(length_from_clamped_calc(CalcClamped{std::numeric_limits<float>::infinity(), std::nullopt, sum(0, 0.5f, 0)}),
+              CssLength::clamped(ClampedLength{Pt{}, std::nullopt, CalcLength{Pt{}, 0.5f, 0, 0}}));
+    LengthSum vw;
+    vw.vw = 1;
+    EXPECT_FALSE(length_from_clamped_calc(CalcClamped{1.0f, 2.0f, vw}).has_value());
+}
+
+TEST(LinearLength, FromCalcSum) {
+    LinearLength l = linear_length_from_calc_sum(sum(3, 0.5f, 1));
+    EXPECT_EQ(l.abs, pt(3));
+    EXPECT_EQ(l.em.raw, 0x1'8000'0000LL);
+    LengthSum inf = sum(0, 0, std::numeric_limits<float>::infinity());
+    inf.vw = 0.25f;
+    l = linear_length_from_calc_sum(inf);
+    EXPECT_EQ(l.em.raw, 0);
+    EXPECT_EQ(l.vw.raw, 0x4000'0000LL);
+    EXPECT_EQ(i32f32_from_f32(1.2f).raw, 0x1'3333'3400LL);
+    EXPECT_EQ(i32f32_from_f32(0.8f).raw, 0x0'CCCC'CD00LL);
+}
+
+TEST(ParseCssLength, Table) {
+    struct Case {
+        const char* text;
+        std::optional<CssLength> loose, strict;
+    } cases[] = {
+        {"10px", CssLength::absolute(pt(7.5f)), CssLength::absolute(pt(7.5f))},
+        {" \xC2\xA0" "12pt ", CssLength::absolute(pt(12)), CssLength::absolute(pt(12))},
+        {"10", CssLength::absolute(pt(7.5f)), std::nullopt},
+        {"0", CssLength::absolute(Pt{}), CssLength::absolute(Pt{})},
+        {"0.0", CssLength::absolute(Pt{}), CssLength::absolute(Pt{})},
+        {"-0", CssLength::absolute(Pt{}), CssLength::absolute(Pt{})},
+        {"0.001", CssLength::absolute(canvas::pt_from_milli(1)), std::nullopt},  // 0.00075 pt
+        {"-5px", CssLength::absolute(pt(-3.75f)), CssLength::absolute(pt(-3.75f))},
+        {"50%", CssLength::percent(0.5f), CssLength::percent(0.5f)},
+        {"1.5em", CssLength::em(1.5f), CssLength::em(1.5f)},
+        {"calc(10% + 2pt)", CssLength::calc(CalcLength{pt(2), 0.1f, 0, 0}), CssLength::calc(CalcLength{pt(2), 0.1f, 0, 0})},
+        {"10vw", std::nullopt, std::nullopt},
+        {"90deg", std::nullopt, std::nullopt},
+        {"auto", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"10px 20px", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse_css_length(c.text), c.loose) << c.text;
+        EXPECT_EQ(parse_css_length_strict(c.text), c.strict) << c.text;
+    }
+}
+
+TEST(ParseCalcLengthSum, AcceptsOnlySums) {
+    const char* accepted[] = {"12px", "1.5em", "50%", "calc(1em + 2px)", "0"};
+    for (const char* t : accepted) EXPECT_TRUE(parse_calc_length_sum(t).has_value()) << t;
+    EXPECT_EQ(parse_calc_length_sum("0"), LengthSum{});
+    const char* refused[] = {"min(1em, 2px)", "clamp(1em, 2vw, 2em)", "1.5", "90deg", ""};
+    for (const char* t : refused) EXPECT_FALSE(parse_calc_length_sum(t).has_value()) << t;
+}
+
+TEST(ColorChannelExpression, SubstitutesChannelNames) {
+    std::array<std::pair<std::string_view, float>, 4> ch{{{"r", 200}, {"g", 0.5f}, {"b", -3.25f}, {"alpha", 1}}};
+    struct Case {
+        const char* text;
+        std::optional<float> want;
+    } cases[] = {
+        {"calc(r / 2)", 100}, {"r", 200},           {"R", 200},
+        {"calc(g + b)", -2.75f}, {"min(r, 5)", 5}, {"r2", std::nullopt},
+        {"calc(r * 2px)", std::nullopt}, {"alpha", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eval_color_channel_expression(c.text, ch), c.want) << c.text;
+}
+
+TEST(KeywordLengthParsers, Table) {
+    EXPECT_EQ(parse_length_pair("1px solid 2px"),
+              (std::vector<CssLength>{CssLength::absolute(pt(0.75f)), CssLength::absolute(pt(1.5f))}));
+    EXPECT_TRUE(parse_length_pair("solid").empty());
+
+    using AutoOr = std::variant<AutoKeyword, CssLength>;
+    EXPECT_EQ(parse_auto_or_length("AUTO"), AutoOr(AutoKeyword{}));
+    EXPECT_EQ(parse_auto_or_length("10px"), AutoOr(CssLength::absolute(pt(7.5f))));
+    EXPECT_TRUE(parse_auto_or_length("calc(10% + 2px)").has_value());
+    EXPECT_FALSE(parse_auto_or_length("min(10%, 2px)").has_value());
+    EXPECT_FALSE(parse_auto_or_length("2ex").has_value());
+
+    EXPECT_EQ(parse_normal_or_length(" Normal "), CssLength::absolute(Pt{}));
+    EXPECT_EQ(parse_normal_or_length("2PX"), CssLength::absolute(pt(1.5f)));
+    EXPECT_FALSE(parse_normal_or_length("").has_value());
+
+    using Spacing = std::variant<CssLength, std::string>;
+    EXPECT_EQ(parse_spacing_length("var(--gap)"), Spacing(std::string("var(--gap)")));
+    EXPECT_EQ(parse_spacing_length("calc(VAR(--gap) * 2)"), Spacing(std::string("calc(var(--gap) * 2)")));
+    EXPECT_EQ(parse_spacing_length("INHERIT"), Spacing(CssLength::keyword(K::Inherit)));
+    EXPECT_EQ(parse_spacing_length("unset"), Spacing(CssLength::absolute(Pt{})));
+    EXPECT_FALSE(parse_spacing_length("revert-layer").has_value());
+    EXPECT_FALSE(parse_spacing_length("").has_value());
+}
+
+TEST(ResolveLength, EveryKind) {
+    const Pt base = pt(200), font = pt(12), root = pt(10);
+    FontRelativeLength fr;
+    fr.ex = 1;
+    struct Case {
+        CssLength length;
+        Pt percentage_base, font_size, root_size;
+        Pt want;
+    } cases[] = {
+        {CssLength::absolute(pt(7)), base, font, root, pt(7)},
+        {CssLength::percent(0.5f), base, font, root, pt(100)},
+        {CssLength::em(1.5f), base, font, root, pt(18)},
+        {CssLength::rem(2), base, font, root, pt(20)},
+        {CssLength::calc(CalcLength{pt(3), 0, std::numeric_limits<float>::infinity(), 0}), base, font, root, pt(3)},
+        {CssLength::calc(CalcLength{pt(1), 0.1f, 1, 1}), base, font, root, pt(43)},
+        {CssLength::clamped(ClampedLength{pt(10), pt(20), CalcLength{Pt{}, 0.5f, 0, 0}}), pt(100), font, root, pt(20)},
+        {CssLength::clamped(ClampedLength{pt(10), pt(20), CalcLength{Pt{}, 0.5f, 0, 0}}), pt(10), font, root, pt(10)},
+        {CssLength::clamped(ClampedLength{pt(20), pt(10), CalcLength{pt(15), 0, 0, 0}}), base, font, root, pt(20)},
+        {CssLength::font_relative(fr), base, pt(10), root, pt(5)},
+        {CssLength::font_relative([] { FontRelativeLength f; f.cap = 1; return f; }()), base, pt(10), root, pt(7)},
+        {CssLength::font_relative([] { FontRelativeLength f; f.lh = 1; return f; }()), base, pt(10), root, pt(12)},
+        {CssLength::font_relative([] { FontRelativeLength f; f.rlh = 1; return f; }()), base, pt(10), pt(16), pt(19.2f)},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        EXPECT_EQ(resolve_length_to_pt(c.length, c.percentage_base, c.font_size, c.root_size), c.want) << i;
+    }
+    for (K k : {K::Auto, K::Content, K::MinContent, K::MaxContent, K::FitContent, K::Inherit, K::Initial})
+        EXPECT_EQ(resolve_length_to_pt(CssLength::keyword(k), base, font, root), Pt{});
+}
+
+TEST(LineHeightToPt, Table) {
+    using L = style::LineHeightValue;
+    LinearLength rem1;
+    rem1.rem = I32F32{std::int64_t{1} << 32};
+    rem1.vw = I32F32{std::int64_t{1} << 32};
+    struct Case {
+        L value;
+        Pt font_size;
+        Pt want;
+    } cases[] = {
+        {L{L::Normal{}}, pt(10), pt(12)},
+        {L{L::Normal{}}, pt(11), pt(13.2f)},
+        {L{L::Normal{}}, canvas::pt_from_milli(1), canvas::pt_from_milli(1)},
+        {L{L::Inherit{}}, pt(10), pt(12)},
+        {L{L::Number{1.5f}}, pt(10), pt(15)},
+        {L{L::Length{pt(20)}}, pt(10), pt(20)},
+        {L{L::FontScale{I32F32{std::int64_t{3} << 31}}}, pt(10), pt(15)},
+        {L{rem1}, pt(10), pt(10)},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(line_height_to_pt(cases[i].value, cases[i].font_size), cases[i].want) << i;
+}
+
+TEST(SidePercentages, OnlyPercentSidesResolve) {
+    BoxSideLengths sides{CssLength::percent(1e-8f), CssLength::calc(CalcLength{Pt{}, 0, 1, 0}),
+                         CssLength::percent(0.1f), std::nullopt};
+    BoxSideLengths out = resolve_side_percentages(sides, pt(300), pt(12), pt(16));
+    EXPECT_EQ(out[0], sides[0]);
+    EXPECT_EQ(out[1], sides[1]);
+    EXPECT_EQ(out[2], CssLength::absolute(pt(30)));
+    EXPECT_FALSE(out[3].has_value());
+    BoxSideLengths clamped{CssLength::clamped(ClampedLength{std::nullopt, pt(5), CalcLength{Pt{}, 0.5f, 0, 0}}),
+                           std::nullopt, std::nullopt, std::nullopt};
+    EXPECT_EQ(resolve_side_percentages(clamped, pt(100), pt(12), pt(16))[0], CssLength::absolute(pt(5)));
+}
+
+TEST(PageSizeAndCorners, Resolve) {
+    auto [w, h] = page_size_from_inches(8.5f, 11);
+    EXPECT_EQ(w, pt(612));
+    EXPECT_EQ(h, pt(792));
+
+    std::array<CssLength, 8> half;
+    half.fill(CssLength::percent(0.5f));
+    CornerRadii r = resolve_corner_radii(half, pt(200).value, pt(100).value, pt(12), pt(16));
+    EXPECT_EQ(r, (CornerRadii{pt(100), pt(50), pt(100), pt(50), pt(100), pt(50), pt(100), pt(50)}));
+    std::array<CssLength, 8> em;
+    em.fill(CssLength::em(1));
+    r = resolve_corner_radii(em, pt(200).value, pt(100).value, pt(12), pt(16));
+    EXPECT_EQ(r.top_left_h, pt(12));
+    EXPECT_EQ(r.bottom_left_v, pt(12));
+}
+
+TEST(CssLengthEquality, NaNNeverEqual) {
+    float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_NE(CssLength::percent(nan), CssLength::percent(nan));
+    EXPECT_EQ(CssLength::keyword(K::Auto), CssLength());
+    EXPECT_NE(CssLength::keyword(K::Inherit), CssLength::keyword(K::Initial));
+}
+
+}  // namespace
+}  // namespace qm::css

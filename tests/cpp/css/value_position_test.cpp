@@ -1,0 +1,110 @@
+#include "css/value_position.h"
+
+#include <gtest/gtest.h>
+
+#include "css/value_length.h"
+
+namespace qm::css {
+namespace {
+
+using K = PositionComponent::Kind;
+Pt pt(float v) { return canvas::pt_from_f32(v); }
+CssLength px(float v) { return CssLength::absolute(pt(v * 0.75f)); }
+CssLength pc(float f) { return CssLength::percent(f); }
+PositionComponent start(CssLength l) { return PositionComponent{K::Start, l}; }
+PositionComponent end(CssLength l) { return PositionComponent{K::End, l}; }
+PositionComponent center() { return PositionComponent{K::Center, pc(0)}; }
+const CssLength kZero = CssLength::absolute(Pt{});
+
+TEST(BackgroundPositionParse, Table) {
+    struct Case {
+        const char* text;
+        std::optional<BackgroundPosition> want;
+    } cases[] = {
+        {"left", BackgroundPosition{start(kZero), center()}},
+        {"bottom", BackgroundPosition{center(), end(kZero)}},
+        {"10px", BackgroundPosition{start(px(10)), center()}},
+        {"center", BackgroundPosition{center(), center()}},
+        {"top left", BackgroundPosition{start(kZero), start(kZero)}},
+        {"left top", BackgroundPosition{start(kZero), start(kZero)}},
+        {"LEFT TOP", BackgroundPosition{start(kZero), start(kZero)}},
+        {"right 10px bottom 20px", BackgroundPosition{end(px(10)), end(px(20))}},
+        {"right 10px top", BackgroundPosition{end(px(10)), start(kZero)}},
+        {"left 10px", BackgroundPosition{start(kZero), start(px(10))}},
+        {"top 10px", BackgroundPosition{start(px(10)), start(kZero)}},
+        {"center 10px", BackgroundPosition{center(), start(px(10))}},
+        {"10px center", BackgroundPosition{start(px(10)), center()}},
+        {"left right", BackgroundPosition{end(kZero), start(kZero)}},
+        {"10px 20px 30px", BackgroundPosition{start(px(10)), start(px(20))}},
+        {"10px 20px bogus", std::nullopt},
+        {"left bogus", std::nullopt},
+        {"", std::nullopt},
+        {"50% 25%", BackgroundPosition{start(pc(0.5f)), start(pc(0.25f))}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_background_position(c.text), c.want) << c.text;
+}
+
+TEST(CssPositionParse, Table) {
+    using V = std::vector<std::string>;
+    struct Case {
+        V tokens;
+        std::optional<CssPosition> want;
+    } cases[] = {
+        {{"right"}, CssPosition{pc(1), pc(0.5f)}},
+        {{"top"}, CssPosition{pc(0.5f), pc(0)}},
+        {{"start"}, CssPosition{pc(0), pc(0.5f)}},
+        {{"10px"}, CssPosition{px(10), pc(0.5f)}},
+        {{"top", "left"}, CssPosition{pc(0), pc(0)}},
+        {{"left", "left"}, std::nullopt},
+        {{"10px", "20%"}, CssPosition{px(10), pc(0.2f)}},
+        {{"right", "10px", "bottom", "20%"},
+         CssPosition{CssLength::calc(CalcLength{pt(-7.5f), 1, 0, 0}), pc(0.8f)}},
+        {{"center", "10px", "top", "0"}, std::nullopt},
+        {{"right", "0", "top", "0"}, CssPosition{pc(1), kZero}},
+        {{"top", "5px", "left", "6px"}, CssPosition{px(6), px(5)}},
+        {{"left", "top", "center"}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_css_position(c.tokens), c.want) << c.tokens.size();
+}
+
+TEST(ComplementLength, Kinds) {
+    struct Case {
+        CssLength in;
+        CssLength want;
+    } cases[] = {
+        {kZero, pc(1)},
+        {px(10), CssLength::calc(CalcLength{pt(-7.5f), 1, 0, 0})},
+        {pc(0.25f), pc(0.75f)},
+        {CssLength::em(2), CssLength::calc(CalcLength{Pt{}, 1, -2, 0})},
+        {CssLength::rem(0), pc(1)},
+        {CssLength::calc(CalcLength{pt(3), 1, 0, 0}), CssLength::absolute(pt(-3))},
+        {CssLength::calc(CalcLength{Pt{}, 0.25f, 0, 0}), pc(0.75f)},
+        {CssLength::calc(CalcLength{Pt{}, 1, 2, 0}), CssLength::em(-2)},
+        {CssLength::calc(CalcLength{Pt{}, 1, 0, 3}), CssLength::rem(-3)},
+        {CssLength::keyword(CssLength::Kind::Auto), CssLength::keyword(CssLength::Kind::Auto)},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(complement_length(cases[i].in), cases[i].want) << i;
+}
+
+TEST(TransformOriginParse, Table) {
+    struct Case {
+        const char* text;
+        std::optional<TransformOrigin> want;
+    } cases[] = {
+        {"left top 10px", TransformOrigin{pc(0), pc(0), px(10)}},
+        {"10px", TransformOrigin{px(10), pc(0.5f), kZero}},
+        {"50% 50% 10%", std::nullopt},
+        {"center center center", std::nullopt},
+        {"bottom", TransformOrigin{pc(0.5f), pc(1), kZero}},
+        {"left 10px 20px", TransformOrigin{pc(0), px(10), px(20)}},
+        {"bottom left", TransformOrigin{pc(0), pc(1), kZero}},
+        {"calc(10px + 5px) top", TransformOrigin{px(15), pc(0), kZero}},
+        {"", std::nullopt},
+        {"1 2 3 4 5 6", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_transform_origin(c.text), c.want) << c.text;
+}
+
+}  // namespace
+}  // namespace qm::css
