@@ -9,14 +9,24 @@
 
 namespace qm {
 
-bool is_printable_code_point(char32_t cp) noexcept {
-    if (cp > 0x10FFFF) return false;
-    const auto& ranges = unicode_data::kNotPrintableRanges;
+namespace {
+
+template <std::size_t N>
+bool in_ranges(const unicode_data::CodePointRange (&ranges)[N], char32_t cp) noexcept {
     // First range whose last code point is not below cp.
     const auto* it = std::lower_bound(std::begin(ranges), std::end(ranges), cp,
                                       [](const unicode_data::CodePointRange& r, char32_t v) { return r.last < v; });
-    return it == std::end(ranges) || cp < it->first;
+    return it != std::end(ranges) && it->first <= cp;
 }
+
+}  // namespace
+
+bool is_printable_code_point(char32_t cp) noexcept {
+    if (cp > 0x10FFFF) return false;
+    return !in_ranges(unicode_data::kNotPrintableRanges, cp);
+}
+
+bool is_grapheme_extend(char32_t cp) noexcept { return in_ranges(unicode_data::kGraphemeExtendRanges, cp); }
 
 std::string quoted_text(std::string_view text) {
     std::string out;
@@ -35,7 +45,8 @@ std::string quoted_text(std::string_view text) {
             case U'\n': out += "\\n"; break;
             case U'\0': out += "\\0"; break;
             default:
-                if (is_printable_code_point(cp)) {
+                // A combining mark in first place would merge with the opening quote.
+                if (is_printable_code_point(cp) && !(offset == 0 && is_grapheme_extend(cp))) {
                     if (decoded) {
                         out.append(text.substr(offset, length));
                     } else {

@@ -56,7 +56,7 @@ Result<std::shared_ptr<trace::EventLog>, EngineError> open_log(const std::string
                                                                const std::shared_ptr<trace::EventLog>& previous) {
     if (previous && previous->path() == path && !previous->poisoned()) return previous;
     auto log = trace::EventLog::open(path, kind);
-    if (log.is_err()) return make_err(EngineError{Io{IoError::other(std::move(log).error())}});
+    if (log.is_err()) return make_err(EngineError{Io{IoError::from_os_code(log.error().value())}});
     return std::move(log).value();
 }
 

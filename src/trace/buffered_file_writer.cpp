@@ -10,12 +10,12 @@
 
 namespace qm::trace {
 
-Result<BufferedFileWriter, std::string> BufferedFileWriter::create(const std::string& path) {
+Result<BufferedFileWriter, std::error_code> BufferedFileWriter::create(const std::string& path) {
     int fd;
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return make_err(std::system_category().message(errno));
+    if (fd < 0) return make_err(std::error_code(errno, std::system_category()));
     return BufferedFileWriter(fd);
 }
 

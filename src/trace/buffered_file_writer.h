@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "base/result.h"
@@ -17,7 +18,7 @@ class BufferedFileWriter {
 public:
     // Creates or truncates the file (permission bits 0666 less the process's umask). The error
     // is the operating system's text.
-    [[nodiscard]] static Result<BufferedFileWriter, std::string> create(const std::string& path);
+    [[nodiscard]] static Result<BufferedFileWriter, std::error_code> create(const std::string& path);
 
     BufferedFileWriter(BufferedFileWriter&& other) noexcept;
     BufferedFileWriter& operator=(BufferedFileWriter&& other) noexcept;

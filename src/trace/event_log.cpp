@@ -137,7 +137,7 @@ std::string hot_summary_path(std::string_view log_path) {
     return out + summary_name;
 }
 
-Result<std::shared_ptr<EventLog>, std::string> EventLog::open(std::string path, EventLogKind kind) {
+Result<std::shared_ptr<EventLog>, std::error_code> EventLog::open(std::string path, EventLogKind kind) {
     auto writer = TRY(BufferedFileWriter::create(path));
     return std::shared_ptr<EventLog>(new EventLog(std::move(path), kind, std::move(writer)));
 }

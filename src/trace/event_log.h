@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <system_error>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -50,7 +51,7 @@ public:
     using Counters = std::unordered_map<std::string, std::uint64_t>;
 
     // Creates or truncates the file; the error is the operating system's text.
-    [[nodiscard]] static Result<std::shared_ptr<EventLog>, std::string> open(std::string path, EventLogKind kind);
+    [[nodiscard]] static Result<std::shared_ptr<EventLog>, std::error_code> open(std::string path, EventLogKind kind);
 
     // For a performance log, writes the hot-spot summary; then writes out the buffer and
     // closes the file.

@@ -158,6 +158,8 @@ REJECTED = [
     ({"pdf_profile": 5}, "pdf_profile must be a string like 'pdfua1', 'pdfua2', 'pdfa2a', 'pdfa2u', 'pdfa4', "
      "'pdfa4e', 'pdfa4f', 'pdfvt1', 'wtpdf1r', 'wtpdf1a', 'tagged', or 'pdfx4'"),
     ({"pdf_profile": " x "}, 'Invalid pdf_profile: " x ". Expected one of: ' + PROFILE_NAMES),
+    # a combining mark is escaped only in first place, where it would merge with the quote
+    ({"pdf_profile": "\u0301a\u0301"}, 'Invalid pdf_profile: "\\u{301}a\u0301". Expected one of: ' + PROFILE_NAMES),
     ({"pdf_version": 1.7}, "pdf_version must be a string like '1.6', '1.7' or '2.0'"),
     ({"pdf_version": "1.70"}, 'Invalid pdf_version: "1.70". Expected one of: 1.6, 1.7, 2.0'),
     ({"color_space": "gray"}, "unsupported color_space: gray (expected 'rgb' or 'cmyk')"),
@@ -261,10 +263,10 @@ def test_vt_job_metadata_depth_limit():
 def test_unwritable_log_paths_fail_with_io_error(tmp_path):
     with pytest.raises(ValueError) as info:
         PdfEngine(jit_log=True, jit_log_path=str(tmp_path))
-    assert str(info.value) == "io error: Is a directory"
+    assert str(info.value) == "io error: Is a directory (os error 21)"
     with pytest.raises(ValueError) as info:
         PdfEngine(perf_log_path=str(tmp_path / "missing" / "perf.log"))
-    assert str(info.value) == "io error: No such file or directory"
+    assert str(info.value) == "io error: No such file or directory (os error 2)"
 
 
 def test_logs_are_created_where_configured(tmp_path, monkeypatch):

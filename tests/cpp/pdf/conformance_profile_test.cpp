@@ -114,6 +114,9 @@ TEST(PdfProfile, ParseTrimsAndRejects) {
     EXPECT_EQ(parsed.error().message(), std::string("Invalid pdf_profile: \"  Foo \". Expected one of: ") + kAllNames);
     EXPECT_EQ(parse_pdf_profile("a\"b\n").error().message(),
               std::string("Invalid pdf_profile: \"a\\\"b\\n\". Expected one of: ") + kAllNames);
+    // A combining mark is escaped in first place only.
+    EXPECT_EQ(parse_pdf_profile("\xCC\x81" "a\xCC\x81").error().message(),
+              std::string("Invalid pdf_profile: \"\\u{301}a\xCC\x81\". Expected one of: ") + kAllNames);
 }
 
 // A minimal version 4 display profile of the given colour space, valid for the ICC parser.

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cerrno>
 #include <set>
+#include <system_error>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -119,7 +121,7 @@ TEST(EventLog, OpenFailsWithTheSystemErrorText) {
     TempDir dir;
     auto opened = EventLog::open(dir.file("missing/perf.log"), EventLogKind::Performance);
     ASSERT_TRUE(opened.is_err());
-    EXPECT_EQ(opened.error(), "No such file or directory");
+    EXPECT_EQ(opened.error(), std::error_code(ENOENT, std::system_category()));
 }
 
 TEST(EventLog, PerfLinesHaveFixedKeysAndEscapedNames) {
