@@ -8,6 +8,8 @@
 namespace qm::fonts {
 namespace {
 
+constexpr const char* kDroppedLayoutTables[] = {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "morx", "kerx"};
+
 struct BlobDeleter {
     void operator()(hb_blob_t* b) const { hb_blob_destroy(b); }
 };
@@ -35,6 +37,10 @@ Result<CffSubsetOutput, std::string> subset_cff_font_data(Bytes font_data, std::
     for (std::uint16_t g : glyph_ids) hb_set_add(glyphs, g);
     // Glyphs are chosen by id alone: no characters pull in more.
     hb_set_clear(hb_subset_input_unicode_set(input.get()));
+    // Text reaching the subset is already shaped, so the layout tables serve no reader; kept,
+    // they would also pull every glyph a substitution can reach into the subset.
+    hb_set_t* drop = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
+    for (const char* tag : kDroppedLayoutTables) hb_set_add(drop, hb_tag_from_string(tag, 4));
     std::unique_ptr<hb_subset_plan_t, PlanDeleter> plan(hb_subset_plan_create_or_fail(face.get(), input.get()));
     if (!plan) return make_err(std::string("subset plan failed"));
     std::unique_ptr<hb_face_t, FaceDeleter> subset(hb_subset_plan_execute_or_fail(plan.get()));

@@ -143,6 +143,7 @@ inline const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.tt
 inline const char* kDejaVuSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 inline const char* kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 inline const char* kNimbusSans = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+inline const char* kCantarell = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
 inline const char* kWqyCollection = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
 }  // namespace qm::fonts::test

@@ -5,6 +5,7 @@
 #include "codec/inflate.h"
 #include "font_builder.h"
 #include "fonts/charstring.h"
+#include "fonts/cmap.h"
 #include "fonts/glyf.h"
 #include "fonts/outline_path.h"
 
@@ -181,6 +182,29 @@ TEST(CffSubset, RenumbersAndKeepsOutlines) {
     EXPECT_EQ(outline(subset->font_data, 1), outline(original, 41));
     EXPECT_EQ(outline(subset->font_data, 2), outline(original, 80));
     EXPECT_EQ(subset_registered_cff_font(r, "nimbussans-regular", {41, 80}), subset);
+}
+
+// Substitutions in the face's layout tables reach other glyphs ('i' has a Turkish form, digits
+// have numerator and denominator forms); a subset asked for by glyph id keeps none of them.
+TEST(CffSubset, KeepsOnlyTheAskedGlyphs) {
+    QM_REQUIRE_FILE(kCantarell);
+    FontRegistry r;
+    register_font_file(r, kCantarell, FontSourceKind::ConfiguredFontFile);
+    ASSERT_EQ(r.faces.size(), 1u);
+    auto dir = parse_sfnt_face_tables(r.faces[0].font_data, 0);
+    ASSERT_TRUE(dir.is_ok());
+    const auto i = char_to_glyph(*dir, std::nullopt, 'i'), zero = char_to_glyph(*dir, std::nullopt, '0');
+    ASSERT_TRUE(i && zero);
+    ASSERT_LT(*i, *zero);  // new ids follow the old order
+    auto subset = subset_registered_cff_font(r, r.faces[0].face_name, {*i, *zero});
+    ASSERT_NE(subset, nullptr);
+    EXPECT_EQ(subset->glyph_map, (std::map<std::uint16_t, std::uint16_t>{{0, 0}, {*i, 1}, {*zero, 2}}));
+    EXPECT_EQ(subset->glyph_count, 3);
+    auto subset_dir = parse_sfnt_face_tables(subset->font_data, 0);
+    ASSERT_TRUE(subset_dir.is_ok());
+    for (const char* tag : {"GSUB", "GPOS", "GDEF"}) EXPECT_FALSE(find_sfnt_table(*subset_dir, make_tag(tag))) << tag;
+    EXPECT_EQ(outline(subset->font_data, 1), outline(r.faces[0].font_data, *i));
+    EXPECT_EQ(outline(subset->font_data, 2), outline(r.faces[0].font_data, *zero));
 }
 
 }  // namespace
