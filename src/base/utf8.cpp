@@ -45,6 +45,11 @@ std::optional<DecodedCodePoint> decode_utf8_at(std::string_view text, std::size_
     return DecodedCodePoint{value, length};
 }
 
+DecodedCodePoint decode_utf8_lossy_at(std::string_view text, std::size_t offset) noexcept {
+    if (auto decoded = decode_utf8_at(text, offset)) return *decoded;
+    return DecodedCodePoint{0xFFFD, 1};
+}
+
 bool is_valid_utf8(std::string_view text) noexcept {
     std::size_t offset = 0;
     while (offset < text.size()) {

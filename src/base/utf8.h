@@ -17,6 +17,10 @@ struct DecodedCodePoint {
 // well-formed sequence (or offset is at the end).
 [[nodiscard]] std::optional<DecodedCodePoint> decode_utf8_at(std::string_view text, std::size_t offset) noexcept;
 
+// As decode_utf8_at, but total: a byte that starts no well-formed sequence decodes as U+FFFD
+// and is stepped over alone. `offset` must lie inside the text.
+[[nodiscard]] DecodedCodePoint decode_utf8_lossy_at(std::string_view text, std::size_t offset) noexcept;
+
 [[nodiscard]] bool is_valid_utf8(std::string_view text) noexcept;
 
 // Appends the UTF-8 form of a scalar value. Surrogates and values above U+10FFFF are a fault.

@@ -45,7 +45,7 @@ std::optional<std::vector<std::string_view>> split_top_level_keyword(std::string
             if (depth == 0) return std::nullopt;
             --depth;
         } else if (depth == 0 && keyword_at(text, i, keyword)) {
-            pieces.push_back(trim_unicode(text.substr(cut, i - cut)));
+            pieces.push_back(trim_white_space(text.substr(cut, i - cut)));
             i += keyword.size();
             cut = i;
             continue;
@@ -53,7 +53,7 @@ std::optional<std::vector<std::string_view>> split_top_level_keyword(std::string
         ++i;
     }
     if (quote != 0 || depth != 0) return std::nullopt;
-    pieces.push_back(trim_unicode(text.substr(cut)));
+    pieces.push_back(trim_white_space(text.substr(cut)));
     for (const auto piece : pieces)
         if (piece.empty()) return std::nullopt;
     return pieces;
@@ -97,7 +97,7 @@ TopLevelColon find_top_level_colon(std::string_view text) {
 }
 
 std::optional<std::string_view> strip_outer_parentheses(std::string_view text) {
-    text = trim_unicode(text);
+    text = trim_white_space(text);
     if (text.empty() || text.front() != '(') return std::nullopt;
     char quote = 0;
     std::uint32_t count = 0;
@@ -135,7 +135,7 @@ std::optional<std::string_view> leading_identifier(std::string_view text) {
 }
 
 std::optional<std::string_view> function_arguments(std::string_view text, std::string_view name) {
-    text = trim_unicode(text);
+    text = trim_white_space(text);
     const auto ident = leading_identifier(text);
     if (!ident || !eq_ignore_ascii_case(*ident, name)) return std::nullopt;
     return strip_outer_parentheses(trim_unicode_start(text.substr(ident->size())));

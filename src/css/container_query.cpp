@@ -8,7 +8,7 @@
 namespace qm::css {
 
 std::optional<ContainerFeatureName> container_feature_from_name(std::string_view text) {
-    const std::string name = ascii_lowercase(trim_unicode(text));
+    const std::string name = ascii_lowercase(trim_white_space(text));
     if (name == "width") return ContainerFeatureName::Width;
     if (name == "height") return ContainerFeatureName::Height;
     if (name == "inline-size") return ContainerFeatureName::InlineSize;
@@ -34,7 +34,7 @@ std::optional<ContainerValue> parse_container_value(ContainerFeatureName feature
         return ContainerValue{*ratio};
     }
     case ContainerFeatureName::Orientation: {
-        std::string keyword = ascii_lowercase(trim_unicode(text));
+        std::string keyword = ascii_lowercase(trim_white_space(text));
         if (keyword != "portrait" && keyword != "landscape") return std::nullopt;
         return ContainerValue{std::move(keyword)};
     }
@@ -43,46 +43,26 @@ std::optional<ContainerValue> parse_container_value(ContainerFeatureName feature
 }
 
 std::optional<ContainerFeature> parse_container_feature(std::string_view text) {
-    const std::size_t n = text.size();
-    char quote = 0;
-    std::uint32_t depth = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = text[i];
-        if (quote != 0) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == quote) {
-                quote = 0;
-            }
-            continue;
+    const TopLevelColon colon = find_top_level_colon(text);
+    if (colon.kind == TopLevelColon::Kind::Unbalanced) return std::nullopt;
+    if (colon.kind == TopLevelColon::Kind::Found) {
+        const std::string name = ascii_lowercase(trim_white_space(text.substr(0, colon.pos)));
+        std::string_view lookup = name;
+        ContainerFeature out;
+        out.kind = ContainerFeature::Kind::Plain;
+        if (name.size() > 3 && (name.starts_with("min-") || name.starts_with("max-"))) {
+            out.kind = ContainerFeature::Kind::Compare;
+            out.op = name.starts_with("min-") ? ComparisonOp::GreaterEqual : ComparisonOp::LessEqual;
+            lookup.remove_prefix(4);
         }
-        if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '(' || c == '[' || c == '{') {
-            if (depth != UINT32_MAX) ++depth;
-        } else if (c == ')' || c == ']' || c == '}') {
-            if (depth == 0) return std::nullopt;
-            --depth;
-        } else if (c == ':' && depth == 0) {
-            const std::string name = ascii_lowercase(trim_unicode(text.substr(0, i)));
-            std::string_view lookup = name;
-            ContainerFeature out;
-            out.kind = ContainerFeature::Kind::Plain;
-            if (name.size() > 3 && (name.starts_with("min-") || name.starts_with("max-"))) {
-                out.kind = ContainerFeature::Kind::Compare;
-                out.op = name.starts_with("min-") ? ComparisonOp::GreaterEqual : ComparisonOp::LessEqual;
-                lookup.remove_prefix(4);
-            }
-            const auto feature = container_feature_from_name(lookup);
-            if (!feature) return std::nullopt;
-            auto value = parse_container_value(*feature, trim_unicode(text.substr(i + 1)));
-            if (!value) return std::nullopt;
-            out.feature = *feature;
-            out.value = std::move(*value);
-            return out;
-        }
+        const auto feature = container_feature_from_name(lookup);
+        if (!feature) return std::nullopt;
+        auto value = parse_container_value(*feature, trim_white_space(text.substr(colon.pos + 1)));
+        if (!value) return std::nullopt;
+        out.feature = *feature;
+        out.value = std::move(*value);
+        return out;
     }
-    if (quote != 0 || depth != 0) return std::nullopt;
 
     const auto ops = find_range_operators(text);
     if (!ops) return std::nullopt;
@@ -96,8 +76,8 @@ std::optional<ContainerFeature> parse_container_feature(std::string_view text) {
     }
     if (ops->size() == 1) {
         const RangeOperator& op = ops->front();
-        const std::string_view left = trim_unicode(text.substr(0, op.pos));
-        const std::string_view right = trim_unicode(text.substr(op.pos + op.length));
+        const std::string_view left = trim_white_space(text.substr(0, op.pos));
+        const std::string_view right = trim_white_space(text.substr(op.pos + op.length));
         out.kind = ContainerFeature::Kind::Compare;
         std::string_view value_text;
         if (const auto feature = container_feature_from_name(left)) {
@@ -122,8 +102,8 @@ std::optional<ContainerFeature> parse_container_feature(std::string_view text) {
         const std::size_t mid_start = first.pos + first.length;
         const auto feature = container_feature_from_name(text.substr(mid_start, second.pos - mid_start));
         if (!feature) return std::nullopt;
-        auto low = parse_container_value(*feature, trim_unicode(text.substr(0, first.pos)));
-        auto high = parse_container_value(*feature, trim_unicode(text.substr(second.pos + second.length)));
+        auto low = parse_container_value(*feature, trim_white_space(text.substr(0, first.pos)));
+        auto high = parse_container_value(*feature, trim_white_space(text.substr(second.pos + second.length)));
         if (!low || !high) return std::nullopt;
         out.kind = ContainerFeature::Kind::Range;
         out.feature = *feature;
@@ -155,7 +135,7 @@ std::optional<ContainerCondition> combine(const std::vector<std::string_view>& p
 
 std::optional<ContainerCondition> parse_container_condition(std::string_view text, std::uint32_t depth) {
     if (depth > kMaxConditionDepth) return std::nullopt;
-    text = trim_unicode(text);
+    text = trim_white_space(text);
     const auto ors = split_top_level_keyword(text, "or");
     if (!ors) return std::nullopt;
     if (ors->size() >= 2) return combine(*ors, ContainerCondition::Kind::Or, depth);
@@ -179,7 +159,7 @@ std::optional<ContainerCondition> parse_container_condition(std::string_view tex
     }
     const auto inner_raw = strip_outer_parentheses(term);
     if (!inner_raw) return std::nullopt;
-    const std::string_view inner = trim_unicode(*inner_raw);
+    const std::string_view inner = trim_white_space(*inner_raw);
     for (const std::string_view keyword : {std::string_view("and"), std::string_view("or")}) {
         const ConditionOutcome has = has_top_level_keyword(inner, keyword);
         if (has == ConditionOutcome::Unsupported) return std::nullopt;

@@ -46,7 +46,7 @@ std::uint32_t intern_layer_name(std::string_view full_name, LayerOrder& layer_or
 
 LayerContext enter_layer_block(std::string_view prelude, const std::optional<std::string>& current_layer,
                                LayerOrder& layer_order, std::uint32_t& next_layer_index) {
-    const std::string_view name = trim_unicode(prelude);
+    const std::string_view name = trim_white_space(prelude);
     if (name.empty()) {
         // Anonymous: a fresh index, no registered name; nested names ignore it.
         return LayerContext{take_next_index(next_layer_index), current_layer};
@@ -61,14 +61,14 @@ void register_layer_statement(std::string_view prelude, const std::optional<std:
     auto pieces = split_css_top_level(prelude, ',');
     if (pieces.is_err()) return;
     for (const auto& piece : pieces.value()) {
-        const std::string_view name = trim_unicode(piece);
+        const std::string_view name = trim_white_space(piece);
         if (name.empty()) continue;
         intern_layer_name(qualified_layer_name(name, current_layer), layer_order, next_layer_index);
     }
 }
 
 ContainerContext container_context_from_prelude(std::string_view prelude) {
-    const std::string_view text = trim_unicode(prelude);
+    const std::string_view text = trim_white_space(prelude);
     const ContainerContext unparsed{std::nullopt, ContainerCondition{ContainerCondition::Kind::Unparsed, {}, {}}};
     if (text.empty()) return unparsed;
     if (text.front() == '(' || keyword_at(text, 0, "not")) {
@@ -86,7 +86,7 @@ ContainerContext container_context_from_prelude(std::string_view prelude) {
 }
 
 std::optional<ScopeContext> scope_context_from_prelude(std::string_view prelude) {
-    const auto parts = split_top_level_keyword(trim_unicode(prelude), "to");
+    const auto parts = split_top_level_keyword(trim_white_space(prelude), "to");
     if (!parts || parts->empty() || parts->size() > 2) return std::nullopt;
     auto roots = scope_selectors((*parts)[0]);
     if (!roots) return std::nullopt;
@@ -104,7 +104,7 @@ std::vector<std::string> retain_non_blank_strings(std::vector<std::string> strin
     std::vector<std::string> out;
     out.reserve(strings.size());
     for (auto& s : strings)
-        if (!trim_unicode(s).empty()) out.push_back(std::move(s));
+        if (!trim_white_space(s).empty()) out.push_back(std::move(s));
     return out;
 }
 

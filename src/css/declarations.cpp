@@ -8,85 +8,10 @@ namespace qm::css {
 
 namespace {
 
-// Bytes at which the declaration-block walk has something to do.
-constexpr bool is_block_walk_byte(char c) {
-    switch (c) {
-    case '"':
-    case '\'':
-    case '/':
-    case '\\':
-    case '(':
-    case ')':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-    case ';':
-        return true;
-    default:
-        return false;
-    }
-}
-
 // First top-level colon (outside strings, comments and all brackets), or npos.
 std::size_t find_declaration_colon(std::string_view text) {
-    const std::size_t n = text.size();
-    char quote = 0;
-    DepthCounter parens, brackets, braces;
-    std::size_t i = 0;
-    while (i < n) {
-        const char c = text[i];
-        if (quote != 0) {
-            if (c == '\\') {
-                i = skip_css_escape(text, i);
-                continue;
-            }
-            if (c == quote) quote = 0;
-            ++i;
-            continue;
-        }
-        if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-            const std::size_t close = find_comment_close(text, i);
-            if (close == std::string_view::npos) return std::string_view::npos;
-            i = close + 2;
-            continue;
-        }
-        if (c == '\\') {
-            i = skip_css_escape(text, i);
-            continue;
-        }
-        switch (c) {
-        case '"':
-        case '\'':
-            quote = c;
-            break;
-        case '(':
-            parens.open();
-            break;
-        case ')':
-            parens.close();
-            break;
-        case '[':
-            brackets.open();
-            break;
-        case ']':
-            brackets.close();
-            break;
-        case '{':
-            braces.open();
-            break;
-        case '}':
-            braces.close();
-            break;
-        case ':':
-            if (parens.value == 0 && brackets.value == 0 && braces.value == 0) return i;
-            break;
-        default:
-            break;
-        }
-        ++i;
-    }
-    return std::string_view::npos;
+    const TopLevelByte colon = find_top_level_byte(text, 0, {':', ':'});
+    return colon.kind == TopLevelByte::Kind::Found ? colon.pos : std::string_view::npos;
 }
 
 }  // namespace
@@ -100,69 +25,17 @@ CssResult<std::vector<Declaration>> parse_declaration_block(std::string_view tex
 CssResult<std::vector<Declaration>> parse_declaration_block(std::string_view text, std::size_t base,
                                                             CssParseLimits& limits) {
     std::vector<Declaration> out;
-    const std::size_t n = text.size();
-    char quote = 0;
-    DepthCounter parens, brackets, braces;
     std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < n) {
-        while (i < n && !is_block_walk_byte(text[i])) ++i;
-        if (i >= n) break;
-        const char c = text[i];
-        if (quote != 0) {
-            if (c == '\\') {
-                i = skip_css_escape(text, i);
-                continue;
-            }
-            if (c == quote) quote = 0;
-            ++i;
-            continue;
-        }
-        if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-            const std::size_t close = find_comment_close(text, i);
-            if (close == std::string_view::npos) return make_err(css_error("unterminated comment", base + i));
-            i = close + 2;
-            continue;
-        }
-        if (c == '\\') {
-            i = skip_css_escape(text, i);
-            continue;
-        }
-        switch (c) {
-        case '"':
-        case '\'':
-            quote = c;
-            break;
-        case '(':
-            parens.open();
-            break;
-        case ')':
-            parens.close();
-            break;
-        case '[':
-            brackets.open();
-            break;
-        case ']':
-            brackets.close();
-            break;
-        case '{':
-            braces.open();
-            break;
-        case '}':
-            braces.close();
-            break;
-        case ';':
-            if (parens.value == 0 && brackets.value == 0 && braces.value == 0) {
-                TRY(parse_css_declaration(text.substr(start, i - start), base + start, limits, out));
-                start = i + 1;
-            }
-            break;
-        default:
-            break;
-        }
-        ++i;
+    while (true) {
+        // A top-level ";" leaves no string open and no bracket unclosed, so each search starts
+        // afresh after it.
+        const TopLevelByte end = find_top_level_byte(text, start, {';', ';'});
+        if (end.kind == TopLevelByte::Kind::OpenComment) return make_err(css_error("unterminated comment", base + end.pos));
+        if (end.kind == TopLevelByte::Kind::OpenString) return make_err(css_error("unterminated string", base + text.size()));
+        if (end.kind == TopLevelByte::Kind::End) break;
+        TRY(parse_css_declaration(text.substr(start, end.pos - start), base + start, limits, out));
+        start = end.pos + 1;
     }
-    if (quote != 0) return make_err(css_error("unterminated string", base + n));
     TRY(parse_css_declaration(text.substr(start), base + start, limits, out));
     return out;
 }
@@ -233,10 +106,10 @@ ImportantSplit split_important(std::string_view value) {
         ++i;
     }
     if (bang != std::string_view::npos) {
-        const std::string_view tail = trim_unicode(value.substr(bang + 1));
-        if (eq_ignore_ascii_case(tail, "important")) return {trim_unicode(value.substr(0, bang)), true};
+        const std::string_view tail = trim_white_space(value.substr(bang + 1));
+        if (eq_ignore_ascii_case(tail, "important")) return {trim_white_space(value.substr(0, bang)), true};
     }
-    return {trim_unicode(value), false};
+    return {trim_white_space(value), false};
 }
 
 namespace {
@@ -417,12 +290,12 @@ std::optional<double> parse_css_number_text(std::string_view number_text) {
 }
 
 std::optional<float> parse_css_absolute_length_px(std::string_view text) {
-    text = trim_unicode(text);
+    text = trim_white_space(text);
     const auto len = scan_css_number(text);
     if (!len) return std::nullopt;
     const auto number = parse_css_number_text(text.substr(0, *len));
     if (!number || !std::isfinite(*number)) return std::nullopt;
-    const std::string unit = ascii_lowercase(trim_unicode(text.substr(*len)));
+    const std::string unit = ascii_lowercase(trim_white_space(text.substr(*len)));
     if (unit.empty()) {
         if (*number == 0.0) return 0.0f;
         return std::nullopt;

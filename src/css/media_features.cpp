@@ -55,7 +55,7 @@ std::optional<float> read_f32(std::string_view number_text) {
 
 // The whole trimmed text as one CSS number.
 std::optional<float> read_whole_number(std::string_view text) {
-    text = trim_unicode(text);
+    text = trim_white_space(text);
     const auto len = scan_css_number(text);
     if (!len || *len != text.size()) return std::nullopt;
     return read_f32(text);
@@ -126,7 +126,7 @@ constexpr FeatureRow kFeatures[] = {
 };
 
 const FeatureRow* find_feature(std::string_view name) {
-    const std::string lowered = ascii_lowercase(trim_unicode(name));
+    const std::string lowered = ascii_lowercase(trim_white_space(name));
     if (lowered.empty()) return nullptr;
     for (const auto& row : kFeatures)
         if (row.name == lowered) return &row;
@@ -134,12 +134,12 @@ const FeatureRow* find_feature(std::string_view name) {
 }
 
 ConditionOutcome resolution_value(ComparisonOp op, std::string_view value) {
-    value = trim_unicode(value);
+    value = trim_white_space(value);
     const auto len = scan_css_number(value);
     if (!len) return ConditionOutcome::Unsupported;
     const auto number = read_f32(value.substr(0, *len));
     if (!number) return ConditionOutcome::Unsupported;
-    const std::string unit = ascii_lowercase(trim_unicode(value.substr(*len)));
+    const std::string unit = ascii_lowercase(trim_white_space(value.substr(*len)));
     float dpi = 0;
     if (unit == "dpi") {
         dpi = *number;
@@ -175,7 +175,7 @@ ComparisonOp mirror_comparison(ComparisonOp op) {
 canvas::Pt css_px_to_pt(float px) { return canvas::pt_from_f32(px * 0.75f); }
 
 ConditionOutcome compare_integer_value(ComparisonOp op, std::int64_t environment, std::string_view value) {
-    value = trim_unicode(value);
+    value = trim_white_space(value);
     bool negative = false;
     if (!value.empty() && (value.front() == '+' || value.front() == '-')) {
         negative = value.front() == '-';
@@ -196,7 +196,7 @@ ConditionOutcome compare_integer_value(ComparisonOp op, std::int64_t environment
 
 bool match_keyword_value(ComparisonOp op, std::string_view environment, std::string_view value) {
     if (op != ComparisonOp::Equal) return false;
-    return eq_ignore_ascii_case(trim_unicode(value), environment);
+    return eq_ignore_ascii_case(trim_white_space(value), environment);
 }
 
 std::optional<float> parse_ratio(std::string_view text) {

@@ -64,11 +64,11 @@ bool evaluate_media_query_list(std::string_view prelude, const MediaEnvironment&
     const std::vector<std::string>& queries = split.value();
     bool all_empty = true;
     for (const auto& q : queries)
-        if (!trim_unicode(q).empty()) all_empty = false;
+        if (!trim_white_space(q).empty()) all_empty = false;
     if (all_empty) return report(sink, counts, true);
 
     for (const auto& raw : queries) {
-        const std::string_view query = trim_unicode(raw);
+        const std::string_view query = trim_white_space(raw);
         if (query.empty()) {
             ++counts.unsupported;
             continue;
@@ -107,7 +107,7 @@ bool evaluate_media_query_list(std::string_view prelude, const MediaEnvironment&
         }
         ConditionOutcome result = ConditionOutcome::False;
         if (type_passes) {
-            result = trim_unicode(condition).empty() ? ConditionOutcome::True
+            result = trim_white_space(condition).empty() ? ConditionOutcome::True
                                                      : evaluate_media_condition(condition, env, 0);
             if (result == ConditionOutcome::Unsupported) {
                 ++counts.unsupported;
@@ -131,7 +131,7 @@ bool has_print_media_rule(const std::vector<CssRule>& rules) {
             auto split = split_css_top_level(rule.prelude, ',');
             if (split.is_ok()) {
                 for (const auto& raw : split.value()) {
-                    const QueryPrefix prefix = strip_query_prefix(trim_unicode(raw));
+                    const QueryPrefix prefix = strip_query_prefix(trim_white_space(raw));
                     const auto type = leading_identifier(prefix.rest);
                     if (type && eq_ignore_ascii_case(*type, "print")) return true;
                 }
@@ -145,7 +145,7 @@ bool has_print_media_rule(const std::vector<CssRule>& rules) {
 ConditionOutcome evaluate_media_condition(std::string_view text, const MediaEnvironment& env, std::uint32_t depth) {
     using enum ConditionOutcome;
     if (depth > kMaxConditionDepth) return Unsupported;
-    text = trim_unicode(text);
+    text = trim_white_space(text);
     if (text.empty()) return Unsupported;
 
     const auto ors = split_top_level_keyword(text, "or");
@@ -174,8 +174,8 @@ ConditionOutcome evaluate_media_condition(std::string_view text, const MediaEnvi
         return r == True ? False : True;
     }
     const auto inner_raw = strip_outer_parentheses(term);
-    if (!inner_raw) return evaluate_media_feature(trim_unicode(term), env);
-    const std::string_view inner = trim_unicode(*inner_raw);
+    if (!inner_raw) return evaluate_media_feature(trim_white_space(term), env);
+    const std::string_view inner = trim_white_space(*inner_raw);
     for (const std::string_view keyword : {std::string_view("and"), std::string_view("or")}) {
         const ConditionOutcome has = has_top_level_keyword(inner, keyword);
         if (has == Unsupported) return Unsupported;
@@ -188,50 +188,30 @@ ConditionOutcome evaluate_media_condition(std::string_view text, const MediaEnvi
 
 ConditionOutcome evaluate_media_feature(std::string_view text, const MediaEnvironment& env) {
     using enum ConditionOutcome;
-    const std::size_t n = text.size();
-    char quote = 0;
-    std::uint32_t depth = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = text[i];
-        if (quote != 0) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == quote) {
-                quote = 0;
-            }
-            continue;
+    const TopLevelColon colon = find_top_level_colon(text);
+    if (colon.kind == TopLevelColon::Kind::Unbalanced) return Unsupported;
+    if (colon.kind == TopLevelColon::Kind::Found) {
+        std::string name = ascii_lowercase(trim_white_space(text.substr(0, colon.pos)));
+        const std::string_view value = trim_white_space(text.substr(colon.pos + 1));
+        ComparisonOp op = ComparisonOp::Equal;
+        std::string_view lookup = name;
+        if (name.size() > 3 && name.starts_with("min-")) {
+            op = ComparisonOp::GreaterEqual;
+            lookup.remove_prefix(4);
+        } else if (name.size() > 3 && name.starts_with("max-")) {
+            op = ComparisonOp::LessEqual;
+            lookup.remove_prefix(4);
         }
-        if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '(' || c == '[' || c == '{') {
-            if (depth != UINT32_MAX) ++depth;
-        } else if (c == ')' || c == ']' || c == '}') {
-            if (depth == 0) return Unsupported;
-            --depth;
-        } else if (c == ':' && depth == 0) {
-            std::string name = ascii_lowercase(trim_unicode(text.substr(0, i)));
-            const std::string_view value = trim_unicode(text.substr(i + 1));
-            ComparisonOp op = ComparisonOp::Equal;
-            std::string_view lookup = name;
-            if (name.size() > 3 && name.starts_with("min-")) {
-                op = ComparisonOp::GreaterEqual;
-                lookup.remove_prefix(4);
-            } else if (name.size() > 3 && name.starts_with("max-")) {
-                op = ComparisonOp::LessEqual;
-                lookup.remove_prefix(4);
-            }
-            return evaluate_media_feature_value(lookup, op, value, env);
-        }
+        return evaluate_media_feature_value(lookup, op, value, env);
     }
-    if (quote != 0 || depth != 0) return Unsupported;
 
     const auto ops = find_range_operators(text);
     if (!ops) return Unsupported;
-    if (ops->empty()) return media_feature_boolean_value(ascii_lowercase(trim_unicode(text)));
+    if (ops->empty()) return media_feature_boolean_value(ascii_lowercase(trim_white_space(text)));
     if (ops->size() == 1) {
         const RangeOperator& op = ops->front();
-        const std::string_view left = trim_unicode(text.substr(0, op.pos));
-        const std::string_view right = trim_unicode(text.substr(op.pos + op.length));
+        const std::string_view left = trim_white_space(text.substr(0, op.pos));
+        const std::string_view right = trim_white_space(text.substr(op.pos + op.length));
         if (is_feature_name(left)) return evaluate_media_feature_value(left, op.op, right, env);
         if (is_feature_name(right)) return evaluate_media_feature_value(right, mirror_comparison(op.op), left, env);
         return Unsupported;
@@ -239,10 +219,10 @@ ConditionOutcome evaluate_media_feature(std::string_view text, const MediaEnviro
     if (ops->size() == 2) {
         const RangeOperator& first = (*ops)[0];
         const RangeOperator& second = (*ops)[1];
-        const std::string_view low = trim_unicode(text.substr(0, first.pos));
+        const std::string_view low = trim_white_space(text.substr(0, first.pos));
         const std::size_t mid_start = first.pos + first.length;
-        const std::string_view name = trim_unicode(text.substr(mid_start, second.pos - mid_start));
-        const std::string_view high = trim_unicode(text.substr(second.pos + second.length));
+        const std::string_view name = trim_white_space(text.substr(mid_start, second.pos - mid_start));
+        const std::string_view high = trim_white_space(text.substr(second.pos + second.length));
         if (!all_ident_bytes(name)) return Unsupported;
         const ConditionOutcome a = evaluate_media_feature_value(name, mirror_comparison(first.op), low, env);
         if (a == Unsupported) return Unsupported;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/panic.h"
+
 namespace qm::css {
 
 CssSyntaxError css_error(std::string_view message, std::size_t offset) {
@@ -12,12 +14,6 @@ CssSyntaxError css_error(std::string_view message, std::size_t offset) {
 
 CssSyntaxError input_too_large_error() {
     return css_error("input exceeds 67108864 bytes", CSS_MAX_INPUT_BYTES);
-}
-
-std::string ascii_lowercase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = ascii_lower(c);
-    return out;
 }
 
 bool eq_ignore_ascii_case(std::string_view a, std::string_view b) {
@@ -48,24 +44,6 @@ std::size_t utf8_char_len(std::string_view text, std::size_t pos) {
     return len;
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 namespace {
 
 // Byte classes for skipping runs of ordinary bytes in one step.
@@ -80,63 +58,37 @@ struct ByteSet {
 constexpr ByteSet kCleanSpecial("/\"'");
 constexpr ByteSet kStringSpecial("\\\"'");
 constexpr ByteSet kBlockSpecial("\"'/\\{}");
+constexpr ByteSet kNestingSpecial("\"'/\\()[]{}");
 
-// Decodes the code point of a well-formed sequence; a malformed one gives U+FFFD.
-char32_t decode_utf8_at(std::string_view text, std::size_t pos, std::size_t len) {
-    const auto b0 = static_cast<unsigned char>(text[pos]);
-    if (len == 1) return b0 < 0x80 ? b0 : 0xFFFD;
-    char32_t cp = 0;
-    std::size_t expected = 1;
-    if (b0 >= 0xF0) {
-        cp = b0 & 0x07;
-        expected = 4;
-    } else if (b0 >= 0xE0) {
-        cp = b0 & 0x0F;
-        expected = 3;
-    } else {
-        cp = b0 & 0x1F;
-        expected = 2;
-    }
-    if (expected != len) return 0xFFFD;
-    for (std::size_t i = 1; i < len; ++i) cp = (cp << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
-    return cp;
+// The code point of the `len` bytes at pos (as utf8_char_len steps); a sequence that is not
+// well-formed UTF-8 gives U+FFFD.
+char32_t code_point_at(std::string_view text, std::size_t pos, std::size_t len) {
+    const auto decoded = decode_utf8_at(text, pos);
+    return decoded && decoded->length == len ? decoded->code_point : char32_t{0xFFFD};
 }
 
-bool is_unicode_white_space(char32_t cp) {
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-           cp == 0x205F || cp == 0x3000;
-}
-
-}  // namespace
-
-std::size_t leading_unicode_space(std::string_view text) {
-    if (text.empty()) return 0;
-    const std::size_t len = utf8_char_len(text, 0);
-    return is_unicode_white_space(decode_utf8_at(text, 0, len)) ? len : 0;
-}
-
+// Length of the White_Space character at the end of the text (0 when none).
 std::size_t trailing_unicode_space(std::string_view text) {
     if (text.empty()) return 0;
     // Step back over at most three continuation bytes to the lead byte.
     std::size_t start = text.size() - 1;
     for (int i = 0; i < 3 && start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80; ++i) --start;
-    const std::size_t len = utf8_char_len(text, start);
-    if (start + len != text.size()) return 0;
-    return is_unicode_white_space(decode_utf8_at(text, start, len)) ? len : 0;
+    const auto decoded = decode_utf8_at(text, start);
+    if (!decoded || start + decoded->length != text.size()) return 0;
+    return is_unicode_white_space(decoded->code_point) ? decoded->length : 0;
+}
+
+}  // namespace
+
+std::size_t leading_unicode_space(std::string_view text) {
+    const auto decoded = decode_utf8_at(text, 0);
+    return decoded && is_unicode_white_space(decoded->code_point) ? decoded->length : 0;
 }
 
 std::string_view trim_unicode_start(std::string_view text) {
     while (std::size_t n = leading_unicode_space(text)) text.remove_prefix(n);
     return text;
 }
-
-std::string_view trim_unicode_end(std::string_view text) {
-    while (std::size_t n = trailing_unicode_space(text)) text.remove_suffix(n);
-    return text;
-}
-
-std::string_view trim_unicode(std::string_view text) { return trim_unicode_end(trim_unicode_start(text)); }
 
 std::size_t skip_css_escape(std::string_view text, std::size_t pos) {
     const std::size_t n = text.size();
@@ -181,7 +133,7 @@ DecodedEscape decode_css_escape(std::string_view text, std::size_t pos) {
         return {char32_t{value}, i};
     }
     const std::size_t len = utf8_char_len(text, i);
-    return {decode_utf8_at(text, i, len), i + len};
+    return {code_point_at(text, i, len), i + len};
 }
 
 std::optional<std::size_t> scan_css_number(std::string_view text) {
@@ -232,60 +184,15 @@ std::size_t find_comment_close(std::string_view text, std::size_t pos) {
 
 CssResult<std::optional<PreludeEnd>> find_css_prelude_end(std::string_view text, std::size_t from,
                                                           std::size_t base) {
-    const std::size_t n = text.size();
-    char quote = 0;
-    DepthCounter parens, brackets;
-    std::size_t i = from;
-    while (i < n) {
-        const char c = text[i];
-        if (quote != 0) {
-            if (c == '\\') {
-                i = skip_css_escape(text, i);
-                continue;
-            }
-            if (c == quote) quote = 0;
-            ++i;
-            continue;
-        }
-        switch (c) {
-        case '"':
-        case '\'':
-            quote = c;
-            break;
-        case '(':
-            parens.open();
-            break;
-        case ')':
-            parens.close();
-            break;
-        case '[':
-            brackets.open();
-            break;
-        case ']':
-            brackets.close();
-            break;
-        case '/':
-            if (i + 1 < n && text[i + 1] == '*') {
-                const std::size_t close = find_comment_close(text, i);
-                if (close == std::string_view::npos) return make_err(css_error("unterminated comment", base + i));
-                i = close + 2;
-                continue;
-            }
-            break;
-        case '\\':
-            i = skip_css_escape(text, i);
-            continue;
-        case ';':
-        case '{':
-            if (parens.value == 0 && brackets.value == 0) return std::optional<PreludeEnd>(PreludeEnd{i, c});
-            break;
-        default:
-            break;
-        }
-        ++i;
+    // Braces do not nest in a prelude: the first top-level one opens the block.
+    const TopLevelByte end = find_top_level_byte(text, from, {';', '{', false});
+    switch (end.kind) {
+    case TopLevelByte::Kind::Found: return std::optional<PreludeEnd>(PreludeEnd{end.pos, text[end.pos]});
+    case TopLevelByte::Kind::End: return std::optional<PreludeEnd>{};
+    case TopLevelByte::Kind::OpenComment: return make_err(css_error("unterminated comment", base + end.pos));
+    case TopLevelByte::Kind::OpenString: return make_err(css_error("unterminated string", base + text.size()));
     }
-    if (quote != 0) return make_err(css_error("unterminated string", base + n));
-    return std::optional<PreludeEnd>{};
+    QM_PANIC("unknown top-level search outcome");
 }
 
 CssResult<BlockEnd> find_css_block_end(std::string_view text, std::size_t open, std::size_t base) {
@@ -372,20 +279,43 @@ CssResult<std::string> clean_css_text(std::string_view text, std::size_t base) {
         ++i;
     }
     if (quote != 0) return make_err(css_error("unterminated string", base + n));
-    const std::string_view trimmed = trim_unicode(out);
+    const std::string_view trimmed = trim_white_space(out);
     if (trimmed.size() == out.size()) return out;
     return std::string(trimmed);
 }
 
 CssResult<std::vector<std::string>> split_css_top_level(std::string_view text, char separator) {
     if (text.size() > CSS_MAX_INPUT_BYTES) return make_err(input_too_large_error());
-    const std::size_t n = text.size();
     std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (true) {
+        // A top-level separator leaves no string open and no bracket unclosed, so each search
+        // starts afresh after it.
+        const TopLevelByte end = find_top_level_byte(text, start, {separator, separator});
+        if (end.kind == TopLevelByte::Kind::OpenComment) return make_err(css_error("unterminated comment", end.pos));
+        if (end.kind == TopLevelByte::Kind::OpenString) return make_err(css_error("unterminated string", text.size()));
+        if (end.kind == TopLevelByte::Kind::End) break;
+        pieces.push_back(TRY(clean_css_text(text.substr(start, end.pos - start), start)));
+        start = end.pos + 1;
+    }
+    pieces.push_back(TRY(clean_css_text(text.substr(start), start)));
+    return pieces;
+}
+
+TopLevelByte find_top_level_byte(std::string_view text, std::size_t from, TopLevelStops stops) {
+    const auto nests = [&](char c) {
+        return c == '(' || c == ')' || c == '[' || c == ']' || (stops.count_braces && (c == '{' || c == '}'));
+    };
+    for (const char stop : {stops.first, stops.second})
+        QM_ASSERT(stop != '"' && stop != '\'' && stop != '\\' && !nests(stop));
+    const auto is_stop = [&](char c) { return c == stops.first || c == stops.second; };
+    const std::size_t n = text.size();
     char quote = 0;
     DepthCounter parens, brackets, braces;
-    std::size_t start = 0;
-    std::size_t i = 0;
+    std::size_t i = from;
     while (i < n) {
+        while (i < n && !kNestingSpecial[text[i]] && !is_stop(text[i])) ++i;
+        if (i >= n) break;
         const char c = text[i];
         if (quote != 0) {
             if (c == '\\') {
@@ -398,7 +328,7 @@ CssResult<std::vector<std::string>> split_css_top_level(std::string_view text, c
         }
         if (c == '/' && i + 1 < n && text[i + 1] == '*') {
             const std::size_t close = find_comment_close(text, i);
-            if (close == std::string_view::npos) return make_err(css_error("unterminated comment", i));
+            if (close == std::string_view::npos) return {TopLevelByte::Kind::OpenComment, i};
             i = close + 2;
             continue;
         }
@@ -406,11 +336,8 @@ CssResult<std::vector<std::string>> split_css_top_level(std::string_view text, c
             i = skip_css_escape(text, i);
             continue;
         }
-        if (c == separator && parens.value == 0 && brackets.value == 0 && braces.value == 0) {
-            pieces.push_back(TRY(clean_css_text(text.substr(start, i - start), start)));
-            start = i + 1;
-            ++i;
-            continue;
+        if (is_stop(c) && parens.value == 0 && brackets.value == 0 && braces.value == 0) {
+            return {TopLevelByte::Kind::Found, i};
         }
         switch (c) {
         case '"':
@@ -430,19 +357,17 @@ CssResult<std::vector<std::string>> split_css_top_level(std::string_view text, c
             brackets.close();
             break;
         case '{':
-            braces.open();
+            if (stops.count_braces) braces.open();
             break;
         case '}':
-            braces.close();
+            if (stops.count_braces) braces.close();
             break;
         default:
             break;
         }
         ++i;
     }
-    if (quote != 0) return make_err(css_error("unterminated string", n));
-    pieces.push_back(TRY(clean_css_text(text.substr(start), start)));
-    return pieces;
+    return {quote != 0 ? TopLevelByte::Kind::OpenString : TopLevelByte::Kind::End, n};
 }
 
 }  // namespace qm::css

@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/keyword_text.h"
 #include "base/result.h"
+#include "base/utf8.h"
 
 namespace qm::css {
 
@@ -50,21 +52,16 @@ constexpr bool is_css_ident_byte(unsigned char c) {
 }
 constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-std::string ascii_lowercase(std::string_view text);
 bool eq_ignore_ascii_case(std::string_view a, std::string_view b);
 bool starts_with_ignore_ascii_case(std::string_view text, std::string_view prefix);
 
 // Byte length of the UTF-8 sequence that starts at pos (1 for a stray byte), clipped to the text.
 std::size_t utf8_char_len(std::string_view text, std::size_t pos);
-void append_utf8(std::string& out, char32_t cp);
 
-// Length of the Unicode White_Space character at the start / end of the text (0 when none).
+// Length of the Unicode White_Space character at the start of the text (0 when none).
 std::size_t leading_unicode_space(std::string_view text);
-std::size_t trailing_unicode_space(std::string_view text);
-// Trimming removes every White_Space code point (U+0009..U+000D, U+0020, U+0085, U+00A0, ...).
-std::string_view trim_unicode(std::string_view text);
+// The text without leading White_Space; trim_white_space (base/keyword_text.h) trims both ends.
 std::string_view trim_unicode_start(std::string_view text);
-std::string_view trim_unicode_end(std::string_view text);
 
 // --- Scanners ------------------------------------------------------------------------------
 // pos holds a backslash; the position just past the escape.
@@ -103,6 +100,24 @@ CssResult<std::string> clean_css_text(std::string_view text, std::size_t base);
 
 // The cleaned pieces between top-level separators; empty pieces are kept.
 CssResult<std::vector<std::string>> split_css_top_level(std::string_view text, char separator);
+
+// Where a search for a byte at the top level ended: at that byte, at the end of the text, or in
+// a comment or a string left open.
+struct TopLevelByte {
+    enum class Kind : std::uint8_t { Found, End, OpenComment, OpenString } kind = Kind::End;
+    std::size_t pos = 0;  // Found: the byte; OpenComment: the "/*"; otherwise the text size
+};
+// What a top-level search looks for: one or two stop bytes (`second` repeats `first` when
+// there is one), and whether {} nests like () and [].
+struct TopLevelStops {
+    char first = 0;
+    char second = 0;
+    bool count_braces = true;
+};
+// The first stop byte at or after `from` outside quoted strings, escapes and comments and
+// outside every (), [] (and {}) pair. A "/" that opens a comment is no stop; a stop must not
+// be a quote, the backslash or a bracket that nests.
+TopLevelByte find_top_level_byte(std::string_view text, std::size_t from, TopLevelStops stops);
 
 // Position of the "*/" that closes a comment opened at pos, or npos.
 std::size_t find_comment_close(std::string_view text, std::size_t pos);

@@ -71,14 +71,14 @@ std::optional<std::vector<CompoundSelector>> compound_list(std::string_view text
     if (text.empty() || text.back() != ')') return std::nullopt;
     const std::size_t open = text.find('(');
     if (open == std::string_view::npos || !eq_ignore_ascii_case(text.substr(0, open), name)) return std::nullopt;
-    const std::string_view inner = trim_unicode(text.substr(open + 1, text.size() - open - 2));
+    const std::string_view inner = trim_white_space(text.substr(open + 1, text.size() - open - 2));
     auto pieces = split_css_top_level(inner, ',');
     if (pieces.is_err()) return std::nullopt;
     DeeperScope scope(nest);
     if (!scope.ok()) return std::nullopt;
     std::vector<CompoundSelector> out;
     for (const auto& piece : pieces.value()) {
-        if (auto c = compound(trim_unicode(piece), nest)) out.push_back(std::move(*c));
+        if (auto c = compound(trim_white_space(piece), nest)) out.push_back(std::move(*c));
         if (nest.too_deep) return std::nullopt;
     }
     if (out.empty()) return std::nullopt;
@@ -86,7 +86,7 @@ std::optional<std::vector<CompoundSelector>> compound_list(std::string_view text
 }
 
 std::optional<RelativeSelector> relative(std::string_view text, Nest& nest) {
-    text = trim_unicode(text);
+    text = trim_white_space(text);
     Combinator comb = Combinator::Descendant;
     if (!text.empty() && (text.front() == '>' || text.front() == '+' || text.front() == '~')) {
         comb = text.front() == '>' ? Combinator::Child
@@ -109,7 +109,7 @@ PseudoClass simple(PseudoKind kind) {
 std::string_view nth_argument(std::string_view segment, std::size_t prefix_len) {
     std::string_view arg = segment.substr(prefix_len);
     while (!arg.empty() && arg.back() == ')') arg.remove_suffix(1);
-    return trim_unicode(arg);
+    return trim_white_space(arg);
 }
 
 struct NthKinds {
@@ -218,7 +218,7 @@ std::optional<PseudoClass> pseudo_segment(std::string_view seg, Nest& nest) {
             PseudoClass p = simple(PseudoKind::NthChildOf);
             p.anb = *anb;
             for (const auto& piece : pieces.value()) {
-                if (auto c = compound(trim_unicode(piece), nest)) p.list.push_back(std::move(*c));
+                if (auto c = compound(trim_white_space(piece), nest)) p.list.push_back(std::move(*c));
                 if (nest.too_deep) return std::nullopt;
             }
             if (p.list.empty()) return std::nullopt;
@@ -290,17 +290,17 @@ std::optional<AttributeSelector> attribute(std::string_view text) {
         }
     }
     AttributeSelector sel;
-    sel.name = ascii_lowercase(trim_unicode(text.substr(0, op_pos == std::string_view::npos ? n : op_pos)));
+    sel.name = ascii_lowercase(trim_white_space(text.substr(0, op_pos == std::string_view::npos ? n : op_pos)));
     if (sel.name.empty()) return std::nullopt;
     sel.op = op;
     if (op_pos == std::string_view::npos) return sel;
-    const std::string_view rest = trim_unicode(text.substr(op_pos + op_len));
+    const std::string_view rest = trim_white_space(text.substr(op_pos + op_len));
     if (rest.empty()) return sel;
     if (rest.front() == '"' || rest.front() == '\'') {
         const std::size_t close = rest.find(rest.front(), 1);
         if (close == std::string_view::npos) return sel;
         sel.value = std::string(rest.substr(1, close - 1));
-        const std::string_view flag = trim_unicode(rest.substr(close + 1));
+        const std::string_view flag = trim_white_space(rest.substr(close + 1));
         if (flag == "i" || flag == "I") sel.case_insensitive = 1;
         return sel;
     }
@@ -322,7 +322,7 @@ std::optional<AttributeSelector> attribute(std::string_view text) {
 }
 
 std::optional<CompoundSelector> compound(std::string_view text, Nest& nest) {
-    text = trim_unicode(text);
+    text = trim_white_space(text);
     if (text.empty()) return std::nullopt;
 
     // Segments at colons outside parentheses (brackets and quotes are not tracked).
@@ -367,7 +367,7 @@ std::optional<CompoundSelector> compound(std::string_view text, Nest& nest) {
             }
             ++j;
         }
-        const std::string_view attr = trim_unicode(base.substr(i + 1, j - i - 1));
+        const std::string_view attr = trim_white_space(base.substr(i + 1, j - i - 1));
         if (!attr.empty()) attribute_texts.push_back(attr);
         i = j < base.size() ? j + 1 : j;
     }
@@ -405,7 +405,7 @@ std::optional<CompoundSelector> compound(std::string_view text, Nest& nest) {
         flush();
     }
     for (std::size_t s = 1; s < segments.size(); ++s) {
-        const std::string_view seg = trim_unicode(segments[s]);
+        const std::string_view seg = trim_white_space(segments[s]);
         if (seg.empty()) continue;
         auto pseudo = pseudo_segment(seg, nest);
         if (nest.too_deep) return std::nullopt;
@@ -422,7 +422,7 @@ std::optional<CompoundSelector> compound(std::string_view text, Nest& nest) {
 }
 
 std::optional<ComplexSelector> complex(std::string_view text) {
-    text = trim_unicode(text);
+    text = trim_white_space(text);
     if (text.empty()) return std::nullopt;
     Nest nest;
     ComplexSelector out;
@@ -431,7 +431,7 @@ std::optional<ComplexSelector> complex(std::string_view text) {
     DepthCounter brackets, parens;
     char quote = 0;
     auto flush = [&]() -> bool {
-        const std::string_view trimmed = trim_unicode(buffer);
+        const std::string_view trimmed = trim_white_space(buffer);
         if (trimmed.empty()) return true;
         auto c = compound(trimmed, nest);
         if (!c || nest.too_deep) return false;
@@ -472,7 +472,7 @@ std::optional<ComplexSelector> complex(std::string_view text) {
             if (!flush()) return std::nullopt;
             pending = c == '>' ? Combinator::Child : c == '+' ? Combinator::NextSibling : Combinator::SubsequentSibling;
         } else if (top && leading_unicode_space(text.substr(i)) != 0) {
-            if (!trim_unicode(buffer).empty()) {
+            if (!trim_white_space(buffer).empty()) {
                 if (!flush()) return std::nullopt;
                 pending = Combinator::Descendant;
             }
@@ -517,7 +517,7 @@ std::optional<std::string_view> functional_argument(std::string_view text, std::
     if (open == std::string_view::npos || text.back() != ')' || !eq_ignore_ascii_case(text.substr(0, open), name))
         return std::nullopt;
     if (text.size() < open + 2) return std::nullopt;
-    return trim_unicode(text.substr(open + 1, text.size() - open - 2));
+    return trim_white_space(text.substr(open + 1, text.size() - open - 2));
 }
 
 std::optional<AnB> parse_nth_expression(std::string_view text) {
@@ -564,8 +564,8 @@ std::optional<std::pair<std::string_view, std::string_view>> split_nth_of(std::s
     const std::string lowered = ascii_lowercase(text);
     const std::size_t at = lowered.find(" of ");
     if (at == std::string::npos) return std::nullopt;
-    const std::string_view left = trim_unicode(text.substr(0, at));
-    const std::string_view right = trim_unicode(text.substr(at + 4));
+    const std::string_view left = trim_white_space(text.substr(0, at));
+    const std::string_view right = trim_white_space(text.substr(at + 4));
     if (left.empty() || right.empty()) return std::nullopt;
     return std::make_pair(left, right);
 }
@@ -577,7 +577,7 @@ SelectorList parse_selector_list(std::string_view text) {
     auto pieces = split_css_top_level(text, ',');
     if (pieces.is_err()) return out;
     for (const auto& piece : pieces.value()) {
-        const std::string_view trimmed = trim_unicode(piece);
+        const std::string_view trimmed = trim_white_space(piece);
         if (trimmed.empty()) continue;
         if (auto selector = complex(trimmed)) out.push_back(std::move(*selector));
     }

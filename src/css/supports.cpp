@@ -12,7 +12,7 @@ bool SupportsTests::supports_selector(std::string_view selector_text) const {
 ConditionOutcome evaluate_supports_condition(std::string_view text, std::uint32_t depth, const SupportsTests& tests) {
     using enum ConditionOutcome;
     if (depth > kMaxConditionDepth) return Unsupported;
-    text = trim_unicode(text);
+    text = trim_white_space(text);
     if (text.empty()) return Unsupported;
 
     const auto ors = split_top_level_keyword(text, "or");
@@ -43,10 +43,10 @@ ConditionOutcome evaluate_supports_condition(std::string_view text, std::uint32_
         return r == True ? False : True;
     }
     if (const auto arg = function_arguments(term, "selector"))
-        return tests.supports_selector(trim_unicode(*arg)) ? True : False;
+        return tests.supports_selector(trim_white_space(*arg)) ? True : False;
     const auto inner_raw = strip_outer_parentheses(term);
     if (!inner_raw) return Unsupported;
-    const std::string_view inner = trim_unicode(*inner_raw);
+    const std::string_view inner = trim_white_space(*inner_raw);
     for (const std::string_view keyword : {std::string_view("and"), std::string_view("or")}) {
         const ConditionOutcome has = has_top_level_keyword(inner, keyword);
         if (has == Unsupported) return Unsupported;
@@ -58,8 +58,8 @@ ConditionOutcome evaluate_supports_condition(std::string_view text, std::uint32_
     }
     const TopLevelColon colon = find_top_level_colon(inner);
     if (colon.kind != TopLevelColon::Kind::Found) return Unsupported;
-    const std::string_view name = trim_unicode(inner.substr(0, colon.pos));
-    const std::string_view value = trim_unicode(inner.substr(colon.pos + 1));
+    const std::string_view name = trim_white_space(inner.substr(0, colon.pos));
+    const std::string_view value = trim_white_space(inner.substr(colon.pos + 1));
     if (name.empty() || value.empty()) return Unsupported;
     return tests.supports_declaration(name, value) ? True : False;
 }

@@ -1,9 +1,11 @@
 #include "css/value_angle.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "base/keyword_text.h"
+#include "base/panic.h"
 #include "css/value_numbers.h"
 
 namespace qm::css {
@@ -15,6 +17,39 @@ std::optional<float> number_before(std::string_view text, std::size_t suffix_len
     return parse_plain_f32(trim_white_space(text.substr(0, text.size() - suffix_len)));
 }
 
+enum class AngleUnit : std::uint8_t { Deg, Grad, Rad, Turn };
+
+struct AngleParts {
+    float number = 0;
+    AngleUnit unit = AngleUnit::Deg;
+};
+
+// The number and unit of a lower-cased angle text of at least three bytes; nothing for a unit
+// alone, an unknown unit or an unreadable number. "grad" is tested before "rad", its suffix.
+std::optional<AngleParts> split_angle(std::string_view t) {
+    std::optional<float> n;
+    AngleUnit unit = AngleUnit::Deg;
+    if (t.ends_with("deg")) {
+        if (t.size() == 3) return std::nullopt;
+        n = number_before(t, 3);
+    } else if (t.size() == 3) {
+        return std::nullopt;
+    } else if (t.ends_with("grad")) {
+        n = number_before(t, 4);
+        unit = AngleUnit::Grad;
+    } else if (t.ends_with("rad")) {
+        n = number_before(t, 3);
+        unit = AngleUnit::Rad;
+    } else if (t.ends_with("turn")) {
+        n = number_before(t, 4);
+        unit = AngleUnit::Turn;
+    } else {
+        return std::nullopt;
+    }
+    if (!n) return std::nullopt;
+    return AngleParts{*n, unit};
+}
+
 }  // namespace
 
 std::optional<float> parse_angle(std::string_view text) {
@@ -22,53 +57,29 @@ std::optional<float> parse_angle(std::string_view text) {
     if (t.empty()) return std::nullopt;
     if (t == "0") return 0.0f;
     if (t.size() < 3) return std::nullopt;
-    std::optional<float> n;
-    float factor = 1.0f;
-    if (t.ends_with("deg")) {
-        if (t.size() == 3) return std::nullopt;
-        n = number_before(t, 3);
-        factor = 0.017453292f;
-    } else if (t.size() == 3) {
-        return std::nullopt;
-    } else if (t.ends_with("grad")) {
-        n = number_before(t, 4);
-        factor = 0.015707964f;
-    } else if (t.ends_with("rad")) {
-        n = number_before(t, 3);
-    } else if (t.ends_with("turn")) {
-        n = number_before(t, 4);
-        factor = 6.2831855f;
-    } else {
-        return std::nullopt;
+    const auto a = split_angle(t);
+    if (!a || !std::isfinite(a->number)) return std::nullopt;
+    switch (a->unit) {
+    case AngleUnit::Deg: return a->number * 0.017453292f;
+    case AngleUnit::Grad: return a->number * 0.015707964f;
+    case AngleUnit::Rad: return a->number;
+    case AngleUnit::Turn: return a->number * 6.2831855f;
     }
-    if (!n || !std::isfinite(*n)) return std::nullopt;
-    return *n * factor;
+    QM_PANIC("unknown angle unit");
 }
 
 std::optional<float> parse_angle_degrees(std::string_view text) {
     std::string t = ascii_lowercase(trim_white_space(text));
     if (t.size() < 3) return std::nullopt;
-    std::optional<float> n;
-    float factor = 1.0f;
-    if (t.ends_with("deg")) {
-        if (t.size() == 3) return std::nullopt;
-        n = number_before(t, 3);
-    } else if (t.size() == 3) {
-        return std::nullopt;
-    } else if (t.ends_with("turn")) {
-        n = number_before(t, 4);
-        factor = 360.0f;
-    } else if (t.ends_with("grad")) {
-        n = number_before(t, 4);
-        factor = 0.9f;
-    } else if (t.ends_with("rad")) {
-        n = number_before(t, 3);
-        factor = 57.2957763671875f;
-    } else {
-        return std::nullopt;
+    const auto a = split_angle(t);
+    if (!a) return std::nullopt;
+    switch (a->unit) {
+    case AngleUnit::Deg: return a->number;
+    case AngleUnit::Grad: return a->number * 0.9f;
+    case AngleUnit::Rad: return a->number * 57.2957763671875f;
+    case AngleUnit::Turn: return a->number * 360.0f;
     }
-    if (!n) return std::nullopt;
-    return *n * factor;
+    QM_PANIC("unknown angle unit");
 }
 
 std::optional<std::string_view> extract_function_args(std::string_view value, std::string_view name) {

@@ -11,7 +11,7 @@
 namespace qm::css {
 namespace {
 
-using V = style::CssColorValue;
+using V = CssColorValue;
 
 CssLength width_pt(float v) { return CssLength::absolute(canvas::pt_from_f32(v)); }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "css/value_types.h"
-#include "style/value_types.h"
+#include "css/color_types.h"
 
 namespace qm::css {
 
@@ -21,7 +21,7 @@ using LengthOrRaw = std::variant<CssLength, std::string>;
 struct BorderSideValue {
     LengthOrRaw width;
     std::uint8_t style = 8;  // BorderStyle code
-    style::CssColorValue color;
+    CssColorValue color;
     friend bool operator==(const BorderSideValue&, const BorderSideValue&) = default;
 };
 

@@ -306,8 +306,8 @@ bool color_has_var_or_mix(std::string_view text) {
     return contains_lowered(text, "var(") || contains_lowered(text, "color-mix(");
 }
 
-std::optional<style::CssColorValue> parse_border_color_value(std::string_view text) {
-    using V = style::CssColorValue;
+std::optional<CssColorValue> parse_border_color_value(std::string_view text) {
+    using V = CssColorValue;
     std::string_view t = trim_white_space(text);
     if (t.empty()) return std::nullopt;
     std::string lower = ascii_lowercase(t);
@@ -324,8 +324,8 @@ std::optional<style::CssColorValue> parse_border_color_value(std::string_view te
     return std::nullopt;
 }
 
-std::optional<style::CssColorValue> parse_outline_color(std::string_view text) {
-    using V = style::CssColorValue;
+std::optional<CssColorValue> parse_outline_color(std::string_view text) {
+    using V = CssColorValue;
     std::string lower = ascii_lowercase(trim_white_space(text));
     if (lower == "currentcolor") return V{V::CurrentColor{}};
     auto c = parse_css_color(lower);

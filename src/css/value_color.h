@@ -11,11 +11,9 @@
 #include <utility>
 
 #include "canvas/paint_values.h"
-#include "style/value_types.h"
+#include "css/color_types.h"
 
 namespace qm::css {
-
-using style::CssColor;
 
 struct Rgb3 {
     float r = 0, g = 0, b = 0;
@@ -126,8 +124,8 @@ struct MixInput {
 // True when the text contains "var(" or "color-mix(" (ASCII case ignored).
 [[nodiscard]] bool color_has_var_or_mix(std::string_view text);
 // A colour property that the cascade may still finish: keywords, colours and raw var() texts.
-[[nodiscard]] std::optional<style::CssColorValue> parse_border_color_value(std::string_view text);
+[[nodiscard]] std::optional<CssColorValue> parse_border_color_value(std::string_view text);
 // currentcolor, or an opaque colour flattened over white.
-[[nodiscard]] std::optional<style::CssColorValue> parse_outline_color(std::string_view text);
+[[nodiscard]] std::optional<CssColorValue> parse_outline_color(std::string_view text);
 
 }  // namespace qm::css

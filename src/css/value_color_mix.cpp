@@ -69,8 +69,8 @@ std::optional<Rgb3> mix_space_to_srgb(std::string_view space, const Triple& c) {
 
 // Length of the character at `pos` and whether it is Unicode white space.
 std::pair<std::size_t, bool> char_info(std::string_view t, std::size_t pos) {
-    if (auto d = decode_utf8_at(t, pos)) return {d->length, is_unicode_white_space(d->code_point)};
-    return {1, false};
+    const DecodedCodePoint d = decode_utf8_lossy_at(t, pos);
+    return {d.length, is_unicode_white_space(d.code_point)};
 }
 
 }  // namespace

@@ -77,12 +77,9 @@ std::vector<Token> tokenize(std::string_view t) {
     char quote = 0;
     bool escaped = false;
     while (pos < t.size()) {
-        std::size_t len = 1;
-        bool space = false;
-        if (auto d = decode_utf8_at(t, pos)) {
-            len = d->length;
-            space = is_unicode_white_space(d->code_point);
-        }
+        const DecodedCodePoint d = decode_utf8_lossy_at(t, pos);
+        const std::size_t len = d.length;
+        const bool space = is_unicode_white_space(d.code_point);
         char c = t[pos];
         if (!in_token) {
             if (space) {
@@ -256,8 +253,8 @@ std::optional<std::uint16_t> parse_font_stretch(std::string_view text) {
     return saturating_cast<std::uint16_t>(std::clamp(tenths, 1.0, 10000.0));
 }
 
-std::optional<std::vector<style::SharedString>> parse_css_font_family(std::string_view text) {
-    std::vector<style::SharedString> names;
+std::optional<std::vector<SharedString>> parse_css_font_family(std::string_view text) {
+    std::vector<SharedString> names;
     for (const auto& entry : split_top_level_commas(text)) {
         std::string name;
         if (is_quoted_css_string(entry)) {

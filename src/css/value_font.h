@@ -7,16 +7,9 @@
 #include <string_view>
 
 #include "css/value_types.h"
-#include "style/slot_types.h"
-#include "style/value_types.h"
+#include "css/font_types.h"
 
 namespace qm::css {
-
-using style::FontFamilyValue;
-using style::FontSizeValue;
-using style::FontStyle;
-using style::FontWeightValue;
-using style::LineHeightValue;
 
 // FontWeightValue tags.
 inline constexpr std::uint16_t kWeightAbsolute = 0;
@@ -37,7 +30,7 @@ inline constexpr std::uint16_t kWeightLighter = 4;
 [[nodiscard]] std::optional<std::uint16_t> parse_font_stretch(std::string_view text);
 [[nodiscard]] std::optional<FontFamilyValue> parse_font_family_value(std::string_view text);
 // The family names of a font-family list, quoted names unquoted; nothing when no name is usable.
-[[nodiscard]] std::optional<std::vector<style::SharedString>> parse_css_font_family(std::string_view text);
+[[nodiscard]] std::optional<std::vector<SharedString>> parse_css_font_family(std::string_view text);
 
 [[nodiscard]] bool is_quoted_css_string(std::string_view text);
 // 2 for unset, revert and inherit; 3 for initial; 255 otherwise.

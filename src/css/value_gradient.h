@@ -8,13 +8,11 @@
 
 #include "canvas/display_list.h"
 #include "css/value_types.h"
-#include "style/value_types.h"
+#include "css/image_types.h"
 
 namespace qm::css {
 
 using canvas::ShadingStop;
-using style::GradientRepeat;
-using style::GradientStopPosition;
 
 // A colour stop with an optional position (a fraction of the gradient line).
 struct ColorStopEntry {

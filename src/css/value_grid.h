@@ -8,12 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "style/value_types.h"
+#include "css/value_types.h"
 
 namespace qm::css {
-
-using style::GridTrackSize;
-using style::TrackBreadth;
 
 // At most this many tracks in one list after repeat() expansion.
 inline constexpr std::size_t kMaxGridTracks = 10000;

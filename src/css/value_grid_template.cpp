@@ -180,20 +180,4 @@ std::optional<GridTemplate> parse_grid_template_shorthand(std::string_view text)
     return out;
 }
 
-void apply_grid_template(style::SpecifiedStyle& s, GridTemplate t) {
-    // Track lists hold at most kMaxGridTracks entries, far inside the count's range.
-    s.grid_columns = static_cast<std::int32_t>(std::min(t.columns.size(), kMaxGridTracks));
-    s.grid_rows = static_cast<std::int32_t>(std::min(t.rows.size(), kMaxGridTracks));
-    s.grid_template_columns.set(std::move(t.columns));
-    s.grid_template_rows.set(std::move(t.rows));
-    s.grid_column_line_names.set(std::move(t.column_names));
-    s.grid_row_line_names.set(std::move(t.row_names));
-    if (t.areas) s.grid_template_areas.set(std::move(*t.areas));
-    else s.grid_template_areas.reset();
-    s.grid_template_columns_raw.set(style::NoneKeyword{});
-    s.grid_template_rows_raw.set(style::NoneKeyword{});
-    s.grid_template_columns_auto_repeat.set(style::NoneKeyword{});
-    s.grid_template_rows_auto_repeat.set(style::NoneKeyword{});
-}
-
 }  // namespace qm::css

@@ -1,6 +1,6 @@
 #pragma once
-// The grid-template shorthand (rows / columns, with optional area strings), line names, area
-// strings, and storing a parsed template into a declaration block.
+// The grid-template shorthand (rows / columns, with optional area strings), line names and area
+// strings.
 
 #include <optional>
 #include <string>
@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "css/value_grid.h"
-#include "style/specified_style.h"
+#include "css/value_types.h"
 
 namespace qm::css {
-
-using LineNameLists = std::vector<std::vector<std::string>>;
-using GridAreaRows = std::vector<std::vector<std::optional<std::string>>>;
 
 struct GridTemplate {
     std::vector<GridTrackSize> columns;
@@ -31,7 +28,5 @@ struct GridTemplate {
 // one width, each named area a rectangle.
 [[nodiscard]] std::optional<GridAreaRows> parse_grid_area_strings(std::string_view text);
 [[nodiscard]] std::optional<GridTemplate> parse_grid_template_shorthand(std::string_view text);
-// Replaces the block's explicit grid with the template.
-void apply_grid_template(style::SpecifiedStyle& s, GridTemplate t);
 
 }  // namespace qm::css

@@ -11,7 +11,6 @@
 namespace qm::css {
 namespace {
 
-using style::RepeatStyle;
 constexpr std::uint8_t kNone = 255;
 
 std::optional<RepeatStyle> repeat_word(std::string_view w) {
@@ -132,8 +131,8 @@ std::vector<BackgroundRepeat> parse_background_repeat(std::string_view text) {
     });
 }
 
-std::vector<style::BackgroundPosition> parse_position_list(std::string_view text) {
-    return read_layers<style::BackgroundPosition>(text, [](std::string_view p) { return parse_background_position(p); });
+std::vector<BackgroundPosition> parse_position_list(std::string_view text) {
+    return read_layers<BackgroundPosition>(text, [](std::string_view p) { return parse_background_position(p); });
 }
 
 std::uint8_t parse_border_image_repeat_keyword(std::string_view word) {

@@ -6,13 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "style/value_types.h"
+#include "css/image_types.h"
 
 namespace qm::css {
-
-using style::BackgroundRepeat;
-using style::BackgroundSize;
-using style::CssImage;
 
 // url(...) only; quotes around the reference removed.
 [[nodiscard]] std::optional<CssImage> parse_css_url_or_none(std::string_view text);
@@ -31,7 +27,7 @@ using style::CssImage;
 // x is 255 when the text is no repeat value.
 [[nodiscard]] BackgroundRepeat parse_bg_repeat_layer(std::string_view text);
 [[nodiscard]] std::vector<BackgroundRepeat> parse_background_repeat(std::string_view text);
-[[nodiscard]] std::vector<style::BackgroundPosition> parse_position_list(std::string_view text);
+[[nodiscard]] std::vector<BackgroundPosition> parse_position_list(std::string_view text);
 // 0 stretch, 1 repeat, 2 round, 3 space, 255 none.
 [[nodiscard]] std::uint8_t parse_border_image_repeat_keyword(std::string_view word);
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "css/value_types.h"
-#include "style/value_types.h"
+#include "css/font_types.h"
 
 namespace qm::css {
 
@@ -40,9 +40,6 @@ namespace qm::css {
 // Every word that reads as a length, in order.
 [[nodiscard]] std::vector<CssLength> parse_length_pair(std::string_view text);
 
-struct AutoKeyword {
-    friend bool operator==(AutoKeyword, AutoKeyword) = default;
-};
 // auto, or an Absolute/Percent/Em/Rem/Calc length; nothing means invalid.
 [[nodiscard]] std::optional<std::variant<AutoKeyword, CssLength>> parse_auto_or_length(std::string_view text);
 // "normal" is 0; otherwise parse_css_length.
@@ -59,7 +56,7 @@ struct AutoKeyword {
 // ex and ch are half the font size, cap 0.7 of it, lh 1.2 times it and rlh 1.2 root font sizes.
 [[nodiscard]] Pt eval_font_relative_length(const FontRelativeLength& length, Pt percentage_base,
                                            Pt font_size, Pt root_font_size);
-[[nodiscard]] Pt line_height_to_pt(const style::LineHeightValue& value, Pt font_size);
+[[nodiscard]] Pt line_height_to_pt(const LineHeightValue& value, Pt font_size);
 
 using BoxSideLengths = std::array<std::optional<CssLength>, 4>;  // top, right, bottom, left
 // Sides that carry a percentage become Absolute; the others are copied.

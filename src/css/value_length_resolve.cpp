@@ -71,8 +71,8 @@ Pt resolve_length_to_pt(const CssLength& length, Pt percentage_base, Pt font_siz
     return Pt{};
 }
 
-Pt line_height_to_pt(const style::LineHeightValue& value, Pt font_size) {
-    using L = style::LineHeightValue;
+Pt line_height_to_pt(const LineHeightValue& value, Pt font_size) {
+    using L = LineHeightValue;
     if (const auto* n = std::get_if<L::Number>(&value.value)) return canvas::pt_mul_f32(font_size, n->factor);
     if (const auto* l = std::get_if<L::Length>(&value.value)) return l->length;
     if (const auto* s = std::get_if<L::FontScale>(&value.value))

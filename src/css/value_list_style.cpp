@@ -9,8 +9,7 @@
 namespace qm::css {
 namespace {
 
-using K = style::ListStyleKind;
-using style::CounterSystem;
+using K = ListStyleKind;
 
 struct ListKeyword {
     std::string_view text;

@@ -5,12 +5,9 @@
 #include <optional>
 #include <string_view>
 
-#include "style/value_types.h"
+#include "css/value_types.h"
 
 namespace qm::css {
-
-using style::AnonymousListStyleSymbols;
-using style::ListStyleType;
 
 [[nodiscard]] std::optional<ListStyleType> parse_list_style_type(std::string_view text);
 // The text between the parentheses of symbols().

@@ -1,6 +1,7 @@
 #include "css/value_numbers.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -320,6 +321,41 @@ struct NestingGuard {
     ~NestingGuard() { --cursor.depth; }
 };
 
+// The coefficients of a linear length: points, percentage, em and rem.
+std::array<float, 4> linear_parts(const CalcLength& r) {
+    return {canvas::pt_to_f32(r.abs), r.percent, r.em, r.rem};
+}
+
+// The index in linear_parts of the one coefficient that is not zero; -1 when all are zero,
+// -2 when several are not.
+int single_component(const CalcLength& r) {
+    const std::array<float, 4> parts = linear_parts(r);
+    int found = -1;
+    for (int i = 0; i < 4; ++i) {
+        if (std::fabs(parts[i]) > kZeroCoefficient) {
+            if (found >= 0) return -2;
+            found = i;
+        }
+    }
+    return found;
+}
+
+// Whether the percentage, em and rem factors agree within the zero tolerance.
+bool same_relative_factors(const CalcLength& a, const CalcLength& b) {
+    return std::fabs(a.percent - b.percent) <= kZeroCoefficient && std::fabs(a.em - b.em) <= kZeroCoefficient &&
+           std::fabs(a.rem - b.rem) <= kZeroCoefficient;
+}
+
+// A sum of `abs` points and the relative factors of `factors`.
+LengthSum sum_with_abs(Pt abs, const CalcLength& factors) {
+    LengthSum out;
+    out.abs = canvas::pt_to_f32(abs);
+    out.percent = factors.percent;
+    out.em = factors.em;
+    out.rem = factors.rem;
+    return out;
+}
+
 std::optional<CalcValue> min_max(const std::vector<CalcValue>& raw, bool is_min) {
     auto better = [is_min](float a, float b) { return is_min ? a < b : a > b; };
     bool all_numbers = std::all_of(raw.begin(), raw.end(), [](const CalcValue& v) {
@@ -367,10 +403,8 @@ std::optional<CalcValue> min_max(const std::vector<CalcValue>& raw, bool is_min)
     auto records = to_linear_lengths(args);
     if (!records) return std::nullopt;
     const auto& first = (*records)[0];
-    bool same_factors = std::all_of(records->begin(), records->end(), [&](const CalcLength& r) {
-        return std::fabs(r.percent - first.percent) <= kZeroCoefficient &&
-               std::fabs(r.em - first.em) <= kZeroCoefficient && std::fabs(r.rem - first.rem) <= kZeroCoefficient;
-    });
+    bool same_factors = std::all_of(records->begin(), records->end(),
+                                    [&](const CalcLength& r) { return same_relative_factors(r, first); });
     if (same_factors) {
         std::size_t best = 0;
         for (std::size_t i = 1; i < records->size(); ++i) {
@@ -378,33 +412,17 @@ std::optional<CalcValue> min_max(const std::vector<CalcValue>& raw, bool is_min)
             if (is_min ? v < b : v > b) best = i;
         }
         const CalcLength& r = (*records)[best];
-        LengthSum out;
-        out.abs = canvas::pt_to_f32(r.abs);
-        out.percent = r.percent;
-        out.em = r.em;
-        out.rem = r.rem;
-        return out;
+        return sum_with_abs(r.abs, r);
     }
     // Every record one and the same single component.
-    auto component_of = [](const CalcLength& r) -> int {
-        float parts[4] = {canvas::pt_to_f32(r.abs), r.percent, r.em, r.rem};
-        int found = -1;
-        for (int i = 0; i < 4; ++i) {
-            if (std::fabs(parts[i]) > kZeroCoefficient) {
-                if (found >= 0) return -2;
-                found = i;
-            }
-        }
-        return found;
-    };
-    int cls = component_of(first);
+    int cls = single_component(first);
     if (cls < 0) return std::nullopt;
     float best = 0;
     for (std::size_t i = 0; i < records->size(); ++i) {
         const CalcLength& r = (*records)[i];
-        if (component_of(r) != cls) return std::nullopt;
-        float parts[4] = {canvas::pt_to_f32(r.abs), r.percent, r.em, r.rem};
-        if (i == 0 || better(parts[cls], best)) best = parts[cls];
+        if (single_component(r) != cls) return std::nullopt;
+        const float part = linear_parts(r)[cls];
+        if (i == 0 || better(part, best)) best = part;
     }
     LengthSum out;
     if (cls == 0) best = canvas::pt_to_f32(canvas::pt_from_f32(best));
@@ -778,36 +796,13 @@ std::optional<CalcValue> eval_clamp(const CalcValue& minimum_in, const CalcValue
     auto records = to_linear_lengths({lo, val, hi});
     if (!records) return std::nullopt;
     const CalcLength &rl = (*records)[0], &rv = (*records)[1], &rh = (*records)[2];
-    auto agree = [](const CalcLength& a, const CalcLength& b) {
-        return std::fabs(a.percent - b.percent) <= kZeroCoefficient && std::fabs(a.em - b.em) <= kZeroCoefficient &&
-               std::fabs(a.rem - b.rem) <= kZeroCoefficient;
-    };
-    if (agree(rl, rv) && agree(rl, rh)) {
+    if (same_relative_factors(rl, rv) && same_relative_factors(rl, rh)) {
         Pt clamped = canvas::pt_min(canvas::pt_max(rv.abs, rl.abs), canvas::pt_max(rl.abs, rh.abs));
-        LengthSum out;
-        out.abs = canvas::pt_to_f32(clamped);
-        out.percent = rv.percent;
-        out.em = rv.em;
-        out.rem = rv.rem;
-        return out;
+        return sum_with_abs(clamped, rv);
     }
-    auto single = [](const CalcLength& r) -> int {
-        float parts[4] = {canvas::pt_to_f32(r.abs), r.percent, r.em, r.rem};
-        int found = -1;
-        for (int i = 0; i < 4; ++i) {
-            if (std::fabs(parts[i]) > kZeroCoefficient) {
-                if (found >= 0) return -2;
-                found = i;
-            }
-        }
-        return found;
-    };
-    int cls = single(rl);
-    if (cls < 0 || single(rv) != cls || single(rh) != cls) return std::nullopt;
-    auto part = [cls](const CalcLength& r) {
-        float parts[4] = {canvas::pt_to_f32(r.abs), r.percent, r.em, r.rem};
-        return parts[cls];
-    };
+    int cls = single_component(rl);
+    if (cls < 0 || single_component(rv) != cls || single_component(rh) != cls) return std::nullopt;
+    auto part = [cls](const CalcLength& r) { return linear_parts(r)[cls]; };
     float m = std::min(std::max(part(rv), part(rl)), std::max(part(rl), part(rh)));
     if (cls == 0) m = canvas::pt_to_f32(canvas::pt_from_f32(m));
     LengthSum out;

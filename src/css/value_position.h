@@ -8,13 +8,9 @@
 #include <vector>
 
 #include "css/value_types.h"
-#include "style/value_types.h"
+#include "css/image_types.h"
 
 namespace qm::css {
-
-using style::BackgroundPosition;
-using style::PositionComponent;
-using style::TransformOrigin;
 
 // Lengths measured from the left and top edges of the reference box.
 struct CssPosition {

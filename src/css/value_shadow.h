@@ -5,11 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "style/value_types.h"
+#include "css/image_types.h"
 
 namespace qm::css {
-
-using style::CssShadow;
 
 // "none" is the empty list; nothing means the value is invalid.
 [[nodiscard]] std::optional<std::vector<CssShadow>> parse_text_shadow_list(std::string_view text);

@@ -11,11 +11,10 @@ struct Char {
     std::size_t len;
 };
 
-// The character at `pos`; a byte that starts no well-formed sequence stands for itself.
+// The character at `pos`; a byte that starts no well-formed sequence stands for U+FFFD.
 Char char_at(std::string_view text, std::size_t pos) {
-    if (static_cast<unsigned char>(text[pos]) < 0x80) return {static_cast<unsigned char>(text[pos]), 1};
-    if (auto d = decode_utf8_at(text, pos)) return {d->code_point, d->length};
-    return {0xFFFD, 1};
+    const DecodedCodePoint d = decode_utf8_lossy_at(text, pos);
+    return {d.code_point, d.length};
 }
 
 bool is_ascii_ws(char32_t c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }

@@ -15,13 +15,9 @@ bool holds_var(std::string_view t) { return t.find("var(") != std::string_view::
 
 bool has_unicode_space(std::string_view t) {
     for (std::size_t pos = 0; pos < t.size();) {
-        auto d = decode_utf8_at(t, pos);
-        if (!d) {
-            ++pos;
-            continue;
-        }
-        if (is_unicode_white_space(d->code_point)) return true;
-        pos += d->length;
+        const DecodedCodePoint d = decode_utf8_lossy_at(t, pos);
+        if (is_unicode_white_space(d.code_point)) return true;
+        pos += d.length;
     }
     return false;
 }
@@ -43,11 +39,11 @@ std::optional<TextDecorationLine> parse_text_decoration_line(std::string_view te
     return out;
 }
 
-std::optional<style::DecorationThickness> parse_text_decoration_thickness(std::string_view text) {
+std::optional<DecorationThickness> parse_text_decoration_thickness(std::string_view text) {
     std::string t = fold(text);
     auto pt = [](float v) { return CssLength::absolute(canvas::pt_from_f32(v)); };
-    if (t == "auto") return style::AutoKeyword{};
-    if (t == "from-font") return style::FromFontKeyword{};
+    if (t == "auto") return AutoKeyword{};
+    if (t == "from-font") return FromFontKeyword{};
     if (t == "hairline") return pt(0.5f);
     if (t == "thin") return pt(0.75f);
     if (t == "medium") return pt(2.25f);
@@ -80,8 +76,8 @@ std::optional<TextUnderlinePosition> parse_text_underline_position(std::string_v
     return out;
 }
 
-std::optional<style::VerticalAlignValue> parse_vertical_align(std::string_view text) {
-    using VK = style::VerticalAlignKeyword;
+std::optional<VerticalAlignValue> parse_vertical_align(std::string_view text) {
+    using VK = VerticalAlignKeyword;
     std::string t = fold(text);
     if (t == "baseline" || t == "initial" || t == "unset" || t == "revert") return VK::Baseline;
     if (t == "sub") return VK::Sub;
@@ -173,9 +169,9 @@ std::optional<QuotedString> parse_quoted_string_prefix(std::string_view text) {
     return std::nullopt;
 }
 
-std::optional<style::HyphenateCharacter> parse_hyphenate_character(std::string_view text) {
+std::optional<HyphenateCharacter> parse_hyphenate_character(std::string_view text) {
     std::string_view t = trim_white_space(text);
-    if (ascii_lowercase(t) == "auto") return style::AutoKeyword{};
+    if (ascii_lowercase(t) == "auto") return AutoKeyword{};
     auto q = parse_quoted_string_prefix(t);
     if (!q || !trim_white_space(q->rest).empty()) return std::nullopt;
     return std::move(q->content);

@@ -9,28 +9,15 @@
 #include <string_view>
 #include <utility>
 
-#include "style/slot_types.h"
+#include "css/value_types.h"
 
 namespace qm::css {
 
-struct TextDecorationLine {
-    bool underline = false;
-    bool overline = false;
-    bool line_through = false;
-    friend bool operator==(const TextDecorationLine&, const TextDecorationLine&) = default;
-};
-
-struct TextUnderlinePosition {
-    std::uint8_t vertical = 0;  // 0 auto, 1 from-font, 2 under
-    std::uint8_t side = 2;      // 0 left, 1 right, 2 none
-    friend bool operator==(const TextUnderlinePosition&, const TextUnderlinePosition&) = default;
-};
-
 [[nodiscard]] std::optional<TextDecorationLine> parse_text_decoration_line(std::string_view text);
 // A length, auto or from-font (never the CSS-wide variants).
-[[nodiscard]] std::optional<style::DecorationThickness> parse_text_decoration_thickness(std::string_view text);
+[[nodiscard]] std::optional<DecorationThickness> parse_text_decoration_thickness(std::string_view text);
 [[nodiscard]] std::optional<TextUnderlinePosition> parse_text_underline_position(std::string_view text);
-[[nodiscard]] std::optional<style::VerticalAlignValue> parse_vertical_align(std::string_view text);
+[[nodiscard]] std::optional<VerticalAlignValue> parse_vertical_align(std::string_view text);
 // (mode, style); mode 2 is no value.
 [[nodiscard]] std::pair<std::uint8_t, std::uint8_t> parse_text_wrap_shorthand(std::string_view text);
 // (WhiteSpace code, text-wrap mode); mode 2 is no value.
@@ -42,7 +29,7 @@ struct QuotedString {
 };
 [[nodiscard]] std::optional<QuotedString> parse_quoted_string_prefix(std::string_view text);
 // auto, or a string (never the CSS-wide variants).
-[[nodiscard]] std::optional<style::HyphenateCharacter> parse_hyphenate_character(std::string_view text);
+[[nodiscard]] std::optional<HyphenateCharacter> parse_hyphenate_character(std::string_view text);
 // The text between the parentheses of url().
 [[nodiscard]] std::optional<std::string> parse_url_argument(std::string_view text);
 // The lower-cased attribute name of attr().

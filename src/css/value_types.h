@@ -1,11 +1,15 @@
 #pragma once
-// Typed CSS values shared by the value parsers, the style records and layout: unresolved lengths
-// and the evaluated results of the calc() grammar.
+// Typed CSS values shared by the value parsers, the style records and layout: unresolved lengths,
+// the evaluated results of the calc() grammar, keyword markers and codes, text values, list
+// styles and grid tracks. Plain values: every string and list is owned and copied deeply.
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "base/panic.h"
 #include "canvas/calc_length.h"
@@ -195,5 +199,188 @@ using CalcValue = std::variant<CalcNumber, LengthSum, CalcClamped, CalcTyped>;
 
 // A value with its unit powers, as the math functions compare and combine them.
 using SingleDimension = CalcTyped;
+
+// A custom-property map, keyed by the ASCII-lower-cased name with its leading "--". The style
+// records hold their custom properties in these maps and the var() resolvers read them.
+template <typename V>
+using CustomPropertyMap = std::unordered_map<std::string, V>;
+
+// --- Keywords ------------------------------------------------------------------------------
+
+// Markers of single keywords in variant values (the CSS-wide ones among them).
+struct InheritKeyword {
+    friend bool operator==(const InheritKeyword&, const InheritKeyword&) = default;
+};
+struct InitialKeyword {
+    friend bool operator==(const InitialKeyword&, const InitialKeyword&) = default;
+};
+struct AutoKeyword {
+    friend bool operator==(const AutoKeyword&, const AutoKeyword&) = default;
+};
+struct NoneKeyword {
+    friend bool operator==(const NoneKeyword&, const NoneKeyword&) = default;
+};
+struct FromFontKeyword {
+    friend bool operator==(const FromFontKeyword&, const FromFontKeyword&) = default;
+};
+
+enum class DisplayKind : std::uint8_t {
+    Block = 0,
+    FlowRoot = 1,
+    Inline = 2,
+    InlineBlock = 3,
+    ListItem = 4,
+    InlineListItem = 5,
+    Table = 6,
+    InlineTable = 7,
+    TableRowGroup = 8,
+    TableHeaderGroup = 9,
+    TableFooterGroup = 10,
+    TableRow = 11,
+    TableCell = 12,
+    TableColumnGroup = 13,
+    TableColumn = 14,
+    TableCaption = 15,
+    Flex = 16,
+    InlineFlex = 17,
+    Grid = 18,
+    InlineGrid = 19,
+    None = 20,
+    Contents = 21,
+};
+inline constexpr std::uint8_t kDisplayKindCount = 22;
+
+enum class BorderStyle : std::uint8_t {
+    Solid = 0,
+    Dotted = 1,
+    Dashed = 2,
+    Double = 3,
+    Groove = 4,
+    Ridge = 5,
+    Inset = 6,
+    Outset = 7,
+    None = 8,
+    Hidden = 9,
+};
+
+enum class WhiteSpace : std::uint8_t {
+    Normal = 0,
+    Pre = 1,
+    NoWrap = 2,
+    PreWrap = 3,
+    BreakSpaces = 4,
+    PreLine = 5,
+    PreserveSpaces = 6,
+};
+
+// --- Text values ---------------------------------------------------------------------------
+
+// text-decoration-line.
+struct TextDecorationLine {
+    bool underline = false;
+    bool overline = false;
+    bool line_through = false;
+    friend bool operator==(const TextDecorationLine&, const TextDecorationLine&) = default;
+};
+
+// text-underline-position.
+struct TextUnderlinePosition {
+    std::uint8_t vertical = 0;  // 0 auto, 1 from-font, 2 under
+    std::uint8_t side = 2;      // 0 left, 1 right, 2 none
+    friend bool operator==(const TextUnderlinePosition&, const TextUnderlinePosition&) = default;
+};
+
+enum class VerticalAlignKeyword : std::uint8_t {
+    Baseline = 0,
+    Sub = 1,
+    Super = 2,
+    TextTop = 3,
+    Top = 4,
+    Middle = 5,
+    TextBottom = 6,
+    Bottom = 7,
+};
+using VerticalAlignValue = std::variant<CssLength, VerticalAlignKeyword>;
+
+// text-decoration-thickness.
+using DecorationThickness =
+    std::variant<CssLength, AutoKeyword, FromFontKeyword, InheritKeyword, InitialKeyword>;
+// hyphenate-character.
+using HyphenateCharacter =
+    std::variant<AutoKeyword, std::string, InheritKeyword, InitialKeyword>;
+
+// --- List styles ------------------------------------------------------------------------------
+
+enum class ListStyleKind : std::uint8_t {
+    Auto, None, Disc, Circle, Square, Decimal, DecimalLeadingZero, ArabicIndic, Armenian,
+    Bengali, Cambodian, CjkDecimal, CjkEarthlyBranch, CjkHeavenlyStem, Devanagari,
+    EthiopicNumeric, Georgian, Gujarati, Gurmukhi, Hebrew, JapaneseInformal, JapaneseFormal,
+    Kannada, KoreanHangulFormal, KoreanHanjaInformal, KoreanHanjaFormal, Lao, LowerArmenian,
+    Malayalam, Mongolian, Myanmar, Oriya, Persian, SimpChineseInformal, SimpChineseFormal, Tamil,
+    Telugu, Thai, Tibetan, TradChineseInformal, TradChineseFormal, LowerRoman, UpperRoman,
+    LowerAlpha, UpperAlpha, LowerGreek, Hiragana, HiraganaIroha, Katakana, KatakanaIroha,
+    DisclosureOpen, DisclosureClosed, CustomString, CustomCounterStyleName, AnonymousSymbols,
+};
+inline constexpr std::uint8_t kListStyleKindCount = 55;
+
+enum class CounterSystem : std::uint8_t {
+    Cyclic = 0,
+    Numeric = 1,
+    Alphabetic = 2,
+    Symbolic = 3,
+    Fixed = 4,
+    Extends = 5,
+};
+
+struct AnonymousListStyleSymbols {
+    CounterSystem system = CounterSystem::Symbolic;
+    std::vector<std::string> symbols;
+    std::string prefix;
+    std::string suffix = " ";
+    std::string negative_prefix = "-";
+    std::string negative_suffix;
+    std::uint32_t pad_width = 0;
+    std::string pad_symbol;
+    std::int32_t fixed_start = 1;
+    friend bool operator==(const AnonymousListStyleSymbols&,
+                           const AnonymousListStyleSymbols&) = default;
+};
+
+// A list-style-type value: the kind, the string of CustomString / the name of
+// CustomCounterStyleName, and the definition of AnonymousSymbols.
+struct ListStyleType {
+    ListStyleKind kind = ListStyleKind::Auto;
+    std::optional<std::string> marker;
+    std::optional<AnonymousListStyleSymbols> symbols;
+    friend bool operator==(const ListStyleType&, const ListStyleType&) = default;
+};
+
+// --- Grid -------------------------------------------------------------------------------------
+
+struct TrackBreadth {
+    enum class Kind : std::uint8_t {
+        Auto = 0,
+        Length = 1,
+        Flex = 2,
+        MinContent = 3,
+        MaxContent = 4,
+        FitContent = 5,
+    };
+    Kind kind = Kind::Auto;
+    CssLength length;  // Length, FitContent
+    float fr = 0.0f;   // Flex
+    friend bool operator==(const TrackBreadth&, const TrackBreadth&) = default;
+};
+
+struct GridTrackSize {
+    TrackBreadth min;
+    TrackBreadth max;
+    friend bool operator==(const GridTrackSize&, const GridTrackSize&) = default;
+};
+
+// Line names of a grid track list: one list per line, between and around the tracks.
+using LineNameLists = std::vector<std::vector<std::string>>;
+// Rows of grid-template-areas cells; an absent cell is a "." placeholder.
+using GridAreaRows = std::vector<std::vector<std::optional<std::string>>>;
 
 }  // namespace qm::css

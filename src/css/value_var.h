@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "canvas/paint_values.h"
@@ -16,9 +15,6 @@
 #include "css/value_types.h"
 
 namespace qm::css {
-
-template <typename V>
-using CustomPropertyMap = std::unordered_map<std::string, V>;
 
 // Read-only view of a style record's custom-property maps (keys are lower-cased "--names";
 // an absent map is null) and of its current colour.

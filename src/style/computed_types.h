@@ -47,15 +47,6 @@ enum class WritingMode : std::uint8_t {
     SidewaysLr = 4,
 };
 enum class TextOrientation : std::uint8_t { Mixed = 0, Upright = 1, Sideways = 2 };
-enum class WhiteSpace : std::uint8_t {
-    Normal = 0,
-    Pre = 1,
-    NoWrap = 2,
-    PreWrap = 3,
-    BreakSpaces = 4,
-    PreLine = 5,
-    PreserveSpaces = 6,
-};
 enum class TextWrapMode : std::uint8_t { Wrap = 0, NoWrap = 1 };
 enum class TextWrapStyle : std::uint8_t { Auto = 0, Balance = 1, Stable = 2, Pretty = 3, AvoidOrphans = 4 };
 enum class WordBreak : std::uint8_t { Normal = 0, BreakWord = 1, BreakAll = 2, KeepAll = 3, Anywhere = 4 };
@@ -109,20 +100,10 @@ enum class AlignContent : std::uint8_t {
 enum class Overflow : std::uint8_t { Visible = 0, Hidden = 1, Clip = 2 };
 enum class ListStylePosition : std::uint8_t { Outside = 0, Inside = 1 };
 
-// Underline, overline, line-through.
-struct TextDecorationLines {
-    bool underline = false;
-    bool overline = false;
-    bool line_through = false;
-    friend bool operator==(const TextDecorationLines&, const TextDecorationLines&) = default;
-};
-
+// Underline, overline, line-through: the parsed text-decoration-line value.
+using TextDecorationLines = css::TextDecorationLine;
 // Vertical 0 none (auto), 1 from-font, 2 under; side 0 left, 1 right, 2 none.
-struct UnderlinePosition {
-    std::uint8_t vertical = 0;
-    std::uint8_t side = 2;
-    friend bool operator==(const UnderlinePosition&, const UnderlinePosition&) = default;
-};
+using UnderlinePosition = css::TextUnderlinePosition;
 
 struct InitialLetter {
     float size = 1.0f;

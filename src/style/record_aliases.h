@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "style/computed_types.h"
@@ -26,7 +25,6 @@ using SideTexts = std::array<std::optional<std::string>, 4>;
 
 using ByteList = std::vector<std::uint8_t>;
 using NameList = std::vector<std::string>;
-using LineNameLists = std::vector<std::vector<std::string>>;
 using SharedStringList = std::vector<SharedString>;
 using ImageList = std::vector<CssImage>;
 using BackgroundSizeList = std::vector<BackgroundSize>;
@@ -42,9 +40,10 @@ using StringSetList = std::vector<StringSetEntry>;
 using BorderDeclarationList = std::vector<BorderDeclaration>;
 using CornerRadiusDeclarationList = std::vector<CornerRadiusDeclaration>;
 
-// A custom-property map, keyed by the ASCII-lower-cased name with its leading "--".
+// A custom-property map, keyed by the ASCII-lower-cased name with its leading "--": the maps
+// that the var() resolvers of css/ read.
 template <typename V>
-using CustomMap = std::unordered_map<std::string, V>;
+using CustomMap = css::CustomPropertyMap<V>;
 
 // One point as an I32F32 factor.
 inline constexpr I32F32 kUnitFactor{std::int64_t{1} << 32};

@@ -93,14 +93,6 @@ struct RunningName {
     friend bool operator==(const RunningName&, const RunningName&) = default;
 };
 
-// Tag 0xFFFF unset, 0 absolute weight 1..1000, 1 inherit, 2 initial, 3 bolder, 4 lighter.
-struct FontWeightValue {
-    std::uint16_t tag = 0xFFFF;
-    std::uint16_t weight = 400;
-    bool is_unset() const { return tag == 0xFFFF; }
-    friend bool operator==(const FontWeightValue&, const FontWeightValue&) = default;
-};
-
 // Tag 0xFFFF unset, 0 given width (tenths of a percent), 1 inherit, 2 initial.
 struct FontStretchValue {
     std::uint16_t tag = 0xFFFF;
@@ -123,17 +115,6 @@ struct FontSizeAdjustValue {
     I32F32 number;
     bool is_unset() const { return tag == -1; }
     friend bool operator==(const FontSizeAdjustValue&, const FontSizeAdjustValue&) = default;
-};
-
-struct FontFamilyValue {
-    struct Inherit {
-        friend bool operator==(const Inherit&, const Inherit&) = default;
-    };
-    struct Initial {
-        friend bool operator==(const Initial&, const Initial&) = default;
-    };
-    std::variant<std::vector<SharedString>, Inherit, Initial> value;
-    friend bool operator==(const FontFamilyValue&, const FontFamilyValue&) = default;
 };
 
 // Mode −1 unset, 0 given, 1 inherit, 2 normal or initial.
@@ -163,46 +144,13 @@ struct TextUnderlinePositionValue {
                            const TextUnderlinePositionValue&) = default;
 };
 
-// Shared markers of the CSS-wide keywords in variant slots.
-struct InheritKeyword {
-    friend bool operator==(const InheritKeyword&, const InheritKeyword&) = default;
-};
-struct InitialKeyword {
-    friend bool operator==(const InitialKeyword&, const InitialKeyword&) = default;
-};
-struct AutoKeyword {
-    friend bool operator==(const AutoKeyword&, const AutoKeyword&) = default;
-};
-struct NoneKeyword {
-    friend bool operator==(const NoneKeyword&, const NoneKeyword&) = default;
-};
-
-enum class VerticalAlignKeyword : std::uint8_t {
-    Baseline = 0,
-    Sub = 1,
-    Super = 2,
-    TextTop = 3,
-    Top = 4,
-    Middle = 5,
-    TextBottom = 6,
-    Bottom = 7,
-};
-using VerticalAlignValue = std::variant<CssLength, VerticalAlignKeyword>;
-
 struct TabSizeNumber {
     float spaces = 8.0f;
     friend bool operator==(const TabSizeNumber&, const TabSizeNumber&) = default;
 };
 using TabSize = std::variant<CssLength, TabSizeNumber, InheritKeyword, InitialKeyword>;
 
-struct FromFontKeyword {
-    friend bool operator==(const FromFontKeyword&, const FromFontKeyword&) = default;
-};
-using DecorationThickness =
-    std::variant<CssLength, AutoKeyword, FromFontKeyword, InheritKeyword, InitialKeyword>;
 using UnderlineOffset = std::variant<CssLength, AutoKeyword, InheritKeyword, InitialKeyword>;
-using HyphenateCharacter =
-    std::variant<AutoKeyword, std::string, InheritKeyword, InitialKeyword>;
 
 using ContainerName = std::variant<InheritKeyword, NoneKeyword, std::vector<std::string>>;
 

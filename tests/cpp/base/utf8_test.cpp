@@ -49,5 +49,29 @@ TEST(Utf8, DecodeAndAppendRoundTrip) {
     EXPECT_FALSE(decode_utf8_at("abc", 3).has_value());
 }
 
+TEST(Utf8, LossyDecodeStepsOverOneBadByte) {
+    struct Row {
+        const char* label;
+        std::string bytes;
+        char32_t code_point;
+        std::size_t length;
+    };
+    const Row rows[] = {
+        {"ascii", "a\xC3", U'a', 1},
+        {"two bytes", "\xC3\xA9x", 0xE9, 2},
+        {"four bytes", "\xF0\x9F\x98\x80", 0x1F600, 4},
+        {"overlong space", "\xC0\xA0", 0xFFFD, 1},
+        {"surrogate", "\xED\xA0\x80", 0xFFFD, 1},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", 0xFFFD, 1},
+        {"truncated", "\xE4\xB8", 0xFFFD, 1},
+        {"lone continuation", "\x80", 0xFFFD, 1},
+    };
+    for (const auto& row : rows) {
+        const DecodedCodePoint d = decode_utf8_lossy_at(row.bytes, 0);
+        EXPECT_EQ(d.code_point, row.code_point) << row.label;
+        EXPECT_EQ(d.length, row.length) << row.label;
+    }
+}
+
 }  // namespace
 }  // namespace qm

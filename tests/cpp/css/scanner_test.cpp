@@ -97,6 +97,8 @@ TEST(CssScanner, EscapeSkippingAndDecoding) {
         {"\\}", 2, U'}', 2},
         {"\\\xC3\xA9x", 3, U'\xE9', 3},     // a multi-byte character is stepped over whole
         {"\\4", 2, U'\x4', 2},
+        {"\\\xED\xA0\x80x", 4, U'\xFFFD', 4},  // an encoded surrogate is stepped over, not decoded
+        {"\\\xC0\xA0", 3, U'\xFFFD', 3},       // so is an overlong form
     };
     for (const auto& c : cases) {
         EXPECT_EQ(skip_css_escape(c.in, 0), c.skip_to) << c.in;
@@ -182,10 +184,38 @@ TEST(CssScanner, TopLevelSplit) {
     EXPECT_EQ(split_css_top_level(huge, ',').error(), (CssSyntaxError{"input exceeds 67108864 bytes", 67108864}));
 }
 
+TEST(CssScanner, TopLevelByteSkipsNestingStringsEscapesAndComments) {
+    using K = TopLevelByte::Kind;
+    struct Case {
+        std::string in;
+        std::size_t from;
+        char stop;
+        K kind;
+        std::size_t pos;
+    } cases[] = {
+        {"a(b;c)[;]{;};d", 0, ';', K::Found, 12},
+        {"'a;b' \\; \"c;\";", 0, ';', K::Found, 13},  // quoted and escaped stops do not count
+        {"a/*;*/;", 0, ';', K::Found, 6},
+        {"a;b;c", 2, ';', K::Found, 3},
+        {"a/b/*c*/", 0, '/', K::Found, 1},                // a "/" opening a comment is no stop
+        {"a) ; b", 0, ';', K::Found, 3},                   // a stray close leaves the depth at zero
+        {"(a;b", 0, ';', K::End, 4},
+        {"a /* b", 0, ';', K::OpenComment, 2},
+        {"a 'b;", 0, ';', K::OpenString, 5},
+    };
+    for (const auto& c : cases) {
+        const TopLevelByte r = find_top_level_byte(c.in, c.from, {c.stop, c.stop});
+        EXPECT_EQ(r.kind, c.kind) << c.in;
+        EXPECT_EQ(r.pos, c.pos) << c.in;
+    }
+}
+
 TEST(CssScanner, UnicodeTrimming) {
-    EXPECT_EQ(trim_unicode("\xE2\x80\xA8 x\xC2\x85"), "x");  // U+2028 and U+0085
-    EXPECT_EQ(trim_unicode("\xE2\x80\x8B"), "\xE2\x80\x8B");  // zero-width space is no White_Space
-    EXPECT_EQ(trim_unicode("\xC2"), "\xC2");                  // a truncated sequence is kept
+    EXPECT_EQ(trim_white_space("\xE2\x80\xA8 x\xC2\x85"), "x");  // U+2028 and U+0085
+    EXPECT_EQ(trim_white_space("\xE2\x80\x8B"), "\xE2\x80\x8B");  // zero-width space is no White_Space
+    EXPECT_EQ(trim_white_space("\xC2"), "\xC2");                  // a truncated sequence is kept
+    EXPECT_EQ(trim_unicode_start("\xC0\xA0x"), "\xC0\xA0x");      // an overlong space is no space
+    EXPECT_EQ(trim_unicode_start("\xE3\x80\x80 x"), "x");          // U+3000
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace qm::css {
 namespace {
 
-using V = style::CssColorValue;
+using V = CssColorValue;
 Pt pt(float v) { return canvas::pt_from_f32(v); }
 CssLength abs_pt(float v) { return CssLength::absolute(pt(v)); }
 

@@ -279,7 +279,7 @@ TEST(ColorNesting, DeepNestingIsNoColor) {
 }
 
 TEST(ColorValues, BorderAndOutline) {
-    using V = style::CssColorValue;
+    using V = CssColorValue;
     struct Case {
         const char* text;
         std::optional<V> want;

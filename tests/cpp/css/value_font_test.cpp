@@ -15,7 +15,7 @@ using FS = FontSizeValue;
 using LH = LineHeightValue;
 
 FontFamilyValue families(std::vector<std::string> names) {
-    std::vector<style::SharedString> out;
+    std::vector<SharedString> out;
     for (auto& n : names) out.emplace_back(std::move(n));
     return FontFamilyValue{std::move(out)};
 }

@@ -62,21 +62,5 @@ TEST(GridAreaStrings, Validity) {
     EXPECT_TRUE(parse_grid_line_names("10px bogus").empty());
 }
 
-TEST(GridTemplateStore, ReplacesWhatWasThere) {
-    style::SpecifiedStyle s = style::SpecifiedStyle::new_unset();
-    s.grid_template_columns_raw.set(std::string("var(--c)"));
-    apply_grid_template(s, *parse_grid_template_shorthand("'a b' 'c d' 'e f' / 1fr 2fr"));
-    EXPECT_EQ(s.grid_rows, 3);
-    EXPECT_EQ(s.grid_columns, 2);
-    EXPECT_EQ(s.grid_template_columns->size(), 2u);
-    EXPECT_EQ(*s.grid_template_columns_raw, style::GridTemplateRaw{style::NoneKeyword{}});
-    EXPECT_EQ(*s.grid_template_rows_auto_repeat, style::GridAutoRepeatSlot{style::NoneKeyword{}});
-    apply_grid_template(s, *parse_grid_template_shorthand("10px / 20px"));
-    EXPECT_EQ(s.grid_rows, 1);
-    EXPECT_EQ(s.grid_columns, 1);
-    EXPECT_EQ(*s.grid_template_areas, GridAreaRows{});
-    EXPECT_EQ(*s.grid_template_rows, std::vector<GridTrackSize>{fixed(10)});
-}
-
 }  // namespace
 }  // namespace qm::css

@@ -7,7 +7,6 @@
 namespace qm::css {
 namespace {
 
-using style::RepeatStyle;
 using Mode = BackgroundSize::Mode;
 const CssLength kAuto = CssLength::keyword(CssLength::Kind::Auto);
 CssImage image(const char* src) { return CssImage{CssImage::Image{src}}; }

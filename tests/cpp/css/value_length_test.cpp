@@ -180,7 +180,7 @@ TEST(ResolveLength, EveryKind) {
 }
 
 TEST(LineHeightToPt, Table) {
-    using L = style::LineHeightValue;
+    using L = LineHeightValue;
     LinearLength rem1;
     rem1.rem = I32F32{std::int64_t{1} << 32};
     rem1.vw = I32F32{std::int64_t{1} << 32};

@@ -8,7 +8,7 @@
 namespace qm::css {
 namespace {
 
-using K = style::ListStyleKind;
+using K = ListStyleKind;
 
 TEST(ListStyle, Types) {
     struct Case {
@@ -39,7 +39,7 @@ TEST(ListStyle, Symbols) {
     ASSERT_TRUE(anonymous);
     EXPECT_EQ(anonymous->kind, K::AnonymousSymbols);
     ASSERT_TRUE(anonymous->symbols);
-    EXPECT_EQ(anonymous->symbols->system, style::CounterSystem::Symbolic);
+    EXPECT_EQ(anonymous->symbols->system, CounterSystem::Symbolic);
     EXPECT_EQ(anonymous->symbols->symbols, (std::vector<std::string>{"*", "+"}));
     EXPECT_EQ(anonymous->symbols->suffix, " ");
     EXPECT_EQ(anonymous->symbols->negative_prefix, "-");
@@ -47,7 +47,7 @@ TEST(ListStyle, Symbols) {
     EXPECT_EQ(anonymous->symbols->fixed_start, 1);
     EXPECT_EQ(parse_list_style_type("SYMBOLS('*')").has_value(), true);
 
-    EXPECT_EQ(parse_symbols_function("cyclic '*'")->system, style::CounterSystem::Cyclic);
+    EXPECT_EQ(parse_symbols_function("cyclic '*'")->system, CounterSystem::Cyclic);
     EXPECT_FALSE(parse_symbols_function("numeric '0'").has_value());
     EXPECT_TRUE(parse_symbols_function("numeric '0' '1'").has_value());
     for (const char* bad : {"", "cyclic", "foo '*'", "'*' 2"}) EXPECT_FALSE(parse_symbols_function(bad).has_value()) << bad;
@@ -64,8 +64,8 @@ TEST(CompositeText, DecorationAndPosition) {
     EXPECT_FALSE(parse_text_decoration_line("").has_value());
 
     EXPECT_EQ(parse_text_decoration_thickness("hairline"),
-              style::DecorationThickness{CssLength::absolute(canvas::pt_from_f32(0.5f))});
-    EXPECT_EQ(parse_text_decoration_thickness("from-font"), style::DecorationThickness{style::FromFontKeyword{}});
+              DecorationThickness{CssLength::absolute(canvas::pt_from_f32(0.5f))});
+    EXPECT_EQ(parse_text_decoration_thickness("from-font"), DecorationThickness{FromFontKeyword{}});
     EXPECT_FALSE(parse_text_decoration_thickness("-1px").has_value());
     EXPECT_FALSE(parse_text_decoration_thickness("inherit").has_value());
     EXPECT_FALSE(parse_text_decoration_thickness("2ex").has_value());
@@ -77,10 +77,10 @@ TEST(CompositeText, DecorationAndPosition) {
 }
 
 TEST(CompositeText, VerticalAlignAndWrapping) {
-    using VK = style::VerticalAlignKeyword;
-    EXPECT_EQ(parse_vertical_align("MIDDLE"), style::VerticalAlignValue{VK::Middle});
-    EXPECT_EQ(parse_vertical_align("-2px"), style::VerticalAlignValue{CssLength::absolute(canvas::pt_from_f32(-1.5f))});
-    EXPECT_EQ(parse_vertical_align("unset"), style::VerticalAlignValue{VK::Baseline});
+    using VK = VerticalAlignKeyword;
+    EXPECT_EQ(parse_vertical_align("MIDDLE"), VerticalAlignValue{VK::Middle});
+    EXPECT_EQ(parse_vertical_align("-2px"), VerticalAlignValue{CssLength::absolute(canvas::pt_from_f32(-1.5f))});
+    EXPECT_EQ(parse_vertical_align("unset"), VerticalAlignValue{VK::Baseline});
     EXPECT_FALSE(parse_vertical_align("revert-layer").has_value());
     EXPECT_FALSE(parse_vertical_align("inherit").has_value());
     EXPECT_FALSE(parse_vertical_align("3").has_value());
@@ -109,9 +109,9 @@ TEST(StringArguments, Table) {
     EXPECT_FALSE(parse_quoted_string_prefix("'open").has_value());
     EXPECT_FALSE(parse_quoted_string_prefix("x'a'").has_value());
 
-    EXPECT_EQ(parse_hyphenate_character("AUTO"), style::HyphenateCharacter{style::AutoKeyword{}});
-    EXPECT_EQ(parse_hyphenate_character("'-'  "), style::HyphenateCharacter{std::string("-")});
-    EXPECT_EQ(parse_hyphenate_character("''"), style::HyphenateCharacter{std::string()});
+    EXPECT_EQ(parse_hyphenate_character("AUTO"), HyphenateCharacter{AutoKeyword{}});
+    EXPECT_EQ(parse_hyphenate_character("'-'  "), HyphenateCharacter{std::string("-")});
+    EXPECT_EQ(parse_hyphenate_character("''"), HyphenateCharacter{std::string()});
     EXPECT_FALSE(parse_hyphenate_character("'-' x").has_value());
     EXPECT_FALSE(parse_hyphenate_character("dash").has_value());
 
