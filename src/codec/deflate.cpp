@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "base/parallel.h"
@@ -72,6 +73,15 @@ struct FixedCodes {
         const std::uint32_t extra = distance - kDistanceBase[sym];
         return {reverse_bits(sym, 5) | (extra << 5), 5u + kDistanceExtra[sym]};
     }
+
+    // The whole code of one token, at most 31 bits: a match's length code, then its distance
+    // code.
+    BitCode token_code(const LzToken& token) const {
+        if (token.kind == LzToken::kLiteral) return literal[token.literal];
+        const BitCode& l = length[token.length];
+        const BitCode d = distance_code(token.distance);
+        return {l.bits | (d.bits << l.count), l.count + d.count};
+    }
 };
 
 const FixedCodes& fixed_codes() {
@@ -79,28 +89,27 @@ const FixedCodes& fixed_codes() {
     return codes;
 }
 
-// LSB-first bit writer into a buffer sized in advance.
+// LSB-first bit writer into a buffer sized in advance with at least eight bytes to spare: it
+// stores the whole 64-bit buffer after every code and keeps only the bits of the last
+// partial byte.
 class BitWriter {
 public:
     explicit BitWriter(std::uint8_t* out) : out_(out) {}
+    // count is at most 32.
     void put(std::uint32_t bits, std::uint32_t count) {
         buf_ |= std::uint64_t{bits} << pending_;
         pending_ += count;
-        if (pending_ >= 32) {
-            const auto word = static_cast<std::uint32_t>(buf_);
-            std::memcpy(out_ + written_, &word, 4);  // little-endian hosts only
-            written_ += 4;
-            buf_ >>= 32;
-            pending_ -= 32;
-        }
+        static_assert(std::endian::native == std::endian::little);
+        std::memcpy(out_ + written_, &buf_, 8);
+        const std::uint32_t bytes = pending_ >> 3;
+        written_ += bytes;
+        buf_ >>= bytes * 8;  // at most 4 bytes after a 32-bit code
+        pending_ &= 7;
     }
+    std::uint64_t bit_count() const { return std::uint64_t{written_} * 8 + pending_; }
     // Pads the last partial byte with zeros and returns the bytes written.
     std::size_t finish() {
-        while (pending_ > 0) {
-            out_[written_++] = static_cast<std::uint8_t>(buf_);
-            buf_ >>= 8;
-            pending_ = pending_ > 8 ? pending_ - 8 : 0;
-        }
+        if (pending_ > 0) out_[written_++] = static_cast<std::uint8_t>(buf_);
         return written_;
     }
 
@@ -110,6 +119,51 @@ private:
     std::uint64_t buf_ = 0;
     std::uint32_t pending_ = 0;
 };
+
+// The bits of one chunk's block. Blocks follow one another with no byte alignment, so each is
+// coded on the thread that tokenised its chunk and later appended at whatever bit offset the
+// stream has reached.
+struct CodedBlock {
+    std::vector<std::uint8_t> bytes;  // the bits, least significant first, then zeros
+    std::uint64_t bits = 0;
+};
+
+// The block of a chunk of `length` bytes.
+CodedBlock code_block(const std::vector<LzToken>& tokens, std::size_t length, bool final_block) {
+    const FixedCodes& codes = fixed_codes();
+    CodedBlock block;
+    // No token costs more than 9 bits per byte it covers (a literal at most 9, a match of
+    // length 3 at most 25); then the 3-bit header and the 7-bit end of block, and the eight
+    // bytes the writer may store past its last byte.
+    block.bytes.resize((9 * length + 10) / 8 + 16);
+    BitWriter writer(block.bytes.data());
+    writer.put((final_block ? 1u : 0u) | (1u << 1), 3);
+    for (const LzToken& token : tokens) {
+        const BitCode c = codes.token_code(token);
+        writer.put(c.bits, c.count);
+    }
+    writer.put(codes.end_of_block.bits, codes.end_of_block.count);
+    block.bits = writer.bit_count();
+    writer.finish();
+    return block;
+}
+
+// Appends a block's bits to the stream, 32 at a time.
+void append_block(BitWriter& writer, const CodedBlock& block) {
+    const std::uint8_t* src = block.bytes.data();
+    const std::uint64_t words = block.bits / 32;
+    for (std::uint64_t i = 0; i < words; ++i) {
+        std::uint32_t word;
+        std::memcpy(&word, src + i * 4, 4);
+        writer.put(word, 32);
+    }
+    const auto rest = static_cast<std::uint32_t>(block.bits % 32);
+    if (rest > 0) {
+        std::uint32_t word;
+        std::memcpy(&word, src + words * 4, 4);  // the bits past the block are zero
+        writer.put(word, rest);
+    }
+}
 
 }  // namespace
 
@@ -129,12 +183,12 @@ std::vector<std::pair<std::size_t, std::size_t>> chunk_ranges(std::size_t total,
 std::vector<std::uint8_t> zlib_compress_parallel(std::span<const std::uint8_t> input, std::uint32_t effort) {
     using Range = std::pair<std::size_t, std::size_t>;
 
-    // Phase 1: tokenise each chunk on whichever thread processes it.
+    // Phase 1: tokenise each chunk and code its block on whichever thread processes it.
     const auto chunks = chunk_ranges(input.size(), kCompressionChunk);
-    const std::vector<std::vector<LzToken>> token_lists =
-        parallel_map(chunks, [&](std::uint32_t, const Range& range) {
-            return deflate_compress_chunk(input, effort, range.first, range.second);
-        });
+    const std::vector<CodedBlock> blocks = parallel_map(chunks, [&](std::uint32_t index, const Range& range) {
+        return code_block(deflate_compress_chunk(input, effort, range.first, range.second),
+                          range.second - range.first, index + 1 == chunks.size());
+    });
 
     // Phase 2: Adler-32 of 1 MiB pieces, joined in order.
     const auto pieces = chunk_ranges(input.size(), kAdlerPiece);
@@ -147,28 +201,13 @@ std::vector<std::uint8_t> zlib_compress_parallel(std::span<const std::uint8_t> i
     for (std::size_t i = 1; i < piece_sums.size(); ++i) adler = adler32_combine(adler, piece_sums[i]);
     const std::uint32_t checksum = adler.value();
 
-    // Phase 3: one fixed-Huffman block per chunk, no alignment between blocks.
+    // Phase 3: the blocks in chunk order, no alignment between them. At most 9 bits an input
+    // byte and 10 a block, so the output leaves the writer its eight spare bytes.
     std::vector<std::uint8_t> out(input.size() * 2 + 66);
     out[0] = 0x78;
     out[1] = 0x01;
-    const FixedCodes& codes = fixed_codes();
     BitWriter writer(out.data() + 2);
-    for (std::size_t k = 0; k < token_lists.size(); ++k) {
-        const bool final_block = k + 1 == token_lists.size();
-        writer.put((final_block ? 1u : 0u) | (1u << 1), 3);
-        for (const LzToken& token : token_lists[k]) {
-            if (token.kind == LzToken::kLiteral) {
-                const BitCode& c = codes.literal[token.literal];
-                writer.put(c.bits, c.count);
-            } else {
-                const BitCode& l = codes.length[token.length];
-                writer.put(l.bits, l.count);
-                const BitCode d = codes.distance_code(token.distance);
-                writer.put(d.bits, d.count);
-            }
-        }
-        writer.put(codes.end_of_block.bits, codes.end_of_block.count);
-    }
+    for (const CodedBlock& block : blocks) append_block(writer, block);
     std::size_t size = 2 + writer.finish();
     out[size++] = static_cast<std::uint8_t>(checksum >> 24);
     out[size++] = static_cast<std::uint8_t>(checksum >> 16);

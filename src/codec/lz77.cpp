@@ -9,23 +9,30 @@ namespace qm::codec {
 
 namespace {
 
-// The match state of one thread, reused by every chunk it tokenises. A head entry counts
-// only when its stamp is the current generation, so a new chunk costs one increment instead
-// of clearing the table.
+// The match state of one thread, reused by every chunk it tokenises.
 struct LzMatchState {
-    // The head table and its stamps side by side, so an insert touches one cache line.
-    struct HeadEntry {
-        std::int32_t head = -1;
-        std::uint32_t stamp = 0;
-    };
-    std::vector<HeadEntry> heads = std::vector<HeadEntry>(kLzHashSize);
+    // Per hash value, the newest chunk position with that hash, -1 for none. All -1 between
+    // chunks: a chunk resets the entries it wrote, so a small chunk does not pay for clearing
+    // the whole table (and a compact table stays in cache).
+    std::vector<std::int32_t> heads = std::vector<std::int32_t>(kLzHashSize, -1);
+    bool heads_dirty = false;  // a chunk ended without its reset
     // Per chunk position, the distance back to the next older position with the same hash, 0
     // for none. Links longer than the DEFLATE window are stored as none: a walk stops at such
     // a candidate anyway, and 16-bit links halve the memory the walk touches.
     std::vector<std::uint16_t> previous;
-    std::uint32_t generation = 0;
+    // For long walks, the same link side by side with the one of the position after that:
+    // such a walk then fetches two candidates per memory access, which halves its chain of
+    // dependent loads.
+    struct LinkPair {
+        std::uint16_t one = 0;
+        std::uint16_t two = 0;
+    };
+    std::vector<LinkPair> pairs;
     bool in_use = false;
 };
+
+// Walks of more candidates than this fetch two per step.
+constexpr std::uint32_t kLzPairedWalkAbove = 4;
 
 LzMatchState& thread_match_state() {
     thread_local LzMatchState state;
@@ -75,41 +82,33 @@ inline std::uint32_t match_length(const std::uint8_t* a, const std::uint8_t* b, 
 
 }  // namespace
 
-std::vector<LzToken> deflate_compress_chunk(std::span<const std::uint8_t> input, std::uint32_t effort,
-                                            std::size_t start, std::size_t end) {
-    QM_VERIFY(start <= end && end <= input.size());
-    std::vector<LzToken> tokens;
-    const std::size_t length = end - start;
-    if (length == 0) return tokens;
-    QM_VERIFY(length <= INT32_MAX);
+namespace {
 
-    LzMatchState& state = thread_match_state();
-    StateLease lease(state);
-    if (state.generation == UINT32_MAX) {
-        for (auto& entry : state.heads) entry.stamp = 0;
-        state.generation = 1;
-    } else {
-        ++state.generation;
-    }
-    const std::uint32_t generation = state.generation;
-    if (state.previous.size() < length) state.previous.resize(length, 0);
-    tokens.reserve(length / 2);
-
-    const std::uint8_t* chunk = input.data() + start;
-    const auto L = static_cast<std::int32_t>(length);
-    const std::uint32_t chain_limit = std::min(effort, kLzMaxChain);
-    LzMatchState::HeadEntry* heads = state.heads.data();
+// The greedy parse of chunk[0, L) into tokens, with one link per position (Paired false) or a
+// pair of them (true); both examine the same candidates in the same order.
+template <bool Paired>
+void tokenise(LzMatchState& state, const std::uint8_t* chunk, std::int32_t L, std::uint32_t candidates,
+              std::vector<LzToken>& tokens) {
+    std::int32_t* heads = state.heads.data();
     std::uint16_t* previous = state.previous.data();
+    LzMatchState::LinkPair* pairs = state.pairs.data();
 
     auto insert = [&](std::int32_t pos) -> std::int32_t {
-        LzMatchState::HeadEntry& entry = heads[hash3(chunk + pos)];
-        const std::int32_t candidate = entry.stamp == generation ? entry.head : -1;
+        std::int32_t& head = heads[hash3(chunk + pos)];
+        const std::int32_t candidate = head;
         const std::int32_t link = pos - candidate;
-        previous[pos] = candidate >= 0 && link <= static_cast<std::int32_t>(kLzMaxDistance)
-                            ? static_cast<std::uint16_t>(link)
-                            : 0;
-        entry.head = pos;
-        entry.stamp = generation;
+        const bool linked = candidate >= 0 && link <= static_cast<std::int32_t>(kLzMaxDistance);
+        const auto one = static_cast<std::uint16_t>(linked ? link : 0);
+        if constexpr (Paired) {
+            const std::int32_t further = linked ? pairs[candidate].one : 0;
+            const std::int32_t sum = link + further;
+            const auto two = static_cast<std::uint16_t>(
+                further != 0 && sum <= static_cast<std::int32_t>(kLzMaxDistance) ? sum : 0);
+            pairs[pos] = {one, two};
+        } else {
+            previous[pos] = one;
+        }
+        head = pos;
         return candidate;
     };
 
@@ -129,29 +128,39 @@ std::vector<LzToken> deflate_compress_chunk(std::span<const std::uint8_t> input,
         }
         std::uint32_t best_length = 0;
         std::uint32_t best_distance = 0;
-        std::uint32_t count = 0;
-        for (;;) {
+        // Examines candidate c; true when nothing later can be longer.
+        auto examine = [&](std::int32_t c) {
             const auto distance = static_cast<std::uint32_t>(p - c);
-            if (distance > kLzMaxDistance) break;
             const std::uint8_t* a = chunk + c;
             const std::uint8_t* b = chunk + p;
             // Candidates come newest first, so their distances grow: one can only become the
             // best with a longer match, which needs equal bytes up to the best length. Testing
             // the four bytes that end there first skips most candidates without changing the
             // outcome (best_length < longest here, so the bytes lie inside the chunk).
-            if (best_length < 3 || load32(a + best_length - 3) == load32(b + best_length - 3)) {
-                const std::uint32_t len = match_length(a, b, longest);
-                if (len >= kLzMinMatch && len > best_length) {
-                    best_length = len;
-                    best_distance = distance;
-                    if (best_length == longest) break;  // nothing later can be longer
-                }
+            if (best_length >= 3 && load32(a + best_length - 3) != load32(b + best_length - 3)) return false;
+            const std::uint32_t len = match_length(a, b, longest);
+            if (len < kLzMinMatch || len <= best_length) return false;
+            best_length = len;
+            best_distance = distance;
+            return best_length == longest;
+        };
+        // At most `candidates` of them, newest first, while inside the window.
+        const auto in_window = [&](std::int32_t c) {
+            return static_cast<std::uint32_t>(p - c) <= kLzMaxDistance;
+        };
+        for (std::uint32_t examined = 0;;) {
+            if (!in_window(c) || examine(c) || ++examined >= candidates) break;
+            if constexpr (Paired) {
+                const LzMatchState::LinkPair links = pairs[c];
+                if (links.one == 0) break;
+                if (!in_window(c - links.one) || examine(c - links.one) || ++examined >= candidates) break;
+                if (links.two == 0) break;
+                c -= links.two;
+            } else {
+                const std::uint16_t one = previous[c];
+                if (one == 0) break;
+                c -= one;
             }
-            if (effort == 0) break;
-            const std::uint16_t link = previous[c];
-            if (link == 0) break;
-            c -= link;
-            if (++count >= chain_limit) break;
         }
         if (best_length >= kLzMinMatch) {
             tokens.push_back(LzToken::make_match(static_cast<std::uint16_t>(best_length),
@@ -164,6 +173,42 @@ std::vector<LzToken> deflate_compress_chunk(std::span<const std::uint8_t> input,
             ++p;
         }
     }
+}
+
+}  // namespace
+
+std::vector<LzToken> deflate_compress_chunk(std::span<const std::uint8_t> input, std::uint32_t effort,
+                                            std::size_t start, std::size_t end) {
+    QM_VERIFY(start <= end && end <= input.size());
+    std::vector<LzToken> tokens;
+    const std::size_t length = end - start;
+    if (length == 0) return tokens;
+    QM_VERIFY(length <= INT32_MAX);
+
+    LzMatchState& state = thread_match_state();
+    StateLease lease(state);
+    if (state.heads_dirty) std::fill(state.heads.begin(), state.heads.end(), -1);
+    state.heads_dirty = true;
+    tokens.reserve(length / 2);
+    const std::uint8_t* chunk = input.data() + start;
+    const auto L = static_cast<std::int32_t>(length);
+    // Candidates examined per position: effort 0 still looks at the newest one.
+    const std::uint32_t candidates = std::max<std::uint32_t>(1, std::min(effort, kLzMaxChain));
+    if (candidates > kLzPairedWalkAbove) {
+        if (state.pairs.size() < length) state.pairs.resize(length);
+        tokenise<true>(state, chunk, L, candidates, tokens);
+    } else {
+        if (state.previous.size() < length) state.previous.resize(length);
+        tokenise<false>(state, chunk, L, candidates, tokens);
+    }
+    // Leave the head table empty for the next chunk: entry by entry when the chunk touched few.
+    std::int32_t* heads = state.heads.data();
+    if (L - 2 < static_cast<std::int32_t>(kLzHashSize / 4)) {
+        for (std::int32_t q = 0; q + 3 <= L; ++q) heads[hash3(chunk + q)] = -1;
+    } else {
+        std::fill(state.heads.begin(), state.heads.end(), -1);
+    }
+    state.heads_dirty = false;
     return tokens;
 }
 

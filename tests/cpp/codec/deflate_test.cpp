@@ -180,9 +180,39 @@ TEST(LzTokeniser, SameTokensAsThePlainParse) {
     Bytes small_alphabet(60000);
     std::mt19937 rng(43);
     for (auto& b : small_alphabet) b = static_cast<std::uint8_t>("ab"[rng() % 2]);
-    for (const Bytes* input : {&mixed, &small_alphabet})
-        for (const std::uint32_t effort : {0u, 1u, 4u, 64u, 100u})
+    // The same three bytes every 12,000 to 21,000 bytes in noise: chains whose links lie
+    // inside the window while two links together reach past it.
+    Bytes sparse = noise(90000, 44);
+    for (const std::size_t at : {0u, 12000u, 33000u, 45000u, 57000u, 78000u, 89000u})
+        for (std::size_t i = 0; i < 3 && at + i < sparse.size(); ++i) sparse[at + i] = "xyz"[i];
+    for (const Bytes* input : {&mixed, &small_alphabet, &sparse})
+        for (const std::uint32_t effort : {0u, 1u, 2u, 3u, 4u, 5u, 63u, 64u, 100u})
             EXPECT_EQ(tokens_of(*input, effort), plain_tokens(*input, effort)) << effort;
+}
+
+TEST(LzTokeniser, NothingCarriesOverToTheNextChunk) {
+    // Chunks on one thread, one after another: small ones and large ones reset the match
+    // state in different ways, and a stale entry would turn up as a match into the old chunk.
+    const Bytes small_a = text_like(200, 51);
+    const Bytes small_b = text_like(300, 52);
+    const Bytes large = text_like(100000, 53);
+    Bytes unique_end = text_like(250, 54);  // its last three bytes occur nowhere else
+    unique_end.insert(unique_end.end(), {1, 2, 3});
+    const struct {
+        const char* name;
+        const Bytes* first;
+        const Bytes* second;
+    } cases[] = {
+        {"small after small", &small_a, &small_b},
+        {"small after large", &large, &small_a},
+        {"large after small", &small_b, &large},
+        {"same small twice", &small_a, &small_a},
+        {"unique last bytes twice", &unique_end, &unique_end},
+    };
+    for (const auto& c : cases) {
+        (void)tokens_of(*c.first);
+        EXPECT_EQ(tokens_of(*c.second), plain_tokens(*c.second, 64)) << c.name;
+    }
 }
 
 TEST(LzTokeniser, SameTokensOnEveryThread) {
