@@ -1,6 +1,7 @@
 #include "html/char_refs.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace qm::html {
@@ -93,10 +94,36 @@ std::optional<std::size_t> decode_one(std::string& out, std::string_view text, s
 
 const NamedCharacterReference* named_character_references() noexcept { return kTable; }
 
+namespace {
+
+// The table's range of names starting with each byte, so a search looks at a few dozen names.
+struct FirstByteIndex {
+    std::array<std::uint16_t, 257> start{};
+    FirstByteIndex() {
+        std::size_t i = 0;
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            start[byte] = static_cast<std::uint16_t>(i);
+            while (i < kNamedCharacterReferenceCount && static_cast<unsigned char>(kTable[i].name[0]) == byte) ++i;
+        }
+        start[256] = static_cast<std::uint16_t>(i);
+    }
+};
+
+const FirstByteIndex& first_byte_index() {
+    static const FirstByteIndex index;
+    return index;
+}
+
+}  // namespace
+
 const NamedCharacterReference* find_named_character_reference(std::string_view name) noexcept {
-    const NamedCharacterReference* end = kTable + kNamedCharacterReferenceCount;
+    if (name.empty()) return nullptr;
+    const FirstByteIndex& index = first_byte_index();
+    const unsigned first = static_cast<unsigned char>(name[0]);
+    const NamedCharacterReference* begin = kTable + index.start[first];
+    const NamedCharacterReference* end = kTable + index.start[first + 1];
     const NamedCharacterReference* it = std::lower_bound(
-        kTable, end, name, [](const NamedCharacterReference& entry, std::string_view key) {
+        begin, end, name, [](const NamedCharacterReference& entry, std::string_view key) {
             return entry.name < key;
         });
     if (it == end || it->name != name) return nullptr;

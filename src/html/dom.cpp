@@ -24,15 +24,13 @@ void ascii_lower_in_place(std::string& text) noexcept {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
 }
 
-NodeRef NodeRef::new_document() { return NodeRef(std::make_shared<Node>(NodeData(DocumentData{}))); }
+NodeRef NodeRef::new_document() { return new_document(nullptr); }
 
 NodeRef NodeRef::new_doctype(std::string name) {
     return NodeRef(std::make_shared<Node>(NodeData(DoctypeData{std::move(name)})));
 }
 
-NodeRef NodeRef::new_text(std::string text) {
-    return NodeRef(std::make_shared<Node>(std::in_place_type<TextData>, TextData{std::move(text)}));
-}
+NodeRef NodeRef::new_text(std::string text) { return new_text(nullptr, text); }
 
 NodeRef NodeRef::new_comment(std::string text) {
     return NodeRef(std::make_shared<Node>(NodeData(CommentData{std::move(text)})));
@@ -48,7 +46,7 @@ NodeRef NodeRef::new_element(std::string_view namespace_uri, std::string local_n
         data.namespace_id = NamespaceId::Mathml;
     } else {
         data.namespace_id = NamespaceId::Other;
-        data.other_namespace = std::string(namespace_uri);
+        data.other_namespace = std::make_unique<std::string>(namespace_uri);
     }
     data.tag = lookup_tag(local_name);
     data.local_name = std::move(local_name);
@@ -62,9 +60,23 @@ NodeRef NodeRef::new_element(NamespaceId namespace_id, std::string local_name, A
 }
 
 NodeRef NodeRef::new_element(NamespaceId namespace_id, TagId tag, std::string local_name, AttributeMap attributes) {
+    return new_element(nullptr, namespace_id, tag, std::move(local_name), std::move(attributes));
+}
+
+NodeRef NodeRef::new_document(NodeArena* arena) {
+    return NodeRef(std::allocate_shared<Node>(ArenaAllocator<Node>(arena), arena, std::in_place_type<DocumentData>));
+}
+
+NodeRef NodeRef::new_text(NodeArena* arena, std::string_view text) {
+    return NodeRef(std::allocate_shared<Node>(ArenaAllocator<Node>(arena), arena, std::in_place_type<TextData>,
+                                              TextData{DomString(text, ArenaAllocator<char>(arena))}));
+}
+
+NodeRef NodeRef::new_element(NodeArena* arena, NamespaceId namespace_id, TagId tag, std::string local_name,
+                             AttributeMap attributes) {
     QM_VERIFY(namespace_id != NamespaceId::Other);
-    return NodeRef(std::make_shared<Node>(std::in_place_type<ElementData>,
-                                          ElementData{namespace_id, tag, std::move(local_name), std::move(attributes), {}}));
+    return NodeRef(std::allocate_shared<Node>(ArenaAllocator<Node>(arena), arena, std::in_place_type<ElementData>,
+                                              namespace_id, tag, std::move(local_name), std::move(attributes)));
 }
 
 std::string_view Node::namespace_uri() const {
@@ -75,20 +87,36 @@ std::string_view Node::namespace_uri() const {
         case NamespaceId::Mathml: return kMathmlNamespace;
         case NamespaceId::Other: break;
     }
-    return data.other_namespace;
+    return *data.other_namespace;
 }
+
+namespace {
+constexpr std::size_t kTeardownPrefetchCount = 8;
+// The reference counts sit just before the node in its shared block.
+constexpr std::ptrdiff_t kControlBlockBytes = 16;
+}  // namespace
 
 Node::~Node() {
     if (children_.empty()) return;
     // Children that nobody else holds give up their own children to this stack before they
-    // die, so each destructor below runs with an empty list.
-    std::vector<NodeRef> pending = std::move(children_);
+    // die, so each destructor below runs with an empty list. The first child goes on top: the
+    // walk then frees nodes in document order, which is the order the parser allocated them.
+    ChildList pending(children_.get_allocator());
+    pending.reserve(children_.size());
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) pending.push_back(std::move(*it));
+    children_.clear();
     while (!pending.empty()) {
         NodeRef node = std::move(pending.back());
         pending.pop_back();
         if (node.strong_count() == 1 && !node->children_.empty()) {
-            for (NodeRef& child : node->children_) pending.push_back(std::move(child));
-            node->children_.clear();
+            ChildList& children = node->children_;
+            // A large tree is torn down from memory the caches no longer hold: ask for the
+            // next nodes now.
+            const std::size_t prefetch = std::min(children.size(), kTeardownPrefetchCount);
+            for (std::size_t i = 0; i < prefetch; ++i)
+                __builtin_prefetch(reinterpret_cast<const char*>(children[i].get()) - kControlBlockBytes);
+            for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(std::move(*it));
+            children.clear();
         }
     }
 }
@@ -164,19 +192,22 @@ NodeRef Node::last_child() const { return children_.empty() ? NodeRef() : childr
 void Node::append_child(const NodeRef& parent, NodeRef child) {
     QM_VERIFY(parent && child && parent != child);
     child->parent_ = std::weak_ptr<Node>(parent.node_);
-    parent->children_.push_back(std::move(child));
+    ChildList& list = parent->children_;
+    // Most parents get only a few children: one block for them instead of three.
+    if (list.capacity() == 0) list.reserve(kFirstChildCapacity);
+    list.push_back(std::move(child));
 }
 
 void Node::insert_before(const NodeRef& parent, const NodeRef& reference, NodeRef child) {
     QM_VERIFY(parent && child && parent != child);
-    std::vector<NodeRef>& list = parent->children_;
+    ChildList& list = parent->children_;
     auto position = std::find(list.begin(), list.end(), reference);
     child->parent_ = std::weak_ptr<Node>(parent.node_);
     list.insert(position, std::move(child));
 }
 
 bool Node::remove_child(const NodeRef& parent, const NodeRef& child) {
-    std::vector<NodeRef>& list = parent->children_;
+    ChildList& list = parent->children_;
     auto position = std::find(list.begin(), list.end(), child);
     if (position == list.end()) return false;
     NodeRef taken = std::move(*position);
@@ -186,13 +217,17 @@ bool Node::remove_child(const NodeRef& parent, const NodeRef& child) {
 }
 
 std::vector<NodeRef> Node::take_children(const NodeRef& parent) {
-    std::vector<NodeRef> taken = std::move(parent->children_);
-    parent->children_.clear();
+    ChildList& list = parent->children_;
+    std::vector<NodeRef> taken(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+    list.clear();
+    list.shrink_to_fit();
     for (NodeRef& child : taken) child->parent_.reset();
     return taken;
 }
 
-std::vector<NodeRef> Node::children(const NodeRef& node) { return node->children_; }
+std::vector<NodeRef> Node::children(const NodeRef& node) {
+    return std::vector<NodeRef>(node->children_.begin(), node->children_.end());
+}
 
 std::optional<NodeRef> Node::parent(const NodeRef& node) {
     std::shared_ptr<Node> strong = node->parent_.lock();
@@ -211,13 +246,13 @@ std::optional<NodeRef> dom_descendants_next(std::vector<NodeRef>& stack) {
     if (stack.empty()) return std::nullopt;
     NodeRef node = std::move(stack.back());
     stack.pop_back();
-    const std::vector<NodeRef>& children = node->children_;
+    const ChildList& children = node->children_;
     stack.insert(stack.end(), children.rbegin(), children.rend());
     return node;
 }
 
 void dom_seed_with_children(std::vector<NodeRef>& stack, const NodeRef& node) {
-    const std::vector<NodeRef>& children = node->children_;
+    const ChildList& children = node->children_;
     stack.insert(stack.end(), children.rbegin(), children.rend());
 }
 

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "html/dom_arena.h"
 #include "html/tags.h"
 
 namespace qm::html {
@@ -24,14 +25,23 @@ inline constexpr std::string_view kMathmlNamespace = "http://www.w3.org/1998/Mat
 enum class NamespaceId : std::uint8_t { Xhtml = 0, Svg = 1, Mathml = 2, Other = 3 };
 
 // Attribute name to value, iterated in byte order of the names (std::string compares bytes as
-// unsigned char, so a prefix sorts first).
-using AttributeMap = std::map<std::string, std::string, std::less<>>;
+// unsigned char, so a prefix sorts first). The parser's maps live in its pool.
+using AttributeMap = std::map<std::string, std::string, std::less<>,
+                              ArenaAllocator<std::pair<const std::string, std::string>>>;
+
+// Text whose heap blocks come from the parse's pool when it has one.
+using DomString = std::basic_string<char, std::char_traits<char>, ArenaAllocator<char>>;
+
+// Room made in a child list on its first append.
+inline constexpr std::size_t kFirstChildCapacity = 4;
 
 enum class NodeKind : std::uint8_t { DocumentNode = 0, Doctype = 1, Text = 2, Comment = 3, Element = 4 };
 
 
 class Node;
 class HtmlTreeBuilder;
+class NodeRef;
+using ChildList = std::vector<NodeRef, ArenaAllocator<NodeRef>>;
 
 // A strong handle to one node. Equality is identity: two handles are equal when they point at
 // the same node.
@@ -48,6 +58,12 @@ public:
     static NodeRef new_element(NamespaceId namespace_id, std::string local_name, AttributeMap attributes);
     // The same with the tag id of the name already known (the parser's hot path).
     static NodeRef new_element(NamespaceId namespace_id, TagId tag, std::string local_name, AttributeMap attributes);
+    // The same, with the node, its child list and its text taken from `arena` (the parser's
+    // pool; null means the global heap).
+    static NodeRef new_document(NodeArena* arena);
+    static NodeRef new_text(NodeArena* arena, std::string_view text);
+    static NodeRef new_element(NodeArena* arena, NamespaceId namespace_id, TagId tag, std::string local_name,
+                               AttributeMap attributes);
 
     Node* get() const noexcept { return node_.get(); }
     Node* operator->() const noexcept { return node_.get(); }
@@ -67,7 +83,7 @@ struct DoctypeData {
     std::string name;
 };
 struct TextData {
-    std::string text;
+    DomString text;
 };
 struct CommentData {
     std::string text;
@@ -77,7 +93,8 @@ struct ElementData {
     TagId tag = 0;  // of the ASCII-lower-cased local name
     std::string local_name;
     AttributeMap attributes;
-    std::string other_namespace;  // the namespace URI when namespace_id is Other
+    // The namespace URI when namespace_id is Other (rare, so kept out of line).
+    std::unique_ptr<std::string> other_namespace;
 };
 
 // Alternatives in NodeKind order.
@@ -88,6 +105,9 @@ public:
     explicit Node(NodeData data) : data_(std::move(data)) {}
     template <typename Payload, typename... Args>
     explicit Node(std::in_place_type_t<Payload> type, Args&&... args) : data_(type, std::forward<Args>(args)...) {}
+    template <typename Payload, typename... Args>
+    Node(NodeArena* arena, std::in_place_type_t<Payload> type, Args&&... args)
+        : data_(type, std::forward<Args>(args)...), children_(ArenaAllocator<NodeRef>(arena)) {}
     // Tears the subtree down with an explicit stack, so a deep tree cannot overflow the stack.
     ~Node();
     Node(const Node&) = delete;
@@ -157,7 +177,7 @@ private:
 
     NodeData data_;
     std::weak_ptr<Node> parent_;
-    std::vector<NodeRef> children_;
+    ChildList children_;
     // Scratch counters of the tree builder while it parses: how often the node is on the stack
     // of open elements and in the list of active formatting elements. Zero otherwise.
     std::uint32_t open_marks_ = 0;

@@ -1,6 +1,7 @@
 #include "html/foreign_content.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "html/tree_builder.h"
@@ -118,15 +119,29 @@ constexpr NamePair kSvgAttributes[] = {
 };
 static_assert(std::size(kSvgAttributes) == kSvgAttributeAdjustmentCount);
 
+// Longer than every name in the tables.
+constexpr std::size_t kLongestAdjustedName = 32;
+
+// The mixed-case form of a name in any case, or nothing when the table has no entry for it.
 template <std::size_t N>
-std::string adjust(const NamePair (&table)[N], std::string_view name) {
-    std::string lower(name);
-    ascii_lower_in_place(lower);
+std::optional<std::string_view> find_adjusted(const NamePair (&table)[N], std::string_view name) {
+    if (name.size() > kLongestAdjustedName) return std::nullopt;
+    char buffer[kLongestAdjustedName];
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        buffer[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    }
+    const std::string_view lower(buffer, name.size());
     const NamePair* end = table + N;
     const NamePair* it =
-        std::lower_bound(table, end, lower, [](const NamePair& pair, const std::string& key) { return pair.lower < key; });
-    if (it != end && it->lower == lower) return std::string(it->adjusted);
-    return std::string(name);
+        std::lower_bound(table, end, lower, [](const NamePair& pair, std::string_view key) { return pair.lower < key; });
+    if (it != end && it->lower == lower) return it->adjusted;
+    return std::nullopt;
+}
+
+template <std::size_t N>
+std::string adjust(const NamePair (&table)[N], std::string_view name) {
+    return std::string(find_adjusted(table, name).value_or(name));
 }
 
 constexpr TagId kFont = tag_id("font");
@@ -176,17 +191,18 @@ bool is_html_integration_point(const NodeRef& current) {
 }
 
 NamespaceId HtmlTreeBuilder::decide_namespace(const StartTagToken& token) {
-    NodeRef current = current_node();
-    NamespaceId ns = namespace_of(current);
+    // A pointer into the stack, taken again after the stack changes; no count is touched.
+    const NodeRef* current = &current_node();
+    NamespaceId ns = namespace_of(*current);
     const bool html_context = ns == NamespaceId::Xhtml ||
-                              (ns == NamespaceId::Mathml && is_mathml_text_integration_point(current, token.name)) ||
-                              (ns == NamespaceId::Svg && is_html_integration_point(current));
+                              (ns == NamespaceId::Mathml && is_mathml_text_integration_point(*current, token.name)) ||
+                              (ns == NamespaceId::Svg && is_html_integration_point(*current));
     if (!html_context && is_breakout(token)) {
         while (open_elements_.size() > 1 && open_elements_.back()->is_element() &&
                open_elements_.back()->namespace_id() != NamespaceId::Xhtml)
             pop_open();
-        current = current_node();
-        ns = namespace_of(current);
+        current = &current_node();
+        ns = namespace_of(*current);
     }
     if (ns == NamespaceId::Xhtml) {
         if (token.tag == kSvg) {
@@ -195,22 +211,35 @@ NamespaceId HtmlTreeBuilder::decide_namespace(const StartTagToken& token) {
             ns = NamespaceId::Mathml;
         }
     }
-    if ((ns == NamespaceId::Mathml && is_mathml_text_integration_point(current, token.name)) ||
-        (ns == NamespaceId::Svg && is_html_integration_point(current)))
+    if ((ns == NamespaceId::Mathml && is_mathml_text_integration_point(*current, token.name)) ||
+        (ns == NamespaceId::Svg && is_html_integration_point(*current)))
         ns = NamespaceId::Xhtml;
     return ns;
 }
 
-void HtmlTreeBuilder::insert_foreign_element(StartTagToken token, NamespaceId namespace_id) {
+void HtmlTreeBuilder::insert_foreign_element(StartTagToken&& token, NamespaceId namespace_id) {
     std::string name = std::move(token.name);
-    AttributeMap attributes;
+    AttributeMap attributes = std::move(token.attributes);
     if (namespace_id == NamespaceId::Svg) {
-        name = adjust_svg_tag_name(name);
-        for (auto& [key, value] : token.attributes) attributes.emplace(adjust_svg_attribute_name(key), std::move(value));
-    } else {
-        attributes = std::move(token.attributes);
+        if (std::optional<std::string_view> adjusted = find_adjusted(kSvgTags, name)) name.assign(*adjusted);
+        // Re-keys the map's own entries, so that no attribute is copied or allocated again. A
+        // re-keyed entry met again later in the walk maps to itself. The tokenizer's names are
+        // lower case, so no two of them map to the same name.
+        for (auto it = attributes.begin(); it != attributes.end();) {
+            std::optional<std::string_view> adjusted = find_adjusted(kSvgAttributes, it->first);
+            if (!adjusted || *adjusted == it->first) {
+                ++it;
+                continue;
+            }
+            auto next = std::next(it);
+            auto entry = attributes.extract(it);
+            entry.key().assign(*adjusted);
+            attributes.insert(std::move(entry));
+            it = next;
+        }
     }
-    NodeRef element = NodeRef::new_element(namespace_id, std::move(name), std::move(attributes));
+    const TagId tag = lookup_tag(name);
+    NodeRef element = NodeRef::new_element(arena_, namespace_id, tag, std::move(name), std::move(attributes));
     Node::append_child(current_node(), element);
     if (!token.self_closing) push_open(std::move(element));
 }

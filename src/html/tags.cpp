@@ -46,17 +46,27 @@ const TagHash& tag_hash() {
 }  // namespace
 
 TagId lookup_tag(std::string_view name) noexcept {
-    if (name.empty() || name.size() > kLongestName) return 0;
+    const std::size_t size = name.size();
+    if (size == 0 || size > kLongestName) return 0;
+    // Lower-cases and hashes in one pass; the names are short, so a byte loop beats memcmp.
     char lower[kLongestName];
-    for (std::size_t i = 0; i < name.size(); ++i) {
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i) {
         char c = name[i];
-        lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        lower[i] = c;
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
     }
-    const std::string_view key(lower, name.size());
     const TagHash& table = tag_hash();
-    std::size_t slot = hash_name(key) & (kSlots - 1);
+    std::size_t slot = hash & (kSlots - 1);
     while (TagId id = table.slots[slot]) {
-        if (detail::kTags[id - 1].name == key) return id;
+        const std::string_view candidate = detail::kTags[id - 1].name;
+        if (candidate.size() == size) {
+            std::size_t i = 0;
+            while (i < size && candidate[i] == lower[i]) ++i;
+            if (i == size) return id;
+        }
         slot = (slot + 1) & (kSlots - 1);
     }
     return 0;

@@ -31,6 +31,8 @@ std::size_t find_char_from(std::string_view text, std::size_t from, char c) noex
 
 enum class RawKind { None, Raw, Escapable, Plaintext };
 
+constexpr std::size_t kShortEndTagName = 32;
+
 RawKind raw_kind_of(const Node& node) noexcept {
     const TagId tag = node.tag();
     if (tag == 0) return RawKind::None;
@@ -225,7 +227,7 @@ bool HtmlTreeBuilder::step_bogus_comment() {
 }
 
 bool HtmlTreeBuilder::step_end_tag() {
-    if (input_.compare(pos_, 2, "</") != 0) return false;
+    if (pos_ + 1 >= input_.size() || input_[pos_] != '<' || input_[pos_ + 1] != '/') return false;
     std::size_t i = pos_ + 2;
     while (i < input_.size() && is_html_whitespace(input_[i])) ++i;
     std::size_t name_start = i;
@@ -234,10 +236,21 @@ bool HtmlTreeBuilder::step_end_tag() {
         emit_one_character();
         return true;
     }
-    std::string name(input_.substr(name_start, i - name_start));
-    ascii_lower_in_place(name);
     std::size_t gt = find_char_from(input_, i, '>');
     pos_ = gt == input_.size() ? gt : gt + 1;
+    const std::string_view raw_name = input_.substr(name_start, i - name_start);
+    // Names of known elements are short: lower-case them on the stack.
+    if (raw_name.size() <= kShortEndTagName) {
+        char lower[kShortEndTagName];
+        for (std::size_t k = 0; k < raw_name.size(); ++k) {
+            const char c = raw_name[k];
+            lower[k] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        }
+        insert_end_tag(std::string_view(lower, raw_name.size()));
+        return true;
+    }
+    std::string name(raw_name);
+    ascii_lower_in_place(name);
     insert_end_tag(name);
     return true;
 }
@@ -249,6 +262,7 @@ bool HtmlTreeBuilder::step_start_tag() {
     std::size_t name_start = i;
     while (i < in.size() && is_tag_name_char(in[i])) ++i;
     StartTagToken token;
+    token.attributes = AttributeMap(AttributeMap::allocator_type(arena_));
     token.name.assign(in.substr(name_start, i - name_start));
     ascii_lower_in_place(token.name);
     std::string attribute_name;
@@ -295,10 +309,15 @@ bool HtmlTreeBuilder::step_start_tag() {
                 raw_value = in.substr(value_start, i - value_start);
             }
         }
-        if (token.attributes.find(attribute_name) != token.attributes.end()) continue;
+        auto at = token.attributes.lower_bound(attribute_name);
+        if (at != token.attributes.end() && at->first == attribute_name) continue;
+        if (is_plain_html_text(raw_value)) {
+            token.attributes.emplace_hint(at, attribute_name, raw_value);
+            continue;
+        }
         value.clear();
         append_decoded_character_references(value, raw_value, true);
-        token.attributes.emplace(attribute_name, value);
+        token.attributes.emplace_hint(at, attribute_name, value);
     }
     pos_ = i;
     insert_start_tag(std::move(token));

@@ -74,11 +74,11 @@ std::uint64_t formatting_key(std::string_view name, const AttributeMap& attribut
 }  // namespace
 
 HtmlTreeBuilder::HtmlTreeBuilder(std::string_view input)
-    : input_(input), reopen_budget_(kMinReopenBudget + input.size()) {
-    document_ = NodeRef::new_document();
-    html_ = NodeRef::new_element(NamespaceId::Xhtml, "html", {});
-    head_ = NodeRef::new_element(NamespaceId::Xhtml, "head", {});
-    body_ = NodeRef::new_element(NamespaceId::Xhtml, "body", {});
+    : input_(input), arena_(NodeArena::create()), reopen_budget_(kMinReopenBudget + input.size()) {
+    document_ = NodeRef::new_document(arena_);
+    html_ = NodeRef::new_element(arena_, NamespaceId::Xhtml, kHtml, "html", {});
+    head_ = NodeRef::new_element(arena_, NamespaceId::Xhtml, kHead, "head", {});
+    body_ = NodeRef::new_element(arena_, NamespaceId::Xhtml, kBody, "body", {});
     Node::append_child(document_, html_);
     Node::append_child(html_, head_);
     Node::append_child(html_, body_);
@@ -89,6 +89,7 @@ HtmlTreeBuilder::~HtmlTreeBuilder() {
     // The marks live in the nodes, which may outlive the builder.
     truncate_open(0);
     for (FormattingEntry& entry : active_formatting_) entry.node->formatting_marks_--;
+    arena_->release();
 }
 
 const NodeRef& HtmlTreeBuilder::current_node() const {
@@ -142,7 +143,7 @@ void HtmlTreeBuilder::append_text_merging(const NodeRef& node, std::string_view 
         node->children_.back()->append_text(text);
         return;
     }
-    Node::append_child(node, NodeRef::new_text(std::string(text)));
+    Node::append_child(node, NodeRef::new_text(arena_, text));
 }
 
 void HtmlTreeBuilder::insert_character_text(std::string_view text) {
@@ -281,7 +282,8 @@ void HtmlTreeBuilder::reconstruct_active_formatting() {
         if (open_elements_.size() >= kMaxOpenElements || reopen_budget_ == 0) return;
         --reopen_budget_;
         FormattingEntry& entry = active_formatting_[i];
-        NodeRef element = NodeRef::new_element(entry.namespace_id, entry.name, entry.attributes);
+        NodeRef element = NodeRef::new_element(arena_, entry.namespace_id, lookup_tag(entry.name), entry.name,
+                                               AttributeMap(entry.attributes, AttributeMap::allocator_type(arena_)));
         Node::append_child(current_node(), element);
         entry.node->formatting_marks_--;
         element->formatting_marks_++;
@@ -313,7 +315,7 @@ void HtmlTreeBuilder::close_formatting_element(std::string_view name) {
     close_element(name);
 }
 
-void HtmlTreeBuilder::insert_start_tag(StartTagToken token) {
+void HtmlTreeBuilder::insert_start_tag(StartTagToken&& token) {
     token.tag = lookup_tag(token.name);
     while (true) {
         const TagId tag = token.tag;
@@ -374,7 +376,7 @@ void HtmlTreeBuilder::insert_start_tag(StartTagToken token) {
     }
 }
 
-void HtmlTreeBuilder::insert_html_element(StartTagToken token) {
+void HtmlTreeBuilder::insert_html_element(StartTagToken&& token) {
     if (token.tag == kImage) {
         token.name = "img";
         token.tag = kImg;
@@ -429,7 +431,7 @@ void HtmlTreeBuilder::insert_html_element(StartTagToken token) {
     const bool foster = table_context && !(flags & kFosterExempt) && !is_hidden_input(token);
     if (formatting) add_formatting_entry_key(token);
     NodeRef element =
-        NodeRef::new_element(NamespaceId::Xhtml, tag, std::move(token.name), std::move(token.attributes));
+        NodeRef::new_element(arena_, NamespaceId::Xhtml, tag, std::move(token.name), std::move(token.attributes));
     if (foster) {
         foster_parent_element(element);
     } else {

@@ -59,7 +59,7 @@ public:
     void insert_character_text(std::string_view text);
     void insert_raw_text(std::string_view text);
     void emit_one_character();
-    void insert_start_tag(StartTagToken token);
+    void insert_start_tag(StartTagToken&& token);
     void insert_end_tag(std::string_view name);
 
     // Tree-builder primitives, shared with the table and foreign-content rules.
@@ -87,7 +87,7 @@ public:
 
     // Foreign content: the namespace of a new element, and the insertion of foreign ones.
     NamespaceId decide_namespace(const StartTagToken& token);
-    void insert_foreign_element(StartTagToken token, NamespaceId namespace_id);
+    void insert_foreign_element(StartTagToken&& token, NamespaceId namespace_id);
 
 private:
     // The tokenizer's steps (tokenizer.cpp).
@@ -115,11 +115,13 @@ private:
     void add_formatting_entry(const NodeRef& element);
     void remove_formatting_entry(std::size_t index);
     void drop_closed_formatting_entries();
-    void insert_html_element(StartTagToken token);
+    void insert_html_element(StartTagToken&& token);
     void close_open_html_tag(TagId tag);
 
     std::string_view input_;
     std::size_t pos_ = 0;
+    // The pool of this parse's nodes; its blocks keep it alive after the builder is gone.
+    NodeArena* arena_ = nullptr;
     std::vector<NodeRef> open_elements_;
     std::vector<FormattingEntry> active_formatting_;
     std::unordered_map<std::uint64_t, std::uint32_t> formatting_key_counts_;

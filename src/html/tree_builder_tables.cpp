@@ -15,6 +15,8 @@ constexpr TagId kTbody = tag_id("tbody");
 constexpr TagId kTfoot = tag_id("tfoot");
 constexpr TagId kTd = tag_id("td");
 constexpr TagId kTh = tag_id("th");
+constexpr TagId kCaption = tag_id("caption");
+constexpr TagId kCol = tag_id("col");
 
 bool is_section(const Node& node) noexcept {
     const TagId tag = node.tag();
@@ -66,7 +68,7 @@ void HtmlTreeBuilder::foster_parent_text(std::string_view text) {
     }
     const NodeRef& parent = *found->first;
     const NodeRef& table = found->second;
-    const std::vector<NodeRef>& siblings = parent->children_;
+    const ChildList& siblings = parent->children_;
     for (std::size_t i = 0; i < siblings.size(); ++i) {
         if (siblings[i] != table) continue;
         if (i > 0 && siblings[i - 1]->is_text()) {
@@ -75,7 +77,7 @@ void HtmlTreeBuilder::foster_parent_text(std::string_view text) {
         }
         break;
     }
-    Node::insert_before(parent, table, NodeRef::new_text(std::string(text)));
+    Node::insert_before(parent, table, NodeRef::new_text(arena_, text));
 }
 
 void HtmlTreeBuilder::ensure_table_body() {
@@ -84,7 +86,7 @@ void HtmlTreeBuilder::ensure_table_body() {
     for (std::size_t k = *table + 1; k < open_elements_.size(); ++k)
         if (is_section(*open_elements_[k])) return;
     truncate_open(*table + 1);
-    NodeRef body = NodeRef::new_element(NamespaceId::Xhtml, "tbody", {});
+    NodeRef body = NodeRef::new_element(arena_, NamespaceId::Xhtml, kTbody, "tbody", {});
     Node::append_child(open_elements_[*table], body);
     push_open(std::move(body));
 }
@@ -116,28 +118,28 @@ void HtmlTreeBuilder::ensure_table_row() {
     for (std::size_t k = *table + 1; k < open_elements_.size(); ++k)
         if (open_elements_[k]->is_tag(kTr)) return;
     ensure_table_body();
-    NodeRef row = NodeRef::new_element(NamespaceId::Xhtml, "tr", {});
+    NodeRef row = NodeRef::new_element(arena_, NamespaceId::Xhtml, kTr, "tr", {});
     Node::append_child(current_node(), row);
     push_open(std::move(row));
 }
 
 void HtmlTreeBuilder::apply_table_start_rules(const StartTagToken& token) {
-    const std::string& name = token.name;
-    if (name == "table") {
-        if (in_table_context()) close_element("table");
-    } else if (name == "caption" || name == "colgroup" || name == "tbody" || name == "thead" || name == "tfoot") {
+    const TagId tag = token.tag;
+    if (tag == kTable) {
+        if (in_table_context()) close_tag(kTable);
+    } else if (tag == kCaption || tag == kColgroup || tag == kTbody || tag == kThead || tag == kTfoot) {
         if (std::optional<std::size_t> table = nearest_table_index()) truncate_open(*table + 1);
-    } else if (name == "col") {
+    } else if (tag == kCol) {
         if (current_node()->is_tag(kColgroup)) return;
         std::optional<std::size_t> table = nearest_table_index();
         if (!table) return;
         truncate_open(*table + 1);
-        NodeRef group = NodeRef::new_element(NamespaceId::Xhtml, "colgroup", {});
+        NodeRef group = NodeRef::new_element(arena_, NamespaceId::Xhtml, kColgroup, "colgroup", {});
         Node::append_child(open_elements_[*table], group);
         push_open(std::move(group));
-    } else if (name == "tr") {
+    } else if (tag == kTr) {
         close_to_table_section();
-    } else if (name == "td" || name == "th") {
+    } else if (tag == kTd || tag == kTh) {
         ensure_table_row();
     }
 }

@@ -21,6 +21,10 @@ TEST(ForeignContent, NamespacesCaseFixesAndBreakouts) {
   <svg:svg viewBox="0 0 10 10">
     <svg:linearGradient id="g">
 )"},
+        // Adjusted names sort among the others by their new bytes ('B' and 'T' before 's').
+        {"adjusted attributes re-sorted", "<svg views=2 VIEWBOX=1 viewTarget=3 refy=5 ref=4 x=6></svg>", R"(<body>
+  <svg:svg ref="4" refY="5" viewBox="1" viewTarget="3" views="2" x="6">
+)"},
         {"self-closing children", "<svg><circle r='1'/><rect/></svg>", R"(<body>
   <svg:svg>
     <svg:circle r="1">
