@@ -47,6 +47,18 @@ BResult<PyRef> get_item(PyObject* args, Py_ssize_t index) {
     return PyRef::steal(item);
 }
 
+BResult<PyRef> dict_items(PyObject* dict) {
+    PyObject* items = PyDict_Items(dict);
+    if (items == nullptr) return fetched_err();
+    return PyRef::steal(items);
+}
+
+BResult<std::pair<PyRef, PyRef>> split_pair(PyObject* pair) {
+    PyRef key = TRY(get_item(pair, 0));
+    PyRef value = TRY(get_item(pair, 1));
+    return std::pair<PyRef, PyRef>(std::move(key), std::move(value));
+}
+
 BResult<std::string> text_item(PyObject* args, Py_ssize_t index) {
     return convert_item(args, index, py_str_to_string);
 }

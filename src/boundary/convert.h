@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "boundary/boundary_error.h"
@@ -19,6 +20,11 @@ namespace qm::boundary {
 // "expected a {n}-item sequence, got {m} items" unless the sequence has exactly n items.
 [[nodiscard]] BResult<Unit> check_item_count(PyObject* args, Py_ssize_t expected);
 [[nodiscard]] BResult<PyRef> get_item(PyObject* args, Py_ssize_t index);
+// The items of a dict as a new list of pairs, so that converting them cannot disturb an
+// iteration of the dict.
+[[nodiscard]] BResult<PyRef> dict_items(PyObject* dict);
+// Items 0 and 1 of a pair.
+[[nodiscard]] BResult<std::pair<PyRef, PyRef>> split_pair(PyObject* pair);
 
 // Item converters: take item i, convert it, release it.
 [[nodiscard]] BResult<std::string> text_item(PyObject* args, Py_ssize_t index);

@@ -26,19 +26,6 @@ std::optional<T> attempt(BResult<T> result) {
     return std::move(result).value();
 }
 
-// The items of a dict as a new list, so that converting them cannot disturb an iteration.
-BResult<PyRef> dict_items(PyObject* dict) {
-    PyObject* items = PyDict_Items(dict);
-    if (items == nullptr) return fetched_err();
-    return PyRef::steal(items);
-}
-
-BResult<std::pair<PyRef, PyRef>> split_pair(PyObject* pair) {
-    PyRef key = TRY(get_item(pair, 0));
-    PyRef value = TRY(get_item(pair, 1));
-    return std::pair<PyRef, PyRef>(std::move(key), std::move(value));
-}
-
 BResult<OptionalValue> object_option(PyObject* args, Py_ssize_t index) {
     PyRef item = TRY(get_item(args, index));
     if (py_is_none(item.get())) return OptionalValue();

@@ -22,18 +22,6 @@ BoundaryError job_invalid(std::string_view reason) {
     return BoundaryError::value_error("PDF_VT_JOB_INVALID: " + std::string(reason));
 }
 
-BResult<PyRef> items_of(PyObject* dict) {
-    PyObject* items = PyDict_Items(dict);
-    if (items == nullptr) return fetched_err();
-    return PyRef::steal(items);
-}
-
-BResult<std::pair<PyRef, PyRef>> split_pair(PyObject* pair) {
-    PyRef key = TRY(get_item(pair, 0));
-    PyRef value = TRY(get_item(pair, 1));
-    return std::pair<PyRef, PyRef>(std::move(key), std::move(value));
-}
-
 BResult<DpmValue> dpm_value_from_py(PyObject* object, std::uint32_t depth, std::uint32_t& counter) {
     ++counter;
     if (depth > pdf::kDpmMaxDepth || counter > kDpmValueLimit) {
@@ -42,7 +30,7 @@ BResult<DpmValue> dpm_value_from_py(PyObject* object, std::uint32_t depth, std::
     if (PyUnicode_Check(object)) return DpmValue{TRY(py_str_to_string(object))};
     if (TRY(py_isinstance_builtin(object, "bool"))) return DpmValue{TRY(py_to_bool(object))};
     if (TRY(py_isinstance_builtin(object, "dict"))) {
-        PyRef items = TRY(items_of(object));
+        PyRef items = TRY(dict_items(object));
         DpmMap map;
         PyListCursor cursor(items.get());
         while (auto pair = cursor.next()) {
@@ -83,7 +71,7 @@ struct VtNode {
 
 BResult<VtNode> vt_node_from_py(PyObject* object, std::initializer_list<std::string_view> allowed) {
     PyObject* dict = TRY(py_expect_dict(object));
-    PyRef items = TRY(items_of(dict));
+    PyRef items = TRY(dict_items(dict));
     PyListCursor cursor(items.get());
     while (auto pair = cursor.next()) {
         PyRef key = TRY(get_item(pair->get(), 0));
