@@ -23,6 +23,18 @@ struct ComputedStyle {
 #define QM_CUSTOM_MAP(name, Value) Cow<CustomMap<Value>> name;
 #include "style/properties.def"
 
+    // Gives `font_face_cache` one empty slot per entry of `font_families` and no resolved face.
+    void reset_font_face_cache();
+    // A non-empty list becomes `font_families`, its first entry `font_name`, and the face
+    // cache starts over; an empty list changes nothing.
+    void replace_font_families(SharedStringList families);
+    // Keeps a family value that still holds var(); the faces resolved so far no longer apply.
+    void keep_font_family_text(std::string text);
+
+    // Files `value` as the custom property `name` (lower-cased), replacing whatever the name
+    // held: its declared text plus the one typed reading that applies. The cascade calls it for
+    // the element's effective custom properties, e.g. a registered property's initial value.
+    void set_custom_property(std::string_view name, std::string_view value);
     // Removes the custom property `name` (matched ASCII-case-insensitively, as every custom
     // property name is stored lower-cased) from all six custom-property maps.
     void remove_custom_property(std::string_view name);

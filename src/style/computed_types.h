@@ -2,12 +2,19 @@
 // Keyword enumerations and small records of the computed style. The numeric codes are the
 // member positions; readers in layout and painting compare these codes.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "style/slot_types.h"
 #include "style/value_types.h"
+
+namespace qm::fonts {
+struct FontFaceEntry;
+}
 
 namespace qm::style {
 
@@ -130,6 +137,25 @@ struct FontFaceSelection {
     bool face_weight_matched = false;
     bool face_style_matched = false;
     friend bool operator==(const FontFaceSelection&, const FontFaceSelection&) = default;
+};
+
+// A face of the font registry. The holder builds it as an aliasing pointer into the registry
+// it shares, so a style kept past a render never points at a freed face.
+using FontFaceHandle = std::shared_ptr<const fonts::FontFaceEntry>;
+
+// Faces already resolved for an element's font families: one slot per entry of
+// `font_families` (null until that family is resolved) and the face resolved for the element
+// itself (null until cached). A copy shares the faces; it never copies face data.
+struct FontFaceCache {
+    std::vector<FontFaceHandle> slots;
+    FontFaceHandle resolved;
+
+    // One empty slot per family and no resolved face.
+    static FontFaceCache empty_for(std::size_t family_count) {
+        return FontFaceCache{std::vector<FontFaceHandle>(family_count), nullptr};
+    }
+
+    friend bool operator==(const FontFaceCache&, const FontFaceCache&) = default;
 };
 
 }  // namespace qm::style

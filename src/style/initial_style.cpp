@@ -39,6 +39,11 @@ Cow<SharedStringList> initial_font_families() {
     return kFamilies;
 }
 
+Cow<FontFaceCache> initial_font_face_cache() {
+    static const Cow<FontFaceCache> kCache(FontFaceCache::empty_for(1));
+    return kCache;
+}
+
 std::vector<QuotePair> initial_quotes() { return {QuotePair{"\"", "\""}}; }
 
 Cow<QuotePairList> shared_initial_quotes() {

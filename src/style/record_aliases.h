@@ -67,6 +67,8 @@ BackgroundPosition centered_position();
 // storage; the first write to a record's list gives that record its own.
 SharedString default_font_name();
 Cow<SharedStringList> initial_font_families();
+// The face cache of the initial family list: one empty slot, no resolved face.
+Cow<FontFaceCache> initial_font_face_cache();
 // The initial quotes list in shared storage.
 Cow<QuotePairList> shared_initial_quotes();
 

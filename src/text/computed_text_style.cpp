@@ -1,0 +1,98 @@
+#include "text/computed_text_style.h"
+
+#include <string>
+#include <variant>
+
+#include "canvas/calc_length.h"
+#include "css/value_length.h"
+
+namespace qm::text {
+namespace {
+
+using style::LineHeightValue;
+
+bool is_normal_line_height(const LineHeightValue& value) {
+    return std::holds_alternative<LineHeightValue::Normal>(value.value) ||
+           std::holds_alternative<LineHeightValue::Inherit>(value.value) ||
+           std::holds_alternative<LineHeightValue::Initial>(value.value);
+}
+
+// The used line height for the unscaled font size. A calc() sum takes the root font size as
+// its rem base; the text style has no viewport, so vw, vh, vmin and vmax add nothing.
+Pt used_line_height(const LineHeightValue& value, Pt font_size, Pt root_font_size) {
+    if (const auto* linear = std::get_if<canvas::LinearLength>(&value.value)) {
+        return canvas::resolve_calc_length(*linear, font_size, root_font_size, Pt{}, Pt{});
+    }
+    return css::line_height_to_pt(value, font_size);
+}
+
+}  // namespace
+
+ParagraphStyle text_style_from_computed(const style::ComputedStyle& c) {
+    ParagraphStyle p;
+
+    const style::SharedStringList& families = c.font_families.value_or_default();
+    if (families.empty()) {
+        p.font_name = SharedString(std::string("Helvetica"));
+    } else {
+        p.font_name = families.front();
+        p.font_fallbacks.assign(families.begin() + 1, families.end());
+    }
+    if (c.font_face_cache.has_value()) p.resolved_faces = c.font_face_cache->slots;
+    p.face_weight_matched = c.font_face_selection.face_weight_matched;
+    p.face_style_matched = c.font_face_selection.face_style_matched;
+
+    const Pt unscaled{c.font_size};
+    p.font_size = Pt{canvas::i32f32_mul_floor(canvas::i32f32_mul_floor(c.font_size, c.font_scale),
+                                              c.font_size_adjust_factor)};
+    p.line_height = used_line_height(c.line_height, unscaled, Pt{c.root_font_size});
+    p.line_height_normal = is_normal_line_height(c.line_height);
+    p.root_font_size = Pt{c.root_font_size};
+    p.visible = c.visibility == style::Visibility::Visible;
+
+    p.font_style = c.font_style;
+    p.font_weight = c.font_weight;
+    p.color = c.color;
+    p.letter_spacing = Pt{c.letter_spacing};
+    p.word_spacing = Pt{c.word_spacing};
+    p.text_indent = c.text_indent;
+    p.text_indent_hanging = c.text_indent_hanging;
+    p.text_indent_each_line = c.text_indent_each_line;
+    p.tab_size = c.tab_size;
+
+    p.underline = c.text_decoration.underline;
+    p.overline = c.text_decoration.overline;
+    p.line_through = c.text_decoration.line_through;
+    p.text_decoration_color = c.text_decoration_color;
+    p.text_decoration_style = c.text_decoration_style;
+    p.text_decoration_thickness = c.text_decoration_thickness;
+    p.text_underline_offset = c.text_underline_offset;
+    p.text_underline_position = c.text_underline_position;
+    p.text_decoration_skip_ink = c.text_decoration_skip_ink;
+    p.text_shadows = c.text_shadow.value_or_default();
+    p.text_emphasis_style = c.text_emphasis_style;
+    p.text_emphasis_position = c.text_emphasis_position;
+    p.text_emphasis_color = c.text_emphasis_color;
+
+    p.text_overflow = c.text_overflow;
+    p.direction = c.direction;
+    p.bidi_mode = c.unicode_bidi;
+    p.text_align = c.text_align;
+    p.text_justify = c.text_justify;
+    p.word_break = c.word_break;
+    p.overflow_wrap = c.overflow_wrap;
+    p.line_break = c.line_break;
+    p.hyphens = c.hyphens;
+    if (c.hyphenate_character.has_value()) p.hyphenate_character = *c.hyphenate_character;
+    p.writing_mode = c.writing_mode;
+    p.text_orientation = c.text_orientation;
+
+    p.kerning = c.font_kerning;
+    p.ligatures = c.font_variant_ligatures;
+    p.small_caps = c.font_variant_caps;
+    p.font_synthesis_weight = c.font_synthesis;
+    p.css_derived = true;
+    return p;
+}
+
+}  // namespace qm::text
