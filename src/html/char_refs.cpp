@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "base/utf8.h"
+
 namespace qm::html {
 
 namespace {
@@ -67,7 +69,8 @@ std::optional<std::size_t> decode_one(std::string& out, std::string_view text, s
         } else if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
             code = 0xFFFD;
         }
-        append_utf8(out, code);
+        // Only scalar values reach here: surrogates and values past U+10FFFF became U+FFFD.
+        append_utf8(out, static_cast<char32_t>(code));
         return i;
     }
     std::size_t run_end = i;
@@ -83,8 +86,8 @@ std::optional<std::size_t> decode_one(std::string& out, std::string_view text, s
         if (in_attribute && text[end - 1] != ';' && end < text.size() &&
             (text[end] == '=' || is_ascii_alnum(text[end])))
             return std::nullopt;
-        append_utf8(out, entry->first);
-        if (entry->second != 0) append_utf8(out, entry->second);
+        append_utf8(out, static_cast<char32_t>(entry->first));
+        if (entry->second != 0) append_utf8(out, static_cast<char32_t>(entry->second));
         return end;
     }
     return std::nullopt;
@@ -135,24 +138,6 @@ std::optional<std::uint32_t> numeric_reference_replacement(std::uint32_t value) 
     std::uint16_t replacement = kC1Replacements[value - 0x80];
     if (replacement == 0) return std::nullopt;
     return replacement;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 bool is_plain_html_text(std::string_view text) noexcept {

@@ -40,6 +40,4 @@ void append_decoded_character_references(std::string& out, std::string_view text
 // True when the text holds nothing that decoding or normalising would change.
 bool is_plain_html_text(std::string_view text) noexcept;
 
-void append_utf8(std::string& out, std::uint32_t code_point);
-
 }  // namespace qm::html

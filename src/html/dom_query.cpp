@@ -4,6 +4,7 @@
 #include <tuple>
 #include <utility>
 
+#include "base/keyword_text.h"
 #include "html/tokenizer.h"
 
 namespace qm::html {
@@ -69,7 +70,7 @@ std::string_view strip_matching_quotes(std::string_view value) {
 }
 
 Result<DomAttributeTest, std::string> parse_attribute_test(std::string_view inner) {
-    inner = trim_unicode_whitespace(inner);
+    inner = trim_white_space(inner);
     struct Operator {
         std::string_view text;
         DomAttributeOperator op;
@@ -86,13 +87,12 @@ Result<DomAttributeTest, std::string> parse_attribute_test(std::string_view inne
         if (at == std::string_view::npos) continue;
         test.op = candidate.op;
         name = inner.substr(0, at);
-        test.value = std::string(strip_matching_quotes(trim_unicode_whitespace(inner.substr(at + candidate.text.size()))));
+        test.value = std::string(strip_matching_quotes(trim_white_space(inner.substr(at + candidate.text.size()))));
         break;
     }
-    name = trim_unicode_whitespace(name);
+    name = trim_white_space(name);
     if (name.empty()) return make_err(std::string("attribute selector has no name"));
-    test.name = std::string(name);
-    ascii_lower_in_place(test.name);
+    test.name = ascii_lowercase(name);
     return test;
 }
 
@@ -103,9 +103,7 @@ Result<DomQueryCompound, std::string> parse_compound(std::string_view text) {
                           (text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'))) {
         i = 1;
         while (i < text.size() && is_query_name_char(text[i])) ++i;
-        std::string tag(text.substr(0, i));
-        ascii_lower_in_place(tag);
-        compound.tag = std::move(tag);
+        compound.tag = ascii_lowercase(text.substr(0, i));
     }
     while (i < text.size()) {
         char c = text[i];
@@ -298,7 +296,7 @@ Result<std::vector<NodeRef>, std::string> query_selector_all(const NodeRef& root
     int depth = 0;
     std::size_t start = 0;
     auto add_group = [&](std::size_t end) {
-        std::string_view group = trim_unicode_whitespace(selectors.substr(start, end - start));
+        std::string_view group = trim_white_space(selectors.substr(start, end - start));
         if (!group.empty()) groups.push_back(group);
     };
     for (std::size_t i = 0; i < selectors.size(); ++i) {

@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "base/keyword_text.h"
 #include "base/panic.h"
 #include "html/slot_placeholders.h"
-#include "html/tokenizer.h"
 
 namespace qm::html {
 
@@ -56,7 +56,7 @@ void lower_one(const NodeRef& node, const SlotIndexMap& slots, HtmlTemplateNode&
             auto bind = out.attributes.find(kBindHtmlAttribute);
             if (bind != out.attributes.end()) {
                 out.kind = HtmlTemplateKind::SlotElement;
-                out.slot = slot_index(slots, trim_unicode_whitespace(bind->second));
+                out.slot = slot_index(slots, trim_white_space(bind->second));
             } else {
                 out.kind = HtmlTemplateKind::Element;
             }

@@ -1,6 +1,6 @@
 #include "html/slot_placeholders.h"
 
-#include "html/tokenizer.h"
+#include "base/keyword_text.h"
 
 namespace qm::html {
 
@@ -22,7 +22,7 @@ std::vector<SlotPlaceholder> find_slot_placeholders(std::string_view text) {
         if (open == std::string_view::npos) break;
         std::size_t close = text.find("}}", open + 2);
         if (close == std::string_view::npos) break;
-        std::string_view name = trim_unicode_whitespace(text.substr(open + 2, close - open - 2));
+        std::string_view name = trim_white_space(text.substr(open + 2, close - open - 2));
         if (is_valid_slot_name(name)) {
             out.push_back(SlotPlaceholder{open, close + 2, std::string(name)});
             from = close + 2;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "html/tokenizer.h"
 
@@ -23,12 +24,12 @@ std::string materialize_failure(std::string_view name) {
 std::optional<std::size_t> parse_slot_number(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
-    std::size_t value = 0;
+    std::optional<std::size_t> value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
-        if (__builtin_mul_overflow(value, std::size_t{10}, &value) ||
-            __builtin_add_overflow(value, static_cast<std::size_t>(c - '0'), &value))
-            return std::nullopt;
+        value = checked_mul(*value, 10);
+        if (value) value = checked_add(*value, static_cast<std::size_t>(c - '0'));
+        if (!value) return std::nullopt;
     }
     return value;
 }
@@ -134,8 +135,7 @@ Result<Unit, std::string> parse_trusted_binding_fragment(HtmlTemplateInstance& i
     std::string wrapper_text;
     if (!saturated) wrapper_text.reserve(reserve);
     for (std::size_t i = 0; i < slot_count; ++i) {
-        std::string name = instance.html_slots[i].name;
-        ascii_lower_in_place(name);
+        const std::string name = ascii_lowercase(instance.html_slots[i].name);
         append_wrapper(wrapper_text, name, i, *cell(columns, instance.html_slots[i].slot, row));
     }
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "base/keyword_text.h"
+#include "base/utf8.h"
 #include "html/char_refs.h"
 #include "html/tree_builder.h"
 
@@ -55,58 +57,21 @@ bool is_html_whitespace(char c) noexcept {
     return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
-namespace {
-
-// The byte length of the Unicode white-space character at text[i], or 0.
-std::size_t unicode_whitespace_length(std::string_view text, std::size_t i) noexcept {
-    auto byte = [&](std::size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
-    unsigned b0 = byte(i);
-    if (b0 == '\t' || b0 == '\n' || b0 == 0x0B || b0 == '\f' || b0 == '\r' || b0 == ' ') return 1;
-    if (b0 == 0xC2) return (byte(i + 1) == 0x85 || byte(i + 1) == 0xA0) ? 2 : 0;
-    if (b0 == 0xE1) return (byte(i + 1) == 0x9A && byte(i + 2) == 0x80) ? 3 : 0;
-    if (b0 == 0xE2) {
-        unsigned b1 = byte(i + 1), b2 = byte(i + 2);
-        if (b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) return 3;
-        if (b1 == 0x81 && b2 == 0x9F) return 3;
-        return 0;
-    }
-    if (b0 == 0xE3) return (byte(i + 1) == 0x80 && byte(i + 2) == 0x80) ? 3 : 0;
-    return 0;
-}
-
-// The length of the Unicode white-space character that ends text[..end], or 0.
-std::size_t unicode_whitespace_length_before(std::string_view text, std::size_t end) noexcept {
-    for (std::size_t len = 1; len <= 3 && len <= end; ++len)
-        if (unicode_whitespace_length(text, end - len) == len) return len;
-    return 0;
-}
-
-}  // namespace
-
 bool is_unicode_whitespace_only(std::string_view text) noexcept {
     std::size_t i = 0;
     while (i < text.size()) {
-        std::size_t len = unicode_whitespace_length(text, i);
-        if (len == 0) return false;
-        i += len;
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            // ASCII bytes, the common case, need no decoding.
+            if (!is_unicode_white_space(byte)) return false;
+            ++i;
+            continue;
+        }
+        const std::optional<DecodedCodePoint> decoded = decode_utf8_at(text, i);
+        if (!decoded || !is_unicode_white_space(decoded->code_point)) return false;
+        i += decoded->length;
     }
     return true;
-}
-
-std::string_view trim_unicode_whitespace(std::string_view text) noexcept {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t len = unicode_whitespace_length(text, start);
-        if (len == 0) break;
-        start += len;
-    }
-    std::size_t end = text.size();
-    while (end > start) {
-        std::size_t len = unicode_whitespace_length_before(text, end);
-        if (len == 0 || end - len < start) break;
-        end -= len;
-    }
-    return text.substr(start, end - start);
 }
 
 std::optional<std::size_t> find_raw_text_end(std::string_view rest, std::string_view name) noexcept {
@@ -203,16 +168,13 @@ bool HtmlTreeBuilder::step_doctype() {
     std::size_t start = pos_ + 2;
     std::size_t end = find_char_from(input_, start, '>');
     pos_ = end == input_.size() ? end : end + 1;
-    std::string_view declaration = trim_unicode_whitespace(input_.substr(start, end - start));
+    std::string_view declaration = trim_white_space(input_.substr(start, end - start));
     declaration.remove_prefix(7);  // the keyword, in whatever case it was written
-    std::string name;
     std::size_t i = 0;
     while (i < declaration.size() && is_html_whitespace(declaration[i])) ++i;
     std::size_t name_end = i;
     while (name_end < declaration.size() && !is_html_whitespace(declaration[name_end])) ++name_end;
-    name.assign(declaration.substr(i, name_end - i));
-    if (name.empty()) name = "html";
-    ascii_lower_in_place(name);
+    std::string name = name_end > i ? ascii_lowercase(declaration.substr(i, name_end - i)) : std::string("html");
     Node::insert_before(document_, html_, NodeRef::new_doctype(std::move(name)));
     return true;
 }
@@ -249,9 +211,7 @@ bool HtmlTreeBuilder::step_end_tag() {
         insert_end_tag(std::string_view(lower, raw_name.size()));
         return true;
     }
-    std::string name(raw_name);
-    ascii_lower_in_place(name);
-    insert_end_tag(name);
+    insert_end_tag(ascii_lowercase(raw_name));
     return true;
 }
 
@@ -263,8 +223,7 @@ bool HtmlTreeBuilder::step_start_tag() {
     while (i < in.size() && is_tag_name_char(in[i])) ++i;
     StartTagToken token;
     token.attributes = AttributeMap(AttributeMap::allocator_type(arena_));
-    token.name.assign(in.substr(name_start, i - name_start));
-    ascii_lower_in_place(token.name);
+    token.name = ascii_lowercase(in.substr(name_start, i - name_start));
     std::string attribute_name;
     std::string value;
     while (true) {

@@ -16,9 +16,9 @@ NodeRef parse_html_document(std::string_view html);
 bool is_tag_name_char(char c) noexcept;
 // Tab, line feed, form feed, carriage return, space.
 bool is_html_whitespace(char c) noexcept;
-// Unicode white space (the White_Space property) in UTF-8 text.
+// True when the UTF-8 text holds only Unicode white space (the White_Space property); bytes
+// that are not well-formed UTF-8 are not white space.
 bool is_unicode_whitespace_only(std::string_view text) noexcept;
-std::string_view trim_unicode_whitespace(std::string_view text) noexcept;
 // The offset of the end tag "</name" (any ASCII case) that ends raw text: followed by white
 // space, '>' or the end of the text. Nothing when there is none.
 std::optional<std::size_t> find_raw_text_end(std::string_view rest, std::string_view name) noexcept;

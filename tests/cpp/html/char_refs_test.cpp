@@ -102,6 +102,11 @@ TEST(CharRefs, TableIsSortedAndComplete) {
         EXPECT_LE(name.size(), kLongestReferenceName);
         if (name.back() == ';') ++with_semicolon;
         if (table[i].second != 0) ++two_points;
+        // Decoding writes these with the strict UTF-8 encoder: scalar values only.
+        for (std::uint32_t cp : {table[i].first, table[i].second}) {
+            EXPECT_LE(cp, 0x10FFFFu) << name;
+            EXPECT_FALSE(cp >= 0xD800 && cp <= 0xDFFF) << name;
+        }
     }
     EXPECT_EQ(with_semicolon, 2125u);
     EXPECT_EQ(two_points, 93u);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/keyword_text.h"
 #include "html_test_util.h"
 
 namespace qm::html {
@@ -142,8 +143,11 @@ TEST(Tokenizer, UnicodeWhitespace) {
     EXPECT_TRUE(is_unicode_whitespace_only("\xC2\xA0\xE2\x80\x80\xE2\x80\xAF\xE3\x80\x80\xE1\x9A\x80\xC2\x85"));
     EXPECT_FALSE(is_unicode_whitespace_only("\xE2\x80\x8B"));  // zero width space is not white space
     EXPECT_FALSE(is_unicode_whitespace_only(" x "));
-    EXPECT_EQ(trim_unicode_whitespace("\xC2\xA0 ab c\xE2\x80\xA8"), "ab c");
-    EXPECT_EQ(trim_unicode_whitespace("  "), "");
+    EXPECT_FALSE(is_unicode_whitespace_only("\xC2"));      // a cut-off sequence
+    EXPECT_FALSE(is_unicode_whitespace_only("\xED\xA0\x80"));  // an encoded surrogate
+    // Doctype names, slot names and query groups are trimmed with the shared helper.
+    EXPECT_EQ(trim_white_space("\xC2\xA0 ab c\xE2\x80\xA8"), "ab c");
+    EXPECT_EQ(trim_white_space("  "), "");
 }
 
 }  // namespace
