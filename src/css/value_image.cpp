@@ -4,6 +4,8 @@
 #include <string>
 
 #include "base/keyword_text.h"
+#include "css/gradient_functions.h"
+#include "css/image_set.h"
 #include "css/value_length.h"
 #include "css/value_position.h"
 #include "css/value_split.h"
@@ -59,7 +61,11 @@ std::optional<CssImage> parse_css_url_or_none(std::string_view text) {
 std::optional<CssImage> parse_image_or_none(std::string_view text) {
     std::string_view t = trim_white_space(text);
     if (t.size() == 4 && ascii_lowercase(t) == "none") return CssImage{CssImage::None{}};
-    return parse_css_url_or_none(text);
+    if (auto v = parse_css_url_or_none(text)) return v;
+    if (auto v = parse_image_set(text)) return v;
+    if (auto v = parse_linear_gradient(text)) return v;
+    if (auto v = parse_radial_gradient(text)) return v;
+    return parse_conic_gradient(text);
 }
 
 std::vector<CssImage> parse_image_value(std::string_view text) {

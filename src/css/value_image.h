@@ -12,8 +12,7 @@ namespace qm::css {
 
 // url(...) only; quotes around the reference removed.
 [[nodiscard]] std::optional<CssImage> parse_css_url_or_none(std::string_view text);
-// "none" or url(...). Gradient functions and image-set() are read by the image-function
-// parsers, which this reader does not call.
+// "none", url(...), image-set() or one of the gradient functions.
 [[nodiscard]] std::optional<CssImage> parse_image_or_none(std::string_view text);
 // Every comma-separated layer that reads, in order.
 [[nodiscard]] std::vector<CssImage> parse_image_value(std::string_view text);

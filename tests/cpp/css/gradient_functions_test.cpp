@@ -1,0 +1,248 @@
+#include "css/gradient_functions.h"
+
+#include <gtest/gtest.h>
+
+#include "css/value_image.h"
+
+namespace qm::css {
+namespace {
+
+using K = GradientCenter::Kind;
+using SK = RadialSize::Kind;
+
+Pt pt(float v) { return canvas::pt_from_f32(v); }
+const Color kRed{1, 0, 0}, kBlue{0, 0, 1};
+ShadingStop stop(float offset, Color c) { return ShadingStop{offset, c, 1.0f}; }
+GradientCenter pct(float f) { return GradientCenter{K::Percent, f, Pt{}}; }
+GradientCenter len(K kind, float points) { return GradientCenter{kind, 0.0f, pt(points)}; }
+GradientStopPosition at(float length_pt, float fraction) { return GradientStopPosition{pt(length_pt), fraction}; }
+
+CssImage linear(float angle, std::vector<ShadingStop> stops, GradientRepeat repeat = {},
+                std::optional<StopPositions> positions = std::nullopt) {
+    return CssImage{CssImage::LinearGradient{angle, repeat, std::move(stops), std::move(positions)}};
+}
+const std::vector<ShadingStop> kRedBlue{stop(0, kRed), stop(1, kBlue)};
+
+TEST(GradientFunctions, LinearDirection) {
+    struct Case {
+        const char* text;
+        std::optional<float> want;
+    } cases[] = {
+        {"to top right", 45.0f},   {"to right top", 45.0f},   {"to left", 270.0f},  {"to bottom", 180.0f},
+        {"to top", 0.0f},          {"to bottom left", 225.0f}, {"to right bottom", 135.0f},
+        {"TO LEFT TOP", 315.0f},   {"to top top", 180.0f},    {"to left left top", 180.0f},
+        {"to center", std::nullopt},
+        {"45 deg", 45.0f},         {"0.25turn", 90.0f},       {"100grad", 90.0f},   {"0", 0.0f},
+        {"-90deg", -90.0f},        {"90deg whatever", 90.0f}, {"  45DEG  ", 45.0f},
+        {"to", std::nullopt},      {"red", std::nullopt},     {"xdeg", std::nullopt},
+        {"to left deg", std::nullopt}, {"nan deg", std::nullopt}, {"infdeg", std::nullopt},
+        {"45", std::nullopt},      {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto got = parse_linear_gradient_direction(c.text);
+        ASSERT_EQ(got.has_value(), c.want.has_value()) << c.text;
+        if (got) {
+            EXPECT_FLOAT_EQ(*got, *c.want) << c.text;
+        }
+    }
+}
+
+TEST(GradientFunctions, LinearValues) {
+    const StopPositions red_10px{at(7.5f, 0), std::nullopt};
+    struct Case {
+        const char* text;
+        std::optional<CssImage> want;
+    } cases[] = {
+        {"linear-gradient(red, blue)", linear(180, kRedBlue)},
+        {"  Linear-Gradient( to top right , red, blue )  ", linear(45, kRedBlue)},
+        {"LINEAR-GRADIENT(TO LEFT, RED, BLUE)", linear(270, kRedBlue)},
+        // "to center" is no direction; as a stop it is dropped.
+        {"linear-gradient(to center, red, blue)", linear(180, kRedBlue)},
+        {"linear-gradient(red, nonsense, blue)", linear(180, kRedBlue)},
+        {"linear-gradient(red 0%, blue 50%)", linear(180, {stop(0, kRed), stop(0.5f, kBlue), stop(1, kBlue)})},
+        // A position with a length part keeps its stops for the painter, offsets as placeholders.
+        {"linear-gradient(red 10px, blue)", linear(180, kRedBlue, {}, red_10px)},
+        {"linear-gradient(red 2em, blue)", linear(180, kRedBlue, {}, StopPositions{at(24, 0), std::nullopt})},
+        {"linear-gradient(red calc(50% + 12pt), blue)",
+         linear(180, kRedBlue, {}, StopPositions{at(12, 0.5f), std::nullopt})},
+        {"linear-gradient(red 10px 20px, blue)",
+         linear(180, {stop(0, kRed), stop(0.5f, kRed), stop(1, kBlue)}, {},
+                StopPositions{at(7.5f, 0), at(15, 0), std::nullopt})},
+        {"repeating-linear-gradient(red 0px, blue 10px)",
+         linear(180, kRedBlue, GradientRepeat{GradientRepeat::Length{pt(7.5f)}})},
+        {"repeating-linear-gradient(red, blue)", linear(180, kRedBlue, GradientRepeat{GradientRepeat::Fraction{1}})},
+        // Repeating: never the length form; a length-only position counts as 0.
+        {"repeating-linear-gradient(red 10px, blue)",
+         linear(180, kRedBlue, GradientRepeat{GradientRepeat::Fraction{1}})},
+        {"linear-gradient(red)", std::nullopt},
+        {"linear-gradient(45deg, red)", std::nullopt},
+        {"linear-gradient(red, bogus)", std::nullopt},
+        {"linear-gradient(red 10% 20% 30%, blue)", std::nullopt},
+        {"linear-gradient(red, blue", std::nullopt},
+        {"radial-gradient(red, blue)", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_linear_gradient(c.text), c.want) << c.text;
+}
+
+TEST(GradientFunctions, HintsAndFractionPeriods) {
+    // A hint expands into nine stops and rules out the length form.
+    auto hinted = parse_linear_gradient("linear-gradient(red 10px, 30%, blue)");
+    ASSERT_TRUE(hinted.has_value());
+    const auto& g = std::get<CssImage::LinearGradient>(hinted->value);
+    EXPECT_FALSE(g.stop_positions.has_value());
+    ASSERT_EQ(g.stops.size(), 11u);
+    EXPECT_NEAR(g.stops[3].offset, 0.3f, 1e-6f);
+    EXPECT_NEAR(g.stops[3].color.r, 0.5f, 1e-5f);
+
+    auto rep = parse_linear_gradient("repeating-linear-gradient(red 0%, blue 10%)");
+    ASSERT_TRUE(rep.has_value());
+    const auto& r = std::get<CssImage::LinearGradient>(rep->value);
+    ASSERT_TRUE(std::holds_alternative<GradientRepeat::Fraction>(r.repeat.value));
+    EXPECT_FLOAT_EQ(std::get<GradientRepeat::Fraction>(r.repeat.value).period, 0.1f);
+}
+
+TEST(GradientFunctions, GradientCenter) {
+    using P = std::pair<GradientCenter, GradientCenter>;
+    struct Case {
+        const char* text;
+        std::optional<P> want;
+    } cases[] = {
+        {"10px 20px", P{len(K::Length, 7.5f), len(K::Length, 15)}},
+        {"left 25%", P{pct(0.25f), pct(0.5f)}},
+        {"left 10px top", P{len(K::Length, 7.5f), pct(0)}},
+        {"right 5px bottom", P{len(K::EndLength, 3.75f), pct(1)}},
+        {"bottom 10pt right", P{pct(1), len(K::EndLength, 10)}},
+        {"CENTER TOP", P{pct(0.5f), pct(0)}},
+        {"center 10px", P{len(K::Length, 7.5f), pct(0.5f)}},
+        {"", P{pct(0.5f), pct(0.5f)}},
+        {"left 1em", std::nullopt},
+        {"middle", std::nullopt},
+        {"nan%", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_gradient_center(c.text), c.want) << c.text;
+}
+
+TEST(GradientFunctions, RadialPrelude) {
+    const RadialSize farthest{};
+    const RadialPrelude centred{};
+    struct Case {
+        const char* text;
+        std::optional<RadialPrelude> want;
+    } cases[] = {
+        {"circle at left 10px top", RadialPrelude{RadialShape::Circle, farthest, len(K::Length, 7.5f), pct(0)}},
+        {"20px", RadialPrelude{RadialShape::Circle, RadialSize{SK::Explicit, pt(15), std::nullopt}, pct(0.5f), pct(0.5f)}},
+        {"ellipse 20px 10px", RadialPrelude{RadialShape::Ellipse, RadialSize{SK::Explicit, pt(15), pt(7.5f)}, pct(0.5f), pct(0.5f)}},
+        {"circle 20px 10px 5px", RadialPrelude{RadialShape::Ellipse, RadialSize{SK::Explicit, pt(15), pt(7.5f)}, pct(0.5f), pct(0.5f)}},
+        {"at right 5px bottom", RadialPrelude{RadialShape::Ellipse, farthest, len(K::EndLength, 3.75f), pct(1)}},
+        {"closest-side", RadialPrelude{RadialShape::Ellipse, RadialSize{SK::ClosestSide, {}, {}}, pct(0.5f), pct(0.5f)}},
+        {"Circle Closest-Corner", RadialPrelude{RadialShape::Circle, RadialSize{SK::ClosestCorner, {}, {}}, pct(0.5f), pct(0.5f)}},
+        {"farthest-side at 10px 20px", RadialPrelude{RadialShape::Ellipse, RadialSize{SK::FarthestSide, {}, {}}, len(K::Length, 7.5f), len(K::Length, 15)}},
+        {"ellipse", centred},
+        {"at center", centred},
+        {"50% 25%", std::nullopt},
+        {"circle at nowhere", std::nullopt},
+        {"blob at left", std::nullopt},
+        {"red", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_radial_shape_position(c.text), c.want) << c.text;
+}
+
+TEST(GradientFunctions, RadialValues) {
+    auto radial = [](RadialPrelude p, std::vector<ShadingStop> stops, GradientRepeat repeat = {}) {
+        return CssImage{CssImage::RadialGradient{p.shape, p.size, p.center_x, p.center_y, repeat, std::move(stops), std::nullopt}};
+    };
+    const RadialPrelude circle{RadialShape::Circle, RadialSize{}, pct(0.5f), pct(0.5f)};
+    struct Case {
+        const char* text;
+        std::optional<CssImage> want;
+    } cases[] = {
+        {"radial-gradient(red, blue)", radial(RadialPrelude{}, kRedBlue)},
+        {"RADIAL-GRADIENT(CIRCLE, red, blue)", radial(circle, kRedBlue)},
+        // The prelude fails, so "50% 25%" is a stop candidate, and no stop.
+        {"radial-gradient(50% 25%, red, blue)", radial(RadialPrelude{}, kRedBlue)},
+        {"repeating-radial-gradient(circle, red 0px, blue 10px)",
+         radial(circle, kRedBlue, GradientRepeat{GradientRepeat::Length{pt(7.5f)}})},
+        {"radial-gradient(circle, red)", std::nullopt},
+        {"conic-gradient(red, blue)", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_radial_gradient(c.text), c.want) << c.text;
+
+    auto positioned = parse_radial_gradient("radial-gradient(circle at left, red 5pt, blue)");
+    ASSERT_TRUE(positioned.has_value());
+    const auto& g = std::get<CssImage::RadialGradient>(positioned->value);
+    EXPECT_EQ(g.center_x, pct(0));
+    EXPECT_EQ(g.stop_positions, (StopPositions{at(5, 0), std::nullopt}));
+}
+
+TEST(GradientFunctions, ConicPrelude) {
+    struct Case {
+        const char* text;
+        std::optional<ConicPrelude> want;
+    } cases[] = {
+        {"from 90deg at 25% 75%", ConicPrelude{90, pct(0.25f), pct(0.75f)}},
+        {"FROM 0.5TURN", ConicPrelude{180, pct(0.5f), pct(0.5f)}},
+        {"from 0", ConicPrelude{0, pct(0.5f), pct(0.5f)}},
+        {"at left 10px top", ConicPrelude{0, len(K::Length, 7.5f), pct(0)}},
+        {"from red", std::nullopt},
+        {"from 90deg at nowhere", std::nullopt},
+        {"from", std::nullopt},
+        {"red", std::nullopt},
+        {"at", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_conic_gradient_prelude(c.text), c.want) << c.text;
+}
+
+TEST(GradientFunctions, ConicValues) {
+    auto conic = [](ConicPrelude p, std::vector<ShadingStop> stops, GradientRepeat repeat = {}) {
+        return CssImage{CssImage::ConicGradient{p.start_angle_deg, p.center_x, p.center_y, repeat, std::move(stops)}};
+    };
+    const ConicPrelude plain{};
+    struct Case {
+        const char* text;
+        std::optional<CssImage> want;
+    } cases[] = {
+        {"conic-gradient(from 90deg at 25% 75%, red, blue)", conic(ConicPrelude{90, pct(0.25f), pct(0.75f)}, kRedBlue)},
+        // Two positions give two stops of one colour.
+        {"conic-gradient(red 0deg 90deg, blue 90deg)",
+         conic(plain, {stop(0, kRed), stop(0.25f, kRed), stop(0.25f, kBlue), stop(1, kBlue)})},
+        {"conic-gradient(red, blue 360deg)", conic(plain, kRedBlue)},
+        {"conic-gradient(red, blue 720deg)", conic(plain, kRedBlue)},
+        {"conic-gradient(red, blue -90deg)", conic(plain, {stop(0, kRed), stop(0.75f, kBlue), stop(1, kBlue)})},
+        // The colour ends at the first space outside its parentheses.
+        {"conic-gradient(rgb(255 0 0) 50%, blue)", conic(plain, {stop(0, kRed), stop(0.5f, kRed), stop(1, kBlue)})},
+        {"conic-gradient(red, bogus, blue)", conic(plain, kRedBlue)},
+        {"repeating-conic-gradient(red 0%, blue 25%)",
+         conic(plain, {stop(0, kRed), stop(0.25f, kBlue)}, GradientRepeat{GradientRepeat::Fraction{0.25f}})},
+        {"conic-gradient(red)", std::nullopt},
+        {"conic-gradient(from 90deg, red)", std::nullopt},
+        {"linear-gradient(red, blue)", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_conic_gradient(c.text), c.want) << c.text;
+
+    auto hinted = parse_conic_gradient("conic-gradient(red, 25%, blue)");
+    ASSERT_TRUE(hinted.has_value());
+    EXPECT_EQ(std::get<CssImage::ConicGradient>(hinted->value).stops.size(), 11u);
+}
+
+TEST(GradientFunctions, ImageValueDispatch) {
+    const CssImage url_a{CssImage::Image{"a.png"}};
+    struct Case {
+        const char* text;
+        std::vector<CssImage> want;
+    } cases[] = {
+        {"url(a.png), bogus, linear-gradient(red, blue)", {url_a, linear(180, kRedBlue)}},
+        {"repeating-linear-gradient(red, blue)", {linear(180, kRedBlue, GradientRepeat{GradientRepeat::Fraction{1}})}},
+        {"conic-gradient(red, blue)",
+         {CssImage{CssImage::ConicGradient{0, pct(0.5f), pct(0.5f), {}, kRedBlue}}}},
+        {"radial-gradient(red, blue), none",
+         {CssImage{CssImage::RadialGradient{RadialShape::Ellipse, {}, pct(0.5f), pct(0.5f), {}, kRedBlue, std::nullopt}},
+          CssImage{CssImage::None{}}}},
+        {"image-set(url(a.png) 2x, 'b.png' 1x)", {CssImage{CssImage::Image{"b.png"}}}},
+        {"linear-gradient(red), conic-gradient(blue)", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_image_value(c.text), c.want) << c.text;
+}
+
+}  // namespace
+}  // namespace qm::css
