@@ -13,8 +13,10 @@ namespace {
 constexpr double kBoxFactor = 1.8799712059732503;
 // Box blurs whose padded image would pass this many pixels are not run.
 constexpr std::uint64_t kMaxPaddedPixels = 268435456;
-// The longest blurred line (line plus spread) the box kernels compute.
+// The widest spread (twice the centring offset) the box kernels run.
 constexpr std::uint64_t kMaxBoxSpan = 16777216;
+// The largest box whose sums fit 32 bits; larger ones use an exact rounded division.
+constexpr std::uint32_t kMaxFixedPointBox = 256;
 // The sampled kernel holds one double per channel byte: at most 2^26 pixels (2 GiB).
 constexpr std::uint64_t kMaxSampledPixels = 67108864;
 constexpr std::uint64_t kMaxSampledRadius = 16777216;
@@ -33,24 +35,30 @@ void blur_plane(std::uint8_t* base, std::uint32_t width, std::uint32_t height, s
                 std::uint64_t reciprocal, BoxBlurScratch& scratch) {
     const std::size_t j = static_cast<std::size_t>(spread(d));
     std::vector<std::uint8_t> line(std::max(width, height));
+    // A line of zeros blurs to zeros, so it is left as it is: transparent areas (most of a
+    // shadow's padding) cost one read.
     for (std::uint32_t y = 0; y < height; ++y) {
         std::uint8_t* row = base + std::size_t{y} * width * step;
-        for (std::uint32_t x = 0; x < width; ++x) line[x] = row[x * step];
+        std::uint8_t any = 0;
+        for (std::uint32_t x = 0; x < width; ++x) any |= line[x] = row[x * step];
+        if (any == 0) continue;
         box3_blur_line(std::span<const std::uint8_t>(line.data(), width), d, reciprocal, scratch);
         for (std::uint32_t x = 0; x < width; ++x) row[x * step] = scratch.out[j + x];
     }
     const std::size_t row_step = std::size_t{width} * step;
     for (std::uint32_t x = 0; x < width; ++x) {
         std::uint8_t* col = base + std::size_t{x} * step;
-        for (std::uint32_t y = 0; y < height; ++y) line[y] = col[y * row_step];
+        std::uint8_t any = 0;
+        for (std::uint32_t y = 0; y < height; ++y) any |= line[y] = col[y * row_step];
+        if (any == 0) continue;
         box3_blur_line(std::span<const std::uint8_t>(line.data(), height), d, reciprocal, scratch);
         for (std::uint32_t y = 0; y < height; ++y) col[y * row_step] = scratch.out[j + y];
     }
 }
 
-bool span_fits(const RgbaImage& image, std::uint32_t d) {
-    return std::max(image.width, image.height) + 2 * spread(d) <= kMaxBoxSpan;
-}
+// The rings hold d + K sums per line. The single-colour kernel has no padded-size bound to
+// limit d, so it runs no box whose spread passes kMaxBoxSpan.
+bool box_fits(std::uint32_t d) { return 2 * spread(d) <= kMaxBoxSpan; }
 
 }  // namespace
 
@@ -59,6 +67,9 @@ std::uint32_t box_blur_size(float sigma) {
 }
 
 std::uint64_t box_blur_reciprocal(std::uint32_t d) {
+    // Beyond 256 the sums pass 32 bits and the reciprocal loses precision fast (d = 1000 gives
+    // 4 for 4.29, so an opaque interior would come out at 238): such lines divide exactly.
+    if (d > kMaxFixedPointBox) return 0;
     const u128 product = u128{d} * d * third_width(d);
     if (product == 0) return 0;
     return static_cast<std::uint64_t>(((u128{1} << 32) + product / 2) / product);
@@ -79,21 +90,23 @@ void box3_blur_line(std::span<const std::uint8_t> line, std::uint32_t d, std::ui
     std::uint64_t a = 0;  // sum of x[i - d + 1 .. i]
     std::uint64_t t = 0;  // sum of A[i - d + 1 .. i]
     u128 b = 0;           // sum of T[i - K + 1 .. i]
+    std::size_t ai = 0;   // i mod d
+    std::size_t ti = 0;   // i mod K
     for (std::size_t i = 0; i < total; ++i) {
         a += i < n ? line[i] : 0;
         if (i >= d && i - d < n) a -= line[i - d];
-        const std::size_t ai = i % d;
         t += a;
         t -= a_ring[ai];
         a_ring[ai] = a;
-        const std::size_t ti = i % k;
+        if (++ai == d) ai = 0;
         b += t;
         b -= t_ring[ti];
         t_ring[ti] = t;
-        // The fixed-point reciprocal for the usual sizes; an exact rounded division once the
-        // product of the widths is too large for it. Sums are wide enough never to wrap, and
-        // rounding may reach 256, so the result is clamped.
-        const u128 value = reciprocal != 0 ? (b * reciprocal + (u128{1} << 31)) >> 32 : (b + product / 2) / product;
+        if (++ti == k) ti = 0;
+        // The fixed-point reciprocal for the usual sizes; an exact rounded division for boxes
+        // whose sums pass 32 bits. Sums are wide enough never to wrap, and rounding may reach
+        // 256, so the result is clamped.
+        const u128 value = reciprocal != 0 ? (b * reciprocal + (u128{1} << 31)) >> 32 : div_round_half_away(b, product);
         scratch.out[i] = static_cast<std::uint8_t>(value > 255 ? 255 : value);
     }
 }
@@ -107,7 +120,7 @@ RgbaImage gaussian_blur_box3_rgba8(const RgbaImage& image, float sigma) {
     const std::uint64_t pad = 3 * ((std::uint64_t{d} + 1) / 2);
     const std::uint64_t pw = image.width + 2 * pad;
     const std::uint64_t ph = image.height + 2 * pad;
-    if (pw > UINT32_MAX || ph > UINT32_MAX || pw * ph > kMaxPaddedPixels || !span_fits(image, d)) return image;
+    if (pw > UINT32_MAX || ph > UINT32_MAX || pw * ph > kMaxPaddedPixels) return image;
     RgbaImage out = image;
     BoxBlurScratch scratch;
     const std::uint64_t reciprocal = box_blur_reciprocal(d);
@@ -118,7 +131,7 @@ RgbaImage gaussian_blur_box3_rgba8(const RgbaImage& image, float sigma) {
 RgbaImage gaussian_blur_box3_pixmap(const RgbaImage& image, float sigma) {
     if (!usable(image, sigma)) return image;
     const std::uint32_t d = box_blur_size(sigma);
-    if (d <= 1 || image.pixels.size() < 4 || !span_fits(image, d)) return image;
+    if (d <= 1 || image.pixels.size() < 4 || !box_fits(d)) return image;
     const std::size_t count = std::size_t{image.width} * image.height;
     std::vector<std::uint8_t> alpha(count);
     std::size_t most = 0;

@@ -20,7 +20,8 @@ struct BoxBlurScratch {
     std::vector<std::uint8_t> out;
 };
 
-// The reciprocal floor((2^32 + floor(D / 2)) / D) of the product D of the three box widths.
+// The reciprocal floor((2^32 + floor(D / 2)) / D) of the product D of the three box widths;
+// 0 (exact division) for boxes above 256, whose sums do not fit 32 bits.
 std::uint64_t box_blur_reciprocal(std::uint32_t d);
 
 // The n + 2J bytes of the triple box convolution of line (outside it: 0) into scratch.out;

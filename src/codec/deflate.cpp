@@ -14,15 +14,6 @@ namespace qm::codec {
 
 namespace {
 
-std::uint32_t reverse_bits(std::uint32_t code, unsigned length) {
-    std::uint32_t out = 0;
-    for (unsigned i = 0; i < length; ++i) {
-        out = (out << 1) | (code & 1);
-        code >>= 1;
-    }
-    return out;
-}
-
 // A code with its extra bits, ready for the LSB-first bit writer.
 struct BitCode {
     std::uint32_t bits = 0;

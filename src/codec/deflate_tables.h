@@ -1,10 +1,21 @@
 #pragma once
-// The length and distance code tables of RFC 1951, 3.2.5.
+// The length and distance code tables of RFC 1951, 3.2.5, and the bit order of its codes.
 
 #include <array>
 #include <cstdint>
 
 namespace qm::codec {
+
+// The low `length` bits of code in reverse order: Huffman codes are sent most significant bit
+// first into a least-significant-first bit stream (RFC 1951, 3.1.1).
+inline std::uint32_t reverse_bits(std::uint32_t code, unsigned length) {
+    std::uint32_t out = 0;
+    for (unsigned i = 0; i < length; ++i) {
+        out = (out << 1) | (code & 1);
+        code >>= 1;
+    }
+    return out;
+}
 
 // Length symbols 257..285, indexed by symbol - 257.
 inline constexpr std::array<std::uint16_t, 29> kLengthBase = {

@@ -2,10 +2,13 @@
 
 #include <cstring>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/byte_reader.h"
+#include "base/keyword_text.h"
+#include "base/utf8.h"
 
 namespace qm::codec {
 
@@ -24,18 +27,17 @@ std::uint32_t u32(std::span<const std::uint8_t> data, std::size_t offset) {
     return *ByteReader::u32be_at(data, offset);
 }
 
-// The four signature bytes as text (bytes outside ASCII become U+FFFD), white space trimmed.
+// The four signature bytes as UTF-8 text (ill-formed sequences become U+FFFD), white space
+// trimmed.
 std::string signature_text(std::span<const std::uint8_t> data, std::size_t offset) {
+    const std::string_view raw(reinterpret_cast<const char*>(data.data() + offset), 4);
     std::string text;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const std::uint8_t b = data[offset + i];
-        if (b < 0x80) text.push_back(static_cast<char>(b));
-        else text += "\xEF\xBF\xBD";
+    for (std::size_t i = 0; i < raw.size();) {
+        const DecodedCodePoint decoded = decode_utf8_lossy_at(raw, i);
+        append_utf8(text, decoded.code_point);  // a scalar value or U+FFFD
+        i += decoded.length;
     }
-    const char* space = " \t\n\v\f\r";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
+    return std::string(trim_white_space(text));
 }
 
 }  // namespace

@@ -9,8 +9,6 @@ namespace qm::codec {
 
 namespace {
 
-constexpr std::uint8_t kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-
 Result<DecodedImage, ImageError> decode_jpeg_image(std::span<const std::uint8_t> data) {
     auto decoded = decode_jpeg(data);
     if (decoded.is_err()) {
@@ -39,7 +37,7 @@ Result<DecodedImage, ImageError> decode_raster_image(std::span<const std::uint8_
 }
 
 Result<DecodedImage, ImageError> decode_image_bytes(std::span<const std::uint8_t> data) {
-    if (data.size() >= 8 && std::memcmp(data.data(), kPngSignature, 8) == 0)
+    if (data.size() >= 8 && std::memcmp(data.data(), kPngSignature.data(), 8) == 0)
         return decode_raster_image(data, ImageKind::Png);
     if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8) return decode_raster_image(data, ImageKind::Jpeg);
     return make_err(ImageError{"unrecognized image signature", 0});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/byte_reader.h"
 #include "codec/checksum.h"
 #include "codec/deflate_tables.h"
 
@@ -17,15 +18,6 @@ namespace {
 constexpr unsigned kMaxCodeLength = 15;
 constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                11, 4,  12, 3, 13, 2, 14, 1, 15};
-
-std::uint16_t reverse_bits(std::uint32_t code, unsigned length) {
-    std::uint32_t out = 0;
-    for (unsigned i = 0; i < length; ++i) {
-        out = (out << 1) | (code & 1);
-        code >>= 1;
-    }
-    return static_cast<std::uint16_t>(out);
-}
 
 Err<InflateError> fail(const char* message, std::size_t position) {
     return make_err(InflateError{message, static_cast<std::uint32_t>(position)});
@@ -348,7 +340,7 @@ Result<HuffmanDecodeTable, std::string> build_huffman_decode_table(std::span<con
     for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol) {
         const unsigned len = lengths[symbol];
         if (len == 0) continue;
-        const std::uint16_t reversed = reverse_bits(next_code[len]++, len);
+        const auto reversed = static_cast<std::uint16_t>(reverse_bits(next_code[len]++, len));
         table.code_lists[len].push_back({reversed, static_cast<std::uint16_t>(symbol)});
         table.sorted_symbols[offsets[len]++] = static_cast<std::uint16_t>(symbol);
         if (len <= kHuffmanFastBits) {
@@ -406,9 +398,7 @@ Result<std::vector<std::uint8_t>, InflateError> inflate_zlib(std::span<const std
     if (br.position() != body.size()) return fail("trailing bytes after final DEFLATE block", br.position());
     std::vector<std::uint8_t> bytes = out.finish();
     const std::size_t t = stream.size() - 4;
-    const std::uint32_t trailer = (std::uint32_t{stream[t]} << 24) | (std::uint32_t{stream[t + 1]} << 16) |
-                                  (std::uint32_t{stream[t + 2]} << 8) | stream[t + 3];
-    if (adler32(bytes) != trailer) return fail("Adler-32 checksum mismatch", t);
+    if (adler32(bytes) != *ByteReader::u32be_at(stream, t)) return fail("Adler-32 checksum mismatch", t);
     return bytes;
 }
 

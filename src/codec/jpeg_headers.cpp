@@ -3,6 +3,8 @@
 // checked against each coefficient's progressive history.
 #include "codec/jpeg.h"
 
+#include "base/byte_reader.h"
+
 namespace qm::codec {
 
 namespace {
@@ -19,8 +21,8 @@ Result<Unit, JpegError> parse_jpeg_frame(JpegDecoderState& state, std::span<cons
     if (payload.size() < 6) return fail("truncated JPEG frame header", marker);
     if (payload[0] != 8) return fail("only 8-bit JPEG precision is supported", marker);
     JpegFrame frame;
-    frame.height = static_cast<std::uint32_t>((payload[1] << 8) | payload[2]);
-    frame.width = static_cast<std::uint32_t>((payload[3] << 8) | payload[4]);
+    frame.height = *ByteReader::u16be_at(payload, 1);
+    frame.width = *ByteReader::u16be_at(payload, 3);
     if (frame.width == 0 || frame.height == 0) return fail("JPEG dimensions must be nonzero", marker);
     const std::size_t nf = payload[5];
     if ((nf != 1 && nf != 3 && nf != 4) || payload.size() != 6 + 3 * nf)

@@ -109,7 +109,7 @@ Result<Unit, JpegError> read_dqt(JpegDecoderState& state, std::span<const std::u
         std::array<std::uint16_t, 64> values{};
         for (std::size_t k = 0; k < 64; ++k) {
             const std::size_t p = at + 1 + k * (pq + 1);
-            const std::uint16_t v = pq == 0 ? payload[p] : static_cast<std::uint16_t>((payload[p] << 8) | payload[p + 1]);
+            const std::uint16_t v = pq == 0 ? payload[p] : *ByteReader::u16be_at(payload, p);
             if (v == 0) return fail("JPEG quantization value is zero", marker);
             values[zigzag_to_natural[k]] = v;
         }
@@ -166,7 +166,7 @@ Result<DecodedJpeg, JpegError> decode_jpeg(std::span<const std::uint8_t> data) {
         } else if (code == 0xDD) {
             const JpegSegment seg = TRY(read_jpeg_segment(data, length_offset, marker32));
             if (seg.payload.size() != 2) return fail("invalid DRI segment length", marker);
-            state.restart_interval = static_cast<std::uint32_t>((seg.payload[0] << 8) | seg.payload[1]);
+            state.restart_interval = *ByteReader::u16be_at(seg.payload, 0);
             pos = seg.next_offset;
         } else if (code == 0xDA) {
             const JpegSegment seg = TRY(read_jpeg_segment(data, length_offset, marker32));
@@ -202,8 +202,7 @@ Result<DecodedJpeg, JpegError> decode_jpeg(std::span<const std::uint8_t> data) {
 }
 
 Result<std::pair<std::uint32_t, std::uint32_t>, JpegError> read_jpeg_frame_header(std::span<const std::uint8_t> data) {
-    static constexpr std::uint8_t kPng[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-    if (data.size() >= 8 && std::memcmp(data.data(), kPng, 8) == 0) {
+    if (data.size() >= 8 && std::memcmp(data.data(), kPngSignature.data(), 8) == 0) {
         auto header = read_png_header(data);
         if (header.is_err()) return make_err(JpegError{header.error().message, header.error().offset});
         return std::pair{header.value().width, header.value().height};

@@ -12,7 +12,6 @@ namespace qm::codec {
 
 namespace {
 
-constexpr std::uint8_t kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 // The largest chunk data end whose CRC end still fits 32 bits.
 constexpr std::uint64_t kMaxChunkDataEnd = 4294967291;
 constexpr std::uint64_t kMaxScanlineBits = 4294967288;
@@ -83,7 +82,7 @@ Result<Unit, ImageError> check_png_chunk_crc(std::span<const std::uint8_t> data,
 }
 
 Result<PngHeader, ImageError> read_png_header(std::span<const std::uint8_t> data) {
-    if (data.size() < 8 || std::memcmp(data.data(), kPngSignature, 8) != 0) return fail("invalid PNG signature", 0);
+    if (data.size() < 8 || std::memcmp(data.data(), kPngSignature.data(), 8) != 0) return fail("invalid PNG signature", 0);
     if (data.size() < 12) return fail("unexpected end of image data", 8);
     if (*ByteReader::u32be_at(data, 8) != 13 || data.size() < 16 || !type_is(data, 12, "IHDR"))
         return fail("PNG must begin with a 13-byte IHDR chunk", 8);
@@ -175,14 +174,13 @@ Result<DecodedImage, ImageError> decode_png(std::span<const std::uint8_t> data) 
             switch (header.color_type) {
                 case 0:
                     if (length != 2) return fail("invalid tRNS length", type);
-                    transparency.gray_key = static_cast<std::uint16_t>((payload[0] << 8) | payload[1]);
+                    transparency.gray_key = *ByteReader::u16be_at(payload, 0);
                     break;
                 case 2:
                     if (length != 6) return fail("invalid tRNS length", type);
-                    transparency.rgb_key = std::array<std::uint16_t, 3>{
-                        static_cast<std::uint16_t>((payload[0] << 8) | payload[1]),
-                        static_cast<std::uint16_t>((payload[2] << 8) | payload[3]),
-                        static_cast<std::uint16_t>((payload[4] << 8) | payload[5])};
+                    transparency.rgb_key = std::array<std::uint16_t, 3>{*ByteReader::u16be_at(payload, 0),
+                                                                        *ByteReader::u16be_at(payload, 2),
+                                                                        *ByteReader::u16be_at(payload, 4)};
                     break;
                 case 3:
                     if (!transparency.palette) return fail("indexed tRNS precedes PLTE", type);

@@ -14,6 +14,8 @@
 
 namespace qm::codec {
 
+inline constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+
 // Filtered data of one pass is at most 1 GiB.
 inline constexpr std::uint64_t kMaxPngPassBytes = 1073741824;
 

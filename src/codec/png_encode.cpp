@@ -5,13 +5,13 @@
 
 #include "codec/checksum.h"
 #include "codec/deflate.h"
+#include "codec/png_decode.h"
 #include "codec/png_reconstruct.h"
 
 namespace qm::codec {
 
 namespace {
 
-constexpr std::uint8_t kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr std::uint32_t kPngEffort = 64;
 
 void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -93,7 +93,7 @@ Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba8(std::span<const s
     std::vector<std::uint8_t>().swap(filtered);
     std::vector<std::uint8_t> out;
     out.reserve(stream.size() + 57);
-    out.insert(out.end(), kPngSignature, kPngSignature + 8);
+    out.insert(out.end(), kPngSignature.begin(), kPngSignature.end());
     std::vector<std::uint8_t> ihdr;
     put_u32(ihdr, width);
     put_u32(ihdr, height);

@@ -73,6 +73,13 @@ TEST(BoxBlur, LargeBoxesNeverWrapOpaqueToTransparent) {
     // Boxes beyond the fixed-point range (d = 3000) still average instead of vanishing.
     const Bytes wide(20000, 255);
     EXPECT_EQ(blur_line(wide, 3000)[(3 * 3000 - 2) / 2 + 10000], 255);
+    // Above 256 the division is exact: with d = 1000 the reciprocal would be 4 instead of 4.29
+    // and turn an opaque interior into 238; d = 256 still uses it.
+    EXPECT_EQ(box_blur_reciprocal(1000), 0u);
+    EXPECT_EQ(box_blur_reciprocal(256), 255u);  // floor((2^32 + D / 2) / D), D = 256 * 256 * 257
+    const Bytes opaque(4000, 255);
+    const Bytes out1000 = blur_line(opaque, 1000);
+    for (std::size_t i = 1500; i < 2500; ++i) ASSERT_EQ(out1000[(3 * 1000 - 2) / 2 + i], 255) << i;
 }
 
 TEST(GaussianBlur, BoxKernelSpreadsOnePixel) {
@@ -139,6 +146,25 @@ TEST(GaussianBlur, DegenerateInputsComeBackUnchanged) {
     EXPECT_EQ(gaussian_blur_sampled_rgba8(empty, 3.0f), empty);
     // A box so large that the padded image passes 2^28 pixels: copy.
     EXPECT_EQ(gaussian_blur_box3_rgba8(im, 20000.0f), im);
+}
+
+TEST(GaussianBlur, LinesLongerThanTwoToTheTwentyFourAreBlurred) {
+    // Only the padded pixel count bounds the box kernel: a row of 2^24 pixels (padded to
+    // 2^24 + 6 by 7) is blurred, and around its one opaque pixel exactly as a short row is.
+    const std::uint32_t wide = 16777216;
+    const std::uint32_t spot = 1000;
+    RgbaImage long_row{Bytes(std::size_t{wide} * 4), wide, 1};  // transparent black
+    RgbaImage short_row{Bytes(std::size_t{2 * spot} * 4), 2 * spot, 1};
+    for (int c = 0; c < 4; ++c) long_row.pixels[spot * 4 + c] = short_row.pixels[spot * 4 + c] = 255;
+    const RgbaImage expected = gaussian_blur_box3_rgba8(short_row, 1.0f);
+    ASSERT_NE(expected, short_row);
+    const RgbaImage rgba = gaussian_blur_box3_rgba8(long_row, 1.0f);
+    const RgbaImage alpha = gaussian_blur_box3_pixmap(long_row, 1.0f);
+    const RgbaImage expected_alpha = gaussian_blur_box3_pixmap(short_row, 1.0f);
+    for (std::size_t i = 0; i < short_row.pixels.size(); ++i) {
+        ASSERT_EQ(rgba.pixels[i], expected.pixels[i]) << i;
+        ASSERT_EQ(alpha.pixels[i], expected_alpha.pixels[i]) << i;
+    }
 }
 
 TEST(GaussianBlur, SampledKernelWeights) {
