@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/numeric.h"
+#include "fonts/font_text.h"
 
 namespace qm::fonts {
 namespace {
@@ -30,8 +31,6 @@ static_assert(std::size(kExpertCharset) == 166);
 static_assert(std::size(kExpertSubsetCharset) == 87);
 constexpr std::uint32_t kIsoAdobeGlyphs = 229;
 
-bool add_ok(std::size_t a, std::size_t b, std::size_t& out) { return !__builtin_add_overflow(a, b, &out); }
-
 // The DICT real number: BCD nibbles to decimal text, then a correctly rounded conversion.
 std::optional<float> read_real(const TableReader& r, std::size_t& at) {
     std::string text;
@@ -52,10 +51,9 @@ std::optional<float> read_real(const TableReader& r, std::size_t& at) {
                 auto [ptr, ec] = std::from_chars(text.data(), end, value);
                 if (text.empty() || ptr != end) return std::nullopt;
                 if (ec == std::errc::result_out_of_range) {
-                    // Beyond the f32 range: a negative exponent underflows, anything else overflows.
-                    const bool tiny = text.find("E-") != std::string::npos;
+                    // Beyond the f32 range: a magnitude below 1 underflows, anything else overflows.
                     const bool negative = text.front() == '-';
-                    value = tiny ? 0.0f : (negative ? -INFINITY : INFINITY);
+                    value = out_of_range_decimal_underflows(text) ? 0.0f : (negative ? -INFINITY : INFINITY);
                 } else if (ec != std::errc()) {
                     return std::nullopt;
                 }
@@ -78,15 +76,15 @@ const CffDictEntry* last_entry(const CffDict& dict, std::uint16_t op) {
 
 CffLocalSubrs read_local_subrs(Bytes table, std::optional<CffPrivateRange> range, std::size_t count_size) {
     if (!range) return {true, std::nullopt};
-    std::size_t end = 0;
-    if (!add_ok(range->offset, range->size, end) || end > table.size()) return {false, std::nullopt};
+    const auto end = checked_add(range->offset, range->size);
+    if (!end || *end > table.size()) return {false, std::nullopt};
     auto priv = read_cff_dict(table.subspan(range->offset, range->size));
     if (!priv) return {false, std::nullopt};
     auto subrs = cff_dict_int(*priv, kCffOpSubrs);
     if (!subrs) return {true, std::nullopt};
-    std::size_t at = 0;
-    if (!add_ok(range->offset, *subrs, at)) return {false, std::nullopt};
-    auto index = read_cff_index(table, at, count_size);
+    const auto at = checked_add(range->offset, *subrs);
+    if (!at) return {false, std::nullopt};
+    auto index = read_cff_index(table, *at, count_size);
     if (!index) return {false, std::nullopt};
     return {true, std::move(index)};
 }
@@ -102,8 +100,9 @@ std::optional<CffIndex> read_cff_index(Bytes table, std::size_t offset, std::siz
     const TableReader r(table);
     const auto count = count_size == 2 ? std::optional<std::uint32_t>(r.u16(offset)) : r.u32(offset);
     if (!count) return std::nullopt;
-    std::size_t after_count = 0;
-    if (!add_ok(offset, count_size, after_count)) return std::nullopt;
+    const auto after = checked_add(offset, count_size);
+    if (!after) return std::nullopt;
+    const std::size_t after_count = *after;
     if (*count == 0) return CffIndex{{}, after_count};
     if (*count == 0xFFFFFFFFu) return std::nullopt;
     auto off_size = r.u8(after_count);

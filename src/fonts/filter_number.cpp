@@ -3,13 +3,14 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/keyword_text.h"
 #include "fonts/font_text.h"
 
 namespace qm::fonts {
 
 std::optional<float> parse_filter_attribute_number(std::optional<std::string> text, float fallback) {
     if (!text) return fallback;
-    std::string_view t = trim_unicode_white_space(*text);
+    std::string_view t = trim_white_space(*text);
     if (t.empty()) return std::nullopt;
     // from_chars takes no leading '+'; a sign followed by another sign is not a number.
     std::string_view digits = t;
@@ -25,9 +26,7 @@ std::optional<float> parse_filter_attribute_number(std::optional<std::string> te
     if (ptr != digits.data() + digits.size()) return std::nullopt;
     if (ec == std::errc::result_out_of_range) {
         // Beyond the f32 range: overflow is not finite; underflow reads as zero.
-        double d = 0;
-        auto r = std::from_chars(digits.data(), digits.data() + digits.size(), d, std::chars_format::general);
-        if (r.ec != std::errc() || std::fabs(d) > 1.0) return std::nullopt;
+        if (!out_of_range_decimal_underflows(digits)) return std::nullopt;
         return 0.0f;
     }
     if (ec != std::errc() || !std::isfinite(value)) return std::nullopt;

@@ -1,8 +1,8 @@
 #include "fonts/font_runs.h"
 
 #include <array>
-#include <unordered_map>
 
+#include "base/keyword_text.h"
 #include "fonts/cmap.h"
 #include "fonts/font_text.h"
 #include "fonts/glyph_query.h"
@@ -15,23 +15,6 @@ constexpr std::array<std::string_view, 14> kStandard14 = {
     "courier",   "courier-bold",   "courier-oblique", "courier-boldoblique", "helvetica",
     "helvetica-bold", "helvetica-oblique", "helvetica-boldoblique", "times-roman", "times-bold",
     "times-italic", "times-bolditalic", "symbol", "zapfdingbats",
-};
-
-// Coverage answers of one call, keyed by (position, character).
-class CoverageMemo {
-public:
-    template <typename F>
-    bool get(std::size_t position, char32_t c, F&& compute) {
-        const std::uint64_t key = (std::uint64_t{position} << 32) | c;
-        auto it = memo_.find(key);
-        if (it != memo_.end()) return it->second;
-        const bool covered = compute();
-        memo_.emplace(key, covered);
-        return covered;
-    }
-
-private:
-    std::unordered_map<std::uint64_t, bool> memo_;
 };
 
 bool in_ranges(const std::vector<UnicodeRange>& ranges, std::uint32_t c) {
@@ -107,12 +90,12 @@ std::vector<std::string> parse_font_family_list(std::string_view list) {
     while (at <= list.size()) {
         std::size_t comma = list.find(',', at);
         if (comma == std::string_view::npos) comma = list.size();
-        std::string_view piece = trim_unicode_white_space(list.substr(at, comma - at));
-        piece = trim_unicode_white_space(trim_char(trim_char(piece, '"'), '\''));
+        std::string_view piece = trim_white_space(list.substr(at, comma - at));
+        piece = trim_white_space(trim_char(trim_char(piece, '"'), '\''));
         if (!piece.empty()) out.emplace_back(piece);
         at = comma + 1;
     }
-    if (out.empty()) out.emplace_back(trim_unicode_white_space(list));
+    if (out.empty()) out.emplace_back(trim_white_space(list));
     bool has_sans = false;
     for (const auto& entry : out)
         if (normalize_font_family_key(entry) == "sans-serif") has_sans = true;
@@ -121,7 +104,7 @@ std::vector<std::string> parse_font_family_list(std::string_view list) {
 }
 
 bool standard14_font_name_match(std::string_view name) {
-    const std::string key = ascii_lower(trim_char(trim_char(trim_unicode_white_space(name), '"'), '\''));
+    const std::string key = ascii_lowercase(trim_char(trim_char(trim_white_space(name), '"'), '\''));
     for (std::string_view standard : kStandard14)
         if (key == standard) return true;
     return false;

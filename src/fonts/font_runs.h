@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,23 @@ namespace qm::fonts {
 using SharedName = std::shared_ptr<const std::string>;
 using UnicodeRange = std::pair<std::uint32_t, std::uint32_t>;  // inclusive
 using SharedRanges = std::shared_ptr<const std::vector<UnicodeRange>>;
+
+// Coverage answers of one call, keyed by (position, character).
+class CoverageMemo {
+public:
+    template <typename F>
+    bool get(std::size_t position, char32_t c, F&& compute) {
+        const std::uint64_t key = (std::uint64_t{position} << 32) | c;
+        auto it = memo_.find(key);
+        if (it != memo_.end()) return it->second;
+        const bool covered = compute();
+        memo_.emplace(key, covered);
+        return covered;
+    }
+
+private:
+    std::unordered_map<std::uint64_t, bool> memo_;
+};
 
 struct FontRun {
     std::string text;

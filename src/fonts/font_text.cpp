@@ -1,43 +1,13 @@
 #include "fonts/font_text.h"
 
-#include "base/utf8.h"
+#include <cstdint>
 
 namespace qm::fonts {
 
-Utf8Step utf8_step_slow(std::string_view text, std::size_t offset) noexcept {
-    if (auto d = decode_utf8_at(text, offset)) return {d->code_point, d->length};
-    return {U'\uFFFD', 1};
-}
-
 std::size_t utf8_char_count(std::string_view text) noexcept {
     std::size_t n = 0;
-    for (std::size_t at = 0; at < text.size(); at += utf8_step(text, at).length) ++n;
+    for_each_char(text, [&](char32_t, std::size_t, std::size_t) { ++n; });
     return n;
-}
-
-bool is_unicode_white_space(char32_t c) noexcept {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-std::string_view trim_unicode_white_space(std::string_view text) noexcept {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto d = decode_utf8_at(text, start);
-        if (!d || !is_unicode_white_space(d->code_point)) break;
-        start += d->length;
-    }
-    std::size_t end = text.size();
-    while (end > start) {
-        // Step back to the start of the last character.
-        std::size_t back = end - 1;
-        while (back > start && (static_cast<unsigned char>(text[back]) & 0xC0) == 0x80 && end - back < 4) --back;
-        auto d = decode_utf8_at(text, back);
-        if (!d || back + d->length != end || !is_unicode_white_space(d->code_point)) break;
-        end = back;
-    }
-    return text.substr(start, end - start);
 }
 
 std::string_view trim_char(std::string_view text, char c) noexcept {
@@ -46,11 +16,32 @@ std::string_view trim_char(std::string_view text, char c) noexcept {
     return text;
 }
 
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& ch : out)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return out;
+bool out_of_range_decimal_underflows(std::string_view text) noexcept {
+    // The decimal exponent of the first significant digit decides: the mantissa gives its
+    // position relative to the point, the exponent part shifts it.
+    constexpr std::int64_t kExponentCap = 1'000'000'000;
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    const std::size_t mantissa = i;
+    std::size_t point = std::string_view::npos, first = std::string_view::npos;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        if (text[i] == '.') point = i;
+        else if (first == std::string_view::npos && text[i] >= '1' && text[i] <= '9') first = i;
+    }
+    if (first == std::string_view::npos) return true;  // all zeros
+    if (point == std::string_view::npos) point = i;
+    const auto rel = [&](std::size_t at) { return static_cast<std::int64_t>(at - mantissa); };
+    std::int64_t magnitude = first < point ? rel(point) - rel(first) - 1 : rel(point) - rel(first);
+    if (i < text.size()) {
+        ++i;
+        bool negative = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+        std::int64_t exponent = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            if (exponent < kExponentCap) exponent = exponent * 10 + (text[i] - '0');
+        magnitude += negative ? -exponent : exponent;
+    }
+    return magnitude < 0;
 }
 
 }  // namespace qm::fonts

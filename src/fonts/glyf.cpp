@@ -237,8 +237,8 @@ std::optional<GlyphContours> read_glyf_composite(Bytes glyph, const SfntTableDir
             dy = parent->y - child->y;
         }
         if (flags & kRoundXY) {
-            dx = std::round(dx);
-            dy = std::round(dy);
+            dx = static_cast<float>(round_half_away(dx));
+            dy = static_cast<float>(round_half_away(dy));
         }
         for (auto& contour : *component) {
             for (auto& p : contour) {

@@ -1,7 +1,6 @@
 #include "fonts/glyph_report.h"
 
 #include <limits>
-#include <unordered_map>
 
 #include "fonts/cmap.h"
 #include "fonts/font_text.h"
@@ -20,21 +19,13 @@ void collect_missing_glyphs(const SharedName& primary, const std::vector<SharedN
     if (kept.empty()) return;
 
     const std::size_t n = kept.size();
-    std::unordered_map<std::uint64_t, bool> memo;
-    auto covered = [&](std::size_t position, char32_t c, auto&& compute) {
-        const std::uint64_t key = (std::uint64_t{position} << 32) | c;
-        auto it = memo.find(key);
-        if (it != memo.end()) return it->second;
-        const bool answer = compute();
-        memo.emplace(key, answer);
-        return answer;
-    };
+    CoverageMemo memo;
     for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
         if (c < 0x80) return;
         for (std::size_t k = 0; k < n; ++k)
-            if (covered(k, c, [&] { return font_covers_char(registry, *kept[k], c); })) return;
+            if (memo.get(k, c, [&] { return font_covers_char(registry, *kept[k], c); })) return;
         for (std::size_t j = 0; j < registry.faces.size(); ++j)
-            if (covered(n + j, c, [&] { return face_covers_char(registry.faces[j].font_data, c); })) return;
+            if (memo.get(n + j, c, [&] { return face_covers_char(registry.faces[j].font_data, c); })) return;
         auto [it, inserted] = report.try_emplace(c);
         if (inserted) {
             it->second.ch = c;

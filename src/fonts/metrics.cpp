@@ -22,7 +22,7 @@ std::uint16_t scaled_u16(std::int32_t v, std::uint16_t upem) {
 std::int32_t to_thousandths(std::int32_t value, std::uint16_t units_per_em) {
     const float scale = 1000.0f / static_cast<float>(units_per_em == 0 ? 1 : units_per_em);
     const float product = static_cast<float>(value) * scale;
-    return saturating_cast<std::int32_t>(std::round(product));
+    return saturating_cast<std::int32_t>(round_half_away(product));
 }
 
 FontMetrics compute_face_metrics(const SfntTableDirectory& dir) {
@@ -104,7 +104,7 @@ FontMetrics compute_face_metrics(const SfntTableDirectory& dir) {
     if (post.size() >= 8) {
         const float degrees = static_cast<float>(*post.i32(4)) / 65536.0f;
         m.italic_angle = static_cast<std::int16_t>(
-            std::clamp(saturating_cast<std::int32_t>(std::round(degrees)), -32768, 32767));
+            std::clamp(saturating_cast<std::int32_t>(round_half_away(degrees)), -32768, 32767));
     }
     m.is_fixed_pitch = post.size() >= 16 && *post.u32(12) != 0;
     if (os2.size() >= 6) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "audit_contract/sha256.h"
+#include "base/keyword_text.h"
 #include "base/utf8.h"
 #include "fonts/font_text.h"
 
@@ -20,16 +21,6 @@ void put_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
     out[at + 1] = static_cast<std::uint8_t>(v >> 16);
     out[at + 2] = static_cast<std::uint8_t>(v >> 8);
     out[at + 3] = static_cast<std::uint8_t>(v);
-}
-
-std::uint32_t sum_be_words(const std::vector<std::uint8_t>& data) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < data.size(); i += 4) {
-        std::uint32_t word = 0;
-        for (std::size_t k = 0; k < 4; ++k) word = (word << 8) | (i + k < data.size() ? data[i + k] : 0);
-        sum += word;
-    }
-    return sum;
 }
 
 // Path components as a file system path reads them: empty and "." components drop out.
@@ -108,10 +99,10 @@ void registry_width_cache_insert(RegistryWidthCache& cache, RegistryWidthKey key
 }
 
 std::string normalize_font_family_key(std::string_view text) {
-    std::string_view t = trim_unicode_white_space(text);
+    std::string_view t = trim_white_space(text);
     t = trim_char(t, '"');
     t = trim_char(t, '\'');
-    return ascii_lower(t);
+    return ascii_lowercase(t);
 }
 
 std::string compact_font_key(std::string_view text) {
@@ -242,7 +233,7 @@ std::optional<std::vector<std::uint8_t>> extract_collection_face(Bytes bytes, st
     }
     if (head_at) {
         put_u32(out, *head_at + 8, 0);
-        put_u32(out, *head_at + 8, 0xB1B0AFBAu - sum_be_words(out));
+        put_u32(out, *head_at + 8, 0xB1B0AFBAu - sfnt_checksum(out));
     }
     return out;
 }
@@ -302,7 +293,7 @@ Result<Unit, std::string> register_font_data(FontRegistry& registry, std::vector
 void register_font_file(FontRegistry& registry, const std::string& path, FontSourceKind kind) {
     auto ext = path_extension(path);
     if (!ext || !is_valid_utf8(*ext)) return;
-    const std::string lower = ascii_lower(*ext);
+    const std::string lower = ascii_lowercase(*ext);
     const bool collection = lower == "ttc" || lower == "otc";
     if (!collection && lower != "ttf" && lower != "otf") return;
     auto bytes = read_whole_file(path);

@@ -67,6 +67,16 @@ std::optional<std::int16_t> kern_format3_value(TableReader body, std::uint16_t l
 
 }  // namespace
 
+std::uint32_t sfnt_checksum(Bytes data) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < data.size(); i += 4) {
+        std::uint32_t word = 0;
+        for (std::size_t k = 0; k < 4; ++k) word = (word << 8) | (i + k < data.size() ? data[i + k] : 0);
+        sum += word;
+    }
+    return sum;
+}
+
 bool is_sfnt_version(Tag v) {
     return v == Tag{0, 1, 0, 0} || v == make_tag("OTTO") || v == make_tag("true") || v == make_tag("typ1");
 }

@@ -80,6 +80,10 @@ struct KernSubtable {
 // head unitsPerEm when 'head' holds it (0 raised to 1), else 1000.
 [[nodiscard]] std::uint16_t face_units_per_em(const SfntTableDirectory& dir);
 
+// The sfnt checksum: sum of big-endian u32 words with wrap-around, the last partial word padded
+// with zeros.
+[[nodiscard]] std::uint32_t sfnt_checksum(Bytes data);
+
 // True for the four sfnt version tags a face may start with.
 [[nodiscard]] bool is_sfnt_version(Tag version);
 

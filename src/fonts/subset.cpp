@@ -108,16 +108,6 @@ std::optional<std::pair<std::size_t, std::size_t>> record_span(const std::vector
 
 }  // namespace
 
-std::uint32_t sfnt_checksum(Bytes data) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < data.size(); i += 4) {
-        std::uint32_t word = 0;
-        for (std::size_t k = 0; k < 4; ++k) word = (word << 8) | (i + k < data.size() ? data[i + k] : 0);
-        sum += word;
-    }
-    return sum;
-}
-
 std::optional<std::vector<std::uint32_t>> read_loca_offsets(Bytes loca, std::uint16_t num_glyphs, bool long_format,
                                                            std::size_t glyf_length) {
     const TableReader r(loca);

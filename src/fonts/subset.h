@@ -49,8 +49,6 @@ struct SfntSourceTable {
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> assemble_truetype_font(
     const std::vector<SfntSourceTable>& source, const RebuiltGlyf& rebuilt);
 [[nodiscard]] SubsetTag compute_subset_tag(Bytes font_data, const std::set<std::uint16_t>& glyphs);
-// Sum of big-endian u32 words, the last partial word padded with zeros.
-[[nodiscard]] std::uint32_t sfnt_checksum(Bytes data);
 
 // The process-wide cache (for tests and diagnostics).
 [[nodiscard]] std::optional<SubsetCacheEntry> global_subset_cache_lookup(const SubsetKey& key);

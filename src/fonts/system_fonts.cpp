@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/keyword_text.h"
 #include "base/utf8.h"
 #include "fonts/cmap.h"
 #include "fonts/font_text.h"
@@ -182,7 +183,7 @@ std::string rewrite_family(const std::string& family) {
 }
 
 bool ascii_iequal(std::string_view a, std::string_view b) {
-    return ascii_lower(a) == ascii_lower(b);
+    return ascii_lowercase(a) == ascii_lowercase(b);
 }
 
 // Document and PDF font names never become paths of their own.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <string_view>
+
 #include "font_builder.h"
 #include "fonts/outline_path.h"
 
@@ -83,6 +87,39 @@ TEST(CffDict, OperandsAndOperators) {
     EXPECT_EQ(range->size, 40u);
     EXPECT_EQ(range->offset, 20u);
     EXPECT_EQ(cff_dict_int(*priv, 19), std::nullopt);  // -5
+}
+
+// A DICT real operand from its nibble text (digits, '.', 'E', 'M' for E-, '-'), then operator 17.
+ByteVec dict_real(std::string_view nibbles) {
+    std::vector<std::uint8_t> n;
+    for (char c : nibbles) n.push_back(c == '.' ? 0xA : c == 'E' ? 0xB : c == 'M' ? 0xC : c == '-' ? 0xE
+                                                                           : static_cast<std::uint8_t>(c - '0'));
+    n.push_back(0xF);
+    if (n.size() % 2) n.push_back(0xF);
+    ByteVec out = {30};
+    for (std::size_t i = 0; i < n.size(); i += 2) out.push_back(static_cast<std::uint8_t>(n[i] << 4 | n[i + 1]));
+    out.push_back(17);
+    return out;
+}
+
+TEST(CffDict, RealsBeyondTheFloatRange) {
+    struct Case {
+        std::string nibbles;
+        float value;
+    };
+    const Case cases[] = {
+        {"1" + std::string(48, '0') + "M2", INFINITY},    // 1e46: large mantissa, negative exponent
+        {"-1" + std::string(48, '0') + "M2", -INFINITY},
+        {"." + std::string(60, '0') + "1", 0.0f},         // 1e-61 without an exponent
+        {"1M99", 0.0f},
+        {"1E99", INFINITY},
+    };
+    for (const Case& c : cases) {
+        auto dict = read_cff_dict(dict_real(c.nibbles));
+        ASSERT_TRUE(dict.has_value()) << c.nibbles;
+        ASSERT_EQ((*dict)[0].operands.size(), 1u) << c.nibbles;
+        EXPECT_EQ((*dict)[0].operands[0], c.value) << c.nibbles;
+    }
 }
 
 TEST(CffCharset, PredefinedAndFormats) {

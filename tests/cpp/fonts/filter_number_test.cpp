@@ -19,6 +19,9 @@ TEST(FilterAttributeNumber, ParsingTable) {
         {"+.25", 0.25f},
         {"50%", std::nullopt},
         {"1e40", std::nullopt},
+        {"1e400", std::nullopt},
+        {"1e-400", 0.0f},  // below the f32 range: finite, reads as zero
+        {"1000000000000000000000000000000000000000000000000e-2", std::nullopt},
         {"1 2", std::nullopt},
         {"inf", std::nullopt},
         {"nan", std::nullopt},
