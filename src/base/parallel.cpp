@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -38,9 +40,12 @@ void* worker_main(void* raw) {
     const bool previous = tls_in_parallel_worker;
     tls_in_parallel_worker = true;
     // A failure must not escape the thread (that would end the process); it is carried to the
-    // caller, which fails the whole call after the join.
+    // caller, which fails the whole call after the join. Running out of memory is not a
+    // failure of the task: it ends the process here as it does on the calling thread.
     try {
         slot.body(slot.context, slot.chunk);
+    } catch (const std::bad_alloc&) {
+        std::terminate();
     } catch (...) {
         slot.failed = true;
     }

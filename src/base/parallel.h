@@ -5,7 +5,8 @@
 // chunk on its own scoped worker thread, joins every worker and returns the results in input
 // order. Work started from inside a chunk runs inline on that worker, so only one level of
 // nested maps is ever parallel. A worker that fails (a qm::Panic or any other exception)
-// makes the call fail with the panic "a scoped thread panicked" once every worker has ended.
+// makes the call fail with the panic "a scoped thread panicked" once every worker has ended;
+// running out of memory in a worker ends the process.
 
 #include <algorithm>
 #include <cstddef>

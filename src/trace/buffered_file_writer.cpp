@@ -11,6 +11,8 @@
 namespace qm::trace {
 
 Result<BufferedFileWriter, std::error_code> BufferedFileWriter::create(const std::string& path) {
+    // The system call would stop at an embedded NUL and open a different file.
+    if (path.find('\0') != std::string::npos) return make_err(std::error_code(EINVAL, std::system_category()));
     int fd;
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -17,7 +17,8 @@ inline constexpr std::size_t kFileWriterBufferBytes = 8192;
 class BufferedFileWriter {
 public:
     // Creates or truncates the file (permission bits 0666 less the process's umask). The error
-    // is the operating system's text.
+    // is the operating system's text; a path holding a NUL byte is refused as an invalid
+    // argument.
     [[nodiscard]] static Result<BufferedFileWriter, std::error_code> create(const std::string& path);
 
     BufferedFileWriter(BufferedFileWriter&& other) noexcept;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <new>
 #include <cstdlib>
 #include <numeric>
 #include <set>
@@ -289,6 +290,27 @@ TEST(ParallelMap, WorkerFailureRaisedInCallerAfterAllWorkersJoined) {
         }
         EXPECT_FALSE(in_parallel_worker());
     }
+}
+
+// Running out of memory is not a task failure to report: it ends the process, on a worker as
+// on the calling thread.
+TEST(ParallelMapDeathTest, OutOfMemoryInAWorkerEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            WorkerCountOverride workers(2);
+            const auto items = iota_items(2);
+            try {
+                (void)parallel_map(items, [](std::uint32_t index, const int&) {
+                    if (index == 1) throw std::bad_alloc();
+                    return index;
+                });
+            } catch (const Panic&) {
+                std::exit(0);
+            }
+            std::exit(0);
+        },
+        "bad_alloc");
 }
 
 TEST(ParallelMap, TaskReadsSharedItemsConcurrently) {

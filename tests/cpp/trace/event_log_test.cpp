@@ -119,9 +119,21 @@ TEST(HotSummaryPath, ReplacesTheFinalComponent) {
 
 TEST(EventLog, OpenFailsWithTheSystemErrorText) {
     TempDir dir;
-    auto opened = EventLog::open(dir.file("missing/perf.log"), EventLogKind::Performance);
-    ASSERT_TRUE(opened.is_err());
-    EXPECT_EQ(opened.error(), std::error_code(ENOENT, std::system_category()));
+    struct Case {
+        std::string path;
+        int error;
+    } cases[] = {
+        {dir.file("missing/perf.log"), ENOENT},
+        // The system call would stop at the NUL and open "perf"; the summary's name
+        // ("perf\0_hot.log") would stop there too and truncate the log under it.
+        {dir.file(std::string("perf\0.x", 6)), EINVAL},
+    };
+    for (const auto& c : cases) {
+        auto opened = EventLog::open(c.path, EventLogKind::Performance);
+        ASSERT_TRUE(opened.is_err()) << c.path;
+        EXPECT_EQ(opened.error(), std::error_code(c.error, std::system_category())) << c.path;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("perf")));
 }
 
 TEST(EventLog, PerfLinesHaveFixedKeysAndEscapedNames) {
