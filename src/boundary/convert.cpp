@@ -1,5 +1,6 @@
 #include "boundary/convert.h"
 
+#include <cmath>
 #include <limits>
 
 #include "base/utf8.h"
@@ -105,8 +106,19 @@ BResult<double> py_to_f64(PyObject* object) {
 }
 
 BResult<float> py_to_f32(PyObject* object) {
-    // Rounding to nearest; values beyond the float range become infinities.
-    return static_cast<float>(TRY(py_to_f64(object)));
+    const double value = TRY(py_to_f64(object));
+    // Rounding to nearest. Beyond the float range the cast alone is undefined, so the rounding is
+    // spelled out there: up to halfway to 2^128 the value rounds to the largest float, from
+    // halfway on (ties go to the even 2^128) it overflows to an infinity.
+    constexpr double kLargestFloat = std::numeric_limits<float>::max();
+    constexpr double kHalfwayToOverflow = 0x1.ffffffp127;
+    const double magnitude = std::fabs(value);
+    if (magnitude > kLargestFloat) {
+        const float rounded = magnitude >= kHalfwayToOverflow ? std::numeric_limits<float>::infinity()
+                                                              : std::numeric_limits<float>::max();
+        return std::copysign(rounded, static_cast<float>(value < 0 ? -1 : 1));
+    }
+    return static_cast<float>(value);
 }
 
 BResult<std::int64_t> py_to_i64(PyObject* object) {

@@ -185,3 +185,89 @@ def test_facade_asset_bundle_holds_its_capsule():
         _dispatch(bundle._handle, "AssetBundle.unknown", ())
     assert str(info.value) == "unknown AssetBundle operation: AssetBundle.unknown"
     assert quillmark.AssetBundle()._handle is not bundle._handle
+
+
+PANIC = "panic in QuillMark's native Python boundary"
+IN_USE = "Quillmark native object is already in use by another call"
+POISONED = "Quillmark native object is unavailable after a previous panic"
+
+
+class ReentrantFlag:
+    """Not a bool: the strict-bool check reads __class__, which here calls back into the module
+    while the outer call still holds its object's lock."""
+
+    def __init__(self, call):
+        self.call = call
+        self.seen = None
+
+    @property
+    def __class__(self):
+        try:
+            self.call()
+        except RuntimeError as error:
+            self.seen = str(error)
+        return int
+
+
+@pytest.mark.parametrize(
+    "make_handle, name, items",
+    [
+        (new_bundle, "AssetBundle.add_file", lambda flag: ("x.css", "css", None, flag, False)),
+        (lambda: quillmark.PdfEngine()._handle, "PdfEngine.set_document_css_required", lambda flag: (flag,)),
+    ],
+    ids=["bundle", "engine"],
+)
+def test_a_second_call_on_a_locked_object_is_refused_at_once(make_handle, name, items):
+    handle = make_handle()
+    prefix = name.split(".")[0]
+    flag = ReentrantFlag(lambda: _dispatch(handle, prefix + ".nope", ()))
+    with pytest.raises(TypeError) as info:
+        _dispatch(handle, name, items(flag))
+    assert str(info.value) == "expected bool"
+    assert flag.seen == IN_USE
+    # The outer call released the lock on its error path.
+    with pytest.raises(ValueError) as info:
+        _dispatch(handle, prefix + ".nope", ())
+    assert str(info.value) == f"unknown {prefix} operation: {prefix}.nope"
+
+
+def call_without_builtins_none(call):
+    # The boundary finds None through the builtins module; without it, building a None result
+    # is an internal fault (a panic) in the middle of an operation.
+    import builtins
+
+    saved = getattr(builtins, "None")
+    delattr(builtins, "None")
+    try:
+        return call()
+    finally:
+        setattr(builtins, "None", saved)
+
+
+def test_a_panic_raises_the_fixed_text_and_poisons_the_locked_object(tmp_path):
+    path = tmp_path / "a.css"
+    path.write_bytes(b"a{}")
+    asset = quillmark.vendored_asset(str(path), "css", "a", True)
+    bundle = new_bundle()
+    engine = quillmark.PdfEngine()
+    calls = [
+        (bundle, lambda: _dispatch(bundle, "AssetBundle.add", (asset._handle,))),
+        (engine._handle, lambda: engine.get_document_lang()),
+    ]
+    for handle, call in calls:
+        with pytest.raises(RuntimeError) as info:
+            call_without_builtins_none(call)
+        assert str(info.value) == PANIC
+        prefix = "AssetBundle" if handle is bundle else "PdfEngine"
+        # Every later call is refused, an unknown name and a valid empty item list included.
+        for name in [prefix + ".nope", prefix + ".css" if handle is bundle else prefix + ".get_document_title"]:
+            with pytest.raises(RuntimeError) as info:
+                _dispatch(handle, name, ())
+            assert str(info.value) == POISONED
+    # The asset's own lock was released before the fault, so it is not poisoned; other objects
+    # of the same kinds still work.
+    assert asset.info()["name"] == "a"
+    fresh = quillmark.AssetBundle()
+    fresh.add(asset)
+    assert [entry["name"] for entry in fresh.assets_info()] == ["a"]
+    assert quillmark.PdfEngine().get_document_lang() is None
