@@ -129,7 +129,9 @@ std::optional<MixColorArgument> parse_mix_color_and_percentage(std::string_view 
         std::string_view before = trim_white_space(t.substr(0, *last_space));
         std::string_view after = trim_white_space(t.substr(*last_space + last_len));
         if (!before.empty() && after.ends_with("%")) {
-            if (auto v = parse_plain_f32(trim_white_space(after.substr(0, after.size() - 1))))
+            // A NaN weight would carry NaN into every channel; it is not a percentage.
+            auto v = parse_plain_f32(trim_white_space(after.substr(0, after.size() - 1)));
+            if (v && !std::isnan(*v))
                 return MixColorArgument{before, std::min(std::max(*v / 100.0f, 0.0f), 1.0f)};
         }
     }

@@ -785,6 +785,8 @@ std::optional<CalcValue> eval_clamp(const CalcValue& minimum_in, const CalcValue
     auto bl = absolute_bound(lo);
     auto bh = absolute_bound(hi);
     if (bl && bh) {
+        // Absolute bounds around a plain number are a unit mismatch, even when the number is 0.
+        if (std::holds_alternative<CalcNumber>(val)) return std::nullopt;
         if (const auto* s = std::get_if<LengthSum>(&val)) return CalcClamped{bl, bh, *s};
         if (const auto* c = std::get_if<CalcClamped>(&val)) {
             CalcClamped out = *c;

@@ -210,7 +210,12 @@ std::optional<std::string> var_reference_name(std::string_view text) {
     return std::nullopt;
 }
 
-std::optional<std::string> substitute_var_text(const CustomPropertyView& style, std::string_view text, unsigned depth) {
+namespace {
+
+// `budget` counts the references still allowed in one top-level substitution: values that each
+// hold several references to the next level would otherwise multiply the work at every level.
+std::optional<std::string> substitute_var_text_bounded(const CustomPropertyView& style, std::string_view text,
+                                                       unsigned depth, std::size_t& budget) {
     if (depth > kVarDepthLimit) return std::nullopt;
     std::string lower = ascii_lowercase(text);
     std::string out;
@@ -234,6 +239,8 @@ std::optional<std::string> substitute_var_text(const CustomPropertyView& style, 
             }
         }
         if (close == std::string::npos) return std::nullopt;
+        if (budget == 0) return std::nullopt;
+        --budget;
         out.append(text.substr(pos, at - pos));
         auto ref = parse_var_reference(text.substr(at, close - at + 1));
         if (!ref) return std::nullopt;
@@ -251,7 +258,7 @@ std::optional<std::string> substitute_var_text(const CustomPropertyView& style, 
             return std::nullopt;
         }
         if (ascii_lowercase(value).find("var(") != std::string::npos) {
-            auto inner = substitute_var_text(style, value, depth + 1);
+            auto inner = substitute_var_text_bounded(style, value, depth + 1, budget);
             if (!inner) return std::nullopt;
             value = std::move(*inner);
         }
@@ -260,6 +267,13 @@ std::optional<std::string> substitute_var_text(const CustomPropertyView& style, 
         substituted = true;
         pos = close + 1;
     }
+}
+
+}  // namespace
+
+std::optional<std::string> substitute_var_text(const CustomPropertyView& style, std::string_view text, unsigned depth) {
+    std::size_t budget = kMaxVarSubstitutions;
+    return substitute_var_text_bounded(style, text, depth, budget);
 }
 
 std::optional<float> resolve_number_var(const CustomPropertyView& style, std::string_view text, unsigned depth) {

@@ -54,6 +54,8 @@ struct VarReference {
 
 // At most this many bytes of substituted text; a larger result is no value.
 inline constexpr std::size_t kMaxSubstitutedBytes = std::size_t{1} << 20;
+// References replaced in one substitution, nested ones included.
+inline constexpr std::size_t kMaxVarSubstitutions = 4096;
 
 // Every var() replaced by text; nothing when the text holds none or one cannot be replaced.
 [[nodiscard]] std::optional<std::string> substitute_var_text(const CustomPropertyView& style, std::string_view text,

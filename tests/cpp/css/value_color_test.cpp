@@ -245,6 +245,7 @@ TEST(ColorMix, Table) {
         {"color-mix(in hsl longer hue, red, lime)", CssColor{0, 0, 1, 1}},
         {"color-mix(in srgb, 50% red, blue)", std::nullopt},
         {"color-mix(in foo, red, blue)", std::nullopt},
+        {"color-mix(in srgb, red nan%, blue)", std::nullopt},
         {"color-mix(in srgb longer hue, red, blue)", CssColor{0.5f, 0, 0.5f, 1}},
         {"color-mix(in srgb sideways hue, red, blue)", std::nullopt},
         {"color-mix(in srgb hue, red, blue)", std::nullopt},

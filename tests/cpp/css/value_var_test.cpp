@@ -196,6 +196,17 @@ TEST(VarWorkBounds, SharedReferencesDoNotMultiplyWithoutEnd) {
     EXPECT_FALSE(substitute_var_text(q.view(), "var(--w0)", 0).has_value());
     // A modest fan-out still substitutes.
     EXPECT_EQ(substitute_var_text(q.view(), "var(--w5)", 0)->size(), 50u * 2 - 1);
+    // Empty values never grow the text, so only a count of references ends the walk.
+    Props e;
+    const int kDeepLevels = 12;
+    for (int level = 0; level < kDeepLevels; ++level) {
+        std::string next = level + 1 < kDeepLevels ? "var(--e" + std::to_string(level + 1) + ")" : "";
+        std::string words;
+        for (int i = 0; i < 50; ++i) words += next;
+        e.declared["--e" + std::to_string(level)] = words;
+    }
+    EXPECT_FALSE(substitute_var_text(e.view(), "a var(--e0) b", 0).has_value());
+    EXPECT_EQ(substitute_var_text(e.view(), "a var(--e10) b", 0), "a  b");
 }
 
 TEST(CustomColors, LookupAndAlpha) {
