@@ -1,8 +1,11 @@
 #include "css/declarations.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "base/decimal_text.h"
 
 namespace qm::css {
 
@@ -285,7 +288,10 @@ std::optional<double> parse_css_number_text(std::string_view number_text) {
     if (number_text.empty() || number_text.front() == '+') return std::nullopt;
     double value = 0;
     const auto [ptr, ec] = std::from_chars(number_text.data(), number_text.data() + number_text.size(), value);
-    if (ec != std::errc() || ptr != number_text.data() + number_text.size()) return std::nullopt;
+    if (ptr != number_text.data() + number_text.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range && out_of_range_decimal_underflows(number_text))
+        return number_text.front() == '-' ? -0.0 : 0.0;
+    if (ec != std::errc()) return std::nullopt;
     return value;
 }
 

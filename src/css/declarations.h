@@ -60,6 +60,7 @@ std::optional<std::string> parse_single_css_ident(std::string_view text);
 std::optional<float> parse_css_absolute_length_px(std::string_view text);
 
 // Decimal text read as a double (an optional leading '+' allowed); none when unreadable.
+// A value too small for a double reads as zero of its sign; one too large is none.
 std::optional<double> parse_css_number_text(std::string_view number_text);
 
 }  // namespace qm::css

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/decimal_text.h"
 #include "css/declarations.h"
 #include "css/scanner.h"
 
@@ -48,8 +49,14 @@ std::optional<float> read_f32(std::string_view number_text) {
     if (number_text.empty() || number_text.front() == '+') return std::nullopt;
     float value = 0;
     const auto [ptr, ec] = std::from_chars(number_text.data(), number_text.data() + number_text.size(), value);
-    if (ec != std::errc() || ptr != number_text.data() + number_text.size() || !std::isfinite(value))
-        return std::nullopt;
+    if (ptr != number_text.data() + number_text.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range && out_of_range_decimal_underflows(number_text)) {
+        // Too small for a float: the nearest float (zero or a subnormal) through the double.
+        const auto wide = parse_css_number_text(number_text);
+        if (!wide) return std::nullopt;
+        return static_cast<float>(*wide);
+    }
+    if (ec != std::errc() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 

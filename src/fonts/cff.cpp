@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/decimal_text.h"
 #include "base/numeric.h"
 #include "fonts/font_text.h"
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/decimal_text.h"
 #include "base/keyword_text.h"
 #include "fonts/font_text.h"
 

@@ -27,8 +27,5 @@ void for_each_char(std::string_view text, F&& f) {
 // Removes every leading and every trailing occurrence of one ASCII character.
 [[nodiscard]] std::string_view trim_char(std::string_view text, char c) noexcept;
 
-// For a decimal number text that a float conversion found out of range: whether its magnitude
-// lies below 1, so that the value underflows rather than overflows.
-[[nodiscard]] bool out_of_range_decimal_underflows(std::string_view text) noexcept;
 
 }  // namespace qm::fonts

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/decimal_text.h"
 #include "css_test_print.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -147,8 +149,25 @@ TEST(CssDeclarations, AbsoluteLengths) {
         {"1e40px", std::nullopt}, {"2.54cm", 96.0f}, {"10mm", 37.795277f}, {"4q", 3.7795277f}, {"12pt", 16.0f},
         {"1PC", 16.0f},     {"-3px", -3.0f},   {"+.5px", 0.5f},  {"px", std::nullopt}, {"5%", std::nullopt},
         {"-0", 0.0f},       {"1e38in", std::nullopt}, {"5.px", 5.0f}, {"1e2PX", 100.0f}, {"1e+2 px", 100.0f},
+        // Too small for a double: it still converts (to zero), unlike a value too large.
+        {"1e-400px", 0.0f}, {"0.0001e-330in", 0.0f}, {"1e400px", std::nullopt}, {"100e-330px", 0.0f},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_css_absolute_length_px(c.in), c.px) << c.in;
+}
+
+TEST(CssDeclarations, NumberTextOutOfRange) {
+    struct Case {
+        std::string in;
+        bool underflows;
+    } cases[] = {
+        {"1e-400", true},  {"1e400", false},   {"0.0001e-320", true}, {"1000e-3", false},
+        {"0.5", true},     {"-12.5e-2", true}, {"-12.5e-1", false},   {"1e999999999999999999", false},
+        {"1e-999999999999999999", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(out_of_range_decimal_underflows(c.in), c.underflows) << c.in;
+    EXPECT_EQ(parse_css_number_text("-1e-400"), -0.0);
+    EXPECT_TRUE(std::signbit(*parse_css_number_text("-1e-400")));
+    EXPECT_EQ(parse_css_number_text("1e400"), std::nullopt);
 }
 
 }  // namespace

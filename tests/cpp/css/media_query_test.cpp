@@ -162,6 +162,8 @@ TEST(CssMediaFeatures, TableOnAPortraitPage) {
         {"resolution: 37.795277dpcm", True},
         {"resolution < 2x", True},
         {"resolution", True},
+        {"max-resolution: 1e-50dpi", False},
+        {"min-resolution: 1e-50dpi", True},
         {"-webkit-min-device-pixel-ratio: 2", Unsupported},
         {"-webkit-device-pixel-ratio: 1", True},
         {"-moz-device-pixel-ratio: 1.00001", True},  // within the tolerance
@@ -227,6 +229,10 @@ TEST(CssMediaFeatures, GeometryEdges) {
     EXPECT_EQ(parse_ratio("a/b"), std::nullopt);
     EXPECT_EQ(parse_ratio("1/2/3"), std::nullopt);
     EXPECT_EQ(parse_ratio("1/1e-8"), std::nullopt);
+    // A numerator too small for a float reads as zero; a denominator that small is refused.
+    EXPECT_EQ(parse_ratio("1e-50/1"), 0.0f);
+    EXPECT_EQ(parse_ratio("1/1e-50"), std::nullopt);
+    EXPECT_EQ(parse_ratio("1e-40/1"), 1e-40f);
     EXPECT_EQ(mirror_comparison(ComparisonOp::GreaterEqual), ComparisonOp::LessEqual);
     EXPECT_EQ(mirror_comparison(ComparisonOp::Equal), ComparisonOp::Equal);
 }

@@ -1,0 +1,36 @@
+#include "base/decimal_text.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qm {
+
+bool out_of_range_decimal_underflows(std::string_view text) noexcept {
+    // The decimal exponent of the first significant digit decides: the mantissa gives its
+    // position relative to the point, the exponent part shifts it.
+    constexpr std::int64_t kExponentCap = 1'000'000'000;
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    const std::size_t mantissa = i;
+    std::size_t point = std::string_view::npos, first = std::string_view::npos;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        if (text[i] == '.') point = i;
+        else if (first == std::string_view::npos && text[i] >= '1' && text[i] <= '9') first = i;
+    }
+    if (first == std::string_view::npos) return true;  // all zeros
+    if (point == std::string_view::npos) point = i;
+    const auto rel = [&](std::size_t at) { return static_cast<std::int64_t>(at - mantissa); };
+    std::int64_t magnitude = first < point ? rel(point) - rel(first) - 1 : rel(point) - rel(first);
+    if (i < text.size()) {
+        ++i;
+        bool negative = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+        std::int64_t exponent = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            if (exponent < kExponentCap) exponent = exponent * 10 + (text[i] - '0');
+        magnitude += negative ? -exponent : exponent;
+    }
+    return magnitude < 0;
+}
+
+}  // namespace qm
