@@ -112,14 +112,9 @@ enum class BreakInsideValue : std::uint8_t {
 // --- Background and mask layers ---------------------------------------------------------------
 
 enum class BackgroundAttachment : std::uint8_t { Scroll = 0, Fixed = 1, Local = 2 };
-enum class MaskMode : std::uint8_t { MatchSource = 0, Alpha = 1, Luminance = 2 };
-enum class MaskComposite : std::uint8_t {
-    Add = 0,
-    Subtract = 1,
-    DestinationOut = 2,
-    Intersect = 3,
-    Exclude = 4,
-};
+// The style records and the display list's mask layers carry the same codes.
+using canvas::MaskComposite;
+using canvas::MaskMode;
 
 // --- Grid -------------------------------------------------------------------------------------
 
