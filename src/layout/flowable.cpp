@@ -1,0 +1,191 @@
+#include "layout/flowable.h"
+
+namespace qm::layout {
+
+Flowable::~Flowable() = default;
+
+WrapSize Flowable::wrap(Pt, Pt) const { return WrapSize{}; }
+
+SplitResult Flowable::split(Pt, Pt) const { return std::nullopt; }
+
+void Flowable::draw(Canvas&, Pt, Pt, Pt, Pt) const {}
+
+Rect Flowable::draw_origin(Pt x, Pt y, Pt, Pt, Pt size_w, Pt size_h) const {
+    return Rect{x, y, size_w, size_h};
+}
+
+std::vector<FootnoteEntry> Flowable::footnotes() const { return {}; }
+
+SplitResult Flowable::split_at_footnote_call(Pt) const { return std::nullopt; }
+
+FlowableBox Flowable::with_fixed_size(Pt, Pt) const { return nullptr; }
+
+void Flowable::draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+    draw(canvas, x, y, w, h);
+}
+
+bool Flowable::has_auto_height() const { return false; }
+
+std::optional<MarginSet> Flowable::margins(Pt) const { return std::nullopt; }
+
+Pt Flowable::horizontal_extras(Pt) const { return Pt{}; }
+
+Pt Flowable::outer_width(Pt width, Pt) const { return canvas::pt_max(width, Pt{}); }
+
+Pt Flowable::outer_height(Pt height, Pt, Pt) const { return canvas::pt_max(height, Pt{}); }
+
+WrapSize Flowable::wrap_stretched(Pt avail_w, Pt avail_h) const { return wrap(avail_w, avail_h); }
+
+WrapSize Flowable::wrap_stretched_with_basis(Pt fill_w, Pt, Pt avail_h) const {
+    return wrap(fill_w, avail_h);
+}
+
+void Flowable::draw_stretched(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, bool) const {
+    draw(canvas, x, y, w, h);
+}
+
+void Flowable::draw_stretched_with_basis(Canvas& canvas, Pt x, Pt y, Pt w, Pt, Pt h, bool) const {
+    draw(canvas, x, y, w, h);
+}
+
+void Flowable::draw_fixed_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+    draw(canvas, x, y, w, h);
+}
+
+std::optional<Pt> Flowable::natural_width() const { return std::nullopt; }
+
+bool Flowable::is_leader() const { return false; }
+
+void Flowable::draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt) const {
+    draw(canvas, x, y, w, h);
+}
+
+bool Flowable::is_collapsible_space() const { return false; }
+
+std::optional<Pt> Flowable::min_content_width(Pt) const { return natural_width(); }
+
+std::optional<Pt> Flowable::max_content_width(Pt) const { return natural_width(); }
+
+std::optional<Pt> Flowable::outer_min_width(Pt) const { return std::nullopt; }
+
+std::optional<Pt> Flowable::outer_max_width(Pt) const { return std::nullopt; }
+
+std::optional<Pt> Flowable::outer_min_height(Pt, Pt) const { return std::nullopt; }
+
+std::optional<Pt> Flowable::outer_max_height(Pt, Pt) const { return std::nullopt; }
+
+std::optional<Pt> Flowable::first_baseline(Pt) const { return std::nullopt; }
+
+std::optional<Pt> Flowable::last_baseline(Pt) const { return std::nullopt; }
+
+bool Flowable::has_multiple_lines(Pt) const { return false; }
+
+std::optional<Pt> Flowable::inline_baseline(Pt avail_w) const { return last_baseline(avail_w); }
+
+std::optional<Pt> Flowable::x_height(Pt) const { return std::nullopt; }
+
+std::optional<FontVerticalMetrics> Flowable::font_vertical_metrics(Pt) const {
+    return std::nullopt;
+}
+
+std::optional<Pt> Flowable::trailing_letter_spacing() const { return std::nullopt; }
+
+std::optional<VerticalMargins> Flowable::vertical_margins(Pt) const { return std::nullopt; }
+
+std::optional<Pt> Flowable::forced_line_break_height() const { return std::nullopt; }
+
+bool Flowable::is_out_of_flow() const { return false; }
+
+bool Flowable::uses_local_containing_block() const { return false; }
+
+bool Flowable::contains_out_of_flow() const { return is_out_of_flow(); }
+
+bool Flowable::is_bottom_anchored() const { return false; }
+
+PositionedExtraction Flowable::extract_positioned() const {
+    return PositionedExtraction{clone_box(), {}};
+}
+
+std::optional<Pt> Flowable::single_line_height(Pt) const { return std::nullopt; }
+
+bool Flowable::contains_replaced() const { return false; }
+
+bool Flowable::is_replaced() const { return false; }
+
+bool Flowable::is_atomic() const { return false; }
+
+bool Flowable::overflows_fixed_height(Pt, Pt) const { return false; }
+
+bool Flowable::is_caption() const { return false; }
+
+std::optional<Pt> Flowable::widest_unbreakable_width(Pt) const { return std::nullopt; }
+
+std::optional<WrapSize> Flowable::positioned_size(Pt, Pt) const { return std::nullopt; }
+
+bool Flowable::is_positioned() const { return false; }
+
+FloatPlacement Flowable::float_placement(Pt, Pt) const { return FloatPlacement{}; }
+
+ClearSide Flowable::clear_side() const { return ClearSide::None; }
+
+std::int32_t Flowable::z_index() const { return 0; }
+
+BreakHints Flowable::break_hints() const { return BreakHints{}; }
+
+bool Flowable::spans_all_columns() const { return false; }
+
+bool Flowable::keeps_trailing_break() const { return false; }
+
+bool Flowable::has_percentage_height() const { return false; }
+
+bool Flowable::fills_given_height() const { return false; }
+
+bool Flowable::has_column_index_list() const { return false; }
+
+std::optional<Pt> Flowable::wrap_fragmented_flow(Pt, Pt) const { return std::nullopt; }
+
+std::uint32_t Flowable::grid_row_span() const { return 1; }
+
+std::uint32_t Flowable::grid_column_span() const { return 1; }
+
+std::optional<Pt> Flowable::span_max_content_width(Pt) const { return std::nullopt; }
+
+SplitResult Flowable::split_spanning_item(Pt, Pt) const { return std::nullopt; }
+
+FlowableBox Flowable::with_extent(Pt) const { return clone_box(); }
+
+FragmentSplit Flowable::split_grid_row_fragment(Pt avail_w, Pt avail_h) const {
+    SplitResult cut = split(avail_w, avail_h);
+    if (!cut) return FragmentSplit{};
+    return FragmentSplit{std::move(cut->first), std::move(cut->rest), FragmentState::Cut};
+}
+
+bool Flowable::is_spacer() const { return false; }
+
+FlowableBox Flowable::as_formatting_context_root() const { return clone_box(); }
+
+FlowableBox Flowable::variant_copy_a() const { return clone_box(); }
+
+FlowableBox Flowable::variant_copy_b() const { return clone_box(); }
+
+FlowableBox Flowable::variant_copy_c() const { return clone_box(); }
+
+FlowableBox Flowable::variant_copy_d(Pt) const { return clone_box(); }
+
+bool Flowable::has_text_decoration() const { return false; }
+
+FlowableBox Flowable::without_text_decoration() const { return clone_box(); }
+
+FlowableBox Flowable::pixel_snapped_copy_a() const { return clone_box(); }
+
+FlowableBox Flowable::pixel_snapped_copy_b() const { return clone_box(); }
+
+FlowableBox Flowable::variant_copy_f() const { return clone_box(); }
+
+bool Flowable::is_fixed_position() const { return false; }
+
+MetadataPairs Flowable::metadata() const { return {}; }
+
+bool Flowable::is_running_element_marker() const { return false; }
+
+}  // namespace qm::layout

@@ -1,0 +1,279 @@
+#pragma once
+// Flowable: the one interface through which pagination, the block, flex, table, multi-column
+// and inline layouts and the wrapper kinds measure, cut, query and paint one another. A parent
+// never looks inside a child: it owns it as a FlowableBox and asks these questions.
+//
+// Conventions of every operation:
+// - A flowable is immutable once built; only a kind's own layout cache (behind its own mutex)
+//   changes. Every operation is const and may be asked from any thread.
+// - Lengths are Pt. avail_w and avail_h are the available width and height; an unbounded one is
+//   canvas::kPtUnbounded (see is_bounded). x, y is the top-left corner of the flowable's box on
+//   the canvas (y grows downward), w, h the size of that box, as a rule the WrapSize answered for
+//   the same available size.
+// - Answered heights include the flowable's own vertical margins; min_content_width,
+//   max_content_width and the outer_* widths are margin-box widths, so a parent never adds a
+//   child's margins again.
+// - No operation fails: absent, false, empty and "no cut" are ordinary answers. An operation
+//   that answers a FlowableBox answers a new flowable owned by the caller and leaves this one
+//   as it was.
+// - Paired operations: a flowable measured with wrap is drawn with draw, draw_stretched_height
+//   or draw_fixed_height; with wrap_stretched, by draw_stretched; with wrap_stretched_with_basis,
+//   by draw_stretched_with_basis, always with the same box.
+//
+// The operations keep one fixed order, grouped by purpose. A kind overrides only what concerns
+// it; the defaults answer for a kind with nothing to say (absent, false, empty, no cut, nothing
+// drawn unless noted), and those written in terms of another operation follow that operation's
+// override. clone_box and type_name have no default.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "canvas/pt.h"
+#include "layout/break_hints.h"
+#include "layout/flowable_box.h"
+#include "layout/flowable_records.h"
+#include "layout/footnote_entry.h"
+
+namespace qm::canvas {
+class Canvas;
+}  // namespace qm::canvas
+
+namespace qm::layout {
+
+using canvas::Canvas;
+
+class Flowable {
+public:
+    virtual ~Flowable();
+
+    // --- Measure, cut and paint -------------------------------------------------------------
+
+    // An independent deep copy: owned flowables through their clone_box, shared immutable data
+    // by reference, the layout cache handle shared.
+    [[nodiscard]] virtual FlowableBox clone_box() const = 0;
+    // The size taken within (avail_w, avail_h). Default: 0 x 0.
+    virtual WrapSize wrap(Pt avail_w, Pt avail_h) const;
+    // A cut whose first part fits within avail_h; none when no cut is possible at this size.
+    virtual SplitResult split(Pt avail_w, Pt avail_h) const;
+    // Records the drawing commands for the box (x, y, w, h). Default: nothing.
+    virtual void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const;
+    // The rectangle covered when drawn at (x, y) with the answered size (size_w, size_h).
+    // Default: (x, y, size_w, size_h); the available size never enters it.
+    virtual Rect draw_origin(Pt x, Pt y, Pt avail_w, Pt avail_h, Pt size_w, Pt size_h) const;
+
+    // --- Footnotes ---------------------------------------------------------------------------
+
+    // The footnotes whose calls lie inside, in document order. Default: none.
+    virtual std::vector<FootnoteEntry> footnotes() const;
+    // A cut just before the call whose footnote must stay on its call's page (policy `line`).
+    virtual SplitResult split_at_footnote_call(Pt avail_w) const;
+
+    // --- Imposed sizes -----------------------------------------------------------------------
+
+    // A copy pinned to the size (w, h); null when the kind cannot be pinned.
+    [[nodiscard]] virtual FlowableBox with_fixed_size(Pt w, Pt h) const;
+    // Draws with the height h imposed on an automatic height. Default: draw.
+    virtual void draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const;
+    // The `height` property is automatic (auto, inherit, initial); only such items stretch.
+    virtual bool has_auto_height() const;
+
+    // --- Box edges ---------------------------------------------------------------------------
+
+    // The four margins resolved against avail_w, an `auto` edge absent; absent when the kind
+    // has no margins.
+    virtual std::optional<MarginSet> margins(Pt avail_w) const;
+    // Horizontal margins + borders + paddings against avail_w, not clamped. Default: 0.
+    virtual Pt horizontal_extras(Pt avail_w) const;
+    // The margin-box width when the box takes `width`. Default: width, 0 when negative.
+    virtual Pt outer_width(Pt width, Pt avail_w) const;
+    // The margin-box height when the box takes `height`. Default: height, 0 when negative.
+    virtual Pt outer_height(Pt height, Pt avail_w, Pt avail_h) const;
+
+    // --- Stretched sizing and drawing --------------------------------------------------------
+
+    // The size when the margin box must fill avail_w exactly. Default: wrap.
+    virtual WrapSize wrap_stretched(Pt avail_w, Pt avail_h) const;
+    // As wrap_stretched(fill_w, avail_h), percentages resolved against percent_base.
+    // Default: wrap(fill_w, avail_h).
+    virtual WrapSize wrap_stretched_with_basis(Pt fill_w, Pt percent_base, Pt avail_h) const;
+    // Draw pair of wrap_stretched; stretch_height also imposes h as draw_stretched_height does.
+    // Default: draw.
+    virtual void draw_stretched(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, bool stretch_height) const;
+    // Draw pair of wrap_stretched_with_basis (percent_base comes before h). Default: draw.
+    virtual void draw_stretched_with_basis(Canvas& canvas, Pt x, Pt y, Pt w, Pt percent_base, Pt h,
+                                           bool stretch_height) const;
+    // Draws with the margin box made to fill h whatever the own height. Default: draw.
+    virtual void draw_fixed_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const;
+
+    // --- Inline items ------------------------------------------------------------------------
+
+    // The preferred width without a constraint.
+    virtual std::optional<Pt> natural_width() const;
+    // A leader that fills the free width of its line.
+    virtual bool is_leader() const;
+    // Draws as an item of a line; a leader aligns its pattern to x = leader_origin.
+    // Default: draw.
+    virtual void draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt leader_origin) const;
+    // A collapsible space between inline items.
+    virtual bool is_collapsible_space() const;
+
+    // --- Intrinsic and outer limits ----------------------------------------------------------
+
+    // The min-content margin-box width. Default: natural_width.
+    virtual std::optional<Pt> min_content_width(Pt avail_w) const;
+    // The max-content margin-box width. Default: natural_width.
+    virtual std::optional<Pt> max_content_width(Pt avail_w) const;
+    // The minimum margin-box width.
+    virtual std::optional<Pt> outer_min_width(Pt avail_w) const;
+    // The maximum margin-box width.
+    virtual std::optional<Pt> outer_max_width(Pt avail_w) const;
+    // The minimum margin-box height.
+    virtual std::optional<Pt> outer_min_height(Pt avail_w, Pt avail_h) const;
+    // The maximum margin-box height.
+    virtual std::optional<Pt> outer_max_height(Pt avail_w, Pt avail_h) const;
+
+    // --- Baselines and fonts -----------------------------------------------------------------
+
+    // Distance from the top to the first line's baseline.
+    virtual std::optional<Pt> first_baseline(Pt avail_w) const;
+    // Distance from the top to the last line's baseline.
+    virtual std::optional<Pt> last_baseline(Pt avail_w) const;
+    // A paragraph that lays out in more than one line at avail_w.
+    virtual bool has_multiple_lines(Pt avail_w) const;
+    // The baseline that aligns the flowable inside a line. Default: last_baseline.
+    virtual std::optional<Pt> inline_baseline(Pt avail_w) const;
+    // The x-height of the primary font at its size.
+    virtual std::optional<Pt> x_height(Pt avail_w) const;
+    // The primary font's ascent and descent at its size.
+    virtual std::optional<FontVerticalMetrics> font_vertical_metrics(Pt avail_w) const;
+    // The letter spacing that follows the last character.
+    virtual std::optional<Pt> trailing_letter_spacing() const;
+    // The own top and bottom margins, for margin collapsing.
+    virtual std::optional<VerticalMargins> vertical_margins(Pt avail_w) const;
+    // Present only for a forced line break: the height of the line it ends.
+    virtual std::optional<Pt> forced_line_break_height() const;
+
+    // --- Out of flow -------------------------------------------------------------------------
+
+    // A float or an absolutely positioned box; block layouts skip it in the flow.
+    virtual bool is_out_of_flow() const;
+    // An absolutely positioned box whose containing block is the box of the overlay holding it.
+    virtual bool uses_local_containing_block() const;
+    // This flowable or something inside it is out of flow. Default: is_out_of_flow.
+    virtual bool contains_out_of_flow() const;
+    // Absolutely positioned, not fixed, top `auto` and bottom set.
+    virtual bool is_bottom_anchored() const;
+    // This flowable with its bottom-anchored positioned descendants taken out, and those boxes.
+    // Default: (clone_box, nothing taken out).
+    virtual PositionedExtraction extract_positioned() const;
+
+    // --- Content questions -------------------------------------------------------------------
+
+    // The height of a paragraph that lays out in exactly one line.
+    virtual std::optional<Pt> single_line_height(Pt avail_w) const;
+    // An image or SVG drawing is inside.
+    virtual bool contains_replaced() const;
+    // An image or SVG drawing.
+    virtual bool is_replaced() const;
+    // One piece that column balancing does not cut.
+    virtual bool is_atomic() const;
+    // A definite-height box whose content at avail_w overflows more than `limit`.
+    virtual bool overflows_fixed_height(Pt avail_w, Pt limit) const;
+    // A block container whose structure role is "Caption".
+    virtual bool is_caption() const;
+    // The widest piece of content that cannot be broken (a paragraph's min-content width).
+    virtual std::optional<Pt> widest_unbreakable_width(Pt avail_w) const;
+
+    // --- Positioning and stacking ------------------------------------------------------------
+
+    // The used size of an absolutely positioned box in a containing block of that size.
+    virtual std::optional<WrapSize> positioned_size(Pt avail_w, Pt avail_h) const;
+    // A positioned box; painting order sorts on z_index, then this, then document order.
+    virtual bool is_positioned() const;
+    // A float's side and its content's wrap at the same size. Default: side None.
+    virtual FloatPlacement float_placement(Pt avail_w, Pt avail_h) const;
+    // The floats this flowable clears. Default: None.
+    virtual ClearSide clear_side() const;
+    // The stacking order value. Default: 0.
+    virtual std::int32_t z_index() const;
+
+    // --- Fragmentation -----------------------------------------------------------------------
+
+    // Named page, orphans, widows and break values. Default: BreakHints{}.
+    virtual BreakHints break_hints() const;
+    // `column-span: all`: kept between the multi-column runs of its parent.
+    virtual bool spans_all_columns() const;
+    // A forced break_after starts a new page even when nothing follows.
+    virtual bool keeps_trailing_break() const;
+    // The `height` is a percentage or a calc() with a percentage part.
+    virtual bool has_percentage_height() const;
+    // A parent draws it with the height it was given, not the wrapped one.
+    virtual bool fills_given_height() const;
+    // A multi-column flowable whose list of column indices is present.
+    virtual bool has_column_index_list() const;
+    // The height of the content laid out as a fragmented flow, when it exceeds the box.
+    virtual std::optional<Pt> wrap_fragmented_flow(Pt avail_w, Pt avail_h) const;
+
+    // --- Grid and flex items -----------------------------------------------------------------
+
+    // Grid rows spanned. Default: 1.
+    virtual std::uint32_t grid_row_span() const;
+    // Grid columns spanned. Default: 1.
+    virtual std::uint32_t grid_column_span() const;
+    // The max-content width of an item spanning two columns or more.
+    virtual std::optional<Pt> span_max_content_width(Pt avail_w) const;
+    // The cut of an item spanning two grid rows or more.
+    virtual SplitResult split_spanning_item(Pt avail_w, Pt avail_h) const;
+    // A copy given an extent (never negative). Default: clone_box, the extent unused.
+    [[nodiscard]] virtual FlowableBox with_extent(Pt extent) const;
+    // The cut of a grid-row fragment. Default: split, a pair as Cut and none as NoCut.
+    virtual FragmentSplit split_grid_row_fragment(Pt avail_w, Pt avail_h) const;
+    // A Spacer: the places a row-spanning item covers.
+    virtual bool is_spacer() const;
+
+    // --- Marked copies (default: clone_box) --------------------------------------------------
+
+    // A copy that establishes its own formatting context.
+    [[nodiscard]] virtual FlowableBox as_formatting_context_root() const;
+    // Marked copy a: a line box rounds its baseline to the CSS pixel grid.
+    [[nodiscard]] virtual FlowableBox variant_copy_a() const;
+    // Marked copy b.
+    [[nodiscard]] virtual FlowableBox variant_copy_b() const;
+    // Marked copy c: a paragraph drawn one CSS pixel lower.
+    [[nodiscard]] virtual FlowableBox variant_copy_c() const;
+    // Marked copy d, for an inline item whose baseline is shifted by `shift`.
+    [[nodiscard]] virtual FlowableBox variant_copy_d(Pt shift) const;
+    // Draws text decorations, or holds something that does.
+    virtual bool has_text_decoration() const;
+    // A copy that draws no text decorations.
+    [[nodiscard]] virtual FlowableBox without_text_decoration() const;
+    // A copy that snaps x and its width to the CSS pixel grid when drawn.
+    [[nodiscard]] virtual FlowableBox pixel_snapped_copy_a() const;
+    // A copy that snaps y and its height to the CSS pixel grid when drawn.
+    [[nodiscard]] virtual FlowableBox pixel_snapped_copy_b() const;
+    // Marked copy f, handed to the children of a box drawn with a stretched height.
+    [[nodiscard]] virtual FlowableBox variant_copy_f() const;
+
+    // --- Identity and pagination -------------------------------------------------------------
+
+    // An absolutely positioned box whose containing block is the page.
+    virtual bool is_fixed_position() const;
+    // The kind's fixed name (flowable_type_name).
+    virtual std::string_view type_name() const = 0;
+    // Owner and reading-order metadata. Default: none.
+    virtual MetadataPairs metadata() const;
+    // Marks a running element.
+    virtual bool is_running_element_marker() const;
+
+protected:
+    Flowable() = default;
+    // Kinds copy themselves in clone_box; nothing else copies through the interface.
+    Flowable(const Flowable&) = default;
+    Flowable(Flowable&&) = default;
+    Flowable& operator=(const Flowable&) = default;
+    Flowable& operator=(Flowable&&) = default;
+};
+
+}  // namespace qm::layout

@@ -1,0 +1,50 @@
+#pragma once
+// The kinds of flowable and the fixed name each answers to Flowable::type_name. The names
+// appear in pagination events ("flowable=") and debug lines, so they never change.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace qm::layout {
+
+enum class FlowableKind : std::uint8_t {
+    Container,
+    Paragraph,
+    Table,
+    Flex,
+    MultiColumn,
+    ListItem,
+    ListBullet,
+    CjkDecimalMarker,
+    FootnoteCall,
+    FootnoteContinuation,
+    Spacer,
+    CollapsibleSpace,
+    ForcedLineBreak,
+    Leader,
+    ScreenReaderText,
+    Meta,
+    Clear,
+    Float,
+    CssLineBox,
+    CssPixelHeight,
+    ExpandedWidth,
+    RunningElementMarker,
+    InlineBackground,
+    InlineBlockLayout,
+    Overlay,
+    Image,
+    Svg,
+    BackgroundPaint,
+    CompiledFragmentSurface,
+    AbsolutePositioned,
+    RelativePositioned,
+};
+
+inline constexpr std::size_t kFlowableKindCount = 31;
+
+// The name a kind answers to type_name.
+std::string_view flowable_type_name(FlowableKind kind);
+
+}  // namespace qm::layout

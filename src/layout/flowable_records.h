@@ -1,0 +1,107 @@
+#pragma once
+// The records that the Flowable operations answer, and the convention for unbounded sizes.
+// Lengths are canvas::Pt; a height answered by a flowable includes its own vertical margins.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "canvas/pt.h"
+#include "layout/flowable_box.h"
+
+namespace qm::layout {
+
+using canvas::Pt;
+using canvas::Rect;
+
+// Callers with no width or height limit pass canvas::kPtUnbounded (1,000,000,000 pt). An
+// available size is bounded when its whole-point part is below 1,000,000,000.
+inline bool is_bounded(Pt available) { return available < canvas::kPtUnbounded; }
+// A kind that fills its box takes an available size only when it is above 0 and bounded.
+inline bool is_fillable(Pt available) { return Pt{} < available && is_bounded(available); }
+
+// The size a flowable takes within an available width and height.
+struct WrapSize {
+    Pt width;
+    Pt height;
+    friend bool operator==(const WrapSize&, const WrapSize&) = default;
+};
+
+// "Size { width: Pt(I32F32(raw)), height: Pt(I32F32(raw)) }", the form of debug lines.
+std::string debug_text(const WrapSize& size);
+
+// A cut: `first` fits the available height and goes in the current frame, `rest` remains to be
+// placed. Both are new flowables; the one that was cut is left as it was.
+struct SplitPair {
+    FlowableBox first;
+    FlowableBox rest;
+};
+// No value: the flowable cannot be cut at this size.
+using SplitResult = std::optional<SplitPair>;
+
+// Outcome of cutting a grid-row fragment; the codes are stable.
+enum class FragmentState : std::uint8_t {
+    // Cut, but the content moved whole to `rest`; `first` is an empty box of the available
+    // height. Only the block container answers it.
+    ContentMoved = 0,
+    Cut = 1,
+    // No cut: both parts are null.
+    NoCut = 2,
+};
+
+struct FragmentSplit {
+    FlowableBox first;
+    FlowableBox rest;
+    FragmentState state = FragmentState::NoCut;
+};
+
+// The four margins resolved against an available width; an `auto` edge is absent.
+struct MarginSet {
+    std::optional<Pt> top;
+    std::optional<Pt> right;
+    std::optional<Pt> bottom;
+    std::optional<Pt> left;
+    friend bool operator==(const MarginSet&, const MarginSet&) = default;
+};
+
+// Side codes of a float placement (not the style's float codes).
+enum class FloatPlacementSide : std::uint8_t { Left = 0, Right = 1, None = 2 };
+
+struct FloatPlacement {
+    FloatPlacementSide side = FloatPlacementSide::None;
+    // The floated content's wrap at the same available size; meaningful for Left and Right.
+    WrapSize size;
+    friend bool operator==(const FloatPlacement&, const FloatPlacement&) = default;
+};
+
+// The floats a flowable clears.
+enum class ClearSide : std::uint8_t { Left = 0, Right = 1, Both = 2, None = 255 };
+
+// The primary font's ascent and descent at its size; descent is a positive distance below
+// the baseline.
+struct FontVerticalMetrics {
+    Pt ascent;
+    Pt descent;
+    friend bool operator==(const FontVerticalMetrics&, const FontVerticalMetrics&) = default;
+};
+
+// A flowable's own top and bottom margins, for margin collapsing.
+struct VerticalMargins {
+    Pt top;
+    Pt bottom;
+    friend bool operator==(const VerticalMargins&, const VerticalMargins&) = default;
+};
+
+// A flowable with its bottom-anchored absolutely positioned descendants taken out: what stays
+// in place (null when nothing does) and the boxes taken out, in document order.
+struct PositionedExtraction {
+    FlowableBox remaining;
+    std::vector<FlowableBox> extracted;
+};
+
+// Ordered (key, value) pairs such as "qm.owner.source_id" and the reading-order keys.
+using MetadataPairs = std::vector<std::pair<std::string, std::string>>;
+
+}  // namespace qm::layout

@@ -1,0 +1,48 @@
+#pragma once
+// One footnote as pagination handles it: collected from the flowables it places through
+// Flowable::footnotes, fitted into the page's footnote area, or carried to a later page.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "canvas/paint_values.h"
+#include "canvas/pt.h"
+#include "layout/flowable_box.h"
+
+namespace qm::layout {
+
+// The footnote element's `footnote-display`; the codes are the style's.
+enum class FootnoteDisplay : std::uint8_t { Block = 0, Inline = 1, Compact = 2 };
+// The footnote element's `footnote-policy`; the codes are the style's.
+enum class FootnotePolicy : std::uint8_t { Auto = 0, Line = 1, Block = 2 };
+
+struct FootnoteEntry {
+    // The area settings: the first entry of a list speaks for the whole footnote area.
+    // Height limit of the area; absent means no limit (and is cleared on a carried footnote).
+    std::optional<canvas::Pt> area_max_height;
+    canvas::Pt rule_thickness;
+    canvas::Color rule_color;
+    // Added to the area's height whether or not the rule is drawn.
+    canvas::Pt rule_gap;
+    bool draw_rule = false;
+
+    // The footnote's content; an entry owns it.
+    FlowableBox body;
+    FootnoteDisplay footnote_display = FootnoteDisplay::Block;
+    FootnotePolicy footnote_policy = FootnotePolicy::Auto;
+
+    // Every field copied, the body through its clone_box.
+    [[nodiscard]] FootnoteEntry clone() const;
+
+    // A footnote whose policy is not `auto` goes on its call's page even past the height limit.
+    bool placed_with_call() const { return footnote_policy != FootnotePolicy::Auto; }
+    // Only `line` makes a block container cut its content just before the call.
+    bool cut_before_call() const { return footnote_policy == FootnotePolicy::Line; }
+};
+
+// The same entries in the same order, each copied with FootnoteEntry::clone.
+[[nodiscard]] std::vector<FootnoteEntry> clone_footnote_entries(
+    const std::vector<FootnoteEntry>& entries);
+
+}  // namespace qm::layout
