@@ -6,34 +6,28 @@
 
 namespace {
 
-// Flowables whose deletion was asked for while this thread was already destroying one.
-struct Teardown {
-    std::vector<qm::layout::Flowable*> pending;
-    bool running = false;
-};
-
-Teardown& this_thread_teardown() {
-    thread_local Teardown teardown;
-    return teardown;
-}
+// While a flowable is being destroyed on this thread, the queue of the flowables it (and what
+// it owns) gave up. A plain pointer to the outermost deletion's local queue, so that it needs no
+// destruction of its own: flowables held in statics are destroyed after the thread's locals.
+thread_local std::vector<qm::layout::Flowable*>* pending_deletions = nullptr;
 
 }  // namespace
 
 void std::default_delete<qm::layout::Flowable>::operator()(
     qm::layout::Flowable* flowable) const noexcept {
-    Teardown& teardown = this_thread_teardown();
-    if (teardown.running) {
+    if (pending_deletions != nullptr) {
         // Called from the destructor of the flowable that owns this one: destroy it later, from
         // the loop below, rather than one stack frame deeper.
-        teardown.pending.push_back(flowable);
+        pending_deletions->push_back(flowable);
         return;
     }
-    teardown.running = true;
+    std::vector<qm::layout::Flowable*> pending;
+    pending_deletions = &pending;
     delete flowable;
-    while (!teardown.pending.empty()) {
-        qm::layout::Flowable* next = teardown.pending.back();
-        teardown.pending.pop_back();
+    while (!pending.empty()) {
+        qm::layout::Flowable* next = pending.back();
+        pending.pop_back();
         delete next;
     }
-    teardown.running = false;
+    pending_deletions = nullptr;
 }

@@ -109,5 +109,17 @@ TEST(FlowableTeardown, ThreadsTearDownTheirOwnTrees) {
     EXPECT_EQ(destroyed[1], kDepth);
 }
 
+// A tree held in a static is destroyed at exit, after the thread's thread-local objects, so
+// the teardown must not rely on any of those; a fault shows as a sanitizer report at exit.
+TEST(FlowableTeardown, TreeHeldInAStaticIsDestroyedAtExit) {
+    static std::size_t destroyed = 0;
+    static FlowableBox tree;
+    tree = chain(Holding::List, 1000, &destroyed);
+    // Deleting once here leaves whatever this thread keeps for teardowns in use.
+    FlowableBox first = chain(Holding::List, 1000, &destroyed);
+    first.reset();
+    EXPECT_EQ(destroyed, 1000u);
+}
+
 }  // namespace
 }  // namespace qm::layout
