@@ -179,7 +179,7 @@ public:
     virtual bool is_replaced() const;
     // One piece that column balancing does not cut.
     virtual bool is_atomic() const;
-    // A definite-height box whose content at avail_w overflows more than `limit`.
+    // A box of definite height that does not fit within `limit` and can be cut at that height.
     virtual bool overflows_fixed_height(Pt avail_w, Pt limit) const;
     // A block container whose structure role is "Caption".
     virtual bool is_caption() const;
