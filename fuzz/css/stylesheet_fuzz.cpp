@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/panic.h"
 #include "css/contexts.h"
 #include "css/media_query.h"
 #include "css/rule_list_parser.h"
@@ -77,15 +78,34 @@ void visit(const std::vector<CssRule>& rules, LayerOrder& order, std::uint32_t& 
     }
 }
 
+// Every reported error points into the text, and at most one rejects it.
+class CheckingSink : public CssEventSink {
+public:
+    explicit CheckingSink(std::size_t size) : size_(size) {}
+    void add_count(std::string_view, std::uint64_t) override {}
+    void stylesheet_rejected(const CssSyntaxError& error) override {
+        QM_VERIFY(!rejected_ && error.offset <= size_);
+        rejected_ = true;
+    }
+    void syntax_error_recovered(const CssSyntaxError& error) override {
+        QM_VERIFY(!rejected_ && error.offset <= size_ && ++recovered_ <= kMaxRecoveredErrorsPerParse);
+    }
+
+private:
+    std::size_t size_;
+    bool rejected_ = false;
+    std::size_t recovered_ = 0;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto parsed = parse_css_rules(text);
-    if (parsed.is_err()) return 0;
-    (void)has_print_media_rule(parsed.value());
+    CheckingSink sink(size);
+    const std::vector<CssRule> rules = parse_css_rules_reporting(text, &sink);
+    (void)has_print_media_rule(rules);
     LayerOrder order;
     std::uint32_t next = 0;
-    visit(parsed.value(), order, next, 0);
+    visit(rules, order, next, 0);
     return 0;
 }

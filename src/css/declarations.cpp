@@ -25,19 +25,61 @@ CssResult<std::vector<Declaration>> parse_declaration_block(std::string_view tex
     return parse_declaration_block(text, 0, limits);
 }
 
+void CssParseLimits::record_recovered(CssSyntaxError error) {
+    if (recovered_errors.size() < kMaxRecoveredErrorsPerParse) recovered_errors.push_back(std::move(error));
+}
+
 CssResult<std::vector<Declaration>> parse_declaration_block(std::string_view text, std::size_t base,
                                                             CssParseLimits& limits) {
     std::vector<Declaration> out;
-    std::size_t start = 0;
+    std::size_t start = 0;       // of the declaration being read
+    std::size_t search = 0;      // where the search for its end goes on
+    bool custom_value = false;   // the declaration is a custom property: its value may hold {...}
+    bool custom_known = false;
     while (true) {
-        // A top-level ";" leaves no string open and no bracket unclosed, so each search starts
-        // afresh after it.
-        const TopLevelByte end = find_top_level_byte(text, start, {';', ';'});
-        if (end.kind == TopLevelByte::Kind::OpenComment) return make_err(css_error("unterminated comment", base + end.pos));
-        if (end.kind == TopLevelByte::Kind::OpenString) return make_err(css_error("unterminated string", base + text.size()));
+        // A top-level ";" or "{" leaves no string open and no bracket unclosed, so each search
+        // starts afresh after it.
+        const TopLevelByte end = find_top_level_byte(text, search, {';', '{', false});
+        if (end.kind == TopLevelByte::Kind::OpenString)
+            return make_err(css_error("unterminated string", base + text.size()));
         if (end.kind == TopLevelByte::Kind::End) break;
-        TRY(parse_css_declaration(text.substr(start, end.pos - start), base + start, limits, out));
-        start = end.pos + 1;
+        if (end.kind == TopLevelByte::Kind::OpenComment) {
+            limits.record_recovered(css_error("unterminated comment", base + end.pos));
+            TRY(parse_css_declaration(text.substr(start, end.pos - start), base + start, limits, out));
+            return out;
+        }
+        if (text[end.pos] == ';') {
+            TRY(parse_css_declaration(text.substr(start, end.pos - start), base + start, limits, out));
+            start = search = end.pos + 1;
+            custom_known = false;
+            continue;
+        }
+        if (!custom_known) {
+            const std::string_view head = text.substr(start, end.pos - start);
+            const std::size_t colon = find_declaration_colon(head);
+            custom_value = colon != std::string_view::npos &&
+                           TRY(clean_css_text(head.substr(0, colon), base + start)).starts_with("--");
+            custom_known = true;
+        }
+        const TopLevelByte close = find_block_close(text, end.pos);
+        if (close.kind != TopLevelByte::Kind::Found) {
+            limits.record_recovered(css_error("unterminated block", base + end.pos));
+            if (close.kind == TopLevelByte::Kind::OpenComment)
+                limits.record_recovered(css_error("unterminated comment", base + close.pos));
+            if (close.kind == TopLevelByte::Kind::OpenString)
+                return make_err(css_error("unterminated string", base + text.size()));
+            // The end of the text closes the block: a custom value keeps what was read, a nested
+            // rule is dropped.
+            if (custom_value)
+                TRY(parse_css_declaration(text.substr(start, close.pos - start), base + start, limits, out));
+            return out;
+        }
+        // A nested rule or at-rule ends at its block; the next declaration starts after it.
+        search = close.pos + 1;
+        if (!custom_value) {
+            start = search;
+            custom_known = false;
+        }
     }
     TRY(parse_css_declaration(text.substr(start), base + start, limits, out));
     return out;
@@ -48,11 +90,13 @@ CssResult<Unit> parse_css_declaration(std::string_view text, std::size_t base, C
     const std::size_t colon = find_declaration_colon(text);
     if (colon == std::string_view::npos) return Unit{};
     std::string name = TRY(clean_css_text(text.substr(0, colon), base));
-    // A nested at-rule whose prelude holds a colon is not a declaration.
-    if (name.empty() || name.front() == '@') return Unit{};
+    // A property name is one identifier (CSS Syntax §5.4.6); this also leaves out nested
+    // at-rules whose prelude holds a colon.
+    if (!is_css_identifier(name)) return Unit{};
     const std::string value = TRY(clean_css_text(text.substr(colon + 1), base + colon + 1));
     const ImportantSplit split = split_important(value);
-    if (split.value.empty()) return Unit{};
+    // Only a custom property may be empty (CSS Variables §2); no other property takes an empty value.
+    if (split.value.empty() && !name.starts_with("--")) return Unit{};
     if (limits.declarations != UINT32_MAX) ++limits.declarations;
     if (limits.declarations > kMaxDeclarationsPerParse)
         return make_err(css_error("declaration limit exceeded", base));

@@ -16,10 +16,17 @@ namespace qm::css {
 inline constexpr std::uint32_t kMaxRulesPerParse = 1000000;
 inline constexpr std::uint32_t kMaxDeclarationsPerParse = 1000000;
 
-// Counters shared by the whole parse of one text, nested blocks included.
+// Recovered errors kept per parse; past this many they would only repeat one another.
+inline constexpr std::size_t kMaxRecoveredErrorsPerParse = 100;
+
+// What the whole parse of one text shares, nested blocks included: the rule and declaration
+// counters, and the errors the parse recovered from (CSS Syntax §5: the end of the text closes
+// open blocks and comments, a stray "}" is skipped).
 struct CssParseLimits {
     std::uint32_t rules = 0;
     std::uint32_t declarations = 0;
+    std::vector<CssSyntaxError> recovered_errors;  // in text order, at most kMaxRecoveredErrorsPerParse
+    void record_recovered(CssSyntaxError error);
 };
 
 struct Declaration {
@@ -29,9 +36,12 @@ struct Declaration {
     friend bool operator==(const Declaration&, const Declaration&) = default;
 };
 
-// A standalone block (a style attribute, for example): fresh counters, base 0.
+// A standalone block (a style attribute, for example): fresh counters, base 0. A "{...}" block
+// met where a declaration starts (a nested rule) is skipped whole; an unclosed comment or block
+// runs to the end of the text. Only the value of a custom property may hold a "{...}" block.
 CssResult<std::vector<Declaration>> parse_declaration_block(std::string_view text);
-// The form used inside a stylesheet parse: the block's offset and the shared counters.
+// The form used inside a stylesheet parse: the block's offset and the shared counters, which
+// also collect the errors recovered from.
 CssResult<std::vector<Declaration>> parse_declaration_block(std::string_view text, std::size_t base,
                                                             CssParseLimits& limits);
 // Reads one declaration text and appends at most one Declaration.

@@ -16,6 +16,8 @@ public:
     virtual void add_count(std::string_view key, std::uint64_t amount) = 0;
     // A stylesheet that the rule-list parser rejected as a whole.
     virtual void stylesheet_rejected(const CssSyntaxError& error) = 0;
+    // An error the rule-list parser recovered from: the rules around it were kept.
+    virtual void syntax_error_recovered(const CssSyntaxError& error) = 0;
 };
 
 }  // namespace qm::css

@@ -22,13 +22,39 @@ struct Statement {
     std::optional<CssRule> rule;
 };
 
+// The first top-level ";" or "{" from `from`. A comment left open runs to the end of the text
+// (the error is recorded): the result is then OpenComment at its "/*", and no terminator.
+CssResult<TopLevelByte> find_prelude_end(std::string_view text, std::size_t from, std::size_t base,
+                                         CssParseLimits& limits) {
+    // Braces do not nest in a prelude: the first top-level one opens the block.
+    const TopLevelByte end = find_top_level_byte(text, from, {';', '{', false});
+    if (end.kind == TopLevelByte::Kind::OpenString) return make_err(css_error("unterminated string", base + text.size()));
+    if (end.kind == TopLevelByte::Kind::OpenComment)
+        limits.record_recovered(css_error("unterminated comment", base + end.pos));
+    return end;
+}
+
+// The block whose open brace is at `open`. The end of the text closes a block still open, and
+// a comment still open is dropped (CSS Syntax §5.4.8); both are recorded as recovered errors.
+BlockEnd read_block(std::string_view text, std::size_t open, std::size_t base, CssParseLimits& limits) {
+    const TopLevelByte close = find_block_close(text, open);
+    if (close.kind == TopLevelByte::Kind::Found)
+        return BlockEnd{text.substr(open + 1, close.pos - open - 1), open + 1, close.pos + 1};
+    limits.record_recovered(css_error("unterminated block", base + open));
+    if (close.kind == TopLevelByte::Kind::OpenComment)
+        limits.record_recovered(css_error("unterminated comment", base + close.pos));
+    // An open string stays in the content, where the block's own reader refuses it.
+    return BlockEnd{text.substr(open + 1, close.pos - open - 1), open + 1, text.size()};
+}
+
 CssResult<Statement> read_style_rule(std::string_view text, std::size_t p, std::size_t base,
                                      CssParseLimits& limits) {
-    const auto prelude_end = TRY(find_css_prelude_end(text, p, base));
-    if (!prelude_end) return Statement{text.size(), std::nullopt};  // trailing text without a block
-    if (prelude_end->terminator == ';') return Statement{prelude_end->pos + 1, std::nullopt};
-    std::string selector = TRY(clean_css_text(text.substr(p, prelude_end->pos - p), base + p));
-    const BlockEnd block = TRY(find_css_block_end(text, prelude_end->pos, base));
+    const TopLevelByte prelude_end = TRY(find_prelude_end(text, p, base, limits));
+    // Trailing text without a block is ignored.
+    if (prelude_end.kind != TopLevelByte::Kind::Found) return Statement{text.size(), std::nullopt};
+    if (text[prelude_end.pos] == ';') return Statement{prelude_end.pos + 1, std::nullopt};
+    std::string selector = TRY(clean_css_text(text.substr(p, prelude_end.pos - p), base + p));
+    const BlockEnd block = read_block(text, prelude_end.pos, base, limits);
     if (selector.empty()) return Statement{block.next, std::nullopt};
     CssRule rule;
     rule.kind = CssRuleKind::Style;
@@ -53,23 +79,20 @@ CssResult<Statement> read_at_rule(std::string_view text, std::size_t p, std::siz
     }
     if (i == p + 1) {
         // "@" without a name: skip the statement.
-        const auto end = TRY(find_css_prelude_end(text, p + 1, base));
-        if (!end) return Statement{n, std::nullopt};
-        if (end->terminator == ';') return Statement{end->pos + 1, std::nullopt};
-        const BlockEnd block = TRY(find_css_block_end(text, end->pos, base));
-        return Statement{block.next, std::nullopt};
+        const TopLevelByte end = TRY(find_prelude_end(text, p + 1, base, limits));
+        if (end.kind != TopLevelByte::Kind::Found) return Statement{n, std::nullopt};
+        if (text[end.pos] == ';') return Statement{end.pos + 1, std::nullopt};
+        return Statement{read_block(text, end.pos, base, limits).next, std::nullopt};
     }
     CssRule rule;
     rule.kind = CssRuleKind::AtRule;
     rule.name = ascii_lowercase(TRY(clean_css_text(text.substr(p + 1, i - p - 1), base + p + 1)));
-    const auto end = TRY(find_css_prelude_end(text, i, base));
-    if (!end) {
-        rule.prelude = TRY(clean_css_text(text.substr(i), base + i));
-        return Statement{n, std::move(rule)};
-    }
-    rule.prelude = TRY(clean_css_text(text.substr(i, end->pos - i), base + i));
-    if (end->terminator == ';') return Statement{end->pos + 1, std::move(rule)};
-    const BlockEnd block = TRY(find_css_block_end(text, end->pos, base));
+    const TopLevelByte end = TRY(find_prelude_end(text, i, base, limits));
+    // Without a terminator the prelude runs to the end of the text, or to a comment left open there.
+    rule.prelude = TRY(clean_css_text(text.substr(i, end.pos - i), base + i));
+    if (end.kind != TopLevelByte::Kind::Found) return Statement{n, std::move(rule)};
+    if (text[end.pos] == ';') return Statement{end.pos + 1, std::move(rule)};
+    const BlockEnd block = read_block(text, end.pos, base, limits);
     const std::size_t content_base = base + block.content_start;
     if (is_nested_rules_at_rule(rule.name)) {
         rule.block.kind = AtRuleBlockKind::Rules;
@@ -106,15 +129,22 @@ CssResult<std::vector<CssRule>> parse_css_rules(std::string_view text, std::size
                 ++pos;
             } else if (c == '/' && pos + 1 < n && text[pos + 1] == '*') {
                 const std::size_t close = find_comment_close(text, pos);
-                if (close == std::string_view::npos)
-                    return make_err(css_error("unterminated comment", base + pos));
+                if (close == std::string_view::npos) {
+                    limits.record_recovered(css_error("unterminated comment", base + pos));
+                    return rules;
+                }
                 pos = close + 2;
             } else {
                 break;
             }
         }
         if (pos >= n) return rules;
-        if (text[pos] == '}') return make_err(css_error("unexpected closing brace", base + pos));
+        if (text[pos] == '}') {
+            // A "}" that closes nothing is skipped (CSS Syntax §5.4.1).
+            limits.record_recovered(css_error("unexpected closing brace", base + pos));
+            ++pos;
+            continue;
+        }
         Statement statement = text[pos] == '@' ? TRY(read_at_rule(text, pos, base, depth, limits))
                                                      : TRY(read_style_rule(text, pos, base, limits));
         if (statement.end <= pos) return make_err(css_error("parser made no forward progress", base + pos));
@@ -129,10 +159,18 @@ CssResult<std::vector<CssRule>> parse_css_rules(std::string_view text, std::size
 }
 
 std::vector<CssRule> parse_css_rules_reporting(std::string_view text, CssEventSink* sink) {
-    auto parsed = parse_css_rules(text);
-    if (parsed.is_ok()) return std::move(parsed).value();
-    if (sink != nullptr) sink->stylesheet_rejected(parsed.error());
-    return {};
+    if (text.size() > CSS_MAX_INPUT_BYTES) {
+        if (sink != nullptr) sink->stylesheet_rejected(input_too_large_error());
+        return {};
+    }
+    CssParseLimits limits;
+    auto parsed = parse_css_rules(text, 0, 0, limits);
+    if (sink != nullptr) {
+        for (const CssSyntaxError& error : limits.recovered_errors) sink->syntax_error_recovered(error);
+        if (parsed.is_err()) sink->stylesheet_rejected(parsed.error());
+    }
+    if (parsed.is_err()) return {};
+    return std::move(parsed).value();
 }
 
 }  // namespace qm::css

@@ -41,14 +41,19 @@ struct CssRule {
     AtRuleBlock block;
 };
 
-// The entry: base 0, depth 0, fresh limits. Errors are final; no partial list is returned.
+// The entry: base 0, depth 0, fresh limits. The end of the text closes every open block and
+// comment, and a "}" that closes nothing is skipped; every other error is final and no partial
+// list is returned. The errors recovered from are dropped here: parse_css_rules_reporting
+// reports them.
 CssResult<std::vector<CssRule>> parse_css_rules(std::string_view text);
-// The nested form: `base` is the offset of `text` in the outermost text.
+// The nested form: `base` is the offset of `text` in the outermost text; `limits` collects the
+// errors recovered from.
 CssResult<std::vector<CssRule>> parse_css_rules(std::string_view text, std::size_t base, std::uint32_t depth,
                                                 CssParseLimits& limits);
 
-// The entry for a stylesheet whose errors must not vanish: a rejected text gives no rules, and
-// the error (message and offset) goes to the sink when there is one.
+// The entry for a stylesheet whose errors must not vanish: every error recovered from goes to
+// the sink, in text order; a rejected text gives no rules and its final error goes to the sink
+// after them.
 std::vector<CssRule> parse_css_rules_reporting(std::string_view text, CssEventSink* sink);
 
 // "media", "layer", "scope", "supports", "container", "starting-style".

@@ -177,6 +177,32 @@ bool starts_css_identifier(std::string_view text, std::size_t pos) {
     return false;
 }
 
+bool is_css_identifier(std::string_view text) {
+    const std::size_t n = text.size();
+    const auto valid_escape = [&](std::size_t i) {
+        return text[i] == '\\' && !(i + 1 < n && is_css_newline(static_cast<unsigned char>(text[i + 1])));
+    };
+    std::size_t i = 0;
+    if (n >= 2 && text[0] == '-' && text[1] == '-') {
+        i = 2;
+    } else {
+        if (i < n && text[i] == '-') ++i;
+        if (i >= n) return false;
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!is_ascii_letter(c) && c != '_' && c < 0x80 && !valid_escape(i)) return false;
+    }
+    while (i < n) {
+        if (is_css_ident_byte(static_cast<unsigned char>(text[i]))) {
+            ++i;
+        } else if (valid_escape(i)) {
+            i = skip_css_escape(text, i);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::size_t find_comment_close(std::string_view text, std::size_t pos) {
     if (pos + 2 > text.size()) return std::string_view::npos;
     return text.find("*/", pos + 2);
@@ -195,7 +221,7 @@ CssResult<std::optional<PreludeEnd>> find_css_prelude_end(std::string_view text,
     QM_PANIC("unknown top-level search outcome");
 }
 
-CssResult<BlockEnd> find_css_block_end(std::string_view text, std::size_t open, std::size_t base) {
+TopLevelByte find_block_close(std::string_view text, std::size_t open) {
     const std::size_t n = text.size();
     char quote = 0;
     std::uint32_t depth = 1;
@@ -217,7 +243,7 @@ CssResult<BlockEnd> find_css_block_end(std::string_view text, std::size_t open, 
             quote = c;
         } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
             const std::size_t close = find_comment_close(text, i);
-            if (close == std::string_view::npos) return make_err(css_error("unterminated comment", base + i));
+            if (close == std::string_view::npos) return {TopLevelByte::Kind::OpenComment, i};
             i = close + 2;
             continue;
         } else if (c == '\\') {
@@ -226,12 +252,23 @@ CssResult<BlockEnd> find_css_block_end(std::string_view text, std::size_t open, 
         } else if (c == '{') {
             if (depth != UINT32_MAX) ++depth;
         } else if (c == '}') {
-            if (depth == 1) return BlockEnd{text.substr(open + 1, i - open - 1), open + 1, i + 1};
+            if (depth == 1) return {TopLevelByte::Kind::Found, i};
             --depth;
         }
         ++i;
     }
-    return make_err(css_error("unterminated block", base + open));
+    return {quote != 0 ? TopLevelByte::Kind::OpenString : TopLevelByte::Kind::End, n};
+}
+
+CssResult<BlockEnd> find_css_block_end(std::string_view text, std::size_t open, std::size_t base) {
+    const TopLevelByte close = find_block_close(text, open);
+    switch (close.kind) {
+    case TopLevelByte::Kind::Found: return BlockEnd{text.substr(open + 1, close.pos - open - 1), open + 1, close.pos + 1};
+    case TopLevelByte::Kind::OpenComment: return make_err(css_error("unterminated comment", base + close.pos));
+    case TopLevelByte::Kind::End:
+    case TopLevelByte::Kind::OpenString: return make_err(css_error("unterminated block", base + open));
+    }
+    QM_PANIC("unknown block search outcome");
 }
 
 CssResult<std::string> clean_css_text(std::string_view text, std::size_t base) {

@@ -118,6 +118,13 @@ struct TopLevelStops {
 // outside every (), [] (and {}) pair. A "/" that opens a comment is no stop; a stop must not
 // be a quote, the backslash or a bracket that nests.
 TopLevelByte find_top_level_byte(std::string_view text, std::size_t from, TopLevelStops stops);
+// `open` holds an open brace: Found at its matching close brace (braces nest; strings, escapes
+// and comments are skipped), or where the text ended first.
+TopLevelByte find_block_close(std::string_view text, std::size_t open);
+
+// Whether the whole text is one identifier (CSS Syntax §4.3.11): an identifier start, then
+// identifier bytes and escapes; an escaped newline ends an identifier.
+bool is_css_identifier(std::string_view text);
 
 // Position of the "*/" that closes a comment opened at pos, or npos.
 std::size_t find_comment_close(std::string_view text, std::size_t pos);

@@ -26,7 +26,10 @@ TEST(CssDeclarations, Blocks) {
         {"content: 'a;b'", {decl("content", "'a;b'")}},
         {"Color: Red", {decl("Color", "Red")}},
         {"--x: { a: b }", {decl("--x", "{ a: b }")}},
-        {"--x:", {}},
+        // A custom property may be empty; no other property can be.
+        {"--x:", {decl("--x", "")}},
+        {"--y: ;foo:", {decl("--y", "")}},
+        {"--z: !important", {decl("--z", "", true)}},
         {"color:", {}},
         {"color: !important", {}},
         {"stray words; : novalue; @page :first { margin: 0 }", {}},
@@ -39,6 +42,17 @@ TEST(CssDeclarations, Blocks) {
         {"x: a !important !important", {decl("x", "a !important", true)}},
         {"x: a !importantx", {decl("x", "a !importantx")}},
         {"x\\:y: z", {decl("x\\:y", "z")}},  // an escaped colon is part of the name
+        // A name is one identifier.
+        {"c+:d; e:f", {decl("e", "f")}},
+        {"a b: c; -5: d; -: e; 1x: f; \\\nx: g", {}},
+        {"-webkit-box: a; --: b; _x: c; \\31 x: d; -\\78: e",
+         {decl("-webkit-box", "a"), decl("--", "b"), decl("_x", "c"), decl("\\31 x", "d"), decl("-\\78", "e")}},
+        // A "{...}" block skips a nested rule whole; only a custom property's value holds one.
+        {"color:red; b{x:y} margin:0", {decl("color", "red"), decl("margin", "0")}},
+        {"@media screen{div{;}} a:b", {decl("a", "b")}},
+        {"a:hover{c:d}e:f; color: {x} ; g:h", {decl("e", "f"), decl("g", "h")}},
+        {"--v: {a;b} x {c}; y: z", {decl("--v", "{a;b} x {c}"), decl("y", "z")}},
+        {"b{x:y}", {}},
     };
     for (const auto& c : cases) {
         auto r = parse_declaration_block(c.in);
@@ -53,7 +67,7 @@ TEST(CssDeclarations, BlockErrors) {
         CssSyntaxError error;
     } cases[] = {
         {"x: 'abc", {"unterminated string", 7}},
-        {"a: b; /* open", {"unterminated comment", 6}},
+        {"a{x: 'abc", {"unterminated string", 9}},
     };
     for (const auto& c : cases) {
         auto r = parse_declaration_block(c.in);
@@ -62,6 +76,30 @@ TEST(CssDeclarations, BlockErrors) {
     }
     const std::string over(CSS_MAX_INPUT_BYTES + 1, ' ');
     EXPECT_EQ(parse_declaration_block(over).error(), (CssSyntaxError{"input exceeds 67108864 bytes", 67108864}));
+}
+
+TEST(CssDeclarations, EndOfTextClosesCommentsAndBlocks) {
+    struct Case {
+        std::string in;
+        std::vector<Declaration> out;
+        std::vector<CssSyntaxError> recovered;
+    } cases[] = {
+        {"a: b; /* open", {decl("a", "b")}, {{"unterminated comment", 16}}},
+        {"a: b /* open; c: d", {decl("a", "b")}, {{"unterminated comment", 15}}},
+        {"a: b; c{d: e", {decl("a", "b")}, {{"unterminated block", 17}}},
+        {"a: b; c{d: e /* x", {decl("a", "b")}, {{"unterminated block", 17}, {"unterminated comment", 23}}},
+        {"--x: {y", {decl("--x", "{y")}, {{"unterminated block", 15}}},
+        {"--x: {y /* z", {decl("--x", "{y")}, {{"unterminated block", 15}, {"unterminated comment", 18}}},
+    };
+    for (const auto& c : cases) {
+        CssParseLimits limits;
+        auto r = parse_declaration_block(c.in, 10, limits);
+        ASSERT_TRUE(r.is_ok()) << c.in << " -> " << r.error().message;
+        EXPECT_EQ(r.value(), c.out) << c.in;
+        EXPECT_EQ(limits.recovered_errors, c.recovered) << c.in;
+        // The standalone form keeps the same declarations.
+        EXPECT_EQ(parse_declaration_block(c.in).value(), c.out) << c.in;
+    }
 }
 
 TEST(CssDeclarations, SharedCounterLimit) {

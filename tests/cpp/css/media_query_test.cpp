@@ -21,6 +21,7 @@ class CountingSink : public CssEventSink {
 public:
     void add_count(std::string_view key, std::uint64_t amount) override { counts.emplace_back(key, amount); }
     void stylesheet_rejected(const CssSyntaxError&) override {}
+    void syntax_error_recovered(const CssSyntaxError&) override {}
     std::vector<std::pair<std::string, std::uint64_t>> counts;
 };
 

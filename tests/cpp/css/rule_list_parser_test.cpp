@@ -63,9 +63,12 @@ TEST(CssRuleList, Shapes) {
         {"@layer a, b;", "@layer[a, b];"},
         {"@la\\79 er x{}", "@la\\79 er[x]raw{}"},  // the escape stays as written in the name
         {"a /* c */ > b {}", "S[a  > b]{}"},
-        // A nested style rule is read as declarations of its parent: no top-level colon, no declaration.
+        // A nested rule or at-rule is skipped whole; the declarations around it are kept.
         {"a { b { c: d } }", "S[a]{}"},
-        {"a { color: red; b:hover { c: d } }", "S[a]{color:red;b:hover { c: d };}"},
+        {"a { color: red; b:hover { c: d } }", "S[a]{color:red;}"},
+        {"a{color:red; b{x:y} margin:0}", "S[a]{color:red;margin:0;}"},
+        {"a{@media screen{div{;}} a:b}", "S[a]{a:b;}"},
+        {"a{@page :first { margin: 0 } b:c}", "S[a]{b:c;}"},
         {"@supports (display: grid) { @media print { a {} } }", "@supports[(display: grid)]{@media[print]{S[a]{}}}"},
         {"@page :first { margin: 0 }", "@page[:first]{margin:0;}"},
     };
@@ -76,25 +79,74 @@ TEST(CssRuleList, Shapes) {
     }
 }
 
-TEST(CssRuleList, ErrorsCarryOffsetsIntoTheWholeText) {
+class RecordingSink : public CssEventSink {
+public:
+    void add_count(std::string_view, std::uint64_t) override {}
+    void stylesheet_rejected(const CssSyntaxError& error) override { events.push_back("rejected " + text(error)); }
+    void syntax_error_recovered(const CssSyntaxError& error) override { events.push_back(text(error)); }
+    static std::string text(const CssSyntaxError& error) {
+        return error.message + " @" + std::to_string(error.offset);
+    }
+    std::vector<std::string> events;
+};
+
+TEST(CssRuleList, EndOfTextClosesBlocksAndCommentsAndStrayBracesAreSkipped) {
+    struct Case {
+        std::string in;
+        std::string dump;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"a{color:red} b{color:blue", "S[a]{color:red;}S[b]{color:blue;}", {"unterminated block @14"}},
+        {"a{color:red} } b{color:blue}", "S[a]{color:red;}S[b]{color:blue;}", {"unexpected closing brace @13"}},
+        {"a{} }", "S[a]{}", {"unexpected closing brace @4"}},
+        {"a{color:red} /* note", "S[a]{color:red;}", {"unterminated comment @13"}},
+        {"a { color: red; /* x", "S[a]{color:red;}", {"unterminated block @2", "unterminated comment @16"}},
+        {"a { b: c /* x } ", "S[a]{b:c;}", {"unterminated block @2", "unterminated comment @9"}},
+        {"{color:red", "", {"unterminated block @0"}},
+        {"a /* x", "", {"unterminated comment @2"}},
+        {"@foo bar /* x", "@foo[bar];", {"unterminated comment @9"}},
+        {"@media print { a { color: red }", "@media[print]{S[a]{color:red;}}", {"unterminated block @13"}},
+        {"@media x { a { b: c", "@media[x]{S[a]{b:c;}}", {"unterminated block @9", "unterminated block @13"}},
+        {"@media x { a { b: c; /* } } }", "@media[x]{S[a]{b:c;}}",
+         {"unterminated block @9", "unterminated comment @21", "unterminated block @13"}},
+        {"@media x { }} a{}", "@media[x]{}S[a]{}", {"unexpected closing brace @12"}},
+        {"@keyframes k { from { opacity: 0 }", "@keyframes[k]raw{from { opacity: 0 }}", {"unterminated block @13"}},
+        {"@font-face { src: url(x)", "@font-face[]{src:url(x);}", {"unterminated block @11"}},
+        {"@ { a", "", {"unterminated block @2"}},
+        {"a { b { c: d", "S[a]{}", {"unterminated block @2", "unterminated block @6"}},
+        {"a { --x: { y", "S[a]{--x:{ y;}", {"unterminated block @2", "unterminated block @9"}},
+    };
+    for (const auto& c : cases) {
+        RecordingSink sink;
+        EXPECT_EQ(dump(parse_css_rules_reporting(c.in, &sink)), c.dump) << c.in;
+        EXPECT_EQ(sink.events, c.events) << c.in;
+        // The plain entry keeps the same rules.
+        auto plain = parse_css_rules(c.in);
+        ASSERT_TRUE(plain.is_ok()) << c.in;
+        EXPECT_EQ(dump(plain.value()), c.dump) << c.in;
+    }
+}
+
+TEST(CssRuleList, OtherErrorsStillEndTheParseAndCarryOffsetsIntoTheWholeText) {
     struct Case {
         std::string in;
         CssSyntaxError error;
+        std::vector<std::string> events;
     } cases[] = {
-        {"a{} }", {"unexpected closing brace", 4}},
-        {"a { color: red } /* unclosed", {"unterminated comment", 17}},
-        {"a { b: 'x", {"unterminated block", 2}},
-        {"a { b: c", {"unterminated block", 2}},
-        {"@media print { a { b: 'x } }", {"unterminated block", 13}},
-        {"@media print { a { b: c } } }", {"unexpected closing brace", 28}},
-        {"@media x { a { b: c; /* } } }", {"unterminated comment", 21}},
-        {"@media x { }}", {"unexpected closing brace", 12}},
-        {"a { b: c /* x } ", {"unterminated comment", 9}},
+        {"a { b: 'x", {"unterminated string", 9}, {"unterminated block @2", "rejected unterminated string @9"}},
+        {"p{} a[x='y {}", {"unterminated string", 13}, {"rejected unterminated string @13"}},
+        {"@media print { a { b: 'x } }", {"unterminated string", 28},
+         {"unterminated block @13", "unterminated block @17", "rejected unterminated string @28"}},
+        {"} a { b: c; d: 'e", {"unterminated string", 17},
+         {"unexpected closing brace @0", "unterminated block @4", "rejected unterminated string @17"}},
     };
     for (const auto& c : cases) {
         auto r = parse_css_rules(c.in);
         ASSERT_TRUE(r.is_err()) << c.in;
         EXPECT_EQ(r.error(), c.error) << c.in;
+        RecordingSink sink;
+        EXPECT_TRUE(parse_css_rules_reporting(c.in, &sink).empty()) << c.in;
+        EXPECT_EQ(sink.events, c.events) << c.in;
     }
 }
 
@@ -177,22 +229,20 @@ TEST(CssRuleList, InputSizeLimit) {
     EXPECT_EQ(parse_css_rules(over).error(), (CssSyntaxError{"input exceeds 67108864 bytes", 67108864}));
 }
 
-class RecordingSink : public CssEventSink {
-public:
-    void add_count(std::string_view, std::uint64_t) override {}
-    void stylesheet_rejected(const CssSyntaxError& error) override { errors.push_back(error); }
-    std::vector<CssSyntaxError> errors;
-};
-
-TEST(CssRuleList, RejectedStylesheetIsReportedNotSilent) {
+TEST(CssRuleList, ReportingEntryWithoutSinkOrOverTheSizeLimit) {
+    EXPECT_EQ(dump(parse_css_rules_reporting("} p { color: red", nullptr)), "S[p]{color:red;}");
+    EXPECT_TRUE(parse_css_rules_reporting("a{b:'c", nullptr).empty());
     RecordingSink sink;
-    EXPECT_TRUE(parse_css_rules_reporting("p { color: red } }", &sink).empty());
-    ASSERT_EQ(sink.errors.size(), 1u);
-    EXPECT_EQ(sink.errors[0], (CssSyntaxError{"unexpected closing brace", 17}));
+    EXPECT_TRUE(parse_css_rules_reporting(std::string(CSS_MAX_INPUT_BYTES + 1, ' '), &sink).empty());
+    EXPECT_EQ(sink.events, std::vector<std::string>{"rejected input exceeds 67108864 bytes @67108864"});
+}
 
-    EXPECT_EQ(parse_css_rules_reporting("p { color: red }", &sink).size(), 1u);
-    EXPECT_EQ(sink.errors.size(), 1u);
-    EXPECT_TRUE(parse_css_rules_reporting("}", nullptr).empty());
+TEST(CssRuleList, RecoveredErrorsAreBoundedPerParse) {
+    RecordingSink sink;
+    const std::string braces(100000, '}');
+    EXPECT_EQ(dump(parse_css_rules_reporting(braces + "a{}", &sink)), "S[a]{}");
+    ASSERT_EQ(sink.events.size(), kMaxRecoveredErrorsPerParse);
+    EXPECT_EQ(sink.events.back(), "unexpected closing brace @" + std::to_string(kMaxRecoveredErrorsPerParse - 1));
 }
 
 TEST(CssRuleList, AtRuleNameLists) {
