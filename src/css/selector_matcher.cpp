@@ -70,12 +70,13 @@ bool attribute_holds(const AttributeSelector& sel, std::string_view v) {
     }
     case AttributeOperator::DashMatch:
         return v == want || (v.size() > want.size() && v.starts_with(want) && v[want.size()] == '-');
+    // An empty prefix, suffix or substring represents nothing (Selectors 4 §6.2).
     case AttributeOperator::Prefix:
-        return v.starts_with(want);
+        return !want.empty() && v.starts_with(want);
     case AttributeOperator::Suffix:
-        return v.ends_with(want);
+        return !want.empty() && v.ends_with(want);
     case AttributeOperator::Substring:
-        return v.find(want) != std::string_view::npos;
+        return !want.empty() && v.find(want) != std::string_view::npos;
     case AttributeOperator::Exists:
         return true;
     }

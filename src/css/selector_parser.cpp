@@ -1,5 +1,6 @@
 #include "css/selector_parser.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -105,10 +106,15 @@ PseudoClass simple(PseudoKind kind) {
     return p;
 }
 
-// The argument of an nth- segment: the text after the prefix, trailing ")" removed, trimmed.
+// The argument of an nth- segment: the text after the prefix, trimmed, without the trailing
+// ")" that close nothing inside it (so the ")" of a nested :not(...) stays).
 std::string_view nth_argument(std::string_view segment, std::size_t prefix_len) {
     std::string_view arg = segment.substr(prefix_len);
-    while (!arg.empty() && arg.back() == ')') arg.remove_suffix(1);
+    std::ptrdiff_t unmatched = std::count(arg.begin(), arg.end(), ')') - std::count(arg.begin(), arg.end(), '(');
+    while (unmatched > 0 && !arg.empty() && arg.back() == ')') {
+        arg.remove_suffix(1);
+        --unmatched;
+    }
     return trim_white_space(arg);
 }
 
@@ -321,6 +327,34 @@ std::optional<AttributeSelector> attribute(std::string_view text) {
     return sel;
 }
 
+// Where the pseudo-class written at the start of a segment ends, when simple selectors follow
+// it in the same compound ("first-child.a", "nth-of-type(2)[x]", "not(.a)#b"): after its name
+// and its balanced "(...)" argument, at a ".", "#" or "[". The whole segment otherwise.
+std::size_t pseudo_class_end(std::string_view seg) {
+    std::size_t i = 0;
+    while (i < seg.size() && seg[i] != '(' && seg[i] != '.' && seg[i] != '#' && seg[i] != '[') ++i;
+    if (i < seg.size() && seg[i] == '(') {
+        DepthCounter parens;
+        char quote = 0;
+        for (; i < seg.size(); ++i) {
+            const char c = seg[i];
+            if (quote != 0) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '(') {
+                parens.open();
+            } else if (c == ')') {
+                parens.close();
+                if (parens.value == 0) break;
+            }
+        }
+        if (i < seg.size()) ++i;
+    }
+    if (i < seg.size() && (seg[i] == '.' || seg[i] == '#' || seg[i] == '[')) return i;
+    return seg.size();
+}
+
 std::optional<CompoundSelector> compound(std::string_view text, Nest& nest) {
     text = trim_white_space(text);
     if (text.empty()) return std::nullopt;
@@ -343,7 +377,18 @@ std::optional<CompoundSelector> compound(std::string_view text, Nest& nest) {
         }
         segments.push_back(text.substr(start));
     }
-    const std::string_view base = segments.front();
+    // The type, id, class and attribute selectors: the first segment, and those written after a
+    // pseudo-class.
+    std::string simple_selectors(segments.front());
+    std::vector<std::string_view> pseudo_texts;
+    for (std::size_t s = 1; s < segments.size(); ++s) {
+        const std::string_view seg = trim_white_space(segments[s]);
+        if (seg.empty()) continue;
+        const std::size_t end = pseudo_class_end(seg);
+        pseudo_texts.push_back(seg.substr(0, end));
+        simple_selectors.append(seg.substr(end));
+    }
+    const std::string_view base = simple_selectors;
 
     // Head (outside brackets) and attribute texts.
     std::string head;
@@ -404,9 +449,7 @@ std::optional<CompoundSelector> compound(std::string_view text, Nest& nest) {
         }
         flush();
     }
-    for (std::size_t s = 1; s < segments.size(); ++s) {
-        const std::string_view seg = trim_white_space(segments[s]);
-        if (seg.empty()) continue;
+    for (const std::string_view seg : pseudo_texts) {
         auto pseudo = pseudo_segment(seg, nest);
         if (nest.too_deep) return std::nullopt;
         if (pseudo) out.pseudo_classes.push_back(std::move(*pseudo));

@@ -88,6 +88,14 @@ bool matches(std::string_view selector, const ElementInfo& element, const std::v
     return sel && match_selector_entry(element, *sel, ancestors, mode);
 }
 
+// The child positions (from 1) of the parent's children that the selector matches.
+std::vector<int> positions_matching(std::string_view selector, const ElementInfo& parent) {
+    std::vector<int> got;
+    for (const auto& child : parent.children)
+        if (matches(selector, child, {parent})) got.push_back(static_cast<int>(child.child_position));
+    return got;
+}
+
 TEST(CssSelectorMatch, IdentityAndFolding) {
     ElementInfo e = node("div#Main.Note.wide");
     e.attributes = {{"data-x", "Alpha beta"}, {"lang", "en-GB"}, {"empty", ""}};
@@ -105,7 +113,8 @@ TEST(CssSelectorMatch, IdentityAndFolding) {
         {"[lang|=en]", true}, {"[lang|=en-gb]", false}, {"[lang|=en-gb i]", true}, {"[lang|=e]", false},
         {"[data-x^=Alp]", true},                      {"[data-x$=eta]", true},
         {"[data-x*='a b']", true},                    {"[data-x*=z]", false},
-        {"[data-x^='']", true}, {"[data-x$='']", true}, {"[data-x*='']", true},  // empty quoted value
+        {"[data-x^='']", false}, {"[data-x$='']", false}, {"[data-x*='']", false},  // empty: nothing
+        {"[empty^='']", false}, {"[empty$=\"\"]", false}, {"[empty*='']", false},
         {"[data-x='']", false}, {"[empty='']", true},  {"[data-x^=]", false},   // no value holds nothing
         {"[empty~='']", false},
     };
@@ -148,12 +157,7 @@ TEST(CssSelectorMatch, PositionalPseudoClasses) {
         {"li:nth-last-of-type(-n+2)", {4, 5}},
         {"li:nth-child(foo)", {1, 2, 4, 5}},  // left out: matches as if unwritten
     };
-    for (const auto& c : cases) {
-        std::vector<int> got;
-        for (const auto& child : list.children)
-            if (matches(c.selector, child, {list})) got.push_back(static_cast<int>(child.child_position));
-        EXPECT_EQ(got, c.matching_positions) << c.selector;
-    }
+    for (const auto& c : cases) EXPECT_EQ(positions_matching(c.selector, list), c.matching_positions) << c.selector;
     // nth-last-child(1) holds exactly where last-child does.
     for (const auto& child : list.children)
         EXPECT_EQ(matches(":nth-last-child(1)", child), matches(":last-child", child));
@@ -171,14 +175,46 @@ TEST(CssSelectorMatch, NthChildOf) {
         {":nth-child(2n of p.x, span)", {3, 5}},
         {"p:nth-child(1 of span)", {}},  // the element must itself match S
     };
-    for (const auto& c : cases) {
-        std::vector<int> got;
-        for (const auto& child : parent.children)
-            if (matches(c.selector, child, {parent})) got.push_back(static_cast<int>(child.child_position));
-        EXPECT_EQ(got, c.matching_positions) << c.selector;
-    }
+    for (const auto& c : cases) EXPECT_EQ(positions_matching(c.selector, parent), c.matching_positions) << c.selector;
     const auto s = parse_compound_selector(".x").value();
     EXPECT_EQ(count_preceding_siblings_matching(parent.children[5].preceding_siblings, {s}), 4u);
+}
+
+TEST(CssSelectorMatch, SimpleSelectorsAfterPseudoClassesAndNestedArguments) {
+    ElementInfo p3 = node("p.a"), p4 = node("p.b"), p6 = node("p#i3.b");
+    p3.attributes = {{"href", "-bar"}};
+    p4.attributes = {{"data-k", "v"}};
+    p6.attributes = {{"href", "-bar"}};
+    const ElementInfo parent = with_children(node("div"), {node("li.c"), node("li"), p3, p4, node("p.a"), p6});
+    struct Case {
+        std::string selector;
+        std::vector<int> matching_positions;
+    } cases[] = {
+        {"li:first-of-type.c", {1}},
+        {"LI:FIRST-OF-TYPE.C", {1}},
+        {"li.c:first-of-type", {1}},
+        {"li:last-of-type.c", {}},
+        {":first-child.c", {1}},
+        {":first-child#x", {}},
+        {"li:hover.c", {}},
+        {"p:nth-last-of-type(2)[href=\"-bar\"]", {}},
+        {"p:nth-last-of-type(1)[href=\"-bar\"]", {6}},
+        {"p:nth-of-type(odd)[href]", {3}},
+        {"p:nth-child(3).a[href='-bar']", {3}},
+        {"p:not(.a).b", {4, 6}},
+        {"p:not(.a)#i3", {6}},
+        {"p:is(.a)[href]", {3}},
+        {":nth-child(2 of :not([DATA-K]))", {2}},
+        {":nth-child(2 of :not([DATA-K])).b", {}},
+        {"p:nth-child(2n+1 of :is(.a,.b))", {3, 5}},
+        {"p:nth-child(2n+1 of :is(.a, .b)).b", {}},
+        {"p:nth-child(2n of :where(.a, .b), li)", {4, 6}},
+        {"[data-k^='']", {}},
+        {"[data-k$='']", {}},
+        {"[data-k*='']", {}},
+        {"[data-k^=v]", {4}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(positions_matching(c.selector, parent), c.matching_positions) << c.selector;
 }
 
 TEST(CssSelectorMatch, FlagsLanguageAndDirection) {
