@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/keyword_text.h"
+#include "css/scanner.h"
 #include "css/value_angle.h"
 #include "css/value_numbers.h"
 #include "css/value_split.h"
@@ -171,6 +172,32 @@ bool contains_lowered(std::string_view text, std::string_view needle) {
     return ascii_lowercase(text).find(needle) != std::string::npos;
 }
 
+// The text with the escapes of its leading identifier decoded (CSS Syntax §4.3.7), so that
+// "b\\lack" reads as the keyword black and "r\\gb(" as the function rgb(; none when that
+// identifier holds no escape.
+std::optional<std::string> unescape_leading_identifier(std::string_view text) {
+    std::string out;
+    bool escaped = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\\' && !(i + 1 < text.size() && is_css_newline(static_cast<unsigned char>(text[i + 1])))) {
+            const DecodedEscape escape = decode_css_escape(text, i);
+            if (escape.code_point) append_utf8(out, *escape.code_point);
+            i = escape.next;
+            escaped = true;
+        } else if (is_css_ident_byte(c)) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+        } else {
+            break;
+        }
+    }
+    if (!escaped) return std::nullopt;
+    out.append(text.substr(i));
+    return out;
+}
+
 }  // namespace
 
 std::optional<float> parse_css_percentage(std::string_view text) {
@@ -245,6 +272,8 @@ std::optional<CssColor> parse_css_color_nested(std::string_view text, int depth)
     while (!norm.empty() && norm.back() == ',') norm.remove_suffix(1);
     if (norm.empty()) return std::nullopt;
     if (auto hex = parse_hex(norm)) return hex;
+    const std::optional<std::string> unescaped = unescape_leading_identifier(norm);
+    if (unescaped) norm = *unescaped;
     std::string lower = ascii_lowercase(norm);
     if (auto named = named_color(lower)) return named;
 

@@ -75,6 +75,25 @@ TEST(ParseCssColor, HexNamedAndKeywords) {
     }
 }
 
+TEST(ParseCssColor, EscapesInKeywordsAndFunctionNames) {
+    const ColorCase cases[] = {
+        {"b\\lack", CssColor{0, 0, 0, 1}},
+        {"\\62 lack", CssColor{0, 0, 0, 1}},
+        {"\\52 ED", kRed},
+        {"tr\\61nsparent", CssColor{0, 0, 0, 0}},
+        {"r\\gb(0,51,102)", CssColor{0, 51 / 255.0f, 102 / 255.0f, 1}},
+        {"\\72gba(255 0 0 / 50%)", CssColor{1, 0, 0, 0.5f}},
+        {"hs\\l(240 100% 50%)", kBlue},
+        {"p\\ink,", CssColor{1, 0xc0 / 255.0f, 0xcb / 255.0f, 1}},
+        {"re\\d", std::nullopt},  // "\\d" is the hexadecimal escape of U+000D
+        {"b\\\nlack", std::nullopt},  // an escaped newline ends the identifier
+        {"bl\\ ack", std::nullopt},
+        {"r\\gb (0 0 0)", std::nullopt},
+        {"\\", std::nullopt},
+    };
+    run(cases, std::size(cases));
+}
+
 TEST(ParseCssColor, RgbHslHwb) {
     const ColorCase cases[] = {
         {"rgb(255 0 0 / 50%)", CssColor{1, 0, 0, 0.5f}},
