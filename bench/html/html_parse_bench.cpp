@@ -1,5 +1,9 @@
-// Parsing speed over a generated document of mixed markup: headings, paragraphs with inline
-// formatting and references, lists, tables, inline SVG, comments and a script.
+// Parsing speed over a generated document of mixed markup (headings, paragraphs with inline
+// formatting and references, lists, tables, inline SVG, comments and a script), and over
+// hostile shapes that once made the tree builder quadratic: many distinct formatting elements,
+// with paragraphs, links and table cells, text fostered before a table, a large attribute on a
+// re-opened element, and list items under a full stack of open elements. Compare the MB/s
+// with the ordinary document and with short_paragraphs, plain markup of the same density.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -45,6 +49,63 @@ void parse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(html.size()));
 }
 
+// About 1 MB of each hostile shape (the issue-sized mix of bold runs and paragraphs excepted).
+std::string make_hostile(const std::string& shape) {
+    constexpr std::size_t kTarget = 1 << 20;
+    std::string html;
+    auto fill = [&](auto&& piece) {
+        for (std::size_t i = 0; html.size() < kTarget; ++i) html += piece(std::to_string(i));
+    };
+    // Not hostile: the same density of tiny elements without formatting, the floor of the rest.
+    if (shape == "short_paragraphs") fill([](const std::string&) { return std::string("<p>x"); });
+    if (shape == "distinct_bold_runs") fill([](const std::string& n) { return "<b id=" + n + ">x"; });
+    if (shape == "distinct_font_runs") fill([](const std::string& n) { return "<font color=" + n + ">x"; });
+    if (shape == "distinct_bold_then_paragraphs") {
+        for (int i = 0; i < 32000; ++i) html += "<b id=" + std::to_string(i) + ">";
+        for (int i = 0; i < 100000; ++i) html += "<p>x";
+    }
+    if (shape == "links_bold_and_paragraphs")
+        fill([](const std::string& n) { return "<a href=" + n + "><b id=" + n + "><i class=" + n + ">x<p>y"; });
+    if (shape == "formatting_in_table_cells") {
+        html = "<table><tr>";
+        fill([](const std::string& n) { return "<td><b id=" + n + "><s id=" + n + ">x"; });
+    }
+    if (shape == "text_fostered_before_table") {
+        html = "<table>";
+        fill([](const std::string&) { return std::string("<input>x"); });
+    }
+    if (shape == "large_attribute_reopened") {
+        html = "<b title=\"" + std::string(64 * 1024, 'a') + "\">";
+        fill([](const std::string&) { return std::string("<p>x"); });
+    }
+    if (shape == "list_items_under_full_stack") {
+        for (int i = 0; i < 600; ++i) html += "<span>";
+        fill([](const std::string&) { return std::string("<li>x<dd>y<h2>z"); });
+    }
+    return html;
+}
+
+void parse_hostile(benchmark::State& state, const std::string& shape) {
+    const std::string html = make_hostile(shape);
+    for (auto _ : state) {
+        qm::html::NodeRef document = qm::html::parse_html_document(html);
+        benchmark::DoNotOptimize(document.get());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(html.size()));
+}
+
 }  // namespace
 
 BENCHMARK(parse)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parse_hostile, short_paragraphs, "short_paragraphs")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parse_hostile, distinct_bold_runs, "distinct_bold_runs")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parse_hostile, distinct_font_runs, "distinct_font_runs")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parse_hostile, distinct_bold_then_paragraphs, "distinct_bold_then_paragraphs")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parse_hostile, links_bold_and_paragraphs, "links_bold_and_paragraphs")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parse_hostile, formatting_in_table_cells, "formatting_in_table_cells")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parse_hostile, text_fostered_before_table, "text_fostered_before_table")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parse_hostile, large_attribute_reopened, "large_attribute_reopened")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parse_hostile, list_items_under_full_stack, "list_items_under_full_stack")
+    ->Unit(benchmark::kMillisecond);

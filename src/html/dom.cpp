@@ -1,6 +1,7 @@
 #include "html/dom.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "base/panic.h"
@@ -201,7 +202,9 @@ void Node::append_child(const NodeRef& parent, NodeRef child) {
 void Node::insert_before(const NodeRef& parent, const NodeRef& reference, NodeRef child) {
     QM_VERIFY(parent && child && parent != child);
     ChildList& list = parent->children_;
-    auto position = std::find(list.begin(), list.end(), reference);
+    // Searched from the end: the tree builder inserts before its open table, the last child.
+    const auto found = std::find(list.rbegin(), list.rend(), reference);
+    const auto position = found == list.rend() ? list.end() : std::prev(found.base());
     child->parent_ = std::weak_ptr<Node>(parent.node_);
     list.insert(position, std::move(child));
 }

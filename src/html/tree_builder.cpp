@@ -1,6 +1,7 @@
 #include "html/tree_builder.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "html/tokenizer.h"
 
@@ -71,10 +72,16 @@ std::uint64_t formatting_key(std::string_view name, const AttributeMap& attribut
     return hash;
 }
 
+std::size_t attribute_bytes(const AttributeMap& attributes) noexcept {
+    std::size_t bytes = 0;
+    for (const auto& [key, value] : attributes) bytes += key.size() + value.size();
+    return bytes;
+}
+
 }  // namespace
 
 HtmlTreeBuilder::HtmlTreeBuilder(std::string_view input)
-    : input_(input), arena_(NodeArena::create()), reopen_budget_(kMinReopenBudget + input.size()) {
+    : input_(input), arena_(NodeArena::create()), reopen_budget_(kMinReopenBudget + input.size() / kInputBytesPerReopen) {
     document_ = NodeRef::new_document(arena_);
     html_ = NodeRef::new_element(arena_, NamespaceId::Xhtml, kHtml, "html", {});
     head_ = NodeRef::new_element(arena_, NamespaceId::Xhtml, kHead, "head", {});
@@ -117,6 +124,12 @@ bool HtmlTreeBuilder::has_open_html_tag(TagId tag) const {
     for (const NodeRef& node : open_elements_)
         if (node->is_html_tag(tag)) return true;
     return false;
+}
+
+bool HtmlTreeBuilder::has_open_heading() const {
+    static constexpr TagId kHeadings[] = {tag_id("h1"), tag_id("h2"), tag_id("h3"),
+                                          tag_id("h4"), tag_id("h5"), tag_id("h6")};
+    return std::any_of(std::begin(kHeadings), std::end(kHeadings), [&](TagId tag) { return has_open_tag(tag); });
 }
 
 bool HtmlTreeBuilder::in_select() const {
@@ -174,7 +187,8 @@ void HtmlTreeBuilder::insert_raw_text(std::string_view text) {
 
 void HtmlTreeBuilder::close_element(std::string_view name) {
     const TagId tag = lookup_tag(name);
-    if (tag != 0) {
+    // Elements of names outside the tag table are counted under id 0.
+    if (tag != 0 || !has_open_tag(0)) {
         close_tag(tag);
         return;
     }
@@ -188,7 +202,7 @@ void HtmlTreeBuilder::close_element(std::string_view name) {
 
 // close_element for a known name: the same search, by id.
 void HtmlTreeBuilder::close_tag(TagId tag) {
-    if (!has_open_tag(tag)) return;
+    if (tag == 0 || !has_open_tag(tag)) return;
     for (std::size_t k = open_elements_.size(); k-- > 0;) {
         if (!open_elements_[k]->is_tag(tag)) continue;
         truncate_open(mode_ == TreeMode::InBody ? std::max<std::size_t>(k, 1) : k);
@@ -198,6 +212,12 @@ void HtmlTreeBuilder::close_tag(TagId tag) {
 }
 
 void HtmlTreeBuilder::close_nearest_of(std::initializer_list<std::string_view> names) {
+    // Most often none of them is open: skip the walk down the stack.
+    if (std::none_of(names.begin(), names.end(), [&](std::string_view name) {
+            const TagId tag = lookup_tag(name);
+            return tag == 0 || has_open_tag(tag);
+        }))
+        return;
     for (std::size_t k = open_elements_.size(); k-- > 0;) {
         const NodeRef& node = open_elements_[k];
         for (std::string_view name : names) {
@@ -243,7 +263,7 @@ void HtmlTreeBuilder::add_formatting_entry_key(const StartTagToken& token) {
     std::optional<std::size_t> earliest;
     for (std::size_t i = 0; i < active_formatting_.size(); ++i) {
         const FormattingEntry& entry = active_formatting_[i];
-        if (entry.key == key && entry.name == token.name && entry.attributes == token.attributes) {
+        if (entry.key == key && entry.name == token.name && entry.node->attributes() == token.attributes) {
             if (!earliest) earliest = i;
             ++equal;
         }
@@ -252,12 +272,13 @@ void HtmlTreeBuilder::add_formatting_entry_key(const StartTagToken& token) {
 }
 
 void HtmlTreeBuilder::add_formatting_entry(const NodeRef& element) {
+    if (active_formatting_.size() >= kMaxFormattingEntries) remove_formatting_entry(0);
     const std::string_view name = element->local_name();
     const AttributeMap& attributes = element->attributes();
     const std::uint64_t key = formatting_key(name, attributes);
     formatting_key_counts_[key]++;
     element->formatting_marks_++;
-    active_formatting_.push_back(FormattingEntry{std::string(name), NamespaceId::Xhtml, element, attributes, key});
+    active_formatting_.push_back(FormattingEntry{std::string(name), NamespaceId::Xhtml, element, key});
 }
 
 void HtmlTreeBuilder::remove_formatting_entry(std::size_t index) {
@@ -274,16 +295,20 @@ void HtmlTreeBuilder::drop_closed_formatting_entries() {
 }
 
 void HtmlTreeBuilder::reconstruct_active_formatting() {
+    // Nothing can be re-opened: spare the walk over the list.
+    if (open_elements_.size() >= kMaxOpenElements || reopen_budget_ == 0) return;
     std::size_t first = active_formatting_.size();
     while (first > 0 && !is_open(active_formatting_[first - 1].node)) --first;
     for (std::size_t i = first; i < active_formatting_.size(); ++i) {
         // An element that could not be pushed would take no content and be made again for
         // every later run of text; leave the rest of the list for when the stack has room.
-        if (open_elements_.size() >= kMaxOpenElements || reopen_budget_ == 0) return;
-        --reopen_budget_;
         FormattingEntry& entry = active_formatting_[i];
-        NodeRef element = NodeRef::new_element(arena_, entry.namespace_id, lookup_tag(entry.name), entry.name,
-                                               AttributeMap(entry.attributes, AttributeMap::allocator_type(arena_)));
+        const AttributeMap& attributes = entry.node->attributes();
+        const std::size_t cost = 1 + attribute_bytes(attributes) / kReopenAttributeBytesPerUnit;
+        if (open_elements_.size() >= kMaxOpenElements || reopen_budget_ < cost) return;
+        reopen_budget_ -= cost;
+        NodeRef element = NodeRef::new_element(arena_, entry.namespace_id, entry.node->tag(), entry.name,
+                                               AttributeMap(attributes, AttributeMap::allocator_type(arena_)));
         Node::append_child(current_node(), element);
         entry.node->formatting_marks_--;
         element->formatting_marks_++;
@@ -398,7 +423,7 @@ void HtmlTreeBuilder::insert_html_element(StartTagToken&& token) {
             }
         }
     } else if (tag == kLi) {
-        for (std::size_t k = open_elements_.size(); k-- > 0;) {
+        for (std::size_t k = open_elements_.size(); has_open_tag(kLi) && k-- > 0;) {
             const TagId open = open_elements_[k]->tag();
             if (open == kLi) {
                 close_tag(kLi);
@@ -482,6 +507,7 @@ void HtmlTreeBuilder::insert_end_tag(std::string_view name) {
         return;
     }
     if (flags_of(tag) & kHeading) {
+        if (!has_open_heading()) return;
         for (std::size_t k = open_elements_.size(); k-- > 0;) {
             const TagId open = open_elements_[k]->tag();
             if (flags_of(open) & kHeading) {

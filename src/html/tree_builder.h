@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -23,10 +24,18 @@ namespace qm::html {
 inline constexpr std::size_t kMaxOpenElements = 512;
 // Equal entries (name and attributes) kept in the list of active formatting elements.
 inline constexpr std::size_t kMaxEqualFormattingEntries = 3;
-// Formatting elements re-opened over one parse: this many plus one per input byte. Distinct
-// formatting elements followed by many short paragraphs would otherwise make hundreds of
-// elements per input byte; real documents stay far below it.
+// Entries kept in the list of active formatting elements: a further one drops the oldest, as
+// the equal-entry rule drops the earliest. Distinct formatting elements would otherwise grow the
+// list with the input, and every reconstruction would scan it.
+inline constexpr std::size_t kMaxFormattingEntries = 64;
+// Formatting elements re-opened over one parse: this many plus one per kInputBytesPerReopen
+// input bytes. Distinct formatting elements followed by many short paragraphs or cells would
+// otherwise make up to 64 elements per paragraph; real documents stay far below it.
 inline constexpr std::size_t kMinReopenBudget = 4096;
+inline constexpr std::size_t kInputBytesPerReopen = 16;
+// A re-opened element copies its attributes: each further this many bytes of names and values
+// cost one more unit of the budget, so that copies of a large attribute stay linear too.
+inline constexpr std::size_t kReopenAttributeBytesPerUnit = 16;
 
 struct StartTagToken {
     std::string name;
@@ -37,11 +46,12 @@ struct StartTagToken {
 
 enum class TreeMode : std::uint8_t { Initial = 0, AfterHead = 1, InBody = 2 };
 
+// An entry of the list of active formatting elements. Its attributes are those of `node`: the
+// parser never changes a formatting element's attributes, and a re-opened copy has the same.
 struct FormattingEntry {
     std::string name;
     NamespaceId namespace_id = NamespaceId::Xhtml;  // entries are made for HTML elements only
     NodeRef node;
-    AttributeMap attributes;
     std::uint64_t key = 0;  // hash of name and attributes, to find equal entries quickly
 };
 
@@ -103,6 +113,7 @@ private:
 
     bool has_open_tag(TagId tag) const { return open_tag_counts_[tag] != 0; }
     bool has_open_html_tag(TagId tag) const;
+    bool has_open_heading() const;
     void close_tag(TagId tag);
     std::optional<std::size_t> nearest_table_index() const;
     bool in_select() const;
@@ -123,7 +134,7 @@ private:
     // The pool of this parse's nodes; its blocks keep it alive after the builder is gone.
     NodeArena* arena_ = nullptr;
     std::vector<NodeRef> open_elements_;
-    std::vector<FormattingEntry> active_formatting_;
+    std::deque<FormattingEntry> active_formatting_;  // oldest first; the oldest leaves first
     std::unordered_map<std::uint64_t, std::uint32_t> formatting_key_counts_;
     // Open elements per tag id, so most stack searches can be skipped.
     std::array<std::uint32_t, kTagIdCount> open_tag_counts_{};

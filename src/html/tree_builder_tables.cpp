@@ -3,6 +3,9 @@
 // decision is read from the stack of open elements.
 #include "html/tree_builder.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace qm::html {
 
 namespace {
@@ -35,13 +38,14 @@ std::optional<std::size_t> HtmlTreeBuilder::nearest_table_index() const {
 }
 
 bool HtmlTreeBuilder::in_table_context() const {
-    std::optional<std::size_t> table = nearest_table_index();
-    if (!table) return false;
-    for (std::size_t k = *table + 1; k < open_elements_.size(); ++k) {
+    if (!has_open_tag(kTable)) return false;
+    // From the top down, only rows and sections may stand above the nearest table.
+    for (std::size_t k = open_elements_.size(); k-- > 0;) {
         const Node& node = *open_elements_[k];
+        if (node.is_tag(kTable)) return true;
         if (!node.is_tag(kTr) && !is_section(node)) return false;
     }
-    return true;
+    return false;
 }
 
 std::optional<std::pair<std::optional<NodeRef>, NodeRef>> HtmlTreeBuilder::find_foster_table() const {
@@ -69,13 +73,12 @@ void HtmlTreeBuilder::foster_parent_text(std::string_view text) {
     const NodeRef& parent = *found->first;
     const NodeRef& table = found->second;
     const ChildList& siblings = parent->children_;
-    for (std::size_t i = 0; i < siblings.size(); ++i) {
-        if (siblings[i] != table) continue;
-        if (i > 0 && siblings[i - 1]->is_text()) {
-            siblings[i - 1]->append_text(text);
-            return;
-        }
-        break;
+    // An open table is its parent's last child or near it: search from the end, so that
+    // content fostered before it does not make each search longer.
+    const auto at = std::find(siblings.rbegin(), siblings.rend(), table);
+    if (at != siblings.rend() && std::next(at) != siblings.rend() && (*std::next(at))->is_text()) {
+        (*std::next(at))->append_text(text);
+        return;
     }
     Node::insert_before(parent, table, NodeRef::new_text(arena_, text));
 }

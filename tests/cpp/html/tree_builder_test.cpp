@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "html_test_util.h"
@@ -235,8 +236,91 @@ TEST(TreeBuilder, ReopenedFormattingIsBoundedByTheInputSize) {
     std::size_t bold = 0;
     while (std::optional<NodeRef> node = dom_descendants_next(stack))
         if ((*node)->is_element() && (*node)->local_name() == "b") ++bold;
-    EXPECT_EQ(bold, 400 + kMinReopenBudget + html.size());
+    EXPECT_EQ(bold, 400 + kMinReopenBudget + html.size() / kInputBytesPerReopen);
     EXPECT_LT(bold, 400u * 2000u);
+}
+
+// Elements, texts and attribute bytes of a parsed document.
+struct NodeCounts {
+    std::size_t elements = 0;
+    std::size_t texts = 0;
+    std::size_t attribute_bytes = 0;
+};
+
+NodeCounts count_nodes(const NodeRef& root) {
+    NodeCounts counts;
+    std::vector<NodeRef> stack{root};
+    while (std::optional<NodeRef> node = dom_descendants_next(stack)) {
+        if ((*node)->is_text()) ++counts.texts;
+        if (!(*node)->is_element()) continue;
+        ++counts.elements;
+        for (const auto& [name, value] : (*node)->attributes()) counts.attribute_bytes += name.size() + value.size();
+    }
+    return counts;
+}
+
+std::size_t count_named(const NodeRef& root, std::string_view name) {
+    std::vector<NodeRef> stack{root};
+    std::size_t n = 0;
+    while (std::optional<NodeRef> node = dom_descendants_next(stack))
+        if ((*node)->is_element() && (*node)->local_name() == name) ++n;
+    return n;
+}
+
+TEST(TreeBuilder, FormattingListKeepsItsNewestEntries) {
+    auto bold_run = [](int count) {
+        std::string html;
+        for (int i = 0; i < count; ++i) html += "<b id=" + std::to_string(i) + ">";
+        return html + "<p>x";
+    };
+    // A full list: the paragraph closes every bold element and re-opens all of them inside it.
+    NodeRef full = parse_html_document(bold_run(static_cast<int>(kMaxFormattingEntries)));
+    NodeRef paragraph = testing::find_first_element(full, "p");
+    EXPECT_EQ(Node::parent(paragraph).value()->local_name(), "body");
+    EXPECT_EQ(count_named(paragraph, "b"), kMaxFormattingEntries);
+    // One more: the oldest entry is dropped, its element stays open and takes the paragraph,
+    // and only the newest entries are re-opened.
+    NodeRef over = parse_html_document(bold_run(static_cast<int>(kMaxFormattingEntries) + 1));
+    paragraph = testing::find_first_element(over, "p");
+    EXPECT_EQ(Node::parent(paragraph).value()->attribute("id"), "0");
+    EXPECT_EQ(count_named(paragraph, "b"), kMaxFormattingEntries);
+    EXPECT_EQ(testing::find_first_element(paragraph, "b")->attribute("id"), "1");
+}
+
+TEST(TreeBuilder, HostileFormattingBuildsNodesLinearInTheInput) {
+    auto repeat = [](int count, auto&& piece) {
+        std::string html;
+        for (int i = 0; i < count; ++i) html += piece(std::to_string(i));
+        return html;
+    };
+    std::string bold_then_paragraphs = repeat(3200, [](const std::string& n) { return "<b id=" + n + ">"; });
+    bold_then_paragraphs += repeat(10000, [](const std::string&) { return std::string("<p>x"); });
+    const struct {
+        const char* name;
+        std::string html;
+    } cases[] = {
+        {"distinct bold runs", repeat(4000, [](const std::string& n) { return "<b id=" + n + ">x"; })},
+        {"distinct font runs", repeat(4000, [](const std::string& n) { return "<font color=" + n + ">x"; })},
+        {"bold runs then paragraphs", bold_then_paragraphs},
+        {"links, bold and paragraphs",
+         repeat(2000, [](const std::string& n) { return "<a href=" + n + "><b id=" + n + "><i class=" + n + ">x<p>y"; })},
+        {"formatting in table cells",
+         "<table><tr>" + repeat(2000, [](const std::string& n) { return "<td><b id=" + n + "><s id=" + n + ">x"; })},
+        {"formatting in fostered paragraphs",
+         "<table>" + repeat(2000, [](const std::string& n) { return "<p><i id=" + n + ">x<tr><td>y"; })},
+        {"text fostered before a table", "<table>" + repeat(4000, [](const std::string&) { return std::string("<input>x"); })},
+        {"large attribute re-opened",
+         "<b title='" + std::string(8192, 'a') + "'>" + repeat(5000, [](const std::string&) { return std::string("<p>x"); })},
+    };
+    for (const auto& c : cases) {
+        const std::size_t tags = static_cast<std::size_t>(std::count(c.html.begin(), c.html.end(), '<'));
+        const NodeCounts counts = count_nodes(parse_html_document(c.html));
+        // Every tag makes at most one element and one text; re-opened copies stay a small share.
+        EXPECT_LE(counts.elements, 2 * tags + kMinReopenBudget) << c.name;
+        EXPECT_LE(counts.texts, tags + 1) << c.name;
+        EXPECT_LE(counts.attribute_bytes, 2 * c.html.size() + kMinReopenBudget * kReopenAttributeBytesPerUnit)
+            << c.name;
+    }
 }
 
 TEST(TreeBuilder, EqualFormattingEntriesAreBounded) {
