@@ -104,6 +104,37 @@ TEST(TreeBuilder, ImpliedEndTags) {
     check_body_shapes(std::begin(cases), std::end(cases));
 }
 
+// Shapes of the simplified rules that a browser's full algorithm would build otherwise: no
+// node moves for misnested formatting, only the listed names close a paragraph, no quirks
+// mode, noscript is always raw text, and comments and doctypes go where the scan meets them.
+TEST(TreeBuilder, SimplifiedRulesKeepTheirShapes) {
+    const ShapeCase cases[] = {
+        {"misnested end tag closes only", "<b><p></b>TEST", "<body>\n  <b>\n  <p>\n    \"TEST\"\n"},
+        {"li does not close p", "<p><li>", "<body>\n  <p>\n    <li>\n"},
+        {"table closes p", "<p><table></table>", "<body>\n  <p>\n  <table>\n"},
+        {"keygen closes select", "<select><keygen>", "<body>\n  <select>\n  <keygen>\n"},
+        {"reference too large for 32 bits", "FOO&#11111111111", "<body>\n  \"FOO&#11111111111\"\n"},
+        {"svg title is text", "<svg><title><div>", "<body>\n  <svg:svg>\n    <svg:title>\n      \"<div>\"\n"},
+    };
+    check_body_shapes(std::begin(cases), std::end(cases));
+    EXPECT_EQ(dump_body(std::string("a\0b", 3)), "<body>\n  \"a\xEF\xBF\xBD" "b\"\n");
+    EXPECT_EQ(dump_document("<head><noscript><!--foo-->"), R"(#document
+  <html>
+    <head>
+      <noscript>
+        "<!--foo-->"
+    <body>
+)");
+    EXPECT_EQ(dump_document("<!-- x --><html><!DOCTYPE html><script></script"), R"(#document
+  <!DOCTYPE html>
+  <html>
+    <head>
+      <script>
+    <body>
+    <!--  x  -->
+)");
+}
+
 TEST(TreeBuilder, PreDropsOneLeadingLineFeed) {
     const ShapeCase cases[] = {
         {"one", "<pre>\nx</pre>", "<body>\n  <pre>\n    \"x\"\n"},
