@@ -4,7 +4,9 @@
 // with paragraphs, links and table cells, text fostered before a table, a large attribute on a
 // re-opened element, and list items under a full stack of open elements. Compare the MB/s
 // with the ordinary document and with short_paragraphs, plain markup of the same density.
+// The peer_ runs parse the same texts with libxml2's HTML parser, for the ratio.
 #include <benchmark/benchmark.h>
+#include <libxml/HTMLparser.h>
 
 #include <cstddef>
 #include <string>
@@ -38,6 +40,21 @@ std::string make_document(std::size_t target_bytes) {
     }
     html += "</body></html>\n";
     return html;
+}
+
+void peer_parse_text(benchmark::State& state, const std::string& html) {
+    for (auto _ : state) {
+        htmlDocPtr document =
+            htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
+                           HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+        benchmark::DoNotOptimize(document);
+        xmlFreeDoc(document);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(html.size()));
+}
+
+void peer_parse(benchmark::State& state) {
+    peer_parse_text(state, make_document(static_cast<std::size_t>(state.range(0))));
 }
 
 void parse(benchmark::State& state) {
@@ -94,8 +111,11 @@ void parse_hostile(benchmark::State& state, const std::string& shape) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(html.size()));
 }
 
+void peer_parse_hostile(benchmark::State& state, const std::string& shape) { peer_parse_text(state, make_hostile(shape)); }
+
 }  // namespace
 
+BENCHMARK(peer_parse)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(parse)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(parse_hostile, short_paragraphs, "short_paragraphs")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(parse_hostile, distinct_bold_runs, "distinct_bold_runs")->Unit(benchmark::kMillisecond);
@@ -109,3 +129,13 @@ BENCHMARK_CAPTURE(parse_hostile, text_fostered_before_table, "text_fostered_befo
 BENCHMARK_CAPTURE(parse_hostile, large_attribute_reopened, "large_attribute_reopened")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(parse_hostile, list_items_under_full_stack, "list_items_under_full_stack")
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(peer_parse_hostile, short_paragraphs, "short_paragraphs")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(peer_parse_hostile, distinct_bold_runs, "distinct_bold_runs")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(peer_parse_hostile, distinct_font_runs, "distinct_font_runs")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(peer_parse_hostile, distinct_bold_then_paragraphs, "distinct_bold_then_paragraphs")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(peer_parse_hostile, links_bold_and_paragraphs, "links_bold_and_paragraphs")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(peer_parse_hostile, formatting_in_table_cells, "formatting_in_table_cells")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(peer_parse_hostile, text_fostered_before_table, "text_fostered_before_table")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(peer_parse_hostile, large_attribute_reopened, "large_attribute_reopened")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(peer_parse_hostile, list_items_under_full_stack, "list_items_under_full_stack")->Unit(benchmark::kMillisecond);
