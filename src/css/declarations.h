@@ -25,7 +25,7 @@ inline constexpr std::size_t kMaxRecoveredErrorsPerParse = 100;
 struct CssParseLimits {
     std::uint32_t rules = 0;
     std::uint32_t declarations = 0;
-    std::vector<CssSyntaxError> recovered_errors;  // in text order, at most kMaxRecoveredErrorsPerParse
+    std::vector<CssSyntaxError> recovered_errors;  // in the order found, at most kMaxRecoveredErrorsPerParse
     void record_recovered(CssSyntaxError error);
 };
 

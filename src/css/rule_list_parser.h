@@ -52,7 +52,7 @@ CssResult<std::vector<CssRule>> parse_css_rules(std::string_view text, std::size
                                                 CssParseLimits& limits);
 
 // The entry for a stylesheet whose errors must not vanish: every error recovered from goes to
-// the sink, in text order; a rejected text gives no rules and its final error goes to the sink
+// the sink, in the order found; a rejected text gives no rules and its final error goes to the sink
 // after them.
 std::vector<CssRule> parse_css_rules_reporting(std::string_view text, CssEventSink* sink);
 
