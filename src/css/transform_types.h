@@ -1,11 +1,9 @@
 #pragma once
-// Transform and shape values: transform lists, geometry boxes and the inset() rectangle of a
-// clip path.
+// Transform values (CSS Transforms Levels 1 and 2): the functions of a transform list, in the
+// order written, and the transform-style keyword. Lengths stay unresolved until painting.
 
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <variant>
 #include <vector>
 
@@ -35,15 +33,17 @@ struct TransformFunction {
         float ay = 0.0f;
         friend bool operator==(const Skew&, const Skew&) = default;
     };
+    // e and f in points.
     struct Matrix {
         float a = 1.0f, b = 0.0f, c = 0.0f, d = 1.0f;
         Pt e, f;
         friend bool operator==(const Matrix&, const Matrix&) = default;
     };
+    // z never depends on a percentage base.
     struct Translate3d {
         CssLength x;
         CssLength y;
-        Pt z;
+        CssLength z;
         friend bool operator==(const Translate3d&, const Translate3d&) = default;
     };
     struct Scale3d {
@@ -54,10 +54,12 @@ struct TransformFunction {
         float x = 0.0f, y = 0.0f, z = 1.0f, angle = 0.0f;
         friend bool operator==(const Rotate3d&, const Rotate3d&) = default;
     };
+    // The distance never depends on a percentage base.
     struct Perspective {
-        Pt distance;
+        CssLength distance;
         friend bool operator==(const Perspective&, const Perspective&) = default;
     };
+    // Column-major as written; the translation entries m[12..14] are still CSS pixels.
     struct Matrix3d {
         std::array<float, 16> m{};
         friend bool operator==(const Matrix3d&, const Matrix3d&) = default;
@@ -69,23 +71,7 @@ struct TransformFunction {
 };
 using TransformList = std::vector<TransformFunction>;
 
-enum class GeometryBox : std::uint8_t {
-    MarginBox = 0,
-    BorderBox = 1,
-    HalfBorderBox = 2,
-    PaddingBox = 3,
-    ContentBox = 4,
-};
-
-// A basic shape is built by the shape value parsers; the records only carry it, shared.
-struct BasicShape;
-using SharedBasicShape = std::shared_ptr<const BasicShape>;
-
-// The inset() rectangle of a clip path: four insets and four corner radius pairs.
-struct InsetShape {
-    std::array<CssLength, 4> insets{};  // top, right, bottom, left
-    std::optional<std::array<CssLength, 8>> radii;
-    friend bool operator==(const InsetShape&, const InsetShape&) = default;
-};
+// transform-style: a keyword byte of the specified record.
+enum class TransformStyle : std::uint8_t { Flat = 0, Preserve3d = 1, Inherit = 2, Initial = 3 };
 
 }  // namespace qm::css

@@ -12,17 +12,6 @@
 namespace qm::css {
 namespace {
 
-// One to four values as top, right, bottom, left.
-template <typename T>
-std::array<T, 4> expand_four(const std::vector<T>& v) {
-    switch (v.size()) {
-        case 1: return {v[0], v[0], v[0], v[0]};
-        case 2: return {v[0], v[1], v[0], v[1]};
-        case 3: return {v[0], v[1], v[2], v[1]};
-        default: return {v[0], v[1], v[2], v[3]};
-    }
-}
-
 std::optional<float> non_negative_number(std::string_view text) {
     auto n = parse_plain_f32(trim_white_space(text));
     if (!n || !std::isfinite(*n) || *n < 0) return std::nullopt;

@@ -5,11 +5,26 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "base/panic.h"
 #include "css/value_border.h"
 #include "css/value_types.h"
 
 namespace qm::css {
+
+// One to four values (at least one) as top, right, bottom, left, or the four corners from the
+// top-left: a | a b | a b c | a b c d.
+template <typename T>
+std::array<T, 4> expand_four(const std::vector<T>& v) {
+    QM_VERIFY(!v.empty());
+    switch (v.size()) {
+        case 1: return {v[0], v[0], v[0], v[0]};
+        case 2: return {v[0], v[1], v[0], v[1]};
+        case 3: return {v[0], v[1], v[2], v[1]};
+        default: return {v[0], v[1], v[2], v[3]};
+    }
+}
 
 // Zero or more for Absolute, Percent, Em and Rem; sums pass without a sign test.
 [[nodiscard]] bool is_non_negative_length(const CssLength& length);

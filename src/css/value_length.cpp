@@ -170,6 +170,17 @@ std::vector<CssLength> parse_length_pair(std::string_view text) {
     return out;
 }
 
+bool length_has_percentage(const CssLength& length) {
+    using K = CssLength::Kind;
+    switch (length.kind()) {
+        case K::Percent: return true;
+        case K::Calc: return std::fabs(length.calc_value().percent) > kZeroDivisor;
+        case K::FontRelative: return std::fabs(length.font_relative_value().base.percent) > kZeroDivisor;
+        case K::Clamped: return std::fabs(length.clamped_value().value.percent) > kZeroDivisor;
+        default: return false;
+    }
+}
+
 std::optional<std::variant<AutoKeyword, CssLength>> parse_auto_or_length(std::string_view text) {
     std::string t = ascii_lowercase(trim_white_space(text));
     if (t == "auto") return AutoKeyword{};

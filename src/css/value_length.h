@@ -40,6 +40,10 @@ namespace qm::css {
 // Every word that reads as a length, in order.
 [[nodiscard]] std::vector<CssLength> parse_length_pair(std::string_view text);
 
+// Whether the length depends on a percentage base: a percentage, or a calc, clamped or
+// font-relative sum whose percentage coefficient exceeds kZeroDivisor in magnitude.
+[[nodiscard]] bool length_has_percentage(const CssLength& length);
+
 // auto, or an Absolute/Percent/Em/Rem/Calc length; nothing means invalid.
 [[nodiscard]] std::optional<std::variant<AutoKeyword, CssLength>> parse_auto_or_length(std::string_view text);
 // "normal" is 0; otherwise parse_css_length.

@@ -17,17 +17,6 @@ bool about_zero(Pt p) { return about_zero(canvas::pt_to_f32(p)); }
 PositionComponent center() { return PositionComponent{Kind::Center, CssLength::percent(0)}; }
 PositionComponent at(Kind kind, const CssLength& offset) { return PositionComponent{kind, offset}; }
 
-bool has_percent(const CssLength& l) {
-    using K = CssLength::Kind;
-    switch (l.kind()) {
-        case K::Percent: return true;
-        case K::Calc: return std::fabs(l.calc_value().percent) > kZeroDivisor;
-        case K::FontRelative: return std::fabs(l.font_relative_value().base.percent) > kZeroDivisor;
-        case K::Clamped: return std::fabs(l.clamped_value().value.percent) > kZeroDivisor;
-        default: return false;
-    }
-}
-
 std::optional<CssLength> edge_offset(std::string_view keyword, const CssLength& offset,
                                      std::initializer_list<std::string_view> start,
                                      std::initializer_list<std::string_view> end) {
@@ -201,7 +190,7 @@ CssLength complement_length(const CssLength& l) {
     }
 }
 
-std::optional<CssPosition> parse_css_position(const std::vector<std::string>& tokens) {
+std::optional<CssPosition> parse_css_position(std::span<const std::string> tokens) {
     if (tokens.size() == 1) {
         if (auto l = parse_css_length(tokens[0])) return CssPosition{*l, CssLength::percent(0.5f)};
         std::string t = ascii_lowercase(tokens[0]);
@@ -244,9 +233,8 @@ std::optional<TransformOrigin> parse_transform_origin(std::string_view text) {
     if (auto p = parse_css_position(tokens)) return TransformOrigin{p->x, p->y, CssLength::absolute(Pt{})};
     if (tokens.size() >= 2) {
         auto z = parse_css_length_strict(tokens.back());
-        if (z && !has_percent(*z)) {
-            std::vector<std::string> rest(tokens.begin(), tokens.end() - 1);
-            if (auto p = parse_css_position(rest)) return TransformOrigin{p->x, p->y, *z};
+        if (z && !length_has_percentage(*z)) {
+            if (auto p = parse_css_position(std::span<const std::string>(tokens).first(tokens.size() - 1))) return TransformOrigin{p->x, p->y, *z};
         }
     }
     return origin_keyword_walk(tokens);

@@ -3,6 +3,7 @@
 // positions inside shapes (lengths from the left and top edges), and transform origins.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,9 @@ struct EdgeKeyword {
 
 [[nodiscard]] std::optional<BackgroundPosition> parse_background_position(std::string_view text);
 [[nodiscard]] std::optional<EdgeKeyword> classify_position_edge_keyword(std::string_view lowered);
-[[nodiscard]] std::optional<CssPosition> parse_css_position(const std::vector<std::string>& tokens);
+// One, two or four tokens: a length or keyword, an x and a y in either order, or two
+// keyword-and-offset pairs.
+[[nodiscard]] std::optional<CssPosition> parse_css_position(std::span<const std::string> tokens);
 [[nodiscard]] std::optional<CssLength> parse_position_x_token(std::string_view token);
 [[nodiscard]] std::optional<CssLength> parse_position_y_token(std::string_view token);
 [[nodiscard]] std::optional<CssLength> horizontal_position_keyword(std::string_view lowered);

@@ -255,15 +255,6 @@ struct ClipValue {
     friend bool operator==(const ClipValue&, const ClipValue&) = default;
 };
 
-struct ClipPathValue {
-    enum class Kind : std::uint8_t { Shape = 0, None = 1, Inherit = 2, Initial = 3 };
-    Kind kind = Kind::None;
-    SharedBasicShape shape;  // Shape; absent for a reference box alone
-    GeometryBox box = GeometryBox::BorderBox;
-    // Shapes compare by identity until the shape parser supplies value equality.
-    friend bool operator==(const ClipPathValue&, const ClipPathValue&) = default;
-};
-
 // A transform, translate, rotate or scale declaration.
 struct TransformSlot {
     std::variant<TransformList, InheritKeyword, InitialKeyword> value;

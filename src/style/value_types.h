@@ -16,6 +16,7 @@
 #include "css/color_types.h"
 #include "css/font_types.h"
 #include "css/image_types.h"
+#include "css/shape_types.h"
 #include "css/transform_types.h"
 #include "css/value_types.h"
 
@@ -37,6 +38,7 @@ using css::BackgroundSize;
 using css::BasicShape;
 using css::BorderImageRepeat;
 using css::BorderStyle;
+using css::ClipPathValue;
 using css::CounterSystem;
 using css::CssColor;
 using css::CssColorValue;
@@ -78,6 +80,7 @@ using css::TrackBreadth;
 using css::TransformFunction;
 using css::TransformList;
 using css::TransformOrigin;
+using css::TransformStyle;
 using css::VerticalAlignKeyword;
 using css::VerticalAlignValue;
 using css::WhiteSpace;
