@@ -19,6 +19,8 @@ using Tokens = std::span<const std::string>;
 constexpr float kRadToDeg = 57.29578f;
 // One unit of path data is one CSS pixel.
 constexpr float kPointsPerPixel = 0.75f;
+// "evenodd" and "nonzero" are both seven letters.
+constexpr std::size_t kFillRuleLength = 7;
 
 bool is_word(const std::string& token, std::string_view lowered) { return ascii_lowercase(token) == lowered; }
 
@@ -201,7 +203,7 @@ std::optional<BasicShape::Path> parse_path_shape_function(std::string_view text)
     if (auto rule = leading_fill_rule(rest)) {
         path.fill_rule = *rule;
         path.fill_rule_explicit = true;
-        rest = trim_white_space(rest.substr(7));
+        rest = trim_white_space(rest.substr(kFillRuleLength));
         if (!rest.empty() && rest.front() == ',') rest = trim_white_space(rest.substr(1));
     }
     if (auto quoted = parse_quoted_string_prefix(rest)) {
