@@ -52,12 +52,15 @@ std::pair<Tokens, Tokens> split_at_keyword(Tokens tokens) {
     return {tokens, {}};
 }
 
-// The centre after "at"; 50% 50% when nothing is written.
-std::optional<ShapePoint> shape_center(Tokens tokens) {
-    if (tokens.empty()) return ShapePoint{CssLength::percent(0.5f), CssLength::percent(0.5f)};
-    auto p = parse_css_position(tokens);
+// A circle or ellipse with its centre after "at"; 50% 50% when nothing is written.
+template <typename Round>
+std::optional<Round> centred(Round shape, Tokens position_tokens) {
+    if (position_tokens.empty()) return shape;
+    auto p = parse_css_position(position_tokens);
     if (!p) return std::nullopt;
-    return ShapePoint{p->x, p->y};
+    shape.center_x = p->x;
+    shape.center_y = p->y;
+    return shape;
 }
 
 std::optional<BasicShape::Inset> parse_inset_shape_function(std::string_view text) {
@@ -82,11 +85,7 @@ std::optional<BasicShape::Circle> parse_circle_shape_function(std::string_view t
         if (!r) return std::nullopt;
         circle.radius = *r;
     }
-    auto center = shape_center(position_tokens);
-    if (!center) return std::nullopt;
-    circle.center_x = center->x;
-    circle.center_y = center->y;
-    return circle;
+    return centred(std::move(circle), position_tokens);
 }
 
 std::optional<BasicShape::Ellipse> parse_ellipse_shape_function(std::string_view text) {
@@ -102,11 +101,7 @@ std::optional<BasicShape::Ellipse> parse_ellipse_shape_function(std::string_view
         ellipse.radius_x = *rx;
         ellipse.radius_y = *ry;
     }
-    auto center = shape_center(position_tokens);
-    if (!center) return std::nullopt;
-    ellipse.center_x = center->x;
-    ellipse.center_y = center->y;
-    return ellipse;
+    return centred(std::move(ellipse), position_tokens);
 }
 
 std::optional<BasicShape> parse_shape_text(std::string_view text) {
