@@ -64,8 +64,8 @@ std::optional<float> read_real(const TableReader& r, std::size_t& at) {
     }
 }
 
-std::optional<std::uint32_t> as_dict_int(float v) {
-    if (!std::isfinite(v) || v != std::trunc(v) || std::fabs(v) > 2147483648.0f || v < 0) return std::nullopt;
+std::optional<std::uint32_t> as_dict_int(double v) {
+    if (!std::isfinite(v) || v != std::trunc(v) || std::fabs(v) > 2147483648.0 || v < 0) return std::nullopt;
     return saturating_cast<std::uint32_t>(v);
 }
 
@@ -133,7 +133,7 @@ std::optional<CffIndex> read_cff_index(Bytes table, std::size_t offset, std::siz
 std::optional<CffDict> read_cff_dict(Bytes bytes) {
     const TableReader r(bytes);
     CffDict dict;
-    std::vector<float> operands;
+    std::vector<double> operands;
     std::size_t at = 0;
     while (at < bytes.size()) {
         const std::uint8_t b0 = bytes[at++];
@@ -150,23 +150,23 @@ std::optional<CffDict> read_cff_dict(Bytes bytes) {
             auto v = r.i16(at);
             if (!v) return std::nullopt;
             at += 2;
-            operands.push_back(static_cast<float>(*v));
+            operands.push_back(*v);
         } else if (b0 == 29) {
             auto v = r.i32(at);
             if (!v) return std::nullopt;
             at += 4;
-            operands.push_back(static_cast<float>(*v));
+            operands.push_back(*v);
         } else if (b0 == 30) {
             auto v = read_real(r, at);
             if (!v) return std::nullopt;
             operands.push_back(*v);
         } else if (b0 <= 246) {
-            operands.push_back(static_cast<float>(int{b0} - 139));
+            operands.push_back(int{b0} - 139);
         } else if (b0 <= 254) {
             auto b1 = r.u8(at++);
             if (!b1) return std::nullopt;
             const int v = b0 <= 250 ? (b0 - 247) * 256 + *b1 + 108 : -(b0 - 251) * 256 - *b1 - 108;
-            operands.push_back(static_cast<float>(v));
+            operands.push_back(v);
         } else {
             auto v = r.i32(at);
             if (!v) return std::nullopt;
@@ -303,7 +303,7 @@ std::optional<CffTable> read_cff_table(const SfntTableDirectory& dir) {
     auto top = read_cff_dict(top_dicts->objects[0]);
     if (!top) return std::nullopt;
     if (const CffDictEntry* type = last_entry(*top, kCffOpCharstringType);
-        type && !type->operands.empty() && type->operands.back() != 2.0f)
+        type && !type->operands.empty() && type->operands.back() != 2.0)
         return std::nullopt;
     auto cs_offset = cff_dict_int(*top, kCffOpCharStrings);
     if (!cs_offset) return std::nullopt;

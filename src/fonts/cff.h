@@ -17,9 +17,12 @@ struct CffIndex {
     std::size_t end = 0;  // first byte after the INDEX
 };
 
+// Integer operands (the one-, two-, three- and five-byte forms) are kept exact: offsets and
+// sizes in large tables pass 2^24, where a float would round them. Reals and 16.16 fixed
+// values carry their single-precision value.
 struct CffDictEntry {
     std::uint16_t op = 0;  // two-byte operators 12 x as 0x0C00 + x
-    std::vector<float> operands;
+    std::vector<double> operands;
 };
 using CffDict = std::vector<CffDictEntry>;
 

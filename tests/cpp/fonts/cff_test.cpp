@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "codec/inflate.h"
 #include "font_builder.h"
 #include "fonts/outline_path.h"
 
@@ -70,7 +71,7 @@ TEST(CffDict, OperandsAndOperators) {
     ASSERT_EQ(dict->size(), 2u);
     EXPECT_EQ((*dict)[0].op, 17);
     EXPECT_EQ((*dict)[0].operands,
-              (std::vector<float>{100, 1000, -1000, 0x1234, 65536, -2.25f, 0.015f}));
+              (std::vector<double>{100, 1000, -1000, 0x1234, 65536, -2.25, double{0.015f}}));
     EXPECT_EQ((*dict)[1].op, 0x0C06);
     EXPECT_TRUE((*dict)[1].operands.empty());
     EXPECT_EQ(cff_dict_int(*dict, 17), std::nullopt);  // last operand 0.015 is no integer
@@ -119,6 +120,26 @@ TEST(CffDict, RealsBeyondTheFloatRange) {
         ASSERT_TRUE(dict.has_value()) << c.nibbles;
         ASSERT_EQ((*dict)[0].operands.size(), 1u) << c.nibbles;
         EXPECT_EQ((*dict)[0].operands[0], c.value) << c.nibbles;
+    }
+}
+
+TEST(CffDict, IntegersPastTwoToTheTwentyFourAreExact) {
+    // Five-byte integers as offsets and sizes of a large table: a float would round the odd
+    // ones to even (16777217 to 16777216) and above 2^25 to multiples of four.
+    struct Case {
+        std::uint32_t value;
+    };
+    const Case cases[] = {{16777217}, {22219055}, {33554433}, {2147483645}};
+    for (const Case& c : cases) {
+        BE dict;
+        dict.u8(29).u32(c.value).u8(29).u32(c.value + 2).u8(18).u8(29).u32(c.value).u8(17);
+        auto parsed = read_cff_dict(dict.b);
+        ASSERT_TRUE(parsed.has_value()) << c.value;
+        EXPECT_EQ(cff_dict_int(*parsed, 17), c.value);
+        auto range = cff_private_dict_range(*parsed);
+        ASSERT_TRUE(range.has_value()) << c.value;
+        EXPECT_EQ(range->size, c.value);
+        EXPECT_EQ(range->offset, c.value + 2);
     }
 }
 
@@ -327,6 +348,48 @@ TEST(Cff2TableRead, SmallFontMatchesFontTools) {
     std::vector<GlyphOutlineSegment> cff_segs;
     EXPECT_EQ(glyph_outline_path(*cff_dir, 1, cff_segs), (GlyphBounds{true, 0, 0, 500, 300}));
     EXPECT_EQ(cff_segs, segs);
+}
+
+// A CID-keyed face whose CFF table is padded past 16 MiB (tests/fixtures/fonts/make_padded_cff.py):
+// CharStrings, FDArray and both Private DICTs sit at odd offsets above 2^24.
+ByteVec padded_cid_face() {
+    const ByteVec packed = read_file(std::string(QM_FIXTURES_DIR) + "/fonts/padded_cid_cff.otf.zlib");
+    auto face = codec::inflate_zlib(packed, 1u << 25);
+    return face.is_ok() ? std::move(*face) : ByteVec{};
+}
+
+TEST(CffTableRead, OffsetsPastTwoToTheTwentyFour) {
+    const ByteVec face = padded_cid_face();
+    ASSERT_GT(face.size(), 1u << 24);
+    auto dir = parse_sfnt_face_tables(face, 0);
+    ASSERT_TRUE(dir.is_ok());
+    auto table = read_cff_table(*dir);
+    ASSERT_TRUE(table.has_value());
+    EXPECT_EQ(table->charstrings.objects.size(), 4u);
+    EXPECT_EQ(table->fdselect, (std::vector<std::uint32_t>{0, 0, 1, 1}));
+    ASSERT_EQ(table->local_subrs.size(), 2u);
+    EXPECT_TRUE(table->local_subrs[0].has_value() && table->local_subrs[1].has_value());
+
+    // Each font DICT's subroutine 0 draws a square of its own size; drawn by fontTools when
+    // the fixture was made.
+    using S = GlyphOutlineSegment;
+    struct Case {
+        std::uint16_t glyph;
+        GlyphBounds bounds;
+        std::vector<S> segments;
+    };
+    const Case cases[] = {
+        {1, {true, 10, 20, 110, 120},
+         {S::move_to(10, 20), S::line_to(110, 20), S::line_to(110, 120), S::line_to(10, 120), S::close()}},
+        {2, {true, 30, 40, 230, 240},
+         {S::move_to(30, 40), S::line_to(230, 40), S::line_to(230, 240), S::line_to(30, 240), S::close()}},
+        {3, {true, 0, 0, 50, 0}, {S::move_to(0, 0), S::line_to(50, 0), S::close()}},
+    };
+    for (const Case& c : cases) {
+        std::vector<S> segments;
+        EXPECT_EQ(glyph_outline_path(*dir, c.glyph, segments), c.bounds) << c.glyph;
+        EXPECT_EQ(segments, c.segments) << c.glyph;
+    }
 }
 
 TEST(OutlineSource, GlyfWinsOverCff) {
