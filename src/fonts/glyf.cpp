@@ -64,7 +64,6 @@ std::optional<GlyphContours> read_simple(const TableReader& g, std::size_t n) {
     }
     const std::uint16_t last = ends.back();
     if (last == 0xFFFF) return std::nullopt;
-    if (last == 0) return GlyphContours{};
     const std::size_t points = std::size_t{last} + 1;
     auto instruction_length = g.u16(10 + 2 * n);
     if (!instruction_length) return std::nullopt;
