@@ -65,7 +65,8 @@ std::optional<GlyphOutlineWithMetrics> font_glyph_outline(const FontRegistry& re
     auto face = parse_registered(registry, family);
     if (!face) return std::nullopt;
     GlyphOutlineWithMetrics out;
-    if (!glyph_outline_path(face->dir, glyph_id, out.segments).present) return std::nullopt;
+    const auto tables = face->entry->outline_cache.tables(face->dir);
+    if (!glyph_outline_path(face->dir, *tables, glyph_id, out.segments).present) return std::nullopt;
     out.units_per_em = face_units_per_em(face->dir);
     out.advance = hmtx_advance_width(face->dir, glyph_id).value_or(0);
     return out;
@@ -78,7 +79,8 @@ std::optional<CharGlyphBounds> font_char_outline(const FontRegistry& registry, s
     auto glyph = char_to_glyph(face->dir, best_cmap_subtable(face->dir), code_point);
     if (!glyph) return std::nullopt;
     std::vector<GlyphOutlineSegment> scratch;
-    const GlyphBounds bounds = glyph_outline_path(face->dir, *glyph, scratch);
+    const auto tables = face->entry->outline_cache.tables(face->dir);
+    const GlyphBounds bounds = glyph_outline_path(face->dir, *tables, *glyph, scratch);
     if (!bounds.present) return std::nullopt;
     return CharGlyphBounds{bounds.x_min, bounds.x_max, bounds.y_max, face_units_per_em(face->dir)};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Glyph questions asked by family name: coverage, glyph ids, advances, outlines and character
-// bounds. Every query resolves the name in the registry and parses the face afresh.
+// bounds. Every query resolves the name in the registry and parses the face's table directory
+// afresh; outlines and bounds run on the face's parsed outline tables (FaceOutlineCache).
 
 #include <cstdint>
 #include <optional>

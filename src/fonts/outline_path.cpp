@@ -75,7 +75,7 @@ void append_contour_segments(const GlyphContour& contour, std::vector<GlyphOutli
     out.push_back(GlyphOutlineSegment::close());
 }
 
-GlyphBounds glyph_outline_path(const SfntTableDirectory& dir, std::uint16_t glyph_id,
+GlyphBounds glyph_outline_path(const SfntTableDirectory& dir, const FaceOutlineTables& tables, std::uint16_t glyph_id,
                                std::vector<GlyphOutlineSegment>& out) {
     if (find_sfnt_table(dir, make_tag("glyf")) && find_sfnt_table(dir, make_tag("loca"))) {
         std::vector<std::uint16_t> chain;
@@ -85,14 +85,14 @@ GlyphBounds glyph_outline_path(const SfntTableDirectory& dir, std::uint16_t glyp
         for (const auto& contour : *contours) append_contour_segments(contour, out, box);
         return glyph_bounds_from_box(box);
     }
-    if (find_sfnt_table(dir, make_tag("CFF "))) {
-        auto table = read_cff_table(dir);
-        if (!table) return {};
-        return cff_glyph_outline(*table, glyph_id, out);
-    }
-    auto table = read_cff2_table(dir);
-    if (!table) return {};
-    return cff2_glyph_outline(*table, glyph_id, out);
+    if (tables.cff) return cff_glyph_outline(*tables.cff, glyph_id, out);
+    if (tables.cff2) return cff2_glyph_outline(*tables.cff2, glyph_id, out);
+    return {};
+}
+
+GlyphBounds glyph_outline_path(const SfntTableDirectory& dir, std::uint16_t glyph_id,
+                               std::vector<GlyphOutlineSegment>& out) {
+    return glyph_outline_path(dir, read_face_outline_tables(dir), glyph_id, out);
 }
 
 }  // namespace qm::fonts

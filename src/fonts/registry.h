@@ -14,6 +14,7 @@
 #include "base/result.h"
 #include "canvas/pt.h"
 #include "fonts/metrics.h"
+#include "fonts/outline_cache.h"
 #include "fonts/sfnt.h"
 #include "fonts/shaped_run.h"
 #include "fonts/subset_cache.h"
@@ -34,6 +35,7 @@ struct FontFaceEntry {
     std::string source_label;
     FontSourceKind source_kind = FontSourceKind::FontAsset;
     FaceDigest content_digest{};
+    FaceOutlineCache outline_cache{};  // read on the first outline query of the face
 };
 
 struct FaceNames {

@@ -164,9 +164,10 @@ std::optional<std::vector<ShapedGlyphOutline>> shape_run_with_font(const FontReg
     std::vector<ShapedGlyphOutline> out;
     out.reserve(run->glyphs.size());
     const std::uint16_t upem = run->units_per_em == 0 ? 1 : run->units_per_em;
+    const auto tables = face->outline_cache.tables(*dir);
     for (const auto& g : run->glyphs) {
         ShapedGlyphOutline o;
-        (void)glyph_outline_path(*dir, g.glyph_id, o.segments);
+        (void)glyph_outline_path(*dir, *tables, g.glyph_id, o.segments);
         o.x_advance = g.x_advance;
         o.y_advance = g.y_advance;
         o.x_offset = g.x_offset;

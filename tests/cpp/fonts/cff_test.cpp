@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "codec/inflate.h"
 #include "font_builder.h"
 #include "fonts/outline_path.h"
 
@@ -348,14 +347,6 @@ TEST(Cff2TableRead, SmallFontMatchesFontTools) {
     std::vector<GlyphOutlineSegment> cff_segs;
     EXPECT_EQ(glyph_outline_path(*cff_dir, 1, cff_segs), (GlyphBounds{true, 0, 0, 500, 300}));
     EXPECT_EQ(cff_segs, segs);
-}
-
-// A CID-keyed face whose CFF table is padded past 16 MiB (tests/fixtures/fonts/make_padded_cff.py):
-// CharStrings, FDArray and both Private DICTs sit at odd offsets above 2^24.
-ByteVec padded_cid_face() {
-    const ByteVec packed = read_file(std::string(QM_FIXTURES_DIR) + "/fonts/padded_cid_cff.otf.zlib");
-    auto face = codec::inflate_zlib(packed, 1u << 25);
-    return face.is_ok() ? std::move(*face) : ByteVec{};
 }
 
 TEST(CffTableRead, OffsetsPastTwoToTheTwentyFour) {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "codec/inflate.h"
+
 namespace qm::fonts::test {
 
 using ByteVec = std::vector<std::uint8_t>;
@@ -139,12 +141,24 @@ inline ByteVec read_file(const std::string& path) {
     return ByteVec((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// A CID-keyed face whose CFF table is padded past 16 MiB (tests/fixtures/fonts/make_padded_cff.py):
+// CharStrings, FDArray and both Private DICTs sit at odd offsets above 2^24. Empty when the
+// fixture cannot be read.
+inline ByteVec padded_cid_face() {
+    const ByteVec packed = read_file(std::string(QM_FIXTURES_DIR) + "/fonts/padded_cid_cff.otf.zlib");
+    auto face = codec::inflate_zlib(packed, 1u << 25);
+    return face.is_ok() ? std::move(*face) : ByteVec{};
+}
+
 inline const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline const char* kDejaVuSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 inline const char* kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 inline const char* kNimbusSans = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 inline const char* kCantarell = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
 inline const char* kWqyCollection = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+// Large CID-keyed CFF collections; tests that use them skip when they are not installed.
+inline const char* kNotoSerifCjkRegular = "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc";
+inline const char* kNotoSerifCjkBold = "/usr/share/fonts/opentype/noto/NotoSerifCJK-Bold.ttc";
 
 }  // namespace qm::fonts::test
 
