@@ -3,7 +3,11 @@
 #include <hb-subset.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <memory>
+
+#include "fonts/sfnt_writer.h"
+#include "fonts/subset_cmap.h"
 
 namespace qm::fonts {
 namespace {
@@ -35,6 +39,11 @@ Result<CffSubsetOutput, std::string> subset_cff_font_data(Bytes font_data, std::
     if (!face || !input) return make_err(std::string("subsetter unavailable"));
     hb_set_t* glyphs = hb_subset_input_glyph_set(input.get());
     for (std::uint16_t g : glyph_ids) hb_set_add(glyphs, g);
+    // Validators refuse a CFF of .notdef alone, so a subset keeps at least one glyph besides it.
+    const unsigned face_glyphs = hb_face_get_glyph_count(face.get());
+    const bool only_notdef = std::none_of(glyph_ids.begin(), glyph_ids.end(),
+                                          [&](std::uint16_t g) { return g != 0 && g < face_glyphs; });
+    if (only_notdef && face_glyphs >= 2) hb_set_add(glyphs, 1);
     // Glyphs are chosen by id alone: no characters pull in more.
     hb_set_clear(hb_subset_input_unicode_set(input.get()));
     // Text reaching the subset is already shaped, so the layout tables serve no reader; kept,
@@ -61,6 +70,18 @@ Result<CffSubsetOutput, std::string> subset_cff_font_data(Bytes font_data, std::
         const hb_codepoint_t old_id = hb_map_get(new_to_old, new_id);
         if (old_id == HB_MAP_VALUE_INVALID) return make_err(std::string("subset glyph map has gaps"));
         out.old_ids_in_new_order.push_back(old_id);
+    }
+    // No kept glyph had a Unicode mapping, or the face's only mapping is a symbol one the
+    // component does not write: validators refuse a font without a usable 'cmap'.
+    auto subset_dir = parse_sfnt_face_tables(out.font_data, 0);
+    if (!subset_dir) return make_err(std::string("subset is not a readable font"));
+    if (!has_cmap_subtable(*subset_dir)) {
+        auto source_dir = parse_sfnt_face_tables(font_data, 0);
+        if (!source_dir) return make_err(std::string("font data is not a readable font"));
+        const std::vector<std::uint8_t> cmap = subset_fallback_cmap(*source_dir, out.old_ids_in_new_order);
+        auto rewritten = replace_sfnt_table(out.font_data, make_tag("cmap"), cmap);
+        if (!rewritten) return make_err(std::string("subset could not take a 'cmap'"));
+        out.font_data = std::move(*rewritten);
     }
     return out;
 }

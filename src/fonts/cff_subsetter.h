@@ -1,6 +1,7 @@
 #pragma once
 // The font-subsetting component for OpenType fonts with CFF outlines: keeps the given glyphs
-// (and what they need), renumbers them and reports the new order.
+// (and what they need, and one glyph besides .notdef at least), renumbers them and reports the
+// new order. The subset always has a 'cmap' with a subtable, as validators require.
 
 #include <cstdint>
 #include <span>

@@ -1,34 +1,13 @@
 #include "fonts/outline_cache.h"
 
-#include <mutex>
-
 #include "base/panic.h"
 
 namespace qm::fonts {
-
-struct FaceOutlineCache::Slot {
-    std::mutex lock;
-    Bytes source;  // the bytes `tables` views
-    std::shared_ptr<const FaceOutlineTables> tables;
-
-    [[nodiscard]] bool holds(Bytes bytes) const {
-        return tables && source.data() == bytes.data() && source.size() == bytes.size();
-    }
-};
 
 FaceOutlineTables read_face_outline_tables(const SfntTableDirectory& dir) {
     if (find_sfnt_table(dir, make_tag("glyf")) && find_sfnt_table(dir, make_tag("loca"))) return {};
     if (find_sfnt_table(dir, make_tag("CFF "))) return {read_cff_table(dir), std::nullopt};
     return {std::nullopt, read_cff2_table(dir)};
-}
-
-FaceOutlineCache::FaceOutlineCache() : slot_(std::make_shared<Slot>()) {}
-
-FaceOutlineCache::FaceOutlineCache(const FaceOutlineCache&) : FaceOutlineCache() {}
-
-FaceOutlineCache& FaceOutlineCache::operator=(const FaceOutlineCache& other) {
-    if (this != &other) slot_ = std::make_shared<Slot>();
-    return *this;
 }
 
 std::shared_ptr<const FaceOutlineTables> FaceOutlineCache::tables(const SfntTableDirectory& dir) const {

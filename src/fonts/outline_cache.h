@@ -5,6 +5,7 @@
 // costs more than running the glyph's charstring.
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "fonts/cff.h"
@@ -28,19 +29,30 @@ struct FaceOutlineTables {
 // ones are read afresh and replace them.
 class FaceOutlineCache {
 public:
-    FaceOutlineCache();
-    FaceOutlineCache(const FaceOutlineCache& other);
-    FaceOutlineCache& operator=(const FaceOutlineCache& other);
+    // Inline so that areas which only hold faces need not link the font readers.
+    FaceOutlineCache() : slot_(std::make_shared<Slot>()) {}
+    FaceOutlineCache(const FaceOutlineCache&) : FaceOutlineCache() {}
+    FaceOutlineCache& operator=(const FaceOutlineCache& other) {
+        if (this != &other) slot_ = std::make_shared<Slot>();
+        return *this;
+    }
     FaceOutlineCache(FaceOutlineCache&& other) noexcept = default;
     FaceOutlineCache& operator=(FaceOutlineCache&& other) noexcept = default;
     ~FaceOutlineCache() = default;
 
     // The tables of `dir`, a face parsed from the bytes this cache sits beside. Two threads that
-    // miss at once may both read; the first to finish is kept and both get equal tables.
+    // miss at once may both read; the first to finish is kept and both get it.
     [[nodiscard]] std::shared_ptr<const FaceOutlineTables> tables(const SfntTableDirectory& dir) const;
 
 private:
-    struct Slot;
+    struct Slot {
+        std::mutex lock;
+        Bytes source;  // the bytes `tables` views
+        std::shared_ptr<const FaceOutlineTables> tables;
+        [[nodiscard]] bool holds(Bytes bytes) const {
+            return tables && source.data() == bytes.data() && source.size() == bytes.size();
+        }
+    };
     std::shared_ptr<Slot> slot_;
 };
 

@@ -17,7 +17,6 @@ constexpr std::uint16_t kMoreComponents = 0x0020;
 constexpr std::uint16_t kXYScale = 0x0040;
 constexpr std::uint16_t kTwoByTwo = 0x0080;
 constexpr std::uint16_t kHaveInstructions = 0x0100;
-constexpr std::uint32_t kChecksumMagic = 0xB1B0AFBAu;
 
 constexpr std::string_view kRequiredTables[] = {"OS/2", "cmap", "glyf", "head", "hhea",
                                                 "hmtx", "loca", "maxp", "name", "post"};
@@ -33,17 +32,6 @@ struct GlobalSubsetCache {
 GlobalSubsetCache& global_cache() {
     static GlobalSubsetCache cache;
     return cache;
-}
-
-void put_u16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
-    out[at] = static_cast<std::uint8_t>(v >> 8);
-    out[at + 1] = static_cast<std::uint8_t>(v);
-}
-void put_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    out[at] = static_cast<std::uint8_t>(v >> 24);
-    out[at + 1] = static_cast<std::uint8_t>(v >> 16);
-    out[at + 2] = static_cast<std::uint8_t>(v >> 8);
-    out[at + 3] = static_cast<std::uint8_t>(v);
 }
 
 std::optional<std::vector<std::uint8_t>> compress_if_smaller(const std::vector<std::uint8_t>& data) {
@@ -185,10 +173,10 @@ std::optional<RebuiltGlyf> rebuild_glyf_loca(Bytes glyf, const std::vector<std::
         const std::size_t off = new_offsets[i];
         if (long_format) {
             if (off > 0xFFFFFFFFu) return std::nullopt;
-            put_u32(out.loca, 4 * i, static_cast<std::uint32_t>(off));
+            put_u32be(out.loca, 4 * i, static_cast<std::uint32_t>(off));
         } else {
             if (off % 2 != 0 || off > kShortLocaMaxOffset) return std::nullopt;
-            put_u16(out.loca, 2 * i, static_cast<std::uint16_t>(off / 2));
+            put_u16be(out.loca, 2 * i, static_cast<std::uint16_t>(off / 2));
         }
     }
     return out;
@@ -197,57 +185,14 @@ std::optional<RebuiltGlyf> rebuild_glyf_loca(Bytes glyf, const std::vector<std::
 std::optional<std::vector<std::uint8_t>> assemble_truetype_font(const std::vector<SfntSourceTable>& source,
                                                                 const RebuiltGlyf& rebuilt) {
     std::vector<SfntSourceTable> tables;
-    std::vector<std::uint8_t> head_copy;
-    bool has_head = false;
     for (const SfntSourceTable& t : source) {
         const std::string_view tag(reinterpret_cast<const char*>(t.tag.data()), 4);
-        if (tag == "head") {
-            if (t.data.size() < 12) return std::nullopt;
-            head_copy.assign(t.data.begin(), t.data.end());
-            put_u32(head_copy, 8, 0);
-            has_head = true;
-        } else if (tag == "glyf") {
-            tables.push_back({t.tag, rebuilt.glyf});
-        } else if (tag == "loca") {
-            tables.push_back({t.tag, rebuilt.loca});
-        } else if (std::find(std::begin(kKeptTables), std::end(kKeptTables), tag) != std::end(kKeptTables)) {
+        if (tag == "glyf") tables.push_back({t.tag, rebuilt.glyf});
+        else if (tag == "loca") tables.push_back({t.tag, rebuilt.loca});
+        else if (tag == "head" || std::find(std::begin(kKeptTables), std::end(kKeptTables), tag) != std::end(kKeptTables))
             tables.push_back(t);
-        }
     }
-    if (!has_head) return std::nullopt;
-    tables.push_back({make_tag("head"), head_copy});
-    std::sort(tables.begin(), tables.end(), [](const SfntSourceTable& a, const SfntSourceTable& b) { return a.tag < b.tag; });
-
-    const std::size_t n = tables.size();
-    std::uint16_t power = 1, log2 = 0;
-    while (power * 2u <= n) {
-        power = static_cast<std::uint16_t>(power * 2);
-        ++log2;
-    }
-    std::vector<std::uint8_t> out(12 + 16 * n, 0);
-    put_u32(out, 0, 0x00010000u);
-    put_u16(out, 4, static_cast<std::uint16_t>(n));
-    put_u16(out, 6, static_cast<std::uint16_t>(16 * power));
-    put_u16(out, 8, log2);
-    put_u16(out, 10, static_cast<std::uint16_t>(16 * n - 16 * power));
-    std::optional<std::size_t> head_at;
-    for (std::size_t i = 0; i < n; ++i) {
-        out.resize((out.size() + 3) & ~std::size_t{3}, 0);
-        const std::size_t offset = out.size();
-        if (offset > 0xFFFFFFFFu || tables[i].data.size() > 0xFFFFFFFFu) return std::nullopt;
-        out.insert(out.end(), tables[i].data.begin(), tables[i].data.end());
-        const std::size_t rec = 12 + 16 * i;
-        std::copy(tables[i].tag.begin(), tables[i].tag.end(), out.begin() + static_cast<std::ptrdiff_t>(rec));
-        put_u32(out, rec + 4, sfnt_checksum(tables[i].data));
-        put_u32(out, rec + 8, static_cast<std::uint32_t>(offset));
-        put_u32(out, rec + 12, static_cast<std::uint32_t>(tables[i].data.size()));
-        if (tables[i].tag == make_tag("head")) head_at = offset;
-    }
-    out.resize((out.size() + 3) & ~std::size_t{3}, 0);
-    if (!head_at) return std::nullopt;
-    put_u32(out, *head_at + 8, kChecksumMagic - sfnt_checksum(out));
-    if (sfnt_checksum(out) != kChecksumMagic) return std::nullopt;
-    return out;
+    return write_sfnt_file(kSfntVersionTrueType, std::move(tables));
 }
 
 SubsetTag compute_subset_tag(Bytes font_data, const std::set<std::uint16_t>& glyphs) {

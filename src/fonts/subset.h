@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fonts/registry.h"
+#include "fonts/sfnt_writer.h"
 #include "fonts/subset_cache.h"
 
 namespace qm::fonts {
@@ -42,10 +43,6 @@ struct RebuiltGlyf {
 [[nodiscard]] std::optional<RebuiltGlyf> rebuild_glyf_loca(Bytes glyf, const std::vector<std::uint32_t>& offsets,
                                                            std::uint16_t num_glyphs,
                                                            const std::set<std::uint16_t>& retained, bool long_format);
-struct SfntSourceTable {
-    Tag tag{};
-    Bytes data;
-};
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> assemble_truetype_font(
     const std::vector<SfntSourceTable>& source, const RebuiltGlyf& rebuilt);
 [[nodiscard]] SubsetTag compute_subset_tag(Bytes font_data, const std::set<std::uint16_t>& glyphs);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/inflate.h"
+#include "fonts/cmap.h"
 
 namespace qm::fonts::test {
 
@@ -156,9 +157,38 @@ inline const char* kLiberationSans = "/usr/share/fonts/truetype/liberation2/Libe
 inline const char* kNimbusSans = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 inline const char* kCantarell = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
 inline const char* kWqyCollection = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+inline const char* kStandardSymbols = "/usr/share/fonts/opentype/urw-base35/StandardSymbolsPS.otf";
 // Large CID-keyed CFF collections; tests that use them skip when they are not installed.
 inline const char* kNotoSerifCjkRegular = "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc";
 inline const char* kNotoSerifCjkBold = "/usr/share/fonts/opentype/noto/NotoSerifCJK-Bold.ttc";
+
+// The tables of a single-face font file in directory order, as build_sfnt takes them.
+inline std::vector<std::pair<std::string, ByteVec>> sfnt_tables(const ByteVec& font) {
+    std::vector<std::pair<std::string, ByteVec>> tables;
+    auto dir = parse_sfnt_face_tables(font, 0);
+    if (!dir) return tables;
+    for (const auto& t : dir->tables)
+        tables.emplace_back(std::string(t.tag.begin(), t.tag.end()), ByteVec(t.data.begin(), t.data.end()));
+    return tables;
+}
+
+// A CFF symbol face whose only 'cmap' subtable is (3,0): Standard Symbols with its Unicode
+// mappings of U+0020..U+00FF moved to the symbol area (code + 0xF000). Empty when the font is
+// missing.
+inline ByteVec symbol_only_cff_face() {
+    const ByteVec face = read_file(kStandardSymbols);
+    auto dir = parse_sfnt_face_tables(face, 0);
+    if (!dir) return {};
+    std::vector<Seg> segs;
+    for (std::uint16_t code = 0x20; code <= 0xFF; ++code)
+        if (auto glyph = cmap_has_glyph(*dir, code))
+            segs.push_back({static_cast<std::uint16_t>(0xF000 + code), static_cast<std::uint16_t>(0xF000 + code),
+                            std::int32_t{*glyph} - (0xF000 + code)});
+    auto tables = sfnt_tables(face);
+    for (auto& [tag, data] : tables)
+        if (tag == "cmap") data = cmap_table({{3, 0, cmap_format4(segs)}});
+    return build_sfnt(tables, 0x4F54544F);
+}
 
 }  // namespace qm::fonts::test
 

@@ -435,6 +435,18 @@ CheckerRun run_checker(const TempDir& dir, const std::string& request) {
     return run;
 }
 
+// ots-sanitize (Debian opentype-sanitizer) is the validator that refuses fonts a browser or a
+// PDF consumer would choke on; its account of a refused font, or nothing when it accepts it.
+bool sanitizer_available() { return std::system("command -v ots-sanitize > /dev/null 2>&1") == 0; }
+
+std::optional<std::string> sanitizer_refusal(const TempDir& dir, const std::string& font_path) {
+    const std::string out_path = dir.file("ots.txt");
+    const std::string command = "ots-sanitize " + shell_quote(font_path) + " > " + shell_quote(out_path) + " 2>&1";
+    const int status = std::system(command.c_str());
+    if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
+    return "status " + std::to_string(status) + ": " + read_text(out_path);
+}
+
 std::string joined(const std::vector<std::string>& lines) {
     std::string out;
     for (const std::string& l : lines) out += "  " + l + "\n";
@@ -503,13 +515,22 @@ TEST(FontToolsOracle, RealFacesMatchCmapsMetricsAndOutlines) {
 // ---------------------------------------------------------------------------------------------
 // Subsets
 
-enum FaceIndex : std::size_t { kDejaVu = 0, kLiberation = 1, kNimbus = 2, kCantarell = 3, kWqy0 = 5, kWqy1 = 6 };
+enum FaceIndex : std::size_t {
+    kDejaVu = 0,
+    kLiberation = 1,
+    kNimbus = 2,
+    kCantarell = 3,
+    kStandardSymbols = 4,
+    kWqy0 = 5,
+    kWqy1 = 6
+};
 
 struct SubsetCase {
     const char* label;
     std::size_t face;  // into kFaceCases
     std::u32string_view text;
     std::vector<std::uint16_t> extra_glyphs;
+    bool symbol_cmap_only = false;  // the face's Unicode 'cmap' replaced by a (3,0) one
 };
 
 const SubsetCase kSubsetCases[] = {
@@ -521,6 +542,10 @@ const SubsetCase kSubsetCases[] = {
     {"Liberation Sans, Latin", kLiberation, U"Quick brown fox ÄÖÜäöüß€ Ǻǻ", {}},
     {"Nimbus Sans, Latin and accents", kNimbus, U"Hello ÀÉÎÕÜàéîõüßÆæŒœ", {}},
     {"Cantarell, Latin", kCantarell, U"Cantarell quick ÁÉáé 2026", {}},
+    // Subsets whose glyphs no character maps to keep a 'cmap' all the same.
+    {"Cantarell, notdef only", kCantarell, U"", {}},
+    {"Cantarell, glyphs without characters", kCantarell, U"", {333, 975, 976}},
+    {"Standard Symbols, symbol cmap only", kStandardSymbols, U"ABab", {}, true},
     {"WenQuanYi face 0, CJK", kWqy0, U"中文字体测试 Hello", {}},
     {"WenQuanYi face 1, CJK", kWqy1, U"等宽字体 Mono 123", {}},
 };
@@ -532,13 +557,20 @@ TEST(FontToolsOracle, SubsetsOpenAndKeepOutlines) {
     JsonOut subsets, faces;
     std::size_t subset_count = 0, face_count = 0, outlines = 0;
     std::vector<std::string> own;
+    std::vector<std::pair<std::string, std::string>> written_subsets;  // label, file
     for (const SubsetCase& c : kSubsetCases) {
         const FaceCase& fc = kFaceCases[c.face];
         auto path = face_case_path(fc);
         ASSERT_TRUE(path.has_value()) << "missing font " << fc.system_file;
+        ByteVec face_bytes = test::read_file(*path);
+        if (c.symbol_cmap_only) {
+            face_bytes = test::symbol_only_cff_face();
+            path = tmp.file("symbol_only" + std::to_string(subset_count) + ".otf");
+            ASSERT_TRUE(write_file(*path, face_bytes)) << *path;
+        }
         FontRegistry registry;
         const std::string name = fc.collection_face ? fc.collection_face : *path;
-        ASSERT_TRUE(register_font_data(registry, test::read_file(*path), name, FontSourceKind::ConfiguredFontFile).is_ok())
+        ASSERT_TRUE(register_font_data(registry, std::move(face_bytes), name, FontSourceKind::ConfiguredFontFile).is_ok())
             << c.label;
         const FontFaceEntry& entry = registry.faces.back();
         auto dir = parse_sfnt_face_tables(entry.font_data, 0);
@@ -565,6 +597,7 @@ TEST(FontToolsOracle, SubsetsOpenAndKeepOutlines) {
         }
         const std::string subset_path = tmp.file("subset" + std::to_string(subset_count) + (entry.metrics.is_cff ? ".otf" : ".ttf"));
         ASSERT_TRUE(write_file(subset_path, data)) << subset_path;
+        written_subsets.emplace_back(c.label, subset_path);
 
         if (subset_count++) subsets.raw(",");
         subsets.raw("{").key("label").str(c.label).raw(",");
@@ -597,6 +630,10 @@ TEST(FontToolsOracle, SubsetsOpenAndKeepOutlines) {
         outlines += *written;
     }
     EXPECT_TRUE(own.empty()) << joined(own);
+    const bool sanitizer = sanitizer_available();
+    if (sanitizer)
+        for (const auto& [label, file] : written_subsets)
+            if (auto refusal = sanitizer_refusal(tmp, file)) ADD_FAILURE() << label << ": ots-sanitize refuses the subset, " << *refusal;
     const std::string request = "{\"subsets\":[" + subsets.text() + "],\"faces\":[" + faces.text() + "]}";
     const CheckerRun run = run_checker(tmp, request);
     if (run.skip) GTEST_SKIP() << *run.skip;
@@ -605,6 +642,7 @@ TEST(FontToolsOracle, SubsetsOpenAndKeepOutlines) {
     EXPECT_GT(run.subset_glyphs_compared, subset_count);
     EXPECT_EQ(run.faces_checked, face_count);
     EXPECT_EQ(run.glyphs_compared, outlines);
+    if (!sanitizer) GTEST_SKIP() << "ots-sanitize is not installed (Debian opentype-sanitizer): subsets not validated";
 }
 
 }  // namespace
