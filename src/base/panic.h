@@ -30,3 +30,11 @@ private:
     } while (0)
 
 #define QM_ASSERT(cond) QM_VERIFY(cond)
+
+// A check of what a caller promises, on in Debug builds only; Release builds take the fallback
+// path that follows it.
+#ifdef NDEBUG
+#define QM_DEBUG_ASSERT(cond) ((void)0)
+#else
+#define QM_DEBUG_ASSERT(cond) QM_VERIFY(cond)
+#endif

@@ -83,6 +83,13 @@ Pt pt_mul_f32(Pt p, float factor) {
     return pt_from_f32(product);
 }
 
+Pt pt_div_f32(Pt p, float divisor) {
+    if (divisor == 0.0f || !std::isfinite(divisor)) return Pt{};
+    const float quotient = pt_to_f32(p) / divisor;
+    if (!std::isfinite(quotient)) return Pt{};
+    return pt_from_f32(quotient);
+}
+
 Pt pt_snap_to_css_pixel(Pt p) {
     constexpr std::int64_t kPixel = 750;
     constexpr std::int64_t kHalfPixel = 375;

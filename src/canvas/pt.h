@@ -44,6 +44,9 @@ float pt_to_f32(Pt p);
 double pt_to_f64(Pt p);
 // factor * p in single precision, then pt_from_f32; a non-finite factor or product gives 0.
 Pt pt_mul_f32(Pt p, float factor);
+// p / divisor in single precision, then pt_from_f32; a zero or non-finite divisor or a
+// non-finite quotient gives 0.
+Pt pt_div_f32(Pt p, float divisor);
 // Nearest multiple of 750 milli-points (one CSS pixel), ties away from zero.
 Pt pt_snap_to_css_pixel(Pt p);
 Pt pt_neg(Pt p);
