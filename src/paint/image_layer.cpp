@@ -1,0 +1,182 @@
+#include "paint/image_layer.h"
+
+#include <cmath>
+#include <span>
+
+#include "base/base64.h"
+#include "codec/jpeg.h"
+#include "paint/background_position.h"
+#include "paint/css_image.h"
+#include "paint/rounded_paths.h"
+#include "paint/tile_runs.h"
+
+namespace qm::paint {
+
+using canvas::pt_add;
+using canvas::pt_from_f32;
+using canvas::pt_max;
+using canvas::pt_sub;
+using canvas::pt_to_f32;
+
+namespace {
+
+// A length that does not vanish in single precision (more than 2^-150 pt).
+bool positive(Pt v) { return static_cast<double>(pt_to_f32(v)) > 0x1p-150; }
+
+bool is_auto(const css::CssLength& l) {
+    using K = css::CssLength::Kind;
+    return l.is(K::Auto) || l.is(K::Inherit) || l.is(K::Initial);
+}
+
+// The bytes of a data: URI's payload: base64-decoded when ";base64" stands before the comma
+// (compared byte for byte), else taken as written. None without a comma or for bad base64.
+std::optional<std::vector<std::uint8_t>> data_uri_bytes(std::string_view source) {
+    if (source.size() < 5 || source.substr(0, 5) != "data:") return std::nullopt;
+    const auto comma = source.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    const std::string_view header = source.substr(0, comma);
+    const std::string_view payload = source.substr(comma + 1);
+    if (header.find(";base64") == std::string_view::npos) return std::vector<std::uint8_t>(payload.begin(), payload.end());
+    auto decoded = base64_decode(payload);
+    if (!decoded) return std::nullopt;
+    return std::move(decoded).value();
+}
+
+struct TileSize {
+    Pt width, height;
+};
+
+TileSize tile_size(const ImageLayer& layer, const LayerBox& box, const Rect& area,
+                   const std::optional<ImageNaturalSize>& natural) {
+    const Pt area_w = pt_max(area.width, Pt{}), area_h = pt_max(area.height, Pt{});
+    const css::BackgroundSize& size = layer.size;
+    if (size.mode != css::BackgroundSize::Mode::Explicit) {
+        if (!natural || !positive(natural->width) || !positive(natural->height) || !positive(area.width) ||
+            !positive(area.height))
+            return TileSize{area_w, area_h};
+        const float sx = pt_to_f32(area.width) / pt_to_f32(natural->width);
+        const float sy = pt_to_f32(area.height) / pt_to_f32(natural->height);
+        float s = size.mode == css::BackgroundSize::Mode::Cover ? std::fmax(sx, sy) : std::fmin(sx, sy);
+        if (std::isnan(s)) s = sx;
+        return TileSize{pt_max(pt_from_f32(pt_to_f32(natural->width) * s), Pt{}),
+                        pt_max(pt_from_f32(pt_to_f32(natural->height) * s), Pt{})};
+    }
+    const std::optional<float> ratio =
+        natural && positive(natural->width) && positive(natural->height)
+            ? std::optional<float>(pt_to_f32(natural->width) / pt_to_f32(natural->height))
+            : std::nullopt;
+    auto resolve = [&](const css::CssLength& l, Pt base) {
+        return pt_max(css::resolve_length_to_pt(l, base, box.font_size, box.root_font_size), Pt{});
+    };
+    const bool w_auto = is_auto(size.width), h_auto = is_auto(size.height);
+    if (w_auto && h_auto) return natural ? TileSize{natural->width, natural->height} : TileSize{area.width, area.height};
+    if (w_auto) {
+        const Pt height = resolve(size.height, area.height);
+        Pt width = natural ? natural->width : area.width;
+        if (ratio && *ratio > 0.0f) {
+            const float w = *ratio * pt_to_f32(height);
+            width = std::isnan(w) || std::isinf(w) ? Pt{} : pt_from_f32(w);
+        }
+        return TileSize{pt_max(width, Pt{}), height};
+    }
+    const Pt width = resolve(size.width, area.width);
+    if (h_auto) {
+        Pt height = natural ? natural->height : area.height;
+        if (ratio && *ratio > 0.0f) height = pt_from_f32(pt_to_f32(width) / *ratio);
+        return TileSize{width, pt_max(height, Pt{})};
+    }
+    return TileSize{width, resolve(size.height, area.height)};
+}
+
+Rect positioning_area(const ImageLayer& layer, const LayerBox& box, const Canvas& canvas) {
+    Rect area = background_area_geometry(layer.origin_box, box.border_box, box.border_widths, box.padding.top,
+                                         box.padding.left, box.content_width, box.content_height);
+    using A = style::BackgroundAttachment;
+    if (layer.attachment == A::Fixed) {
+        const canvas::Size page = canvas.document_page_size();
+        return Rect{Pt{}, Pt{}, page.width, page.height};
+    }
+    if (layer.attachment == A::Local) {
+        Pt h = pt_max(box.content_height, box.scroll_height);
+        if (layer.origin_box == VisualBox::PaddingBox) {
+            h = pt_add(pt_add(h, box.padding.top), box.padding.bottom);
+        } else if (layer.origin_box == VisualBox::BorderBox) {
+            h = pt_add(pt_add(pt_add(pt_add(h, box.border_widths.top), box.padding.top), box.padding.bottom),
+                       box.border_widths.bottom);
+        }
+        area.height = pt_max(area.height, h);
+    }
+    return area;
+}
+
+}  // namespace
+
+std::optional<ImageNaturalSize> natural_image_size(std::string_view source, LayerAssets* assets) {
+    if (assets != nullptr)
+        if (auto svg = assets->svg_natural_size(source)) return *svg;
+    std::optional<std::vector<std::uint8_t>> bytes = data_uri_bytes(source);
+    if (!bytes && assets != nullptr) bytes = assets->read_asset(source);
+    if (!bytes) return std::nullopt;
+    auto pixels = codec::read_jpeg_frame_header(std::span<const std::uint8_t>(*bytes));
+    if (!pixels) return std::nullopt;
+    const auto [w, h] = pixels.value();
+    if (w == 0 || h == 0) return std::nullopt;
+    return ImageNaturalSize{pt_from_f32(static_cast<float>(w) * 0.75f), pt_from_f32(static_cast<float>(h) * 0.75f)};
+}
+
+void paint_image_layer(Canvas& canvas, const LayerBox& box, const ImageLayer& layer, const LayerServices& services) {
+    if (std::holds_alternative<css::CssImage::None>(layer.image.value)) return;
+    const Rect area = positioning_area(layer, box, canvas);
+    const Rect painting = background_area_geometry(layer.clip_box, box.border_box, box.border_widths, box.padding.top,
+                                                   box.padding.left, box.content_width, box.content_height);
+    const CornerRadii painting_radii =
+        background_clip_radii(layer.clip_box, box.border_radii, box.border_widths, box.padding);
+    std::optional<ImageNaturalSize> natural;
+    if (const auto* url = std::get_if<css::CssImage::Image>(&layer.image.value))
+        natural = natural_image_size(url->source, services.assets);
+    TileSize tile = tile_size(layer, box, area, natural);
+    const Pt offset_x =
+        background_position_offset(box.font_size, box.root_font_size, layer.position.x, area.width, tile.width);
+    const Pt offset_y =
+        background_position_offset(box.font_size, box.root_font_size, layer.position.y, area.height, tile.height);
+    if (tile.width <= Pt{} || tile.height <= Pt{}) return;
+    const TileRun xs = layout_repeat_axis(layer.repeat.x, pt_to_f32(offset_x), std::fmax(pt_to_f32(area.width), 0.0f),
+                                          pt_to_f32(tile.width), pt_to_f32(pt_sub(painting.x, area.x)),
+                                          pt_to_f32(pt_sub(pt_add(painting.x, painting.width), area.x)));
+    const TileRun ys = layout_repeat_axis(layer.repeat.y, pt_to_f32(offset_y), std::fmax(pt_to_f32(area.height), 0.0f),
+                                          pt_to_f32(tile.height), pt_to_f32(pt_sub(painting.y, area.y)),
+                                          pt_to_f32(pt_sub(pt_add(painting.y, painting.height), area.y)));
+    if (xs.offsets.empty() || ys.offsets.empty()) return;
+    tile.width = pt_from_f32(xs.tile_length);
+    tile.height = pt_from_f32(ys.tile_length);
+
+    canvas_save_state(canvas);
+    clip_rounded_box(canvas, painting.x, painting.y, painting.width, painting.height, painting_radii);
+    if (layer.blend_mode != canvas::BlendMode::Normal) canvas_set_blend_mode(canvas, layer.blend_mode);
+    bool capped = xs.truncated || ys.truncated;
+    std::size_t tiles = 0;
+    for (float oy : ys.offsets) {
+        const Pt ty = pt_add(area.y, pt_from_f32(oy));
+        for (float ox : xs.offsets) {
+            if (tiles == kMaxLayerTiles) {
+                capped = true;
+                break;
+            }
+            paint_css_image(canvas, pt_add(area.x, pt_from_f32(ox)), ty, tile.width, tile.height, layer.image);
+            ++tiles;
+        }
+        if (tiles == kMaxLayerTiles && capped) break;
+    }
+    canvas_restore_state(canvas);
+    if (capped && services.losses != nullptr) services.losses->report(PaintLoss::BackgroundTilesCapped);
+}
+
+void clip_image_content_box(Canvas& canvas, Pt x, Pt y, Pt width, Pt height) {
+    const auto page_area = canvas_top_page_area(canvas);
+    const bool nudge = height.raw() >= 4294968 && page_area && page_area->y == y && page_area->y > Pt{};
+    const std::int64_t adjust = nudge ? 1 : 0;
+    canvas_clip_rect(canvas, x, canvas::pt_from_milli(i128{canvas::pt_to_milli(y)} + adjust),
+                     width, canvas::pt_from_milli(i128{canvas::pt_to_milli(height)} - adjust));
+}
+
+}  // namespace qm::paint

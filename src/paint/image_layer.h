@@ -1,0 +1,87 @@
+#pragma once
+// One background or mask image layer of a box (CSS Backgrounds and Borders 3, section 3): the
+// positioning and painting areas, the tile size and position, the tile runs along both axes,
+// and the tiles recorded under a clip to the painting area.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "css/image_types.h"
+#include "paint/box_geometry.h"
+#include "paint/paint_losses.h"
+#include "style/value_types.h"
+
+namespace qm::paint {
+
+using canvas::Canvas;
+
+// Most tiles one layer records; tiles outside the painting area are never counted.
+inline constexpr std::size_t kMaxLayerTiles = 10000;
+
+struct ImageNaturalSize {
+    Pt width, height;
+    friend constexpr bool operator==(const ImageNaturalSize&, const ImageNaturalSize&) = default;
+};
+
+// What a layer needs of the render's assets. The pipeline answers from the asset bundle, the
+// files its policy allows and its SVG assets.
+class LayerAssets {
+public:
+    virtual ~LayerAssets() = default;
+    // For a reference that names an SVG asset: its natural size (none when the drawing has
+    // none). Nothing for a reference that is no SVG asset.
+    virtual std::optional<std::optional<ImageNaturalSize>> svg_natural_size(std::string_view reference) = 0;
+    // The bytes of the asset named by the reference, or of a local file the policy allows.
+    virtual std::optional<std::vector<std::uint8_t>> read_asset(std::string_view reference) = 0;
+};
+
+// The natural size of a url image: an SVG asset's size, else the pixel size (one CSS pixel is
+// 0.75 pt) read from the headers of PNG or JPEG bytes taken from a data: URI or the assets.
+// Nothing when the image cannot be found, read or measured.
+[[nodiscard]] std::optional<ImageNaturalSize> natural_image_size(std::string_view source, LayerAssets* assets);
+
+// The box the layer belongs to, in canvas coordinates.
+struct LayerBox {
+    Rect border_box;
+    EdgeInsets border_widths;
+    EdgeInsets padding;
+    Pt content_width, content_height;
+    CornerRadii border_radii;
+    // Height of the laid-out content, for the `local` attachment.
+    Pt scroll_height;
+    Pt font_size, root_font_size;
+};
+
+// The layer's values; each taken from its list at the layer's index.
+struct ImageLayer {
+    const css::CssImage& image;
+    css::BackgroundSize size;
+    css::BackgroundPosition position;
+    css::BackgroundRepeat repeat;
+    style::BackgroundAttachment attachment = style::BackgroundAttachment::Scroll;
+    canvas::BlendMode blend_mode = canvas::BlendMode::Normal;
+    VisualBox origin_box = VisualBox::PaddingBox;
+    VisualBox clip_box = VisualBox::BorderBox;
+};
+
+// Where a layer's answers come from; either may be null.
+struct LayerServices {
+    LayerAssets* assets = nullptr;
+    PaintLossSink* losses = nullptr;
+};
+
+// Records the layer: SaveState, the clip to the painting area (rounded by its radii), the blend
+// mode when not normal, one drawing per tile row by row, RestoreState. An image of None, a tile
+// of no size or an axis without tiles records nothing. Space and round tilings are recorded as
+// vector tiles too, at their spread or stretched positions.
+void paint_image_layer(Canvas& canvas, const LayerBox& box, const ImageLayer& layer, const LayerServices& services);
+
+// Clips to a content box, its top edge moved down by one milli-point (and its height shortened
+// to match) where that edge coincides with the top, above 0, of the page area being drawn.
+void clip_image_content_box(Canvas& canvas, Pt x, Pt y, Pt width, Pt height);
+
+}  // namespace qm::paint
