@@ -1,0 +1,274 @@
+#include "paint/image_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "base/base64.h"
+#include "paint/tile_runs.h"
+#include "paint_test_util.h"
+#include "trace/event_log.h"
+
+namespace qm::paint {
+namespace {
+
+using css::CssImage;
+using css::CssLength;
+using css::RepeatStyle;
+using canvas::Color;
+
+std::string offsets(const TileRun& run) {
+    std::string out;
+    for (float o : run.offsets) out += (out.empty() ? "" : " ") + f32_text(o);
+    return out + " / " + f32_text(run.tile_length);
+}
+
+TEST(TileRunTest, RepeatModes) {
+    struct Case {
+        RepeatStyle mode;
+        float first, extent, tile, from, to;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {RepeatStyle::Space, 7, 100, 30, 0, 100, "0 35 70 / 30"},
+        {RepeatStyle::Space, 7, 100, 60, 0, 100, "7 / 60"},
+        {RepeatStyle::Round, 7, 100, 30, 0, 100, "0 33.333332 66.666664 / 33.333332"},
+        {RepeatStyle::Round, 7, 100, 40, 0, 100, "0 33.333332 66.666664 / 33.333332"},
+        {RepeatStyle::Round, 7, 100, 300, 0, 100, "0 / 100"},
+        {RepeatStyle::Repeat, 25, 200, 30, -10, 100, "-35 -5 25 55 85 / 30"},
+        {RepeatStyle::NoRepeat, 25, 200, 30, -10, 100, "25 / 30"},
+        {RepeatStyle::Repeat, 25, 200, 0, -10, 100, " / 0.01"},
+        {RepeatStyle::Space, 25, 0, 30, -10, 100, " / 30"},
+        // Space tiles that cannot reach the painting area are dropped.
+        {RepeatStyle::Space, 0, 100, 30, 40, 60, "35 / 30"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(offsets(layout_repeat_axis(c.mode, c.first, c.extent, c.tile, c.from, c.to)), c.expected)
+            << static_cast<int>(c.mode) << " " << c.tile;
+}
+
+TEST(TileRunTest, BoundedWork) {
+    const TileRun tiny = layout_repeat_axis(RepeatStyle::Repeat, 0, 1000, 0.001f, 0, 1000);
+    EXPECT_EQ(tiny.offsets.size(), kMaxTileOffsets);
+    EXPECT_TRUE(tiny.truncated);
+    EXPECT_EQ(tiny.tile_length, 0.01f);
+    // A tile too small to move its start in single precision: one step finds the covering
+    // tile, and the run still ends.
+    const TileRun far = layout_repeat_axis(RepeatStyle::Repeat, 1.0e9f, 1.0e9f, 0.01f, 0, 10);
+    EXPECT_LE(far.offsets.size(), kMaxTileOffsets);
+    const TileRun round = layout_repeat_axis(RepeatStyle::Round, 0, 1.0e9f, 0.01f, 0, 1.0e9f);
+    EXPECT_EQ(round.offsets.size(), kMaxTileOffsets);
+    EXPECT_TRUE(round.truncated);
+    const TileRun nan = layout_repeat_axis(RepeatStyle::Repeat, std::nanf(""), 100, 10, 0, 100);
+    EXPECT_TRUE(nan.offsets.empty());
+}
+
+// Assets served from a map; references not in it cannot be read.
+class MapAssets final : public LayerAssets {
+public:
+    std::map<std::string, std::vector<std::uint8_t>, std::less<>> files;
+    std::map<std::string, std::optional<ImageNaturalSize>, std::less<>> svgs;
+    std::optional<std::optional<ImageNaturalSize>> svg_natural_size(std::string_view reference) override {
+        auto it = svgs.find(reference);
+        if (it == svgs.end()) return std::nullopt;
+        return it->second;
+    }
+    std::optional<std::vector<std::uint8_t>> read_asset(std::string_view reference) override {
+        auto it = files.find(reference);
+        if (it == files.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+// The signature and header chunk of a PNG of the given pixel size (enough to be measured).
+std::vector<std::uint8_t> png_header(std::uint32_t w, std::uint32_t h) {
+    std::vector<std::uint8_t> b{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (std::uint32_t v : {w, h})
+        for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(v >> s));
+    for (std::uint8_t v : {8, 6, 0, 0, 0}) b.push_back(v);
+    // CRC-32 of the chunk type and data.
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 12; i < b.size(); ++i) {
+        crc ^= b[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(crc >> s));
+    return b;
+}
+
+TEST(NaturalImageSizeTest, SourcesInOrder) {
+    MapAssets assets;
+    assets.files["bundle://photo.png"] = png_header(200, 100);
+    assets.svgs["bundle://logo.svg"] = ImageNaturalSize{pts(30), pts(15)};
+    assets.svgs["bundle://sizeless.svg"] = std::nullopt;
+    const std::vector<std::uint8_t> png = png_header(40, 20);
+    const std::string b64 = base64_encode(png, kBase64Standard, true);
+    struct Case {
+        std::string source;
+        std::optional<ImageNaturalSize> expected;
+    };
+    const ImageNaturalSize small{pts(30), pts(15)};
+    const Case cases[] = {
+        {"bundle://photo.png", ImageNaturalSize{pts(150), pts(75)}},
+        {"bundle://logo.svg", small},
+        {"bundle://sizeless.svg", std::nullopt},
+        {"data:image/png;base64," + b64, small},
+        {"data:image/png;base64;charset=x," + b64, small},
+        {"data:image/png;BASE64," + b64, std::nullopt},
+        {"data:image/png," + std::string(png.begin(), png.end()), small},
+        {"data:image/png;base64,@@@", std::nullopt},
+        {"missing.png", std::nullopt},
+        {"data:", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(natural_image_size(c.source, &assets), c.expected) << c.source.substr(0, 40);
+    EXPECT_EQ(natural_image_size("data:image/png;base64," + b64, nullptr), small);
+}
+
+struct LayerFixture {
+    CssImage image;
+    LayerBox box{Rect{pts(10), pts(20), pts(100), pts(50)}, insets(0, 0, 0, 0), insets(0, 0, 0, 0), pts(100), pts(50),
+                 all_radii(0), Pt{}, pts(16), pts(16)};
+    css::BackgroundSize size;
+    css::BackgroundPosition position;
+    css::BackgroundRepeat repeat{RepeatStyle::NoRepeat, RepeatStyle::NoRepeat};
+    style::BackgroundAttachment attachment = style::BackgroundAttachment::Scroll;
+    canvas::BlendMode blend = canvas::BlendMode::Normal;
+    MapAssets assets;
+
+    std::string run(PaintLossSink* losses = nullptr) {
+        Canvas canvas = fresh_canvas();
+        const ImageLayer layer{image, size, position, repeat, attachment, blend, VisualBox::PaddingBox,
+                               VisualBox::BorderBox};
+        paint_image_layer(canvas, box, layer, LayerServices{&assets, losses});
+        return dump(canvas.commands());
+    }
+};
+
+TEST(ImageLayerTest, SizesPositionsAndTiles) {
+    LayerFixture f;
+    f.assets.files["a.png"] = png_header(200, 100);  // 150 x 75 pt
+    f.image = CssImage{CssImage::Image{"a.png"}};
+    EXPECT_EQ(f.run(),
+              "SaveState; ClipRect 10 20 100 50; DrawImage { x: Pt(I32F32(42949672960)), y: Pt(I32F32(85899345920)), "
+              "width: Pt(I32F32(644245094400)), height: Pt(I32F32(322122547200)), resource_id: \"a.png\", "
+              "interpolate: true, source_clip: None }; RestoreState");
+    auto image_rect = [](const std::string& dumped) {
+        const auto at = dumped.find("DrawImage");
+        return dumped.substr(at, dumped.find('}', at) - at);
+    };
+    f.size = css::BackgroundSize{CssLength(), CssLength::absolute(pts(37.5)), css::BackgroundSize::Mode::Explicit};
+    EXPECT_NE(image_rect(f.run()).find("width: Pt(I32F32(322122547200)), height: Pt(I32F32(161061273600))"), std::string::npos);
+    f.size = css::BackgroundSize{CssLength::absolute(pts(75)), CssLength(), css::BackgroundSize::Mode::Explicit};
+    EXPECT_NE(image_rect(f.run()).find("height: Pt(I32F32(161061273600))"), std::string::npos);
+    f.size.mode = css::BackgroundSize::Mode::Cover;
+    f.box.border_box = Rect{pts(10), pts(20), pts(100), pts(100)};
+    f.box.content_height = pts(100);
+    EXPECT_NE(image_rect(f.run()).find("width: Pt(I32F32(858993459200)), height: Pt(I32F32(429496729600))"),
+              std::string::npos);  // 200 x 100
+    f.size.mode = css::BackgroundSize::Mode::Contain;
+    EXPECT_NE(image_rect(f.run()).find("width: Pt(I32F32(429496729600)), height: Pt(I32F32(214748364800))"),
+              std::string::npos);  // 100 x 50
+    // A gradient has no natural size: its tile is the positioning area.
+    f.image = CssImage{CssImage::LinearGradient{180, {}, {{0, Color{1, 0, 0}, 1}, {1, Color{0, 0, 1}, 1}}, std::nullopt}};
+    f.size = css::BackgroundSize{};
+    EXPECT_NE(f.run().find("ClipRect 10 20 100 100; SaveState; ClipRect 10 20 100 100; ShadingFill"), std::string::npos);
+    // Cover without a natural size takes the area too.
+    f.size.mode = css::BackgroundSize::Mode::Cover;
+    EXPECT_NE(f.run().find("ClipRect 10 20 100 100; SaveState; ClipRect 10 20 100 100; ShadingFill"), std::string::npos);
+}
+
+TEST(ImageLayerTest, RepeatAttachmentAndBlend) {
+    LayerFixture f;
+    f.image = CssImage{CssImage::Image{"t.png"}};
+    f.size = css::BackgroundSize{CssLength::absolute(pts(40)), CssLength::absolute(pts(30)), css::BackgroundSize::Mode::Explicit};
+    f.repeat = css::BackgroundRepeat{RepeatStyle::Repeat, RepeatStyle::Repeat};
+    const std::string tiles = f.run();
+    std::size_t count = 0;
+    for (auto at = tiles.find("DrawImage"); at != std::string::npos; at = tiles.find("DrawImage", at + 1)) ++count;
+    EXPECT_EQ(count, 3u * 2u);  // x from 10: 10, 50, 90; y from 20: 20, 50
+    EXPECT_EQ(tiles.find("SetBlendMode"), std::string::npos);
+    f.blend = canvas::BlendMode::Multiply;
+    EXPECT_NE(f.run().find("ClipRect 10 20 100 50; SetBlendMode { mode: Multiply }; DrawImage"), std::string::npos);
+    // Fixed attachment positions against the whole page.
+    f.blend = canvas::BlendMode::Normal;
+    f.repeat = css::BackgroundRepeat{RepeatStyle::NoRepeat, RepeatStyle::NoRepeat};
+    f.attachment = style::BackgroundAttachment::Fixed;
+    f.position.x = css::PositionComponent{css::PositionComponent::Kind::End, CssLength::absolute(Pt{})};
+    EXPECT_NE(f.run().find("DrawImage { x: Pt(I32F32(2405181685760))"), std::string::npos);  // 600 - 40
+    // None records nothing; a zero-size tile records nothing.
+    f.image = CssImage{};
+    EXPECT_EQ(f.run(), "");
+    f.image = CssImage{CssImage::Image{"t.png"}};
+    f.size.width = CssLength::absolute(Pt{});
+    EXPECT_EQ(f.run(), "");
+}
+
+class CountingLosses final : public PaintLossSink {
+public:
+    int reports = 0;
+    void report(PaintLoss) override { ++reports; }
+};
+
+TEST(ImageLayerTest, TilesAreCappedPerLayer) {
+    LayerFixture f;
+    f.image = CssImage{CssImage::Image{"t.png"}};
+    f.box.border_box = Rect{Pt{}, Pt{}, pts(600), pts(800)};
+    f.box.content_width = pts(600);
+    f.box.content_height = pts(800);
+    f.size = css::BackgroundSize{CssLength::absolute(pts(1)), CssLength::absolute(pts(1)), css::BackgroundSize::Mode::Explicit};
+    f.repeat = css::BackgroundRepeat{RepeatStyle::Repeat, RepeatStyle::Repeat};
+    CountingLosses losses;
+    const std::string many = f.run(&losses);
+    std::size_t count = 0;
+    for (auto at = many.find("DrawImage"); at != std::string::npos; at = many.find("DrawImage", at + 1)) ++count;
+    EXPECT_EQ(count, kMaxLayerTiles);
+    EXPECT_EQ(losses.reports, 1);
+    f.size.width = CssLength::absolute(pts(100));
+    f.size.height = CssLength::absolute(pts(100));
+    CountingLosses none;
+    f.run(&none);
+    EXPECT_EQ(none.reports, 0);
+}
+
+TEST(PaintLossLogTest, EachKindOnce) {
+    const auto dir = std::filesystem::temp_directory_path() / "qm_paint_loss_test";
+    std::filesystem::create_directories(dir);
+    const auto path = (dir / "jit.log").string();
+    {
+        auto log = trace::EventLog::open(path, trace::EventLogKind::Jit);
+        ASSERT_TRUE(log);
+        auto shared = std::move(log).value();
+        EventLogPaintLosses losses(*shared, 3);
+        losses.report(PaintLoss::BackgroundTilesCapped);
+        losses.report(PaintLoss::BackgroundTilesCapped);
+        std::uint64_t counted = 0;
+        shared->with_counters([&](auto& counters) { counted = counters["jit.known_loss.background_tiles_capped"]; });
+        EXPECT_EQ(counted, 1u);
+    }
+    std::ifstream in(path);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "{\"type\":\"jit.known_loss\",\"doc_id\":3,\"code\":\"BACKGROUND_TILES_CAPPED\",\"limit\":10000}\n");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ContentClipTest, NudgesOnlyAtAPageAreaTop) {
+    auto run = [](std::optional<Rect> area, Pt y, Pt h) {
+        Canvas canvas = fresh_canvas();
+        if (area) canvas_push_page_area(canvas, *area);
+        clip_image_content_box(canvas, pts(5), y, pts(50), h);
+        return dump(canvas.commands());
+    };
+    const Rect area{Pt{}, pts(40), pts(500), pts(700)};
+    EXPECT_EQ(run(area, pts(40), pts(10)), "ClipRect 5 40.001 50 9.999");
+    EXPECT_EQ(run(area, pts(40), pts(0.001)), "ClipRect 5 40 50 0.001");
+    EXPECT_EQ(run(Rect{Pt{}, Pt{}, pts(500), pts(700)}, Pt{}, pts(10)), "ClipRect 5 0 50 10");
+    EXPECT_EQ(run(std::nullopt, pts(40), pts(10)), "ClipRect 5 40 50 10");
+    EXPECT_EQ(run(area, pts(41), pts(10)), "ClipRect 5 41 50 10");
+}
+
+}  // namespace
+}  // namespace qm::paint
