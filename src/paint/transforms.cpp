@@ -45,7 +45,7 @@ CanvasMatrix function_matrix(const TransformFunction& f, Pt font_size, Pt root_f
             } else if constexpr (std::is_same_v<T, TransformFunction::Translate3d>) {
                 m[0][3] = length(v.x, ref_width);
                 m[1][3] = length(v.y, ref_height);
-                m[2][3] = static_cast<double>(pt_to_f32(v.z));
+                m[2][3] = length(v.z, ref_width);
             } else if constexpr (std::is_same_v<T, TransformFunction::Scale>) {
                 m[0][0] = v.sx;
                 m[1][1] = v.sy;
@@ -75,7 +75,7 @@ CanvasMatrix function_matrix(const TransformFunction& f, Pt font_size, Pt root_f
                 m[0][3] = static_cast<double>(pt_to_f32(v.e));
                 m[1][3] = static_cast<double>(pt_to_f32(v.f));
             } else if constexpr (std::is_same_v<T, TransformFunction::Perspective>) {
-                m = perspective_of(v.distance);
+                m = perspective_of(css::resolve_length_to_pt(v.distance, Pt{}, font_size, root_font_size));
             } else if constexpr (std::is_same_v<T, TransformFunction::Matrix3d>) {
                 // CSS lists the matrix column by column; its translation is in CSS pixels.
                 const auto& k = v.m;

@@ -42,7 +42,7 @@ TEST(RecordTransformsTest, StepsInListOrder) {
     F::Matrix bad{1, nan, 0, 1, Pt{}, Pt{}};
     EXPECT_EQ(recorded({fn(bad), fn(F::Scale{3, 3})}), "Scale { sx: 3, sy: 3 }");
     EXPECT_EQ(recorded({fn(F::Skew{1.5707964f * 2.0f + nan, 0}), fn(F::Rotate{1})}), "Rotate { angle: 1 }");
-    EXPECT_EQ(recorded({fn(F::Perspective{pts(100)}), fn(F::Matrix3d{})}), "");
+    EXPECT_EQ(recorded({fn(F::Perspective{CssLength::absolute(pts(100))}), fn(F::Matrix3d{})}), "");
     const std::string three = recorded({fn(F::Translate{CssLength::absolute(pts(1)), CssLength::absolute(pts(1))}),
                                         fn(F::Rotate{1}), fn(F::Scale{2, 2})});
     EXPECT_TRUE(three.starts_with("Translate")) << three;
@@ -76,7 +76,8 @@ TEST(TransformMatrixTest, ComposedMatrices) {
     EXPECT_NEAR(p[0][2], -0.2, 1e-7);
     EXPECT_NEAR(p[1][2], -0.4, 1e-7);
     EXPECT_NEAR(p[3][2], -0.02, 1e-9);
-    EXPECT_EQ(matrix({fn(F::Translate3d{CssLength::absolute(Pt{}), CssLength::absolute(Pt{}), pts(100)})})[2][3], 100.0);
+    EXPECT_EQ(matrix({fn(F::Translate3d{CssLength::absolute(Pt{}), CssLength::absolute(Pt{}), CssLength::percent(0.5f)})})[2][3],
+              100.0);
     const CanvasMatrix r = matrix({fn(F::Rotate{std::numbers::pi_v<float> / 2})}, {pts(10), pts(20), Pt{}});
     const Point fixed = canvas::canvas_transform_point(r, pts(10), pts(20));
     const Point moved = canvas::canvas_transform_point(r, pts(11), pts(20));
@@ -84,8 +85,8 @@ TEST(TransformMatrixTest, ComposedMatrices) {
     EXPECT_EQ(moved, (Point{pts(10), pts(21)}));
     EXPECT_EQ(matrix({fn(F::Rotate3d{0, 0, 0, 1})}), CanvasMatrix::identity());
     EXPECT_EQ(matrix({fn(F::Skew{0, 0})}), CanvasMatrix::identity());
-    EXPECT_EQ(matrix({fn(F::Perspective{Pt{}})}), CanvasMatrix::identity());
-    EXPECT_NEAR(matrix({fn(F::Perspective{pts(100)})})[3][2], -0.01, 1e-9);
+    EXPECT_EQ(matrix({fn(F::Perspective{CssLength::absolute(Pt{})})}), CanvasMatrix::identity());
+    EXPECT_NEAR(matrix({fn(F::Perspective{CssLength::absolute(pts(100))})})[3][2], -0.01, 1e-9);
     F::Matrix3d m3;
     m3.m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 8, 0, 1};
     const CanvasMatrix t3 = matrix({fn(m3)});
