@@ -169,3 +169,18 @@ TEST(BoxBordersTest, OpacityRules) {
 
 }  // namespace
 }  // namespace qm::paint
+
+namespace qm::paint {
+namespace {
+
+TEST(BorderSideTest, FoldingCanvasMapsTheQuadrilateral) {
+    Canvas canvas = folding_canvas(1, 0, 0, 1, 5, 7);
+    paint_border_side(canvas, BoxSide::Top, kBox, kWidths, BorderSideStyle{kRed, 1.0f, BoxSide::Top, BorderStyle::Solid},
+                      BorderStyle::Solid, false, std::nullopt);
+    EXPECT_EQ(dump(canvas.commands()),
+              "SaveState; SetFillColor 1 0 0; MoveTo 15 27; LineTo 115 27; LineTo 111 29; LineTo 23 29; ClosePath; "
+              "Fill; RestoreState");
+}
+
+}  // namespace
+}  // namespace qm::paint

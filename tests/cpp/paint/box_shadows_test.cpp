@@ -210,3 +210,19 @@ TEST(BlurredShadowTest, BandsAndRings) {
 
 }  // namespace
 }  // namespace qm::paint
+
+namespace qm::paint {
+namespace {
+
+TEST(InsetShadowTest, FoldingMapsPathsButNotForms) {
+    Canvas canvas = folding_canvas(1, 0, 0, 1, 100, 0);
+    paint_box_shadows(canvas, context(), kBox, all_radii(0), shadow(5, 5, 4, 0, true, Color{0, 0, 0}, 1));
+    const auto& c = canvas.commands();
+    EXPECT_EQ(dump({c.begin(), c.begin() + 7}),
+              "SaveState; MoveTo 110 20; LineTo 210 20; LineTo 210 70; LineTo 110 70; ClosePath; ClipPath");
+    const auto& draw = c[8].get<canvas::DrawFilteredForm>();
+    EXPECT_EQ(pt_text(draw.x), "3.25");
+}
+
+}  // namespace
+}  // namespace qm::paint
