@@ -1,5 +1,7 @@
 #include "fonts/subset_cache.h"
 
+#include "base/fnv1a.h"
+
 namespace qm::fonts {
 namespace {
 
@@ -18,18 +20,13 @@ std::uint32_t data_weight(const S& s) {
 }  // namespace
 
 std::size_t SubsetKeyHash::operator()(const SubsetKey& key) const noexcept {
-    // FNV-1a over the digest and the glyph ids.
-    std::uint64_t h = 0xCBF29CE484222325ull;
-    auto feed = [&](std::uint8_t b) {
-        h ^= b;
-        h *= 0x100000001B3ull;
-    };
-    for (std::uint8_t b : key.face_digest) feed(b);
+    Fnv1a64 hash;
+    for (std::uint8_t b : key.face_digest) hash.update_byte(b);
     for (std::uint16_t g : key.glyph_ids) {
-        feed(static_cast<std::uint8_t>(g >> 8));
-        feed(static_cast<std::uint8_t>(g));
+        hash.update_byte(static_cast<std::uint8_t>(g >> 8));
+        hash.update_byte(static_cast<std::uint8_t>(g));
     }
-    return static_cast<std::size_t>(h);
+    return static_cast<std::size_t>(hash.digest());
 }
 
 std::uint32_t subset_entry_weight(const SubsetCacheEntry& entry) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/fnv1a.h"
 #include "html/tokenizer.h"
 
 namespace qm::html {
@@ -55,21 +56,17 @@ bool is_hidden_input(const StartTagToken& token) {
 
 // FNV-1a over the name and attributes, with separators so that fields cannot run together.
 std::uint64_t formatting_key(std::string_view name, const AttributeMap& attributes) noexcept {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
+    Fnv1a64 hash;
     auto mix = [&](std::string_view text) {
-        for (char c : text) {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 0x100000001b3ull;
-        }
-        hash ^= 0xFF;
-        hash *= 0x100000001b3ull;
+        hash.update(text);
+        hash.update_byte(0xFF);
     };
     mix(name);
     for (const auto& [key, value] : attributes) {
         mix(key);
         mix(value);
     }
-    return hash;
+    return hash.digest();
 }
 
 std::size_t attribute_bytes(const AttributeMap& attributes) noexcept {
