@@ -47,4 +47,26 @@ std::string ascii_lowercase(std::string_view text) {
     return out;
 }
 
+namespace {
+
+char fold_ascii(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (fold_ascii(a[i]) != fold_ascii(b[i])) return false;
+    }
+    return true;
+}
+
+bool ascii_contains_ignoring_case(std::string_view text, std::string_view needle) noexcept {
+    if (needle.size() > text.size()) return false;
+    for (std::size_t start = 0; start + needle.size() <= text.size(); ++start) {
+        if (ascii_equal_ignoring_case(text.substr(start, needle.size()), needle)) return true;
+    }
+    return false;
+}
+
 }  // namespace qm

@@ -31,6 +31,20 @@ bool is_non_negative_length(const CssLength& l) {
     }
 }
 
+std::optional<LengthOrRaw> parse_box_length(std::string_view text, bool allow_auto, bool allow_negative) {
+    using K = CssLength::Kind;
+    std::string t = ascii_lowercase(trim_white_space(text));
+    if (t.empty() || t == "revert-layer") return std::nullopt;
+    if (t == "inherit") return CssLength::keyword(K::Inherit);
+    if (t == "initial" || t == "unset" || t == "revert") return CssLength::keyword(K::Initial);
+    if (allow_auto && t == "auto") return CssLength::keyword(K::Auto);
+    if (t.find("var(") != std::string::npos) return t;
+    auto l = parse_css_length(t);
+    if (!l) return std::nullopt;
+    if (!allow_negative && t.find('(') == std::string::npos && !is_non_negative_length(*l)) return std::nullopt;
+    return *l;
+}
+
 std::optional<LengthOrRaw> parse_size_value(std::string_view text) {
     using K = CssLength::Kind;
     std::string t = ascii_lowercase(trim_white_space(text));

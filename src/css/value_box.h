@@ -29,6 +29,11 @@ std::array<T, 4> expand_four(const std::vector<T>& v) {
 // Zero or more for Absolute, Percent, Em and Rem; sums pass without a sign test.
 [[nodiscard]] bool is_non_negative_length(const CssLength& length);
 
+// The length reader of the box properties: "inherit" gives Inherit; "initial", "unset" and
+// "revert" give Initial; "auto" gives Auto when allowed; a value that refers to var() is raw
+// text (trimmed, lower-cased); anything else must be one length. Without `allow_negative` a
+// negative length written outside a function is refused (inside calc() it passes unchecked).
+[[nodiscard]] std::optional<LengthOrRaw> parse_box_length(std::string_view text, bool allow_auto, bool allow_negative);
 // A size keyword, a non-negative length, or the raw text of a value that refers to var().
 [[nodiscard]] std::optional<LengthOrRaw> parse_size_value(std::string_view text);
 // One to four non-negative lengths expanded to top, right, bottom, left.

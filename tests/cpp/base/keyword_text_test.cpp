@@ -35,5 +35,26 @@ TEST(KeywordText, LowersAsciiLettersOnly) {
     EXPECT_EQ(ascii_lowercase("[@Z]"), "[@z]");
 }
 
+TEST(KeywordText, ComparesWithAsciiLettersFolded) {
+    struct Row {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    const Row rows[] = {
+        {"Revert-Layer", "revert-layer", true},
+        {"revert-layer", "revert-layers", false},
+        {"[", "{", false},                              // 0x5B and 0x7B differ by the case bit only
+        {"Ã", "Ã©", false},                // É and é are not folded
+        {"", "", true},
+    };
+    for (const auto& row : rows) EXPECT_EQ(ascii_equal_ignoring_case(row.a, row.b), row.equal) << row.a;
+
+    EXPECT_TRUE(ascii_contains_ignoring_case("calc(VAR(--x) + 1px)", "var("));
+    EXPECT_TRUE(ascii_contains_ignoring_case("var(", "var("));
+    EXPECT_FALSE(ascii_contains_ignoring_case("var", "var("));
+    EXPECT_TRUE(ascii_contains_ignoring_case("", ""));
+}
+
 }  // namespace
 }  // namespace qm

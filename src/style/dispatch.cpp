@@ -1,0 +1,86 @@
+#include "style/dispatch.h"
+
+#include <algorithm>
+#include <array>
+
+#include "style/custom_maps.h"
+#include "style/setters_box.h"
+#include "style/setters_font.h"
+#include "style/setters_text.h"
+#include "style/value_stores.h"
+#include "style/viewport_units.h"
+
+namespace qm::style {
+namespace {
+
+struct PropertyEntry {
+    std::string_view name;
+    PropertyHandler handler;
+};
+
+// Names ordered by length, then by bytes: a lookup compares only names of its own length.
+constexpr bool entry_before(std::string_view a, std::string_view b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+constexpr auto kProperties = [] {
+    std::array table{
+#define QM_PROPERTY(name, handler) PropertyEntry{name, &handler},
+#include "style/property_table.def"
+    };
+    std::sort(table.begin(), table.end(),
+              [](const PropertyEntry& a, const PropertyEntry& b) { return entry_before(a.name, b.name); });
+    return table;
+}();
+
+constexpr bool table_is_well_formed() {
+    for (std::size_t i = 0; i < kProperties.size(); ++i) {
+        const std::string_view name = kProperties[i].name;
+        if (name.size() < kMinPropertyNameLength || name.size() > kMaxPropertyNameLength) return false;
+        for (char c : name) {
+            if (c >= 'A' && c <= 'Z') return false;
+        }
+        if (i > 0 && kProperties[i - 1].name == name) return false;
+    }
+    return true;
+}
+static_assert(table_is_well_formed(), "property names are unique, lower case and 3 to 28 bytes long");
+
+PropertyHandler find_handler(std::string_view lowered) {
+    const auto it = std::lower_bound(kProperties.begin(), kProperties.end(), lowered,
+                                     [](const PropertyEntry& e, std::string_view key) { return entry_before(e.name, key); });
+    if (it == kProperties.end() || it->name != lowered) return nullptr;
+    return it->handler;
+}
+
+}  // namespace
+
+bool is_known_property(std::string_view lowered_name) { return find_handler(lowered_name) != nullptr; }
+
+bool dispatch_property(std::string_view name, std::string_view value, SpecifiedStyle& s) {
+    if (name.empty()) return false;
+    if (name.starts_with("--")) {
+        file_custom_property(custom_maps_of(s), name, value);
+        return true;
+    }
+    if (name.size() < kMinPropertyNameLength || name.size() > kMaxPropertyNameLength) return false;
+    // Lowered on the stack: a declaration costs no allocation before its setter runs.
+    std::array<char, kMaxPropertyNameLength> buffer{};
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    const std::string_view lowered(buffer.data(), name.size());
+    const PropertyHandler handler = find_handler(lowered);
+    return handler != nullptr && handler(lowered, value, s);
+}
+
+bool dispatch_declaration(SpecifiedStyle& s, const css::Declaration& declaration, canvas::Pt width,
+                          canvas::Pt height) {
+    if (auto rewritten = rewrite_viewport_units(declaration.value, width, height)) {
+        return dispatch_property(declaration.name, *rewritten, s);
+    }
+    return dispatch_property(declaration.name, declaration.value, s);
+}
+
+}  // namespace qm::style

@@ -1,0 +1,65 @@
+#include "style/setter_protocol.h"
+
+namespace qm::style {
+
+bool DeclaredValue::is_any_of(std::initializer_list<std::string_view> keywords) const {
+    for (std::string_view keyword : keywords) {
+        if (is(keyword)) return true;
+    }
+    return false;
+}
+
+std::uint8_t match_keyword(const DeclaredValue& value, std::span<const KeywordCode> table) {
+    for (const KeywordCode& row : table) {
+        if (value.is(row.keyword)) return row.code;
+    }
+    return kNoCode;
+}
+
+bool apply_keyword_property(const KeywordProperty& property, std::string_view declared, SpecifiedStyle& s) {
+    const DeclaredValue value(declared);
+    std::uint8_t& slot = s.*property.slot;
+    if (property.flag && value.is_revert_layer()) {
+        slot = kUnsetKeyword;
+        if (property.raw) (s.*property.raw).reset();
+        s.set_revert_layer(*property.flag, true);
+        return true;
+    }
+    std::uint8_t code = match_keyword(value, property.keywords);
+    if (code == kNoCode && property.read_keyword) code = property.read_keyword(value.text());
+    if (code != kNoCode) {
+        slot = code;
+    } else if (property.raw && value.holds_var()) {
+        slot = kUnsetKeyword;
+        (s.*property.raw).set(value.lowered());
+        if (property.flag) clear_flag(s, *property.flag);
+        return true;
+    } else {
+        return false;
+    }
+    if (property.raw) (s.*property.raw).reset();
+    if (property.flag) clear_flag(s, *property.flag);
+    return true;
+}
+
+std::optional<std::int64_t> parse_decimal_integer(std::string_view text, bool allow_minus, std::int64_t min,
+                                                  std::int64_t max) {
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || (allow_minus && text[0] == '-'))) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    std::int64_t magnitude = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        magnitude = magnitude * 10 + (c - '0');
+        // Past every range a caller asks for; stop before the arithmetic could overflow.
+        if (magnitude > (std::int64_t{1} << 40)) return std::nullopt;
+    }
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value < min || value > max) return std::nullopt;
+    return value;
+}
+
+}  // namespace qm::style

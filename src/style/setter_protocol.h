@@ -1,0 +1,99 @@
+#pragma once
+// What every property setter shares: the declared value trimmed of Unicode white space and
+// compared with ASCII letters folded, the keyword tables that map a whole value to a one-byte
+// code, and the writes that go with an accepted value (the revert-layer flag cleared, the raw
+// text dropped). A setter parses the whole value first and writes only when it accepts it.
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/keyword_text.h"
+#include "style/specified_style.h"
+
+namespace qm::style {
+
+// A handler of one or more properties: the property name (ASCII lower-cased), the value as the
+// declaration wrote it, and the block to fill. True when the block took the declaration.
+using PropertyHandler = bool (*)(std::string_view name, std::string_view value, SpecifiedStyle& s);
+
+// One declared value, trimmed of Unicode white space at both ends.
+class DeclaredValue {
+public:
+    explicit DeclaredValue(std::string_view declared) : text_(trim_white_space(declared)) {}
+
+    std::string_view text() const { return text_; }
+    bool empty() const { return text_.empty(); }
+    // The whole value equals `keyword` (lower case) with ASCII letters folded.
+    bool is(std::string_view keyword) const { return ascii_equal_ignoring_case(text_, keyword); }
+    bool is_any_of(std::initializer_list<std::string_view> keywords) const;
+    bool is_revert_layer() const { return is("revert-layer"); }
+    // The value refers to a custom property: it holds "var(" with ASCII letters folded.
+    bool holds_var() const { return ascii_contains_ignoring_case(text_, "var("); }
+    // The trimmed value with ASCII letters lowered (the form raw texts are kept in).
+    std::string lowered() const { return ascii_lowercase(text_); }
+
+private:
+    std::string_view text_;
+};
+
+// One row of a keyword table: the keyword in lower case and the code it stores.
+struct KeywordCode {
+    std::string_view keyword;
+    std::uint8_t code;
+};
+
+inline constexpr std::uint8_t kNoCode = kUnsetKeyword;
+
+// The code of the row whose keyword equals the whole value; kNoCode for none.
+[[nodiscard]] std::uint8_t match_keyword(const DeclaredValue& value, std::span<const KeywordCode> table);
+
+// A keyword property: a one-byte slot, its table (the CSS-wide keywords it accepts are rows of
+// the table), the revert-layer flag when the property has one, the raw text slot when a var()
+// value is kept for the cascade, and the keyword reader of the value grammar when the
+// property's own keywords live there (it answers kNoCode for no keyword).
+struct KeywordProperty {
+    std::uint8_t SpecifiedStyle::*slot;
+    std::span<const KeywordCode> keywords;
+    std::optional<RevertLayerFlag> flag;
+    Cow<std::string> SpecifiedStyle::*raw = nullptr;
+    std::uint8_t (*read_keyword)(std::string_view) = nullptr;
+};
+
+// The protocol of a keyword property: revert-layer (with a flag) unsets the slot and sets the
+// flag; a keyword of the table stores its code; a var() value (with a raw slot) is kept as raw
+// text; anything else is refused and writes nothing.
+[[nodiscard]] bool apply_keyword_property(const KeywordProperty& property, std::string_view value, SpecifiedStyle& s);
+
+// A handler for the table of one keyword property.
+template <const KeywordProperty& P>
+bool set_keyword_property(std::string_view, std::string_view value, SpecifiedStyle& s) {
+    return apply_keyword_property(P, value, s);
+}
+
+// An accepted value of a property with a revert-layer flag: the flag is cleared.
+inline void clear_flag(SpecifiedStyle& s, RevertLayerFlag flag) { s.set_revert_layer(flag, false); }
+
+// Stores a parsed value and drops the raw text beside it.
+template <typename Slot, typename Value>
+void store_parsed(Slot& slot, Cow<std::string>& raw, Value&& value) {
+    slot = std::forward<Value>(value);
+    raw.reset();
+}
+
+// Keeps a value that holds var() for the cascade: the slot is unset, the raw slot holds `text`.
+template <typename Slot>
+void store_raw(Slot& slot, Cow<std::string>& raw, std::string text) {
+    slot = Slot{};
+    raw.set(std::move(text));
+}
+
+// A decimal integer: an optional sign ("-" only when `allow_minus`) and ASCII digits, nothing
+// else; nothing when the text is no such integer or the value does not fit the range.
+[[nodiscard]] std::optional<std::int64_t> parse_decimal_integer(std::string_view text, bool allow_minus,
+                                                                std::int64_t min, std::int64_t max);
+
+}  // namespace qm::style

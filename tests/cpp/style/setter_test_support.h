@@ -1,0 +1,45 @@
+#pragma once
+// Shared helpers of the setter tests: apply declarations through the dispatcher and check that
+// a refused value leaves the whole block as it was.
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
+#include "style/dispatch.h"
+
+namespace qm::style::testing {
+
+using Decl = std::pair<std::string_view, std::string_view>;
+
+// A fresh block after the declarations in order; each must be taken.
+inline SpecifiedStyle block(std::initializer_list<Decl> declarations) {
+    SpecifiedStyle s = SpecifiedStyle::new_unset();
+    for (const auto& [name, value] : declarations) {
+        EXPECT_TRUE(dispatch_property(name, value, s)) << name << ": " << value;
+    }
+    return s;
+}
+
+// One property whose valid value, applied first, must survive a refused value untouched.
+struct RefusalCase {
+    std::string_view name;
+    std::string_view valid;
+    std::string_view invalid;
+};
+
+inline void expect_refusals_leave_block_unchanged(std::initializer_list<RefusalCase> cases) {
+    for (const auto& c : cases) {
+        SpecifiedStyle s = block({{c.name, c.valid}});
+        const SpecifiedStyle before = s;
+        EXPECT_FALSE(dispatch_property(c.name, c.invalid, s)) << c.name << ": " << c.invalid;
+        EXPECT_TRUE(s == before) << c.name << ": " << c.invalid << " changed the block";
+    }
+}
+
+// A block after one declaration that must be taken.
+inline SpecifiedStyle after(std::string_view name, std::string_view value) { return block({{name, value}}); }
+
+}  // namespace qm::style::testing
