@@ -53,7 +53,7 @@ char fold_ascii(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<cha
 
 }  // namespace
 
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) noexcept {
+bool ascii_equal_ignore_case(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (fold_ascii(a[i]) != fold_ascii(b[i])) return false;
@@ -64,7 +64,7 @@ bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) noexcept 
 bool ascii_contains_ignoring_case(std::string_view text, std::string_view needle) noexcept {
     if (needle.size() > text.size()) return false;
     for (std::size_t start = 0; start + needle.size() <= text.size(); ++start) {
-        if (ascii_equal_ignoring_case(text.substr(start, needle.size()), needle)) return true;
+        if (ascii_equal_ignore_case(text.substr(start, needle.size()), needle)) return true;
     }
     return false;
 }

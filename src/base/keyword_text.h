@@ -18,7 +18,7 @@ namespace qm {
 [[nodiscard]] std::string ascii_lowercase(std::string_view text);
 
 // Byte-wise equality with A to Z folded to a to z; nothing else is folded.
-[[nodiscard]] bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) noexcept;
+[[nodiscard]] bool ascii_equal_ignore_case(std::string_view a, std::string_view b) noexcept;
 
 // Whether `needle` (written in lower case) occurs in `text` with A to Z folded. An empty
 // needle occurs in every text.

@@ -4,21 +4,10 @@
 #include <iterator>
 #include <utility>
 
+#include "base/keyword_text.h"
 #include "base/panic.h"
 
 namespace qm::html {
-
-bool ascii_equal_ignore_case(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 void ascii_lower_in_place(std::string& text) noexcept {
     for (char& c : text)

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "base/fnv1a.h"
+#include "base/keyword_text.h"
 #include "html/tokenizer.h"
 
 namespace qm::html {

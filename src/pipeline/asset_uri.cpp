@@ -37,8 +37,6 @@ int hex_value(char c) {
     return -1;
 }
 
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) { return ascii_lowercase(a) == ascii_lowercase(b); }
-
 // How many bytes at `offset` form the longest prefix of a well-formed sequence (at least one).
 std::size_t maximal_subpart(std::string_view bytes, std::size_t offset) {
     const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[offset + i]); };
@@ -145,7 +143,7 @@ std::optional<Result<std::string, std::string>> parse_file_uri(std::string_view 
     if (rest.empty()) return std::nullopt;
     const std::size_t slash = rest.find('/');
     const std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && !ascii_equal_ignoring_case(host, kLocalHost)) {
+    if (!host.empty() && !ascii_equal_ignore_case(host, kLocalHost)) {
         return Result<std::string, std::string>(
             make_err("file URI host " + quoted_text(host) + " is not local (only an empty host or localhost is read)"));
     }

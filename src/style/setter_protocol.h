@@ -28,7 +28,7 @@ public:
     std::string_view text() const { return text_; }
     bool empty() const { return text_.empty(); }
     // The whole value equals `keyword` (lower case) with ASCII letters folded.
-    bool is(std::string_view keyword) const { return ascii_equal_ignoring_case(text_, keyword); }
+    bool is(std::string_view keyword) const { return ascii_equal_ignore_case(text_, keyword); }
     bool is_any_of(std::initializer_list<std::string_view> keywords) const;
     bool is_revert_layer() const { return is("revert-layer"); }
     // The value refers to a custom property: it holds "var(" with ASCII letters folded.

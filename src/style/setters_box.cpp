@@ -221,7 +221,7 @@ std::optional<AspectRatioValue> parse_aspect_ratio(const DeclaredValue& value) {
     if (value.is("inherit")) return AspectRatioValue{2, 0.0f};
     if (value.is("initial")) return AspectRatioValue{3, 0.0f};
     std::string_view ratio = value.text();
-    if (ratio.size() > 5 && ascii_equal_ignoring_case(ratio.substr(0, 5), "auto ")) ratio.remove_prefix(5);
+    if (ratio.size() > 5 && ascii_equal_ignore_case(ratio.substr(0, 5), "auto ")) ratio.remove_prefix(5);
     const auto slash = ratio.find('/');
     std::string_view first = ratio.substr(0, slash);
     std::string_view second = slash == std::string_view::npos ? std::string_view{} : ratio.substr(slash + 1);
@@ -367,7 +367,7 @@ bool set_position(std::string_view, std::string_view declared, SpecifiedStyle& s
     // position: running(name), the form of running elements in page margin boxes.
     if (auto tokens = css::tokenize_css_value(declared);
         tokens && tokens->size() == 1 && (*tokens)[0].kind == css::ValueTokenKind::Function &&
-        ascii_equal_ignoring_case((*tokens)[0].text, "running")) {
+        ascii_equal_ignore_case((*tokens)[0].text, "running")) {
         auto names = css::css_unescape_string_list((*tokens)[0].arguments, true);
         if (names && names->size() == 1 && !trim_white_space(names->front()).empty()) {
             s.position = 0;

@@ -24,10 +24,10 @@ std::optional<Reference> unit_reference(std::string_view unit) {
         if (prefix != 's' && prefix != 'l' && prefix != 'd') return std::nullopt;
         unit.remove_prefix(1);
     }
-    if (ascii_equal_ignoring_case(unit, "vw")) return Reference::Width;
-    if (ascii_equal_ignoring_case(unit, "vh")) return Reference::Height;
-    if (ascii_equal_ignoring_case(unit, "vmin")) return Reference::Min;
-    if (ascii_equal_ignoring_case(unit, "vmax")) return Reference::Max;
+    if (ascii_equal_ignore_case(unit, "vw")) return Reference::Width;
+    if (ascii_equal_ignore_case(unit, "vh")) return Reference::Height;
+    if (ascii_equal_ignore_case(unit, "vmin")) return Reference::Min;
+    if (ascii_equal_ignore_case(unit, "vmax")) return Reference::Max;
     return std::nullopt;
 }
 
@@ -114,7 +114,7 @@ std::optional<std::string> rewrite_viewport_units(std::string_view value, Pt wid
             continue;
         }
         const bool word_start = i == 0 || !continues_word(value[i - 1]);
-        if (word_start && i + 4 <= value.size() && ascii_equal_ignoring_case(value.substr(i, 4), "url(")) {
+        if (word_start && i + 4 <= value.size() && ascii_equal_ignore_case(value.substr(i, 4), "url(")) {
             const std::size_t end = url_end(value, i + 4);
             out.append(value.substr(i, end - i));
             i = end;

@@ -48,7 +48,7 @@ TEST(KeywordText, ComparesWithAsciiLettersFolded) {
         {"Ã", "Ã©", false},                // É and é are not folded
         {"", "", true},
     };
-    for (const auto& row : rows) EXPECT_EQ(ascii_equal_ignoring_case(row.a, row.b), row.equal) << row.a;
+    for (const auto& row : rows) EXPECT_EQ(ascii_equal_ignore_case(row.a, row.b), row.equal) << row.a;
 
     EXPECT_TRUE(ascii_contains_ignoring_case("calc(VAR(--x) + 1px)", "var("));
     EXPECT_TRUE(ascii_contains_ignoring_case("var(", "var("));
