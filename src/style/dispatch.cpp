@@ -6,6 +6,8 @@
 #include "style/custom_maps.h"
 #include "style/setters_box.h"
 #include "style/setters_font.h"
+#include "style/setters_generated.h"
+#include "style/setters_layout.h"
 #include "style/setters_text.h"
 #include "style/value_stores.h"
 #include "style/viewport_units.h"
