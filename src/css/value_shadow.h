@@ -1,5 +1,5 @@
 #pragma once
-// text-shadow lists: offsets, an optional blur and an optional colour per layer.
+// Shadow lists: offsets, an optional blur and an optional colour per layer.
 
 #include <optional>
 #include <string_view>
@@ -11,5 +11,7 @@ namespace qm::css {
 
 // "none" is the empty list; nothing means the value is invalid.
 [[nodiscard]] std::optional<std::vector<CssShadow>> parse_text_shadow_list(std::string_view text);
+// box-shadow lists: as text shadows, with a spread after the blur and an inset or outset keyword.
+[[nodiscard]] std::optional<std::vector<CssShadow>> parse_box_shadow_list(std::string_view text);
 
 }  // namespace qm::css

@@ -270,6 +270,16 @@ void revert_layer_border_width_side(SpecifiedStyle& s, std::uint8_t side) {
     }
 }
 
+void revert_layer_border_style_side(SpecifiedStyle& s, std::uint8_t side) {
+    std::size_t n = 0;
+    auto targets = sides_of(side, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        SideSlots slots = side_slots(s, targets[i]);
+        *slots.style = kUnsetKeyword;
+        s.set_revert_layer(slots.style_flag, true);
+    }
+}
+
 void apply_grid_template(SpecifiedStyle& s, css::GridTemplate t) {
     // Track lists hold at most kMaxGridTracks entries, far inside the count's range.
     s.grid_columns = static_cast<std::int32_t>(std::min(t.columns.size(), css::kMaxGridTracks));

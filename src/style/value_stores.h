@@ -64,6 +64,7 @@ void set_border_width_side(std::uint8_t side, SpecifiedStyle& s, const LengthOrR
 void set_border_style_side(std::uint8_t side, SpecifiedStyle& s, std::uint8_t style_code);
 void revert_layer_border_color_side(SpecifiedStyle& s, std::uint8_t side);
 void revert_layer_border_width_side(SpecifiedStyle& s, std::uint8_t side);
+void revert_layer_border_style_side(SpecifiedStyle& s, std::uint8_t side);
 
 // --- Grid template -------------------------------------------------------------------------
 
