@@ -4,6 +4,7 @@
 #include <array>
 
 #include "style/custom_maps.h"
+#include "style/setters_background.h"
 #include "style/setters_border.h"
 #include "style/setters_box.h"
 #include "style/setters_font.h"
