@@ -7,6 +7,7 @@
 #include "style/setters_background.h"
 #include "style/setters_border.h"
 #include "style/setters_box.h"
+#include "style/setters_effects.h"
 #include "style/setters_flex_grid.h"
 #include "style/setters_font.h"
 #include "style/setters_generated.h"
