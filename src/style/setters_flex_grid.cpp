@@ -381,14 +381,15 @@ bool set_grid_template_tracks(std::string_view name, std::string_view declared, 
 }
 
 bool set_grid_template_areas(std::string_view, std::string_view declared, SpecifiedStyle& s) {
-    auto rows = css::parse_grid_area_strings(declared);
+    // Area names are matched case-insensitively: they are kept lower-cased.
+    auto rows = css::parse_grid_area_strings(ascii_lowercase(declared));
     if (!rows) return false;
     s.grid_template_areas.set(std::move(*rows));
     return true;
 }
 
 bool set_grid_template(std::string_view, std::string_view declared, SpecifiedStyle& s) {
-    auto t = css::parse_grid_template_shorthand(declared);
+    auto t = css::parse_grid_template_shorthand(ascii_lowercase(declared));
     if (!t) return false;
     apply_grid_template(s, std::move(*t));
     return true;
@@ -462,7 +463,7 @@ bool set_grid(std::string_view, std::string_view declared, SpecifiedStyle& s) {
     auto columns_flow = css::parse_grid_auto_flow_side(sides->second);
     if (rows_flow && columns_flow) return false;
     if (!rows_flow && !columns_flow) {
-        auto t = css::parse_grid_template_shorthand(declared);
+        auto t = css::parse_grid_template_shorthand(ascii_lowercase(declared));
         if (!t) return false;
         apply_grid_template(s, std::move(*t));
         s.grid_auto_flow = 0;
