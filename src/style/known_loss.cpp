@@ -1,0 +1,134 @@
+#include "style/known_loss.h"
+
+#include "base/keyword_text.h"
+#include "css/gradient_functions.h"
+#include "css/image_set.h"
+#include "css/value_color.h"
+#include "css/value_display.h"
+#include "css/value_keywords.h"
+#include "style/dispatch.h"
+#include "style/setters_box.h"
+#include "trace/event_log.h"
+
+namespace qm::style {
+namespace {
+
+void append_field(std::string& out, std::string_view key, std::string_view value) {
+    out += out.size() > 1 ? ",\"" : "\"";
+    out += key;
+    out += "\":\"";
+    out += trace::escape_json_string(value);
+    out += '"';
+}
+
+// The reason a display value is mapped onto another layout mode, or empty when it is not.
+std::string_view display_reason(std::string_view requested) {
+    const bool ruby = requested == "ruby" || (requested.size() >= 5 && requested.find("ruby") != std::string_view::npos);
+    if (ruby) {
+        const bool internal = requested == "ruby-base" || requested == "ruby-text" || requested == "ruby-base-container" ||
+                              requested == "ruby-text-container";
+        return internal ? "display_ruby_internal_not_supported" : "display_ruby_not_supported";
+    }
+    const bool box = requested == "box" || (requested.size() >= 4 && requested.find("box") != std::string_view::npos);
+    return box ? "display_legacy_box_not_supported" : std::string_view{};
+}
+
+// Whether an effect declaration falls back: its value is one the engine cannot use.
+bool effect_falls_back(std::string_view name, std::string_view value) {
+    if (name == "opacity") return !css::parse_opacity_value(value).has_value();
+    if (name == "isolation") {
+        SpecifiedStyle scratch = SpecifiedStyle::new_unset();
+        return !set_isolation(name, value, scratch);
+    }
+    return is_effects_property(name) && name != "filter" && name != "backdrop-filter" && name != "clip-path" &&
+           name != "mix-blend-mode";
+}
+
+void report(KnownLossSink& sink, KnownLoss loss) {
+    sink.known_loss(loss);
+    sink.add_count(known_loss_counter(loss.code), 1);
+}
+
+}  // namespace
+
+std::string_view known_loss_code_name(KnownLossCode code) {
+    switch (code) {
+        case KnownLossCode::LayoutModeNormalized: return "LAYOUT_MODE_NORMALIZED";
+        case KnownLossCode::FiltersEffectsFallback: return "FILTERS_EFFECTS_FALLBACK";
+        case KnownLossCode::ConicGradientFallback: return "CONIC_GRADIENT_FALLBACK";
+        case KnownLossCode::DeclarationParsedNoEffect: return "DECLARATION_PARSED_NO_EFFECT";
+    }
+    QM_PANIC("known-loss code out of range");
+}
+
+std::string_view known_loss_counter(KnownLossCode code) {
+    switch (code) {
+        case KnownLossCode::LayoutModeNormalized: return "jit.known_loss.layout_mode_normalized";
+        case KnownLossCode::FiltersEffectsFallback: return "jit.known_loss.filters_effects_fallback";
+        case KnownLossCode::ConicGradientFallback: return "jit.known_loss.conic_gradient_fallback";
+        case KnownLossCode::DeclarationParsedNoEffect: return "jit.known_loss.declaration_parsed_no_effect";
+    }
+    QM_PANIC("known-loss code out of range");
+}
+
+std::string known_loss_json(const KnownLoss& loss) {
+    std::string out = "{";
+    append_field(out, "type", "jit.known_loss");
+    append_field(out, "code", known_loss_code_name(loss.code));
+    append_field(out, "property", loss.property);
+    switch (loss.code) {
+        case KnownLossCode::LayoutModeNormalized:
+            append_field(out, "requested", loss.requested);
+            append_field(out, "applied", loss.applied);
+            append_field(out, "reason", loss.reason);
+            break;
+        case KnownLossCode::FiltersEffectsFallback: append_field(out, "fallback", "effect-ignored"); break;
+        case KnownLossCode::ConicGradientFallback: append_field(out, "fallback", "gradient-ignored"); break;
+        case KnownLossCode::DeclarationParsedNoEffect: break;
+    }
+    append_field(out, "selector", loss.selector);
+    out += '}';
+    return out;
+}
+
+void EventLogKnownLossSink::add_count(std::string_view key, std::uint64_t amount) { log_.add_count(key, amount); }
+
+void EventLogKnownLossSink::known_loss(const KnownLoss& loss) { log_.write_line(known_loss_json(loss)); }
+
+bool is_effects_property(std::string_view n) {
+    return n == "mask" || n == "filter" || n == "opacity" || n == "clip-path" || n == "isolation" ||
+           n == "mask-image" || n == "mask-border" || n == "mix-blend-mode" || n == "mask-composite" ||
+           n == "backdrop-filter" || n == "mask-border-source";
+}
+
+void audit_declarations(std::span<const css::Declaration> declarations, std::string_view selector,
+                        KnownLossSink& sink) {
+    const std::string trimmed_selector(trim_white_space(selector));
+    for (const css::Declaration& declaration : declarations) {
+        const std::string name = ascii_lowercase(declaration.name);
+        const std::string_view value = trim_white_space(declaration.value);
+        if (name == "display") {
+            const std::string requested = ascii_lowercase(value);
+            const std::string_view reason = requested.empty() ? std::string_view{} : display_reason(requested);
+            const std::uint8_t code = reason.empty() ? kNoCode : css::parse_display(requested);
+            if (code < css::kDisplayKindCount) {
+                report(sink, KnownLoss{KnownLossCode::LayoutModeNormalized, name, requested,
+                                       std::string(css::display_keyword(code)), std::string(reason), trimmed_selector});
+            }
+        }
+        if (effect_falls_back(name, value)) {
+            report(sink, KnownLoss{KnownLossCode::FiltersEffectsFallback, name, {}, {}, {}, trimmed_selector});
+        }
+        if (name == "background" && css::is_conic_gradient_value(value) && !css::parse_conic_gradient(value) &&
+            !css::color_needs_cascade(value)) {
+            report(sink, KnownLoss{KnownLossCode::ConicGradientFallback, name, {}, {}, {}, trimmed_selector});
+        }
+        SpecifiedStyle scratch = SpecifiedStyle::new_unset();
+        if (!dispatch_property(declaration.name, declaration.value, scratch) && !name.starts_with("--") &&
+            !is_effects_property(name)) {
+            report(sink, KnownLoss{KnownLossCode::DeclarationParsedNoEffect, name, {}, {}, {}, trimmed_selector});
+        }
+    }
+}
+
+}  // namespace qm::style

@@ -1,0 +1,90 @@
+#include "style/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include "css/value_length.h"
+#include "style/custom_maps.h"
+#include "style/viewport_units.h"
+#include "setter_test_support.h"
+
+namespace qm::style {
+namespace {
+
+using namespace qm::style::testing;
+
+TEST(Dispatcher, NamesAreMatchedExactlyAfterLowerCasing) {
+    struct Row {
+        std::string_view name;
+        std::string_view value;
+        bool taken;
+    };
+    const Row rows[] = {
+        {"WIDTH", "1px", true},         {"Width", "1px", true},          {" width", "1px", false},
+        {"width ", "1px", false},       {"", "1px", false},              {"a", "1px", false},
+        {"ab", "1px", false},           {"widthx", "1px", false},        {"grid-gap", "1px", true},
+        {"padding-block-start", "1px", true},                            {"padding-inline-end", "1px", true},
+        {"-webkit-box-decoration-break", "clone", true},                 {"word-wrap", "normal", true},
+        {"-webkit-box-decoration-breaks", "clone", false},               {"page-break-inside", "avoid", true},
+        {"-webkit-mask-mode", "alpha", false},                           {"--", "1px", true},
+    };
+    for (const auto& row : rows) {
+        SpecifiedStyle s = SpecifiedStyle::new_unset();
+        EXPECT_EQ(dispatch_property(row.name, row.value, s), row.taken) << "[" << row.name << "]";
+        EXPECT_EQ(s.is_all_unset(), !row.taken) << "[" << row.name << "]";
+    }
+    EXPECT_FALSE(is_known_property("-webkit-hyphenate-characters"));
+    EXPECT_TRUE(is_known_property("-webkit-hyphenate-character"));
+}
+
+TEST(Dispatcher, CustomPropertiesAreFiledUnderTheLowerCasedName) {
+    SpecifiedStyle s = block({{"--X", "Red"}});
+    EXPECT_NE(find_custom(s.custom_colors, "--x"), nullptr);
+    EXPECT_EQ(*find_custom(s.custom_alphas, "--x"), 1.0f);
+    EXPECT_EQ(*find_custom(s.custom_declared, "--x"), "Red");
+
+    s = block({{"--w", "12px"}, {"--w", "blue"}});
+    EXPECT_EQ(find_custom(s.custom_lengths, "--w"), nullptr);
+    EXPECT_NE(find_custom(s.custom_colors, "--w"), nullptr);
+
+    s = block({{"--calc", "calc(VAR(--a) * 2)"}, {"--blank", "   "}});
+    EXPECT_EQ(*find_custom(s.custom_unparsed, "--calc"), "calc(var(--a) * 2)");
+    EXPECT_EQ(*find_custom(s.custom_unparsed, "--blank"), "");
+    EXPECT_EQ(*find_custom(s.custom_declared, "--blank"), "");
+    EXPECT_NE(find_custom(block({{"--t", "255, 128, 0"}}).custom_colors, "--t"), nullptr);
+}
+
+TEST(ViewportUnits, NumbersWithViewportUnitsBecomePoints) {
+    const Pt w = canvas::pt_from_f32(500), h = canvas::pt_from_f32(300);
+    struct Row {
+        std::string_view in;
+        std::optional<std::string_view> out;
+    };
+    const Row rows[] = {
+        {"calc(100vw - 10px)", "calc(500.000000pt - 10px)"},
+        {"50vh", "150.000000pt"},
+        {"10VMIN 10vmax", "30.000000pt 50.000000pt"},
+        {"2.5svw 1e1dvh", "12.500000pt 30.000000pt"},
+        {".5lvw", "2.500000pt"},
+        {"-10vw", "-10vw"},
+        {"a10vw", "a10vw"},
+        {"10vwx", "10vwx"},
+        {"'10vw' 10vw", "'10vw' 50.000000pt"},
+        {"url(img/10vw.png) 10vw", "url(img/10vw.png) 50.000000pt"},
+        {"URL( \"a 10vw\" )", "URL( \"a 10vw\" )"},
+        {"vhs", "vhs"},
+        {"12px", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        auto out = rewrite_viewport_units(row.in, w, h);
+        EXPECT_EQ(out, row.out ? std::optional<std::string>(*row.out) : std::nullopt) << row.in;
+    }
+    EXPECT_EQ(rewrite_viewport_units("10vw", Pt{}, Pt{}), "0.000000pt");
+
+    SpecifiedStyle s = SpecifiedStyle::new_unset();
+    ASSERT_TRUE(dispatch_declaration(s, css::Declaration{"Width", "50vw", 0}, canvas::pt_from_f32(612), Pt{}));
+    EXPECT_EQ(s.width, css::parse_css_length("306pt"));
+    EXPECT_FALSE(dispatch_declaration(s, css::Declaration{"width", "-10vw", 0}, canvas::pt_from_f32(612), Pt{}));
+}
+
+}  // namespace
+}  // namespace qm::style
