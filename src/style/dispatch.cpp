@@ -52,6 +52,12 @@ constexpr bool table_is_well_formed() {
 }
 static_assert(table_is_well_formed(), "property names are unique, lower case and 3 to 28 bytes long");
 
+constexpr auto kPropertyNames = [] {
+    std::array<std::string_view, kProperties.size()> names{};
+    for (std::size_t i = 0; i < kProperties.size(); ++i) names[i] = kProperties[i].name;
+    return names;
+}();
+
 PropertyHandler find_handler(std::string_view lowered) {
     const auto it = std::lower_bound(kProperties.begin(), kProperties.end(), lowered,
                                      [](const PropertyEntry& e, std::string_view key) { return entry_before(e.name, key); });
@@ -62,6 +68,8 @@ PropertyHandler find_handler(std::string_view lowered) {
 }  // namespace
 
 bool is_known_property(std::string_view lowered_name) { return find_handler(lowered_name) != nullptr; }
+
+std::span<const std::string_view> property_names() { return kPropertyNames; }
 
 bool dispatch_property(std::string_view name, std::string_view value, SpecifiedStyle& s) {
     if (name.empty()) return false;

@@ -3,6 +3,7 @@
 // in the closed property table (custom properties, "--name", go to the custom-property maps),
 // and the setter parses the value and fills the block.
 
+#include <span>
 #include <string_view>
 
 #include "canvas/pt.h"
@@ -26,5 +27,8 @@ bool dispatch_property(std::string_view name, std::string_view value, SpecifiedS
 
 // Whether the name (already lower-cased) is a property of the table.
 bool is_known_property(std::string_view lowered_name);
+
+// Every name of the table, ordered by length and then by bytes.
+std::span<const std::string_view> property_names();
 
 }  // namespace qm::style
