@@ -29,11 +29,14 @@ constexpr bool entry_before(std::string_view a, std::string_view b) {
     return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
-constexpr auto kProperties = [] {
-    std::array table{
+constexpr PropertyEntry kDeclaredProperties[] = {
 #define QM_PROPERTY(name, handler) PropertyEntry{name, &handler},
 #include "style/property_table.def"
-    };
+};
+
+constexpr auto kProperties = [] {
+    std::array<PropertyEntry, std::size(kDeclaredProperties)> table{};
+    std::copy(std::begin(kDeclaredProperties), std::end(kDeclaredProperties), table.begin());
     std::sort(table.begin(), table.end(),
               [](const PropertyEntry& a, const PropertyEntry& b) { return entry_before(a.name, b.name); });
     return table;
