@@ -34,6 +34,8 @@ constexpr PropertyEntry kDeclaredProperties[] = {
 #include "style/property_table.def"
 };
 
+static_assert(std::size(kDeclaredProperties) == 318, "the property table is closed: 318 names");
+
 constexpr auto kProperties = [] {
     std::array<PropertyEntry, std::size(kDeclaredProperties)> table{};
     std::copy(std::begin(kDeclaredProperties), std::end(kDeclaredProperties), table.begin());

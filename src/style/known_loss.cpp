@@ -5,9 +5,12 @@
 #include "css/image_set.h"
 #include "css/value_color.h"
 #include "css/value_display.h"
+#include "css/value_filter.h"
 #include "css/value_keywords.h"
+#include "css/value_shape.h"
 #include "style/dispatch.h"
 #include "style/setters_box.h"
+#include "style/setters_effects.h"
 #include "trace/event_log.h"
 
 namespace qm::style {
@@ -33,15 +36,31 @@ std::string_view display_reason(std::string_view requested) {
     return box ? "display_legacy_box_not_supported" : std::string_view{};
 }
 
+// A filter list that does not parse, or that refers to anything but an element of the document.
+bool filter_falls_back(std::string_view value) {
+    auto chain = parse_block_filter_list(value);
+    if (!chain) return true;
+    for (const auto& operation : chain->operations) {
+        const auto* url = std::get_if<canvas::FilterOperation::Url>(&operation.value);
+        if (url == nullptr) continue;
+        const std::string_view target = trim_white_space(url->reference);
+        if (target.empty() || target.front() != '#') return true;
+    }
+    return false;
+}
+
 // Whether an effect declaration falls back: its value is one the engine cannot use.
 bool effect_falls_back(std::string_view name, std::string_view value) {
+    const bool revert_layer = ascii_equal_ignore_case(value, "revert-layer");
     if (name == "opacity") return !css::parse_opacity_value(value).has_value();
+    if (name == "filter" || name == "backdrop-filter") return !revert_layer && filter_falls_back(value);
+    if (name == "clip-path") return !revert_layer && !css::parse_basic_shape(value).has_value();
+    if (name == "mix-blend-mode") return css::parse_blend_mode(value) == kNoCode;
     if (name == "isolation") {
         SpecifiedStyle scratch = SpecifiedStyle::new_unset();
         return !set_isolation(name, value, scratch);
     }
-    return is_effects_property(name) && name != "filter" && name != "backdrop-filter" && name != "clip-path" &&
-           name != "mix-blend-mode";
+    return is_effects_property(name);
 }
 
 void report(KnownLossSink& sink, KnownLoss loss) {

@@ -42,6 +42,14 @@ bool apply_keyword_property(const KeywordProperty& property, std::string_view de
     return true;
 }
 
+std::size_t side_value_index(std::size_t values, std::size_t sides, std::size_t i) {
+    QM_VERIFY(values >= 1 && values <= sides && i < sides);
+    if (sides == 2) return values == 1 ? 0 : i;
+    if (sides != 4) return 0;
+    static constexpr std::size_t kFour[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+    return kFour[values - 1][i];
+}
+
 std::optional<std::int64_t> parse_decimal_integer(std::string_view text, bool allow_minus, std::int64_t min,
                                                   std::int64_t max) {
     bool negative = false;

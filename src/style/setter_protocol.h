@@ -91,6 +91,10 @@ void store_raw(Slot& slot, Cow<std::string>& raw, std::string text) {
     raw.set(std::move(text));
 }
 
+// Which of `values` (1 to 4, or 1 to 2 over two sides) side `i` of `sides` takes in the CSS
+// order: a a a a, a b a b, a b c b, a b c d over four sides; a a, a b over a start and an end.
+[[nodiscard]] std::size_t side_value_index(std::size_t values, std::size_t sides, std::size_t i);
+
 // A decimal integer: an optional sign ("-" only when `allow_minus`) and ASCII digits, nothing
 // else; nothing when the text is no such integer or the value does not fit the range.
 [[nodiscard]] std::optional<std::int64_t> parse_decimal_integer(std::string_view text, bool allow_minus,

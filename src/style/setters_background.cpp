@@ -11,6 +11,7 @@
 #include "css/value_angle.h"
 #include "css/value_box.h"
 #include "css/value_color.h"
+#include "css/value_filter.h"
 #include "css/value_image.h"
 #include "css/value_keywords.h"
 #include "css/value_length.h"
@@ -301,16 +302,11 @@ void write_mask_layers(SpecifiedStyle& s, MaskLayers layers) {
 
 // --- Image borders --------------------------------------------------------------------------
 
-// One to four values expanded over top, right, bottom, left.
+// One to four values expanded over top, right, bottom, left; nothing for none or more.
 template <typename T>
-std::optional<std::array<T, 4>> expand_four(const std::vector<T>& v) {
-    switch (v.size()) {
-        case 1: return std::array<T, 4>{v[0], v[0], v[0], v[0]};
-        case 2: return std::array<T, 4>{v[0], v[1], v[0], v[1]};
-        case 3: return std::array<T, 4>{v[0], v[1], v[2], v[1]};
-        case 4: return std::array<T, 4>{v[0], v[1], v[2], v[3]};
-        default: return std::nullopt;
-    }
+std::optional<std::array<T, 4>> one_to_four(const std::vector<T>& v) {
+    if (v.empty() || v.size() > 4) return std::nullopt;
+    return css::expand_four(v);
 }
 
 std::optional<float> non_negative_number(std::string_view word) {
@@ -336,7 +332,7 @@ std::optional<std::array<WidthValue, 4>> parse_border_image_width(std::string_vi
         else if (auto l = non_negative_length(word)) values.emplace_back(*l);
         else return std::nullopt;
     }
-    return expand_four(values);
+    return one_to_four(values);
 }
 
 std::optional<std::array<NumberOrLength, 4>> parse_border_image_outset(std::string_view text) {
@@ -346,7 +342,7 @@ std::optional<std::array<NumberOrLength, 4>> parse_border_image_outset(std::stri
         else if (auto l = non_negative_length(word)) values.emplace_back(*l);
         else return std::nullopt;
     }
-    return expand_four(values);
+    return one_to_four(values);
 }
 
 std::optional<std::array<BorderImageRepeat, 2>> parse_border_image_repeat(std::string_view text) {
@@ -484,6 +480,20 @@ bool set_background_image(std::string_view, std::string_view declared, Specified
 
 bool set_background_attachment(std::string_view, std::string_view value, SpecifiedStyle& s) {
     return set_list(s.background_attachment, value, attachment_item);
+}
+
+bool set_background_blend_mode(std::string_view, std::string_view declared, SpecifiedStyle& s) {
+    const DeclaredValue value(declared);
+    if (value.is_any_of({"unset", "revert", "initial", "revert-layer"})) {
+        s.background_blend_mode.set(ByteList{static_cast<std::uint8_t>(canvas::BlendMode::Normal)});
+        return true;
+    }
+    std::vector<std::uint8_t> modes;
+    for (const auto& item : css::split_top_level_on(value.text(), U',')) {
+        const std::uint8_t mode = css::parse_blend_mode(item);
+        if (mode != kNoCode) modes.push_back(mode);
+    }
+    return set_parsed_list(s.background_blend_mode, std::move(modes));
 }
 
 bool set_background_clip(std::string_view, std::string_view value, SpecifiedStyle& s) {

@@ -11,6 +11,7 @@ namespace qm::style {
 bool set_background(std::string_view name, std::string_view value, SpecifiedStyle& s);
 bool set_background_color(std::string_view name, std::string_view value, SpecifiedStyle& s);
 bool set_background_image(std::string_view name, std::string_view value, SpecifiedStyle& s);
+bool set_background_blend_mode(std::string_view name, std::string_view value, SpecifiedStyle& s);
 bool set_background_attachment(std::string_view name, std::string_view value, SpecifiedStyle& s);
 bool set_background_clip(std::string_view name, std::string_view value, SpecifiedStyle& s);
 bool set_background_origin(std::string_view name, std::string_view value, SpecifiedStyle& s);

@@ -74,14 +74,6 @@ std::optional<std::vector<std::uint8_t>> border_shorthand_sides(std::string_view
     return std::vector<std::uint8_t>{side};
 }
 
-// The index of the value a side takes among one to four values (CSS order) or one or two
-// values over a start and an end side.
-std::size_t value_index(std::size_t values, std::size_t sides, std::size_t i) {
-    if (sides == 2) return values == 1 ? 0 : i;
-    static constexpr std::size_t kFour[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
-    return sides == 4 ? kFour[values - 1][i] : 0;
-}
-
 bool set_border_longhand(Component component, const std::vector<std::uint8_t>& sides, const DeclaredValue& value,
                          SpecifiedStyle& s) {
     if (value.is_revert_layer()) {
@@ -102,7 +94,7 @@ bool set_border_longhand(Component component, const std::vector<std::uint8_t>& s
         return true;
     }
     for (std::size_t i = 0; i < sides.size(); ++i) {
-        write_border_token(s, sides[i], parsed[value_index(parsed.size(), sides.size(), i)]);
+        write_border_token(s, sides[i], parsed[side_value_index(parsed.size(), sides.size(), i)]);
     }
     return true;
 }

@@ -146,14 +146,6 @@ std::optional<std::vector<LengthOrRaw>> parse_box_value_list(std::string_view va
     return out;
 }
 
-// The CSS order of one to four values over four sides (a a a a, a b a b, a b c b, a b c d) or
-// of one or two values over a start and an end side.
-const LengthOrRaw& expanded_value(const std::vector<LengthOrRaw>& values, std::size_t sides, std::size_t i) {
-    if (sides == 2) return values[values.size() == 1 ? 0 : i];
-    static constexpr std::size_t kFour[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
-    return values[kFour[values.size() - 1][i]];
-}
-
 bool apply_edges(SpecifiedStyle& s, EdgeGroup group, EdgeSpan span, std::string_view declared, LengthOptions options) {
     const DeclaredValue value(declared);
     std::array<Edge, 4> edges = edges_of(s, group);
@@ -178,7 +170,7 @@ bool apply_edges(SpecifiedStyle& s, EdgeGroup group, EdgeSpan span, std::string_
     }
     auto values = parse_box_value_list(value.text(), span.count, options);
     if (!values) return false;
-    for (std::size_t i = 0; i < span.count; ++i) write_edge(s, edges[span.first + i], expanded_value(*values, span.count, i));
+    for (std::size_t i = 0; i < span.count; ++i) write_edge(s, edges[span.first + i], (*values)[side_value_index(values->size(), span.count, i)]);
     return true;
 }
 

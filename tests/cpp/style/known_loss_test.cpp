@@ -44,6 +44,13 @@ TEST(KnownLossAudit, RecordsWithTheirFieldsInOrder) {
     EXPECT_EQ(audit("opacity", "half").size(), 1u);  // the effect record, no no-effect record
     EXPECT_EQ(audit("opacity", "0.5"), Lines{});
     EXPECT_EQ(audit("isolation", "bogus").size(), 1u);
+    EXPECT_EQ(audit("filter", "url(#f)"), Lines{});
+    EXPECT_EQ(audit("filter", "url(a.svg#f)"),
+              Lines{"{\"type\":\"jit.known_loss\",\"code\":\"FILTERS_EFFECTS_FALLBACK\",\"property\":\"filter\","
+                    "\"fallback\":\"effect-ignored\",\"selector\":\".a\"}"});
+    EXPECT_EQ(audit("backdrop-filter", "REVERT-LAYER"), Lines{});
+    EXPECT_EQ(audit("clip-path", "star(5)").size(), 1u);
+    EXPECT_EQ(audit("mix-blend-mode", "inherit").size(), 1u);
     EXPECT_EQ(audit("background", "conic-gradient(var(--c), red)"), Lines{});
     EXPECT_EQ(audit("colr", "red", "@inline div#x"),
               Lines{"{\"type\":\"jit.known_loss\",\"code\":\"DECLARATION_PARSED_NO_EFFECT\",\"property\":\"colr\","

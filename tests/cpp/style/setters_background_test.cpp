@@ -71,6 +71,8 @@ TEST(BackgroundLonghands, ListsAppliedOnlyWhenAnItemReads) {
     EXPECT_EQ(*after("background-position-y", "bogus, bottom").background_position_y,
               PositionComponentList{position("left bottom").y});
     EXPECT_EQ(after("background-size", "10px").background_size->front().height, CssLength::keyword(K::Auto));
+    EXPECT_EQ(*after("background-blend-mode", "multiply, screen").background_blend_mode, (ByteList{1, 2}));
+    EXPECT_EQ(*after("background-blend-mode", "revert-layer").background_blend_mode, ByteList{0});
     EXPECT_EQ(after("background-size", "-1px, cover").background_size->size(), 1u);
 
     EXPECT_EQ(after("background-color", "revert-layer").background_color.kind, -1);
@@ -86,6 +88,7 @@ TEST(BackgroundLonghands, ListsAppliedOnlyWhenAnItemReads) {
 
     // A value with no readable item writes nothing and is reported as not applied.
     expect_refusals_leave_block_unchanged({{"background-attachment", "fixed", "inherit"},
+                                           {"background-blend-mode", "screen", "inherit"},
                                            {"background-clip", "content-box", "text"},
                                            {"background-origin", "content-box", "nowhere"},
                                            {"background-position", "left", "sideways"},
