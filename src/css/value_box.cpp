@@ -60,25 +60,31 @@ std::optional<LengthOrRaw> parse_size_value(std::string_view text) {
     return *l;
 }
 
-std::optional<std::array<CssLength, 4>> parse_box_shorthand_values(std::string_view text) {
+std::optional<CssLength> parse_corner_radius(std::string_view text) {
     using K = CssLength::Kind;
+    auto l = parse_css_length_strict(text);
+    if (!l) return std::nullopt;
+    switch (l->kind()) {
+        case K::Absolute:
+        case K::Percent:
+        case K::Em:
+        case K::Rem:
+        case K::Calc:
+        case K::Clamped:
+        case K::FontRelative: break;
+        default: return std::nullopt;
+    }
+    if (!is_non_negative_length(*l)) return std::nullopt;
+    return l;
+}
+
+std::optional<std::array<CssLength, 4>> parse_box_shorthand_values(std::string_view text) {
     auto parts = split_top_level_ascii_whitespace(text);
     if (parts.empty() || parts.size() > 4) return std::nullopt;
     std::vector<CssLength> values;
     for (const auto& p : parts) {
-        auto l = parse_css_length_strict(p);
+        auto l = parse_corner_radius(p);
         if (!l) return std::nullopt;
-        switch (l->kind()) {
-            case K::Absolute:
-            case K::Percent:
-            case K::Em:
-            case K::Rem:
-            case K::Calc:
-            case K::Clamped:
-            case K::FontRelative: break;
-            default: return std::nullopt;
-        }
-        if (!is_non_negative_length(*l)) return std::nullopt;
         values.push_back(*l);
     }
     return expand_four(values);

@@ -38,6 +38,8 @@ std::array<T, 4> expand_four(const std::vector<T>& v) {
 [[nodiscard]] std::optional<LengthOrRaw> parse_size_value(std::string_view text);
 // One to four non-negative lengths expanded to top, right, bottom, left.
 [[nodiscard]] std::optional<std::array<CssLength, 4>> parse_box_shorthand_values(std::string_view text);
+// One corner radius: a length or percentage that is not negative (a bare number only when zero).
+[[nodiscard]] std::optional<CssLength> parse_corner_radius(std::string_view text);
 
 struct SliceValue {
     bool percent = false;

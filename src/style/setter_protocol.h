@@ -95,6 +95,20 @@ void store_raw(Slot& slot, Cow<std::string>& raw, std::string text) {
 // order: a a a a, a b a b, a b c b, a b c d over four sides; a a, a b over a start and an end.
 [[nodiscard]] std::size_t side_value_index(std::size_t values, std::size_t sides, std::size_t i);
 
+// Stores a parsed value, or keeps a var() value as raw text; false, with nothing written, when
+// there is neither.
+template <typename Slot, typename Parsed>
+bool store_parsed_or_raw(const DeclaredValue& value, Slot& slot, Cow<std::string>& raw, std::optional<Parsed> parsed) {
+    if (parsed) {
+        store_parsed(slot, raw, std::move(*parsed));
+    } else if (value.holds_var()) {
+        store_raw(slot, raw, value.lowered());
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // A decimal integer: an optional sign ("-" only when `allow_minus`) and ASCII digits, nothing
 // else; nothing when the text is no such integer or the value does not fit the range.
 [[nodiscard]] std::optional<std::int64_t> parse_decimal_integer(std::string_view text, bool allow_minus,

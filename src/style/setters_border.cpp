@@ -118,19 +118,6 @@ bool set_border_shorthand(const std::vector<std::uint8_t>& sides, const Declared
     return true;
 }
 
-bool is_radius(const CssLength& l) {
-    switch (l.kind()) {
-        case K::Absolute:
-        case K::Percent:
-        case K::Em:
-        case K::Rem:
-        case K::Calc:
-        case K::Clamped:
-        case K::FontRelative: return css::is_non_negative_length(l);
-        default: return false;
-    }
-}
-
 std::optional<std::uint8_t> corner_code(std::string_view name) {
     static constexpr std::string_view kCorners[] = {
         "border-top-left-radius",    "border-top-right-radius", "border-bottom-right-radius",
@@ -246,9 +233,9 @@ bool set_border_radius(std::string_view, std::string_view declared, SpecifiedSty
 bool set_border_corner_radius(std::string_view name, std::string_view declared, SpecifiedStyle& s) {
     const auto tokens = css::split_top_level_ascii_whitespace(declared);
     if (tokens.empty() || tokens.size() > 2) return false;
-    auto horizontal = css::parse_css_length_strict(tokens[0]);
-    auto vertical = tokens.size() == 2 ? css::parse_css_length_strict(tokens[1]) : horizontal;
-    if (!horizontal || !vertical || !is_radius(*horizontal) || !is_radius(*vertical)) return false;
+    auto horizontal = css::parse_corner_radius(tokens[0]);
+    auto vertical = tokens.size() == 2 ? css::parse_corner_radius(tokens[1]) : horizontal;
+    if (!horizontal || !vertical) return false;
     auto corner = corner_code(name);
     QM_VERIFY(corner.has_value());
     s.border_radius_raw.reset();

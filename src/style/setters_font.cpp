@@ -126,38 +126,17 @@ bool set_font_style(std::string_view, std::string_view declared, SpecifiedStyle&
 
 bool set_font_weight(std::string_view, std::string_view declared, SpecifiedStyle& s) {
     const DeclaredValue value(declared);
-    if (auto weight = css::parse_font_weight_value(value.text())) {
-        store_parsed(s.font_weight, s.font_weight_raw, *weight);
-    } else if (value.holds_var()) {
-        store_raw(s.font_weight, s.font_weight_raw, value.lowered());
-    } else {
-        return false;
-    }
-    return true;
+    return store_parsed_or_raw(value, s.font_weight, s.font_weight_raw, css::parse_font_weight_value(value.text()));
 }
 
 bool set_font_size(std::string_view, std::string_view declared, SpecifiedStyle& s) {
     const DeclaredValue value(declared);
-    if (auto size = css::parse_font_size(value.text())) {
-        store_parsed(s.font_size, s.font_size_raw, std::move(*size));
-    } else if (value.holds_var()) {
-        store_raw(s.font_size, s.font_size_raw, value.lowered());
-    } else {
-        return false;
-    }
-    return true;
+    return store_parsed_or_raw(value, s.font_size, s.font_size_raw, css::parse_font_size(value.text()));
 }
 
 bool set_line_height(std::string_view, std::string_view declared, SpecifiedStyle& s) {
     const DeclaredValue value(declared);
-    if (auto height = css::parse_line_height(value.text())) {
-        store_parsed(s.line_height, s.line_height_raw, std::move(*height));
-    } else if (value.holds_var()) {
-        store_raw(s.line_height, s.line_height_raw, value.lowered());
-    } else {
-        return false;
-    }
-    return true;
+    return store_parsed_or_raw(value, s.line_height, s.line_height_raw, css::parse_line_height(value.text()));
 }
 
 bool set_font_family(std::string_view, std::string_view declared, SpecifiedStyle& s) {

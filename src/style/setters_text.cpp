@@ -105,17 +105,11 @@ bool revert_layer(const DeclaredValue& value, Slot& slot, Cow<std::string>& raw,
     return true;
 }
 
-// Stores a parsed value, or keeps a var() value as raw text; false when neither applies.
+// A value with a raw text and a revert-layer flag: parsed, or kept as raw text when it holds var().
 template <typename Slot, typename Parsed>
-bool store_parsed_or_raw(const DeclaredValue& value, Slot& slot, Cow<std::string>& raw, SpecifiedStyle& s,
-                         RevertLayerFlag flag, std::optional<Parsed> parsed) {
-    if (parsed) {
-        store_parsed(slot, raw, std::move(*parsed));
-    } else if (value.holds_var()) {
-        store_raw(slot, raw, value.lowered());
-    } else {
-        return false;
-    }
+bool store_flagged(const DeclaredValue& value, Slot& slot, Cow<std::string>& raw, SpecifiedStyle& s,
+                   RevertLayerFlag flag, std::optional<Parsed> parsed) {
+    if (!store_parsed_or_raw(value, slot, raw, std::move(parsed))) return false;
     clear_flag(s, flag);
     return true;
 }
@@ -305,7 +299,7 @@ bool set_vertical_align(std::string_view, std::string_view declared, SpecifiedSt
         clear_flag(s, kFlagVerticalAlign);
         return true;
     }
-    return store_parsed_or_raw(value, s.vertical_align, s.vertical_align_raw, s, kFlagVerticalAlign,
+    return store_flagged(value, s.vertical_align, s.vertical_align_raw, s, kFlagVerticalAlign,
                                css::parse_vertical_align(value.text()));
 }
 
@@ -361,7 +355,7 @@ bool set_text_decoration_thickness(std::string_view, std::string_view declared, 
     if (revert_layer(value, s.text_decoration_thickness, s.text_decoration_thickness_raw, s,
                      kFlagTextDecorationThickness))
         return true;
-    return store_parsed_or_raw(value, s.text_decoration_thickness, s.text_decoration_thickness_raw, s,
+    return store_flagged(value, s.text_decoration_thickness, s.text_decoration_thickness_raw, s,
                                kFlagTextDecorationThickness, decoration_thickness(value));
 }
 
@@ -378,7 +372,7 @@ bool set_text_underline_offset(std::string_view, std::string_view declared, Spec
         if (const auto* length = std::get_if<CssLength>(&*parsed)) offset = *length;
         else offset = AutoKeyword{};
     }
-    return store_parsed_or_raw(value, s.text_underline_offset, s.text_underline_offset_raw, s,
+    return store_flagged(value, s.text_underline_offset, s.text_underline_offset_raw, s,
                                kFlagTextUnderlineOffset, std::move(offset));
 }
 
@@ -394,7 +388,7 @@ bool set_text_underline_position(std::string_view, std::string_view declared, Sp
     } else if (auto parsed = css::parse_text_underline_position(value.text())) {
         position = TextUnderlinePositionValue{parsed->vertical, parsed->side};
     }
-    return store_parsed_or_raw(value, s.text_underline_position, s.text_underline_position_raw, s,
+    return store_flagged(value, s.text_underline_position, s.text_underline_position_raw, s,
                                kFlagTextUnderlinePosition, std::move(position));
 }
 
