@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fnv1a.h"
 #include "base/numeric.h"
 #include "css/value_border.h"
 #include "css/value_box.h"
@@ -317,12 +318,9 @@ bool set_object_position(std::string_view, std::string_view declared, SpecifiedS
 }
 
 std::uint64_t page_name_hash(std::string_view name) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (char c : name) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
+    Fnv1a64 hash;
+    hash.update(name);
+    return hash.digest();
 }
 
 bool set_page(std::string_view, std::string_view declared, SpecifiedStyle& s) {
