@@ -39,6 +39,22 @@ inline void expect_refusals_leave_block_unchanged(std::initializer_list<RefusalC
     }
 }
 
+// One declaration of a one-byte property and the code it must store.
+struct KeywordCase {
+    std::string_view name;
+    std::string_view value;
+    std::uint8_t SpecifiedStyle::*slot;
+    std::uint8_t code;
+};
+
+inline void expect_keyword_codes(std::initializer_list<KeywordCase> cases) {
+    for (const auto& c : cases) {
+        SpecifiedStyle s = SpecifiedStyle::new_unset();
+        EXPECT_TRUE(dispatch_property(c.name, c.value, s)) << c.name << ": " << c.value;
+        EXPECT_EQ(s.*c.slot, c.code) << c.name << ": " << c.value;
+    }
+}
+
 // A block after one declaration that must be taken.
 inline SpecifiedStyle after(std::string_view name, std::string_view value) { return block({{name, value}}); }
 

@@ -72,14 +72,8 @@ TEST(FlexSetters, ShorthandPiecesAndLonghands) {
 }
 
 TEST(AlignmentSetters, WordsPairsAndGaps) {
-    struct Row {
-        std::string_view name;
-        std::string_view value;
-        std::uint8_t SpecifiedStyle::*slot;
-        std::uint8_t code;
-    };
     using S = SpecifiedStyle;
-    const Row rows[] = {
+    expect_keyword_codes({
         {"align-items", "First Baseline", &S::align_items, 4},
         {"align-items", "first  baseline", &S::align_items, 4},
         {"align-items", "last  baseline", &S::align_items, 4},
@@ -97,8 +91,7 @@ TEST(AlignmentSetters, WordsPairsAndGaps) {
         {"place-items", "center end", &S::justify_items, 1},
         {"place-content", "stretch", &S::align_content, 3},
         {"place-content", "stretch", &S::justify_content, 0},
-    };
-    for (const auto& row : rows) EXPECT_EQ(after(row.name, row.value).*row.slot, row.code) << row.name << ": " << row.value;
+    });
 
     SpecifiedStyle s = after("gap", "10px");
     EXPECT_EQ(s.row_gap, len("10px"));

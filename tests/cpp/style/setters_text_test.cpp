@@ -15,14 +15,8 @@ using V = CssColorValue;
 CssLength len(std::string_view text) { return *css::parse_css_length(text); }
 
 TEST(TextKeywordSetters, TablesWithTheirCssWideCodes) {
-    struct Row {
-        std::string_view name;
-        std::string_view value;
-        std::uint8_t SpecifiedStyle::*slot;
-        std::uint8_t code;
-    };
     using S = SpecifiedStyle;
-    const Row rows[] = {
+    expect_keyword_codes({
         {"text-align", "Justify-All", &S::text_align, 7},
         {"text-align", "inherit", &S::text_align, 2},
         {"text-align", "match-parent", &S::text_align, 2},
@@ -55,8 +49,7 @@ TEST(TextKeywordSetters, TablesWithTheirCssWideCodes) {
         {"text-overflow", "ellipsis", &S::text_overflow, 1},
         {"text-overflow", "revert", &S::text_overflow, 3},
         {"text-overflow", "unset", &S::text_overflow, 2},
-    };
-    for (const auto& row : rows) EXPECT_EQ(after(row.name, row.value).*row.slot, row.code) << row.name << ": " << row.value;
+    });
 
     SpecifiedStyle s = after("text-justify", "VAR(--J)");
     EXPECT_EQ(s.text_justify, kUnsetKeyword);
