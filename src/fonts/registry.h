@@ -13,6 +13,7 @@
 
 #include "base/result.h"
 #include "canvas/pt.h"
+#include "fonts/cmap.h"
 #include "fonts/metrics.h"
 #include "fonts/outline_cache.h"
 #include "fonts/sfnt.h"
@@ -36,6 +37,8 @@ struct FontFaceEntry {
     FontSourceKind source_kind = FontSourceKind::FontAsset;
     FaceDigest content_digest{};
     FaceOutlineCache outline_cache{};  // read on the first outline query of the face
+    // The face's cmap subtables, chosen once at registration.
+    FaceCmap cmap;
 };
 
 struct FaceNames {
