@@ -18,6 +18,7 @@
 #include "fonts/outline_cache.h"
 #include "fonts/sfnt.h"
 #include "fonts/shaped_run.h"
+#include "fonts/shaped_words.h"
 #include "fonts/subset_cache.h"
 
 namespace qm::fonts {
@@ -79,6 +80,8 @@ struct FontRegistry {
     bool shape_beyond_width_table = false;
     // The shaper, wired in by whoever builds the registry; without one, shaping yields no run.
     ShapeTextRunFn shape_text_run = nullptr;
+    mutable std::mutex shaped_lock;
+    mutable ShapedWordCache shaped_words;
 };
 
 // "invalid font data for {}" / "invalid font collection data for {}"; the engine shows it as
