@@ -42,56 +42,57 @@ LookupOutcome single_subst(const TableReader& t, std::size_t sub, GlyphRecord& r
     return LookupOutcome::NotApplied;
 }
 
-// The offset of the set at the coverage index of a format 1 subtable with a count at +4.
-std::optional<std::size_t> indexed_set(const TableReader& t, std::size_t sub, std::uint32_t index) {
-    auto count = t.u16(sub + 4);
-    if (!count || index >= *count) return std::nullopt;
-    auto offset = t.u16(sub + 6 + 2 * std::size_t{index});
-    if (!offset) return std::nullopt;
-    return sub + *offset;
+// The set a format 1 subtable (coverage at +2, set count at +4, set offsets at +6) holds for the
+// glyph: its offset and its u16 count, the count's array checked to fit.
+struct CoveredSet {
+    LookupOutcome outcome = LookupOutcome::NotApplied;  // Applied: found
+    std::size_t offset = 0;
+    std::uint16_t count = 0;
+};
+
+CoveredSet covered_set(const TableReader& t, std::size_t sub, std::uint16_t glyph) {
+    auto format = t.u16(sub), coverage = t.u16(sub + 2);
+    if (!format || !coverage) return {LookupOutcome::Error};
+    if (*format != 1) return {};
+    auto index = coverage_index(t, sub + *coverage, glyph);
+    if (!index) return {};
+    auto set_count = t.u16(sub + 4);
+    if (!set_count || *index >= *set_count) return {LookupOutcome::Error};
+    auto offset = t.u16(sub + 6 + 2 * std::size_t{*index});
+    if (!offset) return {LookupOutcome::Error};
+    const std::size_t set = sub + *offset;
+    auto count = t.u16(set);
+    if (!count || !t.has(set + 2, 2 * std::size_t{*count})) return {LookupOutcome::Error};
+    return {LookupOutcome::Applied, set, *count};
 }
 
 LookupOutcome multiple_subst(GsubContext& ctx, std::size_t sub, GlyphRecords& records, std::size_t p) {
     const TableReader& t = ctx.gsub;
-    auto format = t.u16(sub), coverage = t.u16(sub + 2);
-    if (!format || !coverage) return LookupOutcome::Error;
-    if (*format != 1) return LookupOutcome::NotApplied;
-    auto index = coverage_index(t, sub + *coverage, records[p].glyph_id);
-    if (!index) return LookupOutcome::NotApplied;
-    auto sequence = indexed_set(t, sub, *index);
-    if (!sequence) return LookupOutcome::Error;
-    auto count = t.u16(*sequence);
-    if (!count || !t.has(*sequence + 2, 2 * std::size_t{*count})) return LookupOutcome::Error;
-    if (*count == 0) {
+    const CoveredSet set = covered_set(t, sub, records[p].glyph_id);
+    if (set.outcome != LookupOutcome::Applied) return set.outcome;
+    const std::size_t sequence = set.offset;
+    const std::uint16_t count = set.count;
+    if (count == 0) {
         records.erase(records.begin() + static_cast<std::ptrdiff_t>(p));
         return LookupOutcome::Applied;
     }
-    if (records.size() + *count - 1 > ctx.budget->max_records) {
+    if (records.size() + count - 1 > ctx.budget->max_records) {
         ctx.budget->exhausted = true;
         return LookupOutcome::NotApplied;
     }
     const GlyphRecord original = records[p];
-    records[p].glyph_id = *t.u16(*sequence + 2);
-    GlyphRecords copies(std::size_t{*count} - 1, original);
-    for (std::size_t i = 1; i < *count; ++i) copies[i - 1].glyph_id = *t.u16(*sequence + 2 + 2 * i);
+    records[p].glyph_id = *t.u16(sequence + 2);
+    GlyphRecords copies(std::size_t{count} - 1, original);
+    for (std::size_t i = 1; i < count; ++i) copies[i - 1].glyph_id = *t.u16(sequence + 2 + 2 * i);
     records.insert(records.begin() + static_cast<std::ptrdiff_t>(p + 1), copies.begin(), copies.end());
     return LookupOutcome::Applied;
 }
 
 LookupOutcome alternate_subst(const TableReader& t, std::size_t sub, GlyphRecord& r) {
-    auto format = t.u16(sub), coverage = t.u16(sub + 2);
-    if (!format || !coverage) return LookupOutcome::Error;
-    if (*format != 1) return LookupOutcome::NotApplied;
-    auto index = coverage_index(t, sub + *coverage, r.glyph_id);
-    if (!index) return LookupOutcome::NotApplied;
-    auto set = indexed_set(t, sub, *index);
-    if (!set) return LookupOutcome::Error;
-    auto count = t.u16(*set);
-    if (!count) return LookupOutcome::Error;
-    if (*count == 0) return LookupOutcome::NotApplied;
-    auto g = t.u16(*set + 2);
-    if (!g) return LookupOutcome::Error;
-    r.glyph_id = *g;
+    const CoveredSet set = covered_set(t, sub, r.glyph_id);
+    if (set.outcome != LookupOutcome::Applied) return set.outcome;
+    if (set.count == 0) return LookupOutcome::NotApplied;
+    r.glyph_id = *t.u16(set.offset + 2);
     return LookupOutcome::Applied;
 }
 
@@ -127,17 +128,10 @@ void form_ligature(GsubContext& ctx, GlyphRecords& records, const Positions& pos
 LookupOutcome ligature_subst(GsubContext& ctx, std::size_t sub, GlyphRecords& records, std::size_t p,
                              const LookupFlagsContext& flags) {
     const TableReader& t = ctx.gsub;
-    auto format = t.u16(sub), coverage = t.u16(sub + 2);
-    if (!format || !coverage) return LookupOutcome::Error;
-    if (*format != 1) return LookupOutcome::NotApplied;
-    auto index = coverage_index(t, sub + *coverage, records[p].glyph_id);
-    if (!index) return LookupOutcome::NotApplied;
-    auto set = indexed_set(t, sub, *index);
-    if (!set) return LookupOutcome::Error;
-    auto count = t.u16(*set);
-    if (!count || !t.has(*set + 2, 2 * std::size_t{*count})) return LookupOutcome::Error;
-    for (std::size_t i = 0; i < *count; ++i) {
-        const std::size_t lig = *set + *t.u16(*set + 2 + 2 * i);
+    const CoveredSet set = covered_set(t, sub, records[p].glyph_id);
+    if (set.outcome != LookupOutcome::Applied) return set.outcome;
+    for (std::size_t i = 0; i < set.count; ++i) {
+        const std::size_t lig = set.offset + *t.u16(set.offset + 2 + 2 * i);
         auto glyph = t.u16(lig), comps = t.u16(lig + 2);
         if (!glyph || !comps || !t.has(lig + 4, 2 * (std::size_t{*comps} == 0 ? 0 : *comps - 1u)))
             return LookupOutcome::Error;
@@ -234,7 +228,6 @@ bool run_lookup_everywhere(GsubContext& ctx, const CollectedLookup& lookup, Glyp
             if (applies && !(*applies)(records[p])) continue;
             if (apply_gsub_lookup(ctx, lookup.offset, records, p, 0) == LookupOutcome::Error) return false;
             if (ctx.budget->exhausted) return true;
-            p = std::min(p, records.size());
         }
         return true;
     }

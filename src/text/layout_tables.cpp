@@ -163,6 +163,21 @@ ContextMatch match_rule_set(const TableReader& t, std::size_t base, std::size_t 
     return no_match();
 }
 
+// Formats 1 and 2 of (chaining) context subtables start with the coverage of the first input
+// glyph: its coverage index, or the outcome that ends the match.
+struct FirstGlyphCoverage {
+    std::optional<ContextMatch> ended;
+    std::uint32_t index = 0;
+};
+
+FirstGlyphCoverage first_glyph_coverage(const TableReader& t, std::size_t subtable, std::uint16_t glyph) {
+    auto coverage = at_offset(t, subtable, 2);
+    if (!coverage) return {malformed()};
+    auto index = coverage_index(t, *coverage, glyph);
+    if (!index) return {no_match()};
+    return {std::nullopt, *index};
+}
+
 }  // namespace
 
 bool layout_table_has_script(Bytes bytes, Tag script) {
@@ -394,12 +409,10 @@ ContextMatch match_context_subtable(const TableReader& t, std::size_t subtable, 
     if (!format || p >= records.size()) return no_match();
     const std::uint16_t glyph = records[p].glyph_id;
     if (*format == 1 || *format == 2) {
-        auto coverage = at_offset(t, subtable, 2);
-        if (!coverage) return malformed();
-        auto index = coverage_index(t, *coverage, glyph);
-        if (!index) return no_match();
+        FirstGlyphCoverage first = first_glyph_coverage(t, subtable, glyph);
+        if (first.ended) return std::move(*first.ended);
         if (*format == 1) {
-            return match_rule_set(t, subtable, 4, *index, [&](std::size_t rule) {
+            return match_rule_set(t, subtable, 4, first.index, [&](std::size_t rule) {
                 return match_sequence_rule(t, rule, ValueMatcher{}, records, p, gdef, ctx);
             });
         }
@@ -429,13 +442,11 @@ ContextMatch match_chain_context_subtable(const TableReader& t, std::size_t subt
     if (!format || p >= records.size()) return no_match();
     const std::uint16_t glyph = records[p].glyph_id;
     if (*format == 1 || *format == 2) {
-        auto coverage = at_offset(t, subtable, 2);
-        if (!coverage) return malformed();
-        auto index = coverage_index(t, *coverage, glyph);
-        if (!index) return no_match();
+        FirstGlyphCoverage first = first_glyph_coverage(t, subtable, glyph);
+        if (first.ended) return std::move(*first.ended);
         if (*format == 1) {
             const ValueMatcher m{};
-            return match_rule_set(t, subtable, 4, *index, [&](std::size_t rule) {
+            return match_rule_set(t, subtable, 4, first.index, [&](std::size_t rule) {
                 return match_chain_rule(t, rule, m, m, m, records, p, gdef, ctx);
             });
         }
