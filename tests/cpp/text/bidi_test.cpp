@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -194,6 +195,69 @@ TEST(Bidi, UnicodeCharacterConformanceFile) {
         if (!ok && ++failed <= 5) ADD_FAILURE() << line;
     }
     EXPECT_GT(checked, 80000u);
+    EXPECT_EQ(failed, 0u);
+}
+
+// One character of each bidirectional type, for the type-sequence conformance file.
+char32_t representative(std::string_view type) {
+    static const std::pair<std::string_view, char32_t> kTypes[] = {
+        {"L", U'a'},      {"R", 0x05D0},    {"AL", 0x0627},   {"EN", U'1'},     {"ES", U'+'},     {"ET", U'$'},
+        {"AN", 0x0660},   {"CS", U','},     {"NSM", 0x0300},  {"BN", 0x00AD},   {"B", 0x2029},    {"S", U'\t'},
+        {"WS", U' '},     {"ON", U'!'},     {"LRE", 0x202A},  {"LRO", 0x202D},  {"RLE", 0x202B},  {"RLO", 0x202E},
+        {"PDF", 0x202C},  {"LRI", 0x2066},  {"RLI", 0x2067},  {"FSI", 0x2068},  {"PDI", 0x2069},
+    };
+    for (const auto& [name, c] : kTypes)
+        if (name == type) return c;
+    return 0;
+}
+
+// Every test line of the type-sequence file when QM_BIDI_FULL is set (slow under the
+// sanitizers); every 16th otherwise.
+TEST(Bidi, UnicodeTypeSequenceConformanceFile) {
+    std::ifstream in("/usr/share/unicode/BidiTest.txt");
+    if (!in) GTEST_SKIP() << "the unicode-data package is not installed";
+    const std::size_t stride = std::getenv("QM_BIDI_FULL") ? 1 : 16;
+    std::vector<std::string> expected_levels, expected_order;
+    std::string line;
+    std::size_t line_number = 0, checked = 0, failed = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        auto split = [](const std::string& text) {
+            std::vector<std::string> out;
+            std::stringstream ss(text);
+            for (std::string word; ss >> word;) out.push_back(word);
+            return out;
+        };
+        if (line.rfind("@Levels:", 0) == 0) {
+            expected_levels = split(line.substr(8));
+            continue;
+        }
+        if (line.rfind("@Reorder:", 0) == 0) {
+            expected_order = split(line.substr(9));
+            continue;
+        }
+        if (line[0] == '@' || line_number++ % stride != 0) continue;
+        const auto semi = line.find(';');
+        const std::vector<std::string> types = split(line.substr(0, semi));
+        const int bitset = std::stoi(line.substr(semi + 1));
+        if (std::find(types.begin(), types.end(), "B") != types.end()) continue;
+        std::vector<char32_t> chars;
+        for (const std::string& t : types) chars.push_back(representative(t));
+        const std::optional<std::uint8_t> directions[] = {std::nullopt, 0, 1};
+        for (int bit = 0; bit < 3; ++bit) {
+            if (!(bitset & (1 << bit))) continue;
+            const Reordered r = reorder_chars(chars, directions[bit]);
+            std::vector<std::string> levels;
+            for (std::size_t i = 0; i < chars.size(); ++i)
+                levels.push_back(expected_levels[i] == "x" ? "x" : std::to_string(i < r.char_levels.size() ? r.char_levels[i] : -1));
+            std::vector<std::string> order;
+            for (std::size_t index : r.visual)
+                if (expected_levels[index] != "x") order.push_back(std::to_string(index));
+            ++checked;
+            if ((levels != expected_levels || order != expected_order) && ++failed <= 5) ADD_FAILURE() << line << " bit " << bit;
+        }
+    }
+    EXPECT_GT(checked, stride == 1 ? 400000u : 25000u);
     EXPECT_EQ(failed, 0u);
 }
 
