@@ -64,8 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"ChainingContext", "az", {{kLowerA, 0, 500}, {kD, 1, 530}}},
         ShapeCase{"ChainingContextNeedsBacktrack", "bz", {{kB, 0, 510}, {kZ, 1, 500}}},
         ShapeCase{"ExtensionSingle", "g", {{kD, 0, 530}}},
-        ShapeCase{"ReverseChaining", "ea", {{kC, 0, 520}, {kLowerA, 1, 500}}},
-        ShapeCase{"ExtensionWrappedReverseChaining", "eb", {{kC, 0, 520}, {kB, 1, 510}}},
+        // Run from the last glyph back, the first "e" sees the "c" the second became.
+        ShapeCase{"ReverseChaining", "eea", {{kC, 0, 520}, {kC, 1, 520}, {kLowerA, 2, 500}}},
+        ShapeCase{"ExtensionWrappedReverseChaining", "eeb", {{kC, 0, 520}, {kC, 1, 520}, {kB, 2, 510}}},
         ShapeCase{"Fraction", "1\xE2\x81\x84" "2", {{kOneNumr, 0, 300}, {kFractionAlt, 1, 150}, {kTwoDnom, 4, 300}}},
         ShapeCase{"PairKerning", "AV", {{kA, 0, 520}, {kV, 1, 600}}},
         ShapeCase{"PairKerningChains", "AVA", {{kA, 0, 520}, {kV, 1, 540}, {kA, 2, 600}}},
