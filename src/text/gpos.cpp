@@ -361,8 +361,8 @@ LookupOutcome apply_gpos_lookup(const GposContext& ctx, std::uint32_t lookup_off
     if (!header) return LookupOutcome::Error;
     if (skips_glyph(ctx.gdef, records[p].glyph_id, records[p].codepoint, header->flags))
         return LookupOutcome::NotApplied;
-    for (std::uint32_t sub : header->subtables) {
-        auto resolved = resolve_extension(ctx.gpos, header->type, sub, depth, kGposExtension);
+    for (std::size_t i = 0; i < header->subtable_count; ++i) {
+        auto resolved = resolve_extension(ctx.gpos, header->type, header->subtable(ctx.gpos, i), depth, kGposExtension);
         if (!resolved || resolved->type < 1 || resolved->type > 8) continue;
         const LookupOutcome outcome =
             apply_subtable(ctx, resolved->type, resolved->offset, records, p, resolved->depth, header->flags);

@@ -214,8 +214,8 @@ LookupOutcome apply_subtable(GsubContext& ctx, std::uint16_t type, std::size_t s
 
 // The type a lookup runs as: an Extension lookup takes the type its first subtable wraps.
 std::uint16_t effective_lookup_type(const TableReader& t, const LookupHeader& h) {
-    if (h.type != kGsubExtension || h.subtables.empty()) return h.type;
-    auto wrapped = resolve_extension(t, h.type, h.subtables.front(), 0, kGsubExtension);
+    if (h.type != kGsubExtension || h.subtable_count == 0) return h.type;
+    auto wrapped = resolve_extension(t, h.type, h.subtable(t, 0), 0, kGsubExtension);
     return wrapped ? wrapped->type : h.type;
 }
 
@@ -263,8 +263,8 @@ LookupOutcome apply_gsub_lookup(GsubContext& ctx, std::uint32_t lookup_offset, G
     if (!header) return LookupOutcome::Error;
     if (skips_glyph(ctx.gdef, records[p].glyph_id, records[p].codepoint, header->flags))
         return LookupOutcome::NotApplied;
-    for (std::uint32_t sub : header->subtables) {
-        auto resolved = resolve_extension(ctx.gsub, header->type, sub, depth, kGsubExtension);
+    for (std::size_t i = 0; i < header->subtable_count; ++i) {
+        auto resolved = resolve_extension(ctx.gsub, header->type, header->subtable(ctx.gsub, i), depth, kGsubExtension);
         if (!resolved || resolved->type < 1 || resolved->type > 8) continue;
         const LookupOutcome outcome =
             apply_subtable(ctx, resolved->type, resolved->offset, records, p, resolved->depth, header->flags);

@@ -180,6 +180,20 @@ FirstGlyphCoverage first_glyph_coverage(const TableReader& t, std::size_t subtab
 
 }  // namespace
 
+std::optional<std::size_t> find_range_record(const TableReader& t, std::size_t records, std::size_t count,
+                                             std::uint16_t glyph) {
+    if (!t.has(records, 6 * count)) return std::nullopt;
+    std::size_t lo = 0, hi = count;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        const std::size_t rec = records + 6 * mid;
+        if (*t.u16(rec + 2) < glyph) lo = mid + 1;
+        else if (*t.u16(rec) > glyph) hi = mid;
+        else return rec;
+    }
+    return std::nullopt;
+}
+
 bool layout_table_has_script(Bytes bytes, Tag script) {
     const TableReader t(bytes);
     if (t.size() < 10) return true;
@@ -254,22 +268,29 @@ std::vector<Tag> feature_tags(std::initializer_list<std::string_view> names) {
     return out;
 }
 
+// Coverage glyph arrays and the range records of Coverage and ClassDef tables are sorted by
+// glyph id (OpenType, "Common Table Formats"), so they are searched by bisection; a table whose
+// records do not all fit covers nothing.
 std::optional<std::uint32_t> coverage_index(const TableReader& t, std::size_t coverage, std::uint16_t glyph) {
     auto format = t.u16(coverage), count = t.u16(coverage + 2);
     if (!format || !count) return std::nullopt;
+    const std::size_t records = coverage + 4;
     if (*format == 1) {
-        for (std::size_t i = 0; i < *count; ++i) {
-            auto g = t.u16(coverage + 4 + 2 * i);
-            if (!g) return std::nullopt;
-            if (*g == glyph) return static_cast<std::uint32_t>(i);
+        if (!t.has(records, 2 * std::size_t{*count})) return std::nullopt;
+        std::size_t lo = 0, hi = *count;
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            const std::uint16_t g = *t.u16(records + 2 * mid);
+            if (g < glyph) lo = mid + 1;
+            else if (g > glyph) hi = mid;
+            else return static_cast<std::uint32_t>(mid);
         }
-    } else if (*format == 2) {
-        for (std::size_t i = 0; i < *count; ++i) {
-            const std::size_t rec = coverage + 4 + 6 * i;
-            auto start = t.u16(rec), end = t.u16(rec + 2), start_index = t.u16(rec + 4);
-            if (!start || !end || !start_index) return std::nullopt;
-            if (glyph >= *start && glyph <= *end) return std::uint32_t{*start_index} + (glyph - *start);
-        }
+        return std::nullopt;
+    }
+    if (*format == 2) {
+        auto range = find_range_record(t, records, *count, glyph);
+        if (!range) return std::nullopt;
+        return std::uint32_t{*t.u16(*range + 4)} + (glyph - *t.u16(*range));
     }
     return std::nullopt;
 }
@@ -287,12 +308,9 @@ GlyphClassLookup class_of_glyph(const TableReader& t, std::size_t class_def, std
     if (*format == 2) {
         auto count = t.u16(class_def + 2);
         if (!count) return {};
-        for (std::size_t i = 0; i < *count; ++i) {
-            const std::size_t rec = class_def + 4 + 6 * i;
-            auto start = t.u16(rec), end = t.u16(rec + 2), value = t.u16(rec + 4);
-            if (!start || !end || !value) return {};
-            if (glyph >= *start && glyph <= *end) return {true, *value};
-        }
+        auto range = find_range_record(t, class_def + 4, *count, glyph);
+        if (!range) return {};
+        return {true, *t.u16(*range + 4)};
     }
     return {};
 }
@@ -303,8 +321,8 @@ std::optional<LookupHeader> read_lookup_header(const TableReader& t, std::size_t
     LookupHeader h;
     h.type = *type;
     h.flags.flags = *flags;
-    h.subtables.reserve(*count);
-    for (std::size_t i = 0; i < *count; ++i) h.subtables.push_back(static_cast<std::uint32_t>(lookup + *t.u16(lookup + 6 + 2 * i)));
+    h.offset = lookup;
+    h.subtable_count = *count;
     if (*flags & kLookupUseMarkFilteringSet) {
         auto set = t.u16(lookup + 6 + 2 * std::size_t{*count});
         if (!set) return std::nullopt;

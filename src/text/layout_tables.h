@@ -40,11 +40,16 @@ struct CollectedLookup {
     std::uint32_t offset = 0;  // of the Lookup table, from the start of the layout table
 };
 
-// One Lookup table's header.
+// One Lookup table's header; its subtable offsets are read in place when used.
 struct LookupHeader {
     std::uint16_t type = 0;
     LookupFlagsContext flags;
-    std::vector<std::uint32_t> subtables;  // absolute offsets
+    std::size_t offset = 0;  // of the Lookup table
+    std::uint16_t subtable_count = 0;
+    // The absolute offset of subtable i (< subtable_count), checked to fit when the header was read.
+    [[nodiscard]] std::size_t subtable(const TableReader& table, std::size_t i) const {
+        return offset + *table.u16(offset + 6 + 2 * i);
+    }
 };
 
 enum class LookupOutcome : std::uint8_t { NotApplied = 0, Applied = 1, Error = 2 };
@@ -61,6 +66,9 @@ enum class LookupOutcome : std::uint8_t { NotApplied = 0, Applied = 1, Error = 2
 // Tags from four-letter names.
 [[nodiscard]] std::vector<Tag> feature_tags(std::initializer_list<std::string_view> names);
 
+// The (start, end, value) range record holding the glyph among `count` sorted records.
+[[nodiscard]] std::optional<std::size_t> find_range_record(const TableReader& table, std::size_t records,
+                                                           std::size_t count, std::uint16_t glyph);
 [[nodiscard]] std::optional<std::uint32_t> coverage_index(const TableReader& table, std::size_t coverage,
                                                           std::uint16_t glyph);
 struct GlyphClassLookup {
