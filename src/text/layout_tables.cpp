@@ -387,14 +387,11 @@ bool skips_glyph(Bytes gdef_bytes, std::uint16_t glyph, std::uint32_t codepoint,
 std::optional<Positions> collect_input_positions(const GlyphRecords& records, std::size_t start, std::size_t count,
                                                  Bytes gdef, const LookupFlagsContext& context) {
     if (count == 0 || start >= records.size()) return std::nullopt;
-    Positions out;
-    out.reserve(count);
-    out.push_back(start);
-    for (std::size_t i = start + 1; out.size() < count; ++i) {
-        if (i >= records.size()) return std::nullopt;
-        if (!skips_glyph(gdef, records[i].glyph_id, records[i].codepoint, context)) out.push_back(i);
-    }
-    return out;
+    // The start itself, then the glyphs after it as a lookahead collects them.
+    auto rest = collect_lookahead_positions(records, start, count - 1, gdef, context);
+    if (!rest) return std::nullopt;
+    rest->insert(rest->begin(), start);
+    return rest;
 }
 
 std::optional<Positions> collect_backtrack_positions(const GlyphRecords& records, std::size_t start, std::size_t count,
