@@ -2,13 +2,16 @@
 
 #include <mutex>
 
+#include "base/fnv1a.h"
 #include "fonts/registry.h"
 
 namespace qm::fonts {
 
 std::size_t ShapedWordKeyHash::operator()(const ShapedWordKey& key) const noexcept {
-    std::size_t h = std::hash<std::string_view>{}(key.text);
-    return h ^ (std::hash<std::uint32_t>{}(key.face_index) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+    Fnv1a64 hash;
+    for (int shift = 24; shift >= 0; shift -= 8) hash.update_byte(static_cast<std::uint8_t>(key.face_index >> shift));
+    hash.update(key.text);
+    return static_cast<std::size_t>(hash.digest());
 }
 
 SharedShapedRun shape_registered_text(const FontRegistry& registry, std::uint32_t face_index,
