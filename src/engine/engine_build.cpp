@@ -7,6 +7,7 @@
 
 #include "base/utf8.h"
 #include "pdf/conformance_profile.h"
+#include "text/shaper.h"
 
 namespace qm::engine {
 namespace {
@@ -140,6 +141,7 @@ Result<BuiltEngine, EngineError> build_engine(EngineOptions options, const Built
 
     auto registry = std::make_shared<fonts::FontRegistry>();
     registry->shape_beyond_width_table = options.font_registry_flag;
+    registry->shape_text_run = text::shape_text_run;
     for (const std::string& directory : options.font_dirs) {
         for (const std::string& path : font_directory_files(directory)) {
             fonts::register_font_file(*registry, path, fonts::FontSourceKind::FontDirectoryFile);

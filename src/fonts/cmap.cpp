@@ -162,11 +162,7 @@ std::optional<std::uint16_t> cmap_lookup_glyph(Bytes subtable, std::uint32_t cod
 }
 
 std::optional<std::uint16_t> cmap_has_glyph(const SfntTableDirectory& dir, std::uint32_t code_point) {
-    for (const auto& sub : parse_cmap_subtables(dir)) {
-        if (!is_unicode_cmap_subtable(sub)) continue;
-        if (auto g = cmap_lookup_glyph(sub.data, code_point)) return g;
-    }
-    return std::nullopt;
+    return face_cmap_unicode_glyph(read_face_cmap(dir), dir.font_data, code_point);
 }
 
 std::optional<FallbackCmapSubtable> best_cmap_subtable(const SfntTableDirectory& dir) {
@@ -181,24 +177,74 @@ std::optional<FallbackCmapSubtable> best_cmap_subtable(const SfntTableDirectory&
     return FallbackCmapSubtable{subs.front(), false};
 }
 
+namespace {
+
+bool is_scalar_value(std::uint32_t code_point) {
+    return code_point <= 0x10FFFF && (code_point < 0xD800 || code_point > 0xDFFF);
+}
+
+std::optional<std::uint16_t> fallback_lookup(Bytes subtable, std::uint32_t code_point) {
+    if (auto g = cmap_lookup_glyph(subtable, code_point)) return g;
+    if (code_point <= 0xFFFFFFFFu - 0xF000u) return cmap_lookup_glyph(subtable, code_point + 0xF000);
+    return std::nullopt;
+}
+
+CmapSubtableLocation locate(Bytes font_data, const CmapSubtable& sub) {
+    return {sub.platform_id, sub.encoding_id, static_cast<std::uint32_t>(sub.data.data() - font_data.data()),
+            static_cast<std::uint32_t>(sub.data.size())};
+}
+
+}  // namespace
+
 std::optional<std::uint16_t> char_to_glyph(const SfntTableDirectory& dir,
                                            const std::optional<FallbackCmapSubtable>& fallback,
                                            std::uint32_t code_point) {
-    const bool scalar = code_point <= 0x10FFFF && (code_point < 0xD800 || code_point > 0xDFFF);
-    if (scalar)
+    if (is_scalar_value(code_point))
         if (auto g = cmap_has_glyph(dir, code_point)) return g;
-    if (fallback) {
-        if (auto g = cmap_lookup_glyph(fallback->subtable.data, code_point)) return g;
-        if (code_point <= 0xFFFFFFFFu - 0xF000u)
-            if (auto g = cmap_lookup_glyph(fallback->subtable.data, code_point + 0xF000)) return g;
-    }
+    if (fallback) return fallback_lookup(fallback->subtable.data, code_point);
     return std::nullopt;
 }
 
 bool face_covers_char(Bytes font_data, std::uint32_t code_point) {
     auto dir = parse_sfnt_face_tables(font_data, 0);
     if (!dir) return false;
-    return char_to_glyph(*dir, best_cmap_subtable(*dir), code_point).has_value();
+    return face_cmap_glyph(read_face_cmap(*dir), font_data, code_point).has_value();
+}
+
+FaceCmap read_face_cmap(const SfntTableDirectory& dir) {
+    FaceCmap out;
+    const auto subs = parse_cmap_subtables(dir);
+    for (const auto& sub : subs) {
+        if (is_unicode_cmap_subtable(sub)) out.unicode.push_back(locate(dir.font_data, sub));
+        const bool variation_platform = sub.platform_id == 0 || (sub.platform_id == 3 && sub.encoding_id == 1);
+        const TableReader r(sub.data);
+        if (variation_platform && r.size() >= 10 && r.u16(0) == std::uint16_t{14})
+            out.variation_selectors.push_back(locate(dir.font_data, sub));
+    }
+    if (auto fallback = best_cmap_subtable(dir)) {
+        out.fallback = locate(dir.font_data, fallback->subtable);
+        out.fallback_is_symbol = fallback->is_symbol;
+    }
+    return out;
+}
+
+Bytes face_cmap_subtable(Bytes font_data, const CmapSubtableLocation& location) {
+    auto view = TableReader(font_data).slice(location.offset, location.length);
+    return view ? *view : Bytes{};
+}
+
+std::optional<std::uint16_t> face_cmap_unicode_glyph(const FaceCmap& cmap, Bytes font_data,
+                                                     std::uint32_t code_point) {
+    for (const auto& location : cmap.unicode)
+        if (auto g = cmap_lookup_glyph(face_cmap_subtable(font_data, location), code_point)) return g;
+    return std::nullopt;
+}
+
+std::optional<std::uint16_t> face_cmap_glyph(const FaceCmap& cmap, Bytes font_data, std::uint32_t code_point) {
+    if (is_scalar_value(code_point))
+        if (auto g = face_cmap_unicode_glyph(cmap, font_data, code_point)) return g;
+    if (cmap.fallback) return fallback_lookup(face_cmap_subtable(font_data, *cmap.fallback), code_point);
+    return std::nullopt;
 }
 
 }  // namespace qm::fonts

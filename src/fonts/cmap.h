@@ -32,4 +32,35 @@ struct FallbackCmapSubtable {
                                                         std::uint32_t code_point);
 [[nodiscard]] bool face_covers_char(Bytes font_data, std::uint32_t code_point);
 
+// One subtable located by its offset and length in the font data (not a view), so that an index
+// kept beside the data stays valid when the owner of the bytes moves.
+struct CmapSubtableLocation {
+    std::uint8_t platform_id = 0;
+    std::uint16_t encoding_id = 0;
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+    friend bool operator==(const CmapSubtableLocation&, const CmapSubtableLocation&) = default;
+};
+
+// The subtables a face's character lookups use, chosen once per face: the Unicode subtables in
+// record order, the fallback subtable of faces without any, and the format 14 variation
+// subtables of platform 0 and of platform 3 encoding 1.
+struct FaceCmap {
+    std::vector<CmapSubtableLocation> unicode;
+    std::optional<CmapSubtableLocation> fallback;
+    bool fallback_is_symbol = false;
+    std::vector<CmapSubtableLocation> variation_selectors;
+    friend bool operator==(const FaceCmap&, const FaceCmap&) = default;
+};
+
+[[nodiscard]] FaceCmap read_face_cmap(const SfntTableDirectory& dir);
+// The subtable's bytes inside the font data the index was made from (empty when it no longer fits).
+[[nodiscard]] Bytes face_cmap_subtable(Bytes font_data, const CmapSubtableLocation& location);
+// What cmap_has_glyph answers, without re-reading the encoding records.
+[[nodiscard]] std::optional<std::uint16_t> face_cmap_unicode_glyph(const FaceCmap& cmap, Bytes font_data,
+                                                                   std::uint32_t code_point);
+// What char_to_glyph answers, without re-reading the encoding records.
+[[nodiscard]] std::optional<std::uint16_t> face_cmap_glyph(const FaceCmap& cmap, Bytes font_data,
+                                                           std::uint32_t code_point);
+
 }  // namespace qm::fonts

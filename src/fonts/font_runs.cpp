@@ -46,7 +46,7 @@ std::vector<FontRun> split_text_into_font_runs(const FontRegistry& registry, con
         }
         for (std::size_t j = 0; j < registry.faces.size() && !chosen; ++j) {
             const FontFaceEntry& face = registry.faces[j];
-            if (memo.get(n + j, c, [&] { return face_covers_char(face.font_data, c); }))
+            if (memo.get(n + j, c, [&] { return face_entry_covers_char(face, c); }))
                 chosen = std::make_shared<const std::string>(face.face_name);
         }
         if (!chosen) chosen = primary;

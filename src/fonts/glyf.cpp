@@ -142,7 +142,9 @@ std::optional<GlyphContours> read_glyph(const SfntTableDirectory& dir, std::uint
     } else {
         return std::nullopt;
     }
-    if (end <= start || end > glyf_t->size() || end - start < 10) return std::nullopt;
+    // An empty record is a glyph without outline (a space); as a component it adds nothing.
+    if (end == start && end <= glyf_t->size()) return GlyphContours{};
+    if (end < start || end > glyf_t->size() || end - start < 10) return std::nullopt;
     const Bytes glyph = glyf_t->subspan(start, end - start);
 
     chain.push_back(glyph_id);

@@ -40,17 +40,21 @@ bool winansi_covers_char(std::uint32_t code_point) {
     return std::binary_search(kWinAnsiExtras.begin(), kWinAnsiExtras.end(), code_point);
 }
 
+bool face_entry_covers_char(const FontFaceEntry& face, std::uint32_t code_point) {
+    return face_cmap_glyph(face.cmap, face.font_data, code_point).has_value();
+}
+
 bool font_covers_char(const FontRegistry& registry, std::string_view family, std::uint32_t code_point) {
     if (const FontFaceEntry* entry = font_registry_lookup(registry, family))
-        return face_covers_char(entry->font_data, code_point);
+        return face_entry_covers_char(*entry, code_point);
     if (is_winansi_standard_font_name(normalize_font_family_key(family))) return winansi_covers_char(code_point);
     return false;
 }
 
 std::uint16_t font_glyph_id_for_char(const FontRegistry& registry, std::string_view family, std::uint32_t code_point) {
-    auto face = parse_registered(registry, family);
-    if (!face) return 0;
-    return char_to_glyph(face->dir, best_cmap_subtable(face->dir), code_point).value_or(0);
+    const FontFaceEntry* entry = font_registry_lookup(registry, family);
+    if (!entry) return 0;
+    return face_cmap_glyph(entry->cmap, entry->font_data, code_point).value_or(0);
 }
 
 std::optional<GlyphAdvance> font_glyph_advance(const FontRegistry& registry, std::string_view family,
@@ -76,7 +80,7 @@ std::optional<CharGlyphBounds> font_char_outline(const FontRegistry& registry, s
                                                  std::uint32_t code_point) {
     auto face = parse_registered(registry, family);
     if (!face) return std::nullopt;
-    auto glyph = char_to_glyph(face->dir, best_cmap_subtable(face->dir), code_point);
+    auto glyph = face_cmap_glyph(face->entry->cmap, face->entry->font_data, code_point);
     if (!glyph) return std::nullopt;
     std::vector<GlyphOutlineSegment> scratch;
     const auto tables = face->entry->outline_cache.tables(face->dir);

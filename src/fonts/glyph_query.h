@@ -32,6 +32,8 @@ struct GlyphAdvance {
     friend bool operator==(const GlyphAdvance&, const GlyphAdvance&) = default;
 };
 
+// Whether a registered face maps the character, through the face's cmap index.
+[[nodiscard]] bool face_entry_covers_char(const FontFaceEntry& face, std::uint32_t code_point);
 [[nodiscard]] bool font_covers_char(const FontRegistry& registry, std::string_view family, std::uint32_t code_point);
 [[nodiscard]] std::uint16_t font_glyph_id_for_char(const FontRegistry& registry, std::string_view family,
                                                    std::uint32_t code_point);

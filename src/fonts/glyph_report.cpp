@@ -25,7 +25,7 @@ void collect_missing_glyphs(const SharedName& primary, const std::vector<SharedN
         for (std::size_t k = 0; k < n; ++k)
             if (memo.get(k, c, [&] { return font_covers_char(registry, *kept[k], c); })) return;
         for (std::size_t j = 0; j < registry.faces.size(); ++j)
-            if (memo.get(n + j, c, [&] { return face_covers_char(registry.faces[j].font_data, c); })) return;
+            if (memo.get(n + j, c, [&] { return face_entry_covers_char(registry.faces[j], c); })) return;
         auto [it, inserted] = report.try_emplace(c);
         if (inserted) {
             it->second.ch = c;

@@ -68,9 +68,10 @@ bool register_face(FontRegistry& registry, std::vector<std::uint8_t> face_bytes,
     FaceNames names = read_face_names(*dir, name);
     FontMetrics metrics = compute_face_metrics(*dir);
     const FaceDigest digest = face_fingerprint(face_bytes);
+    FaceCmap cmap = read_face_cmap(*dir);
     const auto index = static_cast<std::uint32_t>(registry.faces.size());
     registry.faces.push_back(FontFaceEntry{names.primary, std::move(face_bytes), std::move(metrics), std::move(label),
-                                           kind, digest});
+                                           kind, digest, FaceOutlineCache{}, std::move(cmap)});
     std::vector<std::string> candidates;
     candidates.reserve(names.aliases.size() + 1);
     candidates.push_back(names.primary);

@@ -13,10 +13,12 @@
 
 #include "base/result.h"
 #include "canvas/pt.h"
+#include "fonts/cmap.h"
 #include "fonts/metrics.h"
 #include "fonts/outline_cache.h"
 #include "fonts/sfnt.h"
 #include "fonts/shaped_run.h"
+#include "fonts/shaped_words.h"
 #include "fonts/subset_cache.h"
 
 namespace qm::fonts {
@@ -36,6 +38,8 @@ struct FontFaceEntry {
     FontSourceKind source_kind = FontSourceKind::FontAsset;
     FaceDigest content_digest{};
     FaceOutlineCache outline_cache{};  // read on the first outline query of the face
+    // The face's cmap subtables, chosen once at registration.
+    FaceCmap cmap;
 };
 
 struct FaceNames {
@@ -76,6 +80,8 @@ struct FontRegistry {
     bool shape_beyond_width_table = false;
     // The shaper, wired in by whoever builds the registry; without one, shaping yields no run.
     ShapeTextRunFn shape_text_run = nullptr;
+    mutable std::mutex shaped_lock;
+    mutable ShapedWordCache shaped_words;
 };
 
 // "invalid font data for {}" / "invalid font collection data for {}"; the engine shows it as

@@ -151,17 +151,25 @@ std::uint16_t face_units_per_em(const SfntTableDirectory& dir) {
     return std::max<std::uint16_t>(*head.u16(18), 1);
 }
 
-std::optional<std::uint16_t> hmtx_advance_width(const SfntTableDirectory& dir, std::uint16_t glyph_id) {
+HorizontalMetricsView read_horizontal_metrics(const SfntTableDirectory& dir) {
+    HorizontalMetricsView view;
     const TableReader maxp = sfnt_table_reader(dir, make_tag("maxp"));
-    if (maxp.size() < 6 || glyph_id >= *maxp.u16(4)) return std::nullopt;
     const TableReader hhea = sfnt_table_reader(dir, make_tag("hhea"));
-    if (hhea.size() < 36) return std::nullopt;
-    const std::uint16_t n_metrics = *hhea.u16(34);
-    if (n_metrics == 0) return std::nullopt;
-    auto hmtx = find_sfnt_table(dir, make_tag("hmtx"));
-    if (!hmtx) return std::nullopt;
-    const std::size_t index = std::min<std::size_t>(glyph_id, n_metrics - 1u);
-    return TableReader(*hmtx).u16(4 * index);
+    if (maxp.size() < 6 || hhea.size() < 36) return view;
+    view.num_glyphs = *maxp.u16(4);
+    view.number_of_h_metrics = *hhea.u16(34);
+    view.hmtx = find_sfnt_table(dir, make_tag("hmtx")).value_or(Bytes{});
+    return view;
+}
+
+std::optional<std::uint16_t> HorizontalMetricsView::advance_width(std::uint16_t glyph_id) const {
+    if (glyph_id >= num_glyphs || number_of_h_metrics == 0) return std::nullopt;
+    const std::size_t index = std::min<std::size_t>(glyph_id, number_of_h_metrics - 1u);
+    return TableReader(hmtx).u16(4 * index);
+}
+
+std::optional<std::uint16_t> hmtx_advance_width(const SfntTableDirectory& dir, std::uint16_t glyph_id) {
+    return read_horizontal_metrics(dir).advance_width(glyph_id);
 }
 
 std::optional<std::int16_t> kern_class_pair_value(Bytes subtable, std::size_t header_length,

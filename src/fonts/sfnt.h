@@ -58,6 +58,17 @@ struct NameRecord {
 [[nodiscard]] TableReader sfnt_table_reader(const SfntTableDirectory& dir, Tag tag);
 [[nodiscard]] std::optional<std::uint16_t> hmtx_advance_width(const SfntTableDirectory& dir,
                                                               std::uint16_t glyph_id);
+
+// The tables an advance lookup reads ('maxp' numGlyphs, 'hhea' numberOfHMetrics, 'hmtx'), found
+// once for callers that look up many glyphs.
+struct HorizontalMetricsView {
+    std::uint16_t num_glyphs = 0;
+    std::uint16_t number_of_h_metrics = 0;
+    Bytes hmtx;
+    // Nothing when the glyph is not below numGlyphs, there are no metrics or 'hmtx' is short.
+    [[nodiscard]] std::optional<std::uint16_t> advance_width(std::uint16_t glyph_id) const;
+};
+[[nodiscard]] HorizontalMetricsView read_horizontal_metrics(const SfntTableDirectory& dir);
 [[nodiscard]] std::int16_t kern_table_pair_value(const SfntTableDirectory& dir, std::uint16_t left,
                                                  std::uint16_t right);
 // One class-based (format 2) 'kern' subtable, header (6 or 8 bytes) included.

@@ -40,11 +40,11 @@ bool within_table(const FontMetrics& m, std::string_view text) {
     return inside;
 }
 
-canvas::Pt shaped_width(const FontRegistry& registry, const FontFaceEntry& face, canvas::Pt size,
+canvas::Pt shaped_width(const FontRegistry& registry, std::uint32_t face_index, canvas::Pt size,
                         std::string_view text_with_markers, std::string_view text_after) {
-    std::optional<ShapedRun> run;
-    if (registry.shape_text_run) run = registry.shape_text_run(face.font_data, text_with_markers);
-    if (!run || run->glyphs.empty()) return text_width_from_widths(face.metrics, size, text_after);
+    const SharedShapedRun shaped = shape_registered_text(registry, face_index, text_with_markers);
+    const std::optional<ShapedRun>& run = *shaped;
+    if (!run || run->glyphs.empty()) return text_width_from_widths(registry.faces[face_index].metrics, size, text_after);
     std::int64_t sum = 0;
     for (const auto& g : run->glyphs) sum = add_sat64(sum, g.x_advance);
     return scale_units(sum, canvas::pt_to_milli(size), run->units_per_em == 0 ? 1 : run->units_per_em);
@@ -118,7 +118,7 @@ canvas::Pt measure_text_width(const FontRegistry& registry, std::string_view fam
     }
     bool shape = scan.has_markers;
     if (!shape && registry.shape_beyond_width_table) shape = !within_table(face.metrics, scan.text);
-    const canvas::Pt width = shape ? shaped_width(registry, face, size, text, scan.text)
+    const canvas::Pt width = shape ? shaped_width(registry, *index, size, text, scan.text)
                                    : text_width_from_widths(face.metrics, size, scan.text);
     {
         std::lock_guard lock(registry.width_lock);
@@ -154,12 +154,14 @@ canvas::Pt measure_text_width_with_features(const FontRegistry& registry, std::s
 std::optional<std::vector<ShapedGlyphOutline>> shape_run_with_font(const FontRegistry& registry,
                                                                    std::string_view family, std::string_view text,
                                                                    bool kerning, bool ligatures) {
-    const FontFaceEntry* face = font_registry_lookup(registry, family);
-    if (!face) return std::nullopt;
+    auto index = font_registry_face_index(registry, family);
+    if (!index || *index >= registry.faces.size()) return std::nullopt;
+    const FontFaceEntry* face = &registry.faces[*index];
     auto dir = parse_sfnt_face_tables(face->font_data, 0);
     if (!dir) return std::nullopt;
-    if (!registry.shape_text_run) return std::nullopt;
-    auto run = registry.shape_text_run(face->font_data, prefix_shaping_feature_markers(text, kerning, ligatures));
+    const SharedShapedRun shaped =
+        shape_registered_text(registry, *index, prefix_shaping_feature_markers(text, kerning, ligatures));
+    const std::optional<ShapedRun>& run = *shaped;
     if (!run) return std::nullopt;
     std::vector<ShapedGlyphOutline> out;
     out.reserve(run->glyphs.size());

@@ -10,6 +10,9 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "fonts/text_width.h"
+#include "text/shaper.h"
+
 namespace qm::engine {
 namespace {
 
@@ -145,6 +148,13 @@ TEST(EngineBuild, RegistersFontsFromDirectoriesFilesAndBundle) {
     EXPECT_EQ(faces[2].source_kind, fonts::FontSourceKind::ConfiguredFontFile);
     EXPECT_EQ(faces[3].source_kind, fonts::FontSourceKind::FontAsset);
     EXPECT_FALSE(built->font_registry->shape_beyond_width_table);
+    // Widths asked of shaped text come from the shaper: a kerning-off marker shapes "A".
+    EXPECT_EQ(built->font_registry->shape_text_run, &text::shape_text_run);
+    const std::string marked = fonts::prefix_shaping_feature_markers("A", false, true);
+    EXPECT_EQ(canvas::pt_to_milli(fonts::measure_text_width(*built->font_registry, faces[3].face_name,
+                                                           canvas::pt_from_milli(10000), marked)),
+              6000);
+    EXPECT_EQ(built->font_registry->shaped_words.runs.size(), 1u);
 }
 
 Asset asset(AssetKind kind, std::string_view name, std::string_view data) {

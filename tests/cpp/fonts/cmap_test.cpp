@@ -189,6 +189,28 @@ TEST(CmapRealFace, DejaVuSansMatchesFontTools) {
     EXPECT_EQ(weighted, 862740632u);
     EXPECT_EQ(char_to_glyph(dir, fb, 0x20AC), 2948);
     EXPECT_EQ(char_to_glyph(dir, fb, 0x4E2D), std::nullopt);
+
+    // The per-face index answers the same, also once the bytes have moved to another owner.
+    const FaceCmap cmap = read_face_cmap(dir);
+    const ByteVec moved = data;
+    for (std::uint32_t cp : {0x20u, 0x41u, 0xE9u, 0x20ACu, 0x4E2Du, 0xF041u, 0x10FFFFu, 0x110000u}) {
+        EXPECT_EQ(face_cmap_glyph(cmap, moved, cp), char_to_glyph(dir, fb, cp)) << cp;
+        EXPECT_EQ(face_cmap_unicode_glyph(cmap, moved, cp), cmap_has_glyph(dir, cp)) << cp;
+    }
+    EXPECT_TRUE(cmap.variation_selectors.empty());
+    // A shorter buffer than the index was made for answers nothing instead of reading past it.
+    EXPECT_EQ(face_cmap_glyph(cmap, Bytes(moved).first(64), 0x41), std::nullopt);
+}
+
+TEST(CmapIndex, SymbolFaceFallsBackThroughThePrivateUseArea) {
+    Face symbol = face_with_cmap({{3, 0, cmap_format4({{0xF041, 0xF041, 5 - 0xF041}})}});
+    const FaceCmap cmap = read_face_cmap(symbol.dir);
+    EXPECT_TRUE(cmap.unicode.empty());
+    ASSERT_TRUE(cmap.fallback.has_value());
+    EXPECT_TRUE(cmap.fallback_is_symbol);
+    EXPECT_EQ(face_cmap_glyph(cmap, symbol.data, 0x41), 5);
+    EXPECT_EQ(face_cmap_glyph(cmap, symbol.data, 0xF041), 5);
+    EXPECT_EQ(face_cmap_unicode_glyph(cmap, symbol.data, 0x41), std::nullopt);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "font_builder.h"
 #include "fonts/font_runs.h"
 #include "fonts/glyph_query.h"
@@ -69,6 +71,39 @@ std::optional<ShapedRun> fake_shaper(Bytes, std::string_view text) {
     run.units_per_em = 1000;
     for (char c : scan.text) run.glyphs.push_back({0, c == '-' ? -3000 : 1000, 0, 0, 0, 36});
     return run;
+}
+
+std::atomic<int> counted_shapes{0};
+
+std::optional<ShapedRun> counting_shaper(Bytes data, std::string_view text) {
+    ++counted_shapes;
+    return fake_shaper(data, text);
+}
+
+TEST(ShapedWords, EachFaceFeatureAndTextIsShapedOnce) {
+    QM_REQUIRE_FILE(kDejaVuSans);
+    FontRegistry r;
+    register_font_file(r, kDejaVuSans, FontSourceKind::ConfiguredFontFile);
+    r.shape_text_run = counting_shaper;
+    counted_shapes = 0;
+    const std::string word = prefix_shaping_feature_markers("word", false, true);
+    // Two sizes of one word: two widths, one shaping.
+    EXPECT_EQ(milli(measure_text_width(r, "DejaVu Sans", pt(10000), word)), 40000);
+    EXPECT_EQ(milli(measure_text_width(r, "DejaVu Sans", pt(5000), word)), 20000);
+    EXPECT_EQ(counted_shapes.load(), 1);
+    // Outlines of the same run reuse it too; other feature switches are another entry.
+    ASSERT_TRUE(shape_run_with_font(r, "DejaVu Sans", "word", false, true).has_value());
+    EXPECT_EQ(counted_shapes.load(), 1);
+    ASSERT_TRUE(shape_run_with_font(r, "DejaVu Sans", "word", false, false).has_value());
+    EXPECT_EQ(counted_shapes.load(), 2);
+    // A long text is shaped every time rather than kept.
+    const std::string paragraph = prefix_shaping_feature_markers(std::string(kShapedWordMaxBytes + 1, 'x'), false, true);
+    (void)shape_registered_text(r, 0, paragraph);
+    (void)shape_registered_text(r, 0, paragraph);
+    EXPECT_EQ(counted_shapes.load(), 4);
+    EXPECT_EQ(r.shaped_words.runs.size(), 2u);
+    // No hook, or a face index past the list: an empty answer, nothing cached.
+    EXPECT_FALSE(shape_registered_text(r, 7, word)->has_value());
 }
 
 TEST(TextWidth, TableUnregisteredAndMarkers) {

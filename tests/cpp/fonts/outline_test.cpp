@@ -165,7 +165,7 @@ TEST(GlyfGlyph, EmptyAndMalformedTable) {
     };
     const Case cases[] = {
         {"triangle", tri, 1},
-        {"empty record", {}, std::nullopt},
+        {"empty record", {}, 0},
         {"numberOfContours 0", zero_contours, 0},
         {"single point", single_point, 1},
         {"non-increasing end points", dup_ends, std::nullopt},
@@ -207,7 +207,7 @@ TEST(GlyfGlyph, CompositesTable) {
         {"round to grid", {{0x0002 | 0x0008 | 0x0800 | 0x0004, 1, 1, -1, {half}}}, P{1, -1}},
         {"point matching", {{0x0002, 1, 0, 0, {}}, {0x0000, 1, 1, 0, {}}}, P{10, 0}},
         {"matched point one past the end", {{0x0002, 1, 0, 0, {}}, {0x0000, 1, 3, 0, {}}}, std::nullopt},
-        {"empty component", {{0x0002, 3, 0, 0, {}}}, std::nullopt},
+        {"empty component keeps the others", {{0x0002, 3, 0, 0, {}}, {0x0002, 1, 100, 5, {}}}, P{100, 5}},
         {"self reference", {{0x0002, 2, 0, 0, {}}}, std::nullopt},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,43 @@
+#include "fonts/shaped_words.h"
+
+#include <mutex>
+
+#include "base/fnv1a.h"
+#include "fonts/registry.h"
+
+namespace qm::fonts {
+
+std::size_t ShapedWordKeyHash::operator()(const ShapedWordKey& key) const noexcept {
+    Fnv1a64 hash;
+    for (int shift = 24; shift >= 0; shift -= 8) hash.update_byte(static_cast<std::uint8_t>(key.face_index >> shift));
+    hash.update(key.text);
+    return static_cast<std::size_t>(hash.digest());
+}
+
+SharedShapedRun shape_registered_text(const FontRegistry& registry, std::uint32_t face_index,
+                                      std::string_view text_with_markers) {
+    if (face_index >= registry.faces.size() || !registry.shape_text_run)
+        return std::make_shared<const std::optional<ShapedRun>>();
+    const bool cacheable = text_with_markers.size() <= kShapedWordMaxBytes;
+    ShapedWordKey key{std::string(cacheable ? text_with_markers : std::string_view()), face_index};
+    if (cacheable) {
+        std::lock_guard lock(registry.shaped_lock);
+        auto it = registry.shaped_words.runs.find(key);
+        if (it != registry.shaped_words.runs.end()) return it->second;
+    }
+    auto run = std::make_shared<const std::optional<ShapedRun>>(
+        registry.shape_text_run(registry.faces[face_index].font_data, text_with_markers));
+    if (!cacheable) return run;
+    std::lock_guard lock(registry.shaped_lock);
+    ShapedWordCache& cache = registry.shaped_words;
+    if (cache.runs.contains(key)) return run;
+    cache.order.push_back(key);
+    cache.runs.emplace(std::move(key), run);
+    while (cache.runs.size() > cache.limit && !cache.order.empty()) {
+        cache.runs.erase(cache.order.front());
+        cache.order.pop_front();
+    }
+    return run;
+}
+
+}  // namespace qm::fonts

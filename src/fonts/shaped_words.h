@@ -1,0 +1,48 @@
+#pragma once
+// The registry's cache of shaped words: one shaping per (face, feature markers, text), so a
+// document that repeats its words shapes each once. Runs are shared read-only; failures are
+// cached too, since the same face fails the same text again.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "fonts/shaped_run.h"
+
+namespace qm::fonts {
+
+struct FontRegistry;
+
+struct ShapedWordKey {
+    std::string text;  // with its leading feature markers, which carry the feature switches
+    std::uint32_t face_index = 0;
+    friend bool operator==(const ShapedWordKey&, const ShapedWordKey&) = default;
+};
+
+struct ShapedWordKeyHash {
+    std::size_t operator()(const ShapedWordKey& key) const noexcept;
+};
+
+using SharedShapedRun = std::shared_ptr<const std::optional<ShapedRun>>;
+
+constexpr std::size_t kShapedWordCacheLimit = 20000;
+// Texts longer than this are shaped but not kept: the cache is for words, not paragraphs.
+constexpr std::size_t kShapedWordMaxBytes = 256;
+
+struct ShapedWordCache {
+    std::unordered_map<ShapedWordKey, SharedShapedRun, ShapedWordKeyHash> runs;
+    std::deque<ShapedWordKey> order;
+    std::size_t limit = kShapedWordCacheLimit;
+};
+
+// The run of the text in the registered face through the registry's shaping hook, from the
+// cache when it was shaped before. Nothing inside when the face cannot shape the text or no
+// hook is set.
+[[nodiscard]] SharedShapedRun shape_registered_text(const FontRegistry& registry, std::uint32_t face_index,
+                                                    std::string_view text_with_markers);
+
+}  // namespace qm::fonts

@@ -1,0 +1,162 @@
+#include "text/bidi.h"
+
+#include <fribidi.h>
+
+#include <algorithm>
+
+#include "fonts/font_text.h"
+
+namespace qm::text {
+namespace {
+
+// The characters of a text with the byte offset where each starts.
+struct DecodedText {
+    std::vector<FriBidiChar> chars;
+    std::vector<std::size_t> offsets;  // one more than chars: the end
+};
+
+DecodedText decode(std::string_view text) {
+    DecodedText out;
+    out.chars.reserve(text.size());
+    out.offsets.reserve(text.size() + 1);
+    fonts::for_each_char(text, [&](char32_t c, std::size_t at, std::size_t) {
+        out.chars.push_back(c);
+        out.offsets.push_back(at);
+    });
+    out.offsets.push_back(text.size());
+    return out;
+}
+
+// FriBidi counts characters in a signed 32-bit index; longer texts are not analysed.
+constexpr std::size_t kMaxAnalysedChars = INT32_MAX;
+
+FriBidiStrIndex as_index(std::size_t n) { return static_cast<FriBidiStrIndex>(n); }
+
+void spread_levels(const DecodedText& d, std::size_t first_char, const std::vector<FriBidiLevel>& char_levels,
+                   std::vector<std::uint8_t>& byte_levels, std::size_t byte_base) {
+    for (std::size_t i = 0; i < char_levels.size(); ++i) {
+        const std::size_t c = first_char + i;
+        for (std::size_t b = d.offsets[c]; b < d.offsets[c + 1]; ++b)
+            byte_levels[b - byte_base] = static_cast<std::uint8_t>(char_levels[i]);
+    }
+}
+
+// The character range of a byte range (bytes inside a character belong to it).
+std::pair<std::size_t, std::size_t> char_range(const DecodedText& d, std::size_t start, std::size_t end) {
+    const auto first = std::lower_bound(d.offsets.begin(), d.offsets.end() - 1, start) - d.offsets.begin();
+    const auto last = std::lower_bound(d.offsets.begin(), d.offsets.end() - 1, end) - d.offsets.begin();
+    return {static_cast<std::size_t>(first), static_cast<std::size_t>(last)};
+}
+
+}  // namespace
+
+BidiClass bidi_class(char32_t c) {
+    switch (fribidi_get_bidi_type(c)) {
+        case FRIBIDI_TYPE_LTR: return BidiClass::L;
+        case FRIBIDI_TYPE_RTL: return BidiClass::R;
+        case FRIBIDI_TYPE_AL: return BidiClass::AL;
+        case FRIBIDI_TYPE_EN: return BidiClass::EN;
+        case FRIBIDI_TYPE_ES: return BidiClass::ES;
+        case FRIBIDI_TYPE_ET: return BidiClass::ET;
+        case FRIBIDI_TYPE_AN: return BidiClass::AN;
+        case FRIBIDI_TYPE_CS: return BidiClass::CS;
+        case FRIBIDI_TYPE_NSM: return BidiClass::NSM;
+        case FRIBIDI_TYPE_BN: return BidiClass::BN;
+        case FRIBIDI_TYPE_BS: return BidiClass::B;
+        case FRIBIDI_TYPE_SS: return BidiClass::S;
+        case FRIBIDI_TYPE_WS: return BidiClass::WS;
+        case FRIBIDI_TYPE_LRE: return BidiClass::LRE;
+        case FRIBIDI_TYPE_LRO: return BidiClass::LRO;
+        case FRIBIDI_TYPE_RLE: return BidiClass::RLE;
+        case FRIBIDI_TYPE_RLO: return BidiClass::RLO;
+        case FRIBIDI_TYPE_PDF: return BidiClass::PDF;
+        case FRIBIDI_TYPE_LRI: return BidiClass::LRI;
+        case FRIBIDI_TYPE_RLI: return BidiClass::RLI;
+        case FRIBIDI_TYPE_FSI: return BidiClass::FSI;
+        case FRIBIDI_TYPE_PDI: return BidiClass::PDI;
+        default: return BidiClass::ON;
+    }
+}
+
+BidiAnalysis analyze_bidi(std::string_view text, std::optional<std::uint8_t> default_level) {
+    BidiAnalysis out;
+    out.levels.assign(text.size(), 0);
+    if (text.empty()) return out;
+    const DecodedText d = decode(text);
+    const std::size_t n = d.chars.size();
+    if (n > kMaxAnalysedChars) return out;
+    std::vector<FriBidiCharType> types(n);
+    fribidi_get_bidi_types(d.chars.data(), as_index(n), types.data());
+    // Paragraphs end after each paragraph separator (rule P1).
+    std::size_t start = 0;
+    while (start < n) {
+        std::size_t end = start;
+        while (end < n && types[end] != FRIBIDI_TYPE_BS) ++end;
+        if (end < n) ++end;
+        const std::size_t len = end - start;
+        std::vector<FriBidiBracketType> brackets(len);
+        fribidi_get_bracket_types(d.chars.data() + start, as_index(len), types.data() + start, brackets.data());
+        FriBidiParType direction = !default_level ? FRIBIDI_PAR_ON
+                                   : (*default_level & 1) ? FRIBIDI_PAR_RTL
+                                                          : FRIBIDI_PAR_LTR;
+        std::vector<FriBidiLevel> levels(len);
+        const FriBidiLevel max_level = fribidi_get_par_embedding_levels_ex(
+            types.data() + start, brackets.data(), as_index(len), &direction, levels.data());
+        if (max_level == 0) return BidiAnalysis{{}, std::vector<std::uint8_t>(text.size(), 0)};
+        spread_levels(d, start, levels, out.levels, 0);
+        out.paragraphs.push_back({d.offsets[start], d.offsets[end], static_cast<std::uint8_t>(FRIBIDI_DIR_TO_LEVEL(direction))});
+        start = end;
+    }
+    return out;
+}
+
+BidiLine reorder_bidi_line(std::string_view text, const BidiAnalysis& analysis, const BidiParagraph& paragraph,
+                           std::size_t line_start, std::size_t line_end) {
+    BidiLine out;
+    line_start = std::clamp(line_start, paragraph.start, paragraph.end);
+    line_end = std::clamp(line_end, line_start, paragraph.end);
+    if (line_start == line_end) return out;
+    const DecodedText d = decode(text);
+    const auto [first, last] = char_range(d, line_start, line_end);
+    const std::size_t len = last - first;
+    std::vector<FriBidiCharType> types(len);
+    fribidi_get_bidi_types(d.chars.data() + first, as_index(len), types.data());
+    std::vector<FriBidiLevel> levels(len);
+    for (std::size_t i = 0; i < len; ++i) levels[i] = static_cast<FriBidiLevel>(analysis.levels[d.offsets[first + i]]);
+    // Rule L1 on the line; the visual order is made from the runs below (rule L2 on whole runs).
+    const FriBidiParType base = (paragraph.level & 1) ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+    if (fribidi_reorder_line(0, types.data(), as_index(len), 0, base, levels.data(), nullptr, nullptr) == 0)
+        levels.assign(len, static_cast<FriBidiLevel>(paragraph.level));
+    const std::size_t byte_base = d.offsets[first];
+    out.levels.assign(d.offsets[last] - byte_base, 0);
+    spread_levels(d, first, levels, out.levels, byte_base);
+
+    for (std::size_t i = 0; i < len;) {
+        std::size_t j = i + 1;
+        while (j < len && levels[j] == levels[i]) ++j;
+        out.runs.push_back({d.offsets[first + i], d.offsets[first + j], static_cast<std::uint8_t>(levels[i])});
+        i = j;
+    }
+    std::uint8_t highest = 0, lowest_odd = 0xFF;
+    for (const BidiRun& r : out.runs) {
+        highest = std::max(highest, r.level);
+        if (r.level & 1) lowest_odd = std::min(lowest_odd, r.level);
+    }
+    // Rule L2: from the highest level down to the lowest odd level, reverse every maximal
+    // sequence of runs at that level or higher.
+    for (int level = highest; level >= lowest_odd && level > 0; --level) {
+        for (std::size_t i = 0; i < out.runs.size();) {
+            if (out.runs[i].level < level) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < out.runs.size() && out.runs[j].level >= level) ++j;
+            std::reverse(out.runs.begin() + static_cast<std::ptrdiff_t>(i), out.runs.begin() + static_cast<std::ptrdiff_t>(j));
+            i = j;
+        }
+    }
+    return out;
+}
+
+}  // namespace qm::text

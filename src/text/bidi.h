@@ -1,0 +1,50 @@
+#pragma once
+// The Unicode Bidirectional Algorithm (UAX #9) as line layout uses it: the bidirectional type of a
+// character, the analysis of a text into paragraphs with per-byte embedding levels, and for one
+// paragraph's line the levels after rule L1 with the level runs in visual order (rule L2 applied
+// to whole runs). Byte offsets are UTF-8 offsets into the analysed text; a byte that starts no
+// well-formed sequence is read as U+FFFD.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace qm::text {
+
+enum class BidiClass : std::uint8_t {
+    L, R, AL, EN, ES, ET, AN, CS, NSM, BN, B, S, WS, ON, LRE, LRO, RLE, RLO, PDF, LRI, RLI, FSI, PDI,
+};
+
+struct BidiParagraph {
+    std::size_t start = 0;  // byte range [start, end)
+    std::size_t end = 0;
+    std::uint8_t level = 0;
+    friend bool operator==(const BidiParagraph&, const BidiParagraph&) = default;
+};
+
+struct BidiAnalysis {
+    std::vector<BidiParagraph> paragraphs;
+    std::vector<std::uint8_t> levels;  // one per byte of the text
+};
+
+struct BidiRun {
+    std::size_t start = 0;  // byte range [start, end)
+    std::size_t end = 0;
+    std::uint8_t level = 0;
+    friend bool operator==(const BidiRun&, const BidiRun&) = default;
+};
+
+struct BidiLine {
+    std::vector<std::uint8_t> levels;  // one per byte of the line, after rule L1
+    std::vector<BidiRun> runs;          // in visual order
+};
+
+[[nodiscard]] BidiClass bidi_class(char32_t c);
+// Paragraph levels from the default level (0 or 1), or by rules P2 and P3 when none is given.
+[[nodiscard]] BidiAnalysis analyze_bidi(std::string_view text, std::optional<std::uint8_t> default_level);
+// The line [line_start, line_end) of one paragraph of the analysis (clamped to the paragraph).
+[[nodiscard]] BidiLine reorder_bidi_line(std::string_view text, const BidiAnalysis& analysis,
+                                         const BidiParagraph& paragraph, std::size_t line_start, std::size_t line_end);
+
+}  // namespace qm::text

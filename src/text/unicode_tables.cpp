@@ -1,0 +1,67 @@
+#include "text/unicode_tables.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace qm::text {
+namespace {
+
+#include "text/unicode_digits.inc"
+#include "text/unicode_joining.inc"
+#include "text/unicode_mirroring.inc"
+#include "text/unicode_normalization.inc"
+
+// The range of a sorted, non-overlapping table that holds c.
+template <typename Range, std::size_t N>
+const Range* find_range(const Range (&table)[N], char32_t c) noexcept {
+    auto it = std::upper_bound(std::begin(table), std::end(table), c,
+                               [](char32_t value, const Range& r) { return value < r.first; });
+    if (it == std::begin(table)) return nullptr;
+    --it;
+    return c <= it->last ? &*it : nullptr;
+}
+
+}  // namespace
+
+std::uint8_t canonical_combining_class(char32_t c) noexcept {
+    const auto* r = find_range(kCombiningClassRanges, c);
+    return r ? r->combining_class : 0;
+}
+
+std::span<const char32_t> canonical_decomposition(char32_t c) noexcept {
+    auto it = std::lower_bound(std::begin(kDecompositions), std::end(kDecompositions), c,
+                               [](const DecompositionEntry& e, char32_t value) { return e.character < value; });
+    if (it == std::end(kDecompositions) || it->character != c) return {};
+    return std::span<const char32_t>(kDecompositionChars).subspan(it->start, it->count);
+}
+
+std::optional<char32_t> canonical_composition(char32_t first, char32_t second) noexcept {
+    if (first > 0x1FFFFF || second > 0x1FFFFF) return std::nullopt;
+    const std::uint64_t key = (std::uint64_t{first} << 21) + second;
+    auto it = std::lower_bound(std::begin(kCompositions), std::end(kCompositions), key,
+                               [](const CompositionEntry& e, std::uint64_t value) { return e.key < value; });
+    if (it == std::end(kCompositions) || it->key != key) return std::nullopt;
+    return it->composite;
+}
+
+JoiningType joining_type(char32_t c) noexcept {
+    if (const auto* r = find_range(kJoiningTypeRanges, c)) return static_cast<JoiningType>(r->joining_type);
+    return find_range(kMarkOrFormatRanges, c) ? JoiningType::Transparent : JoiningType::NonJoining;
+}
+
+std::optional<char32_t> bidi_mirroring_glyph(char32_t c) noexcept {
+    auto it = std::lower_bound(std::begin(kMirrorPairs), std::end(kMirrorPairs), c,
+                               [](const MirrorPair& p, char32_t value) { return p.character < value; });
+    if (it == std::end(kMirrorPairs) || it->character != c) return std::nullopt;
+    return it->mirror;
+}
+
+bool is_decimal_digit(char32_t c) noexcept { return find_range(kDecimalDigitRanges, c) != nullptr; }
+
+UnicodeTableSizes unicode_table_sizes() noexcept {
+    return {std::size(kCombiningClassRanges), std::size(kDecompositions), std::size(kDecompositionChars),
+            std::size(kCompositions),        std::size(kJoiningTypeRanges), std::size(kMarkOrFormatRanges),
+            std::size(kMirrorPairs),          std::size(kDecimalDigitRanges)};
+}
+
+}  // namespace qm::text

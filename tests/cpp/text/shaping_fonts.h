@@ -1,0 +1,32 @@
+#pragma once
+// The tiny fonts of tests/fixtures/fonts/shaping (built by make_shaping_fonts.py there).
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace qm::text::test {
+
+inline std::vector<std::uint8_t> read_fixture(const std::string& relative) {
+    std::ifstream in(std::string(QM_FIXTURES_DIR) + "/" + relative, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline const std::vector<std::uint8_t>& shaping_test_font() {
+    static const std::vector<std::uint8_t> font = read_fixture("fonts/shaping/shaping_test.ttf");
+    return font;
+}
+
+// Glyph ids of shaping_test.ttf (the order of GLYPHS in the generator).
+enum ShapingGlyph : std::uint16_t {
+    kNotdef = 0, kSpace = 1, kA = 2, kV = 3, kF = 4, kI = 5, kFI = 6, kLowerA = 7, kB = 8, kC = 9, kD = 10,
+    kAcute = 11, kDotBelow = 12, kAacute = 13, kParenLeft = 14, kParenRight = 15, kOne = 16, kTwo = 17,
+    kFraction = 18, kOneNumr = 19, kTwoDnom = 20, kFractionAlt = 21, kPeriod = 22, kAlef = 23, kBeh = 24,
+    kBehInit = 25, kBehMedi = 26, kBehFina = 27, kYeh = 28, kYehInit = 29, kYehMedi = 30, kYehFina = 31,
+    kTeh = 32, kTehInit = 33, kTehMedi = 34, kTehFina = 35, kFatha = 36, kAlefHebrew = 37, kX = 38, kY = 39,
+    kZ = 40, kE = 41, kG = 42, kH = 43,
+};
+
+}  // namespace qm::text::test

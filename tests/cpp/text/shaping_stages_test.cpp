@@ -1,0 +1,234 @@
+// The shaper's stages one at a time: Unicode tables, character records, joining, Devanagari
+// reordering and attachment offsets.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "shaping_fonts.h"
+#include "text/arabic_joining.h"
+#include "text/attachment_offsets.h"
+#include "text/char_records.h"
+#include "text/devanagari_reorder.h"
+#include "text/layout_tables.h"
+#include "text/unicode_tables.h"
+
+namespace qm::text {
+namespace {
+
+GlyphRecords records_of(std::initializer_list<std::uint32_t> codepoints) {
+    GlyphRecords out;
+    std::uint32_t cluster = 0;
+    for (std::uint32_t c : codepoints) {
+        GlyphRecord r;
+        r.codepoint = c;
+        r.cluster = cluster++;
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<std::uint32_t> codepoints_of(const GlyphRecords& records) {
+    std::vector<std::uint32_t> out;
+    for (const auto& r : records) out.push_back(r.codepoint);
+    return out;
+}
+
+std::vector<std::uint32_t> clusters_of(const GlyphRecords& records) {
+    std::vector<std::uint32_t> out;
+    for (const auto& r : records) out.push_back(r.cluster);
+    return out;
+}
+
+TEST(UnicodeTables, SizesAndSampleValues) {
+    const UnicodeTableSizes sizes = unicode_table_sizes();
+    EXPECT_EQ(sizes.combining_class_ranges, 382u);
+    EXPECT_EQ(sizes.decompositions, 2061u);
+    EXPECT_EQ(sizes.decomposition_chars, 3087u);
+    EXPECT_EQ(sizes.compositions, 1026u);
+    EXPECT_EQ(sizes.joining_type_ranges, 182u);
+    EXPECT_EQ(sizes.mark_or_format_ranges, 348u);
+    EXPECT_EQ(sizes.mirror_pairs, 428u);
+    EXPECT_EQ(sizes.decimal_digit_ranges, 62u);
+
+    EXPECT_EQ(canonical_combining_class(0x0301), 230);
+    EXPECT_EQ(canonical_combining_class(0x0323), 220);
+    EXPECT_EQ(canonical_combining_class(U'a'), 0);
+    const auto a_ring = canonical_decomposition(0x00C5);
+    EXPECT_EQ(std::vector<char32_t>(a_ring.begin(), a_ring.end()), (std::vector<char32_t>{U'A', 0x030A}));
+    const auto angstrom = canonical_decomposition(0x212B);
+    EXPECT_EQ(std::vector<char32_t>(angstrom.begin(), angstrom.end()), (std::vector<char32_t>{0x00C5}));
+    EXPECT_TRUE(canonical_decomposition(0xAC00).empty());  // Hangul is arithmetic
+    EXPECT_EQ(canonical_composition(0x0915, 0x093C), 0x0958u);  // an exclusion still composes
+    EXPECT_EQ(canonical_composition(U'A', 0x030A), 0x00C5u);
+    EXPECT_EQ(canonical_composition(U'A', U'B'), std::nullopt);
+    EXPECT_EQ(joining_type(0x0628), JoiningType::DualJoining);
+    EXPECT_EQ(joining_type(0x0627), JoiningType::RightJoining);
+    EXPECT_EQ(joining_type(0x064E), JoiningType::Transparent);  // Mn, not listed
+    EXPECT_EQ(joining_type(0x200D), JoiningType::DualJoining);
+    EXPECT_EQ(joining_type(0x200C), JoiningType::NonJoining);
+    EXPECT_EQ(joining_type(0x0710), JoiningType::Alaph);
+    EXPECT_EQ(joining_type(0x0715), JoiningType::DalathRish);
+    EXPECT_EQ(joining_type(U'a'), JoiningType::NonJoining);
+    EXPECT_EQ(bidi_mirroring_glyph(U'('), U')');
+    EXPECT_EQ(bidi_mirroring_glyph(U'a'), std::nullopt);
+    EXPECT_TRUE(is_decimal_digit(0x0660));
+    EXPECT_FALSE(is_decimal_digit(0x00B2));
+}
+
+TEST(CharRecords, DecomposeOnlyWhatTheFaceLacks) {
+    const auto font = test::shaping_test_font();
+    const ShapingFace face = *open_shaping_face(font);
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::uint32_t> codepoints;
+        std::vector<std::uint32_t> clusters;
+    } cases[] = {
+        // The face has U+00C1: kept whole.
+        {"Precomposed", "\xC3\x81", {0x00C1}, {0}},
+        // The face lacks U+00E1 but has a and U+0301.
+        {"Decomposed", "\xC3\xA1", {U'a', 0x0301}, {0, 0}},
+        // The face lacks U+030A: U+00C5 stays one record with glyph 0.
+        {"PartMissing", "\xC3\x85", {0x00C5}, {0}},
+        // The face lacks U+0E33 and its parts: decomposed without a check.
+        {"SaraAm", "\xE0\xB8\xB3", {0x0E4D, 0x0E32}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        GlyphRecords records;
+        push_text_records(face, c.text, records);
+        EXPECT_EQ(codepoints_of(records), c.codepoints) << c.name;
+        EXPECT_EQ(clusters_of(records), c.clusters) << c.name;
+    }
+}
+
+TEST(CharRecords, MarksReorderedAndMergedIntoTheirBase) {
+    GlyphRecords records = records_of({U'A', 0x0301, 0x0323, U'b', 0x0301});
+    reorder_marks(records);
+    EXPECT_EQ(codepoints_of(records), (std::vector<std::uint32_t>{U'A', 0x0323, 0x0301, U'b', 0x0301}));
+    EXPECT_EQ(clusters_of(records), (std::vector<std::uint32_t>{0, 0, 0, 3, 3}));
+    // A leading mark sequence keeps the smallest of its own clusters.
+    GlyphRecords leading = records_of({0x0301, 0x0323, U'a'});
+    leading[0].cluster = 5;
+    leading[1].cluster = 4;
+    reorder_marks(leading);
+    EXPECT_EQ(codepoints_of(leading), (std::vector<std::uint32_t>{0x0323, 0x0301, U'a'}));
+    EXPECT_EQ(clusters_of(leading), (std::vector<std::uint32_t>{4, 4, 2}));
+}
+
+TEST(ArabicJoining, FormsFromTheStateTable) {
+    const auto none = ArabicForm::None;
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> text;
+        std::vector<ArabicForm> forms;
+    } cases[] = {
+        {"BehYehTeh", {0x0628, 0x064A, 0x062A}, {ArabicForm::Init, ArabicForm::Medi, ArabicForm::Fina}},
+        {"AlefBeh", {0x0627, 0x0628}, {ArabicForm::Isol, ArabicForm::Isol}},
+        {"TransparentFatha", {0x0628, 0x064E, 0x0628}, {ArabicForm::Init, none, ArabicForm::Fina}},
+        {"Alaph", {0x0628, 0x0710}, {ArabicForm::Init, ArabicForm::Fina}},
+        {"NonJoiningBreaks", {0x0628, U' ', 0x0628}, {ArabicForm::Isol, none, ArabicForm::Isol}},
+    };
+    for (const Case& c : cases) {
+        GlyphRecords records;
+        for (std::uint32_t cp : c.text) records.push_back(GlyphRecord{.codepoint = cp});
+        arabic_joining_forms(records);
+        std::vector<ArabicForm> forms;
+        for (const auto& r : records) forms.push_back(r.arabic_form);
+        EXPECT_EQ(forms, c.forms) << c.name;
+    }
+}
+
+TEST(DevanagariReorder, InitialAndFinal) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> text;
+        std::vector<std::uint32_t> after;
+        std::vector<std::uint32_t> clusters;
+    } cases[] = {
+        // KA, I: the matra moves before KA and takes its cluster.
+        {"PreBaseMatra", {0x0915, 0x093F}, {0x093F, 0x0915}, {0, 0}},
+        // RA, virama, KA: the reph RA ends up after KA, all in one cluster (without "rphf" the
+        // virama stays where the initial order put it).
+        {"Reph", {0x0930, 0x094D, 0x0915}, {0x094D, 0x0915, 0x0930}, {0, 0, 0}},
+        // The second syllable's matra moves to the front of the whole word; clusters are then
+        // made non-decreasing.
+        {"WordWideMatra", {0x0915, 0x0916, 0x093F}, {0x093F, 0x0915, 0x0916}, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        GlyphRecords records;
+        std::uint32_t cluster = 0;
+        for (std::uint32_t cp : c.text) records.push_back(GlyphRecord{.cluster = cluster++, .codepoint = cp});
+        indic_initial_reorder(records);
+        indic_final_reorder(records);
+        EXPECT_EQ(codepoints_of(records), c.after) << c.name;
+        EXPECT_EQ(clusters_of(records), c.clusters) << c.name;
+    }
+}
+
+TEST(AttachmentOffsets, ChainsMarksAndCycles) {
+    // Mark after a base, left to right and right to left.
+    for (bool rtl : {false, true}) {
+        GlyphRecords r(2);
+        r[0].x_advance = 600;
+        r[1].mark_attached = true;
+        r[1].mark_base = 0;
+        r[1].mark_dx = -300;
+        r[1].mark_dy = 50;
+        resolve_attachment_offsets(r, rtl);
+        EXPECT_EQ(r[1].x_offset, rtl ? -300 : -900);
+        EXPECT_EQ(r[1].y_offset, 50);
+    }
+    // A cursive chain accumulates y offsets.
+    GlyphRecords chain(3);
+    for (std::size_t i = 0; i < 3; ++i) chain[i].y_offset = static_cast<std::int32_t>(10 * (i + 1));
+    chain[1].cursive_attached = true;
+    chain[1].cursive_parent = 0;
+    chain[2].cursive_attached = true;
+    chain[2].cursive_parent = 1;
+    resolve_attachment_offsets(chain, false);
+    EXPECT_EQ(chain[2].y_offset, 60);
+    EXPECT_EQ(chain[1].y_offset, 30);
+    // A parent index past the run is ignored; a cycle stops at the glyph in progress.
+    GlyphRecords cycle(2);
+    cycle[0].mark_attached = true;
+    cycle[0].mark_base = 1;
+    cycle[0].mark_dy = 5;
+    cycle[1].mark_attached = true;
+    cycle[1].mark_base = 0;
+    cycle[1].mark_dy = 7;
+    cycle[1].y_offset = 100;
+    resolve_attachment_offsets(cycle, false);
+    EXPECT_EQ(cycle[1].y_offset, 100);
+    EXPECT_EQ(cycle[0].y_offset, 105);
+    GlyphRecords stray(1);
+    stray[0].mark_attached = true;
+    stray[0].mark_base = 1;
+    stray[0].x_offset = 42;
+    resolve_attachment_offsets(stray, false);
+    EXPECT_EQ(stray[0].x_offset, 42);
+    // A long chain resolves without recursion.
+    GlyphRecords long_chain(200000);
+    for (std::size_t i = 1; i < long_chain.size(); ++i) {
+        long_chain[i].cursive_attached = true;
+        long_chain[i].cursive_parent = static_cast<std::uint32_t>(i - 1);
+        long_chain[i].y_offset = 1;
+    }
+    resolve_attachment_offsets(long_chain, false);
+    EXPECT_EQ(long_chain.back().y_offset, 199999);
+}
+
+TEST(LayoutTables, FeatureFilterAndSkipsWithoutGdef) {
+    const auto tags = feature_tags({"ccmp", "kern", "liga", "clig", "calt"});
+    EXPECT_EQ(filter_feature_tags(tags, false, false), feature_tags({"ccmp", "calt"}));
+    EXPECT_EQ(filter_feature_tags(tags, true, false), feature_tags({"ccmp", "kern", "calt"}));
+    const LookupFlagsContext ignore_marks{false, 0, kLookupIgnoreMarks};
+    EXPECT_TRUE(skips_glyph({}, 5, 0x0301, ignore_marks));
+    EXPECT_FALSE(skips_glyph({}, 5, U'a', ignore_marks));
+    // Mark filtering without a version 1.2 GDEF skips every mark.
+    const LookupFlagsContext filtering{true, 0, kLookupUseMarkFilteringSet};
+    EXPECT_TRUE(skips_glyph({}, 5, 0x0301, filtering));
+    EXPECT_FALSE(skips_glyph({}, 5, U'a', filtering));
+}
+
+}  // namespace
+}  // namespace qm::text
