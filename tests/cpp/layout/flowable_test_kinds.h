@@ -8,14 +8,15 @@
 #include <string_view>
 #include <utility>
 
+#include "../canvas/canvas_test_util.h"
 #include "canvas/canvas.h"
 #include "canvas/pt.h"
 #include "layout/flowable.h"
 
 namespace qm::layout::test {
 
-inline Pt pts(std::int64_t points) { return canvas::pt_from_milli(points * 1000); }
-inline Pt mpt(std::int64_t milli) { return canvas::pt_from_milli(milli); }
+using canvas::mpt;
+using canvas::pts;
 
 // Overrides only what has no default: every other answer is the protocol's default.
 class BareKind final : public Flowable {

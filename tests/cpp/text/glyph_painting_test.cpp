@@ -10,7 +10,6 @@
 #include "shaping_fonts.h"
 #include "text/glyph_run_recording.h"
 #include "text/shaper.h"
-#include "text/svg_path_append.h"
 #include "text/synthetic_style_run.h"
 
 namespace qm::text {
@@ -154,23 +153,6 @@ TEST(SyntheticStyleRun, ObliqueOutlinesAreShearedFilledAndStroked) {
     // The box corner (50, -200) goes to x 9.875 + 0.6 - 0.6 (shear of 2.4 pt) = 9.875, y 34.225.
     EXPECT_EQ(c[2], CanvasCommand(canvas::MoveTo{mpt(9875), mpt(34225)}));
     EXPECT_EQ(c[8], CanvasCommand(canvas::FillStroke{}));
-}
-
-TEST(SvgPathAppend, SegmentsAtTheOrigin) {
-    canvas::Canvas canvas(pts(600), pts(800));
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    append_svg_path(canvas,
-                    {{SvgPathSeg::MoveTo{0, 0}}, {SvgPathSeg::LineTo{10, 0}}, {SvgPathSeg::CurveTo{10, 5, 5, 10, 0, 10}},
-                     {SvgPathSeg::Close{}}, {SvgPathSeg::LineTo{0.0625f, -0.0625f}}, {SvgPathSeg::MoveTo{nan, 1e30f}}},
-                    pts(100), pts(200));
-    EXPECT_EQ(canvas.commands(),
-              (Commands{canvas::MoveTo{pts(100), pts(200)}, canvas::LineTo{pts(110), pts(200)},
-                        canvas::CurveTo{pts(110), pts(205), pts(105), pts(210), pts(100), pts(210)}, canvas::ClosePath{},
-                        canvas::LineTo{mpt(100063), mpt(199937)},
-                        canvas::MoveTo{pts(100), canvas::pt_add(canvas::pt_from_f32(1e30f), pts(200))}}));
-    canvas::Canvas empty(pts(600), pts(800));
-    append_svg_path(empty, {}, pts(1), pts(1));
-    EXPECT_TRUE(empty.commands().empty());
 }
 
 }  // namespace

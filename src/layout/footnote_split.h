@@ -8,20 +8,20 @@
 #include "canvas/pt.h"
 #include "layout/footnote_entry.h"
 
-namespace qm::text {
+namespace qm::layout {
 
 // The height a list of entries takes when stacked; the paginator supplies it with its layout
 // parameters bound.
-using StackedFootnotesHeight = std::function<canvas::Pt(const std::vector<layout::FootnoteEntry>& entries)>;
+using StackedFootnotesHeight = std::function<canvas::Pt(const std::vector<FootnoteEntry>& entries)>;
 
 struct FootnoteSplit {
-    std::vector<layout::FootnoteEntry> fitting;
-    std::vector<layout::FootnoteEntry> carried;
+    std::vector<FootnoteEntry> fitting;
+    std::vector<FootnoteEntry> carried;
 };
 
 // The first entry's height limit (negative read as 0) governs; without one every entry fits.
 // An entry placed with its call fits whatever the height. Every output entry is a copy.
-[[nodiscard]] FootnoteSplit split_footnotes_by_height(const std::vector<layout::FootnoteEntry>& entries,
+[[nodiscard]] FootnoteSplit split_footnotes_by_height(const std::vector<FootnoteEntry>& entries,
                                                       const StackedFootnotesHeight& stacked_height);
 
-}  // namespace qm::text
+}  // namespace qm::layout

@@ -1,18 +1,18 @@
-#include "text/footnote_split.h"
+#include "layout/footnote_split.h"
 
-namespace qm::text {
+namespace qm::layout {
 
-FootnoteSplit split_footnotes_by_height(const std::vector<layout::FootnoteEntry>& entries,
+FootnoteSplit split_footnotes_by_height(const std::vector<FootnoteEntry>& entries,
                                         const StackedFootnotesHeight& stacked_height) {
     FootnoteSplit out;
     if (entries.empty()) return out;
     if (!entries.front().area_max_height) {
-        out.fitting = layout::clone_footnote_entries(entries);
+        out.fitting = clone_footnote_entries(entries);
         return out;
     }
     const canvas::Pt limit = canvas::pt_max(*entries.front().area_max_height, canvas::Pt{});
     bool overflowed = false;
-    for (const layout::FootnoteEntry& entry : entries) {
+    for (const FootnoteEntry& entry : entries) {
         if (overflowed) {
             out.carried.push_back(entry.clone());
             continue;
@@ -28,4 +28,4 @@ FootnoteSplit split_footnotes_by_height(const std::vector<layout::FootnoteEntry>
     return out;
 }
 
-}  // namespace qm::text
+}  // namespace qm::layout

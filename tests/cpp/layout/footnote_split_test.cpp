@@ -1,15 +1,13 @@
-#include "text/footnote_split.h"
+#include "layout/footnote_split.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
-namespace qm::text {
+namespace qm::layout {
 namespace {
 
-using layout::FootnoteEntry;
-using layout::FootnotePolicy;
 
 // Entries whose stacked height is the sum of their rule gaps (in whole points).
 std::vector<FootnoteEntry> entries_of(std::optional<std::int64_t> limit, std::initializer_list<std::int64_t> heights,
@@ -61,4 +59,4 @@ TEST(FootnoteSplit, FitsInOrderAndCarriesTheRest) {
 }
 
 }  // namespace
-}  // namespace qm::text
+}  // namespace qm::layout
