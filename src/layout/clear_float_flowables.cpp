@@ -1,0 +1,105 @@
+#include "layout/clear_float_flowables.h"
+
+#include <memory>
+#include <utility>
+
+#include "base/panic.h"
+#include "layout/flowable_kinds.h"
+
+namespace qm::layout {
+
+namespace {
+
+using canvas::pt_add;
+using canvas::pt_max;
+using canvas::pt_min;
+using canvas::pt_sub;
+
+constexpr QuestionSet kClearForwards = QuestionSet::of({
+    Question::Wrap,
+    Question::Split,
+    Question::Draw,
+    Question::DrawOrigin,
+    Question::Footnotes,
+    Question::DrawStretchedHeight,
+    Question::HasAutoHeight,
+    Question::Margins,
+    Question::HorizontalExtras,
+    Question::OuterWidth,
+    Question::OuterHeight,
+    Question::WrapStretched,
+    Question::WrapStretchedWithBasis,
+    Question::DrawStretched,
+    Question::DrawStretchedWithBasis,
+    Question::DrawFixedHeight,
+    Question::NaturalWidth,
+    Question::MinContentWidth,
+    Question::MaxContentWidth,
+    Question::OuterMinWidth,
+    Question::OuterMaxWidth,
+    Question::OuterMinHeight,
+    Question::OuterMaxHeight,
+    Question::FirstBaseline,
+    Question::LastBaseline,
+    Question::IsOutOfFlow,
+    Question::ContainsOutOfFlow,
+    Question::PositionedSize,
+    Question::IsPositioned,
+    Question::FloatPlacement,
+    Question::ZIndex,
+    Question::BreakHints,
+    Question::HasPercentageHeight,
+    Question::IsFixedPosition,
+    Question::Metadata,
+});
+
+}  // namespace
+
+ClearFlowable::ClearFlowable(FlowableBox inner, ClearSide side)
+    : ForwardingFlowable(std::move(inner), kClearForwards), side_(side) {}
+
+std::string_view ClearFlowable::type_name() const { return flowable_type_name(FlowableKind::Clear); }
+
+FlowableBox ClearFlowable::rewrap(FlowableBox inner) const {
+    return std::make_unique<ClearFlowable>(std::move(inner), side_);
+}
+
+FloatFlowable::FloatFlowable(FlowableBox inner, FloatSide side) : inner_(std::move(inner)), side_(side) {
+    QM_VERIFY(inner_ != nullptr);
+}
+
+FlowableBox FloatFlowable::clone_box() const { return std::make_unique<FloatFlowable>(inner_->clone_box(), side_); }
+
+std::string_view FloatFlowable::type_name() const { return flowable_type_name(FlowableKind::Float); }
+
+FloatPlacement FloatFlowable::float_placement(Pt avail_w, Pt avail_h) const {
+    const auto side = side_ == FloatSide::Right ? FloatPlacementSide::Right : FloatPlacementSide::Left;
+    return FloatPlacement{side, inner_->wrap(avail_w, avail_h)};
+}
+
+void FloatFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+    const WrapSize size = inner_->wrap(w, h);
+    const Pt used_w = pt_max(pt_min(size.width, w), Pt{});
+    const Pt used_h = pt_max(size.height, Pt{});
+    Pt drawn_x = x;
+    if (side_ == FloatSide::Right) drawn_x = pt_add(x, pt_max(pt_sub(w, used_w), Pt{}));
+    inner_->draw(canvas, drawn_x, y, used_w, used_h);
+}
+
+WrapSize FloatFlowable::wrap_stretched_with_basis(Pt, Pt, Pt) const { return WrapSize{}; }
+
+std::optional<Pt> FloatFlowable::min_content_width(Pt) const { return inner_->natural_width(); }
+
+std::optional<Pt> FloatFlowable::max_content_width(Pt) const { return inner_->natural_width(); }
+
+std::optional<Pt> FloatFlowable::natural_width() const { return inner_->natural_width(); }
+
+bool FloatFlowable::is_caption() const { return inner_->is_caption(); }
+
+BreakHints FloatFlowable::break_hints() const { return inner_->break_hints(); }
+
+MetadataPairs FloatFlowable::metadata() const { return inner_->metadata(); }
+
+std::vector<FootnoteEntry> FloatFlowable::footnotes() const { return inner_->footnotes(); }
+
+}  // namespace qm::layout

@@ -1,0 +1,69 @@
+#pragma once
+// The wrappers that carry CSS `clear` and `float` to the block container that lays the element
+// out. ClearFlowable lays out as its content and answers the cleared side; FloatFlowable takes
+// no room in the flow and is placed by its container through float_placement.
+
+#include <cstdint>
+
+#include "layout/forwarding_flowable.h"
+
+namespace qm::layout {
+
+// A cleared box lays out, draws and answers the box questions as its content. The content's
+// finer answers (margins for collapsing, line metrics, grid spans, cuts at footnote calls) are
+// not passed on, and its copies are plain copies.
+class ClearFlowable final : public ForwardingFlowable {
+public:
+    // side is Left, Right or Both.
+    ClearFlowable(FlowableBox inner, ClearSide side);
+
+    std::string_view type_name() const override;
+    ClearSide clear_side() const override { return side_; }
+
+private:
+    FlowableBox rewrap(FlowableBox inner) const override;
+
+    ClearSide side_;
+};
+
+// Sides of a float; any other code draws as a left float.
+enum class FloatSide : std::uint8_t { Left = 0, Right = 1 };
+
+class FloatFlowable final : public Flowable {
+public:
+    FloatFlowable(FlowableBox inner, FloatSide side);
+
+    const Flowable& inner() const { return *inner_; }
+
+    [[nodiscard]] FlowableBox clone_box() const override;
+    std::string_view type_name() const override;
+
+    // The side and the content's wrap at the same size. wrap and split keep the defaults: in
+    // the flow a float takes no room and is never cut.
+    FloatPlacement float_placement(Pt avail_w, Pt avail_h) const override;
+    bool is_out_of_flow() const override { return true; }
+    bool contains_out_of_flow() const override { return true; }
+
+    // Every draw places the content at its own measured width (at most w) against the left
+    // edge of the box given, or the right edge for a right float.
+    void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
+
+    // A float stretched as a flex item takes no room either.
+    WrapSize wrap_stretched_with_basis(Pt fill_w, Pt percent_base, Pt avail_h) const override;
+    std::optional<Pt> min_content_width(Pt avail_w) const override;
+    std::optional<Pt> max_content_width(Pt avail_w) const override;
+
+    // Passed on to the content.
+    std::optional<Pt> natural_width() const override;
+    bool is_caption() const override;
+    BreakHints break_hints() const override;
+    MetadataPairs metadata() const override;
+    // A footnote called inside a float stays with the page the float lands on.
+    std::vector<FootnoteEntry> footnotes() const override;
+
+private:
+    FlowableBox inner_;
+    FloatSide side_;
+};
+
+}  // namespace qm::layout

@@ -1,0 +1,278 @@
+#include "layout/positioned_flowables.h"
+
+#include <memory>
+#include <utility>
+
+#include "base/panic.h"
+#include "canvas/canvas.h"
+#include "layout/flowable_kinds.h"
+
+namespace qm::layout {
+
+namespace {
+
+using canvas::pt_add;
+using canvas::pt_max;
+using canvas::pt_min;
+using canvas::pt_sub;
+
+constexpr std::int64_t kCssPixelMilli = 750;
+
+Pt floor_zero(Pt value) { return pt_max(value, Pt{}); }
+
+std::optional<Pt> resolve_optional(const std::optional<css::CssLength>& length, const LengthContext& lengths,
+                                   Pt base) {
+    if (!length) return std::nullopt;
+    return lengths.resolve(*length, base);
+}
+
+// The containing block of a positioned box being drawn, its size floored at 0.
+Rect containing_block(const Canvas& canvas, bool fixed) {
+    std::optional<Rect> block = fixed ? std::nullopt : canvas::canvas_top_containing_block(canvas);
+    if (!block) block = Rect{Pt{}, Pt{}, canvas.page_size().width, canvas.page_size().height};
+    block->width = floor_zero(block->width);
+    block->height = floor_zero(block->height);
+    return *block;
+}
+
+bool on_css_pixel_grid(Pt value) {
+    const std::int64_t remainder = canvas::pt_to_milli(value) % kCssPixelMilli;
+    return remainder == 0;
+}
+
+// Half of a length, rounded up, in whole milli-points.
+Pt half_up(Pt value) { return canvas::pt_from_milli((i128{canvas::pt_to_milli(value)} + 1) / 2); }
+
+constexpr QuestionSet kRelativeForwards = QuestionSet::of({
+    Question::Wrap,
+    Question::Split,
+    Question::Footnotes,
+    Question::Margins,
+    Question::HorizontalExtras,
+    Question::OuterWidth,
+    Question::OuterHeight,
+    Question::WrapStretched,
+    Question::WrapStretchedWithBasis,
+    Question::NaturalWidth,
+    Question::MinContentWidth,
+    Question::MaxContentWidth,
+    Question::OuterMinWidth,
+    Question::OuterMaxWidth,
+    Question::OuterMinHeight,
+    Question::OuterMaxHeight,
+    Question::FirstBaseline,
+    Question::LastBaseline,
+    Question::TrailingLetterSpacing,
+    Question::VerticalMargins,
+    Question::IsOutOfFlow,
+    Question::ContainsOutOfFlow,
+    Question::ContainsReplaced,
+    Question::IsReplaced,
+    Question::IsAtomic,
+    Question::OverflowsFixedHeight,
+    Question::WidestUnbreakableWidth,
+    Question::PositionedSize,
+    Question::PixelSnappedCopyA,
+    Question::PixelSnappedCopyB,
+});
+
+}  // namespace
+
+// ---- AbsolutePositionedFlowable -----------------------------------------------------------
+
+AbsolutePositionedFlowable::AbsolutePositionedFlowable(FlowableBox content, FlowableBox pixel_variant,
+                                                       AbsolutePositionedSettings settings)
+    : content_(std::move(content)), pixel_variant_(std::move(pixel_variant)), settings_(std::move(settings)) {
+    QM_VERIFY(content_ != nullptr);
+}
+
+std::unique_ptr<AbsolutePositionedFlowable> AbsolutePositionedFlowable::copy_with(
+    AbsolutePositionedSettings settings) const {
+    return std::make_unique<AbsolutePositionedFlowable>(content_->clone_box(),
+                                                        pixel_variant_ ? pixel_variant_->clone_box() : nullptr,
+                                                        std::move(settings));
+}
+
+FlowableBox AbsolutePositionedFlowable::clone_box() const { return copy_with(settings_); }
+
+std::string_view AbsolutePositionedFlowable::type_name() const {
+    return flowable_type_name(FlowableKind::AbsolutePositioned);
+}
+
+bool AbsolutePositionedFlowable::is_bottom_anchored() const {
+    return !settings_.fixed && !settings_.insets.top && settings_.insets.bottom;
+}
+
+PositionedExtraction AbsolutePositionedFlowable::extract_positioned() const {
+    if (!is_bottom_anchored()) return PositionedExtraction{clone_box(), {}};
+    AbsolutePositionedSettings hoisted = settings_;
+    hoisted.fixed = false;
+    hoisted.hoisted = true;
+    PositionedExtraction extraction;
+    extraction.extracted.push_back(copy_with(std::move(hoisted)));
+    return extraction;
+}
+
+std::optional<WrapSize> AbsolutePositionedFlowable::positioned_size(Pt avail_w, Pt avail_h) const {
+    const LengthContext& lengths = settings_.lengths;
+    Pt w;
+    if (settings_.width) {
+        w = floor_zero(lengths.resolve(*settings_.width, avail_w));
+    } else {
+        const std::optional<Pt> natural = content_->natural_width();
+        w = natural ? *natural : content_->wrap(avail_w, avail_h).width;
+    }
+    w = floor_zero(pt_min(w, avail_w));
+    const Pt h = settings_.height ? floor_zero(lengths.resolve(*settings_.height, avail_h))
+                                  : floor_zero(content_->wrap(w, avail_h).height);
+    return WrapSize{w, h};
+}
+
+void AbsolutePositionedFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
+    const Rect block = containing_block(canvas, settings_.fixed);
+    const Flowable& drawn =
+        pixel_variant_ && on_css_pixel_grid(block.y) ? *pixel_variant_ : *content_;
+
+    const LengthContext& lengths = settings_.lengths;
+    const BoxInsets& insets = settings_.insets;
+    const std::optional<Pt> left = resolve_optional(insets.left, lengths, block.width);
+    const std::optional<Pt> right = resolve_optional(insets.right, lengths, block.width);
+    const std::optional<Pt> top = resolve_optional(insets.top, lengths, block.height);
+    const std::optional<Pt> bottom = resolve_optional(insets.bottom, lengths, block.height);
+    std::optional<Pt> width = resolve_optional(settings_.width, lengths, block.width);
+    std::optional<Pt> height = resolve_optional(settings_.height, lengths, block.height);
+    if (width) width = floor_zero(*width);
+    if (height) height = floor_zero(*height);
+
+    // Horizontal size: a set width, the room between two set insets, or the content's own
+    // width within the room beside one inset.
+    Pt w;
+    Pt wrap_w;
+    bool shrink_to_content = false;
+    if (width) {
+        w = wrap_w = *width;
+    } else if (left && right) {
+        w = wrap_w = floor_zero(pt_sub(pt_sub(block.width, *left), *right));
+    } else {
+        const Pt room = floor_zero(pt_sub(block.width, left ? *left : right ? *right : Pt{}));
+        const std::optional<Pt> natural = content_->natural_width();
+        wrap_w = natural ? pt_min(*natural, room) : room;
+        shrink_to_content = true;
+    }
+
+    Pt room_h = block.height;
+    if (top) room_h = pt_sub(room_h, *top);
+    if (bottom) room_h = pt_sub(room_h, *bottom);
+    room_h = floor_zero(room_h);
+    const Pt wrap_h = height ? *height : room_h;
+
+    const WrapSize wrapped = content_->wrap(wrap_w, wrap_h);
+    if (shrink_to_content) w = pt_min(wrapped.width, wrap_w);
+    const bool stretched_vertically = !height && top && bottom;
+    Pt h;
+    if (height) {
+        h = *height;
+    } else if (stretched_vertically) {
+        h = room_h;
+    } else {
+        h = pt_min(wrapped.height, room_h);
+    }
+
+    // A hoisted box hanging from the bottom moves down by half its single line.
+    Pt shift;
+    if (!height && settings_.hoisted) {
+        if (const std::optional<Pt> line = content_->single_line_height(w)) {
+            shift = half_up(floor_zero(pt_min(*line, h)));
+        }
+    }
+
+    Pt drawn_x = x;
+    if (left) {
+        drawn_x = pt_add(block.x, *left);
+    } else if (right) {
+        drawn_x = pt_sub(pt_sub(pt_add(block.x, block.width), *right), w);
+    }
+    Pt drawn_y = y;
+    if (top) {
+        drawn_y = pt_add(block.y, *top);
+    } else if (bottom) {
+        drawn_y = pt_add(pt_sub(pt_sub(pt_add(block.y, block.height), *bottom), h), shift);
+    }
+
+    if (stretched_vertically) {
+        drawn.draw_stretched_height(canvas, drawn_x, drawn_y, w, h);
+    } else {
+        drawn.draw(canvas, drawn_x, drawn_y, w, h);
+    }
+}
+
+// ---- RelativePositionedFlowable -----------------------------------------------------------
+
+std::pair<Pt, Pt> resolve_relative_offset(const RelativePositionedSettings& settings, Pt width, Pt height) {
+    const Pt base_w = floor_zero(width);
+    const Pt base_h = floor_zero(height);
+    const BoxInsets& insets = settings.insets;
+    const LengthContext& lengths = settings.lengths;
+    Pt dx;
+    if (insets.left) {
+        dx = lengths.resolve(*insets.left, base_w);
+    } else if (insets.right) {
+        dx = canvas::pt_neg(lengths.resolve(*insets.right, base_w));
+    }
+    Pt dy;
+    if (insets.top) {
+        dy = lengths.resolve(*insets.top, base_h);
+    } else if (insets.bottom) {
+        dy = canvas::pt_neg(lengths.resolve(*insets.bottom, base_h));
+    }
+    return {dx, dy};
+}
+
+RelativePositionedFlowable::RelativePositionedFlowable(FlowableBox content, RelativePositionedSettings settings)
+    : ForwardingFlowable(std::move(content), kRelativeForwards), settings_(std::move(settings)) {}
+
+std::string_view RelativePositionedFlowable::type_name() const {
+    return flowable_type_name(FlowableKind::RelativePositioned);
+}
+
+FlowableBox RelativePositionedFlowable::rewrap(FlowableBox content) const {
+    return std::make_unique<RelativePositionedFlowable>(std::move(content), settings_);
+}
+
+canvas::Point RelativePositionedFlowable::shifted(Pt x, Pt y, Pt w, Pt h) const {
+    const auto [dx, dy] = resolve_relative_offset(settings_, w, h);
+    return canvas::Point{pt_add(x, dx), pt_add(y, dy)};
+}
+
+void RelativePositionedFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+    const canvas::Point at = shifted(x, y, w, h);
+    inner().draw(canvas, at.x, at.y, w, h);
+}
+
+void RelativePositionedFlowable::draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+    const canvas::Point at = shifted(x, y, w, h);
+    inner().draw_stretched_height(canvas, at.x, at.y, w, h);
+}
+
+void RelativePositionedFlowable::draw_stretched(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, bool stretch_height) const {
+    const canvas::Point at = shifted(x, y, w, h);
+    inner().draw_stretched(canvas, at.x, at.y, w, h, stretch_height);
+}
+
+void RelativePositionedFlowable::draw_stretched_with_basis(Canvas& canvas, Pt x, Pt y, Pt w, Pt percent_base, Pt h,
+                                                           bool stretch_height) const {
+    const canvas::Point at = shifted(x, y, w, h);
+    inner().draw_stretched_with_basis(canvas, at.x, at.y, w, percent_base, h, stretch_height);
+}
+
+void RelativePositionedFlowable::draw_fixed_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+    const canvas::Point at = shifted(x, y, w, h);
+    inner().draw_fixed_height(canvas, at.x, at.y, w, h);
+}
+
+Rect RelativePositionedFlowable::draw_origin(Pt x, Pt y, Pt avail_w, Pt avail_h, Pt size_w, Pt size_h) const {
+    const canvas::Point at = shifted(x, y, avail_w, avail_h);
+    return Rect{at.x, at.y, size_w, size_h};
+}
+
+}  // namespace qm::layout

@@ -1,0 +1,80 @@
+#include "layout/running_element_marker.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "base/fnv1a.h"
+#include "base/panic.h"
+#include "canvas/canvas.h"
+#include "canvas/debug_text.h"
+#include "layout/flowable_kinds.h"
+
+namespace qm::layout {
+
+namespace {
+
+void hash_milli(Fnv1a64& hash, Pt value) {
+    const auto milli = static_cast<std::uint64_t>(canvas::pt_to_milli(value));
+    for (int shift = 0; shift < 64; shift += 8) hash.update_byte(static_cast<std::uint8_t>(milli >> shift));
+}
+
+}  // namespace
+
+std::string running_element_form_id(std::string_view name, Pt width, Pt height,
+                                    const std::vector<canvas::CanvasCommand>& commands) {
+    Fnv1a64 hash;
+    hash.update(name);
+    hash_milli(hash, width);
+    hash_milli(hash, height);
+    std::string text;
+    for (const canvas::CanvasCommand& command : commands) {
+        text.clear();
+        canvas::append_debug_text(text, command);
+        hash.update(text);
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id = "css-running-";
+    for (int shift = 60; shift >= 0; shift -= 4) id += kHex[(hash.digest() >> shift) & 0xF];
+    return id;
+}
+
+RunningElementMarkerFlowable::RunningElementMarkerFlowable(BreakHints break_hints, FlowableBox inner,
+                                                           std::shared_ptr<const std::string> name,
+                                                           std::shared_ptr<const MetadataPairs> named_strings)
+    : break_hints_(break_hints),
+      inner_(std::move(inner)),
+      name_(std::move(name)),
+      named_strings_(std::move(named_strings)) {
+    QM_VERIFY(inner_ != nullptr && name_ != nullptr && named_strings_ != nullptr);
+}
+
+FlowableBox RunningElementMarkerFlowable::clone_box() const {
+    return std::make_unique<RunningElementMarkerFlowable>(break_hints_, inner_->clone_box(), name_, named_strings_);
+}
+
+std::string_view RunningElementMarkerFlowable::type_name() const {
+    return flowable_type_name(FlowableKind::RunningElementMarker);
+}
+
+void RunningElementMarkerFlowable::draw(Canvas& canvas, Pt, Pt, Pt w, Pt) const {
+    const std::optional<Pt> natural = inner_->natural_width();
+    const Pt form_w = natural && *natural > Pt{} ? *natural : w;
+    if (form_w <= Pt{}) return;
+    const Pt form_h = inner_->wrap(form_w, canvas::kPtUnbounded).height;
+    if (form_h <= Pt{}) return;
+
+    Canvas form = canvas::canvas_new(form_w, form_h);
+    inner_->draw(form, Pt{}, Pt{}, form_w, form_h);
+    canvas::Document document = canvas::canvas_finish(std::move(form));
+    std::vector<canvas::CanvasCommand> commands;
+    if (!document.pages.empty()) commands = std::move(document.pages.front().commands);
+
+    std::string id = running_element_form_id(*name_, form_w, form_h, commands);
+    canvas::canvas_define_form(canvas, id, form_w, form_h, std::move(commands));
+    canvas::canvas_meta_owned(canvas, std::string(kMetaRunningElementPrefix) + *name_, std::move(id));
+    for (const auto& [key, value] : *named_strings_) {
+        canvas::canvas_meta(canvas, std::string(kMetaNamedStringPrefix) + key, value);
+    }
+}
+
+}  // namespace qm::layout
