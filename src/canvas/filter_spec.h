@@ -231,4 +231,8 @@ struct PaintFilterSpec {
     friend bool operator==(const PaintFilterSpec&, const PaintFilterSpec&) = default;
 };
 
+// A filter that changes nothing: the seven factors within 1e-6 of their neutral values (NaN is
+// near nothing), no blur above 0, no drop shadow and no operation.
+bool filter_is_identity(const PaintFilterSpec& filter);
+
 }  // namespace qm::canvas
