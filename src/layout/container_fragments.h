@@ -1,0 +1,32 @@
+#pragma once
+// What the container's cuts share: the edges a fragment loses at a cut, the slice geometry of
+// the whole box, the page side a forced break keeps, and the split debug switch.
+
+#include <string_view>
+
+#include "layout/break_hints.h"
+#include "layout/container_flowable.h"
+
+namespace qm::layout {
+
+// At a cut the first fragment loses its bottom margin, border, padding and bottom corner radii,
+// and the second its top ones (the top padding stays when keep_top_padding).
+void cut_bottom_edges(ContainerFlowable& first);
+void cut_top_edges(ContainerFlowable& second, bool keep_top_padding);
+// The same, unless box-decoration-break: clone keeps each fragment's whole decoration.
+void cut_decoration_edges(ContainerFlowable& first, ContainerFlowable& second, bool keep_top_padding);
+
+// The whole box's geometry: the layout at (avail_w, avail_h) gives its border-box height.
+SliceGeometry make_slice_geometry(const ContainerFlowable& container, Pt avail_w, Pt avail_h,
+                                  const EdgeInsets& borders, const EdgeInsets& paddings);
+
+// left, right, recto and verso keep their side; every other forced break becomes `page`.
+BreakValue forced_break_page_side(BreakValue value);
+
+// QUILLMARK_SPLIT_DEBUG is set (any value, the empty one included): the split writes its
+// debug lines to standard error. Read once.
+bool split_debug_enabled();
+// One debug line on standard error.
+void write_split_debug_line(std::string_view line);
+
+}  // namespace qm::layout
