@@ -210,11 +210,12 @@ inline ContainerFlowable container(std::vector<FlowableBox> children) {
     return ContainerFlowable(std::move(children), pt(12), pt(12));
 }
 
-// The Meta commands of a command list as (key, value) pairs, in order.
+// The Meta commands the test kinds drew, as (key, value) pairs in order; page markers left out.
 inline std::vector<std::pair<std::string, std::string>> metas(const std::vector<canvas::CanvasCommand>& commands) {
     std::vector<std::pair<std::string, std::string>> out;
     for (const canvas::CanvasCommand& command : commands) {
-        if (const auto* meta = command.get_if<canvas::Meta>()) out.emplace_back(meta->key, meta->value);
+        const auto* meta = command.get_if<canvas::Meta>();
+        if (meta != nullptr && meta->key.rfind("__qm_", 0) != 0) out.emplace_back(meta->key, meta->value);
     }
     return out;
 }
