@@ -58,6 +58,11 @@ void cut_decoration_edges(ContainerFlowable& first, ContainerFlowable& second, b
     cut_top_edges(second, keep_top_padding);
 }
 
+Pt fragment_fill_height(const ContainerFlowable& first, Pt avail_w, Pt avail_h) {
+    const ContainerBoxMetrics box = resolve_container_box_model(first, avail_w);
+    return nonneg(pt_sub(pt_sub(avail_h, box.margin.top), box.margin.bottom));
+}
+
 SliceGeometry make_slice_geometry(const ContainerFlowable& c, Pt avail_w, Pt avail_h,
                                   const EdgeInsets& borders, const EdgeInsets& paddings) {
     const ContainerLayout layout = container_layout_entry(c, avail_w, avail_h);
@@ -144,11 +149,11 @@ FragmentSplit ContainerFlowable::split_grid_row_fragment(Pt avail_w, Pt avail_h)
     ContainerFlowable first = with_children(content_fits ? clone_flowable_list(children) : std::vector<FlowableBox>{});
     first.own_break_hints.break_before = BreakValue::Auto;
     first.own_break_hints.break_after = BreakValue::Auto;
-    first.min_border_box_height = nonneg(pt_sub(avail_h, layout.margin.top));
     ContainerFlowable second = with_children(content_fits ? std::vector<FlowableBox>{} : clone_flowable_list(children));
     second.own_break_hints.break_before = BreakValue::Auto;
     second.min_border_box_height.reset();
     cut_decoration_edges(first, second, false);
+    first.min_border_box_height = fragment_fill_height(first, avail_w, avail_h);
     return FragmentSplit{std::make_unique<ContainerFlowable>(std::move(first)),
                          std::make_unique<ContainerFlowable>(std::move(second)),
                          content_fits ? FragmentState::Cut : FragmentState::ContentMoved};

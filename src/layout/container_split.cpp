@@ -208,11 +208,10 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
     first.own_break_hints.break_before = BreakValue::Auto;
     first.own_break_hints.break_after = BreakValue::Auto;
     rest.own_break_hints.break_before = pass.break_kind;
-    // The first fragment's margin box fills the frame: its border box takes what the margins
-    // it keeps leave.
-    Pt fill_height = pt_sub(frame.avail_h, box.margin.top);
-    if (clone_mode) fill_height = pt_sub(fill_height, box.margin.bottom);
-    first.min_border_box_height = nonneg(fill_height);
+    // The first fragment's margin box fills the frame: its border box takes what its margins
+    // leave, a bottom margin that collapses through the cut edge included.
+    const Pt fill_height = fragment_fill_height(first, frame.avail_w, frame.avail_h);
+    first.min_border_box_height = fill_height;
     rest.min_border_box_height.reset();
     rest.carried_child = pass.carried_child;
 
@@ -225,7 +224,7 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
                               : make_slice_geometry(c, frame.avail_w, frame.avail_h, box.border, box.padding);
         first.fragmented_flow = base;
         SliceGeometry rest_slice = base;
-        rest_slice.offset = pt_add(base.offset, nonneg(pt_sub(frame.avail_h, box.margin.top)));
+        rest_slice.offset = pt_add(base.offset, fill_height);
         rest.fragmented_flow = rest_slice;
         const ContainerLayout rest_layout = container_wrap_uncached(rest, frame.avail_w, frame.avail_h, false);
         rest.fragmented_flow->extent = pt_add(rest_slice.offset, rest_layout.border_box_height);
