@@ -1,6 +1,7 @@
 #include "layout/container_box_model.h"
 
 #include <cmath>
+#include <mutex>
 
 #include "canvas/pt.h"
 #include "css/value_length.h"
@@ -66,11 +67,13 @@ Pt content_based_width(const ContainerFlowable& c, Pt avail_w, Pt fill, Pt extra
     return width.value_or(fill);
 }
 
+ContainerBoxMetrics compute_box_model(const ContainerFlowable& c, Pt avail_w);
+
 }  // namespace
 
 std::optional<Pt> widest_in_flow_child(const ContainerFlowable& c, IntrinsicWidth which, Pt avail_w) {
     Pt widest;
-    for (const FlowableBox& child : c.children) {
+    for (const SharedFlowable& child : c.children) {
         if (child->is_out_of_flow()) continue;
         const std::optional<Pt> answer = which == IntrinsicWidth::MinContent
                                              ? child->min_content_width(avail_w)
@@ -108,6 +111,23 @@ std::optional<Pt> resolve_optional_length_nonneg(const CssLength& length, Pt bas
 }
 
 ContainerBoxMetrics resolve_container_box_model(const ContainerFlowable& c, Pt avail_w) {
+    // A parent's layout asks each child for its margins: the answer is kept per width, so that
+    // nested boxes whose margins collapse through each other are resolved once per level.
+    const std::int64_t key = canvas::pt_to_milli(avail_w);
+    ContainerLayoutCache& cache = *c.layout_cache;
+    {
+        std::lock_guard<std::mutex> guard(cache.lock);
+        if (cache.box_entry && cache.box_entry->first == key) return cache.box_entry->second;
+    }
+    const ContainerBoxMetrics box = compute_box_model(c, avail_w);
+    std::lock_guard<std::mutex> guard(cache.lock);
+    cache.box_entry.emplace(key, box);
+    return box;
+}
+
+namespace {
+
+ContainerBoxMetrics compute_box_model(const ContainerFlowable& c, Pt avail_w) {
     const auto resolve = [&](const CssLength& length) {
         return css::resolve_length_to_pt(length, avail_w, c.font_size, c.root_font_size);
     };
@@ -177,5 +197,7 @@ ContainerBoxMetrics resolve_container_box_model(const ContainerFlowable& c, Pt a
     }
     return box;
 }
+
+}  // namespace
 
 }  // namespace qm::layout

@@ -63,9 +63,9 @@ ContainerFlowable percentage_frozen_copy(const ContainerFlowable& c, Pt base) {
 
 template <typename Operation>
 FlowableBox propagated_copy(const ContainerFlowable& c, Operation operation) {
-    std::vector<FlowableBox> copies;
+    ChildList copies;
     copies.reserve(c.children.size());
-    for (const FlowableBox& child : c.children) copies.push_back(operation(*child));
+    for (const SharedFlowable& child : c.children) copies.push_back(share(operation(*child)));
     return std::make_unique<ContainerFlowable>(c.with_children(std::move(copies)));
 }
 
@@ -74,7 +74,7 @@ FlowableBox propagated_copy(const ContainerFlowable& c, Operation operation) {
 WrapSize ContainerFlowable::wrap_stretched(Pt avail_w, Pt avail_h) const {
     ContainerFlowable copy = sized_copy(*this);
     copy.width = CssLength::absolute(stretch_width(*this, avail_w));
-    return container_layout_entry(copy, avail_w, avail_h).wrap_size;
+    return container_layout_entry(copy, avail_w, avail_h)->wrap_size;
 }
 
 WrapSize ContainerFlowable::wrap_stretched_with_basis(Pt fill_w, Pt percent_base, Pt avail_h) const {
@@ -102,9 +102,9 @@ void ContainerFlowable::draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, 
         return;
     }
     const ContainerBoxMetrics box = resolve_container_box_model(*this, w);
-    std::vector<FlowableBox> stretched_children;
+    ChildList stretched_children;
     stretched_children.reserve(children.size());
-    for (const FlowableBox& child : children) stretched_children.push_back(child->variant_copy_f());
+    for (const SharedFlowable& child : children) stretched_children.push_back(share(child->variant_copy_f()));
     ContainerFlowable copy = with_children(std::move(stretched_children));
     copy.height = CssLength::absolute(stretch_height(*this, h, box.margin.top, box.margin.bottom, box.border,
                                                      box.padding));
@@ -175,11 +175,11 @@ FlowableBox ContainerFlowable::with_extent(Pt extra) const {
 PositionedExtraction ContainerFlowable::extract_positioned() const {
     if (contains_positioned) return PositionedExtraction{clone_box(), {}};
     PositionedExtraction result;
-    std::vector<FlowableBox> remaining;
+    ChildList remaining;
     remaining.reserve(children.size());
-    for (const FlowableBox& child : children) {
+    for (const SharedFlowable& child : children) {
         PositionedExtraction part = child->extract_positioned();
-        if (part.remaining) remaining.push_back(std::move(part.remaining));
+        if (part.remaining) remaining.push_back(share(std::move(part.remaining)));
         for (FlowableBox& box : part.extracted) result.extracted.push_back(std::move(box));
     }
     result.remaining = std::make_unique<ContainerFlowable>(with_children(std::move(remaining)));

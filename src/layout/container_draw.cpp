@@ -140,7 +140,7 @@ void draw_filter_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
     const canvas::Size page = canvas.page_size();
     Rect region{Pt{}, Pt{}, page.width, page.height};
     if (!c.transforms.empty()) {
-        const DrawBoxes boxes = draw_boxes(c, container_layout_entry(c, w, h), x, y);
+        const DrawBoxes boxes = draw_boxes(c, *container_layout_entry(c, w, h), x, y);
         // A url() or SVG filter reaches an unknown distance: the form covers the page.
         region = filter_region(boxes.border_box, *c.filter).value_or(region);
     }
@@ -168,7 +168,7 @@ void draw_filter_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
 
 // The backdrop filter applies to what lies behind the border box, rounded by its smallest radius.
 void apply_backdrop_filter(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h) {
-    const DrawBoxes boxes = draw_boxes(c, container_layout_entry(c, w, h), x, y);
+    const DrawBoxes boxes = draw_boxes(c, *container_layout_entry(c, w, h), x, y);
     const Rect& box = boxes.border_box;
     const css::CornerRadii radii = css::resolve_corner_radii(c.border_radii, box.width.value, box.height.value,
                                                              c.font_size, c.root_font_size);
@@ -314,7 +314,8 @@ Rect overflow_clip_rect(const ContainerFlowable& c, const Rect& padding_box) {
 void draw_box(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h) {
     canvas::canvas_push_deferred_layer(canvas);
     if (c.role) canvas::canvas_begin_group_tag(canvas, *c.role);
-    const ContainerLayout layout = container_layout_entry(c, w, h);
+    const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(c, w, h);
+    const ContainerLayout& layout = *entry;
     const DrawBoxes boxes = draw_boxes(c, layout, x, y);
     canvas::canvas_mark_scrollable_right(canvas, pt_add(boxes.border_box.x, boxes.border_box.width));
 

@@ -1,12 +1,12 @@
 #include "layout/container_flowable.h"
 
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 #include "css/value_length.h"
 #include "layout/container_box_model.h"
 #include "layout/flowable_kinds.h"
-#include "layout/flowable_list.h"
 #include "layout/length_kinds.h"
 
 namespace qm::layout {
@@ -33,22 +33,22 @@ std::optional<canvas::PaintFilterSpec> unless_identity(std::optional<canvas::Pai
 }
 
 // The first child from the front (or the back) that takes part in the flow.
-const Flowable* first_in_flow(const std::vector<FlowableBox>& children) {
-    for (const FlowableBox& child : children) {
+const Flowable* first_in_flow(const ChildList& children) {
+    for (const SharedFlowable& child : children) {
         if (!child->is_out_of_flow()) return child.get();
     }
     return nullptr;
 }
 
-const Flowable* last_in_flow(const std::vector<FlowableBox>& children) {
+const Flowable* last_in_flow(const ChildList& children) {
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         if (!(*it)->is_out_of_flow()) return it->get();
     }
     return nullptr;
 }
 
-bool any_child(const std::vector<FlowableBox>& children, bool (Flowable::*question)() const) {
-    for (const FlowableBox& child : children) {
+bool any_child(const ChildList& children, bool (Flowable::*question)() const) {
+    for (const SharedFlowable& child : children) {
         if (((*child).*question)()) return true;
     }
     return false;
@@ -74,13 +74,14 @@ std::vector<CssImage> single_background_layer_list(const std::optional<CssImage>
 }
 
 ContainerFlowable::ContainerFlowable(std::vector<FlowableBox> children_in, Pt font_size_in,
-                                     Pt root_font_size_in)
-    : children(std::move(children_in)) {
+                                     Pt root_font_size_in) {
+    children.reserve(children_in.size());
+    for (FlowableBox& child : children_in) children.push_back(share(std::move(child)));
     font_size = font_size_in;
     root_font_size = root_font_size_in;
 }
 
-ContainerFlowable::ContainerFlowable(const ContainerRecord& record, std::vector<FlowableBox> new_children)
+ContainerFlowable::ContainerFlowable(const ContainerRecord& record, ChildList new_children)
     : ContainerRecord(record), children(std::move(new_children)) {}
 
 ContainerFlowable& ContainerFlowable::with_role(std::string_view role_text) {
@@ -128,10 +129,10 @@ ContainerFlowable& ContainerFlowable::set_background_layers(
 }
 
 ContainerFlowable ContainerFlowable::clone() const {
-    return ContainerFlowable(static_cast<const ContainerRecord&>(*this), clone_flowable_list(children));
+    return ContainerFlowable(static_cast<const ContainerRecord&>(*this), children);
 }
 
-ContainerFlowable ContainerFlowable::with_children(std::vector<FlowableBox> new_children) const {
+ContainerFlowable ContainerFlowable::with_children(ChildList new_children) const {
     ContainerFlowable copy(static_cast<const ContainerRecord&>(*this), std::move(new_children));
     copy.reset_layout_cache();
     return copy;
@@ -146,12 +147,12 @@ std::string_view ContainerFlowable::type_name() const {
 }
 
 WrapSize ContainerFlowable::wrap(Pt avail_w, Pt avail_h) const {
-    return container_layout_entry(*this, avail_w, avail_h).wrap_size;
+    return container_layout_entry(*this, avail_w, avail_h)->wrap_size;
 }
 
 std::vector<FootnoteEntry> ContainerFlowable::footnotes() const {
     std::vector<FootnoteEntry> entries;
-    for (const FlowableBox& child : children) {
+    for (const SharedFlowable& child : children) {
         std::vector<FootnoteEntry> child_entries = child->footnotes();
         for (FootnoteEntry& entry : child_entries) entries.push_back(std::move(entry));
     }
@@ -176,9 +177,22 @@ bool ContainerFlowable::is_caption() const { return role && *role == "Caption"; 
 
 bool ContainerFlowable::spans_all_columns() const { return column_span_all; }
 
+// Kept in the cache: a parent asks each child once per layout, and a child asks its own children
+// in turn.
+BreakHints ContainerFlowable::break_hints() const {
+    {
+        std::lock_guard<std::mutex> guard(layout_cache->lock);
+        if (layout_cache->break_hints) return *layout_cache->break_hints;
+    }
+    const BreakHints hints = compute_break_hints();
+    std::lock_guard<std::mutex> guard(layout_cache->lock);
+    layout_cache->break_hints = hints;
+    return hints;
+}
+
 // Each child is asked at most once: the literal rule asks the first child twice and, in a chain
 // of single-child containers, the calls triple with every level.
-BreakHints ContainerFlowable::break_hints() const {
+BreakHints ContainerFlowable::compute_break_hints() const {
     BreakHints hints = own_break_hints;
     const Flowable* first = first_in_flow(children);
     const Flowable* last = last_in_flow(children);
@@ -216,7 +230,7 @@ bool ContainerFlowable::has_text_decoration() const {
 
 std::optional<Pt> ContainerFlowable::trailing_letter_spacing() const {
     std::optional<Pt> last;
-    for (const FlowableBox& child : children) {
+    for (const SharedFlowable& child : children) {
         if (child->is_out_of_flow() || child->is_running_element_marker()) continue;
         last = child->trailing_letter_spacing();
         if (!last) return std::nullopt;
@@ -245,7 +259,7 @@ std::optional<Pt> ContainerFlowable::single_line_height(Pt avail_w) const {
 bool ContainerFlowable::is_atomic() const {
     if (children.empty()) return is_definite_height(height);
     const Flowable* only = nullptr;
-    for (const FlowableBox& child : children) {
+    for (const SharedFlowable& child : children) {
         if (child->is_out_of_flow() || child->is_running_element_marker()) continue;
         if (only != nullptr) return false;
         only = child.get();

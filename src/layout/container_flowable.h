@@ -216,11 +216,20 @@ struct ContainerRecord {
     std::shared_ptr<ContainerLayoutCache> layout_cache = std::make_shared<ContainerLayoutCache>();
 };
 
+// A child of a container. Flowables never change once built, so the copies and fragments of a
+// container share its children instead of copying them: a split then costs the children it
+// visits, not the whole remaining story.
+using SharedFlowable = std::shared_ptr<const Flowable>;
+using ChildList = std::vector<SharedFlowable>;
+
+// Shares a boxed flowable; its teardown stays the one of FlowableBox, iterative at any depth.
+inline SharedFlowable share(FlowableBox flowable) { return SharedFlowable(std::move(flowable)); }
+
 class ContainerFlowable final : public Flowable, public ContainerRecord {
 public:
     ContainerFlowable(std::vector<FlowableBox> children, Pt font_size, Pt root_font_size);
 
-    std::vector<FlowableBox> children;
+    ChildList children;
 
     // --- Builders: only before the container is boxed --------------------------------------
 
@@ -244,10 +253,10 @@ public:
 
     // --- Copies ------------------------------------------------------------------------------
 
-    // Every field copied and every child through its clone_box; role and cache shared.
+    // Every field copied; children, role and cache shared.
     [[nodiscard]] ContainerFlowable clone() const;
-    // A copy with new children and a fresh layout cache.
-    [[nodiscard]] ContainerFlowable with_children(std::vector<FlowableBox> new_children) const;
+    // A copy with other children and a fresh layout cache.
+    [[nodiscard]] ContainerFlowable with_children(ChildList new_children) const;
     // Installs a fresh, empty layout cache (after a change to a layout input).
     void reset_layout_cache();
 
@@ -312,8 +321,9 @@ public:
     std::string_view type_name() const override;
 
 private:
+    BreakHints compute_break_hints() const;
     // Copies the record, sharing role and cache, with the given children.
-    ContainerFlowable(const ContainerRecord& record, std::vector<FlowableBox> new_children);
+    ContainerFlowable(const ContainerRecord& record, ChildList new_children);
 };
 
 // --- Helpers of the container's operations ---------------------------------------------------

@@ -9,7 +9,6 @@
 
 #include "css/value_length.h"
 #include "layout/container_box_model.h"
-#include "layout/flowable_list.h"
 #include "layout/length_kinds.h"
 
 namespace qm::layout {
@@ -24,8 +23,8 @@ const CssLength kZero = CssLength::absolute(Pt{});
 
 Pt nonneg(Pt value) { return pt_max(value, Pt{}); }
 
-bool has_out_of_flow_child(const std::vector<FlowableBox>& children) {
-    for (const FlowableBox& child : children) {
+bool has_out_of_flow_child(const ChildList& children) {
+    for (const SharedFlowable& child : children) {
         if (child->is_out_of_flow()) return true;
     }
     return false;
@@ -65,7 +64,8 @@ Pt fragment_fill_height(const ContainerFlowable& first, Pt avail_w, Pt avail_h) 
 
 SliceGeometry make_slice_geometry(const ContainerFlowable& c, Pt avail_w, Pt avail_h,
                                   const EdgeInsets& borders, const EdgeInsets& paddings) {
-    const ContainerLayout layout = container_layout_entry(c, avail_w, avail_h);
+    const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(c, avail_w, avail_h);
+    const ContainerLayout& layout = *entry;
     return SliceGeometry{c.border_radii, Pt{}, layout.border_box_height, borders, paddings};
 }
 
@@ -103,14 +103,11 @@ SplitResult ContainerFlowable::split_at_footnote_call(Pt avail_w) const {
         SplitResult cut = children[i]->split_at_footnote_call(content_width);
         if (!cut) return std::nullopt;
 
-        std::vector<FlowableBox> first_children;
-        first_children.reserve(i + 1);
-        for (std::size_t k = 0; k < i; ++k) first_children.push_back(children[k]->clone_box());
-        first_children.push_back(std::move(cut->first));
-        std::vector<FlowableBox> second_children;
-        second_children.reserve(children.size() - i);
-        second_children.push_back(std::move(cut->rest));
-        for (std::size_t k = i + 1; k < children.size(); ++k) second_children.push_back(children[k]->clone_box());
+        ChildList first_children(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(i));
+        first_children.push_back(share(std::move(cut->first)));
+        ChildList second_children{share(std::move(cut->rest))};
+        second_children.insert(second_children.end(), children.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                               children.end());
 
         ContainerFlowable first = with_children(std::move(first_children));
         ContainerFlowable second = with_children(std::move(second_children));
@@ -135,7 +132,8 @@ FragmentSplit ContainerFlowable::split_grid_row_fragment(Pt avail_w, Pt avail_h)
         return FragmentSplit{std::move(cut->first), std::move(cut->rest), FragmentState::Cut};
     }
     if (!(avail_h > Pt{}) || is_definite_height(height)) return FragmentSplit{};
-    const ContainerLayout layout = container_layout_entry(*this, avail_w, canvas::kPtUnbounded);
+    const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(*this, avail_w, canvas::kPtUnbounded);
+    const ContainerLayout& layout = *entry;
     const WrapSize natural = layout.wrap_size;
     if (split_debug_enabled()) {
         write_split_debug_line("container grid-row fragment width=" + canvas::debug_text(avail_w) +
@@ -146,10 +144,10 @@ FragmentSplit ContainerFlowable::split_grid_row_fragment(Pt avail_w, Pt avail_h)
     // The content stays in the first fragment when it fits the row's remaining height, and
     // moves whole to the second when it does not; the first always fills that height.
     const bool content_fits = avail_h >= natural.height;
-    ContainerFlowable first = with_children(content_fits ? clone_flowable_list(children) : std::vector<FlowableBox>{});
+    ContainerFlowable first = with_children(content_fits ? children : ChildList{});
     first.own_break_hints.break_before = BreakValue::Auto;
     first.own_break_hints.break_after = BreakValue::Auto;
-    ContainerFlowable second = with_children(content_fits ? std::vector<FlowableBox>{} : clone_flowable_list(children));
+    ContainerFlowable second = with_children(content_fits ? ChildList{} : children);
     second.own_break_hints.break_before = BreakValue::Auto;
     second.min_border_box_height.reset();
     cut_decoration_edges(first, second, false);
@@ -161,7 +159,8 @@ FragmentSplit ContainerFlowable::split_grid_row_fragment(Pt avail_w, Pt avail_h)
 
 std::optional<Pt> ContainerFlowable::wrap_fragmented_flow(Pt avail_w, Pt avail_h) const {
     if (!is_definite_height(height) || !fragmented_flow) return std::nullopt;
-    const ContainerLayout layout = container_layout_entry(*this, avail_w, avail_h);
+    const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(*this, avail_w, avail_h);
+    const ContainerLayout& layout = *entry;
     const Pt wrapped = layout.wrap_size.height;
     const Pt flow_content = layout.content_height;
     const Pt flow_total = pt_sum({flow_content, layout.margin.top, layout.margin.bottom, layout.border.top,
@@ -182,7 +181,8 @@ bool ContainerFlowable::overflows_fixed_height(Pt avail_w, Pt limit) const {
         !is_definite_height(height)) {
         return false;
     }
-    const ContainerLayout layout = container_layout_entry(*this, avail_w, canvas::kPtUnbounded);
+    const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(*this, avail_w, canvas::kPtUnbounded);
+    const ContainerLayout& layout = *entry;
     if (limit >= layout.wrap_size.height) return false;
     const Pt start = pt_sum({layout.margin.top, layout.border.top, layout.padding.top});
     const Pt content = layout.used_height;

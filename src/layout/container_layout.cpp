@@ -234,7 +234,7 @@ ContainerLayout container_wrap_uncached(const ContainerFlowable& c, Pt avail_w, 
     return layout;
 }
 
-ContainerLayout container_layout_entry(const ContainerFlowable& c, Pt avail_w, Pt avail_h) {
+std::shared_ptr<const ContainerLayout> container_layout_entry(const ContainerFlowable& c, Pt avail_w, Pt avail_h) {
     const std::int64_t key_w = canvas::pt_to_milli(avail_w);
     const std::int64_t key_h = canvas::pt_to_milli(avail_h);
     ContainerLayoutCache& cache = *c.layout_cache;
@@ -242,15 +242,14 @@ ContainerLayout container_layout_entry(const ContainerFlowable& c, Pt avail_w, P
         std::lock_guard<std::mutex> guard(cache.lock);
         if (cache.entry && cache.entry->available_width_milli == key_w &&
             cache.entry->available_height_milli == key_h) {
-            return *cache.entry;
+            return cache.entry;
         }
     }
     // Laid out without the lock, so that no child's cache is ever taken under it.
-    ContainerLayout layout = container_wrap_uncached(c, avail_w, avail_h, true);
-    ContainerLayout stored = layout;
+    auto layout = std::make_shared<const ContainerLayout>(container_wrap_uncached(c, avail_w, avail_h, true));
     {
         std::lock_guard<std::mutex> guard(cache.lock);
-        cache.entry = std::move(stored);
+        cache.entry = layout;
     }
     return layout;
 }

@@ -7,11 +7,15 @@
 // threads that miss together store equal results.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "canvas/pt.h"
+#include "layout/break_hints.h"
+#include "layout/container_box_model.h"
 #include "layout/edge_insets.h"
 #include "layout/flowable_records.h"
 
@@ -57,13 +61,20 @@ struct ContainerLayout {
     Pt specified_height;
 };
 
+// The last layout of a container and of its plain copies, with two answers that are pure
+// functions of the container and are asked once per child by every layout of its parent: the
+// box model at one available width and the break hints.
 struct ContainerLayoutCache {
     std::mutex lock;
-    std::optional<ContainerLayout> entry;
+    std::shared_ptr<const ContainerLayout> entry;
+    std::optional<std::pair<std::int64_t, ContainerBoxMetrics>> box_entry;
+    std::optional<BreakHints> break_hints;
 };
 
-// The container's layout at (avail_w, avail_h), from its cache when the key matches.
-ContainerLayout container_layout_entry(const ContainerFlowable& container, Pt avail_w, Pt avail_h);
+// The container's layout at (avail_w, avail_h), from its cache when the key matches. A layout
+// never changes once made, so a hit shares it instead of copying it.
+std::shared_ptr<const ContainerLayout> container_layout_entry(const ContainerFlowable& container, Pt avail_w,
+                                                              Pt avail_h);
 // One layout pass. pad_forced_breaks adds a page height to an automatic height for each forced
 // break between children; the split's own layout leaves it off.
 ContainerLayout container_wrap_uncached(const ContainerFlowable& container, Pt avail_w, Pt avail_h,

@@ -77,7 +77,7 @@ bool container_self_collapses(const ContainerFlowable& c, const SelfCollapseInpu
         return false;
     }
     if (!is_zero(in.border_box_height)) return false;
-    for (const FlowableBox& child : c.children) {
+    for (const SharedFlowable& child : c.children) {
         if (!child->is_out_of_flow()) return false;
     }
     return true;

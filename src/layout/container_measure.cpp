@@ -133,7 +133,7 @@ std::optional<Pt> ContainerFlowable::natural_width() const {
         result = pt_add(w, box_sizing_border_box ? edges.margins() : edges.total());
     } else {
         Pt widest;
-        for (const FlowableBox& child : children) {
+        for (const SharedFlowable& child : children) {
             if (child->is_out_of_flow()) continue;
             const std::optional<Pt> answer = child->natural_width();
             if (!answer) return std::nullopt;
@@ -147,7 +147,7 @@ std::optional<Pt> ContainerFlowable::natural_width() const {
 std::optional<Pt> ContainerFlowable::first_baseline(Pt avail_w) const {
     const ContainerBoxMetrics box = resolve_container_box_model(*this, avail_w);
     Pt y = pt_sum({box.margin.top, box.padding.top, box.border.top});
-    for (const FlowableBox& child : children) {
+    for (const SharedFlowable& child : children) {
         if (child->is_out_of_flow()) continue;
         if (const std::optional<Pt> baseline = child->first_baseline(box.content_width)) {
             return pt_add(y, *baseline);
@@ -161,7 +161,7 @@ std::optional<Pt> ContainerFlowable::last_baseline(Pt avail_w) const {
     const ContainerBoxMetrics box = resolve_container_box_model(*this, avail_w);
     Pt y = pt_sum({box.margin.top, box.padding.top, box.border.top});
     std::optional<Pt> candidate;
-    for (const FlowableBox& child : children) {
+    for (const SharedFlowable& child : children) {
         if (child->is_out_of_flow()) continue;
         if (const std::optional<Pt> baseline = child->last_baseline(box.content_width)) {
             candidate = pt_add(y, *baseline);
@@ -181,7 +181,7 @@ std::optional<Pt> ContainerFlowable::max_content_width(Pt avail_w) const {
 
 std::optional<Pt> ContainerFlowable::widest_unbreakable_width(Pt avail_w) const {
     std::optional<Pt> widest;
-    for (const FlowableBox& child : children) {
+    for (const SharedFlowable& child : children) {
         if (child->is_out_of_flow()) continue;
         if (const std::optional<Pt> answer = child->widest_unbreakable_width(avail_w)) {
             widest = widest ? pt_max(*widest, *answer) : *answer;
@@ -262,7 +262,7 @@ std::optional<Pt> ContainerFlowable::outer_min_height(Pt avail_w, Pt avail_h) co
     if (overflow_y != style::Overflow::Visible) return pt_add(box.edges, box.margins);
     const Pt content_width = metrics.content_width;
     Pt content;
-    for (const FlowableBox& child : children) {
+    for (const SharedFlowable& child : children) {
         if (child->is_out_of_flow()) continue;
         content = pt_add(content, child->wrap(content_width, canvas::kPtUnbounded).height);
     }

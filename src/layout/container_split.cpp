@@ -11,7 +11,6 @@
 #include "layout/container_flowable.h"
 #include "layout/container_fragments.h"
 #include "layout/container_margin_collapse.h"
-#include "layout/flowable_list.h"
 #include "layout/length_kinds.h"
 
 namespace qm::layout {
@@ -45,10 +44,10 @@ struct SplitFrame {
 
 // What the children pass hands to the fragment builder.
 struct ChildrenPass {
-    std::vector<FlowableBox> placed;
+    ChildList placed;
     std::vector<BreakHints> placed_hints;
-    std::vector<FlowableBox> carried;
-    std::vector<FlowableBox> out_of_flow;
+    ChildList carried;
+    ChildList out_of_flow;
     std::vector<FootnoteEntry> placed_notes;
     // The remainder's break-before.
     BreakValue break_kind = BreakValue::Auto;
@@ -98,14 +97,15 @@ bool takes_whole_layout(const CssLength& height, Pt avail_h) {
 // A box of definite height whose children all fit is cut by height alone. No value: the main
 // path decides.
 SplitResult fixed_height_split(const ContainerFlowable& c, Pt avail_w, Pt avail_h) {
-    const ContainerLayout whole = container_layout_entry(c, avail_w, canvas::kPtUnbounded);
+    const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(c, avail_w, canvas::kPtUnbounded);
+    const ContainerLayout& whole = *entry;
     if (whole.wrap_size.height <= avail_h) return std::nullopt;
     const Pt space = nonneg(pt_sub(avail_h, pt_sum({whole.margin.top, whole.border.top, whole.padding.top})));
     const Pt excess = nonneg(pt_sub(whole.used_height, space));
     if (excess == Pt{}) return std::nullopt;
     if (!c.children.empty()) {
         if (c.fragmented_flow_off || c.contains_positioned) return std::nullopt;
-        for (const FlowableBox& child : c.children) {
+        for (const SharedFlowable& child : c.children) {
             if (child->is_out_of_flow()) return std::nullopt;
         }
         if (space < whole.content_height) return std::nullopt;
@@ -118,7 +118,7 @@ SplitResult fixed_height_split(const ContainerFlowable& c, Pt avail_w, Pt avail_
     }
     if (!(first_height > Pt{}) || avail_h < first_height) return std::nullopt;
 
-    ContainerFlowable first = c.with_children(clone_flowable_list(c.children));
+    ContainerFlowable first = c.with_children(c.children);
     ContainerFlowable rest = c.with_children({});
     // Both fragments lose their cut edges whatever box-decoration-break says: a box with
     // children reaches this cut only when it is sliced.
@@ -156,19 +156,17 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
     // The containing block of its positioned descendants keeps them out of the first fragment:
     // they are placed against the remainder.
     if (c.contains_positioned) {
-        std::vector<FlowableBox> kept;
-        std::vector<FlowableBox> gathered;
-        for (FlowableBox& flowable : pass.placed) {
+        ChildList kept;
+        for (const SharedFlowable& flowable : pass.placed) {
             PositionedExtraction extraction = flowable->extract_positioned();
-            if (extraction.remaining) kept.push_back(std::move(extraction.remaining));
-            for (FlowableBox& box_taken : extraction.extracted) gathered.push_back(std::move(box_taken));
+            if (extraction.remaining) kept.push_back(share(std::move(extraction.remaining)));
+            for (FlowableBox& taken : extraction.extracted) pass.carried.push_back(share(std::move(taken)));
         }
         pass.placed = std::move(kept);
-        for (FlowableBox& flowable : gathered) pass.carried.push_back(std::move(flowable));
     }
-    for (FlowableBox& flowable : pass.out_of_flow) {
+    for (SharedFlowable& flowable : pass.out_of_flow) {
         if (flowable->is_fixed_position()) {
-            pass.placed.push_back(flowable->clone_box());
+            pass.placed.push_back(flowable);
             pass.carried.push_back(std::move(flowable));
         } else if (flowable->is_bottom_anchored()) {
             pass.carried.push_back(std::move(flowable));
@@ -258,25 +256,25 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
     std::vector<std::size_t> in_flow;
     for (std::size_t i = 0; i < c.children.size(); ++i) {
         if (c.children[i]->is_out_of_flow()) {
-            pass.out_of_flow.push_back(c.children[i]->clone_box());
+            pass.out_of_flow.push_back(c.children[i]);
         } else {
             in_flow.push_back(i);
         }
     }
 
     // Working copies, pinned to the used size the whole layout gave them when it has one.
-    std::optional<ContainerLayout> whole;
+    std::shared_ptr<const ContainerLayout> whole;
     if (takes_whole_layout(c.height, frame.avail_h)) whole = container_layout_entry(c, frame.avail_w, frame.avail_h);
-    std::vector<FlowableBox> work;
+    ChildList work;
     work.reserve(in_flow.size());
     std::size_t non_markers = 0;
     for (std::size_t index : in_flow) {
-        const Flowable& child = *c.children[index];
-        FlowableBox copy;
+        const SharedFlowable& child = c.children[index];
+        FlowableBox pinned;
         if (whole && whole->child_sizes[index]) {
-            copy = child.with_fixed_size(whole->child_sizes[index]->width, whole->child_sizes[index]->height);
+            pinned = child->with_fixed_size(whole->child_sizes[index]->width, whole->child_sizes[index]->height);
         }
-        work.push_back(copy ? std::move(copy) : child.clone_box());
+        work.push_back(pinned ? share(std::move(pinned)) : child);
         if (!work.back()->is_running_element_marker()) ++non_markers;
     }
     const bool probe = non_markers >= 2 || c.carried_child;
@@ -332,8 +330,8 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
                     const Pt cut_needed = pt_add(
                         cut_used, nonneg(pt_sub(footnote_area_height(cut_notes, content_width), notes_before)));
                     if (cut_needed <= remaining) {
-                        pass.placed.push_back(std::move(cut->first));
-                        pass.carried.push_back(std::move(cut->rest));
+                        pass.placed.push_back(share(std::move(cut->first)));
+                        pass.carried.push_back(share(std::move(cut->rest)));
                         carry_from(k + 1, false);
                         break;
                     }
@@ -384,7 +382,7 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
 
         // A child only slightly too tall is placed whole when it can be cut at its own height.
         bool all_captions = true;
-        for (const FlowableBox& placed : pass.placed) all_captions = all_captions && placed->is_caption();
+        for (const SharedFlowable& placed : pass.placed) all_captions = all_captions && placed->is_caption();
         bool accepted = false;
         if (!fits && probe && pt_sub(needed, remaining) <= kSmallOverflow) {
             accepted = child.overflows_fixed_height(content_width, offered);
@@ -406,8 +404,8 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
         }
         if (parts) {
             pass.keeps_top_padding = parts->rest->has_column_index_list();
-            pass.placed.push_back(std::move(parts->first));
-            pass.carried.push_back(std::move(parts->rest));
+            pass.placed.push_back(share(std::move(parts->first)));
+            pass.carried.push_back(share(std::move(parts->rest)));
             carry_from(k + 1, false);
             break;
         }

@@ -200,7 +200,7 @@ TEST(ContainerCopies, RequestsReachEveryChild) {
     ContainerFlowable c = container(boxes(block("a", 10), block("b", 10)));
     const auto labels = [](const FlowableBox& copy) {
         std::string out;
-        for (const FlowableBox& child : dynamic_cast<const ContainerFlowable&>(*copy).children) {
+        for (const SharedFlowable& child : dynamic_cast<const ContainerFlowable&>(*copy).children) {
             out += dynamic_cast<const BlockKind&>(*child).label() + ";";
         }
         return out;
@@ -306,11 +306,12 @@ TEST(ContainerRecord, ConstructionAndBuilders) {
     EXPECT_EQ(single_background_layer_list(gradient), std::vector<css::CssImage>{gradient});
 }
 
-TEST(ContainerRecord, CloneCopiesChildrenAndSharesCacheAndRole) {
+// Flowables never change once built: a copy shares the children, as it shares role and cache.
+TEST(ContainerRecord, CloneSharesChildrenCacheAndRole) {
     ContainerFlowable c = container(boxes(block("a", 10)));
     c.with_role("Div");
     ContainerFlowable copy = c.clone();
-    EXPECT_NE(copy.children[0].get(), c.children[0].get());
+    EXPECT_EQ(copy.children[0].get(), c.children[0].get());
     EXPECT_EQ(copy.role, c.role);
     EXPECT_EQ(copy.layout_cache, c.layout_cache);
     copy.wrap(pt(400), kUnbounded);

@@ -337,10 +337,8 @@ TEST(ContainerLayoutCache, KeysHitsAndMisses) {
     container_wrap_uncached(c, pt(200), pt(200), false);
     EXPECT_EQ(c.layout_cache->entry->available_width_milli, 400'000);
 
-    // Changing the returned layout leaves the entry alone.
-    ContainerLayout returned = container_layout_entry(c, pt(400), kUnbounded);
-    returned.child_sizes.clear();
-    EXPECT_EQ(c.layout_cache->entry->child_sizes.size(), 1u);
+    // A hit answers the stored layout itself, which nothing can change.
+    EXPECT_EQ(container_layout_entry(c, pt(400), kUnbounded), c.layout_cache->entry);
 }
 
 TEST(ContainerLayoutCache, ThreadsShareOneContainer) {

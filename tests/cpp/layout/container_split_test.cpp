@@ -17,12 +17,15 @@ using Kind = CssLength::Kind;
 
 const Pt kUnbounded = canvas::kPtUnbounded;
 
-const ContainerFlowable& as_container(const FlowableBox& box) { return dynamic_cast<const ContainerFlowable&>(*box); }
+template <typename Pointer>
+const ContainerFlowable& as_container(const Pointer& box) {
+    return dynamic_cast<const ContainerFlowable&>(*box);
+}
 
 // The labels of a fragment's children ("a;b;" for BlockKind, "lines" for LinesKind).
 std::string child_labels(const FlowableBox& fragment) {
     std::string out;
-    for (const FlowableBox& child : as_container(fragment).children) {
+    for (const SharedFlowable& child : as_container(fragment).children) {
         if (const auto* block_child = dynamic_cast<const BlockKind*>(child.get())) {
             out += block_child->label() + ";";
         } else if (dynamic_cast<const ContainerFlowable*>(child.get()) != nullptr) {
