@@ -26,11 +26,12 @@
 #include "canvas/filter_spec.h"
 #include "canvas/paint_values.h"
 #include "css/image_types.h"
+#include "css/shape_types.h"
 #include "css/transform_types.h"
 #include "css/value_types.h"
 #include "layout/break_hints.h"
 #include "layout/container_layout.h"
-#include "layout/edge_insets.h"
+#include "paint/box_geometry.h"
 #include "layout/flowable.h"
 #include "style/computed_types.h"
 
@@ -159,9 +160,8 @@ struct ContainerRecord {
     ContainerMask mask;
     // A mask layer image other than none, or a mask-border source.
     bool has_mask = false;
-    // clip-path and the box it refers to.
-    css::SharedBasicShape clip_path;
-    css::GeometryBox clip_path_box = css::GeometryBox::BorderBox;
+    // clip-path with the box it refers to.
+    css::ClipPathValue clip_path;
     // The `clip` property's rect(): top, right, bottom, left.
     std::optional<std::array<CssLength, 4>> clip_inset;
     // Set on draw copies only: the clip-root group was formed already.

@@ -16,7 +16,7 @@
 #include "canvas/pt.h"
 #include "layout/break_hints.h"
 #include "layout/container_box_model.h"
-#include "layout/edge_insets.h"
+#include "paint/box_geometry.h"
 #include "layout/flowable_records.h"
 
 namespace qm::layout {

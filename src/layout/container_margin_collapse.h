@@ -7,9 +7,12 @@
 #include <optional>
 
 #include "canvas/pt.h"
-#include "layout/edge_insets.h"
+#include "paint/box_geometry.h"
 
 namespace qm::layout {
+
+using canvas::Pt;
+using paint::EdgeInsets;
 
 class ContainerFlowable;
 

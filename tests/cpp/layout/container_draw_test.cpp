@@ -178,6 +178,31 @@ TEST(ContainerDraw, BackdropFilterNeedsAVisibleBox) {
     }
 }
 
+// The extent of the clip the draw records: a ClipRect, or the points of a clipping path.
+std::optional<Rect> recorded_clip(const std::vector<canvas::CanvasCommand>& commands) {
+    std::optional<Rect> extent;
+    std::vector<canvas::Point> points;
+    for (const canvas::CanvasCommand& command : commands) {
+        if (const auto* rect = command.get_if<canvas::ClipRect>()) return Rect{rect->x, rect->y, rect->width, rect->height};
+        // A painted path (the border) is not a clip.
+        if (command.is<canvas::Stroke>() || command.is<canvas::Fill>()) points.clear();
+        if (const auto* move = command.get_if<canvas::MoveTo>()) points.push_back({move->x, move->y});
+        if (const auto* line = command.get_if<canvas::LineTo>()) points.push_back({line->x, line->y});
+        if (const auto* curve = command.get_if<canvas::CurveTo>()) points.push_back({curve->x, curve->y});
+        if (command.is<canvas::ClipPath>() && !points.empty()) {
+            Pt left = points[0].x, top = points[0].y, right = left, bottom = top;
+            for (const canvas::Point& p : points) {
+                left = canvas::pt_min(left, p.x);
+                top = canvas::pt_min(top, p.y);
+                right = canvas::pt_max(right, p.x);
+                bottom = canvas::pt_max(bottom, p.y);
+            }
+            return Rect{left, top, canvas::pt_sub(right, left), canvas::pt_sub(bottom, top)};
+        }
+    }
+    return extent;
+}
+
 TEST(ContainerDraw, OverflowClips) {
     struct Case {
         style::Overflow x, y;
@@ -189,6 +214,7 @@ TEST(ContainerDraw, OverflowClips) {
         {style::Overflow::Hidden, style::Overflow::Visible, Rect{pt(2), open_start, pt(596), open_length}},
         {style::Overflow::Visible, style::Overflow::Hidden, Rect{open_start, pt(2), open_length, pt(10)}},
         {style::Overflow::Clip, style::Overflow::Clip, Rect{pt(1), pt(1), pt(598), pt(12)}},
+        {style::Overflow::Hidden, style::Overflow::Clip, Rect{pt(2), pt(1), pt(596), pt(12)}},
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = container(boxes(block("child", 10)));
@@ -196,10 +222,8 @@ TEST(ContainerDraw, OverflowClips) {
         c.overflow_x = test_case.x;
         c.overflow_y = test_case.y;
         c.overflow_clip_margin = abs_len(1);
-        std::optional<Rect> clip;
-        for (const canvas::CanvasCommand& command : drawn(c)) {
-            if (const auto* rect = command.get_if<canvas::ClipRect>()) clip = Rect{rect->x, rect->y, rect->width, rect->height};
-        }
+        const std::optional<Rect> clip = recorded_clip(drawn(c));
+
         ASSERT_TRUE(clip);
         EXPECT_EQ(*clip, test_case.clip) << canvas::debug_text(*clip);
     }
@@ -265,6 +289,178 @@ TEST(ContainerDraw, StackingContextFlushesItsLayer) {
         EXPECT_EQ(labels, (stacking ? std::vector<std::string>{"inner z5", "outer z1"}
                                     : std::vector<std::string>{"outer z1", "inner z5"}));
     }
+}
+
+// A 100 x 50 box at (10, 20) with a 4 pt border of the given colours and alphas.
+ContainerFlowable bordered(std::array<canvas::Color, 4> colors, std::array<float, 4> alphas) {
+    ContainerFlowable c = container({});
+    c.width = abs_len(92);
+    c.height = abs_len(42);
+    c.border_widths = edges(4, 4, 4, 4);
+    c.border_colors = colors;
+    c.border_alphas = alphas;
+    return c;
+}
+
+std::vector<canvas::CanvasCommand> drawn_at(const ContainerFlowable& c) { return drawn(c, pt(10), pt(20)); }
+
+bool has_kind(const std::vector<canvas::CanvasCommand>& commands, const char* name) {
+    const std::vector<std::string> names = kinds(commands);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST(ContainerDecoration, BackgroundColourUnderAUniformBorder) {
+    const canvas::Color red{1, 0, 0};
+    ContainerFlowable c = bordered({red, red, red, red}, {1, 1, 1, 1});
+    c.background_color = canvas::Color{0, 0, 1};
+    std::optional<canvas::DrawRect> fill;
+    for (const canvas::CanvasCommand& command : drawn_at(c)) {
+        if (const auto* rect = command.get_if<canvas::DrawRect>()) fill = *rect;
+    }
+    ASSERT_TRUE(fill);
+    EXPECT_EQ(Rect(fill->x, fill->y, fill->width, fill->height), (Rect{pt(14), pt(24), pt(92), pt(42)}));
+
+    struct Case {
+        float alpha;
+        bool opacity;
+    };
+    for (const Case& test_case : {Case{0.5f, true}, Case{1.0f, false}}) {
+        ContainerFlowable translucent = container({});
+        translucent.height = abs_len(10);
+        translucent.background_color = canvas::Color{0, 0, 1};
+        translucent.background_alpha = test_case.alpha;
+        const std::vector<canvas::CanvasCommand> commands = drawn_at(translucent);
+        EXPECT_EQ(has_kind(commands, "SetOpacity"), test_case.opacity) << test_case.alpha;
+        if (test_case.opacity) {
+            for (const canvas::CanvasCommand& command : commands) {
+                if (const auto* opacity = command.get_if<canvas::SetOpacity>()) {
+                    EXPECT_EQ(opacity->fill, 0.5f);
+                }
+            }
+        }
+    }
+}
+
+TEST(ContainerDecoration, BorderAlphas) {
+    const canvas::Color red{1, 0, 0}, blue{0, 0, 1};
+    struct Case {
+        const char* name;
+        std::array<canvas::Color, 4> colors;
+        std::array<float, 4> alphas;
+        bool opacity, form;
+    };
+    const Case cases[] = {
+        {"uniform translucent", {red, red, red, red}, {0.7f, 0.7f, 0.7f, 0.7f}, true, false},
+        {"mixed colours translucent", {red, blue, red, blue}, {0.7f, 0.7f, 0.7f, 0.7f}, true, true},
+        {"opaque", {red, blue, red, blue}, {1, 1, 1, 1}, false, false},
+        {"per side", {red, red, red, red}, {1, 1, 0.5f, 1}, true, false},
+    };
+    for (const Case& test_case : cases) {
+        const std::vector<canvas::CanvasCommand> commands = drawn_at(bordered(test_case.colors, test_case.alphas));
+        EXPECT_EQ(has_kind(commands, "SetOpacity"), test_case.opacity) << test_case.name;
+        const canvas::DefineIsolatedForm* form = first_isolated_form(commands);
+        EXPECT_EQ(form != nullptr, test_case.form) << test_case.name;
+        if (form) {
+            EXPECT_EQ(form->resource_id.rfind("border-alpha:", 0), 0u) << test_case.name;
+        }
+    }
+}
+
+TEST(ContainerDecoration, ShadowsPaintLastFirst) {
+    ContainerFlowable c = container({});
+    c.height = abs_len(10);
+    css::CssShadow first, second;
+    first.color = canvas::Color{1, 0, 0};
+    first.offset_x = abs_len(2);
+    second.color = canvas::Color{0, 1, 0};
+    second.offset_x = abs_len(4);
+    c.set_box_shadows({first, second});
+    std::vector<canvas::Color> fills;
+    for (const canvas::CanvasCommand& command : drawn_at(c)) {
+        if (const auto* fill = command.get_if<canvas::SetFillColor>()) fills.push_back(fill->color);
+    }
+    ASSERT_GE(fills.size(), 2u);
+    EXPECT_EQ(fills[0], second.color);
+    EXPECT_EQ(fills[1], first.color);
+}
+
+TEST(ContainerDecoration, HiddenBoxesDrawOnlyTheirChildren) {
+    const canvas::Color red{1, 0, 0};
+    ContainerFlowable c = bordered({red, red, red, red}, {1, 1, 1, 1});
+    c.children.push_back(block("child", 10));
+    c.background_color = red;
+    c.has_outline = true;
+    c.outline_width = abs_len(2);
+    c.set_box_shadows({css::CssShadow{}});
+    c.paints_decoration = false;
+    const std::vector<canvas::CanvasCommand> commands = drawn_at(c);
+    for (const char* painted : {"DrawRect", "Fill", "Stroke", "SetFillColor"}) {
+        EXPECT_FALSE(has_kind(commands, painted)) << painted;
+    }
+    EXPECT_EQ(drawn_labels(commands), std::vector<std::string>{"child"});
+}
+
+TEST(ContainerDecoration, OutlineNeedsAWidth) {
+    for (double width : {0.0, 2.0}) {
+        ContainerFlowable c = container({});
+        c.height = abs_len(10);
+        c.has_outline = true;
+        c.outline_width = abs_len(width);
+        EXPECT_EQ(has_kind(drawn_at(c), "DrawRect") || has_kind(drawn_at(c), "Fill"), width > 0) << width;
+    }
+}
+
+TEST(ContainerDecoration, SlicedFragmentPaintsTheWholeBoxClipped) {
+    ContainerFlowable c = container({});
+    c.height = abs_len(50);
+    c.background_color = canvas::Color{0, 0, 1};
+    c.fragmented_flow = SliceGeometry{zero_lengths<8>(), pt(30), pt(80), {}, {}};
+    std::optional<canvas::DrawRect> fill;
+    bool clipped = false;
+    for (const canvas::CanvasCommand& command : drawn_at(c)) {
+        if (command.is<canvas::ClipRect>() || command.is<canvas::ClipPath>()) clipped = true;
+        if (const auto* rect = command.get_if<canvas::DrawRect>()) fill = *rect;
+    }
+    ASSERT_TRUE(fill);
+    EXPECT_TRUE(clipped);
+    // The whole 80 pt box, shifted up by the 30 pt already placed.
+    EXPECT_EQ(fill->y, pt(-10));
+    EXPECT_EQ(fill->height, pt(80));
+}
+
+TEST(ContainerDecoration, TransformsRecordOrFold) {
+    struct Case {
+        const char* name;
+        css::TransformFunction function;
+        bool recorded;
+    };
+    css::TransformFunction translate;
+    translate.value = css::TransformFunction::Translate{abs_len(5), abs_len(0)};
+    css::TransformFunction rotate;
+    rotate.value = css::TransformFunction::Rotate{0.5f};
+    css::TransformFunction rotate3d;
+    rotate3d.value = css::TransformFunction::Rotate3d{};
+    for (const Case& test_case : {Case{"translate", translate, true}, Case{"rotate", rotate, true},
+                                  Case{"rotate3d", rotate3d, false}}) {
+        ContainerFlowable c = container(boxes(block("child", 10)));
+        c.transforms = {test_case.function};
+        Canvas canvas = page();
+        c.draw(canvas, Pt{}, Pt{}, pt(600), pt(800));
+        EXPECT_EQ(has_kind(canvas.commands(), "CssTransformOrigin"), test_case.recorded) << test_case.name;
+        // The transform's state is restored when the draw ends.
+        EXPECT_FALSE(canvas.folding()) << test_case.name;
+        EXPECT_TRUE(canvas.state_stack().empty()) << test_case.name;
+    }
+}
+
+TEST(ContainerDecoration, ClipPathWrapsTheBox) {
+    ContainerFlowable c = container(boxes(block("child", 10)));
+    c.clip_inset = edges(0, 50, 5, 0);
+    const std::vector<canvas::CanvasCommand> commands = drawn_at(c);
+    const canvas::DefineIsolatedForm* form = first_isolated_form(commands);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(has_kind(form->commands, "ClipRect"));
+    EXPECT_EQ(drawn_labels(form->commands), std::vector<std::string>{"child"});
 }
 
 }  // namespace
