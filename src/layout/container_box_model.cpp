@@ -19,8 +19,6 @@ using canvas::pt_min;
 using canvas::pt_sub;
 using Kind = CssLength::Kind;
 
-Pt nonneg(Pt value) { return pt_max(value, Pt{}); }
-
 // The content width an `auto` width takes from the aspect ratio and a definite height, when
 // the ratio applies (positive, finite) and the height does not depend on the available height.
 std::optional<Pt> aspect_ratio_width(const ContainerFlowable& c, Pt extras) {
@@ -28,11 +26,11 @@ std::optional<Pt> aspect_ratio_width(const ContainerFlowable& c, Pt extras) {
     const float ratio = *c.aspect_ratio;
     if (!(ratio > 0.0f) || !std::isfinite(ratio)) return std::nullopt;
     if (!is_definite_height(c.height)) return std::nullopt;
-    const Pt h = nonneg(css::resolve_length_to_pt(c.height, canvas::kPtUnbounded, c.font_size,
+    const Pt h = pt_nonneg(css::resolve_length_to_pt(c.height, canvas::kPtUnbounded, c.font_size,
                                                   c.root_font_size));
     const float product = ratio * canvas::pt_to_f32(h);
     const Pt w = pt_from_f32(product);  // an infinite product gives 0
-    return c.box_sizing_border_box ? nonneg(pt_sub(w, extras)) : w;
+    return c.box_sizing_border_box ? pt_nonneg(pt_sub(w, extras)) : w;
 }
 
 // min(max-content, max(min-content, space)), or none when a child has no answer.
@@ -62,7 +60,7 @@ Pt content_based_width(const ContainerFlowable& c, Pt avail_w, Pt fill, Pt extra
             break;
         default:
             // Content-box sizing of a length (Content, Inherit and Initial resolve to 0).
-            return nonneg(css::resolve_length_to_pt(c.width, avail_w, c.font_size, c.root_font_size));
+            return pt_nonneg(css::resolve_length_to_pt(c.width, avail_w, c.font_size, c.root_font_size));
     }
     return width.value_or(fill);
 }
@@ -99,7 +97,7 @@ std::optional<Pt> resolve_width_constraint(const ContainerFlowable& c, const Css
         case Kind::FitContent:
             return fit_content_width(c, avail_w, avail_w);
         default:
-            return nonneg(css::resolve_length_to_pt(limit, avail_w, c.font_size, c.root_font_size));
+            return pt_nonneg(css::resolve_length_to_pt(limit, avail_w, c.font_size, c.root_font_size));
     }
 }
 
@@ -107,7 +105,7 @@ std::optional<Pt> resolve_optional_length_nonneg(const CssLength& length, Pt bas
                                                  Pt root_font_size) {
     if (is_auto_like(length)) return std::nullopt;
     if (needs_percentage_base(length) && !is_bounded(base)) return std::nullopt;
-    return nonneg(css::resolve_length_to_pt(length, base, font_size, root_font_size));
+    return pt_nonneg(css::resolve_length_to_pt(length, base, font_size, root_font_size));
 }
 
 ContainerBoxMetrics resolve_container_box_model(const ContainerFlowable& c, Pt avail_w) {
@@ -144,7 +142,7 @@ ContainerBoxMetrics compute_box_model(const ContainerFlowable& c, Pt avail_w) {
                              pt_add(padding.bottom, gutter.bottom), pt_add(padding.left, gutter.left)};
 
     const Pt extras = pt_sum({box.border.left, box.border.right, box.padding.left, box.padding.right});
-    const Pt fill = nonneg(pt_sub(pt_sub(pt_sub(avail_w, box.margin.left), box.margin.right), extras));
+    const Pt fill = pt_nonneg(pt_sub(pt_sub(pt_sub(avail_w, box.margin.left), box.margin.right), extras));
 
     const std::optional<Pt> max_limit = resolve_width_constraint(c, c.max_width, avail_w);
     const std::optional<Pt> min_limit = resolve_width_constraint(c, c.min_width, avail_w);
@@ -154,7 +152,7 @@ ContainerBoxMetrics compute_box_model(const ContainerFlowable& c, Pt avail_w) {
     if (content_based) {
         // A limit measures the border box under border-box sizing.
         const auto content_limit = [&](Pt limit) {
-            return c.box_sizing_border_box ? nonneg(pt_sub(limit, extras)) : limit;
+            return c.box_sizing_border_box ? pt_nonneg(pt_sub(limit, extras)) : limit;
         };
         Pt width = content_based_width(c, avail_w, fill, extras);
         if (max_limit) width = pt_min(width, content_limit(*max_limit));
@@ -166,7 +164,7 @@ ContainerBoxMetrics compute_box_model(const ContainerFlowable& c, Pt avail_w) {
         if (max_limit) border_box = pt_min(border_box, *max_limit);
         if (min_limit) border_box = pt_max(border_box, *min_limit);
         box.border_box_width = border_box;
-        box.content_width = nonneg(pt_sub(border_box, extras));
+        box.content_width = pt_nonneg(pt_sub(border_box, extras));
     }
 
     // Only `auto` makes a horizontal margin share the free space.
@@ -176,7 +174,7 @@ ContainerBoxMetrics compute_box_model(const ContainerFlowable& c, Pt avail_w) {
         Pt free = pt_sub(avail_w, box.border_box_width);
         if (!auto_left) free = pt_sub(free, box.margin.left);
         if (!auto_right) free = pt_sub(free, box.margin.right);
-        free = nonneg(free);
+        free = pt_nonneg(free);
         if (auto_left && auto_right) {
             box.margin.left = canvas::pt_half_milli(free);
             box.margin.right = pt_sub(free, box.margin.left);

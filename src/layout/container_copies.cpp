@@ -14,17 +14,15 @@ namespace {
 using canvas::pt_max;
 using canvas::pt_sub;
 
-Pt nonneg(Pt value) { return pt_max(value, Pt{}); }
-
 // The width a margin box of `fill` leaves for the imposed `width`: the horizontal margins off,
 // and under content-box sizing the borders and paddings too, each step floored at 0.
 Pt stretch_width(const ContainerFlowable& c, Pt fill) {
     const auto resolve = [&](const CssLength& length) {
         return css::resolve_length_to_pt(length, fill, c.font_size, c.root_font_size);
     };
-    const Pt border_box = nonneg(pt_sub(pt_sub(fill, resolve(c.margin[3])), resolve(c.margin[1])));
+    const Pt border_box = pt_nonneg(pt_sub(pt_sub(fill, resolve(c.margin[3])), resolve(c.margin[1])));
     if (c.box_sizing_border_box) return border_box;
-    return nonneg(pt_sub(pt_sub(pt_sub(pt_sub(border_box, resolve(c.border_widths[3])),
+    return pt_nonneg(pt_sub(pt_sub(pt_sub(pt_sub(border_box, resolve(c.border_widths[3])),
                                        resolve(c.border_widths[1])),
                                resolve(c.padding[3])),
                          resolve(c.padding[1])));
@@ -33,9 +31,9 @@ Pt stretch_width(const ContainerFlowable& c, Pt fill) {
 // The height a margin box of `fill` leaves for the imposed `height`.
 Pt stretch_height(const ContainerFlowable& c, Pt fill, Pt margin_top, Pt margin_bottom, const EdgeInsets& border,
                   const EdgeInsets& padding) {
-    const Pt border_box = nonneg(pt_sub(pt_sub(fill, margin_top), margin_bottom));
+    const Pt border_box = pt_nonneg(pt_sub(pt_sub(fill, margin_top), margin_bottom));
     if (c.box_sizing_border_box) return border_box;
-    return nonneg(pt_sub(pt_sub(pt_sub(pt_sub(border_box, border.top), border.bottom), padding.top),
+    return pt_nonneg(pt_sub(pt_sub(pt_sub(pt_sub(border_box, border.top), border.bottom), padding.top),
                          padding.bottom));
 }
 
@@ -168,7 +166,7 @@ FlowableBox ContainerFlowable::pixel_snapped_copy_b() const {
 // Lengthens the whole box a fragment's decoration is painted from (a cut flex row grows).
 FlowableBox ContainerFlowable::with_extent(Pt extra) const {
     auto copy = std::make_unique<ContainerFlowable>(clone());
-    if (copy->fragmented_flow) pt_add_assign(copy->fragmented_flow->extent, nonneg(extra));
+    if (copy->fragmented_flow) pt_add_assign(copy->fragmented_flow->extent, pt_nonneg(extra));
     return copy;
 }
 

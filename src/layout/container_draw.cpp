@@ -46,8 +46,6 @@ const Pt kOpenClipLength = canvas::pt_from_milli(2'000'000'000);
 // A percentage-height child gets the percentage base height only below this available height.
 const Pt kPercentageHeightLimit = canvas::pt_from_milli(100'000'000'000);
 
-Pt nonneg(Pt value) { return pt_max(value, Pt{}); }
-
 Pt resolve(const ContainerFlowable& c, const CssLength& length, Pt base) {
     return css::resolve_length_to_pt(length, base, c.font_size, c.root_font_size);
 }
@@ -95,8 +93,8 @@ void draw_page_group(Canvas& canvas, std::string_view prefix, const ContainerFlo
 
 Rect inset_rect(const Rect& rect, const EdgeInsets& edges) {
     return Rect{pt_add(rect.x, edges.left), pt_add(rect.y, edges.top),
-                nonneg(pt_sub(pt_sub(rect.width, edges.left), edges.right)),
-                nonneg(pt_sub(pt_sub(rect.height, edges.top), edges.bottom))};
+                pt_nonneg(pt_sub(pt_sub(rect.width, edges.left), edges.right)),
+                pt_nonneg(pt_sub(pt_sub(rect.height, edges.top), edges.bottom))};
 }
 
 // The border box drawn for a layout at (x, y), each axis on the CSS pixel grid when the box
@@ -174,7 +172,7 @@ std::optional<Rect> filter_region(const Rect& border_box, const canvas::PaintFil
     const Pt top = pt_add(border_box.y, outsets->top);
     const Pt right = pt_add(pt_add(border_box.x, border_box.width), outsets->right);
     const Pt bottom = pt_add(pt_add(border_box.y, border_box.height), outsets->bottom);
-    return Rect{left, top, nonneg(pt_sub(right, left)), nonneg(pt_sub(bottom, top))};
+    return Rect{left, top, pt_nonneg(pt_sub(right, left)), pt_nonneg(pt_sub(bottom, top))};
 }
 
 // The filter group: the filtered form, clipped to the innermost page area, transformed, and
@@ -402,7 +400,7 @@ DecorationGeometry decoration_geometry(const ContainerFlowable& c, const Contain
         g.whole = Rect{border_box.x, pt_sub(border_box.y, slice.offset), border_box.width, slice.extent};
         g.borders = slice.border_widths;
         g.paddings = slice.paddings;
-        g.content_height = nonneg(pt_sub(slice.extent, pt_sum({g.borders.top, g.borders.bottom, g.paddings.top,
+        g.content_height = pt_nonneg(pt_sub(slice.extent, pt_sum({g.borders.top, g.borders.bottom, g.paddings.top,
                                                              g.paddings.bottom})));
     }
     g.padding_box = inset_rect(g.whole, g.borders);
@@ -471,8 +469,8 @@ void paint_background_color(Canvas& canvas, const ContainerFlowable& c, const De
         if (!inset) inset = uniform_border_width(c, g);
         if (inset) {
             const Pt twice = canvas::pt_mul_f32(*inset, 2.0f);
-            area = Rect{pt_add(area.x, *inset), pt_add(area.y, *inset), nonneg(pt_sub(area.width, twice)),
-                        nonneg(pt_sub(area.height, twice))};
+            area = Rect{pt_add(area.x, *inset), pt_add(area.y, *inset), pt_nonneg(pt_sub(area.width, twice)),
+                        pt_nonneg(pt_sub(area.height, twice))};
             radii = paint::inner_corner_radii(radii, EdgeInsets{*inset, *inset, *inset, *inset});
         }
     }
@@ -710,7 +708,7 @@ void apply_transform(Canvas& canvas, const ContainerFlowable& c, const Rect& bor
 // The overflow clip: the padding box grown by the clip margin on an axis that clips with one,
 // open on an axis that does not clip, and rounded with the inner radii when both axes clip.
 void clip_overflow(Canvas& canvas, const ContainerFlowable& c, const Rect& padding_box, const CornerRadii& inner) {
-    const Pt margin = nonneg(resolve(c, c.overflow_clip_margin, padding_box.width));
+    const Pt margin = pt_nonneg(resolve(c, c.overflow_clip_margin, padding_box.width));
     const auto grow = [&](style::Overflow overflow) { return overflow == style::Overflow::Clip ? margin : Pt{}; };
     const Pt grow_x = grow(c.overflow_x);
     const Pt grow_y = grow(c.overflow_y);

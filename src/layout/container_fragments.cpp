@@ -21,8 +21,6 @@ using canvas::pt_sub;
 
 const CssLength kZero = CssLength::absolute(Pt{});
 
-Pt nonneg(Pt value) { return pt_max(value, Pt{}); }
-
 bool has_out_of_flow_child(const ChildList& children) {
     for (const SharedFlowable& child : children) {
         if (child->is_out_of_flow()) return true;
@@ -59,7 +57,7 @@ void cut_decoration_edges(ContainerFlowable& first, ContainerFlowable& second, b
 
 Pt fragment_fill_height(const ContainerFlowable& first, Pt avail_w, Pt avail_h) {
     const ContainerBoxMetrics box = resolve_container_box_model(first, avail_w);
-    return nonneg(pt_sub(pt_sub(avail_h, box.margin.top), box.margin.bottom));
+    return pt_nonneg(pt_sub(pt_sub(avail_h, box.margin.top), box.margin.bottom));
 }
 
 SliceGeometry make_slice_geometry(const ContainerFlowable& c, Pt avail_w, Pt avail_h,
@@ -186,7 +184,7 @@ bool ContainerFlowable::overflows_fixed_height(Pt avail_w, Pt limit) const {
     if (limit >= layout.wrap_size.height) return false;
     const Pt start = pt_sum({layout.margin.top, layout.border.top, layout.padding.top});
     const Pt content = layout.used_height;
-    const Pt above = pt_min(nonneg(pt_sub(limit, start)), content);
+    const Pt above = pt_min(pt_nonneg(pt_sub(limit, start)), content);
     const Pt below = pt_sub(content, above);
     if (!(above > Pt{}) || !(below > Pt{})) return false;
     if (children.empty()) return true;

@@ -18,9 +18,6 @@ namespace {
 using canvas::pt_max;
 using canvas::pt_min;
 using canvas::pt_sub;
-using Kind = CssLength::Kind;
-
-Pt nonneg(Pt value) { return pt_max(value, Pt{}); }
 
 // The page height a forced break between children adds to an automatic height.
 Pt forced_break_page_height(Pt avail_h) {
@@ -38,21 +35,6 @@ struct SpecifiedHeight {
     Pt before_edges;
 };
 
-bool height_resolves(const CssLength& height, Pt avail_h) {
-    switch (height.kind()) {
-        case Kind::Auto:
-        case Kind::Inherit:
-        case Kind::Initial:
-            return false;
-        case Kind::Percent:
-            return is_bounded(avail_h);
-        case Kind::Calc:
-            return is_bounded(avail_h) || !has_percentage_part(height);
-        default:
-            return true;
-    }
-}
-
 // A width from which the aspect ratio may derive the height: a length, not a keyword.
 bool width_gives_aspect_height(const CssLength& width) {
     return !is_auto_like(width) && !is_intrinsic_keyword(width);
@@ -62,27 +44,27 @@ SpecifiedHeight specified_height(const ContainerFlowable& c, const ContainerBoxM
                                  Pt vertical_edges, Pt avail_h) {
     SpecifiedHeight specified;
     Pt v;
-    if (height_resolves(c.height, avail_h)) {
-        v = nonneg(css::resolve_length_to_pt(c.height, avail_h, c.font_size, c.root_font_size));
+    if (height_resolves_at(c.height, avail_h)) {
+        v = pt_nonneg(css::resolve_length_to_pt(c.height, avail_h, c.font_size, c.root_font_size));
     } else if (c.aspect_ratio && width_gives_aspect_height(c.width)) {
         const float inverse = 1.0f / *c.aspect_ratio;
         const Pt width = c.box_sizing_border_box ? box.border_box_width : box.content_width;
         const float product = inverse * canvas::pt_to_f32(width);
-        v = std::isfinite(inverse) ? nonneg(canvas::pt_from_f32(product)) : Pt{};
+        v = std::isfinite(inverse) ? pt_nonneg(canvas::pt_from_f32(product)) : Pt{};
     } else {
         return specified;
     }
     specified.automatic = false;
     specified.before_edges = v;
-    specified.value = c.box_sizing_border_box ? nonneg(pt_sub(v, vertical_edges)) : v;
+    specified.value = c.box_sizing_border_box ? pt_nonneg(pt_sub(v, vertical_edges)) : v;
     return specified;
 }
 
 // max-height and min-height apply unless automatic, or percentage-based under an unbounded
 // available height.
 std::optional<Pt> height_clamp(const ContainerFlowable& c, const CssLength& limit, Pt avail_h) {
-    if (!height_resolves(limit, avail_h)) return std::nullopt;
-    return nonneg(css::resolve_length_to_pt(limit, avail_h, c.font_size, c.root_font_size));
+    if (!height_resolves_at(limit, avail_h)) return std::nullopt;
+    return pt_nonneg(css::resolve_length_to_pt(limit, avail_h, c.font_size, c.root_font_size));
 }
 
 // Forced breaks and named-page changes between in-flow children, each to be padded with a page.
@@ -206,11 +188,11 @@ ContainerLayout container_wrap_uncached(const ContainerFlowable& c, Pt avail_w, 
         border_box_height = specified.automatic ? pt_add(used, vertical_edges) : specified.before_edges;
         if (max_height) border_box_height = pt_min(border_box_height, *max_height);
         if (min_height) border_box_height = pt_max(border_box_height, *min_height);
-        used = nonneg(pt_sub(border_box_height, vertical_edges));
+        used = pt_nonneg(pt_sub(border_box_height, vertical_edges));
     }
     if (c.min_border_box_height && *c.min_border_box_height > border_box_height) {
         border_box_height = *c.min_border_box_height;
-        used = nonneg(pt_sub(border_box_height, vertical_edges));
+        used = pt_nonneg(pt_sub(border_box_height, vertical_edges));
     }
 
     const bool self_collapses = container_self_collapses(

@@ -18,8 +18,6 @@ using canvas::pt_min;
 using canvas::pt_sub;
 using Kind = CssLength::Kind;
 
-Pt nonneg(Pt value) { return pt_max(value, Pt{}); }
-
 // The six horizontal lengths (margins, borders, paddings, left and right) at one base.
 struct HorizontalEdges {
     Pt margin_left, margin_right, border_left, border_right, padding_left, padding_right;
@@ -70,7 +68,7 @@ Pt ratio_width(float ratio, Pt height) {
 // The outer width of a resolved style length: a border box never narrower than its borders and
 // paddings.
 Pt outer_width_of_length(const ContainerFlowable& c, Pt value, Pt extras, Pt margins) {
-    const Pt v = nonneg(value);
+    const Pt v = pt_nonneg(value);
     if (!c.box_sizing_border_box) return pt_add(v, extras);
     return pt_add(pt_max(v, pt_sub(extras, margins)), margins);
 }
@@ -105,14 +103,14 @@ VerticalBox vertical_box(const ContainerBoxMetrics& box) {
 }
 
 Pt outer_height_of_length(const ContainerFlowable& c, Pt value, Pt edges) {
-    const Pt v = nonneg(value);
+    const Pt v = pt_nonneg(value);
     return c.box_sizing_border_box ? pt_max(v, edges) : pt_add(v, edges);
 }
 
 std::optional<Pt> intrinsic_width(const ContainerFlowable& c, IntrinsicWidth which, Pt avail_w) {
     const std::optional<Pt> widest = widest_in_flow_child(c, which, avail_w);
     if (!widest) return std::nullopt;
-    return nonneg(pt_add(*widest, horizontal_edges(c, avail_w).total()));
+    return pt_nonneg(pt_add(*widest, horizontal_edges(c, avail_w).total()));
 }
 
 }  // namespace
@@ -120,14 +118,14 @@ std::optional<Pt> intrinsic_width(const ContainerFlowable& c, IntrinsicWidth whi
 std::optional<Pt> ContainerFlowable::natural_width() const {
     Pt result;
     if (is_fixed_natural_width(width)) {
-        const Pt w = nonneg(css::resolve_length_to_pt(width, Pt{}, font_size, root_font_size));
+        const Pt w = pt_nonneg(css::resolve_length_to_pt(width, Pt{}, font_size, root_font_size));
         const HorizontalEdges edges = horizontal_edges(*this, w);
         result = box_sizing_border_box ? pt_add(pt_max(w, edges.borders_and_paddings()), edges.margins())
                                        : pt_add(w, edges.total());
     } else if (needs_percentage_base(width) || has_percentage_part(width)) {
         return std::nullopt;
     } else if (aspect_ratio && is_fixed_natural_height(height)) {
-        const Pt h = nonneg(css::resolve_length_to_pt(height, Pt{}, font_size, root_font_size));
+        const Pt h = pt_nonneg(css::resolve_length_to_pt(height, Pt{}, font_size, root_font_size));
         const Pt w = ratio_width(*aspect_ratio, h);
         const HorizontalEdges edges = horizontal_edges(*this, Pt{});
         result = pt_add(w, box_sizing_border_box ? edges.margins() : edges.total());
@@ -141,7 +139,7 @@ std::optional<Pt> ContainerFlowable::natural_width() const {
         }
         result = pt_add(widest, horizontal_edges(*this, widest).total());
     }
-    return nonneg(result);
+    return pt_nonneg(result);
 }
 
 std::optional<Pt> ContainerFlowable::first_baseline(Pt avail_w) const {
@@ -198,7 +196,7 @@ Pt ContainerFlowable::horizontal_extras(Pt avail_w) const {
 }
 
 Pt ContainerFlowable::outer_width(Pt inner, Pt avail_w) const {
-    return pt_add(nonneg(inner), horizontal_edges(*this, avail_w).total());
+    return pt_add(pt_nonneg(inner), horizontal_edges(*this, avail_w).total());
 }
 
 // The base of the vertical lengths is the available width; the available height plays no part.
@@ -206,7 +204,7 @@ Pt ContainerFlowable::outer_height(Pt inner, Pt avail_w, Pt) const {
     const auto resolve = [&](const CssLength& length) {
         return css::resolve_length_to_pt(length, avail_w, font_size, root_font_size);
     };
-    return pt_sum({nonneg(inner), resolve(margin[0]), resolve(margin[2]), resolve(border_widths[0]),
+    return pt_sum({pt_nonneg(inner), resolve(margin[0]), resolve(margin[2]), resolve(border_widths[0]),
                    resolve(border_widths[2]), resolve(padding[0]), resolve(padding[2])});
 }
 

@@ -20,8 +20,6 @@ namespace {
 using canvas::pt_max;
 using canvas::pt_sub;
 
-Pt nonneg(Pt value) { return pt_max(value, Pt{}); }
-
 // A child may overflow its space by this much when it can be cut at its own fixed height.
 const Pt kSmallOverflow = canvas::pt_from_milli(1500);
 
@@ -76,32 +74,14 @@ Pt group_height(const std::vector<const Flowable*>& members, Pt content_width, P
     return total;
 }
 
-// Whether the split lays the whole container out to learn its children's used sizes: only for
-// a height that resolves at this available height.
-bool takes_whole_layout(const CssLength& height, Pt avail_h) {
-    using Kind = CssLength::Kind;
-    switch (height.kind()) {
-        case Kind::Auto:
-        case Kind::Inherit:
-        case Kind::Initial:
-            return false;
-        case Kind::Percent:
-            return is_bounded(avail_h);
-        case Kind::Calc:
-            return is_bounded(avail_h) || !has_percentage_part(height);
-        default:
-            return true;
-    }
-}
-
 // A box of definite height whose children all fit is cut by height alone. No value: the main
 // path decides.
 SplitResult fixed_height_split(const ContainerFlowable& c, Pt avail_w, Pt avail_h) {
     const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(c, avail_w, canvas::kPtUnbounded);
     const ContainerLayout& whole = *entry;
     if (whole.wrap_size.height <= avail_h) return std::nullopt;
-    const Pt space = nonneg(pt_sub(avail_h, pt_sum({whole.margin.top, whole.border.top, whole.padding.top})));
-    const Pt excess = nonneg(pt_sub(whole.used_height, space));
+    const Pt space = pt_nonneg(pt_sub(avail_h, pt_sum({whole.margin.top, whole.border.top, whole.padding.top})));
+    const Pt excess = pt_nonneg(pt_sub(whole.used_height, space));
     if (excess == Pt{}) return std::nullopt;
     if (!c.children.empty()) {
         if (c.fragmented_flow_off || c.contains_positioned) return std::nullopt;
@@ -151,7 +131,7 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
     const ContainerBoxMetrics& box = frame.box;
     const bool clone_mode = c.fragmented_flow_off;
     const Pt cut_height =
-        c.box_sizing_border_box ? nonneg(pt_sub(frame.avail_h, box.margin.top)) : frame.content_height;
+        c.box_sizing_border_box ? pt_nonneg(pt_sub(frame.avail_h, box.margin.top)) : frame.content_height;
 
     // The containing block of its positioned descendants keeps them out of the first fragment:
     // they are placed against the remainder.
@@ -182,17 +162,17 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
         if (const std::optional<Pt> min = resolve_optional_length_nonneg(c.min_height, frame.avail_h, c.font_size,
                                                                          c.root_font_size)) {
             first.min_height = CssLength();
-            rest.min_height = CssLength::absolute(nonneg(pt_sub(*min, cut_height)));
+            rest.min_height = CssLength::absolute(pt_nonneg(pt_sub(*min, cut_height)));
         }
     }
     if (is_definite_height(c.height)) {
         const Pt whole_height =
-            nonneg(css::resolve_length_to_pt(c.height, canvas::kPtUnbounded, c.font_size, c.root_font_size));
+            pt_nonneg(css::resolve_length_to_pt(c.height, canvas::kPtUnbounded, c.font_size, c.root_font_size));
         first.aspect_ratio.reset();
         rest.aspect_ratio.reset();
         first.height = pass.fill ? CssLength::absolute(cut_height) : CssLength();
         const Pt left_over = pt_sub(whole_height, cut_height);
-        rest.height = CssLength::absolute(nonneg(left_over));
+        rest.height = CssLength::absolute(pt_nonneg(left_over));
         if (left_over > Pt{}) {
             const std::optional<Pt> min = resolve_optional_length_nonneg(rest.min_height, frame.avail_h,
                                                                          c.font_size, c.root_font_size);
@@ -264,7 +244,8 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
 
     // Working copies, pinned to the used size the whole layout gave them when it has one.
     std::shared_ptr<const ContainerLayout> whole;
-    if (takes_whole_layout(c.height, frame.avail_h)) whole = container_layout_entry(c, frame.avail_w, frame.avail_h);
+    // The whole layout gives the children their used sizes when the height resolves here.
+    if (height_resolves_at(c.height, frame.avail_h)) whole = container_layout_entry(c, frame.avail_w, frame.avail_h);
     ChildList work;
     work.reserve(in_flow.size());
     std::size_t non_markers = 0;
@@ -311,24 +292,24 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
         }
 
         const WrapSize wrapped = child.wrap(content_width, offered);
-        const Pt used = nonneg(pt_sub(wrapped.height, collapsed_top));
+        const Pt used = pt_nonneg(pt_sub(wrapped.height, collapsed_top));
         const std::vector<FootnoteEntry> child_notes = child.footnotes();
         const Pt notes_before = footnote_area_height(pass.placed_notes, content_width);
         std::vector<FootnoteEntry> merged = clone_footnote_entries(pass.placed_notes);
         for (const FootnoteEntry& entry : child_notes) merged.push_back(entry.clone());
         const Pt needed =
-            pt_add(used, nonneg(pt_sub(footnote_area_height(merged, content_width), notes_before)));
+            pt_add(used, pt_nonneg(pt_sub(footnote_area_height(merged, content_width), notes_before)));
         const bool fits = needed <= remaining;
 
         // A footnote that must stay with its call: cut the child just before that call.
         if (!child_notes.empty() && !fits) {
             if (SplitResult cut = child.split_at_footnote_call(content_width)) {
-                const Pt cut_used = nonneg(pt_sub(cut->first->wrap(content_width, offered).height, collapsed_top));
+                const Pt cut_used = pt_nonneg(pt_sub(cut->first->wrap(content_width, offered).height, collapsed_top));
                 if (cut_used > Pt{}) {
                     std::vector<FootnoteEntry> cut_notes = clone_footnote_entries(pass.placed_notes);
                     for (FootnoteEntry& entry : cut->first->footnotes()) cut_notes.push_back(std::move(entry));
                     const Pt cut_needed = pt_add(
-                        cut_used, nonneg(pt_sub(footnote_area_height(cut_notes, content_width), notes_before)));
+                        cut_used, pt_nonneg(pt_sub(footnote_area_height(cut_notes, content_width), notes_before)));
                     if (cut_needed <= remaining) {
                         pass.placed.push_back(share(std::move(cut->first)));
                         pass.carried.push_back(share(std::move(cut->rest)));
@@ -417,7 +398,7 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
         pass.placed_hints.push_back(hints);
         pass.placed_notes = std::move(merged);
         pass.fill = pass.fill || accepted;
-        remaining = nonneg(pt_sub(remaining, needed));
+        remaining = pt_nonneg(pt_sub(remaining, needed));
 
         // A forced break after a placed child ends the fragment; the remainder keeps the side.
         if (forces_page_break(hints.break_after)) {

@@ -18,11 +18,9 @@ FootnoteEntry FootnoteEntry::clone() const {
 
 namespace {
 
-canvas::Pt nonneg(canvas::Pt value) { return canvas::pt_max(value, canvas::Pt{}); }
-
 canvas::Pt body_height(const FootnoteEntry& entry, canvas::Pt width) {
     if (!entry.body) return canvas::Pt{};
-    return nonneg(entry.body->wrap(width, canvas::kPtUnbounded).height);
+    return pt_nonneg(entry.body->wrap(width, canvas::kPtUnbounded).height);
 }
 
 }  // namespace
@@ -30,8 +28,8 @@ canvas::Pt body_height(const FootnoteEntry& entry, canvas::Pt width) {
 canvas::Pt stacked_items_height(const std::vector<FootnoteEntry>& entries, canvas::Pt width) {
     if (entries.empty()) return canvas::Pt{};
     const FootnoteEntry& first = entries.front();
-    canvas::Pt height = nonneg(first.rule_gap);
-    if (first.draw_rule) height = canvas::pt_add(height, nonneg(first.rule_thickness));
+    canvas::Pt height = pt_nonneg(first.rule_gap);
+    if (first.draw_rule) height = canvas::pt_add(height, pt_nonneg(first.rule_thickness));
     canvas::Pt inline_run;
     for (const FootnoteEntry& entry : entries) {
         if (entry.footnote_display == FootnoteDisplay::Block) {
@@ -49,7 +47,7 @@ canvas::Pt footnote_area_height(const std::vector<FootnoteEntry>& entries, canva
     if (entries.empty()) return canvas::Pt{};
     const canvas::Pt height = stacked_items_height(entries, width);
     const std::optional<canvas::Pt>& limit = entries.front().area_max_height;
-    return limit ? canvas::pt_min(height, nonneg(*limit)) : height;
+    return limit ? canvas::pt_min(height, pt_nonneg(*limit)) : height;
 }
 
 std::vector<FootnoteEntry> clone_footnote_entries(const std::vector<FootnoteEntry>& entries) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "layout/flowable_records.h"
+
 namespace qm::layout {
 
 namespace {
@@ -48,6 +50,12 @@ bool needs_percentage_base(const CssLength& length) {
 
 bool is_definite_height(const CssLength& height) {
     return !is_auto_like(height) && !needs_percentage_base(height);
+}
+
+bool height_resolves_at(const CssLength& height, canvas::Pt avail_h) {
+    if (is_auto_like(height)) return false;
+    if (needs_percentage_base(height)) return is_bounded(avail_h);
+    return true;
 }
 
 bool depends_on_percentage(const CssLength& length) {

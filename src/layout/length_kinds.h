@@ -2,6 +2,7 @@
 // How the block layouts read the kind of a CSS length: which lengths are automatic, which depend
 // on a percentage base, and which give a definite box height.
 
+#include "canvas/pt.h"
 #include "css/value_types.h"
 
 namespace qm::layout {
@@ -20,6 +21,9 @@ bool needs_percentage_base(const CssLength& length);
 // A `height` that fixes the box height whatever the available height: not auto-like, not a
 // percentage and not a calc() with a percentage part.
 bool is_definite_height(const CssLength& height);
+// A height, max-height or min-height that resolves at this available height: not auto-like, and
+// not a percentage (or a calc() with one) under an unbounded available height.
+bool height_resolves_at(const CssLength& height, canvas::Pt avail_h);
 // The length depends on its base beyond rounding noise: a percentage, or a percentage part,
 // whose magnitude exceeds 2^-23.
 bool depends_on_percentage(const CssLength& length);
