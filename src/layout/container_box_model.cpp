@@ -101,6 +101,10 @@ std::optional<Pt> resolve_width_constraint(const ContainerFlowable& c, const Css
     }
 }
 
+Pt resolve_padding(const ContainerFlowable& c, const CssLength& padding, Pt base) {
+    return pt_nonneg(css::resolve_length_to_pt(padding, base, c.font_size, c.root_font_size));
+}
+
 std::optional<Pt> resolve_optional_length_nonneg(const CssLength& length, Pt base, Pt font_size,
                                                  Pt root_font_size) {
     if (is_auto_like(length)) return std::nullopt;
@@ -136,7 +140,8 @@ ContainerBoxMetrics compute_box_model(const ContainerFlowable& c, Pt avail_w) {
     ContainerBoxMetrics box;
     box.margin = edges(c.margin);
     box.border = edges(c.border_widths);
-    const EdgeInsets padding = edges(c.padding);
+    const EdgeInsets padding{resolve_padding(c, c.padding[0], avail_w), resolve_padding(c, c.padding[1], avail_w),
+                             resolve_padding(c, c.padding[2], avail_w), resolve_padding(c, c.padding[3], avail_w)};
     const EdgeInsets gutter = edges(c.scrollbar_gutter);
     box.padding = EdgeInsets{pt_add(padding.top, gutter.top), pt_add(padding.right, gutter.right),
                              pt_add(padding.bottom, gutter.bottom), pt_add(padding.left, gutter.left)};

@@ -38,6 +38,9 @@ ContainerBoxMetrics resolve_container_box_model(const ContainerFlowable& contain
 std::optional<Pt> resolve_width_constraint(const ContainerFlowable& container,
                                            const css::CssLength& limit, Pt avail_w);
 
+// A padding resolved against `base`; a negative one (which only calc() can give) counts as 0.
+Pt resolve_padding(const ContainerFlowable& container, const css::CssLength& padding, Pt base);
+
 // A length whose base may be unbounded: none for auto-like lengths and for percentage lengths
 // against an unbounded base; otherwise resolved and never negative.
 std::optional<Pt> resolve_optional_length_nonneg(const css::CssLength& length, Pt base, Pt font_size,

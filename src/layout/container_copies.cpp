@@ -24,8 +24,8 @@ Pt stretch_width(const ContainerFlowable& c, Pt fill) {
     if (c.box_sizing_border_box) return border_box;
     return pt_nonneg(pt_sub(pt_sub(pt_sub(pt_sub(border_box, resolve(c.border_widths[3])),
                                        resolve(c.border_widths[1])),
-                               resolve(c.padding[3])),
-                         resolve(c.padding[1])));
+                               resolve_padding(c, c.padding[3], fill)),
+                         resolve_padding(c, c.padding[1], fill)));
 }
 
 // The height a margin box of `fill` leaves for the imposed `height`.
@@ -114,7 +114,7 @@ void ContainerFlowable::draw_fixed_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h
         return css::resolve_length_to_pt(length, w, font_size, root_font_size);
     };
     const EdgeInsets border{resolve(border_widths[0]), Pt{}, resolve(border_widths[2]), Pt{}};
-    const EdgeInsets pad{resolve(padding[0]), Pt{}, resolve(padding[2]), Pt{}};
+    const EdgeInsets pad{resolve_padding(*this, padding[0], w), Pt{}, resolve_padding(*this, padding[2], w), Pt{}};
     ContainerFlowable copy = sized_copy(*this);
     copy.height = CssLength::absolute(stretch_height(*this, h, resolve(margin[0]), resolve(margin[2]), border, pad));
     copy.draw(canvas, x, y, w, h);

@@ -34,7 +34,8 @@ HorizontalEdges horizontal_edges(const ContainerFlowable& c, Pt base) {
         return css::resolve_length_to_pt(length, base, c.font_size, c.root_font_size);
     };
     return HorizontalEdges{resolve(c.margin[3]),        resolve(c.margin[1]),  resolve(c.border_widths[3]),
-                           resolve(c.border_widths[1]), resolve(c.padding[3]), resolve(c.padding[1])};
+                           resolve(c.border_widths[1]), resolve_padding(c, c.padding[3], base),
+                           resolve_padding(c, c.padding[1], base)};
 }
 
 // The width path of natural_width: a width fixed without a containing block.
@@ -205,7 +206,8 @@ Pt ContainerFlowable::outer_height(Pt inner, Pt avail_w, Pt) const {
         return css::resolve_length_to_pt(length, avail_w, font_size, root_font_size);
     };
     return pt_sum({pt_nonneg(inner), resolve(margin[0]), resolve(margin[2]), resolve(border_widths[0]),
-                   resolve(border_widths[2]), resolve(padding[0]), resolve(padding[2])});
+                   resolve(border_widths[2]), resolve_padding(*this, padding[0], avail_w),
+                   resolve_padding(*this, padding[2], avail_w)});
 }
 
 std::optional<VerticalMargins> ContainerFlowable::vertical_margins(Pt avail_w) const {

@@ -218,6 +218,23 @@ TEST(ContainerBoxModel, AutoMargins) {
     EXPECT_EQ(box.margin.right, canvas::pt_from_milli(1));
 }
 
+// A negative padding (only calc() gives one) counts as 0 wherever the container resolves it.
+TEST(ContainerBoxModel, NegativePaddingsCountAsZero) {
+    css::CalcLength negative;
+    negative.abs = pt(-10);
+    negative.percent = 0.01f;
+    ContainerFlowable c = container({});
+    c.padding = {CssLength::calc(negative), CssLength::calc(negative), CssLength::calc(negative), CssLength::calc(negative)};
+    c.border_widths = edges(0, 2, 0, 2);
+    const ContainerBoxMetrics box = resolve_container_box_model(c, pt(500));
+    EXPECT_EQ(box.padding, (EdgeInsets{Pt{}, Pt{}, Pt{}, Pt{}}));
+    EXPECT_EQ(box.content_width, pt(496));
+    EXPECT_EQ(c.horizontal_extras(pt(500)), pt(4));
+    EXPECT_EQ(c.outer_height(pt(10), pt(500), pt(9)), pt(10));
+    EXPECT_EQ(c.max_content_width(pt(500)), pt(4));
+    EXPECT_EQ(c.wrap_stretched(pt(100), canvas::kPtUnbounded).width, pt(100));
+}
+
 TEST(ContainerBoxModel, GutterJoinsThePadding) {
     ContainerFlowable c = container({});
     c.padding = edges(2, 0, 0, 0);
