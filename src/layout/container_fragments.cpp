@@ -2,9 +2,8 @@
 // fragment, a fixed-height box cut by height; and the fragmented-flow height of a fragment.
 
 #include "layout/container_fragments.h"
+#include "layout/debug_lines.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "css/value_length.h"
@@ -79,16 +78,6 @@ BreakValue forced_break_page_side(BreakValue value) {
     }
 }
 
-void write_split_debug_line(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
-}
-
-bool split_debug_enabled() {
-    static const bool enabled = std::getenv("QUILLMARK_SPLIT_DEBUG") != nullptr;
-    return enabled;
-}
-
 SplitResult ContainerFlowable::split_at_footnote_call(Pt avail_w) const {
     if (overflow_x != style::Overflow::Visible || overflow_y != style::Overflow::Visible) {
         return std::nullopt;
@@ -134,7 +123,7 @@ FragmentSplit ContainerFlowable::split_grid_row_fragment(Pt avail_w, Pt avail_h)
     const ContainerLayout& layout = *entry;
     const WrapSize natural = layout.wrap_size;
     if (split_debug_enabled()) {
-        write_split_debug_line("container grid-row fragment width=" + canvas::debug_text(avail_w) +
+        write_debug_line("container grid-row fragment width=" + canvas::debug_text(avail_w) +
                          " available=" + canvas::debug_text(avail_h) + " natural=" + debug_text(natural));
     }
     if (!(natural.height > Pt{})) return FragmentSplit{};
@@ -164,7 +153,7 @@ std::optional<Pt> ContainerFlowable::wrap_fragmented_flow(Pt avail_w, Pt avail_h
     const Pt flow_total = pt_sum({flow_content, layout.margin.top, layout.margin.bottom, layout.border.top,
                                   layout.border.bottom, layout.padding.top, layout.padding.bottom});
     if (split_debug_enabled()) {
-        write_split_debug_line("container fragmented flow wrapped=" + canvas::debug_text(wrapped) +
+        write_debug_line("container fragmented flow wrapped=" + canvas::debug_text(wrapped) +
                          " flow_content=" + canvas::debug_text(flow_content) +
                          " flow_total=" + canvas::debug_text(flow_total));
     }

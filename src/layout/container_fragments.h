@@ -1,8 +1,6 @@
 #pragma once
 // What the container's cuts share: the edges a fragment loses at a cut, the slice geometry of
-// the whole box, the page side a forced break keeps, and the split debug switch.
-
-#include <string_view>
+// the whole box, and the page side a forced break keeps.
 
 #include "layout/break_hints.h"
 #include "layout/container_flowable.h"
@@ -27,11 +25,5 @@ SliceGeometry make_slice_geometry(const ContainerFlowable& container, Pt avail_w
 
 // left, right, recto and verso keep their side; every other forced break becomes `page`.
 BreakValue forced_break_page_side(BreakValue value);
-
-// QUILLMARK_SPLIT_DEBUG is set (any value, the empty one included): the split writes its
-// debug lines to standard error. Read once.
-bool split_debug_enabled();
-// One debug line on standard error.
-void write_split_debug_line(std::string_view line);
 
 }  // namespace qm::layout

@@ -10,6 +10,7 @@
 #include "layout/container_box_model.h"
 #include "layout/container_flowable.h"
 #include "layout/container_fragments.h"
+#include "layout/debug_lines.h"
 #include "layout/container_margin_collapse.h"
 #include "layout/length_kinds.h"
 
@@ -209,7 +210,7 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
     }
 
     if (split_debug_enabled()) {
-        write_split_debug_line(
+        write_debug_line(
             "container split return first=" + debug_text(first.wrap(frame.avail_w, frame.avail_h)) +
             " second=" + debug_text(rest.wrap(frame.avail_w, frame.avail_h)));
     }
@@ -223,7 +224,7 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
     const Pt content_width = frame.box.content_width;
     const Pt content_height = frame.content_height;
     if (debug) {
-        write_split_debug_line("container split enter children=" + std::to_string(c.children.size()) + " avail=(" +
+        write_debug_line("container split enter children=" + std::to_string(c.children.size()) + " avail=(" +
                                canvas::debug_text(frame.avail_w) + "," + canvas::debug_text(frame.avail_h) +
                                ") content=(" + canvas::debug_text(content_width) + "," +
                                canvas::debug_text(content_height) + ")");
@@ -375,7 +376,7 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
         }
         SplitResult parts = try_split ? child.split(content_width, offered) : std::nullopt;
         if (debug) {
-            write_split_debug_line("container split child index=" + std::to_string(k) +
+            write_debug_line("container split child index=" + std::to_string(k) +
                                    " name=" + std::string(child.type_name()) +
                                    " page_name=" + debug_text_page_name(hints.page_name) +
                                    " remaining=" + canvas::debug_text(remaining) +
@@ -416,7 +417,7 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
 
     if (pass.placed.empty() || pass.carried.empty()) {
         if (debug) {
-            write_split_debug_line("container split rejected placed=" + std::to_string(pass.placed.size()) +
+            write_debug_line("container split rejected placed=" + std::to_string(pass.placed.size()) +
                                    " remaining=" + std::to_string(pass.carried.size()));
         }
         return std::nullopt;
