@@ -1,0 +1,315 @@
+#pragma once
+// The PDF document writer: one output PDF while it is written. begin() writes the header,
+// the page writers turn display lists into content streams and page objects, finish() writes
+// fonts, resources, the page tree, metadata, the cross-reference table and the trailer. The
+// writer streams into a PdfSink (memory or file) with the same logic for both; every object
+// records its offset from the bytes written so far. Plain indirect objects and a classic
+// cross-reference table (ISO 32000-1 §7.5.4); no object or cross-reference streams.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "audit_contract/sha256.h"
+#include "base/result.h"
+#include "canvas/display_list.h"
+#include "canvas/page_info.h"
+#include "fonts/registry.h"
+#include "pdf/document_options.h"
+#include "pdf/pdf_sink.h"
+#include "pdf/writer_io_error.h"
+#include "trace/event_log.h"
+
+namespace qm::pdf {
+
+template <typename T>
+using WriterResult = Result<T, WriterIoError>;
+
+// Pages per intermediate /Pages node.
+inline constexpr std::size_t kPageTreeNodeCapacity = 256;
+// The largest offset a 10-digit cross-reference entry can hold.
+inline constexpr std::uint64_t kMaxXrefOffset = 9999999999ULL;
+
+struct PageTreeNode {
+    std::vector<std::uint32_t> kids;
+    std::uint32_t object = 0;
+};
+
+enum class FontKind : std::uint8_t { Standard = 0, EmbeddedSimple = 1, Composite = 2 };
+
+struct FontResource {
+    std::string canonical_name;
+    std::string resource_name;  // "F{n}"
+    std::uint32_t first_object = 0;
+    std::map<std::uint16_t, std::string> glyph_texts;  // composite fonts: the ToUnicode entries
+    const fonts::FontFaceEntry* face = nullptr;        // composite fonts only; owned by the registry
+    bool composite = false;
+    FontKind kind = FontKind::Standard;
+};
+
+struct Type3FontKey {
+    std::string font_key;
+    std::uint8_t block = 0;          // glyph id / 256
+    std::uint32_t stroke_ratio = 0;  // synthetic-bold stroke per font size, millionths
+    friend auto operator<=>(const Type3FontKey&, const Type3FontKey&) = default;
+};
+
+struct Type3FontResource {
+    std::string resource_name;  // "T3F{n}"
+    std::string family;         // the canonical font name
+    std::uint32_t object = 0;
+    std::set<std::uint16_t> glyphs;
+};
+
+// A show operation already encoded for a composite font, with the text of each glyph it uses.
+struct EncodedShow {
+    std::shared_ptr<const std::string> show;
+    std::shared_ptr<const std::map<std::uint16_t, std::string>> glyph_texts;
+};
+
+// The replacement text of one text command of a compiled-flow page.
+struct CompiledTextOverride {
+    std::uint32_t command_index = 0;
+    bool transformed = false;  // the target is DrawStringTransformed, else DrawString
+    std::shared_ptr<const std::string> text;
+    canvas::Pt x;
+    std::optional<EncodedShow> encoded_show;
+};
+
+// Where an overridden text run landed in the content.
+struct CompiledTextSlot {
+    bool transformed = false;
+    float m00 = 1.0f, m01 = 0.0f, m10 = 0.0f, m11 = 1.0f;
+    canvas::Pt y;
+    std::string font_name;
+    std::uint32_t command_index = 0;
+    canvas::I32F32 font_size;
+    std::uint32_t content_start = 0;
+    std::uint32_t content_end = 0;
+};
+
+// How a text run is placed: y in canvas orientation (top of the em box), or a matrix with y
+// already in PDF orientation.
+struct TextPlacement {
+    bool matrix = false;
+    float m00 = 1.0f, m01 = 0.0f, m10 = 0.0f, m11 = 1.0f;
+    canvas::Pt y;
+};
+
+// One structure element opened by a tag of a page, in creation order across the document.
+struct StructureElementRecord {
+    std::optional<std::uint32_t> mcid;
+    std::optional<std::uint32_t> parent;
+    std::optional<std::uint32_t> column_span;
+    std::optional<std::uint32_t> row_span;
+    std::string role;
+    std::optional<std::string> alt;
+    std::optional<std::string> actual_text;
+    std::optional<std::string> scope;
+    std::optional<std::string> id;
+    std::uint32_t page_index = 0;
+    std::shared_ptr<const canvas::TableSemanticNode> table_semantics;
+    std::uint32_t document_first_element = 0;
+};
+
+// Totals reported when a document is finished; all saturate.
+struct PdfWriterStatistics {
+    std::uint32_t image_bytes = 0;
+    std::uint32_t page_content_streams = 0;
+    std::uint32_t page_content_reused_references = 0;
+    std::uint32_t content_stream_raw_bytes = 0;
+    std::uint32_t content_stream_encoded_bytes = 0;
+    std::uint32_t content_stream_compressed = 0;
+    std::uint32_t font_program_source_bytes = 0;
+    std::uint32_t font_program_subset_bytes = 0;
+    std::uint32_t font_program_encoded_bytes = 0;
+    std::uint32_t font_program_subsets = 0;
+    std::uint32_t font_program_compressed = 0;
+    std::uint32_t font_program_subset_glyphs = 0;
+};
+
+struct ContentState;
+
+class PdfDocumentWriter {
+public:
+    // Validates the options for their profile (nothing is written on failure), then writes
+    // the header and reserves the fixed objects: 1 catalog, 2 page-tree root, 3 resources.
+    [[nodiscard]] static WriterResult<PdfDocumentWriter> begin(PdfSink& sink, canvas::Size page_size,
+                                                               std::shared_ptr<const fonts::FontRegistry> font_registry,
+                                                               const PdfDocumentOptions& options,
+                                                               std::shared_ptr<trace::EventLog> jit_log,
+                                                               std::shared_ptr<trace::EventLog> perf_log);
+
+    PdfDocumentWriter(PdfDocumentWriter&&) noexcept = default;
+    PdfDocumentWriter& operator=(PdfDocumentWriter&&) = delete;
+    PdfDocumentWriter(const PdfDocumentWriter&) = delete;
+    PdfDocumentWriter& operator=(const PdfDocumentWriter&) = delete;
+    ~PdfDocumentWriter();
+
+    // ---- object layer ----
+    [[nodiscard]] WriterResult<Unit> write_bytes(std::string_view bytes);
+    std::uint32_t next_object_number();
+    std::uint32_t reserve_object_numbers(std::uint32_t count);
+    [[nodiscard]] WriterResult<Unit> write_object(std::uint32_t number, std::string_view body);
+    [[nodiscard]] WriterResult<Unit> write_raw_stream_object(std::uint32_t number, std::string_view entries,
+                                                             std::string_view data);
+    // Flate-compresses data of at least compression_min_bytes when compression is on.
+    [[nodiscard]] WriterResult<Unit> write_stream_object(std::uint32_t number, std::string_view entries,
+                                                         std::string_view data);
+    [[nodiscard]] WriterResult<Unit> write_icc_profile_stream(std::uint32_t number, std::uint8_t components,
+                                                              std::span<const std::uint8_t> icc);
+    // A name tree of at most 64 entries or kids per node, the root at `root`.
+    [[nodiscard]] WriterResult<Unit> write_name_tree(std::uint32_t root, const std::map<std::string, std::uint32_t>& entries);
+
+    // ---- pages ----
+    // Every page of one input document: content stream and page object per page.
+    [[nodiscard]] WriterResult<Unit> write_pages(const canvas::Document& document, std::uint32_t document_index);
+    // Starts an input document: its index, its first structure element, a fresh shaping cache.
+    void begin_document(std::uint32_t document_index);
+    // The finished content stream of one page (not yet written).
+    [[nodiscard]] WriterResult<std::string> write_page(const std::vector<canvas::CanvasCommand>& commands,
+                                                       std::uint32_t page_index);
+    [[nodiscard]] WriterResult<std::string> render_page_content(const std::vector<canvas::CanvasCommand>& commands,
+                                                                std::uint32_t page_index, const canvas::PageInfo& info);
+    // A page whose content was encoded elsewhere and which draws a shared stream first.
+    [[nodiscard]] WriterResult<Unit> write_encoded_page(std::uint32_t shared_object, std::uint32_t shared_length,
+                                                        std::string_view content, const canvas::PageInfo& info);
+    std::uint32_t current_page_tree_node();
+    [[nodiscard]] WriterResult<Unit> write_page_object(std::uint32_t parent, std::string_view contents,
+                                                       std::uint32_t page_object, std::uint32_t page_index,
+                                                       const canvas::PageInfo& info);
+
+    // ---- content streams ----
+    [[nodiscard]] WriterResult<std::string> write_page_content(const std::vector<canvas::CanvasCommand>& commands,
+                                                               canvas::Pt page_height, bool marked_content,
+                                                               std::uint32_t page_index,
+                                                               std::span<const CompiledTextOverride> text_overrides,
+                                                               std::vector<CompiledTextSlot>* text_slot_sink);
+    [[nodiscard]] WriterResult<std::string> opacity_ext_gstate(std::uint16_t fill_per_mille,
+                                                               std::uint16_t stroke_per_mille);
+
+    // ---- fonts and text ----
+    [[nodiscard]] WriterResult<Unit> resolve_font(std::string_view name);
+    void note_document_font(std::string_view canonical_name);
+    // Writes one text object "BT ... ET"; true when written.
+    [[nodiscard]] WriterResult<bool> write_text_run(std::string& content, std::string_view font_name,
+                                                    canvas::I32F32 font_size, canvas::Pt page_height,
+                                                    const TextPlacement& placement, canvas::Pt x, std::string_view text,
+                                                    const EncodedShow* override_show);
+    std::optional<std::string> type3_font_for_glyph(std::string_view font_name, std::uint16_t glyph_id,
+                                                    std::uint32_t stroke_ratio);
+    [[nodiscard]] WriterResult<Unit> write_font_file_stream(std::uint32_t number, std::span<const std::uint8_t> program,
+                                                            std::optional<std::span<const std::uint8_t>> compressed,
+                                                            bool opentype, std::uint32_t source_length, bool subset,
+                                                            std::uint32_t subset_glyphs);
+
+    // Fonts, resources, page tree, catalog, cross-reference table and trailer; the total byte
+    // count. The writer is not used afterwards.
+    [[nodiscard]] WriterResult<std::uint64_t> finish() &&;
+
+    // ---- read access ----
+    [[nodiscard]] std::uint64_t byte_offset() const noexcept { return byte_offset_; }
+    [[nodiscard]] const std::vector<std::uint64_t>& xref_offsets() const noexcept { return xref_offsets_; }
+    [[nodiscard]] const std::vector<std::uint32_t>& page_objects() const noexcept { return page_objects_; }
+    [[nodiscard]] const PdfDocumentOptions& options() const noexcept { return options_; }
+    [[nodiscard]] const PdfWriterStatistics& statistics() const noexcept { return stats_; }
+    [[nodiscard]] const std::map<std::string, FontResource>& fonts_by_name() const noexcept { return fonts_by_name_; }
+    [[nodiscard]] const std::map<std::uint32_t, std::set<std::string>>& document_fonts() const noexcept {
+        return document_fonts_;
+    }
+    [[nodiscard]] const std::vector<StructureElementRecord>& structure_elements() const noexcept {
+        return structure_elements_;
+    }
+
+private:
+    PdfDocumentWriter(PdfSink& sink, canvas::Size page_size, std::shared_ptr<const fonts::FontRegistry> font_registry,
+                      PdfDocumentOptions options, std::shared_ptr<trace::EventLog> jit_log,
+                      std::shared_ptr<trace::EventLog> perf_log);
+
+    [[nodiscard]] WriterResult<Unit> write_command(ContentState& state, const canvas::CanvasCommand& command,
+                                                   std::uint32_t index);
+    [[nodiscard]] WriterResult<std::string> blend_ext_gstate(canvas::BlendMode mode);
+    void write_marked_content(ContentState& state, const canvas::CanvasCommand& command);
+    [[nodiscard]] WriterResult<Unit> write_resource_command(ContentState& state, const canvas::CanvasCommand& command);
+    [[nodiscard]] WriterResult<Unit> write_text_command(ContentState& state, const canvas::CanvasCommand& command,
+                                                        std::uint32_t index);
+    void write_glyph_run(ContentState& state, const canvas::DrawGlyphRun& run);
+    void write_synthetic_bold_glyph_run(ContentState& state, const canvas::DrawSyntheticBoldGlyphRun& run);
+    void write_string_bytes(std::string& content, FontResource& font, std::string_view font_key,
+                            canvas::I32F32 font_size, const TextPlacement& placement, std::string_view font_name,
+                            std::string_view text, const EncodedShow* override_show);
+    void report_winansi_events(std::string_view font_name, std::string_view text, std::uint32_t lossy,
+                               std::uint32_t fallback, bool flat);
+    [[nodiscard]] WriterResult<Unit> write_font_objects();
+    [[nodiscard]] WriterResult<Unit> write_embedded_font(const fonts::FontRegistry& registry, FontResource& font);
+    [[nodiscard]] WriterResult<Unit> write_resources_and_page_tree();
+    [[nodiscard]] WriterResult<Unit> write_xref_and_trailer(std::optional<std::uint32_t> info_object,
+                                                            const std::optional<std::string>& identifier);
+    [[nodiscard]] WriterResult<Unit> record_offset(std::uint32_t number);
+
+    PdfSink* sink_;
+    bool identity_hashing_ = false;
+    audit_contract::Sha256 identity_hash_;
+    std::uint64_t byte_offset_ = 0;
+    std::vector<std::uint64_t> xref_offsets_;
+    std::uint32_t next_object_number_ = 1;
+    std::optional<PageTreeNode> open_page_tree_node_;
+    std::vector<PageTreeNode> page_tree_nodes_;
+
+    PdfDocumentOptions options_;
+    canvas::Size page_size_;
+    std::shared_ptr<const fonts::FontRegistry> font_registry_;
+    std::shared_ptr<trace::EventLog> jit_log_;
+    std::shared_ptr<trace::EventLog> perf_log_;
+
+    std::vector<std::uint32_t> page_objects_;
+    std::vector<std::uint32_t> page_content_lengths_;
+    std::vector<std::uint32_t> page_dparts_;
+    std::uint32_t current_document_ = 0;
+    std::uint32_t first_structure_element_ = 0;
+
+    std::vector<std::pair<std::string, std::uint32_t>> ext_gstates_;
+    std::uint32_t next_extgstate_number_ = 1;
+    std::map<std::pair<std::uint16_t, std::uint16_t>, std::string> opacity_ext_gstates_;
+    std::map<std::uint8_t, std::string> blend_ext_gstates_;
+    bool blend_loss_reported_ = false;
+
+    std::map<std::string, FontResource> fonts_by_name_;
+    std::uint32_t next_font_number_ = 1;
+    std::map<Type3FontKey, Type3FontResource> type3_fonts_;
+    std::uint32_t type3_counter_ = 1;
+    std::map<std::uint32_t, std::set<std::string>> document_fonts_;
+    std::unordered_map<std::string, std::shared_ptr<const std::string>> shaped_show_cache_;
+
+    std::vector<StructureElementRecord> structure_elements_;
+    std::set<std::string> optional_content_groups_;
+
+    PdfWriterStatistics stats_;
+};
+
+// One laid-out document into a byte buffer or a file sink: begin, every page, finish. The
+// result is the byte count; the caller flushes a file sink afterwards.
+[[nodiscard]] WriterResult<std::uint64_t> write_pdf_to_buffer(const canvas::Document& document,
+                                                              std::shared_ptr<const fonts::FontRegistry> font_registry,
+                                                              const PdfDocumentOptions& options,
+                                                              std::vector<std::uint8_t>& out,
+                                                              std::shared_ptr<trace::EventLog> jit_log,
+                                                              std::shared_ptr<trace::EventLog> perf_log);
+[[nodiscard]] WriterResult<std::uint64_t> write_pdf_to_file(const canvas::Document& document,
+                                                            std::shared_ptr<const fonts::FontRegistry> font_registry,
+                                                            const PdfDocumentOptions& options, PdfFileSink& sink,
+                                                            std::shared_ptr<trace::EventLog> jit_log,
+                                                            std::shared_ptr<trace::EventLog> perf_log);
+
+// " /TrimBox [...] /BleedBox [...] /CropBox [...]" for printing profiles or a bleed, else "".
+[[nodiscard]] std::string format_page_boxes(PdfProfile profile, const canvas::PageInfo& info);
+
+}  // namespace qm::pdf

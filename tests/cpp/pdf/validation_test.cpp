@@ -1,0 +1,133 @@
+// Files the writer produces, opened by independent readers: qpdf, poppler, mupdf and fontTools.
+// Each check skips cleanly when its tool is not installed.
+
+#include <gtest/gtest.h>
+
+#include "pdf_test_support.h"
+
+namespace qm::pdf {
+namespace {
+
+using namespace canvas;
+using test::pt;
+
+std::vector<CanvasCommand> sample_page(std::string_view label) {
+    return {
+        SetFillColor{{0.2f, 0.4f, 0.6f}},
+        DrawRect{pt(50), pt(50), pt(200), pt(30)},
+        SetStrokeColor{{1, 0, 0}},
+        SetLineWidth{pt(2)},
+        MoveTo{pt(50), pt(100)},
+        CurveTo{pt(80), pt(150), pt(120), pt(50), pt(250), pt(100)},
+        Stroke{},
+        SetFillColor{{0, 0, 0}},
+        SetFontName{"DejaVu Sans"},
+        SetFontSize{pt(14)},
+        DrawString{pt(50), pt(200), std::string("Grüße ") + std::string(label)},
+        SetFontName{"Helvetica"},
+        DrawString{pt(50), pt(230), "Standard text"},
+        SetFontName{"DejaVu Sans"},
+        DrawGlyphRun{pt(50), pt(300), {43, 72}, {{pt(10), pt(0)}}, 1, 0, 0, 1},
+        SaveState{},
+        SetOpacity{0.5f, 0.5f},
+        ClipRect{pt(40), pt(400), pt(100), pt(100)},
+        DrawRect{pt(0), pt(380), pt(300), pt(300)},
+        RestoreState{},
+    };
+}
+
+class ValidatedPdf : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registry_ = test::dejavu_registry();
+        if (!registry_) GTEST_SKIP() << "DejaVu Sans is not installed";
+        Document document = test::one_page(sample_page("one"));
+        document.pages.push_back({sample_page("two")});
+        PdfDocumentOptions options;
+        options.document_title = "Validation";
+        options.document_lang = "de";
+        pdf_ = test::write_to_memory(document, options, registry_);
+        ASSERT_FALSE(pdf_.starts_with("error")) << pdf_;
+        path_ = dir_.file("doc.pdf", pdf_);
+    }
+    std::shared_ptr<fonts::FontRegistry> registry_;
+    test::TempDir dir_;
+    std::string pdf_;
+    std::string path_;
+};
+
+TEST_F(ValidatedPdf, QpdfFindsNoErrors) {
+    if (!test::tool_available("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    const test::ToolRun run = test::run_tool("qpdf --check " + path_);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("No syntax or stream encoding errors found"), std::string::npos) << run.output;
+}
+
+TEST_F(ValidatedPdf, PopplerExtractsTheTextAndListsEmbeddedFonts) {
+    if (!test::tool_available("pdftotext")) GTEST_SKIP() << "poppler-utils is not installed";
+    const test::ToolRun text = test::run_tool("pdftotext -q " + path_ + " -");
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.output.find("Grüße one"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("Grüße two"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("Standard text"), std::string::npos) << text.output;
+
+    const test::ToolRun fonts = test::run_tool("pdffonts " + path_);
+    EXPECT_EQ(fonts.status, 0) << fonts.output;
+    const struct {
+        const char* name;
+        const char* facts;
+    } rows[] = {{"+DejaVuSans ", "CID TrueType      Identity-H       yes yes yes"},
+                {"Helvetica ", "Type 1            WinAnsi          no  no  no"},
+                {"DejaVuSans-T3-00-B0 ", "Type 3            Custom           yes no  yes"}};
+    for (const auto& row : rows) {
+        const std::size_t at = fonts.output.find(row.name);
+        ASSERT_NE(at, std::string::npos) << fonts.output;
+        const std::string line = fonts.output.substr(at, fonts.output.find('\n', at) - at);
+        EXPECT_NE(line.find(row.facts), std::string::npos) << line;
+    }
+
+    const test::ToolRun info = test::run_tool("pdfinfo " + path_);
+    EXPECT_EQ(info.status, 0) << info.output;
+    EXPECT_NE(info.output.find("Pages:           2"), std::string::npos) << info.output;
+    EXPECT_EQ(info.output.find("Syntax"), std::string::npos) << info.output;
+}
+
+TEST_F(ValidatedPdf, MupdfRendersWithoutWarnings) {
+    if (!test::tool_available("mutool")) GTEST_SKIP() << "mupdf-tools is not installed";
+    const test::ToolRun run = test::run_tool("mutool draw -q -o " + dir_.path() + "/page%d.png " + path_);
+    EXPECT_EQ(run.status, 0) << run.output;
+    // This mupdf build may lack colour management; it says so once, which is no fault of the file.
+    std::string output = run.output;
+    const std::string no_icc = "warning: ICC support is not available\n";
+    if (output.starts_with(no_icc)) output.erase(0, no_icc.size());
+    EXPECT_EQ(output, "");
+}
+
+TEST_F(ValidatedPdf, FontToolsOpensTheEmbeddedSubset) {
+    if (test::run_tool("python3 -c 'import fontTools, pikepdf'").status != 0)
+        GTEST_SKIP() << "fontTools or pikepdf is not installed";
+    const std::string script = dir_.file("check.py", R"(
+import io, sys, pikepdf
+from fontTools.ttLib import TTFont
+pdf = pikepdf.open(sys.argv[1])
+seen = 0
+for page in pdf.pages:
+    for name, font in page.Resources.Font.items():
+        if font.Subtype != '/Type0':
+            continue
+        descendant = font.DescendantFonts[0]
+        program = descendant.FontDescriptor.FontFile2.read_bytes()
+        face = TTFont(io.BytesIO(program))
+        glyphs = face.getGlyphOrder()
+        assert len(glyphs) > 3, len(glyphs)
+        face['glyf']; face['loca']; face['hmtx']
+        seen += 1
+print('fonts', seen)
+)");
+    const test::ToolRun run = test::run_tool("python3 " + script + " " + path_);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("fonts 2"), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace qm::pdf
