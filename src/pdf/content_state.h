@@ -45,6 +45,8 @@ struct ContentState {
 // Number helpers of content streams.
 [[nodiscard]] std::string length_text(canvas::Pt length);
 [[nodiscard]] std::string factor_text(float factor);
+// An opacity in per-mille, rounded half away from zero and clamped to 0..1000 (NaN gives 0).
+[[nodiscard]] std::uint16_t opacity_per_mille(float value);
 // page_height - y on whole milli-points.
 [[nodiscard]] std::string flipped_text(canvas::Pt page_height, canvas::Pt y);
 

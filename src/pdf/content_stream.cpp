@@ -51,12 +51,6 @@ std::string_view blend_mode_name(canvas::BlendMode mode) {
     return index < std::size(kNames) ? kNames[index] : kNames[0];
 }
 
-// A factor in per-mille, clamped to 0..1000 (NaN gives 0).
-std::uint16_t per_mille(float value) {
-    const std::int32_t scaled = saturating_cast<std::int32_t>(std::round(value * 1000.0f));
-    return static_cast<std::uint16_t>(std::clamp(scaled, 0, 1000));
-}
-
 std::string negated_length(canvas::Pt length) {
     return format_milli(clamp_i128<std::int64_t>(-static_cast<i128>(canvas::pt_to_milli(length))));
 }
@@ -74,6 +68,11 @@ std::string rectangle_text(canvas::Pt page_height, canvas::Pt x, canvas::Pt y, c
 }
 
 }  // namespace
+
+std::uint16_t opacity_per_mille(float value) {
+    const std::int32_t scaled = saturating_cast<std::int32_t>(std::round(value * 1000.0f));
+    return static_cast<std::uint16_t>(std::clamp(scaled, 0, 1000));
+}
 
 std::string length_text(canvas::Pt length) { return format_pdf_length(length); }
 std::string factor_text(float factor) { return format_pdf_real_f32(factor); }
@@ -214,7 +213,7 @@ WriterResult<Unit> PdfDocumentWriter::write_command(ContentState& state, const c
         }
         case CommandKind::SetOpacity: {
             const auto& c = command.get<SetOpacity>();
-            out += "/" + TRY(opacity_ext_gstate(per_mille(c.fill), per_mille(c.stroke))) + " gs\n";
+            out += "/" + TRY(opacity_ext_gstate(opacity_per_mille(c.fill), opacity_per_mille(c.stroke))) + " gs\n";
             break;
         }
         case CommandKind::SetBlendMode: {
@@ -282,8 +281,26 @@ WriterResult<Unit> PdfDocumentWriter::write_command(ContentState& state, const c
         case CommandKind::DrawGlyphRun:
         case CommandKind::DrawSyntheticBoldGlyphRun:
             return write_text_command(state, command, index);
-        default:
-            return write_resource_command(state, command);
+        case CommandKind::ShadingFill:
+            return write_shading_fill(state, command.get<ShadingFill>().shading);
+        case CommandKind::DrawImage:
+            return write_draw_image(state, command.get<DrawImage>());
+        case CommandKind::DefineForm: {
+            const auto& c = command.get<DefineForm>();
+            register_form(false, c.resource_id, c.width, c.height, c.commands);
+            break;
+        }
+        case CommandKind::DefineIsolatedForm: {
+            const auto& c = command.get<DefineIsolatedForm>();
+            register_form(true, c.resource_id, c.width, c.height, c.commands);
+            break;
+        }
+        case CommandKind::DrawForm:
+            return write_draw_form(state, command.get<DrawForm>());
+        case CommandKind::DrawFilteredForm:
+            return write_filtered_form(state, command.get<DrawFilteredForm>());
+        case CommandKind::DrawMaskedForm:
+            return write_masked_form(state, command.get<DrawMaskedForm>());
     }
     return Unit{};
 }
@@ -305,13 +322,7 @@ WriterResult<std::string> PdfDocumentWriter::blend_ext_gstate(canvas::BlendMode 
     // Plus-lighter and plus-darker have no PDF blend mode: they are drawn as Normal, and the
     // loss is reported once per document.
     if (mode == canvas::BlendMode::PlusLighter || mode == canvas::BlendMode::PlusDarker) {
-        if (!blend_loss_reported_ && jit_log_) {
-            jit_log_->write_line(R"({"type":"jit.known_loss","code":"BLEND_MODE_UNSUPPORTED","mode":")" +
-                                 std::string(mode == canvas::BlendMode::PlusLighter ? "plus-lighter" : "plus-darker") +
-                                 "\"}");
-            jit_log_->add_count("jit.known_loss.blend_mode_unsupported", 1);
-        }
-        blend_loss_reported_ = true;
+        report_known_loss("BLEND_MODE_UNSUPPORTED", mode == canvas::BlendMode::PlusLighter ? "plus-lighter" : "plus-darker");
         return std::string();
     }
     const auto code = static_cast<std::uint8_t>(mode);

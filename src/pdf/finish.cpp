@@ -48,7 +48,13 @@ WriterResult<Unit> PdfDocumentWriter::write_resources_and_page_tree() {
     }
     for (const auto& [key, type3] : type3_fonts_) fonts.emplace_back(type3.resource_name, type3.object);
     std::string resources = "<< /Font " + format_resource_dict(fonts, false);
+    std::vector<std::pair<std::string, std::uint32_t>> xobjects = image_xobjects_;
+    xobjects.insert(xobjects.end(), form_xobjects_.begin(), form_xobjects_.end());
+    if (!xobjects.empty()) resources += " /XObject " + format_resource_dict(xobjects, false);
     if (!ext_gstates_.empty()) resources += " /ExtGState " + format_resource_dict(ext_gstates_, false);
+    if (!shadings_.empty()) resources += " /Shading " + format_resource_dict(shadings_, false);
+    if (!optional_content_objects_.empty())
+        resources += " /Properties " + format_resource_dict(optional_content_objects_, true);
     resources += " >>";
     TRY(write_object(kResourcesObject, resources));
 
@@ -97,11 +103,26 @@ WriterResult<std::uint64_t> PdfDocumentWriter::finish() && {
         open_page_tree_node_.reset();
     }
     TRY(write_font_objects());
+    for (const std::string& group : optional_content_groups_) {
+        const std::uint32_t object = next_object_number();
+        TRY(write_object(object, "<< /Type /OCG /Name (" + escape_pdf_string_literal(group) +
+                                     ") /Intent [/View /Design] /Usage << /View << /ViewState /ON >> /Print << "
+                                     "/PrintState /ON >> >> >>"));
+        optional_content_objects_.emplace_back(group, object);
+    }
     TRY(write_resources_and_page_tree());
 
     std::string catalog = "<< /Type /Catalog /Pages 2 0 R";
     if (options_.document_lang) catalog += " /Lang " + pdf_text_string(*options_.document_lang);
     if (options_.document_title) catalog += " /ViewerPreferences << /DisplayDocTitle true >>";
+    if (!optional_content_objects_.empty()) {
+        std::vector<std::uint32_t> numbers;
+        for (const auto& group : optional_content_objects_) numbers.push_back(group.second);
+        const std::string l = format_object_references(numbers);
+        catalog += " /OCProperties << /OCGs [" + l + "] /D << /Order [" + l + "] /ON [" + l +
+                   "] /AS [<< /Event /View /Category [/View] /OCGs [" + l + "] >> << /Event /Print /Category [/Print] "
+                   "/OCGs [" + l + "] >>] >> >>";
+    }
     catalog += " >>";
     TRY(write_object(kCatalogObject, catalog));
 

@@ -20,15 +20,6 @@ namespace {
 
 constexpr std::string_view kType3FontMatrix = "/FontMatrix [0.001 0 0 -0.001 0 0]";
 
-std::string join(const std::vector<std::string>& items) {
-    std::string out;
-    for (const std::string& item : items) {
-        if (!out.empty()) out += ' ';
-        out += item;
-    }
-    return out;
-}
-
 std::string format_simple_font_dict(const fonts::FontFaceEntry& face, std::uint32_t descriptor,
                                     std::string_view base_font) {
     const fonts::FontMetrics& m = face.metrics;
@@ -37,7 +28,7 @@ std::string format_simple_font_dict(const fonts::FontFaceEntry& face, std::uint3
     for (std::uint16_t width : m.widths) widths.push_back(std::to_string(width));
     return "<< /Type /Font /Subtype /" + std::string(m.is_cff ? "Type1" : "TrueType") + " /BaseFont /" +
            std::string(base_font) + " /FirstChar " + std::to_string(m.first_char) + " /LastChar " +
-           std::to_string(m.last_char) + " /Widths [" + join(widths) + "] /FontDescriptor " +
+           std::to_string(m.last_char) + " /Widths [" + join_with_spaces(widths) + "] /FontDescriptor " +
            std::to_string(descriptor) + " 0 R" + (m.has_symbol_cmap ? "" : " /Encoding /WinAnsiEncoding") + " >>";
 }
 
@@ -136,10 +127,10 @@ WriterResult<Unit> PdfDocumentWriter::write_font_objects() {
                          "<< /Type /Font /Subtype /Type3 /BaseFont /" + base + " /FontBBox [" +
                              format_pdf_real_f32(left) + " " + format_pdf_real_f32(bottom) + " " +
                              format_pdf_real_f32(right) + " " + format_pdf_real_f32(top) + "] " +
-                             std::string(kType3FontMatrix) + " /CharProcs << " + join(char_procs) +
-                             " >> /Encoding << /Type /Encoding /Differences [" + join(differences) +
+                             std::string(kType3FontMatrix) + " /CharProcs << " + join_with_spaces(char_procs) +
+                             " >> /Encoding << /Type /Encoding /Differences [" + join_with_spaces(differences) +
                              "] >> /FirstChar " + std::to_string(first_char) + " /LastChar " +
-                             std::to_string(last_char) + " /Widths [" + join(width_texts) + "] /Resources << >>" +
+                             std::to_string(last_char) + " /Widths [" + join_with_spaces(width_texts) + "] /Resources << >>" +
                              to_unicode + " >>"));
     }
     return Unit{};
@@ -213,7 +204,7 @@ WriterResult<Unit> PdfDocumentWriter::write_embedded_font(const fonts::FontRegis
             if (auto mapped = cff->glyph_map.find(glyph); mapped != cff->glyph_map.end()) cid = mapped->second;
         widths.push_back(std::to_string(cid) + " [" + width + "]");
     }
-    const std::string w = widths.empty() ? "" : "/W [" + join(widths) + "]";
+    const std::string w = widths.empty() ? "" : "/W [" + join_with_spaces(widths) + "]";
     std::string encoding = "/Identity-H";
     std::string subtype = "CIDFontType2";
     std::string extra = "/CIDToGIDMap /Identity";

@@ -30,14 +30,6 @@ std::string_view header_line(PdfVersion version) {
     QM_PANIC("unknown PDF version");
 }
 
-std::string_view as_text(std::span<const std::uint8_t> bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-std::span<const std::uint8_t> as_bytes(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 bool size_differs(canvas::Pt a, canvas::Pt b) {
     return canvas::pt_to_milli(canvas::pt_abs(canvas::pt_sub(a, b))) > kPageSizeToleranceMilli;
 }
@@ -80,7 +72,7 @@ WriterResult<PdfDocumentWriter> PdfDocumentWriter::begin(PdfSink& sink, canvas::
 
 WriterResult<Unit> PdfDocumentWriter::write_bytes(std::string_view bytes) {
     if (bytes.empty()) return Unit{};
-    TRY(sink_->write_all(as_bytes(bytes)));
+    TRY(sink_->write_all(text_as_bytes(bytes)));
     if (identity_hashing_) identity_hash_.update(bytes);
     byte_offset_ += bytes.size();
     return Unit{};
@@ -140,19 +132,19 @@ WriterResult<Unit> PdfDocumentWriter::write_stream_object(std::uint32_t number, 
         stats_.content_stream_encoded_bytes = saturating_add(stats_.content_stream_encoded_bytes, length);
         return write_raw_stream_object(number, entries, data);
     }
-    const std::vector<std::uint8_t> compressed = codec::zlib_compress_parallel(as_bytes(data), kStreamCompressionEffort);
+    const std::vector<std::uint8_t> compressed = codec::zlib_compress_parallel(text_as_bytes(data), kStreamCompressionEffort);
     stats_.content_stream_encoded_bytes =
         saturating_add(stats_.content_stream_encoded_bytes, saturating_u32(compressed.size()));
     stats_.content_stream_compressed = saturating_add(stats_.content_stream_compressed, 1u);
     const std::string_view trimmed = trim_white_space(entries);
     const std::string filtered =
         trimmed.empty() ? "/Filter /FlateDecode" : std::string(trimmed) + " /Filter /FlateDecode";
-    return write_raw_stream_object(number, filtered, as_text(compressed));
+    return write_raw_stream_object(number, filtered, bytes_as_text(compressed));
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_icc_profile_stream(std::uint32_t number, std::uint8_t components,
                                                                std::span<const std::uint8_t> icc) {
-    return write_raw_stream_object(number, "/N " + std::to_string(components), as_text(icc));
+    return write_raw_stream_object(number, "/N " + std::to_string(components), bytes_as_text(icc));
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_name_tree(std::uint32_t root,
@@ -302,9 +294,11 @@ WriterResult<std::uint64_t> write_document(PdfSink& sink, const canvas::Document
                                            std::shared_ptr<const fonts::FontRegistry> font_registry,
                                            const PdfDocumentOptions& options,
                                            std::shared_ptr<trace::EventLog> jit_log,
-                                           std::shared_ptr<trace::EventLog> perf_log) {
+                                           std::shared_ptr<trace::EventLog> perf_log,
+                                           ImageFileReader image_file_reader) {
     PdfDocumentWriter writer = TRY(PdfDocumentWriter::begin(sink, document.page_size, std::move(font_registry), options,
                                                             std::move(jit_log), std::move(perf_log)));
+    writer.set_image_file_reader(std::move(image_file_reader));
     TRY(writer.write_pages(document, 0));
     return std::move(writer).finish();
 }
@@ -315,17 +309,21 @@ WriterResult<std::uint64_t> write_pdf_to_buffer(const canvas::Document& document
                                                 std::shared_ptr<const fonts::FontRegistry> font_registry,
                                                 const PdfDocumentOptions& options, std::vector<std::uint8_t>& out,
                                                 std::shared_ptr<trace::EventLog> jit_log,
-                                                std::shared_ptr<trace::EventLog> perf_log) {
+                                                std::shared_ptr<trace::EventLog> perf_log,
+                                                ImageFileReader image_file_reader) {
     PdfBufferSink sink(out);
-    return write_document(sink, document, std::move(font_registry), options, std::move(jit_log), std::move(perf_log));
+    return write_document(sink, document, std::move(font_registry), options, std::move(jit_log), std::move(perf_log),
+                          std::move(image_file_reader));
 }
 
 WriterResult<std::uint64_t> write_pdf_to_file(const canvas::Document& document,
                                               std::shared_ptr<const fonts::FontRegistry> font_registry,
                                               const PdfDocumentOptions& options, PdfFileSink& sink,
                                               std::shared_ptr<trace::EventLog> jit_log,
-                                              std::shared_ptr<trace::EventLog> perf_log) {
-    return write_document(sink, document, std::move(font_registry), options, std::move(jit_log), std::move(perf_log));
+                                              std::shared_ptr<trace::EventLog> perf_log,
+                                              ImageFileReader image_file_reader) {
+    return write_document(sink, document, std::move(font_registry), options, std::move(jit_log), std::move(perf_log),
+                          std::move(image_file_reader));
 }
 
 }  // namespace qm::pdf

@@ -7,6 +7,7 @@
 // cross-reference table (ISO 32000-1 §7.5.4); no object or cross-reference streams.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "canvas/page_info.h"
 #include "fonts/registry.h"
 #include "pdf/document_options.h"
+#include "pdf/image_data.h"
 #include "pdf/pdf_sink.h"
 #include "pdf/writer_io_error.h"
 #include "trace/event_log.h"
@@ -138,6 +140,17 @@ struct PdfWriterStatistics {
 
 struct ContentState;
 
+// Reads the bytes of an image source that is not a data URI (a local asset path), or gives
+// nothing. Without a reader such sources count as missing: the writer itself never opens files
+// named by document content.
+using ImageFileReader = std::function<std::optional<std::vector<std::uint8_t>>(const std::string& path)>;
+
+struct RegisteredForm {
+    canvas::Pt width;
+    canvas::Pt height;
+    std::vector<canvas::CanvasCommand> commands;
+};
+
 class PdfDocumentWriter {
 public:
     // Validates the options for their profile (nothing is written on failure), then writes
@@ -196,6 +209,22 @@ public:
     [[nodiscard]] WriterResult<std::string> opacity_ext_gstate(std::uint16_t fill_per_mille,
                                                                std::uint16_t stroke_per_mille);
 
+    // ---- images, forms and masks ----
+    void set_image_file_reader(ImageFileReader reader) { image_file_reader_ = std::move(reader); }
+    [[nodiscard]] WriterResult<std::string> write_image_xobject(const std::string& key, ImageXObjectData image);
+    void register_form(bool isolated, const std::string& key, canvas::Pt width, canvas::Pt height,
+                       const std::vector<canvas::CanvasCommand>& commands);
+    // The form's XObject name, written on first use; nothing for an unregistered key or a form
+    // that draws itself.
+    [[nodiscard]] WriterResult<std::optional<std::string>> write_registered_form(const std::string& key);
+    [[nodiscard]] WriterResult<std::optional<std::string>> write_form_xobject(const std::string& key, canvas::Pt width,
+                                                                             canvas::Pt height,
+                                                                             const std::vector<canvas::CanvasCommand>& commands,
+                                                                             bool isolated);
+    [[nodiscard]] WriterResult<std::optional<std::string>> vector_soft_mask_ext_gstate(
+        const std::string& key, const std::vector<canvas::CanvasCommand>& commands, canvas::Pt layer_width,
+        canvas::Pt layer_height, canvas::Pt target_width, canvas::Pt target_height);
+
     // ---- fonts and text ----
     [[nodiscard]] WriterResult<Unit> resolve_font(std::string_view name);
     void note_document_font(std::string_view canonical_name);
@@ -238,7 +267,15 @@ private:
                                                    std::uint32_t index);
     [[nodiscard]] WriterResult<std::string> blend_ext_gstate(canvas::BlendMode mode);
     void write_marked_content(ContentState& state, const canvas::CanvasCommand& command);
-    [[nodiscard]] WriterResult<Unit> write_resource_command(ContentState& state, const canvas::CanvasCommand& command);
+    [[nodiscard]] WriterResult<Unit> write_draw_image(ContentState& state, const canvas::DrawImage& image);
+    [[nodiscard]] WriterResult<Unit> write_draw_form(ContentState& state, const canvas::DrawForm& form);
+    [[nodiscard]] WriterResult<Unit> write_shading_fill(ContentState& state, const canvas::Shading& shading);
+    [[nodiscard]] WriterResult<Unit> write_conic_fan(ContentState& state, const canvas::Shading::Conic& conic);
+    [[nodiscard]] WriterResult<Unit> write_filtered_form(ContentState& state, const canvas::DrawFilteredForm& form);
+    [[nodiscard]] WriterResult<Unit> write_masked_form(ContentState& state, const canvas::DrawMaskedForm& form);
+    [[nodiscard]] WriterResult<Unit> place_form(ContentState& state, const std::string& key, canvas::Pt x, canvas::Pt y,
+                                                canvas::Pt width, canvas::Pt height, std::string_view soft_mask);
+    void report_known_loss(std::string_view code, std::string_view detail);
     [[nodiscard]] WriterResult<Unit> write_text_command(ContentState& state, const canvas::CanvasCommand& command,
                                                         std::uint32_t index);
     void write_glyph_run(ContentState& state, const canvas::DrawGlyphRun& run);
@@ -280,7 +317,6 @@ private:
     std::uint32_t next_extgstate_number_ = 1;
     std::map<std::pair<std::uint16_t, std::uint16_t>, std::string> opacity_ext_gstates_;
     std::map<std::uint8_t, std::string> blend_ext_gstates_;
-    bool blend_loss_reported_ = false;
 
     std::map<std::string, FontResource> fonts_by_name_;
     std::uint32_t next_font_number_ = 1;
@@ -289,8 +325,31 @@ private:
     std::map<std::uint32_t, std::set<std::string>> document_fonts_;
     std::unordered_map<std::string, std::shared_ptr<const std::string>> shaped_show_cache_;
 
+    ImageFileReader image_file_reader_;
+    std::unordered_map<std::string, std::string> image_names_;
+    std::unordered_map<std::uint64_t, std::pair<std::string, std::uint32_t>> image_content_names_;
+    std::vector<std::pair<std::string, std::uint32_t>> image_xobjects_;
+    std::uint32_t next_image_number_ = 1;
+
+    std::vector<std::pair<std::string, std::uint32_t>> shadings_;
+    std::uint32_t shading_counter_ = 1;
+    std::unordered_map<std::uint64_t, std::string> shading_names_;
+    std::unordered_map<std::uint64_t, std::string> shading_mask_ext_gstates_;
+
+    std::unordered_map<std::string, RegisteredForm> registered_forms_;
+    std::unordered_map<std::string, bool> isolated_forms_;
+    std::unordered_map<std::string, std::string> form_names_;
+    std::unordered_map<std::string, std::pair<canvas::Pt, canvas::Pt>> form_sizes_;
+    std::unordered_map<std::uint64_t, std::pair<std::string, std::uint32_t>> form_content_names_;
+    std::vector<std::pair<std::string, std::uint32_t>> form_xobjects_;
+    std::uint32_t next_form_number_ = 1;
+    std::set<std::string> forms_in_progress_;
+    std::unordered_map<std::string, std::string> soft_mask_ext_gstates_;
+    std::set<std::string> known_losses_reported_;
+
     std::vector<StructureElementRecord> structure_elements_;
     std::set<std::string> optional_content_groups_;
+    std::vector<std::pair<std::string, std::uint32_t>> optional_content_objects_;
 
     PdfWriterStatistics stats_;
 };
@@ -302,12 +361,14 @@ private:
                                                               const PdfDocumentOptions& options,
                                                               std::vector<std::uint8_t>& out,
                                                               std::shared_ptr<trace::EventLog> jit_log,
-                                                              std::shared_ptr<trace::EventLog> perf_log);
+                                                              std::shared_ptr<trace::EventLog> perf_log,
+                                                              ImageFileReader image_file_reader = nullptr);
 [[nodiscard]] WriterResult<std::uint64_t> write_pdf_to_file(const canvas::Document& document,
                                                             std::shared_ptr<const fonts::FontRegistry> font_registry,
                                                             const PdfDocumentOptions& options, PdfFileSink& sink,
                                                             std::shared_ptr<trace::EventLog> jit_log,
-                                                            std::shared_ptr<trace::EventLog> perf_log);
+                                                            std::shared_ptr<trace::EventLog> perf_log,
+                                                            ImageFileReader image_file_reader = nullptr);
 
 // " /TrimBox [...] /BleedBox [...] /CropBox [...]" for printing profiles or a bleed, else "".
 [[nodiscard]] std::string format_page_boxes(PdfProfile profile, const canvas::PageInfo& info);

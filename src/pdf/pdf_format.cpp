@@ -31,6 +31,15 @@ std::string hex_digits(std::uint64_t value, int digits) {
     return out;
 }
 
+std::string join_with_spaces(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& item : items) {
+        if (!out.empty()) out += ' ';
+        out += item;
+    }
+    return out;
+}
+
 std::string format_fixed_decimal(std::int64_t value, std::uint32_t decimals) {
     if (value == 0) return "0";
     const std::uint64_t p = power_of_ten(decimals);

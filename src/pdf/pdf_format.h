@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "canvas/pt.h"
 
@@ -37,6 +39,17 @@ inline constexpr std::uint32_t kMaxFormatDecimals = 18;
 
 // Upper-case hexadecimal of a value with exactly `digits` digits (the low bits).
 [[nodiscard]] std::string hex_digits(std::uint64_t value, int digits);
+
+// The items joined by single blanks.
+[[nodiscard]] std::string join_with_spaces(const std::vector<std::string>& items);
+
+// Views of the same bytes as text and as bytes.
+[[nodiscard]] inline std::string_view bytes_as_text(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+[[nodiscard]] inline std::span<const std::uint8_t> text_as_bytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 // The text after whole milli-point subtraction: height - y, saturating.
 [[nodiscard]] std::int64_t flipped_milli(canvas::Pt height, canvas::Pt y);

@@ -291,8 +291,7 @@ WriterResult<Unit> PdfDocumentWriter::write_font_file_stream(std::uint32_t numbe
         }
     }
     stats_.font_program_encoded_bytes = saturating_add(stats_.font_program_encoded_bytes, saturating_u32(data.size()));
-    return write_raw_stream_object(number, entries,
-                                   std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    return write_raw_stream_object(number, entries, bytes_as_text(data));
 }
 
 }  // namespace qm::pdf

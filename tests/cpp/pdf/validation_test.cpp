@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/base64.h"
+#include "codec/png_encode.h"
 #include "pdf_test_support.h"
 
 namespace qm::pdf {
@@ -36,6 +38,31 @@ std::vector<CanvasCommand> sample_page(std::string_view label) {
     };
 }
 
+// Images, forms, shadings, masks and optional content.
+std::vector<CanvasCommand> resource_page() {
+    const std::vector<std::uint8_t> pixels{255, 0, 0, 255, 0, 255, 0, 100, 0, 0, 255, 255, 255, 255, 0, 0};
+    const std::string png = "data:image/png;base64," +
+                            base64_encode(codec::encode_png_rgba8(pixels, 2, 2).value(),
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", true);
+    const Shading fade{Shading::Axial{300, 100, 500, 100, {{0, {1, 0, 0}, 1}, {1, {0, 0, 1}, 0.2f}}}};
+    const Shading rings{Shading::Radial{400, 300, 0, 400, 300, 80,
+                                        {{0, {1, 1, 0}, 1}, {0.5f, {1, 1, 0}, 1}, {0.5f, {0, 1, 1}, 1}, {1, {0, 1, 1}, 1}},
+                                        true}};
+    const Shading wheel{Shading::Conic{150, 600, 60, 0, {{0, {1, 0, 0}, 1}, {1, {0, 0, 1}, 1}}, false}};
+    const Shading mask_fade{Shading::Axial{0, 0, 50, 0, {{0, {}, 1}, {1, {}, 0}}}};
+    return {
+        DrawImage{pt(50), pt(50), pt(100), pt(100), png, false, std::nullopt},
+        DefineForm{"badge", pt(50), pt(50), {SetFillColor{{0, 0.5f, 0}}, DrawRect{pt(0), pt(0), pt(50), pt(25)}}},
+        DrawForm{pt(200), pt(50), pt(100), pt(100), "badge"},
+        DefineForm{"mask", pt(50), pt(50), {ShadingFill{mask_fade}}},
+        DrawMaskedForm{pt(350), pt(50), pt(100), pt(100), "badge", {{"mask", MaskMode::Alpha, MaskComposite::Add}}},
+        SaveState{}, ClipRect{pt(300), pt(80), pt(200), pt(40)}, ShadingFill{fade}, RestoreState{},
+        SaveState{}, ClipRect{pt(320), pt(220), pt(160), pt(160)}, ShadingFill{rings}, RestoreState{},
+        SaveState{}, ClipRect{pt(90), pt(540), pt(120), pt(120)}, ShadingFill{wheel}, RestoreState{},
+        BeginOptionalContent{"Print only"}, DrawRect{pt(50), pt(700), pt(20), pt(20)}, EndMarkedContent{},
+    };
+}
+
 class ValidatedPdf : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -43,6 +70,7 @@ protected:
         if (!registry_) GTEST_SKIP() << "DejaVu Sans is not installed";
         Document document = test::one_page(sample_page("one"));
         document.pages.push_back({sample_page("two")});
+        document.pages.push_back({resource_page()});
         PdfDocumentOptions options;
         options.document_title = "Validation";
         options.document_lang = "de";
@@ -88,13 +116,13 @@ TEST_F(ValidatedPdf, PopplerExtractsTheTextAndListsEmbeddedFonts) {
 
     const test::ToolRun info = test::run_tool("pdfinfo " + path_);
     EXPECT_EQ(info.status, 0) << info.output;
-    EXPECT_NE(info.output.find("Pages:           2"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Pages:           3"), std::string::npos) << info.output;
     EXPECT_EQ(info.output.find("Syntax"), std::string::npos) << info.output;
 }
 
 TEST_F(ValidatedPdf, MupdfRendersWithoutWarnings) {
     if (!test::tool_available("mutool")) GTEST_SKIP() << "mupdf-tools is not installed";
-    const test::ToolRun run = test::run_tool("mutool draw -q -o " + dir_.path() + "/page%d.png " + path_);
+    const test::ToolRun run = test::run_tool("mutool draw -q -r 50 -o " + dir_.path() + "/page%d.png " + path_);
     EXPECT_EQ(run.status, 0) << run.output;
     // This mupdf build may lack colour management; it says so once, which is no fault of the file.
     std::string output = run.output;
@@ -126,7 +154,7 @@ print('fonts', seen)
 )");
     const test::ToolRun run = test::run_tool("python3 " + script + " " + path_);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("fonts 2"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("fonts 3"), std::string::npos) << run.output;
 }
 
 }  // namespace
