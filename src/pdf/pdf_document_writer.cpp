@@ -9,6 +9,7 @@
 #include "pdf/font_names.h"
 #include "pdf/page_framing.h"
 #include "pdf/pdf_format.h"
+#include "pdf/vt_parts.h"
 
 namespace qm::pdf {
 
@@ -62,9 +63,17 @@ WriterResult<PdfDocumentWriter> PdfDocumentWriter::begin(PdfSink& sink, canvas::
     writer.identity_hashing_ = uses_identity_hash(writer.options_.pdf_profile);
     TRY(writer.write_bytes(header_line(writer.options_.pdf_version)));
     TRY(writer.write_bytes(kBinaryComment));
+    if (writer.options_.pdf_vt_job)
+        for (std::uint32_t r = 0; r < writer.options_.pdf_vt_job->records.size(); ++r)
+            for (const PdfVtDocument& document : writer.options_.pdf_vt_job->records[r].documents)
+                writer.vt_job_documents_.push_back({r, document.id, document.metadata});
     writer.next_object_number_ = kCatalogObject;
     writer.xref_offsets_.assign(1, 0);
     writer.reserve_object_numbers(kFirstFreeObject - kCatalogObject);
+    if (writer.options_.pdf_profile == PdfProfile::PdfVt1) {
+        writer.dpart_root_object_ = writer.next_object_number();
+        writer.dpart_root_node_object_ = writer.next_object_number();
+    }
     return writer;
 }
 
@@ -206,6 +215,7 @@ WriterResult<Unit> PdfDocumentWriter::write_pages(const canvas::Document& docume
         size_differs(document.page_size.height, page_size_.height))
         return make_err(WriterIoError::invalid_input("mixed page sizes are not supported in a single PDF stream"));
     TRY(check_embedded_font_requirements(document.pages, font_registry_.get(), options_));
+    TRY(begin_job_record(saturating_u32(document.pages.size())));
     begin_document(document_index);
     for (const canvas::Page& page : document.pages) {
         const std::uint32_t page_index = saturating_u32(page_objects_.size());
@@ -258,6 +268,40 @@ std::uint32_t PdfDocumentWriter::current_page_tree_node() {
     open_page_tree_node_ = PageTreeNode{{}, next_object_number()};
     open_page_tree_node_->kids.reserve(kPageTreeNodeCapacity);
     return open_page_tree_node_->object;
+}
+
+WriterResult<Unit> PdfDocumentWriter::begin_job_record(std::uint32_t page_count) {
+    if (options_.pdf_profile != PdfProfile::PdfVt1) return Unit{};
+    if (page_count == 0) return make_err(vt_job_invalid_error("documents must contain at least one page"));
+    const std::size_t written = vt_documents_.size();
+    VtJobDocument declared{saturating_u32(written), "document-1", {}};
+    if (!vt_job_documents_.empty()) {
+        if (written >= vt_job_documents_.size())
+            return make_err(vt_job_invalid_error("more input documents than declared in pdf_vt_job"));
+        declared = vt_job_documents_[written];
+    }
+    if (declared.record_index > vt_records_.size())
+        return make_err(vt_job_invalid_error("declared document names a record beyond the next one"));
+    if (declared.record_index == vt_records_.size()) {
+        VtRecord record;
+        record.object = next_object_number();
+        const auto& records = options_.pdf_vt_job ? options_.pdf_vt_job->records : std::vector<PdfVtRecord>{};
+        if (declared.record_index < records.size()) {
+            record.name = records[declared.record_index].id;
+            record.metadata = records[declared.record_index].metadata;
+        } else {
+            record.name = "record-" + std::to_string(declared.record_index + 1);
+        }
+        vt_records_.push_back(std::move(record));
+    }
+    VtRecord& record = vt_records_[declared.record_index];
+    const std::uint32_t object = next_object_number();
+    record.documents.push_back(object);
+    const std::uint32_t first = saturating_u32(page_dparts_.size());
+    vt_documents_.push_back({std::move(declared.id), std::move(declared.metadata), object, record.object, first,
+                             first + page_count - 1});
+    page_dparts_.insert(page_dparts_.end(), page_count, object);
+    return Unit{};
 }
 
 std::string format_page_boxes(PdfProfile profile, const canvas::PageInfo& info) {

@@ -26,6 +26,7 @@
 #include "fonts/registry.h"
 #include "pdf/document_options.h"
 #include "pdf/image_data.h"
+#include "pdf/metadata.h"
 #include "pdf/pdf_sink.h"
 #include "pdf/writer_io_error.h"
 #include "trace/event_log.h"
@@ -196,6 +197,8 @@ public:
     [[nodiscard]] WriterResult<Unit> write_encoded_page(std::uint32_t shared_object, std::uint32_t shared_length,
                                                         std::string_view content, const canvas::PageInfo& info);
     std::uint32_t current_page_tree_node();
+    // Registers the next input document in the PDF/VT hierarchy (pdfvt1 only).
+    [[nodiscard]] WriterResult<Unit> begin_job_record(std::uint32_t page_count);
     [[nodiscard]] WriterResult<Unit> write_page_object(std::uint32_t parent, std::string_view contents,
                                                        std::uint32_t page_object, std::uint32_t page_index,
                                                        const canvas::PageInfo& info);
@@ -239,6 +242,13 @@ public:
                                                             std::optional<std::span<const std::uint8_t>> compressed,
                                                             bool opentype, std::uint32_t source_length, bool subset,
                                                             std::uint32_t subset_glyphs);
+
+    // The identity of a hashed document (pdfx4, pdfvt1), from the bytes so far, the six
+    // identifying fields and the timestamp; hashing stops either way.
+    std::optional<PdfInstanceIdentity> pdf_instance_id(std::string_view profile_name, std::string_view lang,
+                                                       std::string_view title, std::span<const std::uint8_t> icc_profile,
+                                                       std::string_view identifier, std::string_view info,
+                                                       std::string_view timestamp);
 
     // Fonts, resources, page tree, catalog, cross-reference table and trailer; the total byte
     // count. The writer is not used afterwards.
@@ -288,6 +298,11 @@ private:
     [[nodiscard]] WriterResult<Unit> write_font_objects();
     [[nodiscard]] WriterResult<Unit> write_embedded_font(const fonts::FontRegistry& registry, FontResource& font);
     [[nodiscard]] WriterResult<Unit> write_resources_and_page_tree();
+    [[nodiscard]] WriterResult<std::optional<std::uint32_t>> write_structure_tree();
+    [[nodiscard]] WriterResult<Unit> write_document_parts();
+    void write_font_usage_record() const;
+    void write_link_records(std::uint64_t started_ns, bool metadata, bool output_intent, bool structure,
+                            bool dparts, bool embedded_files) const;
     [[nodiscard]] WriterResult<Unit> write_xref_and_trailer(std::optional<std::uint32_t> info_object,
                                                             const std::optional<std::string>& identifier);
     [[nodiscard]] WriterResult<Unit> record_offset(std::uint32_t number);
@@ -311,6 +326,27 @@ private:
     std::vector<std::uint32_t> page_content_lengths_;
     std::vector<std::uint32_t> page_dparts_;
     std::uint32_t current_document_ = 0;
+    struct VtJobDocument {
+        std::uint32_t record_index = 0;
+        std::string id;
+        DpmMap metadata;
+    };
+    struct VtRecord {
+        std::string name;
+        DpmMap metadata;
+        std::uint32_t object = 0;
+        std::vector<std::uint32_t> documents;
+    };
+    struct VtDocument {
+        std::string name;
+        DpmMap metadata;
+        std::uint32_t object = 0, record_object = 0, first_page = 0, last_page = 0;
+    };
+    std::optional<std::uint32_t> dpart_root_object_;
+    std::optional<std::uint32_t> dpart_root_node_object_;
+    std::vector<VtJobDocument> vt_job_documents_;
+    std::vector<VtRecord> vt_records_;
+    std::vector<VtDocument> vt_documents_;
     std::uint32_t first_structure_element_ = 0;
 
     std::vector<std::pair<std::string, std::uint32_t>> ext_gstates_;
