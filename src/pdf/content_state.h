@@ -47,6 +47,11 @@ struct ContentState {
 [[nodiscard]] std::string factor_text(float factor);
 // An opacity in per-mille, rounded half away from zero and clamped to 0..1000 (NaN gives 0).
 [[nodiscard]] std::uint16_t opacity_per_mille(float value);
+// The text position of a run around its x: the four matrix factors before it ("" for Td),
+// and " {y} Td\n" or " {y} Tm\n" after it.
+[[nodiscard]] std::string text_matrix_factors(const TextPlacement& placement);
+[[nodiscard]] std::string text_position_tail(const TextPlacement& placement, canvas::I32F32 font_size,
+                                             canvas::Pt page_height);
 // page_height - y on whole milli-points.
 [[nodiscard]] std::string flipped_text(canvas::Pt page_height, canvas::Pt y);
 

@@ -324,16 +324,25 @@ void PdfDocumentWriter::write_link_records(std::uint64_t started_ns, bool metada
     }
     if (perf_log_) {
         perf_log_->log_span("pdf.link", std::nullopt, ms);
-        for (std::string_view stage :
-             {"compile.flow.pdf_shader", "compile.flow.compress", "compile.flow.pipeline", "compile.flow.write"})
-            perf_log_->log_span(stage, std::nullopt, 0.0);
+        const std::pair<std::string_view, std::uint64_t> stages[] = {
+            {"compile.flow.pdf_shader", compiled_flow_.shader_ns},
+            // Compression runs inside the pipeline stage's workers and is not timed apart.
+            {"compile.flow.compress", 0},
+            {"compile.flow.pipeline", compiled_flow_.pipeline_ns},
+            {"compile.flow.write", compiled_flow_.write_ns}};
+        for (const auto& [stage, ns] : stages) perf_log_->log_span(stage, std::nullopt, static_cast<double>(ns) / 1e6);
         std::vector<trace::CountPair> counts;
         for (const auto& [name, value] : totals) counts.push_back({name, value});
-        for (std::string_view name : {"compiled_flow_parallel_pages", "compiled_flow_worker_encoded_pages",
-                                      "compiled_flow_fallback_pages", "compiled_flow_reject_shape_pages",
-                                      "compiled_flow_reject_count_pages", "compiled_flow_reject_command_pages",
-                                      "compiled_flow_reject_transform_pages"})
-            counts.push_back({name, 0});
+        const CompiledFlowCounters& f = compiled_flow_;
+        for (const trace::CountPair& pair : {trace::CountPair{"compiled_flow_parallel_pages", f.parallel_pages},
+                                             trace::CountPair{"compiled_flow_worker_encoded_pages", f.worker_encoded_pages},
+                                             trace::CountPair{"compiled_flow_fallback_pages", f.fallback_pages},
+                                             trace::CountPair{"compiled_flow_reject_shape_pages", f.reject_shape_pages},
+                                             trace::CountPair{"compiled_flow_reject_count_pages", f.reject_count_pages},
+                                             trace::CountPair{"compiled_flow_reject_command_pages", f.reject_command_pages},
+                                             trace::CountPair{"compiled_flow_reject_transform_pages",
+                                                              f.reject_transform_pages}})
+            counts.push_back(pair);
         for (const auto& [name, value] : font_programs) counts.push_back({name, value});
         counts.push_back({"profile_metadata", metadata ? 1u : 0u});
         counts.push_back({"profile_output_intent", output_intent ? 1u : 0u});
@@ -346,6 +355,7 @@ void PdfDocumentWriter::write_link_records(std::uint64_t started_ns, bool metada
 
 WriterResult<std::uint64_t> PdfDocumentWriter::finish() && {
     const std::uint64_t started = now_ns();
+    TRY(flush_page_encodes());
     if (open_page_tree_node_) {
         page_tree_nodes_.push_back(std::move(*open_page_tree_node_));
         open_page_tree_node_.reset();

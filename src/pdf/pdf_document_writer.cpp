@@ -46,7 +46,8 @@ PdfDocumentWriter::PdfDocumentWriter(PdfSink& sink, canvas::Size page_size,
       page_size_(page_size),
       font_registry_(std::move(font_registry)),
       jit_log_(std::move(jit_log)),
-      perf_log_(std::move(perf_log)) {}
+      perf_log_(std::move(perf_log)),
+      compiled_flow_cache_(std::make_shared<CompiledFlowCache>()) {}
 
 PdfDocumentWriter::~PdfDocumentWriter() = default;
 

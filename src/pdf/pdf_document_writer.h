@@ -24,6 +24,7 @@
 #include "canvas/display_list.h"
 #include "canvas/page_info.h"
 #include "fonts/registry.h"
+#include "pdf/compiled_text.h"
 #include "pdf/document_options.h"
 #include "pdf/image_data.h"
 #include "pdf/metadata.h"
@@ -32,9 +33,6 @@
 #include "trace/event_log.h"
 
 namespace qm::pdf {
-
-template <typename T>
-using WriterResult = Result<T, WriterIoError>;
 
 // Pages per intermediate /Pages node.
 inline constexpr std::size_t kPageTreeNodeCapacity = 256;
@@ -70,33 +68,6 @@ struct Type3FontResource {
     std::string family;         // the canonical font name
     std::uint32_t object = 0;
     std::set<std::uint16_t> glyphs;
-};
-
-// A show operation already encoded for a composite font, with the text of each glyph it uses.
-struct EncodedShow {
-    std::shared_ptr<const std::string> show;
-    std::shared_ptr<const std::map<std::uint16_t, std::string>> glyph_texts;
-};
-
-// The replacement text of one text command of a compiled-flow page.
-struct CompiledTextOverride {
-    std::uint32_t command_index = 0;
-    bool transformed = false;  // the target is DrawStringTransformed, else DrawString
-    std::shared_ptr<const std::string> text;
-    canvas::Pt x;
-    std::optional<EncodedShow> encoded_show;
-};
-
-// Where an overridden text run landed in the content.
-struct CompiledTextSlot {
-    bool transformed = false;
-    float m00 = 1.0f, m01 = 0.0f, m10 = 0.0f, m11 = 1.0f;
-    canvas::Pt y;
-    std::string font_name;
-    std::uint32_t command_index = 0;
-    canvas::I32F32 font_size;
-    std::uint32_t content_start = 0;
-    std::uint32_t content_end = 0;
 };
 
 // How a text run is placed: y in canvas orientation (top of the em box), or a matrix with y
@@ -243,6 +214,19 @@ public:
                                                             bool opentype, std::uint32_t source_length, bool subset,
                                                             std::uint32_t subset_glyphs);
 
+    // ---- compiled flows and deferred pages ----
+    // One page of a compiled flow's record: from its cached paint program when the overrides
+    // fit, else rendered (and its program stored). The page is queued; 512 queued pages are
+    // encoded on workers and written in page order.
+    [[nodiscard]] WriterResult<Unit> write_compiled_text_slots(const PageKey& key,
+                                                               const std::vector<canvas::CanvasCommand>& commands,
+                                                               std::span<const CompiledTextOverride> overrides,
+                                                               const std::optional<EncodedPageStream>& encoded);
+    [[nodiscard]] WriterResult<Unit> flush_page_encodes();
+    [[nodiscard]] const std::shared_ptr<CompiledFlowCache>& compiled_flow_cache() const noexcept {
+        return compiled_flow_cache_;
+    }
+
     // The identity of a hashed document (pdfx4, pdfvt1), from the bytes so far, the six
     // identifying fields and the timestamp; hashing stops either way.
     std::optional<PdfInstanceIdentity> pdf_instance_id(std::string_view profile_name, std::string_view lang,
@@ -382,6 +366,14 @@ private:
     std::set<std::string> forms_in_progress_;
     std::unordered_map<std::string, std::string> soft_mask_ext_gstates_;
     std::set<std::string> known_losses_reported_;
+
+    std::vector<PendingPageEncode> pending_pages_;
+    std::shared_ptr<CompiledFlowCache> compiled_flow_cache_;
+    struct CompiledFlowCounters {
+        std::uint32_t parallel_pages = 0, worker_encoded_pages = 0, fallback_pages = 0, reject_shape_pages = 0,
+                      reject_count_pages = 0, reject_command_pages = 0, reject_transform_pages = 0;
+        std::uint64_t shader_ns = 0, pipeline_ns = 0, write_ns = 0;
+    } compiled_flow_;
 
     std::vector<StructureElementRecord> structure_elements_;
     std::set<std::string> optional_content_groups_;

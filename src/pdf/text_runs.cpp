@@ -41,6 +41,18 @@ std::string type3_show(std::string_view font, canvas::I32F32 size, std::string_v
 
 }  // namespace
 
+std::string text_matrix_factors(const TextPlacement& placement) {
+    if (!placement.matrix) return "";
+    return factor_text(placement.m00) + " " + factor_text(placement.m01) + " " + factor_text(placement.m10) + " " +
+           factor_text(placement.m11) + " ";
+}
+
+std::string text_position_tail(const TextPlacement& placement, canvas::I32F32 font_size, canvas::Pt page_height) {
+    if (placement.matrix) return " " + length_text(placement.y) + " Tm\n";
+    // The run's y is the top of the em box; the baseline lies one font size below it.
+    return " " + flipped_text(page_height, milli_sum(placement.y, canvas::Pt{font_size})) + " Td\n";
+}
+
 void PdfDocumentWriter::note_document_font(std::string_view canonical_name) {
     document_fonts_[current_document_].emplace(canonical_name);
 }
@@ -84,14 +96,7 @@ WriterResult<bool> PdfDocumentWriter::write_text_run(std::string& content, std::
     if (!fonts_by_name_.contains(key)) TRY(resolve_font(font_name));
     FontResource& font = fonts_by_name_.at(key);
     content += "BT\n/" + font.resource_name + " " + length_text(canvas::Pt{font_size}) + " Tf\n";
-    if (placement.matrix) {
-        content += factor_text(placement.m00) + " " + factor_text(placement.m01) + " " + factor_text(placement.m10) +
-                   " " + factor_text(placement.m11) + " " + length_text(x) + " " + length_text(placement.y) + " Tm\n";
-    } else {
-        // The run's y is the top of the em box; the baseline lies one font size below it.
-        const canvas::Pt baseline = milli_sum(placement.y, canvas::Pt{font_size});
-        content += length_text(x) + " " + flipped_text(page_height, baseline) + " Td\n";
-    }
+    content += text_matrix_factors(placement) + length_text(x) + text_position_tail(placement, font_size, page_height);
     write_string_bytes(content, font, key, font_size, placement, font_name, text, override_show);
     content += "ET\n";
     return true;

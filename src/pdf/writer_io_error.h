@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "base/result.h"
+
 namespace qm::pdf {
 
 enum class WriterIoErrorKind {
@@ -25,5 +27,8 @@ struct WriterIoError {
     }
     friend bool operator==(const WriterIoError&, const WriterIoError&) = default;
 };
+
+template <typename T>
+using WriterResult = Result<T, WriterIoError>;
 
 }  // namespace qm::pdf
