@@ -169,8 +169,12 @@ void check_with_qpdf(const std::string& pdf) {
     const bool written = ::write(fd, pdf.data(), pdf.size()) == static_cast<ssize_t>(pdf.size());
     ::close(fd);
     const int status = written ? std::system(("qpdf --check " + std::string(path) + " > /dev/null 2>&1").c_str()) : 0;
+    // A rejected file stays beside the crash artifacts for inspection.
+    if (status != 0) {
+        std::rename(path, "qpdf-rejected.pdf");
+        __builtin_trap();
+    }
     ::unlink(path);
-    if (status != 0) __builtin_trap();
 }
 
 }  // namespace

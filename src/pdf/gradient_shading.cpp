@@ -106,7 +106,7 @@ GradientShadingObjects write_gradient_shading(const canvas::Shading& shading, st
     if (const auto* radial = std::get_if<canvas::Shading::Radial>(&shading.value); radial && radial->hard_stops) {
         out.bodies.push_back(type4_function(hard_stop_program(radial->stops, cmyk), cmyk));
         dictionary = "<< /ShadingType 1 /ColorSpace " + space + " /Domain [-1000 1000 -1000 1000] /Matrix [" +
-                     f(radial->r1) + " 0 0 -" + f(radial->r1) + " " + f(radial->x0) + " " + f(h - radial->y0) +
+                     f(radial->r1) + " 0 0 " + f(-radial->r1) + " " + f(radial->x0) + " " + f(h - radial->y0) +
                      "] /Function " + std::to_string(first) + " 0 R >>";
     } else {
         Functions functions = write_shading_functions(shading_stops(shading), first, cmyk);

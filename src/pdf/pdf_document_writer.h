@@ -54,6 +54,8 @@ struct FontResource {
     const fonts::FontFaceEntry* face = nullptr;        // composite fonts only; owned by the registry
     bool composite = false;
     FontKind kind = FontKind::Standard;
+    // The face's glyph of each character met so far (composite fonts).
+    std::unordered_map<char32_t, std::uint16_t> glyph_of_char;
 };
 
 struct Type3FontKey {

@@ -351,7 +351,9 @@ WriterResult<Unit> PdfDocumentWriter::write_conic_fan(ContentState& state, const
             const float start = o0 > 0.0f ? o0 + 0.00001f : 0.0f;
             const float end = o1 < 1.0f ? o1 + 0.00001f : 1.0f;
             if (!(end - start > 0.0000001f)) continue;
-            const int k = std::max(1, static_cast<int>(std::ceil(8.0f * (o1 - o0))));
+            // Offsets beyond 0..1 change nothing visible; clamping them bounds the points per band.
+            const float span = std::min(o1, 1.0f) - std::max(o0, 0.0f);
+            const int k = std::max(1, static_cast<int>(std::ceil(8.0f * std::clamp(span, 0.0f, 1.0f))));
             const std::string gs = TRY(opacity_ext_gstate(alpha_per_mille(a0), alpha_per_mille(a0)));
             out += format_fill_color(stops[i - 1].color, cmyk) + "/" + gs + " gs\n" + centre + " m\n";
             for (int j = 0; j <= k; ++j) out += point(start + static_cast<float>(j) * (end - start) / static_cast<float>(k)) + " l\n";

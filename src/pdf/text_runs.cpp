@@ -135,14 +135,21 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
         const std::string_view rest = text.substr(leading_marker_bytes(text));
         std::optional<fonts::SfntTableDirectory> dir;
         std::optional<fonts::FallbackCmapSubtable> cmap;
-        if (font.face != nullptr) {
-            if (auto parsed = fonts::parse_sfnt_face_tables(font.face->font_data, 0)) {
-                dir = std::move(parsed).value();
-                cmap = fonts::best_cmap_subtable(*dir);
-            }
-        }
+        bool parsed = false;
         fonts::for_each_char(rest, [&](char32_t cp, std::size_t at, std::size_t length) {
-            const std::uint16_t glyph = dir ? fonts::char_to_glyph(*dir, cmap, cp).value_or(0) : 0;
+            auto known = font.glyph_of_char.find(cp);
+            if (known == font.glyph_of_char.end()) {
+                // The face is parsed once per run, and only when a character is new to the font.
+                if (!parsed && font.face != nullptr) {
+                    if (auto table = fonts::parse_sfnt_face_tables(font.face->font_data, 0)) {
+                        dir = std::move(table).value();
+                        cmap = fonts::best_cmap_subtable(*dir);
+                    }
+                }
+                parsed = true;
+                known = font.glyph_of_char.emplace(cp, dir ? fonts::char_to_glyph(*dir, cmap, cp).value_or(0) : 0).first;
+            }
+            const std::uint16_t glyph = known->second;
             codes += hex_digits(glyph, 4);
             if (glyph != 0) font.glyph_texts.try_emplace(glyph, std::string(rest.substr(at, length)));
         });

@@ -222,6 +222,11 @@ TEST(Shadings, FunctionsCoordinatesAndHardStops) {
               std::string::npos);
     EXPECT_EQ(radial.bodies[1], "<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [-1000 1000 -1000 1000] /Matrix "
                                 "[20 0 0 -20 5 100] /Function 1 0 R >>");
+    // A negative radius is negated as a number, never written with two signs.
+    Shading negative = hard;
+    std::get<Shading::Radial>(negative.value).r1 = -0.14f;
+    EXPECT_NE(write_gradient_shading(negative, 1, pt(100), false).bodies[1].find("/Matrix [-0.14 0 0 0.14 5 100]"),
+              std::string::npos);
     // A hard-stop radial gradient without a band is one solid colour.
     const Shading solid{Shading::Radial{0, 0, 0, 0, 0, 20, {{0.5f, {0, 1, 0}, 1}, {0.5f, {0, 0, 1}, 1}}, true}};
     EXPECT_NE(write_gradient_shading(solid, 1, pt(100), false).bodies[0].find("{ pop pop 0 0 1 }"), std::string::npos);
