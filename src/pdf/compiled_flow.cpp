@@ -4,6 +4,7 @@
 
 #include "base/parallel.h"
 #include "codec/deflate.h"
+#include "pdf/font_names.h"
 #include "pdf/page_framing.h"
 #include "pdf/pdf_format.h"
 #include "pdf/winansi.h"
@@ -20,32 +21,17 @@ constexpr std::uint32_t kFastEffort = 4;
 
 std::vector<std::string> scan_command_fonts(const std::vector<canvas::CanvasCommand>& commands) {
     std::vector<std::string> fonts;
-    std::vector<std::string> saved;
-    std::string current = "Helvetica";
-    auto add = [&fonts](const std::string& name) {
-        if (std::find(fonts.begin(), fonts.end(), name) == fonts.end()) fonts.push_back(name);
-    };
-    for (const canvas::CanvasCommand& command : commands) {
-        if (command.is<canvas::SaveState>()) {
-            saved.push_back(current);
-        } else if (command.is<canvas::RestoreState>()) {
-            if (!saved.empty()) {
-                current = std::move(saved.back());
-                saved.pop_back();
-            }
-        } else if (const auto* set = command.get_if<canvas::SetFontName>()) {
-            current = set->name;
-            add(current);
-        }
-    }
+    CurrentFontTracker tracker;
+    for (const canvas::CanvasCommand& command : commands)
+        if (tracker.apply(command) && std::find(fonts.begin(), fonts.end(), tracker.current()) == fonts.end())
+            fonts.push_back(tracker.current());
     return fonts;
 }
 
 std::optional<std::vector<std::string>> compiled_text_slot_layout(const std::vector<canvas::CanvasCommand>& commands) {
     using K = canvas::CommandKind;
     std::vector<std::string> fonts;
-    std::vector<std::string> saved;
-    std::string current = "Helvetica";
+    CurrentFontTracker tracker;
     for (const canvas::CanvasCommand& command : commands) {
         switch (command.kind()) {
             case K::SetOpacity: case K::SetBlendMode: case K::ApplyBackdropFilter: case K::ShadingFill:
@@ -53,19 +39,12 @@ std::optional<std::vector<std::string>> compiled_text_slot_layout(const std::vec
             case K::DefineIsolatedForm: case K::DrawForm: case K::DrawFilteredForm: case K::DrawMaskedForm:
             case K::BeginOptionalContent:
                 return std::nullopt;
-            case K::SaveState: saved.push_back(current); break;
-            case K::RestoreState:
-                if (!saved.empty()) {
-                    current = std::move(saved.back());
-                    saved.pop_back();
-                }
-                break;
-            case K::SetFontName: current = command.get<canvas::SetFontName>().name; break;
             case K::DrawString:
             case K::DrawStringTransformed:
-                if (std::find(fonts.begin(), fonts.end(), current) == fonts.end()) fonts.push_back(current);
+                if (std::find(fonts.begin(), fonts.end(), tracker.current()) == fonts.end())
+                    fonts.push_back(tracker.current());
                 break;
-            default: break;
+            default: tracker.apply(command); break;
         }
     }
     return fonts;

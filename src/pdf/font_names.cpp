@@ -35,6 +35,21 @@ void collect_text_font_names(const std::vector<canvas::CanvasCommand>& root, std
     }
 }
 
+bool CurrentFontTracker::apply(const canvas::CanvasCommand& command) {
+    if (command.is<canvas::SaveState>()) {
+        saved_.push_back(current_);
+    } else if (command.is<canvas::RestoreState>()) {
+        if (!saved_.empty()) {
+            current_ = std::move(saved_.back());
+            saved_.pop_back();
+        }
+    } else if (const auto* set = command.get_if<canvas::SetFontName>()) {
+        current_ = set->name;
+        return true;
+    }
+    return false;
+}
+
 std::string lookup_registered_font(const fonts::FontRegistry* registry, std::string_view name) {
     std::string_view stripped = trim_white_space(name);
     stripped = fonts::trim_char(stripped, '"');

@@ -34,6 +34,19 @@ inline constexpr std::string_view kDefaultFontName = "Helvetica";
 // "{TAG}+{name}" with the subset tag ("AAAAAA" when the tag is not UTF-8), or the name alone.
 [[nodiscard]] std::string subset_font_name(std::string_view face_name, const std::optional<fonts::SubsetTag>& tag);
 
+// The current font name of a command list as SetFontName, SaveState and RestoreState change it
+// (a RestoreState with nothing saved changes nothing).
+class CurrentFontTracker {
+public:
+    // True when the command selected a font.
+    bool apply(const canvas::CanvasCommand& command);
+    [[nodiscard]] const std::string& current() const noexcept { return current_; }
+
+private:
+    std::string current_{kDefaultFontName};
+    std::vector<std::string> saved_;
+};
+
 // The font names the text commands of a list draw with (forms included, glyph runs not).
 void collect_text_font_names(const std::vector<canvas::CanvasCommand>& commands, std::set<std::string>& names);
 

@@ -2,6 +2,7 @@
 // (§8.7.4.5), and forms drawn through soft masks (§11.6.5). Each resource is written once per
 // document and named from its own counter.
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -98,12 +99,15 @@ WriterResult<Unit> PdfDocumentWriter::write_draw_image(ContentState& state, cons
         name = it->second;
     } else {
         std::optional<ImageXObjectData> image;
+        const auto started = std::chrono::steady_clock::now();
         if (auto uri = parse_data_uri(key)) {
             image = image_xobject_from_bytes(uri->second);
         } else if (image_file_reader_) {
             if (auto bytes = image_file_reader_(key)) image = image_xobject_from_bytes(*bytes);
         }
         if (perf_log_) {
+            perf_log_->log_span("image.decode", std::nullopt,
+                                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
             if (image)
                 perf_log_->log_counts("image.decode", std::nullopt,
                                       {{"bytes", image->data.size() + (image->soft_mask ? image->soft_mask->data.size() : 0)}});
