@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
+
+#include "fonts/sfnt.h"
 
 #include "pdf/cmaps.h"
 #include "pdf/document_identifier.h"
@@ -161,6 +164,28 @@ TEST(ShapedText, AdjustmentsKeysAndSamples) {
     EXPECT_EQ(truncate_with_ellipsis(eighty + "\xC3\xA9", 80), eighty + "...");
     EXPECT_EQ(truncate_with_ellipsis("\xC3\xA9\xC3\xA9", 1), "\xC3\xA9...");
     EXPECT_EQ(leading_marker_bytes("\xF3\xB0\x80\x80\xF3\xB0\x80\x81x"), 8u);
+}
+
+// A fixed shaper: glyph 0x12 (advance 600 in the face, shaped 550), glyph 0x34 with an offset
+// of 30 units, glyph 0 for a missing character; clusters 0, 1 and 2.
+std::optional<fonts::ShapedRun> fixed_shaper(fonts::Bytes, std::string_view) {
+    return fonts::ShapedRun{{{0, 550, 0, 0, 0, 0x12}, {1, 600, 0, 30, 0, 0x34}, {2, 600, 0, 0, 0, 0}}, 1000};
+}
+
+TEST(ShapedText, ShowOperatorsUndoGlyphOffsetsAndRecordClusterTexts) {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    const std::vector<std::uint8_t> face((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (face.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    auto dir = fonts::parse_sfnt_face_tables(face, 0).value();
+    const auto advance = [&](std::uint16_t g) { return static_cast<std::int64_t>(fonts::hmtx_advance_width(dir, g).value_or(0)); };
+    const auto run = shape_text_for_pdf(face, "\xF3\xB0\x80\x80" "abc", fixed_shaper);
+    ASSERT_TRUE(run);
+    // The offset glyph is moved there before its code and the offset taken back after it.
+    EXPECT_EQ(*run->tj, "[<0012> " + format_tj_adjustment(advance(0x12) - 550, 1000) + " " +
+                            format_tj_adjustment(-30, 1000) + " <0034> " +
+                            format_tj_adjustment(advance(0x34) - 600 + 30, 1000) + "] TJ\n");
+    EXPECT_EQ(*run->glyph_texts, (std::map<std::uint16_t, std::string>{{0x12, "a"}, {0x34, "b"}, {0, "c"}}));
+    EXPECT_FALSE(shape_text_for_pdf(face, "abc", nullptr));
 }
 
 TEST(DocumentIdentifier, FallbackIdIsStableAndSensitive) {

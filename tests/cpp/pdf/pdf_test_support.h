@@ -22,15 +22,20 @@ inline constexpr const char* kDejaVuSansPath = "/usr/share/fonts/truetype/dejavu
 
 inline canvas::Pt pt(double points) { return canvas::pt_from_milli(static_cast<std::int64_t>(points * 1000.0)); }
 
+inline constexpr const char* kCantarellPath = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
+
+// Registers the face of a file under a family name; false when the file is missing or invalid.
+inline bool register_face(fonts::FontRegistry& registry, const char* path, std::string_view family) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return fonts::register_font_data(registry, std::move(bytes), family, fonts::FontSourceKind::FontAsset).is_ok();
+}
+
 // A registry holding DejaVu Sans under "DejaVu Sans"; null when the face is not installed.
 inline std::shared_ptr<fonts::FontRegistry> dejavu_registry() {
-    std::ifstream in(kDejaVuSansPath, std::ios::binary);
-    if (!in) return nullptr;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto registry = std::make_shared<fonts::FontRegistry>();
-    if (!fonts::register_font_data(*registry, std::move(bytes), "DejaVu Sans", fonts::FontSourceKind::FontAsset))
-        return nullptr;
-    return registry;
+    return register_face(*registry, kDejaVuSansPath, "DejaVu Sans") ? registry : nullptr;
 }
 
 inline canvas::Document one_page(std::vector<canvas::CanvasCommand> commands, double width = 612, double height = 792) {

@@ -157,5 +157,44 @@ print('fonts', seen)
     EXPECT_NE(run.output.find("fonts 3"), std::string::npos) << run.output;
 }
 
+// Simple embedded TrueType fonts (composite fonts off) and composite CFF fonts with their
+// encoding CMap, opened by poppler and fontTools.
+TEST(ValidatedFonts, SimpleTrueTypeAndCompositeCffFonts) {
+    auto registry = test::dejavu_registry();
+    if (!registry || !test::register_face(*registry, test::kCantarellPath, "Cantarell"))
+        GTEST_SKIP() << "DejaVu Sans or Cantarell is not installed";
+    if (!test::tool_available("pdffonts")) GTEST_SKIP() << "poppler-utils is not installed";
+    const std::vector<CanvasCommand> commands{SetFontName{"DejaVu Sans"}, DrawString{pt(20), pt(20), "Simple \xC3\xA9"},
+                                              SetFontName{"Cantarell"}, DrawString{pt(20), pt(60), "CFF text"}};
+    const struct {
+        bool composite;
+        const char* dejavu;
+        const char* cantarell;
+    } cases[] = {{false, "TrueType          WinAnsi          yes yes no", "Type 1C (OT)      WinAnsi          yes no  no"},
+                 {true, "CID TrueType      Identity-H       yes yes yes", "CID Type 0C (OT)  Custom           yes yes yes"}};
+    for (const auto& c : cases) {
+        PdfDocumentOptions options;
+        options.pdf_profile = PdfProfile::PdfA2b;
+        options.document_flag_b = c.composite;
+        options.document_flag_c = false;
+        options.document_title = "Fonts";
+        options.output_intent = OutputIntent{test::icc_profile("RGB "), "sRGB", std::nullopt, 3};
+        const std::string pdf = test::write_to_memory(test::one_page(commands, 300, 200), options, registry);
+        ASSERT_FALSE(pdf.starts_with("error")) << pdf;
+        test::TempDir dir;
+        const std::string path = dir.file("fonts.pdf", pdf);
+        const test::ToolRun fonts = test::run_tool("pdffonts " + path);
+        for (const char* facts : {c.dejavu, c.cantarell})
+            EXPECT_NE(fonts.output.find(facts), std::string::npos) << facts << "\n" << fonts.output;
+        const test::ToolRun text = test::run_tool("pdftotext -q " + path + " -");
+        EXPECT_NE(text.output.find("Simple \xC3\xA9"), std::string::npos) << text.output;
+        EXPECT_NE(text.output.find("CFF text"), std::string::npos) << text.output;
+        if (test::tool_available("qpdf")) {
+            const test::ToolRun check = test::run_tool("qpdf --check " + path);
+            EXPECT_EQ(check.status, 0) << check.output;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qm::pdf

@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/parallel.h"
 #include "pdf/page_framing.h"
 #include "pdf_test_support.h"
 
 namespace qm::pdf {
 namespace {
 
+using canvas::CanvasCommand;
 using test::pt;
 
 struct Fixture {
@@ -260,6 +262,32 @@ TEST(PdfSinks, FileAndMemorySinksWriteIdenticalBytes) {
     std::ifstream in(path, std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(file, memory);
+}
+
+TEST(PdfSinks, BytesDoNotDependOnTheWorkerCount) {
+    std::vector<CanvasCommand> commands;
+    for (int i = 0; i < 40000; ++i) {
+        commands.push_back(canvas::MoveTo{pt(i % 500), pt(i % 700)});
+        commands.push_back(canvas::LineTo{pt(i % 300), pt(i % 200)});
+    }
+    const canvas::Document document = test::one_page(commands);
+    PdfDocumentOptions options = {};
+    options.pdf_profile = PdfProfile::PdfX4;  // hashed identity: every byte feeds the identifiers
+    options.document_title = "T";
+    options.document_timestamp = timestamp_from_source_date_epoch_value("1700000000").value();
+    options.output_intent = OutputIntent{test::icc_profile("RGB "), "sRGB", std::nullopt, 3};
+    std::string one, eight;
+    {
+        WorkerCountOverride workers(1);
+        one = test::write_to_memory(document, options);
+    }
+    {
+        WorkerCountOverride workers(8);
+        eight = test::write_to_memory(document, options);
+    }
+    ASSERT_GT(one.size(), 200000u);
+    EXPECT_EQ(one, eight);
+    EXPECT_NE(one.find("xmp:CreateDate=\"2023-11-14T22:13:20Z\""), std::string::npos);
 }
 
 TEST(PdfSinks, FileSinkReportsDeviceErrors) {
