@@ -117,9 +117,12 @@ WriterResult<Unit> PdfDocumentWriter::write_draw_image(ContentState& state, cons
         if (image) name = TRY(write_image_xobject(key, std::move(*image)));
     }
     if (!name) {
+        // A relative path resolves against the working directory, so unclipped sources name it.
         if (jit_log_)
             jit_log_->write_line(R"({"type":"pdf.image.missing","source":")" + trace::escape_json_string(key) +
-                                 R"(","cwd":")" + trace::escape_json_string(current_directory_text()) + "\"}");
+                                 (command.source_clip ? std::string("\"}")
+                                                      : R"(","cwd":")" +
+                                                            trace::escape_json_string(current_directory_text()) + "\"}"));
         state.content += format_fill_color(state.fill, options_.cmyk_output());
         return Unit{};
     }
