@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "base/fnv1a.h"
 #include "pdf/pdf_format.h"
 
 namespace qm::pdf {
@@ -10,19 +11,13 @@ namespace qm::pdf {
 namespace {
 
 constexpr std::uint64_t kStartState = 0x0611BAF68FF3836CULL;
-constexpr std::uint64_t kFnvPrime = 0x100000001B3ULL;
 
-struct Fnv1a {
-    std::uint64_t state = kStartState;
-    void feed(std::string_view bytes) {
-        for (char c : bytes) {
-            state ^= static_cast<std::uint8_t>(c);
-            state *= kFnvPrime;
-        }
-    }
+// Each part is followed by the separator byte 0xFF.
+struct PartHash {
+    Fnv1a64 hash{kStartState};
     void part(std::string_view bytes) {
-        feed(bytes);
-        feed("\xFF");
+        hash.update(bytes);
+        hash.update_byte(0xFF);
     }
 };
 
@@ -31,7 +26,7 @@ struct Fnv1a {
 std::string fallback_document_id(PdfProfile profile, PdfVersion version, const std::optional<std::string>& lang,
                                  const std::optional<std::string>& title, std::uint32_t page_count,
                                  std::uint32_t highest_object, std::uint32_t xref_offset) {
-    Fnv1a hash;
+    PartHash hash;
     hash.part(pdf_profile_name(profile));
     hash.part(pdf_version_text(version));
     if (lang) hash.part(*lang);
@@ -39,9 +34,9 @@ std::string fallback_document_id(PdfProfile profile, PdfVersion version, const s
     hash.part(std::to_string(page_count));
     hash.part(std::to_string(highest_object));
     hash.part(std::to_string(xref_offset));
-    const std::uint64_t first = hash.state;
+    const std::uint64_t first = hash.hash.digest();
     hash.part("secondary");
-    return hex_digits(first, 16) + hex_digits(hash.state, 16);
+    return hex_digits(first, 16) + hex_digits(hash.hash.digest(), 16);
 }
 
 std::string format_uuid_v8(std::span<const std::uint8_t, 16> bytes) {

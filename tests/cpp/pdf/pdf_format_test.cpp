@@ -191,7 +191,7 @@ TEST(ShapedText, ShowOperatorsUndoGlyphOffsetsAndRecordClusterTexts) {
 TEST(DocumentIdentifier, FallbackIdIsStableAndSensitive) {
     const std::string base = fallback_document_id(PdfProfile::PdfA2b, PdfVersion::V1_7, std::string("en"),
                                                   std::nullopt, 3, 20, 4000);
-    EXPECT_EQ(base.size(), 32u);
+    EXPECT_EQ(base, "F502F85254B97CDB6E9EC2D9F5070100");  // computed independently
     EXPECT_EQ(base, fallback_document_id(PdfProfile::PdfA2b, PdfVersion::V1_7, std::string("en"), std::nullopt, 3, 20,
                                          4000));
     const std::string variants[] = {
