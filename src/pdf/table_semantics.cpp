@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/keyword_text.h"
+
 namespace qm::pdf {
 
 namespace {
@@ -26,7 +28,7 @@ bool is_named(const html::Node& node, std::string_view name) {
 
 std::optional<std::string_view> attribute_ci(const html::Node& node, std::string_view name) {
     for (const auto& [key, value] : node.attributes())
-        if (html::ascii_equal_ignore_case(key, name)) return std::string_view(value);
+        if (ascii_equal_ignore_case(key, name)) return std::string_view(value);
     return std::nullopt;
 }
 
