@@ -6,27 +6,19 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/result.h"
+#include "engine/css_cache.h"
 #include "engine/engine_error.h"
 #include "engine/engine_options.h"
 #include "fonts/registry.h"
 #include "trace/event_log.h"
 
 namespace qm::engine {
-
-// Prepared stylesheets of document preparation, keyed by the text they were prepared from.
-// New and empty on every build; used under its mutex, also from worker threads.
-struct CssCache {
-    std::mutex mutex;
-    std::unordered_map<std::string, std::shared_ptr<const void>> entries;
-};
 
 // The copies of the options that renders read.
 struct EngineSettings {
@@ -57,7 +49,7 @@ struct BuiltEngine {
     std::shared_ptr<const std::string> bundle_stylesheet;
     std::shared_ptr<trace::EventLog> jit_log;   // absent unless a JIT log path is set
     std::shared_ptr<trace::EventLog> perf_log;  // absent unless the performance log is on
-    std::shared_ptr<CssCache> css_cache;
+    std::shared_ptr<CssCache> css_cache;  // new and empty on every build
     EngineSettings settings;
 };
 
