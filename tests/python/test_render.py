@@ -232,7 +232,7 @@ def test_unparsable_css_renders_the_rules_that_parsed_and_logs_the_error(tmp_pat
     assert pdf.startswith(b"%PDF-")
     del engine
     text = log.read_text()
-    assert '"type":"css.syntax_error"' in text
+    assert '"type":"css.parse_error"' in text
     assert '"type":"debug.summary","context":"render_to_buffer"' in text
 
 
