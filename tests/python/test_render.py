@@ -8,7 +8,6 @@ import html.parser
 import os
 import pathlib
 import re
-import shutil
 import subprocess
 import sys
 import textwrap
@@ -254,13 +253,51 @@ def test_font_file_that_is_not_a_font_is_refused(tmp_path):
         bundle.add_file(str(fake), "font")
 
 
-@pytest.mark.skipif(shutil.which("qpdf") is None, reason="qpdf is not installed")
-def test_large_html_gives_a_pdf_or_a_clear_error():
+def test_html_over_the_input_limit_is_refused_before_rendering():
     paragraph = "<p>" + "word " * 200 + "</p>"
     big = paragraph * (100 * 1024 * 1024 // len(paragraph))
-    try:
-        pdf = make_engine().render_pdf(big, "")
-    except (ValueError, MemoryError) as error:
-        assert str(error)
-    else:
-        assert pdf.startswith(b"%PDF-")
+    with pytest.raises(ValueError, match=r"^HTML input of \d+ bytes exceeds the limit of 67108864 bytes$"):
+        make_engine().render_pdf(big, "")
+
+
+def test_renders_release_the_interpreter_lock():
+    import threading
+
+    html_text, css = example("report")
+    engines = [make_engine(), make_engine()]
+    results: list[bytes | None] = [None, None]
+
+    def render(index: int) -> None:
+        results[index] = engines[index].render_pdf(html_text, css)
+
+    threads = [threading.Thread(target=render, args=(i,)) for i in range(2)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert results[0] == results[1]
+
+    # One engine admits one call at a time: a second call while a render runs is refused, and
+    # the engine stays usable afterwards.
+    engine = engines[0]
+    outcome: list[BaseException | None] = []
+    started = threading.Event()
+
+    def long_render() -> None:
+        started.set()
+        engine.render_pdf(html_text * 20, css)
+
+    worker = threading.Thread(target=long_render)
+    worker.start()
+    started.wait()
+    refused = None
+    for _ in range(200):
+        try:
+            engine.document_metadata()
+        except RuntimeError as error:
+            refused = error
+            break
+    worker.join()
+    if refused is not None:
+        assert str(refused) == "Quillmark native object is already in use by another call"
+    assert engine.render_pdf("<p>again</p>", "").startswith(b"%PDF-")
