@@ -9,9 +9,9 @@
 namespace qm {
 namespace {
 
-// Expected values from CPython 3.11, whose bytes hash is SipHash-1-3 and whose key is zero when
-// PYTHONHASHSEED=0: hash(bytes) for raw bytes (CPython hashes empty bytes to 0 without SipHash, so that case is left out), hash(struct.pack('<Q', len(t)) + t) for
-// the texts.
+// Expected values from CPython 3.11, whose bytes hash is SipHash-1-3 with a zero key under
+// PYTHONHASHSEED=0: hash(bytes) for raw bytes (empty bytes hash to 0 there without SipHash, so
+// that case is left out), hash(struct.pack('<Q', len(t)) + t) for the texts.
 TEST(SipHash13, MatchesTheReferenceWithZeroKeys) {
     std::vector<std::uint8_t> counting(64);
     for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<std::uint8_t>(i);
