@@ -43,7 +43,12 @@ fonts::SharedName resolve_font_variant_name(const fonts::FontRegistry* registry,
                                             std::uint16_t weight, css::FontStyle font_style) {
     const std::string_view name = family.has_value() ? std::string_view(*family) : std::string_view();
     if (registry != nullptr && fonts::font_registry_lookup(*registry, name) != nullptr) return family_storage(family);
-    if (fonts::standard14_font_name_match(name)) return family_storage(family);
+    // A standard-14 name that already names a variant stays; the plain family names Helvetica and
+    // Courier take the variant of the weight and slant like any other family.
+    if (fonts::standard14_font_name_match(name)) {
+        const std::string key = fonts::compact_font_key(name);
+        if (key != "helvetica" && key != "courier") return family_storage(family);
+    }
     return base14_variant(base14_family_of(name), weight >= 700, font_style.kind != css::FontStyle::Kind::Normal);
 }
 

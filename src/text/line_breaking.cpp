@@ -279,9 +279,35 @@ private:
             current_width_ = Pt{};
             return;
         }
+        if (line == 0 && first_memo_ != nullptr && parts->size() > 1) {
+            // Only line 0 is in the first-line style: the rest of the word is placed again in
+            // the paragraph's own style.
+            const std::string_view rest = word.substr(consumed_bytes(word, (*parts)[0]));
+            end_line(std::move((*parts)[0]));
+            place_on_empty_line(rest, soft_hyphens);
+            return;
+        }
         for (std::size_t i = 0; i + 1 < parts->size(); ++i) end_line(std::move((*parts)[i]));
         current_ = std::move(parts->back());
         current_width_ = memo().measure(current_);
+    }
+
+    // The bytes of word that the first split line covers: its characters matched in order,
+    // soft hyphens skipped, and the soft hyphen that ends it (its hyphenation string) included.
+    static std::size_t consumed_bytes(std::string_view word, std::string_view first) {
+        std::size_t at = 0;
+        std::size_t matched = 0;
+        while (at < word.size() && matched < first.size()) {
+            if (word.substr(at, 2) == "\xC2\xAD") {
+                at += 2;
+                continue;
+            }
+            if (word[at] != first[matched]) break;
+            ++at;
+            ++matched;
+        }
+        if (word.substr(at, 2) == "\xC2\xAD") at += 2;
+        return at;
     }
 
     // ---- Preserved-space mode -------------------------------------------------------------
