@@ -9,6 +9,8 @@ namespace {
 // Strong right-to-left letters and the explicit controls that open right-to-left text.
 bool opens_right_to_left(char32_t c) {
     if (c == 0x202B || c == 0x202E || c == 0x2067 || c == 0x200F || c == 0x061C) return true;
+    // Arabic-Indic digits (AN, EN) and Arabic marks (NSM) open nothing.
+    if ((c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9) || (c >= 0x064B && c <= 0x065F)) return false;
     return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
            (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
 }
