@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     style.direction = (switches & 32) != 0 ? qm::style::Direction::Rtl : qm::style::Direction::Ltr;
     style.text_indent = qm::css::CssLength::absolute(qm::canvas::pt_from_milli(std::int64_t{data[6]} * 100 - 5000));
     style.text_emphasis_style = (switches & 64) != 0 ? 1 : 0;
+    if ((data[6] & 0x80) != 0) style.writing_mode = qm::style::WritingMode::VerticalRl;
 
     qm::text::Paragraph paragraph = qm::text::Paragraph::from_text(text, style);
     paragraph.no_wrap = (mode & 1) != 0;

@@ -4,13 +4,17 @@
 #include <memory>
 #include <utility>
 
+#include "fonts/font_text.h"
 #include "fonts/unit_metrics.h"
 #include "layout/flowable_kinds.h"
 #include "text/bidi_reorder.h"
 #include "text/font_resolution.h"
 #include "text/line_metrics.h"
 #include "text/text_constraint.h"
+#include "text/text_measure.h"
 #include "text/text_shadows.h"
+#include "text/upright_metrics.h"
+#include "text/upright_runs.h"
 
 namespace qm::layout {
 namespace {
@@ -68,27 +72,47 @@ std::size_t ParagraphFlowable::line_count(const ParagraphLines& lines) const {
     return line_limit_ ? std::min(*line_limit_, lines.size()) : lines.size();
 }
 
+Pt ParagraphFlowable::column_length(std::string_view column) const {
+    const text::ParagraphStyle& s = paragraph_.style;
+    Pt length{};
+    for (const text::OrientationRun& run : text::split_upright_runs(s.text_orientation, s.writing_mode, column)) {
+        if (!run.upright) {
+            length = canvas::pt_add(length, text::measure_text_segment(paragraph_, run.text));
+            continue;
+        }
+        fonts::for_each_char(run.text, [&](char32_t c, std::size_t, std::size_t) {
+            length = canvas::pt_add(length, text::upright_char_metrics(paragraph_, c).advance);
+        });
+    }
+    return length;
+}
+
 Pt ParagraphFlowable::lines_height(std::size_t count) const {
     Pt height{};
     for (std::size_t i = 0; i < count; ++i) height = canvas::pt_add(height, text::paragraph_line_box_height(paragraph_, i));
     return height;
 }
 
-Pt ParagraphFlowable::baseline_of(std::size_t index) const {
+Pt ParagraphFlowable::baseline_in_line_box(std::size_t index) const {
     const text::ParagraphStyle& style = paragraph_.line_style(index);
     const fonts::FontRegistry* registry = paragraph_.font_registry.get();
     const text::EmphasisMarkExtents emphasis = text::emphasis_mark_extents(registry, style);
     const Pt line_height = text::paragraph_line_height(registry, style);
-    return canvas::pt_add(canvas::pt_add(lines_height(index), emphasis.above),
-                          text::text_style_line_metrics(style, registry, line_height));
+    return canvas::pt_add(emphasis.above, text::text_style_line_metrics(style, registry, line_height));
+}
+
+Pt ParagraphFlowable::baseline_of(std::size_t index) const {
+    return canvas::pt_add(lines_height(index), baseline_in_line_box(index));
 }
 
 WrapSize ParagraphFlowable::wrap(Pt avail_w, Pt avail_h) const {
     if (is_vertical()) {
-        // Columns side by side: the column length is the breaking measure.
+        // Columns side by side, each as long as its upright characters and sideways runs.
         const text::SharedLines lines = paragraph_.layout_lines(avail_h);
         const std::size_t n = line_count(*lines);
-        return WrapSize{lines_height(n), max_extent(*lines, n)};
+        Pt longest{};
+        for (std::size_t i = 0; i < n; ++i) longest = pt_max(longest, column_length((*lines)[i].text));
+        return WrapSize{lines_height(n), longest};
     }
     const text::SharedLines lines = paragraph_.layout_lines(avail_w);
     const std::size_t n = line_count(*lines);
@@ -150,12 +174,37 @@ void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt /*h*/) const {
     const Pt y0 = canvas::pt_add(y, pixel_offset_);
     const text::SharedLines lines = paragraph_.layout_lines(w);
     const std::size_t n = line_count(*lines);
+    const std::optional<text::InitialLetter>& letter = paragraph_.initial_letter;
+    const std::size_t letter_line = letter ? std::min<std::size_t>(std::max<std::uint32_t>(letter->lines, 1), n) - 1 : 0;
     Pt top{};
+    Pt letter_top{};
     for (std::size_t i = 0; i < n; ++i) {
+        if (i == letter_line) letter_top = top;
         draw_line(canvas, (*lines)[i], i, line_alignment(*lines, i), x, y0, top, w);
         top = canvas::pt_add(top, text::paragraph_line_box_height(paragraph_, i));
+        if (letter && i == letter_line) draw_initial_letter(canvas, x, y0, letter_top, top, i);
     }
     if (role_.has_value()) canvas::canvas_end_tag(canvas);
+}
+
+// The letter's ink starts at the line start; it sits on the baseline of the last line it
+// spans, over its background filled across the reserved width and the spanned lines.
+void ParagraphFlowable::draw_initial_letter(Canvas& canvas, Pt x, Pt y0, Pt line_top, Pt spanned_height,
+                                            std::size_t line) const {
+    const text::InitialLetter& letter = *paragraph_.initial_letter;
+    if (letter.background_color) {
+        canvas::canvas_save_state(canvas);
+        canvas::canvas_set_opacity(canvas, letter.background_alpha, letter.background_alpha);
+        canvas::canvas_set_fill_color(canvas, *letter.background_color);
+        canvas::canvas_fill_rect(canvas, x, y0, letter.reserved_width, spanned_height);
+        canvas::canvas_restore_state(canvas);
+    }
+    const text::Paragraph drawn = paragraph_.derive_with_text(letter.text, letter.style, false);
+    const Pt baseline = canvas::pt_add(canvas::pt_add(y0, line_top), baseline_in_line_box(line));
+    canvas::canvas_set_fill_color(canvas, letter.style.color);
+    canvas::canvas_set_font_size(canvas, letter.style.font_size);
+    text::bidi_reorder_runs(canvas, drawn, canvas::pt_sub(x, letter.ink_offset),
+                            canvas::pt_sub(baseline, letter.style.font_size), letter.text);
 }
 
 void ParagraphFlowable::draw_line(Canvas& canvas, const ParagraphLine& line, std::size_t index, TextAlignment alignment,
@@ -164,7 +213,8 @@ void ParagraphFlowable::draw_line(Canvas& canvas, const ParagraphLine& line, std
     const text::ParagraphStyle& style = paragraph_.line_style(index);
     const Pt room = canvas::pt_sub(w, line.offset);
     const Pt line_x = canvas::pt_add(canvas::pt_add(x, line.offset), text::aligned_line_offset(room, alignment, line.width));
-    const Pt text_y = canvas::pt_sub(canvas::pt_add(y0, baseline_of(index)), style.font_size);
+    const Pt text_y =
+        canvas::pt_sub(canvas::pt_add(canvas::pt_add(y0, top), baseline_in_line_box(index)), style.font_size);
 
     // Justified lines share the free width among their spaces; any other line in the
     // first-line style is drawn through a copy in that style.

@@ -74,10 +74,15 @@ private:
     bool is_vertical() const;
     // The lines this flowable answers for at a width: the layout's, up to the line limit.
     std::size_t line_count(const text::ParagraphLines& lines) const;
+    // Distance from the top of line `index`'s box to its baseline.
+    Pt baseline_in_line_box(std::size_t index) const;
     // Distance from the top of the box to the baseline of line `index` (line boxes above summed).
     Pt baseline_of(std::size_t index) const;
     Pt lines_height(std::size_t count) const;
+    // The length of a column of vertical text: upright advances plus sideways run widths.
+    Pt column_length(std::string_view column) const;
     text::TextAlignment line_alignment(const text::ParagraphLines& lines, std::size_t index) const;
+    void draw_initial_letter(Canvas& canvas, Pt x, Pt y0, Pt line_top, Pt spanned_height, std::size_t line) const;
     void draw_line(Canvas& canvas, const text::ParagraphLine& line, std::size_t index, text::TextAlignment alignment,
                    Pt x, Pt y0, Pt top, Pt w) const;
 

@@ -6,6 +6,7 @@
 
 #include "canvas/canvas.h"
 #include "fonts/registry.h"
+#include "layout/constrained_draw.h"
 #include "text/text_constraint.h"
 
 namespace qm::layout {
@@ -275,6 +276,62 @@ TEST(ParagraphFlowableTest, FirstLineStyleDrawsLineZeroInItsStyleOverItsBackgrou
     EXPECT_EQ(strings[1].text, "bb cc");
     EXPECT_EQ(commands_of<canvas::DrawRect>(canvas).size() + commands_of<canvas::Fill>(canvas).size() > 0, true);
     EXPECT_EQ(commands_of<canvas::SetFillColor>(canvas).front().color, (canvas::Color{1, 0, 0}));
+}
+
+
+TEST(ParagraphFlowableTest, VerticalTextLaysColumnsSideBySide) {
+    // 10 pt without a registry: every upright character advances one em, sideways text 0.6 em.
+    text::Paragraph para = Paragraph::from_text("\xE6\xBC\xA2\xE5\xAD\x97 ab\n\xE6\xBC\xA2", style_at(10000));
+    para.style.writing_mode = style::WritingMode::VerticalRl;
+    const ParagraphFlowable p(std::move(para));
+    // Columns: "漢字 ab" (20 + 3 x 6 = 38 pt) and "漢" (10 pt), 12 pt apart.
+    EXPECT_EQ(p.wrap(pt(100000), pt(200000)), (WrapSize{pt(24000), pt(38000)}));
+    EXPECT_TRUE(p.fills_given_height());
+    EXPECT_FALSE(p.trailing_letter_spacing().has_value());
+    EXPECT_FALSE(p.split(pt(100000), pt(10000)).has_value());
+}
+
+
+TEST(ParagraphFlowableTest, ConstrainedDrawGivesLinesTheConstraintAsAvailableWidth) {
+    const ParagraphFlowable p = flowable("abc");
+    canvas::Canvas canvas = page();
+    const text::TextConstraintRecording recording;
+    draw_with_text_constraint(p, canvas, pt(0), pt(0), pt(100000), pt(12000), pt(0), pt(-5000));
+    EXPECT_FALSE(text::current_text_constraint().has_value());
+    const auto metas = commands_of<canvas::Meta>(canvas);
+    ASSERT_EQ(metas.size(), 1u);
+    EXPECT_EQ(metas[0].value, "0:100000:18000:0:18000:0:0:0:l");
+}
+
+TEST(ParagraphFlowableTest, InitialLetterSinksIntoItsLinesOnTheLastOnesBaseline) {
+    text::Paragraph para = Paragraph::from_text("aaa bbb ccc ddd", style_at(10000));
+    text::InitialLetter letter;
+    letter.style = style_at(30000);
+    letter.text = "W";
+    letter.lines = 2;
+    letter.reserved_width = pt(20000);
+    letter.ink_offset = pt(1000);
+    letter.background_color = canvas::Color{0, 1, 0};
+    letter.background_alpha = 1.0f;
+    para.initial_letter = letter;
+    const ParagraphFlowable p(std::move(para));
+    // Lines 0 and 1 leave 20 pt for the letter: "aaa" (18 pt) each; the others are full.
+    EXPECT_EQ(p.paragraph().line_texts(pt(42000)), (std::vector<std::string>{"aaa", "bbb", "ccc ddd"}));
+    canvas::Canvas canvas = page();
+    p.draw(canvas, pt(100000), pt(0), pt(42000), pt(36000));
+    const auto strings = commands_of<canvas::DrawString>(canvas);
+    ASSERT_EQ(strings.size(), 4u);
+    EXPECT_EQ(strings[0], (canvas::DrawString{pt(120000), pt(9000 - 10000), "aaa"}));
+    // The letter: after line 1, on line 1's baseline (12 + 9 pt), 1 pt left of the box.
+    EXPECT_EQ(strings[2], (canvas::DrawString{pt(99000), pt(12000 + 9000 - 30000), "W"}));
+    const auto rects = commands_of<canvas::DrawRect>(canvas);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0], (canvas::DrawRect{pt(100000), pt(0), pt(20000), pt(24000)}));
+    // Sinking past the last line, the letter's lines still count in the height.
+    text::Paragraph short_para = Paragraph::from_text("a", style_at(10000));
+    letter.lines = 3;
+    short_para.initial_letter = letter;
+    EXPECT_EQ(ParagraphFlowable(std::move(short_para)).wrap(pt(42000), pt(0)).height, pt(36000));
 }
 
 }  // namespace
