@@ -9,6 +9,7 @@
 #include "layout/flowable_kinds.h"
 #include "text/bidi_reorder.h"
 #include "text/font_resolution.h"
+#include "text/line_decorations.h"
 #include "text/line_metrics.h"
 #include "text/text_constraint.h"
 #include "text/text_measure.h"
@@ -243,10 +244,15 @@ void ParagraphFlowable::draw_line(Canvas& canvas, const ParagraphLine& line, std
         canvas::canvas_restore_state(canvas);
     }
     text::draw_text_shadows(canvas, dp, line_x, text_y, line.text, line.width);
+    // Decorations span the line with its trailing letter spacing.
+    const bool decorated = decorations_on_ && text::has_decoration_lines(style);
+    const Pt decoration_width = pt_max(canvas::pt_add(line.width, style.letter_spacing), Pt{});
+    if (decorated) text::draw_line_decorations(canvas, dp, style, line_x, text_y, decoration_width, line.text, false);
     text::emit_text_constraint_meta(canvas, canvas::pt_add(x, line.offset), room, line.width, line.width,
                                     style.letter_spacing, style.word_spacing, style.css_derived,
                                     static_cast<std::uint8_t>(alignment));
     text::bidi_reorder_runs(canvas, dp, line_x, text_y, line.text);
+    if (decorated) text::draw_line_decorations(canvas, dp, style, line_x, text_y, decoration_width, line.text, true);
 }
 
 std::optional<Pt> ParagraphFlowable::natural_width() const {

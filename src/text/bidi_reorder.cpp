@@ -1,18 +1,31 @@
 #include "text/bidi_reorder.h"
 
+#include <string>
+
 #include "fonts/font_text.h"
+#include "text/bidi.h"
 #include "text/run_drawing.h"
+#include "text/text_measure.h"
 
 namespace qm::text {
 namespace {
 
-// Strong right-to-left letters and the explicit controls that open right-to-left text.
 bool opens_right_to_left(char32_t c) {
-    if (c == 0x202B || c == 0x202E || c == 0x2067 || c == 0x200F || c == 0x061C) return true;
-    // Arabic-Indic digits (AN, EN) and Arabic marks (NSM) open nothing.
-    if ((c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9) || (c >= 0x064B && c <= 0x065F)) return false;
-    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
-           (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+    const BidiClass k = bidi_class(c);
+    return k == BidiClass::AL || k == BidiClass::R || k == BidiClass::RLE || k == BidiClass::RLI ||
+           k == BidiClass::RLO;
+}
+
+// The explicit embedding, override and isolate controls, which are never drawn.
+bool is_bidi_control(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
+std::string without_bidi_controls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    fonts::for_each_char(text, [&](char32_t c, std::size_t at, std::size_t length) {
+        if (!is_bidi_control(c)) out.append(text.substr(at, length));
+    });
+    return out;
 }
 
 }  // namespace
@@ -32,15 +45,38 @@ bool bidi_quick_path(const ParagraphStyle& style, std::string_view text) {
 
 void bidi_reorder_runs(canvas::Canvas& canvas, const Paragraph& paragraph, canvas::Pt x, canvas::Pt y,
                        std::string_view text) {
-    if (bidi_quick_path(paragraph.style, text)) {
-        draw_runs_with_font_fallback(canvas, paragraph, x, y, text, RunDirection::None);
+    const ParagraphStyle& style = paragraph.style;
+    if (bidi_quick_path(style, text)) {
+        draw_runs_with_font_fallback(canvas, paragraph, x, y, text, DrawDirection::None);
         return;
     }
-    // Level runs come with the bidirectional analysis; until then the line is one run in the
-    // paragraph's direction.
-    const RunDirection direction =
-        paragraph.style.direction == style::Direction::Rtl ? RunDirection::RightToLeft : RunDirection::LeftToRight;
-    draw_runs_with_font_fallback(canvas, paragraph, x, y, text, direction);
+    const bool rtl = style.direction == style::Direction::Rtl;
+    std::string overridden;
+    if (style.bidi_mode == 3 || style.bidi_mode == 4) {
+        overridden = rtl ? "\xE2\x80\xAE" : "\xE2\x80\xAD";
+        overridden.append(text);
+        overridden.append("\xE2\x80\xAC");
+    }
+    const std::string_view analysed = overridden.empty() ? text : std::string_view(overridden);
+    const std::optional<std::uint8_t> default_level =
+        style.bidi_mode == 5 ? std::nullopt : std::optional<std::uint8_t>(rtl ? 1 : 0);
+    const BidiAnalysis analysis = analyze_bidi(analysed, default_level);
+    if (analysis.paragraphs.empty()) {
+        draw_runs_with_font_fallback(canvas, paragraph, x, y, text, DrawDirection::None);
+        return;
+    }
+    // Every bidirectional paragraph of the line is drawn, one after the other.
+    canvas::Pt pen = x;
+    for (const BidiParagraph& bidi_paragraph : analysis.paragraphs) {
+        const BidiLine line = reorder_bidi_line(analysed, analysis, bidi_paragraph, bidi_paragraph.start, bidi_paragraph.end);
+        for (const BidiRun& run : line.runs) {
+            const std::string run_text = without_bidi_controls(analysed.substr(run.start, run.end - run.start));
+            if (run_text.empty()) continue;
+            const DrawDirection direction = (run.level & 1) != 0 ? DrawDirection::RightToLeft : DrawDirection::LeftToRight;
+            draw_runs_with_font_fallback(canvas, paragraph, pen, y, run_text, direction);
+            pen = canvas::pt_add(pen, measure_text_segment(paragraph, run_text));
+        }
+    }
 }
 
 }  // namespace qm::text

@@ -7,7 +7,10 @@
 #include "fonts/font_runs.h"
 #include "fonts/font_text.h"
 #include "fonts/text_width.h"
+#include "html/slot_placeholders.h"
 #include "text/font_resolution.h"
+#include "text/glyph_run_recording.h"
+#include "text/synthetic_style_run.h"
 #include "text/text_measure.h"
 #include "text/text_spacing.h"
 #include "text/unicode_case.h"
@@ -22,7 +25,7 @@ void record_string(canvas::Canvas& canvas, Pt x, Pt y, std::string text) {
 }
 
 void draw_tabbed(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt y, std::string_view text,
-                 RunDirection direction) {
+                 DrawDirection direction) {
     const Pt tab = resolve_tab_width(paragraph.style, measure_text_segment(paragraph, " "));
     Pt pen = x;
     std::size_t start = 0;
@@ -40,7 +43,7 @@ void draw_tabbed(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt y,
 }
 
 void draw_small_caps(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt y, std::string_view text,
-                     RunDirection direction) {
+                     DrawDirection direction) {
     Pt pen = x;
     for (SmallCapsRun& run : small_caps_runs(text)) {
         const Paragraph piece =
@@ -53,7 +56,7 @@ void draw_small_caps(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, P
 }
 
 void draw_font_runs(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt y, std::string_view text,
-                    RunDirection direction) {
+                    DrawDirection direction) {
     const fonts::FontRegistry& registry = *paragraph.font_registry;
     const ParagraphStyle& s = paragraph.style;
     const ResolvedFonts resolved = resolve_text_style_fonts(registry, s);
@@ -68,9 +71,13 @@ void draw_font_runs(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt
         const std::string& font = *run.font;
         record_font_fallback_reason(canvas, registry, *s.font_name, font, *resolved.primary);
         canvas::canvas_set_font_name(canvas, font);
+        const StringRunPainter painter = [&](canvas::Canvas& c, Pt px, Pt py, std::string_view t) {
+            draw_text_run_styled(registry, c, s, font, px, py, std::string(t));
+        };
         if (!spacing || fonts::font_registry_lookup(registry, font) == nullptr) {
             const Pt w = fonts::measure_text_width_with_features(registry, font, s.font_size, run.text, kerning, ligatures);
-            draw_text_run_styled(registry, canvas, s, font, pen, y, mark_run_direction(run.text, direction));
+            record_glyph_run(registry, canvas, s, font, *resolved.primary, pen, y, mark_run_direction(run.text, direction),
+                             painter);
             pen = canvas::pt_add(pen, w);
             remaining -= std::min(remaining, fonts::utf8_char_count(run.text));
             continue;
@@ -79,9 +86,10 @@ void draw_font_runs(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt
         fonts::for_each_char(run.text, [&](char32_t, std::size_t at, std::size_t length) {
             chars.push_back(std::string_view(run.text).substr(at, length));
         });
-        if (direction == RunDirection::RightToLeft) std::reverse(chars.begin(), chars.end());
+        if (direction == DrawDirection::RightToLeft) std::reverse(chars.begin(), chars.end());
         for (std::string_view c : chars) {
-            draw_text_run_styled(registry, canvas, s, font, pen, y, mark_run_direction(c, direction));
+            record_glyph_run(registry, canvas, s, font, *resolved.primary, pen, y, mark_run_direction(c, direction),
+                             painter);
             pen = canvas::pt_add(pen, fonts::measure_text_width_with_features(registry, font, s.font_size, c, kerning,
                                                                               ligatures));
             if (remaining >= 2) {
@@ -95,18 +103,18 @@ void draw_font_runs(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt
 
 }  // namespace
 
-std::string mark_run_direction(std::string_view text, RunDirection direction) {
-    if (direction == RunDirection::None) return std::string(text);
+std::string mark_run_direction(std::string_view text, DrawDirection direction) {
+    if (direction == DrawDirection::None) return std::string(text);
     std::string out;
     out.reserve(text.size() + 6);
-    out.append(direction == RunDirection::LeftToRight ? "\xE2\x80\xAD" : "\xE2\x80\xAE");
+    out.append(direction == DrawDirection::LeftToRight ? "\xE2\x80\xAD" : "\xE2\x80\xAE");
     out.append(text);
     out.append("\xE2\x80\xAC");
     return out;
 }
 
 void draw_runs_with_font_fallback(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt y,
-                                  std::string_view text, RunDirection direction) {
+                                  std::string_view text, DrawDirection direction) {
     if (std::optional<std::string> stripped = strip_soft_hyphens(text)) {
         draw_runs_with_font_fallback(canvas, paragraph, x, y, *stripped, direction);
         return;
@@ -153,6 +161,18 @@ void draw_text_run_styled(const fonts::FontRegistry& registry, canvas::Canvas& c
         const float product = canvas::pt_to_f32(s.font_size) * 0.03125f;
         const Pt quarter = canvas::pt_from_milli(250);
         const Pt stroke = std::isfinite(product) ? pt_max(canvas::pt_from_f32(product), quarter) : quarter;
+        // CSS text is emboldened glyph by glyph, with the text drawn again invisibly on top so it
+        // stays searchable; slot placeholders stay plain strings for binding.
+        if (s.css_derived && html::find_slot_placeholders(text).empty() &&
+            draw_synthetic_style_run(registry, canvas, skew, s.font_size, s.stroke_small_text, font_name, x, y, text,
+                                     stroke)) {
+            canvas::canvas_save_state(canvas);
+            canvas::canvas_set_text_rendering_mode(canvas, 3);
+            if (skew != 0.0f) canvas::canvas_draw_string_transformed(canvas, x, y, std::move(text), skew);
+            else record_string(canvas, x, y, std::move(text));
+            canvas::canvas_restore_state(canvas);
+            return;
+        }
         if (skew != 0.0f) canvas::canvas_draw_string_transformed_synthetic_bold(canvas, x, y, std::move(text), skew, stroke);
         else canvas::canvas_draw_string_synthetic_bold(canvas, x, y, std::move(text), stroke);
         return;

@@ -14,14 +14,15 @@
 
 namespace qm::text {
 
-enum class RunDirection : std::uint8_t { LeftToRight = 0, RightToLeft = 1, None = 2 };
+// The direction a run is drawn with (None: no direction given).
+enum class DrawDirection : std::uint8_t { LeftToRight = 0, RightToLeft = 1, None = 2 };
 
 // U+202D text U+202C, U+202E text U+202C, or the text unchanged.
-[[nodiscard]] std::string mark_run_direction(std::string_view text, RunDirection direction);
+[[nodiscard]] std::string mark_run_direction(std::string_view text, DrawDirection direction);
 
 // y is the top of the em box (baseline at y + font size).
 void draw_runs_with_font_fallback(canvas::Canvas& canvas, const Paragraph& paragraph, canvas::Pt x, canvas::Pt y,
-                                  std::string_view text, RunDirection direction);
+                                  std::string_view text, DrawDirection direction);
 
 // The end of every registry-backed text path: font name and size, feature markers, and the
 // text drawn plain, slanted or emboldened when the face lacks the style's weight or slant.

@@ -6,6 +6,7 @@
 #include "canvas/debug_text.h"
 #include "css/value_length.h"
 #include "text/bidi_reorder.h"
+#include "text/line_decorations.h"
 
 namespace qm::text {
 namespace {
@@ -64,12 +65,14 @@ std::string text_shadow_form_id(std::size_t command_count, Pt x, Pt y, const std
 void draw_bidi_line(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt y, std::string_view text, Pt width,
                     canvas::Color color, float alpha) {
     if (!(alpha > kInvisibleAlpha)) return;
-    (void)width;  // the decorations drawn with the copy span the run's width
     canvas::canvas_save_state(canvas);
     canvas::canvas_set_fill_color(canvas, color);
     const float opacity = std::fmin(alpha, 1.0f);
     canvas::canvas_set_opacity(canvas, opacity, opacity);
+    const bool decorated = has_decoration_lines(paragraph.style);
+    if (decorated) draw_line_decorations(canvas, paragraph, paragraph.style, x, y, width, text, false);
     bidi_reorder_runs(canvas, paragraph, x, y, text);
+    if (decorated) draw_line_decorations(canvas, paragraph, paragraph.style, x, y, width, text, true);
     canvas::canvas_restore_state(canvas);
 }
 

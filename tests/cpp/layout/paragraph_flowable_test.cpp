@@ -334,5 +334,36 @@ TEST(ParagraphFlowableTest, InitialLetterSinksIntoItsLinesOnTheLastOnesBaseline)
     EXPECT_EQ(ParagraphFlowable(std::move(short_para)).wrap(pt(42000), pt(0)).height, pt(36000));
 }
 
+TEST(ParagraphFlowableTest, ShadowsThenUnderlineThenTextThenLineThrough) {
+    text::Paragraph para = Paragraph::from_text("Deco", style_at(10000));
+    para.style.underline = true;
+    para.style.line_through = true;
+    style::CssShadow shadow;
+    shadow.blur = css::CssLength::absolute(pt(2000));
+    para.style.text_shadows = {shadow};
+    const ParagraphFlowable p(std::move(para));
+    canvas::Canvas canvas = page();
+    p.draw(canvas, pt(0), pt(0), pt(100000), pt(12000));
+    std::vector<std::size_t> draws, text, paint;
+    const auto& commands = canvas.commands();
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (commands[i].get_if<canvas::DrawFilteredForm>()) draws.push_back(i);
+        if (commands[i].get_if<canvas::DrawString>()) text.push_back(i);
+        if (commands[i].get_if<canvas::Stroke>() || commands[i].get_if<canvas::DrawRect>() ||
+            commands[i].get_if<canvas::Fill>())
+            paint.push_back(i);
+    }
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_EQ(text.size(), 1u);
+    ASSERT_GE(paint.size(), 2u);
+    EXPECT_LT(draws[0], paint.front());
+    EXPECT_LT(paint.front(), text[0]);
+    EXPECT_GT(paint.back(), text[0]);
+    EXPECT_TRUE(p.has_text_decoration());
+    canvas::Canvas plain = page();
+    p.without_text_decoration()->draw(plain, pt(0), pt(0), pt(100000), pt(12000));
+    for (const auto& c : plain.commands()) EXPECT_EQ(c.get_if<canvas::Stroke>(), nullptr);
+}
+
 }  // namespace
 }  // namespace qm::layout

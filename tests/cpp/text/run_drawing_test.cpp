@@ -25,7 +25,7 @@ TEST(DrawRuns, WithoutRegistryOneStringInTheStandardVariant) {
         Paragraph p = paragraph_at("");
         p.style.font_name = SharedString(std::string(c.family));
         p.style.font_weight = c.weight;
-        draw_runs_with_font_fallback(canvas, p, pt(10000), pt(20000), "a\xC2\xAD" "b", RunDirection::None);
+        draw_runs_with_font_fallback(canvas, p, pt(10000), pt(20000), "a\xC2\xAD" "b", DrawDirection::None);
         const auto names = commands_of<canvas::SetFontName>(canvas);
         if (c.font == nullptr) EXPECT_TRUE(names.empty());  // the canvas already has Helvetica
         else EXPECT_EQ(names, (std::vector<canvas::SetFontName>{{c.font}}));
@@ -34,13 +34,13 @@ TEST(DrawRuns, WithoutRegistryOneStringInTheStandardVariant) {
 }
 
 TEST(DrawRuns, DirectionMarksTabsAndSmallCaps) {
-    EXPECT_EQ(mark_run_direction("ab", RunDirection::RightToLeft), "\xE2\x80\xAE" "ab\xE2\x80\xAC");
-    EXPECT_EQ(mark_run_direction("", RunDirection::LeftToRight), "\xE2\x80\xAD\xE2\x80\xAC");
+    EXPECT_EQ(mark_run_direction("ab", DrawDirection::RightToLeft), "\xE2\x80\xAE" "ab\xE2\x80\xAC");
+    EXPECT_EQ(mark_run_direction("", DrawDirection::LeftToRight), "\xE2\x80\xAD\xE2\x80\xAC");
 
     canvas::Canvas tabs = page();
     Paragraph tabbed = paragraph_at("");
     tabbed.style.tab_size = CssLength::absolute(pt(48000));
-    draw_runs_with_font_fallback(tabs, tabbed, pt(0), pt(0), "a\tb\t\tc", RunDirection::None);
+    draw_runs_with_font_fallback(tabs, tabbed, pt(0), pt(0), "a\tb\t\tc", DrawDirection::None);
     EXPECT_EQ(commands_of<canvas::DrawString>(tabs),
               (std::vector<canvas::DrawString>{{pt(0), pt(0), "a"}, {pt(48000), pt(0), "b"}, {pt(144000), pt(0), "c"}}));
 
@@ -48,7 +48,7 @@ TEST(DrawRuns, DirectionMarksTabsAndSmallCaps) {
     canvas::canvas_set_font_size(caps, pt(20000));
     Paragraph small = paragraph_at("", 12000);
     small.style.small_caps = 1;
-    draw_runs_with_font_fallback(caps, small, pt(0), pt(100000), "Hello", RunDirection::None);
+    draw_runs_with_font_fallback(caps, small, pt(0), pt(100000), "Hello", DrawDirection::None);
     EXPECT_EQ(commands_of<canvas::SetFontSize>(caps),
               (std::vector<canvas::SetFontSize>{{pt(20000)}, {pt(12000)}, {pt(8250)}}));
     EXPECT_EQ(commands_of<canvas::DrawString>(caps),
@@ -62,7 +62,7 @@ TEST(DrawRuns, RegistryRunsCarryFallbackTraceAndPerCharacterSpacing) {
     ParagraphStyle s = style_at(12000);
     s.font_name = SharedString(std::string("Foo"));
     const Paragraph unregistered = Paragraph::from_text("", s).with_font_registry(real_fonts());
-    draw_runs_with_font_fallback(canvas, unregistered, pt(0), pt(0), "Hi", RunDirection::None);
+    draw_runs_with_font_fallback(canvas, unregistered, pt(0), pt(0), "Hi", DrawDirection::None);
     const auto metas = commands_of<canvas::Meta>(canvas);
     ASSERT_GE(metas.size(), 2u);
     EXPECT_EQ(metas[0], (canvas::Meta{"font.requested_name", "Foo"}));
@@ -73,7 +73,7 @@ TEST(DrawRuns, RegistryRunsCarryFallbackTraceAndPerCharacterSpacing) {
     d.font_name = SharedString(std::string("DejaVu Sans"));
     d.letter_spacing = pt(1000);
     const Paragraph p = Paragraph::from_text("", d).with_font_registry(real_fonts());
-    draw_runs_with_font_fallback(spaced, p, pt(0), pt(0), "abc", RunDirection::RightToLeft);
+    draw_runs_with_font_fallback(spaced, p, pt(0), pt(0), "abc", DrawDirection::RightToLeft);
     const auto strings = commands_of<canvas::DrawString>(spaced);
     ASSERT_EQ(strings.size(), 3u);
     EXPECT_EQ(strings[0].text, "\xE2\x80\xAE" "c\xE2\x80\xAC");
@@ -133,6 +133,56 @@ TEST(BidiReorderRuns, LeftToRightNormalTextIsOneUnmarkedRun) {
     canvas::Canvas canvas = page();
     bidi_reorder_runs(canvas, paragraph_at(""), pt(5000), pt(6000), "plain");
     EXPECT_EQ(commands_of<canvas::DrawString>(canvas), (std::vector<canvas::DrawString>{{pt(5000), pt(6000), "plain"}}));
+}
+
+TEST(BidiReorderRuns, LevelRunsInVisualOrderEachWithItsDirection) {
+    const std::string lro = "\xE2\x80\xAD", rlo = "\xE2\x80\xAE", pdf = "\xE2\x80\xAC";
+    const std::string hebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";  // four letters
+    struct Case {
+        const char* name;
+        std::string text;
+        style::Direction direction;
+        std::uint8_t bidi_mode;
+        std::vector<canvas::DrawString> strings;  // at 10 pt, 6 pt per character, pen from 0
+    };
+    const Case cases[] = {
+        {"hebrew_in_english", "ab " + hebrew + " cd", style::Direction::Ltr, 0,
+         {{pt(0), pt(0), lro + "ab " + pdf}, {pt(18000), pt(0), rlo + hebrew + pdf}, {pt(42000), pt(0), lro + " cd" + pdf}}},
+        {"latin_in_rtl_paragraph", "abc def", style::Direction::Rtl, 0, {{pt(0), pt(0), lro + "abc def" + pdf}}},
+        {"embed_ltr_has_marks", "abc", style::Direction::Ltr, 1, {{pt(0), pt(0), lro + "abc" + pdf}}},
+        {"override_ltr_on_hebrew", hebrew, style::Direction::Ltr, 3, {{pt(0), pt(0), lro + hebrew + pdf}}},
+        {"override_rtl_on_latin", "abc", style::Direction::Rtl, 3, {{pt(0), pt(0), rlo + "abc" + pdf}}},
+        {"plaintext_hebrew_first", hebrew + " abc", style::Direction::Ltr, 5,
+         {{pt(0), pt(0), lro + "abc" + pdf}, {pt(18000), pt(0), rlo + hebrew + " " + pdf}}},
+    };
+    for (const Case& c : cases) {
+        Paragraph p = paragraph_at("");
+        p.style.direction = c.direction;
+        p.style.bidi_mode = c.bidi_mode;
+        canvas::Canvas canvas = page();
+        bidi_reorder_runs(canvas, p, pt(0), pt(0), c.text);
+        EXPECT_EQ(commands_of<canvas::DrawString>(canvas), c.strings) << c.name;
+    }
+}
+
+TEST(TextShadows, CopiesCarryTheDecorationsAroundTheirText) {
+    Paragraph p = paragraph_at("", 12000);
+    p.style.underline = true;
+    p.style.line_through = true;
+    style::CssShadow shadow;
+    shadow.offset_x = CssLength::absolute(pt(1000));
+    p.style.text_shadows = {shadow};
+    canvas::Canvas canvas = page();
+    draw_text_shadows(canvas, p, pt(0), pt(0), "Hi", pt(14400));
+    std::vector<canvas::CommandKind> kinds;
+    for (const canvas::CanvasCommand& c : canvas.commands())
+        if (c.kind() == canvas::CommandKind::Stroke || c.kind() == canvas::CommandKind::DrawString ||
+            c.kind() == canvas::CommandKind::DrawRect || c.kind() == canvas::CommandKind::Fill)
+            kinds.push_back(c.kind());
+    ASSERT_GE(kinds.size(), 3u);
+    EXPECT_NE(kinds.front(), canvas::CommandKind::DrawString);  // the underline comes first
+    EXPECT_NE(kinds.back(), canvas::CommandKind::DrawString);   // the line-through last
+    EXPECT_EQ(commands_of<canvas::DrawString>(canvas).size(), 1u);
 }
 
 TEST(TextShadows, BlurredShadowBecomesAFilteredFormAtThePaddedPosition) {
