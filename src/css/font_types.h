@@ -37,6 +37,8 @@ public:
     bool shares_storage_with(const SharedString& other) const noexcept {
         return ptr_ != nullptr && ptr_ == other.ptr_;
     }
+    // The shared storage itself (null when absent), for callers that keep the handle.
+    const std::shared_ptr<const std::string>& storage() const noexcept { return ptr_; }
 
     friend bool operator==(const SharedString& a, const SharedString& b) {
         if (a.ptr_ == b.ptr_) return true;
