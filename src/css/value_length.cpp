@@ -120,6 +120,12 @@ LinearLength linear_length_from_calc_sum(const LengthSum& s) {
 
 std::optional<CssLength> parse_css_length(std::string_view text) { return parse_length_impl(text, false); }
 
+std::optional<Pt> parse_absolute_css_length(std::string_view text) {
+    const auto length = parse_css_length(text);
+    if (!length || !length->is(CssLength::Kind::Absolute)) return std::nullopt;
+    return length->absolute_value();
+}
+
 std::optional<CssLength> parse_css_length_strict(std::string_view text) { return parse_length_impl(text, true); }
 
 std::optional<LengthSum> parse_calc_length_sum(std::string_view text) {

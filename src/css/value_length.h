@@ -30,6 +30,9 @@ namespace qm::css {
 
 // One length for the whole text (math functions allowed); a bare number is CSS pixels.
 [[nodiscard]] std::optional<CssLength> parse_css_length(std::string_view text);
+// The points of a parse_css_length result that is an Absolute length; nothing for relative
+// units, percentages and forms that need a context.
+[[nodiscard]] std::optional<Pt> parse_absolute_css_length(std::string_view text);
 // As parse_css_length, but a bare number must be zero.
 [[nodiscard]] std::optional<CssLength> parse_css_length_strict(std::string_view text);
 // A sum without math functions other than calc(); a bare zero is the zero sum.
