@@ -123,6 +123,13 @@ CssResult<Unit> parse_css_declaration(std::string_view text, std::size_t base, C
     return Unit{};
 }
 
+std::optional<std::string_view> lookup_ascii_case_insensitive(const std::vector<Declaration>& declarations,
+                                                         std::string_view name) {
+    for (auto it = declarations.rbegin(); it != declarations.rend(); ++it)
+        if (eq_ignore_ascii_case(it->name, name)) return it->value;
+    return std::nullopt;
+}
+
 ImportantSplit split_important(std::string_view value) {
     const std::size_t n = value.size();
     char quote = 0;
@@ -363,6 +370,18 @@ std::optional<std::int32_t> parse_css_i32_decimal(std::string_view text) {
     if (value > std::numeric_limits<std::int32_t>::max() || value < std::numeric_limits<std::int32_t>::min())
         return std::nullopt;
     return static_cast<std::int32_t>(value);
+}
+
+std::optional<std::uint32_t> parse_css_u32_decimal(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (!is_ascii_digit(static_cast<unsigned char>(c))) return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
 }
 
 std::optional<double> parse_css_number_text(std::string_view number_text) {

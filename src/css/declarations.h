@@ -60,6 +60,11 @@ CssResult<std::vector<Declaration>> parse_declaration_block(std::string_view tex
 CssResult<Unit> parse_css_declaration(std::string_view text, std::size_t base, CssParseLimits& limits,
                                       std::vector<Declaration>& out);
 
+// The value of the last declaration with this name (ASCII-case-insensitive), importance ignored;
+// it views the declaration's value.
+[[nodiscard]] std::optional<std::string_view> lookup_ascii_case_insensitive(const std::vector<Declaration>& declarations,
+                                                                       std::string_view name);
+
 struct ImportantSplit {
     std::string_view value;
     bool important = false;
@@ -83,6 +88,8 @@ std::optional<float> parse_css_absolute_length_px(std::string_view text);
 
 // An optional sign and decimal digits only, within the signed 32-bit range.
 std::optional<std::int32_t> parse_css_i32_decimal(std::string_view text);
+// An optional "+" and decimal digits only, within the unsigned 32-bit range.
+std::optional<std::uint32_t> parse_css_u32_decimal(std::string_view text);
 
 // Decimal text read as a double (an optional leading '+' allowed); none when unreadable.
 // A value too small for a double reads as zero of its sign; one too large is none.

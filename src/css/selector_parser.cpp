@@ -35,20 +35,6 @@ private:
 
 std::optional<CompoundSelector> compound(std::string_view text, Nest& nest);
 
-
-// Unsigned decimal integer with an optional '+', 32-bit.
-std::optional<std::uint32_t> parse_u32(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (!is_ascii_digit(static_cast<unsigned char>(c))) return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
-}
-
 std::optional<std::vector<CompoundSelector>> compound_list(std::string_view text, std::string_view name,
                                                            Nest& nest) {
     if (text.empty() || text.back() != ')') return std::nullopt;
@@ -108,7 +94,7 @@ struct NthKinds {
 std::optional<PseudoClass> nth_simple(std::string_view arg, const NthKinds& kinds) {
     if (eq_ignore_ascii_case(arg, "even")) return simple(kinds.even);
     if (eq_ignore_ascii_case(arg, "odd")) return simple(kinds.odd);
-    if (const auto index = parse_u32(arg); index && *index != 0) {
+    if (const auto index = parse_css_u32_decimal(arg); index && *index != 0) {
         PseudoClass p = simple(kinds.index);
         p.index = *index;
         return p;
