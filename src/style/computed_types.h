@@ -102,6 +102,8 @@ enum class AlignContent : std::uint8_t {
 };
 enum class Overflow : std::uint8_t { Visible = 0, Hidden = 1, Clip = 2 };
 enum class ListStylePosition : std::uint8_t { Outside = 0, Inside = 1 };
+// container-type. ElementInfo's own container type is mapped from it member by member.
+enum class ContainerTypeKeyword : std::uint8_t { Normal = 0, InlineSize = 1, Size = 2, ScrollState = 3 };
 
 // Underline, overline, line-through: the parsed text-decoration-line value.
 using TextDecorationLines = css::TextDecorationLine;
