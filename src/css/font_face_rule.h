@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct FontFaceRule {
     std::uint16_t stretch_max = 1000;
     FontFaceStyle style = FontFaceStyle::Normal;
 };
+
+// The @font-face rules of a document by normalised family key, each list in rule order.
+using FontFaceTable = std::unordered_map<std::string, std::vector<FontFaceRule>>;
 
 // Loads the face a url() source names (a bundle asset, a data URI, an allowed file). A source
 // that cannot be loaded gives null; the loader reports why, and the rule falls back to its
