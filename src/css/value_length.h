@@ -54,6 +54,15 @@ namespace qm::css {
 // A length, or the lower-cased raw text of a value that refers to var(); nothing is invalid.
 [[nodiscard]] std::optional<std::variant<CssLength, std::string>> parse_spacing_length(std::string_view text);
 
+// An SVG size in CSS pixels ("100", "100px", "100 px"; trailing "px" removed as written, so
+// "PX" is refused) as points; nothing unless the number is finite and greater than zero.
+[[nodiscard]] std::optional<Pt> parse_px_length(std::string_view text);
+
+// Two optional lengths, such as a flex or grid item's pair of sizes.
+using OptionalLengthPair = std::pair<std::optional<CssLength>, std::optional<CssLength>>;
+// The second length when present, whatever the first holds.
+[[nodiscard]] std::optional<CssLength> length_pair_second(const OptionalLengthPair& pair);
+
 // --- Resolution to points ------------------------------------------------------------------
 
 [[nodiscard]] Pt resolve_length_to_pt(const CssLength& length, Pt percentage_base, Pt font_size,
