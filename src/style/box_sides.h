@@ -44,36 +44,34 @@ enum class PositionAxis : std::uint8_t { X, Y };
 void merge_background_position_axis(BackgroundPositionList& positions, const PositionComponentList& axis_values,
                                     PositionAxis axis);
 
-// The inset field, its held text and the border colour of a side, in a record or a const record.
-template <typename Style>
-auto& inset_of(Style& style, Side side) {
+// The field of a side among four fields of a record or a const record.
+template <typename Style, typename T>
+auto& field_of_side(Style& style, Side side, T ComputedStyle::*top, T ComputedStyle::*right, T ComputedStyle::*bottom,
+                    T ComputedStyle::*left) {
     switch (side) {
-        case Side::Left: return style.inset_left;
-        case Side::Right: return style.inset_right;
-        case Side::Bottom: return style.inset_bottom;
+        case Side::Right: return style.*right;
+        case Side::Bottom: return style.*bottom;
+        case Side::Left: return style.*left;
         case Side::Top: break;
     }
-    return style.inset_top;
+    return style.*top;
+}
+
+// The inset field, its held text and the border colour of a side.
+template <typename Style>
+auto& inset_of(Style& style, Side side) {
+    return field_of_side(style, side, &ComputedStyle::inset_top, &ComputedStyle::inset_right,
+                         &ComputedStyle::inset_bottom, &ComputedStyle::inset_left);
 }
 template <typename Style>
 auto& inset_text_of(Style& style, Side side) {
-    switch (side) {
-        case Side::Left: return style.inset_left_text;
-        case Side::Right: return style.inset_right_text;
-        case Side::Bottom: return style.inset_bottom_text;
-        case Side::Top: break;
-    }
-    return style.inset_top_text;
+    return field_of_side(style, side, &ComputedStyle::inset_top_text, &ComputedStyle::inset_right_text,
+                         &ComputedStyle::inset_bottom_text, &ComputedStyle::inset_left_text);
 }
 template <typename Style>
 auto& border_color_of(Style& style, Side side) {
-    switch (side) {
-        case Side::Left: return style.border_left_color;
-        case Side::Right: return style.border_right_color;
-        case Side::Bottom: return style.border_bottom_color;
-        case Side::Top: break;
-    }
-    return style.border_top_color;
+    return field_of_side(style, side, &ComputedStyle::border_top_color, &ComputedStyle::border_right_color,
+                         &ComputedStyle::border_bottom_color, &ComputedStyle::border_left_color);
 }
 
 }  // namespace qm::style
