@@ -122,7 +122,9 @@ public:
 };
 
 TEST(CssFontFaceRule, UrlSourcesLoadThroughTheLoader) {
-    auto face = std::make_shared<const fonts::FontFaceEntry>(fonts::FontFaceEntry{"Embedded", {}, {}, "", {}, {}});
+    auto embedded_face = std::make_shared<fonts::FontFaceEntry>();
+    embedded_face->face_name = "Embedded";
+    const FontFaceHandle face = embedded_face;
     MapLoader loader;
     loader.faces["data:font/ttf;base64,AAAA"] = face;
     // A data URI alone gives a rule once it loads.

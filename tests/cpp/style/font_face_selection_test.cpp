@@ -91,9 +91,11 @@ TEST(StyleFontFaceSelection, TiesAndStyles) {
 
 TEST(StyleFontFaceSelection, RegistryNamesAndLoadedFaces) {
     fonts::FontRegistry registry;
-    registry.faces.push_back(fonts::FontFaceEntry{"Registered Face", {}, {}, "", {}, {}});
+    registry.faces.emplace_back().face_name = "Registered Face";
     registry.family_map["registered face"] = 0;
-    auto loaded = std::make_shared<const fonts::FontFaceEntry>(fonts::FontFaceEntry{"Loaded Face", {}, {}, "", {}, {}});
+    auto loaded_face = std::make_shared<fonts::FontFaceEntry>();
+    loaded_face->face_name = "Loaded Face";
+    const css::FontFaceHandle loaded = loaded_face;
     css::FontFaceRule from_url = face({"missing"}, 400, 400);
     from_url.source = loaded;
     const css::FontFaceTable table{
