@@ -11,15 +11,14 @@
 #include "css/value_var.h"
 #include "style/custom_maps.h"
 #include "style/font_relative_lengths.h"
+#include "style/setters_border.h"
+#include "style/setters_font.h"
+#include "style/setters_text.h"
 
 namespace qm::style {
 
 namespace {
 
-// The marker texts that the setters of three shorthands keep in their longhands' raw texts.
-constexpr std::string_view kFontMarker = "__quillmark_font_shorthand__:";
-constexpr std::string_view kWhiteSpaceMarker = "__quillmark_white_space_shorthand__:";
-constexpr std::string_view kTextWrapMarker = "__quillmark_text_wrap_shorthand__:";
 constexpr std::uint8_t kNoWrapMode = 2;
 
 bool is_bare_name(std::string_view text) { return text.size() > 1 && text.starts_with("--"); }
@@ -100,7 +99,7 @@ auto text_lookup(const ComputedStyle& style, Again again) {
 // The font shorthand behind a font marker, expanded afresh; nothing for a text without it.
 std::optional<css::FontShorthand> expand_font_marker(std::string_view trimmed, const ComputedStyle& style) {
     NameStack names;
-    return resolve_font_shorthand_var(trimmed.substr(kFontMarker.size()), style, 0, names);
+    return resolve_font_shorthand_var(trimmed.substr(kFontShorthandMarker.size()), style, 0, names);
 }
 
 css::CustomPropertyView view_of(const ComputedStyle& style) { return css::custom_property_view(style); }
@@ -144,8 +143,8 @@ std::optional<std::pair<std::uint8_t, std::uint8_t>> resolve_white_space_shortha
                                                                                          unsigned depth) {
     using Pair = std::pair<std::uint8_t, std::uint8_t>;
     if (depth > kKeywordVarDepth) return std::nullopt;
-    if (text.size() >= kWhiteSpaceMarker.size() && text.starts_with(kWhiteSpaceMarker))
-        text.remove_prefix(kWhiteSpaceMarker.size());
+    if (text.size() >= kWhiteSpaceShorthandMarker.size() && text.starts_with(kWhiteSpaceShorthandMarker))
+        text.remove_prefix(kWhiteSpaceShorthandMarker.size());
     const std::string_view trimmed = trim_white_space(text);
     if (trimmed.empty()) return std::nullopt;
     const std::string lowered = ascii_lowercase(trimmed);
@@ -162,8 +161,8 @@ std::optional<std::pair<std::uint8_t, std::uint8_t>> resolve_text_wrap_shorthand
                                                                                        const ComputedStyle& style,
                                                                                        unsigned depth) {
     using Pair = std::pair<std::uint8_t, std::uint8_t>;
-    if (text.size() >= kTextWrapMarker.size() && text.starts_with(kTextWrapMarker))
-        text.remove_prefix(kTextWrapMarker.size());
+    if (text.size() >= kTextWrapShorthandMarker.size() && text.starts_with(kTextWrapShorthandMarker))
+        text.remove_prefix(kTextWrapShorthandMarker.size());
     return keyword_shape<Pair>(
         text, style, depth,
         [](std::string_view t) -> std::optional<Pair> {
@@ -178,7 +177,7 @@ std::optional<std::uint8_t> resolve_white_space_var(std::string_view text, const
     if (depth > kKeywordVarDepth) return std::nullopt;
     const std::string_view trimmed = trim_white_space(text);
     if (trimmed.empty()) return std::nullopt;
-    if (trimmed.starts_with(kWhiteSpaceMarker)) {
+    if (trimmed.starts_with(kWhiteSpaceShorthandMarker)) {
         const auto pair = resolve_white_space_shorthand_var(trimmed, style, depth + 1);
         if (!pair) return std::nullopt;
         return pair->first;
@@ -196,12 +195,12 @@ std::optional<std::uint8_t> resolve_text_wrap_mode_var(std::string_view text, co
     if (depth > kKeywordVarDepth) return std::nullopt;
     const std::string_view trimmed = trim_white_space(text);
     std::optional<std::pair<std::uint8_t, std::uint8_t>> pair;
-    if (trimmed.size() > kTextWrapMarker.size() && trimmed.starts_with(kTextWrapMarker)) {
+    if (trimmed.size() > kTextWrapShorthandMarker.size() && trimmed.starts_with(kTextWrapShorthandMarker)) {
         pair = resolve_text_wrap_shorthand_var(trimmed, style, depth + 1);
         if (!pair) return std::nullopt;
         return static_cast<std::uint8_t>(pair->first & 1);
     }
-    if (trimmed.size() > kWhiteSpaceMarker.size() && trimmed.starts_with(kWhiteSpaceMarker)) {
+    if (trimmed.size() > kWhiteSpaceShorthandMarker.size() && trimmed.starts_with(kWhiteSpaceShorthandMarker)) {
         pair = resolve_white_space_shorthand_var(trimmed, style, depth + 1);
         if (!pair) return std::nullopt;
         return static_cast<std::uint8_t>(pair->second & 1);
@@ -220,7 +219,7 @@ std::optional<std::uint8_t> resolve_text_wrap_style_var(std::string_view text, c
                                                         unsigned depth) {
     if (depth > kKeywordVarDepth) return std::nullopt;
     const std::string_view trimmed = trim_white_space(text);
-    if (trimmed.size() >= kTextWrapMarker.size() && trimmed.starts_with(kTextWrapMarker)) {
+    if (trimmed.size() >= kTextWrapShorthandMarker.size() && trimmed.starts_with(kTextWrapShorthandMarker)) {
         const auto pair = resolve_text_wrap_shorthand_var(trimmed, style, depth + 1);
         if (!pair) return std::nullopt;
         return pair->second;
@@ -232,7 +231,7 @@ std::optional<std::uint8_t> resolve_text_wrap_style_var(std::string_view text, c
 std::optional<FontStyle> resolve_font_style_var(std::string_view text, const ComputedStyle& style, unsigned depth) {
     if (depth > kKeywordVarDepth) return std::nullopt;
     const std::string_view trimmed = trim_white_space(text);
-    if (trimmed.starts_with(kFontMarker)) {
+    if (trimmed.starts_with(kFontShorthandMarker)) {
         const auto font = expand_font_marker(trimmed, style);
         if (!font) return std::nullopt;
         return font->style;
@@ -245,7 +244,7 @@ std::optional<FontStyle> resolve_font_style_var(std::string_view text, const Com
 std::optional<std::uint16_t> resolve_font_weight_var(std::string_view text, const ComputedStyle& style, unsigned depth) {
     if (depth > kKeywordVarDepth) return std::nullopt;
     const std::string_view trimmed = trim_white_space(text);
-    if (trimmed.starts_with(kFontMarker)) {
+    if (trimmed.starts_with(kFontShorthandMarker)) {
         const auto font = expand_font_marker(trimmed, style);
         if (!font) return std::nullopt;
         return font_weight_from_value(font->weight, style.font_weight);
@@ -269,7 +268,7 @@ std::optional<LineHeightValue> resolve_line_height_var(std::string_view text, co
         if (std::holds_alternative<LineHeightValue::Initial>(value.value)) return LineHeightValue{};
         return value;
     };
-    if (trimmed.starts_with(kFontMarker)) {
+    if (trimmed.starts_with(kFontShorthandMarker)) {
         const auto font = expand_font_marker(trimmed, style);
         if (!font) return std::nullopt;
         return settle(font->line_height);
@@ -295,7 +294,7 @@ std::optional<I32F32> resolve_font_size_var(std::string_view text, const Compute
         return size->value;
     };
     const std::string_view trimmed = trim_white_space(text);
-    if (trimmed.starts_with(kFontMarker)) {
+    if (trimmed.starts_with(kFontShorthandMarker)) {
         const auto font = expand_font_marker(trimmed, style);
         if (!font) return std::nullopt;
         return to_points(font->size);
@@ -362,12 +361,12 @@ std::optional<DecorationThickness> resolve_text_decoration_thickness_var(std::st
         [&](std::string_view t, unsigned d) { return resolve_text_decoration_thickness_var(t, style, d); });
 }
 
-std::optional<TransformList> resolve_transform_list_var(std::string_view text, const ComputedStyle& style,
-                                                        unsigned depth, NameStack& names, TransformParser parse) {
-    const auto again = [&](std::string_view t, unsigned d) {
-        return resolve_transform_list_var(t, style, d, names, parse);
-    };
-    return list_shape<TransformList>(text, depth, names, parse, text_lookup<TransformList>(style, again), again);
+std::optional<CornerRadiusLengths> resolve_border_radius_var(std::string_view text, const ComputedStyle& style,
+                                                             unsigned depth, NameStack& names) {
+    const auto again = [&](std::string_view t, unsigned d) { return resolve_border_radius_var(t, style, d, names); };
+    return list_shape<CornerRadiusLengths>(
+        text, depth, names, [](std::string_view t) { return parse_border_radius_value(t); },
+        text_lookup<CornerRadiusLengths>(style, again), again);
 }
 
 std::optional<FontFamilyValue> resolve_font_family_list_var(std::string_view text, const ComputedStyle& style,
@@ -395,9 +394,9 @@ std::optional<css::FontShorthand> resolve_font_shorthand_var(std::string_view te
 }
 
 std::optional<FontFamilyValue> resolve_font_family_var(const ComputedStyle& style, std::string_view text) {
-    if (text.size() >= kFontMarker.size() && text.starts_with(kFontMarker)) {
+    if (text.size() >= kFontShorthandMarker.size() && text.starts_with(kFontShorthandMarker)) {
         NameStack names;
-        const auto font = resolve_font_shorthand_var(text.substr(kFontMarker.size()), style, 0, names);
+        const auto font = resolve_font_shorthand_var(text.substr(kFontShorthandMarker.size()), style, 0, names);
         if (!font) return std::nullopt;
         return font->family;
     }

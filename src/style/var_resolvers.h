@@ -79,11 +79,10 @@ using NameStack = std::vector<std::string>;
 
 // --- List shape ----------------------------------------------------------------------------
 
-using TransformParser = std::optional<TransformList> (*)(std::string_view);
-
-[[nodiscard]] std::optional<TransformList> resolve_transform_list_var(std::string_view text, const ComputedStyle& style,
-                                                                      unsigned depth, NameStack& names,
-                                                                      TransformParser parse);
+// Eight corner radii (horizontal TL, TR, BR, BL, then vertical).
+[[nodiscard]] std::optional<CornerRadiusLengths> resolve_border_radius_var(std::string_view text,
+                                                                           const ComputedStyle& style, unsigned depth,
+                                                                           NameStack& names);
 // A family list, or its inherit or initial form; a list stored parsed is taken as it is.
 [[nodiscard]] std::optional<FontFamilyValue> resolve_font_family_list_var(std::string_view text,
                                                                           const ComputedStyle& style, unsigned depth,

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "css/value_length.h"
-#include "css/value_transform.h"
 
 namespace qm::style {
 namespace {
@@ -113,17 +112,18 @@ TEST(StyleVarResolvers, ShorthandMarkers) {
 
 TEST(StyleVarResolvers, ListShape) {
     const ComputedStyle style =
-        with_customs({{"--t", "translate(10pt, 0)"}, {"--a", "var(--b)"}, {"--b", "var(--a)"}, {"--fam", "'A', serif"}});
+        with_customs({{"--r", "4pt 2pt"}, {"--a", "var(--b)"}, {"--b", "var(--a)"}, {"--fam", "'A', serif"}});
     NameStack names;
-    const auto translate = resolve_transform_list_var("var(--t)", style, 0, names, css::parse_transform_list);
-    ASSERT_TRUE(translate);
-    EXPECT_EQ(translate->size(), 1u);
+    const auto radii = resolve_border_radius_var("var(--r)", style, 0, names);
+    ASSERT_TRUE(radii);
+    EXPECT_EQ((*radii)[1], CssLength::absolute(canvas::pt_from_milli(2000)));
     EXPECT_TRUE(names.empty());
-    EXPECT_EQ(resolve_transform_list_var("var(--a)", style, 0, names, css::parse_transform_list), std::nullopt);
-    EXPECT_TRUE(resolve_transform_list_var("var(--a, rotate(1rad))", style, 0, names, css::parse_transform_list));
+    // A cycle is found at once; an outer fallback still applies.
+    EXPECT_EQ(resolve_border_radius_var("var(--a)", style, 0, names), std::nullopt);
+    EXPECT_TRUE(resolve_border_radius_var("var(--a, 1px)", style, 0, names));
     // Eight references resolve within the list depth limit; nine do not.
-    EXPECT_TRUE(resolve_transform_list_var("var(--c1)", chain(8, "scale(2)"), 0, names, css::parse_transform_list));
-    EXPECT_FALSE(resolve_transform_list_var("var(--c1)", chain(9, "scale(2)"), 0, names, css::parse_transform_list));
+    EXPECT_TRUE(resolve_border_radius_var("var(--c1)", chain(8, "3pt"), 0, names));
+    EXPECT_FALSE(resolve_border_radius_var("var(--c1)", chain(9, "3pt"), 0, names));
     const auto family = resolve_font_family_var(style, "var(--fam)");
     ASSERT_TRUE(family);
     const auto* list = std::get_if<std::vector<SharedString>>(&family->value);
