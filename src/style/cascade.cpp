@@ -147,10 +147,7 @@ public:
           parent_(parent),
           ancestors_(ancestors),
           pseudo_(pseudo),
-          style_(seed_style(context.initial_style(), parent)) {
-        apply_registered_property_defaults(sheet_.property_registrations, style_);
-        unset_base_ = style_;
-    }
+          style_(unset_base()) {}
 
     // The matching rules of one kind, in cascade order.
     std::vector<const CompiledStyleRule*> matching_rules(bool important) const {
@@ -178,22 +175,30 @@ public:
         return kept;
     }
 
-    // The rules in order, with a layer snapshot taken whenever the layer key changes.
+    // The rules in order, with a layer snapshot taken whenever the layer key changes. Only a
+    // group with a revert-layer request reads its snapshot, so only such a group takes one.
     void apply_rules(const std::vector<const CompiledStyleRule*>& rules, bool important) {
         std::optional<std::uint32_t> current_layer;
-        ComputedStyle snapshot;
+        std::optional<ComputedStyle> snapshot;
         const auto& layers = context_.styles().layer_ranks;
-        for (const CompiledStyleRule* rule : rules) {
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            const CompiledStyleRule* rule = rules[i];
             const std::uint32_t key = layer_key(*rule, important, layers);
             if (current_layer != key) {
-                snapshot = style_;
                 current_layer = key;
+                snapshot.reset();
+                for (std::size_t j = i; j < rules.size() && layer_key(*rules[j], important, layers) == key; ++j) {
+                    if (rules[j]->reverts_layer) {
+                        snapshot = style_;
+                        break;
+                    }
+                }
             }
             const SpecifiedStyle& block = *rule->style;
             if (pseudo_ == PseudoElement::Marker) note_marker_content(block);
             if (declares_font_weight(block)) style_.author_font_weight = rule->source_order >= context_.styles().author_boundary;
             apply_block(block);
-            apply_revert_layer_requests(style_, block.revert_layer, snapshot);
+            if (rule->reverts_layer) apply_revert_layer_requests(style_, block.revert_layer, *snapshot);
         }
     }
 
@@ -203,7 +208,12 @@ public:
         switch (block.all_keyword) {
             case 0: replace_for_all_keyword(style_, parent_); break;
             case 1: replace_for_all_keyword(style_, context_.initial_style()); break;
-            case 2: replace_for_all_keyword(style_, unset_base_); break;
+            case 2: {
+                // The seeded style again: rare enough not to keep a copy for every element.
+                if (!unset_base_) unset_base_ = unset_base();
+                replace_for_all_keyword(style_, *unset_base_);
+                break;
+            }
             default: break;
         }
         style_.author_font_weight = author_weight;
@@ -253,6 +263,13 @@ public:
     ComputedStyle& style() { return style_; }
 
 private:
+    // The inherited values and the registered custom properties' defaults.
+    ComputedStyle unset_base() const {
+        ComputedStyle base = seed_style(context_.initial_style(), parent_);
+        apply_registered_property_defaults(sheet_.property_registrations, base);
+        return base;
+    }
+
     void note_marker_content(const SpecifiedStyle& block) {
         if (!block.content.has_value()) return;
         // normal (0) and initial (5) give no marker content; none, inherit and values do.
@@ -266,7 +283,7 @@ private:
     std::span<const ElementInfo> ancestors_;
     PseudoElement pseudo_;
     ComputedStyle style_;
-    ComputedStyle unset_base_;
+    std::optional<ComputedStyle> unset_base_;
     bool marker_content_declared_ = false;
 };
 

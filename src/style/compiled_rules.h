@@ -46,6 +46,7 @@ struct CompiledStyleRule {
     std::uint32_t source_order = 0;
     Specificity specificity;
     css::PseudoElement pseudo_element = css::PseudoElement::None;
+    bool reverts_layer = false;  // the block asks for revert-layer on some property
 };
 
 // Rule positions by the rightmost compound's id, else its first class, else its tag; the

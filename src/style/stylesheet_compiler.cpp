@@ -11,6 +11,7 @@
 #include "style/css_event_log.h"
 #include "style/declaration_blocks.h"
 #include "style/known_loss.h"
+#include "style/revert_layer.h"
 #include "style/value_texts.h"
 #include "trace/event_log.h"
 
@@ -59,6 +60,7 @@ CompiledStyleRule compiled_rule(const CompileContext& context, std::shared_ptr<c
     rule.source_order = source_order;
     rule.specificity = selector_specificity(selector);
     rule.pseudo_element = selector_pseudo_element(selector);
+    rule.reverts_layer = !revert_layer_requests_empty(rule.style->revert_layer);
     return rule;
 }
 

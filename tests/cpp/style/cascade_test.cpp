@@ -6,6 +6,7 @@
 
 #include "cascade_test_support.h"
 #include "style/custom_maps.h"
+#include "style/style_signature.h"
 
 namespace qm::style {
 namespace {
@@ -195,6 +196,9 @@ TEST(StyleCascade, VarFallbacksAndCycles) {
         {"cycle without fallback keeps the inherited colour", "body{color:red} p{--a: var(--b); --b: var(--a); color: var(--a)}",
          kRed},
         {"case-insensitive custom names", ":root{--Main: blue} p{color: var(--main)}", kBlue},
+        {"a translucent colour through var() is flattened once", ":root{--c: rgba(255, 0, 0, 0.5)} p{color: var(--c)}",
+         "#ff8080"},
+        {"the same colour declared in the element", "p{--c: rgba(255, 0, 0, 0.5); color: var(--c)}", "#ff8080"},
     };
     for (const Case& c : cases) {
         const CascadeContext context = cascade_context(c.author);
@@ -351,6 +355,32 @@ TEST(StyleCascade, TraceLines) {
     EXPECT_TRUE(computed[0].starts_with("{\"type\":\"css.computed\",\"node\":\"html\",\"style\":{")) << computed[0];
     EXPECT_TRUE(computed[0].ends_with(",\"vars_unresolved\":[]}")) << computed[0];
     EXPECT_TRUE(computed[2].ends_with(",\"vars_unresolved\":[\"var(--undefined)\"]}")) << computed[2];
+}
+
+TEST(StyleCascade, SignatureTexts) {
+    const CascadeContext context = cascade_context(
+        "h1{display:block; font-size:24pt; font-weight:bold; margin:0 0 6pt; color:#336699}"
+        " li{display:list-item; list-style-type:square; padding-left:1em}"
+        " .box{display:flex; background:rgba(0, 0, 255, 0.5); border:2pt dashed red; opacity:0.25}");
+    const struct Case {
+        css::ElementInfo info;
+        std::vector<std::string> fragments;
+    } cases[] = {
+        {element("h1"),
+         {"{\"display\":\"Block\",", "\"font_size\":24.000,", "\"font_weight\":700,",
+          "\"margin\":\"0.000pt 0.000pt 6.000pt 0.000pt\"", "\"color\":\"#336699\""}},
+        {element("li"),
+         {"{\"display\":\"ListItem\",", "\"list_style_type\":\"Square\"", "\"padding\":\"0.000pt 0.000pt 0.000pt 1.000em\""}},
+        {element("div", {"box"}),
+         {"{\"display\":\"Flex\",", "\"background\":\"#8080ff\"", "\"opacity\":0.250,",
+          "\"border_width\":\"2.000pt 2.000pt 2.000pt 2.000pt\"", "\"border_style\":\"Dashed Dashed Dashed Dashed\""}},
+    };
+    for (const Case& c : cases) {
+        const std::string signature = write_style_signature(style_of(context, c.info));
+        EXPECT_TRUE(signature.ends_with("}"));
+        for (const std::string& fragment : c.fragments)
+            EXPECT_NE(signature.find(fragment), std::string::npos) << element_label(c.info) << ": " << fragment << "\n" << signature;
+    }
 }
 
 TEST(StyleCascade, NoTraceWithoutEventLog) {
