@@ -166,8 +166,8 @@ void write_cache_miss(const engine::BuiltEngine& built, std::optional<std::size_
 void settle_page_box(const engine::PdfEngine& engine, std::optional<std::size_t> doc_id, PageSetup& setup) {
     const engine::EngineSettings& settings = engine.built.settings;
     trace::EventLog* jit = engine.built.jit_log.get();
-    const bool lock_page_size = settings.page_size_given;
-    const bool lock_margins = settings.page_margin_given;
+    const bool lock_page_size = settings.lock_page_size;
+    const bool lock_margins = settings.lock_margins;
     const css::PageStyle& base = all_pages(setup.page_rules);
 
     if (base.size) {
@@ -229,12 +229,12 @@ std::shared_ptr<const PreparedDocument> prepare_uncached(const engine::PdfEngine
     if (built.jit_log) log_sink.emplace(*built.jit_log);
     css::CssEventSink* sink = log_sink ? &*log_sink : nullptr;
 
-    const std::string composed = compose_document_css(*built.bundle_stylesheet, css);
+    const std::string composed = compose_document_css(*built.extra_stylesheet, css);
 
     PageSetup setup;
     setup.page_size = settings.page_size;
     setup.margins = settings.page_margin;
-    setup.margin_overrides = settings.page_margins;
+    setup.margin_overrides = settings.page_margin_overrides;
     setup.page_rules = css::parse_page_rules(composed, std::pair{setup.page_size.width, setup.page_size.height}, sink);
     settle_page_box(engine, doc_id, setup);
 
