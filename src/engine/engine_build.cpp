@@ -67,6 +67,7 @@ EngineSettings copy_settings(EngineOptions& options) {
     settings.page_size = options.page_size;
     settings.page_margin = options.page_margin;
     settings.page_margin_overrides = std::move(options.page_margins);
+    settings.page_margin_overrides_repeat_last = options.page_margins_repeat_last;
     settings.lock_page_size = options.page_size_given;
     settings.lock_margins = options.page_margin_given;
     settings.header_text = std::move(options.header);

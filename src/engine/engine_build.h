@@ -28,6 +28,8 @@ struct EngineSettings {
     PageMargins page_margin;
     // Per page number; the CSS margins, when given, replace them.
     std::map<std::uint32_t, PageMargins> page_margin_overrides;
+    // The largest page's overrides repeat on every later page ('n'/'each').
+    bool page_margin_overrides_repeat_last = false;
     // The caller's page size and margins win over those of the @page rules.
     bool lock_page_size = false;
     bool lock_margins = false;

@@ -191,6 +191,7 @@ void settle_page_box(const engine::PdfEngine& engine, std::optional<std::size_t>
         } else {
             setup.margins = page_margins(*css_margins);
             setup.margin_overrides.clear();
+            setup.margin_overrides_repeat_last = false;
         }
     }
 
@@ -235,6 +236,7 @@ std::shared_ptr<const PreparedDocument> prepare_uncached(const engine::PdfEngine
     setup.page_size = settings.page_size;
     setup.margins = settings.page_margin;
     setup.margin_overrides = settings.page_margin_overrides;
+    setup.margin_overrides_repeat_last = settings.page_margin_overrides_repeat_last;
     setup.page_rules = css::parse_page_rules(composed, std::pair{setup.page_size.width, setup.page_size.height}, sink);
     settle_page_box(engine, doc_id, setup);
 

@@ -53,6 +53,8 @@ struct PageSetup {
     engine::PageMargins margins;
     // The engine's per-page margins, emptied when the CSS gives the margins.
     std::map<std::uint32_t, engine::PageMargins> margin_overrides;
+    // The largest page's overrides repeat on every later page.
+    bool margin_overrides_repeat_last = false;
     // The @page rules; with the margins locked, no style carries a margin.
     css::PageRules page_rules;
     RootTextStyle root_text_style;

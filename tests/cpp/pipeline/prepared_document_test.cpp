@@ -133,13 +133,17 @@ TEST(PrepareDocument, LockedMarginsKeepTheEngineMarginsAndClearEveryStyle) {
 TEST(PrepareDocument, CssMarginsReplaceTheEngineMarginsAndItsPerPageMargins) {
     engine::EngineOptions options;
     options.page_margins[1] = engine::uniform_margins(points(5));
+    options.page_margins_repeat_last = true;
     options.page_size = {points(600), points(800)};
     const engine::PdfEngine engine = make_engine(options);
     const auto prepared = prepare_document(engine, "@page { margin: 20pt 10% }", 0);
     EXPECT_EQ(prepared->page_setup.margins, (engine::PageMargins{points(20), points(60), points(20), points(60)}));
     EXPECT_TRUE(prepared->page_setup.margin_overrides.empty());
+    EXPECT_FALSE(prepared->page_setup.margin_overrides_repeat_last);
     // Without CSS margins the per-page margins stay.
-    EXPECT_EQ(prepare_document(engine, "p{}", 0)->page_setup.margin_overrides.size(), 1u);
+    const auto kept = prepare_document(engine, "p{}", 0);
+    EXPECT_EQ(kept->page_setup.margin_overrides.size(), 1u);
+    EXPECT_TRUE(kept->page_setup.margin_overrides_repeat_last);
 }
 
 TEST(PrepareDocument, FirstPageSizeComesFromTheFirstAndRightStyles) {
