@@ -12,6 +12,7 @@
 #include "css/media_query.h"
 #include "css/page_rules.h"
 #include "css/rule_list_parser.h"
+#include "paginate/page_template_builder.h"
 #include "pipeline/composed_css.h"
 #include "pipeline/font_face_loading.h"
 #include "style/css_event_log.h"
@@ -222,6 +223,17 @@ void settle_page_box(const engine::PdfEngine& engine, std::optional<std::size_t>
     }
 }
 
+paint::EdgeInsets edge_insets(const engine::PageMargins& m) { return {m.top, m.right, m.bottom, m.left}; }
+
+std::vector<paginate::PageTemplate> page_templates(const PageSetup& setup, const engine::BuiltEngine& built) {
+    paginate::PageMarginOverrides overrides;
+    for (const auto& [page, margins] : setup.margin_overrides) overrides.by_page.emplace(page, edge_insets(margins));
+    overrides.last_repeats = setup.margin_overrides_repeat_last;
+    const paginate::BaseTextStyle base{setup.root_text_style.paragraph, setup.root_text_style.line_height};
+    return paginate::build_page_templates(setup.page_size.width, setup.page_size.height, edge_insets(setup.margins),
+                                          overrides, setup.page_rules, built.font_registry, base);
+}
+
 std::shared_ptr<const PreparedDocument> prepare_uncached(const engine::PdfEngine& engine, std::string_view css,
                                                          std::optional<std::size_t> doc_id, Clock::time_point start) {
     const engine::BuiltEngine& built = engine.built;
@@ -277,7 +289,9 @@ std::shared_ptr<const PreparedDocument> prepare_uncached(const engine::PdfEngine
     });
     setup.root_text_style = root_text_style(styles->cascade);
 
-    auto prepared = std::make_shared<const PreparedDocument>(PreparedDocument{std::move(styles), std::move(setup)});
+    auto templates = std::make_shared<const std::vector<paginate::PageTemplate>>(page_templates(setup, built));
+    auto prepared = std::make_shared<const PreparedDocument>(
+        PreparedDocument{std::move(styles), std::move(setup), std::move(templates)});
     write_cache_miss(built, doc_id, composed.size(), start);
     return prepared;
 }

@@ -14,6 +14,7 @@
 #include "css/page_style.h"
 #include "css/page_style_merge.h"
 #include "engine/engine_build.h"
+#include "paginate/page_template.h"
 #include "style/cascade.h"
 #include "text/paragraph_style.h"
 
@@ -63,6 +64,8 @@ struct PageSetup {
 struct PreparedDocument {
     std::shared_ptr<const PreparedStyles> styles;
     PageSetup page_setup;
+    // Built from the page setup; copied per render, sharing their painters.
+    std::shared_ptr<const std::vector<paginate::PageTemplate>> page_templates;
 };
 
 // Prepares the CSS for the engine, or returns the engine's cached result for the same text.

@@ -301,3 +301,19 @@ def test_renders_release_the_interpreter_lock():
     if refused is not None:
         assert str(refused) == "Quillmark native object is already in use by another call"
     assert engine.render_pdf("<p>again</p>", "").startswith(b"%PDF-")
+
+
+def test_page_data_is_none_without_a_paginated_context():
+    pdf, page_data = make_engine().render_pdf_with_page_data("<p>x</p>", "")
+    assert pdf.startswith(b"%PDF-")
+    assert page_data is None
+
+
+def test_glyph_report_lists_characters_no_font_has_by_code_point():
+    html_text = "<p>a\ue001 b\ue000 c\ue001</p>"
+    pdf, glyphs = make_engine().render_pdf_with_glyph_report(html_text, "")
+    assert pdf.startswith(b"%PDF-")
+    assert [(g["codepoint"], g["char"], g["count"]) for g in glyphs] == [(0xE000, "\ue000", 1), (0xE001, "\ue001", 2)]
+    assert all(list(g) == ["codepoint", "char", "fonts_tried", "count"] for g in glyphs)
+    pdf, page_data, glyphs = make_engine().render_pdf_with_page_data_and_glyph_report("<p>plain</p>", "")
+    assert page_data is None and glyphs == []
