@@ -4,6 +4,7 @@
 
 #include "base/keyword_text.h"
 #include "base/utf8.h"
+#include "text/bidi.h"
 
 namespace qm::story {
 
@@ -33,6 +34,33 @@ std::optional<std::string> dom_get_attribute(const html::NodeRef& node, std::str
     for (const auto& [key, value] : node->attributes())
         if (ascii_equal_ignore_case(key, name)) return value;
     return std::nullopt;
+}
+
+StrongDirection first_strong_direction(std::string_view text) {
+    using text::BidiClass;
+    std::uint32_t isolates = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const DecodedCodePoint cp = decode_utf8_lossy_at(text, i);
+        i += cp.length;
+        switch (text::bidi_class(cp.code_point)) {
+            case BidiClass::L:
+                if (isolates == 0) return StrongDirection::LeftToRight;
+                break;
+            case BidiClass::R:
+            case BidiClass::AL:
+                if (isolates == 0) return StrongDirection::RightToLeft;
+                break;
+            case BidiClass::B: return StrongDirection::None;
+            case BidiClass::LRI:
+            case BidiClass::RLI:
+            case BidiClass::FSI: ++isolates; break;
+            case BidiClass::PDI:
+                if (isolates > 0) --isolates;
+                break;
+            default: break;
+        }
+    }
+    return StrongDirection::None;
 }
 
 }  // namespace qm::story

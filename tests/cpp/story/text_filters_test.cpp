@@ -48,3 +48,36 @@ TEST(StoryWhiteSpace, KeepSpacesGroup) {
 
 }  // namespace
 }  // namespace qm::story
+
+namespace qm::story {
+namespace {
+
+TEST(StoryTextTransform, CaseMappings) {
+    struct Case {
+        std::string_view text;
+        TextTransform transform;
+        std::string_view expected;
+    } cases[] = {
+        {"", TextTransform::Uppercase, ""},
+        {"mIXed", TextTransform::None, "mIXed"},
+        {"hello world", TextTransform::Capitalize, "Hello World"},
+        {"rock-and-roll", TextTransform::Capitalize, "Rock-and-roll"},
+        {"(hello", TextTransform::Capitalize, "(hello"},
+        {"\u00dfa b", TextTransform::Capitalize, "SSa B"},
+        {"mIXed", TextTransform::Capitalize, "MIXed"},
+        {"a\u00a0b\u3000c", TextTransform::Capitalize, "A\u00a0B\u3000C"},
+        {"stra\u00dfe", TextTransform::Uppercase, "STRASSE"},
+        {"\ufb03x", TextTransform::Uppercase, "FFIX"},
+        {"\u039f\u0394\u039f\u03a3", TextTransform::Lowercase, "\u03bf\u03b4\u03bf\u03c2"},
+        {"\u039f\u0394\u039f\u03a3 A", TextTransform::Lowercase, "\u03bf\u03b4\u03bf\u03c2 a"},
+        {"\u03a3", TextTransform::Lowercase, "\u03c3"},
+        {"\u039f\u03a3\u039f", TextTransform::Lowercase, "\u03bf\u03c3\u03bf"},
+        {"\u039f\u03a3'.", TextTransform::Lowercase, "\u03bf\u03c2'."},
+        {"\u0130", TextTransform::Lowercase, "i\u0307"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(apply_text_transform(c.text, c.transform), c.expected) << c.text << " " << int(c.transform);
+}
+
+}  // namespace
+}  // namespace qm::story
