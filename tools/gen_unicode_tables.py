@@ -259,14 +259,25 @@ def family_bidi_class(ucd: Path, _ages: Ages) -> str:
     return "".join(out)
 
 
+LOWERCASE_RANGES = 669
+
 # Word_Break MidLetter, MidNumLet and Single_Quote: case-ignorable besides Mn, Me, Cf, Lm and Sk.
 CASE_IGNORABLE_PUNCTUATION = [0x0027, 0x002E, 0x003A, 0x00B7, 0x0387, 0x055F, 0x05F4, 0x2018, 0x2019,
                               0x2024, 0x2027, 0xFE13, 0xFE52, 0xFE55, 0xFF07, 0xFF0E, 0xFF1A]
 
 
-def family_casing(_ucd: Path, _ages: Ages) -> str:
-    """Full case mappings (SpecialCasing included) and the Cased and Case_Ignorable properties of
-    the Final_Sigma condition (Unicode 3.13), from Python's str.upper and str.lower."""
+def lowercase_code_points(ucd: Path, ages: Ages):
+    """The Lowercase property of DerivedCoreProperties.txt, kept to characters of 14.0."""
+    for fields in parse_ucd_lines(ucd / "DerivedCoreProperties.txt"):
+        if fields[1] == "Lowercase":
+            first, last = code_range(fields[0])
+            yield from (cp for cp in range(first, last + 1) if ages.assigned(cp))
+
+
+def family_casing(ucd: Path, ages: Ages) -> str:
+    """Full case mappings (SpecialCasing included), the Lowercase property (small capitals) and
+    the Cased and Case_Ignorable properties of the Final_Sigma condition (Unicode 3.13), the
+    mappings from Python's str.upper and str.lower."""
     def mappings(convert):
         entries, chars = [], []
         for cp in all_code_points():
@@ -285,6 +296,8 @@ def family_casing(_ucd: Path, _ages: Ages) -> str:
     ignorable = merge_ranges((cp, 0) for cp in all_code_points()
                              if unicodedata.category(chr(cp)) in ("Mn", "Me", "Cf", "Lm", "Sk")
                              or cp in CASE_IGNORABLE_PUNCTUATION)
+    lowercase = merge_ranges((cp, 0) for cp in sorted(set(lowercase_code_points(ucd, ages))))
+    check("lowercase ranges", len(lowercase), LOWERCASE_RANGES)
     check("upper mappings", len(upper_entries), 1525)
     check("lower mappings", len(lower_entries), 1433)
     check("cased ranges", len(cased), 155)
@@ -299,6 +312,10 @@ def family_casing(_ucd: Path, _ages: Ages) -> str:
         out.append(f"inline constexpr char32_t k{name}CaseChars[] = {{\n")
         out.append(rows([f"{hex_cp(c)}," for c in chars], 8))
         out.append("\n};\n\n")
+    out.append("// Characters with the Lowercase property.\n")
+    out.append("inline constexpr CodePointRange kLowercaseRanges[] = {\n")
+    out.append(rows([f"{{{hex_cp(a)}, {hex_cp(b)}}}," for a, b, _ in lowercase], 5))
+    out.append("\n};\n\n")
     out.append("// Characters with the Cased property.\n")
     out.append("inline constexpr CodePointRange kCasedRanges[] = {\n")
     out.append(rows([f"{{{hex_cp(a)}, {hex_cp(b)}}}," for a, b, _ in cased], 5))

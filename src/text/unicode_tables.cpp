@@ -88,6 +88,11 @@ void append_upper_case(std::string& out, char32_t c) { append_mapped(out, c, kUp
 
 void append_lower_case(std::string& out, char32_t c) { append_mapped(out, c, kLowerCaseMappings, kLowerCaseChars); }
 
+bool is_lowercase(char32_t c) noexcept {
+    if (c < 0x80) return c >= U'a' && c <= U'z';
+    return find_range(kLowercaseRanges, c) != nullptr;
+}
+
 bool is_cased(char32_t c) noexcept { return find_range(kCasedRanges, c) != nullptr; }
 
 bool is_case_ignorable(char32_t c) noexcept { return find_range(kCaseIgnorableRanges, c) != nullptr; }
@@ -96,7 +101,7 @@ UnicodeTableSizes unicode_table_sizes() noexcept {
     return {std::size(kCombiningClassRanges), std::size(kDecompositions), std::size(kDecompositionChars),
             std::size(kCompositions),        std::size(kJoiningTypeRanges), std::size(kMarkOrFormatRanges),
             std::size(kMirrorPairs),          std::size(kDecimalDigitRanges), std::size(kBidiClassRanges),
-            std::size(kUpperCaseMappings),    std::size(kLowerCaseMappings),  std::size(kCasedRanges),
+            std::size(kUpperCaseMappings),    std::size(kLowerCaseMappings),  std::size(kLowercaseRanges), std::size(kCasedRanges),
             std::size(kCaseIgnorableRanges)};
 }
 

@@ -52,6 +52,7 @@ TEST(UnicodeTables, SizesAndSampleValues) {
     EXPECT_EQ(sizes.bidi_class_ranges, 712u);
     EXPECT_EQ(sizes.upper_case_mappings, 1525u);
     EXPECT_EQ(sizes.lower_case_mappings, 1433u);
+    EXPECT_EQ(sizes.lowercase_ranges, 669u);
     EXPECT_EQ(sizes.cased_ranges, 155u);
     EXPECT_EQ(sizes.case_ignorable_ranges, 427u);
 
