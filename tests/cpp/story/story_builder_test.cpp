@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -101,24 +102,49 @@ TEST(StoryBuilder, CanvasBackground) {
     }
 }
 
-// The records of one build, in order, from a scratch log.
-std::vector<std::string> record_names(const std::string& html) {
+// The lines one build writes to a scratch log.
+std::vector<std::string> record_lines(const std::string& html, std::string_view css = "") {
     const std::string path = (std::filesystem::temp_directory_path() / "qm_story_records.log").string();
     {
         auto log = trace::EventLog::open(path, trace::EventLogKind::Jit);
         EXPECT_TRUE(log.is_ok());
-        const StoryFixture fixture("", log->get());
+        const StoryFixture fixture(css, log->get());
         (void)fixture.build(html);
     }
-    std::vector<std::string> names;
+    std::vector<std::string> lines;
     std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::filesystem::remove(path);
+    return lines;
+}
+
+// The names of the records of one build, in order.
+std::vector<std::string> record_names(const std::string& html) {
+    std::vector<std::string> names;
+    for (const std::string& line : record_lines(html)) {
         const std::size_t at = line.find("\"name\":\"");
         if (at == std::string::npos) continue;
         names.push_back(line.substr(at + 8, line.find('"', at + 8) - at - 8));
     }
-    std::filesystem::remove(path);
     return names;
+}
+
+TEST(StoryBuilder, LayoutsNotBuiltYetAreNamedOncePerBuild) {
+    const std::vector<std::string> lines = record_lines(
+        "<table><tr><td>a</td></tr></table><table></table><div class=f>x</div><div class=f>y</div>"
+        "<p>a<span class=n>note</span></p><p>b<span class=n>again</span></p><ul><li>i</li></ul>",
+        "table{display:table} .f{display:flex} .n{float:footnote}");
+    const char* reasons[] = {"\"display_table_not_built\"", "\"display_flex_grid_not_built\"", "\"footnote_call_not_built\"",
+                             "\"list_not_built\"", "\"display_list_item_not_built\""};
+    for (const char* reason : reasons) {
+        SCOPED_TRACE(reason);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(reason) != std::string::npos; }),
+                  1);
+    }
+    // A build without such layouts names none.
+    for (const std::string& line : record_lines("<div><p>plain</p></div>"))
+        EXPECT_EQ(line.find("_not_built"), std::string::npos) << line;
 }
 
 TEST(StoryBuilder, DriverRecordsInOrder) {
