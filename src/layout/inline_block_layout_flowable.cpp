@@ -5,6 +5,7 @@
 #include "canvas/canvas.h"
 #include "layout/constrained_draw.h"
 #include "layout/flowable_kinds.h"
+#include "layout/paint_order.h"
 #include "text/layout_timer.h"
 #include "trace/event_log.h"
 
@@ -92,18 +93,18 @@ WrapSize InlineBlockLayoutFlowable::wrap(Pt avail_w, Pt) const {
 void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const text::LayoutTimerStart started = text::start_layout_timer();
     const InlineLayout layout = layout_at(w);
+    std::vector<const Flowable*> items;
+    std::vector<std::uint32_t> indices;
     Pt top = y;
     for (const InlineLine& line : layout.lines) {
-        std::vector<const PlacedInlineItem*> order;
-        order.reserve(line.items.size());
-        for (const PlacedInlineItem& placed : line.items) order.push_back(&placed);
-        std::stable_sort(order.begin(), order.end(), [&](const PlacedInlineItem* a, const PlacedInlineItem* b) {
-            const Flowable& fa = *run_.items[a->item_index].flowable;
-            const Flowable& fb = *run_.items[b->item_index].flowable;
-            if (fa.z_index() != fb.z_index()) return fa.z_index() < fb.z_index();
-            return !fa.is_positioned() && fb.is_positioned();
-        });
-        for (const PlacedInlineItem* placed : order) {
+        items.clear();
+        indices.clear();
+        for (const PlacedInlineItem& placed : line.items) {
+            items.push_back(run_.items[placed.item_index].flowable.get());
+            indices.push_back(placed.item_index);
+        }
+        for (const std::size_t position : paint_order(items, indices)) {
+            const PlacedInlineItem* placed = &line.items[position];
             const Pt offset = aligned_offset(line, *placed);
             const Flowable* item = run_.items[placed->item_index].flowable.get();
             FlowableBox shifted;

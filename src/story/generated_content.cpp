@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/keyword_text.h"
+#include "layout/leader_flowable.h"
 #include "layout/positioned_flowables.h"
 #include "pipeline/asset_reference.h"
 #include "story/content_values.h"
@@ -14,6 +15,7 @@
 #include "story/text_filters.h"
 #include "story/text_runs.h"
 #include "story/wrappers.h"
+#include "text/computed_text_style.h"
 
 namespace qm::story {
 namespace {
@@ -175,9 +177,18 @@ struct Generated {
                     }
                     break;
                 }
-                case ContentItem::Kind::Leader:
-                    env.report_unbuilt_layout("content", "leader()", "leader_not_built");
+                case ContentItem::Kind::Leader: {
+                    const text::ParagraphStyle text_style = text::text_style_from_computed(style);
+                    const canvas::Pt correction = bold_correction(text_style, pseudo);
+                    StoryItem leader = StoryItem::inline_item(
+                        std::make_unique<layout::LeaderFlowable>(text_style, break_hints_of(style), item.text,
+                                                                 env.fonts(), correction),
+                        va);
+                    leader.box.flex_grow = style.flex_grow;
+                    leader.box.flex_shrink = style.flex_shrink;
+                    out.push_back(std::move(leader));
                     break;
+                }
             }
         }
         if (out.empty()) return out;

@@ -8,6 +8,7 @@
 #include "layout/css_line_box_flowables.h"
 #include "layout/image_flowable.h"
 #include "layout/inline_block_layout_flowable.h"
+#include "layout/leader_flowable.h"
 #include "layout/meta_flowable.h"
 #include "layout/paragraph_flowable.h"
 #include "layout/positioned_flowables.h"
@@ -95,6 +96,8 @@ std::string describe(const Flowable& f, std::vector<std::pair<const Flowable*, s
         line += " " + points(spacer->height());
     } else if (const auto* text = dynamic_cast<const layout::ScreenReaderTextFlowable*>(&f)) {
         line += " " + quoted(text->text());
+    } else if (const auto* leader = dynamic_cast<const layout::LeaderFlowable*>(&f)) {
+        line += " " + quoted(leader->text());
     } else if (const auto* forced = dynamic_cast<const layout::ForcedLineBreakFlowable*>(&f)) {
         line += " " + points(*forced->forced_line_break_height());
     }

@@ -58,6 +58,7 @@ TEST(StoryBuilder, SmallDocumentsGolden) {
          "<p>a <span style='background:yellow'>y</span> <span style='padding:2px'>p</span> "
          "<span style='display:inline-block;vertical-align:middle'>ib</span> x<sub>2</sub></p>",
          ""},
+        {"leaders", "<p class=toc>Intro</p>", ".toc::after{content: leader('.') ' 5'}"},
         {"images",
          "<img src='missing.png' width=100 height=50><img alt='  ' title=Chart style='border:1px solid' width=100 "
          "height=50><img>",
