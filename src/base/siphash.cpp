@@ -1,5 +1,8 @@
 #include "base/siphash.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace qm {
 
 namespace {
@@ -50,6 +53,14 @@ std::uint64_t siphash13(std::span<const std::uint8_t> bytes, std::uint64_t k0, s
     s.round();
     s.round();
     return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+}
+
+std::uint64_t hash_str_siphash13(std::string_view text) {
+    std::vector<std::uint8_t> bytes(8 + text.size());
+    const std::uint64_t length = text.size();
+    for (std::size_t i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(length >> (8 * i));
+    std::copy(text.begin(), text.end(), bytes.begin() + 8);
+    return siphash13(bytes);
 }
 
 }  // namespace qm

@@ -4,10 +4,15 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace qm {
 
 [[nodiscard]] std::uint64_t siphash13(std::span<const std::uint8_t> bytes, std::uint64_t k0 = 0,
                                       std::uint64_t k1 = 0) noexcept;
+
+// SipHash-1-3 with zero keys of a text prefixed by its length (eight bytes, least significant
+// first), so that no text's hash is another's with bytes appended.
+[[nodiscard]] std::uint64_t hash_str_siphash13(std::string_view text);
 
 }  // namespace qm
