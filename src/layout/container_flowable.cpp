@@ -41,8 +41,8 @@ const Flowable* first_in_flow(const ChildList& children) {
 }
 
 const Flowable* last_in_flow(const ChildList& children) {
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        if (!(*it)->is_out_of_flow()) return it->get();
+    for (std::size_t i = children.size(); i-- > 0;) {
+        if (!children[i]->is_out_of_flow()) return children[i].get();
     }
     return nullptr;
 }
@@ -75,8 +75,10 @@ std::vector<CssImage> single_background_layer_list(const std::optional<CssImage>
 
 ContainerFlowable::ContainerFlowable(std::vector<FlowableBox> children_in, Pt font_size_in,
                                      Pt root_font_size_in) {
-    children.reserve(children_in.size());
-    for (FlowableBox& child : children_in) children.push_back(share(std::move(child)));
+    std::vector<SharedFlowable> shared;
+    shared.reserve(children_in.size());
+    for (FlowableBox& child : children_in) shared.push_back(share(std::move(child)));
+    children = ChildList(std::move(shared));
     font_size = font_size_in;
     root_font_size = root_font_size_in;
 }

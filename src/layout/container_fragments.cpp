@@ -90,11 +90,11 @@ SplitResult ContainerFlowable::split_at_footnote_call(Pt avail_w) const {
         SplitResult cut = children[i]->split_at_footnote_call(content_width);
         if (!cut) return std::nullopt;
 
-        ChildList first_children(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(i));
+        std::vector<SharedFlowable> first_children;
+        for (std::size_t k = 0; k < i; ++k) first_children.push_back(children[k]);
         first_children.push_back(share(std::move(cut->first)));
-        ChildList second_children{share(std::move(cut->rest))};
-        second_children.insert(second_children.end(), children.begin() + static_cast<std::ptrdiff_t>(i + 1),
-                               children.end());
+        ChildList second_children(std::vector<SharedFlowable>{share(std::move(cut->rest))});
+        second_children.append(children.from(i + 1));
 
         ContainerFlowable first = with_children(std::move(first_children));
         ContainerFlowable second = with_children(std::move(second_children));
