@@ -55,6 +55,27 @@ std::vector<SharedFlowable> ChildRun::out_of_flow_children(std::size_t first, st
     return out;
 }
 
+std::shared_ptr<const std::vector<std::size_t>> ChildRun::footnote_holders() const {
+    {
+        std::lock_guard<std::mutex> guard(cache_->lock);
+        if (cache_->footnote_holders) return cache_->footnote_holders;
+    }
+    auto holders = std::make_shared<std::vector<std::size_t>>();
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        if (!children_[i]->footnotes().empty()) holders->push_back(i);
+    }
+    std::lock_guard<std::mutex> guard(cache_->lock);
+    cache_->footnote_holders = std::move(holders);
+    return cache_->footnote_holders;
+}
+
+std::vector<std::size_t> ChildRun::footnote_holders(std::size_t first, std::size_t last) const {
+    const std::shared_ptr<const std::vector<std::size_t>> holders = footnote_holders();
+    const auto low = std::lower_bound(holders->begin(), holders->end(), first);
+    const auto high = std::lower_bound(low, holders->end(), last);
+    return std::vector<std::size_t>(low, high);
+}
+
 std::shared_ptr<const FlowTrace> ChildRun::flow_trace() const {
     std::lock_guard<std::mutex> guard(cache_->lock);
     return cache_->trace;
@@ -172,6 +193,33 @@ std::size_t ChildList::in_flow_non_marker_count() const {
         count += run_count_ - run_->out_of_flow_count(run_first_, last) - run_->in_flow_marker_count(run_first_, last);
     }
     return count;
+}
+
+std::vector<FootnoteEntry> ChildList::footnotes() const {
+    std::vector<FootnoteEntry> entries;
+    const auto take = [&entries](const Flowable& child) {
+        for (FootnoteEntry& entry : child.footnotes()) entries.push_back(std::move(entry));
+    };
+    for (const SharedFlowable& child : before_) take(*child);
+    if (run_) {
+        for (std::size_t index : run_->footnote_holders(run_first_, run_first_ + run_count_)) take(*(*run_)[index]);
+    }
+    for (const SharedFlowable& child : after_) take(*child);
+    return entries;
+}
+
+std::optional<std::size_t> ChildList::first_with_footnotes() const {
+    for (std::size_t i = 0; i < before_.size(); ++i) {
+        if (!before_[i]->footnotes().empty()) return i;
+    }
+    if (run_) {
+        const std::vector<std::size_t> holders = run_->footnote_holders(run_first_, run_first_ + run_count_);
+        if (!holders.empty()) return before_.size() + (holders.front() - run_first_);
+    }
+    for (std::size_t i = 0; i < after_.size(); ++i) {
+        if (!after_[i]->footnotes().empty()) return before_.size() + run_count_ + i;
+    }
+    return std::nullopt;
 }
 
 }  // namespace qm::layout

@@ -16,9 +16,11 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "layout/flowable_box.h"
+#include "layout/footnote_entry.h"
 
 namespace qm::layout {
 
@@ -45,6 +47,9 @@ public:
     std::size_t in_flow_marker_count(std::size_t first, std::size_t last) const;
     // The out-of-flow children in [first, last), in order.
     std::vector<SharedFlowable> out_of_flow_children(std::size_t first, std::size_t last) const;
+    // The indices in [first, last) of the children that have footnotes, ascending. Every child
+    // is asked for its footnotes once, on first use.
+    std::vector<std::size_t> footnote_holders(std::size_t first, std::size_t last) const;
 
     // The trace of the last layout that walked this run; null before the first.
     std::shared_ptr<const FlowTrace> flow_trace() const;
@@ -59,10 +64,13 @@ private:
     struct Cache {
         std::mutex lock;
         std::shared_ptr<const Facts> facts;
+        // Apart from the facts: asking a child for its footnotes may cost a walk of its own.
+        std::shared_ptr<const std::vector<std::size_t>> footnote_holders;
         std::shared_ptr<const FlowTrace> trace;
     };
 
     std::shared_ptr<const Facts> facts() const;
+    std::shared_ptr<const std::vector<std::size_t>> footnote_holders() const;
 
     std::vector<SharedFlowable> children_;
     std::unique_ptr<Cache> cache_ = std::make_unique<Cache>();
@@ -128,6 +136,10 @@ public:
     [[nodiscard]] std::vector<SharedFlowable> out_of_flow_children() const;
     // The in-flow children that are not running-element markers.
     [[nodiscard]] std::size_t in_flow_non_marker_count() const;
+    // The footnotes of the children, child after child; each child that has some is asked once.
+    [[nodiscard]] std::vector<FootnoteEntry> footnotes() const;
+    // The first child that has footnotes.
+    [[nodiscard]] std::optional<std::size_t> first_with_footnotes() const;
 
     // Where the shared run lies: it holds the children [before_count(), before_count() +
     // run_count()) of this list.

@@ -153,12 +153,18 @@ WrapSize ContainerFlowable::wrap(Pt avail_w, Pt avail_h) const {
 }
 
 std::vector<FootnoteEntry> ContainerFlowable::footnotes() const {
-    std::vector<FootnoteEntry> entries;
-    for (const SharedFlowable& child : children) {
-        std::vector<FootnoteEntry> child_entries = child->footnotes();
-        for (FootnoteEntry& entry : child_entries) entries.push_back(std::move(entry));
+    std::shared_ptr<const std::vector<FootnoteEntry>> known;
+    {
+        std::lock_guard<std::mutex> guard(layout_cache->lock);
+        known = layout_cache->footnotes;
     }
-    return entries;
+    if (!known) {
+        // Gathered without the lock, which a child's answer never waits for.
+        known = std::make_shared<const std::vector<FootnoteEntry>>(children.footnotes());
+        std::lock_guard<std::mutex> guard(layout_cache->lock);
+        layout_cache->footnotes = known;
+    }
+    return clone_footnote_entries(*known);
 }
 
 bool ContainerFlowable::has_auto_height() const { return is_auto_like(height); }

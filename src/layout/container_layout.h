@@ -27,6 +27,7 @@
 #include "layout/container_box_model.h"
 #include "paint/box_geometry.h"
 #include "layout/flowable_records.h"
+#include "layout/footnote_entry.h"
 
 namespace qm::layout {
 
@@ -112,14 +113,16 @@ struct ContainerLayout {
     Pt specified_height;
 };
 
-// The last layout of a container and of its plain copies, with two answers that are pure
-// functions of the container and are asked once per child by every layout of its parent: the
-// box model at one available width and the break hints.
+// The last layout of a container and of its plain copies, with answers that are pure functions
+// of the container and are asked once per child by every layout or split of its parent: the box
+// model at one available width, the break hints and the footnotes (without them, a split at
+// every level of a deep nest would gather the footnotes of all the levels below).
 struct ContainerLayoutCache {
     std::mutex lock;
     std::shared_ptr<const ContainerLayout> entry;
     std::optional<std::pair<std::int64_t, ContainerBoxMetrics>> box_entry;
     std::optional<BreakHints> break_hints;
+    std::shared_ptr<const std::vector<FootnoteEntry>> footnotes;
 };
 
 // The container's layout at (avail_w, avail_h), from its cache when the key matches. A layout
