@@ -76,6 +76,16 @@ std::vector<std::size_t> ChildRun::footnote_holders(std::size_t first, std::size
     return std::vector<std::size_t>(low, high);
 }
 
+std::shared_ptr<const ChildRun::PinScan> ChildRun::pin_scan() const {
+    std::lock_guard<std::mutex> guard(cache_->lock);
+    return cache_->pin_scan;
+}
+
+void ChildRun::keep_pin_scan(std::shared_ptr<const PinScan> scan) const {
+    std::lock_guard<std::mutex> guard(cache_->lock);
+    cache_->pin_scan = std::move(scan);
+}
+
 std::shared_ptr<const FlowTrace> ChildRun::flow_trace() const {
     std::lock_guard<std::mutex> guard(cache_->lock);
     return cache_->trace;

@@ -13,6 +13,7 @@
 // later fragment holding the end of the same run takes its children's places (container_layout).
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,19 @@ public:
     // is asked for its footnotes once, on first use.
     std::vector<std::size_t> footnote_holders(std::size_t first, std::size_t last) const;
 
+    // Which of the run children [first, last) a split pins to a copy of their own at the size
+    // that a layout at one content width and child height gave them, by ascending index: a pure
+    // function of the run and that key, kept for the last key asked.
+    struct PinScan {
+        std::int64_t width_milli = 0;
+        std::int64_t height_milli = 0;
+        std::size_t first = 0;
+        std::size_t last = 0;
+        std::vector<std::size_t> pinned;
+    };
+    std::shared_ptr<const PinScan> pin_scan() const;
+    void keep_pin_scan(std::shared_ptr<const PinScan> scan) const;
+
     // The trace of the last layout that walked this run; null before the first.
     std::shared_ptr<const FlowTrace> flow_trace() const;
     void keep_flow_trace(std::shared_ptr<const FlowTrace> trace) const;
@@ -67,6 +81,7 @@ private:
         // Apart from the facts: asking a child for its footnotes may cost a walk of its own.
         std::shared_ptr<const std::vector<std::size_t>> footnote_holders;
         std::shared_ptr<const FlowTrace> trace;
+        std::shared_ptr<const PinScan> pin_scan;
     };
 
     std::shared_ptr<const Facts> facts() const;

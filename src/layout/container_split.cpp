@@ -3,6 +3,8 @@
 // children go whole into the first fragment, which one is cut by its own split, and which move
 // to the remainder; then the two fragment containers, each with its share of the decoration.
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -58,21 +60,60 @@ struct ChildrenPass {
     bool keeps_top_padding = false;
 };
 
+// Child i pinned to the used size the whole layout gave it; null when it stays itself.
+FlowableBox pinned_copy(const ChildList& children, const ContainerLayout& whole, std::size_t i) {
+    const std::optional<WrapSize> size = whole.child_sizes[i];
+    if (!size || children[i]->is_out_of_flow()) return nullptr;
+    return children[i]->with_fixed_size(size->width, size->height);
+}
+
+// Whether some child has a pinned copy of its own. What the shared run answers is kept on it
+// for the remainders that hold its end, which are laid out at the same key page after page.
+bool any_child_pinned(const ChildList& children, const ContainerLayout& whole) {
+    const std::size_t run_begin = children.before_count();
+    const std::size_t run_end = run_begin + children.run_count();
+    for (std::size_t i = 0; i < run_begin; ++i) {
+        if (pinned_copy(children, whole, i)) return true;
+    }
+    for (std::size_t i = run_end; i < children.size(); ++i) {
+        if (pinned_copy(children, whole, i)) return true;
+    }
+    if (run_begin == run_end) return false;
+
+    const ChildRun& run = *children.run();
+    const std::size_t first = children.run_first();
+    const std::size_t last = first + children.run_count();
+    const std::int64_t width = canvas::pt_to_milli(whole.content_width);
+    const std::int64_t height = canvas::pt_to_milli(whole.specified_height);
+    std::shared_ptr<const ChildRun::PinScan> scan = run.pin_scan();
+    if (!scan || scan->width_milli != width || scan->height_milli != height || scan->first > first ||
+        scan->last < last) {
+        auto fresh = std::make_shared<ChildRun::PinScan>();
+        fresh->width_milli = width;
+        fresh->height_milli = height;
+        fresh->first = first;
+        fresh->last = last;
+        for (std::size_t i = run_begin; i < run_end; ++i) {
+            if (pinned_copy(children, whole, i)) fresh->pinned.push_back(first + (i - run_begin));
+        }
+        run.keep_pin_scan(fresh);
+        scan = std::move(fresh);
+    }
+    const auto pinned = std::lower_bound(scan->pinned.begin(), scan->pinned.end(), first);
+    return pinned != scan->pinned.end() && *pinned < last;
+}
+
 // The in-flow children the pass walks, by their index among the container's children: the
 // children themselves, or copies pinned to the used size the whole layout gave them.
 class WorkingChildren {
 public:
     WorkingChildren(const ChildList& children, const ContainerLayout* whole)
-        : children_(children), pinning_(whole != nullptr) {
+        : children_(children), pinning_(whole != nullptr && any_child_pinned(children, *whole)) {
         if (!pinning_) return;
         pinned_.reserve(children.size());
         for (std::size_t i = 0; i < children.size(); ++i) {
-            const SharedFlowable& child = children[i];
-            FlowableBox pinned;
-            if (const std::optional<WrapSize> size = whole->child_sizes[i]; size && !child->is_out_of_flow()) {
-                pinned = child->with_fixed_size(size->width, size->height);
-            }
-            pinned_.push_back(pinned ? share(std::move(pinned)) : child);
+            FlowableBox pinned = pinned_copy(children, *whole, i);
+            pinned_.push_back(pinned ? share(std::move(pinned)) : children[i]);
         }
     }
 

@@ -91,13 +91,14 @@ std::ostream& operator<<(std::ostream& out, const PageRecord& page) {
 
 // Pagination's loop over a story: whole when it fits, else its first fragment and the rest on
 // the next page. With `fresh_rests`, every rest is replaced by its fresh copy before it is asked
-// anything; with `record_layouts`, each page records the whole layout of what is left.
-std::vector<PageRecord> paginate(FlowableBox story, bool fresh_rests, bool record_layouts = true) {
+// anything; with `inspect`, each page also records the whole layout of what is left and its
+// height without a bound.
+std::vector<PageRecord> paginate(FlowableBox story, bool fresh_rests, bool inspect = true) {
     std::vector<PageRecord> pages;
     while (story && pages.size() < 5'000) {
         PageRecord page;
         page.story_wrap = wrap_text(story->wrap(kWidth, kHeight));
-        if (const auto* c = dynamic_cast<const ContainerFlowable*>(story.get()); c != nullptr && record_layouts) {
+        if (const auto* c = dynamic_cast<const ContainerFlowable*>(story.get()); c != nullptr && inspect) {
             page.story_layout = layout_text(*container_layout_entry(*c, kWidth, kHeight));
         }
         FlowableBox placed;
@@ -107,7 +108,7 @@ std::vector<PageRecord> paginate(FlowableBox story, bool fresh_rests, bool recor
             placed = std::move(cut->first);
             story = fresh_rests ? fresh_copy(std::move(cut->rest)) : std::move(cut->rest);
             // Asked after the split, so that the next page's wrap is not a cache hit of this one.
-            page.unbounded_wrap = wrap_text(story->wrap(kWidth, canvas::kPtUnbounded));
+            if (inspect) page.unbounded_wrap = wrap_text(story->wrap(kWidth, canvas::kPtUnbounded));
         } else {
             placed = std::move(story);
         }
@@ -255,6 +256,15 @@ TEST(ContainerRestLayout, RemaindersAnswerAsFreshContainers) {
              return boxed(std::move(c));
          },
          false},
+        {"a percentage height pins the children",
+         [&](const Counters& n) {
+             ContainerFlowable c = container(blocks(n, 40, plain));
+             c.height = pct(1.5F);
+             return boxed(std::move(c));
+         },
+         // Its children are offered a height that follows the frame's, and the inspection's
+         // unbounded wraps lay them out afresh.
+         false},
         {"a child too tall for exact shifting",
          [&](const Counters& n) {
              return boxed(container(blocks(n, 40, [](int i, BlockKind::Settings& s) {
@@ -286,6 +296,7 @@ TEST(ContainerRestLayout, PaginationWrapsEachChildABoundedNumberOfTimes) {
         std::function<void(int, BlockKind::Settings&)> edit;
         // The long container sits in a body of its own.
         bool nested;
+        CssLength height = CssLength();
     };
     const Case cases[] = {
         {"one long container", [](int, BlockKind::Settings&) {}, false},
@@ -297,6 +308,7 @@ TEST(ContainerRestLayout, PaginationWrapsEachChildABoundedNumberOfTimes) {
              if (i % 97 == 11) s.out_of_flow = true;
          },
          false},
+        {"of a percentage height", [](int, BlockKind::Settings&) {}, false, pct(1.5F)},
         {"with forced breaks and footnotes",
          [](int i, BlockKind::Settings& s) {
              if (i % 40 == 0) s.hints.break_before = B::Page;
@@ -316,7 +328,9 @@ TEST(ContainerRestLayout, PaginationWrapsEachChildABoundedNumberOfTimes) {
             const bool holder = !settings.footnote_heights.empty();
             children.push_back(counted("b" + std::to_string(i), settings, holder ? footnote_holders : counters));
         }
-        FlowableBox story = boxed(container(std::move(children)));
+        ContainerFlowable long_one = container(std::move(children));
+        long_one.height = test_case.height;
+        FlowableBox story = boxed(std::move(long_one));
         if (test_case.nested) story = boxed(container(boxes(std::move(story))));
 
         const std::vector<PageRecord> pages = paginate(std::move(story), false, false);
