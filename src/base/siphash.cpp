@@ -1,0 +1,107 @@
+#include "base/siphash.h"
+
+#include <string>
+
+namespace qm {
+
+namespace {
+
+constexpr std::uint64_t rotl(std::uint64_t x, int b) noexcept { return (x << b) | (x >> (64 - b)); }
+
+struct SipState {
+    std::uint64_t& v0;
+    std::uint64_t& v1;
+    std::uint64_t& v2;
+    std::uint64_t& v3;
+
+    void round() noexcept {
+        v0 += v1;
+        v1 = rotl(v1, 13);
+        v1 ^= v0;
+        v0 = rotl(v0, 32);
+        v2 += v3;
+        v3 = rotl(v3, 16);
+        v3 ^= v2;
+        v0 += v3;
+        v3 = rotl(v3, 21);
+        v3 ^= v0;
+        v2 += v1;
+        v1 = rotl(v1, 17);
+        v1 ^= v2;
+        v2 = rotl(v2, 32);
+    }
+};
+
+}  // namespace
+
+SipHasher13::SipHasher13(std::uint64_t key0, std::uint64_t key1) noexcept
+    : v0_(key0 ^ 0x736f6d6570736575ull),
+      v1_(key1 ^ 0x646f72616e646f6dull),
+      v2_(key0 ^ 0x6c7967656e657261ull),
+      v3_(key1 ^ 0x7465646279746573ull) {}
+
+void SipHasher13::compress(std::uint64_t block) noexcept {
+    v3_ ^= block;
+    SipState{v0_, v1_, v2_, v3_}.round();
+    v0_ ^= block;
+}
+
+void SipHasher13::write_byte(std::uint8_t byte) noexcept {
+    tail_ |= static_cast<std::uint64_t>(byte) << (8 * tail_bytes_);
+    ++length_;
+    if (++tail_bytes_ == 8) {
+        compress(tail_);
+        tail_ = 0;
+        tail_bytes_ = 0;
+    }
+}
+
+void SipHasher13::write(std::string_view bytes) noexcept {
+    std::size_t i = 0;
+    // Fill the pending block first, then take whole blocks straight from the input.
+    while (i < bytes.size() && tail_bytes_ != 0) write_byte(static_cast<std::uint8_t>(bytes[i++]));
+    while (bytes.size() - i >= 8) {
+        std::uint64_t block = 0;
+        for (int k = 7; k >= 0; --k) block = (block << 8) | static_cast<std::uint8_t>(bytes[i + k]);
+        compress(block);
+        length_ += 8;
+        i += 8;
+    }
+    while (i < bytes.size()) write_byte(static_cast<std::uint8_t>(bytes[i++]));
+}
+
+void SipHasher13::write_u64_le(std::uint64_t value) noexcept {
+    for (int k = 0; k < 8; ++k) write_byte(static_cast<std::uint8_t>(value >> (8 * k)));
+}
+
+std::uint64_t SipHasher13::finish() const noexcept {
+    std::uint64_t v0 = v0_, v1 = v1_, v2 = v2_, v3 = v3_;
+    SipState state{v0, v1, v2, v3};
+    const std::uint64_t last = tail_ | (length_ << 56);
+    v3 ^= last;
+    state.round();
+    v0 ^= last;
+    v2 ^= 0xff;
+    state.round();
+    state.round();
+    state.round();
+    return v0 ^ v1 ^ v2 ^ v3;
+}
+
+std::string hex16(std::uint64_t value) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i) {
+        out[static_cast<std::size_t>(i)] = kHex[value & 0xF];
+        value >>= 4;
+    }
+    return out;
+}
+
+std::string hex_trimmed(std::uint64_t value) {
+    std::string out = hex16(value);
+    const std::size_t first = out.find_first_not_of('0');
+    return first == std::string::npos ? std::string("0") : out.substr(first);
+}
+
+}  // namespace qm

@@ -1,0 +1,90 @@
+#include "svg/svg_fonts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "base/keyword_text.h"
+#include "base/numeric.h"
+#include "base/utf8.h"
+#include "canvas/pt.h"
+#include "fonts/registry.h"
+#include "fonts/text_width.h"
+
+namespace qm::svg {
+
+namespace {
+
+std::string_view trim_char(std::string_view text, char c) {
+    while (!text.empty() && text.front() == c) text.remove_prefix(1);
+    while (!text.empty() && text.back() == c) text.remove_suffix(1);
+    return text;
+}
+
+struct FamilyAlias {
+    std::string_view key;
+    std::string_view face;
+};
+
+constexpr FamilyAlias kStandardFamilies[] = {
+    {"arial", "Helvetica"},          {"arialmt", "Helvetica"},     {"helvetica", "Helvetica"},
+    {"helveticaneue", "Helvetica"},  {"sansserif", "Helvetica"},   {"systemui", "Helvetica"},
+    {"times", "Times-Roman"},        {"serif", "Times-Roman"},     {"timesroman", "Times-Roman"},
+    {"timesnewroman", "Times-Roman"}, {"courier", "Courier"},      {"couriernew", "Courier"},
+    {"monospace", "Courier"},
+};
+
+std::size_t code_point_count(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); pos += decode_utf8_lossy_at(text, pos).length) ++count;
+    return count;
+}
+
+}  // namespace
+
+std::string map_svg_font_family(std::string_view family, const fonts::FontRegistry* registry) {
+    const std::string_view name = trim_char(trim_char(trim_white_space(family), '"'), '\'');
+    if (name.empty()) return "Helvetica";
+    if (registry != nullptr && fonts::font_registry_lookup(*registry, name) != nullptr) return std::string(name);
+    std::string key;
+    for (char c : name) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) key += c;
+        else if (c >= 'A' && c <= 'Z') key += static_cast<char>(c - 'A' + 'a');
+    }
+    if (key.size() >= 5 && key.size() <= 13)
+        for (const auto& alias : kStandardFamilies)
+            if (alias.key == key) return std::string(alias.face);
+    return std::string(name);
+}
+
+std::string resolve_svg_font_name(const SvgStyle& style, const SvgFonts& fonts) {
+    if (style.resolved_font_name) return *style.resolved_font_name;
+    SvgFontRequest request;
+    request.weight = style.font_weight;
+    request.style = style.font_style;
+    std::string_view rest = style.font_family;
+    bool first = true;
+    while (true) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view item = rest.substr(0, comma);
+        // An empty family text still names the default face first.
+        if (first || !trim_white_space(item).empty())
+            request.families.push_back(map_svg_font_family(first && trim_white_space(item).empty() ? "Helvetica" : item,
+                                                           fonts.registry));
+        first = false;
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    if (fonts.resolve) return fonts.resolve(request);
+    return std::move(request.families.front());
+}
+
+float measure_svg_text_width(std::string_view text, const SvgStyle& style, const SvgFonts& fonts) {
+    const float size = nan_max(style.font_size, 0.0f);
+    if (fonts.registry == nullptr) return size * static_cast<float>(code_point_count(text)) * 0.6f;
+    const std::string face = resolve_svg_font_name(style, fonts);
+    const canvas::Pt width = fonts::measure_text_width(*fonts.registry, face, canvas::pt_from_f32(size), text);
+    return canvas::pt_to_f32(width);
+}
+
+}  // namespace qm::svg
