@@ -189,8 +189,9 @@ SvgStyle root_style(const SvgCompileOptions& options) {
     const text::ParagraphStyle* text_style = options.text_style;
     if (text_style == nullptr) return style;
     SvgFontRequest request;
-    request.families.emplace_back(*text_style->font_name);
-    for (const auto& fallback : text_style->font_fallbacks) request.families.emplace_back(*fallback);
+    request.families.emplace_back(text_style->font_name ? *text_style->font_name : std::string("Helvetica"));
+    for (const auto& fallback : text_style->font_fallbacks)
+        if (fallback) request.families.emplace_back(*fallback);
     request.weight = text_style->font_weight;
     request.style = text_style->font_style;
     style.font_family.clear();

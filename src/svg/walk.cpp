@@ -125,7 +125,8 @@ void dispatch_svg_element(SvgCompileContext& ctx, std::size_t element, std::vect
     if (!cascade_svg_style(ctx, element, style)) return;
     if (const auto transform = xml_attribute(doc, element, "transform")) current = current * parse_svg_transform(*transform);
     const std::string_view name = xml_local_name(doc, element);
-    if (name == "g" || name == "svg") {
+    // The root is found by its name in any case, so an "SVG" root draws like "svg".
+    if (name == "g" || ascii_equal_ignore_case(name, "svg")) {
         for (std::size_t child : doc.elements[element].children) walk_svg_element(ctx, child, out, current, style, true);
     } else if (name == "use") {
         compile_use(ctx, element, out, current, style);
