@@ -11,25 +11,15 @@ Usage: python3 tools/gen_xml_name_chars.py [--ucd DIR] [output path]
 """
 
 import argparse
+import sys
 import unicodedata
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from gen_unicode_tables import code_range, parse_ucd_lines  # noqa: E402
+
 MAX_AGE = (14, 0)
 FIRST = 0xAA
-
-
-def parse_ucd_lines(path: Path):
-    for line in path.read_text(encoding="utf-8").splitlines():
-        line = line.split("#", 1)[0].strip()
-        if line:
-            yield [field.strip() for field in line.split(";")]
-
-
-def code_range(text: str):
-    if ".." in text:
-        first, last = text.split("..")
-        return int(first, 16), int(last, 16)
-    return int(text, 16), int(text, 16)
 
 
 def assigned_by_age(ucd: Path):

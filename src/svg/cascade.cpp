@@ -50,12 +50,7 @@ void apply_presentation_attribute(std::string_view name, std::string_view value,
         if (ascii_equal_ignore_case(trimmed, "none")) {
             style.dash_pattern.clear();
         } else {
-            std::vector<float> dashes = parse_svg_length_list(trimmed);
-            if (dashes.size() % 2 == 1) {
-                const std::size_t n = dashes.size();
-                for (std::size_t i = 0; i < n; ++i) dashes.push_back(dashes[i]);
-            }
-            style.dash_pattern = std::move(dashes);
+            style.dash_pattern = even_dash_list(parse_svg_length_list(trimmed));
         }
     } else if (name == "stroke-dashoffset") {
         if (const auto offset = parse_svg_unit_number(value)) style.dash_offset = *offset;

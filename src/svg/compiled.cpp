@@ -15,37 +15,6 @@ namespace {
 // Group nesting that the box walks follow; the walk never builds deeper drawings.
 constexpr std::uint32_t kMaxBoundsDepth = 256;
 
-struct BoxBuilder {
-    SvgBox box{INFINITY, INFINITY, -INFINITY, -INFINITY};
-    bool any = false;
-    bool finite = true;
-
-    void add(float x, float y) {
-        if (!std::isfinite(x) || !std::isfinite(y)) finite = false;
-        box.min_x = std::min(box.min_x, x);
-        box.min_y = std::min(box.min_y, y);
-        box.max_x = std::max(box.max_x, x);
-        box.max_y = std::max(box.max_y, y);
-        any = true;
-    }
-    std::optional<SvgBox> result() const {
-        if (!any || !finite) return std::nullopt;
-        return box;
-    }
-};
-
-std::optional<SvgBox> points_box(const std::vector<PathSeg>& segs) {
-    BoxBuilder builder;
-    for (const PathSeg& seg : segs) {
-        if (seg.kind == PathSeg::Kind::Close) continue;
-        if (seg.kind == PathSeg::Kind::CurveTo) {
-            builder.add(seg.x1, seg.y1);
-            builder.add(seg.x2, seg.y2);
-        }
-        builder.add(seg.x, seg.y);
-    }
-    return builder.result();
-}
 
 std::optional<SvgBox> intersect(const SvgBox& a, const SvgBox& b) {
     const SvgBox out{std::max(a.min_x, b.min_x), std::max(a.min_y, b.min_y), std::min(a.max_x, b.max_x),
@@ -64,23 +33,23 @@ SvgBox grow(SvgBox box, float by) {
 }
 
 std::optional<SvgBox> mapped_rect_box(float x, float y, float w, float h, const std::optional<Matrix>& m) {
-    BoxBuilder builder;
+    Outline corners;
     for (const auto& [px, py] : {std::pair{x, y}, std::pair{x + w, y}, std::pair{x, y + h}, std::pair{x + w, y + h}}) {
         const MappedPoint p = m ? apply(*m, px, py) : MappedPoint{px, py};
-        builder.add(p.x, p.y);
+        corners.push_back(PathSeg::line_to(p.x, p.y));
     }
-    return builder.result();
+    return outline_box(corners);
 }
 
 std::optional<SvgBox> bounds(const SvgNode& node, std::uint32_t depth);
 
 std::optional<SvgBox> path_bounds(const CompiledPath& path) {
-    auto box = points_box(path.segs);
+    auto box = outline_box(path.segs);
     if (!box) return std::nullopt;
     const SvgStyle& style = path.style;
     if (style.stroke_width > 0 && (style.stroke.color || style.stroke.gradient_id)) *box = grow(*box, style.stroke_width / 2.0f);
     if (path.clip) {
-        const auto clip = points_box(path.clip->first);
+        const auto clip = outline_box(path.clip->first);
         if (!clip) return std::nullopt;
         return intersect(*box, *clip);
     }
@@ -101,7 +70,7 @@ std::optional<SvgBox> group_bounds(const CompiledGroup& group, std::uint32_t dep
         if (const auto item_box = bounds(item, depth + 1)) box = box ? unite(*box, *item_box) : *item_box;
     if (!box) return std::nullopt;
     if (group.mask) {
-        const auto mask = points_box(group.mask->segs);
+        const auto mask = outline_box(group.mask->segs);
         if (!mask) return std::nullopt;
         box = intersect(*box, *mask);
         if (!box) return std::nullopt;
@@ -218,13 +187,25 @@ std::string svg_fragment_key(std::string_view text, bool interpolation_off, cons
     return std::string(blend ? "svg-blend:" : "svg:") + hex_trimmed(hasher.finish());
 }
 
+const SvgFormBodyCache::Body& SvgFormBodyCache::get(
+    bool interpolation_off, const std::function<std::vector<canvas::CanvasCommand>()>& render) const {
+    std::lock_guard lock(mutex_);
+    std::optional<Body>& body = bodies_[interpolation_off ? 1 : 0];
+    if (!body) {
+        body.emplace();
+        body->commands = render();
+        body->digest = canvas::form_commands_digest(body->commands);
+    }
+    return *body;
+}
+
 SvgFormDefinition svg_form_definition(std::string_view text, bool interpolation_off, const CompiledSvg& compiled,
                                       bool blend) {
-    SvgFormDefinition form;
-    form.commands = render_compiled_svg_ops(compiled, interpolation_off);
-    form.resource_id =
-        canvas::form_id_with_digest(svg_fragment_key(text, interpolation_off, compiled, blend), form.commands);
-    return form;
+    const auto& body = compiled.form_bodies.get(interpolation_off,
+                                                [&] { return render_compiled_svg_ops(compiled, interpolation_off); });
+    // As canvas::form_id_with_digest writes it, from the cached digest.
+    return SvgFormDefinition{svg_fragment_key(text, interpolation_off, compiled, blend) + ":" + hex16(body.digest),
+                             body.commands};
 }
 
 bool svg_requires_raster_fallback(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "canvas/canvas.h"
 #include "svg/document.h"
 #include "svg/model.h"
+#include "svg/shapes.h"
 
 namespace qm::svg {
 
@@ -24,6 +26,26 @@ struct SvgElementBox {
     std::string source_id;
     canvas::Pt x, y, width, height;
     friend bool operator==(const SvgElementBox&, const SvgElementBox&) = default;
+};
+
+// The form bodies of one drawing (render_compiled_svg_ops and their digest), rendered once per
+// interpolation flag on first use. A copied drawing starts with an empty cache.
+class SvgFormBodyCache {
+public:
+    struct Body {
+        std::vector<canvas::CanvasCommand> commands;
+        std::uint64_t digest = 0;  // canvas::form_commands_digest of the commands
+    };
+    SvgFormBodyCache() = default;
+    SvgFormBodyCache(const SvgFormBodyCache&) {}
+    SvgFormBodyCache& operator=(const SvgFormBodyCache&) { return *this; }
+
+    // The body for the flag, made by `render` under the cache's lock the first time.
+    const Body& get(bool interpolation_off, const std::function<std::vector<canvas::CanvasCommand>()>& render) const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::optional<Body> bodies_[2];
 };
 
 struct CompiledSvg {
@@ -35,6 +57,7 @@ struct CompiledSvg {
     canvas::Pt width, height;  // the size compiled for
     // SipHash-1-3 of the canonical text of every Text node, each followed by 0xFF.
     std::uint64_t fingerprint = 0;
+    SvgFormBodyCache form_bodies;
 };
 
 // Immutable once compiled; shared across threads.
@@ -44,11 +67,6 @@ using CompiledSvgRef = std::shared_ptr<const CompiledSvg>;
 // provides it; without one no raster fallback is made.
 using SvgRasterizer =
     std::function<std::optional<std::string>(std::string_view text, canvas::Pt width, canvas::Pt height)>;
-
-struct SvgBox {
-    float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-    friend bool operator==(const SvgBox&, const SvgBox&) = default;
-};
 
 // Compiles `text` for a drawing of width x height points. With `raster_fallback` set and a
 // rasterizer given, the drawing also carries its raster fallback (made from a second parse).

@@ -11,6 +11,7 @@
 #include "trace/event_log.h"
 #include "svg/values.h"
 #include "svg/walk.h"
+#include "svg/words.h"
 
 namespace qm::svg {
 
@@ -18,25 +19,6 @@ namespace {
 
 constexpr std::size_t kMaxStyleText = 67'108'864;
 
-std::string_view trim_char(std::string_view text, char c) {
-    while (!text.empty() && text.front() == c) text.remove_prefix(1);
-    while (!text.empty() && text.back() == c) text.remove_suffix(1);
-    return text;
-}
-
-bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-
-std::vector<std::string_view> ascii_words(std::string_view text) {
-    std::vector<std::string_view> words;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        while (pos < text.size() && is_ascii_space(text[pos])) ++pos;
-        const std::size_t start = pos;
-        while (pos < text.size() && !is_ascii_space(text[pos])) ++pos;
-        if (pos > start) words.push_back(text.substr(start, pos - start));
-    }
-    return words;
-}
 
 // "n%" as a fraction, else a length; nothing when unreadable.
 std::optional<GradientCoord> read_gradient_coord(std::optional<std::string_view> attribute) {
@@ -105,7 +87,7 @@ void read_gradient(SvgCompileContext& ctx, std::size_t element, std::string id, 
     auto href = xml_attribute(doc, element, "href");
     if (!href) href = xml_attribute(doc, element, "xlink:href");
     if (href) {
-        const std::string_view target = trim_char(trim_char(trim_white_space(*href), '"'), '\'');
+        const std::string_view target = trim_space_and_quotes(*href);
         if (target.size() >= 2 && target.front() == '#') links.push_back({id, std::string(target.substr(1))});
     }
     gradient.user_space = xml_attribute(doc, element, "gradientUnits") == std::optional<std::string_view>("userSpaceOnUse");
@@ -225,7 +207,7 @@ Matrix resolve_preserve_aspect_ratio(std::optional<ViewBox> view_box, float widt
     const ViewBox& vb = *view_box;
     const float sx = vb.width > 0 ? width / vb.width : 1.0f;
     const float sy = vb.height > 0 ? height / vb.height : 1.0f;
-    const auto words = ascii_words(trim_white_space(preserve_aspect_ratio.value_or("xMidYMid meet")));
+    const auto words = split_ascii_words(trim_white_space(preserve_aspect_ratio.value_or("xMidYMid meet")));
     std::size_t next = 0;
     auto next_word = [&]() -> std::optional<std::string_view> {
         while (next < words.size() && words[next] == "defer") ++next;

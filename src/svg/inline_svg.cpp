@@ -24,19 +24,6 @@ void append_escaped_text(std::string& out, std::string_view text) {
     }
 }
 
-void append_escaped_attribute(std::string& out, std::string_view value) {
-    for (char c : value) {
-        switch (c) {
-            case '"': out += "&quot;"; break;
-            case '&': out += "&amp;"; break;
-            case '\'': out += "&apos;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
-        }
-    }
-}
-
 void append_start_tag(std::string& out, const html::Node& element) {
     out += '<';
     out += element.local_name();
@@ -61,6 +48,19 @@ void append_start_tag(std::string& out, const html::Node& element) {
 bool is_ascii_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ','; }
 
 }  // namespace
+
+void append_escaped_attribute(std::string& out, std::string_view value) {
+    for (char c : value) {
+        switch (c) {
+            case '"': out += "&quot;"; break;
+            case '&': out += "&amp;"; break;
+            case '\'': out += "&apos;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c;
+        }
+    }
+}
 
 void serialize_inline_svg(const html::NodeRef& node, std::string& out) {
     // An explicit stack: the DOM may be nested deeper than the call stack allows.

@@ -19,6 +19,10 @@ namespace qm::svg {
 // nodes write nothing.
 void serialize_inline_svg(const html::NodeRef& node, std::string& out);
 
+// Appends an attribute value escaped for a double-quoted XML attribute (&quot; &amp; &apos;
+// &lt; &gt;): every value pasted into generated SVG text goes through it.
+void append_escaped_attribute(std::string& out, std::string_view value);
+
 // A number of CSS pixels with every trailing "px" removed, in points; none when absent or
 // unreadable (percentages and other units included).
 [[nodiscard]] std::optional<canvas::Pt> parse_html_length_attr(std::optional<std::string_view> text);

@@ -10,47 +10,15 @@ namespace qm::svg {
 
 namespace {
 
-struct Box {
-    float min_x = std::numeric_limits<float>::infinity();
-    float min_y = std::numeric_limits<float>::infinity();
-    float max_x = -std::numeric_limits<float>::infinity();
-    float max_y = -std::numeric_limits<float>::infinity();
-
-    void add(float x, float y) {
-        min_x = std::min(min_x, x);
-        min_y = std::min(min_y, y);
-        max_x = std::max(max_x, x);
-        max_y = std::max(max_y, y);
-    }
-    bool finite() const {
-        return std::isfinite(min_x) && std::isfinite(min_y) && std::isfinite(max_x) && std::isfinite(max_y);
-    }
-    float width() const { return max_x - min_x; }
-    float height() const { return max_y - min_y; }
-};
-
-Box outline_box(const std::vector<PathSeg>& segs) {
-    Box box;
-    for (const PathSeg& seg : segs) {
-        if (seg.kind == PathSeg::Kind::Close) continue;
-        if (seg.kind == PathSeg::Kind::CurveTo) {
-            box.add(seg.x1, seg.y1);
-            box.add(seg.x2, seg.y2);
-        }
-        box.add(seg.x, seg.y);
-    }
-    return box;
-}
-
-float resolve_x(const GradientCoord& coord, bool user_space, const Box& box) {
+float resolve_x(const GradientCoord& coord, bool user_space, const SvgBox& box) {
     return user_space && !coord.fraction ? coord.value : box.min_x + coord.value * box.width();
 }
 
-float resolve_y(const GradientCoord& coord, bool user_space, const Box& box) {
+float resolve_y(const GradientCoord& coord, bool user_space, const SvgBox& box) {
     return user_space && !coord.fraction ? coord.value : box.min_y + coord.value * box.height();
 }
 
-std::optional<Shading> gradient_shading(const SvgGradient& gradient, const Box& box, const Matrix& current) {
+std::optional<Shading> gradient_shading(const SvgGradient& gradient, const SvgBox& box, const Matrix& current) {
     const Matrix m = gradient.transform ? current * *gradient.transform : current;
     if (gradient.kind == SvgGradient::Kind::Linear) {
         const auto p0 = apply(m, resolve_x(gradient.x1, gradient.user_space, box), resolve_y(gradient.y1, gradient.user_space, box));
@@ -89,11 +57,11 @@ void build_svg_path_node(SvgCompileContext& ctx, std::vector<SvgNode>& out, cons
         path.style.dash_offset *= s;
     }
     if (!path.style.fill.color && path.style.fill.gradient_id && !ctx.gradients.empty()) {
-        const Box box = outline_box(outline);
+        const auto box = outline_box(outline);
         const auto gradient = ctx.gradients.find(*path.style.fill.gradient_id);
-        if (box.finite() && gradient != ctx.gradients.end() && box.width() > 0 && box.height() > 0 &&
+        if (box && gradient != ctx.gradients.end() && box->width() > 0 && box->height() > 0 &&
             !gradient->second.stops.empty())
-            path.style.fill_shading = gradient_shading(gradient->second, box, current);
+            path.style.fill_shading = gradient_shading(gradient->second, *box, current);
     }
     path.clip = std::move(clip);
     out.push_back(SvgNode{std::move(path)});

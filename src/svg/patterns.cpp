@@ -19,30 +19,15 @@ namespace qm::svg {
 
 namespace {
 
+// The outline's box as origin and size.
 struct OutlineBox {
     float min_x = 0, min_y = 0, width = 0, height = 0;
 };
 
-std::optional<OutlineBox> outline_box(const std::vector<PathSeg>& outline) {
-    float min_x = std::numeric_limits<float>::infinity(), min_y = min_x;
-    float max_x = -min_x, max_y = -min_x;
-    auto add = [&](float x, float y) {
-        min_x = std::min(min_x, x);
-        min_y = std::min(min_y, y);
-        max_x = std::max(max_x, x);
-        max_y = std::max(max_y, y);
-    };
-    for (const PathSeg& seg : outline) {
-        if (seg.kind == PathSeg::Kind::Close) continue;
-        if (seg.kind == PathSeg::Kind::CurveTo) {
-            add(seg.x1, seg.y1);
-            add(seg.x2, seg.y2);
-        }
-        add(seg.x, seg.y);
-    }
-    for (float bound : {min_x, min_y, max_x, max_y})
-        if (!std::isfinite(bound)) return std::nullopt;
-    return OutlineBox{min_x, min_y, std::max(max_x - min_x, 0.0f), std::max(max_y - min_y, 0.0f)};
+std::optional<OutlineBox> tiling_box(const std::vector<PathSeg>& outline) {
+    const auto box = outline_box(outline);
+    if (!box) return std::nullopt;
+    return OutlineBox{box->min_x, box->min_y, std::max(box->width(), 0.0f), std::max(box->height(), 0.0f)};
 }
 
 std::optional<SvgClip> shape_clip(SvgCompileContext& ctx, std::size_t element, const Matrix& current) {
@@ -89,7 +74,7 @@ void pattern_group(SvgCompileContext& ctx, std::size_t pattern, const std::strin
                    const std::vector<PathSeg>& outline, const SvgStyle& style, const Matrix& current,
                    std::vector<SvgNode>& out) {
     if (ctx.on_reference_stack(id)) return;
-    const auto box = outline_box(outline);
+    const auto box = tiling_box(outline);
     if (!box || box->width == 0 || box->height == 0) return;
     const XmlDocument& doc = ctx.doc;
     const auto units = xml_attribute_either(doc, pattern, "patternUnits", "patternunits");

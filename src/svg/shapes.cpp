@@ -1,5 +1,7 @@
 #include "svg/shapes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "base/keyword_text.h"
@@ -121,6 +123,28 @@ void mask_geometry(SvgCompileContext& ctx, std::size_t element, const Matrix& cu
 }
 
 }  // namespace
+
+std::optional<SvgBox> outline_box(const Outline& outline) {
+    SvgBox box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    bool finite = true;
+    auto add = [&](float x, float y) {
+        finite = finite && std::isfinite(x) && std::isfinite(y);
+        box.min_x = std::min(box.min_x, x);
+        box.min_y = std::min(box.min_y, y);
+        box.max_x = std::max(box.max_x, x);
+        box.max_y = std::max(box.max_y, y);
+    };
+    for (const PathSeg& seg : outline) {
+        if (seg.kind == PathSeg::Kind::Close) continue;
+        if (seg.kind == PathSeg::Kind::CurveTo) {
+            add(seg.x1, seg.y1);
+            add(seg.x2, seg.y2);
+        }
+        add(seg.x, seg.y);
+    }
+    if (!finite || !std::isfinite(box.min_x)) return std::nullopt;
+    return box;
+}
 
 Outline ellipse_outline(float cx, float cy, float rx, float ry) {
     constexpr float k = 0.5522848f;

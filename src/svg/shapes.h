@@ -13,6 +13,17 @@ namespace qm::svg {
 
 using Outline = std::vector<PathSeg>;
 
+struct SvgBox {
+    float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+    float width() const { return max_x - min_x; }
+    float height() const { return max_y - min_y; }
+    friend bool operator==(const SvgBox&, const SvgBox&) = default;
+};
+
+// The box of an outline's points: MoveTo and LineTo ends and all three CurveTo points. None
+// without points or with a coordinate that is not finite.
+[[nodiscard]] std::optional<SvgBox> outline_box(const Outline& outline);
+
 // The outline of a path ("d"), rect, circle, ellipse, line, polyline or polygon element; none
 // when the element is no shape or its geometry is rejected (a non-positive size or radius,
 // fewer than two points). A rect's rx and ry are not read.

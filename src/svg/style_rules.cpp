@@ -4,6 +4,7 @@
 
 #include "base/keyword_text.h"
 #include "css/value_split.h"
+#include "svg/words.h"
 
 namespace qm::svg {
 
@@ -12,19 +13,6 @@ namespace {
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_selector_name_char(char c) {
     return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '-' || c == ':' || c == '_';
-}
-bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-std::vector<std::string_view> split_ascii_words(std::string_view text) {
-    std::vector<std::string_view> words;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        while (pos < text.size() && is_ascii_space(text[pos])) ++pos;
-        const std::size_t start = pos;
-        while (pos < text.size() && !is_ascii_space(text[pos])) ++pos;
-        if (pos > start) words.push_back(text.substr(start, pos - start));
-    }
-    return words;
 }
 
 std::string_view take_name(std::string_view text, std::size_t& pos) {

@@ -10,16 +10,12 @@
 #include "canvas/pt.h"
 #include "fonts/registry.h"
 #include "fonts/text_width.h"
+#include "svg/words.h"
 
 namespace qm::svg {
 
 namespace {
 
-std::string_view trim_char(std::string_view text, char c) {
-    while (!text.empty() && text.front() == c) text.remove_prefix(1);
-    while (!text.empty() && text.back() == c) text.remove_suffix(1);
-    return text;
-}
 
 struct FamilyAlias {
     std::string_view key;
@@ -43,7 +39,7 @@ std::size_t code_point_count(std::string_view text) {
 }  // namespace
 
 std::string map_svg_font_family(std::string_view family, const fonts::FontRegistry* registry) {
-    const std::string_view name = trim_char(trim_char(trim_white_space(family), '"'), '\'');
+    const std::string_view name = trim_space_and_quotes(family);
     if (name.empty()) return "Helvetica";
     if (registry != nullptr && fonts::font_registry_lookup(*registry, name) != nullptr) return std::string(name);
     std::string key;

@@ -8,16 +8,12 @@
 #include "css/value_color.h"
 #include "css/value_font.h"
 #include "svg/scalars.h"
+#include "svg/words.h"
 
 namespace qm::svg {
 
 namespace {
 
-std::string_view trim_char(std::string_view text, char c) {
-    while (!text.empty() && text.front() == c) text.remove_prefix(1);
-    while (!text.empty() && text.back() == c) text.remove_suffix(1);
-    return text;
-}
 
 float clamp_unit(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
@@ -40,12 +36,7 @@ void apply_dash_list(std::string_view value, SvgStyle& style) {
         return;
     }
     std::vector<float> dashes = parse_svg_length_list(value);
-    if (dashes.empty()) return;
-    if (dashes.size() % 2 == 1) {
-        const std::size_t n = dashes.size();
-        for (std::size_t i = 0; i < n; ++i) dashes.push_back(dashes[i]);
-    }
-    style.dash_pattern = std::move(dashes);
+    if (!dashes.empty()) style.dash_pattern = even_dash_list(std::move(dashes));
 }
 
 std::optional<std::string> marker_or_none(std::string_view value) {
@@ -71,13 +62,21 @@ std::optional<int> hex_pair(std::string_view pair) {
 
 }  // namespace
 
+std::vector<float> even_dash_list(std::vector<float> dashes) {
+    if (dashes.size() % 2 == 1) {
+        const std::size_t n = dashes.size();
+        for (std::size_t i = 0; i < n; ++i) dashes.push_back(dashes[i]);
+    }
+    return dashes;
+}
+
 std::optional<std::string> parse_svg_url_reference(std::string_view text) {
     const std::string_view trimmed = trim_white_space(text);
     if (trimmed.size() < 4 || !ascii_equal_ignore_case(trimmed.substr(0, 4), "url(")) return std::nullopt;
     const std::size_t open = trimmed.find('(');
     const std::size_t close = trimmed.rfind(')');
     if (close == std::string_view::npos || close <= open + 1) return std::nullopt;
-    std::string_view inside = trim_char(trim_char(trim_white_space(trimmed.substr(open + 1, close - open - 1)), '"'), '\'');
+    std::string_view inside = trim_space_and_quotes(trimmed.substr(open + 1, close - open - 1));
     if (inside.size() < 2 || inside.front() != '#') return std::nullopt;
     return std::string(inside.substr(1));
 }

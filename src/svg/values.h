@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "svg/model.h"
 #include "svg/xml.h"
@@ -41,6 +42,9 @@ struct SvgColorWithAlpha {
 void apply_svg_font_family(std::string_view text, SvgStyle& style);
 void apply_svg_font_weight(std::string_view text, SvgStyle& style);
 void apply_svg_font_style(std::string_view text, SvgStyle& style);
+
+// A dash list of odd length followed by a copy of itself, so that dashes and gaps alternate.
+[[nodiscard]] std::vector<float> even_dash_list(std::vector<float> dashes);
 
 // One CSS declaration (from a style sheet rule or a style attribute). Unknown properties are
 // ignored; keywords are compared after lowering ASCII letters.

@@ -5,6 +5,7 @@
 
 #include "base/keyword_text.h"
 #include "base/utf8.h"
+#include "svg/words.h"
 
 namespace qm::svg {
 
@@ -329,11 +330,6 @@ private:
     XmlDocument doc_;
 };
 
-std::string_view trim_char(std::string_view text, char c) {
-    while (!text.empty() && text.front() == c) text.remove_prefix(1);
-    while (!text.empty() && text.back() == c) text.remove_suffix(1);
-    return text;
-}
 
 }  // namespace
 
@@ -375,7 +371,7 @@ std::optional<std::string> svg_href_fragment(const XmlDocument& doc, std::size_t
     auto value = xml_attribute(doc, element, "href");
     if (!value) value = xml_attribute(doc, element, "xlink:href");
     if (!value) return std::nullopt;
-    std::string_view rest = trim_char(trim_char(trim_white_space(*value), '"'), '\'');
+    std::string_view rest = trim_space_and_quotes(*value);
     if (rest.size() < 2 || rest.front() != '#') return std::nullopt;
     return std::string(rest.substr(1));
 }

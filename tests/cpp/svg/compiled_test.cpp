@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas/debug_text.h"
+#include "canvas/form_digest.h"
 #include "svg_test_support.h"
 
 namespace qm::svg {
@@ -33,8 +34,13 @@ TEST(CompiledSvg, FragmentKeysNameTextSizeAndFallback) {
     EXPECT_NE(svg_fragment_key("<svg/>", false, with_fallback, false), svg_fragment_key("<svg/>", true, with_fallback, false));
 
     const auto form = svg_form_definition("<svg/>", false, *compiled, false);
-    EXPECT_TRUE(form.resource_id.starts_with("svg:5d45c89fa56296a2:"));
-    EXPECT_EQ(form.resource_id.size(), std::string("svg:5d45c89fa56296a2:").size() + 16);
+    EXPECT_EQ(form.resource_id,
+              canvas::form_id_with_digest("svg:5d45c89fa56296a2", render_compiled_svg_ops(*compiled, false)));
+    EXPECT_EQ(form.commands, render_compiled_svg_ops(*compiled, false));
+    // A copy starts with its own cache, so a changed copy never reuses the original's body.
+    CompiledSvg copy = *compiled;
+    copy.raster_fallback = "data:image/png;base64,AA";
+    EXPECT_TRUE(svg_form_definition("<svg/>", false, copy, false).commands[2].is<canvas::DrawImage>());
 }
 
 TEST(CompiledSvg, ElementBoxesOfIdentifiedGroups) {

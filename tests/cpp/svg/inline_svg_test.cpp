@@ -27,6 +27,13 @@ TEST(InlineSvg, SerialisesTheSubtreeAsXml) {
               "<text>1 &lt; 2 &amp; 3</text><g><svg xmlns=\"u\"></svg></g></svg>");
 }
 
+// A value pasted into generated SVG cannot add attributes or break the markup.
+TEST(InlineSvg, EscapedAttributeValues) {
+    std::string out;
+    append_escaped_attribute(out, "1\" filter=\"url(#f)\" x='<&>'");
+    EXPECT_EQ(out, "1&quot; filter=&quot;url(#f)&quot; x=&apos;&lt;&amp;&gt;&apos;");
+}
+
 TEST(InlineSvg, LengthAttributesAndViewBoxes) {
     struct Case {
         std::optional<std::string_view> text;
