@@ -4,6 +4,7 @@
 
 #include "canvas/canvas.h"
 #include "layout/flowable_kinds.h"
+#include "layout/replaced_fit.h"
 
 namespace qm::layout {
 
@@ -89,17 +90,17 @@ void SvgFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     if (fields_.role)
         canvas::canvas_begin_tag(canvas, *fields_.role, fields_.alt_text, std::nullopt, std::nullopt, std::nullopt, false);
     const WrapSize fitting_box = fields_.unsplit_size.value_or(size);
-    const FittedContent content = fit_replaced_content(fields_.object_fit, fitting_box.width, fitting_box.height,
-                                                       fields_.intrinsic_size, fields_.object_position,
-                                                       fields_.font_size, fields_.root_font_size);
+    const FitResult content = fit_replaced_content(fields_.object_fit, canvas::Size{fitting_box.width, fitting_box.height},
+                                                   fields_.intrinsic_size, fields_.object_position_x,
+                                                   fields_.object_position_y, fields_.lengths);
     const Pt content_x = canvas::pt_add(x, content.offset_x);
     const Pt content_y = canvas::pt_sub(canvas::pt_add(y, content.offset_y), fields_.slice_offset);
-    const svg::CompiledSvgRef drawing = drawing_for(content.width, content.height);
+    const svg::CompiledSvgRef drawing = drawing_for(content.content_width, content.content_height);
 
     canvas::canvas_save_state(canvas);
     canvas::canvas_clip_rect(canvas, x, y, size.width, size.height);
     const bool blend = fields_.blend_mode != canvas::BlendMode::Normal;
-    const bool scaled = drawing->width != content.width || drawing->height != content.height;
+    const bool scaled = drawing->width != content.content_width || drawing->height != content.content_height;
     if (blend || fields_.always_form || scaled) {
         svg::SvgFormDefinition form = svg::svg_form_definition(fields_.source, fields_.pixelated, *drawing, blend);
         if (blend) {
@@ -109,14 +110,15 @@ void SvgFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
         } else {
             canvas::canvas_define_form(canvas, form.resource_id, drawing->width, drawing->height, std::move(form.commands));
         }
-        canvas::canvas_draw_form(canvas, content_x, content_y, content.width, content.height, std::move(form.resource_id));
+        canvas::canvas_draw_form(canvas, content_x, content_y, content.content_width, content.content_height,
+                                 std::move(form.resource_id));
     } else {
         svg::draw_compiled_svg(canvas, *drawing, fields_.pixelated, content_x, content_y);
     }
     canvas::canvas_restore_state(canvas);
 
-    mark_fragments(canvas, *drawing, Rect{x, y, size.width, size.height}, content_x, content_y, content.width,
-                   content.height);
+    mark_fragments(canvas, *drawing, Rect{x, y, size.width, size.height}, content_x, content_y, content.content_width,
+                   content.content_height);
     if (fields_.role) canvas::canvas_end_tag(canvas);
 }
 

@@ -14,7 +14,8 @@
 #include "canvas/paint_values.h"
 #include "layout/break_hints.h"
 #include "layout/flowable.h"
-#include "layout/object_fit.h"
+#include "layout/length_context.h"
+#include "style/computed_types.h"
 #include "svg/compiled.h"
 
 namespace qm::layout {
@@ -31,26 +32,27 @@ struct SvgRecompileSlot {
 class SvgFlowable final : public Flowable {
 public:
     struct Fields {
-        std::optional<IntrinsicSize> intrinsic_size;
+        std::optional<canvas::Size> intrinsic_size;
         // On a piece made by split: the box the whole drawing is fitted into.
         std::optional<WrapSize> unsplit_size;
         BreakHints break_hints;
-        ObjectPosition object_position;
+        css::CssLength object_position_x = css::CssLength::percent(0.5f);
+        css::CssLength object_position_y = css::CssLength::percent(0.5f);
         std::string source;  // the SVG text
         std::optional<std::string> alt_text;
         svg::CompiledSvgRef compiled;
         WrapSize natural_size;  // on a piece, the height is the piece's
         std::shared_ptr<SvgRecompileSlot> recompile_cache;
         Pt slice_offset;  // from the top of the whole drawing to the top of this piece
-        Pt font_size = canvas::pt_from_milli(12000);
-        Pt root_font_size = canvas::pt_from_milli(12000);
+        // 12 pt each for SVG images and list markers.
+        LengthContext lengths{canvas::pt_from_milli(12000), canvas::pt_from_milli(12000)};
         std::shared_ptr<const std::string> role;
         bool raster_fallback = false;
         bool pixelated = false;  // image-rendering pixelated or crisp-edges
         bool stretch = false;    // take the available size instead of the natural one
         bool always_form = false;
         bool visible = true;
-        ObjectFitMode object_fit = ObjectFitMode::Fill;
+        style::ObjectFit object_fit = style::ObjectFit::Fill;
         canvas::BlendMode blend_mode = canvas::BlendMode::Normal;
     };
 

@@ -152,29 +152,5 @@ TEST(SvgFlowable, BlendRoleVisibilityAndFragmentMarkers) {
     EXPECT_EQ(metas[3], "__qm_diag_scope_end=svg-authoring-fragment");
 }
 
-TEST(ObjectFit, ContainCoverNoneAndPosition) {
-    const ObjectPosition centre;
-    const IntrinsicSize intrinsic{pt(100), pt(50)};
-    struct Case {
-        ObjectFitMode mode;
-        FittedContent want;
-    };
-    const Case cases[] = {
-        {ObjectFitMode::Fill, {Pt{}, Pt{}, pt(200), pt(200), false}},
-        {ObjectFitMode::Contain, {Pt{}, pt(50), pt(200), pt(100), true}},
-        {ObjectFitMode::Cover, {pt(-100), Pt{}, pt(400), pt(200), true}},
-        {ObjectFitMode::None, {pt(50), pt(75), pt(100), pt(50), true}},
-        {ObjectFitMode::ScaleDown, {pt(50), pt(75), pt(100), pt(50), true}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(fit_replaced_content(c.mode, pt(200), pt(200), intrinsic, centre, pt(12), pt(12)), c.want)
-            << static_cast<int>(c.mode);
-    EXPECT_EQ(fit_replaced_content(ObjectFitMode::Contain, pt(200), pt(200), std::nullopt, centre, pt(12), pt(12)).fitted,
-              false);
-    const ObjectPosition corner{css::CssLength::absolute(pt(5)), css::CssLength::percent(1.0f)};
-    EXPECT_EQ(fit_replaced_content(ObjectFitMode::None, pt(200), pt(200), intrinsic, corner, pt(12), pt(12)),
-              (FittedContent{pt(5), pt(150), pt(100), pt(50), true}));
-}
-
 }  // namespace
 }  // namespace qm::layout
