@@ -32,6 +32,7 @@ float non_negative(float value) { return value >= 0 ? value : 0.0f; }
 // opacities read lengths (so "50%" changes nothing).
 void apply_presentation_attribute(std::string_view name, std::string_view value, SvgStyle& style) {
     const std::string_view trimmed = trim_white_space(value);
+    if (apply_svg_font_property(name, value, style)) return;
     if (name == "fill") {
         if (const auto alpha = read_svg_paint(trimmed, style.fill)) style.fill_opacity *= *alpha;
     } else if (name == "stroke") {
@@ -54,14 +55,6 @@ void apply_presentation_attribute(std::string_view name, std::string_view value,
         }
     } else if (name == "stroke-dashoffset") {
         if (const auto offset = parse_svg_unit_number(value)) style.dash_offset = *offset;
-    } else if (name == "font-family") {
-        apply_svg_font_family(value, style);
-    } else if (name == "font-size") {
-        if (const auto size = parse_svg_font_size(value, style.font_size)) style.font_size = *size;
-    } else if (name == "font-weight") {
-        apply_svg_font_weight(value, style);
-    } else if (name == "font-style") {
-        apply_svg_font_style(value, style);
     } else if (name == "text-anchor") {
         style.text_anchor = parse_svg_text_anchor(value);
     } else if (name == "marker") {
@@ -100,16 +93,18 @@ void apply_declaration(const css::Declaration& declaration, SvgStyle& style, boo
 
 bool cascade_svg_style(SvgCompileContext& ctx, std::size_t element, SvgStyle& style) {
     bool display_none = false;
+    // Attribute lookups scan the element's attributes, so they count against the budget.
+    if (!ctx.spend(ctx.doc.elements[element].attributes.size())) return true;
     for (std::string_view name : kPresentationAttributes)
         if (const auto value = xml_attribute(ctx.doc, element, name)) apply_presentation_attribute(name, *value, style);
     if (const auto display = xml_attribute(ctx.doc, element, "display")) display_none = is_display_none(*display);
 
     if (!ctx.rules.empty()) {
-        std::uint64_t tests = 0;
-        const auto matched = ctx.rules.matching(ctx.doc, element, tests);
-        if (ctx.spend(tests)) {
+        std::uint64_t steps = 0;
+        const auto matched = ctx.rules.matching(ctx.doc, element, ctx.work_left, steps);
+        if (ctx.spend(steps) && matched) {
             for (bool important : {false, true})
-                for (const SvgStyleRule* rule : matched)
+                for (const SvgStyleRule* rule : *matched)
                     for (const auto& declaration : rule->declarations)
                         if ((declaration.important != 0) == important) apply_declaration(declaration, style, display_none);
         }

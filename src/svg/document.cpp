@@ -61,11 +61,11 @@ std::optional<canvas::Color> read_stop_color(SvgCompileContext& ctx, std::size_t
                 consider(declaration.value);
     };
     if (!ctx.rules.empty()) {
-        std::uint64_t tests = 0;
-        const auto matched = ctx.rules.matching(ctx.doc, stop, tests);
-        if (ctx.spend(tests))
+        std::uint64_t steps = 0;
+        const auto matched = ctx.rules.matching(ctx.doc, stop, ctx.work_left, steps);
+        if (ctx.spend(steps) && matched)
             for (bool important : {false, true})
-                for (const SvgStyleRule* rule : matched) consider_declarations(rule->declarations, important);
+                for (const SvgStyleRule* rule : *matched) consider_declarations(rule->declarations, important);
     }
     if (const auto style = xml_attribute(ctx.doc, stop, "style"); style && style->size() <= kMaxStyleText) {
         const auto declarations = css::parse_declaration_block(*style);

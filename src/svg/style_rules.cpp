@@ -74,12 +74,15 @@ bool compound_matches(const SvgCompoundSelector& compound, const XmlDocument& do
     return true;
 }
 
-bool rule_matches(const SvgStyleRule& rule, const XmlDocument& doc, std::size_t element) {
+// Every ancestor visited counts a step.
+bool rule_matches(const SvgStyleRule& rule, const XmlDocument& doc, std::size_t element, std::uint64_t& steps) {
     if (!compound_matches(rule.compounds.back(), doc, element)) return false;
     std::optional<std::size_t> current = element;
     for (std::size_t i = rule.compounds.size() - 1; i-- > 0;) {
-        current = doc.elements[*current].parent;
-        while (current && !compound_matches(rule.compounds[i], doc, *current)) current = doc.elements[*current].parent;
+        do {
+            current = doc.elements[*current].parent;
+            ++steps;
+        } while (current && !compound_matches(rule.compounds[i], doc, *current));
         if (!current) return false;
     }
     return true;
@@ -128,8 +131,8 @@ SvgRuleSet::SvgRuleSet(std::vector<SvgStyleRule> rules) : rules_(std::move(rules
     }
 }
 
-std::vector<const SvgStyleRule*> SvgRuleSet::matching(const XmlDocument& doc, std::size_t element,
-                                                      std::uint64_t& tests) const {
+std::optional<std::vector<const SvgStyleRule*>> SvgRuleSet::matching(const XmlDocument& doc, std::size_t element,
+                                                                     std::uint64_t budget, std::uint64_t& steps) const {
     std::vector<std::size_t> candidates = universal_;
     if (!by_id_.empty())
         if (const auto id = xml_attribute(doc, element, "id")) add_candidates(by_id_, *id, candidates);
@@ -141,12 +144,14 @@ std::vector<const SvgStyleRule*> SvgRuleSet::matching(const XmlDocument& doc, st
             for (std::string_view word : words) add_candidates(by_class_, word, candidates);
         }
     if (!by_type_.empty()) add_candidates(by_type_, ascii_lowercase(xml_local_name(doc, element)), candidates);
-    tests += candidates.size();
     // Index order is source order, so sorting indices keeps the stable order of equal keys.
     std::sort(candidates.begin(), candidates.end());
     std::vector<const SvgStyleRule*> matched;
-    for (std::size_t index : candidates)
-        if (rule_matches(rules_[index], doc, element)) matched.push_back(&rules_[index]);
+    for (std::size_t index : candidates) {
+        ++steps;
+        if (rule_matches(rules_[index], doc, element, steps)) matched.push_back(&rules_[index]);
+        if (steps > budget) return std::nullopt;
+    }
     std::stable_sort(matched.begin(), matched.end(), [](const SvgStyleRule* a, const SvgStyleRule* b) {
         if (a->ids != b->ids) return a->ids < b->ids;
         if (a->classes != b->classes) return a->classes < b->classes;

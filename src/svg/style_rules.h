@@ -47,10 +47,12 @@ public:
 
     bool empty() const { return rules_.empty(); }
 
-    // The rules that match the element, sorted stably by (ids, classes, types, order). `tests`
-    // counts the candidate rules tried, for the caller's work budget.
-    [[nodiscard]] std::vector<const SvgStyleRule*> matching(const XmlDocument& doc, std::size_t element,
-                                                            std::uint64_t& tests) const;
+    // The rules that match the element, sorted stably by (ids, classes, types, order); none
+    // when matching would take more than `budget` steps (candidate rules and ancestors
+    // visited). `steps` receives what was spent.
+    [[nodiscard]] std::optional<std::vector<const SvgStyleRule*>> matching(const XmlDocument& doc, std::size_t element,
+                                                                           std::uint64_t budget,
+                                                                           std::uint64_t& steps) const;
 
 private:
     std::vector<SvgStyleRule> rules_;

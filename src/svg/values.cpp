@@ -217,10 +217,21 @@ void apply_svg_font_style(std::string_view text, SvgStyle& style) {
     style.font_style = *parsed;
 }
 
+bool apply_svg_font_property(std::string_view name, std::string_view value, SvgStyle& style) {
+    if (name == "font-family") apply_svg_font_family(value, style);
+    else if (name == "font-size") {
+        if (const auto size = parse_svg_font_size(value, style.font_size)) style.font_size = *size;
+    } else if (name == "font-weight") apply_svg_font_weight(value, style);
+    else if (name == "font-style") apply_svg_font_style(value, style);
+    else return false;
+    return true;
+}
+
 void apply_svg_declaration(SvgStyle& style, std::string_view property, std::string_view value_text) {
     const std::string name = ascii_lowercase(property);
     const std::string_view value = trim_white_space(value_text);
     const std::string keyword = ascii_lowercase(value);
+    if (apply_svg_font_property(name, value, style)) return;
     if (name == "fill") {
         if (const auto alpha = read_svg_paint(value, style.fill)) style.fill_opacity *= *alpha;
     } else if (name == "stroke") {
@@ -253,14 +264,6 @@ void apply_svg_declaration(SvgStyle& style, std::string_view property, std::stri
     } else if (name == "fill-rule") {
         if (keyword == "nonzero") style.fill_rule_evenodd = false;
         else if (keyword == "evenodd") style.fill_rule_evenodd = true;
-    } else if (name == "font-family") {
-        apply_svg_font_family(value, style);
-    } else if (name == "font-size") {
-        if (const auto size = parse_svg_font_size(value, style.font_size)) style.font_size = *size;
-    } else if (name == "font-weight") {
-        apply_svg_font_weight(value, style);
-    } else if (name == "font-style") {
-        apply_svg_font_style(value, style);
     } else if (name == "text-anchor") {
         if (keyword == "start" || keyword == "middle" || keyword == "end") style.text_anchor = parse_svg_text_anchor(value);
     } else if (name == "marker") {

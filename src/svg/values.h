@@ -46,6 +46,10 @@ void apply_svg_font_style(std::string_view text, SvgStyle& style);
 // A dash list of odd length followed by a copy of itself, so that dashes and gaps alternate.
 [[nodiscard]] std::vector<float> even_dash_list(std::vector<float> dashes);
 
+// The four font properties (name in lower case), read alike as declarations and attributes;
+// false for any other property.
+bool apply_svg_font_property(std::string_view name, std::string_view value, SvgStyle& style);
+
 // One CSS declaration (from a style sheet rule or a style attribute). Unknown properties are
 // ignored; keywords are compared after lowering ASCII letters.
 void apply_svg_declaration(SvgStyle& style, std::string_view property, std::string_view value);

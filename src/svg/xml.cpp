@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 
 #include "base/keyword_text.h"
 #include "base/utf8.h"
@@ -273,6 +274,7 @@ private:
         else if (root_seen_) return fail(kSecondRoot, pos_);
         bool empty = false;
         bool separated = false;
+        seen_names_.clear();
         while (true) {
             separated = skip_space() > 0 || separated;
             if (text_.substr(pos_).starts_with("/>")) {
@@ -304,8 +306,8 @@ private:
 
     Result<Unit, XmlError> read_attribute(XmlElement& element) {
         const std::string_view name = TRY(read_name());
-        for (const auto& attribute : element.attributes)
-            if (attribute.first == name) return fail(kDuplicateAttribute, pos_);
+        // A set keeps the duplicate test linear however many attributes an element has.
+        if (!seen_names_.insert(name).second) return fail(kDuplicateAttribute, pos_);
         skip_space();
         if (pos_ >= text_.size() || text_[pos_] != '=') return fail(kExpectedEquals, pos_);
         ++pos_;
@@ -314,8 +316,9 @@ private:
         const char quote = text_[pos_];
         const std::size_t start = pos_ + 1;
         const std::size_t close = text_.find(quote, start);
-        const std::size_t less = text_.find('<', start);
-        if (less != std::string_view::npos && less < close) return fail(kLessThanInValue, less);
+        // The search for '<' stops at the closing quote, so that each value is scanned once.
+        const std::size_t less = text_.substr(0, close).find('<', start);
+        if (less != std::string_view::npos) return fail(kLessThanInValue, less);
         if (close == std::string_view::npos) return fail(kUnterminatedValue, text_.size());
         std::string value = TRY(decode_xml_references(text_.substr(start, close - start), start));
         element.attributes.emplace_back(std::string(name), std::move(value));
@@ -326,6 +329,7 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
     std::vector<std::size_t> open_;
+    std::unordered_set<std::string_view> seen_names_;  // of the current start tag, views of the input
     bool root_seen_ = false;
     XmlDocument doc_;
 };

@@ -119,6 +119,22 @@ TEST(SvgWalk, CascadeOrderAndSelectors) {
     }
 }
 
+TEST(SvgWalk, SelectorMatchingSpendsTheWorkBudget) {
+    // Each rect tries every rule, and each rule walks every ancestor before it fails.
+    std::string text = "<svg><style>";
+    for (int i = 0; i < 500; ++i) text += "q rect{fill:red}";
+    text += "</style>";
+    for (int i = 0; i < 200; ++i) text += "<g>";
+    for (int i = 0; i < 100; ++i) text += "<rect width=\"1\" height=\"1\"/>";
+    for (int i = 0; i < 200; ++i) text += "</g>";
+    text += "</svg>";
+    SvgCompileOptions options;
+    options.limits.max_work = 1'000'000;
+    const auto paths = all_of<CompiledPath>(compile_nodes(text, 100, 100, options));
+    EXPECT_FALSE(paths.empty());
+    EXPECT_LT(paths.size(), 20u);
+}
+
 TEST(SvgWalk, PresentationAttributesDifferFromDeclarations) {
     const auto nodes = compile_nodes(svg(
         "<g fill-opacity=\"0.5\" opacity=\"50%\"><rect fill-opacity=\"0.5\" stroke=\"red\" stroke-linecap=\"Round\" "

@@ -130,5 +130,16 @@ TEST(XmlReader, DeepNestingIsReadWithoutRecursion) {
     EXPECT_EQ(doc->elements.size(), 100000u);
 }
 
+TEST(XmlReader, ManyAttributesStayLinear) {
+    std::string text = "<a";
+    for (int i = 0; i < 200000; ++i) text += " a" + std::to_string(i) + "=\"\"";
+    const auto many = parse_xml_document(text + "/>");
+    ASSERT_TRUE(many.is_ok());
+    EXPECT_EQ(many->elements[0].attributes.size(), 200000u);
+    const auto duplicate = parse_xml_document(text + " a7=\"\"/>");
+    ASSERT_TRUE(duplicate.is_err());
+    EXPECT_EQ(duplicate.error().message, "duplicate attribute");
+}
+
 }  // namespace
 }  // namespace qm::svg
