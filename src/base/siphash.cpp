@@ -1,7 +1,5 @@
 #include "base/siphash.h"
 
-#include <string>
-
 namespace qm {
 
 namespace {
@@ -56,18 +54,22 @@ void SipHasher13::write_byte(std::uint8_t byte) noexcept {
     }
 }
 
-void SipHasher13::write(std::string_view bytes) noexcept {
+void SipHasher13::write(std::span<const std::uint8_t> bytes) noexcept {
     std::size_t i = 0;
     // Fill the pending block first, then take whole blocks straight from the input.
-    while (i < bytes.size() && tail_bytes_ != 0) write_byte(static_cast<std::uint8_t>(bytes[i++]));
+    while (i < bytes.size() && tail_bytes_ != 0) write_byte(bytes[i++]);
     while (bytes.size() - i >= 8) {
         std::uint64_t block = 0;
-        for (int k = 7; k >= 0; --k) block = (block << 8) | static_cast<std::uint8_t>(bytes[i + k]);
+        for (int k = 7; k >= 0; --k) block = (block << 8) | bytes[i + static_cast<std::size_t>(k)];
         compress(block);
         length_ += 8;
         i += 8;
     }
-    while (i < bytes.size()) write_byte(static_cast<std::uint8_t>(bytes[i++]));
+    while (i < bytes.size()) write_byte(bytes[i++]);
+}
+
+void SipHasher13::write(std::string_view bytes) noexcept {
+    write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 void SipHasher13::write_u64_le(std::uint64_t value) noexcept {
@@ -88,20 +90,10 @@ std::uint64_t SipHasher13::finish() const noexcept {
     return v0 ^ v1 ^ v2 ^ v3;
 }
 
-std::string hex16(std::uint64_t value) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out(16, '0');
-    for (int i = 15; i >= 0; --i) {
-        out[static_cast<std::size_t>(i)] = kHex[value & 0xF];
-        value >>= 4;
-    }
-    return out;
-}
-
-std::string hex_trimmed(std::uint64_t value) {
-    std::string out = hex16(value);
-    const std::size_t first = out.find_first_not_of('0');
-    return first == std::string::npos ? std::string("0") : out.substr(first);
+std::uint64_t siphash13(std::span<const std::uint8_t> bytes, std::uint64_t k0, std::uint64_t k1) noexcept {
+    SipHasher13 hasher(k0, k1);
+    hasher.write(bytes);
+    return hasher.finish();
 }
 
 }  // namespace qm

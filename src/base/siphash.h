@@ -1,10 +1,12 @@
 #pragma once
-// SipHash-1-3 (one compression round per 8-byte block, three finalisation rounds), streamed:
-// the digest of the bytes written so far, however they were cut into writes. Used where a
-// hash is part of an output (form ids, drawing fingerprints), so its value is frozen.
+// SipHash-1-3 (Aumasson and Bernstein's SipHash with one compression round per 8-byte block
+// and three finalisation rounds), with a 128-bit key given as two 64-bit halves: in one call
+// over a byte string, or streamed, where the digest does not depend on how the bytes were cut
+// into writes. Used where a hash is part of an output (resource keys, form ids, drawing
+// fingerprints), so its value is frozen.
 
 #include <cstdint>
-#include <string>
+#include <span>
 #include <string_view>
 
 namespace qm {
@@ -14,6 +16,7 @@ public:
     explicit SipHasher13(std::uint64_t key0 = 0, std::uint64_t key1 = 0) noexcept;
 
     void write(std::string_view bytes) noexcept;
+    void write(std::span<const std::uint8_t> bytes) noexcept;
     void write_byte(std::uint8_t byte) noexcept;
     // Eight bytes, least significant first.
     void write_u64_le(std::uint64_t value) noexcept;
@@ -31,9 +34,7 @@ private:
     std::uint64_t length_ = 0;      // bytes written, mod 2^64
 };
 
-// 16 lower-case hexadecimal digits, leading zeros kept.
-[[nodiscard]] std::string hex16(std::uint64_t value);
-// Lower-case hexadecimal without leading zeros ("0" for zero).
-[[nodiscard]] std::string hex_trimmed(std::uint64_t value);
+[[nodiscard]] std::uint64_t siphash13(std::span<const std::uint8_t> bytes, std::uint64_t k0 = 0,
+                                      std::uint64_t k1 = 0) noexcept;
 
 }  // namespace qm

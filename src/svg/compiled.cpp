@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/hex_text.h"
 #include "base/siphash.h"
 #include "canvas/form_digest.h"
 #include "svg/draw.h"

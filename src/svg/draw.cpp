@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hex_text.h"
 #include "base/siphash.h"
 #include "canvas/form_digest.h"
 #include "svg/path_append.h"

@@ -3,13 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace qm {
 namespace {
 
 TEST(SipHasher13, MatchesKnownDigests) {
-    // SipHash-1-3 with both keys zero.
-    EXPECT_EQ(SipHasher13().finish(), 0xd1fba762150c532cull);
+    struct Case {
+        std::string_view bytes;
+        std::uint64_t digest;  // both keys zero
+    };
+    const Case cases[] = {
+        {"", 0xd1fba762150c532cull},
+        {"abc", 0xc03bc3a0042630f2ull},
+        {"hello world, eight+", 0xe8560a81b293e65aull},
+    };
+    for (const auto& c : cases) {
+        SipHasher13 streamed;
+        streamed.write(c.bytes);
+        EXPECT_EQ(streamed.finish(), c.digest) << c.bytes;
+        const std::vector<std::uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+        EXPECT_EQ(siphash13(bytes), c.digest) << c.bytes;
+    }
     SipHasher13 one;
     one.write_byte(0);
     EXPECT_NE(one.finish(), SipHasher13().finish());
@@ -28,12 +43,6 @@ TEST(SipHasher13, DigestDoesNotDependOnHowBytesAreCut) {
     SipHasher13 bytes;
     for (char c : text) bytes.write_byte(static_cast<std::uint8_t>(c));
     EXPECT_EQ(bytes.finish(), whole.finish());
-}
-
-TEST(SipHasher13, HexForms) {
-    EXPECT_EQ(hex16(0xabcull), "0000000000000abc");
-    EXPECT_EQ(hex_trimmed(0xabcull), "abc");
-    EXPECT_EQ(hex_trimmed(0), "0");
 }
 
 }  // namespace
