@@ -193,9 +193,9 @@ const SvgFormBodyCache::Body& SvgFormBodyCache::get(
     std::lock_guard lock(mutex_);
     std::optional<Body>& body = bodies_[interpolation_off ? 1 : 0];
     if (!body) {
-        body.emplace();
-        body->commands = render();
-        body->digest = canvas::form_commands_digest(body->commands);
+        std::vector<canvas::CanvasCommand> commands = render();
+        const std::uint64_t digest = canvas::form_commands_digest(commands);
+        body = Body{std::move(commands), digest};
     }
     return *body;
 }
