@@ -170,23 +170,16 @@ SvgStyle root_style(const SvgCompileOptions& options) {
     SvgStyle style;
     const text::ParagraphStyle* text_style = options.text_style;
     if (text_style == nullptr) return style;
-    SvgFontRequest request;
-    request.families.emplace_back(text_style->font_name ? *text_style->font_name : std::string("Helvetica"));
+    const std::string primary = text_style->font_name ? *text_style->font_name : std::string("Helvetica");
+    style.font_family = primary;
     for (const auto& fallback : text_style->font_fallbacks)
-        if (fallback) request.families.emplace_back(*fallback);
-    request.weight = text_style->font_weight;
-    request.style = text_style->font_style;
-    style.font_family.clear();
-    for (const auto& family : request.families) {
-        if (!style.font_family.empty()) style.font_family += ", ";
-        style.font_family += family;
-    }
+        if (fallback) style.font_family += ", " + *fallback;
     style.font_weight = text_style->font_weight;
     style.font_style = text_style->font_style;
     style.font_synthesis_weight = text_style->font_synthesis_weight == 1 && !text_style->no_synthetic_bold;
     style.font_face_satisfies_weight = text_style->face_weight_matched;
     style.font_face_satisfies_style = text_style->face_style_matched;
-    style.resolved_font_name = options.fonts.resolve ? options.fonts.resolve(request) : request.families.front();
+    style.resolved_font_name = resolve_svg_face(primary, style.font_weight, style.font_style, options.fonts);
     return style;
 }
 

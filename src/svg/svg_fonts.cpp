@@ -10,6 +10,7 @@
 #include "canvas/pt.h"
 #include "fonts/registry.h"
 #include "fonts/text_width.h"
+#include "text/font_resolution.h"
 #include "svg/words.h"
 
 namespace qm::svg {
@@ -42,37 +43,23 @@ std::string map_svg_font_family(std::string_view family, const fonts::FontRegist
     const std::string_view name = trim_space_and_quotes(family);
     if (name.empty()) return "Helvetica";
     if (registry != nullptr && fonts::font_registry_lookup(*registry, name) != nullptr) return std::string(name);
-    std::string key;
-    for (char c : name) {
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) key += c;
-        else if (c >= 'A' && c <= 'Z') key += static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string key = fonts::compact_font_key(name);
     if (key.size() >= 5 && key.size() <= 13)
         for (const auto& alias : kStandardFamilies)
             if (alias.key == key) return std::string(alias.face);
     return std::string(name);
 }
 
+std::string resolve_svg_face(std::string_view family, std::uint16_t weight, FontStyle style, const SvgFonts& fonts) {
+    return *text::resolve_font_variant_name(fonts.registry, text::SharedString(std::string(family)), weight, style);
+}
+
 std::string resolve_svg_font_name(const SvgStyle& style, const SvgFonts& fonts) {
     if (style.resolved_font_name) return *style.resolved_font_name;
-    SvgFontRequest request;
-    request.weight = style.font_weight;
-    request.style = style.font_style;
-    std::string_view rest = style.font_family;
-    bool first = true;
-    while (true) {
-        const std::size_t comma = rest.find(',');
-        const std::string_view item = rest.substr(0, comma);
-        // An empty family text still names the default face first.
-        if (first || !trim_white_space(item).empty())
-            request.families.push_back(map_svg_font_family(first && trim_white_space(item).empty() ? "Helvetica" : item,
-                                                           fonts.registry));
-        first = false;
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
-    }
-    if (fonts.resolve) return fonts.resolve(request);
-    return std::move(request.families.front());
+    const std::string_view first = std::string_view(style.font_family).substr(0, style.font_family.find(','));
+    // An empty first family names the default face.
+    const std::string family = map_svg_font_family(trim_white_space(first).empty() ? "Helvetica" : first, fonts.registry);
+    return resolve_svg_face(family, style.font_weight, style.font_style, fonts);
 }
 
 float measure_svg_text_width(std::string_view text, const SvgStyle& style, const SvgFonts& fonts) {

@@ -3,7 +3,6 @@
 // to one face name, and text widths. Text is measured as whole chunks; there is no shaping here.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,27 +15,22 @@ struct FontRegistry;
 
 namespace qm::svg {
 
-// What a face is asked for: the families (already mapped) in priority order, the weight and
-// the style.
-struct SvgFontRequest {
-    std::vector<std::string> families;
-    std::uint16_t weight = 400;
-    FontStyle style;
-};
-// Gives the name of the primary face for a request (the paragraph's font resolution).
-using SvgFontResolver = std::function<std::string(const SvgFontRequest&)>;
-
-// Where SVG text finds its faces. Without a registry text is measured at 0.6 em per character
-// and never gets a synthetic bold or slant; without a resolver the primary family is the face.
+// Where SVG text finds its faces. Without a registry text is measured at 0.6 em per character,
+// never gets a synthetic bold or slant, and is drawn in a standard face.
 struct SvgFonts {
     const fonts::FontRegistry* registry = nullptr;
-    SvgFontResolver resolve;
 };
+
+// The face of a family (already mapped) for a weight and style, as paragraph text resolves its
+// primary face: a registered family itself, else the standard face's variant.
+[[nodiscard]] std::string resolve_svg_face(std::string_view family, std::uint16_t weight, FontStyle style,
+                                           const SvgFonts& fonts);
 
 // A registered family unchanged; otherwise the common names of the standard faces mapped to
 // "Helvetica", "Times-Roman" or "Courier"; any other name trimmed of white space and quotes.
 [[nodiscard]] std::string map_svg_font_family(std::string_view family, const fonts::FontRegistry* registry);
-// The face of a style: its resolved name, or its family list mapped and resolved.
+// The face of a style: its resolved name, or its first family mapped and resolved (the other
+// families only serve glyph fallback, which SVG text does not do).
 [[nodiscard]] std::string resolve_svg_font_name(const SvgStyle& style, const SvgFonts& fonts);
 // The advance of a text chunk in the style's face and size, in user units.
 [[nodiscard]] float measure_svg_text_width(std::string_view text, const SvgStyle& style, const SvgFonts& fonts);

@@ -96,16 +96,15 @@ TEST(SvgDocument, StyleElementTextIsEveryChunk) {
 
 TEST(SvgDocument, RootStyleTakesTheTextStylesFonts) {
     text::ParagraphStyle text_style;
-    text_style.font_name = css::SharedString(std::string("Serif Face"));
+    text_style.font_name = css::SharedString(std::string("Times New Roman"));
     text_style.font_fallbacks = {css::SharedString(std::string("Fallback"))};
     text_style.font_weight = 700;
     SvgCompileOptions options;
     options.text_style = &text_style;
-    options.fonts.resolve = [](const SvgFontRequest& request) { return request.families.front() + "-Resolved"; };
     const auto nodes = compile_nodes("<svg viewBox=\"0 0 100 100\"><text y=\"20\">Hi</text></svg>", 100, 100, options);
     ASSERT_EQ(nodes.size(), 1u);
     const auto& text = as<CompiledText>(nodes[0]);
-    EXPECT_EQ(text.font_name, "Serif Face-Resolved");
+    EXPECT_EQ(text.font_name, "Times-Bold");
     EXPECT_EQ(text.font_size, 16.0f);
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "fonts/registry.h"
 #include "svg/svg_fonts.h"
 
 namespace qm::svg {
@@ -110,15 +113,51 @@ TEST(SvgValues, FontFamiliesMapToStandardFaces) {
     SvgStyle style;
     style.font_family = "'Courier New', serif";
     EXPECT_EQ(resolve_svg_font_name(style, SvgFonts{}), "Courier");
-    SvgFonts fonts;
-    fonts.resolve = [](const SvgFontRequest& request) {
-        return request.families[0] + "|" + request.families[1] + "|" + std::to_string(request.weight);
-    };
-    EXPECT_EQ(resolve_svg_font_name(style, fonts), "Courier|Times-Roman|400");
     style.font_size = 10;
     EXPECT_EQ(measure_svg_text_width("abcd", style, SvgFonts{}), 24.0f);
     EXPECT_EQ(collapse_svg_whitespace("  a \n  b  "), "a b ");
     EXPECT_EQ(collapse_svg_whitespace(" \t "), "");
+}
+
+TEST(SvgValues, FacesResolveLikeParagraphText) {
+    struct Case {
+        const char* family;
+        std::uint16_t weight;
+        FontStyle style;
+        const char* face;
+    };
+    const FontStyle italic{FontStyle::Kind::Italic, 0};
+    const Case cases[] = {
+        {"'Courier New', serif", 400, FontStyle{}, "Courier"},
+        {"'Courier New', serif", 700, italic, "Courier-BoldOblique"},
+        // Mapped to "Times-Roman", which already names one face of the family.
+        {"Times New Roman", 700, FontStyle{}, "Times-Roman"},
+        {" , serif", 400, italic, "Helvetica-Oblique"},
+        {"Unregistered Face", 700, FontStyle{}, "Helvetica-Bold"},
+    };
+    for (const auto& c : cases) {
+        SvgStyle style;
+        style.font_family = c.family;
+        style.font_weight = c.weight;
+        style.font_style = c.style;
+        EXPECT_EQ(resolve_svg_font_name(style, SvgFonts{}), c.face) << c.family;
+    }
+}
+
+TEST(SvgValues, RegisteredFamiliesKeepTheirNameAndAreMeasured) {
+    constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(kDejaVuSans)) GTEST_SKIP() << "missing font " << kDejaVuSans;
+    fonts::FontRegistry registry;
+    fonts::register_font_file(registry, kDejaVuSans, fonts::FontSourceKind::ConfiguredFontFile);
+    const SvgFonts fonts{&registry};
+    SvgStyle style;
+    style.font_family = "'DejaVu Sans', serif";
+    style.font_weight = 700;
+    style.font_size = 10;
+    EXPECT_EQ(resolve_svg_font_name(style, fonts), "DejaVu Sans");
+    const float width = measure_svg_text_width("iiii", style, fonts);
+    EXPECT_GT(width, 0.0f);
+    EXPECT_LT(width, measure_svg_text_width("iiii", style, SvgFonts{}));
 }
 
 }  // namespace
