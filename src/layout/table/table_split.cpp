@@ -1,0 +1,152 @@
+// TableFlowable::split: the fragment is cut at the first body row that does not fit (or at a
+// forced break between body rows), moved back to the first row of a keep-together group; a
+// lone body row taller than the space becomes a compiled surface cut at the available height.
+
+#include <numeric>
+#include <string>
+
+#include "layout/compiled_fragment_surface.h"
+#include "layout/table/collapsed_borders.h"
+#include "layout/table/fragment_measure.h"
+#include "layout/table/table_flowable.h"
+#include "layout/table/table_rows.h"
+
+namespace qm::layout {
+
+namespace {
+
+struct FragmentHeights {
+    Pt header;
+    Pt footer;
+    std::vector<Pt> body;  // one per row of the body range
+    Pt allowance;
+};
+
+FragmentHeights fragment_heights(const TableFlowable& table, const FragmentGeometry& geometry,
+                                 const FragmentLayout& layout) {
+    FragmentHeights out;
+    const std::uint32_t body_length = table.body_range.length();
+    if (layout.prepared != nullptr) {
+        const PreparedTableLayout& p = *layout.prepared;
+        if (table.header_included) out.header = p.header_height;
+        if (table.footer_included) out.footer = prepared_range_height(p, table.footer_range);
+        out.body.reserve(body_length);
+        for (std::uint64_t i = table.body_range.start; i < table.body_range.end; ++i)
+            out.body.push_back(i < p.body_row_heights.size() ? p.body_row_heights[i] : Pt{});
+        return out;
+    }
+    const std::vector<Pt>& heights = layout.row_heights;
+    const std::size_t h = rendered_header_count(table);
+    for (std::size_t i = 0; i < h; ++i) out.header = canvas::pt_add(out.header, heights[i]);
+    out.body.assign(heights.begin() + static_cast<std::ptrdiff_t>(h),
+                    heights.begin() + static_cast<std::ptrdiff_t>(h + body_length));
+    for (std::size_t i = h + body_length; i < heights.size(); ++i) out.footer = canvas::pt_add(out.footer, heights[i]);
+    out.allowance = collapsed_edge_allowance(table, layout.column_widths(), geometry.column_count);
+    return out;
+}
+
+bool forced_break_between(const TableData& data, std::uint32_t b) {
+    const auto& hints = data.row_break_hints;
+    return (b < hints.size() && forces_page_break(hints[b].break_before)) ||
+           (b - 1 < hints.size() && forces_page_break(hints[b - 1].break_after));
+}
+
+std::string surface_label(std::uint32_t id, Pt avail_w, Pt height) {
+    return "table-row-fragment:" + std::to_string(id) + ":" + std::to_string(canvas::pt_to_milli(avail_w)) + ":" +
+           std::to_string(canvas::pt_to_milli(height));
+}
+
+}  // namespace
+
+SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
+    if (body_range.start >= body_range.end) return std::nullopt;
+    const TableData& d = *data;
+    const FragmentGeometry geometry = fragment_geometry(*this, avail_w);
+    const Pt vs = geometry.vertical_spacing;
+    const FragmentLayout layout = measure_fragment(*this, geometry);
+    const FragmentHeights heights = fragment_heights(*this, geometry, layout);
+
+    std::uint32_t header_content = 0;
+    if (header_included)
+        for (const TableRow& row : d.header_rows) header_content += is_content_row(row) ? 1 : 0;
+    const std::uint32_t footer_content = footer_included ? count_content_rows(d, footer_range) : 0;
+
+    // The first forced break between two body rows of the fragment ends the first part.
+    std::uint32_t limit = body_range.end;
+    bool forced = false;
+    for (std::uint32_t b = body_range.start + 1; b < body_range.end; ++b) {
+        if (forced_break_between(d, b)) {
+            limit = b;
+            forced = true;
+            break;
+        }
+    }
+
+    const Pt outer = has_content_rows() ? pt_times(vs, 2) : Pt{};
+    const std::uint32_t rows = saturating_u32(d.body_rows.size());
+    std::uint32_t break_row = limit;
+    Pt body_sum{};
+    std::uint64_t body_content = 0;
+    for (std::uint32_t r = body_range.start; r < limit; ++r) {
+        body_sum = canvas::pt_add(body_sum, heights.body[r - body_range.start]);
+        if (r < rows && is_content_row(d.body_rows[r])) ++body_content;
+        const std::uint64_t counted = std::uint64_t{header_content} + footer_content + body_content;
+        const std::uint64_t gaps = counted > 0 ? counted - 1 : 0;
+        Pt total = canvas::pt_add(heights.header, heights.footer);
+        total = canvas::pt_add(total, outer);
+        total = canvas::pt_add(total, body_sum);
+        total = canvas::pt_add(total, pt_times(vs, gaps));
+        total = canvas::pt_add(total, heights.allowance);
+        if (avail_h < total) {
+            break_row = r;
+            break;
+        }
+    }
+
+    bool remainder_without_header = false;
+    if (!(forced && break_row == limit) && body_range.start < break_row && break_row < body_range.end &&
+        break_row < d.row_keep_ranges.size() && d.row_keep_ranges[break_row]) {
+        const RowRange group = *d.row_keep_ranges[break_row];
+        if (body_range.start <= group.start && group.start < break_row && break_row < group.end) {
+            if (group.start > body_range.start) {
+                break_row = group.start;
+            } else if (header_content > 0) {
+                break_row = body_range.start;
+                remainder_without_header = true;
+            }
+        }
+    }
+
+    const bool cut = break_row < body_range.end &&
+                     (break_row > body_range.start || header_content > 0 || (footer_present && footer_content > 0));
+    if (break_row >= body_range.end) return std::nullopt;
+    if (cut) {
+        auto first = std::make_unique<TableFlowable>(*this);
+        auto rest = std::make_unique<TableFlowable>(*this);
+        first->body_range = RowRange{body_range.start, break_row};
+        rest->body_range = RowRange{break_row, body_range.end};
+        rest->header_included = header_repeat && !remainder_without_header;
+        first->footer_included = footer_included && footer_present;
+        rest->header_first = false;
+        first->footer_first = false;
+        first->own_break_hints.break_before = BreakValue::Auto;
+        first->own_break_hints.break_after = BreakValue::Auto;
+        rest->own_break_hints.break_before = BreakValue::Auto;
+        return SplitPair{std::move(first), std::move(rest)};
+    }
+
+    // A lone body row taller than the space: its drawing is cut at the available height.
+    if (body_range.length() != 1 || footer_content != 0 || table_has_row_spans(d)) return std::nullopt;
+    const Pt full_height = wrap(avail_w, canvas::kPtUnbounded).height;
+    if (avail_h >= full_height || avail_h <= Pt{}) return std::nullopt;
+    auto child = std::make_unique<TableFlowable>(*this);
+    child->own_break_hints = BreakHints{};
+    SharedText surface_role = std::move(child->role);
+    child->role.reset();
+    const CompiledFragmentSurfaceFlowable surface = CompiledFragmentSurfaceFlowable::make(
+        std::move(child), avail_w, full_height, surface_label(id, avail_w, full_height), std::move(surface_role),
+        own_break_hints);
+    return surface.split(avail_w, avail_h);
+}
+
+}  // namespace qm::layout
