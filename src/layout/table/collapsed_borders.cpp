@@ -5,6 +5,7 @@
 
 #include "base/numeric.h"
 #include "css/value_length.h"
+#include "layout/table/body_row_metrics.h"
 #include "layout/table/table_rows.h"
 
 namespace qm::layout {
@@ -427,7 +428,13 @@ Pt table_width_for_columns(const TableFlowable& table, Pt available_width, std::
     } else {
         const std::uint32_t n = std::max<std::uint32_t>(column_count, 1);
         const std::vector<Pt> trial = equal_column_widths(available_width, n);
-        const EdgeInsets outer = table_outer_border_widths(table, trial, n);
+        OuterSideWidths outer{};
+        if (const std::optional<OuterSideWidths> fast = fragment_outer_side_widths(table, trial, n)) {
+            outer = *fast;
+        } else {
+            const EdgeInsets all = table_outer_border_widths(table, trial, n);
+            outer = OuterSideWidths{all.left, all.right};
+        }
         result = canvas::pt_sub(canvas::pt_sub(available_width, half_width(outer.right)), half_width(outer.left));
     }
     return pt_nonneg(result);

@@ -30,7 +30,7 @@ bool prepared_layout_allowed(const TableFlowable& table) {
     return table.separate_borders && !table_has_row_spans(*table.data) && table.height <= Pt{};
 }
 
-FragmentLayout measure_fragment(const TableFlowable& table, const FragmentGeometry& geometry) {
+FragmentLayout measure_fragment(const TableFlowable& table, const FragmentGeometry& geometry, FragmentDetail detail) {
     FragmentLayout out;
     if (prepared_layout_allowed(table)) {
         out.prepared =
@@ -39,6 +39,10 @@ FragmentLayout measure_fragment(const TableFlowable& table, const FragmentGeomet
     }
     out.fresh_column_widths = table.data->cached_column_widths(geometry.columns_width, geometry.column_count,
                                                                table.layout_mode(), table.separate_borders);
+    if (detail == FragmentDetail::Summary) {
+        out.metrics = body_row_metrics(table, out.fresh_column_widths, geometry.column_count);
+        if (out.metrics) return out;
+    }
     out.row_heights =
         layout_table_rows(table, out.fresh_column_widths, geometry.column_count, geometry.vertical_spacing);
     return out;

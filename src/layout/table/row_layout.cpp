@@ -17,6 +17,11 @@ EdgeInsets resolve_sides(const SideLengths& sides, Pt base, const TableCell& cel
     return EdgeInsets{r(0), r(1), r(2), r(3)};
 }
 
+// Rendered rows a cell spans from row r, cut at the last rendered row.
+std::uint64_t clipped_row_span(std::uint32_t total, std::uint32_t r, const TableCell& cell) {
+    return std::min<std::uint64_t>(total - r, std::max<std::uint32_t>(cell.rowspan, 1));
+}
+
 CellLines empty_lines() { return std::make_shared<const text::ParagraphLines>(); }
 
 Pt lines_height(const TableCell& cell, std::size_t count) {
@@ -76,6 +81,27 @@ Pt table_row_box_height(std::span<const TableCell> cells, std::span<const Pt> co
     return height;
 }
 
+Pt table_row_own_height(const TableFlowable& table, std::uint32_t r, std::span<const Pt> column_widths,
+                        std::uint32_t column_count) {
+    const std::optional<RenderedRow> found = rendered_row(table, r);
+    if (!found) return Pt{};
+    const TableRow& row = *found->row;
+    if (is_collapsed_row(row)) return table_row_box_height(row, column_widths, column_count, table.separate_borders);
+    const std::uint32_t total = rendered_row_count(table);
+    Pt height{};
+    std::uint32_t c = 0;
+    for (const TableCell& cell : row) {
+        const CellColumns placed = place_cell_columns(c, cell, column_widths, column_count);
+        c = placed.end;
+        if (cell.placeholder || placed.width <= Pt{}) continue;
+        // A cell that spans rows adds its height in the second pass, unless it is cut to one
+        // row by the end of the rendered rows: then it counts here like any cell.
+        if (clipped_row_span(total, r, cell) >= 2) continue;
+        height = canvas::pt_max(height, layout_table_cell(table, cell, r, placed, column_widths, column_count).cell_height);
+    }
+    return pt_nonneg(height);
+}
+
 std::vector<Pt> layout_table_rows(const TableFlowable& table, std::span<const Pt> column_widths,
                                   std::uint32_t column_count, Pt row_gap) {
     const std::uint32_t total = rendered_row_count(table);
@@ -83,36 +109,8 @@ std::vector<Pt> layout_table_rows(const TableFlowable& table, std::span<const Pt
     heights.reserve(total);
     const bool spans = table_has_row_spans(*table.data);
 
-    // Rendered rows a cell spans, cut at the last rendered row.
-    auto clipped_row_span = [&](std::uint32_t r, const TableCell& cell) {
-        return std::min<std::uint64_t>(total - r, std::max<std::uint32_t>(cell.rowspan, 1));
-    };
-
-    for (std::uint32_t r = 0; r < total; ++r) {
-        const std::optional<RenderedRow> found = rendered_row(table, r);
-        if (!found) {
-            heights.push_back(Pt{});
-            continue;
-        }
-        const TableRow& row = *found->row;
-        if (is_collapsed_row(row)) {
-            heights.push_back(table_row_box_height(row, column_widths, column_count, table.separate_borders));
-            continue;
-        }
-        Pt height{};
-        std::uint32_t c = 0;
-        for (const TableCell& cell : row) {
-            const CellColumns placed = place_cell_columns(c, cell, column_widths, column_count);
-            c = placed.end;
-            if (cell.placeholder || placed.width <= Pt{}) continue;
-            // A cell that spans rows adds its height in the second pass, unless it is cut to
-            // one row by the end of the rendered rows: then it counts here like any cell.
-            if (clipped_row_span(r, cell) >= 2) continue;
-            height = canvas::pt_max(
-                height, layout_table_cell(table, cell, r, placed, column_widths, column_count).cell_height);
-        }
-        heights.push_back(pt_nonneg(height));
-    }
+    for (std::uint32_t r = 0; r < total; ++r)
+        heights.push_back(table_row_own_height(table, r, column_widths, column_count));
 
     if (spans) {
         const std::int64_t gap_milli = canvas::pt_to_milli(row_gap);
@@ -123,7 +121,7 @@ std::vector<Pt> layout_table_rows(const TableFlowable& table, std::span<const Pt
             for (const TableCell& cell : *found->row) {
                 const CellColumns placed = place_cell_columns(c, cell, column_widths, column_count);
                 c = placed.end;
-                const std::uint64_t s = clipped_row_span(r, cell);
+                const std::uint64_t s = clipped_row_span(total, r, cell);
                 if (s < 2 || cell.placeholder || placed.width <= Pt{}) continue;
                 const Pt needed = layout_table_cell(table, cell, r, placed, column_widths, column_count).cell_height;
                 i128 room = i128{gap_milli} * static_cast<i128>(s - 1);

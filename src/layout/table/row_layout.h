@@ -35,6 +35,11 @@ struct CellLayout {
 [[nodiscard]] Pt table_row_box_height(std::span<const TableCell> cells, std::span<const Pt> column_widths,
                                       std::uint32_t column_count, bool separate_borders);
 
+// The height rendered row r takes from its own cells (cells spanning rows left out, a
+// collapsed row its border boxes, a missing row 0).
+[[nodiscard]] Pt table_row_own_height(const TableFlowable& table, std::uint32_t r, std::span<const Pt> column_widths,
+                                      std::uint32_t column_count);
+
 // One height per rendered row (ranges not clamped: missing rows are 0 high).
 [[nodiscard]] std::vector<Pt> layout_table_rows(const TableFlowable& table, std::span<const Pt> column_widths,
                                                 std::uint32_t column_count, Pt row_gap);

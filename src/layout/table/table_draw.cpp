@@ -117,7 +117,7 @@ void TableFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt) const {
     const FragmentGeometry geometry = fragment_geometry(*this, w);
     const Pt hs = geometry.horizontal_spacing;
     const Pt vs = geometry.vertical_spacing;
-    const FragmentLayout layout = measure_fragment(*this, geometry);
+    const FragmentLayout layout = measure_fragment(*this, geometry, FragmentDetail::EveryRow);
     const std::span<const Pt> widths = layout.column_widths();
     const std::uint32_t count = geometry.column_count;
     const EdgeInsets outer =

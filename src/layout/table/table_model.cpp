@@ -1,9 +1,11 @@
 #include "layout/table/table_model.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/numeric.h"
 #include "layout/flowable.h"
+#include "layout/table/body_row_metrics.h"
 #include "layout/table/column_widths.h"
 #include "layout/table/prepared_layout.h"
 
@@ -137,8 +139,16 @@ struct TableData::ColumnWidthMemo {
     std::vector<Entry> entries;  // oldest first
 };
 
+struct TableData::ShapeSlot {
+    std::once_flag once;
+    TableShape shape;
+};
+
 TableData::TableData()
-    : prepared_(std::make_unique<PreparedSlot>()), column_width_memo_(std::make_unique<ColumnWidthMemo>()) {}
+    : prepared_(std::make_unique<PreparedSlot>()),
+      column_width_memo_(std::make_unique<ColumnWidthMemo>()),
+      shape_(std::make_unique<ShapeSlot>()),
+      row_metrics_(std::make_unique<RowMetricsCache>()) {}
 
 TableData::~TableData() = default;
 
@@ -159,6 +169,30 @@ std::shared_ptr<TableData> TableData::clone() const {
 void TableData::clear_prepared_layout() {
     prepared_ = std::make_unique<PreparedSlot>();
     column_width_memo_ = std::make_unique<ColumnWidthMemo>();
+    shape_ = std::make_unique<ShapeSlot>();
+    row_metrics_ = std::make_unique<RowMetricsCache>();
+}
+
+const TableShape& TableData::shape() const {
+    ShapeSlot& slot = *shape_;
+    std::call_once(slot.once, [&] {
+        std::uint64_t count = 1;
+        bool spans = false;
+        for (const auto* rows : {&header_rows, &body_rows}) {
+            for (const TableRow& row : *rows) {
+                std::uint64_t width = row.empty() ? 1 : 0;
+                for (const TableCell& cell : row) {
+                    width += std::max<std::uint32_t>(cell.colspan, 1);
+                    spans = spans || cell.rowspan > 1 || cell.placeholder;
+                }
+                count = std::max(count, width);
+            }
+        }
+        count = std::max<std::uint64_t>({count, column_widths.size(), column_borders.size(),
+                                         column_group_borders.size(), collapsed_columns.size()});
+        slot.shape = TableShape{saturating_u32(count), spans};
+    });
+    return slot.shape;
 }
 
 const PreparedTableLayout* TableData::shared_prepared_layout(Pt width, std::uint32_t columns,

@@ -225,6 +225,16 @@ using TableRow = std::vector<TableCell>;
 [[nodiscard]] std::vector<TableRow> table_rows_clone(const std::vector<TableRow>& rows);
 
 struct PreparedTableLayout;
+struct RowMetricsCache;
+
+// What layout asks of the whole table on every call.
+struct TableShape {
+    // The widest row in columns (sum of spans, an empty row counting 1), at least the length
+    // of every column list, and 1.
+    std::uint32_t column_count = 1;
+    // Some cell spans rows or stands for a covered slot.
+    bool has_row_spans = false;
+};
 
 struct TableData {
     std::vector<TableRow> header_rows;
@@ -257,8 +267,13 @@ struct TableData {
     // mode); otherwise null.
     [[nodiscard]] const PreparedTableLayout* shared_prepared_layout(Pt width, std::uint32_t columns,
                                                                     TableLayoutMode mode) const;
-    // Empties the slot; only while the table is being assembled.
+    // Empties the prepared layout and every memo; only while the table is being assembled.
     void clear_prepared_layout();
+
+    // Computed on first use; the setters of TableFlowable compute it again.
+    [[nodiscard]] const TableShape& shape() const;
+    // Row heights and outer borders of body rows for recent column widths (body_row_metrics.h).
+    [[nodiscard]] RowMetricsCache& row_metrics_cache() const { return *row_metrics_; }
 
     // Column widths of compute_table_column_widths for recent inputs: a table is measured
     // once per width however often its fragments are wrapped, split and drawn.
@@ -268,8 +283,11 @@ struct TableData {
 private:
     struct PreparedSlot;
     struct ColumnWidthMemo;
+    struct ShapeSlot;
     std::unique_ptr<PreparedSlot> prepared_;
     std::unique_ptr<ColumnWidthMemo> column_width_memo_;
+    std::unique_ptr<ShapeSlot> shape_;
+    std::unique_ptr<RowMetricsCache> row_metrics_;
 };
 
 }  // namespace qm::layout

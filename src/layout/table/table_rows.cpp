@@ -50,31 +50,9 @@ std::uint32_t count_content_rows(const TableData& data, RowRange range) {
     return count;
 }
 
-std::uint32_t table_column_count(const TableData& data) {
-    std::uint64_t count = 1;
-    auto visit = [&](const std::vector<TableRow>& rows) {
-        for (const TableRow& row : rows) {
-            std::uint64_t width = row.empty() ? 1 : 0;
-            for (const TableCell& cell : row) width += std::max<std::uint32_t>(cell.colspan, 1);
-            count = std::max(count, width);
-        }
-    };
-    visit(data.header_rows);
-    visit(data.body_rows);
-    count = std::max<std::uint64_t>({count, data.column_widths.size(), data.column_borders.size(),
-                                     data.column_group_borders.size(), data.collapsed_columns.size()});
-    return saturating_u32(count);
-}
+std::uint32_t table_column_count(const TableData& data) { return data.shape().column_count; }
 
-bool table_has_row_spans(const TableData& data) {
-    auto spans = [](const std::vector<TableRow>& rows) {
-        for (const TableRow& row : rows)
-            for (const TableCell& cell : row)
-                if (cell.rowspan > 1 || cell.placeholder) return true;
-        return false;
-    };
-    return spans(data.header_rows) || spans(data.body_rows);
-}
+bool table_has_row_spans(const TableData& data) { return data.shape().has_row_spans; }
 
 std::uint32_t visible_column_count(const TableData& data, std::uint32_t count) {
     std::uint32_t visible = 0;

@@ -2,12 +2,13 @@
 // forced break between body rows), moved back to the first row of a keep-together group; a
 // lone body row taller than the space becomes a compiled surface cut at the available height.
 
-#include <numeric>
 #include <string>
 
 #include "layout/compiled_fragment_surface.h"
 #include "layout/table/collapsed_borders.h"
+#include "base/numeric.h"
 #include "layout/table/fragment_measure.h"
+#include "layout/table/row_layout.h"
 #include "layout/table/table_flowable.h"
 #include "layout/table/table_rows.h"
 
@@ -15,35 +16,55 @@ namespace qm::layout {
 
 namespace {
 
-struct FragmentHeights {
-    Pt header;
-    Pt footer;
-    std::vector<Pt> body;  // one per row of the body range
-    Pt allowance;
-};
-
-FragmentHeights fragment_heights(const TableFlowable& table, const FragmentGeometry& geometry,
-                                 const FragmentLayout& layout) {
-    FragmentHeights out;
-    const std::uint32_t body_length = table.body_range.length();
-    if (layout.prepared != nullptr) {
-        const PreparedTableLayout& p = *layout.prepared;
-        if (table.header_included) out.header = p.header_height;
-        if (table.footer_included) out.footer = prepared_range_height(p, table.footer_range);
-        out.body.reserve(body_length);
-        for (std::uint64_t i = table.body_range.start; i < table.body_range.end; ++i)
-            out.body.push_back(i < p.body_row_heights.size() ? p.body_row_heights[i] : Pt{});
-        return out;
+// The header, footer and body row heights of the fragment and its edge allowance.
+class FragmentHeights {
+public:
+    FragmentHeights(const TableFlowable& table, const FragmentGeometry& geometry, const FragmentLayout& layout)
+        : table_(table), geometry_(geometry), layout_(layout) {
+        const std::uint32_t h = rendered_header_count(table);
+        const std::uint32_t body_length = table.body_range.length();
+        if (layout.prepared != nullptr) {
+            if (table.header_included) header_ = layout.prepared->header_height;
+            if (table.footer_included) footer_ = prepared_range_height(*layout.prepared, table.footer_range);
+            return;
+        }
+        const std::uint32_t total = rendered_row_count(table);
+        for (std::uint32_t r = 0; r < total; ++r) {
+            if (r >= h && r < h + body_length) continue;
+            Pt& part = r < h ? header_ : footer_;
+            part = canvas::pt_add(part, row_height(r));
+        }
+        allowance_ = collapsed_edge_allowance(table, layout.column_widths(), geometry.column_count);
     }
-    const std::vector<Pt>& heights = layout.row_heights;
-    const std::size_t h = rendered_header_count(table);
-    for (std::size_t i = 0; i < h; ++i) out.header = canvas::pt_add(out.header, heights[i]);
-    out.body.assign(heights.begin() + static_cast<std::ptrdiff_t>(h),
-                    heights.begin() + static_cast<std::ptrdiff_t>(h + body_length));
-    for (std::size_t i = h + body_length; i < heights.size(); ++i) out.footer = canvas::pt_add(out.footer, heights[i]);
-    out.allowance = collapsed_edge_allowance(table, layout.column_widths(), geometry.column_count);
-    return out;
-}
+
+    Pt header() const { return header_; }
+    Pt footer() const { return footer_; }
+    Pt allowance() const { return allowance_; }
+
+    // Body row i of the fragment.
+    Pt body(std::uint32_t i) const {
+        if (layout_.prepared != nullptr) {
+            const auto& heights = layout_.prepared->body_row_heights;
+            return i < heights.size() ? heights[i] : Pt{};
+        }
+        if (layout_.metrics)
+            return fragment_body_row_height(table_, *layout_.metrics, layout_.column_widths(), geometry_.column_count, i);
+        return layout_.row_heights[rendered_header_count(table_) + (i - table_.body_range.start)];
+    }
+
+private:
+    Pt row_height(std::uint32_t r) const {
+        if (layout_.metrics) return table_row_own_height(table_, r, layout_.column_widths(), geometry_.column_count);
+        return layout_.row_heights[r];
+    }
+
+    const TableFlowable& table_;
+    const FragmentGeometry& geometry_;
+    const FragmentLayout& layout_;
+    Pt header_;
+    Pt footer_;
+    Pt allowance_;
+};
 
 bool forced_break_between(const TableData& data, std::uint32_t b) {
     const auto& hints = data.row_break_hints;
@@ -63,8 +84,8 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
     const TableData& d = *data;
     const FragmentGeometry geometry = fragment_geometry(*this, avail_w);
     const Pt vs = geometry.vertical_spacing;
-    const FragmentLayout layout = measure_fragment(*this, geometry);
-    const FragmentHeights heights = fragment_heights(*this, geometry, layout);
+    const FragmentLayout layout = measure_fragment(*this, geometry, FragmentDetail::Summary);
+    const FragmentHeights heights(*this, geometry, layout);
 
     std::uint32_t header_content = 0;
     if (header_included)
@@ -88,15 +109,15 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
     Pt body_sum{};
     std::uint64_t body_content = 0;
     for (std::uint32_t r = body_range.start; r < limit; ++r) {
-        body_sum = canvas::pt_add(body_sum, heights.body[r - body_range.start]);
+        body_sum = canvas::pt_add(body_sum, heights.body(r));
         if (r < rows && is_content_row(d.body_rows[r])) ++body_content;
         const std::uint64_t counted = std::uint64_t{header_content} + footer_content + body_content;
         const std::uint64_t gaps = counted > 0 ? counted - 1 : 0;
-        Pt total = canvas::pt_add(heights.header, heights.footer);
+        Pt total = canvas::pt_add(heights.header(), heights.footer());
         total = canvas::pt_add(total, outer);
         total = canvas::pt_add(total, body_sum);
         total = canvas::pt_add(total, pt_times(vs, gaps));
-        total = canvas::pt_add(total, heights.allowance);
+        total = canvas::pt_add(total, heights.allowance());
         if (avail_h < total) {
             break_row = r;
             break;

@@ -37,7 +37,7 @@ WrapSize TableFlowable::wrap(Pt avail_w, Pt avail_h) const {
     const FragmentGeometry geometry = fragment_geometry(*this, avail_w);
     const Pt vs = geometry.vertical_spacing;
     const bool content = has_content_rows();
-    const FragmentLayout layout = measure_fragment(*this, geometry);
+    const FragmentLayout layout = measure_fragment(*this, geometry, FragmentDetail::Summary);
 
     Pt height = content ? pt_times(vs, 2) : Pt{};
     if (layout.prepared != nullptr) {
@@ -45,6 +45,9 @@ WrapSize TableFlowable::wrap(Pt avail_w, Pt avail_h) const {
         height = canvas::pt_add(height, prepared_range_height(*layout.prepared, body_range));
         if (footer_included) height = canvas::pt_add(height, prepared_range_height(*layout.prepared, footer_range));
     } else {
+        if (layout.metrics)
+            height = canvas::pt_add(height, fragment_rows_height(*this, *layout.metrics, layout.column_widths(),
+                                                                 geometry.column_count));
         for (const Pt row : layout.row_heights) height = canvas::pt_add(height, row);
         height = canvas::pt_add(height, collapsed_edge_allowance(*this, layout.column_widths(), geometry.column_count));
     }

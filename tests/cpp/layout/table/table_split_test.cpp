@@ -5,6 +5,9 @@
 
 #include "canvas/canvas.h"
 #include "layout/compiled_fragment_surface.h"
+#include "layout/table/collapsed_borders.h"
+#include "layout/table/fragment_measure.h"
+#include "layout/table/row_layout.h"
 #include "layout/table/table_flowable.h"
 #include "table_test_support.h"
 
@@ -296,6 +299,69 @@ TEST(TableSplit, PositiveHeightIsMeasuredAgainstTheWholeFragment) {
     TableFlowable table = table_of_heights({10, 10, 10, 10});
     table.height = pt(100);  // each row stretched to 25 pt
     EXPECT_EQ(split_ranges(table, 50)->first, (RowRange{0, 2}));
+}
+
+}  // namespace
+}  // namespace qm::layout
+
+namespace qm::layout {
+namespace {
+
+using namespace table_test;
+
+// A collapsed table whose rows have different borders, so that every row's height depends on
+// its neighbours; a header, footers, and two columns.
+TableFlowable varied_collapsed_table(std::size_t body_rows) {
+    std::vector<TableRow> rows;
+    for (std::size_t i = 0; i < body_rows + 2; ++i) {
+        TableRow row;
+        for (int c = 0; c < 2; ++c) {
+            TableCell cell = text_cell(i % 3 == 0 ? "some words that wrap here" : "x");
+            const double w = static_cast<double>((i * 7 + static_cast<std::size_t>(c) * 3) % 5);
+            cell.border_widths = sides(w, w + 1, 4 - w, 1);
+            row.push_back(std::move(cell));
+        }
+        rows.push_back(std::move(row));
+    }
+    TableFlowable table = TableFlowable::make(std::move(rows));
+    std::vector<TableRow> header;
+    TableRow head;
+    head.push_back(text_cell("Head"));
+    head.push_back(text_cell("Head"));
+    head[0].border_widths = sides(3, 3, 3, 3);
+    header.push_back(std::move(head));
+    table = std::move(table).with_header_rows(std::move(header));
+    table.header_repeat = true;
+    table.separate_borders = false;
+    table.border_widths = sides(2, 2, 2, 2);
+    const auto n = static_cast<std::uint32_t>(body_rows + 2);
+    table.body_range = {0, n - 2};
+    table.footer_range = {n - 2, n};
+    table.footer_present = true;
+    return table;
+}
+
+TEST(TableLongFragments, WrapAndSplitMatchAFullRowLayout) {
+    FlowableBox rest = std::make_unique<TableFlowable>(varied_collapsed_table(40));
+    int pages = 0;
+    while (rest && pages < 40) {
+        const auto& fragment = static_cast<const TableFlowable&>(*rest);
+        const FragmentGeometry geometry = fragment_geometry(fragment, pt(200));
+        const std::vector<Pt> widths = fragment.data->cached_column_widths(
+            geometry.columns_width, geometry.column_count, fragment.layout_mode(), fragment.separate_borders);
+        Pt expected{};
+        for (const Pt h : layout_table_rows(fragment, widths, geometry.column_count, Pt{}))
+            expected = canvas::pt_add(expected, h);
+        expected = canvas::pt_add(expected, collapsed_edge_allowance(fragment, widths, geometry.column_count));
+        EXPECT_EQ(points(fragment.wrap(pt(200), pt(120)).height), points(expected)) << "page " << pages;
+        SplitResult parts = rest->split(pt(200), pt(120));
+        if (!parts) break;
+        // The first part fits the page by the full measurement as well.
+        EXPECT_LE(parts->first->wrap(pt(200), pt(120)).height, pt(120)) << "page " << pages;
+        rest = std::move(parts->rest);
+        ++pages;
+    }
+    EXPECT_GT(pages, 5);
 }
 
 }  // namespace
