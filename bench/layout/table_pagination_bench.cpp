@@ -96,7 +96,8 @@ BENCHMARK(BM_InvoiceTable)
     ->Args({30'000, 1})
     ->Args({30'000, 8})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace qm::layout

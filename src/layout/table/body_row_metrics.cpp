@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/parallel.h"
+
 #include "layout/table/collapsed_borders.h"
 #include "layout/table/row_layout.h"
 #include "layout/table/table_rows.h"
@@ -60,21 +62,33 @@ std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, std::s
     metrics->signature = signature_of(table);
     const TableFlowable probe = body_probe(table);
     const auto n = static_cast<std::uint32_t>(table.data->body_rows.size());
+    const bool outer = !table.separate_borders;
+    struct RowMetric {
+        Pt height;
+        OuterSideWidths sides;
+    };
+    // Each row reads only itself and its neighbours, so rows are measured on the workers and
+    // the results come back in row order.
+    std::vector<std::uint32_t> indices(n);
+    for (std::uint32_t i = 0; i < n; ++i) indices[i] = i;
+    const std::vector<RowMetric> rows =
+        parallel_map(std::span<const std::uint32_t>(indices), [&](std::uint32_t, std::uint32_t i) {
+            return RowMetric{table_row_own_height(probe, i, widths, count),
+                             outer ? row_outer_sides(probe, i, widths, count) : OuterSideWidths{}};
+        });
     metrics->heights.reserve(n);
     metrics->height_sums.reserve(n + 1);
     metrics->height_sums.push_back(0);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const Pt h = table_row_own_height(probe, i, widths, count);
-        metrics->heights.push_back(h);
-        metrics->height_sums.push_back(metrics->height_sums.back() + canvas::pt_to_milli(h));
+    for (const RowMetric& row : rows) {
+        metrics->heights.push_back(row.height);
+        metrics->height_sums.push_back(metrics->height_sums.back() + canvas::pt_to_milli(row.height));
     }
-    if (!table.separate_borders) {
+    if (outer) {
         metrics->suffix_left.assign(n + 1, Pt{});
         metrics->suffix_right.assign(n + 1, Pt{});
         for (std::uint32_t i = n; i-- > 0;) {
-            const OuterSideWidths sides = row_outer_sides(probe, i, widths, count);
-            metrics->suffix_left[i] = canvas::pt_max(sides.left, metrics->suffix_left[i + 1]);
-            metrics->suffix_right[i] = canvas::pt_max(sides.right, metrics->suffix_right[i + 1]);
+            metrics->suffix_left[i] = canvas::pt_max(rows[i].sides.left, metrics->suffix_left[i + 1]);
+            metrics->suffix_right[i] = canvas::pt_max(rows[i].sides.right, metrics->suffix_right[i + 1]);
         }
     }
     return metrics;
