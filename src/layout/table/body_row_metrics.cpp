@@ -55,6 +55,24 @@ OuterSideWidths row_outer_sides(const TableFlowable& table, std::uint32_t r, std
     return out;
 }
 
+// The widest right border of rendered row r's cells that reach the last column, every cell
+// and row counted.
+Pt row_grid_right(const TableFlowable& table, std::uint32_t r, std::span<const Pt> widths, std::uint32_t count) {
+    const std::optional<RenderedRow> found = rendered_row(table, r);
+    if (!found) return Pt{};
+    const std::uint32_t columns = std::max<std::uint32_t>(count, 1);
+    Pt widest{};
+    std::uint32_t c = 0;
+    for (const TableCell& cell : *found->row) {
+        const CellColumns placed = place_cell_columns(c, cell, widths, count);
+        c = placed.end;
+        if (placed.end < columns) continue;
+        widest = canvas::pt_max(
+            widest, table_cell_geometry(table, r, placed.start, placed.span, widths, count, cell).widths[1]);
+    }
+    return widest;
+}
+
 std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, std::span<const Pt> widths,
                                               std::uint32_t count) {
     auto metrics = std::make_shared<BodyRowMetrics>();
@@ -66,6 +84,7 @@ std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, std::s
     struct RowMetric {
         Pt height;
         OuterSideWidths sides;
+        Pt grid_right;
     };
     // Each row reads only itself and its neighbours, so rows are measured on the workers and
     // the results come back in row order.
@@ -74,7 +93,8 @@ std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, std::s
     const std::vector<RowMetric> rows =
         parallel_map(std::span<const std::uint32_t>(indices), [&](std::uint32_t, std::uint32_t i) {
             return RowMetric{table_row_own_height(probe, i, widths, count),
-                             outer ? row_outer_sides(probe, i, widths, count) : OuterSideWidths{}};
+                             outer ? row_outer_sides(probe, i, widths, count) : OuterSideWidths{},
+                             outer ? row_grid_right(probe, i, widths, count) : Pt{}};
         });
     metrics->heights.reserve(n);
     metrics->height_sums.reserve(n + 1);
@@ -86,9 +106,11 @@ std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, std::s
     if (outer) {
         metrics->suffix_left.assign(n + 1, Pt{});
         metrics->suffix_right.assign(n + 1, Pt{});
+        metrics->suffix_grid_right.assign(n + 1, Pt{});
         for (std::uint32_t i = n; i-- > 0;) {
             metrics->suffix_left[i] = canvas::pt_max(rows[i].sides.left, metrics->suffix_left[i + 1]);
             metrics->suffix_right[i] = canvas::pt_max(rows[i].sides.right, metrics->suffix_right[i + 1]);
+            metrics->suffix_grid_right[i] = canvas::pt_max(rows[i].grid_right, metrics->suffix_grid_right[i + 1]);
         }
     }
     return metrics;
@@ -149,15 +171,28 @@ Pt fragment_rows_height(const TableFlowable& table, const BodyRowMetrics& metric
     return canvas::pt_from_milli(sum);
 }
 
-std::optional<OuterSideWidths> fragment_outer_side_widths(const TableFlowable& table, std::span<const Pt> column_widths,
-                                                          std::uint32_t column_count) {
-    const std::shared_ptr<const BodyRowMetrics> metrics = body_row_metrics(table, column_widths, column_count);
-    if (!metrics || table.separate_borders) return std::nullopt;
-    // The suffix maxima run to the end of the body rows: the fragment's rows must reach it.
+namespace {
+
+// The metrics of a collapsed fragment whose rows after its body start run to the end of the
+// body rows, so that the suffix maxima cover them.
+std::shared_ptr<const BodyRowMetrics> suffix_metrics(const TableFlowable& table, std::span<const Pt> column_widths,
+                                                     std::uint32_t column_count) {
+    if (table.separate_borders) return nullptr;
+    std::shared_ptr<const BodyRowMetrics> metrics = body_row_metrics(table, column_widths, column_count);
+    if (!metrics) return nullptr;
     const std::size_t n = table.data->body_rows.size();
     const bool footer_follows = table.footer_range.start == table.body_range.end && table.footer_range.end == n;
     const bool footer_rendered = table.footer_included && table.footer_range.length() > 0;
-    if (footer_rendered ? !footer_follows : table.body_range.end != n) return std::nullopt;
+    if (footer_rendered ? !footer_follows : table.body_range.end != n) return nullptr;
+    return metrics;
+}
+
+}  // namespace
+
+std::optional<OuterSideWidths> fragment_outer_side_widths(const TableFlowable& table, std::span<const Pt> column_widths,
+                                                          std::uint32_t column_count) {
+    const std::shared_ptr<const BodyRowMetrics> metrics = suffix_metrics(table, column_widths, column_count);
+    if (!metrics) return std::nullopt;
     OuterSideWidths out{metrics->suffix_left[table.body_range.start], metrics->suffix_right[table.body_range.start]};
     const std::uint32_t h = rendered_header_count(table);
     for (std::uint32_t r = 0; r < h; ++r) {
@@ -166,6 +201,17 @@ std::optional<OuterSideWidths> fragment_outer_side_widths(const TableFlowable& t
         out.right = canvas::pt_max(out.right, sides.right);
     }
     return out;
+}
+
+std::optional<Pt> fragment_grid_extent(const TableFlowable& table, std::span<const Pt> column_widths,
+                                       std::uint32_t column_count) {
+    const std::shared_ptr<const BodyRowMetrics> metrics = suffix_metrics(table, column_widths, column_count);
+    if (!metrics) return std::nullopt;
+    Pt extent = metrics->suffix_grid_right[table.body_range.start];
+    const std::uint32_t h = rendered_header_count(table);
+    for (std::uint32_t r = 0; r < h; ++r)
+        extent = canvas::pt_max(extent, row_grid_right(table, r, column_widths, column_count));
+    return extent;
 }
 
 }  // namespace qm::layout

@@ -40,10 +40,12 @@ struct BodyRowMetrics {
     // entry than rows).
     std::vector<Pt> heights;
     std::vector<i128> height_sums;
-    // Per body row: the widest outer left and right border of its cells, and their maxima
-    // over [i, rows).
+    // Maxima over body rows [i, rows) of: the widest outer left and right border of a row's
+    // cells (collapsed rows and placeholders left out), and the widest right border of any
+    // cell reaching the last column (the grid extent).
     std::vector<Pt> suffix_left;
     std::vector<Pt> suffix_right;
+    std::vector<Pt> suffix_grid_right;
 };
 
 // The metrics of recent column widths of one TableData (at most 4).
@@ -77,5 +79,9 @@ struct OuterSideWidths {
 [[nodiscard]] std::optional<OuterSideWidths> fragment_outer_side_widths(const TableFlowable& table,
                                                                        std::span<const Pt> column_widths,
                                                                        std::uint32_t column_count);
+// The widest right border of the cells reaching the last column over the fragment's rows, or
+// none as above.
+[[nodiscard]] std::optional<Pt> fragment_grid_extent(const TableFlowable& table, std::span<const Pt> column_widths,
+                                                     std::uint32_t column_count);
 
 }  // namespace qm::layout

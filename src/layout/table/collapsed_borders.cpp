@@ -383,6 +383,7 @@ Pt table_grid_extent(const TableFlowable& table, Pt table_width, std::uint32_t c
     if (table.separate_borders) return Pt{};
     const std::uint32_t n = std::max<std::uint32_t>(column_count, 1);
     const std::vector<Pt> equal = equal_column_widths(table_width, n);
+    if (const std::optional<Pt> fast = fragment_grid_extent(table, equal, n)) return *fast;
     Pt extent{};
     const std::uint32_t total = rendered_row_count(table);
     for (std::uint32_t r = 0; r < total; ++r) {

@@ -9,6 +9,7 @@
 #include "layout/table/fragment_measure.h"
 #include "layout/table/row_layout.h"
 #include "layout/table/table_flowable.h"
+#include "layout/table/table_rows.h"
 #include "table_test_support.h"
 
 namespace qm::layout {
@@ -342,7 +343,10 @@ TableFlowable varied_collapsed_table(std::size_t body_rows) {
 }
 
 TEST(TableLongFragments, WrapAndSplitMatchAFullRowLayout) {
-    FlowableBox rest = std::make_unique<TableFlowable>(varied_collapsed_table(40));
+  for (const bool fixed : {false, true}) {
+    auto table = std::make_unique<TableFlowable>(varied_collapsed_table(40));
+    table->fixed_layout = fixed;
+    FlowableBox rest = std::move(table);
     int pages = 0;
     while (rest && pages < 40) {
         const auto& fragment = static_cast<const TableFlowable&>(*rest);
@@ -353,7 +357,14 @@ TEST(TableLongFragments, WrapAndSplitMatchAFullRowLayout) {
         for (const Pt h : layout_table_rows(fragment, widths, geometry.column_count, Pt{}))
             expected = canvas::pt_add(expected, h);
         expected = canvas::pt_add(expected, collapsed_edge_allowance(fragment, widths, geometry.column_count));
-        EXPECT_EQ(points(fragment.wrap(pt(200), pt(120)).height), points(expected)) << "page " << pages;
+        EXPECT_EQ(points(fragment.wrap(pt(200), pt(120)).height), points(expected)) << "page " << pages << fixed;
+        if (!fixed) {
+            // The outer borders from the running maxima equal those of a walk over every row.
+            const std::vector<Pt> trial = equal_column_widths(pt(200), geometry.column_count);
+            const EdgeInsets outer = table_outer_border_widths(fragment, trial, geometry.column_count);
+            EXPECT_EQ(geometry.columns_width,
+                      pt_nonneg(canvas::pt_sub(canvas::pt_sub(pt(200), half_width(outer.right)), half_width(outer.left))));
+        }
         SplitResult parts = rest->split(pt(200), pt(120));
         if (!parts) break;
         // The first part fits the page by the full measurement as well.
@@ -362,6 +373,7 @@ TEST(TableLongFragments, WrapAndSplitMatchAFullRowLayout) {
         ++pages;
     }
     EXPECT_GT(pages, 5);
+  }
 }
 
 }  // namespace
