@@ -55,24 +55,6 @@ OuterSideWidths row_outer_sides(const TableFlowable& table, std::uint32_t r, std
     return out;
 }
 
-// The widest right border of rendered row r's cells that reach the last column, every cell
-// and row counted.
-Pt row_grid_right(const TableFlowable& table, std::uint32_t r, std::span<const Pt> widths, std::uint32_t count) {
-    const std::optional<RenderedRow> found = rendered_row(table, r);
-    if (!found) return Pt{};
-    const std::uint32_t columns = std::max<std::uint32_t>(count, 1);
-    Pt widest{};
-    std::uint32_t c = 0;
-    for (const TableCell& cell : *found->row) {
-        const CellColumns placed = place_cell_columns(c, cell, widths, count);
-        c = placed.end;
-        if (placed.end < columns) continue;
-        widest = canvas::pt_max(
-            widest, table_cell_geometry(table, r, placed.start, placed.span, widths, count, cell).widths[1]);
-    }
-    return widest;
-}
-
 std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, std::span<const Pt> widths,
                                               std::uint32_t count) {
     auto metrics = std::make_shared<BodyRowMetrics>();
@@ -94,7 +76,7 @@ std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, std::s
         parallel_map(std::span<const std::uint32_t>(indices), [&](std::uint32_t, std::uint32_t i) {
             return RowMetric{table_row_own_height(probe, i, widths, count),
                              outer ? row_outer_sides(probe, i, widths, count) : OuterSideWidths{},
-                             outer ? row_grid_right(probe, i, widths, count) : Pt{}};
+                             outer ? row_grid_right_border(probe, i, widths, count) : Pt{}};
         });
     metrics->heights.reserve(n);
     metrics->height_sums.reserve(n + 1);
@@ -210,7 +192,7 @@ std::optional<Pt> fragment_grid_extent(const TableFlowable& table, std::span<con
     Pt extent = metrics->suffix_grid_right[table.body_range.start];
     const std::uint32_t h = rendered_header_count(table);
     for (std::uint32_t r = 0; r < h; ++r)
-        extent = canvas::pt_max(extent, row_grid_right(table, r, column_widths, column_count));
+        extent = canvas::pt_max(extent, row_grid_right_border(table, r, column_widths, column_count));
     return extent;
 }
 

@@ -386,19 +386,26 @@ Pt table_grid_extent(const TableFlowable& table, Pt table_width, std::uint32_t c
     if (const std::optional<Pt> fast = fragment_grid_extent(table, equal, n)) return *fast;
     Pt extent{};
     const std::uint32_t total = rendered_row_count(table);
-    for (std::uint32_t r = 0; r < total; ++r) {
-        const std::optional<RenderedRow> found = rendered_row(table, r);
-        if (!found) continue;
-        std::uint32_t c = 0;
-        for (const TableCell& cell : *found->row) {
-            const CellColumns placed = place_cell_columns(c, cell, equal, n);
-            c = placed.end;
-            if (placed.end < n) continue;
-            extent = canvas::pt_max(
-                extent, table_cell_geometry(table, r, placed.start, placed.span, equal, n, cell).widths[kRight]);
-        }
-    }
+    for (std::uint32_t r = 0; r < total; ++r) extent = canvas::pt_max(extent, row_grid_right_border(table, r, equal, n));
     return extent;
+}
+
+Pt row_grid_right_border(const TableFlowable& table, std::uint32_t r, std::span<const Pt> column_widths,
+                         std::uint32_t column_count) {
+    const std::optional<RenderedRow> found = rendered_row(table, r);
+    if (!found) return Pt{};
+    const std::uint32_t columns = std::max<std::uint32_t>(column_count, 1);
+    Pt widest{};
+    std::uint32_t c = 0;
+    for (const TableCell& cell : *found->row) {
+        const CellColumns placed = place_cell_columns(c, cell, column_widths, column_count);
+        c = placed.end;
+        if (placed.end < columns) continue;
+        widest = canvas::pt_max(widest, table_cell_geometry(table, r, placed.start, placed.span, column_widths,
+                                                            column_count, cell)
+                                            .widths[kRight]);
+    }
+    return widest;
 }
 
 Pt last_row_bottom_border_width(const TableFlowable& table, std::span<const Pt> column_widths,

@@ -63,6 +63,10 @@ inline constexpr std::array<std::uint8_t, 8> kBorderStyleRank{7, 5, 6, 8, 2, 4, 
 // The widest right border at the last column when the columns share table_width equally; 0
 // with separate borders.
 [[nodiscard]] Pt table_grid_extent(const TableFlowable& table, Pt table_width, std::uint32_t column_count);
+// The widest right border of rendered row r's cells that reach the last column, every cell
+// counted.
+[[nodiscard]] Pt row_grid_right_border(const TableFlowable& table, std::uint32_t r, std::span<const Pt> column_widths,
+                                       std::uint32_t column_count);
 // The widest bottom border of the last rendered row that is not collapsed.
 [[nodiscard]] Pt last_row_bottom_border_width(const TableFlowable& table, std::span<const Pt> column_widths,
                                               std::uint32_t column_count);
