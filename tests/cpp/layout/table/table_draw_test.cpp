@@ -361,3 +361,72 @@ TEST(TableDraw, RowAttributesBecomeMarkers) {
 
 }  // namespace
 }  // namespace qm::layout
+
+namespace qm::layout {
+namespace {
+
+using namespace table_test;
+
+// Draws a one-cell row and answers the kinds of the commands recorded.
+std::vector<canvas::CommandKind> one_cell_commands(TableCell cell, bool separate = true) {
+    std::vector<TableRow> rows;
+    TableRow row;
+    row.push_back(std::move(cell));
+    rows.push_back(std::move(row));
+    TableFlowable table = TableFlowable::make(std::move(rows));
+    table.separate_borders = separate;
+    canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
+    const std::vector<Pt> widths{pt(100)};
+    draw_table(canvas, table, Pt{}, Pt{}, widths, Pt{}, table.data->body_rows[0], pt(50), 0, nullptr, {}, Pt{});
+    std::vector<canvas::CommandKind> kinds;
+    for (const canvas::CanvasCommand& command : canvas.commands()) kinds.push_back(command.kind());
+    return kinds;
+}
+
+bool has_kind(const std::vector<canvas::CommandKind>& kinds, canvas::CommandKind kind) {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+TEST(DrawTableCell, OnlyInsetShadowsArePainted) {
+    TableCell outer = text_cell("");
+    outer.shadow = CellShadow{};
+    outer.shadow->inset = false;
+    EXPECT_FALSE(has_kind(one_cell_commands(std::move(outer)), canvas::CommandKind::ClipRect));
+    TableCell inset = text_cell("");
+    inset.shadow = CellShadow{};
+    inset.shadow->inset = true;
+    inset.shadow->blur = len(2);
+    const std::vector<canvas::CommandKind> kinds = one_cell_commands(std::move(inset));
+    EXPECT_TRUE(has_kind(kinds, canvas::CommandKind::ClipRect));
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), canvas::CommandKind::SaveState),
+              std::count(kinds.begin(), kinds.end(), canvas::CommandKind::RestoreState));
+    TableCell transparent = text_cell("");
+    transparent.shadow = CellShadow{};
+    transparent.shadow->inset = true;
+    transparent.shadow->alpha = 0.0f;
+    EXPECT_FALSE(has_kind(one_cell_commands(std::move(transparent)), canvas::CommandKind::ClipRect));
+}
+
+TEST(DrawTableCell, EmptyCellsHiddenOnlyWithSeparateBorders) {
+    auto hidden_empty = [] {
+        TableCell cell = text_cell("");
+        cell.empty_cells = 1;
+        cell.background = Color{1, 0, 0};
+        return cell;
+    };
+    EXPECT_FALSE(has_kind(one_cell_commands(hidden_empty(), true), canvas::CommandKind::SetFillColor));
+    EXPECT_TRUE(has_kind(one_cell_commands(hidden_empty(), false), canvas::CommandKind::SetFillColor));
+}
+
+TEST(DrawTableCell, InvisibleCellPaintsNothingButItsContentBox) {
+    TableCell cell = text_cell("text");
+    cell.visible = false;
+    cell.background = Color{1, 0, 0};
+    cell.border_widths = sides(1, 1, 1, 1);
+    const std::vector<canvas::CommandKind> kinds = one_cell_commands(std::move(cell));
+    EXPECT_FALSE(has_kind(kinds, canvas::CommandKind::SetFillColor));
+    EXPECT_FALSE(has_kind(kinds, canvas::CommandKind::DrawString));
+}
+
+}  // namespace
+}  // namespace qm::layout
