@@ -190,7 +190,22 @@ const TableShape& TableData::shape() const {
         }
         count = std::max<std::uint64_t>({count, column_widths.size(), column_borders.size(),
                                          column_group_borders.size(), collapsed_columns.size()});
-        slot.shape = TableShape{saturating_u32(count), spans};
+        slot.shape.column_count = saturating_u32(count);
+        slot.shape.has_row_spans = spans;
+        auto& content = slot.shape.content_rows_before;
+        auto& breaks = slot.shape.forced_breaks_before;
+        content.reserve(body_rows.size() + 1);
+        breaks.reserve(body_rows.size() + 1);
+        content.push_back(0);
+        breaks.push_back(0);
+        for (std::size_t i = 0; i < body_rows.size(); ++i) {
+            const TableRow& row = body_rows[i];
+            content.push_back(content.back() + (row.empty() || !row.front().collapsed_row ? 1 : 0));
+            const bool before = i < row_break_hints.size() && forces_page_break(row_break_hints[i].break_before);
+            const bool after = i >= 1 && i - 1 < row_break_hints.size() &&
+                               forces_page_break(row_break_hints[i - 1].break_after);
+            breaks.push_back(breaks.back() + (i >= 1 && (before || after) ? 1 : 0));
+        }
     });
     return slot.shape;
 }

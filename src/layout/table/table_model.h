@@ -234,6 +234,10 @@ struct TableShape {
     std::uint32_t column_count = 1;
     // Some cell spans rows or stands for a covered slot.
     bool has_row_spans = false;
+    // Running counts over body_rows (one more entry than rows): content rows before row i,
+    // and forced page breaks at the boundaries b < i (between rows b - 1 and b).
+    std::vector<std::uint32_t> content_rows_before;
+    std::vector<std::uint32_t> forced_breaks_before;
 };
 
 struct TableData {

@@ -44,10 +44,16 @@ bool is_content_row(const TableRow& row) { return !is_collapsed_row(row); }
 
 std::uint32_t count_content_rows(const TableData& data, RowRange range) {
     const RowRange r = clamped_range(data, range);
-    std::uint32_t count = 0;
-    for (std::uint32_t i = r.start; i < r.end; ++i)
-        if (is_content_row(data.body_rows[i])) ++count;
-    return count;
+    if (r.start >= r.end) return 0;
+    const std::vector<std::uint32_t>& before = data.shape().content_rows_before;
+    return before[r.end] - before[r.start];
+}
+
+std::uint32_t count_forced_breaks(const TableData& data, RowRange range) {
+    const RowRange r = clamped_range(data, range);
+    if (r.start + 1 >= r.end) return 0;
+    const std::vector<std::uint32_t>& before = data.shape().forced_breaks_before;
+    return before[r.end] - before[r.start + 1];
 }
 
 std::uint32_t table_column_count(const TableData& data) { return data.shape().column_count; }

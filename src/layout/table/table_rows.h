@@ -37,6 +37,9 @@ struct RenderedRow {
 [[nodiscard]] bool is_content_row(const TableRow& row);
 // Content rows among body_rows[range] (clamped).
 [[nodiscard]] std::uint32_t count_content_rows(const TableData& data, RowRange range);
+// Boundaries between two rows of body_rows[range] (clamped) with a forced page break: a
+// break before the lower row or after the upper one.
+[[nodiscard]] std::uint32_t count_forced_breaks(const TableData& data, RowRange range);
 
 // The largest row width in columns (sum of spans, an empty row counting 1) over every header
 // and body row, the lengths of the four column lists, and 1.

@@ -29,11 +29,8 @@ public:
             return;
         }
         const std::uint32_t total = rendered_row_count(table);
-        for (std::uint32_t r = 0; r < total; ++r) {
-            if (r >= h && r < h + body_length) continue;
-            Pt& part = r < h ? header_ : footer_;
-            part = canvas::pt_add(part, row_height(r));
-        }
+        for (std::uint32_t r = 0; r < h; ++r) header_ = canvas::pt_add(header_, row_height(r));
+        for (std::uint32_t r = h + body_length; r < total; ++r) footer_ = canvas::pt_add(footer_, row_height(r));
         allowance_ = collapsed_edge_allowance(table, layout.column_widths(), geometry.column_count);
     }
 
@@ -95,7 +92,8 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
     // The first forced break between two body rows of the fragment ends the first part.
     std::uint32_t limit = body_range.end;
     bool forced = false;
-    for (std::uint32_t b = body_range.start + 1; b < body_range.end; ++b) {
+    const bool any_forced = count_forced_breaks(d, body_range) > 0;
+    for (std::uint32_t b = body_range.start + 1; any_forced && b < body_range.end; ++b) {
         if (forced_break_between(d, b)) {
             limit = b;
             forced = true;

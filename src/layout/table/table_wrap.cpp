@@ -18,17 +18,6 @@ namespace {
 // The US Letter height stands for the page when the available height is unbounded.
 constexpr std::int64_t kDefaultPageHeightMilli = 792000;
 
-std::uint32_t count_forced_breaks(const TableData& data, RowRange range) {
-    const RowRange body = clamped_range(data, range);
-    std::uint32_t breaks = 0;
-    for (std::uint64_t j = body.start; j + 1 < body.end; ++j) {
-        const bool before = j + 1 < data.row_break_hints.size() && forces_page_break(data.row_break_hints[j + 1].break_before);
-        const bool after = j < data.row_break_hints.size() && forces_page_break(data.row_break_hints[j].break_after);
-        if (before || after) ++breaks;
-    }
-    return breaks;
-}
-
 }  // namespace
 
 WrapSize TableFlowable::wrap(Pt avail_w, Pt avail_h) const {
