@@ -5,6 +5,7 @@
 #include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "base/panic.h"
+#include "paginate/command_walk.h"
 
 namespace qm::paginate {
 
@@ -135,45 +136,13 @@ std::string expand_page_placeholders(std::string_view text, std::uint32_t page,
 std::vector<canvas::CanvasCommand> substitute_page_placeholders(
     std::span<const canvas::CanvasCommand> commands, std::uint32_t page, std::uint32_t pages,
     const PageDataTotals* totals) {
-    // Forms nest; an explicit stack keeps deep nesting off the call stack.
-    struct Frame {
-        std::span<const canvas::CanvasCommand> source;
-        std::size_t next = 0;
-        std::vector<canvas::CanvasCommand> out;
-    };
-    std::vector<Frame> stack;
-    stack.push_back(Frame{commands, 0, {}});
-    stack.back().out.reserve(commands.size());
-    for (;;) {
-        Frame& frame = stack.back();
-        if (frame.next == frame.source.size()) {
-            if (stack.size() == 1) return std::move(frame.out);
-            std::vector<canvas::CanvasCommand> finished = std::move(frame.out);
-            stack.pop_back();
-            Frame& parent = stack.back();
-            canvas::CanvasCommand& form = parent.out.back();
-            if (auto* plain = form.get_if<canvas::DefineForm>()) {
-                plain->commands = std::move(finished);
-            } else {
-                form.get<canvas::DefineIsolatedForm>().commands = std::move(finished);
-            }
-            continue;
-        }
-        const canvas::CanvasCommand& command = frame.source[frame.next++];
+    return map_commands_deep(commands, [&](const canvas::CanvasCommand& command) {
         if (const auto* draw = command.get_if<canvas::DrawString>()) {
-            frame.out.push_back(canvas::DrawString{
+            return std::optional<canvas::CanvasCommand>(canvas::DrawString{
                 draw->x, draw->y, expand_page_placeholders(draw->text, page, pages, totals)});
-        } else if (const auto* form = command.get_if<canvas::DefineForm>()) {
-            frame.out.push_back(canvas::DefineForm{form->resource_id, form->width, form->height, {}});
-            stack.push_back(Frame{form->commands, 0, {}});
-        } else if (const auto* isolated = command.get_if<canvas::DefineIsolatedForm>()) {
-            frame.out.push_back(canvas::DefineIsolatedForm{isolated->resource_id, isolated->width,
-                                                           isolated->height, {}});
-            stack.push_back(Frame{isolated->commands, 0, {}});
-        } else {
-            frame.out.push_back(command);
         }
-    }
+        return std::optional<canvas::CanvasCommand>(command);
+    });
 }
 
 }  // namespace qm::paginate
