@@ -130,6 +130,9 @@ struct CurrentFlowable {
     std::uint32_t source_order = 0;
     std::uint32_t segment_index = 0;
     bool continuation = false;
+    // A forced break before a flowable is taken once: starting over after an overflow must
+    // not break again, or a page whose first frame never fits would repeat forever.
+    bool break_before_taken = false;
     std::string type_name;
     layout::MetadataPairs metadata;
     BreakHints hints;
@@ -201,6 +204,7 @@ private:
                 case Step::Place: {
                     // Only a page started by step d can be without frames here.
                     if (cursors_.empty()) return std::move(no_template_error().error);
+
                     auto placed = place_step(current);
                     if (!placed) return std::move(placed).error();
                     if (*placed == PlaceResult::Finished) return std::nullopt;
@@ -225,13 +229,16 @@ private:
             return Step::BreakBefore;
         }
         transition(kTransitionNamedPage, {page_, frame_index_}, {page_ + 1, 0}, current);
+        current.break_before_taken = true;
         next_page(false);
         return cursors_.empty() ? Step::FramesExhausted : Step::Place;
     }
 
     void break_before_step(CurrentFlowable& current) {
         const BreakValue before = current.hints.break_before;
-        if (current.continuation || !layout::forces_page_break(before)) return;
+        if (current.continuation || current.break_before_taken) return;
+        current.break_before_taken = true;
+        if (!layout::forces_page_break(before)) return;
         if (is_fresh_page()) {
             if (!wrong_side(before, page_)) return;
             transition(kTransitionBreakBefore, {page_, 0}, {page_ + 1, 0}, current);
@@ -295,9 +302,9 @@ private:
                 transition(kTransitionFlowableSplit, here, next, current);
                 ++drawn_count_;
                 placed_on_page_ = true;
-                // A fresh page that ends where it started (a remainder as large as the whole)
-                // would repeat forever.
-                if (index == 0 && !placed_before &&
+                // A page that ends where it started (a remainder as large as the whole, such as
+                // a repeated table header alone) would repeat forever.
+                if (!placed_before &&
                     !split_made_progress(*outcome.flowable, outcome.record)) {
                     const layout::WrapSize whole{outcome.record.wrapped_w,
                                                  outcome.record.wrapped_h};

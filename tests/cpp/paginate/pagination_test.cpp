@@ -289,6 +289,21 @@ TEST(Pagination, SplitThatMakesNoProgressEnds) {
               "break_inside=Auto break_before=Auto break_after=Auto");
 }
 
+TEST(Pagination, BreakBeforeIsTakenOnce) {
+    // The first frame of every page has no height: the flowable overflows it and starts over in
+    // the second frame, without breaking to yet another page.
+    std::vector<PageTemplate> templates;
+    templates.push_back(test::make_template(
+        PageTemplateKind::Default, "Page",
+        {canvas::Rect{Pt{}, Pt{}, pts(600), Pt{}}, canvas::Rect{Pt{}, Pt{}, pts(600), pts(700)}}));
+    const PaginationResult result =
+        paginate(story(block("a", 10), with_break_before("b", 10, BreakValue::Page)), templates);
+    EXPECT_EQ(page_summary(result.document), (std::vector<std::string>{"Page: a", "Page: b"}));
+    EXPECT_EQ(transitions(result.document),
+              (std::vector<std::string>{"frame_overflow 1->1", "break_before_page 1->2",
+                                        "frame_overflow 2->2"}));
+}
+
 TEST(Pagination, SelectPageTemplate) {
     constexpr std::uint64_t kKey = 5;
     std::vector<PageTemplate> full = base_templates();
