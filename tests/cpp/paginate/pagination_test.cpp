@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "paginate/page_fitting.h"
 #include "paginate/pagination_events.h"
 #include "paginate_test_support.h"
 
@@ -378,6 +379,49 @@ TEST(Pagination, PagePainterRunsBeforeTheTemplateMarker) {
                c.template get<canvas::Meta>().key == kMetaPageTemplate;
     });
     EXPECT_LT(probe - commands.begin(), marker - commands.begin());
+}
+
+// Draws a rectangle whose content starts 5 pt above the page area.
+class RisesAbove final : public layout::Flowable {
+public:
+    layout::FlowableBox clone_box() const override { return std::make_unique<RisesAbove>(); }
+    layout::WrapSize wrap(Pt w, Pt) const override { return {w, pts(10)}; }
+    void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt) const override {
+        canvas::canvas_mark_scrollable_top(canvas, canvas::pt_sub(y, pts(5)));
+        canvas::canvas_fill_rect(canvas, x, y, w, pts(10));
+    }
+    std::string_view type_name() const override { return "test::RisesAbove"; }
+};
+
+TEST(MarginPass, RunsAfterTheFittingPassSoContinuationsCopyContentOnly) {
+    std::vector<PageTemplate> templates;
+    templates.push_back(test::make_template(PageTemplateKind::Default, "Page",
+                                            {canvas::Rect{pts(50), pts(50), pts(500), pts(700)}}));
+    templates[0].margin_painter = std::make_shared<ContextProbe>();
+    std::vector<layout::FlowableBox> items;
+    items.push_back(block("a", 700));
+    items.push_back(std::make_unique<RisesAbove>());
+    PaginationResult result = paginate(std::move(items), templates);
+    fit_html_pages_to_page_area(result.document);
+    paint_margin_boxes(result.document, templates, result.timings);
+    ASSERT_EQ(result.document.pages.size(), 2u);
+    for (const canvas::Page& page : result.document.pages) {
+        // Each page shows its own margin boxes once, and its saved states balance.
+        EXPECT_EQ(meta_values(page.commands, "probe").size(), 1u);
+        int depth = 0;
+        for (const auto& command : page.commands) {
+            depth += command.is<canvas::SaveState>() ? 1 : 0;
+            depth -= command.is<canvas::RestoreState>() ? 1 : 0;
+            EXPECT_GE(depth, 0);
+        }
+        EXPECT_EQ(depth, 0);
+    }
+    // Page 2's rectangle is continued at the bottom of page 1, as an artifact.
+    std::size_t artifacts = 0;
+    for (const auto& command : result.document.pages[0].commands) {
+        artifacts += command.is<canvas::BeginArtifact>() ? 1 : 0;
+    }
+    EXPECT_EQ(artifacts, 1u);
 }
 
 TEST(MarginPass, CounterResetAndIncrement) {
