@@ -37,10 +37,6 @@ void defer_all(FrameCursor& cursor, std::vector<FootnoteEntry>& entries) {
     entries.clear();
 }
 
-void append_milli(std::string& out, Pt value) {
-    out += canvas::format_i64_decimal(canvas::pt_to_milli(value));
-}
-
 }  // namespace
 
 FrameCursor FrameCursor::for_frame(const Rect& frame) {
@@ -158,16 +154,7 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, Canva
 
 void draw_in_page_area(const Flowable& flowable, const FrameCursor& cursor, Canvas& canvas, Pt y,
                        Pt avail_w, Pt avail_h) {
-    std::string area;
-    area.reserve(48);
-    append_milli(area, cursor.x);
-    area += ',';
-    append_milli(area, cursor.y);
-    area += ',';
-    append_milli(area, cursor.width);
-    area += ',';
-    append_milli(area, cursor.height);
-    canvas::canvas_meta_owned(canvas, kMetaHtmlPageArea, std::move(area));
+    canvas::canvas_meta_owned(canvas, kMetaHtmlPageArea, canvas::rect_marker_text(cursor.frame()));
     const canvas::PageAreaGuard page_area(canvas, cursor.frame());
     flowable.draw(canvas, cursor.x, y, avail_w, avail_h);
 }

@@ -245,25 +245,15 @@ private:
             next_page(false);
             return;
         }
-        transition(kTransitionBreakBefore, {page_, frame_index_}, {page_ + 1, 0}, current);
-        const bool blank = wrong_side(before, page_ + 1);
-        next_page(blank);
-        if (blank) {
-            transition(kTransitionBreakBeforeBlank, {page_, 0}, {page_ + 1, 0}, current);
-            next_page(false);
-        }
+        break_to_next_page(kTransitionBreakBefore, kTransitionBreakBeforeBlank, frame_index_,
+                           wrong_side(before, page_ + 1), current);
     }
 
     void frames_exhausted_step(CurrentFlowable& current) {
         const std::uint32_t from_frame = std::max<std::uint32_t>(frame_index_, 1) - 1;
-        transition(kTransitionFrameExhausted, {page_, from_frame}, {page_ + 1, 0}, current);
-        const BreakValue before = current.hints.break_before;
-        const bool blank = current.continuation && wrong_side(before, page_ + 1);
-        next_page(blank);
-        if (blank) {
-            transition(kTransitionFragmentBlank, {page_, 0}, {page_ + 1, 0}, current);
-            next_page(false);
-        }
+        const bool blank = current.continuation && wrong_side(current.hints.break_before, page_ + 1);
+        break_to_next_page(kTransitionFrameExhausted, kTransitionFragmentBlank, from_frame, blank,
+                           current);
     }
 
     enum class PlaceResult { Finished, StartOver };
@@ -355,13 +345,19 @@ private:
         const BreakValue after = current.hints.break_after;
         if (!layout::forces_page_break(after)) return;
         if (queue_.empty() && !current.keeps_trailing_break) return;
-        transition(kTransitionBreakAfter, {page_, frame_index_}, {page_ + 1, 0}, current);
-        const bool blank = wrong_side(after, page_ + 1);
+        break_to_next_page(kTransitionBreakAfter, kTransitionBreakAfterBlank, frame_index_,
+                           wrong_side(after, page_ + 1), current);
+    }
+
+    // Records `reason`, ends the page and starts the next one; a blank page comes first, with
+    // its own transition, when `blank`.
+    void break_to_next_page(std::string_view reason, std::string_view blank_reason,
+                            std::uint32_t from_frame, bool blank, const CurrentFlowable& current) {
+        transition(reason, {page_, from_frame}, {page_ + 1, 0}, current);
         next_page(blank);
-        if (blank) {
-            transition(kTransitionBreakAfterBlank, {page_, 0}, {page_ + 1, 0}, current);
-            next_page(false);
-        }
+        if (!blank) return;
+        transition(blank_reason, {page_, 0}, {page_ + 1, 0}, current);
+        next_page(false);
     }
 
     bool is_fresh_page() const { return frame_index_ == 0 && !placed_on_page_; }
