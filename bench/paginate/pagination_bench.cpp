@@ -166,7 +166,7 @@ void run(benchmark::State& state, std::vector<qm::layout::FlowableBox> (*make)(s
 void BM_TextPages(benchmark::State& state) { run(state, text_story); }
 void BM_FootnotePages(benchmark::State& state) { run(state, notes_story); }
 
-BENCHMARK(BM_TextPages)->Arg(250)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextPages)->Arg(250)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FootnotePages)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
