@@ -4,6 +4,7 @@
 #include <string>
 
 #include "canvas/canvas.h"
+#include "layout/meta_flowable.h"
 #include "paginate/command_scanners.h"
 
 namespace qm::paginate {
@@ -17,8 +18,8 @@ using canvas::pt_mul_f32;
 using canvas::pt_sub;
 using canvas::pt_to_milli;
 
-inline constexpr std::string_view kMetaDiagScopeBegin = "__qm_diag_scope_begin";
-inline constexpr std::string_view kMetaDiagScopeEnd = "__qm_diag_scope_end";
+using layout::kMetaDiagScopeBegin;
+using layout::kMetaDiagScopeEnd;
 inline constexpr std::string_view kMetaOwnerDomPath = "qm.owner.dom_path";
 inline constexpr std::string_view kFragmentOverflowFormPrefix = "html-fragment-overflow:";
 // A top continuation is drawn from a quarter point below the previous page area's bottom edge.

@@ -19,12 +19,13 @@
 #include <vector>
 
 #include "canvas/display_list.h"
+#include "layout/running_element_marker.h"
 #include "paginate/page_template.h"
 
 namespace qm::paginate {
 
-inline constexpr std::string_view kMetaRunningElementPrefix = "__qm_running_element:";
-inline constexpr std::string_view kMetaNamedStringPrefix = "__qm_named_string:";
+using layout::kMetaNamedStringPrefix;
+using layout::kMetaRunningElementPrefix;
 
 // The values of every name on one page.
 struct PageRunningValues {
