@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "layout/running_element_marker.h"
 #include "paginate/page_fitting.h"
+#include "paginate/running_elements.h"
 #include "paginate/pagination_events.h"
 #include "paginate_test_support.h"
 
@@ -422,6 +424,44 @@ TEST(MarginPass, RunsAfterTheFittingPassSoContinuationsCopyContentOnly) {
         artifacts += command.is<canvas::BeginArtifact>() ? 1 : 0;
     }
     EXPECT_EQ(artifacts, 1u);
+}
+
+// Draws the running element "h" under `pick` as a margin box would.
+class RunningHeader final : public PagePainter {
+public:
+    void paint(Canvas& canvas, const PageContext& context) const override {
+        if (const auto& ref = running_element_for(context.running_elements, "h", kRunningSlotStart)) {
+            canvas::canvas_draw_form(canvas, Pt{}, Pt{}, ref->width, ref->height, ref->resource_id);
+        }
+    }
+};
+
+TEST(MarginPass, RunningElementCarriedAcrossPages) {
+    std::vector<PageTemplate> templates = base_templates();
+    for (PageTemplate& t : templates) t.margin_painter = std::make_shared<RunningHeader>();
+    std::vector<layout::FlowableBox> items;
+    items.push_back(std::make_unique<layout::RunningElementMarkerFlowable>(
+        layout::BreakHints{}, block("header", 20), std::make_shared<const std::string>("h"),
+        std::make_shared<const layout::MetadataPairs>()));
+    items.push_back(block("a", 700));
+    items.push_back(block("b", 700));
+    items.push_back(block("c", 700));
+    PaginationResult result = paginate(std::move(items), templates);
+    paint_margin_boxes(result.document, templates, result.timings);
+    ASSERT_EQ(result.document.pages.size(), 3u);
+    std::string defined;
+    for (const auto& command : result.document.pages[0].commands) {
+        if (const auto* form = command.get_if<canvas::DefineForm>()) defined = form->resource_id;
+    }
+    ASSERT_TRUE(defined.starts_with("css-running-"));
+    for (const canvas::Page& page : result.document.pages) {
+        std::vector<std::string> drawn;
+        for (const auto& command : page.commands) {
+            if (const auto* draw = command.get_if<canvas::DrawForm>()) drawn.push_back(draw->resource_id);
+        }
+        // Defined on page 1 only, drawn on every page from the document's one form table.
+        EXPECT_EQ(drawn, std::vector<std::string>{defined});
+    }
 }
 
 TEST(MarginPass, CounterResetAndIncrement) {
