@@ -117,7 +117,7 @@ Err<engine::EngineError> cannot_fit_error(std::string description) {
     return make_err(engine::EngineError{engine::FlowableTooLarge{std::move(description)}});
 }
 
-// Stable insertion sort by z-index; the lists are short.
+// By z-index; equal values keep story order.
 void sort_by_z_index(std::vector<FlowableBox>& list) {
     std::stable_sort(list.begin(), list.end(), [](const FlowableBox& a, const FlowableBox& b) {
         return a->z_index() < b->z_index();
@@ -151,19 +151,19 @@ struct CurrentFlowable {
 
 class Paginator {
 public:
+    // `input` holds at least one template.
     explicit Paginator(PaginationInput& input)
         : templates_(input.page_templates),
           event_log_(input.event_log.get()),
           doc_id_(input.doc_id),
-          canvas_(canvas::canvas_new(Pt{}, Pt{})) {
+          first_template_(select_page_template(templates_, 1, false, std::nullopt)),
+          canvas_(canvas::canvas_new(first_template_.page_width, first_template_.page_height)) {
         classify(input.story);
     }
 
     Result<PaginationResult, engine::EngineError> run() {
-        const PageTemplate& first = select_page_template(templates_, 1, false, std::nullopt);
-        canvas_ = canvas::canvas_new(first.page_width, first.page_height);
         page_start_ = Clock::now();
-        start_page(first);
+        start_page(first_template_);
         std::uint32_t taken = 0;
         while (!queue_.empty()) {
             CurrentFlowable current;
@@ -447,6 +447,7 @@ private:
     const std::vector<PageTemplate>& templates_;
     trace::EventLog* event_log_;
     std::optional<std::uint32_t> doc_id_;
+    const PageTemplate& first_template_;
     Canvas canvas_;
     std::deque<FlowableBox> queue_;
     std::vector<FlowableBox> fixed_below_;
