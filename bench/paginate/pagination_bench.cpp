@@ -35,7 +35,7 @@ class HeaderAndCounter final : public qm::paginate::PagePainter {
 public:
     void paint(Canvas& canvas, const PageContext& context) const override {
         const auto& header = qm::paginate::running_element_for(context.running_elements, "chapter",
-                                                               qm::paginate::kRunningSlotStart);
+                                                               qm::css::RunningPick::Start);
         if (header) {
             qm::canvas::canvas_draw_form(canvas, pts(72), pts(20), header->width, header->height,
                                          header->resource_id);

@@ -1,7 +1,10 @@
 #include "base/decimal_text.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+
+#include "base/panic.h"
 
 namespace qm {
 
@@ -31,6 +34,15 @@ bool out_of_range_decimal_underflows(std::string_view text) noexcept {
         magnitude += negative ? -exponent : exponent;
     }
     return magnitude < 0;
+}
+
+std::string format_fixed_f32(float value, int digits) {
+    QM_VERIFY(digits >= 0 && digits <= 16);
+    // A sign, 39 integer digits (FLT_MAX), the point and the fraction.
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits);
+    if (error != std::errc()) return std::string();
+    return std::string(buffer, end);
 }
 
 }  // namespace qm

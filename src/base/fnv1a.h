@@ -9,6 +9,10 @@ namespace qm {
 
 class Fnv1a64 {
 public:
+    Fnv1a64() noexcept = default;
+    // The same hash continued from a chosen state instead of the offset basis.
+    explicit Fnv1a64(std::uint64_t start) noexcept : state_(start) {}
+
     void update(std::string_view bytes) noexcept {
         for (char c : bytes) update_byte(static_cast<std::uint8_t>(c));
     }

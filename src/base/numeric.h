@@ -28,6 +28,20 @@ constexpr I saturating_cast(F value) noexcept {
     return static_cast<I>(value);
 }
 
+// a + b for unsigned integers, stopping at the type's maximum instead of wrapping.
+template <typename U>
+constexpr U saturating_add(U a, U b) noexcept {
+    static_assert(std::is_unsigned_v<U>);
+    U out = 0;
+    return __builtin_add_overflow(a, b, &out) ? std::numeric_limits<U>::max() : out;
+}
+
+// A size as a 32-bit count, stopping at 4294967295.
+constexpr std::uint32_t saturating_u32(std::uint64_t value) noexcept {
+    return value > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
+                                                             : static_cast<std::uint32_t>(value);
+}
+
 // Rounds to the nearest integer, ties away from zero (std::round), as a double.
 inline double round_half_away(double value) noexcept { return std::round(value); }
 

@@ -29,8 +29,11 @@ void CssParseLimits::record_recovered(CssSyntaxError error) {
     if (recovered_errors.size() < kMaxRecoveredErrorsPerParse) recovered_errors.push_back(std::move(error));
 }
 
-CssResult<std::vector<Declaration>> parse_declaration_block(std::string_view text, std::size_t base,
-                                                            CssParseLimits& limits) {
+namespace {
+
+// The shared reader: nested blocks go to `nested` when it is given.
+CssResult<std::vector<Declaration>> read_declarations(std::string_view text, std::size_t base, CssParseLimits& limits,
+                                                     std::vector<NestedBlock>* nested) {
     std::vector<Declaration> out;
     std::size_t start = 0;       // of the declaration being read
     std::size_t search = 0;      // where the search for its end goes on
@@ -75,6 +78,10 @@ CssResult<std::vector<Declaration>> parse_declaration_block(std::string_view tex
             return out;
         }
         // A nested rule or at-rule ends at its block; the next declaration starts after it.
+        if (!custom_value && nested != nullptr)
+            nested->push_back(NestedBlock{text.substr(start, end.pos - start),
+                                          text.substr(end.pos + 1, close.pos - end.pos - 1), base + start,
+                                          base + end.pos + 1});
         search = close.pos + 1;
         if (!custom_value) {
             start = search;
@@ -83,6 +90,18 @@ CssResult<std::vector<Declaration>> parse_declaration_block(std::string_view tex
     }
     TRY(parse_css_declaration(text.substr(start), base + start, limits, out));
     return out;
+}
+
+}  // namespace
+
+CssResult<std::vector<Declaration>> parse_declaration_block(std::string_view text, std::size_t base,
+                                                            CssParseLimits& limits) {
+    return read_declarations(text, base, limits, nullptr);
+}
+
+CssResult<std::vector<Declaration>> parse_declaration_block(std::string_view text, std::size_t base,
+                                                            CssParseLimits& limits, std::vector<NestedBlock>& nested) {
+    return read_declarations(text, base, limits, &nested);
 }
 
 CssResult<Unit> parse_css_declaration(std::string_view text, std::size_t base, CssParseLimits& limits,
@@ -102,6 +121,13 @@ CssResult<Unit> parse_css_declaration(std::string_view text, std::size_t base, C
         return make_err(css_error("declaration limit exceeded", base));
     out.push_back(Declaration{std::move(name), std::string(split.value), split.important ? std::uint8_t{1} : std::uint8_t{0}});
     return Unit{};
+}
+
+std::optional<std::string_view> lookup_ascii_case_insensitive(const std::vector<Declaration>& declarations,
+                                                         std::string_view name) {
+    for (auto it = declarations.rbegin(); it != declarations.rend(); ++it)
+        if (eq_ignore_ascii_case(it->name, name)) return it->value;
+    return std::nullopt;
 }
 
 ImportantSplit split_important(std::string_view value) {
@@ -325,6 +351,37 @@ std::optional<std::string> parse_single_css_ident(std::string_view text) {
     auto items = css_unescape_string_list(text, false);
     if (!items || items->size() != 1) return std::nullopt;
     return std::move(items->front());
+}
+
+std::optional<std::int32_t> parse_css_i32_decimal(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (!is_ascii_digit(static_cast<unsigned char>(c))) return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > std::int64_t{1} << 31) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value > std::numeric_limits<std::int32_t>::max() || value < std::numeric_limits<std::int32_t>::min())
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+std::optional<std::uint32_t> parse_css_u32_decimal(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (!is_ascii_digit(static_cast<unsigned char>(c))) return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
 }
 
 std::optional<double> parse_css_number_text(std::string_view number_text) {

@@ -44,9 +44,26 @@ CssResult<std::vector<Declaration>> parse_declaration_block(std::string_view tex
 // also collect the errors recovered from.
 CssResult<std::vector<Declaration>> parse_declaration_block(std::string_view text, std::size_t base,
                                                             CssParseLimits& limits);
+
+// A closed "{...}" block met where a declaration starts (a nested rule such as a margin box of
+// an @page block): its prelude as written and its content.
+struct NestedBlock {
+    std::string_view prelude;
+    std::string_view content;
+    std::size_t prelude_base = 0;
+    std::size_t content_base = 0;
+};
+// As above; the nested blocks, skipped as declarations, are also handed out in order.
+CssResult<std::vector<Declaration>> parse_declaration_block(std::string_view text, std::size_t base,
+                                                            CssParseLimits& limits, std::vector<NestedBlock>& nested);
 // Reads one declaration text and appends at most one Declaration.
 CssResult<Unit> parse_css_declaration(std::string_view text, std::size_t base, CssParseLimits& limits,
                                       std::vector<Declaration>& out);
+
+// The value of the last declaration with this name (ASCII-case-insensitive), importance ignored;
+// it views the declaration's value.
+[[nodiscard]] std::optional<std::string_view> lookup_ascii_case_insensitive(const std::vector<Declaration>& declarations,
+                                                                       std::string_view name);
 
 struct ImportantSplit {
     std::string_view value;
@@ -68,6 +85,11 @@ std::optional<std::vector<std::string>> css_unescape_string_list(std::string_vie
 std::optional<std::string> parse_single_css_ident(std::string_view text);
 // A number with px, in, cm, mm, q, pt or pc (or a bare zero), in CSS pixels.
 std::optional<float> parse_css_absolute_length_px(std::string_view text);
+
+// An optional sign and decimal digits only, within the signed 32-bit range.
+std::optional<std::int32_t> parse_css_i32_decimal(std::string_view text);
+// An optional "+" and decimal digits only, within the unsigned 32-bit range.
+std::optional<std::uint32_t> parse_css_u32_decimal(std::string_view text);
 
 // Decimal text read as a double (an optional leading '+' allowed); none when unreadable.
 // A value too small for a double reads as zero of its sign; one too large is none.

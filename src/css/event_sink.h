@@ -18,6 +18,12 @@ public:
     virtual void stylesheet_rejected(const CssSyntaxError& error) = 0;
     // An error the rule-list parser recovered from: the rules around it were kept.
     virtual void syntax_error_recovered(const CssSyntaxError& error) = 0;
+    // A url() source of an @font-face rule that could not be loaded (`source` as it may be
+    // shown: a data URI without its payload); the rule falls back to its other sources.
+    virtual void font_source_failed(std::string_view source, std::string_view message) {
+        (void)source;
+        (void)message;
+    }
 };
 
 }  // namespace qm::css

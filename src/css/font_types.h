@@ -15,7 +15,16 @@
 #include "canvas/pt.h"
 #include "css/value_types.h"
 
+namespace qm::fonts {
+struct FontFaceEntry;
+}
+
 namespace qm::css {
+
+// A face of a font registry, or one loaded for an @font-face rule. A registry's holder builds
+// it as an aliasing pointer into the registry it shares, so a style kept past a render never
+// points at a freed face.
+using FontFaceHandle = std::shared_ptr<const fonts::FontFaceEntry>;
 
 // A shared, immutable text (family names, running names): copies share one string. Two
 // shared strings are equal when both are absent or their texts are equal.
@@ -37,6 +46,8 @@ public:
     bool shares_storage_with(const SharedString& other) const noexcept {
         return ptr_ != nullptr && ptr_ == other.ptr_;
     }
+    // The shared storage itself (null when absent), for callers that keep the handle.
+    const std::shared_ptr<const std::string>& storage() const noexcept { return ptr_; }
 
     friend bool operator==(const SharedString& a, const SharedString& b) {
         if (a.ptr_ == b.ptr_) return true;

@@ -63,6 +63,29 @@ CssResult<Statement> read_style_rule(std::string_view text, std::size_t p, std::
     return Statement{block.next, std::move(rule)};
 }
 
+// The nested at-rules of an @page block (@top-left { ... }, @footnote { ... }), each with its
+// declarations; nested blocks that are not at-rules are dropped.
+CssResult<std::vector<CssRule>> read_page_margin_rules(const std::vector<NestedBlock>& nested, CssParseLimits& limits) {
+    std::vector<CssRule> rules;
+    for (const NestedBlock& block : nested) {
+        const std::string prelude = TRY(clean_css_text(block.prelude, block.prelude_base));
+        if (prelude.size() < 2 || prelude.front() != '@') continue;
+        std::size_t name_end = 1;
+        while (name_end < prelude.size() && is_css_ident_byte(static_cast<unsigned char>(prelude[name_end]))) ++name_end;
+        if (name_end == 1) continue;
+        CssRule rule;
+        rule.kind = CssRuleKind::AtRule;
+        rule.name = ascii_lowercase(std::string_view(prelude).substr(1, name_end - 1));
+        rule.prelude = std::string(trim_white_space(std::string_view(prelude).substr(name_end)));
+        rule.block.kind = AtRuleBlockKind::Declarations;
+        rule.block.declarations = TRY(parse_declaration_block(block.content, block.content_base, limits));
+        if (limits.rules != UINT32_MAX) ++limits.rules;
+        if (limits.rules > kMaxRulesPerParse) return make_err(css_error("rule limit exceeded", block.content_base));
+        rules.push_back(std::move(rule));
+    }
+    return rules;
+}
+
 CssResult<Statement> read_at_rule(std::string_view text, std::size_t p, std::size_t base, std::uint32_t depth,
                                   CssParseLimits& limits) {
     const std::size_t n = text.size();
@@ -97,6 +120,11 @@ CssResult<Statement> read_at_rule(std::string_view text, std::size_t p, std::siz
     if (is_nested_rules_at_rule(rule.name)) {
         rule.block.kind = AtRuleBlockKind::Rules;
         rule.block.rules = TRY(parse_css_rules(block.content, content_base, depth + 1, limits));
+    } else if (rule.name == "page") {
+        rule.block.kind = AtRuleBlockKind::Declarations;
+        std::vector<NestedBlock> nested;
+        rule.block.declarations = TRY(parse_declaration_block(block.content, content_base, limits, nested));
+        rule.block.rules = TRY(read_page_margin_rules(nested, limits));
     } else if (is_declaration_at_rule(rule.name)) {
         rule.block.kind = AtRuleBlockKind::Declarations;
         rule.block.declarations = TRY(parse_declaration_block(block.content, content_base, limits));

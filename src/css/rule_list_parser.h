@@ -23,7 +23,9 @@ enum class AtRuleBlockKind : std::uint8_t { None = 0, Rules = 1, Declarations = 
 
 struct AtRuleBlock {
     AtRuleBlockKind kind = AtRuleBlockKind::None;
-    std::vector<CssRule> rules;              // Rules
+    // Rules; for an @page block (Declarations) its margin-box and footnote rules, each an
+    // at-rule with a block of declarations.
+    std::vector<CssRule> rules;
     std::vector<Declaration> declarations;  // Declarations
     std::string raw_text;                    // RawText: the cleaned block content
 };

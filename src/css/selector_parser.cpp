@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "css/declarations.h"
 #include "css/scanner.h"
 
 namespace qm::css {
@@ -33,39 +34,6 @@ private:
 };
 
 std::optional<CompoundSelector> compound(std::string_view text, Nest& nest);
-
-// Signed decimal integer with an optional sign, 32-bit, no other characters.
-std::optional<std::int32_t> parse_i32(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-    std::int64_t value = 0;
-    for (char c : text) {
-        if (!is_ascii_digit(static_cast<unsigned char>(c))) return std::nullopt;
-        value = value * 10 + (c - '0');
-        if (value > std::int64_t{1} << 31) return std::nullopt;
-    }
-    if (negative) value = -value;
-    if (value > std::numeric_limits<std::int32_t>::max() || value < std::numeric_limits<std::int32_t>::min())
-        return std::nullopt;
-    return static_cast<std::int32_t>(value);
-}
-
-// Unsigned decimal integer with an optional '+', 32-bit.
-std::optional<std::uint32_t> parse_u32(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (!is_ascii_digit(static_cast<unsigned char>(c))) return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
-}
 
 std::optional<std::vector<CompoundSelector>> compound_list(std::string_view text, std::string_view name,
                                                            Nest& nest) {
@@ -126,7 +94,7 @@ struct NthKinds {
 std::optional<PseudoClass> nth_simple(std::string_view arg, const NthKinds& kinds) {
     if (eq_ignore_ascii_case(arg, "even")) return simple(kinds.even);
     if (eq_ignore_ascii_case(arg, "odd")) return simple(kinds.odd);
-    if (const auto index = parse_u32(arg); index && *index != 0) {
+    if (const auto index = parse_css_u32_decimal(arg); index && *index != 0) {
         PseudoClass p = simple(kinds.index);
         p.index = *index;
         return p;
@@ -566,7 +534,7 @@ std::optional<std::string_view> functional_argument(std::string_view text, std::
 std::optional<AnB> parse_nth_expression(std::string_view text) {
     if (eq_ignore_ascii_case(text, "odd")) return AnB{2, 1};
     if (eq_ignore_ascii_case(text, "even")) return AnB{2, 0};
-    if (const auto b = parse_i32(text)) return AnB{0, *b};
+    if (const auto b = parse_css_i32_decimal(text)) return AnB{0, *b};
     return parse_anb(text);
 }
 
@@ -579,7 +547,7 @@ std::optional<AnB> parse_anb(std::string_view text) {
     const std::string_view s = compact;
     const std::size_t npos = s.find('n');
     if (npos == std::string_view::npos) {
-        const auto b = parse_i32(s);
+        const auto b = parse_css_i32_decimal(s);
         if (!b) return std::nullopt;
         return AnB{0, *b};
     }
@@ -589,7 +557,7 @@ std::optional<AnB> parse_anb(std::string_view text) {
         a = 1;
     } else if (coef == "-") {
         a = -1;
-    } else if (const auto v = parse_i32(coef)) {
+    } else if (const auto v = parse_css_i32_decimal(coef)) {
         a = *v;
     } else {
         return std::nullopt;
@@ -598,7 +566,7 @@ std::optional<AnB> parse_anb(std::string_view text) {
     while (rest_start < s.size() && s[rest_start] == 'n') ++rest_start;
     const std::string_view rest = s.substr(rest_start);
     if (rest.empty()) return AnB{a, 0};
-    const auto b = parse_i32(rest);
+    const auto b = parse_css_i32_decimal(rest);
     if (!b) return std::nullopt;
     return AnB{a, *b};
 }

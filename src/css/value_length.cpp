@@ -120,6 +120,22 @@ LinearLength linear_length_from_calc_sum(const LengthSum& s) {
 
 std::optional<CssLength> parse_css_length(std::string_view text) { return parse_length_impl(text, false); }
 
+std::optional<Pt> parse_absolute_css_length(std::string_view text) {
+    const auto length = parse_css_length(text);
+    if (!length || !length->is(CssLength::Kind::Absolute)) return std::nullopt;
+    return length->absolute_value();
+}
+
+std::optional<Pt> parse_px_length(std::string_view text) {
+    std::string_view number = trim_white_space(text);
+    while (number.ends_with("px")) number.remove_suffix(2);
+    const auto value = parse_plain_f32(trim_white_space(number));
+    if (!value || !std::isfinite(*value) || !(*value > 0.0f)) return std::nullopt;
+    return canvas::pt_from_f32(*value * 0.75f);
+}
+
+std::optional<CssLength> length_pair_second(const OptionalLengthPair& pair) { return pair.second; }
+
 std::optional<CssLength> parse_css_length_strict(std::string_view text) { return parse_length_impl(text, true); }
 
 std::optional<LengthSum> parse_calc_length_sum(std::string_view text) {

@@ -30,6 +30,9 @@ namespace qm::css {
 
 // One length for the whole text (math functions allowed); a bare number is CSS pixels.
 [[nodiscard]] std::optional<CssLength> parse_css_length(std::string_view text);
+// The points of a parse_css_length result that is an Absolute length; nothing for relative
+// units, percentages and forms that need a context.
+[[nodiscard]] std::optional<Pt> parse_absolute_css_length(std::string_view text);
 // As parse_css_length, but a bare number must be zero.
 [[nodiscard]] std::optional<CssLength> parse_css_length_strict(std::string_view text);
 // A sum without math functions other than calc(); a bare zero is the zero sum.
@@ -50,6 +53,15 @@ namespace qm::css {
 [[nodiscard]] std::optional<CssLength> parse_normal_or_length(std::string_view text);
 // A length, or the lower-cased raw text of a value that refers to var(); nothing is invalid.
 [[nodiscard]] std::optional<std::variant<CssLength, std::string>> parse_spacing_length(std::string_view text);
+
+// An SVG size in CSS pixels ("100", "100px", "100 px"; trailing "px" removed as written, so
+// "PX" is refused) as points; nothing unless the number is finite and greater than zero.
+[[nodiscard]] std::optional<Pt> parse_px_length(std::string_view text);
+
+// Two optional lengths, such as a flex or grid item's pair of sizes.
+using OptionalLengthPair = std::pair<std::optional<CssLength>, std::optional<CssLength>>;
+// The second length when present, whatever the first holds.
+[[nodiscard]] std::optional<CssLength> length_pair_second(const OptionalLengthPair& pair);
 
 // --- Resolution to points ------------------------------------------------------------------
 

@@ -66,7 +66,8 @@ NodeRef NodeRef::new_element(NodeArena* arena, NamespaceId namespace_id, TagId t
                              AttributeMap attributes) {
     QM_VERIFY(namespace_id != NamespaceId::Other);
     return NodeRef(std::allocate_shared<Node>(ArenaAllocator<Node>(arena), arena, std::in_place_type<ElementData>,
-                                              namespace_id, tag, std::move(local_name), std::move(attributes)));
+                                              ElementData{namespace_id, tag, std::move(local_name),
+                                                          std::move(attributes), nullptr}));
 }
 
 std::string_view Node::namespace_uri() const {

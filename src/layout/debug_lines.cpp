@@ -15,6 +15,11 @@ bool baseline_debug_enabled() {
     return enabled;
 }
 
+bool split_debug_enabled() {
+    static const bool enabled = std::getenv("QUILLMARK_SPLIT_DEBUG") != nullptr;
+    return enabled;
+}
+
 void write_debug_line(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fputc('\n', stderr);

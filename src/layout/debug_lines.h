@@ -12,6 +12,8 @@ bool scroll_debug_enabled();
 // QUILLMARK_BASELINE_DEBUG: the baseline alignment of CSS line boxes.
 bool baseline_debug_enabled();
 
+// QUILLMARK_SPLIT_DEBUG: the block container's split and its fragmentation queries.
+bool split_debug_enabled();
 // Writes the line and a line feed to standard error.
 void write_debug_line(std::string_view line);
 

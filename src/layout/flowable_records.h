@@ -22,6 +22,9 @@ inline bool is_bounded(Pt available) { return available < canvas::kPtUnbounded; 
 // A kind that fills its box takes an available size only when it is above 0 and bounded.
 inline bool is_fillable(Pt available) { return Pt{} < available && is_bounded(available); }
 
+// The length, or 0 when it is negative.
+inline Pt pt_nonneg(Pt value) { return canvas::pt_max(value, Pt{}); }
+
 // The size a flowable takes within an available width and height.
 struct WrapSize {
     Pt width;

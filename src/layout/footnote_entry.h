@@ -41,6 +41,14 @@ struct FootnoteEntry {
     bool cut_before_call() const { return footnote_policy == FootnotePolicy::Line; }
 };
 
+// The height of a footnote area holding `entries` at `width`: the first entry's rule (its
+// thickness when it draws one, and its gap always), then each block footnote's height and, for
+// each run of consecutive inline footnotes, the tallest of them. Bodies are wrapped at (width,
+// unbounded); negative heights count as 0. An empty list takes no height.
+[[nodiscard]] canvas::Pt stacked_items_height(const std::vector<FootnoteEntry>& entries, canvas::Pt width);
+// stacked_items_height capped by the first entry's area limit (a negative limit counting 0).
+[[nodiscard]] canvas::Pt footnote_area_height(const std::vector<FootnoteEntry>& entries, canvas::Pt width);
+
 // The same entries in the same order, each copied with FootnoteEntry::clone.
 [[nodiscard]] std::vector<FootnoteEntry> clone_footnote_entries(
     const std::vector<FootnoteEntry>& entries);

@@ -10,16 +10,10 @@ using canvas::pt_max;
 using canvas::pt_min;
 using canvas::pt_sub;
 
-enum Box : std::uint8_t {
-    TopLeftCorner, TopLeft, TopCenter, TopRight, TopRightCorner,
-    BottomLeftCorner, BottomLeft, BottomCenter, BottomRight, BottomRightCorner,
-    LeftTop, LeftMiddle, LeftBottom, RightTop, RightMiddle, RightBottom,
-};
-
 }  // namespace
 
 MarginBoxGeometry margin_box_geometry(Pt page_width, Pt page_height, const EdgeInsets& margins,
-                                      std::uint8_t box, std::optional<Pt> width) {
+                                      MarginBoxId box, std::optional<Pt> width) {
     const Pt w = page_width;
     const Pt h = page_height;
     const Pt t = margins.top;
@@ -33,6 +27,7 @@ MarginBoxGeometry margin_box_geometry(Pt page_width, Pt page_height, const EdgeI
     const Pt right_x = pt_sub(w, r);
     const Pt bottom_y = pt_sub(h, b);
     using Align = TextAlignCode;
+    using enum MarginBoxId;
     MarginBoxGeometry geometry;
     switch (box) {
         case TopLeftCorner: geometry = {{Pt{}, Pt{}, l, t}, Align::Right}; break;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "canvas/pt.h"
+#include "css/page_style.h"
 #include "paint/box_geometry.h"
 
 namespace qm::paginate {
@@ -18,11 +19,7 @@ using canvas::Rect;
 // Page margins; negative margins are used as they are.
 using paint::EdgeInsets;
 
-// Box codes, in the numbering of the @page margin-box rules: 0 top-left-corner, 1 top-left,
-// 2 top-center, 3 top-right, 4 top-right-corner, 5 bottom-left-corner, 6 bottom-left,
-// 7 bottom-center, 8 bottom-right, 9 bottom-right-corner, 10 left-top, 11 left-middle,
-// 12 left-bottom, 13 right-top, 14 right-middle, 15 right-bottom.
-inline constexpr std::uint8_t kMarginBoxCount = 16;
+using css::MarginBoxId;
 
 enum class TextAlignCode : std::uint8_t { Left = 0, Center = 1, Right = 2 };
 
@@ -34,9 +31,9 @@ struct MarginBoxGeometry {
 
 // `width` applies to the six top and bottom boxes that are not corners: clamped to 0..W, the
 // left boxes keep x = L, the centre boxes are centred on the page width, the right boxes end at
-// the page's right edge. A box code of 16 or more gives an empty rectangle.
+// the page's right edge.
 [[nodiscard]] MarginBoxGeometry margin_box_geometry(Pt page_width, Pt page_height,
-                                                    const EdgeInsets& margins, std::uint8_t box,
+                                                    const EdgeInsets& margins, MarginBoxId box,
                                                     std::optional<Pt> width);
 
 }  // namespace qm::paginate

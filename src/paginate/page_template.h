@@ -21,6 +21,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/pt.h"
+#include "css/page_style.h"
 
 namespace qm::paginate {
 
@@ -46,22 +47,19 @@ enum class PageTemplateKind : std::uint32_t {
     NamedBlankRight = 12,
 };
 
-// The four values a running element or named string has on one page, in the slot order of the
-// margin-box content's pick codes: 0 start, 1 first, 2 last, 3 first-except.
-inline constexpr std::size_t kRunningSlotStart = 0;
-inline constexpr std::size_t kRunningSlotFirst = 1;
-inline constexpr std::size_t kRunningSlotLast = 2;
-inline constexpr std::size_t kRunningSlotFirstExcept = 3;
-
+// The four values a running element or named string has on one page, indexed by the pick of
+// the margin-box content that shows it: start, first, last, first-except.
 template <class T>
 struct RunningValues {
     std::array<std::optional<T>, 4> slots;
 
-    // An out-of-range pick code reads as an empty slot.
-    const std::optional<T>& at(std::size_t pick) const {
+    // A pick code outside the four reads as an empty slot.
+    const std::optional<T>& at(css::RunningPick pick) const {
         static const std::optional<T> kNone;
-        return pick < slots.size() ? slots[pick] : kNone;
+        const auto index = static_cast<std::size_t>(pick);
+        return index < slots.size() ? slots[index] : kNone;
     }
+    std::optional<T>& slot(css::RunningPick pick) { return slots.at(static_cast<std::size_t>(pick)); }
     friend bool operator==(const RunningValues&, const RunningValues&) = default;
 };
 

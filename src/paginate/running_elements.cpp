@@ -48,17 +48,17 @@ std::unordered_map<std::string, RunningValues<T>> fold_page(
     for (auto& [name, carried_value] : carried) {
         if (occurrences.count(name) != 0) continue;
         RunningValues<T>& slots = values[name];
-        slots.slots[kRunningSlotStart] = carried_value;
-        slots.slots[kRunningSlotFirst] = carried_value;
-        slots.slots[kRunningSlotLast] = carried_value;
-        slots.slots[kRunningSlotFirstExcept] = carried_value;
+        slots.slot(css::RunningPick::Start) = carried_value;
+        slots.slot(css::RunningPick::First) = carried_value;
+        slots.slot(css::RunningPick::Last) = carried_value;
+        slots.slot(css::RunningPick::FirstExcept) = carried_value;
     }
     for (auto& [name, list] : occurrences) {
         RunningValues<T>& slots = values[name];
         auto entry = carried.find(name);
-        slots.slots[kRunningSlotStart] = entry != carried.end() ? entry->second : list.front();
-        slots.slots[kRunningSlotFirst] = list.front();
-        slots.slots[kRunningSlotLast] = list.back();
+        slots.slot(css::RunningPick::Start) = entry != carried.end() ? entry->second : list.front();
+        slots.slot(css::RunningPick::First) = list.front();
+        slots.slot(css::RunningPick::Last) = list.back();
         if (entry != carried.end()) {
             entry->second = std::move(list.back());
         } else {
@@ -105,7 +105,7 @@ namespace {
 
 template <class T>
 const std::optional<T>& lookup(const std::unordered_map<std::string, RunningValues<T>>& map,
-                               std::string_view name, std::size_t pick) {
+                               std::string_view name, css::RunningPick pick) {
     static const std::optional<T> kNone;
     auto entry = map.find(std::string(name));
     return entry == map.end() ? kNone : entry->second.at(pick);
@@ -115,12 +115,12 @@ const std::optional<T>& lookup(const std::unordered_map<std::string, RunningValu
 
 const std::optional<RunningElementRef>& running_element_for(const RunningElementMap& map,
                                                             std::string_view name,
-                                                            std::size_t pick) {
+                                                            css::RunningPick pick) {
     return lookup(map, name, pick);
 }
 
 const std::optional<std::string>& named_string_for(const NamedStringMap& map,
-                                                   std::string_view name, std::size_t pick) {
+                                                   std::string_view name, css::RunningPick pick) {
     return lookup(map, name, pick);
 }
 

@@ -40,12 +40,11 @@ struct PageRunningValues {
 [[nodiscard]] std::vector<PageRunningValues> collect_running_elements(
     std::span<const canvas::Page> pages);
 
-// The value in the slot of `pick` (0 start, 1 first, 2 last, 3 first-except); absent when the
-// name has no entry or the slot is empty.
+// The value in the slot of `pick`; absent when the name has no entry or the slot is empty.
 [[nodiscard]] const std::optional<RunningElementRef>& running_element_for(
-    const RunningElementMap& map, std::string_view name, std::size_t pick);
+    const RunningElementMap& map, std::string_view name, css::RunningPick pick);
 [[nodiscard]] const std::optional<std::string>& named_string_for(const NamedStringMap& map,
                                                                  std::string_view name,
-                                                                 std::size_t pick);
+                                                                 css::RunningPick pick);
 
 }  // namespace qm::paginate

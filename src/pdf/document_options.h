@@ -30,12 +30,22 @@ struct PdfDocumentOptions {
     std::optional<std::string> document_title;
     std::optional<PdfTimestamp> document_timestamp;
     std::optional<PdfVtJob> pdf_vt_job;
-    bool document_flag_a = true;
-    bool document_flag_b = true;
-    bool document_flag_c = true;
+    // Streams shorter than this stay uncompressed.
+    std::uint32_t compression_min_bytes = 128;
+    bool document_flag_a = true;  // identical images and forms are written once
+    bool document_flag_b = true;  // registered fonts are embedded as composite fonts
+    bool document_flag_c = true;  // composite-font text is shaped
     DocumentColorSpace color_space = DocumentColorSpace::Rgb;
+    bool compress_streams = true;
+    // Spend less effort compressing (batches of compiled pages set it).
+    bool compact_compression = false;
     PdfVersion pdf_version = PdfVersion::V1_7;
     PdfProfile pdf_profile = PdfProfile::None;
+
+    [[nodiscard]] bool dedupe_by_content() const noexcept { return document_flag_a; }
+    [[nodiscard]] bool composite_fonts() const noexcept { return document_flag_b; }
+    [[nodiscard]] bool shaped_text() const noexcept { return document_flag_c; }
+    [[nodiscard]] bool cmyk_output() const noexcept { return color_space == DocumentColorSpace::Cmyk; }
     friend bool operator==(const PdfDocumentOptions&, const PdfDocumentOptions&) = default;
 };
 

@@ -82,6 +82,18 @@ const engine::Asset* find_bundle_asset(std::span<const engine::Asset> bundle, st
     return nullptr;
 }
 
+const engine::Asset* find_bundle_asset_of_kind(std::span<const engine::Asset> bundle, std::string_view reference,
+                                               engine::AssetKind kind) {
+    const std::vector<std::string> wanted = asset_reference_keys(reference);
+    if (wanted.empty()) return nullptr;
+    for (const engine::Asset& asset : bundle) {
+        if (asset.kind != kind) continue;
+        for (const std::string& key : asset_keys(asset))
+            if (std::binary_search(wanted.begin(), wanted.end(), key)) return &asset;
+    }
+    return nullptr;
+}
+
 AssetResolution resolve_asset_reference(std::span<const engine::Asset> bundle, std::string_view reference) {
     const std::string_view trimmed = trim_white_space(reference);
     if (trimmed.empty()) {

@@ -64,4 +64,9 @@ struct AssetResolution {
 [[nodiscard]] const engine::Asset* find_bundle_asset(std::span<const engine::Asset> bundle,
                                                      std::string_view reference);
 
+// The first asset of the given kind sharing a key with the reference (its full name, its last
+// path component, or through the asset's source path), whatever its file ending.
+[[nodiscard]] const engine::Asset* find_bundle_asset_of_kind(std::span<const engine::Asset> bundle,
+                                                             std::string_view reference, engine::AssetKind kind);
+
 }  // namespace qm::pipeline

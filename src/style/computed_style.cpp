@@ -17,6 +17,8 @@ void ComputedStyle::replace_font_families(SharedStringList families) {
     font_name = families.front();
     font_families.set(std::move(families));
     reset_font_face_cache();
+    // The new list matches its own @font-face faces, not the ones chosen for the parent's.
+    font_face_selection = FontFaceSelection{};
 }
 
 void ComputedStyle::keep_font_family_text(std::string text) {

@@ -25,8 +25,8 @@ struct ComputedStyle {
 
     // Gives `font_face_cache` one empty slot per entry of `font_families` and no resolved face.
     void reset_font_face_cache();
-    // A non-empty list becomes `font_families`, its first entry `font_name`, and the face
-    // cache starts over; an empty list changes nothing.
+    // A non-empty list becomes `font_families`, its first entry `font_name`, the face cache
+    // starts over and no font-face selection is held; an empty list changes nothing.
     void replace_font_families(SharedStringList families);
     // Keeps a family value that still holds var(); the faces resolved so far no longer apply.
     void keep_font_family_text(std::string text);

@@ -12,10 +12,6 @@
 #include "style/slot_types.h"
 #include "style/value_types.h"
 
-namespace qm::fonts {
-struct FontFaceEntry;
-}
-
 namespace qm::style {
 
 enum class Visibility : std::uint8_t { Visible = 0, Hidden = 1, Collapse = 2 };
@@ -106,6 +102,8 @@ enum class AlignContent : std::uint8_t {
 };
 enum class Overflow : std::uint8_t { Visible = 0, Hidden = 1, Clip = 2 };
 enum class ListStylePosition : std::uint8_t { Outside = 0, Inside = 1 };
+// container-type. ElementInfo's own container type is mapped from it member by member.
+enum class ContainerTypeKeyword : std::uint8_t { Normal = 0, InlineSize = 1, Size = 2, ScrollState = 3 };
 
 // Underline, overline, line-through: the parsed text-decoration-line value.
 using TextDecorationLines = css::TextDecorationLine;
@@ -130,18 +128,16 @@ struct BorderImageStyle {
     friend bool operator==(const BorderImageStyle&, const BorderImageStyle&) = default;
 };
 
-// The outcome of the last font-face selection of the element.
+// The outcome of the last font-face selection of the element, inherited with the family list.
 struct FontFaceSelection {
-    std::uint64_t key = 0;
-    std::uint32_t count = 0;
-    bool face_weight_matched = false;
-    bool face_style_matched = false;
+    SharedString key;         // the @font-face family key matched; absent when none was
+    std::uint32_t count = 0;  // entries the match put at the head of font_families
+    bool face_weight_matched = false;  // every chosen face's weight range holds the request
+    bool face_style_matched = false;   // every chosen face agrees on normal versus italic/oblique
     friend bool operator==(const FontFaceSelection&, const FontFaceSelection&) = default;
 };
 
-// A face of the font registry. The holder builds it as an aliasing pointer into the registry
-// it shares, so a style kept past a render never points at a freed face.
-using FontFaceHandle = std::shared_ptr<const fonts::FontFaceEntry>;
+using css::FontFaceHandle;
 
 // Faces already resolved for an element's font families: one slot per entry of
 // `font_families` (null until that family is resolved) and the face resolved for the element

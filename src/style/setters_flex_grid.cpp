@@ -146,20 +146,6 @@ std::optional<LineNameLists> parse_subgrid(std::string_view text) {
     return names;
 }
 
-// A value that is one repeat(auto-fill | auto-fit, tracks).
-std::optional<GridAutoRepeat> parse_grid_auto_repeat(std::string_view text) {
-    const auto pieces = css::split_top_level_spaces(ascii_lowercase(text));
-    if (pieces.size() != 1) return std::nullopt;
-    const std::string_view piece = pieces[0];
-    if (piece.size() < 7 || !piece.starts_with("repeat(") || !piece.ends_with(")")) return std::nullopt;
-    auto arguments = css::split_top_level_comma_pair(piece.substr(7, piece.size() - 8));
-    if (!arguments || (arguments->first != "auto-fit" && arguments->first != "auto-fill")) return std::nullopt;
-    GridAutoRepeat out;
-    out.auto_fit = arguments->first == "auto-fit";
-    if (!css::parse_grid_track_list(arguments->second, 1, out.tracks) || out.tracks.empty()) return std::nullopt;
-    return out;
-}
-
 struct TrackGroup {
     std::optional<std::int32_t> S::*count;
     Cow<TrackList> S::*tracks;
@@ -219,6 +205,19 @@ void write_start(GridLine line, Cow<GridLine>& placement, std::optional<std::int
 }
 
 }  // namespace
+
+std::optional<GridAutoRepeat> parse_grid_auto_repeat(std::string_view text) {
+    const auto pieces = css::split_top_level_spaces(ascii_lowercase(text));
+    if (pieces.size() != 1) return std::nullopt;
+    const std::string_view piece = pieces[0];
+    if (piece.size() < 7 || !piece.starts_with("repeat(") || !piece.ends_with(")")) return std::nullopt;
+    auto arguments = css::split_top_level_comma_pair(piece.substr(7, piece.size() - 8));
+    if (!arguments || (arguments->first != "auto-fit" && arguments->first != "auto-fill")) return std::nullopt;
+    GridAutoRepeat out;
+    out.auto_fit = arguments->first == "auto-fit";
+    if (!css::parse_grid_track_list(arguments->second, 1, out.tracks) || out.tracks.empty()) return std::nullopt;
+    return out;
+}
 
 GridLine parse_grid_line(std::string_view text) {
     const std::string t = ascii_lowercase(trim_white_space(text));

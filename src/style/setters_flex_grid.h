@@ -2,6 +2,7 @@
 // Setters of the flex, box alignment, gap and grid properties. Same shape as every property
 // handler (see style/setter_protocol.h).
 
+#include <optional>
 #include <string_view>
 
 #include "style/setter_protocol.h"
@@ -37,5 +38,9 @@ bool set_grid(std::string_view name, std::string_view value, SpecifiedStyle& s);
 
 // One grid placement line; every value reads as one (an unusable one as auto or a name).
 [[nodiscard]] GridLine parse_grid_line(std::string_view text);
+
+// The auto repeat of a track-list value that is one repeat(auto-fill | auto-fit, tracks) with
+// at least one track; nothing for any other value.
+[[nodiscard]] std::optional<GridAutoRepeat> parse_grid_auto_repeat(std::string_view text);
 
 }  // namespace qm::style

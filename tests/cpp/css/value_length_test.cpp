@@ -240,3 +240,27 @@ TEST(CssLengthEquality, NaNNeverEqual) {
 
 }  // namespace
 }  // namespace qm::css
+
+namespace qm::css {
+namespace {
+
+TEST(CssPxLength, SvgSizes) {
+    const struct Case {
+        std::string text;
+        std::optional<std::int64_t> milli;
+    } cases[] = {
+        {"100", 75000}, {"100px", 75000}, {" 100 px ", 75000}, {"1e2px", 75000}, {"10pxpx", 7500},
+        {"0", std::nullopt}, {"-5px", std::nullopt}, {"px", std::nullopt}, {"12pt", std::nullopt},
+        {"100PX", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto expected = c.milli ? std::optional(canvas::pt_from_milli(*c.milli)) : std::nullopt;
+        EXPECT_EQ(parse_px_length(c.text), expected) << c.text;
+    }
+    const CssLength twelve = CssLength::absolute(canvas::pt_from_milli(12000));
+    EXPECT_EQ(length_pair_second({std::nullopt, twelve}), twelve);
+    EXPECT_EQ(length_pair_second({twelve, std::nullopt}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qm::css

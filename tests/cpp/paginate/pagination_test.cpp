@@ -430,7 +430,7 @@ TEST(MarginPass, RunsAfterTheFittingPassSoContinuationsCopyContentOnly) {
 class RunningHeader final : public PagePainter {
 public:
     void paint(Canvas& canvas, const PageContext& context) const override {
-        if (const auto& ref = running_element_for(context.running_elements, "h", kRunningSlotStart)) {
+        if (const auto& ref = running_element_for(context.running_elements, "h", css::RunningPick::Start)) {
             canvas::canvas_draw_form(canvas, Pt{}, Pt{}, ref->width, ref->height, ref->resource_id);
         }
     }

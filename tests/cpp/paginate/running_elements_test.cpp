@@ -26,10 +26,11 @@ CanvasCommand string_marker(std::string name, std::string text) {
 
 std::string slots(const NamedStringMap& map, const std::string& name) {
     std::string out;
-    for (std::size_t pick = 0; pick < 4; ++pick) {
+    for (const css::RunningPick pick : {css::RunningPick::Start, css::RunningPick::First, css::RunningPick::Last,
+                                        css::RunningPick::FirstExcept}) {
         const auto& value = named_string_for(map, name, pick);
+        if (pick != css::RunningPick::Start) out += ',';
         out += value ? *value : "-";
-        if (pick < 3) out += ',';
     }
     return out;
 }
@@ -65,20 +66,20 @@ TEST(RunningElements, ElementsNeedARecordedForm) {
     pages[2].commands = {canvas::DefineForm{"outer", pts(1), pts(1),
                                             {form("f3", 5), element("hdr", "f3")}}};
     const auto values = collect_running_elements(pages);
-    const auto& first = running_element_for(values[0].running_elements, "hdr", kRunningSlotLast);
+    const auto& first = running_element_for(values[0].running_elements, "hdr", css::RunningPick::Last);
     ASSERT_TRUE(first);
     EXPECT_EQ(*first, (RunningElementRef{"f1", pts(100), pts(10)}));
     // The definition later on page 2 still counts: sizes are gathered over all pages first.
-    const auto& second = running_element_for(values[1].running_elements, "hdr", kRunningSlotFirst);
+    const auto& second = running_element_for(values[1].running_elements, "hdr", css::RunningPick::First);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->resource_id, "f2");
-    EXPECT_EQ(running_element_for(values[1].running_elements, "hdr", kRunningSlotStart)->resource_id,
+    EXPECT_EQ(running_element_for(values[1].running_elements, "hdr", css::RunningPick::Start)->resource_id,
               "f1");
-    EXPECT_EQ(running_element_for(values[2].running_elements, "hdr", kRunningSlotFirstExcept)
+    EXPECT_EQ(running_element_for(values[2].running_elements, "hdr", css::RunningPick::FirstExcept)
                   ->resource_id,
               "f2");
-    EXPECT_FALSE(running_element_for(values[2].running_elements, "other", kRunningSlotFirst));
-    EXPECT_FALSE(running_element_for(values[2].running_elements, "hdr", 9));
+    EXPECT_FALSE(running_element_for(values[2].running_elements, "other", css::RunningPick::First));
+    EXPECT_FALSE(running_element_for(values[2].running_elements, "hdr", static_cast<css::RunningPick>(9)));
 }
 
 TEST(RunningElements, EmptyNamesAndNoForms) {

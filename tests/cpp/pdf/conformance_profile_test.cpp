@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pdf/document_options.h"
+#include "pdf_test_support.h"
 
 namespace qm::pdf {
 namespace {
@@ -119,27 +120,7 @@ TEST(PdfProfile, ParseTrimsAndRejects) {
               std::string("Invalid pdf_profile: \"\\u{301}a\xCC\x81\". Expected one of: ") + kAllNames);
 }
 
-// A minimal version 4 display profile of the given colour space, valid for the ICC parser.
-std::vector<std::uint8_t> icc_profile(const char* color_space) {
-    std::vector<std::uint8_t> b(180, 0);
-    const auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-    };
-    const auto put4 = [&](std::size_t at, const char* four) { std::memcpy(&b[at], four, 4); };
-    put32(0, static_cast<std::uint32_t>(b.size()));
-    b[8] = 4;
-    b[9] = 0x30;
-    put4(12, "mntr");
-    put4(16, color_space);
-    put4(20, "XYZ ");
-    put4(36, "acsp");
-    put32(128, 1);
-    put4(132, "desc");
-    put32(136, 144);
-    put32(140, 12);
-    put4(144, "desc");
-    return b;
-}
+using test::icc_profile;
 
 PdfDocumentOptions pdfx4_options() {
     PdfDocumentOptions options;

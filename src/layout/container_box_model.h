@@ -1,0 +1,57 @@
+#pragma once
+// The used box of a block container for one available width: margins, border widths, paddings
+// (scrollbar gutters included), the content width and the border-box width. Pure functions of
+// the container and the available width, which is the percentage base of every length here.
+
+#include <optional>
+
+#include "canvas/pt.h"
+#include "css/value_types.h"
+#include "paint/box_geometry.h"
+
+namespace qm::layout {
+
+using canvas::Pt;
+using paint::EdgeInsets;
+
+class ContainerFlowable;
+class Flowable;
+
+struct ContainerBoxMetrics {
+    // Top and bottom collapsed with the first and last in-flow child margins that collapse
+    // through; left and right resolved, or an `auto` margin's share of the free space.
+    EdgeInsets margin;
+    EdgeInsets border;
+    // Paddings plus scrollbar gutters.
+    EdgeInsets padding;
+    // Never negative: the available width offered to every child.
+    Pt content_width;
+    // Content width plus horizontal borders and paddings; under border-box sizing the width
+    // limits may leave it below them.
+    Pt border_box_width;
+};
+
+ContainerBoxMetrics resolve_container_box_model(const ContainerFlowable& container, Pt avail_w);
+
+// min-width or max-width (which may be an intrinsic keyword) at avail_w; never negative, none
+// for no limit.
+std::optional<Pt> resolve_width_constraint(const ContainerFlowable& container,
+                                           const css::CssLength& limit, Pt avail_w);
+
+// A padding resolved against `base`; a negative one (which only calc() can give) counts as 0.
+Pt resolve_padding(const ContainerFlowable& container, const css::CssLength& padding, Pt base);
+
+// A length whose base may be unbounded: none for auto-like lengths and for percentage lengths
+// against an unbounded base; otherwise resolved and never negative.
+std::optional<Pt> resolve_optional_length_nonneg(const css::CssLength& length, Pt base, Pt font_size,
+                                                 Pt root_font_size);
+
+// Which intrinsic width the in-flow children are asked for.
+enum class IntrinsicWidth { MinContent, MaxContent };
+
+// The widest answer of the in-flow children (at least 0), each asked at avail_w; none as soon
+// as one answers none.
+std::optional<Pt> widest_in_flow_child(const ContainerFlowable& container, IntrinsicWidth which,
+                                       Pt avail_w);
+
+}  // namespace qm::layout

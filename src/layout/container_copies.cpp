@@ -1,0 +1,187 @@
+// Copies of a container: sizes imposed by a parent (stretched and fixed wraps and draws), the
+// flag copies and the copies a request is carried down to every child through. A copy that
+// changes an input of the layout gets a fresh cache; the container itself never changes.
+
+#include "css/value_length.h"
+#include "layout/container_box_model.h"
+#include "layout/container_flowable.h"
+#include "layout/length_kinds.h"
+
+namespace qm::layout {
+
+namespace {
+
+using canvas::pt_max;
+using canvas::pt_sub;
+
+// The width a margin box of `fill` leaves for the imposed `width`: the horizontal margins off,
+// and under content-box sizing the borders and paddings too, each step floored at 0.
+Pt stretch_width(const ContainerFlowable& c, Pt fill) {
+    const auto resolve = [&](const CssLength& length) {
+        return css::resolve_length_to_pt(length, fill, c.font_size, c.root_font_size);
+    };
+    const Pt border_box = pt_nonneg(pt_sub(pt_sub(fill, resolve(c.margin[3])), resolve(c.margin[1])));
+    if (c.box_sizing_border_box) return border_box;
+    return pt_nonneg(pt_sub(pt_sub(pt_sub(pt_sub(border_box, resolve(c.border_widths[3])),
+                                       resolve(c.border_widths[1])),
+                               resolve_padding(c, c.padding[3], fill)),
+                         resolve_padding(c, c.padding[1], fill)));
+}
+
+// The height a margin box of `fill` leaves for the imposed `height`.
+Pt stretch_height(const ContainerFlowable& c, Pt fill, Pt margin_top, Pt margin_bottom, const EdgeInsets& border,
+                  const EdgeInsets& padding) {
+    const Pt border_box = pt_nonneg(pt_sub(pt_sub(fill, margin_top), margin_bottom));
+    if (c.box_sizing_border_box) return border_box;
+    return pt_nonneg(pt_sub(pt_sub(pt_sub(pt_sub(border_box, border.top), border.bottom), padding.top),
+                         padding.bottom));
+}
+
+// A private copy with a fresh cache for one measurement or drawing.
+ContainerFlowable sized_copy(const ContainerFlowable& c) {
+    ContainerFlowable copy = c.clone();
+    copy.reset_layout_cache();
+    return copy;
+}
+
+// Margins, paddings and the width limits that depend on a percentage, fixed against `base`.
+ContainerFlowable percentage_frozen_copy(const ContainerFlowable& c, Pt base) {
+    ContainerFlowable copy = sized_copy(c);
+    const auto freeze = [&](CssLength& length) {
+        if (depends_on_percentage(length)) {
+            length = CssLength::absolute(css::resolve_length_to_pt(length, base, c.font_size, c.root_font_size));
+        }
+    };
+    for (CssLength& length : copy.margin) freeze(length);
+    for (CssLength& length : copy.padding) freeze(length);
+    freeze(copy.min_width);
+    freeze(copy.max_width);
+    return copy;
+}
+
+template <typename Operation>
+FlowableBox propagated_copy(const ContainerFlowable& c, Operation operation) {
+    ChildList copies;
+    copies.reserve(c.children.size());
+    for (const SharedFlowable& child : c.children) copies.push_back(share(operation(*child)));
+    return std::make_unique<ContainerFlowable>(c.with_children(std::move(copies)));
+}
+
+}  // namespace
+
+WrapSize ContainerFlowable::wrap_stretched(Pt avail_w, Pt avail_h) const {
+    ContainerFlowable copy = sized_copy(*this);
+    copy.width = CssLength::absolute(stretch_width(*this, avail_w));
+    return container_layout_entry(copy, avail_w, avail_h)->wrap_size;
+}
+
+WrapSize ContainerFlowable::wrap_stretched_with_basis(Pt fill_w, Pt percent_base, Pt avail_h) const {
+    return percentage_frozen_copy(*this, percent_base).wrap_stretched(fill_w, avail_h);
+}
+
+void ContainerFlowable::draw_stretched(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, bool stretch) const {
+    ContainerFlowable copy = sized_copy(*this);
+    copy.width = CssLength::absolute(stretch_width(*this, w));
+    if (stretch) {
+        copy.draw_stretched_height(canvas, x, y, w, h);
+    } else {
+        copy.draw(canvas, x, y, w, h);
+    }
+}
+
+void ContainerFlowable::draw_stretched_with_basis(Canvas& canvas, Pt x, Pt y, Pt w, Pt percent_base, Pt h,
+                                                  bool stretch) const {
+    percentage_frozen_copy(*this, percent_base).draw_stretched(canvas, x, y, w, h, stretch);
+}
+
+void ContainerFlowable::draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+    if (!is_auto_like(height)) {
+        draw(canvas, x, y, w, h);
+        return;
+    }
+    const ContainerBoxMetrics box = resolve_container_box_model(*this, w);
+    ChildList stretched_children;
+    stretched_children.reserve(children.size());
+    for (const SharedFlowable& child : children) stretched_children.push_back(share(child->variant_copy_f()));
+    ContainerFlowable copy = with_children(std::move(stretched_children));
+    copy.height = CssLength::absolute(stretch_height(*this, h, box.margin.top, box.margin.bottom, box.border,
+                                                     box.padding));
+    copy.draw(canvas, x, y, w, h);
+}
+
+void ContainerFlowable::draw_fixed_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+    const auto resolve = [&](const CssLength& length) {
+        return css::resolve_length_to_pt(length, w, font_size, root_font_size);
+    };
+    const EdgeInsets border{resolve(border_widths[0]), Pt{}, resolve(border_widths[2]), Pt{}};
+    const EdgeInsets pad{resolve_padding(*this, padding[0], w), Pt{}, resolve_padding(*this, padding[2], w), Pt{}};
+    ContainerFlowable copy = sized_copy(*this);
+    copy.height = CssLength::absolute(stretch_height(*this, h, resolve(margin[0]), resolve(margin[2]), border, pad));
+    copy.draw(canvas, x, y, w, h);
+}
+
+FlowableBox ContainerFlowable::as_formatting_context_root() const {
+    auto copy = std::make_unique<ContainerFlowable>(sized_copy(*this));
+    copy->establishes_formatting_context = true;
+    return copy;
+}
+
+FlowableBox ContainerFlowable::variant_copy_a() const {
+    return propagated_copy(*this, [](const Flowable& child) { return child.variant_copy_a(); });
+}
+
+FlowableBox ContainerFlowable::variant_copy_b() const {
+    return propagated_copy(*this, [](const Flowable& child) { return child.variant_copy_b(); });
+}
+
+FlowableBox ContainerFlowable::variant_copy_c() const {
+    return propagated_copy(*this, [](const Flowable& child) { return child.variant_copy_c(); });
+}
+
+FlowableBox ContainerFlowable::variant_copy_d(Pt shift) const {
+    return propagated_copy(*this, [shift](const Flowable& child) { return child.variant_copy_d(shift); });
+}
+
+FlowableBox ContainerFlowable::without_text_decoration() const {
+    return propagated_copy(*this, [](const Flowable& child) { return child.without_text_decoration(); });
+}
+
+// A container drawn with a stretched height hands its children this copy; a plain copy of a
+// container shares its cache.
+FlowableBox ContainerFlowable::variant_copy_f() const { return clone_box(); }
+
+// The snap flags change only how the box is drawn, not its layout: the cache is kept.
+FlowableBox ContainerFlowable::pixel_snapped_copy_a() const {
+    auto copy = std::make_unique<ContainerFlowable>(clone());
+    copy->pixel_snap_a = true;
+    return copy;
+}
+
+FlowableBox ContainerFlowable::pixel_snapped_copy_b() const {
+    auto copy = std::make_unique<ContainerFlowable>(clone());
+    copy->pixel_snap_b = true;
+    return copy;
+}
+
+// Lengthens the whole box a fragment's decoration is painted from (a cut flex row grows).
+FlowableBox ContainerFlowable::with_extent(Pt extra) const {
+    auto copy = std::make_unique<ContainerFlowable>(clone());
+    if (copy->fragmented_flow) pt_add_assign(copy->fragmented_flow->extent, pt_nonneg(extra));
+    return copy;
+}
+
+PositionedExtraction ContainerFlowable::extract_positioned() const {
+    if (contains_positioned) return PositionedExtraction{clone_box(), {}};
+    PositionedExtraction result;
+    ChildList remaining;
+    remaining.reserve(children.size());
+    for (const SharedFlowable& child : children) {
+        PositionedExtraction part = child->extract_positioned();
+        if (part.remaining) remaining.push_back(share(std::move(part.remaining)));
+        for (FlowableBox& box : part.extracted) result.extracted.push_back(std::move(box));
+    }
+    result.remaining = std::make_unique<ContainerFlowable>(with_children(std::move(remaining)));
+    return result;
+}
+
+}  // namespace qm::layout

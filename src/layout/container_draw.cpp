@@ -1,0 +1,783 @@
+// The container's draw: its compositing effects peeled off one group at a time, then the box
+// itself (deferred z-layer, structure element, scroll extent, transform, clip path, decoration in
+// the CSS order, overflow clip, containing block, perspective) and its children in the painting
+// order of a stacking context.
+//
+// Each effect group draws a copy of the container with that one effect switched off into a new
+// canvas and places the result as a form with the effect applied to the whole. The copy is drawn
+// by this same operation, so nested effects unwind one level per group.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "canvas/canvas.h"
+#include "css/value_length.h"
+#include "layout/container_flowable.h"
+#include "layout/filter_outsets.h"
+#include "paint/border_dispatch.h"
+#include "paint/border_rings.h"
+#include "paint/box_geometry.h"
+#include "paint/box_shadows.h"
+#include "paint/clip_path.h"
+#include "paint/color_filter.h"
+#include "paint/image_layer.h"
+#include "paint/outline.h"
+#include "paint/rounded_paths.h"
+#include "paint/transforms.h"
+
+namespace qm::layout {
+
+namespace {
+
+using canvas::pt_max;
+using canvas::pt_sub;
+using css::CornerRadii;
+
+// The opacity below which a box is composited as a group: the single-precision value nearest
+// to 0.999999.
+constexpr float kOpaqueThreshold = 0.99999899f;
+// Border alphas this close to the top one count as one alpha.
+constexpr float kAlphaTolerance = 1e-6f;
+// The other axis of a one-axis overflow clip.
+const Pt kOpenClipStart = canvas::pt_from_milli(-1'000'000'000);
+const Pt kOpenClipLength = canvas::pt_from_milli(2'000'000'000);
+// A percentage-height child gets the percentage base height only below this available height.
+const Pt kPercentageHeightLimit = canvas::pt_from_milli(100'000'000'000);
+
+Pt resolve(const ContainerFlowable& c, const CssLength& length, Pt base) {
+    return css::resolve_length_to_pt(length, base, c.font_size, c.root_font_size);
+}
+
+const canvas::PaintFilterSpec* color_filter(const ContainerFlowable& c) { return c.filter ? &*c.filter : nullptr; }
+
+// "<prefix>:<command count>:<x milli>:<y milli>": unique within a page without a counter.
+std::string group_key(std::string_view prefix, const Canvas& canvas, Pt x, Pt y) {
+    return std::string(prefix) + ":" + std::to_string(canvas::canvas_command_count(canvas)) + ":" +
+           std::to_string(canvas::pt_to_milli(x)) + ":" + std::to_string(canvas::pt_to_milli(y));
+}
+
+// A new canvas that sees the target's containing blocks, page areas, perspectives and scroll
+// marker suppression, so that a group's content draws as it would in place.
+Canvas nested_canvas(const Canvas& target, Pt width, Pt height) {
+    Canvas nested = canvas::canvas_new(width, height);
+    for (const Rect& rect : target.containing_blocks()) canvas::canvas_push_containing_block(nested, rect);
+    for (const Rect& rect : target.page_areas()) canvas::canvas_push_page_area(nested, rect);
+    for (const canvas::PerspectiveEntry& entry : target.perspectives()) canvas::canvas_push_perspective(nested, entry);
+    if (target.suppress_scrollable_right() > 0) {
+        canvas::canvas_suppress_scroll_markers(nested, canvas::ScrollAxis::Horizontal);
+    }
+    if (target.suppress_scrollable_top() > 0) canvas::canvas_suppress_scroll_markers(nested, canvas::ScrollAxis::Vertical);
+    return nested;
+}
+
+// The commands of the first page of a finished nested canvas.
+std::vector<canvas::CanvasCommand> finish_commands(Canvas&& nested) {
+    canvas::Document document = canvas::canvas_finish(std::move(nested));
+    if (document.pages.empty()) return {};
+    return std::move(document.pages.front().commands);
+}
+
+// Draws `copy` into a canvas of the target's page size and records it as an isolated form
+// drawn over the page.
+void draw_page_group(Canvas& canvas, std::string_view prefix, const ContainerFlowable& copy, Pt x, Pt y, Pt w,
+                     Pt h) {
+    const std::string key = group_key(prefix, canvas, x, y);
+    const canvas::Size page = canvas.page_size();
+    Canvas nested = nested_canvas(canvas, page.width, page.height);
+    copy.draw(nested, x, y, w, h);
+    canvas::canvas_define_isolated_form(canvas, key, page.width, page.height, finish_commands(std::move(nested)));
+    canvas::canvas_draw_form(canvas, Pt{}, Pt{}, page.width, page.height, key);
+}
+
+Rect inset_rect(const Rect& rect, const EdgeInsets& edges) {
+    return Rect{pt_add(rect.x, edges.left), pt_add(rect.y, edges.top),
+                pt_nonneg(pt_sub(pt_sub(rect.width, edges.left), edges.right)),
+                pt_nonneg(pt_sub(pt_sub(rect.height, edges.top), edges.bottom))};
+}
+
+// The border box drawn for a layout at (x, y), each axis on the CSS pixel grid when the box
+// snaps it.
+Rect drawn_border_box(const ContainerFlowable& c, const ContainerLayout& layout, Pt x, Pt y) {
+    const auto [border_x, border_w] =
+        paint::snap_to_css_pixel(c.pixel_snap_a, pt_add(x, layout.margin.left), layout.border_box_width);
+    const auto [border_y, border_h] =
+        paint::snap_to_css_pixel(c.pixel_snap_b, pt_add(y, layout.margin.top), layout.border_box_height);
+    return Rect{border_x, border_y, border_w, border_h};
+}
+
+CornerRadii corner_radii(const ContainerFlowable& c, const std::array<CssLength, 8>& lengths, const Rect& box) {
+    return css::resolve_corner_radii(lengths, box.width.value, box.height.value, c.font_size, c.root_font_size);
+}
+
+// The opacity as the composite group uses it: clamped to 0..1, NaN kept (and so opaque).
+float clamped_opacity(float opacity) {
+    if (std::isnan(opacity)) return opacity;
+    return std::clamp(opacity, 0.0f, 1.0f);
+}
+
+bool has_clip(const ContainerFlowable& c) {
+    return c.clip_path.kind == css::ClipPathValue::Kind::Shape || c.clip_inset.has_value();
+}
+
+bool mask_pending(const ContainerFlowable& c) { return c.has_mask && !c.filter_outside_mask; }
+
+// Records the box's clip-path and clip rectangle; true when a state was saved for them.
+bool record_clip(Canvas& canvas, const ContainerFlowable& c, const ContainerLayout& layout, Pt x, Pt y) {
+    paint::ClipBox box;
+    box.x = x;
+    box.y = y;
+    box.margins = layout.margin;
+    box.borders = layout.border;
+    box.paddings = layout.padding;
+    box.border_box_width = layout.border_box_width;
+    box.border_box_height = layout.border_box_height;
+    box.content_height = layout.used_height;
+    box.border_radii = c.border_radii;
+    if (c.fragmented_flow) {
+        const SliceGeometry& slice = *c.fragmented_flow;
+        box.whole_box = paint::WholeBoxGeometry{slice.radius_lengths, slice.extent, slice.border_widths, slice.paddings};
+    }
+    box.decoration_break_clone = c.fragmented_flow_off;
+    box.snap_x = c.pixel_snap_a;
+    box.snap_y = c.pixel_snap_b;
+    box.font_size = c.font_size;
+    box.root_font_size = c.root_font_size;
+    return paint::build_clip_path(canvas, box, paint::ClipValues{c.clip_inset, c.clip_path});
+}
+
+// The transform origin on a reference box: x and y resolved against its size, z against 0.
+paint::TransformOriginPoint transform_origin(const ContainerFlowable& c, const Rect& reference) {
+    return paint::TransformOriginPoint{pt_add(reference.x, resolve(c, c.transform_origin[0], reference.width)),
+                                       pt_add(reference.y, resolve(c, c.transform_origin[1], reference.height)),
+                                       resolve(c, c.transform_origin[2], Pt{})};
+}
+
+// Records the transform list as canvas commands around its origin.
+void record_transform(Canvas& canvas, const ContainerFlowable& c, const paint::TransformOriginPoint& origin,
+                      const Rect& reference) {
+    canvas::canvas_css_transform_origin(canvas, origin.x, origin.y, false);
+    paint::record_css_transform_ops(canvas, c.transforms, c.font_size, c.root_font_size, reference.width,
+                                    reference.height);
+    canvas::canvas_css_transform_origin(canvas, origin.x, origin.y, true);
+}
+
+// The region a filter paints into: the border box grown by the filter's reach. No value when an
+// SVG or url() filter leaves the reach unknown.
+std::optional<Rect> filter_region(const Rect& border_box, const canvas::PaintFilterSpec& filter) {
+    const std::optional<FilterOutsets> outsets = filter_outsets(filter);
+    if (!outsets) return std::nullopt;
+    const Pt left = pt_add(border_box.x, outsets->left);
+    const Pt top = pt_add(border_box.y, outsets->top);
+    const Pt right = pt_add(pt_add(border_box.x, border_box.width), outsets->right);
+    const Pt bottom = pt_add(pt_add(border_box.y, border_box.height), outsets->bottom);
+    return Rect{left, top, pt_nonneg(pt_sub(right, left)), pt_nonneg(pt_sub(bottom, top))};
+}
+
+// The filter group: the filtered form, clipped to the innermost page area, transformed, and
+// clipped by the box's own clip, which the filtered copy leaves out.
+void draw_filter_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h) {
+    ContainerFlowable copy = c.clone();
+    copy.filter.reset();
+    if (has_clip(c)) {
+        copy.clip_path = css::ClipPathValue{};
+        copy.clip_inset.reset();
+        copy.clip_group_off = true;
+    }
+    const std::string key = group_key("filter", canvas, x, y);
+    const canvas::Size page = canvas.page_size();
+    Rect region{Pt{}, Pt{}, page.width, page.height};
+    const std::shared_ptr<const ContainerLayout> layout = container_layout_entry(c, w, h);
+    const Rect border_box = drawn_border_box(c, *layout, x, y);
+    if (!c.transforms.empty()) {
+        // A url() or SVG filter reaches an unknown distance: the form covers the page.
+        region = filter_region(border_box, *c.filter).value_or(region);
+    }
+    Canvas nested = nested_canvas(canvas, region.width, region.height);
+    copy.draw(nested, pt_sub(x, region.x), pt_sub(y, region.y), w, h);
+    canvas::canvas_define_form(canvas, key, region.width, region.height, finish_commands(std::move(nested)));
+
+    const std::size_t mark = canvas::canvas_command_count(canvas);
+    int saved = 0;
+    if (const std::optional<Rect> area = canvas::canvas_top_page_area(canvas)) {
+        canvas::canvas_save_state(canvas);
+        ++saved;
+        canvas::canvas_clip_rect(canvas, area->x, area->y, area->width, area->height);
+    }
+    if (!c.transforms.empty()) {
+        canvas::canvas_save_state(canvas);
+        ++saved;
+        record_transform(canvas, c, transform_origin(c, border_box), border_box);
+    }
+    if (has_clip(c) && record_clip(canvas, c, *layout, x, y)) ++saved;
+    if (!c.transforms.empty()) canvas::canvas_translate(canvas, region.x, region.y);
+    canvas::canvas_push_command(canvas, canvas::DrawFilteredForm{Pt{}, Pt{}, region.width, region.height, key,
+                                                                 *c.filter, false});
+    for (; saved > 0; --saved) canvas::canvas_restore_state(canvas);
+    canvas::canvas_defer_commands_since(canvas, mark, 0);
+}
+
+// The backdrop filter applies to what lies behind the border box, rounded by its smallest radius.
+void apply_backdrop_filter(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h) {
+    const Rect box = drawn_border_box(c, *container_layout_entry(c, w, h), x, y);
+    const CornerRadii radii = corner_radii(c, c.border_radii, box);
+    const Pt radius = std::min({radii.top_left_h, radii.top_left_v, radii.top_right_h, radii.top_right_v,
+                                radii.bottom_right_h, radii.bottom_right_v, radii.bottom_left_h,
+                                radii.bottom_left_v});
+    const bool transformed = !c.transforms.empty();
+    if (transformed) {
+        canvas::canvas_save_state(canvas);
+        record_transform(canvas, c, transform_origin(c, box), box);
+    }
+    canvas::canvas_apply_backdrop_filter(canvas, box.x, box.y, box.width, box.height, radius, *c.backdrop_filter);
+    if (transformed) canvas::canvas_restore_state(canvas);
+}
+
+template <typename T>
+const T* entry_at(const std::vector<T>& list, std::size_t index) {
+    return list.empty() ? nullptr : &list[index % list.size()];
+}
+
+std::uint8_t byte_at(const std::vector<std::uint8_t>& list, std::size_t index, std::uint8_t initial) {
+    const std::uint8_t* value = entry_at(list, index);
+    return value ? *value : initial;
+}
+
+paint::VisualBox visual_box(std::uint8_t code) {
+    return code <= 2 ? static_cast<paint::VisualBox>(code) : paint::VisualBox::ContentBox;
+}
+
+// The mask program: the masked copy as the source form, one form per mask layer image, and the
+// masked draw over the border box.
+void draw_mask_program(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h) {
+    const std::shared_ptr<const ContainerLayout> layout = container_layout_entry(c, w, h);
+    const Rect box = drawn_border_box(c, *layout, x, y);
+    if (!(box.width > Pt{}) || !(box.height > Pt{})) return;
+    const std::string key = "mask-program:" + std::to_string(canvas::canvas_command_count(canvas)) + ":" +
+                            std::to_string(canvas::pt_to_milli(box.x)) + ":" + std::to_string(canvas::pt_to_milli(box.y)) +
+                            ":" + std::to_string(canvas::pt_to_milli(box.width)) + ":" +
+                            std::to_string(canvas::pt_to_milli(box.height));
+    ContainerFlowable copy = c.clone();
+    copy.filter_outside_mask = true;
+    Canvas source = nested_canvas(canvas, box.width, box.height);
+    copy.draw(source, pt_sub(x, box.x), pt_sub(y, box.y), w, h);
+    const std::string source_key = key + ":source";
+    canvas::canvas_define_isolated_form(canvas, source_key, box.width, box.height, finish_commands(std::move(source)));
+
+    const ContainerMask& mask = c.mask;
+    const Rect origin_box{Pt{}, Pt{}, box.width, box.height};
+    const paint::LayerBox layer_box{origin_box,
+                                    layout->border,
+                                    layout->padding,
+                                    layout->content_width,
+                                    layout->used_height,
+                                    corner_radii(c, c.border_radii, box),
+                                    layout->content_height,
+                                    c.font_size,
+                                    c.root_font_size};
+    std::vector<canvas::CompiledMaskLayer> layers;
+    for (std::size_t i = 0; i < mask.images.size(); ++i) {
+        const css::BackgroundSize* size = entry_at(mask.sizes, i);
+        const css::BackgroundPosition* position = entry_at(mask.positions, i);
+        const css::BackgroundRepeat* repeat = entry_at(mask.repeats, i);
+        const paint::ImageLayer layer{mask.images[i],
+                                      size ? *size : css::BackgroundSize{},
+                                      position ? *position : css::BackgroundPosition{},
+                                      repeat ? *repeat : css::BackgroundRepeat{},
+                                      style::BackgroundAttachment::Scroll,
+                                      canvas::BlendMode::Normal,
+                                      visual_box(byte_at(mask.origins, i, 0)),
+                                      visual_box(byte_at(mask.clips, i, 0))};
+        Canvas layer_canvas = canvas::canvas_new(box.width, box.height);
+        paint::paint_image_layer(layer_canvas, layer_box, layer, paint::LayerServices{});
+        const std::string layer_key = key + ":layer:" + std::to_string(i);
+        canvas::canvas_define_form(canvas, layer_key, box.width, box.height, finish_commands(std::move(layer_canvas)));
+        layers.push_back(canvas::CompiledMaskLayer{
+            layer_key, static_cast<canvas::MaskMode>(std::min<std::uint8_t>(byte_at(mask.modes, i, 0), 2)),
+            static_cast<canvas::MaskComposite>(std::min<std::uint8_t>(byte_at(mask.composites, i, 0), 4))});
+    }
+    canvas::canvas_draw_masked_form(canvas, box.x, box.y, box.width, box.height, source_key, std::move(layers));
+}
+
+bool mask_has_layers(const ContainerMask& mask) {
+    for (const CssImage& image : mask.images) {
+        if (!std::holds_alternative<CssImage::None>(image.value)) return true;
+    }
+    return false;
+}
+
+// Handles the first pending effect of the container; false when none is pending.
+bool draw_effect_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h) {
+    const float opacity = clamped_opacity(c.opacity);
+    const bool translucent = opacity < kOpaqueThreshold;
+    if (c.blend_mode != canvas::BlendMode::Normal || translucent) {
+        ContainerFlowable copy = c.clone();
+        copy.opacity = 1.0f;
+        copy.blend_mode = canvas::BlendMode::Normal;
+        copy.isolate = false;
+        const std::string key = group_key("composite", canvas, x, y);
+        const canvas::Size page = canvas.page_size();
+        Canvas nested = nested_canvas(canvas, page.width, page.height);
+        copy.draw(nested, x, y, w, h);
+        canvas::canvas_define_isolated_form(canvas, key, page.width, page.height, finish_commands(std::move(nested)));
+        canvas::canvas_save_state(canvas);
+        if (translucent) canvas::canvas_set_opacity(canvas, opacity, opacity);
+        if (c.blend_mode != canvas::BlendMode::Normal) canvas::canvas_set_blend_mode(canvas, c.blend_mode);
+        canvas::canvas_draw_form(canvas, Pt{}, Pt{}, page.width, page.height, key);
+        canvas::canvas_restore_state(canvas);
+        return true;
+    }
+    if (c.isolate) {
+        ContainerFlowable copy = c.clone();
+        copy.isolate = false;
+        draw_page_group(canvas, "isolation", copy, x, y, w, h);
+        return true;
+    }
+    if (c.filter && !mask_pending(c)) {
+        draw_filter_group(canvas, c, x, y, w, h);
+        return true;
+    }
+    if (has_clip(c) && !c.clip_group_off) {
+        ContainerFlowable copy = c.clone();
+        copy.clip_group_off = true;
+        draw_page_group(canvas, "clip-root", copy, x, y, w, h);
+        return true;
+    }
+    if (c.backdrop_filter) {
+        if (c.paints_decoration) apply_backdrop_filter(canvas, c, x, y, w, h);
+        ContainerFlowable copy = c.clone();
+        copy.backdrop_filter.reset();
+        draw_page_group(canvas, "backdrop-root", copy, x, y, w, h);
+        return true;
+    }
+    if (c.will_change_group && !c.will_change_group_off) {
+        ContainerFlowable copy = c.clone();
+        copy.will_change_group_off = true;
+        draw_page_group(canvas, "will-change-root", copy, x, y, w, h);
+        return true;
+    }
+    if (mask_pending(c)) {
+        if (mask_has_layers(c.mask)) {
+            draw_mask_program(canvas, c, x, y, w, h);
+        } else {
+            ContainerFlowable copy = c.clone();
+            copy.filter_outside_mask = true;
+            draw_page_group(canvas, "mask-root", copy, x, y, w, h);
+        }
+        return true;
+    }
+    return false;
+}
+
+// --- The box decoration ----------------------------------------------------------------------
+
+// The geometry the decoration is painted on: the fragment's own border box, or for a slice of
+// a split box, the whole box placed so that this fragment shows its part.
+struct DecorationGeometry {
+    Rect fragment;
+    Rect whole;
+    EdgeInsets borders;
+    EdgeInsets paddings;
+    Rect padding_box;
+    Pt content_width;
+    Pt content_height;
+    CornerRadii radii;
+    bool sliced = false;
+};
+
+DecorationGeometry decoration_geometry(const ContainerFlowable& c, const ContainerLayout& layout, const Rect& border_box) {
+    DecorationGeometry g;
+    g.fragment = border_box;
+    g.whole = border_box;
+    g.borders = layout.border;
+    g.paddings = layout.padding;
+    g.content_width = layout.content_width;
+    g.content_height = layout.used_height;
+    if (c.fragmented_flow && !c.fragmented_flow_off) {
+        const SliceGeometry& slice = *c.fragmented_flow;
+        g.sliced = true;
+        g.whole = Rect{border_box.x, pt_sub(border_box.y, slice.offset), border_box.width, slice.extent};
+        g.borders = slice.border_widths;
+        g.paddings = slice.paddings;
+        g.content_height = pt_nonneg(pt_sub(slice.extent, pt_sum({g.borders.top, g.borders.bottom, g.paddings.top,
+                                                             g.paddings.bottom})));
+    }
+    g.padding_box = inset_rect(g.whole, g.borders);
+    g.radii = corner_radii(c, c.fragmented_flow && g.sliced ? c.fragmented_flow->radius_lengths : c.border_radii,
+                           g.whole);
+    return g;
+}
+
+// Runs a sliced decoration step inside a clip to the fragment's own box.
+template <typename Paint>
+void sliced_step(Canvas& canvas, const DecorationGeometry& g, Paint paint) {
+    if (!g.sliced) {
+        paint();
+        return;
+    }
+    canvas::canvas_save_state(canvas);
+    paint::clip_image_content_box(canvas, g.fragment.x, g.fragment.y, g.fragment.width, g.fragment.height);
+    paint();
+    canvas::canvas_restore_state(canvas);
+}
+
+paint::BorderStyles border_styles(std::uint32_t packed) {
+    paint::BorderStyles styles{};
+    for (std::size_t side = 0; side < 4; ++side) {
+        const auto code = static_cast<std::uint8_t>((packed >> (8 * side)) & 0xFF);
+        styles[side] = static_cast<css::BorderStyle>(code <= 7 ? code : 0);
+    }
+    return styles;
+}
+
+bool corners_equal(const CornerRadii& r) {
+    return r.top_left_h == r.top_right_h && r.top_left_h == r.bottom_right_h && r.top_left_h == r.bottom_left_h &&
+           r.top_left_v == r.top_right_v && r.top_left_v == r.bottom_right_v && r.top_left_v == r.bottom_left_v;
+}
+
+// The one width of a border painted as a single shape: equal positive widths, styles, colours
+// and radii on every side.
+std::optional<Pt> uniform_border_width(const ContainerFlowable& c, const DecorationGeometry& g) {
+    const EdgeInsets& w = g.borders;
+    if (!(w.top > Pt{}) || w.right != w.top || w.bottom != w.top || w.left != w.top) return std::nullopt;
+    const paint::BorderStyles styles = border_styles(c.border_styles);
+    for (std::size_t side = 1; side < 4; ++side) {
+        if (styles[side] != styles[0] || !(c.border_colors[side] == c.border_colors[0])) return std::nullopt;
+    }
+    if (!corners_equal(g.radii)) return std::nullopt;
+    return w.top;
+}
+
+void paint_background_color(Canvas& canvas, const ContainerFlowable& c, const DecorationGeometry& g) {
+    const float alpha = std::clamp(c.background_alpha, 0.0f, 1.0f);
+    const bool translucent = alpha < 1.0f;
+    if (translucent) {
+        canvas::canvas_save_state(canvas);
+        canvas::canvas_set_opacity(canvas, alpha, alpha);
+    }
+    canvas::canvas_set_fill_color(canvas, paint::apply_color_filter(color_filter(c), *c.background_color));
+    const paint::VisualBox clip = visual_box(byte_at(c.background_clips, 0, 0));
+    Rect area = paint::background_area_geometry(clip, g.whole, g.borders, g.paddings.top, g.paddings.left,
+                                                g.content_width, g.content_height);
+    CornerRadii radii = paint::background_clip_radii(clip, g.radii, g.borders, g.paddings);
+    if (clip == paint::VisualBox::BorderBox) {
+        // The colour is not painted under a uniform border: a double one's gap shows the page,
+        // any other covers the colour's edge.
+        std::optional<Pt> inset = paint::uniform_double_border_inset(border_styles(c.border_styles), c.border_colors,
+                                                                     c.border_alphas, g.borders);
+        if (!inset) inset = uniform_border_width(c, g);
+        if (inset) {
+            const Pt twice = canvas::pt_mul_f32(*inset, 2.0f);
+            area = Rect{pt_add(area.x, *inset), pt_add(area.y, *inset), pt_nonneg(pt_sub(area.width, twice)),
+                        pt_nonneg(pt_sub(area.height, twice))};
+            radii = paint::inner_corner_radii(radii, EdgeInsets{*inset, *inset, *inset, *inset});
+        }
+    }
+    if (paint::has_positive_radius(radii)) {
+        paint::fill_rounded_rect(canvas, area.x, area.y, area.width, area.height, radii);
+    } else {
+        canvas::canvas_fill_rect(canvas, area.x, area.y, area.width, area.height);
+    }
+    if (translucent) canvas::canvas_restore_state(canvas);
+}
+
+void paint_background_layers(Canvas& canvas, const ContainerFlowable& c, const ContainerLayout& layout,
+                             const DecorationGeometry& g) {
+    const std::vector<CssImage> single = c.background_images.empty()
+                                             ? single_background_layer_list(c.background_image)
+                                             : std::vector<CssImage>{};
+    const std::vector<CssImage>& images = c.background_images.empty() ? single : c.background_images;
+    const paint::LayerBox box{g.whole,   g.borders,           g.paddings,  g.content_width, g.content_height,
+                              g.radii,   layout.content_height, c.font_size, c.root_font_size};
+    for (std::size_t i = images.size(); i-- > 0;) {
+        const CssImage image = c.filter ? paint::filter_image_stop_colors(color_filter(c), images[i]) : images[i];
+        const css::BackgroundSize* size = entry_at(c.background_sizes, i);
+        const css::BackgroundPosition* position = entry_at(c.background_positions, i);
+        const css::BackgroundRepeat* repeat = entry_at(c.background_repeats, i);
+        const std::uint8_t attachment = byte_at(c.background_attachments, i, 0);
+        const std::uint8_t blend = byte_at(c.background_blend_modes, i, 0);
+        const paint::ImageLayer layer{
+            image,
+            size ? *size : css::BackgroundSize{},
+            position ? *position : css::BackgroundPosition{},
+            repeat ? *repeat : css::BackgroundRepeat{},
+            static_cast<style::BackgroundAttachment>(std::min<std::uint8_t>(attachment, 2)),
+            blend < canvas::kBlendModeCount ? static_cast<canvas::BlendMode>(blend) : canvas::BlendMode::Normal,
+            visual_box(byte_at(c.background_origins, i, 1)),
+            visual_box(byte_at(c.background_clips, i, 0))};
+        sliced_step(canvas, g, [&] { paint::paint_image_layer(canvas, box, layer, paint::LayerServices{}); });
+    }
+}
+
+// The ring between the border box and the padding box, as an even-odd clip.
+void clip_border_ring(Canvas& canvas, const Rect& box, const EdgeInsets& widths, const CornerRadii& radii) {
+    paint::append_rounded_rect_path(canvas, box.x, box.y, box.width, box.height, radii, true);
+    const Rect inner = inset_rect(box, widths);
+    if (inner.width > Pt{} && inner.height > Pt{}) {
+        paint::append_rounded_rect_path(canvas, inner.x, inner.y, inner.width, inner.height,
+                                        paint::inner_corner_radii(radii, widths), true);
+    }
+    canvas::canvas_clip_path(canvas, true);
+}
+
+void paint_borders(Canvas& canvas, const ContainerFlowable& c, const DecorationGeometry& g, Pt x, Pt y) {
+    const EdgeInsets& widths = g.borders;
+    if (!(widths.top > Pt{}) && !(widths.right > Pt{}) && !(widths.bottom > Pt{}) && !(widths.left > Pt{})) return;
+    const paint::BorderStyles styles = border_styles(c.border_styles);
+    paint::BorderColors colors = c.border_colors;
+    for (canvas::Color& color : colors) color = paint::apply_color_filter(color_filter(c), color);
+    const std::array<float, 4>& alphas = c.border_alphas;
+    bool uniform_alpha = true;
+    for (std::size_t side = 1; side < 4; ++side) {
+        uniform_alpha = uniform_alpha && std::fabs(alphas[side] - alphas[0]) <= kAlphaTolerance;
+    }
+    const float alpha = std::clamp(alphas[0], 0.0f, 1.0f);
+    const std::optional<CornerRadii> radii =
+        paint::has_positive_radius(g.radii) ? std::optional(g.radii) : std::nullopt;
+    const Rect& box = g.whole;
+
+    if (const std::optional<Pt> width = uniform_border_width(c, g); width && uniform_alpha) {
+        const bool translucent = alpha < 1.0f;
+        if (translucent) {
+            canvas::canvas_save_state(canvas);
+            canvas::canvas_set_opacity(canvas, alpha, alpha);
+        }
+        const css::BorderStyle style = styles[0];
+        if (style == css::BorderStyle::Solid && radii) {
+            paint::paint_uniform_rounded_border_ring(canvas, box, widths, colors[0], g.radii);
+        } else if (paint::is_3d_border_style(style)) {
+            paint::paint_uniform_3d_border(canvas, box, *width, colors[0], style, g.radii);
+        } else if (style == css::BorderStyle::Double) {
+            paint::paint_uniform_double_border(canvas, box, *width, colors[0], g.radii);
+        } else {
+            paint::paint_uniform_stroked_border(canvas, box, *width, colors[0], style, g.radii);
+        }
+        if (translucent) canvas::canvas_restore_state(canvas);
+        return;
+    }
+    if (!uniform_alpha) {
+        paint::paint_box_borders(canvas, box, widths, colors, alphas, styles, radii);
+        return;
+    }
+    if (alpha < 1.0f) {
+        // Differently coloured sides composite as one layer, so their corner joins are not
+        // blended twice.
+        const std::string key = group_key("border-alpha", canvas, x, y);
+        Canvas ring = canvas::canvas_new(box.width, box.height);
+        const Rect origin_box{Pt{}, Pt{}, box.width, box.height};
+        clip_border_ring(ring, origin_box, widths, g.radii);
+        paint::paint_border_sides(ring, origin_box, widths, colors, styles, radii);
+        canvas::canvas_define_isolated_form(canvas, key, box.width, box.height, finish_commands(std::move(ring)));
+        canvas::canvas_save_state(canvas);
+        canvas::canvas_set_opacity(canvas, alpha, alpha);
+        canvas::canvas_draw_form(canvas, box.x, box.y, box.width, box.height, key);
+        canvas::canvas_restore_state(canvas);
+        return;
+    }
+    canvas::canvas_save_state(canvas);
+    clip_border_ring(canvas, box, widths, g.radii);
+    paint::paint_border_sides(canvas, box, widths, colors, styles, radii);
+    canvas::canvas_restore_state(canvas);
+}
+
+void paint_decoration(Canvas& canvas, const ContainerFlowable& c, const ContainerLayout& layout,
+                      const DecorationGeometry& g, const Rect& border_box, Pt x, Pt y) {
+    const paint::ShadowContext shadows{c.font_size, c.root_font_size, color_filter(c)};
+    for (auto it = c.box_shadows.rbegin(); it != c.box_shadows.rend(); ++it) {
+        paint::paint_outer_shadow(canvas, shadows, g.whole, g.radii, *it);
+    }
+    if (c.background_color) sliced_step(canvas, g, [&] { paint_background_color(canvas, c, g); });
+    paint_background_layers(canvas, c, layout, g);
+    if (g.padding_box.width > Pt{} && g.padding_box.height > Pt{}) {
+        const CornerRadii inner = paint::inner_corner_radii(g.radii, g.borders);
+        for (auto it = c.box_shadows.rbegin(); it != c.box_shadows.rend(); ++it) {
+            paint::paint_box_shadows(canvas, shadows, g.padding_box, inner, *it);
+        }
+    }
+    sliced_step(canvas, g, [&] { paint_borders(canvas, c, g, x, y); });
+    if (c.has_outline) {
+        const Pt width = resolve(c, c.outline_width, border_box.width);
+        if (width > Pt{}) {
+            const Pt offset = resolve(c, c.outline_offset, border_box.width);
+            const css::BorderStyle style =
+                static_cast<css::BorderStyle>(c.outline_style <= 7 ? c.outline_style : 0);
+            paint::paint_outline(canvas, border_box, width, offset, style,
+                                 paint::apply_color_filter(color_filter(c), c.outline_color),
+                                 corner_radii(c, c.border_radii, border_box));
+        }
+    }
+}
+
+// --- Children --------------------------------------------------------------------------------
+
+// One child of the painting order with its draw rectangle.
+struct PaintEntry {
+    const Flowable* child;
+    std::int32_t z;
+    Rect rect;
+};
+
+// Children in stacking-context order: negative z, the in-flow blocks, zero z, then positive z,
+// whose commands are deferred so that they sort by z against the rest of the page.
+void draw_children(Canvas& canvas, const ContainerFlowable& c, const ContainerLayout& layout, const Rect& content,
+                   Pt avail_h) {
+    std::vector<PaintEntry> negative, in_flow, zero, positive;
+    for (std::size_t i = 0; i < c.children.size(); ++i) {
+        const Flowable& child = *c.children[i];
+        const WrapSize size = layout.child_sizes[i].value_or(child.wrap(layout.content_width, avail_h));
+        Pt height = size.height;
+        if (child.fills_given_height() ||
+            (child.has_percentage_height() && avail_h < kPercentageHeightLimit)) {
+            height = layout.specified_height;
+        }
+        const Rect rect{content.x, pt_add(content.y, layout.child_offsets[i]), layout.content_width, height};
+        if (!child.is_out_of_flow() && !child.is_positioned()) {
+            in_flow.push_back(PaintEntry{&child, 0, rect});
+            continue;
+        }
+        const std::int32_t z = child.z_index();
+        std::vector<PaintEntry>& list = z < 0 ? negative : (z == 0 ? zero : positive);
+        list.push_back(PaintEntry{&child, z, rect});
+    }
+    const auto by_z = [](const PaintEntry& a, const PaintEntry& b) { return a.z < b.z; };
+    std::stable_sort(negative.begin(), negative.end(), by_z);
+    std::stable_sort(positive.begin(), positive.end(), by_z);
+    const auto draw_entry = [&](const PaintEntry& entry) {
+        entry.child->draw(canvas, entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height);
+    };
+    for (const PaintEntry& entry : negative) draw_entry(entry);
+    for (const PaintEntry& entry : in_flow) draw_entry(entry);
+    for (const PaintEntry& entry : zero) draw_entry(entry);
+    for (const PaintEntry& entry : positive) {
+        const std::size_t mark = canvas::canvas_command_count(canvas);
+        draw_entry(entry);
+        canvas::canvas_defer_commands_since(canvas, mark, entry.z);
+    }
+}
+
+// The perspective the children are seen under; none unless it resolves above 0.
+std::optional<canvas::PerspectiveEntry> container_perspective(const ContainerFlowable& c, const Rect& border_box) {
+    if (!c.perspective) return std::nullopt;
+    const Pt distance = resolve(c, *c.perspective, Pt{});
+    if (!(distance > Pt{})) return std::nullopt;
+    return canvas::PerspectiveEntry{pt_add(border_box.x, resolve(c, c.perspective_origin[0], border_box.width)),
+                                    pt_add(border_box.y, resolve(c, c.perspective_origin[1], border_box.height)),
+                                    distance};
+}
+
+// The transform of the box: recorded as commands when two-dimensional, else folded into the
+// canvas's matrix with the enclosing perspective. Also marks the transformed box's extent.
+void apply_transform(Canvas& canvas, const ContainerFlowable& c, const Rect& border_box, const Rect& content_box) {
+    const Rect& reference = c.transform_box == 1 ? content_box : border_box;
+    const paint::TransformOriginPoint origin = transform_origin(c, reference);
+    const std::optional<canvas::PerspectiveEntry> perspective = canvas::canvas_top_perspective(canvas);
+    const canvas::CanvasMatrix matrix = paint::apply_css_transforms(c.transforms, c.font_size, c.root_font_size,
+                                                                    origin, perspective, reference.width,
+                                                                    reference.height);
+    const Pt right = pt_add(border_box.x, border_box.width);
+    const Pt bottom = pt_add(border_box.y, border_box.height);
+    const std::array<canvas::Point, 4> corners = canvas::canvas_transform_quad(
+        matrix, {canvas::Point{border_box.x, border_box.y}, canvas::Point{right, border_box.y},
+                 canvas::Point{right, bottom}, canvas::Point{border_box.x, bottom}});
+    Pt max_x = corners[0].x, min_y = corners[0].y, max_y = corners[0].y;
+    for (const canvas::Point& corner : corners) {
+        max_x = pt_max(max_x, corner.x);
+        min_y = canvas::pt_min(min_y, corner.y);
+        max_y = pt_max(max_y, corner.y);
+    }
+    canvas::canvas_mark_scrollable_right(canvas, max_x);
+    canvas::canvas_mark_scrollable_top(canvas, min_y);
+    canvas::canvas_mark_scrollable_bottom(canvas, max_y);
+
+    canvas::canvas_save_state(canvas);
+    const bool planar = std::all_of(c.transforms.begin(), c.transforms.end(), [](const css::TransformFunction& f) {
+        return std::holds_alternative<css::TransformFunction::Translate>(f.value) ||
+               std::holds_alternative<css::TransformFunction::Scale>(f.value) ||
+               std::holds_alternative<css::TransformFunction::Rotate>(f.value) ||
+               std::holds_alternative<css::TransformFunction::Skew>(f.value) ||
+               std::holds_alternative<css::TransformFunction::Matrix>(f.value);
+    });
+    if (planar) {
+        record_transform(canvas, c, origin, reference);
+    } else {
+        canvas::canvas_begin_folding(canvas, matrix);
+    }
+}
+
+// The overflow clip: the padding box grown by the clip margin on an axis that clips with one,
+// open on an axis that does not clip, and rounded with the inner radii when both axes clip.
+void clip_overflow(Canvas& canvas, const ContainerFlowable& c, const Rect& padding_box, const CornerRadii& inner) {
+    const Pt margin = pt_nonneg(resolve(c, c.overflow_clip_margin, padding_box.width));
+    const auto grow = [&](style::Overflow overflow) { return overflow == style::Overflow::Clip ? margin : Pt{}; };
+    const Pt grow_x = grow(c.overflow_x);
+    const Pt grow_y = grow(c.overflow_y);
+    const Rect clip{pt_sub(padding_box.x, grow_x), pt_sub(padding_box.y, grow_y),
+                    pt_add(padding_box.width, pt_add(grow_x, grow_x)),
+                    pt_add(padding_box.height, pt_add(grow_y, grow_y))};
+    canvas::canvas_save_state(canvas);
+    if (c.overflow_x != style::Overflow::Visible && c.overflow_y != style::Overflow::Visible) {
+        const CornerRadii radii = paint::outer_corner_radii(inner, EdgeInsets{grow_y, grow_x, grow_y, grow_x});
+        paint::clip_rounded_box(canvas, clip.x, clip.y, clip.width, clip.height, radii);
+    } else if (c.overflow_x != style::Overflow::Visible) {
+        canvas::canvas_clip_rect(canvas, clip.x, kOpenClipStart, clip.width, kOpenClipLength);
+    } else {
+        canvas::canvas_clip_rect(canvas, kOpenClipStart, clip.y, kOpenClipLength, clip.height);
+    }
+}
+
+// The box itself and its children, once no effect group is pending.
+void draw_box(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h) {
+    canvas::canvas_push_deferred_layer(canvas);
+    if (c.role) canvas::canvas_begin_group_tag(canvas, *c.role);
+    const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(c, w, h);
+    const ContainerLayout& layout = *entry;
+    const Rect border_box = drawn_border_box(c, layout, x, y);
+    const Rect padding_box = inset_rect(border_box, layout.border);
+    const Rect content_box = inset_rect(padding_box, layout.padding);
+    canvas::canvas_mark_scrollable_right(canvas, pt_add(border_box.x, border_box.width));
+
+    const bool transformed = !c.transforms.empty();
+    if (transformed) apply_transform(canvas, c, border_box, content_box);
+    const DecorationGeometry geometry = decoration_geometry(c, layout, border_box);
+    const bool clipped_path = record_clip(canvas, c, layout, x, y);
+    if (c.paints_decoration) paint_decoration(canvas, c, layout, geometry, border_box, x, y);
+
+    const bool clips_x = c.overflow_x != style::Overflow::Visible;
+    const bool clips_y = c.overflow_y != style::Overflow::Visible;
+    if (clips_x || clips_y) {
+        clip_overflow(canvas, c, padding_box,
+                      paint::inner_corner_radii(corner_radii(c, c.border_radii, border_box), layout.border));
+        if (clips_x) canvas::canvas_suppress_scroll_markers(canvas, canvas::ScrollAxis::Horizontal);
+        if (clips_y) canvas::canvas_suppress_scroll_markers(canvas, canvas::ScrollAxis::Vertical);
+    }
+    {
+        std::optional<canvas::ContainingBlockGuard> containing_block;
+        if (c.contains_positioned) containing_block.emplace(canvas, content_box);
+        std::optional<canvas::PerspectiveGuard> perspective;
+        if (const auto entry_perspective = container_perspective(c, border_box)) {
+            perspective.emplace(canvas, *entry_perspective);
+        }
+        draw_children(canvas, c, layout, content_box, h);
+    }
+    if (c.flush_deferred_layer) {
+        canvas::canvas_flush_deferred_layer(canvas);
+    } else {
+        canvas::canvas_pop_deferred_layer(canvas);
+    }
+    if (clips_x) canvas::canvas_release_scroll_markers(canvas, canvas::ScrollAxis::Horizontal);
+    if (clips_y) canvas::canvas_release_scroll_markers(canvas, canvas::ScrollAxis::Vertical);
+    if (clips_x || clips_y) canvas::canvas_restore_state(canvas);
+    if (clipped_path) canvas::canvas_restore_state(canvas);
+    if (transformed) canvas::canvas_restore_state(canvas);
+    if (c.role) canvas::canvas_end_tag(canvas);
+}
+
+}  // namespace
+
+void ContainerFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+    if (draw_effect_group(canvas, *this, x, y, w, h)) return;
+    draw_box(canvas, *this, x, y, w, h);
+}
+
+}  // namespace qm::layout

@@ -1,0 +1,274 @@
+#include "layout/container_flowable.h"
+
+#include <cmath>
+#include <mutex>
+#include <utility>
+
+#include "css/value_length.h"
+#include "layout/container_box_model.h"
+#include "layout/flowable_kinds.h"
+#include "layout/length_kinds.h"
+
+namespace qm::layout {
+
+namespace {
+
+using canvas::pt_add;
+using canvas::pt_max;
+using canvas::pt_min;
+
+// Within 1e-6 of `identity`, in single precision; NaN is near nothing.
+bool near(float value, float identity) { return std::fabs(value - identity) <= 1e-6f; }
+
+bool is_identity_filter(const canvas::PaintFilterSpec& spec) {
+    return near(spec.saturate, 1.0f) && near(spec.brightness, 1.0f) && near(spec.contrast, 1.0f) &&
+           near(spec.opacity, 1.0f) && near(spec.invert, 0.0f) && near(spec.sepia, 0.0f) &&
+           near(spec.hue_rotate, 0.0f) && !(spec.blur_radius > Pt{}) && spec.drop_shadows.empty() &&
+           spec.operations.empty();
+}
+
+std::optional<canvas::PaintFilterSpec> unless_identity(std::optional<canvas::PaintFilterSpec> spec) {
+    if (spec && is_identity_filter(*spec)) return std::nullopt;
+    return spec;
+}
+
+// The first child from the front (or the back) that takes part in the flow.
+const Flowable* first_in_flow(const ChildList& children) {
+    for (const SharedFlowable& child : children) {
+        if (!child->is_out_of_flow()) return child.get();
+    }
+    return nullptr;
+}
+
+const Flowable* last_in_flow(const ChildList& children) {
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (!(*it)->is_out_of_flow()) return it->get();
+    }
+    return nullptr;
+}
+
+bool any_child(const ChildList& children, bool (Flowable::*question)() const) {
+    for (const SharedFlowable& child : children) {
+        if (((*child).*question)()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Pt pt_sum(std::initializer_list<Pt> terms) {
+    i128 milli = 0;
+    for (Pt term : terms) milli += canvas::pt_to_milli(term);
+    return canvas::pt_from_milli(milli);
+}
+
+Pt collapse_margins(Pt a, Pt b) {
+    return pt_add(pt_max(pt_max(a, b), Pt{}), pt_min(pt_min(a, b), Pt{}));
+}
+
+void pt_add_assign(Pt& target, Pt addend) { target = pt_add(target, addend); }
+
+std::vector<CssImage> single_background_layer_list(const std::optional<CssImage>& image) {
+    if (!image) return {};
+    return {*image};
+}
+
+ContainerFlowable::ContainerFlowable(std::vector<FlowableBox> children_in, Pt font_size_in,
+                                     Pt root_font_size_in) {
+    children.reserve(children_in.size());
+    for (FlowableBox& child : children_in) children.push_back(share(std::move(child)));
+    font_size = font_size_in;
+    root_font_size = root_font_size_in;
+}
+
+ContainerFlowable::ContainerFlowable(const ContainerRecord& record, ChildList new_children)
+    : ContainerRecord(record), children(std::move(new_children)) {}
+
+ContainerFlowable& ContainerFlowable::with_role(std::string_view role_text) {
+    role = std::make_shared<const std::string>(role_text);
+    return *this;
+}
+
+ContainerFlowable& ContainerFlowable::set_box_shadows(std::vector<css::CssShadow> shadows) {
+    box_shadows = std::move(shadows);
+    first_box_shadow = box_shadows.empty() ? std::nullopt : std::optional(box_shadows.front());
+    return *this;
+}
+
+ContainerFlowable& ContainerFlowable::set_filter(std::optional<canvas::PaintFilterSpec> spec) {
+    filter = unless_identity(std::move(spec));
+    return *this;
+}
+
+ContainerFlowable& ContainerFlowable::set_backdrop_filter(std::optional<canvas::PaintFilterSpec> spec) {
+    backdrop_filter = unless_identity(std::move(spec));
+    return *this;
+}
+
+ContainerFlowable& ContainerFlowable::set_background_image(std::optional<CssImage> image) {
+    background_images = single_background_layer_list(image);
+    background_image = std::move(image);
+    return *this;
+}
+
+ContainerFlowable& ContainerFlowable::set_background_layers(
+    std::vector<CssImage> images, std::vector<css::BackgroundPosition> positions,
+    std::vector<css::BackgroundSize> sizes, std::vector<css::BackgroundRepeat> repeats,
+    std::vector<std::uint8_t> attachments, std::vector<std::uint8_t> origins,
+    std::vector<std::uint8_t> clips, std::vector<std::uint8_t> blend_modes) {
+    background_image = images.empty() ? std::nullopt : std::optional(images.front());
+    background_images = std::move(images);
+    background_positions = std::move(positions);
+    background_sizes = std::move(sizes);
+    background_repeats = std::move(repeats);
+    background_attachments = std::move(attachments);
+    background_origins = std::move(origins);
+    background_clips = std::move(clips);
+    background_blend_modes = std::move(blend_modes);
+    return *this;
+}
+
+ContainerFlowable ContainerFlowable::clone() const {
+    return ContainerFlowable(static_cast<const ContainerRecord&>(*this), children);
+}
+
+ContainerFlowable ContainerFlowable::with_children(ChildList new_children) const {
+    ContainerFlowable copy(static_cast<const ContainerRecord&>(*this), std::move(new_children));
+    copy.reset_layout_cache();
+    return copy;
+}
+
+void ContainerFlowable::reset_layout_cache() { layout_cache = std::make_shared<ContainerLayoutCache>(); }
+
+FlowableBox ContainerFlowable::clone_box() const { return std::make_unique<ContainerFlowable>(clone()); }
+
+std::string_view ContainerFlowable::type_name() const {
+    return flowable_type_name(FlowableKind::Container);
+}
+
+WrapSize ContainerFlowable::wrap(Pt avail_w, Pt avail_h) const {
+    return container_layout_entry(*this, avail_w, avail_h)->wrap_size;
+}
+
+std::vector<FootnoteEntry> ContainerFlowable::footnotes() const {
+    std::vector<FootnoteEntry> entries;
+    for (const SharedFlowable& child : children) {
+        std::vector<FootnoteEntry> child_entries = child->footnotes();
+        for (FootnoteEntry& entry : child_entries) entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+bool ContainerFlowable::has_auto_height() const { return is_auto_like(height); }
+
+bool ContainerFlowable::has_percentage_height() const { return needs_percentage_base(height); }
+
+std::optional<MarginSet> ContainerFlowable::margins(Pt avail_w) const {
+    const auto edge = [&](const CssLength& length) -> std::optional<Pt> {
+        if (length.is(CssLength::Kind::Auto)) return std::nullopt;
+        return css::resolve_length_to_pt(length, avail_w, font_size, root_font_size);
+    };
+    return MarginSet{edge(margin[0]), edge(margin[1]), edge(margin[2]), edge(margin[3])};
+}
+
+bool ContainerFlowable::is_positioned() const { return positioned; }
+
+bool ContainerFlowable::is_caption() const { return role && *role == "Caption"; }
+
+bool ContainerFlowable::spans_all_columns() const { return column_span_all; }
+
+// Kept in the cache: a parent asks each child once per layout, and a child asks its own children
+// in turn.
+BreakHints ContainerFlowable::break_hints() const {
+    {
+        std::lock_guard<std::mutex> guard(layout_cache->lock);
+        if (layout_cache->break_hints) return *layout_cache->break_hints;
+    }
+    const BreakHints hints = compute_break_hints();
+    std::lock_guard<std::mutex> guard(layout_cache->lock);
+    layout_cache->break_hints = hints;
+    return hints;
+}
+
+// Each child is asked at most once: the literal rule asks the first child twice and, in a chain
+// of single-child containers, the calls triple with every level.
+BreakHints ContainerFlowable::compute_break_hints() const {
+    BreakHints hints = own_break_hints;
+    const Flowable* first = first_in_flow(children);
+    const Flowable* last = last_in_flow(children);
+    std::optional<BreakHints> first_hints;
+    if (first && (!hints.page_name || hints.break_before == BreakValue::Auto)) {
+        first_hints = first->break_hints();
+        if (!hints.page_name) hints.page_name = first_hints->page_name;
+        if (hints.break_before == BreakValue::Auto) hints.break_before = first_hints->break_before;
+    }
+    if (hints.break_after != BreakValue::Auto || last == nullptr) return hints;
+    const BreakHints last_hints = (last == first && first_hints) ? *first_hints : last->break_hints();
+    hints.break_after = last_hints.break_after;
+    if (hints.break_after == BreakValue::Auto && last->keeps_trailing_break()) {
+        hints.break_after = BreakValue::Page;
+    }
+    return hints;
+}
+
+bool ContainerFlowable::keeps_trailing_break() const {
+    const Flowable* last = last_in_flow(children);
+    return last != nullptr && last->keeps_trailing_break();
+}
+
+bool ContainerFlowable::contains_out_of_flow() const {
+    return any_child(children, &Flowable::contains_out_of_flow);
+}
+
+bool ContainerFlowable::contains_replaced() const {
+    return any_child(children, &Flowable::contains_replaced);
+}
+
+bool ContainerFlowable::has_text_decoration() const {
+    return any_child(children, &Flowable::has_text_decoration);
+}
+
+std::optional<Pt> ContainerFlowable::trailing_letter_spacing() const {
+    std::optional<Pt> last;
+    for (const SharedFlowable& child : children) {
+        if (child->is_out_of_flow() || child->is_running_element_marker()) continue;
+        last = child->trailing_letter_spacing();
+        if (!last) return std::nullopt;
+    }
+    return last;
+}
+
+std::optional<Pt> ContainerFlowable::single_line_height(Pt avail_w) const {
+    if (children.size() != 1) return std::nullopt;
+    if (!is_auto_like(height) || !is_auto_like(min_height) || !is_auto_like(max_height)) {
+        return std::nullopt;
+    }
+    const CssLength zero = CssLength::absolute(Pt{});
+    for (const auto* edges : {&margin, &border_widths, &padding}) {
+        for (const CssLength& length : *edges) {
+            if (!(length == zero)) return std::nullopt;
+        }
+    }
+    if (background_color || background_image || !background_images.empty() || first_box_shadow ||
+        !box_shadows.empty()) {
+        return std::nullopt;
+    }
+    return children.front()->single_line_height(resolve_container_box_model(*this, avail_w).content_width);
+}
+
+bool ContainerFlowable::is_atomic() const {
+    if (children.empty()) return is_definite_height(height);
+    const Flowable* only = nullptr;
+    for (const SharedFlowable& child : children) {
+        if (child->is_out_of_flow() || child->is_running_element_marker()) continue;
+        if (only != nullptr) return false;
+        only = child.get();
+    }
+    return only != nullptr && only->is_atomic();
+}
+
+void ContainerFlowable::draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt) const {
+    draw(canvas, x, y, w, h);
+}
+
+}  // namespace qm::layout

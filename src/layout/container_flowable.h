@@ -1,0 +1,340 @@
+#pragma once
+// ContainerFlowable: the block container the HTML builders make for every block-level box. It
+// keeps the element's box style as computed and unresolved (lengths stay CssLength and are
+// resolved against the available size and its own font sizes wherever they are needed), lays
+// its children out one below the other, cuts itself across pages and paints its decoration.
+//
+// The style fields live in ContainerRecord, a plain copyable value; the container adds its
+// children. A container is built, completed by its builders, boxed and then only read: the
+// layout cache is the one part that changes afterwards, behind its own mutex.
+//
+// The operations are split by concern over several files: container_flowable.cpp (record,
+// builders, copies of the record, small answers), container_measure.cpp (intrinsic widths,
+// baselines, outer sizes), container_copies.cpp (stretched sizes and draws, marked copies),
+// container_fragments.cpp and container_split.cpp (fragmentation) and container_draw.cpp.
+
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "canvas/filter_spec.h"
+#include "canvas/paint_values.h"
+#include "css/image_types.h"
+#include "css/shape_types.h"
+#include "css/transform_types.h"
+#include "css/value_types.h"
+#include "layout/break_hints.h"
+#include "layout/container_layout.h"
+#include "paint/box_geometry.h"
+#include "layout/flowable.h"
+#include "style/computed_types.h"
+
+namespace qm::layout {
+
+using canvas::Color;
+using css::CssImage;
+using css::CssLength;
+
+// Indices into the eight corner radii: the horizontal radii of the top-left, top-right,
+// bottom-right and bottom-left corners, then the vertical radii in the same corner order.
+enum RadiusIndex : std::size_t {
+    kHorizontalTopLeft = 0,
+    kHorizontalTopRight = 1,
+    kHorizontalBottomRight = 2,
+    kHorizontalBottomLeft = 3,
+    kVerticalTopLeft = 4,
+    kVerticalTopRight = 5,
+    kVerticalBottomRight = 6,
+    kVerticalBottomLeft = 7,
+};
+
+// The geometry of the whole, unsplit box, carried by each fragment of a split container so
+// that the fragment paints its slice of the whole decoration.
+struct SliceGeometry {
+    std::array<CssLength, 8> radius_lengths;
+    // Top of this fragment's border box within the whole border box.
+    Pt offset;
+    // Border-box height of the whole box.
+    Pt extent;
+    EdgeInsets border_widths;
+    // Scrollbar gutters included.
+    EdgeInsets paddings;
+    friend bool operator==(const SliceGeometry&, const SliceGeometry&) = default;
+};
+
+// The CSS mask: the mask border and the mask layers, one entry per layer in each list (a
+// shorter list repeats).
+struct ContainerMask {
+    style::BorderImageStyle border;
+    std::vector<CssImage> images;
+    std::vector<css::BackgroundPosition> positions;
+    std::vector<css::BackgroundSize> sizes;
+    std::vector<css::BackgroundRepeat> repeats;
+    std::vector<std::uint8_t> origins;
+    std::vector<std::uint8_t> clips;
+    std::vector<std::uint8_t> modes;
+    std::vector<std::uint8_t> composites;
+    friend bool operator==(const ContainerMask&, const ContainerMask&) = default;
+};
+
+// N absolute zero lengths, the default of box edges and corner radii.
+template <std::size_t N>
+std::array<CssLength, N> zero_lengths() {
+    std::array<CssLength, N> lengths;
+    lengths.fill(CssLength::absolute(Pt{}));
+    return lengths;
+}
+
+// The style fields of a block container. Four values per edge are in the order top, right,
+// bottom, left. Copying a record copies every value; `role` and `layout_cache` are shared.
+struct ContainerRecord {
+    std::array<CssLength, 4> margin = zero_lengths<4>();
+    std::array<CssLength, 4> border_widths = zero_lengths<4>();
+    // See RadiusIndex for the order.
+    std::array<CssLength, 8> border_radii = zero_lengths<8>();
+    std::array<CssLength, 4> padding = zero_lengths<4>();
+    // Added to the padding of the same edge by the box model.
+    std::array<CssLength, 4> scrollbar_gutter = zero_lengths<4>();
+    CssLength width;
+    CssLength max_width;
+    CssLength min_width;
+    CssLength height;
+    CssLength min_height;
+    CssLength max_height;
+    // Preferred width divided by height; used only when positive and finite.
+    std::optional<float> aspect_ratio;
+    bool box_sizing_border_box = false;
+    // The em and rem bases of every length.
+    Pt font_size;
+    Pt root_font_size;
+    // The container's own hints; break_hints() completes them from the children.
+    BreakHints own_break_hints;
+    // At most this many lines; a count of 0 or less clamps nothing.
+    std::optional<std::int32_t> line_clamp;
+    // One line's height for the clamp.
+    Pt line_height;
+    // A lower bound of the border-box height, applied last: a split sets it on a first fragment
+    // so that the fragment fills the space it was cut for.
+    std::optional<Pt> min_border_box_height;
+    // Contains its floats; no margin collapses through it.
+    bool establishes_formatting_context = false;
+    style::Overflow overflow_x = style::Overflow::Visible;
+    style::Overflow overflow_y = style::Overflow::Visible;
+    // Grows the clip on an axis whose overflow is `clip`.
+    CssLength overflow_clip_margin = CssLength::absolute(Pt{});
+    // On a fragment of a split container: the whole box it is a slice of.
+    std::optional<SliceGeometry> fragmented_flow;
+    // box-decoration-break: clone. Each fragment keeps its whole decoration and no slice.
+    bool fragmented_flow_off = false;
+    // One css::BorderStyle code per edge, top in the lowest byte.
+    std::uint32_t border_styles = 0;
+    std::array<Color, 4> border_colors{};
+    std::array<float, 4> border_alphas{1.0f, 1.0f, 1.0f, 1.0f};
+    style::BorderImageStyle border_image;
+    // No outline is painted when the width resolves to 0 or less.
+    CssLength outline_width = CssLength::absolute(Pt{});
+    CssLength outline_offset = CssLength::absolute(Pt{});
+    std::uint8_t outline_style = 0;
+    Color outline_color;
+    bool has_outline = false;
+    std::optional<Color> background_color;
+    float background_alpha = 1.0f;
+    // The first layer's image, kept beside the layer list for a single background image.
+    std::optional<CssImage> background_image;
+    // One image per layer, first layer on top; the lists below run parallel and repeat.
+    std::vector<CssImage> background_images;
+    std::vector<css::BackgroundPosition> background_positions;
+    std::vector<css::BackgroundSize> background_sizes;
+    std::vector<css::BackgroundRepeat> background_repeats;
+    std::vector<std::uint8_t> background_attachments;
+    std::vector<std::uint8_t> background_blend_modes;
+    std::vector<std::uint8_t> background_origins;
+    // The first entry also bounds the background colour.
+    std::vector<std::uint8_t> background_clips;
+    ContainerMask mask;
+    // A mask layer image other than none, or a mask-border source.
+    bool has_mask = false;
+    // clip-path with the box it refers to.
+    css::ClipPathValue clip_path;
+    // The `clip` property's rect(): top, right, bottom, left.
+    std::optional<std::array<CssLength, 4>> clip_inset;
+    // Set on draw copies only: the clip-root group was formed already.
+    bool clip_group_off = false;
+    // will-change asks for a group of its own.
+    bool will_change_group = false;
+    // Set on draw copies only: the will-change group was formed already.
+    bool will_change_group_off = false;
+    // In CSS order; painted last to first.
+    std::vector<css::CssShadow> box_shadows;
+    std::optional<css::CssShadow> first_box_shadow;
+    // Absent when it is the identity (set_filter).
+    std::optional<canvas::PaintFilterSpec> filter;
+    // Set on draw copies whose mask has been applied: a present filter then gets its group.
+    bool filter_outside_mask = false;
+    std::optional<canvas::PaintFilterSpec> backdrop_filter;
+    canvas::BlendMode blend_mode = canvas::BlendMode::Normal;
+    // Clamped to 0..1 by the draw.
+    float opacity = 1.0f;
+    bool isolate = false;
+    css::TransformList transforms;
+    // x, y, z.
+    std::array<CssLength, 3> transform_origin = {CssLength::percent(0.5f), CssLength::percent(0.5f),
+                                                 CssLength::absolute(Pt{})};
+    // 1: the transform refers to the content box; otherwise the border box.
+    std::uint8_t transform_box = 0;
+    // Takes effect only when it resolves above 0.
+    std::optional<CssLength> perspective;
+    // x, y, z; z is carried but not read.
+    std::array<CssLength, 3> perspective_origin = {
+        CssLength::percent(0.5f), CssLength::percent(0.5f), CssLength::absolute(Pt{})};
+    // visibility: the box's own decoration is painted; its children are drawn either way.
+    bool paints_decoration = true;
+    // The containing block of its positioned descendants: they stay inside it (extraction and
+    // splits keep them) and its draw pushes its content box for them.
+    bool contains_positioned = false;
+    // Painting order: a positioned (or transformed) box.
+    bool positioned = false;
+    // Structure role; "Caption" makes is_caption true.
+    std::shared_ptr<const std::string> role;
+    // column-span: all.
+    bool column_span_all = false;
+    // Snap the drawn border box's horizontal (a) or vertical (b) span to the CSS pixel grid.
+    bool pixel_snap_a = false;
+    bool pixel_snap_b = false;
+    // Set on a split remainder that begins with a whole child: the next split then accepts a
+    // small overflow of a single child.
+    bool carried_child = false;
+    // A stacking context: its deferred z-layer is sorted and flushed when its draw ends.
+    bool flush_deferred_layer = false;
+    // Shared by plain copies; a copy that changes an input of the layout gets a fresh one.
+    std::shared_ptr<ContainerLayoutCache> layout_cache = std::make_shared<ContainerLayoutCache>();
+};
+
+// A child of a container. Flowables never change once built, so the copies and fragments of a
+// container share its children instead of copying them: a split then costs the children it
+// visits, not the whole remaining story.
+using SharedFlowable = std::shared_ptr<const Flowable>;
+using ChildList = std::vector<SharedFlowable>;
+
+// Shares a boxed flowable; its teardown stays the one of FlowableBox, iterative at any depth.
+inline SharedFlowable share(FlowableBox flowable) { return SharedFlowable(std::move(flowable)); }
+
+class ContainerFlowable final : public Flowable, public ContainerRecord {
+public:
+    ContainerFlowable(std::vector<FlowableBox> children, Pt font_size, Pt root_font_size);
+
+    ChildList children;
+
+    // --- Builders: only before the container is boxed --------------------------------------
+
+    ContainerFlowable& with_role(std::string_view role_text);
+    // The list, and a copy of its first entry.
+    ContainerFlowable& set_box_shadows(std::vector<css::CssShadow> shadows);
+    // Stored as absent when the filter is the identity.
+    ContainerFlowable& set_filter(std::optional<canvas::PaintFilterSpec> spec);
+    ContainerFlowable& set_backdrop_filter(std::optional<canvas::PaintFilterSpec> spec);
+    // The single image and a one-layer list of it; the other lists stay.
+    ContainerFlowable& set_background_image(std::optional<CssImage> image);
+    // Replaces the layer lists; the first image becomes the single image.
+    ContainerFlowable& set_background_layers(std::vector<CssImage> images,
+                                             std::vector<css::BackgroundPosition> positions,
+                                             std::vector<css::BackgroundSize> sizes,
+                                             std::vector<css::BackgroundRepeat> repeats,
+                                             std::vector<std::uint8_t> attachments,
+                                             std::vector<std::uint8_t> origins,
+                                             std::vector<std::uint8_t> clips,
+                                             std::vector<std::uint8_t> blend_modes);
+
+    // --- Copies ------------------------------------------------------------------------------
+
+    // Every field copied; children, role and cache shared.
+    [[nodiscard]] ContainerFlowable clone() const;
+    // A copy with other children and a fresh layout cache.
+    [[nodiscard]] ContainerFlowable with_children(ChildList new_children) const;
+    // Installs a fresh, empty layout cache (after a change to a layout input).
+    void reset_layout_cache();
+
+    // --- Flowable ----------------------------------------------------------------------------
+
+    FlowableBox clone_box() const override;
+    WrapSize wrap(Pt avail_w, Pt avail_h) const override;
+    SplitResult split(Pt avail_w, Pt avail_h) const override;
+    void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
+    std::vector<FootnoteEntry> footnotes() const override;
+    SplitResult split_at_footnote_call(Pt avail_w) const override;
+    void draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
+    bool has_auto_height() const override;
+    std::optional<MarginSet> margins(Pt avail_w) const override;
+    Pt horizontal_extras(Pt avail_w) const override;
+    Pt outer_width(Pt width, Pt avail_w) const override;
+    Pt outer_height(Pt height, Pt avail_w, Pt avail_h) const override;
+    WrapSize wrap_stretched(Pt avail_w, Pt avail_h) const override;
+    WrapSize wrap_stretched_with_basis(Pt fill_w, Pt percent_base, Pt avail_h) const override;
+    void draw_stretched(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, bool stretch_height) const override;
+    void draw_stretched_with_basis(Canvas& canvas, Pt x, Pt y, Pt w, Pt percent_base, Pt h,
+                                   bool stretch_height) const override;
+    void draw_fixed_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
+    std::optional<Pt> natural_width() const override;
+    void draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt leader_origin) const override;
+    std::optional<Pt> min_content_width(Pt avail_w) const override;
+    std::optional<Pt> max_content_width(Pt avail_w) const override;
+    std::optional<Pt> outer_min_width(Pt avail_w) const override;
+    std::optional<Pt> outer_max_width(Pt avail_w) const override;
+    std::optional<Pt> outer_min_height(Pt avail_w, Pt avail_h) const override;
+    std::optional<Pt> outer_max_height(Pt avail_w, Pt avail_h) const override;
+    std::optional<Pt> first_baseline(Pt avail_w) const override;
+    std::optional<Pt> last_baseline(Pt avail_w) const override;
+    std::optional<Pt> trailing_letter_spacing() const override;
+    std::optional<VerticalMargins> vertical_margins(Pt avail_w) const override;
+    bool contains_out_of_flow() const override;
+    PositionedExtraction extract_positioned() const override;
+    std::optional<Pt> single_line_height(Pt avail_w) const override;
+    bool contains_replaced() const override;
+    bool is_atomic() const override;
+    bool overflows_fixed_height(Pt avail_w, Pt limit) const override;
+    bool is_caption() const override;
+    std::optional<Pt> widest_unbreakable_width(Pt avail_w) const override;
+    bool is_positioned() const override;
+    BreakHints break_hints() const override;
+    bool spans_all_columns() const override;
+    bool keeps_trailing_break() const override;
+    bool has_percentage_height() const override;
+    std::optional<Pt> wrap_fragmented_flow(Pt avail_w, Pt avail_h) const override;
+    FlowableBox with_extent(Pt extent) const override;
+    FragmentSplit split_grid_row_fragment(Pt avail_w, Pt avail_h) const override;
+    FlowableBox as_formatting_context_root() const override;
+    FlowableBox variant_copy_a() const override;
+    FlowableBox variant_copy_b() const override;
+    FlowableBox variant_copy_c() const override;
+    FlowableBox variant_copy_d(Pt shift) const override;
+    bool has_text_decoration() const override;
+    FlowableBox without_text_decoration() const override;
+    FlowableBox pixel_snapped_copy_a() const override;
+    FlowableBox pixel_snapped_copy_b() const override;
+    FlowableBox variant_copy_f() const override;
+    std::string_view type_name() const override;
+
+private:
+    BreakHints compute_break_hints() const;
+    // Copies the record, sharing role and cache, with the given children.
+    ContainerFlowable(const ContainerRecord& record, ChildList new_children);
+};
+
+// --- Helpers of the container's operations ---------------------------------------------------
+
+// The sum of the terms on the milli-point grid, saturating.
+Pt pt_sum(std::initializer_list<Pt> terms);
+// Two adjoining vertical margins: the largest positive one plus the most negative one.
+Pt collapse_margins(Pt a, Pt b);
+// target = pt_add(target, addend).
+void pt_add_assign(Pt& target, Pt addend);
+// The layers the draw paints when the layer list is empty: none, or the single image.
+std::vector<CssImage> single_background_layer_list(const std::optional<CssImage>& image);
+
+}  // namespace qm::layout

@@ -1,0 +1,184 @@
+// The container's narrower cuts: before a footnote call that must stay on its page, a grid-row
+// fragment, a fixed-height box cut by height; and the fragmented-flow height of a fragment.
+
+#include "layout/container_fragments.h"
+#include "layout/debug_lines.h"
+
+#include <string>
+
+#include "css/value_length.h"
+#include "layout/container_box_model.h"
+#include "layout/length_kinds.h"
+
+namespace qm::layout {
+
+namespace {
+
+using canvas::pt_max;
+using canvas::pt_min;
+using canvas::pt_sub;
+
+const CssLength kZero = CssLength::absolute(Pt{});
+
+bool has_out_of_flow_child(const ChildList& children) {
+    for (const SharedFlowable& child : children) {
+        if (child->is_out_of_flow()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void cut_bottom_edges(ContainerFlowable& first) {
+    first.margin[2] = kZero;
+    first.border_widths[2] = kZero;
+    first.padding[2] = kZero;
+    for (std::size_t corner : {kHorizontalBottomRight, kHorizontalBottomLeft, kVerticalBottomRight,
+                               kVerticalBottomLeft}) {
+        first.border_radii[corner] = kZero;
+    }
+}
+
+void cut_top_edges(ContainerFlowable& second, bool keep_top_padding) {
+    second.margin[0] = kZero;
+    second.border_widths[0] = kZero;
+    if (!keep_top_padding) second.padding[0] = kZero;
+    for (std::size_t corner : {kHorizontalTopLeft, kHorizontalTopRight, kVerticalTopLeft, kVerticalTopRight}) {
+        second.border_radii[corner] = kZero;
+    }
+}
+
+void cut_decoration_edges(ContainerFlowable& first, ContainerFlowable& second, bool keep_top_padding) {
+    if (first.fragmented_flow_off) return;
+    cut_bottom_edges(first);
+    cut_top_edges(second, keep_top_padding);
+}
+
+Pt fragment_fill_height(const ContainerFlowable& first, Pt avail_w, Pt avail_h) {
+    const ContainerBoxMetrics box = resolve_container_box_model(first, avail_w);
+    return pt_nonneg(pt_sub(pt_sub(avail_h, box.margin.top), box.margin.bottom));
+}
+
+SliceGeometry make_slice_geometry(const ContainerFlowable& c, Pt avail_w, Pt avail_h,
+                                  const EdgeInsets& borders, const EdgeInsets& paddings) {
+    const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(c, avail_w, avail_h);
+    const ContainerLayout& layout = *entry;
+    return SliceGeometry{c.border_radii, Pt{}, layout.border_box_height, borders, paddings};
+}
+
+BreakValue forced_break_page_side(BreakValue value) {
+    switch (value) {
+        case BreakValue::Left:
+        case BreakValue::Right:
+        case BreakValue::Recto:
+        case BreakValue::Verso:
+            return value;
+        default:
+            return BreakValue::Page;
+    }
+}
+
+SplitResult ContainerFlowable::split_at_footnote_call(Pt avail_w) const {
+    if (overflow_x != style::Overflow::Visible || overflow_y != style::Overflow::Visible) {
+        return std::nullopt;
+    }
+    const Pt content_width = resolve_container_box_model(*this, avail_w).content_width;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const std::vector<FootnoteEntry> entries = children[i]->footnotes();
+        if (entries.empty()) continue;
+        if (!entries.front().cut_before_call()) return std::nullopt;
+        SplitResult cut = children[i]->split_at_footnote_call(content_width);
+        if (!cut) return std::nullopt;
+
+        ChildList first_children(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(i));
+        first_children.push_back(share(std::move(cut->first)));
+        ChildList second_children{share(std::move(cut->rest))};
+        second_children.insert(second_children.end(), children.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                               children.end());
+
+        ContainerFlowable first = with_children(std::move(first_children));
+        ContainerFlowable second = with_children(std::move(second_children));
+        for (ContainerFlowable* part : {&first, &second}) {
+            part->height = CssLength();
+            part->max_height = CssLength();
+            part->min_height = CssLength();
+            part->min_border_box_height.reset();
+            part->fragmented_flow.reset();
+        }
+        cut_decoration_edges(first, second, false);
+        first.own_break_hints.break_after = BreakValue::Auto;
+        second.own_break_hints.break_before = BreakValue::Auto;
+        return SplitPair{std::make_unique<ContainerFlowable>(std::move(first)),
+                         std::make_unique<ContainerFlowable>(std::move(second))};
+    }
+    return std::nullopt;
+}
+
+FragmentSplit ContainerFlowable::split_grid_row_fragment(Pt avail_w, Pt avail_h) const {
+    if (SplitResult cut = split(avail_w, avail_h)) {
+        return FragmentSplit{std::move(cut->first), std::move(cut->rest), FragmentState::Cut};
+    }
+    if (!(avail_h > Pt{}) || is_definite_height(height)) return FragmentSplit{};
+    const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(*this, avail_w, canvas::kPtUnbounded);
+    const ContainerLayout& layout = *entry;
+    const WrapSize natural = layout.wrap_size;
+    if (split_debug_enabled()) {
+        write_debug_line("container grid-row fragment width=" + canvas::debug_text(avail_w) +
+                         " available=" + canvas::debug_text(avail_h) + " natural=" + debug_text(natural));
+    }
+    if (!(natural.height > Pt{})) return FragmentSplit{};
+
+    // The content stays in the first fragment when it fits the row's remaining height, and
+    // moves whole to the second when it does not; the first always fills that height.
+    const bool content_fits = avail_h >= natural.height;
+    ContainerFlowable first = with_children(content_fits ? children : ChildList{});
+    first.own_break_hints.break_before = BreakValue::Auto;
+    first.own_break_hints.break_after = BreakValue::Auto;
+    ContainerFlowable second = with_children(content_fits ? ChildList{} : children);
+    second.own_break_hints.break_before = BreakValue::Auto;
+    second.min_border_box_height.reset();
+    cut_decoration_edges(first, second, false);
+    first.min_border_box_height = fragment_fill_height(first, avail_w, avail_h);
+    return FragmentSplit{std::make_unique<ContainerFlowable>(std::move(first)),
+                         std::make_unique<ContainerFlowable>(std::move(second)),
+                         content_fits ? FragmentState::Cut : FragmentState::ContentMoved};
+}
+
+std::optional<Pt> ContainerFlowable::wrap_fragmented_flow(Pt avail_w, Pt avail_h) const {
+    if (!is_definite_height(height) || !fragmented_flow) return std::nullopt;
+    const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(*this, avail_w, avail_h);
+    const ContainerLayout& layout = *entry;
+    const Pt wrapped = layout.wrap_size.height;
+    const Pt flow_content = layout.content_height;
+    const Pt flow_total = pt_sum({flow_content, layout.margin.top, layout.margin.bottom, layout.border.top,
+                                  layout.border.bottom, layout.padding.top, layout.padding.bottom});
+    if (split_debug_enabled()) {
+        write_debug_line("container fragmented flow wrapped=" + canvas::debug_text(wrapped) +
+                         " flow_content=" + canvas::debug_text(flow_content) +
+                         " flow_total=" + canvas::debug_text(flow_total));
+    }
+    if (wrapped < flow_total) return flow_total;
+    return std::nullopt;
+}
+
+// Whether a box of definite height that does not fit `limit` can be cut there: both parts of
+// its content box must be non-empty, and the children that fit above the cut must fit whole.
+bool ContainerFlowable::overflows_fixed_height(Pt avail_w, Pt limit) const {
+    if (overflow_x != style::Overflow::Visible || overflow_y != style::Overflow::Visible ||
+        !is_definite_height(height)) {
+        return false;
+    }
+    const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(*this, avail_w, canvas::kPtUnbounded);
+    const ContainerLayout& layout = *entry;
+    if (limit >= layout.wrap_size.height) return false;
+    const Pt start = pt_sum({layout.margin.top, layout.border.top, layout.padding.top});
+    const Pt content = layout.used_height;
+    const Pt above = pt_min(pt_nonneg(pt_sub(limit, start)), content);
+    const Pt below = pt_sub(content, above);
+    if (!(above > Pt{}) || !(below > Pt{})) return false;
+    if (children.empty()) return true;
+    if (fragmented_flow_off || contains_positioned || has_out_of_flow_child(children)) return false;
+    return above >= layout.content_height;
+}
+
+}  // namespace qm::layout

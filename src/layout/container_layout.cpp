@@ -1,0 +1,239 @@
+#include "layout/container_layout.h"
+
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "base/numeric.h"
+#include "css/value_length.h"
+#include "layout/container_box_model.h"
+#include "layout/container_flowable.h"
+#include "layout/container_margin_collapse.h"
+#include "layout/length_kinds.h"
+
+namespace qm::layout {
+
+namespace {
+
+using canvas::pt_max;
+using canvas::pt_min;
+using canvas::pt_sub;
+
+// The page height a forced break between children adds to an automatic height.
+Pt forced_break_page_height(Pt avail_h) {
+    if (!is_bounded(avail_h)) return canvas::pt_from_milli(792'000);
+    if (canvas::pt_int_part(avail_h) < 1) return canvas::pt_from_milli(1000);
+    return avail_h;
+}
+
+// The height a container is given, before any clamp.
+struct SpecifiedHeight {
+    // Content-box height handed to the children (unbounded when automatic).
+    Pt value = canvas::kPtUnbounded;
+    bool automatic = true;
+    // The resolved or derived height before border-box sizing takes the edges off.
+    Pt before_edges;
+};
+
+// A width from which the aspect ratio may derive the height: a length, not a keyword.
+bool width_gives_aspect_height(const CssLength& width) {
+    return !is_auto_like(width) && !is_intrinsic_keyword(width);
+}
+
+SpecifiedHeight specified_height(const ContainerFlowable& c, const ContainerBoxMetrics& box,
+                                 Pt vertical_edges, Pt avail_h) {
+    SpecifiedHeight specified;
+    Pt v;
+    if (height_resolves_at(c.height, avail_h)) {
+        v = pt_nonneg(css::resolve_length_to_pt(c.height, avail_h, c.font_size, c.root_font_size));
+    } else if (c.aspect_ratio && width_gives_aspect_height(c.width)) {
+        const float inverse = 1.0f / *c.aspect_ratio;
+        const Pt width = c.box_sizing_border_box ? box.border_box_width : box.content_width;
+        const float product = inverse * canvas::pt_to_f32(width);
+        v = std::isfinite(inverse) ? pt_nonneg(canvas::pt_from_f32(product)) : Pt{};
+    } else {
+        return specified;
+    }
+    specified.automatic = false;
+    specified.before_edges = v;
+    specified.value = c.box_sizing_border_box ? pt_nonneg(pt_sub(v, vertical_edges)) : v;
+    return specified;
+}
+
+// max-height and min-height apply unless automatic, or percentage-based under an unbounded
+// available height.
+std::optional<Pt> height_clamp(const ContainerFlowable& c, const CssLength& limit, Pt avail_h) {
+    if (!height_resolves_at(limit, avail_h)) return std::nullopt;
+    return pt_nonneg(css::resolve_length_to_pt(limit, avail_h, c.font_size, c.root_font_size));
+}
+
+// Forced breaks and named-page changes between in-flow children, each to be padded with a page.
+std::int64_t count_forced_breaks(const std::vector<BreakHints>& hints) {
+    std::int64_t count = 0;
+    const std::size_t n = hints.size();
+    if (n > 0 && forces_page_break(hints[0].break_after)) ++count;
+    for (std::size_t k = 1; k < n; ++k) {
+        if (is_named_page_transition(hints[k - 1].page_name, hints[k].page_name) ||
+            forces_page_break(hints[k].break_before)) {
+            ++count;
+        }
+        if (k + 1 < n && forces_page_break(hints[k].break_after)) ++count;
+    }
+    return count;
+}
+
+// State of the walk over the children.
+struct FlowCursor {
+    Pt position;
+    Pt left_float_bottom;
+    Pt right_float_bottom;
+    std::optional<VerticalMargins> previous_margins;
+};
+
+}  // namespace
+
+ContainerLayout container_wrap_uncached(const ContainerFlowable& c, Pt avail_w, Pt avail_h,
+                                        bool pad_forced_breaks) {
+    const ContainerBoxMetrics box = resolve_container_box_model(c, avail_w);
+    const Pt vertical_edges = pt_sum({box.border.top, box.border.bottom, box.padding.top, box.padding.bottom});
+    const SpecifiedHeight specified = specified_height(c, box, vertical_edges, avail_h);
+
+    const std::size_t count = c.children.size();
+    ContainerLayout layout;
+    layout.child_sizes.assign(count, std::nullopt);
+    layout.child_offsets.assign(count, Pt{});
+    layout.top_collapse.assign(count, Pt{});
+    layout.bottom_collapse.assign(count, Pt{});
+
+    const CollapsedChildMargins collapsed = collapsed_first_child_top_margin(
+        c, box.content_width, box.border.top, box.border.bottom, box.padding.top, box.padding.bottom);
+    if (collapsed.first_child_top) {
+        layout.top_collapse[collapsed.first_child_top->index] = collapsed.first_child_top->margin;
+    }
+    if (collapsed.last_child_bottom) {
+        layout.bottom_collapse[collapsed.last_child_bottom->index] = collapsed.last_child_bottom->margin;
+    }
+
+    FlowCursor cursor;
+    std::vector<BreakHints> in_flow_hints;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Flowable& child = *c.children[i];
+        layout.child_offsets[i] = cursor.position;
+        const FloatPlacement placement = child.float_placement(box.content_width, specified.value);
+        if (placement.side != FloatPlacementSide::None) {
+            Pt& bottom = placement.side == FloatPlacementSide::Right ? cursor.right_float_bottom
+                                                                     : cursor.left_float_bottom;
+            bottom = pt_max(bottom, pt_add(cursor.position, placement.size.height));
+            continue;
+        }
+        if (child.is_out_of_flow()) continue;
+
+        bool cleared = true;
+        switch (child.clear_side()) {
+            case ClearSide::Left:
+                cursor.position = pt_max(cursor.position, cursor.left_float_bottom);
+                break;
+            case ClearSide::Right:
+                cursor.position = pt_max(cursor.position, cursor.right_float_bottom);
+                break;
+            case ClearSide::Both:
+                cursor.position = pt_max(cursor.position,
+                                         pt_max(cursor.left_float_bottom, cursor.right_float_bottom));
+                break;
+            default:
+                cleared = false;
+                break;
+        }
+        const std::optional<VerticalMargins> margins = child.vertical_margins(box.content_width);
+        if (cursor.previous_margins && margins && !cleared) {
+            const Pt previous = cursor.previous_margins->bottom;
+            const Pt overlap = pt_sub(pt_add(previous, margins->top), collapse_margins(previous, margins->top));
+            cursor.position = pt_sub(cursor.position, overlap);
+        }
+        cursor.previous_margins = margins;
+        layout.child_offsets[i] = pt_sub(cursor.position, layout.top_collapse[i]);
+        in_flow_hints.push_back(child.break_hints());
+
+        const WrapSize size = child.wrap(box.content_width, specified.value);
+        layout.child_sizes[i] = size;
+        cursor.position = pt_sub(pt_sub(pt_add(cursor.position, size.height), layout.top_collapse[i]),
+                                 layout.bottom_collapse[i]);
+    }
+
+    // Float containment and forced-break padding.
+    if (c.establishes_formatting_context) {
+        cursor.position = pt_max(cursor.position,
+                                 pt_max(cursor.left_float_bottom, cursor.right_float_bottom));
+    }
+    if (pad_forced_breaks && specified.automatic && in_flow_hints.size() >= 2) {
+        const std::int64_t breaks = count_forced_breaks(in_flow_hints);
+        cursor.position = pt_add(cursor.position, canvas::pt_mul_int(forced_break_page_height(avail_h), breaks));
+    }
+    layout.content_height = cursor.position;
+
+    // The used content height: the line clamp, then max-height and min-height (the minimum wins).
+    Pt used = specified.automatic ? layout.content_height : specified.value;
+    if (specified.automatic && c.line_clamp) {
+        const i128 clamp_milli = static_cast<i128>(*c.line_clamp) * canvas::pt_to_milli(c.line_height);
+        if (clamp_milli > 0) used = pt_min(used, canvas::pt_from_milli(clamp_milli));
+    }
+    const std::optional<Pt> max_height = height_clamp(c, c.max_height, avail_h);
+    const std::optional<Pt> min_height = height_clamp(c, c.min_height, avail_h);
+    Pt border_box_height;
+    if (!c.box_sizing_border_box) {
+        if (max_height) used = pt_min(used, *max_height);
+        if (min_height) used = pt_max(used, *min_height);
+        border_box_height = pt_add(used, vertical_edges);
+    } else {
+        border_box_height = specified.automatic ? pt_add(used, vertical_edges) : specified.before_edges;
+        if (max_height) border_box_height = pt_min(border_box_height, *max_height);
+        if (min_height) border_box_height = pt_max(border_box_height, *min_height);
+        used = pt_nonneg(pt_sub(border_box_height, vertical_edges));
+    }
+    if (c.min_border_box_height && *c.min_border_box_height > border_box_height) {
+        border_box_height = *c.min_border_box_height;
+        used = pt_nonneg(pt_sub(border_box_height, vertical_edges));
+    }
+
+    const bool self_collapses = container_self_collapses(
+        c, SelfCollapseInputs{avail_h, specified.automatic, box.border, box.padding, border_box_height});
+    const Pt outer_height = self_collapses ? collapse_margins(box.margin.top, box.margin.bottom)
+                                           : pt_sum({box.margin.top, border_box_height, box.margin.bottom});
+
+    layout.available_width_milli = canvas::pt_to_milli(avail_w);
+    layout.available_height_milli = canvas::pt_to_milli(avail_h);
+    layout.margin = box.margin;
+    layout.border = box.border;
+    layout.padding = box.padding;
+    layout.content_width = box.content_width;
+    layout.border_box_width = box.border_box_width;
+    layout.used_height = used;
+    layout.border_box_height = border_box_height;
+    layout.wrap_size = WrapSize{
+        pt_sum({box.content_width, box.border.left, box.border.right, box.padding.left, box.padding.right}),
+        outer_height};
+    layout.specified_height = specified.value;
+    return layout;
+}
+
+std::shared_ptr<const ContainerLayout> container_layout_entry(const ContainerFlowable& c, Pt avail_w, Pt avail_h) {
+    const std::int64_t key_w = canvas::pt_to_milli(avail_w);
+    const std::int64_t key_h = canvas::pt_to_milli(avail_h);
+    ContainerLayoutCache& cache = *c.layout_cache;
+    {
+        std::lock_guard<std::mutex> guard(cache.lock);
+        if (cache.entry && cache.entry->available_width_milli == key_w &&
+            cache.entry->available_height_milli == key_h) {
+            return cache.entry;
+        }
+    }
+    // Laid out without the lock, so that no child's cache is ever taken under it.
+    auto layout = std::make_shared<const ContainerLayout>(container_wrap_uncached(c, avail_w, avail_h, true));
+    {
+        std::lock_guard<std::mutex> guard(cache.lock);
+        cache.entry = layout;
+    }
+    return layout;
+}
+
+}  // namespace qm::layout

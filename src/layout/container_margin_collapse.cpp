@@ -1,0 +1,86 @@
+#include "layout/container_margin_collapse.h"
+
+#include "css/value_length.h"
+#include "layout/container_flowable.h"
+#include "layout/length_kinds.h"
+
+namespace qm::layout {
+
+namespace {
+
+using canvas::Pt;
+
+bool blocks_collapsing_through(const ContainerFlowable& c) {
+    return c.establishes_formatting_context || c.overflow_x != style::Overflow::Visible ||
+           c.overflow_y != style::Overflow::Visible;
+}
+
+bool is_zero(Pt value) { return value.raw() == 0; }
+
+// A min-height that lets the bottom margin through: automatic, or a length that resolves to 0
+// or less without depending on a percentage base.
+bool min_height_lets_bottom_through(const ContainerFlowable& c) {
+    if (is_auto_like(c.min_height)) return true;
+    if (needs_percentage_base(c.min_height)) return false;
+    return css::resolve_length_to_pt(c.min_height, canvas::kPtUnbounded, c.font_size,
+                                     c.root_font_size) <= Pt{};
+}
+
+}  // namespace
+
+CollapsedChildMargins collapsed_first_child_top_margin(const ContainerFlowable& c, Pt pct_base,
+                                                       Pt border_top, Pt border_bottom,
+                                                       Pt padding_top, Pt padding_bottom) {
+    CollapsedChildMargins collapsed;
+    if (blocks_collapsing_through(c)) return collapsed;
+    const std::size_t count = c.children.size();
+
+    if (is_zero(border_top) && is_zero(padding_top)) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const Flowable& child = *c.children[i];
+            if (child.is_out_of_flow()) continue;
+            // Clearance separates the child from the container's top.
+            if (child.clear_side() == ClearSide::None) {
+                if (const auto margins = child.vertical_margins(pct_base)) {
+                    collapsed.first_child_top = CollapsedMargin{i, margins->top};
+                }
+            }
+            break;
+        }
+    }
+
+    if (is_auto_like(c.height) && min_height_lets_bottom_through(c) && is_zero(border_bottom) &&
+        is_zero(padding_bottom)) {
+        for (std::size_t i = count; i-- > 0;) {
+            const Flowable& child = *c.children[i];
+            if (child.is_out_of_flow()) continue;
+            if (const auto margins = child.vertical_margins(pct_base)) {
+                collapsed.last_child_bottom = CollapsedMargin{i, margins->bottom};
+            }
+            break;
+        }
+    }
+    return collapsed;
+}
+
+bool container_self_collapses(const ContainerFlowable& c, const SelfCollapseInputs& in) {
+    if (!is_auto_like(c.height) && !in.height_automatic) return false;
+    if (!is_auto_like(c.min_height)) {
+        if (needs_percentage_base(c.min_height) && !is_bounded(in.avail_h)) return false;
+        if (css::resolve_length_to_pt(c.min_height, in.avail_h, c.font_size, c.root_font_size) > Pt{}) {
+            return false;
+        }
+    }
+    if (blocks_collapsing_through(c)) return false;
+    if (!is_zero(in.border.top) || !is_zero(in.border.bottom) || !is_zero(in.padding.top) ||
+        !is_zero(in.padding.bottom)) {
+        return false;
+    }
+    if (!is_zero(in.border_box_height)) return false;
+    for (const SharedFlowable& child : c.children) {
+        if (!child->is_out_of_flow()) return false;
+    }
+    return true;
+}
+
+}  // namespace qm::layout

@@ -1,0 +1,279 @@
+// The container's measuring answers: natural and intrinsic widths, baselines, box extras and
+// the outer limits of its width and height. None lays the children out as a flow; they combine
+// the children's own answers with the container's box lengths.
+
+#include <cmath>
+
+#include "css/value_length.h"
+#include "layout/container_box_model.h"
+#include "layout/container_flowable.h"
+#include "layout/length_kinds.h"
+
+namespace qm::layout {
+
+namespace {
+
+using canvas::pt_max;
+using canvas::pt_min;
+using canvas::pt_sub;
+using Kind = CssLength::Kind;
+
+// The six horizontal lengths (margins, borders, paddings, left and right) at one base.
+struct HorizontalEdges {
+    Pt margin_left, margin_right, border_left, border_right, padding_left, padding_right;
+
+    Pt margins() const { return pt_add(margin_left, margin_right); }
+    Pt borders_and_paddings() const { return pt_sum({border_left, border_right, padding_left, padding_right}); }
+    Pt total() const {
+        return pt_sum({margin_left, margin_right, border_left, border_right, padding_left, padding_right});
+    }
+};
+
+HorizontalEdges horizontal_edges(const ContainerFlowable& c, Pt base) {
+    const auto resolve = [&](const CssLength& length) {
+        return css::resolve_length_to_pt(length, base, c.font_size, c.root_font_size);
+    };
+    return HorizontalEdges{resolve(c.margin[3]),        resolve(c.margin[1]),  resolve(c.border_widths[3]),
+                           resolve(c.border_widths[1]), resolve_padding(c, c.padding[3], base),
+                           resolve_padding(c, c.padding[1], base)};
+}
+
+// The width path of natural_width: a width fixed without a containing block.
+bool is_fixed_natural_width(const CssLength& width) {
+    switch (width.kind()) {
+        case Kind::Absolute:
+        case Kind::Em:
+        case Kind::Rem:
+            return true;
+        case Kind::Calc:
+        case Kind::Clamped:
+        case Kind::FontRelative:
+            return !has_percentage_part(width);
+        default:
+            return false;
+    }
+}
+
+// The narrower test on `height` of the natural width's aspect-ratio path.
+bool is_fixed_natural_height(const CssLength& height) {
+    return height.is(Kind::Absolute) || height.is(Kind::Em) || height.is(Kind::Rem) ||
+           (height.is(Kind::Calc) && !has_percentage_part(height));
+}
+
+// The width that an aspect ratio gives a fixed height; a negative ratio gives a negative width.
+Pt ratio_width(float ratio, Pt height) {
+    if (!std::isfinite(ratio)) return Pt{};
+    return canvas::pt_from_f32(canvas::pt_to_f32(height) * ratio);
+}
+
+// The outer width of a resolved style length: a border box never narrower than its borders and
+// paddings.
+Pt outer_width_of_length(const ContainerFlowable& c, Pt value, Pt extras, Pt margins) {
+    const Pt v = pt_nonneg(value);
+    if (!c.box_sizing_border_box) return pt_add(v, extras);
+    return pt_add(pt_max(v, pt_sub(extras, margins)), margins);
+}
+
+// The content keyword answers of outer_min_width and outer_max_width.
+std::optional<Pt> keyword_outer_width(const ContainerFlowable& c, const CssLength& limit, Pt avail_w) {
+    switch (limit.kind()) {
+        case Kind::Content:
+        case Kind::MaxContent:
+            return c.max_content_width(avail_w);
+        case Kind::MinContent:
+            return c.min_content_width(avail_w);
+        default: {
+            const std::optional<Pt> min = c.min_content_width(avail_w);
+            if (!min) return std::nullopt;
+            const std::optional<Pt> max = c.max_content_width(avail_w);
+            if (!max) return std::nullopt;
+            return pt_min(*max, pt_max(*min, avail_w));
+        }
+    }
+}
+
+// Vertical margins (M) and edges (E) of the outer height answers.
+struct VerticalBox {
+    Pt margins;
+    Pt edges;
+};
+
+VerticalBox vertical_box(const ContainerBoxMetrics& box) {
+    return VerticalBox{pt_add(box.margin.top, box.margin.bottom),
+                       pt_sum({box.border.top, box.border.bottom, box.padding.top, box.padding.bottom})};
+}
+
+Pt outer_height_of_length(const ContainerFlowable& c, Pt value, Pt edges) {
+    const Pt v = pt_nonneg(value);
+    return c.box_sizing_border_box ? pt_max(v, edges) : pt_add(v, edges);
+}
+
+std::optional<Pt> intrinsic_width(const ContainerFlowable& c, IntrinsicWidth which, Pt avail_w) {
+    const std::optional<Pt> widest = widest_in_flow_child(c, which, avail_w);
+    if (!widest) return std::nullopt;
+    return pt_nonneg(pt_add(*widest, horizontal_edges(c, avail_w).total()));
+}
+
+}  // namespace
+
+std::optional<Pt> ContainerFlowable::natural_width() const {
+    Pt result;
+    if (is_fixed_natural_width(width)) {
+        const Pt w = pt_nonneg(css::resolve_length_to_pt(width, Pt{}, font_size, root_font_size));
+        const HorizontalEdges edges = horizontal_edges(*this, w);
+        result = box_sizing_border_box ? pt_add(pt_max(w, edges.borders_and_paddings()), edges.margins())
+                                       : pt_add(w, edges.total());
+    } else if (needs_percentage_base(width) || has_percentage_part(width)) {
+        return std::nullopt;
+    } else if (aspect_ratio && is_fixed_natural_height(height)) {
+        const Pt h = pt_nonneg(css::resolve_length_to_pt(height, Pt{}, font_size, root_font_size));
+        const Pt w = ratio_width(*aspect_ratio, h);
+        const HorizontalEdges edges = horizontal_edges(*this, Pt{});
+        result = pt_add(w, box_sizing_border_box ? edges.margins() : edges.total());
+    } else {
+        Pt widest;
+        for (const SharedFlowable& child : children) {
+            if (child->is_out_of_flow()) continue;
+            const std::optional<Pt> answer = child->natural_width();
+            if (!answer) return std::nullopt;
+            widest = pt_max(widest, *answer);
+        }
+        result = pt_add(widest, horizontal_edges(*this, widest).total());
+    }
+    return pt_nonneg(result);
+}
+
+std::optional<Pt> ContainerFlowable::first_baseline(Pt avail_w) const {
+    const ContainerBoxMetrics box = resolve_container_box_model(*this, avail_w);
+    Pt y = pt_sum({box.margin.top, box.padding.top, box.border.top});
+    for (const SharedFlowable& child : children) {
+        if (child->is_out_of_flow()) continue;
+        if (const std::optional<Pt> baseline = child->first_baseline(box.content_width)) {
+            return pt_add(y, *baseline);
+        }
+        y = pt_add(y, child->wrap(box.content_width, canvas::kPtUnbounded).height);
+    }
+    return std::nullopt;
+}
+
+std::optional<Pt> ContainerFlowable::last_baseline(Pt avail_w) const {
+    const ContainerBoxMetrics box = resolve_container_box_model(*this, avail_w);
+    Pt y = pt_sum({box.margin.top, box.padding.top, box.border.top});
+    std::optional<Pt> candidate;
+    for (const SharedFlowable& child : children) {
+        if (child->is_out_of_flow()) continue;
+        if (const std::optional<Pt> baseline = child->last_baseline(box.content_width)) {
+            candidate = pt_add(y, *baseline);
+        }
+        y = pt_add(y, child->wrap(box.content_width, canvas::kPtUnbounded).height);
+    }
+    return candidate;
+}
+
+std::optional<Pt> ContainerFlowable::min_content_width(Pt avail_w) const {
+    return intrinsic_width(*this, IntrinsicWidth::MinContent, avail_w);
+}
+
+std::optional<Pt> ContainerFlowable::max_content_width(Pt avail_w) const {
+    return intrinsic_width(*this, IntrinsicWidth::MaxContent, avail_w);
+}
+
+std::optional<Pt> ContainerFlowable::widest_unbreakable_width(Pt avail_w) const {
+    std::optional<Pt> widest;
+    for (const SharedFlowable& child : children) {
+        if (child->is_out_of_flow()) continue;
+        if (const std::optional<Pt> answer = child->widest_unbreakable_width(avail_w)) {
+            widest = widest ? pt_max(*widest, *answer) : *answer;
+        }
+    }
+    return widest;
+}
+
+Pt ContainerFlowable::horizontal_extras(Pt avail_w) const {
+    const std::optional<MarginSet> set = margins(avail_w);
+    const HorizontalEdges edges = horizontal_edges(*this, avail_w);
+    return pt_sum({set->right.value_or(Pt{}), set->left.value_or(Pt{}), edges.border_right, edges.border_left,
+                   edges.padding_right, edges.padding_left});
+}
+
+Pt ContainerFlowable::outer_width(Pt inner, Pt avail_w) const {
+    return pt_add(pt_nonneg(inner), horizontal_edges(*this, avail_w).total());
+}
+
+// The base of the vertical lengths is the available width; the available height plays no part.
+Pt ContainerFlowable::outer_height(Pt inner, Pt avail_w, Pt) const {
+    const auto resolve = [&](const CssLength& length) {
+        return css::resolve_length_to_pt(length, avail_w, font_size, root_font_size);
+    };
+    return pt_sum({pt_nonneg(inner), resolve(margin[0]), resolve(margin[2]), resolve(border_widths[0]),
+                   resolve(border_widths[2]), resolve_padding(*this, padding[0], avail_w),
+                   resolve_padding(*this, padding[2], avail_w)});
+}
+
+std::optional<VerticalMargins> ContainerFlowable::vertical_margins(Pt avail_w) const {
+    const ContainerBoxMetrics box = resolve_container_box_model(*this, avail_w);
+    return VerticalMargins{box.margin.top, box.margin.bottom};
+}
+
+std::optional<Pt> ContainerFlowable::outer_max_width(Pt avail_w) const {
+    const Pt margins_sum = horizontal_edges(*this, avail_w).margins();
+    const Pt extras = horizontal_extras(avail_w);
+    if (is_auto_like(max_width)) return std::nullopt;
+    if (is_intrinsic_keyword(max_width)) return keyword_outer_width(*this, max_width, avail_w);
+    const Pt value = css::resolve_length_to_pt(max_width, avail_w, font_size, root_font_size);
+    return outer_width_of_length(*this, value, extras, margins_sum);
+}
+
+std::optional<Pt> ContainerFlowable::outer_min_width(Pt avail_w) const {
+    const std::optional<MarginSet> set = margins(avail_w);
+    const Pt margins_sum = pt_add(set->right.value_or(Pt{}), set->left.value_or(Pt{}));
+    const Pt extras = horizontal_extras(avail_w);
+    if (is_intrinsic_keyword(min_width)) return keyword_outer_width(*this, min_width, avail_w);
+    if (!is_auto_like(min_width)) {
+        const Pt value = css::resolve_length_to_pt(min_width, avail_w, font_size, root_font_size);
+        return outer_width_of_length(*this, value, extras, margins_sum);
+    }
+    // The automatic minimum: no content under clipping, else min-content lowered by a definite
+    // width.
+    if (overflow_x != style::Overflow::Visible) return extras;
+    const std::optional<Pt> min_content = min_content_width(avail_w);
+    if (!min_content) return std::nullopt;
+    const bool definite_width = width.is(Kind::Absolute) || width.is(Kind::Percent) || width.is(Kind::Em) ||
+                                width.is(Kind::Rem) || width.is(Kind::Calc);
+    if (!definite_width) return min_content;
+    const Pt value = css::resolve_length_to_pt(width, avail_w, font_size, root_font_size);
+    return pt_min(outer_width_of_length(*this, value, extras, margins_sum), *min_content);
+}
+
+std::optional<Pt> ContainerFlowable::outer_max_height(Pt avail_w, Pt avail_h) const {
+    const VerticalBox box = vertical_box(resolve_container_box_model(*this, avail_w));
+    if (is_auto_like(max_height)) return std::nullopt;
+    const Pt value = css::resolve_length_to_pt(max_height, avail_h, font_size, root_font_size);
+    return pt_add(outer_height_of_length(*this, value, box.edges), box.margins);
+}
+
+std::optional<Pt> ContainerFlowable::outer_min_height(Pt avail_w, Pt avail_h) const {
+    const ContainerBoxMetrics metrics = resolve_container_box_model(*this, avail_w);
+    const VerticalBox box = vertical_box(metrics);
+    if (!is_auto_like(min_height)) {
+        const Pt value = css::resolve_length_to_pt(min_height, avail_h, font_size, root_font_size);
+        return pt_add(outer_height_of_length(*this, value, box.edges), box.margins);
+    }
+    if (overflow_y != style::Overflow::Visible) return pt_add(box.edges, box.margins);
+    const Pt content_width = metrics.content_width;
+    Pt content;
+    for (const SharedFlowable& child : children) {
+        if (child->is_out_of_flow()) continue;
+        content = pt_add(content, child->wrap(content_width, canvas::kPtUnbounded).height);
+    }
+    const bool definite_height = height.is(Kind::Absolute) || height.is(Kind::Percent) ||
+                                 height.is(Kind::Em) || height.is(Kind::Rem) || height.is(Kind::Calc);
+    Pt outer = pt_add(content, box.edges);
+    if (definite_height) {
+        const Pt value = css::resolve_length_to_pt(height, avail_h, font_size, root_font_size);
+        outer = pt_min(outer_height_of_length(*this, value, box.edges), outer);
+    }
+    return pt_add(outer, box.margins);
+}
+
+}  // namespace qm::layout

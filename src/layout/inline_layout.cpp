@@ -1,0 +1,287 @@
+#include "layout/inline_layout.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/panic.h"
+
+namespace qm::layout {
+namespace {
+
+constexpr std::int64_t kCssPixelMilli = 750;
+
+std::int64_t m(Pt p) { return canvas::pt_to_milli(p); }
+Pt from_milli(i128 milli) { return canvas::pt_from_milli(milli); }
+
+// num / den to nearest, halves away from zero; den > 0.
+i128 round_div(i128 num, i128 den) {
+    const i128 q = ((num < 0 ? -num : num) + den / 2) / den;
+    return num < 0 ? -q : q;
+}
+
+// A text item's width up to a whole 1/64 CSS pixel, then to the milli-point.
+Pt ceil_to_sixty_fourth_pixel(Pt width) {
+    const i128 w = m(width);
+    const i128 steps = (w * 64 + kCssPixelMilli - 1) / kCssPixelMilli;
+    return from_milli(round_div(steps * kCssPixelMilli, 64));
+}
+
+struct LineContext {
+    const std::vector<InlineItem>& items;
+    Pt avail_w;
+    bool snap;
+    Pt min_line_height;
+};
+
+struct Totals {
+    Pt widest;
+    Pt height;
+};
+
+bool is_atomic_baseline_item(const PlacedInlineItem& item) {
+    return item.vertical_align.kind == InlineAlignKind::Baseline && !item.x_height && item.baseline &&
+           *item.baseline == item.height;
+}
+
+bool is_raised_atomic_item(const PlacedInlineItem& item) {
+    return item.vertical_align.kind == InlineAlignKind::BaselineShift && item.vertical_align.shift < Pt{} &&
+           !item.x_height && item.baseline && *item.baseline == item.height;
+}
+
+void share_free_width_among_leaders(const LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt& content) {
+    std::size_t leaders = 0;
+    for (const PlacedInlineItem& item : items) leaders += ctx.items[item.item_index].flowable->is_leader() ? 1 : 0;
+    if (leaders == 0 || !is_bounded(ctx.avail_w) || !(content < ctx.avail_w)) return;
+    const std::int64_t free = m(ctx.avail_w) - m(content);
+    std::int64_t left = free;
+    std::int64_t offset = 0;
+    for (PlacedInlineItem& item : items) {
+        item.x = canvas::pt_add(item.x, from_milli(offset));
+        if (!ctx.items[item.item_index].flowable->is_leader()) continue;
+        const std::int64_t share = leaders == 1 ? left : static_cast<std::int64_t>(round_div(left, leaders));
+        item.width = canvas::pt_add(item.width, from_milli(share));
+        offset += share;
+        left -= share;
+        --leaders;
+    }
+    content = canvas::pt_add(content, from_milli(free));
+}
+
+// Line height rules of a snapping run.
+Pt used_line_height(const LineContext& ctx, const std::vector<PlacedInlineItem>& items, Pt raw) {
+    if (!ctx.snap) return raw;
+    Pt tallest_with_x{};
+    Pt tallest_plain_baseline{};
+    bool plain_baseline = false;
+    Pt tallest_raised{};
+    bool raised = false;
+    bool bottom = false;
+    Pt tallest{};
+    Pt tallest_without_x{};
+    bool without_x = false;
+    bool not_text_baseline = false;
+    for (const PlacedInlineItem& item : items) {
+        tallest = pt_max(tallest, item.height);
+        if (item.x_height) tallest_with_x = pt_max(tallest_with_x, item.height);
+        else {
+            without_x = true;
+            tallest_without_x = pt_max(tallest_without_x, item.height);
+        }
+        if (item.vertical_align.kind == InlineAlignKind::Baseline && !item.x_height) {
+            plain_baseline = true;
+            tallest_plain_baseline = pt_max(tallest_plain_baseline, item.height);
+        }
+        if (is_raised_atomic_item(item)) {
+            raised = true;
+            tallest_raised = pt_max(tallest_raised, item.height);
+        }
+        bottom = bottom || item.vertical_align.kind == InlineAlignKind::Bottom;
+        not_text_baseline = not_text_baseline || !(item.vertical_align.kind == InlineAlignKind::Baseline && item.x_height);
+    }
+    const Pt t = tallest_with_x;
+    if (t > Pt{} && plain_baseline && tallest_plain_baseline > t) return pt_max(floor_to_css_pixel(raw), tallest_plain_baseline);
+    if (raised) return pt_max(floor_to_css_pixel(raw), tallest_raised);
+    if (bottom) return pt_max(floor_to_css_pixel(raw), tallest);
+    if (t > Pt{} && t >= raw && !(without_x && tallest_without_x > t)) return raw;
+    if (not_text_baseline && (ctx.min_line_height <= Pt{} || ctx.min_line_height < raw)) return ceil_to_css_pixel(raw);
+    return raw;
+}
+
+void finish_inline_line(std::vector<InlineLine>& lines, const LineContext& ctx, std::vector<PlacedInlineItem>& current,
+                        Pt content, Pt line_height, Totals& totals) {
+    std::vector<PlacedInlineItem> items = std::move(current);
+    current.clear();
+    share_free_width_among_leaders(ctx, items, content);
+
+    InlineLine line;
+    Pt x_height{};
+    for (const PlacedInlineItem& item : items) {
+        if (item.x_height) x_height = pt_max(x_height, *item.x_height);
+        if (item.vertical_align.kind == InlineAlignKind::Baseline && item.font_metrics) {
+            line.font_ascent = pt_max(line.font_ascent, item.font_metrics->ascent);
+            line.font_descent = pt_max(line.font_descent, item.font_metrics->descent);
+        }
+    }
+    if (x_height > Pt{}) {
+        const bool atomic = std::any_of(items.begin(), items.end(), is_atomic_baseline_item);
+        for (PlacedInlineItem& item : items) {
+            if (item.vertical_align.kind != InlineAlignKind::Middle) continue;
+            Pt baseline = from_milli(round_div(i128{m(item.height)} + m(x_height), 2));
+            if (ctx.snap) baseline = atomic ? floor_to_css_pixel(baseline) : ceil_to_css_pixel(baseline);
+            item.baseline = baseline;
+        }
+    }
+    Pt ascent{};
+    Pt descent{};
+    bool aligned = false;
+    for (const PlacedInlineItem& item : items) {
+        const bool middle = item.vertical_align.kind == InlineAlignKind::Middle && item.baseline;
+        if (!item.vertical_align.baseline_relative() && !middle) continue;
+        if (!item.baseline) continue;
+        const Pt shift = item.vertical_align.kind == InlineAlignKind::BaselineShift ? item.vertical_align.shift : Pt{};
+        ascent = pt_max(ascent, canvas::pt_sub(item.ascent.value_or(*item.baseline), shift));
+        descent = pt_max(descent, canvas::pt_add(canvas::pt_sub(item.height, *item.baseline), shift));
+        aligned = true;
+    }
+    const Pt raw = pt_max(canvas::pt_add(ascent, descent), line_height);
+    const Pt used = used_line_height(ctx, items, raw);
+    totals.height = canvas::pt_add(totals.height, used);
+    totals.widest = pt_max(totals.widest, content);
+    if (aligned) line.baseline = ascent;
+    line.items = std::move(items);
+    line.height = used;
+    line.raw_height = raw;
+    lines.push_back(std::move(line));
+}
+
+InlineLayout compute_inline_layout(const InlineRun& run, Pt avail_w, std::int64_t key) {
+    const Pt min_line = run.min_line_height.value_or(Pt{});
+    const LineContext ctx{run.items, avail_w, run.snap_to_css_pixels, min_line};
+    InlineLayout layout;
+    layout.width_key = key;
+    Totals totals;
+    std::vector<PlacedInlineItem> current;
+    Pt content{};
+    Pt line_height = min_line;
+    Pt pen{};
+    const Flowable* previous = nullptr;
+
+    for (std::size_t index = 0; index < run.items.size(); ++index) {
+        const InlineItem& entry = run.items[index];
+        const Flowable& item = *entry.flowable;
+        if (std::optional<Pt> forced = item.forced_line_break_height()) {
+            if (!current.empty()) {
+                finish_inline_line(layout.lines, ctx, current, content, pt_max(line_height, *forced), totals);
+            } else {
+                Pt height = pt_max(*forced, min_line);
+                if (run.snap_to_css_pixels) height = ceil_to_css_pixel(height);
+                InlineLine empty;
+                empty.height = height;
+                empty.raw_height = height;
+                layout.lines.push_back(std::move(empty));
+                totals.height = canvas::pt_add(totals.height, height);
+            }
+            layout.lines.back().ends_with_forced_break = 1;
+            line_height = min_line;
+            content = Pt{};
+            pen = Pt{};
+            previous = nullptr;
+            continue;
+        }
+
+        const WrapSize size = item.wrap(avail_w, canvas::kPtUnbounded);
+        Pt w = size.width;
+        const Pt h = size.height;
+        const std::optional<Pt> x_height = item.x_height(avail_w);
+        if (x_height) {
+            if (std::optional<Pt> natural = item.natural_width()) w = pt_max(w, pt_min(*natural, avail_w));
+        }
+        const std::optional<Pt> trailing = item.trailing_letter_spacing();
+        if (run.snap_to_css_pixels && trailing) w = ceil_to_sixty_fourth_pixel(w);
+
+        Pt spacing{};
+        if (!current.empty() && previous != nullptr) {
+            const std::optional<Pt> before = previous->trailing_letter_spacing();
+            if (before && (trailing || item.is_replaced())) spacing = *before;
+        }
+        if (!current.empty() && !run.no_wrap) {
+            const Pt end = canvas::pt_add(canvas::pt_add(canvas::pt_add(content, run.item_gap), spacing), w);
+            if (end > avail_w) {
+                finish_inline_line(layout.lines, ctx, current, content, line_height, totals);
+                line_height = min_line;
+                content = Pt{};
+                pen = Pt{};
+            }
+        }
+        Pt x{};
+        if (current.empty()) {
+            content = w;
+        } else {
+            x = canvas::pt_add(canvas::pt_add(pen, run.item_gap), spacing);
+            content = canvas::pt_add(content, canvas::pt_add(canvas::pt_add(run.item_gap, spacing), w));
+        }
+        pen = canvas::pt_add(x, w);
+
+        PlacedInlineItem placed;
+        placed.vertical_align = entry.vertical_align;
+        if (entry.vertical_align.baseline_relative()) {
+            std::optional<Pt> baseline;
+            if (run.prefer_first_baseline && x_height) baseline = item.first_baseline(avail_w);
+            if (!baseline) baseline = item.last_baseline(avail_w);
+            placed.baseline = baseline.value_or(h);
+            Pt ascent = item.inline_baseline(avail_w).value_or(h);
+            if (entry.vertical_align.kind == InlineAlignKind::BaselineShift && run.snap_to_css_pixels && ascent > Pt{})
+                ascent = floor_to_css_pixel(ascent);
+            placed.ascent = ascent;
+            placed.x_height = x_height;
+        }
+        placed.font_metrics = item.font_vertical_metrics(avail_w);
+        placed.item_index = static_cast<std::uint32_t>(index);
+        placed.x = x;
+        placed.width = w;
+        placed.height = h;
+        current.push_back(std::move(placed));
+        line_height = pt_max(line_height, h);
+        previous = &item;
+    }
+    if (!current.empty()) finish_inline_line(layout.lines, ctx, current, content, line_height, totals);
+    layout.width = totals.widest;
+    layout.height = totals.height;
+    return layout;
+}
+
+}  // namespace
+
+Pt ceil_to_css_pixel(Pt value) {
+    const std::int64_t v = m(value);
+    if (v <= 0) return value;
+    return from_milli((i128{v} + kCssPixelMilli - 1) / kCssPixelMilli * kCssPixelMilli);
+}
+
+Pt floor_to_css_pixel(Pt value) {
+    const std::int64_t v = m(value);
+    if (v <= 0) return value;
+    return from_milli(i128{v} / kCssPixelMilli * kCssPixelMilli);
+}
+
+InlineLayout inline_layout_cached(const InlineRun& run, Pt avail_w) {
+    const std::int64_t key = m(avail_w);
+    std::optional<std::optional<InlineLayout>> hit = run.layout_cache->with_entries(
+        [&](std::optional<InlineLayout>& cached) -> std::optional<InlineLayout> {
+            if (cached && cached->width_key == key) return *cached;
+            return std::nullopt;
+        });
+    if (!hit) QM_PANIC("inline layout cache poisoned");
+    if (*hit) return std::move(**hit);
+    InlineLayout layout = compute_inline_layout(run, avail_w, key);
+    const bool stored = run.layout_cache
+                            ->with_entries([&](std::optional<InlineLayout>& cached) {
+                                cached = layout;
+                                return true;
+                            })
+                            .has_value();
+    if (!stored) QM_PANIC("inline layout cache poisoned");
+    return layout;
+}
+
+}  // namespace qm::layout

@@ -1,0 +1,91 @@
+#pragma once
+// Inline formatting: the items of an inline-level run (text paragraphs, images, leaders, forced
+// breaks...) placed left to right into line boxes for one available width. Each finished line
+// shares its free width among its leaders, aligns its items vertically and takes its height
+// and baseline, on the CSS pixel grid when the run snaps. The last layout is cached per run.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "layout/flowable.h"
+#include "text/guarded_cache.h"
+
+namespace qm::layout {
+
+enum class InlineAlignKind : std::uint8_t {
+    Baseline = 0,
+    BaselineShift = 1,  // moved down by a positive shift, up by a negative one
+    Top = 2,
+    TextTop = 3,
+    Middle = 4,
+    TextBottom = 5,
+    Bottom = 6,
+};
+
+struct InlineVerticalAlign {
+    InlineAlignKind kind = InlineAlignKind::Baseline;
+    Pt shift;  // BaselineShift only
+    bool baseline_relative() const { return kind == InlineAlignKind::Baseline || kind == InlineAlignKind::BaselineShift; }
+    friend bool operator==(const InlineVerticalAlign&, const InlineVerticalAlign&) = default;
+};
+
+struct InlineItem {
+    FlowableBox flowable;
+    InlineVerticalAlign vertical_align;
+};
+
+struct PlacedInlineItem {
+    std::optional<Pt> baseline;  // from the item's top to its alignment baseline
+    std::optional<Pt> ascent;    // above the baseline, for the line height
+    std::optional<Pt> x_height;
+    std::optional<FontVerticalMetrics> font_metrics;
+    InlineVerticalAlign vertical_align;
+    std::uint32_t item_index = 0;
+    Pt x, width, height;
+    friend bool operator==(const PlacedInlineItem&, const PlacedInlineItem&) = default;
+};
+
+struct InlineLine {
+    std::optional<Pt> baseline;  // absent when no item aligns on the baseline
+    std::vector<PlacedInlineItem> items;
+    Pt height;      // used, after pixel rounding
+    Pt raw_height;  // before it
+    Pt font_ascent;
+    Pt font_descent;
+    std::uint8_t ends_with_forced_break = 0;
+    friend bool operator==(const InlineLine&, const InlineLine&) = default;
+};
+
+struct InlineLayout {
+    std::vector<InlineLine> lines;
+    std::int64_t width_key = 0;  // available width in whole milli-points
+    Pt width;                    // widest line's content width
+    Pt height;                   // sum of the used line heights
+    friend bool operator==(const InlineLayout&, const InlineLayout&) = default;
+};
+
+using InlineLayoutCache = text::GuardedCache<std::optional<InlineLayout>>;
+
+// The run as the inline-block flowable holds it.
+struct InlineRun {
+    std::vector<InlineItem> items;
+    std::optional<Pt> min_line_height;
+    Pt item_gap;
+    bool no_wrap = false;
+    bool snap_to_css_pixels = false;
+    bool prefer_first_baseline = false;
+    // Shared by plain copies of the flowable; a changed copy takes a new one.
+    std::shared_ptr<InlineLayoutCache> layout_cache = std::make_shared<InlineLayoutCache>();
+};
+
+// The layout for avail_w: the cached one when made for the same width, else computed and kept.
+[[nodiscard]] InlineLayout inline_layout_cached(const InlineRun& run, Pt avail_w);
+
+// The smallest multiple of 0.75 pt not below a positive value; other values unchanged.
+[[nodiscard]] Pt ceil_to_css_pixel(Pt value);
+// The largest multiple of 0.75 pt not above a positive value; other values unchanged.
+[[nodiscard]] Pt floor_to_css_pixel(Pt value);
+
+}  // namespace qm::layout

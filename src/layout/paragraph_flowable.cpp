@@ -1,0 +1,346 @@
+#include "layout/paragraph_flowable.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "fonts/font_text.h"
+#include "fonts/unit_metrics.h"
+#include "layout/flowable_kinds.h"
+#include "text/bidi_reorder.h"
+#include "text/font_resolution.h"
+#include "text/line_decorations.h"
+#include "text/line_metrics.h"
+#include "text/text_constraint.h"
+#include "text/text_measure.h"
+#include "text/text_shadows.h"
+#include "text/upright_metrics.h"
+#include "text/upright_runs.h"
+
+namespace qm::layout {
+namespace {
+
+using text::ParagraphLine;
+using text::ParagraphLines;
+using text::TextAlignment;
+
+const Pt kOnePt = canvas::pt_from_milli(1000);
+const Pt kPixelOffset = canvas::pt_from_milli(750);
+
+Pt max_extent(const ParagraphLines& lines, std::size_t count) {
+    Pt widest{};
+    for (std::size_t i = 0; i < count; ++i) widest = pt_max(widest, lines[i].extent);
+    return widest;
+}
+
+std::int64_t count_spaces(std::string_view text) { return std::count(text.begin(), text.end(), ' '); }
+
+}  // namespace
+
+ParagraphFlowable::ParagraphFlowable(text::Paragraph paragraph) : paragraph_(std::move(paragraph)) {}
+
+FlowableBox ParagraphFlowable::from_text(std::string text, text::ParagraphStyle style) {
+    return std::make_unique<ParagraphFlowable>(text::Paragraph::from_text(std::move(text), std::move(style)));
+}
+
+ParagraphFlowable& ParagraphFlowable::set_alignment(TextAlignment alignment) {
+    alignment_ = alignment;
+    return *this;
+}
+
+ParagraphFlowable& ParagraphFlowable::set_last_line_alignment(TextAlignment alignment) {
+    last_line_alignment_ = static_cast<std::uint8_t>(alignment);
+    return *this;
+}
+
+ParagraphFlowable& ParagraphFlowable::set_break_hints(const BreakHints& hints) {
+    break_hints_ = hints;
+    return *this;
+}
+
+ParagraphFlowable& ParagraphFlowable::set_role(text::SharedString role) {
+    role_ = std::move(role);
+    return *this;
+}
+
+FlowableBox ParagraphFlowable::clone_box() const { return std::make_unique<ParagraphFlowable>(*this); }
+
+bool ParagraphFlowable::is_vertical() const {
+    return paragraph_.style.writing_mode != style::WritingMode::HorizontalTb;
+}
+
+std::size_t ParagraphFlowable::line_count(const ParagraphLines& lines) const {
+    return line_limit_ ? std::min(*line_limit_, lines.size()) : lines.size();
+}
+
+Pt ParagraphFlowable::column_length(std::string_view column) const {
+    const text::ParagraphStyle& s = paragraph_.style;
+    Pt length{};
+    for (const text::OrientationRun& run : text::split_upright_runs(s.text_orientation, s.writing_mode, column)) {
+        if (!run.upright) {
+            length = canvas::pt_add(length, text::measure_text_segment(paragraph_, run.text));
+            continue;
+        }
+        fonts::for_each_char(run.text, [&](char32_t c, std::size_t, std::size_t) {
+            length = canvas::pt_add(length, text::upright_char_metrics(paragraph_, c).advance);
+        });
+    }
+    return length;
+}
+
+Pt ParagraphFlowable::lines_height(std::size_t count) const {
+    Pt height{};
+    for (std::size_t i = 0; i < count; ++i) height = canvas::pt_add(height, text::paragraph_line_box_height(paragraph_, i));
+    return height;
+}
+
+Pt ParagraphFlowable::baseline_in_line_box(std::size_t index) const {
+    const text::ParagraphStyle& style = paragraph_.line_style(index);
+    const fonts::FontRegistry* registry = paragraph_.font_registry.get();
+    const text::EmphasisMarkExtents emphasis = text::emphasis_mark_extents(registry, style);
+    const Pt line_height = text::paragraph_line_height(registry, style);
+    return canvas::pt_add(emphasis.above, text::text_style_line_metrics(style, registry, line_height));
+}
+
+Pt ParagraphFlowable::baseline_of(std::size_t index) const {
+    return canvas::pt_add(lines_height(index), baseline_in_line_box(index));
+}
+
+WrapSize ParagraphFlowable::wrap(Pt avail_w, Pt avail_h) const {
+    if (is_vertical()) {
+        // Columns side by side, each as long as its upright characters and sideways runs.
+        const text::SharedLines lines = paragraph_.layout_lines(avail_h);
+        const std::size_t n = line_count(*lines);
+        Pt longest{};
+        for (std::size_t i = 0; i < n; ++i) longest = pt_max(longest, column_length((*lines)[i].text));
+        return WrapSize{lines_height(n), longest};
+    }
+    const text::SharedLines lines = paragraph_.layout_lines(avail_w);
+    const std::size_t n = line_count(*lines);
+    std::size_t boxes = n;
+    // An initial letter that sinks below the last line keeps its box inside the paragraph.
+    if (paragraph_.initial_letter && !line_limit_) boxes = std::max<std::size_t>(n, paragraph_.initial_letter->lines);
+    return WrapSize{max_extent(*lines, n), lines_height(boxes)};
+}
+
+SplitResult ParagraphFlowable::split(Pt avail_w, Pt avail_h) const {
+    if (is_vertical()) return std::nullopt;
+    const text::SharedLines lines = paragraph_.layout_lines(avail_w);
+    const std::size_t n = line_count(*lines);
+    std::size_t k = 0;
+    Pt used{};
+    while (k < n) {
+        const Pt next = canvas::pt_add(used, text::paragraph_line_box_height(paragraph_, k));
+        if (next > avail_h) break;
+        used = next;
+        ++k;
+    }
+    if (k >= n) return std::nullopt;
+    const std::size_t widows = break_hints_.widows;
+    k = n > widows ? std::min(k, n - widows) : 0;
+    if (k < std::max<std::size_t>(break_hints_.orphans, 1)) return std::nullopt;
+
+    auto first = std::make_unique<ParagraphFlowable>(*this);
+    first->line_limit_ = k;
+
+    std::string rest_text;
+    std::vector<std::uint8_t> kinds;
+    for (std::size_t i = k; i < n; ++i) {
+        if (i > k) rest_text.push_back('\n');
+        rest_text.append((*lines)[i].text);
+        kinds.push_back((*lines)[i].break_kind);
+    }
+    auto rest = std::make_unique<ParagraphFlowable>(*this);
+    rest->paragraph_ = paragraph_.derive_with_text(std::move(rest_text), paragraph_.style, true);
+    rest->paragraph_.piece_break_kinds = std::move(kinds);
+    rest->line_limit_.reset();
+    return SplitPair{std::move(first), std::move(rest)};
+}
+
+TextAlignment ParagraphFlowable::line_alignment(const ParagraphLines& lines, std::size_t index) const {
+    // The last line and a line followed by a forced break are never justified. "Forced" is the
+    // next line's break kind, which a split's rest keeps, not its line-feed flag.
+    const bool last = index + 1 >= lines.size();
+    const bool before_forced = !last && lines[index + 1].break_kind == static_cast<std::uint8_t>(text::LineBreakKind::Forced);
+    if (!last && !before_forced) return alignment_;
+    if (last_line_alignment_ != kNoLastLineAlignment) return static_cast<TextAlignment>(last_line_alignment_);
+    if (alignment_ == TextAlignment::Justify)
+        return paragraph_.style.direction == style::Direction::Rtl ? TextAlignment::Right : TextAlignment::Left;
+    return alignment_;
+}
+
+void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt /*h*/) const {
+    if (!paragraph_.style.visible) return;
+    if (role_.has_value()) canvas::canvas_begin_tag(canvas, *role_, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+    const Pt y0 = canvas::pt_add(y, pixel_offset_);
+    const text::SharedLines lines = paragraph_.layout_lines(w);
+    const std::size_t n = line_count(*lines);
+    const std::optional<text::InitialLetter>& letter = paragraph_.initial_letter;
+    const std::size_t letter_line = letter ? std::min<std::size_t>(std::max<std::uint32_t>(letter->lines, 1), n) - 1 : 0;
+    Pt top{};
+    Pt letter_top{};
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i == letter_line) letter_top = top;
+        draw_line(canvas, (*lines)[i], i, line_alignment(*lines, i), x, y0, top, w);
+        top = canvas::pt_add(top, text::paragraph_line_box_height(paragraph_, i));
+        if (letter && i == letter_line) draw_initial_letter(canvas, x, y0, letter_top, top, i);
+    }
+    if (role_.has_value()) canvas::canvas_end_tag(canvas);
+}
+
+// The letter's ink starts at the line start; it sits on the baseline of the last line it
+// spans, over its background filled across the reserved width and the spanned lines.
+void ParagraphFlowable::draw_initial_letter(Canvas& canvas, Pt x, Pt y0, Pt line_top, Pt spanned_height,
+                                            std::size_t line) const {
+    const text::InitialLetter& letter = *paragraph_.initial_letter;
+    if (letter.background_color) {
+        canvas::canvas_save_state(canvas);
+        canvas::canvas_set_opacity(canvas, letter.background_alpha, letter.background_alpha);
+        canvas::canvas_set_fill_color(canvas, *letter.background_color);
+        canvas::canvas_fill_rect(canvas, x, y0, letter.reserved_width, spanned_height);
+        canvas::canvas_restore_state(canvas);
+    }
+    const text::Paragraph drawn = paragraph_.derive_with_text(letter.text, letter.style, false);
+    const Pt baseline = canvas::pt_add(canvas::pt_add(y0, line_top), baseline_in_line_box(line));
+    canvas::canvas_set_fill_color(canvas, letter.style.color);
+    canvas::canvas_set_font_size(canvas, letter.style.font_size);
+    text::bidi_reorder_runs(canvas, drawn, canvas::pt_sub(x, letter.ink_offset),
+                            canvas::pt_sub(baseline, letter.style.font_size), letter.text);
+}
+
+void ParagraphFlowable::draw_line(Canvas& canvas, const ParagraphLine& line, std::size_t index, TextAlignment alignment,
+                                  Pt x, Pt y0, Pt top, Pt w) const {
+    const bool first_line_styled = index == 0 && paragraph_.first_line_style_in_force();
+    const text::ParagraphStyle& style = paragraph_.line_style(index);
+    const Pt room = canvas::pt_sub(w, line.offset);
+    const Pt line_x = canvas::pt_add(canvas::pt_add(x, line.offset), text::aligned_line_offset(room, alignment, line.width));
+    const Pt text_y =
+        canvas::pt_sub(canvas::pt_add(canvas::pt_add(y0, top), baseline_in_line_box(index)), style.font_size);
+
+    // Justified lines share the free width among their spaces; any other line in the
+    // first-line style is drawn through a copy in that style.
+    std::optional<text::Paragraph> drawn;
+    if (alignment == TextAlignment::Justify) {
+        const std::int64_t spaces = count_spaces(line.text);
+        const std::int64_t free = canvas::pt_to_milli(canvas::pt_sub(room, line.width));
+        if (spaces > 0 && free > 0) {
+            text::ParagraphStyle justified = style;
+            justified.word_spacing = canvas::pt_add(style.word_spacing, canvas::pt_from_milli(free / spaces));
+            drawn = paragraph_.derive_with_text(line.text, std::move(justified), paragraph_.is_continuation);
+        }
+    }
+    if (!drawn && first_line_styled) drawn = paragraph_.derive_with_text(line.text, style, paragraph_.is_continuation);
+    const text::Paragraph& dp = drawn ? *drawn : paragraph_;
+
+    canvas::canvas_set_fill_color(canvas, style.color);
+    canvas::canvas_set_font_size(canvas, style.font_size);
+    if (first_line_styled && paragraph_.first_line_style->background_color) {
+        canvas::canvas_save_state(canvas);
+        const float alpha = paragraph_.first_line_style->background_alpha;
+        canvas::canvas_set_opacity(canvas, alpha, alpha);
+        canvas::canvas_set_fill_color(canvas, *paragraph_.first_line_style->background_color);
+        canvas::canvas_fill_rect(canvas, line_x, canvas::pt_add(y0, top), line.width,
+                                 text::paragraph_line_box_height(paragraph_, 0));
+        canvas::canvas_restore_state(canvas);
+    }
+    text::draw_text_shadows(canvas, dp, line_x, text_y, line.text, line.width);
+    // Decorations span the line with its trailing letter spacing.
+    const bool decorated = decorations_on_ && text::has_decoration_lines(style);
+    const Pt decoration_width = pt_max(canvas::pt_add(line.width, style.letter_spacing), Pt{});
+    if (decorated) text::draw_line_decorations(canvas, dp, style, line_x, text_y, decoration_width, line.text, false);
+    text::emit_text_constraint_meta(canvas, canvas::pt_add(x, line.offset), room, line.width, line.width,
+                                    style.letter_spacing, style.word_spacing, style.css_derived,
+                                    static_cast<std::uint8_t>(alignment));
+    text::bidi_reorder_runs(canvas, dp, line_x, text_y, line.text);
+    if (decorated) text::draw_line_decorations(canvas, dp, style, line_x, text_y, decoration_width, line.text, true);
+}
+
+std::optional<Pt> ParagraphFlowable::natural_width() const {
+    const text::SharedLines lines = paragraph_.layout_lines(canvas::kPtUnbounded);
+    return max_extent(*lines, lines->size());
+}
+
+std::optional<Pt> ParagraphFlowable::min_content_width(Pt /*avail_w*/) const {
+    const text::SharedLines lines = paragraph_.layout_lines(kOnePt);
+    return max_extent(*lines, lines->size());
+}
+
+std::optional<Pt> ParagraphFlowable::max_content_width(Pt /*avail_w*/) const { return natural_width(); }
+
+std::optional<Pt> ParagraphFlowable::widest_unbreakable_width(Pt avail_w) const { return min_content_width(avail_w); }
+
+std::optional<Pt> ParagraphFlowable::first_baseline(Pt /*avail_w*/) const {
+    if (paragraph_.text.empty()) return std::nullopt;
+    return baseline_of(0);
+}
+
+std::optional<Pt> ParagraphFlowable::last_baseline(Pt avail_w) const {
+    const text::SharedLines lines = paragraph_.layout_lines(avail_w);
+    return baseline_of(line_count(*lines) - 1);
+}
+
+bool ParagraphFlowable::has_multiple_lines(Pt avail_w) const {
+    return line_box_mark_ && line_count(*paragraph_.layout_lines(avail_w)) > 1;
+}
+
+std::optional<Pt> ParagraphFlowable::inline_baseline(Pt /*avail_w*/) const { return baseline_of(0); }
+
+std::optional<Pt> ParagraphFlowable::x_height(Pt /*avail_w*/) const {
+    const text::ParagraphStyle& style = paragraph_.style;
+    if (const fonts::FontRegistry* registry = paragraph_.font_registry.get()) {
+        const fonts::SharedName primary = text::primary_font_name(registry, style);
+        if (auto metrics = fonts::font_relative_unit_metrics(*registry, *primary, style.font_size))
+            return metrics->x_height;
+    }
+    return canvas::pt_half_milli(style.font_size);
+}
+
+std::optional<FontVerticalMetrics> ParagraphFlowable::font_vertical_metrics(Pt /*avail_w*/) const {
+    const text::ScaledVerticalMetrics m =
+        text::text_style_font_metrics(paragraph_.font_registry.get(), paragraph_.style);
+    return FontVerticalMetrics{m.ascent, m.descent};
+}
+
+std::optional<Pt> ParagraphFlowable::trailing_letter_spacing() const {
+    if (paragraph_.text.empty() || is_vertical()) return std::nullopt;
+    return paragraph_.line_style(0).letter_spacing;
+}
+
+std::optional<Pt> ParagraphFlowable::single_line_height(Pt avail_w) const {
+    if (line_count(*paragraph_.layout_lines(avail_w)) != 1) return std::nullopt;
+    return text::paragraph_line_box_height(paragraph_, 0);
+}
+
+BreakHints ParagraphFlowable::break_hints() const { return break_hints_; }
+
+bool ParagraphFlowable::fills_given_height() const { return is_vertical(); }
+
+bool ParagraphFlowable::has_text_decoration() const {
+    const text::ParagraphStyle& s = paragraph_.style;
+    return decorations_on_ && (s.underline || s.overline || s.line_through);
+}
+
+FlowableBox ParagraphFlowable::variant_copy_a() const {
+    auto copy = std::make_unique<ParagraphFlowable>(*this);
+    copy->line_box_mark_ = true;
+    return copy;
+}
+
+FlowableBox ParagraphFlowable::variant_copy_c() const {
+    auto copy = std::make_unique<ParagraphFlowable>(*this);
+    if (!fills_given_height()) copy->pixel_offset_ = kPixelOffset;
+    return copy;
+}
+
+FlowableBox ParagraphFlowable::without_text_decoration() const {
+    auto copy = std::make_unique<ParagraphFlowable>(*this);
+    copy->decorations_on_ = false;
+    copy->paragraph_.style.underline = false;
+    copy->paragraph_.style.overline = false;
+    copy->paragraph_.style.line_through = false;
+    return copy;
+}
+
+std::string_view ParagraphFlowable::type_name() const { return flowable_type_name(FlowableKind::Paragraph); }
+
+}  // namespace qm::layout

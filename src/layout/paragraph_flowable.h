@@ -1,0 +1,103 @@
+#pragma once
+// ParagraphFlowable: the flowable of a run of text. Its text, style and caches are a
+// text::Paragraph, which line layout breaks into lines; the flowable sums their line boxes when
+// it wraps, cuts between lines with orphans and widows when it splits, and draws each line
+// aligned, with its shadows and fallback fonts, in visual order.
+//
+// Immutable once built, apart from the paragraph's caches, which plain copies share. A part
+// made by split draws and wraps only its own lines.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "layout/flowable.h"
+#include "text/line_alignment.h"
+#include "text/paragraph.h"
+
+namespace qm::layout {
+
+// "No alignment given" for last_line_alignment.
+inline constexpr std::uint8_t kNoLastLineAlignment = 255;
+
+class ParagraphFlowable final : public Flowable {
+public:
+    explicit ParagraphFlowable(text::Paragraph paragraph);
+    static FlowableBox from_text(std::string text, text::ParagraphStyle style = text::ParagraphStyle{});
+
+    // ---- Building (each returns the flowable changed) -------------------------------------
+    ParagraphFlowable& set_alignment(text::TextAlignment alignment);
+    // The alignment of the last line and of lines before a forced break.
+    ParagraphFlowable& set_last_line_alignment(text::TextAlignment alignment);
+    ParagraphFlowable& set_break_hints(const BreakHints& hints);
+    // The structure role the drawing is tagged under ("P", "H1", ...).
+    ParagraphFlowable& set_role(text::SharedString role);
+
+    const text::Paragraph& paragraph() const { return paragraph_; }
+    text::TextAlignment alignment() const { return alignment_; }
+    const text::SharedString& role() const { return role_; }
+    // The number of lines a split's first part keeps, when it is one.
+    std::optional<std::size_t> line_limit() const { return line_limit_; }
+    Pt pixel_offset() const { return pixel_offset_; }
+
+    // ---- Flowable ------------------------------------------------------------------------
+    [[nodiscard]] FlowableBox clone_box() const override;
+    WrapSize wrap(Pt avail_w, Pt avail_h) const override;
+    SplitResult split(Pt avail_w, Pt avail_h) const override;
+    void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
+
+    std::optional<Pt> natural_width() const override;
+    std::optional<Pt> min_content_width(Pt avail_w) const override;
+    std::optional<Pt> max_content_width(Pt avail_w) const override;
+    std::optional<Pt> widest_unbreakable_width(Pt avail_w) const override;
+
+    std::optional<Pt> first_baseline(Pt avail_w) const override;
+    std::optional<Pt> last_baseline(Pt avail_w) const override;
+    bool has_multiple_lines(Pt avail_w) const override;
+    std::optional<Pt> inline_baseline(Pt avail_w) const override;
+    std::optional<Pt> x_height(Pt avail_w) const override;
+    std::optional<FontVerticalMetrics> font_vertical_metrics(Pt avail_w) const override;
+    std::optional<Pt> trailing_letter_spacing() const override;
+    std::optional<Pt> single_line_height(Pt avail_w) const override;
+
+    BreakHints break_hints() const override;
+    bool fills_given_height() const override;
+    bool has_text_decoration() const override;
+
+    [[nodiscard]] FlowableBox variant_copy_a() const override;
+    [[nodiscard]] FlowableBox variant_copy_c() const override;
+    [[nodiscard]] FlowableBox without_text_decoration() const override;
+
+    std::string_view type_name() const override;
+
+private:
+    bool is_vertical() const;
+    // The lines this flowable answers for at a width: the layout's, up to the line limit.
+    std::size_t line_count(const text::ParagraphLines& lines) const;
+    // Distance from the top of line `index`'s box to its baseline.
+    Pt baseline_in_line_box(std::size_t index) const;
+    // Distance from the top of the box to the baseline of line `index` (line boxes above summed).
+    Pt baseline_of(std::size_t index) const;
+    Pt lines_height(std::size_t count) const;
+    // The length of a column of vertical text: upright advances plus sideways run widths.
+    Pt column_length(std::string_view column) const;
+    text::TextAlignment line_alignment(const text::ParagraphLines& lines, std::size_t index) const;
+    void draw_initial_letter(Canvas& canvas, Pt x, Pt y0, Pt line_top, Pt spanned_height, std::size_t line) const;
+    void draw_line(Canvas& canvas, const text::ParagraphLine& line, std::size_t index, text::TextAlignment alignment,
+                   Pt x, Pt y0, Pt top, Pt w) const;
+
+    text::Paragraph paragraph_;
+    BreakHints break_hints_;
+    text::TextAlignment alignment_ = text::TextAlignment::Left;
+    std::uint8_t last_line_alignment_ = kNoLastLineAlignment;
+    text::SharedString role_;
+    std::optional<std::size_t> line_limit_;
+    // Set by variant_copy_a: a line box asks whether the paragraph has several lines.
+    bool line_box_mark_ = false;
+    // Cleared by without_text_decoration.
+    bool decorations_on_ = true;
+    // Drawn this much lower (variant_copy_c).
+    Pt pixel_offset_;
+};
+
+}  // namespace qm::layout

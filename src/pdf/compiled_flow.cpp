@@ -1,0 +1,139 @@
+#include "pdf/compiled_flow.h"
+
+#include <algorithm>
+
+#include "base/parallel.h"
+#include "codec/deflate.h"
+#include "pdf/font_names.h"
+#include "pdf/page_framing.h"
+#include "pdf/pdf_format.h"
+#include "pdf/winansi.h"
+
+namespace qm::pdf {
+
+namespace {
+
+constexpr std::size_t kFastCompressionBytes = 4096;
+constexpr std::uint32_t kCompactEffort = 64;
+constexpr std::uint32_t kFastEffort = 4;
+
+}  // namespace
+
+std::vector<std::string> scan_command_fonts(const std::vector<canvas::CanvasCommand>& commands) {
+    std::vector<std::string> fonts;
+    CurrentFontTracker tracker;
+    for (const canvas::CanvasCommand& command : commands)
+        if (tracker.apply(command) && std::find(fonts.begin(), fonts.end(), tracker.current()) == fonts.end())
+            fonts.push_back(tracker.current());
+    return fonts;
+}
+
+std::optional<std::vector<std::string>> compiled_text_slot_layout(const std::vector<canvas::CanvasCommand>& commands) {
+    using K = canvas::CommandKind;
+    std::vector<std::string> fonts;
+    CurrentFontTracker tracker;
+    for (const canvas::CanvasCommand& command : commands) {
+        switch (command.kind()) {
+            case K::SetOpacity: case K::SetBlendMode: case K::ApplyBackdropFilter: case K::ShadingFill:
+            case K::DrawGlyphRun: case K::DrawSyntheticBoldGlyphRun: case K::DrawImage: case K::DefineForm:
+            case K::DefineIsolatedForm: case K::DrawForm: case K::DrawFilteredForm: case K::DrawMaskedForm:
+            case K::BeginOptionalContent:
+                return std::nullopt;
+            case K::DrawString:
+            case K::DrawStringTransformed:
+                if (std::find(fonts.begin(), fonts.end(), tracker.current()) == fonts.end())
+                    fonts.push_back(tracker.current());
+                break;
+            default: tracker.apply(command); break;
+        }
+    }
+    return fonts;
+}
+
+std::optional<ProgramMisfit> program_misfit(const PaintProgram& program, std::span<const CompiledTextOverride> overrides) {
+    if (program.slots.size() != overrides.size() || program.segments.size() != overrides.size() + 1)
+        return ProgramMisfit::Count;
+    for (std::size_t i = 0; i < overrides.size(); ++i) {
+        const PaintSlot& slot = program.slots[i];
+        const CompiledTextOverride& o = overrides[i];
+        const bool empty_slot = o.encoding_kind == kTextNotEncodable;
+        if (slot.composite && ((empty_slot && o.count != 0) || (!empty_slot && !o.encoded_show)))
+            return ProgramMisfit::Shape;
+        if (slot.command_index != o.command_index) return ProgramMisfit::Command;
+        if (slot.transformed != o.transformed) return ProgramMisfit::Transform;
+    }
+    return std::nullopt;
+}
+
+WriterResult<std::string> assemble_compiled_page(const PaintProgram& program,
+                                                 std::span<const CompiledTextOverride> overrides,
+                                                 const canvas::PageInfo& info) {
+    if (program_misfit(program, overrides))
+        return make_err(
+            WriterIoError::invalid_input("compiled flow page bindings do not match its parallel PDF paint program"));
+    std::string content;
+    content.reserve(program.capacity_hint);
+    for (std::size_t i = 0; i < program.slots.size(); ++i) {
+        const PaintSlot& slot = program.slots[i];
+        const CompiledTextOverride& o = overrides[i];
+        content += *program.segments[i];
+        content += *slot.prefix;
+        content += format_pdf_length(o.x);
+        content += *slot.suffix;
+        const std::string_view text = o.text ? std::string_view(*o.text) : std::string_view();
+        if (slot.composite) content += o.encoding_kind == kTextNotEncodable ? "<> Tj\n" : *o.encoded_show->show;
+        else content += "(" + encode_winansi_literal(text).bytes + ") Tj\n";
+        content += "ET\n";
+    }
+    content += *program.segments.back();
+    return apply_top_anchored_scale(apply_page_transform(std::move(content), info), info.media_height);
+}
+
+WriterResult<EncodedPageStream> run_page_encode_task(const PageEncodeSettings& settings, const PageEncodeJob& job) {
+    if (const auto* encoded = std::get_if<EncodedPageStream>(&job)) return *encoded;
+    std::string content;
+    if (const auto* compiled = std::get_if<CompiledPageJob>(&job))
+        content = TRY(assemble_compiled_page(*compiled->program, compiled->overrides, compiled->info));
+    else
+        content = std::get<std::string>(job);
+    EncodedPageStream out;
+    out.raw_length = content.size();
+    if (!settings.compress || content.size() < settings.min_bytes) {
+        out.data = std::make_shared<const std::string>(std::move(content));
+        return out;
+    }
+    const std::uint32_t effort = settings.compact || content.size() < kFastCompressionBytes ? kCompactEffort : kFastEffort;
+    const std::vector<std::uint8_t> compressed = codec::zlib_compress_parallel(text_as_bytes(content), effort);
+    out.data = std::make_shared<const std::string>(bytes_as_text(compressed));
+    out.flate = true;
+    return out;
+}
+
+WriterResult<std::optional<std::vector<EncodedPageStream>>> encode_compiled_flow_pages(
+    const CompiledFlowCache& cache, std::uint32_t document_identity, const canvas::Document& display,
+    const std::vector<std::vector<CompiledTextOverride>>& per_page, const PageEncodeSettings& settings) {
+    using Encoded = std::optional<std::vector<EncodedPageStream>>;
+    if (per_page.size() != display.pages.size())
+        return make_err(
+            WriterIoError::invalid_input("compiled flow override page count does not match its display document"));
+    std::vector<PageEncodeJob> jobs;
+    {
+        std::shared_lock read(cache.lock);
+        for (std::uint32_t page = 0; page < display.pages.size(); ++page) {
+            auto found = cache.programs.find(PageKey{document_identity, page});
+            if (found == cache.programs.end() || program_misfit(*found->second, per_page[page])) return Encoded();
+            jobs.emplace_back(CompiledPageJob{found->second, per_page[page],
+                                              canvas::page_info_from_commands(display.pages[page], display.page_size.width,
+                                                                              display.page_size.height)});
+        }
+    }
+    auto results = parallel_map(jobs, [&settings](std::uint32_t, const PageEncodeJob& job) {
+        return run_page_encode_task(settings, job);
+    });
+    std::vector<EncodedPageStream> out;
+    out.reserve(results.size());
+    for (auto& result : results) out.push_back(TRY(std::move(result)));
+    return Encoded(std::move(out));
+}
+
+}  // namespace qm::pdf

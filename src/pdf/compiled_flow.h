@@ -1,0 +1,46 @@
+#pragma once
+// Pages of compiled flows: many records of one compiled document share each page's layout and
+// differ only in the texts bound to its text slots. A page rendered once becomes a paint
+// program (the content cut at the slots), from which every later record's content stream is
+// assembled on worker threads without replaying the display list.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "canvas/display_list.h"
+#include "canvas/page_info.h"
+#include "pdf/compiled_text.h"
+#include "pdf/writer_io_error.h"
+
+namespace qm::pdf {
+
+// The fonts a command list selects, from "Helvetica", following save and restore.
+[[nodiscard]] std::vector<std::string> scan_command_fonts(const std::vector<canvas::CanvasCommand>& commands);
+// The fonts of the page's texts, or nothing when the page draws anything but text and paths.
+[[nodiscard]] std::optional<std::vector<std::string>> compiled_text_slot_layout(
+    const std::vector<canvas::CanvasCommand>& commands);
+
+// The fit test of a program against a page's overrides; nothing when they fit.
+enum class ProgramMisfit : std::uint8_t { Count, Shape, Command, Transform };
+[[nodiscard]] std::optional<ProgramMisfit> program_misfit(const PaintProgram& program,
+                                                          std::span<const CompiledTextOverride> overrides);
+
+// The framed content stream of one record's page.
+[[nodiscard]] WriterResult<std::string> assemble_compiled_page(const PaintProgram& program,
+                                                               std::span<const CompiledTextOverride> overrides,
+                                                               const canvas::PageInfo& info);
+
+// Encodes one job: assembled when compiled, compressed when the settings ask for it.
+[[nodiscard]] WriterResult<EncodedPageStream> run_page_encode_task(const PageEncodeSettings& settings,
+                                                                   const PageEncodeJob& job);
+
+// Every page of a display document from the cached programs, assembled and encoded on
+// workers; nothing when some page has no program or its overrides do not fit.
+[[nodiscard]] WriterResult<std::optional<std::vector<EncodedPageStream>>> encode_compiled_flow_pages(
+    const CompiledFlowCache& cache, std::uint32_t document_identity, const canvas::Document& display,
+    const std::vector<std::vector<CompiledTextOverride>>& per_page, const PageEncodeSettings& settings);
+
+}  // namespace qm::pdf

@@ -1,0 +1,195 @@
+// Compiled-flow pages on the writer: programs built from rendered pages, records assembled from
+// them or rendered in full, and the queue of pages encoded on workers and written in page order.
+
+#include <chrono>
+
+#include "base/numeric.h"
+#include "base/parallel.h"
+#include "pdf/compiled_flow.h"
+#include "pdf/content_state.h"
+#include "pdf/font_names.h"
+#include "pdf/page_framing.h"
+#include "pdf/pdf_format.h"
+
+namespace qm::pdf {
+
+namespace {
+
+constexpr std::size_t kMaxPendingPages = 512;
+
+std::uint64_t elapsed_ns(std::chrono::steady_clock::time_point since) {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - since).count());
+}
+
+TextPlacement slot_placement(const PaintSlot& slot) {
+    return {slot.transformed, slot.m00, slot.m01, slot.m10, slot.m11, slot.y};
+}
+
+}  // namespace
+
+WriterResult<Unit> PdfDocumentWriter::write_compiled_text_slots(const PageKey& key,
+                                                                const std::vector<canvas::CanvasCommand>& commands,
+                                                                std::span<const CompiledTextOverride> overrides,
+                                                                const std::optional<EncodedPageStream>& encoded) {
+    const auto started = std::chrono::steady_clock::now();
+    const canvas::PageInfo info = canvas::page_info_from_commands(commands, page_size_.width, page_size_.height);
+    const canvas::Pt height = info.height;
+    const std::uint32_t node = current_page_tree_node();
+    const std::uint32_t content_object = reserve_object_numbers(2);
+    open_page_tree_node_->kids.push_back(content_object + 1);
+    const std::uint32_t page_index = saturating_u32(page_objects_.size() + pending_pages_.size());
+    const bool tagged = emits_tagged_structure(options_.pdf_profile);
+    std::shared_ptr<const PaintProgram> program;
+    if (!tagged) {
+        std::shared_lock read(compiled_flow_cache_->lock);
+        if (auto found = compiled_flow_cache_->programs.find(key); found != compiled_flow_cache_->programs.end())
+            program = found->second;
+    }
+    auto merge_glyphs = [this](std::string_view font_name, const std::map<std::uint16_t, std::string>& texts) {
+        auto font = fonts_by_name_.find(fonts::normalize_font_family_key(lookup_registered_font(font_registry_.get(), font_name)));
+        if (font == fonts_by_name_.end()) return false;
+        for (const auto& [glyph, text] : texts) font->second.glyph_texts.try_emplace(glyph, text);
+        return true;
+    };
+    PageEncodeJob job;
+    if (encoded) {
+        for (const FontLink& link : compiled_flow_cache_->font_links) {
+            if (link.page_index != key.page_index) continue;
+            TRY(resolve_font(link.font_name));
+            if (link.glyph_texts) merge_glyphs(link.font_name, *link.glyph_texts);
+        }
+        if (program && program->fonts)
+            for (const std::string& font : *program->fonts) TRY(resolve_font(font));
+        compiled_flow_.parallel_pages = saturating_add(compiled_flow_.parallel_pages, 1u);
+        compiled_flow_.worker_encoded_pages = saturating_add(compiled_flow_.worker_encoded_pages, 1u);
+        job = *encoded;
+    } else if (tagged) {
+        std::string content = TRY(write_page_content(commands, height, true, page_index, overrides, nullptr));
+        job = apply_top_anchored_scale(apply_page_transform(std::move(content), info), info.media_height);
+    } else if (program) {
+        if (program->fonts)
+            for (const std::string& font : *program->fonts) TRY(resolve_font(font));
+        const std::optional<ProgramMisfit> misfit = program_misfit(*program, overrides);
+        if (!misfit) {
+            compiled_flow_.parallel_pages = saturating_add(compiled_flow_.parallel_pages, 1u);
+            // The glyphs of composite texts must reach the font's subset and ToUnicode map.
+            for (std::size_t i = 0; i < overrides.size(); ++i)
+                if (program->slots[i].composite && overrides[i].encoded_show && overrides[i].encoded_show->glyph_texts)
+                    merge_glyphs(program->slots[i].font_name, *overrides[i].encoded_show->glyph_texts);
+            job = CompiledPageJob{program, {overrides.begin(), overrides.end()}, info};
+        } else {
+            compiled_flow_.fallback_pages = saturating_add(compiled_flow_.fallback_pages, 1u);
+            std::uint32_t& reason = *misfit == ProgramMisfit::Count     ? compiled_flow_.reject_count_pages
+                                    : *misfit == ProgramMisfit::Shape   ? compiled_flow_.reject_shape_pages
+                                    : *misfit == ProgramMisfit::Command ? compiled_flow_.reject_command_pages
+                                                                        : compiled_flow_.reject_transform_pages;
+            reason = saturating_add(reason, 1u);
+            if (*misfit == ProgramMisfit::Count)
+                return make_err(
+                    WriterIoError::invalid_input("compiled flow page bindings do not match its PDF paint program"));
+            // Serial assembly through the text-run writer, so glyphs and encoding losses are recorded.
+            std::string content;
+            content.reserve(program->capacity_hint);
+            for (std::size_t i = 0; i < program->slots.size(); ++i) {
+                const PaintSlot& slot = program->slots[i];
+                const CompiledTextOverride& o = overrides[i];
+                content += *program->segments[i];
+                if (slot.command_index != o.command_index || slot.transformed != o.transformed)
+                    return make_err(
+                        WriterIoError::invalid_input("compiled flow text binding targets a different PDF paint slot"));
+                const bool empty = o.encoding_kind == kTextNotEncodable;
+                if (slot.composite && !empty && o.encoded_show && o.encoded_show->glyph_texts &&
+                    !merge_glyphs(slot.font_name, *o.encoded_show->glyph_texts))
+                    return make_err(WriterIoError::invalid_data("compiled flow text slot font could not be linked"));
+                const std::string_view text = empty || !o.text ? std::string_view() : std::string_view(*o.text);
+                TRY(write_text_run(content, slot.font_name, slot.font_size, height, slot_placement(slot), o.x,
+                                   text, empty || !o.encoded_show ? nullptr : &*o.encoded_show));
+            }
+            content += *program->segments.back();
+            job = apply_top_anchored_scale(apply_page_transform(std::move(content), info), info.media_height);
+        }
+    } else {
+        std::vector<CompiledTextSlot> captures;
+        std::string content = TRY(write_page_content(commands, height, true, page_index, overrides, &captures));
+        if (captures.size() != overrides.size())
+            return make_err(WriterIoError::invalid_data("compiled flow page did not render every bound text slot"));
+        auto built = std::make_shared<PaintProgram>();
+        std::size_t previous_end = 0;
+        for (std::size_t i = 0; i < captures.size(); ++i) {
+            const CompiledTextSlot& c = captures[i];
+            if (c.content_start < previous_end || c.content_end < c.content_start || c.content_end > content.size() ||
+                c.command_index != overrides[i].command_index)
+                return make_err(WriterIoError::invalid_data("compiled flow page produced invalid text slot boundaries"));
+            const std::string font_key =
+                fonts::normalize_font_family_key(lookup_registered_font(font_registry_.get(), c.font_name));
+            if (!fonts_by_name_.contains(font_key)) TRY(resolve_font(c.font_name));
+            auto font = fonts_by_name_.find(font_key);
+            if (font == fonts_by_name_.end())
+                return make_err(WriterIoError::invalid_data("compiled flow text slot font could not be linked"));
+            built->segments.push_back(std::make_shared<const std::string>(content.substr(previous_end, c.content_start - previous_end)));
+            const TextPlacement placement{c.transformed, c.m00, c.m01, c.m10, c.m11, c.y};
+            PaintSlot slot;
+            slot.transformed = c.transformed;
+            slot.command_index = c.command_index;
+            slot.font_name = c.font_name;
+            slot.font_size = c.font_size;
+            slot.y = c.y;
+            slot.m00 = c.m00, slot.m01 = c.m01, slot.m10 = c.m10, slot.m11 = c.m11;
+            slot.prefix = std::make_shared<const std::string>("BT\n/" + font->second.resource_name + " " +
+                                                              length_text(canvas::Pt{c.font_size}) + " Tf\n" +
+                                                              text_matrix_factors(placement));
+            slot.suffix = std::make_shared<const std::string>(text_position_tail(placement, c.font_size, height));
+            slot.composite = font->second.composite;
+            built->slots.push_back(std::move(slot));
+            previous_end = c.content_end;
+        }
+        built->segments.push_back(std::make_shared<const std::string>(content.substr(previous_end)));
+        built->fonts = std::make_shared<const std::vector<std::string>>(scan_command_fonts(commands));
+        built->cacheable = compiled_text_slot_layout(commands).has_value();
+        built->capacity_hint = saturating_u32(content.size() + 256);
+        job = apply_top_anchored_scale(apply_page_transform(std::move(content), info), info.media_height);
+        if (!tagged) {
+            std::unique_lock write(compiled_flow_cache_->lock);
+            compiled_flow_cache_->programs.emplace(key, std::move(built));
+        }
+    }
+    compiled_flow_.shader_ns = saturating_add(compiled_flow_.shader_ns, elapsed_ns(started));
+    pending_pages_.push_back({std::move(job), content_object, content_object + 1, node, page_index, info});
+    if (pending_pages_.size() >= kMaxPendingPages) TRY(flush_page_encodes());
+    return Unit{};
+}
+
+WriterResult<Unit> PdfDocumentWriter::flush_page_encodes() {
+    if (pending_pages_.empty()) return Unit{};
+    std::vector<PendingPageEncode> batch = std::move(pending_pages_);
+    pending_pages_.clear();
+    const PageEncodeSettings settings{options_.compress_streams, options_.compression_min_bytes,
+                                      options_.compact_compression};
+    const auto encode_started = std::chrono::steady_clock::now();
+    auto results = parallel_map(batch, [&settings](std::uint32_t, const PendingPageEncode& page) {
+        return run_page_encode_task(settings, page.job);
+    });
+    compiled_flow_.pipeline_ns = saturating_add(compiled_flow_.pipeline_ns, elapsed_ns(encode_started));
+    for (const auto& result : results)
+        if (result.is_err()) return make_err(result.error());
+    const auto write_started = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const PendingPageEncode& page = batch[i];
+        const EncodedPageStream& encoded = results[i].value();
+        stats_.content_stream_raw_bytes =
+            saturating_add(stats_.content_stream_raw_bytes, saturating_u32(encoded.raw_length));
+        stats_.content_stream_encoded_bytes =
+            saturating_add(stats_.content_stream_encoded_bytes, saturating_u32(encoded.data->size()));
+        if (encoded.flate) stats_.content_stream_compressed = saturating_add(stats_.content_stream_compressed, 1u);
+        TRY(write_raw_stream_object(page.content_object, encoded.flate ? "/Filter /FlateDecode" : "", *encoded.data));
+        page_content_lengths_.push_back(saturating_u32(encoded.raw_length));
+        stats_.page_content_streams = saturating_add(stats_.page_content_streams, 1u);
+        TRY(write_page_object(page.page_tree_node, std::to_string(page.content_object) + " 0 R", page.page_object,
+                              page.page_index, page.page_info));
+    }
+    compiled_flow_.write_ns = saturating_add(compiled_flow_.write_ns, elapsed_ns(write_started));
+    return Unit{};
+}
+
+}  // namespace qm::pdf

@@ -1,0 +1,130 @@
+#pragma once
+// The records of compiled-flow pages: the replacement texts of a record's text commands, where
+// their runs land in a rendered page, the paint programs cut from rendered pages, and the page
+// jobs that wait for parallel encoding.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "canvas/page_info.h"
+#include "canvas/pt.h"
+
+namespace qm::pdf {
+
+// A show operation already encoded for a composite font, with the text of each glyph it uses.
+struct EncodedShow {
+    std::shared_ptr<const std::string> show;
+    std::shared_ptr<const std::map<std::uint16_t, std::string>> glyph_texts;
+};
+
+// The replacement text of one text command of a compiled-flow page.
+struct CompiledTextOverride {
+    std::uint32_t command_index = 0;
+    bool transformed = false;  // the target is DrawStringTransformed, else DrawString
+    std::shared_ptr<const std::string> text;
+    canvas::Pt x;
+    std::optional<EncodedShow> encoded_show;
+    std::uint8_t encoding_kind = 0;  // 2: the text cannot be written with the slot's face
+    std::uint32_t count = 0;         // non-zero when the text is not empty
+};
+
+// Where an overridden text run landed in the content.
+struct CompiledTextSlot {
+    bool transformed = false;
+    float m00 = 1.0f, m01 = 0.0f, m10 = 0.0f, m11 = 1.0f;
+    canvas::Pt y;
+    std::string font_name;
+    std::uint32_t command_index = 0;
+    canvas::I32F32 font_size;
+    std::uint32_t content_start = 0;
+    std::uint32_t content_end = 0;
+};
+
+// The encoding of an override text that cannot be written with its face: the slot stays empty.
+inline constexpr std::uint8_t kTextNotEncodable = 2;
+
+struct PaintSlot {
+    bool transformed = false;
+    float m00 = 1.0f, m01 = 0.0f, m10 = 0.0f, m11 = 1.0f;  // with transformed
+    canvas::Pt y;
+    std::string font_name;
+    std::uint32_t command_index = 0;
+    canvas::I32F32 font_size;
+    std::shared_ptr<const std::string> prefix;  // "BT\n/F1 12 Tf\n" and, for Tm, the four factors
+    std::shared_ptr<const std::string> suffix;  // " {y} Td\n" or " {y} Tm\n"
+    bool composite = false;
+};
+
+struct PaintProgram {
+    std::vector<std::shared_ptr<const std::string>> segments;  // slots.size() + 1
+    std::vector<PaintSlot> slots;
+    std::shared_ptr<const std::vector<std::string>> fonts;  // every font the page selects
+    bool cacheable = false;  // the page draws only text and vector paint in its fonts
+    std::uint32_t capacity_hint = 0;
+};
+
+struct PageKey {
+    std::uint32_t document_identity = 0;
+    std::uint32_t page_index = 0;
+    friend bool operator==(const PageKey&, const PageKey&) = default;
+};
+
+struct PageKeyHash {
+    std::size_t operator()(const PageKey& key) const noexcept {
+        return std::hash<std::uint64_t>{}((std::uint64_t{key.document_identity} << 32) | key.page_index);
+    }
+};
+
+// Glyphs a producer encoded for a page whose content comes ready-made.
+struct FontLink {
+    std::string font_name;
+    std::shared_ptr<const std::map<std::uint16_t, std::string>> glyph_texts;
+    std::uint32_t page_index = 0;
+};
+
+struct CompiledFlowCache {
+    mutable std::shared_mutex lock;
+    std::unordered_map<PageKey, std::shared_ptr<const PaintProgram>, PageKeyHash> programs;
+    std::vector<FontLink> font_links;
+};
+
+// Page content as stored: Flate-compressed or raw, with its unencoded length.
+struct EncodedPageStream {
+    std::shared_ptr<const std::string> data;
+    std::size_t raw_length = 0;
+    bool flate = false;
+};
+
+struct CompiledPageJob {
+    std::shared_ptr<const PaintProgram> program;
+    std::vector<CompiledTextOverride> overrides;
+    canvas::PageInfo info;
+};
+
+// Raw content, a compiled page to assemble, or content already encoded.
+using PageEncodeJob = std::variant<std::string, CompiledPageJob, EncodedPageStream>;
+
+struct PageEncodeSettings {
+    bool compress = true;
+    std::uint32_t min_bytes = 128;
+    bool compact = false;
+};
+
+// One queued page: its job and the numbers and place reserved for it.
+struct PendingPageEncode {
+    PageEncodeJob job;
+    std::uint32_t content_object = 0;
+    std::uint32_t page_object = 0;
+    std::uint32_t page_tree_node = 0;
+    std::uint32_t page_index = 0;
+    canvas::PageInfo page_info;
+};
+
+}  // namespace qm::pdf

@@ -1,0 +1,58 @@
+#pragma once
+// The state of one pass of the content-stream interpreter over one command list. Shared by the
+// writer's source files that implement the command kinds; none of it outlives the pass.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "canvas/paint_values.h"
+#include "canvas/pt.h"
+#include "pdf/pdf_document_writer.h"
+
+namespace qm::pdf {
+
+struct SavedTextState {
+    std::string font_name;
+    canvas::I32F32 font_size;
+    canvas::Color fill;
+};
+
+// What an EndMarkedContent closes.
+enum class MarkedContentKind : std::uint8_t { Artifact, OptionalContent };
+
+struct ContentState {
+    std::string content;
+    std::string font_name;
+    canvas::I32F32 font_size;
+    canvas::Color fill;
+    std::vector<SavedTextState> saved;
+    canvas::Pt page_height;
+    std::uint32_t page_index = 0;
+    bool tagged = false;
+    bool artifact_open = false;
+    std::vector<std::uint32_t> open_tags;
+    std::uint32_t suppressed_tags = 0;
+    std::vector<MarkedContentKind> marked_kinds;
+    std::uint32_t explicit_artifact_depth = 0;
+    std::span<const CompiledTextOverride> overrides;
+    std::size_t override_cursor = 0;
+    const CompiledTextOverride* active_override = nullptr;
+    std::vector<CompiledTextSlot>* text_slot_sink = nullptr;
+};
+
+// Number helpers of content streams.
+[[nodiscard]] std::string length_text(canvas::Pt length);
+[[nodiscard]] std::string factor_text(float factor);
+// An opacity in per-mille, rounded half away from zero and clamped to 0..1000 (NaN gives 0).
+[[nodiscard]] std::uint16_t opacity_per_mille(float value);
+// The text position of a run around its x: the four matrix factors before it ("" for Td),
+// and " {y} Td\n" or " {y} Tm\n" after it.
+[[nodiscard]] std::string text_matrix_factors(const TextPlacement& placement);
+[[nodiscard]] std::string text_position_tail(const TextPlacement& placement, canvas::I32F32 font_size,
+                                             canvas::Pt page_height);
+// page_height - y on whole milli-points.
+[[nodiscard]] std::string flipped_text(canvas::Pt page_height, canvas::Pt y);
+
+}  // namespace qm::pdf

@@ -1,0 +1,338 @@
+// The content-stream interpreter: one pass over a display list into PDF operators (ISO 32000-1
+// §8 and §9), with the canvas's downward y flipped number by number against the page height.
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/numeric.h"
+#include "pdf/content_state.h"
+#include "pdf/pdf_color.h"
+#include "pdf/pdf_format.h"
+
+namespace qm::pdf {
+
+namespace {
+
+constexpr std::uint8_t kMaxTextRenderingMode = 7;
+constexpr canvas::I32F32 kDefaultFontSize{12LL << 32};
+
+bool is_text_command(canvas::CommandKind kind) {
+    using K = canvas::CommandKind;
+    return kind == K::DrawString || kind == K::DrawStringTransformed || kind == K::DrawGlyphRun ||
+           kind == K::DrawSyntheticBoldGlyphRun;
+}
+
+bool is_marked_content_command(canvas::CommandKind kind) {
+    using K = canvas::CommandKind;
+    return kind == K::BeginTag || kind == K::BeginTagActualText || kind == K::EndTag || kind == K::BeginArtifact ||
+           kind == K::BeginOptionalContent || kind == K::EndMarkedContent;
+}
+
+bool is_painting_command(canvas::CommandKind kind) {
+    using K = canvas::CommandKind;
+    switch (kind) {
+        case K::ApplyBackdropFilter: case K::ShadingFill: case K::MoveTo: case K::LineTo: case K::CurveTo:
+        case K::ClosePath: case K::Fill: case K::FillEvenOdd: case K::Stroke: case K::FillStroke:
+        case K::FillStrokeEvenOdd: case K::DrawRect: case K::DrawImage: case K::DrawForm:
+        case K::DrawFilteredForm: case K::DrawMaskedForm:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string_view blend_mode_name(canvas::BlendMode mode) {
+    static constexpr std::string_view kNames[] = {
+        "Normal",     "Multiply",  "Screen",     "Overlay",    "Darken", "Lighten",
+        "ColorDodge", "ColorBurn", "HardLight",  "SoftLight",  "Difference", "Exclusion",
+        "Hue",        "Saturation", "Color",     "Luminosity",
+    };
+    const auto index = static_cast<std::size_t>(mode);
+    return index < std::size(kNames) ? kNames[index] : kNames[0];
+}
+
+std::string negated_length(canvas::Pt length) {
+    return format_milli(clamp_i128<std::int64_t>(-static_cast<i128>(canvas::pt_to_milli(length))));
+}
+
+std::string point_text(canvas::Pt page_height, canvas::Pt x, canvas::Pt y) {
+    return length_text(x) + " " + flipped_text(page_height, y);
+}
+
+// "x bottom width height" of a canvas rectangle, the height taken between the flipped edges.
+std::string rectangle_text(canvas::Pt page_height, canvas::Pt x, canvas::Pt y, canvas::Pt width, canvas::Pt height) {
+    const std::int64_t top = flipped_milli(page_height, y);
+    const std::int64_t bottom = flipped_milli(page_height, canvas::pt_add(y, height));
+    return length_text(x) + " " + format_milli(bottom) + " " + length_text(width) + " " +
+           format_milli(clamp_i128<std::int64_t>(static_cast<i128>(top) - bottom));
+}
+
+}  // namespace
+
+std::uint16_t opacity_per_mille(float value) {
+    const std::int32_t scaled = saturating_cast<std::int32_t>(std::round(value * 1000.0f));
+    return static_cast<std::uint16_t>(std::clamp(scaled, 0, 1000));
+}
+
+std::string length_text(canvas::Pt length) { return format_pdf_length(length); }
+std::string factor_text(float factor) { return format_pdf_real_f32(factor); }
+std::string flipped_text(canvas::Pt page_height, canvas::Pt y) { return format_milli(flipped_milli(page_height, y)); }
+
+WriterResult<std::string> PdfDocumentWriter::write_page_content(const std::vector<canvas::CanvasCommand>& commands,
+                                                                canvas::Pt page_height, bool marked_content,
+                                                                std::uint32_t page_index,
+                                                                std::span<const CompiledTextOverride> text_overrides,
+                                                                std::vector<CompiledTextSlot>* text_slot_sink) {
+    for (std::size_t i = 0; i < text_overrides.size(); ++i) {
+        const bool ordered = i == 0 || text_overrides[i].command_index > text_overrides[i - 1].command_index;
+        if (!ordered || text_overrides[i].command_index >= commands.size())
+            return make_err(
+                WriterIoError::invalid_input("compiled flow text overrides are not strictly command-sorted"));
+    }
+    ContentState state;
+    state.font_name = "Helvetica";
+    state.font_size = kDefaultFontSize;
+    state.page_height = page_height;
+    state.page_index = page_index;
+    state.tagged = marked_content && emits_tagged_structure(options_.pdf_profile);
+    state.overrides = text_overrides;
+    state.text_slot_sink = text_slot_sink;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const canvas::CanvasCommand& command = commands[i];
+        const canvas::CommandKind kind = command.kind();
+        state.active_override = nullptr;
+        if (state.override_cursor < text_overrides.size() &&
+            text_overrides[state.override_cursor].command_index == i) {
+            const CompiledTextOverride& entry = text_overrides[state.override_cursor];
+            const canvas::CommandKind expected =
+                entry.transformed ? canvas::CommandKind::DrawStringTransformed : canvas::CommandKind::DrawString;
+            if (kind != expected)
+                return make_err(
+                    WriterIoError::invalid_input("compiled flow override does not target its expected text command"));
+            state.active_override = &entry;
+            ++state.override_cursor;
+        }
+        if (state.artifact_open && (is_text_command(kind) || is_marked_content_command(kind))) {
+            state.content += "EMC\n";
+            state.artifact_open = false;
+        }
+        if (state.tagged && !state.artifact_open && state.open_tags.empty() && state.explicit_artifact_depth == 0 &&
+            is_painting_command(kind)) {
+            state.content += "/Artifact BMC\n";
+            state.artifact_open = true;
+        }
+        TRY(write_command(state, command, static_cast<std::uint32_t>(i)));
+    }
+    if (state.artifact_open) state.content += "EMC\n";
+    return std::move(state.content);
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_command(ContentState& state, const canvas::CanvasCommand& command,
+                                                    std::uint32_t index) {
+    using namespace canvas;
+    std::string& out = state.content;
+    const Pt h = state.page_height;
+    const bool cmyk = options_.cmyk_output();
+    switch (command.kind()) {
+        case CommandKind::SaveState:
+            state.saved.push_back({state.font_name, state.font_size, state.fill});
+            out += "q\n";
+            break;
+        case CommandKind::RestoreState:
+            if (!state.saved.empty()) {
+                SavedTextState& saved = state.saved.back();
+                state.font_name = std::move(saved.font_name);
+                state.font_size = saved.font_size;
+                state.fill = saved.fill;
+                state.saved.pop_back();
+            }
+            out += "Q\n";
+            break;
+        case CommandKind::Translate: {
+            const auto& c = command.get<Translate>();
+            out += "1 0 0 1 " + length_text(c.x) + " " + negated_length(c.y) + " cm\n";
+            break;
+        }
+        case CommandKind::CssTransformOrigin: {
+            const auto& c = command.get<CssTransformOrigin>();
+            const std::int64_t fy = flipped_milli(h, c.y);
+            out += c.inverse ? "1 0 0 1 " + negated_length(c.x) + " " +
+                                   format_milli(clamp_i128<std::int64_t>(-static_cast<i128>(fy))) + " cm\n"
+                             : "1 0 0 1 " + length_text(c.x) + " " + format_milli(fy) + " cm\n";
+            break;
+        }
+        case CommandKind::Scale: {
+            const auto& c = command.get<Scale>();
+            out += factor_text(c.sx) + " 0 0 " + factor_text(c.sy) + " 0 0 cm\n";
+            break;
+        }
+        case CommandKind::Rotate: {
+            const float angle = command.get<Rotate>().angle;
+            const float cosine = std::cos(angle), sine = std::sin(angle);
+            out += factor_text(cosine) + " " + factor_text(-sine) + " " + factor_text(sine) + " " + factor_text(cosine) +
+                   " 0 0 cm\n";
+            break;
+        }
+        case CommandKind::ConcatMatrix: {
+            const auto& c = command.get<ConcatMatrix>();
+            out += factor_text(c.a) + " " + factor_text(-c.b) + " " + factor_text(-c.c) + " " + factor_text(c.d) + " " +
+                   length_text(c.e) + " " + negated_length(c.f) + " cm\n";
+            break;
+        }
+        case CommandKind::Meta:
+        case CommandKind::ApplyBackdropFilter:
+            break;
+        case CommandKind::SetFillColor:
+            state.fill = command.get<SetFillColor>().color;
+            out += format_fill_color(state.fill, cmyk);
+            break;
+        case CommandKind::SetStrokeColor:
+            out += format_stroke_color(command.get<SetStrokeColor>().color, cmyk);
+            break;
+        case CommandKind::SetLineWidth:
+            out += length_text(command.get<SetLineWidth>().width) + " w\n";
+            break;
+        case CommandKind::SetLineCap:
+            out += std::to_string(command.get<SetLineCap>().cap) + " J\n";
+            break;
+        case CommandKind::SetLineJoin:
+            out += std::to_string(command.get<SetLineJoin>().join) + " j\n";
+            break;
+        case CommandKind::SetMiterLimit:
+            out += length_text(command.get<SetMiterLimit>().limit) + " M\n";
+            break;
+        case CommandKind::SetDash: {
+            const auto& c = command.get<SetDash>();
+            std::string pattern;
+            for (const Pt& dash : c.pattern) {
+                if (!pattern.empty()) pattern += ' ';
+                pattern += length_text(dash);
+            }
+            out += "[" + pattern + "] " + length_text(c.phase) + " d\n";
+            break;
+        }
+        case CommandKind::SetOpacity: {
+            const auto& c = command.get<SetOpacity>();
+            out += "/" + TRY(opacity_ext_gstate(opacity_per_mille(c.fill), opacity_per_mille(c.stroke))) + " gs\n";
+            break;
+        }
+        case CommandKind::SetBlendMode: {
+            const BlendMode mode = command.get<SetBlendMode>().mode;
+            if (mode != BlendMode::Normal) {
+                const std::string name = TRY(blend_ext_gstate(mode));
+                if (!name.empty()) out += "/" + name + " gs\n";
+            }
+            break;
+        }
+        case CommandKind::SetFontName:
+            state.font_name = command.get<SetFontName>().name;
+            TRY(resolve_font(state.font_name));
+            break;
+        case CommandKind::SetFontSize:
+            state.font_size = command.get<SetFontSize>().size.value;
+            break;
+        case CommandKind::SetTextRenderingMode:
+            out += std::to_string(std::min(command.get<SetTextRenderingMode>().mode, kMaxTextRenderingMode)) + " Tr\n";
+            break;
+        case CommandKind::ClipRect: {
+            const auto& c = command.get<ClipRect>();
+            out += rectangle_text(h, c.x, c.y, c.width, c.height) + " re\nW\nn\n";
+            break;
+        }
+        case CommandKind::ClipPath:
+            out += command.get<ClipPath>().evenodd ? "W*\nn\n" : "W\nn\n";
+            break;
+        case CommandKind::MoveTo: {
+            const auto& c = command.get<MoveTo>();
+            out += point_text(h, c.x, c.y) + " m\n";
+            break;
+        }
+        case CommandKind::LineTo: {
+            const auto& c = command.get<LineTo>();
+            out += point_text(h, c.x, c.y) + " l\n";
+            break;
+        }
+        case CommandKind::CurveTo: {
+            const auto& c = command.get<CurveTo>();
+            out += point_text(h, c.x1, c.y1) + " " + point_text(h, c.x2, c.y2) + " " + point_text(h, c.x, c.y) + " c\n";
+            break;
+        }
+        case CommandKind::ClosePath: out += "h\n"; break;
+        case CommandKind::Fill: out += "f\n"; break;
+        case CommandKind::FillEvenOdd: out += "f*\n"; break;
+        case CommandKind::Stroke: out += "S\n"; break;
+        case CommandKind::FillStroke: out += "B\n"; break;
+        case CommandKind::FillStrokeEvenOdd: out += "B*\n"; break;
+        case CommandKind::DrawRect: {
+            const auto& c = command.get<DrawRect>();
+            out += rectangle_text(h, c.x, c.y, c.width, c.height) + " re\nf\n";
+            break;
+        }
+        case CommandKind::BeginTag:
+        case CommandKind::BeginTagActualText:
+        case CommandKind::EndTag:
+        case CommandKind::BeginArtifact:
+        case CommandKind::BeginOptionalContent:
+        case CommandKind::EndMarkedContent:
+            write_marked_content(state, command);
+            break;
+        case CommandKind::DrawString:
+        case CommandKind::DrawStringTransformed:
+        case CommandKind::DrawGlyphRun:
+        case CommandKind::DrawSyntheticBoldGlyphRun:
+            return write_text_command(state, command, index);
+        case CommandKind::ShadingFill:
+            return write_shading_fill(state, command.get<ShadingFill>().shading);
+        case CommandKind::DrawImage:
+            return write_draw_image(state, command.get<DrawImage>());
+        case CommandKind::DefineForm: {
+            const auto& c = command.get<DefineForm>();
+            register_form(false, c.resource_id, c.width, c.height, c.commands);
+            break;
+        }
+        case CommandKind::DefineIsolatedForm: {
+            const auto& c = command.get<DefineIsolatedForm>();
+            register_form(true, c.resource_id, c.width, c.height, c.commands);
+            break;
+        }
+        case CommandKind::DrawForm:
+            return write_draw_form(state, command.get<DrawForm>());
+        case CommandKind::DrawFilteredForm:
+            return write_filtered_form(state, command.get<DrawFilteredForm>());
+        case CommandKind::DrawMaskedForm:
+            return write_masked_form(state, command.get<DrawMaskedForm>());
+    }
+    return Unit{};
+}
+
+WriterResult<std::string> PdfDocumentWriter::opacity_ext_gstate(std::uint16_t fill_per_mille,
+                                                                 std::uint16_t stroke_per_mille) {
+    const auto key = std::make_pair(fill_per_mille, stroke_per_mille);
+    if (auto it = opacity_ext_gstates_.find(key); it != opacity_ext_gstates_.end()) return it->second;
+    const std::uint32_t object = next_object_number();
+    std::string name = "GS" + std::to_string(next_extgstate_number_++);
+    TRY(write_object(object, "<< /Type /ExtGState /ca " + factor_text(static_cast<float>(fill_per_mille) / 1000.0f) +
+                                 " /CA " + factor_text(static_cast<float>(stroke_per_mille) / 1000.0f) + " >>"));
+    ext_gstates_.emplace_back(name, object);
+    opacity_ext_gstates_.emplace(key, name);
+    return name;
+}
+
+WriterResult<std::string> PdfDocumentWriter::blend_ext_gstate(canvas::BlendMode mode) {
+    // Plus-lighter and plus-darker have no PDF blend mode: they are drawn as Normal, and the
+    // loss is reported once per document.
+    if (mode == canvas::BlendMode::PlusLighter || mode == canvas::BlendMode::PlusDarker) {
+        report_known_loss("BLEND_MODE_UNSUPPORTED", mode == canvas::BlendMode::PlusLighter ? "plus-lighter" : "plus-darker");
+        return std::string();
+    }
+    const auto code = static_cast<std::uint8_t>(mode);
+    if (auto it = blend_ext_gstates_.find(code); it != blend_ext_gstates_.end()) return it->second;
+    const std::uint32_t object = next_object_number();
+    std::string name = "GS" + std::to_string(next_extgstate_number_++);
+    TRY(write_object(object, "<< /Type /ExtGState /BM /" + std::string(blend_mode_name(mode)) + " >>"));
+    ext_gstates_.emplace_back(name, object);
+    blend_ext_gstates_.emplace(code, name);
+    return name;
+}
+
+}  // namespace qm::pdf

@@ -1,0 +1,116 @@
+#include "pdf/image_data.h"
+
+#include <cmath>
+
+#include "base/base64.h"
+#include "base/numeric.h"
+#include "codec/deflate.h"
+#include "codec/image_decode.h"
+
+namespace qm::pdf {
+
+namespace {
+
+constexpr std::uint32_t kImageCompressionEffort = 64;
+constexpr std::uint64_t kMaxEncodedPixels = 1073741823;
+constexpr std::string_view kDataScheme = "data:";
+
+bool is_jpeg(std::span<const std::uint8_t> bytes) { return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8; }
+
+// Splits straight or un-premultiplied RGBA into the Flate colour plane and, when some pixel is
+// not opaque, the alpha soft mask.
+ImageXObjectData planes_to_image(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgb,
+                                 const std::vector<std::uint8_t>& alpha, bool translucent) {
+    ImageXObjectData out;
+    out.data = codec::zlib_compress_parallel(rgb, kImageCompressionEffort);
+    if (translucent)
+        out.soft_mask = SoftMaskPlane{codec::zlib_compress_parallel(alpha, kImageCompressionEffort), "/FlateDecode",
+                                      width, height, 8};
+    out.color_space = "/DeviceRGB";
+    out.filter = "/FlateDecode";
+    out.width = width;
+    out.height = height;
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::pair<std::string, std::vector<std::uint8_t>>> parse_data_uri(std::string_view text) {
+    if (!text.starts_with(kDataScheme)) return std::nullopt;
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    const std::string_view header = text.substr(0, comma);
+    const std::string_view payload = text.substr(comma + 1);
+    std::string_view media = header;
+    while (media.starts_with(kDataScheme)) media.remove_prefix(kDataScheme.size());
+    media = media.substr(0, media.find(';'));
+    if (header.find("base64") == std::string_view::npos)
+        return std::make_pair(std::string(media), std::vector<std::uint8_t>(payload.begin(), payload.end()));
+    auto decoded = base64_decode(payload);
+    if (decoded.is_err()) return std::nullopt;
+    return std::make_pair(std::string(media), std::move(decoded).value());
+}
+
+std::optional<ImageXObjectData> image_xobject_from_bytes(std::span<const std::uint8_t> bytes) {
+    auto decoded = codec::decode_image_bytes(bytes);
+    if (decoded.is_err()) return std::nullopt;
+    const codec::DecodedImage& image = decoded.value();
+    if (is_jpeg(bytes)) {
+        ImageXObjectData out;
+        out.data.assign(bytes.begin(), bytes.end());
+        out.color_space = image.source_model == codec::SourceColorModel::Gray   ? "/DeviceGray"
+                          : image.source_model == codec::SourceColorModel::Cmyk ? "/DeviceCMYK"
+                                                                                : "/DeviceRGB";
+        if (image.source_model == codec::SourceColorModel::Cmyk && image.adobe_present) out.decode = "[1 0 1 0 1 0 1 0]";
+        out.filter = "/DCTDecode";
+        out.width = image.image.width;
+        out.height = image.image.height;
+        return out;
+    }
+    const std::size_t pixels = std::size_t{image.image.width} * image.image.height;
+    std::vector<std::uint8_t> rgb, alpha;
+    rgb.reserve(pixels * 3);
+    alpha.reserve(pixels);
+    bool translucent = false;
+    const std::vector<std::uint8_t>& p = image.image.pixels;
+    for (std::size_t i = 0; i + 3 < p.size(); i += 4) {
+        rgb.insert(rgb.end(), {p[i], p[i + 1], p[i + 2]});
+        alpha.push_back(p[i + 3]);
+        translucent = translucent || p[i + 3] != 255;
+    }
+    return planes_to_image(image.image.width, image.image.height, rgb, alpha, translucent);
+}
+
+std::optional<ImageXObjectData> encode_image_xobject(std::uint32_t width, std::uint32_t height,
+                                                     std::span<const std::uint8_t> premultiplied_rgba) {
+    const std::uint64_t pixels = std::uint64_t{width} * height;
+    if (pixels > kMaxEncodedPixels || premultiplied_rgba.size() != pixels * 4) return std::nullopt;
+    std::vector<std::uint8_t> rgb, alpha;
+    rgb.reserve(pixels * 3);
+    alpha.reserve(pixels);
+    bool translucent = false;
+    for (std::size_t i = 0; i < premultiplied_rgba.size(); i += 4) {
+        const std::uint32_t a = premultiplied_rgba[i + 3];
+        for (std::size_t c = 0; c < 3; ++c) {
+            const std::uint32_t v = premultiplied_rgba[i + c];
+            rgb.push_back(a == 0 ? 0 : static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (v * 255 + a / 2) / a)));
+        }
+        alpha.push_back(static_cast<std::uint8_t>(a));
+        translucent = translucent || a != 255;
+    }
+    return planes_to_image(width, height, rgb, alpha, translucent);
+}
+
+bool is_integral_tile_grid(double x, double y, std::uint32_t width, std::uint32_t height) {
+    constexpr std::int64_t kTile = 25;
+    auto on_grid = [](double v) {
+        if (!std::isfinite(v)) return false;
+        const double rounded = round_half_away(v);
+        if (std::fabs(rounded) >= 9.2233720368547758e18 || std::fabs(v - rounded) >= 0.00001) return false;
+        const std::int64_t n = static_cast<std::int64_t>(rounded);
+        return ((n % kTile) + kTile) % kTile == 0;
+    };
+    return width % kTile == 0 && height % kTile == 0 && on_grid(x) && on_grid(y);
+}
+
+}  // namespace qm::pdf

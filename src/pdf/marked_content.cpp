@@ -1,0 +1,74 @@
+// Marked content (ISO 32000-1 §14.6): structure tags with their element records, artifacts and
+// optional content. Tags are written only in tagged page content and never inside artifacts.
+
+#include "base/numeric.h"
+#include "pdf/content_state.h"
+#include "pdf/pdf_format.h"
+
+namespace qm::pdf {
+
+void PdfDocumentWriter::write_marked_content(ContentState& state, const canvas::CanvasCommand& command) {
+    std::string& out = state.content;
+    auto open_tag = [&](StructureElementRecord record) {
+        record.parent = state.open_tags.empty() ? std::nullopt : std::optional<std::uint32_t>(state.open_tags.back());
+        record.page_index = state.page_index;
+        record.document_first_element = first_structure_element_;
+        state.open_tags.push_back(saturating_u32(structure_elements_.size()));
+        structure_elements_.push_back(std::move(record));
+    };
+    auto suppressed = [&] {
+        if (state.explicit_artifact_depth == 0 && state.suppressed_tags == 0) return false;
+        state.suppressed_tags = saturating_add(state.suppressed_tags, 1u);
+        return true;
+    };
+    if (const auto* tag = command.get_if<canvas::BeginTag>()) {
+        if (!state.tagged || suppressed()) return;
+        out += tag->group_only ? "/" + escape_pdf_name(tag->role) + " BMC\n"
+                               : "/" + escape_pdf_name(tag->role) + " <</MCID " + std::to_string(tag->mcid.value_or(0)) +
+                                     ">> BDC\n";
+        StructureElementRecord record;
+        record.mcid = tag->group_only ? std::nullopt : tag->mcid;
+        record.column_span = tag->column_span;
+        record.row_span = tag->row_span;
+        record.role = tag->role;
+        record.alt = tag->alt;
+        record.scope = tag->scope;
+        record.table_semantics = tag->table_semantics;
+        open_tag(std::move(record));
+    } else if (const auto* actual = command.get_if<canvas::BeginTagActualText>()) {
+        if (!state.tagged || suppressed()) return;
+        out += "/" + escape_pdf_name(actual->role) + " <</MCID " + std::to_string(actual->mcid) + " /ActualText " +
+               pdf_text_string(actual->actual_text) + ">> BDC\n";
+        StructureElementRecord record;
+        record.mcid = actual->mcid;
+        record.role = actual->role;
+        record.actual_text = actual->actual_text;
+        open_tag(std::move(record));
+    } else if (command.is<canvas::EndTag>()) {
+        if (!state.tagged) return;
+        if (state.suppressed_tags > 0) {
+            --state.suppressed_tags;
+            return;
+        }
+        out += "EMC\n";
+        if (!state.open_tags.empty()) state.open_tags.pop_back();
+    } else if (const auto* artifact = command.get_if<canvas::BeginArtifact>()) {
+        out += artifact->subtype ? "/Artifact <</Subtype /" + escape_pdf_name(*artifact->subtype) + ">> BDC\n"
+                                 : std::string("/Artifact BMC\n");
+        state.marked_kinds.push_back(MarkedContentKind::Artifact);
+        state.explicit_artifact_depth = saturating_add(state.explicit_artifact_depth, 1u);
+    } else if (const auto* group = command.get_if<canvas::BeginOptionalContent>()) {
+        optional_content_groups_.insert(group->name);
+        out += "/OC /" + escape_pdf_name(group->name) + " BDC\n";
+        state.marked_kinds.push_back(MarkedContentKind::OptionalContent);
+    } else if (command.is<canvas::EndMarkedContent>()) {
+        out += "EMC\n";
+        if (!state.marked_kinds.empty()) {
+            if (state.marked_kinds.back() == MarkedContentKind::Artifact && state.explicit_artifact_depth > 0)
+                --state.explicit_artifact_depth;
+            state.marked_kinds.pop_back();
+        }
+    }
+}
+
+}  // namespace qm::pdf

@@ -1,0 +1,22 @@
+#pragma once
+// Colour operators of content streams and the device CMYK conversion used when a document is
+// written in CMYK.
+
+#include <string>
+#include <vector>
+
+#include "canvas/paint_values.h"
+
+namespace qm::pdf {
+
+// (r, g, b) unchanged without cmyk; else (c, m, y, k) from the clamped channels, pure black
+// once k reaches 0.999999.
+[[nodiscard]] std::vector<float> rgb_to_cmyk(const canvas::Color& color, bool cmyk);
+// "r g b rg\n" or "c m y k k\n".
+[[nodiscard]] std::string format_fill_color(const canvas::Color& color, bool cmyk);
+// "r g b RG\n" or "c m y k K\n".
+[[nodiscard]] std::string format_stroke_color(const canvas::Color& color, bool cmyk);
+// The components as factors joined by single blanks.
+[[nodiscard]] std::string color_components_text(const canvas::Color& color, bool cmyk);
+
+}  // namespace qm::pdf

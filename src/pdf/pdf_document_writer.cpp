@@ -1,0 +1,374 @@
+#include "pdf/pdf_document_writer.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "base/keyword_text.h"
+#include "base/numeric.h"
+#include "codec/deflate.h"
+#include "pdf/font_names.h"
+#include "pdf/page_framing.h"
+#include "pdf/pdf_format.h"
+#include "pdf/vt_parts.h"
+
+namespace qm::pdf {
+
+namespace {
+
+constexpr std::uint32_t kCatalogObject = 1;
+constexpr std::uint32_t kFirstFreeObject = 4;
+constexpr std::uint32_t kStreamCompressionEffort = 64;
+constexpr std::string_view kBinaryComment = "%\xE2\xE3\xCF\xD3\n";
+// Pages may differ from the writer's page size by this much (0.01 pt).
+constexpr std::int64_t kPageSizeToleranceMilli = 10;
+
+std::string_view header_line(PdfVersion version) {
+    switch (version) {
+        case PdfVersion::V1_6: return "%PDF-1.6\n";
+        case PdfVersion::V1_7: return "%PDF-1.7\n";
+        case PdfVersion::V2_0: return "%PDF-2.0\n";
+    }
+    QM_PANIC("unknown PDF version");
+}
+
+bool size_differs(canvas::Pt a, canvas::Pt b) {
+    return canvas::pt_to_milli(canvas::pt_abs(canvas::pt_sub(a, b))) > kPageSizeToleranceMilli;
+}
+
+}  // namespace
+
+PdfDocumentWriter::PdfDocumentWriter(PdfSink& sink, canvas::Size page_size,
+                                     std::shared_ptr<const fonts::FontRegistry> font_registry,
+                                     PdfDocumentOptions options, std::shared_ptr<trace::EventLog> jit_log,
+                                     std::shared_ptr<trace::EventLog> perf_log)
+    : sink_(&sink),
+      options_(std::move(options)),
+      page_size_(page_size),
+      font_registry_(std::move(font_registry)),
+      jit_log_(std::move(jit_log)),
+      perf_log_(std::move(perf_log)),
+      compiled_flow_cache_(std::make_shared<CompiledFlowCache>()) {}
+
+PdfDocumentWriter::~PdfDocumentWriter() = default;
+
+WriterResult<PdfDocumentWriter> PdfDocumentWriter::begin(PdfSink& sink, canvas::Size page_size,
+                                                         std::shared_ptr<const fonts::FontRegistry> font_registry,
+                                                         const PdfDocumentOptions& options,
+                                                         std::shared_ptr<trace::EventLog> jit_log,
+                                                         std::shared_ptr<trace::EventLog> perf_log) {
+    PdfDocumentOptions copy = options;
+    if (forces_pdf_version(copy.pdf_profile)) copy.pdf_version = default_pdf_version(copy.pdf_profile);
+    TRY(validate_profile_options(copy));
+    PdfDocumentWriter writer(sink, page_size, std::move(font_registry), std::move(copy), std::move(jit_log),
+                             std::move(perf_log));
+    writer.identity_hashing_ = uses_identity_hash(writer.options_.pdf_profile);
+    TRY(writer.write_bytes(header_line(writer.options_.pdf_version)));
+    TRY(writer.write_bytes(kBinaryComment));
+    if (writer.options_.pdf_vt_job)
+        for (std::uint32_t r = 0; r < writer.options_.pdf_vt_job->records.size(); ++r)
+            for (const PdfVtDocument& document : writer.options_.pdf_vt_job->records[r].documents)
+                writer.vt_job_documents_.push_back({r, document.id, document.metadata});
+    writer.next_object_number_ = kCatalogObject;
+    writer.xref_offsets_.assign(1, 0);
+    writer.reserve_object_numbers(kFirstFreeObject - kCatalogObject);
+    if (writer.options_.pdf_profile == PdfProfile::PdfVt1) {
+        writer.dpart_root_object_ = writer.next_object_number();
+        writer.dpart_root_node_object_ = writer.next_object_number();
+    }
+    return writer;
+}
+
+// ---- object layer ---------------------------------------------------------------------------
+
+WriterResult<Unit> PdfDocumentWriter::write_bytes(std::string_view bytes) {
+    if (bytes.empty()) return Unit{};
+    TRY(sink_->write_all(text_as_bytes(bytes)));
+    if (identity_hashing_) identity_hash_.update(bytes);
+    byte_offset_ += bytes.size();
+    return Unit{};
+}
+
+std::uint32_t PdfDocumentWriter::next_object_number() { return reserve_object_numbers(1); }
+
+std::uint32_t PdfDocumentWriter::reserve_object_numbers(std::uint32_t count) {
+    const std::uint32_t first = next_object_number_;
+    next_object_number_ = saturating_add(next_object_number_, count);
+    if (xref_offsets_.size() < next_object_number_) xref_offsets_.resize(next_object_number_, 0);
+    return first;
+}
+
+WriterResult<Unit> PdfDocumentWriter::record_offset(std::uint32_t number) {
+    // A classic cross-reference entry has ten digits; refuse to write an object it cannot locate.
+    if (byte_offset_ > kMaxXrefOffset)
+        return make_err(WriterIoError::invalid_data("PDF output exceeds the 9999999999-byte cross-reference limit"));
+    if (number < xref_offsets_.size()) xref_offsets_[number] = byte_offset_;
+    return Unit{};
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_object(std::uint32_t number, std::string_view body) {
+    TRY(record_offset(number));
+    TRY(write_bytes(std::to_string(number) + " 0 obj\n"));
+    TRY(write_bytes(body));
+    return write_bytes("\nendobj\n");
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_raw_stream_object(std::uint32_t number, std::string_view entries,
+                                                              std::string_view data) {
+    std::string dictionary_entries(entries);
+    constexpr std::string_view kXObject = "/Type /XObject ";
+    constexpr std::string_view kImage = "/Type /XObject /Subtype /Image ";
+    if (options_.pdf_profile == PdfProfile::PdfVt1 && entries.starts_with(kXObject)) {
+        const bool encapsulated = entries.starts_with(kImage) &&
+                                  entries.find(" /Intent /RelativeColorimetric") != std::string_view::npos &&
+                                  entries.find(" /SMask ") == std::string_view::npos;
+        dictionary_entries += " /GTS_Scope /File /GTS_Encapsulated ";
+        dictionary_entries += encapsulated ? "true" : "false";
+    }
+    TRY(record_offset(number));
+    TRY(write_bytes(std::to_string(number) + " 0 obj\n"));
+    const std::string_view trimmed = trim_white_space(dictionary_entries);
+    const std::string length = std::to_string(data.size());
+    TRY(write_bytes(trimmed.empty() ? "<< /Length " + length + " >>\nstream\n"
+                                    : "<< " + std::string(trimmed) + " /Length " + length + " >>\nstream\n"));
+    TRY(write_bytes(data));
+    return write_bytes("\nendstream\nendobj\n");
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_stream_object(std::uint32_t number, std::string_view entries,
+                                                          std::string_view data) {
+    const std::uint32_t length = saturating_u32(data.size());
+    stats_.content_stream_raw_bytes = saturating_add(stats_.content_stream_raw_bytes, length);
+    if (!options_.compress_streams || data.size() < options_.compression_min_bytes) {
+        stats_.content_stream_encoded_bytes = saturating_add(stats_.content_stream_encoded_bytes, length);
+        return write_raw_stream_object(number, entries, data);
+    }
+    const std::vector<std::uint8_t> compressed = codec::zlib_compress_parallel(text_as_bytes(data), kStreamCompressionEffort);
+    stats_.content_stream_encoded_bytes =
+        saturating_add(stats_.content_stream_encoded_bytes, saturating_u32(compressed.size()));
+    stats_.content_stream_compressed = saturating_add(stats_.content_stream_compressed, 1u);
+    const std::string_view trimmed = trim_white_space(entries);
+    const std::string filtered =
+        trimmed.empty() ? "/Filter /FlateDecode" : std::string(trimmed) + " /Filter /FlateDecode";
+    return write_raw_stream_object(number, filtered, bytes_as_text(compressed));
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_icc_profile_stream(std::uint32_t number, std::uint8_t components,
+                                                               std::span<const std::uint8_t> icc) {
+    return write_raw_stream_object(number, "/N " + std::to_string(components), bytes_as_text(icc));
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_name_tree(std::uint32_t root,
+                                                      const std::map<std::string, std::uint32_t>& entries) {
+    constexpr std::size_t kFanOut = 64;
+    struct Node {
+        std::string first, last;
+        std::uint32_t object;
+    };
+    if (entries.empty()) return Unit{};
+    auto limits = [](const std::string& first, const std::string& last) {
+        return " /Limits [(" + escape_pdf_string_literal(first) + ") (" + escape_pdf_string_literal(last) + ")]";
+    };
+    std::vector<Node> level;
+    const bool leaves_are_root = entries.size() <= kFanOut;
+    auto it = entries.begin();
+    while (it != entries.end()) {
+        Node node{it->first, it->first, leaves_are_root ? root : next_object_number()};
+        std::string names;
+        for (std::size_t i = 0; i < kFanOut && it != entries.end(); ++i, ++it) {
+            if (!names.empty()) names += ' ';
+            names += "(" + escape_pdf_string_literal(it->first) + ") " + std::to_string(it->second) + " 0 R";
+            node.last = it->first;
+        }
+        TRY(write_object(node.object,
+                         "<< /Names [" + names + "]" + (leaves_are_root ? "" : limits(node.first, node.last)) + " >>"));
+        level.push_back(std::move(node));
+    }
+    while (level.size() > 1) {
+        const bool is_root = level.size() <= kFanOut;
+        std::vector<Node> next;
+        for (std::size_t start = 0; start < level.size(); start += kFanOut) {
+            const std::size_t end = std::min(level.size(), start + kFanOut);
+            Node node{level[start].first, level[end - 1].last, is_root ? root : next_object_number()};
+            std::string kids;
+            for (std::size_t i = start; i < end; ++i) {
+                if (!kids.empty()) kids += ' ';
+                kids += std::to_string(level[i].object) + " 0 R";
+            }
+            TRY(write_object(node.object,
+                             "<< /Kids [" + kids + "]" + (is_root ? "" : limits(node.first, node.last)) + " >>"));
+            next.push_back(std::move(node));
+        }
+        level = std::move(next);
+    }
+    return Unit{};
+}
+
+// ---- pages ----------------------------------------------------------------------------------
+
+void PdfDocumentWriter::begin_document(std::uint32_t document_index) {
+    current_document_ = document_index;
+    first_structure_element_ = saturating_u32(structure_elements_.size());
+    shaped_show_cache_.clear();
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_pages(const canvas::Document& document, std::uint32_t document_index) {
+    if (size_differs(document.page_size.width, page_size_.width) ||
+        size_differs(document.page_size.height, page_size_.height))
+        return make_err(WriterIoError::invalid_input("mixed page sizes are not supported in a single PDF stream"));
+    TRY(check_embedded_font_requirements(document.pages, font_registry_.get(), options_));
+    TRY(begin_job_record(saturating_u32(document.pages.size())));
+    begin_document(document_index);
+    for (const canvas::Page& page : document.pages) {
+        const std::uint32_t page_index = saturating_u32(page_objects_.size());
+        const canvas::PageInfo info = canvas::page_info_from_commands(page, page_size_.width, page_size_.height);
+        const std::uint32_t node = current_page_tree_node();
+        const std::uint32_t content_object = reserve_object_numbers(2);
+        open_page_tree_node_->kids.push_back(content_object + 1);
+        const std::string content = TRY(render_page_content(page.commands, page_index, info));
+        page_content_lengths_.push_back(saturating_u32(content.size()));
+        TRY(write_stream_object(content_object, "", content));
+        stats_.page_content_streams = saturating_add(stats_.page_content_streams, 1u);
+        TRY(write_page_object(node, std::to_string(content_object) + " 0 R", content_object + 1, page_index, info));
+    }
+    return Unit{};
+}
+
+WriterResult<std::string> PdfDocumentWriter::write_page(const std::vector<canvas::CanvasCommand>& commands,
+                                                        std::uint32_t page_index) {
+    const canvas::PageInfo info = canvas::page_info_from_commands(commands, page_size_.width, page_size_.height);
+    return render_page_content(commands, page_index, info);
+}
+
+WriterResult<std::string> PdfDocumentWriter::render_page_content(const std::vector<canvas::CanvasCommand>& commands,
+                                                                 std::uint32_t page_index,
+                                                                 const canvas::PageInfo& info) {
+    std::string content = TRY(write_page_content(commands, info.height, true, page_index, {}, nullptr));
+    return apply_top_anchored_scale(apply_page_transform(std::move(content), info), info.media_height);
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_encoded_page(std::uint32_t shared_object, std::uint32_t shared_length,
+                                                         std::string_view content, const canvas::PageInfo& info) {
+    const std::uint32_t node = current_page_tree_node();
+    const std::uint32_t content_object = reserve_object_numbers(2);
+    open_page_tree_node_->kids.push_back(content_object + 1);
+    const std::uint32_t length = saturating_u32(content.size());
+    page_content_lengths_.push_back(saturating_add(shared_length, length));
+    stats_.content_stream_raw_bytes = saturating_add(stats_.content_stream_raw_bytes, length);
+    stats_.content_stream_encoded_bytes = saturating_add(stats_.content_stream_encoded_bytes, length);
+    TRY(write_raw_stream_object(content_object, "", content));
+    stats_.page_content_streams = saturating_add(stats_.page_content_streams, 1u);
+    return write_page_object(node,
+                             "[" + std::to_string(shared_object) + " 0 R " + std::to_string(content_object) + " 0 R]",
+                             content_object + 1, saturating_u32(page_objects_.size()), info);
+}
+
+std::uint32_t PdfDocumentWriter::current_page_tree_node() {
+    if (open_page_tree_node_ && open_page_tree_node_->kids.size() < kPageTreeNodeCapacity)
+        return open_page_tree_node_->object;
+    if (open_page_tree_node_) page_tree_nodes_.push_back(std::move(*open_page_tree_node_));
+    open_page_tree_node_ = PageTreeNode{{}, next_object_number()};
+    open_page_tree_node_->kids.reserve(kPageTreeNodeCapacity);
+    return open_page_tree_node_->object;
+}
+
+WriterResult<Unit> PdfDocumentWriter::begin_job_record(std::uint32_t page_count) {
+    if (options_.pdf_profile != PdfProfile::PdfVt1) return Unit{};
+    if (page_count == 0) return make_err(vt_job_invalid_error("documents must contain at least one page"));
+    const std::size_t written = vt_documents_.size();
+    VtJobDocument declared{saturating_u32(written), "document-1", {}};
+    if (!vt_job_documents_.empty()) {
+        if (written >= vt_job_documents_.size())
+            return make_err(vt_job_invalid_error("more input documents than declared in pdf_vt_job"));
+        declared = vt_job_documents_[written];
+    }
+    if (declared.record_index > vt_records_.size())
+        return make_err(vt_job_invalid_error("declared document names a record beyond the next one"));
+    if (declared.record_index == vt_records_.size()) {
+        VtRecord record;
+        record.object = next_object_number();
+        const auto& records = options_.pdf_vt_job ? options_.pdf_vt_job->records : std::vector<PdfVtRecord>{};
+        if (declared.record_index < records.size()) {
+            record.name = records[declared.record_index].id;
+            record.metadata = records[declared.record_index].metadata;
+        } else {
+            record.name = "record-" + std::to_string(declared.record_index + 1);
+        }
+        vt_records_.push_back(std::move(record));
+    }
+    VtRecord& record = vt_records_[declared.record_index];
+    const std::uint32_t object = next_object_number();
+    record.documents.push_back(object);
+    const std::uint32_t first = saturating_u32(page_dparts_.size());
+    vt_documents_.push_back({std::move(declared.id), std::move(declared.metadata), object, record.object, first,
+                             first + page_count - 1});
+    page_dparts_.insert(page_dparts_.end(), page_count, object);
+    return Unit{};
+}
+
+std::string format_page_boxes(PdfProfile profile, const canvas::PageInfo& info) {
+    const canvas::Pt bleed = canvas::pt_max(canvas::effective_bleed(info), canvas::Pt{});
+    if (!uses_pdfx_page_boxes(profile) && bleed.raw() == 0) return "";
+    const std::string b = format_pdf_length(bleed);
+    const std::string w = format_pdf_length(info.media_width);
+    const std::string h = format_pdf_length(info.media_height);
+    return " /TrimBox [" + b + " " + b + " " + format_pdf_length(canvas::pt_sub(info.media_width, bleed)) + " " +
+           format_pdf_length(canvas::pt_sub(info.media_height, bleed)) + "] /BleedBox [0 0 " + w + " " + h +
+           "] /CropBox [0 0 " + w + " " + h + "]";
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_page_object(std::uint32_t parent, std::string_view contents,
+                                                        std::uint32_t page_object, std::uint32_t page_index,
+                                                        const canvas::PageInfo& info) {
+    page_objects_.push_back(page_object);
+    std::string body = "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /MediaBox [0 0 " +
+                       format_pdf_length(info.media_width) + " " + format_pdf_length(info.media_height) + "]" +
+                       format_page_boxes(options_.pdf_profile, info) + " /Resources 3 0 R /Contents " +
+                       std::string(contents);
+    if (page_index < page_dparts_.size()) body += " /DPart " + std::to_string(page_dparts_[page_index]) + " 0 R";
+    if (emits_tagged_structure(options_.pdf_profile))
+        body += " /StructParents " + std::to_string(page_index) + " /Tabs /S";
+    body += " >>";
+    return write_object(page_object, body);
+}
+
+// ---- single-document drivers ----------------------------------------------------------------
+
+namespace {
+
+WriterResult<std::uint64_t> write_document(PdfSink& sink, const canvas::Document& document,
+                                           std::shared_ptr<const fonts::FontRegistry> font_registry,
+                                           const PdfDocumentOptions& options,
+                                           std::shared_ptr<trace::EventLog> jit_log,
+                                           std::shared_ptr<trace::EventLog> perf_log,
+                                           ImageFileReader image_file_reader) {
+    PdfDocumentWriter writer = TRY(PdfDocumentWriter::begin(sink, document.page_size, std::move(font_registry), options,
+                                                            std::move(jit_log), std::move(perf_log)));
+    writer.set_image_file_reader(std::move(image_file_reader));
+    TRY(writer.write_pages(document, 0));
+    return std::move(writer).finish();
+}
+
+}  // namespace
+
+WriterResult<std::uint64_t> write_pdf_to_buffer(const canvas::Document& document,
+                                                std::shared_ptr<const fonts::FontRegistry> font_registry,
+                                                const PdfDocumentOptions& options, std::vector<std::uint8_t>& out,
+                                                std::shared_ptr<trace::EventLog> jit_log,
+                                                std::shared_ptr<trace::EventLog> perf_log,
+                                                ImageFileReader image_file_reader) {
+    PdfBufferSink sink(out);
+    return write_document(sink, document, std::move(font_registry), options, std::move(jit_log), std::move(perf_log),
+                          std::move(image_file_reader));
+}
+
+WriterResult<std::uint64_t> write_pdf_to_file(const canvas::Document& document,
+                                              std::shared_ptr<const fonts::FontRegistry> font_registry,
+                                              const PdfDocumentOptions& options, PdfFileSink& sink,
+                                              std::shared_ptr<trace::EventLog> jit_log,
+                                              std::shared_ptr<trace::EventLog> perf_log,
+                                              ImageFileReader image_file_reader) {
+    return write_document(sink, document, std::move(font_registry), options, std::move(jit_log), std::move(perf_log),
+                          std::move(image_file_reader));
+}
+
+}  // namespace qm::pdf

@@ -1,0 +1,406 @@
+#pragma once
+// The PDF document writer: one output PDF while it is written. begin() writes the header,
+// the page writers turn display lists into content streams and page objects, finish() writes
+// fonts, resources, the page tree, metadata, the cross-reference table and the trailer. The
+// writer streams into a PdfSink (memory or file) with the same logic for both; every object
+// records its offset from the bytes written so far. Plain indirect objects and a classic
+// cross-reference table (ISO 32000-1 §7.5.4); no object or cross-reference streams.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "audit_contract/sha256.h"
+#include "base/result.h"
+#include "canvas/display_list.h"
+#include "canvas/page_info.h"
+#include "fonts/registry.h"
+#include "pdf/compiled_text.h"
+#include "pdf/document_options.h"
+#include "pdf/image_data.h"
+#include "pdf/metadata.h"
+#include "pdf/pdf_sink.h"
+#include "pdf/writer_io_error.h"
+#include "trace/event_log.h"
+
+namespace qm::pdf {
+
+// Pages per intermediate /Pages node.
+inline constexpr std::size_t kPageTreeNodeCapacity = 256;
+// The largest offset a 10-digit cross-reference entry can hold.
+inline constexpr std::uint64_t kMaxXrefOffset = 9999999999ULL;
+
+struct PageTreeNode {
+    std::vector<std::uint32_t> kids;
+    std::uint32_t object = 0;
+};
+
+enum class FontKind : std::uint8_t { Standard = 0, EmbeddedSimple = 1, Composite = 2 };
+
+struct FontResource {
+    std::string canonical_name;
+    std::string resource_name;  // "F{n}"
+    std::uint32_t first_object = 0;
+    std::map<std::uint16_t, std::string> glyph_texts;  // composite fonts: the ToUnicode entries
+    const fonts::FontFaceEntry* face = nullptr;        // composite fonts only; owned by the registry
+    bool composite = false;
+    FontKind kind = FontKind::Standard;
+    // The face's glyph of each character met so far (composite fonts).
+    std::unordered_map<char32_t, std::uint16_t> glyph_of_char;
+};
+
+struct Type3FontKey {
+    std::string font_key;
+    std::uint8_t block = 0;          // glyph id / 256
+    std::uint32_t stroke_ratio = 0;  // synthetic-bold stroke per font size, millionths
+    friend auto operator<=>(const Type3FontKey&, const Type3FontKey&) = default;
+};
+
+struct Type3FontResource {
+    std::string resource_name;  // "T3F{n}"
+    std::string family;         // the canonical font name
+    std::uint32_t object = 0;
+    std::set<std::uint16_t> glyphs;
+};
+
+// How a text run is placed: y in canvas orientation (top of the em box), or a matrix with y
+// already in PDF orientation.
+struct TextPlacement {
+    bool matrix = false;
+    float m00 = 1.0f, m01 = 0.0f, m10 = 0.0f, m11 = 1.0f;
+    canvas::Pt y;
+};
+
+// One structure element opened by a tag of a page, in creation order across the document.
+struct StructureElementRecord {
+    std::optional<std::uint32_t> mcid;
+    std::optional<std::uint32_t> parent;
+    std::optional<std::uint32_t> column_span;
+    std::optional<std::uint32_t> row_span;
+    std::string role;
+    std::optional<std::string> alt;
+    std::optional<std::string> actual_text;
+    std::optional<std::string> scope;
+    std::optional<std::string> id;
+    std::uint32_t page_index = 0;
+    std::shared_ptr<const canvas::TableSemanticNode> table_semantics;
+    std::uint32_t document_first_element = 0;
+};
+
+// Totals reported when a document is finished; all saturate.
+struct PdfWriterStatistics {
+    std::uint32_t image_bytes = 0;
+    std::uint32_t page_content_streams = 0;
+    std::uint32_t page_content_reused_references = 0;
+    std::uint32_t content_stream_raw_bytes = 0;
+    std::uint32_t content_stream_encoded_bytes = 0;
+    std::uint32_t content_stream_compressed = 0;
+    std::uint32_t font_program_source_bytes = 0;
+    std::uint32_t font_program_subset_bytes = 0;
+    std::uint32_t font_program_encoded_bytes = 0;
+    std::uint32_t font_program_subsets = 0;
+    std::uint32_t font_program_compressed = 0;
+    std::uint32_t font_program_subset_glyphs = 0;
+};
+
+struct ContentState;
+
+// Reads the bytes of an image source that is not a data URI (a local asset path), or gives
+// nothing. Without a reader such sources count as missing: the writer itself never opens files
+// named by document content.
+using ImageFileReader = std::function<std::optional<std::vector<std::uint8_t>>(const std::string& path)>;
+
+struct RegisteredForm {
+    canvas::Pt width;
+    canvas::Pt height;
+    std::vector<canvas::CanvasCommand> commands;
+};
+
+class PdfDocumentWriter {
+public:
+    // Validates the options for their profile (nothing is written on failure), then writes
+    // the header and reserves the fixed objects: 1 catalog, 2 page-tree root, 3 resources.
+    [[nodiscard]] static WriterResult<PdfDocumentWriter> begin(PdfSink& sink, canvas::Size page_size,
+                                                               std::shared_ptr<const fonts::FontRegistry> font_registry,
+                                                               const PdfDocumentOptions& options,
+                                                               std::shared_ptr<trace::EventLog> jit_log,
+                                                               std::shared_ptr<trace::EventLog> perf_log);
+
+    PdfDocumentWriter(PdfDocumentWriter&&) noexcept = default;
+    PdfDocumentWriter& operator=(PdfDocumentWriter&&) = delete;
+    PdfDocumentWriter(const PdfDocumentWriter&) = delete;
+    PdfDocumentWriter& operator=(const PdfDocumentWriter&) = delete;
+    ~PdfDocumentWriter();
+
+    // ---- object layer ----
+    [[nodiscard]] WriterResult<Unit> write_bytes(std::string_view bytes);
+    std::uint32_t next_object_number();
+    std::uint32_t reserve_object_numbers(std::uint32_t count);
+    [[nodiscard]] WriterResult<Unit> write_object(std::uint32_t number, std::string_view body);
+    [[nodiscard]] WriterResult<Unit> write_raw_stream_object(std::uint32_t number, std::string_view entries,
+                                                             std::string_view data);
+    // Flate-compresses data of at least compression_min_bytes when compression is on.
+    [[nodiscard]] WriterResult<Unit> write_stream_object(std::uint32_t number, std::string_view entries,
+                                                         std::string_view data);
+    [[nodiscard]] WriterResult<Unit> write_icc_profile_stream(std::uint32_t number, std::uint8_t components,
+                                                              std::span<const std::uint8_t> icc);
+    // A name tree of at most 64 entries or kids per node, the root at `root`.
+    [[nodiscard]] WriterResult<Unit> write_name_tree(std::uint32_t root, const std::map<std::string, std::uint32_t>& entries);
+
+    // ---- pages ----
+    // Every page of one input document: content stream and page object per page.
+    [[nodiscard]] WriterResult<Unit> write_pages(const canvas::Document& document, std::uint32_t document_index);
+    // Starts an input document: its index, its first structure element, a fresh shaping cache.
+    void begin_document(std::uint32_t document_index);
+    // The finished content stream of one page (not yet written).
+    [[nodiscard]] WriterResult<std::string> write_page(const std::vector<canvas::CanvasCommand>& commands,
+                                                       std::uint32_t page_index);
+    [[nodiscard]] WriterResult<std::string> render_page_content(const std::vector<canvas::CanvasCommand>& commands,
+                                                                std::uint32_t page_index, const canvas::PageInfo& info);
+    // A page whose content was encoded elsewhere and which draws a shared stream first.
+    [[nodiscard]] WriterResult<Unit> write_encoded_page(std::uint32_t shared_object, std::uint32_t shared_length,
+                                                        std::string_view content, const canvas::PageInfo& info);
+    std::uint32_t current_page_tree_node();
+    // Registers the next input document in the PDF/VT hierarchy (pdfvt1 only).
+    [[nodiscard]] WriterResult<Unit> begin_job_record(std::uint32_t page_count);
+    [[nodiscard]] WriterResult<Unit> write_page_object(std::uint32_t parent, std::string_view contents,
+                                                       std::uint32_t page_object, std::uint32_t page_index,
+                                                       const canvas::PageInfo& info);
+
+    // ---- content streams ----
+    [[nodiscard]] WriterResult<std::string> write_page_content(const std::vector<canvas::CanvasCommand>& commands,
+                                                               canvas::Pt page_height, bool marked_content,
+                                                               std::uint32_t page_index,
+                                                               std::span<const CompiledTextOverride> text_overrides,
+                                                               std::vector<CompiledTextSlot>* text_slot_sink);
+    [[nodiscard]] WriterResult<std::string> opacity_ext_gstate(std::uint16_t fill_per_mille,
+                                                               std::uint16_t stroke_per_mille);
+
+    // ---- images, forms and masks ----
+    void set_image_file_reader(ImageFileReader reader) { image_file_reader_ = std::move(reader); }
+    [[nodiscard]] WriterResult<std::string> write_image_xobject(const std::string& key, ImageXObjectData image);
+    void register_form(bool isolated, const std::string& key, canvas::Pt width, canvas::Pt height,
+                       const std::vector<canvas::CanvasCommand>& commands);
+    // The form's XObject name, written on first use; nothing for an unregistered key or a form
+    // that draws itself.
+    [[nodiscard]] WriterResult<std::optional<std::string>> write_registered_form(const std::string& key);
+    [[nodiscard]] WriterResult<std::optional<std::string>> write_form_xobject(const std::string& key, canvas::Pt width,
+                                                                             canvas::Pt height,
+                                                                             const std::vector<canvas::CanvasCommand>& commands,
+                                                                             bool isolated);
+    [[nodiscard]] WriterResult<std::optional<std::string>> vector_soft_mask_ext_gstate(
+        const std::string& key, const std::vector<canvas::CanvasCommand>& commands, canvas::Pt layer_width,
+        canvas::Pt layer_height, canvas::Pt target_width, canvas::Pt target_height);
+
+    // ---- fonts and text ----
+    [[nodiscard]] WriterResult<Unit> resolve_font(std::string_view name);
+    void note_document_font(std::string_view canonical_name);
+    // Writes one text object "BT ... ET"; true when written.
+    [[nodiscard]] WriterResult<bool> write_text_run(std::string& content, std::string_view font_name,
+                                                    canvas::I32F32 font_size, canvas::Pt page_height,
+                                                    const TextPlacement& placement, canvas::Pt x, std::string_view text,
+                                                    const EncodedShow* override_show);
+    std::optional<std::string> type3_font_for_glyph(std::string_view font_name, std::uint16_t glyph_id,
+                                                    std::uint32_t stroke_ratio);
+    [[nodiscard]] WriterResult<Unit> write_font_file_stream(std::uint32_t number, std::span<const std::uint8_t> program,
+                                                            std::optional<std::span<const std::uint8_t>> compressed,
+                                                            bool opentype, std::uint32_t source_length, bool subset,
+                                                            std::uint32_t subset_glyphs);
+
+    // ---- compiled flows and deferred pages ----
+    // One page of a compiled flow's record: from its cached paint program when the overrides
+    // fit, else rendered (and its program stored). The page is queued; 512 queued pages are
+    // encoded on workers and written in page order.
+    [[nodiscard]] WriterResult<Unit> write_compiled_text_slots(const PageKey& key,
+                                                               const std::vector<canvas::CanvasCommand>& commands,
+                                                               std::span<const CompiledTextOverride> overrides,
+                                                               const std::optional<EncodedPageStream>& encoded);
+    [[nodiscard]] WriterResult<Unit> flush_page_encodes();
+    [[nodiscard]] const std::shared_ptr<CompiledFlowCache>& compiled_flow_cache() const noexcept {
+        return compiled_flow_cache_;
+    }
+
+    // The identity of a hashed document (pdfx4, pdfvt1), from the bytes so far, the six
+    // identifying fields and the timestamp; hashing stops either way.
+    std::optional<PdfInstanceIdentity> pdf_instance_id(std::string_view profile_name, std::string_view lang,
+                                                       std::string_view title, std::span<const std::uint8_t> icc_profile,
+                                                       std::string_view identifier, std::string_view info,
+                                                       std::string_view timestamp);
+
+    // Fonts, resources, page tree, catalog, cross-reference table and trailer; the total byte
+    // count. The writer is not used afterwards.
+    [[nodiscard]] WriterResult<std::uint64_t> finish() &&;
+
+    // ---- read access ----
+    [[nodiscard]] std::uint64_t byte_offset() const noexcept { return byte_offset_; }
+    [[nodiscard]] const std::vector<std::uint64_t>& xref_offsets() const noexcept { return xref_offsets_; }
+    [[nodiscard]] const std::vector<std::uint32_t>& page_objects() const noexcept { return page_objects_; }
+    [[nodiscard]] const PdfDocumentOptions& options() const noexcept { return options_; }
+    [[nodiscard]] const PdfWriterStatistics& statistics() const noexcept { return stats_; }
+    [[nodiscard]] const std::map<std::string, FontResource>& fonts_by_name() const noexcept { return fonts_by_name_; }
+    [[nodiscard]] const std::map<std::uint32_t, std::set<std::string>>& document_fonts() const noexcept {
+        return document_fonts_;
+    }
+    [[nodiscard]] const std::vector<StructureElementRecord>& structure_elements() const noexcept {
+        return structure_elements_;
+    }
+
+private:
+    PdfDocumentWriter(PdfSink& sink, canvas::Size page_size, std::shared_ptr<const fonts::FontRegistry> font_registry,
+                      PdfDocumentOptions options, std::shared_ptr<trace::EventLog> jit_log,
+                      std::shared_ptr<trace::EventLog> perf_log);
+
+    [[nodiscard]] WriterResult<Unit> write_command(ContentState& state, const canvas::CanvasCommand& command,
+                                                   std::uint32_t index);
+    [[nodiscard]] WriterResult<std::string> blend_ext_gstate(canvas::BlendMode mode);
+    void write_marked_content(ContentState& state, const canvas::CanvasCommand& command);
+    [[nodiscard]] WriterResult<Unit> write_draw_image(ContentState& state, const canvas::DrawImage& image);
+    [[nodiscard]] WriterResult<Unit> write_draw_form(ContentState& state, const canvas::DrawForm& form);
+    [[nodiscard]] WriterResult<Unit> write_shading_fill(ContentState& state, const canvas::Shading& shading);
+    [[nodiscard]] WriterResult<Unit> write_conic_fan(ContentState& state, const canvas::Shading::Conic& conic);
+    [[nodiscard]] WriterResult<Unit> write_filtered_form(ContentState& state, const canvas::DrawFilteredForm& form);
+    [[nodiscard]] WriterResult<Unit> write_masked_form(ContentState& state, const canvas::DrawMaskedForm& form);
+    [[nodiscard]] WriterResult<Unit> place_form(ContentState& state, const std::string& key, canvas::Pt x, canvas::Pt y,
+                                                canvas::Pt width, canvas::Pt height, std::string_view soft_mask);
+    void report_known_loss(std::string_view code, std::string_view detail);
+    [[nodiscard]] WriterResult<Unit> write_text_command(ContentState& state, const canvas::CanvasCommand& command,
+                                                        std::uint32_t index);
+    void write_glyph_run(ContentState& state, const canvas::DrawGlyphRun& run);
+    void write_synthetic_bold_glyph_run(ContentState& state, const canvas::DrawSyntheticBoldGlyphRun& run);
+    void write_string_bytes(std::string& content, FontResource& font, std::string_view font_key,
+                            canvas::I32F32 font_size, const TextPlacement& placement, std::string_view font_name,
+                            std::string_view text, const EncodedShow* override_show);
+    void report_winansi_events(std::string_view font_name, std::string_view text, std::uint32_t lossy,
+                               std::uint32_t fallback, bool flat);
+    [[nodiscard]] WriterResult<Unit> write_font_objects();
+    [[nodiscard]] WriterResult<Unit> write_embedded_font(const fonts::FontRegistry& registry, FontResource& font);
+    [[nodiscard]] WriterResult<Unit> write_resources_and_page_tree();
+    [[nodiscard]] WriterResult<std::optional<std::uint32_t>> write_structure_tree();
+    [[nodiscard]] WriterResult<Unit> write_document_parts();
+    void write_font_usage_record() const;
+    void write_link_records(std::uint64_t started_ns, bool metadata, bool output_intent, bool structure,
+                            bool dparts, bool embedded_files) const;
+    [[nodiscard]] WriterResult<Unit> write_xref_and_trailer(std::optional<std::uint32_t> info_object,
+                                                            const std::optional<std::string>& identifier);
+    [[nodiscard]] WriterResult<Unit> record_offset(std::uint32_t number);
+
+    PdfSink* sink_;
+    bool identity_hashing_ = false;
+    audit_contract::Sha256 identity_hash_;
+    std::uint64_t byte_offset_ = 0;
+    std::vector<std::uint64_t> xref_offsets_;
+    std::uint32_t next_object_number_ = 1;
+    std::optional<PageTreeNode> open_page_tree_node_;
+    std::vector<PageTreeNode> page_tree_nodes_;
+
+    PdfDocumentOptions options_;
+    canvas::Size page_size_;
+    std::shared_ptr<const fonts::FontRegistry> font_registry_;
+    std::shared_ptr<trace::EventLog> jit_log_;
+    std::shared_ptr<trace::EventLog> perf_log_;
+
+    std::vector<std::uint32_t> page_objects_;
+    std::vector<std::uint32_t> page_content_lengths_;
+    std::vector<std::uint32_t> page_dparts_;
+    std::uint32_t current_document_ = 0;
+    struct VtJobDocument {
+        std::uint32_t record_index = 0;
+        std::string id;
+        DpmMap metadata;
+    };
+    struct VtRecord {
+        std::string name;
+        DpmMap metadata;
+        std::uint32_t object = 0;
+        std::vector<std::uint32_t> documents;
+    };
+    struct VtDocument {
+        std::string name;
+        DpmMap metadata;
+        std::uint32_t object = 0, record_object = 0, first_page = 0, last_page = 0;
+    };
+    std::optional<std::uint32_t> dpart_root_object_;
+    std::optional<std::uint32_t> dpart_root_node_object_;
+    std::vector<VtJobDocument> vt_job_documents_;
+    std::vector<VtRecord> vt_records_;
+    std::vector<VtDocument> vt_documents_;
+    std::uint32_t first_structure_element_ = 0;
+
+    std::vector<std::pair<std::string, std::uint32_t>> ext_gstates_;
+    std::uint32_t next_extgstate_number_ = 1;
+    std::map<std::pair<std::uint16_t, std::uint16_t>, std::string> opacity_ext_gstates_;
+    std::map<std::uint8_t, std::string> blend_ext_gstates_;
+
+    std::map<std::string, FontResource> fonts_by_name_;
+    std::uint32_t next_font_number_ = 1;
+    std::map<Type3FontKey, Type3FontResource> type3_fonts_;
+    std::uint32_t type3_counter_ = 1;
+    std::map<std::uint32_t, std::set<std::string>> document_fonts_;
+    std::unordered_map<std::string, std::shared_ptr<const std::string>> shaped_show_cache_;
+
+    ImageFileReader image_file_reader_;
+    std::unordered_map<std::string, std::string> image_names_;
+    std::unordered_map<std::uint64_t, std::pair<std::string, std::uint32_t>> image_content_names_;
+    std::vector<std::pair<std::string, std::uint32_t>> image_xobjects_;
+    std::uint32_t next_image_number_ = 1;
+
+    std::vector<std::pair<std::string, std::uint32_t>> shadings_;
+    std::uint32_t shading_counter_ = 1;
+    std::unordered_map<std::uint64_t, std::string> shading_names_;
+    std::unordered_map<std::uint64_t, std::string> shading_mask_ext_gstates_;
+
+    std::unordered_map<std::string, RegisteredForm> registered_forms_;
+    std::unordered_map<std::string, bool> isolated_forms_;
+    std::unordered_map<std::string, std::string> form_names_;
+    std::unordered_map<std::string, std::pair<canvas::Pt, canvas::Pt>> form_sizes_;
+    std::unordered_map<std::uint64_t, std::pair<std::string, std::uint32_t>> form_content_names_;
+    std::vector<std::pair<std::string, std::uint32_t>> form_xobjects_;
+    std::uint32_t next_form_number_ = 1;
+    std::set<std::string> forms_in_progress_;
+    std::unordered_map<std::string, std::string> soft_mask_ext_gstates_;
+    std::set<std::string> known_losses_reported_;
+
+    std::vector<PendingPageEncode> pending_pages_;
+    std::shared_ptr<CompiledFlowCache> compiled_flow_cache_;
+    struct CompiledFlowCounters {
+        std::uint32_t parallel_pages = 0, worker_encoded_pages = 0, fallback_pages = 0, reject_shape_pages = 0,
+                      reject_count_pages = 0, reject_command_pages = 0, reject_transform_pages = 0;
+        std::uint64_t shader_ns = 0, pipeline_ns = 0, write_ns = 0;
+    } compiled_flow_;
+
+    std::vector<StructureElementRecord> structure_elements_;
+    std::set<std::string> optional_content_groups_;
+    std::vector<std::pair<std::string, std::uint32_t>> optional_content_objects_;
+
+    PdfWriterStatistics stats_;
+};
+
+// One laid-out document into a byte buffer or a file sink: begin, every page, finish. The
+// result is the byte count; the caller flushes a file sink afterwards.
+[[nodiscard]] WriterResult<std::uint64_t> write_pdf_to_buffer(const canvas::Document& document,
+                                                              std::shared_ptr<const fonts::FontRegistry> font_registry,
+                                                              const PdfDocumentOptions& options,
+                                                              std::vector<std::uint8_t>& out,
+                                                              std::shared_ptr<trace::EventLog> jit_log,
+                                                              std::shared_ptr<trace::EventLog> perf_log,
+                                                              ImageFileReader image_file_reader = nullptr);
+[[nodiscard]] WriterResult<std::uint64_t> write_pdf_to_file(const canvas::Document& document,
+                                                            std::shared_ptr<const fonts::FontRegistry> font_registry,
+                                                            const PdfDocumentOptions& options, PdfFileSink& sink,
+                                                            std::shared_ptr<trace::EventLog> jit_log,
+                                                            std::shared_ptr<trace::EventLog> perf_log,
+                                                            ImageFileReader image_file_reader = nullptr);
+
+// " /TrimBox [...] /BleedBox [...] /CropBox [...]" for printing profiles or a bleed, else "".
+[[nodiscard]] std::string format_page_boxes(PdfProfile profile, const canvas::PageInfo& info);
+
+}  // namespace qm::pdf

@@ -1,0 +1,146 @@
+#include "pdf/pdf_format.h"
+
+#include <cmath>
+
+#include "base/numeric.h"
+#include "base/panic.h"
+#include "fonts/font_text.h"
+
+namespace qm::pdf {
+
+namespace {
+
+std::uint64_t power_of_ten(std::uint32_t decimals) {
+    QM_VERIFY(decimals <= kMaxFormatDecimals);
+    std::uint64_t p = 1;
+    for (std::uint32_t i = 0; i < decimals; ++i) p *= 10;
+    return p;
+}
+
+void append_code_unit(std::string& out, std::uint32_t unit) { out += hex_digits(unit, 4); }
+
+}  // namespace
+
+std::string hex_digits(std::uint64_t value, int digits) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i) {
+        out[static_cast<std::size_t>(i)] = kHex[value & 0xF];
+        value >>= 4;
+    }
+    return out;
+}
+
+std::string join_with_spaces(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& item : items) {
+        if (!out.empty()) out += ' ';
+        out += item;
+    }
+    return out;
+}
+
+std::string format_fixed_decimal(std::int64_t value, std::uint32_t decimals) {
+    if (value == 0) return "0";
+    const std::uint64_t p = power_of_ten(decimals);
+    std::string out = value < 0 ? "-" : "";
+    const std::uint64_t magnitude =
+        value < 0 ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
+    out += std::to_string(magnitude / p);
+    const std::uint64_t fraction = magnitude % p;
+    if (fraction == 0) return out;
+    std::string digits = std::to_string(fraction);
+    out += '.';
+    out.append(decimals - digits.size(), '0');
+    while (digits.back() == '0') digits.pop_back();
+    out += digits;
+    return out;
+}
+
+std::string format_padded_decimal(std::int64_t value, std::uint32_t decimals) {
+    const std::uint64_t p = power_of_ten(decimals);
+    const std::uint64_t magnitude =
+        value < 0 ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
+    std::string out = value < 0 ? "-" : "";
+    out += std::to_string(magnitude / p);
+    if (decimals == 0) return out;
+    const std::string fraction = std::to_string(magnitude % p);
+    out += '.';
+    out.append(decimals - fraction.size(), '0');
+    out += fraction;
+    return out;
+}
+
+std::string format_pdf_real(double x, std::uint32_t decimals) {
+    if (!std::isfinite(x)) return "0";
+    const double y = x * static_cast<double>(power_of_ten(decimals));
+    return format_fixed_decimal(saturating_cast<std::int64_t>(round_half_away(y)), decimals);
+}
+
+std::string format_pdf_real_f32(float x) {
+    if (!std::isfinite(x)) return "0";
+    return format_pdf_real(static_cast<double>(x), 6);
+}
+
+std::string format_milli(std::int64_t milli) { return format_fixed_decimal(milli, 3); }
+
+std::string format_pdf_length(canvas::Pt length) { return format_milli(canvas::pt_to_milli(length)); }
+
+std::int64_t flipped_milli(canvas::Pt height, canvas::Pt y) {
+    return clamp_i128<std::int64_t>(static_cast<i128>(canvas::pt_to_milli(height)) - canvas::pt_to_milli(y));
+}
+
+std::string escape_pdf_name(std::string_view text) {
+    if (text.empty()) return "Span";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-') {
+            out.push_back(c);
+        } else {
+            out.push_back('#');
+            out += hex_digits(b, 2);
+        }
+    }
+    return out;
+}
+
+std::string escape_pdf_string_literal(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '(': out += "\\("; break;
+            case ')': out += "\\)"; break;
+            default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string utf16_hex(std::string_view text) {
+    std::string out;
+    fonts::for_each_char(text, [&](char32_t cp, std::size_t, std::size_t) {
+        if (cp >= 0x10000) {
+            const std::uint32_t v = static_cast<std::uint32_t>(cp) - 0x10000;
+            append_code_unit(out, 0xD800 + (v >> 10));
+            append_code_unit(out, 0xDC00 + (v & 0x3FF));
+        } else {
+            append_code_unit(out, static_cast<std::uint32_t>(cp));
+        }
+    });
+    return out;
+}
+
+std::string pdf_text_string(std::string_view text) {
+    bool ascii = true;
+    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return "(" + escape_pdf_string_literal(text) + ")";
+    return "<FEFF" + utf16_hex(text) + ">";
+}
+
+}  // namespace qm::pdf

@@ -1,0 +1,404 @@
+// Commands that draw document resources: images (ISO 32000-1 §8.9), forms (§8.10), shadings
+// (§8.7.4.5), and forms drawn through soft masks (§11.6.5). Each resource is written once per
+// document and named from its own counter.
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+#include "base/numeric.h"
+#include "base/utf8.h"
+#include "pdf/content_state.h"
+#include "pdf/gradient_shading.h"
+#include "pdf/pdf_color.h"
+#include "pdf/pdf_format.h"
+#include "pdf/resource_keys.h"
+
+namespace qm::pdf {
+
+namespace {
+
+constexpr float kOpaqueAlpha = 0.9999999f;
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr std::string_view kIsolatedGroup = " /Group << /S /Transparency /I true /K false >>";
+
+std::string placement(canvas::Pt page_height, std::string_view sx, std::string_view sy, canvas::Pt x, canvas::Pt y,
+                      canvas::Pt height, std::string_view name) {
+    const std::int64_t bottom = flipped_milli(page_height, canvas::pt_add(y, height));
+    return "q\n" + std::string(sx) + " 0 0 " + std::string(sy) + " " + length_text(x) + " " + format_milli(bottom) +
+           " cm\n/" + std::string(name) + " Do\nQ\n";
+}
+
+std::string current_directory_text() {
+    std::error_code error;
+    const std::string path = std::filesystem::current_path(error).string();
+    return error || !is_valid_utf8(path) ? "<unknown>" : path;
+}
+
+// The per-mille opacity of a fan band or wedge.
+std::uint16_t alpha_per_mille(float alpha) { return opacity_per_mille(std::min(alpha, 1.0f)); }
+
+}  // namespace
+
+void PdfDocumentWriter::report_known_loss(std::string_view code, std::string_view detail) {
+    if (!jit_log_ || !known_losses_reported_.emplace(code).second) return;
+    jit_log_->write_line(R"({"type":"jit.known_loss","code":")" + trace::escape_json_string(code) + R"(","detail":")" +
+                         trace::escape_json_string(detail) + "\"}");
+    std::string counter = "jit.known_loss.";
+    for (char c : code) counter.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    jit_log_->add_count(counter, 1);
+}
+
+// ---- images ---------------------------------------------------------------------------------
+
+WriterResult<std::string> PdfDocumentWriter::write_image_xobject(const std::string& key, ImageXObjectData image) {
+    if (auto it = image_names_.find(key); it != image_names_.end()) return it->second;
+    const std::uint64_t hash = hash_image_key(image);
+    if (options_.dedupe_by_content()) {
+        if (auto it = image_content_names_.find(hash); it != image_content_names_.end()) {
+            image_names_.emplace(key, it->second.first);
+            return it->second.first;
+        }
+    }
+    const std::optional<std::uint32_t> mask_object =
+        image.soft_mask ? std::optional<std::uint32_t>(next_object_number()) : std::nullopt;
+    const std::uint32_t object = next_object_number();
+    std::string name = "Im" + std::to_string(next_image_number_++);
+    stats_.image_bytes = saturating_add(stats_.image_bytes, saturating_u32(image.data.size()));
+    std::string mask_entry;
+    if (image.soft_mask) {
+        const SoftMaskPlane& mask = *image.soft_mask;
+        stats_.image_bytes = saturating_add(stats_.image_bytes, saturating_u32(mask.data.size()));
+        TRY(write_raw_stream_object(*mask_object,
+                                    "/Type /XObject /Subtype /Image /Width " + std::to_string(mask.width) + " /Height " +
+                                        std::to_string(mask.height) + " /ColorSpace /DeviceGray /BitsPerComponent " +
+                                        std::to_string(mask.bits_per_component) + " /Interpolate false /Filter " +
+                                        mask.filter,
+                                    bytes_as_text(mask.data)));
+        mask_entry = " /SMask " + std::to_string(*mask_object) + " 0 R";
+    }
+    const std::string decode = image.decode ? " /Decode " + *image.decode : "";
+    const std::string intent =
+        !image.soft_mask && options_.pdf_profile == PdfProfile::PdfVt1 ? " /Intent /RelativeColorimetric" : "";
+    TRY(write_raw_stream_object(object,
+                                "/Type /XObject /Subtype /Image /Width " + std::to_string(image.width) + " /Height " +
+                                    std::to_string(image.height) + " /ColorSpace " + image.color_space +
+                                    " /BitsPerComponent " + std::to_string(image.bits_per_component) +
+                                    " /Interpolate false /Filter " + image.filter + mask_entry + decode + intent,
+                                bytes_as_text(image.data)));
+    image_xobjects_.emplace_back(name, object);
+    image_names_.emplace(key, name);
+    if (options_.dedupe_by_content()) image_content_names_.emplace(hash, std::make_pair(name, object));
+    return name;
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_draw_image(ContentState& state, const canvas::DrawImage& command) {
+    const std::string& key = command.resource_id;
+    std::optional<std::string> name;
+    if (auto it = image_names_.find(key); it != image_names_.end()) {
+        name = it->second;
+    } else {
+        std::optional<ImageXObjectData> image;
+        const auto started = std::chrono::steady_clock::now();
+        if (auto uri = parse_data_uri(key)) {
+            image = image_xobject_from_bytes(uri->second);
+        } else if (image_file_reader_) {
+            if (auto bytes = image_file_reader_(key)) image = image_xobject_from_bytes(*bytes);
+        }
+        if (perf_log_) {
+            perf_log_->log_span("image.decode", std::nullopt,
+                                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+            if (image)
+                perf_log_->log_counts("image.decode", std::nullopt,
+                                      {{"bytes", image->data.size() + (image->soft_mask ? image->soft_mask->data.size() : 0)}});
+            else
+                perf_log_->log_counts("image.decode", std::nullopt, {{"missing", 1}});
+        }
+        if (image) name = TRY(write_image_xobject(key, std::move(*image)));
+    }
+    if (!name) {
+        // A relative path resolves against the working directory, so unclipped sources name it.
+        if (jit_log_)
+            jit_log_->write_line(R"({"type":"pdf.image.missing","source":")" + trace::escape_json_string(key) +
+                                 (command.source_clip ? std::string("\"}")
+                                                      : R"(","cwd":")" +
+                                                            trace::escape_json_string(current_directory_text()) + "\"}"));
+        state.content += format_fill_color(state.fill, options_.cmyk_output());
+        return Unit{};
+    }
+    // A source clip shows only part of the image: the whole image is placed and the visible
+    // window is clipped in vector form.
+    const bool clipped = command.source_clip.has_value();
+    if (clipped) {
+        const canvas::ImageSourceClip& clip = *command.source_clip;
+        canvas::Pt left = canvas::pt_add(command.x, clip.left);
+        canvas::Pt top = canvas::pt_add(command.y, clip.top);
+        if (clip.snap_target_origin_to_css_pixel) {
+            left = canvas::pt_snap_to_css_pixel(left);
+            top = canvas::pt_snap_to_css_pixel(top);
+        }
+        const canvas::Pt width = canvas::pt_sub(clip.right, clip.left);
+        const canvas::Pt height = canvas::pt_sub(clip.bottom, clip.top);
+        const std::int64_t bottom = flipped_milli(state.page_height, canvas::pt_add(top, height));
+        state.content += "q\n" + length_text(left) + " " + format_milli(bottom) + " " + length_text(width) + " " +
+                         length_text(height) + " re\nW\nn\n";
+    }
+    state.content += placement(state.page_height, length_text(command.width), length_text(command.height), command.x,
+                               command.y, command.height, *name);
+    if (clipped) state.content += "Q\n";
+    return Unit{};
+}
+
+// ---- forms ----------------------------------------------------------------------------------
+
+void PdfDocumentWriter::register_form(bool isolated, const std::string& key, canvas::Pt width, canvas::Pt height,
+                                      const std::vector<canvas::CanvasCommand>& commands) {
+    if (!registered_forms_.contains(key)) registered_forms_.emplace(key, RegisteredForm{width, height, commands});
+    isolated_forms_.try_emplace(key, isolated);
+}
+
+WriterResult<std::optional<std::string>> PdfDocumentWriter::write_registered_form(const std::string& key) {
+    auto it = registered_forms_.find(key);
+    if (it == registered_forms_.end()) return std::optional<std::string>();
+    if (auto named = form_names_.find(key); named != form_names_.end()) return std::optional<std::string>(named->second);
+    const auto isolated = isolated_forms_.find(key);
+    // A copy: writing the form may register further forms and move the map's nodes' neighbours.
+    const RegisteredForm form = it->second;
+    return write_form_xobject(key, form.width, form.height, form.commands,
+                              isolated != isolated_forms_.end() && isolated->second);
+}
+
+WriterResult<std::optional<std::string>> PdfDocumentWriter::write_form_xobject(
+    const std::string& key, canvas::Pt width, canvas::Pt height, const std::vector<canvas::CanvasCommand>& commands,
+    bool isolated) {
+    register_form(isolated, key, width, height, commands);
+    if (auto it = form_names_.find(key); it != form_names_.end()) return std::optional<std::string>(it->second);
+    // A form that draws itself, directly or through other forms, is drawn once: the inner
+    // reference writes nothing.
+    if (!forms_in_progress_.insert(key).second) return std::optional<std::string>();
+    // Forms start from the canvas defaults of the tracked state, whatever the drawing place set.
+    const bool cmyk = options_.cmyk_output();
+    std::string content = format_fill_color({}, cmyk) + format_stroke_color({}, cmyk) + "1 w\n0 J\n0 j\n";
+    auto replayed = write_page_content(commands, height, false, 0, {}, nullptr);
+    forms_in_progress_.erase(key);
+    if (replayed.is_err()) return make_err(std::move(replayed).error());
+    content += replayed.value();
+    std::string hashed(1, isolated ? '\1' : '\0');
+    hashed += content;
+    const std::uint64_t hash = hash_bytes_key(text_as_bytes(hashed));
+    if (options_.dedupe_by_content()) {
+        if (auto it = form_content_names_.find(hash); it != form_content_names_.end()) {
+            form_names_.emplace(key, it->second.first);
+            form_sizes_.emplace(key, std::make_pair(width, height));
+            return std::optional<std::string>(it->second.first);
+        }
+    }
+    const std::uint32_t object = next_object_number();
+    std::string name = "Fm" + std::to_string(next_form_number_++);
+    TRY(write_stream_object(object,
+                            "/Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 " + length_text(width) + " " +
+                                length_text(height) + "] /Resources 3 0 R" +
+                                std::string(isolated ? kIsolatedGroup : std::string_view()),
+                            content));
+    form_xobjects_.emplace_back(name, object);
+    form_names_.emplace(key, name);
+    form_sizes_.emplace(key, std::make_pair(width, height));
+    if (options_.dedupe_by_content()) form_content_names_.emplace(hash, std::make_pair(name, object));
+    return std::optional<std::string>(name);
+}
+
+WriterResult<Unit> PdfDocumentWriter::place_form(ContentState& state, const std::string& key, canvas::Pt x,
+                                                 canvas::Pt y, canvas::Pt width, canvas::Pt height,
+                                                 std::string_view soft_mask) {
+    const std::optional<std::string> name = TRY(write_registered_form(key));
+    if (!name) return Unit{};
+    float sx = 1.0f, sy = 1.0f;
+    constexpr double kTinySize = 7.006492321624085e-46;  // 2^-150
+    if (auto size = form_sizes_.find(key); size != form_sizes_.end()) {
+        if (canvas::pt_to_f64(size->second.first) > kTinySize)
+            sx = canvas::pt_to_f32(width) / canvas::pt_to_f32(size->second.first);
+        if (canvas::pt_to_f64(size->second.second) > kTinySize)
+            sy = canvas::pt_to_f32(height) / canvas::pt_to_f32(size->second.second);
+    }
+    std::string drawn = placement(state.page_height, factor_text(sx), factor_text(sy), x, y, height, *name);
+    if (!soft_mask.empty()) drawn.insert(drawn.find(" cm\n") + 4, "/" + std::string(soft_mask) + " gs\n");
+    state.content += drawn;
+    return Unit{};
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_draw_form(ContentState& state, const canvas::DrawForm& form) {
+    return place_form(state, form.resource_id, form.x, form.y, form.width, form.height, "");
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, const canvas::DrawFilteredForm& form) {
+    if (!registered_forms_.contains(form.resource_id)) return Unit{};
+    // Filters need the rasteriser; without it the form is drawn as vector content, unfiltered.
+    report_known_loss("FILTER_NOT_RASTERIZED", form.resource_id);
+    return place_form(state, form.resource_id, form.x, form.y, form.width, form.height, "");
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_masked_form(ContentState& state, const canvas::DrawMaskedForm& form) {
+    auto found = registered_forms_.find(form.resource_id);
+    if (found == registered_forms_.end()) return Unit{};
+    const canvas::Pt form_width = found->second.width, form_height = found->second.height;
+    for (const canvas::CompiledMaskLayer& layer : form.layers)
+        if (!registered_forms_.contains(layer.resource_id)) return Unit{};
+    std::string soft_mask;
+    if (form.layers.size() == 1 && form.layers[0].mode != canvas::MaskMode::Luminance) {
+        const RegisteredForm layer = registered_forms_.at(form.layers[0].resource_id);
+        if (auto rewritten = vector_mask_commands(layer.commands)) {
+            std::string key = "vector:" + canvas::format_i64_decimal(canvas::pt_to_milli(form_width)) + ":" +
+                              canvas::format_i64_decimal(canvas::pt_to_milli(form_height)) + ":" +
+                              canvas::format_i64_decimal(canvas::pt_to_milli(form.width)) + ":" +
+                              canvas::format_i64_decimal(canvas::pt_to_milli(form.height)) + ":" + form.layers[0].resource_id;
+            soft_mask = TRY(vector_soft_mask_ext_gstate(key, *rewritten, layer.width, layer.height, form_width,
+                                                        form_height))
+                            .value_or("");
+        }
+    }
+    // Coverage masks need the rasteriser; without it the form is drawn unmasked.
+    if (soft_mask.empty()) report_known_loss("MASK_NOT_RASTERIZED", form.resource_id);
+    return place_form(state, form.resource_id, form.x, form.y, form.width, form.height, soft_mask);
+}
+
+WriterResult<std::optional<std::string>> PdfDocumentWriter::vector_soft_mask_ext_gstate(
+    const std::string& key, const std::vector<canvas::CanvasCommand>& commands, canvas::Pt layer_width,
+    canvas::Pt layer_height, canvas::Pt target_width, canvas::Pt target_height) {
+    if (auto it = soft_mask_ext_gstates_.find(key); it != soft_mask_ext_gstates_.end())
+        return std::optional<std::string>(it->second);
+    const canvas::Pt zero{};
+    if (layer_width <= zero || layer_height <= zero || target_width <= zero || target_height <= zero)
+        return std::optional<std::string>();
+    std::string content = TRY(write_page_content(commands, layer_height, false, 0, {}, nullptr));
+    const float zx = canvas::pt_to_f32(target_width) / canvas::pt_to_f32(layer_width);
+    const float zy = canvas::pt_to_f32(target_height) / canvas::pt_to_f32(layer_height);
+    if (std::fabs(zx - 1.0f) > 1e-6f || std::fabs(zy - 1.0f) > 1e-6f)
+        content = "q\n" + factor_text(zx) + " 0 0 " + factor_text(zy) + " 0 0 cm\n" + content + "Q\n";
+    const std::uint32_t group = next_object_number();
+    TRY(write_stream_object(group,
+                            "/Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 " + length_text(target_width) + " " +
+                                length_text(target_height) +
+                                "] /Resources 3 0 R /Group << /S /Transparency /CS /DeviceRGB /I true /K false >>",
+                            content));
+    const std::uint32_t object = next_object_number();
+    std::string name = "GS" + std::to_string(next_extgstate_number_++);
+    TRY(write_object(object, "<< /Type /ExtGState /SMask << /S /Luminosity /G " + std::to_string(group) +
+                                 " 0 R /BC [0 0 0] >> /AIS false >>"));
+    ext_gstates_.emplace_back(name, object);
+    soft_mask_ext_gstates_.emplace(key, name);
+    return std::optional<std::string>(name);
+}
+
+// ---- shadings -------------------------------------------------------------------------------
+
+WriterResult<Unit> PdfDocumentWriter::write_shading_fill(ContentState& state, const canvas::Shading& shading) {
+    if (const auto* conic = std::get_if<canvas::Shading::Conic>(&shading.value)) return write_conic_fan(state, *conic);
+    const std::uint64_t key = hash_paint_key(shading, state.page_height);
+    std::string name;
+    std::string mask;
+    if (auto it = shading_names_.find(key); it != shading_names_.end()) {
+        name = it->second;
+        if (auto m = shading_mask_ext_gstates_.find(key); m != shading_mask_ext_gstates_.end()) mask = m->second;
+    } else {
+        name = "Sh" + std::to_string(shading_counter_++);
+        bool transparent = false;
+        for (const canvas::ShadingStop& stop : shading_stops(shading)) transparent = transparent || stop.alpha < kOpaqueAlpha;
+        const bool cmyk = options_.cmyk_output();
+        auto write_objects = [&](const canvas::Shading& colour, bool in_cmyk) -> WriterResult<std::uint32_t> {
+            const std::uint32_t first = next_object_number_;
+            GradientShadingObjects objects = write_gradient_shading(colour, first, state.page_height, in_cmyk);
+            reserve_object_numbers(objects.next_free - first);
+            for (std::size_t i = 0; i < objects.bodies.size(); ++i)
+                TRY(write_object(first + static_cast<std::uint32_t>(i), objects.bodies[i]));
+            return objects.shading_object;
+        };
+        const std::uint32_t object =
+            TRY(write_objects(transparent ? gradient_stops_premultiplied(shading) : shading, cmyk));
+        shadings_.emplace_back(name, object);
+        shading_names_.emplace(key, name);
+        if (transparent) {
+            const std::uint32_t mask_shading = TRY(write_objects(gradient_alpha_as_gray(shading), false));
+            const std::uint32_t form = next_object_number();
+            TRY(write_raw_stream_object(form,
+                                        "/Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 " +
+                                            length_text(page_size_.width) + " " + length_text(state.page_height) +
+                                            "] /Resources << /Shading << /MaskSh " + std::to_string(mask_shading) +
+                                            " 0 R >> >> /Group << /S /Transparency /CS /DeviceRGB /I true /K false >>",
+                                        "/MaskSh sh\n"));
+            const std::uint32_t gstate = reserve_object_numbers(1);
+            mask = "GS" + std::to_string(next_extgstate_number_++);
+            TRY(write_object(gstate, "<< /Type /ExtGState /SMask << /S /Luminosity /G " + std::to_string(form) +
+                                         " 0 R /BC [0 0 0] >> /AIS false >>"));
+            ext_gstates_.emplace_back(mask, gstate);
+            shading_mask_ext_gstates_.emplace(key, mask);
+        }
+    }
+    state.content += mask.empty() ? "/" + name + " sh\n" : "q\n/" + mask + " gs\n/" + name + " sh\nQ\n";
+    return Unit{};
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_conic_fan(ContentState& state, const canvas::Shading::Conic& conic) {
+    const std::vector<canvas::ShadingStop>& stops = conic.stops;
+    if (stops.size() < 2 || !(conic.radius > 0.0f)) return Unit{};
+    const float cy = static_cast<float>(canvas::pt_to_f64(state.page_height)) - conic.center_y;
+    const float cx = conic.center_x;
+    const float radius = 4.0f * conic.radius;
+    const bool cmyk = options_.cmyk_output();
+    auto point = [&](float t) {
+        const float theta = (conic.start_angle_deg + 360.0f * t) * kDegreesToRadians;
+        return factor_text(cx + radius * std::sin(theta)) + " " + factor_text(cy + radius * std::cos(theta));
+    };
+    const std::string centre = factor_text(cx) + " " + factor_text(cy);
+    std::string& out = state.content;
+    out += "q\n";
+    if (conic.hard_stops) {
+        for (std::size_t i = 1; i < stops.size(); ++i) {
+            const float o0 = stops[i - 1].offset, o1 = stops[i].offset, a0 = stops[i - 1].alpha;
+            if (!(o1 - o0 > 0.000001f) || !(a0 > 0.000001f)) continue;
+            const float start = o0 > 0.0f ? o0 + 0.00001f : 0.0f;
+            const float end = o1 < 1.0f ? o1 + 0.00001f : 1.0f;
+            if (!(end - start > 0.0000001f)) continue;
+            // Offsets beyond 0..1 change nothing visible; clamping them bounds the points per band.
+            const float span = std::min(o1, 1.0f) - std::max(o0, 0.0f);
+            const int k = std::max(1, static_cast<int>(std::ceil(8.0f * std::clamp(span, 0.0f, 1.0f))));
+            const std::string gs = TRY(opacity_ext_gstate(alpha_per_mille(a0), alpha_per_mille(a0)));
+            out += format_fill_color(stops[i - 1].color, cmyk) + "/" + gs + " gs\n" + centre + " m\n";
+            for (int j = 0; j <= k; ++j) out += point(start + static_cast<float>(j) * (end - start) / static_cast<float>(k)) + " l\n";
+            out += "h\nf\n";
+        }
+    } else {
+        const float wedges = round_half_away(static_cast<float>(M_PI) * conic.radius);
+        const int n = static_cast<int>(std::clamp(wedges, 128.0f, 720.0f));
+        for (int i = 0; i < n; ++i) {
+            const float fi = static_cast<float>(i), fn = static_cast<float>(n);
+            const float t0 = fi / fn - 0.4f / fn, t1 = (fi + 1.0f) / fn + 0.4f / fn;
+            const float tm = std::min(((fi + 1.0f) / fn + fi / fn) / 2.0f, 1.0f);
+            canvas::Color color = stops.back().color;
+            float alpha = stops.back().alpha;
+            if (tm <= stops.front().offset) {
+                color = stops.front().color;
+                alpha = stops.front().alpha;
+            } else {
+                for (std::size_t s = 1; s < stops.size(); ++s) {
+                    if (stops[s].offset < tm) continue;
+                    const canvas::ShadingStop& a = stops[s - 1];
+                    const canvas::ShadingStop& b = stops[s];
+                    const float span = b.offset - a.offset;
+                    const float t = span > 0.000001f ? std::clamp((tm - a.offset) / span, 0.0f, 1.0f) : 1.0f;
+                    color = {a.color.r + (b.color.r - a.color.r) * t, a.color.g + (b.color.g - a.color.g) * t,
+                             a.color.b + (b.color.b - a.color.b) * t};
+                    alpha = a.alpha + (b.alpha - a.alpha) * t;
+                    break;
+                }
+            }
+            if (!(t1 - t0 > 0.0000001f) || !(alpha > 0.000001f)) continue;
+            const std::string gs = TRY(opacity_ext_gstate(alpha_per_mille(alpha), alpha_per_mille(alpha)));
+            out += format_fill_color(color, cmyk) + "/" + gs + " gs\n" + centre + " m\n" + point(t0) + " l\n" +
+                   point(t1) + " l\nh\nf\n";
+        }
+    }
+    out += "Q\n";
+    return Unit{};
+}
+
+}  // namespace qm::pdf

@@ -1,0 +1,45 @@
+#pragma once
+// Composite-font text as glyph codes: one run shaped with its face becomes one "[...] TJ"
+// operator of two-byte glyph ids with the adjustments that put each glyph where the shaper
+// placed it, plus the text each glyph stands for (the ToUnicode entries).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "canvas/pt.h"
+#include "fonts/shaped_run.h"
+
+namespace qm::pdf {
+
+struct PdfShapedRun {
+    std::shared_ptr<const std::string> tj;  // "[...] TJ\n"
+    std::shared_ptr<const std::map<std::uint16_t, std::string>> glyph_texts;
+    std::shared_ptr<const std::vector<fonts::ShapedGlyph>> glyphs;
+    std::shared_ptr<const std::vector<std::uint32_t>> advances;  // from the face's hmtx, per glyph
+    std::uint16_t units_per_em = 1;
+};
+
+// Nothing when the face cannot be read, there is no shaper, shaping fails or no glyph code
+// results. Leading U+F0000/U+F0001 markers are shaped with the text; clusters count after them.
+[[nodiscard]] std::optional<PdfShapedRun> shape_text_for_pdf(std::span<const std::uint8_t> font_data,
+                                                             std::string_view text, fonts::ShapeTextRunFn shaper);
+
+// distance * 1000 / units_per_em with at most 5 decimals.
+[[nodiscard]] std::string format_tj_adjustment(std::int64_t distance, std::uint16_t units_per_em);
+
+// name, NUL, size in milli-points, NUL, text.
+[[nodiscard]] std::string shaped_run_cache_key(std::string_view font, canvas::Pt size, std::string_view text);
+
+// The first n characters and "..." when the text is longer, else the text.
+[[nodiscard]] std::string truncate_with_ellipsis(std::string_view text, std::uint32_t n);
+
+// The length in bytes of the leading shaping-switch markers U+F0000 and U+F0001.
+[[nodiscard]] std::size_t leading_marker_bytes(std::string_view text);
+
+}  // namespace qm::pdf

@@ -1,0 +1,209 @@
+#include "pdf/structure_tree.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <variant>
+
+#include "pdf/pdf_format.h"
+
+namespace qm::pdf {
+
+namespace {
+
+using MergeKey = std::tuple<std::uint32_t, std::uint64_t, std::string, std::uint64_t>;
+using RowListKey = std::pair<std::uint64_t, std::optional<std::uint64_t>>;
+
+struct DocumentIndex {
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint32_t> header_counts;
+    std::map<RowListKey, std::vector<std::uint64_t>> row_lists;
+};
+
+std::optional<std::uint64_t> merge_sub_key(const StructureElementRecord& node) {
+    const canvas::TableSemanticNode& t = *node.table_semantics;
+    if (node.role == "Table") return 0;
+    if ((node.role == "THead" || node.role == "TBody" || node.role == "TFoot") && t.group_key) return *t.group_key;
+    if (node.role == "TR" && t.row_key) return *t.row_key;
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> logical_row_span(const DocumentIndex& index, const canvas::TableSemanticNode& t) {
+    if (!t.row_key || !t.row_span_end || *t.row_span_end < *t.row_key) return std::nullopt;
+    auto rows = index.row_lists.find({t.table_key, t.group_key});
+    if (rows == index.row_lists.end()) return std::nullopt;
+    const auto first = std::lower_bound(rows->second.begin(), rows->second.end(), *t.row_key);
+    const auto last = std::upper_bound(rows->second.begin(), rows->second.end(), *t.row_span_end);
+    const auto count = static_cast<std::uint32_t>(std::max<std::ptrdiff_t>(last - first, 0));
+    return count == 0 ? 1 : count;
+}
+
+std::shared_ptr<const canvas::TableSemanticNode> resolve_header_references(const DocumentIndex& index,
+                                                                           const canvas::TableSemanticNode& t) {
+    auto out = std::make_shared<canvas::TableSemanticNode>(t);
+    if (out->header_cells) {
+        std::vector<std::uint64_t> kept;
+        for (std::uint64_t key : *out->header_cells) {
+            auto count = index.header_counts.find({t.table_key, key});
+            if (count == index.header_counts.end()) out->header_issues.emplace_back("unemitted_header_target");
+            else if (count->second != 1) out->header_issues.emplace_back("ambiguous_compiled_header_target");
+            else kept.push_back(key);
+        }
+        out->header_cells = std::move(kept);
+    }
+    std::sort(out->header_issues.begin(), out->header_issues.end());
+    out->header_issues.erase(std::unique(out->header_issues.begin(), out->header_issues.end()), out->header_issues.end());
+    return out;
+}
+
+StructureElementRecord created_node(std::string role, std::optional<std::uint32_t> parent, std::uint32_t page_index) {
+    StructureElementRecord node;
+    node.role = std::move(role);
+    node.parent = parent;
+    node.page_index = page_index;
+    return node;
+}
+
+}  // namespace
+
+std::string header_identifier(std::uint32_t document_base, std::uint64_t table, std::uint64_t cell) {
+    return "qm-d" + std::to_string(document_base) + "-t" + std::to_string(table) + "-c" + std::to_string(cell);
+}
+
+std::vector<StructureElementRecord> build_table_header_map(std::vector<StructureElementRecord> nodes) {
+    std::vector<StructureElementRecord> out;
+    std::vector<std::uint32_t> remap(nodes.size());
+    std::map<MergeKey, std::uint32_t> merged;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        StructureElementRecord& node = nodes[i];
+        node.parent = node.parent && *node.parent < i ? std::optional<std::uint32_t>(remap[*node.parent]) : std::nullopt;
+        if (node.table_semantics && !node.mcid) {
+            if (const std::optional<std::uint64_t> sub = merge_sub_key(node)) {
+                MergeKey key{node.document_first_element, node.table_semantics->table_key, node.role, *sub};
+                auto [it, inserted] = merged.emplace(std::move(key), static_cast<std::uint32_t>(out.size()));
+                if (!inserted) {
+                    remap[i] = it->second;
+                    continue;
+                }
+            }
+        }
+        remap[i] = static_cast<std::uint32_t>(out.size());
+        out.push_back(std::move(node));
+    }
+    std::map<std::uint32_t, DocumentIndex> indexes;
+    for (const StructureElementRecord& node : out) {
+        if (!node.table_semantics) continue;
+        const canvas::TableSemanticNode& t = *node.table_semantics;
+        DocumentIndex& index = indexes[node.document_first_element];
+        if (node.role == "TH" && t.cell_key) ++index.header_counts[{t.table_key, *t.cell_key}];
+        if (node.role == "TR" && t.row_key) index.row_lists[{t.table_key, t.group_key}].push_back(*t.row_key);
+    }
+    for (auto& [base, index] : indexes) {
+        for (auto& [key, rows] : index.row_lists) {
+            std::sort(rows.begin(), rows.end());
+            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        }
+    }
+    for (StructureElementRecord& node : out) {
+        if (!node.table_semantics) continue;
+        const DocumentIndex& index = indexes.at(node.document_first_element);
+        const canvas::TableSemanticNode& t = *node.table_semantics;
+        if (const auto span = logical_row_span(index, t)) node.row_span = *span;
+        if (node.role == "TH" && t.cell_key) {
+            auto count = index.header_counts.find({t.table_key, *t.cell_key});
+            if (count != index.header_counts.end() && count->second == 1)
+                node.id = header_identifier(node.document_first_element, t.table_key, *t.cell_key);
+        }
+        node.table_semantics = resolve_header_references(index, t);
+    }
+    return out;
+}
+
+std::optional<std::string> format_table_attributes(const StructureElementRecord& node) {
+    if (node.role != "TH" && node.role != "TD") return std::nullopt;
+    std::string attributes;
+    if (node.role == "TH" && node.scope && (*node.scope == "Column" || *node.scope == "Row" || *node.scope == "Both"))
+        attributes += " /Scope /" + *node.scope;
+    if (node.column_span && *node.column_span >= 2) attributes += " /ColSpan " + std::to_string(*node.column_span);
+    if (node.row_span && *node.row_span >= 2) attributes += " /RowSpan " + std::to_string(*node.row_span);
+    if (node.table_semantics && node.table_semantics->header_cells) {
+        std::vector<std::string> headers;
+        for (std::uint64_t key : *node.table_semantics->header_cells)
+            headers.push_back("(" +
+                              escape_pdf_string_literal(header_identifier(node.document_first_element,
+                                                                          node.table_semantics->table_key, key)) +
+                              ")");
+        attributes += " /Headers [" + join_with_spaces(headers) + "]";
+    }
+    if (attributes.empty()) return std::nullopt;
+    return " /A << /O /Table" + attributes + " >>";
+}
+
+std::vector<StructureElementRecord> order_structure_nodes(std::vector<StructureElementRecord> nodes) {
+    std::vector<std::vector<std::uint32_t>> children(nodes.size());
+    std::vector<std::uint32_t> roots;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const auto parent = nodes[i].parent;
+        (parent && *parent < nodes.size() ? children[*parent] : roots).push_back(static_cast<std::uint32_t>(i));
+    }
+    // The tree is walked with an explicit task stack, so nesting depth cannot exhaust the call
+    // stack. Tasks run in pre-order: each pushes its follow-ups in reverse.
+    struct EmitNode { std::uint32_t old_index; std::optional<std::uint32_t> parent; };
+    struct EmitChildren { std::vector<std::uint32_t> kids; std::optional<std::uint32_t> parent; std::string role; };
+    struct EmitList { std::vector<std::uint32_t> run; std::optional<std::uint32_t> parent; };
+    struct EmitItems { std::vector<std::uint32_t> run; std::uint32_t list; };
+    struct EmitItem { std::vector<std::uint32_t> group; std::uint32_t list; };
+    using Task = std::variant<EmitNode, EmitChildren, EmitList, EmitItems, EmitItem>;
+    std::vector<StructureElementRecord> out;
+    out.reserve(nodes.size());
+    std::vector<Task> tasks;
+    tasks.emplace_back(EmitChildren{roots, std::nullopt, ""});
+    auto is_list_part = [&](std::uint32_t i) { return nodes[i].role == "Lbl" || nodes[i].role == "LBody"; };
+    while (!tasks.empty()) {
+        Task task = std::move(tasks.back());
+        tasks.pop_back();
+        if (auto* emit = std::get_if<EmitNode>(&task)) {
+            StructureElementRecord copy = nodes[emit->old_index];
+            copy.parent = emit->parent;
+            const auto index = static_cast<std::uint32_t>(out.size());
+            out.push_back(std::move(copy));
+            tasks.emplace_back(EmitChildren{children[emit->old_index], index, out.back().role});
+        } else if (auto* kids = std::get_if<EmitChildren>(&task)) {
+            std::vector<Task> ordered;
+            for (std::size_t k = 0; k < kids->kids.size();) {
+                if (!is_list_part(kids->kids[k]) || kids->role == "LI") {
+                    ordered.emplace_back(EmitNode{kids->kids[k++], kids->parent});
+                    continue;
+                }
+                std::vector<std::uint32_t> run;
+                while (k < kids->kids.size() && is_list_part(kids->kids[k])) run.push_back(kids->kids[k++]);
+                if (kids->role == "L") ordered.emplace_back(EmitItems{std::move(run), *kids->parent});
+                else ordered.emplace_back(EmitList{std::move(run), kids->parent});
+            }
+            for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) tasks.push_back(std::move(*it));
+        } else if (auto* list = std::get_if<EmitList>(&task)) {
+            const auto index = static_cast<std::uint32_t>(out.size());
+            out.push_back(created_node("L", list->parent, nodes[list->run.front()].page_index));
+            tasks.emplace_back(EmitItems{std::move(list->run), index});
+        } else if (auto* items = std::get_if<EmitItems>(&task)) {
+            std::vector<std::vector<std::uint32_t>> groups;
+            bool body_seen = false;
+            for (std::uint32_t node : items->run) {
+                if (groups.empty() || (nodes[node].role == "Lbl" && body_seen)) {
+                    groups.emplace_back();
+                    body_seen = false;
+                }
+                groups.back().push_back(node);
+                body_seen = body_seen || nodes[node].role == "LBody";
+            }
+            for (auto it = groups.rbegin(); it != groups.rend(); ++it) tasks.emplace_back(EmitItem{std::move(*it), items->list});
+        } else {
+            auto& item = std::get<EmitItem>(task);
+            const auto index = static_cast<std::uint32_t>(out.size());
+            out.push_back(created_node("LI", item.list, nodes[item.group.front()].page_index));
+            for (auto it = item.group.rbegin(); it != item.group.rend(); ++it) tasks.emplace_back(EmitNode{*it, index});
+        }
+    }
+    return out;
+}
+
+}  // namespace qm::pdf

@@ -1,0 +1,27 @@
+#pragma once
+// The structure records of a tagged document made ready for the structure tree: repeated table
+// elements of split tables merged, header cells given identifiers, header references and row
+// spans resolved against what was written (ISO 32000-1 §14.8.5.7), and the list put into tree
+// order with list items repaired.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pdf/pdf_document_writer.h"
+
+namespace qm::pdf {
+
+[[nodiscard]] std::vector<StructureElementRecord> build_table_header_map(std::vector<StructureElementRecord> nodes);
+
+// " /A << /O /Table ... >>" for a TH or TD with scope, spans or header references; else nothing.
+[[nodiscard]] std::optional<std::string> format_table_attributes(const StructureElementRecord& node);
+
+// Depth-first pre-order with parents re-pointed; runs of Lbl/LBody outside an LI are wrapped
+// into new LI nodes (inside a new L unless the parent is one).
+[[nodiscard]] std::vector<StructureElementRecord> order_structure_nodes(std::vector<StructureElementRecord> nodes);
+
+// "qm-d{document}-t{table}-c{cell}".
+[[nodiscard]] std::string header_identifier(std::uint32_t document_base, std::uint64_t table, std::uint64_t cell);
+
+}  // namespace qm::pdf

@@ -1,0 +1,309 @@
+// Text in content streams: font resources ("F1", "F2", ...), text objects for DrawString and
+// DrawStringTransformed, glyph runs through one-byte Type3 fonts, and font program streams.
+
+#include "base/numeric.h"
+#include "fonts/cmap.h"
+#include "fonts/font_text.h"
+#include "fonts/glyph_query.h"
+#include "fonts/sfnt.h"
+#include "pdf/content_state.h"
+#include "pdf/font_names.h"
+#include "pdf/pdf_format.h"
+#include "pdf/shaped_text.h"
+#include "pdf/winansi.h"
+
+namespace qm::pdf {
+
+namespace {
+
+constexpr std::uint32_t kEventSampleCharacters = 80;
+constexpr std::uint32_t kGlyphsPerType3Font = 256;
+
+std::uint32_t object_count(FontKind kind) {
+    switch (kind) {
+        case FontKind::Standard: return 1;
+        case FontKind::EmbeddedSimple: return 3;
+        case FontKind::Composite: return 5;
+    }
+    QM_PANIC("unknown font kind");
+}
+
+std::string json_string(std::string_view text) { return "\"" + trace::escape_json_string(text) + "\""; }
+
+canvas::Pt milli_sum(canvas::Pt a, canvas::Pt b) {
+    return canvas::pt_from_milli(static_cast<i128>(canvas::pt_to_milli(a)) + canvas::pt_to_milli(b));
+}
+
+std::string type3_show(std::string_view font, canvas::I32F32 size, std::string_view matrix, std::uint16_t glyph) {
+    return "BT\n/" + std::string(font) + " " + length_text(canvas::Pt{size}) + " Tf\n" + std::string(matrix) +
+           " Tm\n<" + hex_digits(glyph % kGlyphsPerType3Font, 2) + "> Tj\nET\n";
+}
+
+}  // namespace
+
+std::string text_matrix_factors(const TextPlacement& placement) {
+    if (!placement.matrix) return "";
+    return factor_text(placement.m00) + " " + factor_text(placement.m01) + " " + factor_text(placement.m10) + " " +
+           factor_text(placement.m11) + " ";
+}
+
+std::string text_position_tail(const TextPlacement& placement, canvas::I32F32 font_size, canvas::Pt page_height) {
+    if (placement.matrix) return " " + length_text(placement.y) + " Tm\n";
+    // The run's y is the top of the em box; the baseline lies one font size below it.
+    return " " + flipped_text(page_height, milli_sum(placement.y, canvas::Pt{font_size})) + " Td\n";
+}
+
+void PdfDocumentWriter::note_document_font(std::string_view canonical_name) {
+    document_fonts_[current_document_].emplace(canonical_name);
+}
+
+WriterResult<Unit> PdfDocumentWriter::resolve_font(std::string_view name) {
+    std::string canonical = lookup_registered_font(font_registry_.get(), name);
+    std::string key = fonts::normalize_font_family_key(canonical);
+    if (fonts_by_name_.contains(key)) {
+        note_document_font(canonical);
+        return Unit{};
+    }
+    std::string resource_name = "F" + std::to_string(next_font_number_++);
+    const PdfProfile profile = options_.pdf_profile;
+    const fonts::FontFaceEntry* face =
+        font_registry_ ? fonts::font_registry_lookup(*font_registry_, canonical) : nullptr;
+    FontKind kind = FontKind::Standard;
+    if (requires_embedded_fonts(profile)) {
+        if (!font_registry_) return make_err(missing_font_registry_error(profile));
+        if (face == nullptr) return make_err(unresolved_font_error(profile, canonical));
+        kind = options_.composite_fonts() ? FontKind::Composite : FontKind::EmbeddedSimple;
+    } else if (!is_standard14_font_name(canonical) && options_.composite_fonts() && face != nullptr) {
+        kind = FontKind::Composite;
+    }
+    FontResource font;
+    font.canonical_name = canonical;
+    font.resource_name = std::move(resource_name);
+    font.first_object = reserve_object_numbers(object_count(kind));
+    font.composite = kind == FontKind::Composite;
+    font.face = font.composite ? face : nullptr;
+    font.kind = kind;
+    fonts_by_name_.emplace(std::move(key), std::move(font));
+    note_document_font(canonical);
+    return Unit{};
+}
+
+WriterResult<bool> PdfDocumentWriter::write_text_run(std::string& content, std::string_view font_name,
+                                                     canvas::I32F32 font_size, canvas::Pt page_height,
+                                                     const TextPlacement& placement, canvas::Pt x,
+                                                     std::string_view text, const EncodedShow* override_show) {
+    const std::string key = fonts::normalize_font_family_key(lookup_registered_font(font_registry_.get(), font_name));
+    if (!fonts_by_name_.contains(key)) TRY(resolve_font(font_name));
+    FontResource& font = fonts_by_name_.at(key);
+    content += "BT\n/" + font.resource_name + " " + length_text(canvas::Pt{font_size}) + " Tf\n";
+    content += text_matrix_factors(placement) + length_text(x) + text_position_tail(placement, font_size, page_height);
+    write_string_bytes(content, font, key, font_size, placement, font_name, text, override_show);
+    content += "ET\n";
+    return true;
+}
+
+void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& font, std::string_view font_key,
+                                           canvas::I32F32 font_size, const TextPlacement& placement,
+                                           std::string_view font_name, std::string_view text,
+                                           const EncodedShow* override_show) {
+    auto merge_glyph_texts = [&font](const std::map<std::uint16_t, std::string>& texts) {
+        for (const auto& [glyph, glyph_text] : texts) font.glyph_texts.try_emplace(glyph, glyph_text);
+    };
+    if (font.composite && override_show != nullptr) {
+        if (override_show->glyph_texts) merge_glyph_texts(*override_show->glyph_texts);
+        if (override_show->show) content += *override_show->show;
+        return;
+    }
+    if (font.composite && options_.shaped_text()) {
+        const std::string cache_key = shaped_run_cache_key(font_key, canvas::Pt{font_size}, text);
+        if (auto it = shaped_show_cache_.find(cache_key); it != shaped_show_cache_.end()) {
+            content += *it->second;
+            return;
+        }
+        if (font.face != nullptr && font_registry_) {
+            if (std::optional<PdfShapedRun> run =
+                    shape_text_for_pdf(font.face->font_data, text, font_registry_->shape_text_run)) {
+                merge_glyph_texts(*run->glyph_texts);
+                shaped_show_cache_.emplace(cache_key, run->tj);
+                content += *run->tj;
+                return;
+            }
+        }
+    }
+    if (font.composite) {
+        std::string codes = "<";
+        const std::string_view rest = text.substr(leading_marker_bytes(text));
+        std::optional<fonts::SfntTableDirectory> dir;
+        std::optional<fonts::FallbackCmapSubtable> cmap;
+        bool parsed = false;
+        fonts::for_each_char(rest, [&](char32_t cp, std::size_t at, std::size_t length) {
+            auto known = font.glyph_of_char.find(cp);
+            if (known == font.glyph_of_char.end()) {
+                // The face is parsed once per run, and only when a character is new to the font.
+                if (!parsed && font.face != nullptr) {
+                    if (auto table = fonts::parse_sfnt_face_tables(font.face->font_data, 0)) {
+                        dir = std::move(table).value();
+                        cmap = fonts::best_cmap_subtable(*dir);
+                    }
+                }
+                parsed = true;
+                known = font.glyph_of_char.emplace(cp, dir ? fonts::char_to_glyph(*dir, cmap, cp).value_or(0) : 0).first;
+            }
+            const std::uint16_t glyph = known->second;
+            codes += hex_digits(glyph, 4);
+            if (glyph != 0) font.glyph_texts.try_emplace(glyph, std::string(rest.substr(at, length)));
+        });
+        content += codes + "> Tj\n";
+        return;
+    }
+    const WinAnsiLiteral literal = encode_winansi_literal(text);
+    report_winansi_events(font_name, text, literal.lossy, literal.fallback, !placement.matrix);
+    content += "(" + literal.bytes + ") Tj\n";
+}
+
+void PdfDocumentWriter::report_winansi_events(std::string_view font_name, std::string_view text, std::uint32_t lossy,
+                                              std::uint32_t fallback, bool flat) {
+    if (!jit_log_ || (lossy == 0 && fallback == 0)) return;
+    const std::string font = json_string(font_name);
+    const std::string sample = json_string(truncate_with_ellipsis(text, kEventSampleCharacters));
+    if (lossy > 0) {
+        jit_log_->write_line(R"({"type":"pdf.winansi.lossy","font":)" + font + R"(,"replaced":)" +
+                             std::to_string(lossy) + R"(,"sample":)" + sample + "}");
+        jit_log_->add_count("pdf.winansi.lossy", lossy);
+    }
+    if (fallback > 0) {
+        jit_log_->write_line(R"({"type":"pdf.winansi.fallback","font":)" + font + R"(,"fallbacks":)" +
+                             std::to_string(fallback) + R"(,"sample":)" + sample + "}");
+        jit_log_->add_count("pdf.winansi.fallback", fallback);
+        if (flat) {
+            jit_log_->write_line(R"({"type":"jit.known_loss","code":"FONT_FALLBACK_USED","font":)" + font +
+                                 R"(,"fallbacks":)" + std::to_string(fallback) + R"(,"sample":)" + sample + "}");
+            jit_log_->add_count("jit.known_loss.font_fallback_used", fallback);
+        }
+    }
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_text_command(ContentState& state, const canvas::CanvasCommand& command,
+                                                         std::uint32_t index) {
+    if (const auto* run = command.get_if<canvas::DrawGlyphRun>()) {
+        write_glyph_run(state, *run);
+        return Unit{};
+    }
+    if (const auto* run = command.get_if<canvas::DrawSyntheticBoldGlyphRun>()) {
+        write_synthetic_bold_glyph_run(state, *run);
+        return Unit{};
+    }
+    TextPlacement placement;
+    canvas::Pt x;
+    std::string_view text;
+    if (const auto* plain = command.get_if<canvas::DrawString>()) {
+        placement.y = plain->y;
+        x = plain->x;
+        text = plain->text;
+    } else {
+        const auto& transformed = command.get<canvas::DrawStringTransformed>();
+        placement = {true, transformed.m00, transformed.m01, transformed.m10, transformed.m11, transformed.y};
+        x = transformed.x;
+        text = transformed.text;
+    }
+    const CompiledTextOverride* entry = state.active_override;
+    const EncodedShow* override_show = nullptr;
+    if (entry != nullptr) {
+        x = entry->x;
+        text = entry->text ? std::string_view(*entry->text) : std::string_view();
+        if (entry->encoded_show) override_show = &*entry->encoded_show;
+    }
+    const std::size_t start = state.content.size();
+    const bool written = TRY(write_text_run(state.content, state.font_name, state.font_size, state.page_height,
+                                            placement, x, text, override_show));
+    if (written && entry != nullptr && state.text_slot_sink != nullptr) {
+        state.text_slot_sink->push_back({placement.matrix, placement.m00, placement.m01, placement.m10, placement.m11,
+                                         placement.y, state.font_name, index, state.font_size,
+                                         saturating_u32(start), saturating_u32(state.content.size())});
+    }
+    return Unit{};
+}
+
+std::optional<std::string> PdfDocumentWriter::type3_font_for_glyph(std::string_view font_name, std::uint16_t glyph_id,
+                                                                   std::uint32_t stroke_ratio) {
+    if (glyph_id == 0 || !font_registry_) return std::nullopt;
+    std::string canonical = lookup_registered_font(font_registry_.get(), font_name);
+    if (!fonts::font_glyph_outline(*font_registry_, canonical, glyph_id)) return std::nullopt;
+    Type3FontKey key{fonts::normalize_font_family_key(canonical), static_cast<std::uint8_t>(glyph_id / kGlyphsPerType3Font),
+                     stroke_ratio};
+    auto it = type3_fonts_.find(key);
+    if (it == type3_fonts_.end()) {
+        Type3FontResource resource{"T3F" + std::to_string(type3_counter_++), std::move(canonical),
+                                   next_object_number(), {}};
+        it = type3_fonts_.emplace(std::move(key), std::move(resource)).first;
+    }
+    it->second.glyphs.insert(glyph_id);
+    return it->second.resource_name;
+}
+
+void PdfDocumentWriter::write_glyph_run(ContentState& state, const canvas::DrawGlyphRun& run) {
+    // The pen moves in PDF orientation: an advance's y moves the next glyph up the page.
+    canvas::Pt pen_x = run.x;
+    canvas::Pt pen_y = canvas::pt_from_milli(flipped_milli(state.page_height, run.y));
+    const std::string linear = factor_text(run.m00) + " " + factor_text(run.m01) + " " + factor_text(run.m10) + " " +
+                               factor_text(run.m11) + " ";
+    for (std::size_t i = 0; i < run.glyph_ids.size(); ++i) {
+        const std::uint16_t glyph = run.glyph_ids[i];
+        if (auto name = type3_font_for_glyph(state.font_name, glyph, 0))
+            state.content += type3_show(*name, state.font_size, linear + length_text(pen_x) + " " + length_text(pen_y),
+                                        glyph);
+        if (i < run.advances.size()) {
+            pen_x = milli_sum(pen_x, run.advances[i].first);
+            pen_y = milli_sum(pen_y, run.advances[i].second);
+        }
+    }
+}
+
+void PdfDocumentWriter::write_synthetic_bold_glyph_run(ContentState& state,
+                                                       const canvas::DrawSyntheticBoldGlyphRun& run) {
+    const std::int64_t stroke = std::max<std::int64_t>(canvas::pt_to_milli(canvas::pt_max(run.stroke_width, {})), 0);
+    const std::int64_t size = std::max<std::int64_t>(canvas::pt_to_milli(canvas::pt_max(canvas::Pt{state.font_size}, {})), 0);
+    std::uint32_t ratio = 0;
+    if (stroke != 0 && size != 0)
+        ratio = saturating_u32(static_cast<std::uint64_t>((static_cast<i128>(stroke) * 1000000 + size / 2) / size));
+    // The pen stays in canvas orientation: an advance's y moves down, an offset's y moves up.
+    canvas::Pt pen_x = run.x;
+    canvas::Pt pen_y = run.y;
+    for (std::size_t i = 0; i < run.glyph_ids.size(); ++i) {
+        const std::uint16_t glyph = run.glyph_ids[i];
+        const canvas::PtPair offset = i < run.offsets.size() ? run.offsets[i] : canvas::PtPair{};
+        if (auto name = type3_font_for_glyph(state.font_name, glyph, ratio)) {
+            const canvas::Pt x = milli_sum(pen_x, offset.first);
+            const canvas::Pt y = milli_sum(canvas::pt_from_milli(flipped_milli(state.page_height, pen_y)), offset.second);
+            state.content += type3_show(*name, state.font_size, "1 0 0 1 " + length_text(x) + " " + length_text(y), glyph);
+        }
+        if (i < run.advances.size()) {
+            pen_x = milli_sum(pen_x, run.advances[i].first);
+            pen_y = milli_sum(pen_y, run.advances[i].second);
+        }
+    }
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_font_file_stream(std::uint32_t number, std::span<const std::uint8_t> program,
+                                                             std::optional<std::span<const std::uint8_t>> compressed,
+                                                             bool opentype, std::uint32_t source_length, bool subset,
+                                                             std::uint32_t subset_glyphs) {
+    std::string entries = "/Length1 " + std::to_string(program.size());
+    if (opentype) entries += " /Subtype /OpenType";
+    stats_.font_program_source_bytes = saturating_add(stats_.font_program_source_bytes, source_length);
+    stats_.font_program_subset_bytes = saturating_add(stats_.font_program_subset_bytes, saturating_u32(program.size()));
+    std::span<const std::uint8_t> data = program;
+    if (subset) {
+        stats_.font_program_subsets = saturating_add(stats_.font_program_subsets, 1u);
+        stats_.font_program_subset_glyphs = saturating_add(stats_.font_program_subset_glyphs, subset_glyphs);
+        if (compressed && compressed->size() < program.size()) {
+            entries += " /Filter /FlateDecode";
+            stats_.font_program_compressed = saturating_add(stats_.font_program_compressed, 1u);
+            data = *compressed;
+        }
+    }
+    stats_.font_program_encoded_bytes = saturating_add(stats_.font_program_encoded_bytes, saturating_u32(data.size()));
+    return write_raw_stream_object(number, entries, bytes_as_text(data));
+}
+
+}  // namespace qm::pdf

@@ -1,0 +1,458 @@
+#include "style/cascade.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "css/declarations.h"
+#include "css/selector_matcher.h"
+#include "css/value_keywords.h"
+#include "css/value_length.h"
+#include "css/value_var.h"
+#include "style/computed_values.h"
+#include "style/declaration_blocks.h"
+#include "style/font_face_selection.h"
+#include "style/font_relative_lengths.h"
+#include "style/known_loss.h"
+#include "style/pending_var_values.h"
+#include "style/post_cascade.h"
+#include "style/registered_properties.h"
+#include "style/revert_layer.h"
+#include "style/rule_conditions.h"
+#include "style/style_signature.h"
+#include "style/value_texts.h"
+#include "style/var_resolvers.h"
+#include "trace/event_log.h"
+
+namespace qm::style {
+
+namespace {
+
+using css::ElementInfo;
+using css::PseudoElement;
+
+// The initial style with every inherited property taken from the parent.
+ComputedStyle seed_style(const ComputedStyle& initial, const ComputedStyle& parent) {
+    ComputedStyle s = initial;
+    s.font_size = parent.font_size;
+    s.font_weight = parent.font_weight;
+    s.font_stretch = parent.font_stretch;
+    s.font_style = parent.font_style;
+    s.font_name = parent.font_name;
+    s.font_families = parent.font_families;
+    s.font_face_cache = parent.font_face_cache;
+    s.font_face_selection = parent.font_face_selection;
+    s.font_scale = parent.font_scale;
+    s.font_kerning = parent.font_kerning;
+    s.font_variant_ligatures = parent.font_variant_ligatures;
+    s.font_variant_caps = parent.font_variant_caps;
+    s.font_synthesis = parent.font_synthesis;
+    s.font_size_adjust = parent.font_size_adjust;
+    s.line_height = parent.line_height;
+    s.color = parent.color;
+    s.letter_spacing = parent.letter_spacing;
+    s.word_spacing = parent.word_spacing;
+    s.text_align = parent.text_align;
+    s.text_align_last = parent.text_align_last;
+    s.text_justify = parent.text_justify;
+    s.text_indent = parent.text_indent;
+    s.text_indent_hanging = parent.text_indent_hanging;
+    s.text_indent_each_line = parent.text_indent_each_line;
+    s.text_transform = parent.text_transform;
+    s.hyphens = parent.hyphens;
+    s.hyphenate_character = parent.hyphenate_character;
+    s.white_space = parent.white_space;
+    s.text_wrap_mode = parent.text_wrap_mode;
+    s.text_wrap_style = parent.text_wrap_style;
+    s.word_break = parent.word_break;
+    s.overflow_wrap = parent.overflow_wrap;
+    s.line_break = parent.line_break;
+    s.tab_size = parent.tab_size;
+    s.text_underline_position = parent.text_underline_position;
+    s.text_underline_offset = parent.text_underline_offset;
+    s.text_decoration_skip_ink = parent.text_decoration_skip_ink;
+    s.text_shadow = parent.text_shadow;
+    s.text_emphasis_style = parent.text_emphasis_style;
+    s.text_emphasis_position = parent.text_emphasis_position;
+    s.text_emphasis_color = parent.text_emphasis_color;
+    s.text_emphasis_color_is_current = parent.text_emphasis_color_is_current;
+    s.quotes = parent.quotes;
+    s.direction = parent.direction;
+    s.writing_mode = parent.writing_mode;
+    s.text_orientation = parent.text_orientation;
+    s.visibility = parent.visibility;
+    s.image_rendering = parent.image_rendering;
+    s.list_style_type = parent.list_style_type;
+    s.list_style_position = parent.list_style_position;
+    s.list_style_image = parent.list_style_image;
+    s.list_style_image_value = parent.list_style_image_value;
+    s.list_style_marker = parent.list_style_marker;
+    s.list_style_symbols = parent.list_style_symbols;
+    s.border_collapse = parent.border_collapse;
+    s.border_spacing = parent.border_spacing;
+    s.caption_side = parent.caption_side;
+    s.empty_cells = parent.empty_cells;
+    s.page = parent.page;
+    s.orphans = parent.orphans;
+    s.widows = parent.widows;
+    s.object_position = parent.object_position;
+    s.author_font_weight = parent.author_font_weight;
+    // Decorations propagate with the decorating box's colour, style and thickness; without a
+    // decoration the child starts from currentcolor, solid and auto.
+    s.text_decoration = parent.text_decoration;
+    const TextDecorationLines& lines = parent.text_decoration;
+    if (lines.underline || lines.overline || lines.line_through) {
+        s.text_decoration_color = parent.text_decoration_color;
+        s.text_decoration_color_is_current = false;
+        s.text_decoration_style = parent.text_decoration_style;
+        s.text_decoration_thickness = parent.text_decoration_thickness;
+    } else {
+        s.text_decoration_color = s.color;
+        s.text_decoration_color_is_current = true;
+    }
+#define QM_CUSTOM_MAP(name, Value) s.name = parent.name;
+#include "style/properties.def"
+    s.root_font_size = parent.root_font_size;
+    s.root_line_height = parent.root_line_height;
+    s.parent_vertical_align = parent.vertical_align;
+    return s;
+}
+
+// Where a rule sorts among the rules of its kind: the later, the stronger.
+std::uint32_t layer_key(const CompiledStyleRule& rule, bool important, const std::vector<std::uint32_t>& ranks) {
+    if (!rule.layer) return important ? 0 : UINT32_MAX;
+    const std::uint32_t rank = *rule.layer < ranks.size() ? ranks[*rule.layer] : *rule.layer;
+    if (!important) return rank;
+    const auto count = static_cast<std::uint32_t>(ranks.size());
+    return count > rank ? count - rank : 0;
+}
+
+bool declares_font_weight(const SpecifiedStyle& block) {
+    return !block.font_weight.is_unset() || block.font_weight_raw.has_value() || block.all_keyword != kUnsetKeyword;
+}
+
+bool is_list_item(const ComputedStyle& style, const ElementInfo& element) {
+    return style.display == DisplayKind::ListItem || style.display == DisplayKind::InlineListItem ||
+           css::eq_ignore_ascii_case(element.tag, "li");
+}
+
+// The one element or pseudo-element whose style is being computed.
+class ElementCascade {
+public:
+    ElementCascade(const CascadeContext& context, const ElementInfo& element, const ComputedStyle& parent,
+                   std::span<const ElementInfo> ancestors, PseudoElement pseudo)
+        : context_(context),
+          sheet_(context.stylesheet()),
+          element_(element),
+          parent_(parent),
+          ancestors_(ancestors),
+          pseudo_(pseudo),
+          style_(unset_base()) {}
+
+    // The matching rules of one kind, in cascade order.
+    std::vector<const CompiledStyleRule*> matching_rules(bool important) const {
+        const auto& rules = important ? sheet_.important_rules : sheet_.normal_rules;
+        const RuleIndex& index = important ? context_.styles().important_index : context_.styles().normal_index;
+        std::vector<std::uint32_t> candidates;
+        collect_candidate_rules(index, element_, candidates);
+        std::vector<const CompiledStyleRule*> kept;
+        for (const std::uint32_t position : candidates) {
+            if (position >= rules.size()) continue;
+            const CompiledStyleRule& rule = rules[position];
+            if (rule.pseudo_element != pseudo_) continue;
+            if (!css::match_selector_entry(element_, rule.selector, ancestors_, pseudo_)) continue;
+            if (!container_conditions_match(rule.containers, ancestors_)) continue;
+            if (!scope_conditions_match(rule.scopes, element_, ancestors_)) continue;
+            kept.push_back(&rule);
+        }
+        const auto& layers = context_.styles().layer_ranks;
+        std::stable_sort(kept.begin(), kept.end(), [&](const CompiledStyleRule* a, const CompiledStyleRule* b) {
+            const std::uint32_t ka = layer_key(*a, important, layers), kb = layer_key(*b, important, layers);
+            if (ka != kb) return ka < kb;
+            if (a->specificity != b->specificity) return a->specificity < b->specificity;
+            return a->source_order < b->source_order;
+        });
+        return kept;
+    }
+
+    // The rules in order, with a layer snapshot taken whenever the layer key changes. Only a
+    // group with a revert-layer request reads its snapshot, so only such a group takes one.
+    void apply_rules(const std::vector<const CompiledStyleRule*>& rules, bool important) {
+        std::optional<std::uint32_t> current_layer;
+        std::optional<ComputedStyle> snapshot;
+        const auto& layers = context_.styles().layer_ranks;
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            const CompiledStyleRule* rule = rules[i];
+            const std::uint32_t key = layer_key(*rule, important, layers);
+            if (current_layer != key) {
+                current_layer = key;
+                snapshot.reset();
+                for (std::size_t j = i; j < rules.size() && layer_key(*rules[j], important, layers) == key; ++j) {
+                    if (rules[j]->reverts_layer) {
+                        snapshot = style_;
+                        break;
+                    }
+                }
+            }
+            const SpecifiedStyle& block = *rule->style;
+            if (pseudo_ == PseudoElement::Marker) note_marker_content(block);
+            if (declares_font_weight(block)) style_.author_font_weight = rule->source_order >= context_.styles().author_boundary;
+            apply_block(block);
+            if (rule->reverts_layer) apply_revert_layer_requests(style_, block.revert_layer, *snapshot);
+        }
+    }
+
+    void apply_block(const SpecifiedStyle& block) {
+        // `all` replaces properties; whether the author chose the weight is bookkeeping.
+        const bool author_weight = style_.author_font_weight;
+        switch (block.all_keyword) {
+            case 0: replace_for_all_keyword(style_, parent_); break;
+            case 1: replace_for_all_keyword(style_, context_.initial_style()); break;
+            case 2: {
+                // The seeded style again: rare enough not to keep a copy for every element.
+                if (!unset_base_) unset_base_ = unset_base();
+                replace_for_all_keyword(style_, *unset_base_);
+                break;
+            }
+            default: break;
+        }
+        style_.author_font_weight = author_weight;
+        LineHeightValue cell = parent_.line_height;
+        ComputedValueContext values{parent_,
+                                    sheet_.property_registrations,
+                                    context_.registry(),
+                                    parent_.font_size,
+                                    parent_.root_font_size,
+                                    cell,
+                                    &element_.attributes,
+                                    context_.viewport_width(),
+                                    context_.viewport_height()};
+        resolve_element_computed_values(block, style_, values);
+    }
+
+    void apply_blocks(const std::vector<std::shared_ptr<const SpecifiedStyle>>& blocks) {
+        for (const auto& block : blocks) apply_block(*block);
+    }
+
+    // The author-weight bookkeeping of an inline block, then the block.
+    void apply_inline_block(const SpecifiedStyle& block) {
+        if (declares_font_weight(block)) style_.author_font_weight = true;
+        apply_block(block);
+    }
+
+    void resolve_held_font_values() {
+        resolve_pending_font_size(style_, context_.viewport_width(), context_.viewport_height());
+        resolve_pending_line_height(style_);
+        absolutize_line_height(style_, context_.viewport_width(), context_.viewport_height());
+    }
+
+    void finish(bool root) {
+        resolve_pending_var_values(style_);
+        select_font_faces(sheet_.font_faces, context_.registry(), style_);
+        apply_font_size_adjust(style_, context_.registry());
+        if (root) {
+            style_.root_font_size = style_.font_size;
+            style_.root_line_height = css::line_height_to_pt(style_.line_height, Pt{style_.font_size}).value;
+        }
+        resolve_font_relative_lengths(style_, context_.registry());
+        normalize_border_widths(style_);
+        attach_counter_styles(style_, sheet_.counter_styles);
+    }
+
+    bool marker_content_declared() const { return marker_content_declared_; }
+    ComputedStyle& style() { return style_; }
+
+private:
+    // The inherited values and the registered custom properties' defaults.
+    ComputedStyle unset_base() const {
+        ComputedStyle base = seed_style(context_.initial_style(), parent_);
+        apply_registered_property_defaults(sheet_.property_registrations, base);
+        return base;
+    }
+
+    void note_marker_content(const SpecifiedStyle& block) {
+        if (!block.content.has_value()) return;
+        // normal (0) and initial (5) give no marker content; none, inherit and values do.
+        marker_content_declared_ = block.content->kind != 0 && block.content->kind != 5;
+    }
+
+    const CascadeContext& context_;
+    const CompiledStylesheet& sheet_;
+    const ElementInfo& element_;
+    const ComputedStyle& parent_;
+    std::span<const ElementInfo> ancestors_;
+    PseudoElement pseudo_;
+    ComputedStyle style_;
+    std::optional<ComputedStyle> unset_base_;
+    bool marker_content_declared_ = false;
+};
+
+std::string json_string_array(const std::vector<std::string>& texts) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i != 0) out += ',';
+        out += json_string(texts[i]);
+    }
+    return out + "]";
+}
+
+std::string node_label(const ElementInfo& element, std::span<const ElementInfo> ancestors) {
+    std::string label;
+    for (const ElementInfo& ancestor : ancestors) label += element_label(ancestor) + " > ";
+    return label + element_label(element);
+}
+
+// The raw texts that the var() pass will not be able to resolve, for the trace.
+std::vector<std::string> unresolved_texts(const ComputedStyle& s, const CascadeContext& context) {
+    std::vector<std::string> out;
+    const auto view = css::custom_property_view(s);
+    const auto check = [&](const Cow<std::string>& text, auto resolves) {
+        if (text.has_value() && !resolves(*text)) out.push_back(*text);
+    };
+    const auto length = [&](const std::string& t) {
+        css::LengthVarResolution state;
+        return css::resolve_length_var(view, t, 0, state).has_value();
+    };
+    const auto color = [&](const std::string& t) { return css::resolve_color_value(view, t, 0).has_value(); };
+    check(s.font_size_text, [&](const std::string& t) {
+        return resolve_font_size_var(t, s, 0, context.viewport_width(), context.viewport_height()).has_value();
+    });
+    check(s.line_height_text, [&](const std::string& t) { return resolve_line_height_var(t, s, 0).has_value(); });
+    for (const Cow<std::string>* text : {&s.width_text, &s.max_width_text, &s.height_text, &s.min_width_text,
+                                         &s.min_height_text, &s.max_height_text, &s.inset_left_text, &s.inset_top_text,
+                                         &s.inset_right_text, &s.inset_bottom_text, &s.flex_basis_text, &s.gap_text,
+                                         &s.row_gap_text, &s.outline_offset_text})
+        check(*text, length);
+    check(s.border_radius_text, [&](const std::string& t) {
+        NameStack names;
+        return resolve_border_radius_var(t, s, 0, names).has_value();
+    });
+    for (const Cow<std::string>* text : {&s.translate_text, &s.rotate_text, &s.scale_text, &s.transform_functions_text})
+        check(*text, [&](const std::string& t) { return css::substitute_var_text(view, t, 0).has_value(); });
+    check(s.color_text, color);
+    check(s.background_text, color);
+    check(s.border_color_text, color);
+    if (s.border_side_color_texts.has_value())
+        for (const auto& text : *s.border_side_color_texts)
+            if (text && !color(*text)) out.push_back(*text);
+    check(s.text_decoration_color_text, color);
+    check(s.text_decoration_thickness_text,
+          [&](const std::string& t) { return resolve_text_decoration_thickness_var(t, s, 0).has_value(); });
+    check(s.text_underline_offset_text,
+          [&](const std::string& t) { return resolve_text_underline_offset_var(t, s, 0).has_value(); });
+    check(s.text_underline_position_text,
+          [&](const std::string& t) { return resolve_text_underline_position_var(t, s, 0).has_value(); });
+    check(s.text_shadow_text, [&](const std::string& t) { return resolve_text_shadow_var(t, s, 0).has_value(); });
+    check(s.line_break_text, [&](const std::string& t) { return resolve_line_break_var(t, s, 0).has_value(); });
+    check(s.text_justify_text,
+          [&](const std::string& t) { return css::resolve_text_justify_var(view, t, 0) != css::kNoKeyword; });
+    check(s.hyphens_text, [&](const std::string& t) { return resolve_hyphens_var(t, s, 0).has_value(); });
+    check(s.hyphenate_character_text,
+          [&](const std::string& t) { return resolve_hyphenate_character_var(t, s, 0).has_value(); });
+    check(s.text_wrap_mode_text, [&](const std::string& t) { return resolve_text_wrap_mode_var(t, s, 0).has_value(); });
+    check(s.text_wrap_style_text, [&](const std::string& t) { return resolve_text_wrap_style_var(t, s, 0).has_value(); });
+    check(s.white_space_text, [&](const std::string& t) { return resolve_white_space_var(t, s, 0).has_value(); });
+    check(s.vertical_align_text, [&](const std::string& t) { return resolve_vertical_align_var(t, s, 0).has_value(); });
+    check(s.font_weight_text, [&](const std::string& t) { return resolve_font_weight_var(t, s, 0).has_value(); });
+    check(s.font_style_text, [&](const std::string& t) { return resolve_font_style_var(t, s, 0).has_value(); });
+    check(s.font_family_text, [&](const std::string& t) { return resolve_font_family_var(s, t).has_value(); });
+    return out;
+}
+
+// The element's style attribute as its normal and important blocks; an oversized or unparsable
+// attribute declares nothing. With an event log its known losses are reported.
+DeclarationBlocks inline_blocks(const CascadeContext& context, std::optional<std::string_view> inline_style,
+                                const std::string& label) {
+    if (!inline_style) return {};
+    auto declarations = css::parse_declaration_block(*inline_style);
+    if (declarations.is_err()) return {};
+    if (trace::EventLog* log = context.event_log()) {
+        EventLogKnownLossSink losses(*log);
+        audit_declarations(declarations.value(), label.empty() ? std::string("@inline") : "@inline " + label, losses);
+    }
+    return split_inline_declarations(declarations.value(), context.viewport_width(), context.viewport_height());
+}
+
+}  // namespace
+
+CascadeContext::CascadeContext(std::shared_ptr<const CompiledStyles> styles, I32F32 default_font_size,
+                               Pt viewport_width, Pt viewport_height, const fonts::FontRegistry* registry,
+                               trace::EventLog* event_log)
+    : styles_(std::move(styles)),
+      default_font_size_(default_font_size),
+      viewport_width_(viewport_width),
+      viewport_height_(viewport_height),
+      registry_(registry),
+      event_log_(event_log),
+      initial_style_(style::root_computed_style(default_font_size)) {
+    QM_VERIFY(styles_ != nullptr);
+    apply_registered_property_defaults(styles_->stylesheet.property_registrations, initial_style_);
+}
+
+ComputedStyle root_computed_style(const CascadeContext& context) { return context.initial_style(); }
+
+std::string element_label(const ElementInfo& element) {
+    std::string label = element.tag;
+    if (element.id) label += "#" + *element.id;
+    for (const std::string& name : element.classes) label += "." + name;
+    return label;
+}
+
+ComputedStyle resolve_element_style(const CascadeContext& context, const ElementInfo& element,
+                                    const ComputedStyle& parent, std::optional<std::string_view> inline_style,
+                                    std::span<const ElementInfo> ancestors) {
+    trace::EventLog* log = context.event_log();
+    const std::string label = log != nullptr ? node_label(element, ancestors) : std::string();
+    const bool root = element.is_root != 0;
+    ElementCascade cascade(context, element, parent, ancestors, PseudoElement::None);
+    const CompiledStylesheet& sheet = context.stylesheet();
+    if (root) cascade.apply_blocks(sheet.root_normal_styles);
+
+    const auto normal = cascade.matching_rules(false);
+    if (log != nullptr && !normal.empty()) {
+        std::vector<std::string> selectors;
+        for (const CompiledStyleRule* rule : normal) selectors.push_back(rule->selector_text);
+        log->write_line("{\"type\":\"css.match\",\"node\":" + json_string(label) + ",\"selectors\":" +
+                        json_string_array(selectors) + "}");
+    }
+    cascade.apply_rules(normal, false);
+    const DeclarationBlocks inline_decls = inline_blocks(context, inline_style, label);
+    cascade.apply_inline_block(inline_decls.normal);
+    if (root) cascade.apply_blocks(sheet.root_important_styles);
+    cascade.apply_rules(cascade.matching_rules(true), true);
+    cascade.apply_inline_block(inline_decls.important);
+
+    cascade.resolve_held_font_values();
+    std::vector<std::string> unresolved;
+    if (log != nullptr) unresolved = unresolved_texts(cascade.style(), context);
+    cascade.finish(root);
+    if (log != nullptr)
+        log->write_line("{\"type\":\"css.computed\",\"node\":" + json_string(label) + ",\"style\":" +
+                        write_style_signature(cascade.style()) + ",\"vars_unresolved\":" + json_string_array(unresolved) +
+                        "}");
+    return std::move(cascade.style());
+}
+
+std::optional<ComputedStyle> pseudo_element_style(const CascadeContext& context, const ElementInfo& element,
+                                                  const ComputedStyle& originating,
+                                                  std::span<const ElementInfo> ancestors, PseudoElement pseudo,
+                                                  bool keep_marker) {
+    if (pseudo == PseudoElement::Marker && !is_list_item(originating, element)) return std::nullopt;
+    ElementCascade cascade(context, element, originating, ancestors, pseudo);
+    const auto rules = cascade.matching_rules(false);
+    if (rules.empty()) return std::nullopt;
+    cascade.apply_rules(rules, false);
+    cascade.resolve_held_font_values();
+    cascade.finish(false);
+    ComputedStyle& style = cascade.style();
+    style.marker_content_declared = cascade.marker_content_declared();
+    const bool has_content = (style.content.has_value() && !style.content->empty()) ||
+                             (style.content_text.has_value() && !style.content_text->empty());
+    const bool always = pseudo == PseudoElement::FootnoteCall || pseudo == PseudoElement::FootnoteMarker ||
+                        pseudo == PseudoElement::FirstLetter || pseudo == PseudoElement::FirstLine;
+    const bool marker = pseudo == PseudoElement::Marker && (keep_marker || style.marker_content_declared);
+    if (!has_content && !always && !marker) return std::nullopt;
+    return std::move(style);
+}
+
+}  // namespace qm::style

@@ -1,0 +1,67 @@
+#pragma once
+// The style rules of a compiled stylesheet as the cascade reads them: one record per selector
+// of a rule with the rule's declaration block (its normal or its important part), and the
+// index that finds the rules that may match an element by the rightmost compound's id, class
+// or tag, so that rules that cannot match cost nothing per element.
+
+#include <compare>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "css/contexts.h"
+#include "css/element_info.h"
+#include "css/selector.h"
+#include "style/specified_style.h"
+
+namespace qm::style {
+
+// (ids; classes, attributes and pseudo-classes; types), compared in that order. Sums wrap
+// modulo 65536.
+struct Specificity {
+    std::uint16_t ids = 0;
+    std::uint16_t classes = 0;
+    std::uint16_t types = 0;
+    friend auto operator<=>(const Specificity&, const Specificity&) = default;
+};
+
+[[nodiscard]] Specificity compound_specificity(const css::CompoundSelector& compound);
+// The component-wise sum over the selector's compounds.
+[[nodiscard]] Specificity selector_specificity(const css::ComplexSelector& selector);
+// The pseudo-element the selector names (its compounds in order, nested selector lists depth
+// first; the first found counts), or None.
+[[nodiscard]] css::PseudoElement selector_pseudo_element(const css::ComplexSelector& selector);
+
+struct CompiledStyleRule {
+    std::optional<std::uint32_t> layer;          // absent for unlayered rules
+    std::shared_ptr<const SpecifiedStyle> style;  // shared by every selector of the rule
+    css::ComplexSelector selector;
+    std::vector<css::ContainerContext> containers;  // outermost first
+    std::vector<css::ScopeContext> scopes;          // outermost first
+    std::string selector_text;                      // trimmed, letter case kept
+    std::uint32_t source_order = 0;
+    Specificity specificity;
+    css::PseudoElement pseudo_element = css::PseudoElement::None;
+    bool reverts_layer = false;  // the block asks for revert-layer on some property
+};
+
+// Rule positions by the rightmost compound's id, else its first class, else its tag; the
+// rest (universal, pseudo-class only) in one list that every element visits.
+struct RuleIndex {
+    std::unordered_map<std::string, std::vector<std::uint32_t>> by_id;
+    std::unordered_map<std::string, std::vector<std::uint32_t>> by_class;
+    std::unordered_map<std::string, std::vector<std::uint32_t>> by_tag;
+    std::vector<std::uint32_t> universal;
+};
+
+[[nodiscard]] RuleIndex build_rule_index(std::span<const CompiledStyleRule> rules);
+
+// The positions the element's id, classes and tag and the universal list name, ascending and
+// without duplicates, written into `out` (cleared first).
+void collect_candidate_rules(const RuleIndex& index, const css::ElementInfo& element, std::vector<std::uint32_t>& out);
+
+}  // namespace qm::style

@@ -1,0 +1,46 @@
+#pragma once
+// One declaration block of an element resolved into the element's computed style: CSS-wide
+// keywords against the parent's style and the initial values, lengths the computed value needs
+// against the element's font size, colours flattened over white where the field is opaque,
+// logical sides mapped by the writing mode and direction, registered custom properties checked
+// and merged, and var() texts kept for the later passes. A property the block does not declare
+// keeps its value.
+
+#include <map>
+#include <string>
+
+#include "css/definition_rules.h"
+#include "fonts/registry.h"
+#include "style/computed_style.h"
+#include "style/specified_style.h"
+
+namespace qm::style {
+
+// What one block is resolved against. The line-height cell holds the line height that inherit
+// takes (a fresh copy of the parent's for every block) and receives the block's declared one.
+struct ComputedValueContext {
+    const ComputedStyle& parent;
+    const css::PropertyRegistrationMap& registrations;
+    const fonts::FontRegistry* registry = nullptr;  // may be null
+    I32F32 parent_font_size;
+    I32F32 root_font_size;
+    LineHeightValue& line_height_cell;
+    // The element's attributes, which attr() items of `content` read; null when it has none.
+    const std::map<std::string, std::string, std::less<>>* attributes = nullptr;
+    Pt viewport_width;
+    Pt viewport_height;
+};
+
+void resolve_element_computed_values(const SpecifiedStyle& block, ComputedStyle& style, ComputedValueContext& context);
+
+// transform := translate, rotate, scale, then the transform property's own functions.
+void rebuild_effective_transform(ComputedStyle& style);
+
+// A text-decoration thickness as computed: absolute, percentage, em and rem lengths that are
+// not negative, and calc() sums; every other length is auto.
+[[nodiscard]] DecorationThickness usable_thickness(const CssLength& length);
+
+// c * a + (1 - a) per channel, a clamped to 0..1 first; a of 1 keeps the colour.
+[[nodiscard]] Color flatten_over_white(const Color& color, float alpha);
+
+}  // namespace qm::style

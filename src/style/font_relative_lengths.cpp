@@ -1,0 +1,90 @@
+#include "style/font_relative_lengths.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "css/value_length.h"
+#include "fonts/unit_metrics.h"
+
+namespace qm::style {
+
+namespace {
+
+// The size in whole milli-points, halves rounded upward.
+std::int64_t milli_half_up(I32F32 size) {
+    const i128 scaled = i128{size.raw} * 1000 + (i128{1} << 31);
+    return clamp_i128<std::int64_t>(scaled >> 32);
+}
+
+// numerator/denominator of |m| (rounded by `bias`), with the sign of m.
+Pt scaled_milli(std::int64_t m, std::int64_t numerator, std::int64_t bias, std::int64_t denominator) {
+    const i128 magnitude = m < 0 ? -i128{m} : i128{m};
+    const i128 scaled = (magnitude * numerator + bias) / denominator;
+    return canvas::pt_from_milli(m < 0 ? -scaled : scaled);
+}
+
+bool is_zero_coefficient(float value) { return std::fabs(value) <= css::kZeroCoefficient; }
+
+void absolutize(const FontRelativeMetrics& metrics, CssLength& length) {
+    length = absolutize_font_relative_length(metrics, length);
+}
+
+}  // namespace
+
+FontRelativeMetrics font_relative_metrics(const ComputedStyle& style, const fonts::FontRegistry* registry) {
+    const std::int64_t m = milli_half_up(style.font_size);
+    FontRelativeMetrics out;
+    out.ex = scaled_milli(m, 1, 1, 2);
+    out.ch = scaled_milli(m, 3, 2, 5);
+    out.cap = scaled_milli(m, 7, 5, 10);
+    if (registry != nullptr && style.font_name) {
+        if (const auto measured = fonts::font_relative_unit_metrics(*registry, *style.font_name, Pt{style.font_size})) {
+            out.ex = measured->x_height;
+            out.ch = measured->zero_advance;
+            out.cap = measured->cap_height;
+        }
+    }
+    out.lh = css::line_height_to_pt(style.line_height, Pt{style.font_size});
+    out.rlh = Pt{style.root_line_height};
+    return out;
+}
+
+CssLength absolutize_font_relative_length(const FontRelativeMetrics& metrics, const CssLength& length) {
+    if (!length.is(CssLength::Kind::FontRelative)) return length;
+    const css::FontRelativeLength& sum = length.font_relative_value();
+    Pt absolute = sum.base.abs;
+    const std::pair<float, Pt> terms[] = {
+        {sum.ex, metrics.ex}, {sum.ch, metrics.ch}, {sum.cap, metrics.cap}, {sum.lh, metrics.lh}, {sum.rlh, metrics.rlh}};
+    for (const auto& [coefficient, metric] : terms)
+        absolute = canvas::pt_add(absolute, canvas::pt_from_f32(coefficient * canvas::pt_to_f32(metric)));
+    const float percent = sum.base.percent, em = sum.base.em, rem = sum.base.rem;
+    const int nonzero = !is_zero_coefficient(percent) + !is_zero_coefficient(em) + !is_zero_coefficient(rem);
+    if (nonzero == 0) return CssLength::absolute(absolute);
+    if (nonzero == 1 && is_zero_coefficient(canvas::pt_to_f32(absolute))) {
+        if (!is_zero_coefficient(percent)) return CssLength::percent(percent);
+        if (!is_zero_coefficient(em)) return CssLength::em(em);
+        return CssLength::rem(rem);
+    }
+    return CssLength::calc(css::CalcLength{absolute, percent, em, rem});
+}
+
+void resolve_font_relative_lengths(ComputedStyle& style, const fonts::FontRegistry* registry) {
+    const FontRelativeMetrics metrics = font_relative_metrics(style, registry);
+    for (CssLength* length : {&style.width, &style.height, &style.min_width, &style.max_width, &style.min_height,
+                              &style.max_height})
+        absolutize(metrics, *length);
+    for (LengthSides* sides : {&style.margin, &style.padding, &style.border_width})
+        for (CssLength& side : *sides) absolutize(metrics, side);
+    for (CssLength* length : {&style.inset_top, &style.inset_right, &style.inset_bottom, &style.inset_left,
+                              &style.text_indent, &style.outline_width, &style.outline_offset, &style.flex_basis,
+                              &style.row_gap, &style.gap, &style.column_rule_width})
+        absolutize(metrics, *length);
+    if (auto* tab = std::get_if<CssLength>(&style.tab_size)) absolutize(metrics, *tab);
+    if (!style.custom_lengths.has_value()) return;
+    const bool any_font_relative = std::any_of(style.custom_lengths->begin(), style.custom_lengths->end(),
+                                               [](const auto& entry) { return entry.second.is(CssLength::Kind::FontRelative); });
+    if (!any_font_relative) return;
+    for (auto& entry : style.custom_lengths.mut()) absolutize(metrics, entry.second);
+}
+
+}  // namespace qm::style

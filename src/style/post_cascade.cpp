@@ -1,0 +1,119 @@
+#include "style/post_cascade.h"
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "css/value_length.h"
+#include "fonts/unit_metrics.h"
+#include "style/var_resolvers.h"
+
+namespace qm::style {
+
+namespace {
+
+bool near_zero(float value) { return std::fabs(value) <= css::kZeroDivisor; }
+
+// An absolute length or calc() sum whose every component is within the tolerance of zero.
+bool is_zero_width(const CssLength& length) {
+    if (length.is(CssLength::Kind::Absolute)) return near_zero(canvas::pt_to_f32(length.absolute_value()));
+    if (!length.is(CssLength::Kind::Calc)) return false;
+    const css::CalcLength& sum = length.calc_value();
+    return near_zero(canvas::pt_to_f32(sum.abs)) && near_zero(sum.percent) && near_zero(sum.em) && near_zero(sum.rem);
+}
+
+bool hides_border(BorderStyle style) { return style == BorderStyle::None || style == BorderStyle::Hidden; }
+
+// The colour shared by the sides that have a width: nothing when a side lacks one, two differ,
+// or no side has a width.
+std::optional<Color> shared_side_color(const ComputedStyle& style) {
+    const std::optional<Color>* colors[] = {&style.border_top_color, &style.border_right_color,
+                                            &style.border_bottom_color, &style.border_left_color};
+    std::optional<Color> shared;
+    for (std::size_t side = 0; side < 4; ++side) {
+        if (is_zero_width(style.border_width[side])) continue;
+        const std::optional<Color>& color = *colors[side];
+        if (!color || (shared && !(*shared == *color))) return std::nullopt;
+        shared = color;
+    }
+    return shared;
+}
+
+void attach_definition(std::optional<ListStyleType>& type, const css::CounterStyleMap& counter_styles) {
+    if (!type || type->kind != ListStyleKind::CustomCounterStyleName || !type->marker) return;
+    const auto found = counter_styles.find(*type->marker);
+    if (found != counter_styles.end()) type->symbols = found->second;
+}
+
+}  // namespace
+
+void resolve_pending_font_size(ComputedStyle& style, Pt viewport_width, Pt viewport_height) {
+    if (!style.font_size_text.has_value()) return;
+    const auto size = resolve_font_size_var(*style.font_size_text, style, 0, viewport_width, viewport_height);
+    if (!size) return;
+    style.font_size = *size;
+    style.font_size_text.reset();
+}
+
+void resolve_pending_line_height(ComputedStyle& style) {
+    if (!style.line_height_text.has_value()) return;
+    const auto line_height = resolve_line_height_var(*style.line_height_text, style, 0);
+    if (!line_height) return;
+    style.line_height = *line_height;
+    style.line_height_text.reset();
+}
+
+void absolutize_line_height(ComputedStyle& style, Pt viewport_width, Pt viewport_height) {
+    using L = LineHeightValue;
+    std::optional<Pt> absolute;
+    if (const auto* scale = std::get_if<L::FontScale>(&style.line_height.value)) {
+        if (scale->factor.raw >= 0) absolute = Pt{canvas::i32f32_mul_floor(scale->factor, style.font_size)};
+    } else if (const auto* sum = std::get_if<canvas::LinearLength>(&style.line_height.value)) {
+        const Pt resolved = canvas::resolve_calc_length(*sum, Pt{style.font_size}, Pt{style.root_font_size},
+                                                        viewport_width, viewport_height);
+        if (resolved.raw() >= 0) absolute = resolved;
+    }
+    if (absolute) style.line_height = L{L::Length{*absolute}};
+}
+
+void apply_font_size_adjust(ComputedStyle& style, const fonts::FontRegistry* registry) {
+    style.font_size_adjust_factor = kUnitFactor;
+    if (!style.font_size_adjust) return;
+    const I32F32 size = canvas::i32f32_mul_floor(style.font_scale, style.font_size);
+    if (size.raw <= 0) return;
+    I32F32 x_height{size.raw / 2};
+    if (registry != nullptr && style.font_name) {
+        if (const auto metrics = fonts::font_relative_unit_metrics(*registry, *style.font_name, Pt{size}))
+            x_height = metrics->x_height.value;
+    }
+    if (x_height.raw <= 0) return;
+    const float ratio = canvas::pt_to_f32(Pt{style.font_size}) * canvas::pt_to_f32(Pt{*style.font_size_adjust}) /
+                        canvas::pt_to_f32(Pt{x_height});
+    if (!std::isfinite(ratio) || ratio < 0.0f) return;
+    style.font_size_adjust_factor = css::i32f32_from_f32(std::fmin(ratio, 1024.0f));
+}
+
+void normalize_border_widths(ComputedStyle& style) {
+    for (std::size_t side = 0; side < 4; ++side)
+        if (hides_border(style.border_style[side])) style.border_width[side] = zero_length();
+    if (!style.outline_visible) style.outline_width = zero_length();
+    if (!style.border_color) style.border_color = shared_side_color(style);
+}
+
+void attach_counter_styles(ComputedStyle& style, const css::CounterStyleMap& counter_styles) {
+    if (counter_styles.empty()) return;
+    if (style.list_style_type == ListStyleKind::CustomCounterStyleName && style.list_style_marker.has_value()) {
+        const auto found = counter_styles.find(*style.list_style_marker);
+        if (found != counter_styles.end()) style.list_style_symbols.set(found->second);
+    }
+    if (!style.content.has_value()) return;
+    const bool names_custom_style = std::any_of(style.content->begin(), style.content->end(), [](const ContentItem& item) {
+        return item.style && item.style->kind == ListStyleKind::CustomCounterStyleName;
+    });
+    if (!names_custom_style) return;
+    for (ContentItem& item : style.content.mut())
+        if (item.kind == ContentItem::Kind::Counter || item.kind == ContentItem::Kind::Counters)
+            attach_definition(item.style, counter_styles);
+}
+
+}  // namespace qm::style

@@ -1,0 +1,29 @@
+#pragma once
+// The steps that finish an element's style once every declaration block has been merged: the
+// font size and line height held as var() text, the absolute line height, the font-size-adjust
+// factor, the border width normalisation and the counter-style definitions that list styles
+// and counters name.
+
+#include "css/definition_rules.h"
+#include "fonts/registry.h"
+#include "style/computed_style.h"
+
+namespace qm::style {
+
+// A font size held as text is resolved (var() references, the font shorthand marker, units
+// against the viewport); the text stays when it cannot be.
+void resolve_pending_font_size(ComputedStyle& style, Pt viewport_width, Pt viewport_height);
+void resolve_pending_line_height(ComputedStyle& style);
+// An em, percentage or calc() line height becomes an absolute length against the element's font
+// size; a negative result leaves it as it was. Numbers stay factors.
+void absolutize_line_height(ComputedStyle& style, Pt viewport_width, Pt viewport_height);
+// The font-size-adjust factor: the declared ratio over the font's x-height ratio, at most 1024;
+// 1.0 when no ratio is declared or the factor is not usable. `registry` may be null.
+void apply_font_size_adjust(ComputedStyle& style, const fonts::FontRegistry* registry);
+// Sides whose style is none or hidden get width 0, an outline that is not visible width 0, and
+// an unset border colour is derived from the sides of non-zero width when they agree.
+void normalize_border_widths(ComputedStyle& style);
+// The definitions of the counter styles that the list style and the counters of `content` name.
+void attach_counter_styles(ComputedStyle& style, const css::CounterStyleMap& counter_styles);
+
+}  // namespace qm::style

@@ -1,0 +1,313 @@
+#include "style/stylesheet_compiler.h"
+
+#include <utility>
+
+#include "base/keyword_text.h"
+#include "css/media_query.h"
+#include "css/scanner.h"
+#include "css/selector_parser.h"
+#include "css/supports.h"
+#include "fonts/registry.h"
+#include "style/css_event_log.h"
+#include "style/declaration_blocks.h"
+#include "style/known_loss.h"
+#include "style/revert_layer.h"
+#include "style/value_texts.h"
+#include "trace/event_log.h"
+
+namespace qm::style {
+
+namespace {
+
+// The event sinks of one compilation, present exactly when the context has an event log.
+class CompileEvents {
+public:
+    explicit CompileEvents(trace::EventLog* log) : log_(log) {
+        if (log_ != nullptr) css_sink_.emplace(*log_);
+    }
+    bool active() const { return log_ != nullptr; }
+    void count(std::string_view key, std::uint64_t amount = 1) const {
+        if (log_ != nullptr) log_->add_count(key, amount);
+    }
+    void line(std::string_view text) const {
+        if (log_ != nullptr) log_->write_line(text);
+    }
+    css::CssEventSink* css_sink() { return css_sink_ ? &*css_sink_ : nullptr; }
+    trace::EventLog* log() const { return log_; }
+
+private:
+    trace::EventLog* log_;
+    std::optional<EventLogCssSink> css_sink_;
+};
+
+std::uint32_t saturating_increment(std::uint32_t value) { return value == UINT32_MAX ? value : value + 1; }
+
+std::vector<std::string> selector_pieces(const std::string& selector_text) {
+    auto split = css::split_css_top_level(selector_text, ',');
+    if (split.is_err()) return {selector_text};
+    return std::move(split).value();
+}
+
+CompiledStyleRule compiled_rule(const CompileContext& context, std::shared_ptr<const SpecifiedStyle> block,
+                                const css::ComplexSelector& selector, std::string_view text, std::uint32_t source_order) {
+    CompiledStyleRule rule;
+    rule.layer = context.layer;
+    rule.style = std::move(block);
+    rule.selector = selector;
+    rule.containers = context.containers;
+    rule.scopes = context.scopes;
+    rule.selector_text = std::string(text);
+    rule.source_order = source_order;
+    rule.specificity = selector_specificity(selector);
+    rule.pseudo_element = selector_pseudo_element(selector);
+    rule.reverts_layer = !revert_layer_requests_empty(rule.style->revert_layer);
+    return rule;
+}
+
+void compile_style_rule(const css::CssRule& rule, CompiledStylesheet& sheet, const CompileContext& context,
+                        CompileEvents& events) {
+    DeclarationBlocks blocks =
+        split_inline_declarations(rule.declarations, context.environment.width, context.environment.height);
+    const bool normal_unset = blocks.normal.is_all_unset();
+    const bool important_unset = blocks.important.is_all_unset();
+    const auto normal = std::make_shared<const SpecifiedStyle>(std::move(blocks.normal));
+    const auto important = std::make_shared<const SpecifiedStyle>(std::move(blocks.important));
+
+    const std::vector<std::string> pieces = selector_pieces(rule.selector_text);
+    std::vector<std::optional<css::ComplexSelector>> selectors;
+    selectors.reserve(pieces.size());
+    for (const std::string& piece : pieces) selectors.push_back(css::parse_complex_selector(trim_white_space(piece)));
+
+    if (events.active()) {
+        EventLogKnownLossSink losses(*events.log());
+        audit_declarations(rule.declarations, rule.selector_text, losses);
+        for (const css::Declaration& d : rule.declarations) {
+            if (d.name.size() < 2 || !d.name.starts_with("--")) continue;
+            events.line("{\"type\":\"css.custom\",\"name\":" + json_string(d.name) + ",\"value\":" + json_string(d.value) +
+                        ",\"tokens\":" + json_string(d.value) + "}");
+        }
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const bool parsed = selectors[i].has_value();
+            events.line("{\"type\":\"css.rule\",\"selector\":" + json_string(trim_white_space(pieces[i])) +
+                        ",\"parsed\":" + (parsed ? "true" : "false") + "}");
+            if (!parsed) events.count("css.selector_unparsed");
+        }
+    }
+
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const std::string_view text = trim_white_space(pieces[i]);
+        if (!selectors[i]) {
+            const bool root_rule = ascii_lowercase(text).find(":root") != std::string::npos;
+            if (root_rule && context.containers.empty() && context.scopes.empty()) {
+                if (!normal_unset) sheet.root_normal_styles.push_back(normal);
+                if (!important_unset) sheet.root_important_styles.push_back(important);
+            }
+            continue;
+        }
+        const css::ComplexSelector& selector = *selectors[i];
+        sheet.has_positional_selectors = sheet.has_positional_selectors || css::selector_is_positional(selector);
+        sheet.has_sibling_selectors = sheet.has_sibling_selectors || css::selector_needs_relatives(selector);
+        if (!normal_unset)
+            sheet.normal_rules.push_back(compiled_rule(context, normal, selector, text, sheet.next_source_order));
+        if (!important_unset)
+            sheet.important_rules.push_back(compiled_rule(context, important, selector, text, sheet.next_source_order));
+    }
+    sheet.next_source_order = saturating_increment(sheet.next_source_order);
+}
+
+// The layers numbered since the last call were declared inside `enclosing`.
+void record_new_layers(CompiledStylesheet& sheet, std::optional<std::uint32_t> enclosing) {
+    while (sheet.layer_parents.size() < sheet.next_layer_index) sheet.layer_parents.push_back(enclosing.value_or(kTopLayer));
+}
+
+// The recorded nesting, with a dotted name's parent taken from the name: "a.b" belongs to "a"
+// wherever it was written.
+std::vector<std::uint32_t> nesting_parents(const CompiledStylesheet& sheet) {
+    std::vector<std::uint32_t> parents = sheet.layer_parents;
+    for (const auto& [name, index] : sheet.layer_order) {
+        const std::size_t dot = name.rfind('.');
+        if (index >= parents.size() || dot == std::string::npos) continue;
+        const auto prefix = sheet.layer_order.find(std::string_view(name).substr(0, dot));
+        if (prefix != sheet.layer_order.end() && prefix->second != index) parents[index] = prefix->second;
+    }
+    return parents;
+}
+
+// Keyframe blocks in the raw text of a keyframes rule: braces opened at depth zero, outside strings.
+std::uint64_t count_keyframe_blocks(std::string_view raw) {
+    std::uint64_t blocks = 0;
+    std::uint64_t depth = 0;
+    char quote = 0;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (quote != 0) {
+            if (c == '\\') ++i;
+            else if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '{') {
+            if (depth == 0 && blocks != UINT64_MAX) ++blocks;
+            if (depth != UINT64_MAX) ++depth;
+        } else if (c == '}' && depth > 0) {
+            --depth;
+        }
+    }
+    return blocks;
+}
+
+void compile_rules(std::span<const css::CssRule> rules, CompiledStylesheet& sheet, const CompileContext& context,
+                   CompileEvents& events);
+
+void compile_font_face_rule(const css::CssRule& rule, CompiledStylesheet& sheet, const CompileContext& context,
+                            CompileEvents& events) {
+    if (rule.block.kind != css::AtRuleBlockKind::Declarations) return;
+    events.count("css.font_face.rules");
+    auto compiled = css::compile_font_face(rule.block.declarations, context.font_loader);
+    const std::string key = compiled ? fonts::normalize_font_family_key(compiled->family) : std::string();
+    if (key.empty()) {
+        events.count("css.font_face.aliases_skipped");
+        return;
+    }
+    sheet.font_faces[key].push_back(std::move(compiled->rule));
+    events.count("css.font_face.aliases_compiled");
+}
+
+void compile_nested(const css::CssRule& rule, CompiledStylesheet& sheet, const CompileContext& context,
+                    CompileEvents& events) {
+    if (rule.block.kind == css::AtRuleBlockKind::Rules) compile_rules(rule.block.rules, sheet, context, events);
+}
+
+void compile_at_rule(const css::CssRule& rule, CompiledStylesheet& sheet, const CompileContext& context,
+                     CompileEvents& events) {
+    const std::string& name = rule.name;
+    if (name == "media") {
+        const bool matched = css::evaluate_media_query_list(rule.prelude, context.environment, events.css_sink());
+        events.count("css.media.rules");
+        events.count(matched ? "css.media.rules_matched" : "css.media.rules_skipped");
+        if (matched) compile_nested(rule, sheet, context, events);
+    } else if (name == "supports") {
+        const bool matched = css::evaluate_supports_condition(rule.prelude, 0, SetterSupportsTests{}) ==
+                             css::ConditionOutcome::True;
+        events.count("css.supports.rules");
+        events.count(matched ? "css.supports.rules_matched" : "css.supports.rules_skipped");
+        if (matched) compile_nested(rule, sheet, context, events);
+    } else if (name == "layer") {
+        if (rule.block.kind == css::AtRuleBlockKind::Rules) {
+            const css::LayerContext layer =
+                css::enter_layer_block(rule.prelude, context.layer_name, sheet.layer_order, sheet.next_layer_index);
+            record_new_layers(sheet, context.layer);
+            CompileContext inner = context;
+            inner.layer = layer.index;
+            inner.layer_name = layer.name;
+            compile_rules(rule.block.rules, sheet, inner, events);
+        } else {
+            css::register_layer_statement(rule.prelude, context.layer_name, sheet.layer_order, sheet.next_layer_index);
+            record_new_layers(sheet, context.layer);
+        }
+    } else if (name == "container") {
+        events.count("css.container.rules");
+        if (rule.block.kind != css::AtRuleBlockKind::Rules) return;
+        CompileContext inner = context;
+        inner.containers.push_back(css::container_context_from_prelude(rule.prelude));
+        compile_rules(rule.block.rules, sheet, inner, events);
+    } else if (name == "scope") {
+        events.count("css.scope.rules");
+        auto scope = css::scope_context_from_prelude(rule.prelude);
+        if (!scope || rule.block.kind != css::AtRuleBlockKind::Rules) {
+            events.count("css.scope.rules_skipped");
+            return;
+        }
+        CompileContext inner = context;
+        inner.scopes.push_back(std::move(*scope));
+        compile_rules(rule.block.rules, sheet, inner, events);
+    } else if (name == "font-face") {
+        compile_font_face_rule(rule, sheet, context, events);
+    } else if (name == "counter-style") {
+        if (rule.block.kind == css::AtRuleBlockKind::Declarations)
+            css::compile_counter_style(rule.prelude, rule.block.declarations, sheet.counter_styles);
+    } else if (name == "property") {
+        if (rule.block.kind == css::AtRuleBlockKind::Declarations)
+            css::compile_property_rule(rule.prelude, rule.block.declarations, sheet.property_registrations,
+                                       events.css_sink());
+    } else if (name.ends_with("keyframes")) {
+        events.count("css.keyframes.rules");
+        events.count("css.keyframes.rules_skipped");
+        const bool raw = rule.block.kind == css::AtRuleBlockKind::RawText;
+        events.count("css.keyframes.keyframes_skipped", raw ? count_keyframe_blocks(rule.block.raw_text) : 0);
+    } else if (name == "view-transition") {
+        events.count("css.view_transition.rules");
+        events.count("css.view_transition.rules_skipped");
+        const bool declarations = rule.block.kind == css::AtRuleBlockKind::Declarations;
+        events.count("css.view_transition.descriptors_skipped", declarations ? rule.block.declarations.size() : 0);
+    } else if (name == "starting-style") {
+        events.count("css.starting_style.rules");
+        events.count("css.starting_style.rules_skipped");
+    }
+}
+
+void compile_rules(std::span<const css::CssRule> rules, CompiledStylesheet& sheet, const CompileContext& context,
+                   CompileEvents& events) {
+    for (const css::CssRule& rule : rules) {
+        if (rule.kind == css::CssRuleKind::Style) compile_style_rule(rule, sheet, context, events);
+        else compile_at_rule(rule, sheet, context, events);
+    }
+}
+
+}  // namespace
+
+void compile_stylesheets(std::span<const css::CssRule> rules, CompiledStylesheet& stylesheet, const CompileContext& context) {
+    CompileEvents events(context.event_log);
+    compile_rules(rules, stylesheet, context, events);
+}
+
+void compile_stylesheet_text(std::string_view css, CompiledStylesheet& stylesheet, const CompileContext& context) {
+    CompileEvents events(context.event_log);
+    const std::vector<css::CssRule> rules = css::parse_css_rules_reporting(css, events.css_sink());
+    compile_rules(rules, stylesheet, context, events);
+}
+
+std::vector<std::uint32_t> layer_cascade_ranks(std::span<const std::uint32_t> layer_parents) {
+    const std::size_t count = layer_parents.size();
+    // Children of each layer in index order; the top level's children last.
+    std::vector<std::vector<std::uint32_t>> children(count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t parent = layer_parents[i];
+        children[parent < count && parent != i ? parent : count].push_back(static_cast<std::uint32_t>(i));
+    }
+    // Post-order walk: a layer ranks after everything nested in it. A layer caught in a loop of
+    // parents is never reached from the top and ranks last.
+    std::vector<std::uint32_t> ranks(count, 0);
+    std::vector<bool> ranked(count, false);
+    std::uint32_t next = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> stack{{count, 0}};
+    while (!stack.empty()) {
+        auto& [node, child] = stack.back();
+        if (child < children[node].size()) {
+            const std::uint32_t next_node = children[node][child++];
+            if (!ranked[next_node]) stack.emplace_back(next_node, 0);
+            continue;
+        }
+        if (node != count) {
+            ranks[node] = next++;
+            ranked[node] = true;
+        }
+        stack.pop_back();
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (!ranked[i]) ranks[i] = next++;
+    return ranks;
+}
+
+std::shared_ptr<const CompiledStyles> compile_document_styles(std::string_view default_css, std::string_view document_css,
+                                                              const CompileContext& context) {
+    auto styles = std::make_shared<CompiledStyles>();
+    compile_stylesheet_text(default_css, styles->stylesheet, context);
+    styles->author_boundary = styles->stylesheet.next_source_order;
+    compile_stylesheet_text(document_css, styles->stylesheet, context);
+    styles->normal_index = build_rule_index(styles->stylesheet.normal_rules);
+    styles->important_index = build_rule_index(styles->stylesheet.important_rules);
+    styles->layer_ranks = layer_cascade_ranks(nesting_parents(styles->stylesheet));
+    return styles;
+}
+
+}  // namespace qm::style

@@ -1,0 +1,90 @@
+#pragma once
+// The stylesheet compiler: the parsed rule lists of a document's stylesheets (the default one,
+// then the document's) turned into compiled style rules, one per selector, with their
+// declaration blocks applied once, their specificity, source order, cascade layer and the
+// @container and @scope conditions around them; plus the registries of @font-face,
+// @counter-style, @property and @layer. @media and @supports are decided here, once.
+//
+// The compiled result is immutable once finished and is shared between threads.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "css/contexts.h"
+#include "css/definition_rules.h"
+#include "css/font_face_rule.h"
+#include "css/media_features.h"
+#include "css/rule_list_parser.h"
+#include "style/compiled_rules.h"
+
+namespace qm::trace {
+class EventLog;
+}
+
+namespace qm::style {
+
+// The accumulator, filled in place by every call: the default stylesheet's rules first, then
+// the document's, continuing the source order and the layer numbering.
+struct CompiledStylesheet {
+    std::vector<CompiledStyleRule> normal_rules;
+    std::vector<CompiledStyleRule> important_rules;
+    std::uint32_t next_source_order = 0;
+    // The blocks of rules whose selector does not parse but mentions :root, for the root element.
+    std::vector<std::shared_ptr<const SpecifiedStyle>> root_normal_styles;
+    std::vector<std::shared_ptr<const SpecifiedStyle>> root_important_styles;
+    css::CounterStyleMap counter_styles;
+    css::PropertyRegistrationMap property_registrations;
+    css::FontFaceTable font_faces;
+    css::LayerOrder layer_order;
+    std::uint32_t next_layer_index = 0;
+    // Per layer index, the index of the layer it was first declared in; kTopLayer at the top.
+    std::vector<std::uint32_t> layer_parents;
+    bool has_positional_selectors = false;
+    bool has_sibling_selectors = false;
+};
+
+inline constexpr std::uint32_t kTopLayer = UINT32_MAX;
+
+// What one level of nesting passes down.
+struct CompileContext {
+    std::optional<std::uint32_t> layer;
+    std::optional<std::string> layer_name;
+    std::vector<css::ContainerContext> containers;
+    std::vector<css::ScopeContext> scopes;
+    trace::EventLog* event_log = nullptr;             // may be null
+    css::MediaEnvironment environment;                // viewport units use the page size too
+    const css::FontFaceSourceLoader* font_loader = nullptr;  // may be null: url() sources are not loaded
+};
+
+void compile_stylesheets(std::span<const css::CssRule> rules, CompiledStylesheet& stylesheet, const CompileContext& context);
+
+// Parses the stylesheet text (every error recovered from, and a rejected text, reaches the event
+// log) and compiles its rules.
+void compile_stylesheet_text(std::string_view css, CompiledStylesheet& stylesheet, const CompileContext& context);
+
+// A finished stylesheet with the indexes the cascade matches through.
+struct CompiledStyles {
+    CompiledStylesheet stylesheet;
+    RuleIndex normal_index;
+    RuleIndex important_index;
+    // Per layer index, its place in the cascade: every layer after the layers nested in it, the
+    // layers of one level in the order their names first appeared.
+    std::vector<std::uint32_t> layer_ranks;
+    // Rules with a source order below this one come from the default stylesheet.
+    std::uint32_t author_boundary = 0;
+};
+
+// The cascade place of every layer from the nesting record (see CompiledStyles::layer_ranks).
+[[nodiscard]] std::vector<std::uint32_t> layer_cascade_ranks(std::span<const std::uint32_t> layer_parents);
+
+// Compiles the default stylesheet, then the document's, and indexes the result.
+[[nodiscard]] std::shared_ptr<const CompiledStyles> compile_document_styles(std::string_view default_css,
+                                                                            std::string_view document_css,
+                                                                            const CompileContext& context);
+
+}  // namespace qm::style

@@ -1,0 +1,82 @@
+#include "text/bidi_reorder.h"
+
+#include <string>
+
+#include "fonts/font_text.h"
+#include "text/bidi.h"
+#include "text/run_drawing.h"
+#include "text/text_measure.h"
+
+namespace qm::text {
+namespace {
+
+bool opens_right_to_left(char32_t c) {
+    const BidiClass k = bidi_class(c);
+    return k == BidiClass::AL || k == BidiClass::R || k == BidiClass::RLE || k == BidiClass::RLI ||
+           k == BidiClass::RLO;
+}
+
+// The explicit embedding, override and isolate controls, which are never drawn.
+bool is_bidi_control(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
+std::string without_bidi_controls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    fonts::for_each_char(text, [&](char32_t c, std::size_t at, std::size_t length) {
+        if (!is_bidi_control(c)) out.append(text.substr(at, length));
+    });
+    return out;
+}
+
+}  // namespace
+
+bool bidi_quick_path(const ParagraphStyle& style, std::string_view text) {
+    if (text.empty()) return true;
+    if (style.bidi_mode != 0 || style.direction != style::Direction::Ltr) return false;
+    bool ascii = true;
+    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return true;
+    bool right_to_left = false;
+    fonts::for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
+        right_to_left = right_to_left || opens_right_to_left(c);
+    });
+    return !right_to_left;
+}
+
+void bidi_reorder_runs(canvas::Canvas& canvas, const Paragraph& paragraph, canvas::Pt x, canvas::Pt y,
+                       std::string_view text) {
+    const ParagraphStyle& style = paragraph.style;
+    if (bidi_quick_path(style, text)) {
+        draw_runs_with_font_fallback(canvas, paragraph, x, y, text, DrawDirection::None);
+        return;
+    }
+    const bool rtl = style.direction == style::Direction::Rtl;
+    std::string overridden;
+    if (style.bidi_mode == 3 || style.bidi_mode == 4) {
+        overridden = rtl ? "\xE2\x80\xAE" : "\xE2\x80\xAD";
+        overridden.append(text);
+        overridden.append("\xE2\x80\xAC");
+    }
+    const std::string_view analysed = overridden.empty() ? text : std::string_view(overridden);
+    const std::optional<std::uint8_t> default_level =
+        style.bidi_mode == 5 ? std::nullopt : std::optional<std::uint8_t>(rtl ? 1 : 0);
+    const BidiAnalysis analysis = analyze_bidi(analysed, default_level);
+    if (analysis.paragraphs.empty()) {
+        draw_runs_with_font_fallback(canvas, paragraph, x, y, text, DrawDirection::None);
+        return;
+    }
+    // Every bidirectional paragraph of the line is drawn, one after the other.
+    canvas::Pt pen = x;
+    for (const BidiParagraph& bidi_paragraph : analysis.paragraphs) {
+        const BidiLine line = reorder_bidi_line(analysed, analysis, bidi_paragraph, bidi_paragraph.start, bidi_paragraph.end);
+        for (const BidiRun& run : line.runs) {
+            const std::string run_text = without_bidi_controls(analysed.substr(run.start, run.end - run.start));
+            if (run_text.empty()) continue;
+            const DrawDirection direction = (run.level & 1) != 0 ? DrawDirection::RightToLeft : DrawDirection::LeftToRight;
+            draw_runs_with_font_fallback(canvas, paragraph, pen, y, run_text, direction);
+            pen = canvas::pt_add(pen, measure_text_segment(paragraph, run_text));
+        }
+    }
+}
+
+}  // namespace qm::text

@@ -1,0 +1,82 @@
+#include "text/font_resolution.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace qm::text {
+namespace {
+
+enum class Base14Family : std::uint8_t { Helvetica = 0, Times = 1, Courier = 2 };
+
+Base14Family base14_family_of(std::string_view family) {
+    const std::string key = fonts::compact_font_key(family);
+    if (key == "times" || key == "serif" || key == "timesroman" || key == "timesnewroman") return Base14Family::Times;
+    if (key == "courier" || key == "couriernew" || key == "monospace") return Base14Family::Courier;
+    return Base14Family::Helvetica;
+}
+
+fonts::SharedName shared_name(const char* text) { return std::make_shared<const std::string>(text); }
+
+// Regular, bold, slanted, bold slanted.
+const fonts::SharedName& base14_variant(Base14Family family, bool bold, bool slanted) {
+    static const std::array<std::array<fonts::SharedName, 4>, 3> names{{
+        {shared_name("Helvetica"), shared_name("Helvetica-Bold"), shared_name("Helvetica-Oblique"),
+         shared_name("Helvetica-BoldOblique")},
+        {shared_name("Times-Roman"), shared_name("Times-Bold"), shared_name("Times-Italic"),
+         shared_name("Times-BoldItalic")},
+        {shared_name("Courier"), shared_name("Courier-Bold"), shared_name("Courier-Oblique"),
+         shared_name("Courier-BoldOblique")},
+    }};
+    return names[static_cast<std::size_t>(family)][(bold ? 1 : 0) + (slanted ? 2 : 0)];
+}
+
+fonts::SharedName family_storage(const SharedString& family) {
+    if (family.has_value()) return family.storage();
+    static const fonts::SharedName empty = shared_name("");
+    return empty;
+}
+
+}  // namespace
+
+fonts::SharedName resolve_font_variant_name(const fonts::FontRegistry* registry, const SharedString& family,
+                                            std::uint16_t weight, css::FontStyle font_style) {
+    const std::string_view name = family.has_value() ? std::string_view(*family) : std::string_view();
+    if (registry != nullptr && fonts::font_registry_lookup(*registry, name) != nullptr) return family_storage(family);
+    // A standard-14 name that already names a variant stays; the plain family names Helvetica and
+    // Courier take the variant of the weight and slant like any other family.
+    if (fonts::standard14_font_name_match(name)) {
+        const std::string key = fonts::compact_font_key(name);
+        if (key != "helvetica" && key != "courier") return family_storage(family);
+    }
+    return base14_variant(base14_family_of(name), weight >= 700, font_style.kind != css::FontStyle::Kind::Normal);
+}
+
+ResolvedFonts resolve_text_style_fonts(const fonts::FontRegistry& registry, const ParagraphStyle& style) {
+    ResolvedFonts out;
+    out.primary = resolve_font_variant_name(&registry, style.font_name, style.font_weight, style.font_style);
+    out.fallbacks.reserve(style.font_fallbacks.size());
+    for (const SharedString& family : style.font_fallbacks)
+        out.fallbacks.push_back(resolve_font_variant_name(&registry, family, style.font_weight, style.font_style));
+    return out;
+}
+
+fonts::SharedName primary_font_name(const fonts::FontRegistry* registry, const ParagraphStyle& style) {
+    if (registry == nullptr) return nullptr;
+    return resolve_font_variant_name(registry, style.font_name, style.font_weight, style.font_style);
+}
+
+void record_font_fallback_reason(canvas::Canvas& canvas, const fonts::FontRegistry& registry,
+                                 std::string_view requested, std::string_view run_font, std::string_view primary) {
+    const bool is_primary = run_font == primary;
+    if (is_primary && run_font == requested) return;
+    const bool available = requested == primary || fonts::font_registry_lookup(registry, requested) != nullptr ||
+                           fonts::standard14_font_name_match(requested);
+    canvas::canvas_meta(canvas, "font.requested_name", requested);
+    const char* reason = available ? (is_primary ? "variant_resolution" : "glyph_fallback")
+                                   : (is_primary ? "unregistered_primary_fallback"
+                                                 : "unregistered_primary_glyph_fallback");
+    canvas::canvas_meta(canvas, "font.fallback_reason", reason);
+}
+
+}  // namespace qm::text

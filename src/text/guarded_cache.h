@@ -1,0 +1,50 @@
+#pragma once
+// A small cache behind a mutex that a failure can mark unusable. Work done under the lock is
+// only a scan or an insertion; when one unwinds with an exception, the entries may be half
+// changed, so the cache is marked failed and every later use bypasses it.
+
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+
+namespace qm::text {
+
+template <typename Entries>
+class GuardedCache {
+public:
+    // Runs f(entries) under the lock and returns its answer; nothing when the cache has failed.
+    template <typename F>
+    auto with_entries(F&& f) -> std::optional<std::invoke_result_t<F, Entries&>> {
+        std::lock_guard lock(mutex_);
+        if (failed_) return std::nullopt;
+        const FailOnUnwind mark(failed_);
+        return std::forward<F>(f)(entries_);
+    }
+
+    bool failed() const {
+        std::lock_guard lock(mutex_);
+        return failed_;
+    }
+
+private:
+    class FailOnUnwind {
+    public:
+        explicit FailOnUnwind(bool& failed) : failed_(failed), exceptions_(std::uncaught_exceptions()) {}
+        ~FailOnUnwind() {
+            if (std::uncaught_exceptions() > exceptions_) failed_ = true;
+        }
+        FailOnUnwind(const FailOnUnwind&) = delete;
+        FailOnUnwind& operator=(const FailOnUnwind&) = delete;
+
+    private:
+        bool& failed_;
+        int exceptions_;
+    };
+
+    mutable std::mutex mutex_;
+    bool failed_ = false;
+    Entries entries_;
+};
+
+}  // namespace qm::text

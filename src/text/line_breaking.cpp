@@ -1,0 +1,438 @@
+// Paragraph::layout_lines: a paragraph's text broken into lines for one width, in one of three
+// modes chosen from the white-space switches (lines only at line feeds; preserved spaces, broken
+// character by character; collapsed white space, broken between words), with indents, the
+// room of an initial letter, hyphenation, character breaks and a line clamp.
+//
+// A ::first-line style sets line 0 in its own style; the lines after it continue from the
+// byte where line 0 ended, so nothing of the text is lost or re-spaced, and the line clamp
+// counts all lines together.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "css/value_length.h"
+#include "fonts/font_text.h"
+#include "text/layout_timer.h"
+#include "text/paragraph.h"
+#include "text/text_measure.h"
+#include "text/unicode_case.h"
+#include "text/word_breaking.h"
+#include "trace/event_log.h"
+
+namespace qm::text {
+namespace {
+
+using canvas::Pt;
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+const Pt kOnePt = canvas::pt_from_milli(1000);
+
+struct PendingLine {
+    std::string text;
+    std::uint8_t after_forced_break = 0;
+};
+
+// Per-call widths of one measuring paragraph: words and single characters.
+class WidthMemo {
+public:
+    explicit WidthMemo(const Paragraph& paragraph) : paragraph_(paragraph) { ascii_.fill(Pt::from_raw(-1)); }
+
+    const Paragraph& paragraph() const { return paragraph_; }
+    Pt measure(std::string_view text) const { return measure_text_segment(paragraph_, text); }
+
+    Pt word(std::string_view text) {
+        auto [it, inserted] = words_.try_emplace(text, Pt{});
+        if (inserted) it->second = measure(text);
+        return it->second;
+    }
+
+    Pt character(char32_t c, std::string_view bytes) {
+        if (c < 128) {
+            Pt& slot = ascii_[c];
+            if (slot.raw() < 0) slot = measure(bytes);
+            return slot;
+        }
+        auto [it, inserted] = others_.try_emplace(c, Pt{});
+        if (inserted) it->second = measure(bytes);
+        return it->second;
+    }
+
+    Pt space() {
+        if (!space_) space_ = measure(" ");
+        return *space_;
+    }
+
+private:
+    const Paragraph& paragraph_;
+    std::unordered_map<std::string_view, Pt> words_;
+    std::array<Pt, 128> ascii_{};
+    std::unordered_map<char32_t, Pt> others_;
+    std::optional<Pt> space_;
+};
+
+bool may_break_inside_words(const ParagraphStyle& s) {
+    using style::WordBreak;
+    return s.word_break == WordBreak::BreakWord || s.word_break == WordBreak::BreakAll ||
+           s.word_break == WordBreak::Anywhere || s.overflow_wrap != style::OverflowWrap::Normal ||
+           s.line_break == style::LineBreak::Anywhere;
+}
+
+// The pieces of the text between line feeds; a trailing line feed gives a last empty piece.
+std::vector<std::string_view> split_pieces(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', start)) {
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+class LineBreaker {
+public:
+    LineBreaker(const Paragraph& paragraph, Pt width, Pt indent, const Paragraph* first_line)
+        : paragraph_(paragraph),
+          width_(width),
+          indent_(indent),
+          may_break_inside_(may_break_inside_words(paragraph.style)),
+          rest_memo_(paragraph),
+          first_memo_(first_line != nullptr ? std::make_unique<WidthMemo>(*first_line) : nullptr) {}
+
+    ParagraphLines run() {
+        const std::vector<std::string_view> pieces = split_pieces(paragraph_.text);
+        if (paragraph_.no_wrap) {
+            no_wrap_lines(pieces);  // the clamp does not apply
+        } else {
+            for (std::size_t p = 0; p < pieces.size(); ++p) {
+                start_piece(p);
+                if (paragraph_.preserve_spaces) preserved_piece(pieces[p]);
+                else word_piece(pieces[p]);
+            }
+            clamp_lines();
+        }
+        if (lines_.empty()) lines_.push_back(PendingLine{});
+        return finish();
+    }
+
+private:
+    std::size_t index() const { return lines_.size(); }
+    WidthMemo& memo_for(std::size_t line) { return line == 0 && first_memo_ ? *first_memo_ : rest_memo_; }
+    WidthMemo& memo() { return memo_for(index()); }
+
+    std::uint8_t break_kind(std::size_t line) const {
+        return line < kinds_.size() && kinds_[line] ? *kinds_[line] : std::uint8_t{0};
+    }
+    void record_kind(std::size_t line, std::uint8_t kind) {
+        if (kinds_.size() <= line) kinds_.resize(line + 1);
+        kinds_[line] = kind;
+    }
+
+    // The indent and initial-letter room of a line. "After a forced break" is read from the
+    // line's break kind, which a split's rest carries over, not from the line-feed flag.
+    Pt offset(std::size_t line) const {
+        const ParagraphStyle& s = paragraph_.style;
+        bool applies = false;
+        if (line == 0 && !paragraph_.is_continuation) applies = !s.text_indent_hanging;
+        else if (!s.text_indent_each_line) applies = s.text_indent_hanging;
+        else applies = (break_kind(line) == static_cast<std::uint8_t>(LineBreakKind::Forced)) != s.text_indent_hanging;
+        Pt out = applies ? indent_ : Pt{};
+        const std::optional<InitialLetter>& letter = paragraph_.initial_letter;
+        if (letter && line < letter->lines) out = canvas::pt_add(out, letter->reserved_width);
+        return out;
+    }
+    Pt room(std::size_t line) const { return canvas::pt_sub(width_, offset(line)); }
+
+    void start_piece(std::size_t p) {
+        const auto& given = paragraph_.piece_break_kinds;
+        std::uint8_t kind = p == 0 ? 0 : static_cast<std::uint8_t>(LineBreakKind::Forced);
+        if (given && p < given->size()) kind = (*given)[p];
+        record_kind(index(), kind);
+        current_.clear();
+        current_width_ = Pt{};
+        current_afb_ = p > 0 ? 1 : 0;
+    }
+
+    void end_line(std::string text) {
+        lines_.push_back(PendingLine{std::move(text), current_afb_});
+        current_afb_ = 0;
+    }
+    void end_current() {
+        end_line(std::move(current_));
+        current_.clear();
+        current_width_ = Pt{};
+    }
+
+    void no_wrap_lines(const std::vector<std::string_view>& pieces) {
+        for (std::size_t p = 0; p < pieces.size(); ++p) {
+            start_piece(p);
+            const std::size_t line = index();
+            if (paragraph_.style.text_overflow == style::TextOverflow::Ellipsis)
+                end_line(fit_text_with_ellipsis(memo_for(line).paragraph(), pieces[p], room(line)));
+            else
+                end_line(std::string(pieces[p]));
+        }
+    }
+
+    // ---- Word mode ----------------------------------------------------------------------
+
+    void word_piece(std::string_view piece) {
+        if (piece.empty()) {
+            end_current();
+            return;
+        }
+        bool first_word = true;
+        std::size_t at = 0;
+        while (at < piece.size()) {
+            std::size_t start = at;
+            // Skip white space, then take the word up to the next white space.
+            bool in_word = false;
+            std::size_t end = piece.size();
+            while (at < piece.size()) {
+                const auto b = static_cast<unsigned char>(piece[at]);
+                const DecodedCodePoint d = b < 0x80 ? DecodedCodePoint{b, 1} : decode_utf8_lossy_at(piece, at);
+                const bool space = is_unicode_white_space(d.code_point);
+                if (!in_word && !space) {
+                    in_word = true;
+                    start = at;
+                } else if (in_word && space) {
+                    end = at;
+                    break;
+                }
+                at += d.length;
+            }
+            if (!in_word) break;
+            const std::string_view word = piece.substr(start, end - start);
+            if (current_.empty() && !first_word) record_kind(index(), static_cast<std::uint8_t>(LineBreakKind::SoftWrap));
+            place_word(word);
+            first_word = false;
+        }
+        if (!current_.empty()) end_current();
+    }
+
+    void place_word(std::string_view word) {
+        if (!current_.empty()) {
+            const Pt space = memo().space();
+            const Pt word_width = memo().word(word);
+            const Pt candidate = canvas::pt_add(canvas::pt_add(current_width_, space), word_width);
+            if (candidate <= room(index())) {
+                current_.push_back(' ');
+                current_.append(word);
+                current_width_ = candidate;
+                return;
+            }
+            if (place_hyphen_run(word, canvas::pt_sub(room(index()), canvas::pt_add(current_width_, space)))) return;
+            end_current();
+            record_kind(index(), static_cast<std::uint8_t>(LineBreakKind::SoftWrap));
+        }
+        place_on_empty_line(word, /*soft_hyphens=*/true);
+    }
+
+    // The longest run of leading hyphen parts that fits the remaining room ends the current
+    // line; the other parts start the next one.
+    bool place_hyphen_run(std::string_view word, Pt remaining) {
+        if (remaining <= Pt{}) return false;
+        std::vector<std::size_t> cuts;  // byte offsets just after each '-'
+        for (std::size_t at = word.find('-'); at != std::string_view::npos; at = word.find('-', at + 1))
+            if (at + 1 < word.size()) cuts.push_back(at + 1);
+        if (cuts.empty()) return false;
+        std::optional<std::size_t> best;
+        for (std::size_t cut : cuts) {
+            if (memo().measure(word.substr(0, cut)) <= remaining) best = cut;
+            else break;
+        }
+        if (!best) return false;
+        current_.push_back(' ');
+        current_.append(word.substr(0, *best));
+        end_current();
+        const std::string_view rest = word.substr(*best);
+        place_on_empty_line(rest, /*soft_hyphens=*/false);
+        return true;
+    }
+
+    // A word on an empty line: as it is when it fits, else the first split that gives lines,
+    // else alone and overflowing.
+    void place_on_empty_line(std::string_view word, bool soft_hyphens) {
+        const std::size_t line = index();
+        WidthMemo& m = memo();
+        const Pt avail = room(line);
+        if (m.word(word) <= avail) {
+            current_.assign(word);
+            current_width_ = m.word(word);
+            return;
+        }
+        const Paragraph& measuring = m.paragraph();
+        std::optional<std::vector<std::string>> parts;
+        if (soft_hyphens && paragraph_.style.hyphens != style::Hyphens::None)
+            parts = hyphenate_at_soft_hyphens(measuring, word, avail);
+        if (!parts) parts = split_word_after_hyphens(measuring, word, avail);
+        if (!parts && word_allows_character_breaks(word, paragraph_.style.word_break, may_break_inside_))
+            parts = break_word_by_characters(measuring, word, avail);
+        if (!parts) {
+            end_line(std::string(word));
+            current_.clear();
+            current_width_ = Pt{};
+            return;
+        }
+        if (line == 0 && first_memo_ != nullptr && parts->size() > 1) {
+            // Only line 0 is in the first-line style: the rest of the word is placed again in
+            // the paragraph's own style.
+            const std::string_view rest = word.substr(consumed_bytes(word, (*parts)[0]));
+            end_line(std::move((*parts)[0]));
+            place_on_empty_line(rest, soft_hyphens);
+            return;
+        }
+        for (std::size_t i = 0; i + 1 < parts->size(); ++i) end_line(std::move((*parts)[i]));
+        current_ = std::move(parts->back());
+        current_width_ = memo().measure(current_);
+    }
+
+    // The bytes of word that the first split line covers: its characters matched in order,
+    // soft hyphens skipped, and the soft hyphen that ends it (its hyphenation string) included.
+    static std::size_t consumed_bytes(std::string_view word, std::string_view first) {
+        std::size_t at = 0;
+        std::size_t matched = 0;
+        while (at < word.size() && matched < first.size()) {
+            if (word.substr(at, 2) == "\xC2\xAD") {
+                at += 2;
+                continue;
+            }
+            if (word[at] != first[matched]) break;
+            ++at;
+            ++matched;
+        }
+        if (word.substr(at, 2) == "\xC2\xAD") at += 2;
+        return at;
+    }
+
+    // ---- Preserved-space mode -------------------------------------------------------------
+
+    void preserved_piece(std::string_view piece) {
+        std::optional<std::pair<std::size_t, Pt>> opportunity;  // bytes and width up to it
+        bool hung_last = false;
+        fonts::for_each_char(piece, [&](char32_t c, std::size_t at, std::size_t length) {
+            hung_last = false;
+            const std::string_view bytes = piece.substr(at, length);
+            const Pt w = memo().character(c, bytes);
+            const bool space = is_unicode_white_space(c);
+            const bool over = !current_.empty() && canvas::pt_add(current_width_, w) > room(index());
+            if (over && space && !paragraph_.break_spaces) {
+                current_.append(bytes);
+                end_current();
+                opportunity.reset();
+                hung_last = at + length == piece.size();
+                return;
+            }
+            if (over) {
+                if (opportunity) {
+                    std::string rest = current_.substr(opportunity->first);
+                    const Pt rest_width = canvas::pt_sub(current_width_, opportunity->second);
+                    current_.resize(opportunity->first);
+                    end_current();
+                    current_ = std::move(rest);
+                    current_width_ = rest_width;
+                    opportunity.reset();
+                } else if (may_break_inside_) {
+                    end_current();
+                }
+            }
+            current_.append(bytes);
+            current_width_ = canvas::pt_add(current_width_, w);
+            if (space) opportunity = std::pair{current_.size(), current_width_};
+        });
+        if (!hung_last) end_current();
+    }
+
+    // ---- Clamp and final pass -----------------------------------------------------------
+
+    void clamp_lines() {
+        const std::optional<std::uint32_t>& max = paragraph_.style.max_lines;
+        if (!max || *max == 0 || *max >= lines_.size()) return;
+        lines_.resize(*max);
+        const std::size_t last = lines_.size() - 1;
+        std::string text = std::move(lines_[last].text);
+        text.append(kEllipsis);
+        lines_[last].text = fit_text_with_ellipsis(memo_for(last).paragraph(), text, pt_max(room(last), kOnePt));
+    }
+
+    ParagraphLines finish() {
+        ParagraphLines out;
+        out.reserve(lines_.size());
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            PendingLine& pending = lines_[i];
+            ParagraphLine line;
+            line.width = pending.text.empty() ? Pt{} : memo_for(i).measure(pending.text);
+            line.offset = offset(i);
+            line.extent = pt_max(line.offset >= Pt{} ? canvas::pt_add(line.offset, line.width) : line.width, Pt{});
+            line.after_forced_break = pending.after_forced_break;
+            line.break_kind = break_kind(i);
+            line.text = std::move(pending.text);
+            out.push_back(std::move(line));
+        }
+        return out;
+    }
+
+    const Paragraph& paragraph_;
+    Pt width_;
+    Pt indent_;
+    bool may_break_inside_;
+    WidthMemo rest_memo_;
+    std::unique_ptr<WidthMemo> first_memo_;
+
+    std::vector<PendingLine> lines_;
+    std::vector<std::optional<std::uint8_t>> kinds_;
+    std::string current_;
+    Pt current_width_{};
+    std::uint8_t current_afb_ = 0;
+};
+
+void count_lines(const Paragraph& p, std::size_t lines, bool hit, bool first_line) {
+    const std::uint64_t bytes = p.text.size();
+    if (first_line && !hit) {
+        trace::PerfContext::log_counts("layout.text.counts", {trace::CountPair{"bytes", bytes},
+                                                              trace::CountPair{"lines", lines},
+                                                              trace::CountPair{"cache_miss", 1},
+                                                              trace::CountPair{"first_line_specialized", 1}});
+        return;
+    }
+    trace::PerfContext::log_counts("layout.text.counts",
+                                   {trace::CountPair{"bytes", bytes}, trace::CountPair{"lines", lines},
+                                    trace::CountPair{hit ? "cache_hit" : "cache_miss", 1}});
+}
+
+}  // namespace
+
+SharedLines Paragraph::layout_lines(Pt width) const {
+    const LayoutTimerStart timer = start_layout_timer();
+    if (canvas::pt_int_part(width) < 1) width = kOnePt;
+    const std::int64_t key = canvas::pt_to_milli(width);
+
+    if (std::optional<SharedLines> cached = line_cache->with_entries(
+            [&](LineCacheEntries& entries) { return line_cache_find(entries, key); });
+        cached && *cached) {
+        count_lines(*this, (*cached)->size(), true, false);
+        finish_layout_timer("layout.text.lines", timer);
+        return *cached;
+    }
+
+    const Pt indent = css::resolve_length_to_pt(style.text_indent, width, style.font_size, style.root_font_size);
+    std::optional<Paragraph> first_line;
+    if (first_line_style_in_force()) first_line = derive_with_text(std::string(), first_line_style->style, is_continuation);
+    auto lines = std::make_shared<const ParagraphLines>(
+        LineBreaker(*this, width, indent, first_line ? &*first_line : nullptr).run());
+
+    line_cache->with_entries([&](LineCacheEntries& entries) {
+        line_cache_insert(entries, key, lines);
+        return true;
+    });
+    count_lines(*this, lines->size(), false, first_line.has_value());
+    finish_layout_timer("layout.text.lines", timer);
+    return lines;
+}
+
+}  // namespace qm::text

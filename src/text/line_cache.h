@@ -1,0 +1,49 @@
+#pragma once
+// The laid-out lines of a paragraph for one width, and the paragraph's cache of the last four
+// layouts keyed by the width in whole milli-points. Lines are immutable and shared: a hit hands
+// out another reference, never a copy.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "canvas/pt.h"
+#include "text/guarded_cache.h"
+
+namespace qm::text {
+
+// How a line began.
+enum class LineBreakKind : std::uint8_t { TextStart = 0, SoftWrap = 1, Forced = 2 };
+
+struct ParagraphLine {
+    std::string text;     // as placed, hyphenation string or ellipsis included
+    canvas::Pt extent;    // offset + width (width alone for a negative offset), at least 0
+    canvas::Pt width;     // the measured width of text
+    canvas::Pt offset;    // indent and initial-letter room; may be negative
+    std::uint8_t after_forced_break = 0;  // 1 when the line follows a line feed
+    std::uint8_t break_kind = 0;          // a LineBreakKind, or a value carried in from a split
+    friend bool operator==(const ParagraphLine&, const ParagraphLine&) = default;
+};
+
+// Never empty: an empty text has one empty line.
+using ParagraphLines = std::vector<ParagraphLine>;
+using SharedLines = std::shared_ptr<const ParagraphLines>;
+
+inline constexpr std::size_t kLineCacheCapacity = 4;
+
+struct LineCacheEntry {
+    std::int64_t key = 0;  // available width in whole milli-points
+    SharedLines lines;
+};
+
+using LineCacheEntries = std::vector<LineCacheEntry>;
+using LineCache = GuardedCache<LineCacheEntries>;
+
+// Stores lines under key (the caller holds the lock): an entry with the same key leaves first,
+// and the oldest insertion leaves when a fifth entry arrives.
+void line_cache_insert(LineCacheEntries& entries, std::int64_t key, SharedLines lines);
+[[nodiscard]] SharedLines line_cache_find(const LineCacheEntries& entries, std::int64_t key);
+
+}  // namespace qm::text

@@ -1,0 +1,79 @@
+#pragma once
+// Paragraph: a text set in one text style, with what line layout reads besides the style (the
+// white-space switches, a ::first-line style, an initial letter, the font registry) and its two
+// caches, of line layouts by width and of text widths by text. The caches are keyed without
+// the style, so a copy with another text or style (derive_with_text) starts with fresh ones,
+// while a plain copy shares them.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "canvas/pt.h"
+#include "fonts/registry.h"
+#include "text/line_cache.h"
+#include "text/paragraph_style.h"
+#include "text/text_width_cache.h"
+
+namespace qm::text {
+
+// text-transform codes of a ::first-line style.
+enum class TextTransformCode : std::uint8_t { None = 0, Upper = 1, Lower = 2, Capitalize = 3 };
+
+struct FirstLineStyle {
+    ParagraphStyle style;
+    std::optional<Color> background_color;
+    float background_alpha = 1.0f;  // 0..1
+    TextTransformCode text_transform = TextTransformCode::None;
+};
+
+struct InitialLetter {
+    ParagraphStyle style;
+    std::optional<Color> background_color;
+    float background_alpha = 1.0f;
+    std::string text;
+    std::uint32_t lines = 0;     // lines it spans
+    canvas::Pt ink_offset;       // from the pen to where the ink starts
+    canvas::Pt reserved_width;   // room taken from the spanned lines
+};
+
+struct Paragraph {
+    std::string text;
+    ParagraphStyle style;
+    // Null: measured and drawn with the standard-14 fallbacks.
+    std::shared_ptr<const fonts::FontRegistry> font_registry;
+    std::shared_ptr<LineCache> line_cache = std::make_shared<LineCache>();
+    std::shared_ptr<TextWidthCache> measure_cache = std::make_shared<TextWidthCache>();
+    // The first line is not the block's first line (a split's rest, the text after a first line).
+    bool is_continuation = false;
+    bool no_wrap = false;          // lines end only at line feeds
+    bool preserve_spaces = false;  // spaces kept, broken character by character
+    bool break_spaces = false;     // preserved spaces wrap like any character
+    // One break kind per line-feed piece, carried in from the lines a split handed on.
+    std::optional<std::vector<std::uint8_t>> piece_break_kinds;
+    std::shared_ptr<const FirstLineStyle> first_line_style;
+    std::optional<InitialLetter> initial_letter;
+    // Added to y where decorations are drawn.
+    canvas::Pt decoration_offset;
+
+    static Paragraph from_text(std::string text, ParagraphStyle style = ParagraphStyle{});
+
+    // A copy with another text and style: no split break kinds, first-line style or initial
+    // letter, and fresh caches; the registry is shared.
+    [[nodiscard]] Paragraph derive_with_text(std::string new_text, ParagraphStyle new_style, bool continuation) const;
+    [[nodiscard]] Paragraph with_font_registry(std::shared_ptr<const fonts::FontRegistry> registry) &&;
+
+    // A ::first-line style, no initial letter, horizontal writing.
+    [[nodiscard]] bool first_line_style_in_force() const;
+    // The style line `index` is set in.
+    [[nodiscard]] const ParagraphStyle& line_style(std::size_t index) const;
+
+    // The lines at this width (below 1 pt counts as 1 pt), from the line cache or broken anew.
+    [[nodiscard]] SharedLines layout_lines(canvas::Pt width) const;
+    [[nodiscard]] std::vector<std::string> line_texts(canvas::Pt width) const;
+};
+
+}  // namespace qm::text

@@ -1,0 +1,187 @@
+#include "text/run_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "fonts/font_runs.h"
+#include "fonts/font_text.h"
+#include "fonts/text_width.h"
+#include "html/slot_placeholders.h"
+#include "text/font_resolution.h"
+#include "text/glyph_run_recording.h"
+#include "text/synthetic_style_run.h"
+#include "text/text_measure.h"
+#include "text/text_spacing.h"
+#include "text/unicode_case.h"
+
+namespace qm::text {
+namespace {
+
+using canvas::Pt;
+
+void record_string(canvas::Canvas& canvas, Pt x, Pt y, std::string text) {
+    canvas::canvas_push_command(canvas, canvas::CanvasCommand(canvas::DrawString{x, y, std::move(text)}));
+}
+
+void draw_tabbed(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt y, std::string_view text,
+                 DrawDirection direction) {
+    const Pt tab = resolve_tab_width(paragraph.style, measure_text_segment(paragraph, " "));
+    Pt pen = x;
+    std::size_t start = 0;
+    for (bool first = true;; first = false) {
+        const std::size_t end = text.find('\t', start);
+        const std::string_view piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (!first) pen = next_tab_stop(x, pen, tab);
+        if (!piece.empty()) {
+            draw_runs_with_font_fallback(canvas, paragraph, pen, y, piece, direction);
+            pen = canvas::pt_add(pen, measure_text_segment(paragraph, piece));
+        }
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+}
+
+void draw_small_caps(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt y, std::string_view text,
+                     DrawDirection direction) {
+    Pt pen = x;
+    for (SmallCapsRun& run : small_caps_runs(text)) {
+        const Paragraph piece =
+            paragraph.derive_with_text(std::move(run.text), small_caps_run_style(paragraph.style, run.reduced), true);
+        canvas::canvas_set_font_size(canvas, piece.style.font_size);
+        const Pt drop = canvas::pt_sub(paragraph.style.font_size, piece.style.font_size);
+        draw_runs_with_font_fallback(canvas, piece, pen, canvas::pt_add(y, drop), piece.text, direction);
+        pen = canvas::pt_add(pen, measure_text_segment(piece, piece.text));
+    }
+}
+
+void draw_font_runs(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt y, std::string_view text,
+                    DrawDirection direction) {
+    const fonts::FontRegistry& registry = *paragraph.font_registry;
+    const ParagraphStyle& s = paragraph.style;
+    const ResolvedFonts resolved = resolve_text_style_fonts(registry, s);
+    const std::vector<fonts::FontRun> runs =
+        fonts::split_text_into_font_runs(registry, resolved.primary, resolved.fallbacks, resolved.unicode_ranges, text);
+    std::size_t remaining = fonts::utf8_char_count(text);
+    const bool spacing = s.letter_spacing != Pt{} || s.word_spacing != Pt{};
+    const bool kerning = s.kerning != 0;
+    const bool ligatures = s.ligatures != 0;
+    Pt pen = x;
+    for (const fonts::FontRun& run : runs) {
+        const std::string& font = *run.font;
+        record_font_fallback_reason(canvas, registry, *s.font_name, font, *resolved.primary);
+        canvas::canvas_set_font_name(canvas, font);
+        const StringRunPainter painter = [&](canvas::Canvas& c, Pt px, Pt py, std::string_view t) {
+            draw_text_run_styled(registry, c, s, font, px, py, std::string(t));
+        };
+        if (!spacing || fonts::font_registry_lookup(registry, font) == nullptr) {
+            const Pt w = fonts::measure_text_width_with_features(registry, font, s.font_size, run.text, kerning, ligatures);
+            record_glyph_run(registry, canvas, s, font, *resolved.primary, pen, y, mark_run_direction(run.text, direction),
+                             painter);
+            pen = canvas::pt_add(pen, w);
+            remaining -= std::min(remaining, fonts::utf8_char_count(run.text));
+            continue;
+        }
+        std::vector<std::string_view> chars;
+        fonts::for_each_char(run.text, [&](char32_t, std::size_t at, std::size_t length) {
+            chars.push_back(std::string_view(run.text).substr(at, length));
+        });
+        if (direction == DrawDirection::RightToLeft) std::reverse(chars.begin(), chars.end());
+        for (std::string_view c : chars) {
+            record_glyph_run(registry, canvas, s, font, *resolved.primary, pen, y, mark_run_direction(c, direction),
+                             painter);
+            pen = canvas::pt_add(pen, fonts::measure_text_width_with_features(registry, font, s.font_size, c, kerning,
+                                                                              ligatures));
+            if (remaining >= 2) {
+                const bool word_space = c == " " && s.word_spacing != Pt{};
+                pen = canvas::pt_add(pen, word_space ? canvas::pt_add(s.letter_spacing, s.word_spacing) : s.letter_spacing);
+            }
+            remaining -= std::min<std::size_t>(remaining, 1);
+        }
+    }
+}
+
+}  // namespace
+
+std::string mark_run_direction(std::string_view text, DrawDirection direction) {
+    if (direction == DrawDirection::None) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 6);
+    out.append(direction == DrawDirection::LeftToRight ? "\xE2\x80\xAD" : "\xE2\x80\xAE");
+    out.append(text);
+    out.append("\xE2\x80\xAC");
+    return out;
+}
+
+void draw_runs_with_font_fallback(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt y,
+                                  std::string_view text, DrawDirection direction) {
+    if (std::optional<std::string> stripped = strip_soft_hyphens(text)) {
+        draw_runs_with_font_fallback(canvas, paragraph, x, y, *stripped, direction);
+        return;
+    }
+    if (text.find('\t') != std::string_view::npos) {
+        draw_tabbed(canvas, paragraph, x, y, text, direction);
+        return;
+    }
+    if (paragraph.style.small_caps != 0 && has_lowercase(text)) {
+        draw_small_caps(canvas, paragraph, x, y, text, direction);
+        return;
+    }
+    if (paragraph.font_registry == nullptr) {
+        const ParagraphStyle& s = paragraph.style;
+        const fonts::SharedName name = resolve_font_variant_name(nullptr, s.font_name, s.font_weight, s.font_style);
+        canvas::canvas_set_font_name(canvas, *name);
+        record_string(canvas, x, y, mark_run_direction(text, direction));
+        return;
+    }
+    draw_font_runs(canvas, paragraph, x, y, text, direction);
+}
+
+void draw_text_run_styled(const fonts::FontRegistry& registry, canvas::Canvas& canvas, const ParagraphStyle& s,
+                          std::string_view font_name, Pt x, Pt y, std::string text) {
+    canvas::canvas_set_font_name(canvas, font_name);
+    canvas::canvas_set_font_size(canvas, s.font_size);
+    if (s.kerning == 0 || s.ligatures == 0)
+        text = fonts::prefix_shaping_feature_markers(text, s.kerning != 0, s.ligatures != 0);
+
+    const fonts::FontFaceEntry* face = fonts::font_registry_lookup(registry, font_name);
+    const bool synthesis = s.font_synthesis_weight == 1;
+    const bool bold = synthesis && !s.no_synthetic_bold && s.font_weight >= 700 && face != nullptr &&
+                      face->metrics.weight_class < 700;
+    float skew = 0.0f;
+    if (synthesis && !s.no_synthetic_italic && face != nullptr && face->metrics.italic_angle == 0) {
+        if (s.font_style.kind == css::FontStyle::Kind::Italic) {
+            skew = 0.25f;
+        } else if (s.font_style.kind == css::FontStyle::Kind::Oblique) {
+            const float degrees = std::clamp(static_cast<float>(s.font_style.oblique_angle) / 100.0f, -89.0f, 89.0f);
+            skew = std::tan(degrees * 3.14159265358979323846f / 180.0f);
+        }
+    }
+    if (bold) {
+        const float product = canvas::pt_to_f32(s.font_size) * 0.03125f;
+        const Pt quarter = canvas::pt_from_milli(250);
+        const Pt stroke = std::isfinite(product) ? pt_max(canvas::pt_from_f32(product), quarter) : quarter;
+        // CSS text is emboldened glyph by glyph, with the text drawn again invisibly on top so it
+        // stays searchable; slot placeholders stay plain strings for binding.
+        if (s.css_derived && html::find_slot_placeholders(text).empty() &&
+            draw_synthetic_style_run(registry, canvas, skew, s.font_size, s.stroke_small_text, font_name, x, y, text,
+                                     stroke)) {
+            canvas::canvas_save_state(canvas);
+            canvas::canvas_set_text_rendering_mode(canvas, 3);
+            if (skew != 0.0f) canvas::canvas_draw_string_transformed(canvas, x, y, std::move(text), skew);
+            else record_string(canvas, x, y, std::move(text));
+            canvas::canvas_restore_state(canvas);
+            return;
+        }
+        if (skew != 0.0f) canvas::canvas_draw_string_transformed_synthetic_bold(canvas, x, y, std::move(text), skew, stroke);
+        else canvas::canvas_draw_string_synthetic_bold(canvas, x, y, std::move(text), stroke);
+        return;
+    }
+    if (skew != 0.0f) {
+        canvas::canvas_draw_string_transformed(canvas, x, y, std::move(text), skew);
+        return;
+    }
+    record_string(canvas, x, y, std::move(text));
+}
+
+}  // namespace qm::text

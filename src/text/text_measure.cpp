@@ -1,0 +1,117 @@
+#include "text/text_measure.h"
+
+#include <utility>
+
+#include "fonts/font_runs.h"
+#include "fonts/font_text.h"
+#include "fonts/text_width.h"
+#include "text/font_resolution.h"
+#include "text/text_spacing.h"
+#include "text/unicode_case.h"
+#include "trace/event_log.h"
+
+namespace qm::text {
+namespace {
+
+using canvas::Pt;
+
+void count_width_lookup(bool hit) {
+    trace::PerfContext::log_counts("layout.text.width", {trace::CountPair{hit ? "cache_hit" : "cache_miss", 1}});
+}
+
+Pt small_caps_width(const Paragraph& paragraph, std::string_view text) {
+    Pt width{};
+    for (SmallCapsRun& run : small_caps_runs(text)) {
+        const Paragraph piece = paragraph.derive_with_text(std::move(run.text),
+                                                           small_caps_run_style(paragraph.style, run.reduced), true);
+        width = canvas::pt_add(width, measure_text_segment(piece, piece.text));
+    }
+    return width;
+}
+
+Pt tabbed_width(const Paragraph& paragraph, std::string_view text) {
+    const Pt tab = resolve_tab_width(paragraph.style, measure_text_segment(paragraph, " "));
+    Pt x{};
+    std::size_t start = 0;
+    for (bool first = true;; first = false) {
+        const std::size_t end = text.find('\t', start);
+        const std::string_view piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (!first) x = next_tab_stop(Pt{}, pt_max(x, Pt{}), tab);
+        if (!piece.empty()) x = canvas::pt_add(x, measure_text_segment(paragraph, piece));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return pt_max(x, Pt{});
+}
+
+Pt glyph_width(const Paragraph& paragraph, std::string_view text) {
+    const ParagraphStyle& s = paragraph.style;
+    if (paragraph.font_registry == nullptr) return fonts::unregistered_text_width(s.font_size, text);
+    const fonts::FontRegistry& registry = *paragraph.font_registry;
+    const ResolvedFonts resolved = resolve_text_style_fonts(registry, s);
+    const bool kerning = s.kerning != 0;
+    const bool ligatures = s.ligatures != 0;
+    if (!resolved.unicode_ranges.empty())
+        return fonts::measure_text_width_with_fallback_list(registry, resolved.primary, resolved.fallbacks,
+                                                            resolved.unicode_ranges, s.font_size, text, kerning,
+                                                            ligatures);
+    if (!resolved.fallbacks.empty())
+        return fonts::measure_text_width_with_fallback(registry, resolved.primary, resolved.fallbacks, s.font_size,
+                                                       text, kerning, ligatures);
+    return fonts::measure_text_width_with_features(registry, *resolved.primary, s.font_size, text, kerning, ligatures);
+}
+
+}  // namespace
+
+std::vector<SmallCapsRun> small_caps_runs(std::string_view text) {
+    std::vector<SmallCapsRun> runs;
+    fonts::for_each_char(text, [&](char32_t c, std::size_t at, std::size_t length) {
+        const bool lower = is_lowercase(c);
+        if (runs.empty() || runs.back().reduced != lower) runs.push_back(SmallCapsRun{{}, lower});
+        if (lower) append_upper_case(runs.back().text, c);
+        else runs.back().text.append(text.substr(at, length));
+    });
+    return runs;
+}
+
+Pt reduced_small_caps_size(Pt font_size) {
+    return canvas::pt_snap_to_css_pixel(canvas::pt_mul_div(font_size, 7, 10));
+}
+
+ParagraphStyle small_caps_run_style(const ParagraphStyle& style, bool reduced) {
+    ParagraphStyle copy = style;
+    copy.small_caps = 0;
+    if (reduced) copy.font_size = reduced_small_caps_size(style.font_size);
+    return copy;
+}
+
+Pt measure_text_segment(const Paragraph& paragraph, std::string_view text) {
+    if (std::optional<std::string> stripped = strip_soft_hyphens(text)) return measure_text_segment(paragraph, *stripped);
+
+    const std::optional<std::optional<Pt>> cached = paragraph.measure_cache->with_entries(
+        [&](TextWidthEntries& entries) -> std::optional<Pt> {
+            std::optional<Pt> hit = text_width_cache_find(entries, text);
+            if (hit) count_width_lookup(true);
+            return hit;
+        });
+    if (cached.has_value() && cached->has_value()) return **cached;
+
+    Pt width{};
+    if (paragraph.style.small_caps != 0 && has_lowercase(text)) {
+        width = small_caps_width(paragraph, text);
+    } else if (text.find('\t') != std::string_view::npos) {
+        width = tabbed_width(paragraph, text);
+    } else {
+        const ParagraphStyle& s = paragraph.style;
+        width = apply_text_spacing(glyph_width(paragraph, text), s.letter_spacing, s.word_spacing, text);
+    }
+
+    paragraph.measure_cache->with_entries([&](TextWidthEntries& entries) {
+        text_width_cache_insert(entries, text, width);
+        return true;
+    });
+    count_width_lookup(false);
+    return width;
+}
+
+}  // namespace qm::text

@@ -1,0 +1,37 @@
+#pragma once
+// Ways to fit a word or a line into a width that line breaking tries in turn: an ellipsis,
+// soft-hyphen splits, splits after hyphens and breaks between characters (CJK text, or any word
+// when the style allows breaking inside words).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "canvas/pt.h"
+#include "style/computed_types.h"
+#include "text/paragraph.h"
+
+namespace qm::text {
+
+// The text when it fits; else the longest prefix that fits with "…" appended; "…" alone when
+// not even that fits; "" for an empty text or a width of 0 or less.
+[[nodiscard]] std::string fit_text_with_ellipsis(const Paragraph& paragraph, std::string_view text,
+                                                 canvas::Pt avail);
+// The word split at its soft hyphens into lines, each but the last ending in the hyphenation
+// string; nothing when hyphens are off, the word has no soft hyphen or a part does not fit.
+[[nodiscard]] std::optional<std::vector<std::string>> hyphenate_at_soft_hyphens(const Paragraph& paragraph,
+                                                                                std::string_view word,
+                                                                                canvas::Pt avail);
+// The word split after its hyphens into at least two lines; nothing otherwise.
+[[nodiscard]] std::optional<std::vector<std::string>> split_word_after_hyphens(const Paragraph& paragraph,
+                                                                               std::string_view word,
+                                                                               canvas::Pt avail);
+// flag, or not keep-all and the word holds a CJK or Hangul character.
+[[nodiscard]] bool word_allows_character_breaks(std::string_view word, style::WordBreak word_break, bool flag);
+// The word cut between characters into lines within avail (a single character always forms a
+// line), never starting a line with closing CJK punctuation nor ending one with an opening one.
+[[nodiscard]] std::vector<std::string> break_word_by_characters(const Paragraph& paragraph, std::string_view word,
+                                                                canvas::Pt avail);
+
+}  // namespace qm::text

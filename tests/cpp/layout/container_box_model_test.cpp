@@ -1,0 +1,336 @@
+#include "layout/container_box_model.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+#include "layout/container_flowable.h"
+#include "layout/container_margin_collapse.h"
+#include "container_test_kinds.h"
+
+namespace qm::layout {
+namespace {
+
+using namespace test;
+using Kind = CssLength::Kind;
+
+// Two children answering min-content (30, 50) and max-content (120, 80).
+std::vector<FlowableBox> content_children() {
+    BlockKind::Settings a, b;
+    a.min_content = pt(30);
+    a.max_content = pt(120);
+    b.min_content = pt(50);
+    b.max_content = pt(80);
+    return boxes(block("a", a), block("b", b));
+}
+
+TEST(ContainerBoxModel, WidthsFromTheWorkedValues) {
+    struct Case {
+        const char* name;
+        std::function<void(ContainerFlowable&)> setup;
+        double avail;
+        double content_width;
+        double border_box_width;
+    };
+    const Case cases[] = {
+        {"margins only", [](auto& c) { c.margin = edges(10, 20, 30, 40); }, 500, 440, 440},
+        {"borders", [](auto& c) { c.border_widths = edges(5, 6, 7, 8); }, 500, 486, 500},
+        {"content-box width",
+         [](auto& c) {
+             c.width = abs_len(100);
+             c.border_widths = edges(0, 5, 0, 5);
+             c.padding = edges(0, 5, 0, 5);
+         },
+         500, 100, 120},
+        {"border-box width",
+         [](auto& c) {
+             c.width = abs_len(100);
+             c.box_sizing_border_box = true;
+             c.border_widths = edges(0, 5, 0, 5);
+             c.padding = edges(0, 5, 0, 5);
+         },
+         500, 80, 100},
+        {"border-box below extras",
+         [](auto& c) {
+             c.width = abs_len(10);
+             c.box_sizing_border_box = true;
+             c.padding = edges(0, 6, 0, 6);
+         },
+         500, 0, 12},
+        {"border-box max-width below extras",
+         [](auto& c) {
+             c.width = abs_len(100);
+             c.max_width = abs_len(5);
+             c.box_sizing_border_box = true;
+             c.padding = edges(0, 6, 0, 6);
+         },
+         500, 0, 5},
+        {"border-box auto width, max-width 5",
+         [](auto& c) {
+             c.max_width = abs_len(5);
+             c.box_sizing_border_box = true;
+             c.padding = edges(0, 6, 0, 6);
+         },
+         500, 0, 12},
+        {"border-box min-width wins",
+         [](auto& c) {
+             c.width = abs_len(100);
+             c.min_width = abs_len(150);
+             c.box_sizing_border_box = true;
+             c.padding = edges(0, 6, 0, 6);
+         },
+         500, 138, 150},
+        {"length beyond the available width", [](auto& c) { c.width = abs_len(600); }, 500, 600, 600},
+        {"negative width", [](auto& c) { c.width = abs_len(-50); }, 500, 0, 0},
+        {"gutter narrows auto width", [](auto& c) { c.scrollbar_gutter = edges(0, 0, 0, 0.5); }, 500, 499.5, 500},
+        {"negative margins widen", [](auto& c) { c.margin = edges(0, -20, 0, -30); }, 500, 550, 550},
+        {"min-content", [](auto& c) { c.width = CssLength::keyword(Kind::MinContent); }, 500, 50, 50},
+        {"max-content", [](auto& c) { c.width = CssLength::keyword(Kind::MaxContent); }, 500, 120, 120},
+        {"fit-content wide", [](auto& c) { c.width = CssLength::keyword(Kind::FitContent); }, 500, 120, 120},
+        {"fit-content 100", [](auto& c) { c.width = CssLength::keyword(Kind::FitContent); }, 100, 100, 100},
+        {"fit-content 40", [](auto& c) { c.width = CssLength::keyword(Kind::FitContent); }, 40, 50, 50},
+        {"fit-content under margins",
+         [](auto& c) {
+             c.width = CssLength::keyword(Kind::FitContent);
+             c.margin = edges(0, 200, 0, 200);
+         },
+         500, 100, 100},
+        {"max-width 50", [](auto& c) { c.max_width = abs_len(50); }, 500, 50, 50},
+        {"min-width 600", [](auto& c) { c.min_width = abs_len(600); }, 500, 600, 600},
+        {"min-width wins over max-width",
+         [](auto& c) {
+             c.width = abs_len(100);
+             c.max_width = abs_len(50);
+             c.min_width = abs_len(150);
+         },
+         500, 150, 150},
+        {"border-box max-width",
+         [](auto& c) {
+             c.max_width = abs_len(50);
+             c.box_sizing_border_box = true;
+             c.padding = edges(0, 6, 0, 6);
+         },
+         500, 38, 50},
+        {"border-box min-content limit",
+         [](auto& c) {
+             c.max_width = CssLength::keyword(Kind::MinContent);
+             c.box_sizing_border_box = true;
+             c.padding = edges(0, 6, 0, 6);
+         },
+         500, 38, 50},
+        {"fit-content min-width uses the available width",
+         [](auto& c) {
+             c.width = abs_len(10);
+             c.min_width = CssLength::keyword(Kind::FitContent);
+             c.margin = edges(0, 200, 0, 200);
+         },
+         500, 120, 120},
+        {"aspect ratio", [](auto& c) { c.aspect_ratio = 2.0f; c.height = abs_len(77); }, 500, 154, 154},
+        {"aspect ratio border-box",
+         [](auto& c) {
+             c.aspect_ratio = 2.0f;
+             c.height = abs_len(77);
+             c.box_sizing_border_box = true;
+             c.padding = edges(0, 6, 0, 6);
+         },
+         500, 142, 154},
+        {"aspect ratio with a percentage height", [](auto& c) { c.aspect_ratio = 2.0f; c.height = pct(0.5f); }, 500, 500, 500},
+        {"aspect ratio zero", [](auto& c) { c.aspect_ratio = 0.0f; c.height = abs_len(77); }, 500, 500, 500},
+        {"aspect ratio NaN",
+         [](auto& c) {
+             c.aspect_ratio = std::numeric_limits<float>::quiet_NaN();
+             c.height = abs_len(77);
+         },
+         500, 500, 500},
+        {"aspect ratio overflowing to infinity",
+         [](auto& c) {
+             c.aspect_ratio = 3e38f;
+             c.height = abs_len(77);
+         },
+         500, 0, 0},
+        {"aspect ratio with a width", [](auto& c) { c.aspect_ratio = 2.0f; c.height = abs_len(77); c.width = abs_len(100); }, 500, 100, 100},
+        {"unbounded available width",
+         [](auto& c) {
+             c.margin = edges(0, 0, 0, 10);
+             c.padding = edges(0, 6, 0, 6);
+         },
+         1e9, 999999978, 999999990},
+        {"percentage of the unbounded width", [](auto& c) { c.width = pct(0.5f); }, 1e9, 500000000, 500000000},
+    };
+    for (const Case& test_case : cases) {
+        ContainerFlowable c = container(content_children());
+        test_case.setup(c);
+        const ContainerBoxMetrics box = resolve_container_box_model(c, pt(test_case.avail));
+        EXPECT_EQ(box.content_width, pt(test_case.content_width)) << test_case.name;
+        EXPECT_EQ(box.border_box_width, pt(test_case.border_box_width)) << test_case.name;
+    }
+}
+
+TEST(ContainerBoxModel, KeywordWidthWithoutAnswers) {
+    ContainerFlowable empty = container({});
+    empty.width = CssLength::keyword(Kind::MaxContent);
+    EXPECT_EQ(resolve_container_box_model(empty, pt(500)).content_width, Pt{});
+
+    BlockKind::Settings silent;  // answers no intrinsic width
+    ContainerFlowable with_silent_child = container(boxes(block("x", silent)));
+    with_silent_child.width = CssLength::keyword(Kind::MaxContent);
+    EXPECT_EQ(resolve_container_box_model(with_silent_child, pt(500)).content_width, pt(500));
+
+    // An out-of-flow child is never asked.
+    BlockKind::Settings floating;
+    floating.out_of_flow = true;
+    floating.max_content = pt(900);
+    ContainerFlowable with_float = container(boxes(block("f", floating)));
+    with_float.width = CssLength::keyword(Kind::MaxContent);
+    EXPECT_EQ(resolve_container_box_model(with_float, pt(500)).content_width, Pt{});
+}
+
+TEST(ContainerBoxModel, AutoMargins) {
+    struct Case {
+        CssLength left, right;
+        double width;
+        double border_padding_left;
+        double margin_left, margin_right;
+    };
+    const CssLength automatic;
+    const Case cases[] = {
+        {automatic, automatic, 100, 0, 200, 200},  {automatic, automatic, 100, 10, 195, 195},
+        {automatic, abs_len(0), 100, 0, 400, 0},   {automatic, abs_len(50), 100, 0, 350, 50},
+        {automatic, abs_len(-50), 100, 0, 450, -50}, {automatic, automatic, 600, 0, 0, 0},
+    };
+    for (const Case& test_case : cases) {
+        ContainerFlowable c = container({});
+        c.width = abs_len(test_case.width);
+        c.margin = {abs_len(0), test_case.right, abs_len(0), test_case.left};
+        c.border_widths = edges(0, 0, 0, test_case.border_padding_left * 0.6);
+        c.padding = edges(0, 0, 0, test_case.border_padding_left * 0.4);
+        const ContainerBoxMetrics box = resolve_container_box_model(c, pt(500));
+        EXPECT_EQ(box.margin.left, pt(test_case.margin_left)) << test_case.width;
+        EXPECT_EQ(box.margin.right, pt(test_case.margin_right)) << test_case.width;
+    }
+    // Odd milli-points: the left margin takes the rounded half.
+    ContainerFlowable odd = container({});
+    odd.width = CssLength::absolute(canvas::pt_from_milli(499'997));
+    odd.margin = {abs_len(0), CssLength(), abs_len(0), CssLength()};
+    const ContainerBoxMetrics box = resolve_container_box_model(odd, pt(500));
+    EXPECT_EQ(box.margin.left, canvas::pt_from_milli(2));
+    EXPECT_EQ(box.margin.right, canvas::pt_from_milli(1));
+}
+
+// A negative padding (only calc() gives one) counts as 0 wherever the container resolves it.
+TEST(ContainerBoxModel, NegativePaddingsCountAsZero) {
+    css::CalcLength negative;
+    negative.abs = pt(-10);
+    negative.percent = 0.01f;
+    ContainerFlowable c = container({});
+    c.padding = {CssLength::calc(negative), CssLength::calc(negative), CssLength::calc(negative), CssLength::calc(negative)};
+    c.border_widths = edges(0, 2, 0, 2);
+    const ContainerBoxMetrics box = resolve_container_box_model(c, pt(500));
+    EXPECT_EQ(box.padding, (EdgeInsets{Pt{}, Pt{}, Pt{}, Pt{}}));
+    EXPECT_EQ(box.content_width, pt(496));
+    EXPECT_EQ(c.horizontal_extras(pt(500)), pt(4));
+    EXPECT_EQ(c.outer_height(pt(10), pt(500), pt(9)), pt(10));
+    EXPECT_EQ(c.max_content_width(pt(500)), pt(4));
+    EXPECT_EQ(c.wrap_stretched(pt(100), canvas::kPtUnbounded).width, pt(100));
+}
+
+TEST(ContainerBoxModel, GutterJoinsThePadding) {
+    ContainerFlowable c = container({});
+    c.padding = edges(2, 0, 0, 0);
+    c.scrollbar_gutter = edges(11.25, 0, 0, 0);
+    const ContainerBoxMetrics box = resolve_container_box_model(c, pt(500));
+    EXPECT_EQ(box.padding.top, pt(13.25));
+    EXPECT_EQ(box.border.top, Pt{});
+}
+
+TEST(ContainerBoxModel, TopMarginCollapsesWithTheFirstChild) {
+    struct Case {
+        double own, child, expected;
+    };
+    for (const Case& test_case : {Case{10, -15, -5}, Case{-10, 15, 5}, Case{-10, -5, -10}, Case{10, 20, 20}}) {
+        BlockKind::Settings child;
+        child.margins = VerticalMargins{pt(test_case.child), Pt{}};
+        ContainerFlowable c = container(boxes(block("c", child)));
+        c.margin = edges(test_case.own, 0, 0, 0);
+        EXPECT_EQ(resolve_container_box_model(c, pt(500)).margin.top, pt(test_case.expected)) << test_case.own;
+    }
+}
+
+TEST(ContainerBoxModel, OptionalNonNegativeLengths) {
+    const Pt unbounded = canvas::kPtUnbounded;
+    EXPECT_EQ(resolve_optional_length_nonneg(pct(0.5f), unbounded, pt(12), pt(12)), std::nullopt);
+    EXPECT_EQ(resolve_optional_length_nonneg(pct(0.5f), pt(200), pt(12), pt(12)), pt(100));
+    css::CalcLength calc;
+    calc.abs = pt(7);
+    EXPECT_EQ(resolve_optional_length_nonneg(CssLength::calc(calc), unbounded, pt(12), pt(12)), pt(7));
+    calc.percent = 0.1f;
+    EXPECT_EQ(resolve_optional_length_nonneg(CssLength::calc(calc), unbounded, pt(12), pt(12)), std::nullopt);
+    EXPECT_EQ(resolve_optional_length_nonneg(abs_len(-5), pt(200), pt(12), pt(12)), Pt{});
+    EXPECT_EQ(resolve_optional_length_nonneg(CssLength::keyword(Kind::MinContent), pt(200), pt(12), pt(12)), Pt{});
+    EXPECT_EQ(resolve_optional_length_nonneg(CssLength(), pt(200), pt(12), pt(12)), std::nullopt);
+}
+
+TEST(ContainerMarginCollapse, FirstAndLastChild) {
+    struct Case {
+        const char* name;
+        std::function<void(ContainerFlowable&)> setup;
+        bool first, last;
+    };
+    css::CalcLength negative_calc;
+    negative_calc.abs = pt(-10);
+    negative_calc.percent = 0.01f;
+    const Case cases[] = {
+        {"plain", [](auto&) {}, true, true},
+        {"padding-top", [](auto& c) { c.padding = edges(1, 0, 0, 0); }, false, true},
+        {"border-bottom", [](auto& c) { c.border_widths = edges(0, 0, 1, 0); }, true, false},
+        {"height 100", [](auto& c) { c.height = abs_len(100); }, true, false},
+        {"height 0", [](auto& c) { c.height = abs_len(0); }, true, false},
+        {"min-height 10", [](auto& c) { c.min_height = abs_len(10); }, true, false},
+        {"min-height 0%", [](auto& c) { c.min_height = pct(0.0f); }, true, false},
+        {"min-height 0", [](auto& c) { c.min_height = abs_len(0); }, true, true},
+        {"percent height", [](auto& c) { c.height = pct(0.5f); }, true, false},
+        {"formatting context", [](auto& c) { c.establishes_formatting_context = true; }, false, false},
+        {"overflow hidden", [](auto& c) { c.overflow_y = style::Overflow::Hidden; }, false, false},
+    };
+    for (const Case& test_case : cases) {
+        BlockKind::Settings child;
+        child.margins = VerticalMargins{pt(7), pt(9)};
+        ContainerFlowable c = container(boxes(block("c", child)));
+        test_case.setup(c);
+        const ContainerBoxMetrics box = resolve_container_box_model(c, pt(500));
+        const CollapsedChildMargins collapsed = collapsed_first_child_top_margin(
+            c, pt(500), box.border.top, box.border.bottom, box.padding.top, box.padding.bottom);
+        EXPECT_EQ(collapsed.first_child_top.has_value(), test_case.first) << test_case.name;
+        EXPECT_EQ(collapsed.last_child_bottom.has_value(), test_case.last) << test_case.name;
+        if (collapsed.first_child_top) {
+            EXPECT_EQ(collapsed.first_child_top->margin, pt(7));
+        }
+        if (collapsed.last_child_bottom) {
+            EXPECT_EQ(collapsed.last_child_bottom->margin, pt(9));
+        }
+    }
+}
+
+TEST(ContainerMarginCollapse, ClearanceAndOutOfFlowChildren) {
+    BlockKind::Settings clearing;
+    clearing.margins = VerticalMargins{pt(7), pt(9)};
+    clearing.clear = ClearSide::Both;
+    ContainerFlowable cleared = container(boxes(block("c", clearing)));
+    const CollapsedChildMargins a = collapsed_first_child_top_margin(cleared, pt(500), Pt{}, Pt{}, Pt{}, Pt{});
+    EXPECT_FALSE(a.first_child_top.has_value());
+    ASSERT_TRUE(a.last_child_bottom.has_value());
+
+    BlockKind::Settings floating, child;
+    floating.out_of_flow = true;
+    floating.margins = VerticalMargins{pt(1), pt(2)};
+    child.margins = VerticalMargins{pt(3), pt(4)};
+    ContainerFlowable c = container(boxes(block("f", floating), block("c", child)));
+    const CollapsedChildMargins b = collapsed_first_child_top_margin(c, pt(500), Pt{}, Pt{}, Pt{}, Pt{});
+    ASSERT_TRUE(b.first_child_top && b.last_child_bottom);
+    EXPECT_EQ(*b.first_child_top, (CollapsedMargin{1, pt(3)}));
+    EXPECT_EQ(*b.last_child_bottom, (CollapsedMargin{1, pt(4)}));
+}
+
+}  // namespace
+}  // namespace qm::layout

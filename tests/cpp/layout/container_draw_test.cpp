@@ -1,0 +1,467 @@
+// The container's draw: effect groups in their nesting order, the painting order of its
+// children, overflow clips and the canvas stacks it pushes for its children.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "canvas/canvas.h"
+#include "canvas/debug_text.h"
+#include "container_test_kinds.h"
+#include "layout/container_flowable.h"
+
+namespace qm::layout {
+namespace {
+
+using namespace test;
+
+Canvas page() { return canvas::canvas_new(pt(600), pt(800)); }
+
+// The finished page's commands: deferred layers are sorted into the page when they close.
+std::vector<canvas::CanvasCommand> drawn(const ContainerFlowable& c, Pt x = Pt{}, Pt y = Pt{}) {
+    Canvas canvas = page();
+    const WrapSize size = c.wrap(pt(600), pt(800));
+    c.draw(canvas, x, y, pt(600), pt(800));
+    (void)size;
+    canvas::Document document = canvas::canvas_finish(std::move(canvas));
+    return document.pages.front().commands;
+}
+
+// The kinds of the top-level commands, by name.
+std::vector<std::string> kinds(const std::vector<canvas::CanvasCommand>& commands) {
+    std::vector<std::string> out;
+    for (const canvas::CanvasCommand& command : commands) out.emplace_back(canvas::command_kind_name(command.kind()));
+    return out;
+}
+
+std::vector<std::string> drawn_labels(const std::vector<canvas::CanvasCommand>& commands) {
+    std::vector<std::string> out;
+    for (const auto& [key, value] : metas(commands)) out.push_back(key);
+    return out;
+}
+
+const canvas::DefineIsolatedForm* first_isolated_form(const std::vector<canvas::CanvasCommand>& commands) {
+    for (const canvas::CanvasCommand& command : commands) {
+        if (const auto* form = command.get_if<canvas::DefineIsolatedForm>()) return form;
+    }
+    return nullptr;
+}
+
+TEST(ContainerDraw, ChildrenInPaintingOrder) {
+    const auto positioned = [](double height, std::int32_t z) {
+        BlockKind::Settings settings;
+        settings.height = pt(height);
+        settings.positioned = true;
+        settings.z = z;
+        return settings;
+    };
+    const ContainerFlowable c = container(boxes(block("z2", positioned(10, 2)), block("z-1", positioned(10, -1)),
+                                                block("z0", positioned(10, 0)), block("z1", positioned(10, 1)),
+                                                block("flow", 10), block("z2b", positioned(10, 2))));
+    EXPECT_EQ(drawn_labels(drawn(c)), (std::vector<std::string>{"z-1", "flow", "z0", "z1", "z2", "z2b"}));
+}
+
+TEST(ContainerDraw, ChildPositionsFollowTheLayout) {
+    struct Case {
+        const char* name;
+        std::function<std::vector<FlowableBox>()> children;
+        std::vector<double> tops;
+    };
+    const auto margins = [](double height, double top, double bottom) {
+        BlockKind::Settings settings;
+        settings.height = pt(height + top + bottom);
+        settings.margins = VerticalMargins{pt(top), pt(bottom)};
+        return settings;
+    };
+    const Case cases[] = {
+        {"margins 10 and 4 collapse to 10", [&] { return boxes(block("a", margins(20, 0, 10)), block("b", margins(20, 4, 0))); }, {1, 27}},
+        {"margins 10 and -4 give 6", [&] { return boxes(block("a", margins(20, 0, 10)), block("b", margins(20, -4, 0))); }, {1, 31}},
+    };
+    for (const Case& test_case : cases) {
+        ContainerFlowable c = container(test_case.children());
+        c.border_widths = edges(1, 0, 0, 0);
+        std::vector<std::string> values;
+        for (const auto& [key, value] : metas(drawn(c))) values.push_back(value);
+        ASSERT_EQ(values.size(), test_case.tops.size()) << test_case.name;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            EXPECT_NE(values[i].find("y: " + canvas::debug_text(pt(test_case.tops[i]))), std::string::npos)
+                << test_case.name << " " << values[i];
+        }
+    }
+}
+
+TEST(ContainerDraw, EffectGroupsNestInTheirOrder) {
+    struct Case {
+        const char* name;
+        std::function<void(ContainerFlowable&)> setup;
+        std::string outer_key_prefix;
+    };
+    canvas::PaintFilterSpec blur;
+    blur.blur_radius = pt(2);
+    const Case cases[] = {
+        {"opacity", [](auto& c) { c.opacity = 0.5f; }, "composite:"},
+        {"blend mode", [](auto& c) { c.blend_mode = canvas::BlendMode::Multiply; }, "composite:"},
+        {"isolation", [](auto& c) { c.isolate = true; }, "isolation:"},
+        {"clip root", [](auto& c) { c.clip_inset = zero_lengths<4>(); }, "clip-root:"},
+        {"will-change", [](auto& c) { c.will_change_group = true; }, "will-change-root:"},
+        {"mask", [](auto& c) { c.has_mask = true; }, "mask-root:"},
+        {"opacity outside isolation", [](auto& c) { c.opacity = 0.5f; c.isolate = true; }, "composite:"},
+        {"backdrop", [&](auto& c) { c.backdrop_filter = blur; }, "backdrop-root:"},
+        {"clip outside the mask", [](auto& c) { c.has_mask = true; c.clip_inset = zero_lengths<4>(); }, "clip-root:"},
+    };
+    for (const Case& test_case : cases) {
+        ContainerFlowable c = container(boxes(block("child", 10)));
+        test_case.setup(c);
+        const std::vector<canvas::CanvasCommand> commands = drawn(c);
+        const canvas::DefineIsolatedForm* form = first_isolated_form(commands);
+        ASSERT_NE(form, nullptr) << test_case.name;
+        EXPECT_EQ(form->resource_id.rfind(test_case.outer_key_prefix, 0), 0u) << test_case.name << " " << form->resource_id;
+        // The child is drawn once, inside the innermost group.
+        EXPECT_TRUE(drawn_labels(commands).empty()) << test_case.name;
+    }
+}
+
+TEST(ContainerDraw, CompositeGroupSetsOpacityAndBlendMode) {
+    struct Case {
+        float opacity;
+        canvas::BlendMode mode;
+        bool group, opacity_command, blend_command;
+    };
+    const Case cases[] = {
+        {0.999999f, canvas::BlendMode::Normal, false, false, false},
+        {0.999998f, canvas::BlendMode::Normal, true, true, false},
+        {1.0f, canvas::BlendMode::Screen, true, false, true},
+        {-3.0f, canvas::BlendMode::Normal, true, true, false},
+        {std::numeric_limits<float>::quiet_NaN(), canvas::BlendMode::Normal, false, false, false},
+    };
+    for (const Case& test_case : cases) {
+        ContainerFlowable c = container(boxes(block("child", 10)));
+        c.opacity = test_case.opacity;
+        c.blend_mode = test_case.mode;
+        const std::vector<std::string> names = kinds(drawn(c));
+        const auto has = [&](const char* name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+        EXPECT_EQ(has("DefineIsolatedForm"), test_case.group) << test_case.opacity;
+        EXPECT_EQ(has("SetOpacity"), test_case.opacity_command) << test_case.opacity;
+        EXPECT_EQ(has("SetBlendMode"), test_case.blend_command) << test_case.opacity;
+    }
+}
+
+TEST(ContainerDraw, FilterGroupDefersItsForm) {
+    canvas::PaintFilterSpec blur;
+    blur.blur_radius = pt(2);
+    ContainerFlowable c = container(boxes(block("child", 10)));
+    c.filter = blur;
+    const std::vector<std::string> names = kinds(drawn(c));
+    EXPECT_EQ(names.front(), "DefineForm");
+    EXPECT_NE(std::find(names.begin(), names.end(), "DrawFilteredForm"), names.end());
+
+    // Under a pending mask the filter goes inside the masked copy.
+    c.has_mask = true;
+    const std::vector<canvas::CanvasCommand> masked = drawn(c);
+    const canvas::DefineIsolatedForm* form = first_isolated_form(masked);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->resource_id.rfind("mask-root:", 0), 0u);
+    const std::vector<std::string> inner = kinds(form->commands);
+    EXPECT_NE(std::find(inner.begin(), inner.end(), "DrawFilteredForm"), inner.end());
+}
+
+TEST(ContainerDraw, BackdropFilterNeedsAVisibleBox) {
+    canvas::PaintFilterSpec blur;
+    blur.blur_radius = pt(2);
+    for (bool visible : {true, false}) {
+        ContainerFlowable c = container(boxes(block("child", 10)));
+        c.backdrop_filter = blur;
+        c.paints_decoration = visible;
+        const std::vector<std::string> names = kinds(drawn(c));
+        EXPECT_EQ(std::find(names.begin(), names.end(), "ApplyBackdropFilter") != names.end(), visible);
+        EXPECT_NE(std::find(names.begin(), names.end(), "DefineIsolatedForm"), names.end());
+    }
+}
+
+// The extent of the clip the draw records: a ClipRect, or the points of a clipping path.
+std::optional<Rect> recorded_clip(const std::vector<canvas::CanvasCommand>& commands) {
+    std::optional<Rect> extent;
+    std::vector<canvas::Point> points;
+    for (const canvas::CanvasCommand& command : commands) {
+        if (const auto* rect = command.get_if<canvas::ClipRect>()) return Rect{rect->x, rect->y, rect->width, rect->height};
+        // A painted path (the border) is not a clip.
+        if (command.is<canvas::Stroke>() || command.is<canvas::Fill>()) points.clear();
+        if (const auto* move = command.get_if<canvas::MoveTo>()) points.push_back({move->x, move->y});
+        if (const auto* line = command.get_if<canvas::LineTo>()) points.push_back({line->x, line->y});
+        if (const auto* curve = command.get_if<canvas::CurveTo>()) points.push_back({curve->x, curve->y});
+        if (command.is<canvas::ClipPath>() && !points.empty()) {
+            Pt left = points[0].x, top = points[0].y, right = left, bottom = top;
+            for (const canvas::Point& p : points) {
+                left = canvas::pt_min(left, p.x);
+                top = canvas::pt_min(top, p.y);
+                right = canvas::pt_max(right, p.x);
+                bottom = canvas::pt_max(bottom, p.y);
+            }
+            return Rect{left, top, canvas::pt_sub(right, left), canvas::pt_sub(bottom, top)};
+        }
+    }
+    return extent;
+}
+
+TEST(ContainerDraw, OverflowClips) {
+    struct Case {
+        style::Overflow x, y;
+        Rect clip;
+    };
+    const Pt open_start = pt(-1'000'000);
+    const Pt open_length = pt(2'000'000);
+    const Case cases[] = {
+        {style::Overflow::Hidden, style::Overflow::Visible, Rect{pt(2), open_start, pt(596), open_length}},
+        {style::Overflow::Visible, style::Overflow::Hidden, Rect{open_start, pt(2), open_length, pt(10)}},
+        {style::Overflow::Clip, style::Overflow::Clip, Rect{pt(1), pt(1), pt(598), pt(12)}},
+        {style::Overflow::Hidden, style::Overflow::Clip, Rect{pt(2), pt(1), pt(596), pt(12)}},
+    };
+    for (const Case& test_case : cases) {
+        ContainerFlowable c = container(boxes(block("child", 10)));
+        c.border_widths = edges(2, 2, 2, 2);
+        c.overflow_x = test_case.x;
+        c.overflow_y = test_case.y;
+        c.overflow_clip_margin = abs_len(1);
+        const std::optional<Rect> clip = recorded_clip(drawn(c));
+
+        ASSERT_TRUE(clip);
+        EXPECT_EQ(*clip, test_case.clip) << canvas::debug_text(*clip);
+    }
+}
+
+// A child that records the canvas stacks it sees.
+class StackProbe final : public Flowable {
+public:
+    FlowableBox clone_box() const override { return std::make_unique<StackProbe>(); }
+    std::string_view type_name() const override { return "test::StackProbe"; }
+    WrapSize wrap(Pt, Pt) const override { return WrapSize{Pt{}, pt(10)}; }
+    void draw(Canvas& canvas, Pt, Pt, Pt, Pt) const override {
+        std::string seen;
+        if (const auto block_rect = canvas::canvas_top_containing_block(canvas)) seen += "block " + canvas::debug_text(*block_rect);
+        if (const auto entry = canvas::canvas_top_perspective(canvas)) seen += " perspective " + canvas::debug_text(entry->distance);
+        canvas::canvas_meta(canvas, "stacks", seen);
+    }
+};
+
+TEST(ContainerDraw, ContainingBlockAndPerspective) {
+    ContainerFlowable c = container(boxes(std::make_unique<StackProbe>()));
+    c.padding = edges(5, 5, 5, 5);
+    c.contains_positioned = true;
+    c.perspective = abs_len(100);
+    Canvas canvas = page();
+    c.draw(canvas, pt(10), pt(20), pt(600), pt(800));
+    const auto seen = metas(canvas.commands());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].second, "block " + canvas::debug_text(Rect{pt(15), pt(25), pt(590), pt(10)}) + " perspective " +
+                                  canvas::debug_text(pt(100)));
+    // Every stack is popped when the draw ends.
+    EXPECT_FALSE(canvas::canvas_top_containing_block(canvas));
+    EXPECT_FALSE(canvas::canvas_top_perspective(canvas));
+
+    ContainerFlowable flat = container(boxes(std::make_unique<StackProbe>()));
+    flat.perspective = abs_len(0);
+    Canvas other = page();
+    flat.draw(other, Pt{}, Pt{}, pt(600), pt(800));
+    EXPECT_EQ(metas(other.commands())[0].second, "");
+}
+
+TEST(ContainerDraw, StructureElementAndEmptyContainer) {
+    ContainerFlowable c = container({});
+    c.with_role("Div");
+    const std::vector<std::string> names = kinds(drawn(c));
+    EXPECT_NE(std::find(names.begin(), names.end(), "BeginTag"), names.end());
+    EXPECT_EQ(names.back(), "EndTag");
+}
+
+TEST(ContainerDraw, StackingContextFlushesItsLayer) {
+    BlockKind::Settings top;
+    top.positioned = true;
+    top.z = 5;
+    top.height = pt(10);
+    for (bool stacking : {true, false}) {
+        ContainerFlowable inner = container(boxes(block("inner z5", top)));
+        inner.flush_deferred_layer = stacking;
+        BlockKind::Settings low = top;
+        low.z = 1;
+        ContainerFlowable outer = container(boxes(std::make_unique<ContainerFlowable>(std::move(inner)), block("outer z1", low)));
+        const std::vector<std::string> labels = drawn_labels(drawn(outer));
+        // Flushed at the inner box's end, z 5 stays below the outer z 1; merged, it sorts above.
+        EXPECT_EQ(labels, (stacking ? std::vector<std::string>{"inner z5", "outer z1"}
+                                    : std::vector<std::string>{"outer z1", "inner z5"}));
+    }
+}
+
+// A 100 x 50 box at (10, 20) with a 4 pt border of the given colours and alphas.
+ContainerFlowable bordered(std::array<canvas::Color, 4> colors, std::array<float, 4> alphas) {
+    ContainerFlowable c = container({});
+    c.width = abs_len(92);
+    c.height = abs_len(42);
+    c.border_widths = edges(4, 4, 4, 4);
+    c.border_colors = colors;
+    c.border_alphas = alphas;
+    return c;
+}
+
+std::vector<canvas::CanvasCommand> drawn_at(const ContainerFlowable& c) { return drawn(c, pt(10), pt(20)); }
+
+bool has_kind(const std::vector<canvas::CanvasCommand>& commands, const char* name) {
+    const std::vector<std::string> names = kinds(commands);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST(ContainerDecoration, BackgroundColourUnderAUniformBorder) {
+    const canvas::Color red{1, 0, 0};
+    ContainerFlowable c = bordered({red, red, red, red}, {1, 1, 1, 1});
+    c.background_color = canvas::Color{0, 0, 1};
+    std::optional<canvas::DrawRect> fill;
+    for (const canvas::CanvasCommand& command : drawn_at(c)) {
+        if (const auto* rect = command.get_if<canvas::DrawRect>()) fill = *rect;
+    }
+    ASSERT_TRUE(fill);
+    EXPECT_EQ(Rect(fill->x, fill->y, fill->width, fill->height), (Rect{pt(14), pt(24), pt(92), pt(42)}));
+
+    struct Case {
+        float alpha;
+        bool opacity;
+    };
+    for (const Case& test_case : {Case{0.5f, true}, Case{1.0f, false}}) {
+        ContainerFlowable translucent = container({});
+        translucent.height = abs_len(10);
+        translucent.background_color = canvas::Color{0, 0, 1};
+        translucent.background_alpha = test_case.alpha;
+        const std::vector<canvas::CanvasCommand> commands = drawn_at(translucent);
+        EXPECT_EQ(has_kind(commands, "SetOpacity"), test_case.opacity) << test_case.alpha;
+        if (test_case.opacity) {
+            for (const canvas::CanvasCommand& command : commands) {
+                if (const auto* opacity = command.get_if<canvas::SetOpacity>()) {
+                    EXPECT_EQ(opacity->fill, 0.5f);
+                }
+            }
+        }
+    }
+}
+
+TEST(ContainerDecoration, BorderAlphas) {
+    const canvas::Color red{1, 0, 0}, blue{0, 0, 1};
+    struct Case {
+        const char* name;
+        std::array<canvas::Color, 4> colors;
+        std::array<float, 4> alphas;
+        bool opacity, form;
+    };
+    const Case cases[] = {
+        {"uniform translucent", {red, red, red, red}, {0.7f, 0.7f, 0.7f, 0.7f}, true, false},
+        {"mixed colours translucent", {red, blue, red, blue}, {0.7f, 0.7f, 0.7f, 0.7f}, true, true},
+        {"opaque", {red, blue, red, blue}, {1, 1, 1, 1}, false, false},
+        {"per side", {red, red, red, red}, {1, 1, 0.5f, 1}, true, false},
+    };
+    for (const Case& test_case : cases) {
+        const std::vector<canvas::CanvasCommand> commands = drawn_at(bordered(test_case.colors, test_case.alphas));
+        EXPECT_EQ(has_kind(commands, "SetOpacity"), test_case.opacity) << test_case.name;
+        const canvas::DefineIsolatedForm* form = first_isolated_form(commands);
+        EXPECT_EQ(form != nullptr, test_case.form) << test_case.name;
+        if (form) {
+            EXPECT_EQ(form->resource_id.rfind("border-alpha:", 0), 0u) << test_case.name;
+        }
+    }
+}
+
+TEST(ContainerDecoration, ShadowsPaintLastFirst) {
+    ContainerFlowable c = container({});
+    c.height = abs_len(10);
+    css::CssShadow first, second;
+    first.color = canvas::Color{1, 0, 0};
+    first.offset_x = abs_len(2);
+    second.color = canvas::Color{0, 1, 0};
+    second.offset_x = abs_len(4);
+    c.set_box_shadows({first, second});
+    std::vector<canvas::Color> fills;
+    for (const canvas::CanvasCommand& command : drawn_at(c)) {
+        if (const auto* fill = command.get_if<canvas::SetFillColor>()) fills.push_back(fill->color);
+    }
+    ASSERT_GE(fills.size(), 2u);
+    EXPECT_EQ(fills[0], second.color);
+    EXPECT_EQ(fills[1], first.color);
+}
+
+TEST(ContainerDecoration, HiddenBoxesDrawOnlyTheirChildren) {
+    const canvas::Color red{1, 0, 0};
+    ContainerFlowable c = bordered({red, red, red, red}, {1, 1, 1, 1});
+    c.children.push_back(block("child", 10));
+    c.background_color = red;
+    c.has_outline = true;
+    c.outline_width = abs_len(2);
+    c.set_box_shadows({css::CssShadow{}});
+    c.paints_decoration = false;
+    const std::vector<canvas::CanvasCommand> commands = drawn_at(c);
+    for (const char* painted : {"DrawRect", "Fill", "Stroke", "SetFillColor"}) {
+        EXPECT_FALSE(has_kind(commands, painted)) << painted;
+    }
+    EXPECT_EQ(drawn_labels(commands), std::vector<std::string>{"child"});
+}
+
+TEST(ContainerDecoration, OutlineNeedsAWidth) {
+    for (double width : {0.0, 2.0}) {
+        ContainerFlowable c = container({});
+        c.height = abs_len(10);
+        c.has_outline = true;
+        c.outline_width = abs_len(width);
+        EXPECT_EQ(has_kind(drawn_at(c), "DrawRect") || has_kind(drawn_at(c), "Fill"), width > 0) << width;
+    }
+}
+
+TEST(ContainerDecoration, SlicedFragmentPaintsTheWholeBoxClipped) {
+    ContainerFlowable c = container({});
+    c.height = abs_len(50);
+    c.background_color = canvas::Color{0, 0, 1};
+    c.fragmented_flow = SliceGeometry{zero_lengths<8>(), pt(30), pt(80), {}, {}};
+    std::optional<canvas::DrawRect> fill;
+    bool clipped = false;
+    for (const canvas::CanvasCommand& command : drawn_at(c)) {
+        if (command.is<canvas::ClipRect>() || command.is<canvas::ClipPath>()) clipped = true;
+        if (const auto* rect = command.get_if<canvas::DrawRect>()) fill = *rect;
+    }
+    ASSERT_TRUE(fill);
+    EXPECT_TRUE(clipped);
+    // The whole 80 pt box, shifted up by the 30 pt already placed.
+    EXPECT_EQ(fill->y, pt(-10));
+    EXPECT_EQ(fill->height, pt(80));
+}
+
+TEST(ContainerDecoration, TransformsRecordOrFold) {
+    struct Case {
+        const char* name;
+        css::TransformFunction function;
+        bool recorded;
+    };
+    css::TransformFunction translate;
+    translate.value = css::TransformFunction::Translate{abs_len(5), abs_len(0)};
+    css::TransformFunction rotate;
+    rotate.value = css::TransformFunction::Rotate{0.5f};
+    css::TransformFunction rotate3d;
+    rotate3d.value = css::TransformFunction::Rotate3d{};
+    for (const Case& test_case : {Case{"translate", translate, true}, Case{"rotate", rotate, true},
+                                  Case{"rotate3d", rotate3d, false}}) {
+        ContainerFlowable c = container(boxes(block("child", 10)));
+        c.transforms = {test_case.function};
+        Canvas canvas = page();
+        c.draw(canvas, Pt{}, Pt{}, pt(600), pt(800));
+        EXPECT_EQ(has_kind(canvas.commands(), "CssTransformOrigin"), test_case.recorded) << test_case.name;
+        // The transform's state is restored when the draw ends.
+        EXPECT_FALSE(canvas.folding()) << test_case.name;
+        EXPECT_TRUE(canvas.state_stack().empty()) << test_case.name;
+    }
+}
+
+TEST(ContainerDecoration, ClipPathWrapsTheBox) {
+    ContainerFlowable c = container(boxes(block("child", 10)));
+    c.clip_inset = edges(0, 50, 5, 0);
+    const std::vector<canvas::CanvasCommand> commands = drawn_at(c);
+    const canvas::DefineIsolatedForm* form = first_isolated_form(commands);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(has_kind(form->commands, "ClipRect"));
+    EXPECT_EQ(drawn_labels(form->commands), std::vector<std::string>{"child"});
+}
+
+}  // namespace
+}  // namespace qm::layout

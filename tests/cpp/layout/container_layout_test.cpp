@@ -1,0 +1,356 @@
+#include "layout/container_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+#include "layout/container_flowable.h"
+#include "container_test_kinds.h"
+
+namespace qm::layout {
+namespace {
+
+using namespace test;
+using Kind = CssLength::Kind;
+
+const Pt kUnbounded = canvas::kPtUnbounded;
+
+BlockKind::Settings sized(double height, std::optional<VerticalMargins> margins = std::nullopt) {
+    BlockKind::Settings settings;
+    settings.height = pt(height);
+    settings.margins = margins;
+    return settings;
+}
+
+VerticalMargins vm(double top, double bottom) { return VerticalMargins{pt(top), pt(bottom)}; }
+
+TEST(ContainerLayout, WalkCollapsesSiblingsAndClears) {
+    struct Case {
+        const char* name;
+        std::function<std::vector<FlowableBox>()> children;
+        double content_height;
+    };
+    const Case cases[] = {
+        {"siblings collapse",
+         [] { return boxes(block("a", sized(40, vm(0, 20))), block("b", sized(30, vm(15, 0)))); }, 55},
+        {"clearance stops the collapse",
+         [] {
+             BlockKind::Settings b = sized(30, vm(15, 0));
+             b.clear = ClearSide::Both;
+             return boxes(block("a", sized(40, vm(0, 20))), block("b", b));
+         },
+         70},
+        {"clear the left float",
+         [] {
+             BlockKind::Settings f = sized(50);
+             f.float_side = FloatPlacementSide::Left;
+             BlockKind::Settings b = sized(30);
+             b.clear = ClearSide::Left;
+             return boxes(block("a", sized(40)), block("f", f), block("b", b));
+         },
+         120},
+        {"clear the other side",
+         [] {
+             BlockKind::Settings f = sized(50);
+             f.float_side = FloatPlacementSide::Left;
+             BlockKind::Settings b = sized(30);
+             b.clear = ClearSide::Right;
+             return boxes(block("a", sized(40)), block("f", f), block("b", b));
+         },
+         70},
+        {"out-of-flow child between collapsing siblings",
+         [] {
+             BlockKind::Settings o = sized(500);
+             o.out_of_flow = true;
+             return boxes(block("a", sized(40, vm(0, 20))), block("o", o), block("b", sized(30, vm(15, 0))));
+         },
+         55},
+        {"absent margins stop the collapse",
+         [] {
+             return boxes(block("a", sized(40, vm(0, 20))), block("m", sized(10)), block("b", sized(30, vm(15, 0))));
+         },
+         80},
+        {"negative margins", [] { return boxes(block("a", sized(40, vm(0, -10))), block("b", sized(30, vm(-4, 0)))); }, 74},
+        {"milli-point sums below half",
+         [] {
+             BlockKind::Settings a;
+             a.height = raw_pt(10.0004);
+             return boxes(block("a", a), block("b", a));
+         },
+         20},
+        {"milli-point sums above half",
+         [] {
+             BlockKind::Settings a;
+             a.height = raw_pt(10.0006);
+             return boxes(block("a", a), block("b", a));
+         },
+         20.002},
+    };
+    for (const Case& test_case : cases) {
+        ContainerFlowable c = container(test_case.children());
+        // A border keeps the child margins inside the container.
+        c.border_widths = edges(1, 0, 1, 0);
+        const ContainerLayout layout = container_wrap_uncached(c, pt(400), kUnbounded, true);
+        EXPECT_EQ(layout.content_height, pt(test_case.content_height)) << test_case.name;
+    }
+}
+
+TEST(ContainerLayout, SpecifiedHeights) {
+    struct Case {
+        const char* name;
+        std::function<void(ContainerFlowable&)> setup;
+        Pt avail_h;
+        Pt specified;
+    };
+    css::CalcLength with_percent;
+    with_percent.abs = pt(10);
+    with_percent.percent = 0.1f;
+    css::CalcLength without_percent;
+    without_percent.abs = pt(10);
+    const Case cases[] = {
+        {"percent bounded", [](auto& c) { c.height = pct(0.5f); }, pt(700), pt(350)},
+        {"percent unbounded", [](auto& c) { c.height = pct(0.5f); }, kUnbounded, kUnbounded},
+        {"calc with percent unbounded", [&](auto& c) { c.height = CssLength::calc(with_percent); }, kUnbounded, kUnbounded},
+        {"calc without percent unbounded", [&](auto& c) { c.height = CssLength::calc(without_percent); }, kUnbounded, pt(10)},
+        {"min-content", [](auto& c) { c.height = CssLength::keyword(Kind::MinContent); }, kUnbounded, Pt{}},
+        {"border-box", [](auto& c) {
+             c.height = abs_len(100);
+             c.box_sizing_border_box = true;
+             c.border_widths = edges(1, 0, 1, 0);
+             c.padding = edges(2, 0, 2, 0);
+         }, kUnbounded, pt(94)},
+        {"aspect ratio 2", [](auto& c) { c.aspect_ratio = 2.0f; c.width = abs_len(400); }, kUnbounded, pt(200)},
+        {"aspect ratio 3", [](auto& c) { c.aspect_ratio = 3.0f; c.width = abs_len(400); }, kUnbounded, pt(133.333)},
+        {"aspect ratio with auto width", [](auto& c) { c.aspect_ratio = 2.0f; }, kUnbounded, kUnbounded},
+        {"aspect ratio 0", [](auto& c) { c.aspect_ratio = 0.0f; c.width = abs_len(400); }, kUnbounded, Pt{}},
+        {"aspect ratio negative", [](auto& c) { c.aspect_ratio = -2.0f; c.width = abs_len(400); }, kUnbounded, Pt{}},
+    };
+    for (const Case& test_case : cases) {
+        ContainerFlowable c = container(boxes(block("a", 10)));
+        test_case.setup(c);
+        EXPECT_EQ(container_wrap_uncached(c, pt(400), test_case.avail_h, true).specified_height, test_case.specified)
+            << test_case.name;
+    }
+}
+
+TEST(ContainerLayout, UsedHeightsAndClamps) {
+    struct Case {
+        const char* name;
+        std::function<void(ContainerFlowable&)> setup;
+        Pt avail_h;
+        double used;
+        double border_box;
+    };
+    const Pt bounded = pt(700);
+    const Case cases[] = {
+        {"automatic", [](auto&) {}, kUnbounded, 50, 56},
+        {"min-height", [](auto& c) { c.min_height = abs_len(80); }, kUnbounded, 80, 86},
+        {"border-box min-height", [](auto& c) { c.min_height = abs_len(80); c.box_sizing_border_box = true; }, kUnbounded, 74, 80},
+        {"max-height", [](auto& c) { c.max_height = abs_len(30); }, kUnbounded, 30, 36},
+        {"border-box max-height", [](auto& c) { c.max_height = abs_len(30); c.box_sizing_border_box = true; }, kUnbounded, 24, 30},
+        {"border-box max-height below the edges", [](auto& c) { c.max_height = abs_len(3); c.box_sizing_border_box = true; }, kUnbounded, 0, 3},
+        {"minimum wins", [](auto& c) { c.min_height = abs_len(80); c.max_height = abs_len(30); }, kUnbounded, 80, 86},
+        {"height below min-height", [](auto& c) { c.height = abs_len(20); c.min_height = abs_len(80); }, kUnbounded, 80, 86},
+        {"height above max-height", [](auto& c) { c.height = abs_len(100); c.max_height = abs_len(30); }, kUnbounded, 30, 36},
+        {"percent max-height bounded", [](auto& c) { c.max_height = pct(0.05f); }, bounded, 35, 41},
+        {"percent max-height unbounded", [](auto& c) { c.max_height = pct(0.05f); }, kUnbounded, 50, 56},
+        {"percent min-height bounded", [](auto& c) { c.min_height = pct(0.2f); }, bounded, 140, 146},
+        {"percent min-height unbounded", [](auto& c) { c.min_height = pct(0.2f); }, kUnbounded, 50, 56},
+        {"border-box height below the edges", [](auto& c) { c.height = abs_len(4); c.box_sizing_border_box = true; }, kUnbounded, 0, 4},
+        {"line clamp 1", [](auto& c) { c.line_clamp = 1; c.line_height = pt(12); }, kUnbounded, 12, 18},
+        {"line clamp 3", [](auto& c) { c.line_clamp = 3; c.line_height = pt(12.0006); }, kUnbounded, 36.003, 42.003},
+        {"line clamp 0", [](auto& c) { c.line_clamp = 0; c.line_height = pt(12); }, kUnbounded, 50, 56},
+        {"line clamp negative", [](auto& c) { c.line_clamp = -2; c.line_height = pt(12); }, kUnbounded, 50, 56},
+        {"line clamp with a height", [](auto& c) { c.line_clamp = 1; c.line_height = pt(12); c.height = abs_len(100); }, kUnbounded, 100, 106},
+        {"line clamp with min-height", [](auto& c) { c.line_clamp = 1; c.line_height = pt(12); c.min_height = abs_len(80); }, kUnbounded, 80, 86},
+        {"minimum border box after max-height",
+         [](auto& c) { c.min_border_box_height = pt(200); c.max_height = abs_len(30); }, kUnbounded, 194, 200},
+        {"minimum border box below the box", [](auto& c) { c.min_border_box_height = pt(3); c.height = abs_len(0); }, kUnbounded, 0, 6},
+    };
+    for (const Case& test_case : cases) {
+        ContainerFlowable c = container(boxes(block("a", 50)));
+        c.border_widths = edges(1, 0, 1, 0);
+        c.padding = edges(2, 0, 2, 0);
+        test_case.setup(c);
+        const ContainerLayout layout = container_wrap_uncached(c, pt(400), test_case.avail_h, true);
+        EXPECT_EQ(layout.used_height, pt(test_case.used)) << test_case.name;
+        EXPECT_EQ(layout.border_box_height, pt(test_case.border_box)) << test_case.name;
+    }
+}
+
+TEST(ContainerLayout, ForcedBreakPadding) {
+    struct Case {
+        const char* name;
+        BreakValue first_after, second_before, first_before, second_after;
+        Pt avail_h;
+        bool pad;
+        double content_height;
+    };
+    using B = BreakValue;
+    const Case cases[] = {
+        {"break after the first", B::Page, B::Auto, B::Auto, B::Auto, pt(700), true, 720},
+        {"after and before count twice", B::Page, B::Page, B::Auto, B::Auto, pt(700), true, 1420},
+        {"before the first", B::Auto, B::Auto, B::Page, B::Auto, pt(700), true, 20},
+        {"after the last", B::Auto, B::Auto, B::Auto, B::Page, pt(700), true, 20},
+        {"avoid", B::Avoid, B::Auto, B::Auto, B::Auto, pt(700), true, 20},
+        {"avoid-page", B::AvoidPage, B::Auto, B::Auto, B::Auto, pt(700), true, 20},
+        {"avoid-column", B::AvoidColumn, B::Auto, B::Auto, B::Auto, pt(700), true, 20},
+        {"column", B::Column, B::Auto, B::Auto, B::Auto, pt(700), true, 20},
+        {"unbounded", B::Page, B::Auto, B::Auto, B::Auto, kUnbounded, true, 812},
+        {"half-point page", B::Page, B::Auto, B::Auto, B::Auto, pt(0.5), true, 21},
+        {"not padded", B::Page, B::Auto, B::Auto, B::Auto, pt(700), false, 20},
+    };
+    for (const Case& test_case : cases) {
+        BlockKind::Settings a = sized(10), b = sized(10);
+        a.hints.break_after = test_case.first_after;
+        a.hints.break_before = test_case.first_before;
+        b.hints.break_before = test_case.second_before;
+        b.hints.break_after = test_case.second_after;
+        ContainerFlowable c = container(boxes(block("a", a), block("b", b)));
+        EXPECT_EQ(container_wrap_uncached(c, pt(400), test_case.avail_h, test_case.pad).content_height,
+                  pt(test_case.content_height))
+            << test_case.name;
+    }
+    // A definite height is never padded.
+    BlockKind::Settings a = sized(10);
+    a.hints.break_after = BreakValue::Page;
+    ContainerFlowable fixed = container(boxes(block("a", a), block("b", 10)));
+    fixed.height = abs_len(100);
+    EXPECT_EQ(container_wrap_uncached(fixed, pt(400), pt(700), true).content_height, pt(20));
+}
+
+TEST(ContainerLayout, NamedPageChangesArePadded) {
+    struct Case {
+        std::optional<std::uint64_t> first, second;
+        double content_height;
+    };
+    for (const Case& test_case : {Case{1, 2, 720}, Case{1, 1, 20}, Case{std::nullopt, 1, 720}}) {
+        BlockKind::Settings a = sized(10), b = sized(10);
+        a.hints.page_name = test_case.first;
+        b.hints.page_name = test_case.second;
+        ContainerFlowable c = container(boxes(block("a", a), block("b", b)));
+        EXPECT_EQ(container_wrap_uncached(c, pt(400), pt(700), true).content_height, pt(test_case.content_height));
+    }
+}
+
+TEST(ContainerLayout, FloatContainment) {
+    BlockKind::Settings f = sized(50);
+    f.float_side = FloatPlacementSide::Left;
+    for (bool contains : {true, false}) {
+        ContainerFlowable c = container(boxes(block("a", 20), block("f", f)));
+        c.establishes_formatting_context = contains;
+        EXPECT_EQ(container_wrap_uncached(c, pt(400), kUnbounded, true).content_height, pt(contains ? 70 : 20));
+    }
+}
+
+TEST(ContainerLayout, OuterHeightsAndSelfCollapse) {
+    struct Case {
+        const char* name;
+        std::function<void(ContainerFlowable&)> setup;
+        std::function<std::vector<FlowableBox>()> children;
+        Pt avail_h;
+        double top, bottom;
+        double outer;
+    };
+    css::CalcLength negative_calc;
+    negative_calc.abs = pt(-10);
+    negative_calc.percent = 0.01f;
+    const auto none = [] { return boxes(); };
+    const Case cases[] = {
+        {"empty", [](auto&) {}, none, kUnbounded, 10, 20, 20},
+        {"empty mixed signs", [](auto&) {}, none, kUnbounded, 10, -5, 5},
+        {"empty negative", [](auto&) {}, none, kUnbounded, -10, -5, -10},
+        {"percent height unbounded", [](auto& c) { c.height = pct(0.5f); }, none, kUnbounded, 10, 20, 20},
+        {"percent height bounded", [](auto& c) { c.height = pct(0.5f); }, none, pt(700), 10, 20, 380},
+        {"min-height 0% unbounded", [](auto& c) { c.min_height = pct(0.0f); }, none, kUnbounded, 10, 20, 30},
+        {"min-height 0% bounded", [](auto& c) { c.min_height = pct(0.0f); }, none, pt(700), 10, 20, 20},
+        {"calc min-height bounded", [&](auto& c) { c.min_height = CssLength::calc(negative_calc); }, none, pt(700), 10, 20, 20},
+        {"calc min-height unbounded", [&](auto& c) { c.min_height = CssLength::calc(negative_calc); }, none, kUnbounded, 10, 20, 30},
+        {"only out of flow", [](auto&) {},
+         [] {
+             BlockKind::Settings o = sized(100);
+             o.out_of_flow = true;
+             return boxes(block("o", o));
+         },
+         kUnbounded, 10, 20, 20},
+        {"one empty in-flow child", [](auto&) {}, [] { return boxes(block("z", 0)); }, kUnbounded, 10, 20, 30},
+        {"height 0", [](auto& c) { c.height = abs_len(0); }, none, kUnbounded, 10, 20, 30},
+        {"min-height 5", [](auto& c) { c.min_height = abs_len(5); }, none, kUnbounded, 10, 20, 35},
+        {"padding-bottom", [](auto& c) { c.padding = edges(0, 0, 1, 0); }, none, kUnbounded, 10, 20, 31},
+        {"boxed", [](auto& c) {
+             c.border_widths = edges(5, 0, 7, 0);
+             c.padding = edges(9, 0, 11, 0);
+         },
+         [] { return boxes(block("a", 50)); }, kUnbounded, 1, 3, 86},
+    };
+    for (const Case& test_case : cases) {
+        ContainerFlowable c = container(test_case.children());
+        c.margin = edges(test_case.top, 0, test_case.bottom, 0);
+        test_case.setup(c);
+        EXPECT_EQ(container_wrap_uncached(c, pt(400), test_case.avail_h, true).wrap_size.height, pt(test_case.outer))
+            << test_case.name;
+    }
+}
+
+TEST(ContainerLayout, WrapWidthIsTheBorderBox) {
+    ContainerFlowable c = container(boxes(block("a", 50)));
+    c.margin = edges(0, 30, 0, 30);
+    c.border_widths = edges(0, 6, 0, 8);
+    c.padding = edges(0, 10, 0, 12);
+    c.width = abs_len(400);
+    EXPECT_EQ(c.wrap(pt(1000), kUnbounded).width, pt(436));
+}
+
+TEST(ContainerLayout, ChildrenGetContentWidthAndSpecifiedHeight) {
+    ContainerFlowable c = container(boxes(block("a", 10)));
+    c.padding = edges(0, 10, 0, 10);
+    c.height = pct(0.5f);
+    const ContainerLayout layout = container_wrap_uncached(c, pt(400), pt(700), true);
+    EXPECT_EQ(layout.content_width, pt(380));
+    EXPECT_EQ(layout.specified_height, pt(350));
+    ASSERT_TRUE(layout.child_sizes[0]);
+    EXPECT_EQ(layout.child_sizes[0]->height, pt(10));
+}
+
+TEST(ContainerLayoutCache, KeysHitsAndMisses) {
+    ContainerFlowable c = container(boxes(block("a", 10)));
+    const auto& probe = dynamic_cast<const BlockKind&>(*c.children[0]);
+    const auto wraps = [&] { return *probe.wraps; };
+
+    c.wrap(pt(400), pt(700));
+    EXPECT_EQ(wraps(), 1);
+    c.wrap(pt(400), raw_pt(700.0004));  // the same key in milli-points
+    EXPECT_EQ(wraps(), 1);
+    EXPECT_EQ(c.layout_cache->entry->available_height_milli, 700'000);
+    c.wrap(pt(300), pt(700));
+    c.wrap(pt(400), pt(700));  // one entry only: A, B, A lays out again
+    EXPECT_EQ(wraps(), 3);
+
+    c.wrap(pt(400), kUnbounded);
+    EXPECT_EQ(c.layout_cache->entry->available_height_milli, 1'000'000'000'000);
+
+    // A plain copy shares the cache; the split's own layout never enters it.
+    ContainerFlowable copy = c.clone();
+    copy.wrap(pt(400), kUnbounded);
+    EXPECT_EQ(wraps(), 4);
+    container_wrap_uncached(c, pt(200), pt(200), false);
+    EXPECT_EQ(c.layout_cache->entry->available_width_milli, 400'000);
+
+    // A hit answers the stored layout itself, which nothing can change.
+    EXPECT_EQ(container_layout_entry(c, pt(400), kUnbounded), c.layout_cache->entry);
+}
+
+TEST(ContainerLayoutCache, ThreadsShareOneContainer) {
+    ContainerFlowable c = container(boxes(block("a", 10), block("b", 20)));
+    std::vector<std::thread> threads;
+    std::vector<WrapSize> sizes(8);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        threads.emplace_back([&, i] { sizes[i] = c.wrap(pt(100 + 10 * static_cast<double>(i % 2)), kUnbounded); });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const WrapSize& size : sizes) EXPECT_EQ(size.height, pt(30));
+}
+
+}  // namespace
+}  // namespace qm::layout

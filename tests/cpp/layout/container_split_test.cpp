@@ -1,0 +1,512 @@
+// Cutting a container across frames: the fixed-height cut, the children pass under the CSS break
+// rules, the fragments, and the narrower cuts (footnote calls, grid-row fragments).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "container_test_kinds.h"
+#include "layout/container_flowable.h"
+#include "layout/container_fragments.h"
+
+namespace qm::layout {
+namespace {
+
+using namespace test;
+using Kind = CssLength::Kind;
+
+const Pt kUnbounded = canvas::kPtUnbounded;
+
+template <typename Pointer>
+const ContainerFlowable& as_container(const Pointer& box) {
+    return dynamic_cast<const ContainerFlowable&>(*box);
+}
+
+// The labels of a fragment's children ("a;b;" for BlockKind, "lines" for LinesKind).
+std::string child_labels(const FlowableBox& fragment) {
+    std::string out;
+    for (const SharedFlowable& child : as_container(fragment).children) {
+        if (const auto* block_child = dynamic_cast<const BlockKind*>(child.get())) {
+            out += block_child->label() + ";";
+        } else if (dynamic_cast<const ContainerFlowable*>(child.get()) != nullptr) {
+            out += "[" + std::to_string(as_container(child).children.size()) + "];";
+        } else {
+            out += "lines;";
+        }
+    }
+    return out;
+}
+
+ContainerFlowable decorated(std::vector<FlowableBox> children) {
+    ContainerFlowable c = container(std::move(children));
+    c.margin = edges(10, 0, 10, 0);
+    c.border_widths = edges(2, 0, 2, 0);
+    c.padding = edges(8, 0, 8, 0);
+    return c;
+}
+
+TEST(ContainerSplit, RefusesClippedBoxes) {
+    for (auto overflow : {style::Overflow::Hidden, style::Overflow::Clip}) {
+        ContainerFlowable c = container(boxes(block("a", 100), block("b", 100)));
+        c.overflow_y = overflow;
+        EXPECT_FALSE(c.split(pt(400), pt(150)));
+        c.overflow_y = style::Overflow::Visible;
+        c.overflow_x = overflow;
+        EXPECT_FALSE(c.split(pt(400), pt(150)));
+    }
+}
+
+TEST(ContainerSplit, FixedHeightCut) {
+    struct Case {
+        const char* name;
+        std::function<ContainerFlowable()> make;
+        double avail;
+        std::optional<double> first_height, rest_height;
+        std::string first_children, rest_children;
+        double first_offset, rest_offset, total;
+        // The top decoration alone may be taller than the space.
+        bool first_fits = true;
+    };
+    const Case cases[] = {
+        {"plain",
+         [] {
+             ContainerFlowable c = container(boxes(block("a", 100)));
+             c.height = abs_len(300);
+             return c;
+         },
+         200, 200, 100, "a;", "", 0, 200, 300},
+        {"decorated",
+         [] {
+             ContainerFlowable c = decorated(boxes(block("a", 100)));
+             c.height = abs_len(300);
+             return c;
+         },
+         200, 180, 120, "a;", "", 0, 190, 320},
+        {"decorated border box",
+         [] {
+             ContainerFlowable c = decorated(boxes(block("a", 100)));
+             c.height = abs_len(320);
+             c.box_sizing_border_box = true;
+             return c;
+         },
+         200, 190, 130, "a;", "", 0, 190, 320},
+        {"no space left under border box",
+         [] {
+             ContainerFlowable c = decorated({});
+             c.height = abs_len(300);
+             c.box_sizing_border_box = true;
+             return c;
+         },
+         15, 10, 290, "", "", 0, 10, 300, false},
+    };
+    for (const Case& test_case : cases) {
+        const ContainerFlowable c = test_case.make();
+        SplitResult cut = c.split(pt(400), pt(test_case.avail));
+        ASSERT_TRUE(cut) << test_case.name;
+        const ContainerFlowable& first = as_container(cut->first);
+        const ContainerFlowable& rest = as_container(cut->rest);
+        EXPECT_EQ(first.height, abs_len(*test_case.first_height)) << test_case.name;
+        EXPECT_EQ(rest.height, abs_len(*test_case.rest_height)) << test_case.name;
+        EXPECT_EQ(child_labels(cut->first), test_case.first_children) << test_case.name;
+        EXPECT_EQ(child_labels(cut->rest), test_case.rest_children) << test_case.name;
+        ASSERT_TRUE(first.fragmented_flow && rest.fragmented_flow) << test_case.name;
+        EXPECT_EQ(first.fragmented_flow->offset, pt(test_case.first_offset)) << test_case.name;
+        EXPECT_EQ(rest.fragmented_flow->offset, pt(test_case.rest_offset)) << test_case.name;
+        EXPECT_EQ(rest.fragmented_flow->extent, pt(test_case.total)) << test_case.name;
+        // The first fragment keeps its top decoration, the remainder its bottom one.
+        EXPECT_EQ(first.margin[2], abs_len(0));
+        EXPECT_EQ(first.padding[2], abs_len(0));
+        EXPECT_EQ(rest.margin[0], abs_len(0));
+        EXPECT_EQ(rest.border_widths[0], abs_len(0));
+        EXPECT_NE(first.layout_cache, c.layout_cache);
+        EXPECT_NE(rest.layout_cache, first.layout_cache);
+        // The first fragment fits the space it was cut for.
+        if (test_case.first_fits) {
+            EXPECT_LE(cut->first->wrap(pt(400), kUnbounded).height, pt(test_case.avail)) << test_case.name;
+        }
+    }
+}
+
+TEST(ContainerSplit, FixedHeightCutRepeatsWithTheRunningOffset) {
+    ContainerFlowable c = decorated({});
+    c.height = abs_len(300);
+    SplitResult first = c.split(pt(400), pt(200));
+    ASSERT_TRUE(first);
+    SplitResult second = first->rest->split(pt(400), pt(50));
+    ASSERT_TRUE(second);
+    // The remainder has no top edges: the offset advances by the whole new space.
+    EXPECT_EQ(as_container(second->rest).fragmented_flow->offset, pt(190 + 50));
+    EXPECT_EQ(as_container(second->rest).fragmented_flow->extent, pt(320));
+}
+
+// Both radii of the cut corners are zeroed: horizontal ones first, then vertical ones.
+TEST(ContainerSplit, CutCornersUseTheRadiusOrder) {
+    ContainerFlowable c = container({});
+    c.height = abs_len(300);
+    c.border_radii = {abs_len(10), abs_len(20), abs_len(30), abs_len(40), abs_len(1), abs_len(2), abs_len(3), abs_len(4)};
+    SplitResult cut = c.split(pt(400), pt(150));
+    ASSERT_TRUE(cut);
+    const std::array<CssLength, 8> first_radii = {abs_len(10), abs_len(20), abs_len(0), abs_len(0),
+                                                  abs_len(1),  abs_len(2),  abs_len(0), abs_len(0)};
+    const std::array<CssLength, 8> rest_radii = {abs_len(0), abs_len(0), abs_len(30), abs_len(40),
+                                                 abs_len(0), abs_len(0), abs_len(3),  abs_len(4)};
+    EXPECT_EQ(as_container(cut->first).border_radii, first_radii);
+    EXPECT_EQ(as_container(cut->rest).border_radii, rest_radii);
+    // The slice keeps the whole box's radii.
+    EXPECT_EQ(as_container(cut->rest).fragmented_flow->radius_lengths, c.border_radii);
+}
+
+TEST(ContainerSplit, FixedHeightUsesTheClampedContentBox) {
+    ContainerFlowable c = container({});
+    c.height = abs_len(300);
+    c.max_height = abs_len(200);
+    SplitResult cut = c.split(pt(400), pt(150));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(as_container(cut->first).height, abs_len(150));
+    EXPECT_EQ(as_container(cut->rest).height, abs_len(50));
+}
+
+TEST(ContainerSplit, CloneDecorationKeepsEveryEdge) {
+    ContainerFlowable c = decorated(boxes(block("a", 100), block("b", 100), block("c", 100)));
+    c.fragmented_flow_off = true;
+    SplitResult cut = c.split(pt(400), pt(250));
+    ASSERT_TRUE(cut);
+    for (const FlowableBox* part : {&cut->first, &cut->rest}) {
+        const ContainerFlowable& fragment = as_container(*part);
+        EXPECT_EQ(fragment.margin, c.margin);
+        EXPECT_EQ(fragment.border_widths, c.border_widths);
+        EXPECT_EQ(fragment.padding, c.padding);
+        EXPECT_FALSE(fragment.fragmented_flow);
+    }
+    // Under clone the bottom decoration takes space too: 250 - 40 leaves two children.
+    EXPECT_EQ(child_labels(cut->first), "a;b;");
+    EXPECT_LE(cut->first->wrap(pt(400), kUnbounded).height, pt(250));
+}
+
+TEST(ContainerSplit, ChildrenPassOutcomes) {
+    struct Case {
+        const char* name;
+        std::function<std::vector<FlowableBox>()> children;
+        double avail;
+        bool splits;
+        std::string first, rest;
+        BreakValue rest_before = BreakValue::Auto;
+    };
+    const auto hinted = [](double height, BreakValue before, BreakValue after) {
+        BlockKind::Settings settings;
+        settings.height = pt(height);
+        settings.hints.break_before = before;
+        settings.hints.break_after = after;
+        return settings;
+    };
+    const auto named = [](double height, std::optional<std::uint64_t> page) {
+        BlockKind::Settings settings;
+        settings.height = pt(height);
+        settings.hints.page_name = page;
+        return settings;
+    };
+    using B = BreakValue;
+    const Case cases[] = {
+        {"everything fits", [] { return boxes(block("a", 10), block("b", 10)); }, 100, false, "", ""},
+        {"the first child neither fits nor splits", [] { return boxes(block("a", 200), block("b", 10)); }, 100, false, "", ""},
+        {"a child moves to the remainder", [] { return boxes(block("a", 60), block("b", 60)); }, 100, true, "a;", "b;"},
+        {"forced break before a later child",
+         [&] { return boxes(block("a", 10), block("b", hinted(10, B::Left, B::Auto))); }, 100, true, "a;", "b;", B::Left},
+        {"forced break before the first child does nothing",
+         [&] { return boxes(block("a", hinted(10, B::Page, B::Auto)), block("b", 10)); }, 100, false, "", ""},
+        {"named pages", [&] { return boxes(block("a", named(10, 1)), block("b", named(10, 2))); }, 100, true, "a;", "b;", B::Page},
+        {"forced break after keeps its side",
+         [&] { return boxes(block("a", hinted(10, B::Auto, B::Right)), block("b", 10)); }, 100, true, "a;", "b;", B::Right},
+        {"the next child's forced break wins",
+         [&] { return boxes(block("a", hinted(10, B::Auto, B::Right)), block("b", hinted(10, B::Verso, B::Auto))); }, 100, true,
+         "a;", "b;", B::Verso},
+        {"forced break after the last child cuts nothing",
+         [&] { return boxes(block("a", 10), block("b", hinted(10, B::Auto, B::Page))); }, 100, false, "", ""},
+        {"avoid moves the last two together",
+         [&] { return boxes(block("a", 30), block("b", hinted(30, B::Auto, B::Avoid)), block("c", 60)); }, 100, true, "a;", "b;c;"},
+        {"lines split between their lines",
+         [] { return boxes(block("a", 40), std::make_unique<LinesKind>("l", 0, 10, pt(10))); }, 100, true, "a;lines;", "lines;"},
+    };
+    for (const Case& test_case : cases) {
+        const ContainerFlowable c = container(test_case.children());
+        SplitResult cut = c.split(pt(400), pt(test_case.avail));
+        ASSERT_EQ(cut.has_value(), test_case.splits) << test_case.name;
+        if (!cut) continue;
+        EXPECT_EQ(child_labels(cut->first), test_case.first) << test_case.name;
+        EXPECT_EQ(child_labels(cut->rest), test_case.rest) << test_case.name;
+        EXPECT_EQ(as_container(cut->rest).own_break_hints.break_before, test_case.rest_before) << test_case.name;
+        EXPECT_EQ(as_container(cut->first).own_break_hints.break_after, BreakValue::Auto) << test_case.name;
+        EXPECT_LE(cut->first->wrap(pt(400), kUnbounded).height, pt(test_case.avail)) << test_case.name;
+    }
+}
+
+// After a 20 pt child, `b` (break-after: avoid) and `c`, which does not fit, move together when
+// their stacked height, the margins between them collapsed, fits the 100 pt content box.
+TEST(ContainerSplit, AvoidGroupCountsCollapsedMarginsOnce) {
+    struct Case {
+        double bottom, top, b_height, c_height;
+        bool moves;
+    };
+    // 40 + 70 - 10 = 100 fits; -4 and -6 collapse to -6, so 26 + 72 + 4 = 102 does not.
+    for (const Case& test_case : {Case{10, 20, 40, 70, true}, Case{-4, -6, 26, 72, false}}) {
+        BlockKind::Settings b, c;
+        b.height = pt(test_case.b_height);
+        b.margins = VerticalMargins{Pt{}, pt(test_case.bottom)};
+        b.hints.break_after = BreakValue::Avoid;
+        c.height = pt(test_case.c_height);
+        c.margins = VerticalMargins{pt(test_case.top), Pt{}};
+        const ContainerFlowable parent = container(boxes(block("a", 20), block("b", b), block("c", c)));
+        SplitResult cut = parent.split(pt(400), pt(100));
+        ASSERT_TRUE(cut);
+        EXPECT_EQ(child_labels(cut->rest), test_case.moves ? "b;c;" : "c;") << test_case.bottom;
+    }
+}
+
+TEST(ContainerSplit, MonolithicChildrenMoveWhole) {
+    BlockKind::Settings image;
+    image.atomic = true;
+    image.height = pt(80);
+    const ContainerFlowable fits_a_page = container(boxes(block("a", 50), block("img", image)));
+    SplitResult cut = fits_a_page.split(pt(400), pt(100));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(child_labels(cut->rest), "img;");
+    EXPECT_TRUE(as_container(cut->rest).carried_child);
+}
+
+TEST(ContainerSplit, SmallOverflowProbe) {
+    struct Case {
+        double overflow;
+        bool placed;
+    };
+    for (const Case& test_case : {Case{0.5, true}, Case{1.5, true}, Case{1.6, false}}) {
+        ContainerFlowable fixed = container(boxes(block("inner", 10)));
+        fixed.height = abs_len(50 + test_case.overflow);
+        const ContainerFlowable parent =
+            container(boxes(block("a", 50), std::make_unique<ContainerFlowable>(std::move(fixed)), block("c", 10)));
+        SplitResult cut = parent.split(pt(400), pt(100));
+        ASSERT_TRUE(cut);
+        EXPECT_EQ(child_labels(cut->first), "a;[1];") << test_case.overflow;
+        // Placed whole through the probe, the first fragment fills its space; otherwise the box
+        // is cut at its height and its empty rest carried.
+        const ContainerFlowable& first = as_container(cut->first);
+        EXPECT_EQ(first.height.is(Kind::Absolute), test_case.placed) << test_case.overflow;
+        EXPECT_EQ(child_labels(cut->rest), test_case.placed ? "c;" : "[0];c;") << test_case.overflow;
+    }
+}
+
+TEST(ContainerSplit, CollapsedTopMarginIsOfferedBack) {
+    BlockKind::Settings child;
+    child.height = pt(100);
+    child.margins = VerticalMargins{pt(20), Pt{}};
+    const ContainerFlowable c = container(boxes(block("a", child), block("b", 10)));
+    // The child's 20 pt top margin collapses through the container and leaves its content box:
+    // the child needs the 80 pt below it, not its whole 100 pt.
+    SplitResult cut = c.split(pt(400), pt(100));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(child_labels(cut->first), "a;");
+    EXPECT_EQ(child_labels(cut->rest), "b;");
+}
+
+TEST(ContainerSplit, FootnotesTakeTheirAreaHeight) {
+    BlockKind::Settings with_note;
+    with_note.height = pt(80);
+    with_note.footnote_heights = {pt(12)};
+    const ContainerFlowable c = container(boxes(block("a", 10), block("b", with_note)));
+    SplitResult cut = c.split(pt(400), pt(100));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(child_labels(cut->rest), "b;");
+    const ContainerFlowable fits = container(boxes(block("a", 5), block("b", with_note)));
+    EXPECT_FALSE(fits.split(pt(400), pt(100)));
+}
+
+TEST(ContainerSplit, FragmentHeights) {
+    struct Case {
+        const char* name;
+        std::function<void(ContainerFlowable&)> setup;
+        CssLength first_height, rest_height, first_min, rest_min;
+    };
+    const CssLength automatic;
+    const Case cases[] = {
+        {"definite height", [](auto& c) { c.height = abs_len(300); c.overflow_x = style::Overflow::Visible; }, automatic,
+         abs_len(120), automatic, abs_len(120)},
+        {"definite height with min-height",
+         [](auto& c) {
+             c.height = abs_len(300);
+             c.min_height = abs_len(250);
+         },
+         automatic, abs_len(120), automatic, abs_len(120)},
+        {"auto height with min-height", [](auto& c) { c.min_height = abs_len(100); }, automatic, automatic, automatic, abs_len(0)},
+        {"auto height", [](auto&) {}, automatic, automatic, automatic, automatic},
+    };
+    for (const Case& test_case : cases) {
+        // Children that do not all fit, so that the children pass cuts at 180 pt.
+        ContainerFlowable c = container(boxes(block("a", 100), block("b", 100)));
+        test_case.setup(c);
+        SplitResult cut = c.split(pt(400), pt(180));
+        ASSERT_TRUE(cut) << test_case.name;
+        const ContainerFlowable& first = as_container(cut->first);
+        const ContainerFlowable& rest = as_container(cut->rest);
+        EXPECT_EQ(first.height, test_case.first_height) << test_case.name;
+        EXPECT_EQ(rest.height, test_case.rest_height) << test_case.name;
+        EXPECT_EQ(first.min_height, test_case.first_min) << test_case.name;
+        EXPECT_EQ(rest.min_height, test_case.rest_min) << test_case.name;
+        EXPECT_EQ(first.min_border_box_height, pt(180)) << test_case.name;
+        EXPECT_FALSE(rest.min_border_box_height) << test_case.name;
+    }
+}
+
+TEST(ContainerSplit, BorderBoxCutHeightAndTheFrame) {
+    ContainerFlowable c = container(boxes(block("a", 100), block("b", 100), block("c", 100)));
+    c.margin = edges(10, 0, 0, 0);
+    c.height = abs_len(400);
+    c.box_sizing_border_box = true;
+    SplitResult cut = c.split(pt(400), pt(200));
+    ASSERT_TRUE(cut);
+    // 400 less the 190 pt cut height.
+    EXPECT_EQ(as_container(cut->rest).height, abs_len(210));
+    // The first fragment's margin box fills the frame, its kept top margin included.
+    EXPECT_EQ(cut->first->wrap(pt(400), pt(200)).height, pt(200));
+}
+
+TEST(ContainerSplit, SliceOffsetsGrowFragmentByFragment) {
+    ContainerFlowable c = decorated({});
+    for (int i = 0; i < 5; ++i) c.children.push_back(block("x" + std::to_string(i), 50));
+    SplitResult first_cut = c.split(pt(400), pt(120));
+    ASSERT_TRUE(first_cut);
+    const SliceGeometry& base = *as_container(first_cut->first).fragmented_flow;
+    EXPECT_EQ(base.offset, Pt{});
+    EXPECT_EQ(base.extent, pt(2 + 8 + 250 + 8 + 2));
+    const SliceGeometry& next = *as_container(first_cut->rest).fragmented_flow;
+    EXPECT_EQ(next.offset, pt(110));
+    SplitResult second_cut = first_cut->rest->split(pt(400), pt(120));
+    ASSERT_TRUE(second_cut);
+    EXPECT_EQ(as_container(second_cut->rest).fragmented_flow->offset, pt(230));
+}
+
+TEST(ContainerSplit, OutOfFlowChildrenAreDistributed) {
+    BlockKind::Settings fixed, anchored, floating;
+    fixed.out_of_flow = fixed.fixed_position = true;
+    anchored.out_of_flow = anchored.bottom_anchored = true;
+    floating.out_of_flow = true;
+    const ContainerFlowable c = container(
+        boxes(block("fixed", fixed), block("a", 60), block("anchored", anchored), block("float", floating), block("b", 60)));
+    SplitResult cut = c.split(pt(400), pt(100));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(child_labels(cut->first), "a;fixed;float;");
+    EXPECT_EQ(child_labels(cut->rest), "b;fixed;anchored;");
+}
+
+TEST(ContainerSplit, KeepWholeContainersCarryTheirPositionedBoxes) {
+    BlockKind::Settings anchored;
+    anchored.out_of_flow = anchored.bottom_anchored = true;
+    ContainerFlowable inner = container(boxes(block("p", 10), block("abs", anchored)));
+    ContainerFlowable c = container(boxes(std::make_unique<ContainerFlowable>(std::move(inner)), block("b", 95)));
+    c.contains_positioned = true;
+    SplitResult cut = c.split(pt(400), pt(100));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(child_labels(cut->first), "[1];");
+    EXPECT_EQ(child_labels(cut->rest), "b;abs;");
+}
+
+TEST(ContainerFragments, ForcedBreakPageSide) {
+    using B = BreakValue;
+    for (B value : {B::Auto, B::Always, B::All, B::Page, B::AvoidColumn, B::Region}) {
+        EXPECT_EQ(forced_break_page_side(value), B::Page);
+    }
+    for (B value : {B::Left, B::Right, B::Recto, B::Verso}) EXPECT_EQ(forced_break_page_side(value), value);
+}
+
+TEST(ContainerFragments, FragmentedFlowHeight) {
+    struct Case {
+        const char* name;
+        double natural_height;
+        double margin_top;
+        std::optional<double> expected;
+    };
+    for (const Case& test_case : {Case{"shorter", 120, 5, 145}, Case{"just shorter", 144.999, 5, 145},
+                                  Case{"equal", 145, 5, std::nullopt}, Case{"negative margin", 120, -500, std::nullopt}}) {
+        ContainerFlowable c = container(boxes(block("a", 100)));
+        c.margin = edges(test_case.margin_top, 0, 6, 0);
+        c.border_widths = edges(7, 0, 8, 0);
+        c.padding = edges(9, 0, 10, 0);
+        c.fragmented_flow = SliceGeometry{};
+        c.box_sizing_border_box = true;
+        // A border box of natural - margins pt.
+        c.height = CssLength::absolute(canvas::pt_sub(pt(test_case.natural_height), pt(test_case.margin_top + 6)));
+        const std::optional<Pt> answer = c.wrap_fragmented_flow(pt(400), kUnbounded);
+        EXPECT_EQ(answer, test_case.expected ? std::optional(pt(*test_case.expected)) : std::nullopt) << test_case.name;
+    }
+    ContainerFlowable automatic = container(boxes(block("a", 100)));
+    automatic.fragmented_flow = SliceGeometry{};
+    EXPECT_EQ(automatic.wrap_fragmented_flow(pt(400), kUnbounded), std::nullopt);
+    automatic.height = CssLength::em(1.0f);
+    EXPECT_EQ(automatic.wrap_fragmented_flow(pt(400), kUnbounded), pt(100));
+}
+
+TEST(ContainerFragments, CanSliceAtHeight) {
+    struct Case {
+        const char* name;
+        std::function<std::vector<FlowableBox>()> children;
+        double start;
+        double limit;
+        bool answer;
+    };
+    // Natural height 200: a top edge of `start`, a 7 pt content box, the rest bottom margin.
+    const Case cases[] = {
+        {"no children", [] { return boxes(); }, 159, 160, true},
+        {"flow content 0", [] { return boxes(block("a", 0)); }, 159, 160, true},
+        {"flow content 1", [] { return boxes(block("a", 1)); }, 159, 160, true},
+        {"flow content 3", [] { return boxes(block("a", 3)); }, 159, 160, false},
+        {"nothing above the cut", [] { return boxes(); }, 100, 100, false},
+        {"fits", [] { return boxes(); }, 159, 200, false},
+    };
+    for (const Case& test_case : cases) {
+        ContainerFlowable c = container(test_case.children());
+        c.margin = edges(test_case.start, 0, 200 - test_case.start - 7, 0);
+        c.height = abs_len(7);
+        EXPECT_EQ(c.overflows_fixed_height(pt(400), pt(test_case.limit)), test_case.answer) << test_case.name;
+    }
+    ContainerFlowable automatic = container({});
+    EXPECT_FALSE(automatic.overflows_fixed_height(pt(400), pt(1)));
+}
+
+TEST(ContainerFragments, GridRowFragment) {
+    const ContainerFlowable empty = container({});
+    EXPECT_EQ(empty.split_grid_row_fragment(pt(400), Pt{}).state, FragmentState::NoCut);
+
+    ContainerFlowable c = decorated(boxes(block("a", 30), block("b", 30)));
+    FragmentSplit moved = c.split_grid_row_fragment(pt(400), pt(40));
+    ASSERT_EQ(moved.state, FragmentState::ContentMoved);
+    EXPECT_EQ(child_labels(moved.first), "");
+    EXPECT_EQ(child_labels(moved.rest), "a;b;");
+    EXPECT_EQ(moved.first->wrap(pt(400), kUnbounded).height, pt(40));
+
+    // A split that works answers Cut with the split's parts.
+    FragmentSplit cut = c.split_grid_row_fragment(pt(400), pt(70));
+    EXPECT_EQ(cut.state, FragmentState::Cut);
+    EXPECT_EQ(child_labels(cut.first), "a;");
+
+    c.height = abs_len(100);
+    c.children.clear();
+    EXPECT_EQ(c.split_grid_row_fragment(pt(400), pt(200)).state, FragmentState::NoCut);
+}
+
+TEST(ContainerFragments, SplitAtFootnoteCall) {
+    BlockKind::Settings unmarked, marked;
+    unmarked.footnote_heights = {pt(5)};
+    marked.footnote_heights = {pt(5)};
+    marked.footnote_policy = FootnotePolicy::Line;
+    // The first child with footnotes decides: unmarked answers none.
+    const ContainerFlowable c = container(boxes(block("a", 10), block("u", unmarked), block("m", marked)));
+    EXPECT_FALSE(c.split_at_footnote_call(pt(400)));
+    // A marked child that cannot cut itself answers none too.
+    const ContainerFlowable d = container(boxes(block("a", 10), block("m", marked)));
+    EXPECT_FALSE(d.split_at_footnote_call(pt(400)));
+    // A nested container cuts at its own marked child.
+    ContainerFlowable inner = container(boxes(block("x", 10), std::make_unique<ContainerFlowable>(container(boxes(block("m", marked))))));
+    EXPECT_FALSE(inner.split_at_footnote_call(pt(400)));
+    EXPECT_FALSE(container({}).split_at_footnote_call(pt(400)));
+}
+
+}  // namespace
+}  // namespace qm::layout

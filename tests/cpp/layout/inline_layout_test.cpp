@@ -1,0 +1,252 @@
+#include "layout/inline_layout.h"
+
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+namespace qm::layout {
+namespace {
+
+Pt pt(std::int64_t milli) { return canvas::pt_from_milli(milli); }
+std::int64_t milli(Pt p) { return canvas::pt_to_milli(p); }
+
+// An inline item with fixed answers; counts its wraps.
+class Item final : public Flowable {
+public:
+    std::int64_t w = 0, h = 0;
+    std::optional<std::int64_t> baseline_at, ascent_at, x_height_at, trailing_at, forced_at;
+    bool leader = false, replaced = false;
+    std::shared_ptr<std::atomic<int>> wraps = std::make_shared<std::atomic<int>>(0);
+
+    FlowableBox clone_box() const override { return std::make_unique<Item>(*this); }
+    std::string_view type_name() const override { return "test::Item"; }
+    WrapSize wrap(Pt, Pt) const override {
+        ++*wraps;
+        return WrapSize{pt(w), pt(h)};
+    }
+    std::optional<Pt> last_baseline(Pt) const override { return opt(baseline_at); }
+    std::optional<Pt> inline_baseline(Pt) const override { return opt(ascent_at); }
+    std::optional<Pt> x_height(Pt) const override { return opt(x_height_at); }
+    std::optional<Pt> trailing_letter_spacing() const override { return opt(trailing_at); }
+    std::optional<Pt> forced_line_break_height() const override { return opt(forced_at); }
+    bool is_leader() const override { return leader; }
+    bool is_replaced() const override { return replaced; }
+
+private:
+    static std::optional<Pt> opt(std::optional<std::int64_t> v) { return v ? std::optional<Pt>(pt(*v)) : std::nullopt; }
+};
+
+Item box(std::int64_t w, std::int64_t h) {
+    Item item;
+    item.w = w;
+    item.h = h;
+    return item;
+}
+
+Item text_item(std::int64_t w, std::int64_t h, std::int64_t baseline, std::int64_t x_height) {
+    Item item = box(w, h);
+    item.baseline_at = baseline;
+    item.ascent_at = baseline;
+    item.x_height_at = x_height;
+    return item;
+}
+
+Item forced_break(std::int64_t height) {
+    Item item;
+    item.forced_at = height;
+    return item;
+}
+
+InlineItem inline_item(Item item, InlineVerticalAlign align = {}) {
+    return InlineItem{std::make_unique<Item>(std::move(item)), align};
+}
+
+InlineRun run_of(std::vector<Item> items, bool snap = false) {
+    InlineRun run;
+    for (Item& item : items) run.items.push_back(inline_item(std::move(item)));
+    run.snap_to_css_pixels = snap;
+    return run;
+}
+
+std::vector<std::int64_t> xs(const InlineLine& line) {
+    std::vector<std::int64_t> out;
+    for (const PlacedInlineItem& item : line.items) out.push_back(milli(item.x));
+    return out;
+}
+
+TEST(InlineLayout, WrapsWhenTheNextItemPassesTheWidth) {
+    const InlineLayout l = inline_layout_cached(run_of({box(30000, 10000), box(40000, 10000), box(50000, 10000)}), pt(100000));
+    ASSERT_EQ(l.lines.size(), 2u);
+    EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{0, 30000}));
+    EXPECT_EQ(xs(l.lines[1]), (std::vector<std::int64_t>{0}));
+    EXPECT_EQ(milli(l.width), 70000);
+    EXPECT_EQ(milli(l.height), 20000);
+
+    EXPECT_EQ(inline_layout_cached(run_of({box(50000, 1), box(50000, 1)}), pt(100000)).lines.size(), 1u);
+    EXPECT_EQ(inline_layout_cached(run_of({box(150000, 1), box(10000, 1)}), pt(100000)).lines.size(), 2u);
+    InlineRun unwrapped = run_of({box(50000, 1), box(50000, 1), box(50000, 1)});
+    unwrapped.no_wrap = true;
+    const InlineLayout one = inline_layout_cached(unwrapped, pt(100000));
+    ASSERT_EQ(one.lines.size(), 1u);
+    EXPECT_EQ(xs(one.lines[0]), (std::vector<std::int64_t>{0, 50000, 100000}));
+    EXPECT_EQ(milli(one.width), 150000);
+    EXPECT_EQ(inline_layout_cached(run_of({}), pt(100000)), (InlineLayout{{}, 100000, Pt{}, Pt{}}));
+}
+
+TEST(InlineLayout, TrailingLetterSpacingSeparatesTextItemsOnly) {
+    Item a = box(20000, 10000);
+    a.trailing_at = 1000;
+    Item b = box(20000, 10000);
+    b.trailing_at = 1000;
+    EXPECT_EQ(xs(inline_layout_cached(run_of({a, b}), pt(100000)).lines[0]), (std::vector<std::int64_t>{0, 21000}));
+    EXPECT_EQ(xs(inline_layout_cached(run_of({a, box(20000, 10000)}), pt(100000)).lines[0]),
+              (std::vector<std::int64_t>{0, 20000}));
+    Item image = box(20000, 10000);
+    image.replaced = true;
+    EXPECT_EQ(xs(inline_layout_cached(run_of({a, image}), pt(100000)).lines[0]), (std::vector<std::int64_t>{0, 21000}));
+    // Snapping rounds a text item's width up to 1/64 CSS pixel.
+    Item one = box(1000, 10000);
+    one.trailing_at = 0;
+    EXPECT_EQ(milli(inline_layout_cached(run_of({one}, true), pt(100000)).lines[0].items[0].width), 1008);
+}
+
+TEST(InlineLayout, ForcedBreaks) {
+    const InlineLayout first = inline_layout_cached(run_of({forced_break(17000), box(10000, 10000)}), pt(100000));
+    ASSERT_EQ(first.lines.size(), 2u);
+    EXPECT_EQ(milli(first.lines[0].height), 17000);
+    EXPECT_TRUE(first.lines[0].items.empty());
+    EXPECT_EQ(first.lines[0].ends_with_forced_break, 1);
+
+    const InlineLayout two = inline_layout_cached(
+        run_of({box(10000, 10000), forced_break(5000), forced_break(5000), box(10000, 10000)}), pt(100000));
+    ASSERT_EQ(two.lines.size(), 3u);
+    EXPECT_TRUE(two.lines[1].items.empty());
+
+    const InlineLayout tall = inline_layout_cached(run_of({box(10000, 10000), forced_break(17000)}), pt(100000));
+    ASSERT_EQ(tall.lines.size(), 1u);
+    EXPECT_EQ(milli(tall.lines[0].height), 17000);
+    EXPECT_EQ(tall.lines[0].ends_with_forced_break, 1);
+
+    EXPECT_EQ(milli(inline_layout_cached(run_of({forced_break(7100)}, true), pt(100000)).lines[0].height), 7500);
+}
+
+TEST(InlineLayout, CachedPerWidth) {
+    InlineRun run = run_of({box(10000, 10000)});
+    const auto wraps = static_cast<const Item&>(*run.items[0].flowable).wraps;
+    (void)inline_layout_cached(run, pt(100000));
+    (void)inline_layout_cached(run, pt(100000));
+    EXPECT_EQ(wraps->load(), 1);
+    (void)inline_layout_cached(run, pt(50000));
+    (void)inline_layout_cached(run, pt(100000));
+    EXPECT_EQ(wraps->load(), 3);
+}
+
+TEST(InlineLine, LeadersShareTheFreeWidth) {
+    Item leader = box(0, 10000);
+    leader.leader = true;
+    const InlineLayout l = inline_layout_cached(run_of({box(30000, 10000), leader, box(30000, 10000)}), pt(100000));
+    EXPECT_EQ(milli(l.lines[0].items[1].width), 40000);
+    EXPECT_EQ(milli(l.lines[0].items[2].x), 70000);
+    EXPECT_EQ(milli(l.width), 100000);
+
+    Item a = leader, b = leader, c = leader;
+    const InlineLayout three = inline_layout_cached(run_of({box(89999, 1), a, b, c}), pt(100000));
+    EXPECT_EQ(milli(three.lines[0].items[1].width), 3334);
+    EXPECT_EQ(milli(three.lines[0].items[2].width), 3334);
+    EXPECT_EQ(milli(three.lines[0].items[3].width), 3333);
+
+    const InlineLayout unbounded = inline_layout_cached(run_of({box(30000, 1), leader}), canvas::kPtUnbounded);
+    EXPECT_EQ(milli(unbounded.lines[0].items[1].width), 0);
+}
+
+TEST(InlineLine, BaselineAndHeightFromAlignedItems) {
+    struct Case {
+        std::int64_t shift;
+        std::int64_t baseline, height;
+    };
+    for (const Case& c : {Case{0, 20000, 30000}, Case{5000, 15000, 30000}, Case{15000, 8000, 33000},
+                          Case{-5000, 25000, 30000}}) {
+        InlineRun run;
+        run.items.push_back(inline_item(text_item(10000, 10000, 8000, 0)));
+        Item big = box(10000, 30000);
+        big.baseline_at = 20000;
+        big.ascent_at = 20000;
+        run.items.push_back(inline_item(big, InlineVerticalAlign{InlineAlignKind::BaselineShift, pt(c.shift)}));
+        const InlineLayout l = inline_layout_cached(run, pt(100000));
+        EXPECT_EQ(l.lines[0].baseline, pt(c.baseline)) << c.shift;
+        EXPECT_EQ(milli(l.lines[0].height), c.height) << c.shift;
+    }
+}
+
+TEST(InlineLine, MiddleItemsCentreOnTheXHeight) {
+    InlineRun run;
+    run.items.push_back(inline_item(text_item(10000, 10000, 8000, 4000)));
+    run.items.push_back(inline_item(box(10000, 30000), InlineVerticalAlign{InlineAlignKind::Middle, Pt{}}));
+    EXPECT_EQ(inline_layout_cached(run, pt(100000)).lines[0].items[1].baseline, pt(17000));
+
+    InlineRun snapped;
+    snapped.snap_to_css_pixels = true;
+    snapped.items.push_back(inline_item(text_item(10000, 10000, 8000, 4000)));
+    snapped.items.push_back(inline_item(box(10000, 30100), InlineVerticalAlign{InlineAlignKind::Middle, Pt{}}));
+    EXPECT_EQ(inline_layout_cached(snapped, pt(100000)).lines[0].items[1].baseline, pt(17250));
+
+    InlineRun no_text;
+    no_text.items.push_back(inline_item(box(10000, 30000), InlineVerticalAlign{InlineAlignKind::Middle, Pt{}}));
+    EXPECT_FALSE(inline_layout_cached(no_text, pt(100000)).lines[0].items[0].baseline.has_value());
+    EXPECT_FALSE(inline_layout_cached(no_text, pt(100000)).lines[0].baseline.has_value());
+}
+
+TEST(InlineLine, SnappedHeightsWithImages) {
+    auto image = [](std::int64_t h) {
+        Item item = box(10000, h);
+        item.baseline_at = h;
+        item.ascent_at = h;
+        return item;
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::int64_t> image_height;
+        InlineAlignKind kind;
+        std::int64_t text_shift;
+        std::int64_t raw, used;
+    };
+    const Case cases[] = {
+        {"text alone", std::nullopt, InlineAlignKind::Baseline, 0, 10100, 10100},
+        {"short image", 9900, InlineAlignKind::Baseline, 0, 11900, 12000},
+        {"tall image", 12200, InlineAlignKind::Baseline, 0, 14200, 13500},
+        {"top image", 12200, InlineAlignKind::Top, 0, 12200, 12750},
+        {"bottom image", 12200, InlineAlignKind::Bottom, 0, 12200, 12200},
+        {"lowered text", std::nullopt, InlineAlignKind::Baseline, 2000, 12100, 12750},
+    };
+    for (const Case& c : cases) {
+        InlineRun run;
+        run.snap_to_css_pixels = true;
+        run.items.push_back(inline_item(text_item(10000, 10100, 8100, 4000)));
+        if (c.text_shift != 0)
+            run.items.push_back(inline_item(text_item(10000, 10100, 8100, 4000),
+                                            InlineVerticalAlign{InlineAlignKind::BaselineShift, pt(c.text_shift)}));
+        if (c.image_height) run.items.push_back(inline_item(image(*c.image_height), InlineVerticalAlign{c.kind, Pt{}}));
+        const InlineLine line = inline_layout_cached(run, pt(100000)).lines.at(0);
+        EXPECT_EQ(milli(line.raw_height), c.raw) << c.name;
+        EXPECT_EQ(milli(line.height), c.used) << c.name;
+    }
+    InlineRun raised;
+    raised.snap_to_css_pixels = true;
+    raised.items.push_back(inline_item(image(5200), InlineVerticalAlign{InlineAlignKind::BaselineShift, pt(-1000)}));
+    const InlineLine r = inline_layout_cached(raised, pt(100000)).lines.at(0);
+    EXPECT_EQ(milli(r.raw_height), 5500);
+    EXPECT_EQ(milli(r.height), 5250);
+}
+
+TEST(CssPixelRounding, CeilAndFloor) {
+    EXPECT_EQ(milli(ceil_to_css_pixel(pt(1))), 750);
+    EXPECT_EQ(milli(ceil_to_css_pixel(pt(750))), 750);
+    EXPECT_EQ(milli(ceil_to_css_pixel(pt(751))), 1500);
+    EXPECT_EQ(milli(ceil_to_css_pixel(pt(12346))), 12750);
+    EXPECT_EQ(milli(ceil_to_css_pixel(pt(-5))), -5);
+    EXPECT_EQ(milli(floor_to_css_pixel(pt(14200))), 13500);
+    EXPECT_EQ(milli(floor_to_css_pixel(pt(20000))), 19500);
+}
+
+}  // namespace
+}  // namespace qm::layout

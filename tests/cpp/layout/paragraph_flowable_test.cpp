@@ -1,0 +1,369 @@
+#include "layout/paragraph_flowable.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "canvas/canvas.h"
+#include "fonts/registry.h"
+#include "layout/constrained_draw.h"
+#include "text/text_constraint.h"
+
+namespace qm::layout {
+namespace {
+
+using text::Paragraph;
+using text::ParagraphStyle;
+using text::TextAlignment;
+
+Pt pt(std::int64_t milli) { return canvas::pt_from_milli(milli); }
+std::int64_t milli(Pt p) { return canvas::pt_to_milli(p); }
+
+canvas::Canvas page() { return canvas::canvas_new(pt(595000), pt(842000)); }
+
+template <typename T>
+std::vector<T> commands_of(const canvas::Canvas& canvas) {
+    std::vector<T> out;
+    for (const canvas::CanvasCommand& c : canvas.commands())
+        if (const T* payload = c.template get_if<T>()) out.push_back(*payload);
+    return out;
+}
+
+ParagraphStyle style_at(std::int64_t font_milli) {
+    ParagraphStyle s;
+    s.font_size = pt(font_milli);
+    s.line_height = pt(font_milli * 12 / 10);
+    return s;
+}
+
+// 10 pt without a registry: 6 pt per character, 12 pt lines.
+ParagraphFlowable flowable(std::string text, std::int64_t font_milli = 10000) {
+    return ParagraphFlowable(Paragraph::from_text(std::move(text), style_at(font_milli)));
+}
+
+TEST(ParagraphFlowableTest, HelloDrawsOneStringOnItsBaseline) {
+    const ParagraphFlowable hello(Paragraph::from_text("Hello"));
+    canvas::Canvas canvas = page();
+    hello.draw(canvas, pt(50000), pt(100000), pt(100000), pt(14400));
+    ASSERT_EQ(canvas.commands().size(), 1u);
+    // Baseline 10.8 pt below the top; the text command takes the top of the em box.
+    EXPECT_EQ(commands_of<canvas::DrawString>(canvas),
+              (std::vector<canvas::DrawString>{{pt(50000), pt(98800), "Hello"}}));
+    EXPECT_EQ(hello.type_name(), "quillmark::flowable::Paragraph");
+    EXPECT_EQ(hello.wrap(pt(100000), pt(1000)), (WrapSize{pt(36000), pt(14400)}));
+}
+
+TEST(ParagraphFlowableTest, CssParagraphWithRoleIsTaggedAndPixelSnapped) {
+    ParagraphStyle css;
+    css.css_derived = true;
+    ParagraphFlowable p(Paragraph::from_text("Hello", css));
+    p.set_role(text::SharedString(std::string("P")));
+    canvas::Canvas canvas = page();
+    p.draw(canvas, pt(0), pt(100000), pt(100000), pt(14400));
+    const auto& commands = canvas.commands();
+    ASSERT_EQ(commands.size(), 3u);
+    ASSERT_NE(commands.front().get_if<canvas::BeginTag>(), nullptr);
+    EXPECT_EQ(commands.front().get_if<canvas::BeginTag>()->role, "P");
+    EXPECT_EQ(commands[1].get_if<canvas::DrawString>()->y, pt(100000 + 10575 - 12000));
+    EXPECT_NE(commands.back().get_if<canvas::EndTag>(), nullptr);
+    EXPECT_EQ(p.first_baseline(pt(100000)), pt(10575));
+}
+
+// Five lines of 12 pt: "aaaa" per line at 24 pt.
+ParagraphFlowable five_lines(std::uint32_t orphans = 2, std::uint32_t widows = 2) {
+    ParagraphFlowable p = flowable("aaaa bbbb cccc dddd eeee");
+    BreakHints hints;
+    hints.orphans = orphans;
+    hints.widows = widows;
+    p.set_break_hints(hints);
+    return p;
+}
+
+TEST(ParagraphFlowableTest, SplitHonoursOrphansWidowsAndTheOfferedHeight) {
+    struct Case {
+        std::uint32_t orphans, widows;
+        std::int64_t height;
+        std::optional<std::size_t> first_lines;
+    };
+    const Case cases[] = {
+        {2, 2, 30000, 2}, {2, 2, 20000, std::nullopt}, {2, 2, 60000, std::nullopt}, {2, 3, 50000, 2},
+        {1, 1, 12000, 1}, {2, 2, 48000, 3},
+    };
+    for (const Case& c : cases) {
+        const ParagraphFlowable p = five_lines(c.orphans, c.widows);
+        ASSERT_EQ(milli(p.wrap(pt(24000), pt(0)).height), 60000);
+        SplitResult cut = p.split(pt(24000), pt(c.height));
+        ASSERT_EQ(cut.has_value(), c.first_lines.has_value()) << c.height;
+        if (!cut) continue;
+        const auto& first = static_cast<const ParagraphFlowable&>(*cut->first);
+        const auto& rest = static_cast<const ParagraphFlowable&>(*cut->rest);
+        EXPECT_EQ(first.line_limit(), c.first_lines);
+        const WrapSize first_size = first.wrap(pt(24000), pt(c.height));
+        EXPECT_GT(first_size.height, Pt{});
+        EXPECT_LE(first_size.height, pt(c.height));
+        EXPECT_EQ(milli(first_size.height), static_cast<std::int64_t>(*c.first_lines) * 12000);
+        EXPECT_TRUE(rest.paragraph().is_continuation);
+        EXPECT_EQ(rest.paragraph().piece_break_kinds, (std::vector<std::uint8_t>(5 - *c.first_lines, 1)));
+        EXPECT_EQ(milli(rest.wrap(pt(24000), pt(0)).height), static_cast<std::int64_t>(5 - *c.first_lines) * 12000);
+        EXPECT_NE(rest.paragraph().line_cache, p.paragraph().line_cache);
+        EXPECT_EQ(first.paragraph().line_cache, p.paragraph().line_cache);
+    }
+}
+
+TEST(ParagraphFlowableTest, EmptyTextIsOneLineWithoutFirstBaseline) {
+    const ParagraphFlowable empty(Paragraph::from_text(""));
+    EXPECT_EQ(empty.wrap(pt(100000), pt(100000)), (WrapSize{Pt{}, pt(14400)}));
+    EXPECT_FALSE(empty.first_baseline(pt(100000)).has_value());
+    EXPECT_EQ(empty.last_baseline(pt(100000)), pt(10800));
+    EXPECT_EQ(empty.inline_baseline(pt(100000)), pt(10800));
+    EXPECT_FALSE(empty.trailing_letter_spacing().has_value());
+}
+
+TEST(ParagraphFlowableTest, LinesPlacedByAlignment) {
+    struct Case {
+        TextAlignment align;
+        std::int64_t x;
+    };
+    for (const Case& c : {Case{TextAlignment::Left, 0}, Case{TextAlignment::Center, 20000},
+                          Case{TextAlignment::Right, 40000}, Case{TextAlignment::Justify, 0}}) {
+        ParagraphFlowable p = flowable("aaaaaaaaaa");  // 60 pt
+        p.set_alignment(c.align);
+        canvas::Canvas canvas = page();
+        p.draw(canvas, pt(10000), pt(0), pt(100000), pt(12000));
+        EXPECT_EQ(milli(commands_of<canvas::DrawString>(canvas).at(0).x), 10000 + c.x);
+    }
+}
+
+TEST(ParagraphFlowableTest, JustifiedLastLineAndLineBeforeAForcedBreakStartAtTheStartSide) {
+    ParagraphFlowable p = flowable("aaa bbb ccc\nddd eee fff");
+    p.set_alignment(TextAlignment::Justify);
+    canvas::Canvas canvas = page();
+    p.draw(canvas, pt(0), pt(0), pt(48000), pt(48000));
+    for (const auto& s : commands_of<canvas::DrawString>(canvas)) EXPECT_EQ(s.x, Pt{}) << s.text;
+
+    ParagraphFlowable rtl = flowable("aaa bbb");
+    text::Paragraph para = rtl.paragraph();
+    para.style.direction = style::Direction::Rtl;
+    ParagraphFlowable right(std::move(para));
+    right.set_alignment(TextAlignment::Justify);
+    canvas::Canvas rtl_canvas = page();
+    right.draw(rtl_canvas, pt(0), pt(0), pt(100000), pt(12000));
+    EXPECT_EQ(milli(commands_of<canvas::DrawString>(rtl_canvas).at(0).x), 100000 - 42000);
+}
+
+TEST(ParagraphFlowableTest, JustifiedLinesSpreadTheirSpacesToTheRightEdge) {
+    const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(font)) GTEST_SKIP();
+    auto registry = std::make_shared<fonts::FontRegistry>();
+    fonts::register_font_file(*registry, font, fonts::FontSourceKind::ConfiguredFontFile);
+    ParagraphStyle s = style_at(10000);
+    s.font_name = text::SharedString(std::string("DejaVu Sans"));
+    ParagraphFlowable p(Paragraph::from_text("ii ii ii ii ii ii ii ii ii ii", s).with_font_registry(registry));
+    p.set_alignment(TextAlignment::Justify);
+    canvas::Canvas canvas = page();
+    p.draw(canvas, pt(0), pt(0), pt(60000), pt(100000));
+    const auto strings = commands_of<canvas::DrawString>(canvas);
+    ASSERT_FALSE(strings.empty());
+    // The first line's last glyph ends within a few milli-points per space of the right edge.
+    const auto line_y = strings.front().y;
+    Pt last_x{};
+    for (const auto& d : strings)
+        if (d.y == line_y) last_x = pt_max(last_x, d.x);
+    EXPECT_GT(milli(last_x), 50000);
+}
+
+TEST(ParagraphFlowableTest, FontSizeSetPerLineWhenTheCanvasDiffers) {
+    const ParagraphFlowable p = flowable("aaa bbb");
+    canvas::Canvas canvas = page();
+    canvas::canvas_set_font_size(canvas, pt(20000));
+    p.draw(canvas, pt(0), pt(0), pt(18000), pt(24000));
+    EXPECT_EQ(commands_of<canvas::SetFontSize>(canvas),
+              (std::vector<canvas::SetFontSize>{{pt(20000)}, {pt(10000)}}));
+    EXPECT_EQ(commands_of<canvas::DrawString>(canvas).size(), 2u);
+}
+
+TEST(ParagraphFlowableTest, PixelOffsetCopyDrawsThreeQuartersOfAPointLower) {
+    const ParagraphFlowable p = flowable("text");
+    canvas::Canvas a = page();
+    canvas::Canvas b = page();
+    p.draw(a, pt(0), pt(0), pt(100000), pt(12000));
+    p.variant_copy_c()->draw(b, pt(0), pt(0), pt(100000), pt(12000));
+    EXPECT_EQ(milli(commands_of<canvas::DrawString>(b)[0].y) - milli(commands_of<canvas::DrawString>(a)[0].y), 750);
+
+    text::Paragraph vertical = p.paragraph();
+    vertical.style.writing_mode = style::WritingMode::VerticalRl;
+    const ParagraphFlowable column(std::move(vertical));
+    EXPECT_TRUE(column.fills_given_height());
+    EXPECT_EQ(static_cast<const ParagraphFlowable&>(*column.variant_copy_c()).pixel_offset(), Pt{});
+}
+
+TEST(ParagraphFlowableTest, ConstraintMarkerPrecedesEachLineUnderPrototypeRenders) {
+    const ParagraphFlowable p = flowable("aaa bbb");
+    canvas::Canvas canvas = page();
+    {
+        const text::TextConstraintRecording recording;
+        p.draw(canvas, pt(0), pt(0), pt(18000), pt(24000));
+    }
+    const auto& commands = canvas.commands();
+    std::size_t metas = 0;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (const auto* meta = commands[i].get_if<canvas::Meta>()) {
+            ++metas;
+            EXPECT_EQ(meta->key, "qm.compile.text.constraint");
+            ASSERT_LT(i + 1, commands.size());
+            EXPECT_NE(commands[i + 1].get_if<canvas::DrawString>(), nullptr);
+        }
+    }
+    EXPECT_EQ(metas, 2u);
+    canvas::Canvas quiet = page();
+    p.draw(quiet, pt(0), pt(0), pt(18000), pt(24000));
+    EXPECT_TRUE(commands_of<canvas::Meta>(quiet).empty());
+}
+
+TEST(ParagraphFlowableTest, WidthsMetricsAndMarkedCopies) {
+    ParagraphFlowable p = flowable("aa bbbb c");
+    EXPECT_EQ(p.natural_width(), pt(54000));
+    EXPECT_EQ(p.min_content_width(pt(100000)), pt(24000));
+    EXPECT_EQ(p.widest_unbreakable_width(pt(100000)), pt(24000));
+    EXPECT_EQ(p.max_content_width(pt(1000)), pt(54000));
+    EXPECT_EQ(p.x_height(pt(0)), pt(5000));
+    EXPECT_EQ(p.font_vertical_metrics(pt(0)), (FontVerticalMetrics{pt(8000), pt(2000)}));
+    EXPECT_EQ(p.single_line_height(pt(100000)), pt(12000));
+    EXPECT_FALSE(p.single_line_height(pt(30000)).has_value());
+    EXPECT_FALSE(p.has_multiple_lines(pt(30000)));
+    EXPECT_TRUE(p.variant_copy_a()->has_multiple_lines(pt(30000)));
+    EXPECT_EQ(p.trailing_letter_spacing(), Pt{});
+    EXPECT_FALSE(p.has_text_decoration());
+
+    text::Paragraph underlined = p.paragraph();
+    underlined.style.underline = true;
+    const ParagraphFlowable u(std::move(underlined));
+    EXPECT_TRUE(u.has_text_decoration());
+    EXPECT_FALSE(u.without_text_decoration()->has_text_decoration());
+
+    // A copy answers from the same cache; the wrap width is the widest line, not the offer.
+    const FlowableBox copy = p.clone_box();
+    EXPECT_EQ(static_cast<const ParagraphFlowable&>(*copy).paragraph().layout_lines(pt(30000)),
+              p.paragraph().layout_lines(pt(30000)));
+    EXPECT_EQ(p.wrap(pt(30000), pt(0)).width, pt(24000));
+}
+
+TEST(ParagraphFlowableTest, InvisibleTextTakesItsSpaceButDrawsNothing) {
+    text::Paragraph hidden = Paragraph::from_text("hidden");
+    hidden.style.visible = false;
+    const ParagraphFlowable p(std::move(hidden));
+    canvas::Canvas canvas = page();
+    p.draw(canvas, pt(0), pt(0), pt(100000), pt(14400));
+    EXPECT_TRUE(canvas.commands().empty());
+    EXPECT_EQ(p.wrap(pt(100000), pt(0)).height, pt(14400));
+}
+
+TEST(ParagraphFlowableTest, FirstLineStyleDrawsLineZeroInItsStyleOverItsBackground) {
+    text::Paragraph para = Paragraph::from_text("aa bb cc", style_at(10000));
+    auto first = std::make_shared<text::FirstLineStyle>();
+    first->style = style_at(20000);
+    first->style.color = canvas::Color{1, 0, 0};
+    first->background_color = canvas::Color{0, 0, 1};
+    first->background_alpha = 0.5f;
+    para.first_line_style = first;
+    const ParagraphFlowable p(std::move(para));
+    EXPECT_EQ(milli(p.wrap(pt(36000), pt(0)).height), 24000 + 12000);
+    canvas::Canvas canvas = page();
+    p.draw(canvas, pt(0), pt(0), pt(36000), pt(36000));
+    const auto strings = commands_of<canvas::DrawString>(canvas);
+    ASSERT_EQ(strings.size(), 2u);
+    EXPECT_EQ(strings[0].text, "aa");
+    EXPECT_EQ(strings[1].text, "bb cc");
+    EXPECT_EQ(commands_of<canvas::DrawRect>(canvas).size() + commands_of<canvas::Fill>(canvas).size() > 0, true);
+    EXPECT_EQ(commands_of<canvas::SetFillColor>(canvas).front().color, (canvas::Color{1, 0, 0}));
+}
+
+
+TEST(ParagraphFlowableTest, VerticalTextLaysColumnsSideBySide) {
+    // 10 pt without a registry: every upright character advances one em, sideways text 0.6 em.
+    text::Paragraph para = Paragraph::from_text("\xE6\xBC\xA2\xE5\xAD\x97 ab\n\xE6\xBC\xA2", style_at(10000));
+    para.style.writing_mode = style::WritingMode::VerticalRl;
+    const ParagraphFlowable p(std::move(para));
+    // Columns: "漢字 ab" (20 + 3 x 6 = 38 pt) and "漢" (10 pt), 12 pt apart.
+    EXPECT_EQ(p.wrap(pt(100000), pt(200000)), (WrapSize{pt(24000), pt(38000)}));
+    EXPECT_TRUE(p.fills_given_height());
+    EXPECT_FALSE(p.trailing_letter_spacing().has_value());
+    EXPECT_FALSE(p.split(pt(100000), pt(10000)).has_value());
+}
+
+
+TEST(ParagraphFlowableTest, ConstrainedDrawGivesLinesTheConstraintAsAvailableWidth) {
+    const ParagraphFlowable p = flowable("abc");
+    canvas::Canvas canvas = page();
+    const text::TextConstraintRecording recording;
+    draw_with_text_constraint(p, canvas, pt(0), pt(0), pt(100000), pt(12000), pt(0), pt(-5000));
+    EXPECT_FALSE(text::current_text_constraint().has_value());
+    const auto metas = commands_of<canvas::Meta>(canvas);
+    ASSERT_EQ(metas.size(), 1u);
+    EXPECT_EQ(metas[0].value, "0:100000:18000:0:18000:0:0:0:l");
+}
+
+TEST(ParagraphFlowableTest, InitialLetterSinksIntoItsLinesOnTheLastOnesBaseline) {
+    text::Paragraph para = Paragraph::from_text("aaa bbb ccc ddd", style_at(10000));
+    text::InitialLetter letter;
+    letter.style = style_at(30000);
+    letter.text = "W";
+    letter.lines = 2;
+    letter.reserved_width = pt(20000);
+    letter.ink_offset = pt(1000);
+    letter.background_color = canvas::Color{0, 1, 0};
+    letter.background_alpha = 1.0f;
+    para.initial_letter = letter;
+    const ParagraphFlowable p(std::move(para));
+    // Lines 0 and 1 leave 20 pt for the letter: "aaa" (18 pt) each; the others are full.
+    EXPECT_EQ(p.paragraph().line_texts(pt(42000)), (std::vector<std::string>{"aaa", "bbb", "ccc ddd"}));
+    canvas::Canvas canvas = page();
+    p.draw(canvas, pt(100000), pt(0), pt(42000), pt(36000));
+    const auto strings = commands_of<canvas::DrawString>(canvas);
+    ASSERT_EQ(strings.size(), 4u);
+    EXPECT_EQ(strings[0], (canvas::DrawString{pt(120000), pt(9000 - 10000), "aaa"}));
+    // The letter: after line 1, on line 1's baseline (12 + 9 pt), 1 pt left of the box.
+    EXPECT_EQ(strings[2], (canvas::DrawString{pt(99000), pt(12000 + 9000 - 30000), "W"}));
+    const auto rects = commands_of<canvas::DrawRect>(canvas);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0], (canvas::DrawRect{pt(100000), pt(0), pt(20000), pt(24000)}));
+    // Sinking past the last line, the letter's lines still count in the height.
+    text::Paragraph short_para = Paragraph::from_text("a", style_at(10000));
+    letter.lines = 3;
+    short_para.initial_letter = letter;
+    EXPECT_EQ(ParagraphFlowable(std::move(short_para)).wrap(pt(42000), pt(0)).height, pt(36000));
+}
+
+TEST(ParagraphFlowableTest, ShadowsThenUnderlineThenTextThenLineThrough) {
+    text::Paragraph para = Paragraph::from_text("Deco", style_at(10000));
+    para.style.underline = true;
+    para.style.line_through = true;
+    style::CssShadow shadow;
+    shadow.blur = css::CssLength::absolute(pt(2000));
+    para.style.text_shadows = {shadow};
+    const ParagraphFlowable p(std::move(para));
+    canvas::Canvas canvas = page();
+    p.draw(canvas, pt(0), pt(0), pt(100000), pt(12000));
+    std::vector<std::size_t> draws, text, paint;
+    const auto& commands = canvas.commands();
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (commands[i].get_if<canvas::DrawFilteredForm>()) draws.push_back(i);
+        if (commands[i].get_if<canvas::DrawString>()) text.push_back(i);
+        if (commands[i].get_if<canvas::Stroke>() || commands[i].get_if<canvas::DrawRect>() ||
+            commands[i].get_if<canvas::Fill>())
+            paint.push_back(i);
+    }
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_EQ(text.size(), 1u);
+    ASSERT_GE(paint.size(), 2u);
+    EXPECT_LT(draws[0], paint.front());
+    EXPECT_LT(paint.front(), text[0]);
+    EXPECT_GT(paint.back(), text[0]);
+    EXPECT_TRUE(p.has_text_decoration());
+    canvas::Canvas plain = page();
+    p.without_text_decoration()->draw(plain, pt(0), pt(0), pt(100000), pt(12000));
+    for (const auto& c : plain.commands()) EXPECT_EQ(c.get_if<canvas::Stroke>(), nullptr);
+}
+
+}  // namespace
+}  // namespace qm::layout

@@ -1,0 +1,135 @@
+// Compiled-flow pages: programs cut from rendered pages, records assembled from them, the fit
+// rules and their errors, and the parallel encoding of queued pages in page order.
+
+#include <gtest/gtest.h>
+
+#include "base/parallel.h"
+#include "pdf/compiled_flow.h"
+#include "pdf_test_support.h"
+
+namespace qm::pdf {
+namespace {
+
+using namespace canvas;
+using test::pt;
+
+const std::vector<CanvasCommand> kPage{SetFontSize{pt(11)}, DrawString{pt(10), pt(20), "name"},
+                                       DrawRect{pt(0), pt(0), pt(5), pt(5)},
+                                       DrawStringTransformed{pt(0), pt(400), "city", 0, 1, -1, 0}, Fill{}};
+
+std::vector<CompiledTextOverride> record(const std::string& name, const std::string& city, double x = 10) {
+    return {{1, false, std::make_shared<const std::string>(name), pt(x), std::nullopt, 0, 1},
+            {3, true, std::make_shared<const std::string>(city), pt(0), std::nullopt, 0, 1}};
+}
+
+// Writes the records' pages through one writer; the file, or the first error's message.
+std::string write_records(const std::vector<std::vector<CompiledTextOverride>>& records, PdfDocumentOptions options = {},
+                          std::uint32_t pages_per_record = 1) {
+    options.compress_streams = false;
+    std::vector<std::uint8_t> bytes;
+    PdfBufferSink sink(bytes);
+    auto writer = PdfDocumentWriter::begin(sink, {pt(612), pt(792)}, nullptr, options, nullptr, nullptr).value();
+    for (const auto& overrides : records)
+        for (std::uint32_t page = 0; page < pages_per_record; ++page) {
+            auto written = writer.write_compiled_text_slots({7, page}, kPage, overrides, std::nullopt);
+            if (written.is_err()) return "error: " + written.error().message;
+        }
+    auto finished = std::move(writer).finish();
+    if (finished.is_err()) return "error: " + finished.error().message;
+    return test::to_text(bytes);
+}
+
+std::string content_of(const std::string& pdf, std::size_t nth) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i <= nth; ++i) at = pdf.find("stream\nq\n0.99999996", at + 1);
+    return pdf.substr(at, pdf.find("\nendstream", at) - at);
+}
+
+TEST(CompiledPages, AssembledRecordsMatchFullRenderings) {
+    const std::string both = write_records({record("Ada", "Paris"), record("Grace (x)", "\xE2\x82\xAC", 12.5)});
+    const std::string alone = write_records({record("Grace (x)", "\xE2\x82\xAC", 12.5)});
+    ASSERT_FALSE(both.starts_with("error")) << both;
+    EXPECT_EQ(content_of(both, 1), content_of(alone, 0));
+    EXPECT_NE(content_of(both, 1).find("BT\n/F1 11 Tf\n12.5 761 Td\n(Grace \\(x\\)) Tj\nET\n"), std::string::npos);
+    EXPECT_NE(content_of(both, 1).find("BT\n/F1 11 Tf\n0 1 -1 0 0 400 Tm\n(\\200) Tj\nET\n"), std::string::npos);
+}
+
+TEST(CompiledPages, MisfitsFailOrFallBack) {
+    auto shorter = record("a", "b");
+    shorter.pop_back();
+    auto swapped = record("a", "b");
+    swapped[0].transformed = true;
+    swapped[1].transformed = false;
+    EXPECT_EQ(write_records({record("a", "b"), shorter}),
+              "error: compiled flow page bindings do not match its PDF paint program");
+    // A first rendering with misplaced overrides is refused by the interpreter.
+    EXPECT_EQ(write_records({swapped}), "error: compiled flow override does not target its expected text command");
+    PaintProgram program;
+    program.segments.assign(3, std::make_shared<const std::string>());
+    program.slots.resize(2);
+    program.slots[0].command_index = 1;
+    program.slots[1].command_index = 3;
+    program.slots[1].transformed = true;
+    program.slots[0].composite = true;
+    auto fits = record("a", "b");
+    fits[0].encoded_show = EncodedShow{std::make_shared<const std::string>("<0001> Tj\n"), nullptr};
+    EXPECT_EQ(program_misfit(program, fits), std::nullopt);
+    auto shape = fits;
+    shape[0].encoding_kind = kTextNotEncodable;
+    EXPECT_EQ(program_misfit(program, shape), ProgramMisfit::Shape);
+    shape[0].count = 0;
+    EXPECT_EQ(program_misfit(program, shape), std::nullopt);
+    auto moved = fits;
+    moved[1].command_index = 4;
+    EXPECT_EQ(program_misfit(program, moved), ProgramMisfit::Command);
+    auto transform = fits;
+    transform[1].transformed = false;
+    EXPECT_EQ(program_misfit(program, transform), ProgramMisfit::Transform);
+    EXPECT_EQ(program_misfit(program, shorter), ProgramMisfit::Count);
+}
+
+TEST(CompiledPages, QueuedPagesAreIdenticalForAnyWorkerCount) {
+    std::vector<std::vector<CompiledTextOverride>> records;
+    for (int i = 0; i < 300; ++i) records.push_back(record("Name " + std::to_string(i) + std::string(300, 'x'), "C"));
+    PdfDocumentOptions options;
+    std::string one, eight;
+    {
+        WorkerCountOverride workers(1);
+        one = write_records(records, options, 2);
+    }
+    {
+        WorkerCountOverride workers(8);
+        eight = write_records(records, options, 2);
+    }
+    ASSERT_FALSE(one.starts_with("error")) << one;
+    EXPECT_EQ(one, eight);
+    EXPECT_NE(one.find("/Type /Pages /Count 600 "), std::string::npos);
+    if (!test::tool_available("qpdf")) return;
+    test::TempDir dir;
+    const test::ToolRun check = test::run_tool("qpdf --check " + dir.file("compiled.pdf", one));
+    EXPECT_EQ(check.status, 0) << check.output;
+}
+
+TEST(CompiledPages, WholeDocumentsEncodeFromCachedPrograms) {
+    std::vector<std::uint8_t> bytes;
+    PdfBufferSink sink(bytes);
+    auto writer = PdfDocumentWriter::begin(sink, {pt(612), pt(792)}, nullptr, {}, nullptr, nullptr).value();
+    const Document display = document_from_page_commands({pt(612), pt(792)}, {kPage});
+    const PageEncodeSettings settings{true, 128, false};
+    EXPECT_FALSE(encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display, {record("a", "b")}, settings).value());
+    ASSERT_TRUE(writer.write_compiled_text_slots({7, 0}, kPage, record("a", "b"), std::nullopt).is_ok());
+    auto encoded = encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display, {record("c", "d")}, settings);
+    ASSERT_TRUE(encoded.is_ok());
+    ASSERT_TRUE(encoded.value());
+    ASSERT_EQ(encoded.value()->size(), 1u);
+    EXPECT_GT(encoded.value()->front().raw_length, 0u);
+    EXPECT_EQ(encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display, {}, settings).error().message,
+              "compiled flow override page count does not match its display document");
+    // An encoded page is written as it is.
+    ASSERT_TRUE(writer.write_compiled_text_slots({7, 0}, kPage, record("c", "d"), encoded.value()->front()).is_ok());
+    ASSERT_TRUE(std::move(writer).finish().is_ok());
+    EXPECT_NE(test::to_text(bytes).find("/Count 2 "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qm::pdf

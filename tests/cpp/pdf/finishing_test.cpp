@@ -1,0 +1,320 @@
+// Metadata, identity, structure tree, PDF/VT parts and the finished files of every profile.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "pdf/metadata.h"
+#include "pdf/structure_tree.h"
+#include "pdf/vt_parts.h"
+#include "pdf_test_support.h"
+
+namespace qm::pdf {
+namespace {
+
+using namespace canvas;
+using test::pt;
+
+PdfTimestamp timestamp(const char* text) { return parse_document_timestamp(text).value(); }
+
+// Options a profile accepts: language, title, timestamp and an output intent where needed.
+PdfDocumentOptions options_for(PdfProfile profile) {
+    PdfDocumentOptions options;
+    options.pdf_profile = profile;
+    options.document_lang = "en";
+    options.document_title = "Report";
+    options.document_timestamp = timestamp("2024-02-29T13:05:09Z");
+    if (requires_output_intent(profile))
+        options.output_intent = OutputIntent{test::icc_profile("RGB "), "sRGB IEC61966-2.1", std::nullopt, 3};
+    return options;
+}
+
+std::shared_ptr<const TableSemanticNode> semantics(std::uint64_t table, std::optional<std::uint64_t> cell,
+                                                   std::optional<std::uint64_t> row,
+                                                   std::optional<std::vector<std::uint64_t>> headers = std::nullopt) {
+    auto node = std::make_shared<TableSemanticNode>();
+    node->table_key = table;
+    node->cell_key = cell;
+    node->row_key = row;
+    node->header_cells = std::move(headers);
+    return node;
+}
+
+StructureElementRecord record(std::string role, std::optional<std::uint32_t> parent,
+                              std::shared_ptr<const TableSemanticNode> table = nullptr,
+                              std::optional<std::uint32_t> mcid = std::nullopt) {
+    StructureElementRecord node;
+    node.role = std::move(role);
+    node.parent = parent;
+    node.table_semantics = std::move(table);
+    node.mcid = mcid;
+    return node;
+}
+
+std::vector<std::string> roles(const std::vector<StructureElementRecord>& nodes) {
+    std::vector<std::string> out;
+    for (const auto& node : nodes)
+        out.push_back(node.role + "<" + (node.parent ? std::to_string(*node.parent) : std::string("-")));
+    return out;
+}
+
+TEST(Metadata, InfoDictionaryAndXmpPacket) {
+    EXPECT_EQ(format_info_dictionary(std::nullopt, PdfProfile::None, std::nullopt), "<< /Producer (QuillMark) >>");
+    EXPECT_EQ(format_info_dictionary("a(b)", PdfProfile::None, std::nullopt), "<< /Title (a\\(b\\)) >>");
+    const PdfInstanceIdentity identity{"2024-02-29T13:05:09Z", "uuid:d", "uuid:i", "HEX"};
+    EXPECT_EQ(format_info_dictionary("T", PdfProfile::PdfVt1, identity),
+              "<< /Title (T) /GTS_PDFXVersion (PDF/X-4) /Trapped /False /GTS_PDFVTVersion (PDF/VT-1) /CreationDate "
+              "(D:20240229130509Z) /ModDate (D:20240229130509Z) /Producer (QuillMark) >>");
+
+    EXPECT_FALSE(write_xmp_metadata(PdfProfile::None, PdfVersion::V1_7, "en", "T", "x", std::nullopt));
+    const std::string tagged = *write_xmp_metadata(PdfProfile::Tagged, PdfVersion::V1_7, std::nullopt,
+                                                   "A & <B> \"c\"\x01", "2024-01-01T00:00:00Z", std::nullopt);
+    EXPECT_EQ(tagged.find("pdfaid"), std::string::npos);
+    EXPECT_NE(tagged.find("<rdf:li xml:lang=\"x-default\">A &amp; &lt;B&gt; &quot;c&quot;\xEF\xBF\xBD</rdf:li>"),
+              std::string::npos);
+    EXPECT_TRUE(tagged.starts_with("<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"));
+    EXPECT_TRUE(tagged.ends_with("</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>"));
+    const struct {
+        PdfProfile profile;
+        const char* fragment;
+    } identifications[] = {
+        {PdfProfile::PdfA2b, "pdfaid:part=\"2\" pdfaid:conformance=\"B\"/>\n"},
+        {PdfProfile::PdfA4f, "pdfaid:part=\"4\" pdfaid:conformance=\"F\" pdfaid:rev=\"2020\"/>\n"},
+        {PdfProfile::PdfUa2, "pdfuaid:part=\"2\" pdfuaid:rev=\"2024\"/>\n"},
+        {PdfProfile::PdfX4, "><pdfxid:GTS_PDFXVersion>PDF/X-4</pdfxid:GTS_PDFXVersion></rdf:Description>\n"},
+        {PdfProfile::PdfVt1, "pdfvtid:GTS_PDFVTVersion=\"PDF/VT-1\" pdfvtid:GTS_PDFVTModDate=\"T0\"/>\n"},
+        {PdfProfile::WtPdf1a, "<pdfd:conformsTo>http://pdfa.org/declarations#wtpdf-accessibility1.0</pdfd:conformsTo>"},
+    };
+    for (const auto& c : identifications) {
+        const std::string packet = *write_xmp_metadata(c.profile, PdfVersion::V2_0, "en", std::nullopt, "T0", identity);
+        EXPECT_NE(packet.find(c.fragment), std::string::npos) << pdf_profile_name(c.profile);
+        EXPECT_NE(packet.find("xmpMM:DocumentID=\"uuid:d\" xmpMM:InstanceID=\"uuid:i\""), std::string::npos);
+    }
+    EXPECT_EQ(format_output_intent({{}, "Fo)o", std::nullopt, 3}, 9, PdfProfile::PdfA2b),
+              "<< /Type /OutputIntent /S /GTS_PDFA1 /DestOutputProfile 9 0 R /OutputConditionIdentifier (Fo\\)o) "
+              "/OutputCondition (Fo\\)o) /RegistryName (http://www.color.org) /Info (Fo\\)o) >>");
+    EXPECT_NE(format_output_intent({{}, "\xC3\xA9", std::string("x"), 4}, 9, PdfProfile::PdfX4)
+                  .find("/S /GTS_PDFX /DestOutputProfile 9 0 R /OutputConditionIdentifier <FEFF00E9>"),
+              std::string::npos);
+    EXPECT_NE(format_embedded_filespec(7).find("/EF << /F 7 0 R /UF 7 0 R >>"), std::string::npos);
+}
+
+TEST(StructureTree, SplitTablesMergeAndHeadersResolve) {
+    // A table drawn on two pages: Table and TBody twice, rows once each, a header cell once.
+    auto table = semantics(1, std::nullopt, std::nullopt);
+    auto body = std::make_shared<TableSemanticNode>(*semantics(1, std::nullopt, std::nullopt));
+    body->group_key = 2;
+    auto row = [&](std::uint64_t key) {
+        auto t = std::make_shared<TableSemanticNode>(*semantics(1, std::nullopt, key));
+        t->group_key = 2;
+        return std::shared_ptr<const TableSemanticNode>(t);
+    };
+    auto cell = [&](std::uint64_t key, std::uint64_t row_key, std::optional<std::vector<std::uint64_t>> headers) {
+        auto t = std::make_shared<TableSemanticNode>(*semantics(1, key, row_key, std::move(headers)));
+        t->group_key = 2;
+        return std::shared_ptr<const TableSemanticNode>(t);
+    };
+    auto spanning = std::make_shared<TableSemanticNode>(*cell(11, 3, std::vector<std::uint64_t>{9, 99, 10}));
+    spanning->row_span_end = 8;
+    std::vector<StructureElementRecord> nodes{
+        record("Table", std::nullopt, table), record("TBody", 0, body), record("TR", 1, row(3)),
+        record("TH", 2, cell(9, 3, std::nullopt), 0), record("TD", 2, spanning, 1),
+        record("Table", std::nullopt, table), record("TBody", 5, body), record("TR", 6, row(4)),
+        record("TH", 7, cell(10, 4, std::nullopt), 2), record("TH", 7, cell(10, 4, std::nullopt), 3)};
+    nodes[4].row_span = 3;
+    nodes[3].scope = "Column";
+    const std::vector<StructureElementRecord> merged = build_table_header_map(nodes);
+    EXPECT_EQ(roles(merged), (std::vector<std::string>{"Table<-", "TBody<0", "TR<1", "TH<2", "TD<2", "TR<1", "TH<5",
+                                                       "TH<5"}));
+    EXPECT_EQ(merged[3].id, "qm-d0-t1-c9");
+    EXPECT_FALSE(merged[6].id);  // written twice: no identifier
+    EXPECT_EQ(merged[4].row_span, 2u);
+    EXPECT_EQ(merged[4].table_semantics->header_issues,
+              (std::vector<std::string>{"ambiguous_compiled_header_target", "unemitted_header_target"}));
+    EXPECT_EQ(format_table_attributes(merged[4]), " /A << /O /Table /RowSpan 2 /Headers [(qm-d0-t1-c9)] >>");
+    EXPECT_EQ(format_table_attributes(merged[3]), " /A << /O /Table /Scope /Column >>");
+    EXPECT_FALSE(format_table_attributes(merged[1]));
+}
+
+TEST(StructureTree, TreeOrderAndListRepair) {
+    const struct {
+        std::vector<StructureElementRecord> nodes;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{record("Table", std::nullopt), record("TR", 0), record("TR", 0), record("TD", 1)},
+         {"Table<-", "TR<0", "TD<1", "TR<0"}},
+        {{record("L", std::nullopt), record("Lbl", 0), record("LBody", 0), record("Lbl", 0), record("LBody", 0)},
+         {"L<-", "LI<0", "Lbl<1", "LBody<1", "LI<0", "Lbl<4", "LBody<4"}},
+        {{record("Div", std::nullopt), record("P", 0), record("Lbl", 0), record("LBody", 0), record("P", 0)},
+         {"Div<-", "P<0", "L<0", "LI<2", "Lbl<3", "LBody<3", "P<0"}},
+        {{record("LBody", std::nullopt), record("Lbl", std::nullopt), record("LBody", std::nullopt)},
+         {"L<-", "LI<0", "LBody<1", "LI<0", "Lbl<3", "LBody<3"}},
+        {{record("LI", std::nullopt), record("Lbl", 0), record("LBody", 0)}, {"LI<-", "Lbl<0", "LBody<0"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(roles(order_structure_nodes(c.nodes)), c.expected);
+    // Deep nesting is walked without recursion.
+    std::vector<StructureElementRecord> deep;
+    for (std::uint32_t i = 0; i < 200000; ++i)
+        deep.push_back(record("Div", i == 0 ? std::nullopt : std::optional<std::uint32_t>(i - 1)));
+    EXPECT_EQ(order_structure_nodes(std::move(deep)).size(), 200000u);
+}
+
+TEST(VtParts, MetadataValuesAndErrors) {
+    DpmMap nested{{"a_b", DpmValue{std::int64_t{3}}}};
+    const struct {
+        DpmValue value;
+        const char* text;
+    } cases[] = {
+        {DpmValue{std::int64_t{-3}}, "-3"},       {DpmValue{3.0}, "3.0"},       {DpmValue{0.25}, "0.25"},
+        {DpmValue{1e21}, "1000000000000000000000.0"}, {DpmValue{true}, "true"},    {DpmValue{std::string("\xC3\xA9")}, "<FEFF00E9>"},
+        {DpmValue{DpmList{DpmValue{std::string("x")}, DpmValue{std::int64_t{1}}}}, "[(x) 1]"},
+        {DpmValue{nested}, "<< /a#5Fb 3 >>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(format_dpm_value(c.value), c.text);
+    EXPECT_EQ(format_dpm_entry("Job", {}), " /DPM << /Quillmark << /ID (Job) /Metadata <<  >> >> >>");
+    EXPECT_EQ(vt_job_invalid_error("x").message, "PDF_VT_JOB_INVALID: x");
+}
+
+TEST(VtParts, RecordsAndDocumentsCoverTheJob) {
+    std::vector<std::uint8_t> bytes;
+    PdfBufferSink sink(bytes);
+    auto writer = PdfDocumentWriter::begin(sink, {pt(100), pt(100)}, nullptr, options_for(PdfProfile::PdfVt1), nullptr,
+                                           nullptr)
+                      .value();
+    EXPECT_EQ(writer.write_pages(Document{{pt(100), pt(100)}, {}}, 0).error().message,
+              "PDF_VT_JOB_INVALID: documents must contain at least one page");
+    for (std::uint32_t d = 0; d < 3; ++d) {
+        Document document = test::one_page({}, 100, 100);
+        if (d == 1) document.pages.push_back({});
+        ASSERT_TRUE(writer.write_pages(document, d).is_ok());
+    }
+    ASSERT_TRUE(std::move(writer).finish().is_ok());
+    const std::string pdf = test::to_text(bytes);
+    for (const char* name : {"record-1", "record-2", "record-3"})
+        EXPECT_NE(pdf.find(std::string("/ID (") + name + ")"), std::string::npos) << name;
+    EXPECT_NE(pdf.find("<< /Type /DPartRoot /DPartRootNode 5 0 R /NodeNameList [/Job /Record /Document] /RecordLevel 1 >>"),
+              std::string::npos);
+    EXPECT_NE(pdf.find(" /End "), std::string::npos);
+    EXPECT_NE(pdf.find("/ID (Job) /Metadata <<  >>"), std::string::npos);
+    EXPECT_NE(pdf.find(" /DPartRoot 4 0 R"), std::string::npos);
+
+    PdfDocumentOptions declared = options_for(PdfProfile::PdfVt1);
+    declared.pdf_vt_job = PdfVtJob{"job", {}, {PdfVtRecord{"r1", {}, {PdfVtDocument{"d1", {}}, PdfVtDocument{"d2", {}}}}}};
+    for (std::uint32_t documents : {1u, 3u}) {
+        std::vector<std::uint8_t> out;
+        PdfBufferSink job_sink(out);
+        auto job = PdfDocumentWriter::begin(job_sink, {pt(100), pt(100)}, nullptr, declared, nullptr, nullptr).value();
+        WriterResult<Unit> result = Unit{};
+        for (std::uint32_t d = 0; d < documents && result.is_ok(); ++d) result = job.write_pages(test::one_page({}, 100, 100), d);
+        if (documents == 3) {
+            EXPECT_EQ(result.error().message, "PDF_VT_JOB_INVALID: more input documents than declared in pdf_vt_job");
+        } else {
+            ASSERT_TRUE(result.is_ok());
+            EXPECT_EQ(std::move(job).finish().error().message,
+                      "PDF_VT_JOB_INVALID: fewer input documents than declared in pdf_vt_job");
+        }
+    }
+}
+
+TEST(Identity, HashedProfilesDeriveStableIdentifiers) {
+    auto write = [](const char* when) {
+        PdfDocumentOptions options = options_for(PdfProfile::PdfX4);
+        options.document_timestamp = timestamp(when);
+        return test::write_to_memory(test::one_page({DrawRect{pt(1), pt(1), pt(5), pt(5)}}, 100, 100), options);
+    };
+    auto between = [](const std::string& text, const std::string& start, char end) {
+        const std::size_t at = text.find(start);
+        if (at == std::string::npos) return std::string();
+        const std::size_t from = at + start.size();
+        return text.substr(from, text.find(end, from) - from);
+    };
+    const std::string a = write("2024-01-01T00:00:00Z");
+    const std::string b = write("2024-01-01T00:00:00Z");
+    const std::string c = write("2025-06-01T00:00:00Z");
+    EXPECT_EQ(a, b);
+    const std::string doc_a = between(a, "xmpMM:DocumentID=\"", '"');
+    const std::string inst_a = between(a, "xmpMM:InstanceID=\"", '"');
+    ASSERT_EQ(doc_a.size(), 41u);
+    EXPECT_EQ(doc_a[19], '8');
+    EXPECT_NE(std::string("89ab").find(doc_a[24]), std::string::npos);
+    EXPECT_EQ(doc_a, between(c, "xmpMM:DocumentID=\"", '"'));
+    EXPECT_NE(inst_a, between(c, "xmpMM:InstanceID=\"", '"'));
+    const std::string id = between(a, "/ID [<", '>');
+    EXPECT_EQ(id.size(), 32u);
+    std::string hex_of_instance;
+    for (char ch : inst_a.substr(5))
+        if (ch != '-') hex_of_instance.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
+    // The trailer's identifier is the raw 16 bytes; the UUID has its version and variant bits set.
+    EXPECT_EQ(id.substr(0, 12), hex_of_instance.substr(0, 12));
+}
+
+class ProfileFiles : public ::testing::TestWithParam<PdfProfile> {};
+
+TEST_P(ProfileFiles, FinishedFilesCarryTheirConformanceObjectsAndPassQpdf) {
+    auto registry = test::dejavu_registry();
+    if (!registry) GTEST_SKIP() << "DejaVu Sans is not installed";
+    const PdfProfile profile = GetParam();
+    BeginTag heading;
+    heading.role = "H1";
+    heading.mcid = 0;
+    BeginTag paragraph;
+    paragraph.role = "P";
+    paragraph.mcid = 1;
+    paragraph.alt = "\xC3\xA9t\xC3\xA9";
+    std::vector<CanvasCommand> commands{SetFontName{"DejaVu Sans"}, heading, DrawString{pt(20), pt(20), "Title"},
+                                        EndTag{}, paragraph, DrawString{pt(20), pt(60), "Body text"}, EndTag{},
+                                        DrawRect{pt(10), pt(100), pt(50), pt(5)}};
+    Document document = test::one_page(commands, 300, 300);
+    document.pages.push_back({commands});
+    const std::string pdf = test::write_to_memory(document, options_for(profile), registry);
+    ASSERT_FALSE(pdf.starts_with("error")) << pdf;
+    const bool tagged = emits_tagged_structure(profile);
+    EXPECT_EQ(pdf.find("/StructTreeRoot") != std::string::npos, tagged);
+    EXPECT_EQ(pdf.find("/Metadata ") != std::string::npos, profile != PdfProfile::None);
+    EXPECT_EQ(pdf.find("/OutputIntents") != std::string::npos, requires_output_intent(profile));
+    EXPECT_EQ(pdf.find("/ID [<") != std::string::npos, profile != PdfProfile::None);
+    EXPECT_EQ(pdf.find("/AF [") != std::string::npos, profile == PdfProfile::PdfA4f);
+    if (tagged) {
+        EXPECT_NE(pdf.find("/Nums [0 ["), std::string::npos);
+        EXPECT_NE(pdf.find("/Alt <FEFF00E9007400E9>"), std::string::npos);
+    }
+    if (!test::tool_available("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    test::TempDir dir;
+    const std::string path = dir.file("profile.pdf", pdf);
+    const test::ToolRun check = test::run_tool("qpdf --check " + path);
+    EXPECT_EQ(check.status, 0) << check.output;
+    if (tagged && test::run_tool("python3 -c 'import pikepdf'").status == 0) {
+        const std::string script = dir.file("tree.py", R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+root = pdf.Root.StructTreeRoot
+def walk(node, depth):
+    kids = node.get('/K')
+    if kids is None: return 0
+    items = kids if isinstance(kids, pikepdf.Array) else [kids]
+    count = 0
+    for k in items:
+        if isinstance(k, pikepdf.Dictionary) and k.get('/Type') == '/StructElem':
+            count += 1 + walk(k, depth + 1)
+    return count
+print('elements', walk(root, 0))
+meta = pdf.open_metadata()
+print('title', meta.get('dc:title'))
+)");
+        const test::ToolRun run = test::run_tool("python3 " + script + " " + path);
+        EXPECT_EQ(run.status, 0) << run.output;
+        const bool namespaced =
+            profile == PdfProfile::PdfUa2 || profile == PdfProfile::WtPdf1r || profile == PdfProfile::WtPdf1a;
+        EXPECT_NE(run.output.find(namespaced ? "elements 5" : "elements 4"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("title Report"), std::string::npos) << run.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileFiles,
+                         ::testing::Values(PdfProfile::None, PdfProfile::Tagged, PdfProfile::PdfA1a, PdfProfile::PdfA2b,
+                                           PdfProfile::PdfA4f, PdfProfile::PdfUa1, PdfProfile::PdfUa2,
+                                           PdfProfile::PdfX4, PdfProfile::PdfVt1, PdfProfile::WtPdf1a),
+                         [](const auto& info) { return std::string(pdf_profile_name(info.param)); });
+
+}  // namespace
+}  // namespace qm::pdf

@@ -1,0 +1,214 @@
+#include "pdf/pdf_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+
+#include "fonts/sfnt.h"
+
+#include "pdf/cmaps.h"
+#include "pdf/document_identifier.h"
+#include "pdf/font_names.h"
+#include "pdf/pdf_color.h"
+#include "pdf/shaped_text.h"
+#include "pdf/winansi.h"
+
+namespace qm::pdf {
+namespace {
+
+TEST(PdfNumbers, FixedDecimalAndRealsHaveNoExponentTrailingZerosOrNegativeZero) {
+    const struct {
+        std::int64_t value;
+        std::uint32_t decimals;
+        const char* text;
+    } fixed[] = {{0, 9, "0"},        {1500, 3, "1.5"},        {-5, 3, "-0.005"},      {12000, 3, "12"},
+                 {7, 0, "7"},        {123456789, 6, "123.456789"}, {-2500000, 6, "-2.5"}, {100, 3, "0.1"},
+                 {1000001, 6, "1.000001"}, {INT64_MIN, 3, "-9223372036854775.808"}};
+    for (const auto& c : fixed) EXPECT_EQ(format_fixed_decimal(c.value, c.decimals), c.text) << c.value;
+
+    const struct {
+        double x;
+        std::uint32_t decimals;
+        const char* text;
+    } reals[] = {{NAN, 3, "0"},        {INFINITY, 3, "0"},  {-0.0, 3, "0"},   {-0.0004, 3, "0"},
+                 {0.0005, 3, "0.001"}, {-0.0005, 3, "-0.001"}, {1e300, 9, "9223372036.854775807"}};
+    for (const auto& c : reals) EXPECT_EQ(format_pdf_real(c.x, c.decimals), c.text) << c.x;
+
+    const struct {
+        float x;
+        const char* text;
+    } factors[] = {{0.1f, "0.1"}, {1.0f / 3.0f, "0.333333"}, {1.5f, "1.5"}, {2.0f, "2"}, {-0.0f, "0"},
+                   {1e-7f, "0"},  {-4e-7f, "0"},             {INFINITY, "0"}};
+    for (const auto& c : factors) EXPECT_EQ(format_pdf_real_f32(c.x), c.text) << c.x;
+
+    EXPECT_EQ(format_padded_decimal(31680, 9), "0.000031680");
+    EXPECT_EQ(format_pdf_length(canvas::pt_from_milli(-250)), "-0.25");
+    EXPECT_EQ(format_pdf_length(canvas::Pt::from_raw(-1)), "0");
+}
+
+TEST(PdfStrings, NamesLiteralsAndTextStrings) {
+    const struct {
+        const char* in;
+        const char* name;
+        const char* literal;
+        const char* text;
+    } cases[] = {
+        {"", "Span", "", "()"},
+        {"Table-2", "Table-2", "Table-2", "(Table-2)"},
+        {"a b_c/d", "a#20b#5Fc#2Fd", "a b_c/d", "(a b_c/d)"},
+        {"(x)\\\r\n\t", "#28x#29#5C#0D#0A#09", "\\(x\\)\\\\\\r\\n\t", "(\\(x\\)\\\\\\r\\n\t)"},
+        {"\xC3\xA9(", "#C3#A9#28", "\xC3\xA9\\(", "<FEFF00E90028>"},
+        {"\xF0\x9F\x98\x80", "#F0#9F#98#80", "\xF0\x9F\x98\x80", "<FEFFD83DDE00>"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(escape_pdf_name(c.in), c.name) << c.in;
+        EXPECT_EQ(escape_pdf_string_literal(c.in), c.literal) << c.in;
+        EXPECT_EQ(pdf_text_string(c.in), c.text) << c.in;
+    }
+}
+
+TEST(PdfColors, RgbAndCmykOperators) {
+    const struct {
+        canvas::Color color;
+        bool cmyk;
+        const char* fill;
+        const char* stroke;
+    } cases[] = {
+        {{1, 0.5f, 0}, false, "1 0.5 0 rg\n", "1 0.5 0 RG\n"},
+        {{1, 0.5f, 0}, true, "0 0.5 1 0 k\n", "0 0.5 1 0 K\n"},
+        {{0, 0, 0}, true, "0 0 0 1 k\n", "0 0 0 1 K\n"},
+        {{0.0000005f, 0, 0}, true, "0 0 0 1 k\n", "0 0 0 1 K\n"},
+        {{0.5f, 0.5f, 0.5f}, true, "0 0 0 0.5 k\n", "0 0 0 0.5 K\n"},
+        {{1.2f, NAN, 0}, false, "1.2 0 0 rg\n", "1.2 0 0 RG\n"},
+        {{1.2f, NAN, 0}, true, "0 1 1 0 k\n", "0 1 1 0 K\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_fill_color(c.color, c.cmyk), c.fill);
+        EXPECT_EQ(format_stroke_color(c.color, c.cmyk), c.stroke);
+    }
+}
+
+TEST(WinAnsi, EncodesEscapesAndCountsLosses) {
+    const struct {
+        const char* in;
+        const char* bytes;
+        std::uint32_t lossy, fallback;
+    } cases[] = {
+        {"", "", 0, 0},
+        {"a(b)c\\", "a\\(b\\)c\\\\", 0, 0},
+        {"\xE2\x82\xAC\xE2\x80\x94\xE2\x80\x9C", "\\200\\227\\223", 0, 0},
+        {"\xC3\xA9\t\x7F", "\\351\\011\\177", 0, 0},
+        {"\n\r", "\\n\\r", 0, 0},
+        {"\xCE\xB1\xE4\xB8\xAD", "??", 2, 0},
+        {"\xE2\x89\xA4" "5\xE2\x89\xA5", "<=5>=", 0, 2},
+    };
+    for (const auto& c : cases) {
+        const WinAnsiLiteral out = encode_winansi_literal(c.in);
+        EXPECT_EQ(out.bytes, c.bytes) << c.in;
+        EXPECT_EQ(out.lossy, c.lossy) << c.in;
+        EXPECT_EQ(out.fallback, c.fallback) << c.in;
+    }
+}
+
+TEST(CMaps, FramesBlocksAndEntries) {
+    std::map<std::uint16_t, std::string> texts;
+    for (std::uint16_t g = 1; g <= 250; ++g) texts[g] = "a";
+    const std::string big = write_identity_tounicode_cmap(texts);
+    EXPECT_NE(big.find("100 beginbfchar\n<0001> <0061>\n"), std::string::npos);
+    EXPECT_NE(big.find("endbfchar\n50 beginbfchar\n<00C9> <0061>\n"), std::string::npos);
+
+    EXPECT_EQ(write_identity_tounicode_cmap({{3, " "}, {0x1A2B, "ffi"}, {7, "\xF0\x9F\x98\x80"}}),
+              "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+              "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+              "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n<0000> <FFFF>\n"
+              "endcodespacerange\n3 beginbfchar\n<0003> <0020>\n<0007> <D83DDE00>\n<1A2B> <006600660069>\n"
+              "endbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+    const std::string empty = write_type3_tounicode_cmap({});
+    EXPECT_NE(empty.find("<00> <FF>\nendcodespacerange\nendcmap\n"), std::string::npos);
+    EXPECT_NE(write_type3_tounicode_cmap({{10, "x"}, {255, "y"}}).find("<0A> <0078>\n<FF> <0079>\n"), std::string::npos);
+    const std::string cff = write_cff_subset_cmap({{0x01F4, 12}});
+    EXPECT_NE(cff.find("/WMode 0 def\n"), std::string::npos);
+    EXPECT_NE(cff.find("1 begincidchar\n<01F4> 12\nendcidchar\n"), std::string::npos);
+}
+
+TEST(FontNames, KeysStandardNamesAndBaseFonts) {
+    EXPECT_EQ(fonts::normalize_font_family_key("\" Arial \""), " arial ");
+    EXPECT_EQ(fonts::normalize_font_family_key("'\"Helvetica\"'"), "\"helvetica\"");
+    const struct {
+        const char* name;
+        bool standard;
+    } standard[] = {{"courier-boldOBLIQUE", true}, {"'ZapfDingbats'", true}, {"Times", false}, {"Courier New", false}};
+    for (const auto& c : standard) EXPECT_EQ(is_standard14_font_name(c.name), c.standard) << c.name;
+    EXPECT_EQ(standard14_base_font_name(" helvetica-bold "), "Helvetica-Bold");
+
+    EXPECT_EQ(postscript_font_name("Noto Sans CJK"), "Noto-Sans-CJK");
+    EXPECT_EQ(postscript_font_name("Font_1.2"), "Font12");
+    EXPECT_EQ(postscript_font_name("..."), "Helvetica");
+    EXPECT_EQ(subset_font_name("Noto Sans", fonts::SubsetTag{'A', 'B', 'C', 'D', 'E', 'F'}), "ABCDEF+Noto-Sans");
+    EXPECT_EQ(subset_font_name("Noto Sans", fonts::SubsetTag{'\xFF', 'B', 'C', 'D', 'E', 'F'}), "AAAAAA+Noto-Sans");
+    EXPECT_EQ(subset_font_name("Noto Sans", std::nullopt), "Noto-Sans");
+}
+
+TEST(ShapedText, AdjustmentsKeysAndSamples) {
+    EXPECT_EQ(format_tj_adjustment(-120, 1000), "-120");
+    EXPECT_EQ(format_tj_adjustment(1, 2048), "0.48828");
+    EXPECT_EQ(format_tj_adjustment(-1, 2048), "-0.48828");
+    EXPECT_EQ(format_tj_adjustment(5, 0), "5000");
+    EXPECT_NE(shaped_run_cache_key("F1", canvas::pt_from_milli(12000), "a"),
+              shaped_run_cache_key("F1", canvas::pt_from_milli(12001), "a"));
+    EXPECT_EQ(shaped_run_cache_key("F1", canvas::pt_from_milli(-1500), "x"), std::string("F1\0-1500\0x", 10));
+    const std::string eighty(80, 'a');
+    EXPECT_EQ(truncate_with_ellipsis(eighty, 80), eighty);
+    EXPECT_EQ(truncate_with_ellipsis(eighty + "\xC3\xA9", 80), eighty + "...");
+    EXPECT_EQ(truncate_with_ellipsis("\xC3\xA9\xC3\xA9", 1), "\xC3\xA9...");
+    EXPECT_EQ(leading_marker_bytes("\xF3\xB0\x80\x80\xF3\xB0\x80\x81x"), 8u);
+}
+
+// A fixed shaper: glyph 0x12 (advance 600 in the face, shaped 550), glyph 0x34 with an offset
+// of 30 units, glyph 0 for a missing character; clusters 0, 1 and 2.
+std::optional<fonts::ShapedRun> fixed_shaper(fonts::Bytes, std::string_view) {
+    return fonts::ShapedRun{{{0, 550, 0, 0, 0, 0x12}, {1, 600, 0, 30, 0, 0x34}, {2, 600, 0, 0, 0, 0}}, 1000};
+}
+
+TEST(ShapedText, ShowOperatorsUndoGlyphOffsetsAndRecordClusterTexts) {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    const std::vector<std::uint8_t> face((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (face.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    auto dir = fonts::parse_sfnt_face_tables(face, 0).value();
+    const auto advance = [&](std::uint16_t g) { return static_cast<std::int64_t>(fonts::hmtx_advance_width(dir, g).value_or(0)); };
+    const auto run = shape_text_for_pdf(face, "\xF3\xB0\x80\x80" "abc", fixed_shaper);
+    ASSERT_TRUE(run);
+    // The offset glyph is moved there before its code and the offset taken back after it.
+    EXPECT_EQ(*run->tj, "[<0012> " + format_tj_adjustment(advance(0x12) - 550, 1000) + " " +
+                            format_tj_adjustment(-30, 1000) + " <0034> " +
+                            format_tj_adjustment(advance(0x34) - 600 + 30, 1000) + "] TJ\n");
+    EXPECT_EQ(*run->glyph_texts, (std::map<std::uint16_t, std::string>{{0x12, "a"}, {0x34, "b"}, {0, "c"}}));
+    EXPECT_FALSE(shape_text_for_pdf(face, "abc", nullptr));
+}
+
+TEST(DocumentIdentifier, FallbackIdIsStableAndSensitive) {
+    const std::string base = fallback_document_id(PdfProfile::PdfA2b, PdfVersion::V1_7, std::string("en"),
+                                                  std::nullopt, 3, 20, 4000);
+    EXPECT_EQ(base, "F502F85254B97CDB6E9EC2D9F5070100");  // computed independently
+    EXPECT_EQ(base, fallback_document_id(PdfProfile::PdfA2b, PdfVersion::V1_7, std::string("en"), std::nullopt, 3, 20,
+                                         4000));
+    const std::string variants[] = {
+        fallback_document_id(PdfProfile::PdfA2b, PdfVersion::V1_7, std::string("en"), std::string(""), 3, 20, 4000),
+        fallback_document_id(PdfProfile::PdfA2b, PdfVersion::V1_7, std::string("en"), std::nullopt, 4, 20, 4000),
+        fallback_document_id(PdfProfile::PdfA2b, PdfVersion::V1_7, std::string("en"), std::nullopt, 3, 20, 4001),
+    };
+    for (const std::string& other : variants) {
+        EXPECT_NE(other.substr(0, 16), base.substr(0, 16));
+        EXPECT_NE(other.substr(16), base.substr(16));
+    }
+    for (char c : base) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
+
+    std::array<std::uint8_t, 16> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(0xF0 + i);
+    EXPECT_EQ(format_uuid_v8(bytes), "uuid:f0f1f2f3-f4f5-86f7-b8f9-fafbfcfdfeff");
+}
+
+}  // namespace
+}  // namespace qm::pdf

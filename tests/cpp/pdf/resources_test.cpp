@@ -1,0 +1,312 @@
+// Images, forms, shadings and masked forms in content streams, and the helpers behind them.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/base64.h"
+#include "codec/inflate.h"
+#include "codec/png_encode.h"
+#include "pdf/gradient_shading.h"
+#include "pdf/image_data.h"
+#include "pdf/resource_keys.h"
+#include "pdf_test_support.h"
+
+namespace qm::pdf {
+namespace {
+
+using namespace canvas;
+using test::pt;
+
+std::vector<std::uint8_t> fixture(const std::string& name) {
+    std::ifstream in(std::string(QM_FIXTURES_DIR) + "/codec/jpeg/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+DrawImage image_at(double x, double y, double w, double h, std::string source) {
+    return DrawImage{pt(x), pt(y), pt(w), pt(h), std::move(source), false, std::nullopt};
+}
+
+std::string data_uri(std::span<const std::uint8_t> bytes, std::string_view media = "image/png") {
+    return "data:" + std::string(media) + ";base64," +
+           base64_encode(bytes, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", true);
+}
+
+std::vector<std::uint8_t> png(std::uint8_t alpha) {
+    const std::vector<std::uint8_t> pixels{255, 0, 0, 255, 0, 255, 0, alpha};
+    return codec::encode_png_rgba8(pixels, 2, 1).value();
+}
+
+struct Page {
+    std::vector<std::uint8_t> bytes;
+    PdfBufferSink sink{bytes};
+    PdfDocumentWriter writer;
+    explicit Page(PdfDocumentOptions options = {}, std::shared_ptr<trace::EventLog> log = nullptr)
+        : writer(PdfDocumentWriter::begin(sink, {pt(612), pt(792)}, nullptr, options, std::move(log), nullptr).value()) {}
+    std::string run(const std::vector<CanvasCommand>& commands) {
+        auto result = writer.write_page_content(commands, pt(792), true, 0, {}, nullptr);
+        return result.is_ok() ? result.value() : "error: " + result.error().message;
+    }
+    std::string written() const { return test::to_text(bytes); }
+};
+
+TEST(ImageData, DataUrisSniffingAndPassThrough) {
+    const auto plain = parse_data_uri("data:,abc");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->first, "");
+    EXPECT_EQ(plain->second, (std::vector<std::uint8_t>{'a', 'b', 'c'}));
+    EXPECT_EQ(parse_data_uri("data:image/png;base64,QUJD")->second, (std::vector<std::uint8_t>{'A', 'B', 'C'}));
+    EXPECT_EQ(parse_data_uri("data:image/png;base64,QUJD")->first, "image/png");
+    EXPECT_FALSE(parse_data_uri("data:image/png"));
+    EXPECT_FALSE(parse_data_uri("data:;base64,@@@"));
+    EXPECT_FALSE(parse_data_uri("file:x,y"));
+
+    const struct {
+        std::vector<std::uint8_t> bytes;
+        const char* space;
+        const char* filter;
+        bool decode;
+        bool mask;
+    } cases[] = {
+        {png(255), "/DeviceRGB", "/FlateDecode", false, false},
+        {png(128), "/DeviceRGB", "/FlateDecode", false, true},
+        {fixture("baseline_444.jpg"), "/DeviceRGB", "/DCTDecode", false, false},
+        {fixture("gray.jpg"), "/DeviceGray", "/DCTDecode", false, false},
+        {fixture("cmyk_adobe.jpg"), "/DeviceCMYK", "/DCTDecode", true, false},
+        {fixture("cmyk_plain.jpg"), "/DeviceCMYK", "/DCTDecode", false, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.bytes.empty());
+        const auto image = image_xobject_from_bytes(c.bytes);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->color_space, c.space);
+        EXPECT_EQ(image->filter, c.filter);
+        EXPECT_EQ(image->decode.has_value(), c.decode);
+        EXPECT_EQ(image->soft_mask.has_value(), c.mask);
+        if (image->filter == "/DCTDecode") {
+            EXPECT_EQ(image->data, c.bytes);  // embedded as it is
+        }
+    }
+    EXPECT_FALSE(image_xobject_from_bytes(std::vector<std::uint8_t>{'<', 's', 'v', 'g'}));
+}
+
+TEST(ImageData, UnpremultipliedRasterAndTileGrid) {
+    const auto image = encode_image_xobject(2, 1, std::vector<std::uint8_t>{128, 64, 0, 128, 9, 9, 9, 0});
+    ASSERT_TRUE(image);
+    EXPECT_EQ(codec::inflate_zlib(image->data, 1000).value(), (std::vector<std::uint8_t>{255, 128, 0, 0, 0, 0}));
+    EXPECT_EQ(codec::inflate_zlib(image->soft_mask->data, 1000).value(), (std::vector<std::uint8_t>{128, 0}));
+    EXPECT_FALSE(encode_image_xobject(2, 2, std::vector<std::uint8_t>(12)));
+    EXPECT_TRUE(is_integral_tile_grid(250.0, 500.000001, 100, 75));
+    EXPECT_FALSE(is_integral_tile_grid(250.0, 500.0, 100, 70));
+    EXPECT_FALSE(is_integral_tile_grid(250.5, 500.0, 100, 75));
+    EXPECT_FALSE(is_integral_tile_grid(NAN, 500.0, 100, 75));
+    EXPECT_TRUE(is_integral_tile_grid(-25.0, 0.0, 25, 25));
+}
+
+TEST(ResourceKeys, KeysSeparateWhatDiffers) {
+    EXPECT_NE(hash_bytes_key({}), hash_bytes_key(std::vector<std::uint8_t>{0}));
+    ImageXObjectData image{{1, 2}, std::nullopt, "/DeviceRGB", "/FlateDecode", 1, 1, std::nullopt, 8};
+    ImageXObjectData with_decode = image;
+    with_decode.decode = "[1 0]";
+    ImageXObjectData with_empty_mask = image;
+    with_empty_mask.soft_mask = SoftMaskPlane{};
+    EXPECT_NE(hash_image_key(image), hash_image_key(with_decode));
+    EXPECT_NE(hash_image_key(image), hash_image_key(with_empty_mask));
+    const Shading axial{Shading::Axial{0, 0, 100, 0, {{0, {1, 0, 0}, 1}, {1, {0, 0, 1}, 1}}}};
+    EXPECT_NE(hash_paint_key(axial, pt(842)), hash_paint_key(axial, pt(595)));
+    EXPECT_EQ(hash_paint_key(axial, pt(842)), hash_paint_key(axial, pt(842)));
+    Shading radial{Shading::Radial{0, 0, 0, 0, 0, 10, {}, false}};
+    Shading hard = radial;
+    std::get<Shading::Radial>(hard.value).hard_stops = true;
+    EXPECT_NE(hash_paint_key(radial, pt(10)), hash_paint_key(hard, pt(10)));
+}
+
+TEST(Images, PlacedOnceNamedAndMissingOnesReported) {
+    test::TempDir dir;
+    auto log = trace::EventLog::open(dir.path() + "/jit.log", trace::EventLogKind::Jit).value();
+    const std::string source = data_uri(png(128));
+    {
+        Page page({}, log);
+        EXPECT_EQ(page.run({image_at(10, 20, 100, 50, source),
+                            image_at(0, 0, 1, 1, source)}),
+                  "q\n100 0 0 50 10 722 cm\n/Im1 Do\nQ\nq\n1 0 0 1 0 791 cm\n/Im1 Do\nQ\n");
+        const std::string written = page.written();
+        EXPECT_NE(written.find("4 0 obj\n<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
+                               "/BitsPerComponent 8 /Interpolate false /Filter /FlateDecode /Length"),
+                  std::string::npos);
+        EXPECT_NE(written.find("/Filter /FlateDecode /SMask 4 0 R /Length"), std::string::npos);
+        // A local path is not read without a reader: the image counts as missing.
+        EXPECT_EQ(page.run({SetFillColor{{1, 0, 0}}, image_at(0, 0, 1, 1, "/etc/hostname")}),
+                  "1 0 0 rg\n1 0 0 rg\n");
+        page.writer.set_image_file_reader([](const std::string&) { return std::optional(png(255)); });
+        EXPECT_EQ(page.run({image_at(0, 0, 1, 1, "photo.png")}),
+                  "q\n1 0 0 1 0 791 cm\n/Im2 Do\nQ\n");
+    }
+    log.reset();
+    std::ifstream in(dir.path() + "/jit.log");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_TRUE(line.starts_with(R"({"type":"pdf.image.missing","source":"/etc/hostname","cwd":")")) << line;
+}
+
+TEST(Images, SourceClipsAreCutInVectorForm) {
+    Page page;
+    ImageSourceClip clip{pt(10), pt(5), pt(60), pt(25), true};
+    EXPECT_EQ(page.run({DrawImage{pt(10.3), pt(20), pt(100), pt(50), data_uri(png(255)), false, clip}}),
+              "q\n20.25 747.25 50 20 re\nW\nn\nq\n100 0 0 50 10.3 722 cm\n/Im1 Do\nQ\nQ\n");
+}
+
+TEST(Forms, RegisteredOnceDrawnScaledAndNeverRecursive) {
+    Page page;
+    const DefineForm f{"f", pt(100), pt(50), {DrawRect{pt(0), pt(0), pt(10), pt(10)}}};
+    const DefineForm again{"f", pt(1), pt(1), {Fill{}}};
+    EXPECT_EQ(page.run({DrawForm{pt(10), pt(20), pt(200), pt(50), "f"}, f, again,
+                        DrawForm{pt(10), pt(20), pt(200), pt(50), "f"}, DrawForm{pt(0), pt(0), pt(100), pt(50), "f"}}),
+              "q\n2 0 0 1 10 722 cm\n/Fm1 Do\nQ\nq\n1 0 0 1 0 742 cm\n/Fm1 Do\nQ\n");
+    EXPECT_NE(page.written().find("<< /Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 100 50] /Resources 3 0 R "
+                                  "/Length"),
+              std::string::npos);
+    EXPECT_NE(page.written().find("stream\n0 0 0 rg\n0 0 0 RG\n1 w\n0 J\n0 j\n0 40 10 10 re\nf\n\nendstream"),
+              std::string::npos);
+
+    // A form that draws itself through another form is written once, without recursion.
+    const DefineIsolatedForm a{"a", pt(10), pt(10), {DrawForm{pt(0), pt(0), pt(10), pt(10), "b"}}};
+    const DefineForm b{"b", pt(10), pt(10), {DrawForm{pt(0), pt(0), pt(10), pt(10), "a"}, Fill{}}};
+    EXPECT_EQ(page.run({a, b, DrawForm{pt(0), pt(0), pt(10), pt(10), "a"}}), "q\n1 0 0 1 0 782 cm\n/Fm3 Do\nQ\n");
+    EXPECT_NE(page.written().find("/Resources 3 0 R /Group << /S /Transparency /I true /K false >> /Length"),
+              std::string::npos);
+}
+
+TEST(Forms, ContentDeduplicationFollowsTheSwitch) {
+    for (bool dedupe : {true, false}) {
+        PdfDocumentOptions options;
+        options.document_flag_a = dedupe;
+        Page page(options);
+        const DefineForm x{"x", pt(5), pt(5), {Fill{}}};
+        const DefineForm y{"y", pt(5), pt(5), {Fill{}}};
+        const DefineIsolatedForm z{"z", pt(5), pt(5), {Fill{}}};
+        const std::string content = page.run({x, y, z, DrawForm{pt(0), pt(0), pt(5), pt(5), "x"},
+                                              DrawForm{pt(0), pt(0), pt(5), pt(5), "y"},
+                                              DrawForm{pt(0), pt(0), pt(5), pt(5), "z"}});
+        // x and y share one object when deduplicating; the isolated z never shares.
+        const std::string expected = dedupe ? "/Fm1 Do\nQ\nq\n1 0 0 1 0 787 cm\n/Fm1 Do\nQ\nq\n1 0 0 1 0 787 cm\n/Fm2 Do"
+                                            : "/Fm1 Do\nQ\nq\n1 0 0 1 0 787 cm\n/Fm2 Do\nQ\nq\n1 0 0 1 0 787 cm\n/Fm3 Do";
+        EXPECT_NE(content.find(expected), std::string::npos) << content;
+    }
+}
+
+TEST(Shadings, FunctionsCoordinatesAndHardStops) {
+    const Shading axial{Shading::Axial{0, 0, 100, 0, {{0.2f, {1, 0, 0}, 1}, {0.8f, {0, 0, 1}, 1}}}};
+    const GradientShadingObjects objects = write_gradient_shading(axial, 10, pt(842), false);
+    ASSERT_EQ(objects.bodies.size(), 5u);
+    EXPECT_EQ(objects.bodies[0], "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 0 0] /N 1 >>");
+    EXPECT_EQ(objects.bodies[3], "<< /FunctionType 3 /Domain [0 1] /Functions [10 0 R 11 0 R 12 0 R] /Bounds [0.2 0.8] "
+                                 "/Encode [0 1 0 1 0 1] >>");
+    EXPECT_EQ(objects.bodies[4], "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 842 100 842] /Function 13 0 R "
+                                 "/Extend [true true] >>");
+    EXPECT_EQ(objects.shading_object, 14u);
+    EXPECT_EQ(objects.next_free, 15u);
+
+    const Shading two{Shading::Axial{0, 0, 1, 0, {{0, {0, 0, 0}, 1}, {1, {0, 0, 0}, 1}}}};
+    const GradientShadingObjects cmyk = write_gradient_shading(two, 1, pt(10), true);
+    EXPECT_EQ(cmyk.bodies.size(), 2u);
+    EXPECT_EQ(cmyk.next_free, 3u);
+    EXPECT_NE(cmyk.bodies[0].find("/C0 [0 0 0 1]"), std::string::npos);
+    EXPECT_NE(cmyk.bodies[1].find("/DeviceCMYK"), std::string::npos);
+
+    const Shading hard{Shading::Radial{5, 0, 0, 0, 0, 20,
+                                       {{0, {1, 0, 0}, 1}, {0.5f, {1, 0, 0}, 1}, {0.5f, {0, 0, 1}, 1}, {1, {0, 0, 1}, 1}},
+                                       true}};
+    const GradientShadingObjects radial = write_gradient_shading(hard, 1, pt(100), false);
+    EXPECT_NE(radial.bodies[0].find("{ dup mul exch dup mul add sqrt dup 0.5 le { pop 1 0 0 } { pop 0 0 1 } ifelse }"),
+              std::string::npos);
+    EXPECT_EQ(radial.bodies[1], "<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [-1000 1000 -1000 1000] /Matrix "
+                                "[20 0 0 -20 5 100] /Function 1 0 R >>");
+    // A negative radius is negated as a number, never written with two signs.
+    Shading negative = hard;
+    std::get<Shading::Radial>(negative.value).r1 = -0.14f;
+    EXPECT_NE(write_gradient_shading(negative, 1, pt(100), false).bodies[1].find("/Matrix [-0.14 0 0 0.14 5 100]"),
+              std::string::npos);
+    // A hard-stop radial gradient without a band is one solid colour.
+    const Shading solid{Shading::Radial{0, 0, 0, 0, 0, 20, {{0.5f, {0, 1, 0}, 1}, {0.5f, {0, 0, 1}, 1}}, true}};
+    EXPECT_NE(write_gradient_shading(solid, 1, pt(100), false).bodies[0].find("{ pop pop 0 0 1 }"), std::string::npos);
+}
+
+TEST(Shadings, PremultipliedAndGreyStopsAndVectorMasks) {
+    const Shading fade{Shading::Axial{0, 0, 1, 0, {{0, {1, 0, 0}, 1}, {1, {0, 0, 1}, 0}}}};
+    const Shading premultiplied = gradient_stops_premultiplied(fade);
+    const auto& stops = shading_stops(premultiplied);
+    ASSERT_EQ(stops.size(), 129u);
+    EXPECT_EQ(stops[64].color, (Color{1, 0, 0}));
+    EXPECT_EQ(stops[128].color, (Color{0, 0, 0}));
+    for (const auto& stop : stops) EXPECT_EQ(stop.alpha, 1.0f);
+    const Shading odd{Shading::Axial{0, 0, 1, 0, {{0, {1, 0, 0}, 1.5f}, {1, {0, 0, 1}, -0.2f}}}};
+    const Shading grey_shading = gradient_alpha_as_gray(odd);
+    const auto& grey = shading_stops(grey_shading);
+    EXPECT_EQ(grey[0].color, (Color{1, 1, 1}));
+    EXPECT_EQ(grey[1].color, (Color{0, 0, 0}));
+
+    const Shading hard_axial{Shading::Axial{0, 0, 10, 0,
+                                            {{0, {}, 1}, {0.5f, {}, 1}, {0.5f, {}, 0}, {1, {}, 0}}}};
+    const std::vector<CanvasCommand> layer{SaveState{}, ClipRect{}, ShadingFill{hard_axial}, RestoreState{}};
+    EXPECT_TRUE(commands_have_alpha_hard_stop(layer));
+    const auto converted = vector_mask_commands(layer);
+    ASSERT_TRUE(converted);
+    const auto& moved = std::get<Shading::Axial>(converted->at(2).get<ShadingFill>().shading.value);
+    EXPECT_FLOAT_EQ(moved.x0, 0.24f);
+    EXPECT_FLOAT_EQ(moved.x1, 10.24f);
+    EXPECT_EQ(moved.stops[2].color, (Color{0, 0, 0}));
+    const std::vector<std::vector<CanvasCommand>> refused = {
+        {ShadingFill{hard_axial}, ShadingFill{hard_axial}},
+        {ShadingFill{hard_axial}, Fill{}},
+        {SetOpacity{0.5f, 1}, ShadingFill{hard_axial}},
+        {Translate{}, ClipRect{}},
+        {ShadingFill{Shading{Shading::Radial{0, 0, 0, 0, 0, 1, {{0.3f, {}, 1}, {0.3000005f, {}, 0}}, false}}}},
+    };
+    for (const auto& commands : refused) EXPECT_FALSE(vector_mask_commands(commands));
+    EXPECT_TRUE(vector_mask_commands({SetOpacity{1, 1}, ShadingFill{fade}}));
+}
+
+TEST(Shadings, ShadingFillsWriteOnceAndMaskTransparency) {
+    Page page;
+    const Shading opaque{Shading::Axial{0, 0, 100, 0, {{0, {1, 0, 0}, 0.99999995f}, {1, {0, 0, 1}, 1}}}};
+    EXPECT_EQ(page.run({ShadingFill{opaque}, ShadingFill{opaque}}), "/Sh1 sh\n/Sh1 sh\n");
+    const Shading translucent{Shading::Axial{0, 0, 100, 0, {{0, {1, 0, 0}, 0.5f}, {1, {0, 0, 1}, 1}}}};
+    EXPECT_EQ(page.run({ShadingFill{translucent}}), "q\n/GS1 gs\n/Sh2 sh\nQ\n");
+    EXPECT_NE(page.written().find("<< /Type /ExtGState /SMask << /S /Luminosity /G "), std::string::npos);
+    EXPECT_NE(page.written().find("/BBox [0 0 612 792] /Resources << /Shading << /MaskSh "), std::string::npos);
+
+    auto wedges = [&](float radius, bool hard, std::vector<ShadingStop> stops) {
+        const std::string content = page.run({ShadingFill{Shading{Shading::Conic{50, 50, radius, 0, stops, hard}}}});
+        std::size_t count = 0;
+        for (std::size_t at = content.find("h\nf\n"); at != std::string::npos; at = content.find("h\nf\n", at + 1)) ++count;
+        return std::make_pair(count, content);
+    };
+    const std::vector<ShadingStop> two{{0, {1, 0, 0}, 1}, {1, {0, 0, 1}, 1}};
+    EXPECT_EQ(wedges(10, false, two).first, 128u);
+    EXPECT_EQ(wedges(1000, false, two).first, 720u);
+    EXPECT_EQ(wedges(0, false, two).second, "");
+    EXPECT_EQ(wedges(10, false, {two[0]}).second, "");
+    const auto bands = wedges(10, true, {{0, {1, 0, 0}, 1}, {0.5f, {0, 1, 0}, 1}, {1, {0, 0, 1}, 0}});
+    EXPECT_EQ(bands.first, 2u);
+    EXPECT_TRUE(bands.second.starts_with("q\n1 0 0 rg\n/GS"));
+    EXPECT_EQ(wedges(10, true, {{0, {1, 0, 0}, 0}, {0.5f, {0, 1, 0}, 1}, {1, {0, 0, 1}, 1}}).first, 1u);
+}
+
+TEST(MaskedForms, GradientLayersBecomeVectorSoftMasks) {
+    Page page;
+    const Shading fade{Shading::Axial{0, 0, 10, 0, {{0, {}, 1}, {1, {}, 0}}}};
+    const DefineForm content{"content", pt(10), pt(10), {DrawRect{pt(0), pt(0), pt(10), pt(10)}}};
+    const DefineForm mask{"mask", pt(10), pt(10), {ShadingFill{fade}}};
+    const DrawMaskedForm masked{pt(5), pt(5), pt(20), pt(20), "content", {{"mask", MaskMode::Alpha, MaskComposite::Add}}};
+    EXPECT_EQ(page.run({content, mask, masked}), "q\n2 0 0 2 5 767 cm\n/GS1 gs\n/Fm1 Do\nQ\n");
+    EXPECT_NE(page.written().find("/Group << /S /Transparency /CS /DeviceRGB /I true /K false >>"), std::string::npos);
+    // Without a vector mask (luminance layers need the rasteriser) the form is drawn unmasked.
+    const DrawMaskedForm luminance{pt(5), pt(5), pt(10), pt(10), "content", {{"mask", MaskMode::Luminance, MaskComposite::Add}}};
+    EXPECT_EQ(page.run({luminance}), "q\n1 0 0 1 5 777 cm\n/Fm1 Do\nQ\n");
+    EXPECT_EQ(page.run({DrawMaskedForm{pt(0), pt(0), pt(1), pt(1), "content", {{"none", MaskMode::Alpha, MaskComposite::Add}}}}),
+              "");
+}
+
+}  // namespace
+}  // namespace qm::pdf

@@ -1,0 +1,64 @@
+// Table semantics read from parsed documents: keys, rows and groups, header references and
+// their issues, and reference cycles.
+
+#include "pdf/table_semantics.h"
+
+#include <gtest/gtest.h>
+
+#include "html/tokenizer.h"
+
+namespace qm::pdf {
+namespace {
+
+struct Parsed {
+    html::NodeRef document;
+    TableSemanticsMap map;
+    explicit Parsed(std::string_view text) : document(html::parse_html_document(text)), map(build_table_semantics(document)) {}
+    // The record of the element carrying this id.
+    const canvas::TableSemanticNode* by_id(std::string_view id) const {
+        std::vector<html::NodeRef> stack;
+        html::dom_seed_with_children(stack, document);
+        while (auto node = html::dom_descendants_next(stack))
+            if ((*node)->is_element() && (*node)->attribute("id") == id) {
+                auto found = map.find(node->get());
+                return found == map.end() ? nullptr : found->second.get();
+            }
+        return nullptr;
+    }
+};
+
+TEST(TableSemantics, RecordsRowsGroupsAndHeaderIssues) {
+    const Parsed doc(
+        "<p id=x>no table</p><td id=stray>x</td>"
+        "<table id=t><thead id=g><tr id=r><th id=h1>A</th><th id=h2> </th><th id=dup>D</th></tr></thead>"
+        "<tr id=r2><td id=c1 headers='h1 h1 h2 missing x dup c1 cd'>1</td><td id=cd headers=''>2</td>"
+        "<td id=c3>3</td></tr></table><span id=dup></span>"
+        "<table><tr><th id=other>O</th></tr></table>"
+        "<table><tr><td id=foreign headers=other>f</td><th id=a headers=b>a</th><th id=b headers=a>b</th>"
+        "<td id=c headers=a>c</td></tr></table>");
+    const auto* table = doc.by_id("t");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(doc.by_id("stray"), nullptr);
+    EXPECT_EQ(doc.by_id("x"), nullptr);
+    const auto* h1 = doc.by_id("h1");
+    ASSERT_NE(h1, nullptr);
+    EXPECT_EQ(h1->table_key, table->table_key);
+    EXPECT_TRUE(h1->group_key);
+    EXPECT_FALSE(h1->header_cells);
+    const auto* c1 = doc.by_id("c1");
+    ASSERT_NE(c1, nullptr);
+    EXPECT_NE(c1->group_key, h1->group_key);  // the parser's implied tbody, not the thead
+    EXPECT_EQ(c1->header_cells, (std::vector<std::uint64_t>{*h1->cell_key}));  // h2 is empty: dropped
+    EXPECT_EQ(c1->header_issues, (std::vector<std::string>{"duplicate_header_id", "missing_header_target",
+                                                           "non_header_target", "self_header_reference"}));
+    EXPECT_EQ(doc.by_id("cd")->header_cells, std::vector<std::uint64_t>{});
+    EXPECT_FALSE(doc.by_id("c3")->header_cells);
+    EXPECT_EQ(doc.by_id("foreign")->header_issues, std::vector<std::string>{"foreign_table_header"});
+    const auto* a = doc.by_id("a");
+    EXPECT_EQ(a->header_issues, std::vector<std::string>{"cyclic_header_reference"});
+    EXPECT_EQ(a->header_cells, std::vector<std::uint64_t>{});
+    EXPECT_EQ(doc.by_id("c")->header_cells, (std::vector<std::uint64_t>{*a->cell_key}));
+}
+
+}  // namespace
+}  // namespace qm::pdf

@@ -1,0 +1,421 @@
+#include "style/cascade.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cascade_test_support.h"
+#include "style/custom_maps.h"
+#include "style/style_signature.h"
+
+namespace qm::style {
+namespace {
+
+using namespace qm::style::testing;
+
+constexpr const char* kRed = "#ff0000";
+constexpr const char* kBlue = "#0000ff";
+constexpr const char* kGreen = "#008000";
+constexpr const char* kBlack = "#000000";
+
+// p#i.c under html > body, with the given stylesheets and style attribute.
+TEST(StyleCascade, CascadeOrder) {
+    const struct Case {
+        const char* name;
+        std::string defaults;
+        std::string author;
+        std::optional<std::string> inline_style;
+        const char* expected;
+    } cases[] = {
+        {"later rule wins", "", "p{color:red} p{color:blue}", {}, kBlue},
+        {"id beats type", "", "#i{color:red} p{color:blue}", {}, kRed},
+        {"class beats type", "", ".c{color:red} p{color:blue}", {}, kRed},
+        {"type and class beat class", "", "p.c{color:red} .c{color:blue}", {}, kRed},
+        {":where adds nothing", "", ":where(#i){color:red} p{color:blue}", {}, kBlue},
+        {":is takes its strongest entry", "", ":is(#i, p){color:red} p.c{color:blue}", {}, kRed},
+        {"important beats later normal", "", "p{color:red !important} #i{color:blue}", {}, kRed},
+        {"important beats later important of lower specificity", "", "#i{color:red !important} p{color:blue !important}",
+         {}, kRed},
+        {"author beats default of equal specificity", "p{color:red}", "p{color:blue}", {}, kBlue},
+        {"default of higher specificity beats author", "#i{color:red}", "p{color:blue}", {}, kRed},
+        {"default important beats author normal", "p{color:red !important}", "#i{color:blue}", {}, kRed},
+        {"unlayered beats layered normal", "", "@layer a{#i{color:red}} p{color:blue}", {}, kBlue},
+        {"later layer beats earlier normal", "", "@layer a, b; @layer b{p{color:red}} @layer a{#i{color:blue}}", {}, kRed},
+        {"a layer's own rules beat its nested layers", "", "@layer a{@layer x{#i{color:red}} p{color:blue}}", {}, kBlue},
+        {"the same inside an anonymous layer", "", "@layer{@layer x{#i{color:red}} p{color:blue}}", {}, kBlue},
+        {"a nested layer declared by statement", "", "@layer a{@layer x; p{color:blue}} @layer a.x{#i{color:red}}", {},
+         kBlue},
+        {"a dotted layer written first is still nested", "", "@layer a.y{#i{color:red}} @layer a{p{color:blue}}", {},
+         kBlue},
+        {"a later top layer beats a nested one", "", "@layer a{@layer x{p{color:red}}} @layer b{p{color:blue}}", {}, kBlue},
+        {"nested layer wins among important", "", "@layer a{@layer x{p{color:red !important}} #i{color:blue !important}}",
+         {}, kRed},
+        {"earlier layer wins among important", "",
+         "@layer a, b; @layer a{p{color:red !important}} @layer b{#i{color:blue !important}}", {}, kRed},
+        {"layered important beats unlayered important", "", "@layer a{p{color:red !important}} #i{color:blue !important}",
+         {}, kRed},
+        {"inline beats id", "", "#i{color:red}", "color:blue", kBlue},
+        {"inline beats layered and unlayered normal", "", "@layer a{#i#i{color:red}} #i.c{color:green}", "color:blue",
+         kBlue},
+        {"important rule beats inline normal", "", "p{color:red !important}", "color:blue", kRed},
+        {"inline important beats important rule", "", "#i{color:red !important}", "color:blue !important", kBlue},
+        {"revert-layer takes the earlier layer", "", "@layer a{p{color:red}} @layer b{p{color:blue} .c{color:revert-layer}}",
+         {}, kRed},
+        {"revert-layer in the first layer gives the inherited value", "",
+         "body{color:green} @layer a{p{color:red} .c{color:revert-layer}}", {}, kGreen},
+        {"all: initial", "", "body{color:red} p{all:initial}", {}, kBlack},
+        {"all: inherit", "", "body{color:red} p{color:blue} .c{all:inherit}", {}, kRed},
+        {"all: unset", "", "body{color:green} p{color:blue} .c{all:unset}", {}, kGreen},
+        {"unmatched media takes no part", "", "@media (max-width: 10px){p{color:red}} p{color:blue}", {}, kBlue},
+        {"matched media applies", "", "p{color:blue} @media (min-width: 10px){p{color:red}}", {}, kRed},
+        {"supported condition applies", "", "p{color:blue} @supports (color: red){p{color:red}}", {}, kRed},
+        {"unsupported condition takes no part", "", "@supports (colour: red){p{color:red}} p{color:blue}", {}, kBlue},
+        {"scope proximity", "", "@scope (body){p{color:red}} p{color:blue}", {}, kBlue},
+        {"scoped rule applies inside its root", "", "p{color:blue} @scope (body){p{color:red}}", {}, kRed},
+        {"scoped rule outside its root", "", "p{color:blue} @scope (main){p{color:red}}", {}, kBlue},
+    };
+    for (const Case& c : cases) {
+        const CascadeContext context = cascade_context(c.author, c.defaults);
+        const ComputedStyle style = style_of(context, element("p", {"c"}, "i"), c.inline_style);
+        EXPECT_EQ(color_of(style), c.expected) << c.name;
+    }
+}
+
+// Rules whose selector does not parse but that mention :root reach only the root element, with
+// the lowest priority of their kind.
+TEST(StyleCascade, UnparsableRootRules) {
+    const struct Case {
+        const char* name;
+        std::string author;
+        std::optional<std::string> inline_style;
+        const char* expected;
+    } cases[] = {
+        {"normal part applies", ":root #{color:red}", {}, kRed},
+        {"normal part loses to a normal rule", "html{color:blue} :root #{color:red}", {}, kBlue},
+        {"normal part loses to inline normal", ":root #{color:red}", "color:blue", kBlue},
+        {"important part beats inline normal", ":ROOT #{color:red !important}", "color:blue", kRed},
+        {"important part loses to an important rule", ":root #{color:red !important} html{color:blue !important}", {},
+         kBlue},
+        {"important part loses to inline important", ":root #{color:red !important}", "color:blue !important", kBlue},
+        {"inside a container block it applies nowhere", "@container (min-width: 1px){:root #{color:red}}", {}, kBlack},
+        {"inside a scope block it applies nowhere", "@scope (html){:root #{color:red}}", {}, kBlack},
+        {"a root rule that parses is an ordinary rule", ":root{color:red} html{color:blue}", {}, kRed},
+    };
+    for (const Case& c : cases) {
+        const CascadeContext context = cascade_context(c.author);
+        const auto styles = resolve_chain(context, {{root_element(), c.inline_style}, {element("body"), std::nullopt}});
+        EXPECT_EQ(color_of(styles[0]), c.expected) << c.name;
+        EXPECT_EQ(color_of(styles[1]), c.expected) << c.name << " (inherited by body)";
+    }
+    // An element that is not the root: nothing applies.
+    const CascadeContext context = cascade_context(":root #{color:red}");
+    const ComputedStyle p = resolve_element_style(context, element("p"), root_computed_style(context), std::nullopt, {});
+    EXPECT_EQ(color_of(p), kBlack);
+}
+
+TEST(StyleCascade, InheritedAndResetProperties) {
+    const CascadeContext context = cascade_context(
+        "div{color:red; font-size:20pt; text-align:center; visibility:hidden; letter-spacing:2pt;"
+        " background:blue; margin-top:5pt; width:50pt; display:block; border-top:1pt solid red; opacity:0.5}");
+    const auto styles =
+        resolve_chain(context, {{root_element(), std::nullopt}, {element("div"), std::nullopt}, {element("span"), {}}});
+    const ComputedStyle& div = styles[1];
+    const ComputedStyle& span = styles[2];
+    // Inherited.
+    EXPECT_EQ(color_of(span), kRed);
+    EXPECT_EQ(span.font_size, points(20));
+    EXPECT_EQ(span.text_align, div.text_align);
+    EXPECT_EQ(span.visibility, Visibility::Hidden);
+    EXPECT_EQ(span.letter_spacing, points(2));
+    // Reset to the initial values.
+    EXPECT_TRUE(div.background.has_value());
+    EXPECT_FALSE(span.background.has_value());
+    EXPECT_EQ(css_length_text(span.margin[0]), "0.000pt");
+    EXPECT_EQ(css_length_text(span.width), "auto");
+    EXPECT_EQ(span.display, DisplayKind::Inline);
+    EXPECT_EQ(css_length_text(span.border_width[0]), "0.000pt");
+    EXPECT_EQ(span.opacity, 1.0f);
+}
+
+TEST(StyleCascade, ExplicitInheritAndInitial) {
+    const struct Case {
+        std::string child_css;
+        std::string expected_margin;
+        const char* expected_color;
+    } cases[] = {
+        {"span{margin-top:inherit}", "7.000pt", kRed},
+        {"span{margin-top:initial; color:initial}", "0.000pt", kBlack},
+        {"span{margin-top:unset; color:unset}", "0.000pt", kRed},
+        {"span{margin-top:2em}", "2.000em", kRed},  // kept for layout
+    };
+    for (const Case& c : cases) {
+        const CascadeContext context = cascade_context("div{display:block; color:red; margin-top:7pt; font-size:20pt} " +
+                                                       c.child_css);
+        const auto styles = resolve_chain(
+            context, {{root_element(), std::nullopt}, {element("div"), std::nullopt}, {element("span"), std::nullopt}});
+        EXPECT_EQ(css_length_text(styles[2].margin[0]), c.expected_margin) << c.child_css;
+        EXPECT_EQ(color_of(styles[2]), c.expected_color) << c.child_css;
+    }
+}
+
+TEST(StyleCascade, DecorationPropagation) {
+    const CascadeContext context = cascade_context(
+        "div{text-decoration: underline dotted; text-decoration-color: red; color: blue} span{color: green}"
+        " em{color: green}");
+    const auto styles = resolve_chain(context, {{root_element(), std::nullopt},
+                                                {element("div"), std::nullopt},
+                                                {element("span"), std::nullopt}});
+    const ComputedStyle& span = styles[2];
+    EXPECT_TRUE(span.text_decoration.underline);
+    EXPECT_EQ(hex_color_text(span.text_decoration_color), kRed);
+    EXPECT_FALSE(span.text_decoration_color_is_current);
+    EXPECT_EQ(span.text_decoration_style, TextDecorationStyle::Dotted);
+
+    // Without a decoration the colour follows the element's own colour.
+    const auto plain = resolve_chain(context, {{root_element(), std::nullopt}, {element("em"), std::nullopt}});
+    EXPECT_FALSE(plain[1].text_decoration.underline);
+    EXPECT_TRUE(plain[1].text_decoration_color_is_current);
+    EXPECT_EQ(plain[1].text_decoration_style, TextDecorationStyle::Solid);
+}
+
+TEST(StyleCascade, VarFallbacksAndCycles) {
+    const struct Case {
+        const char* name;
+        std::string author;
+        const char* expected;
+    } cases[] = {
+        {"inherited custom property", ":root{--c: red} p{color: var(--c)}", kRed},
+        {"own custom property beats the inherited one", ":root{--c: red} p{--c: blue; color: var(--c)}", kBlue},
+        {"fallback", "p{color: var(--x, blue)}", kBlue},
+        {"nested fallback", "p{color: var(--x, var(--y, green))}", kGreen},
+        {"defined value beats the fallback", ":root{--x: red} p{color: var(--x, blue)}", kRed},
+        {"chain through another property", ":root{--a: var(--b); --b: blue} p{color: var(--a)}", kBlue},
+        {"undefined without fallback keeps the inherited colour", "body{color:green} p{color: var(--missing)}", kGreen},
+        {"cycle takes the fallback", "p{--a: var(--b); --b: var(--a); color: var(--a, green)}", kGreen},
+        {"self reference takes the fallback", "p{--a: var(--a); color: var(--a, blue)}", kBlue},
+        {"cycle without fallback keeps the inherited colour", "body{color:red} p{--a: var(--b); --b: var(--a); color: var(--a)}",
+         kRed},
+        {"case-insensitive custom names", ":root{--Main: blue} p{color: var(--main)}", kBlue},
+        {"a translucent colour through var() is flattened once", ":root{--c: rgba(255, 0, 0, 0.5)} p{color: var(--c)}",
+         "#ff8080"},
+        {"the same colour declared in the element", "p{--c: rgba(255, 0, 0, 0.5); color: var(--c)}", "#ff8080"},
+    };
+    for (const Case& c : cases) {
+        const CascadeContext context = cascade_context(c.author);
+        EXPECT_EQ(color_of(style_of(context, element("p"))), c.expected) << c.name;
+    }
+}
+
+TEST(StyleCascade, VarLengthsResolveAgainstTheElement) {
+    const CascadeContext context = cascade_context(":root{--w: 2em; --gap: 5pt} p{font-size: 10pt; width: var(--w);"
+                                                   " margin-left: var(--gap); padding-top: var(--nope, 3pt)}");
+    const ComputedStyle p = style_of(context, element("p"));
+    EXPECT_EQ(css_length_text(p.margin[3]), "5.000pt");
+    EXPECT_EQ(css_length_text(p.padding[0]), "3.000pt");
+    EXPECT_FALSE(p.width_text.has_value());
+    EXPECT_NE(css_length_text(p.width), "auto");
+}
+
+TEST(StyleCascade, RegisteredPropertiesOnTheInitialStyle) {
+    const CascadeContext context = cascade_context(
+        "@property --gap { syntax: '<length>'; inherits: false; initial-value: 4pt }"
+        "@property --tone { syntax: '<color>'; inherits: true; initial-value: red }"
+        "@property --bare { syntax: '*'; inherits: true }"
+        "div{--gap: 10pt; --tone: blue} span{margin-left: var(--gap); color: var(--tone)}");
+    const auto declared = [](const ComputedStyle& s, const std::string& name) -> std::optional<std::string> {
+        const std::string* found = find_custom(s.custom_declared, name);
+        return found != nullptr ? std::optional<std::string>(*found) : std::nullopt;
+    };
+    // On the initial style, and so on the root element even without a declaration.
+    EXPECT_EQ(declared(context.initial_style(), "--gap"), "4pt");
+    EXPECT_EQ(declared(root_computed_style(context), "--tone"), "red");
+    EXPECT_EQ(declared(context.initial_style(), "--bare"), std::nullopt);
+    const auto styles =
+        resolve_chain(context, {{root_element(), std::nullopt}, {element("div"), std::nullopt}, {element("span"), {}}});
+    EXPECT_EQ(declared(styles[0], "--gap"), "4pt");
+    EXPECT_EQ(declared(styles[1], "--gap"), "10pt");
+    // A property that does not inherit goes back to its initial value on the child.
+    EXPECT_EQ(declared(styles[2], "--gap"), "4pt");
+    EXPECT_EQ(css_length_text(styles[2].margin[3]), "4.000pt");
+    // An inheriting one keeps the parent's.
+    EXPECT_EQ(color_of(styles[2]), kBlue);
+}
+
+TEST(StyleCascade, RootFontSizeReachesDescendants) {
+    const CascadeContext context = cascade_context("html{font-size:20pt; line-height:2} p{font-size:10pt} span{font-size:2rem}");
+    const auto styles = resolve_chain(context, {{root_element(), std::nullopt},
+                                                {element("p"), std::nullopt},
+                                                {element("span"), std::nullopt}});
+    EXPECT_EQ(styles[0].root_font_size, points(20));
+    EXPECT_EQ(styles[0].root_line_height, points(40));
+    EXPECT_EQ(styles[1].root_font_size, points(20));
+    EXPECT_EQ(styles[1].font_size, points(10));
+    EXPECT_EQ(styles[2].font_size, points(40));
+    // No stylesheet at all: the engine's default size, line height normal.
+    const CascadeContext bare = cascade_context("");
+    const auto root = resolve_chain(bare, {{root_element(), std::nullopt}});
+    EXPECT_EQ(root[0].font_size, points(12));
+    EXPECT_EQ(root[0].line_height, LineHeightValue{});
+}
+
+TEST(StyleCascade, AllInitialRestoresTheInitialValues) {
+    const CascadeContext context = cascade_context("div{font-size:30pt; color:red} p{all:initial}");
+    const auto styles =
+        resolve_chain(context, {{root_element(), std::nullopt}, {element("div"), std::nullopt}, {element("p"), {}}});
+    EXPECT_EQ(styles[2].font_size, points(12));
+    EXPECT_EQ(color_of(styles[2]), kBlack);
+}
+
+TEST(StyleCascade, AuthorFontWeight) {
+    const struct Case {
+        std::string defaults;
+        std::string author;
+        std::optional<std::string> inline_style;
+        bool expected;
+    } cases[] = {
+        {"", "", {}, false},
+        {"b{font-weight:bold}", "", {}, false},
+        {"b{font-weight:bold}", "b{font-weight:300}", {}, true},
+        {"", "b{all:inherit}", {}, true},
+        {"b{font-weight:bold}", "", "font-weight: 600", true},
+        {"b{font-weight:bold}", "b{color:red}", {}, false},
+    };
+    for (const Case& c : cases) {
+        const CascadeContext context = cascade_context(c.author, c.defaults);
+        EXPECT_EQ(style_of(context, element("b"), c.inline_style).author_font_weight, c.expected)
+            << c.defaults << " / " << c.author;
+    }
+}
+
+TEST(StyleCascade, PseudoElementStyles) {
+    const struct Case {
+        const char* name;
+        std::string author;
+        std::string tag;
+        css::PseudoElement pseudo;
+        bool keep_marker;
+        bool present;
+    } cases[] = {
+        {"before with content", "p::before{content:'x'}", "p", css::PseudoElement::Before, false, true},
+        {"before with empty content", "p::before{content:''}", "p", css::PseudoElement::Before, false, true},
+        {"before without content", "p::before{color:red}", "p", css::PseudoElement::Before, false, false},
+        {"before with content none", "p::before{content:none}", "p", css::PseudoElement::Before, false, false},
+        {"no rule at all", "p{color:red}", "p", css::PseudoElement::After, false, false},
+        {"after rule does not serve before", "p::after{content:'x'}", "p", css::PseudoElement::Before, false, false},
+        {"first-letter needs no content", "p::first-letter{color:red}", "p", css::PseudoElement::FirstLetter, false, true},
+        {"marker of a list item kept", "li::marker{color:red}", "li", css::PseudoElement::Marker, true, true},
+        {"marker without content and not kept", "li::marker{color:red}", "li", css::PseudoElement::Marker, false, false},
+        {"marker with declared content", "li::marker{content:'*'}", "li", css::PseudoElement::Marker, false, true},
+        {"marker content none still declares", "li::marker{content:none}", "li", css::PseudoElement::Marker, false, true},
+        {"marker content normal does not", "li::marker{content:normal}", "li", css::PseudoElement::Marker, false, false},
+        {"marker of a non-list element", "div::marker{content:'*'}", "div", css::PseudoElement::Marker, true, false},
+    };
+    for (const Case& c : cases) {
+        const CascadeContext context = cascade_context(c.author);
+        const ComputedStyle originating = style_of(context, element(c.tag));
+        const std::vector<css::ElementInfo> ancestors{root_element(), element("body")};
+        const auto style = pseudo_element_style(context, element(c.tag), originating, ancestors, c.pseudo, c.keep_marker);
+        EXPECT_EQ(style.has_value(), c.present) << c.name;
+    }
+    // The originating element's style is the parent.
+    const CascadeContext context = cascade_context("p{color:red; font-size:20pt} p::before{content:'x'; letter-spacing:0.5em}");
+    const ComputedStyle p = style_of(context, element("p"));
+    const std::vector<css::ElementInfo> ancestors{root_element(), element("body")};
+    const auto before = pseudo_element_style(context, element("p"), p, ancestors, css::PseudoElement::Before, false);
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(color_of(*before), kRed);
+    EXPECT_EQ(before->letter_spacing, points(10));  // against the inherited 20pt
+    // A rule for a pseudo-element does not style the element itself.
+    EXPECT_EQ(p.letter_spacing, I32F32{});
+}
+
+TEST(StyleCascade, ElementLabel) {
+    EXPECT_EQ(element_label(element("div", {"note", "wide"}, "main")), "div#main.note.wide");
+    EXPECT_EQ(element_label(element("p")), "p");
+    EXPECT_EQ(element_label(element("span", {"a"})), "span.a");
+}
+
+TEST(StyleCascade, TraceLines) {
+    ScratchLog scratch("cascade_trace");
+    const CascadeContext context = cascade_context(
+        "body p{color:red} p{font-size:10pt} p{height: var(--undefined)} p{padding-left: var(--undefined, 1pt)}"
+        " p{color:blue !important}",
+        "", scratch.log());
+    resolve_chain(context, {{root_element(), std::nullopt},
+                            {element("body"), std::nullopt},
+                            {element("p", {"n"}, "x"), std::string("width: 10pt")}});
+    const auto lines = scratch.lines();
+    const auto matches = lines_of_type(lines, "css.match");
+    ASSERT_EQ(matches.size(), 1u);  // html and body match no normal rule
+    EXPECT_EQ(matches[0],
+              "{\"type\":\"css.match\",\"node\":\"html > body > p#x.n\",\"selectors\":"
+              "[\"p\",\"p\",\"p\",\"body p\"]}");
+    const auto computed = lines_of_type(lines, "css.computed");
+    ASSERT_EQ(computed.size(), 3u);
+    EXPECT_TRUE(computed[0].starts_with("{\"type\":\"css.computed\",\"node\":\"html\",\"style\":{")) << computed[0];
+    EXPECT_TRUE(computed[0].ends_with(",\"vars_unresolved\":[]}")) << computed[0];
+    EXPECT_TRUE(computed[2].ends_with(",\"vars_unresolved\":[\"var(--undefined)\"]}")) << computed[2];
+}
+
+TEST(StyleCascade, SignatureTexts) {
+    const CascadeContext context = cascade_context(
+        "h1{display:block; font-size:24pt; font-weight:bold; margin:0 0 6pt; color:#336699}"
+        " li{display:list-item; list-style-type:square; padding-left:1em}"
+        " .box{display:flex; background:rgba(0, 0, 255, 0.5); border:2pt dashed red; opacity:0.25}");
+    const struct Case {
+        css::ElementInfo info;
+        std::vector<std::string> fragments;
+    } cases[] = {
+        {element("h1"),
+         {"{\"display\":\"Block\",", "\"font_size\":24.000,", "\"font_weight\":700,",
+          "\"margin\":\"0.000pt 0.000pt 6.000pt 0.000pt\"", "\"color\":\"#336699\""}},
+        {element("li"),
+         {"{\"display\":\"ListItem\",", "\"list_style_type\":\"Square\"", "\"padding\":\"0.000pt 0.000pt 0.000pt 1.000em\""}},
+        {element("div", {"box"}),
+         {"{\"display\":\"Flex\",", "\"background\":\"#8080ff\"", "\"opacity\":0.250,",
+          "\"border_width\":\"2.000pt 2.000pt 2.000pt 2.000pt\"", "\"border_style\":\"Dashed Dashed Dashed Dashed\""}},
+    };
+    for (const Case& c : cases) {
+        const std::string signature = write_style_signature(style_of(context, c.info));
+        EXPECT_TRUE(signature.ends_with("}"));
+        for (const std::string& fragment : c.fragments)
+            EXPECT_NE(signature.find(fragment), std::string::npos) << element_label(c.info) << ": " << fragment << "\n" << signature;
+    }
+}
+
+TEST(StyleCascade, NoTraceWithoutEventLog) {
+    // Without a log nothing is labelled or written; the styles are the same as with one.
+    ScratchLog scratch("cascade_same");
+    const std::string css = "p{color:red} p.n{margin-left:3pt}";
+    const CascadeContext with_log = cascade_context(css, "", scratch.log());
+    const CascadeContext without = cascade_context(css);
+    EXPECT_TRUE(style_of(with_log, element("p", {"n"})) == style_of(without, element("p", {"n"})));
+}
+
+TEST(StyleCascade, OversizedInlineStyleIsIgnored) {
+    const CascadeContext context = cascade_context("p{color:red}");
+    std::string limit = "color:blue;";
+    limit.resize(67108864, ' ');
+    EXPECT_EQ(color_of(style_of(context, element("p"), limit)), kBlue);
+    std::string over = limit + " ";
+    EXPECT_EQ(color_of(style_of(context, element("p"), over)), kRed);
+}
+
+TEST(StyleCascade, ContainerConditionsUseTheAncestors) {
+    const CascadeContext context = cascade_context("p{color:blue} @container side (min-width: 100pt){p{color:red}}"
+                                                   " @container (min-width: 1000pt){p{margin-left:1pt}}");
+    css::ElementInfo aside = element("aside");
+    aside.container_type = css::ContainerType::InlineSize;
+    aside.container_names = {"side"};
+    aside.container_width = points(200);
+    aside.container_inline_size = points(200);
+    const auto styles =
+        resolve_chain(context, {{root_element(), std::nullopt}, {aside, std::nullopt}, {element("p"), std::nullopt}});
+    EXPECT_EQ(color_of(styles[2]), kRed);
+    EXPECT_EQ(css_length_text(styles[2].margin[3]), "0.000pt");
+    // Outside the named container the rule does not apply.
+    EXPECT_EQ(color_of(style_of(context, element("p"))), kBlue);
+}
+
+}  // namespace
+}  // namespace qm::style

@@ -1,0 +1,223 @@
+#include <optional>
+
+#include "text/line_metrics.h"
+#include "text/text_measure.h"
+#include "text/word_breaking.h"
+#include "text_fixtures.h"
+
+namespace qm::text {
+namespace {
+
+using namespace test;
+using canvas::Pt;
+using Lines = std::vector<std::string>;
+
+// 10 pt without a registry: 6 pt per character, so a width of 6n pt holds n characters.
+struct BreakCase {
+    const char* name;
+    const char* text;
+    std::int64_t width;
+    Lines expected;
+    bool preserve = false;
+    bool no_wrap = false;
+    style::WordBreak word_break = style::WordBreak::Normal;
+    style::Hyphens hyphens = style::Hyphens::Manual;
+    bool break_spaces = false;
+};
+
+class LineBreaking : public ::testing::TestWithParam<BreakCase> {};
+
+TEST_P(LineBreaking, BreaksAsExpected) {
+    const BreakCase& c = GetParam();
+    Paragraph p = paragraph_at(c.text);
+    p.preserve_spaces = c.preserve;
+    p.no_wrap = c.no_wrap;
+    p.break_spaces = c.break_spaces;
+    p.style.word_break = c.word_break;
+    p.style.hyphens = c.hyphens;
+    EXPECT_EQ(p.line_texts(pt(c.width)), c.expected);
+}
+
+const BreakCase kBreakCases[] = {
+    {"empty", "", 60000, {""}},
+    {"collapsed_spaces", "aa   bb", 60000, {"aa bb"}},
+    {"wraps_between_words", "aaa bbb ccc", 42000, {"aaa bbb", "ccc"}},
+    {"exact_fit_stays", "aaa bbb", 42000, {"aaa bbb"}},
+    {"line_feeds", "a\n\nb", 60000, {"a", "", "b"}},
+    {"spaces_only_piece", "a\n   \nb", 60000, {"a", "b"}},
+    {"overflowing_word_alone", "a abcdefghij b", 30000, {"a", "abcdefghij", "b"}},
+    {"hyphen_run_on_line", "aa bb-cc-dd", 48000, {"aa bb-", "cc-dd"}},
+    {"longest_hyphen_run", "aa bb-cc-dd", 60000, {"aa bb-cc-", "dd"}},
+    {"hyphen_split_empty_line", "abc-defg-hi", 30000, {"abc-", "defg-", "hi"}},
+    {"soft_hyphens", "hy\xC2\xADphen\xC2\xAD" "ation", 36000, {"hy-", "phen-", "ation"}},
+    {"soft_hyphens_off", "hy\xC2\xADphen\xC2\xAD" "ation", 36000, {"hy\xC2\xADphen\xC2\xAD" "ation"}, false, false,
+     style::WordBreak::Normal, style::Hyphens::None},
+    {"cjk_by_characters", "\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97", 12000,
+     {"\xE6\xBC\xA2\xE5\xAD\x97", "\xE6\xBC\xA2\xE5\xAD\x97"}},
+    {"cjk_keep_all", "\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97", 12000,
+     {"\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97"}, false, false, style::WordBreak::KeepAll},
+    {"break_all_latin", "abcdefgh", 18000, {"abc", "def", "gh"}, false, false, style::WordBreak::BreakAll},
+    {"no_break_space_separates_words", "aa\xC2\xA0" "bb", 18000, {"aa", "bb"}},
+    {"no_wrap_only_line_feeds", "aaa bbb ccc\nd", 12000, {"aaa bbb ccc", "d"}, false, true},
+    {"preserved_spaces_kept", "a  b", 60000, {"a  b"}, true},
+    {"preserved_spaces_only_line", "a\n   \nb", 60000, {"a", "   ", "b"}, true},
+    {"preserved_hanging_space", "aaa bbb", 18000, {"aaa ", "bbb"}, true},
+    {"preserved_break_opportunity", "aa bbb", 24000, {"aa ", "bbb"}, true},
+    {"break_spaces_wrap", "aaa  b", 18000, {"aaa ", " b"}, true, false, style::WordBreak::Normal,
+     style::Hyphens::Manual, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, LineBreaking, ::testing::ValuesIn(kBreakCases),
+                         [](const ::testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
+
+TEST(LayoutLines, LineRecordsOfPiecesAndWraps) {
+    const Paragraph p = paragraph_at("aaa bbb\n\nccc");
+    const SharedLines lines = p.layout_lines(pt(30000));
+    ASSERT_EQ(texts_of(*lines), (Lines{"aaa", "bbb", "", "ccc"}));
+    const std::uint8_t afb[] = {0, 0, 1, 1};
+    const std::uint8_t kinds[] = {0, 1, 2, 2};
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+        EXPECT_EQ((*lines)[i].after_forced_break, afb[i]) << i;
+        EXPECT_EQ((*lines)[i].break_kind, kinds[i]) << i;
+    }
+    EXPECT_EQ(milli((*lines)[0].width), 18000);
+    EXPECT_EQ(milli((*lines)[2].width), 0);
+}
+
+TEST(LayoutLines, WidthsBelowOnePointShareOneEntryAndHitsShareTheLines) {
+    const Paragraph p = paragraph_at("a b");
+    const SharedLines one = p.layout_lines(pt(1000));
+    EXPECT_EQ(p.layout_lines(pt(500)), one);
+    EXPECT_EQ(p.layout_lines(pt(0)), one);
+    EXPECT_EQ(p.layout_lines(pt(-10000)), one);
+    const Paragraph copy = p;
+    EXPECT_EQ(copy.layout_lines(pt(1000)), one);
+    const Paragraph derived = p.derive_with_text(p.text, p.style, false);
+    EXPECT_NE(derived.layout_lines(pt(1000)), one);
+    EXPECT_EQ(*derived.layout_lines(pt(1000)), *one);
+}
+
+TEST(LayoutLines, AFifthWidthEvictsTheOldest) {
+    const Paragraph p = paragraph_at("a b c");
+    const SharedLines first = p.layout_lines(pt(10000));
+    for (std::int64_t w : {20000, 30000, 40000}) (void)p.layout_lines(pt(w));
+    EXPECT_EQ(p.layout_lines(pt(10000)), first);
+    (void)p.layout_lines(pt(50000));  // the fifth: 10 pt leaves
+    EXPECT_NE(p.layout_lines(pt(10000)), first);
+}
+
+TEST(LayoutLines, IndentsFirstHangingAndEachLine) {
+    struct Case {
+        bool hanging, each_line;
+        std::int64_t offsets[4];
+    };
+    // Lines: "aa", "bb" (soft wrap), "cc" (after a line feed), "dd" (soft wrap).
+    const Case cases[] = {
+        {false, false, {6000, 0, 0, 0}},
+        {true, false, {0, 6000, 6000, 6000}},
+        {false, true, {6000, 0, 6000, 0}},
+        {true, true, {0, 6000, 0, 6000}},
+    };
+    for (const Case& c : cases) {
+        Paragraph p = paragraph_at("aa bb\ncc dd");
+        p.style.text_indent = CssLength::absolute(pt(6000));
+        p.style.text_indent_hanging = c.hanging;
+        p.style.text_indent_each_line = c.each_line;
+        const SharedLines lines = p.layout_lines(pt(24000));
+        ASSERT_EQ(texts_of(*lines), (Lines{"aa", "bb", "cc", "dd"}));
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(milli((*lines)[i].offset), c.offsets[i]) << c.hanging << c.each_line << i;
+            EXPECT_EQ(milli((*lines)[i].extent), c.offsets[i] + 12000);
+        }
+    }
+}
+
+TEST(LayoutLines, SplitContinuationsAreNotReindentedAfterWraps) {
+    // A split's rest: pieces joined by line feeds, carrying the wraps' break kinds.
+    Paragraph rest = paragraph_at("bb\ncc\ndd");
+    rest.is_continuation = true;
+    rest.piece_break_kinds = std::vector<std::uint8_t>{1, 2, 1};
+    rest.style.text_indent = CssLength::absolute(pt(6000));
+    rest.style.text_indent_each_line = true;
+    const SharedLines lines = rest.layout_lines(pt(60000));
+    EXPECT_EQ(milli((*lines)[0].offset), 0);
+    EXPECT_EQ(milli((*lines)[1].offset), 6000);
+    EXPECT_EQ(milli((*lines)[2].offset), 0);
+    EXPECT_EQ((*lines)[1].break_kind, 2);
+}
+
+TEST(LayoutLines, LineClampKeepsMaxLinesWithAFittingEllipsis) {
+    Paragraph p = paragraph_at("aaa bbb ccc ddd eee");
+    p.style.max_lines = 2;
+    const SharedLines lines = p.layout_lines(pt(18000));
+    ASSERT_EQ(lines->size(), 2u);
+    EXPECT_EQ((*lines)[1].text, "bb\xE2\x80\xA6");
+    EXPECT_EQ(milli((*lines)[1].width), 18000);
+}
+
+TEST(LayoutLines, FirstLineStyleContinuesFromWhereItsLineEnds) {
+    // CJK without spaces: the rest continues inside the text, nothing is dropped.
+    Paragraph p = paragraph_at("\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2");
+    auto first = std::make_shared<FirstLineStyle>();
+    first->style = style_at(20000);  // 12 pt per character
+    p.first_line_style = first;
+    const SharedLines lines = p.layout_lines(pt(24000));
+    EXPECT_EQ(texts_of(*lines),
+              (Lines{"\xE6\xBC\xA2\xE5\xAD\x97", "\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2"}));
+    EXPECT_EQ(milli((*lines)[0].width), 24000);
+    EXPECT_EQ(milli((*lines)[1].width), 18000);
+
+    // Line feeds and preserved spaces after the first line are kept.
+    Paragraph pre = paragraph_at("aa  bb\ncc");
+    pre.preserve_spaces = true;
+    pre.first_line_style = first;
+    EXPECT_EQ(pre.line_texts(pt(36000)), (Lines{"aa  ", "bb", "cc"}));
+
+    // The clamp counts the first line with the rest.
+    Paragraph clamped = paragraph_at("aa bb cc dd");
+    clamped.first_line_style = first;
+    clamped.style.max_lines = 2;
+    EXPECT_EQ(clamped.layout_lines(pt(30000))->size(), 2u);
+}
+
+TEST(FitTextWithEllipsis, EdgesOfTheAvailableWidth) {
+    const Paragraph p = paragraph_at("");
+    EXPECT_EQ(fit_text_with_ellipsis(p, "abcd", pt(24000)), "abcd");
+    EXPECT_EQ(fit_text_with_ellipsis(p, "abcd", pt(0)), "");
+    EXPECT_EQ(fit_text_with_ellipsis(p, "", pt(1000)), "");
+    EXPECT_EQ(fit_text_with_ellipsis(p, "abcd", pt(9000)), "\xE2\x80\xA6");   // between "…" and "a…"
+    EXPECT_EQ(fit_text_with_ellipsis(p, "abcd", pt(6000)), "\xE2\x80\xA6");   // "…" not below avail
+    EXPECT_EQ(fit_text_with_ellipsis(p, "abcd", pt(18000)), "ab\xE2\x80\xA6");
+}
+
+TEST(WordBreakingHelpers, HyphenSplitsAndCharacterBreaks) {
+    Paragraph p = paragraph_at("");
+    EXPECT_EQ(hyphenate_at_soft_hyphens(p, "hy\xC2\xADphen", pt(60000)), (std::optional<Lines>(Lines{"hyphen"})));
+    EXPECT_FALSE(hyphenate_at_soft_hyphens(p, "hyphen", pt(60000)).has_value());
+    EXPECT_FALSE(hyphenate_at_soft_hyphens(p, "hyphen\xC2\xAD" "ation", pt(12000)).has_value());
+    p.style.hyphenate_character = std::string("=");
+    EXPECT_EQ(hyphenate_at_soft_hyphens(p, "ab\xC2\xAD" "cd", pt(18000)), (std::optional<Lines>(Lines{"ab=", "cd"})));
+
+    EXPECT_FALSE(split_word_after_hyphens(p, "abc", pt(6000)).has_value());
+    EXPECT_FALSE(split_word_after_hyphens(p, "ab-cd", pt(60000)).has_value());  // one line only
+    EXPECT_EQ(split_word_after_hyphens(p, "ab-cd", pt(18000)), (std::optional<Lines>(Lines{"ab-", "cd"})));
+
+    EXPECT_TRUE(word_allows_character_breaks("\xE6\xBC\xA2\xE5\xAD\x97", style::WordBreak::Normal, false));
+    EXPECT_FALSE(word_allows_character_breaks("\xE6\xBC\xA2\xE5\xAD\x97", style::WordBreak::KeepAll, false));
+    EXPECT_TRUE(word_allows_character_breaks("\xE6\xBC\xA2", style::WordBreak::KeepAll, true));
+    EXPECT_FALSE(word_allows_character_breaks("latin", style::WordBreak::Normal, false));
+
+    EXPECT_EQ(break_word_by_characters(p, "a", pt(1000)), (Lines{"a"}));
+    EXPECT_EQ(break_word_by_characters(p, "abc", pt(1000)), (Lines{"a", "b", "c"}));
+    // "漢。字": the closing full stop may not start the second line.
+    EXPECT_EQ(break_word_by_characters(p, "\xE6\xBC\xA2\xE3\x80\x82\xE5\xAD\x97", pt(6000)),
+              (Lines{"\xE6\xBC\xA2", "\xE3\x80\x82", "\xE5\xAD\x97"}));
+    EXPECT_EQ(break_word_by_characters(p, "\xE6\xBC\xA2\xE6\xBC\xA2\xE3\x80\x82\xE5\xAD\x97", pt(12000)),
+              (Lines{"\xE6\xBC\xA2", "\xE6\xBC\xA2\xE3\x80\x82", "\xE5\xAD\x97"}));
+    // "漢「字": the opening bracket may not end the first line.
+    EXPECT_EQ(break_word_by_characters(p, "\xE6\xBC\xA2\xE3\x80\x8C\xE5\xAD\x97", pt(12000)),
+              (Lines{"\xE6\xBC\xA2", "\xE3\x80\x8C\xE5\xAD\x97"}));
+}
+
+}  // namespace
+}  // namespace qm::text

@@ -1,0 +1,255 @@
+#include "text/text_measure.h"
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "fonts/text_width.h"
+#include "text/font_resolution.h"
+#include "text/text_spacing.h"
+#include "text/unicode_case.h"
+#include "text_fixtures.h"
+#include "trace/event_log.h"
+
+namespace qm::text {
+namespace {
+
+using namespace test;
+using canvas::Pt;
+
+TEST(StripSoftHyphens, CopiesOnlyWhenOneIsPresent) {
+    EXPECT_FALSE(strip_soft_hyphens("plain").has_value());
+    EXPECT_EQ(strip_soft_hyphens("\xC2\xAD"), std::string());
+    EXPECT_EQ(strip_soft_hyphens("hy\xC2\xADphen\xC2\xAD" "ation"), std::string("hyphenation"));
+}
+
+TEST(ApplyTextSpacing, LettersBetweenCharactersWordsPerSpaceNeverNegative) {
+    struct Case {
+        std::int64_t width, letter, word;
+        const char* text;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {10000, 1000, 0, "a", 10000},            // one character: no letter spacing
+        {10000, 1000, 0, "abcde", 14000},        // four gaps
+        {10000, 0, 2000, "a b c", 14000},        // two U+0020
+        {10000, 0, 2000, "a\xC2\xA0" "b", 10000},  // a no-break space is no word separator
+        {5000, -3000, 0, "abc", 0},              // clamped at 0, not -1 pt
+        {0, 1000, 2000, "a b", 4000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(milli(apply_text_spacing(pt(c.width), pt(c.letter), pt(c.word), c.text)), c.expected) << c.text;
+}
+
+TEST(ResolveTabWidth, EveryFormOfTabSize) {
+    struct Case {
+        style::TabSize tab;
+        std::int64_t font, space, expected;
+    };
+    const Case cases[] = {
+        {style::InitialKeyword{}, 10000, 3000, 24000},
+        {style::TabSizeNumber{4.0f}, 10000, 3000, 12000},
+        {style::TabSizeNumber{-2.0f}, 10000, 3000, 0},
+        {style::TabSizeNumber{std::numeric_limits<float>::infinity()}, 10000, 3000, 24000},
+        {style::TabSizeNumber{2.5f}, 10000, 3333, 8332},  // single-precision product
+        {CssLength::em(2.0f), 10000, 3000, 20000},
+        {CssLength::percent(0.5f), 10000, 3000, 0},
+    };
+    for (const Case& c : cases) {
+        ParagraphStyle s = style_at(c.font);
+        s.tab_size = c.tab;
+        EXPECT_EQ(milli(resolve_tab_width(s, pt(c.space))), c.expected);
+    }
+}
+
+TEST(NextTabStop, StopsCountFromTheOriginAndAPenOnAStopMovesAWholeTab) {
+    EXPECT_EQ(milli(next_tab_stop(pt(0), pt(7000), pt(20000))), 20000);
+    EXPECT_EQ(milli(next_tab_stop(pt(0), pt(20000), pt(20000))), 40000);
+    EXPECT_EQ(milli(next_tab_stop(pt(100000), pt(107000), pt(20000))), 120000);
+    EXPECT_EQ(milli(next_tab_stop(pt(0), pt(7000), pt(0))), 7000);
+}
+
+TEST(TextWidthCache, KeepsSixtyFourNewestAndMovesAStoredTextToTheBack) {
+    TextWidthEntries entries;
+    for (int i = 0; i < 65; ++i) text_width_cache_insert(entries, "t" + std::to_string(i), pt(i));
+    ASSERT_EQ(entries.size(), kTextWidthCacheCapacity);
+    EXPECT_FALSE(text_width_cache_find(entries, "t0").has_value());
+    EXPECT_EQ(*entries.front().text, "t1");
+    text_width_cache_insert(entries, "t1", pt(7));
+    EXPECT_EQ(entries.size(), kTextWidthCacheCapacity);
+    EXPECT_EQ(*entries.back().text, "t1");
+    EXPECT_EQ(text_width_cache_find(entries, "t1"), pt(7));
+}
+
+TEST(MeasureTextSegment, WithoutRegistryEveryCharacterIsSixTenthsOfAnEm) {
+    struct Case {
+        const char* text;
+        std::int64_t font, expected;
+    };
+    const Case cases[] = {
+        {"", 10000, 0},
+        {"abc", 10000, 18000},
+        {"\xC3\xA9t\xC3\xA9", 10000, 18000},  // characters, not bytes
+        {"abc", 1000, 3000},                  // at least 1 pt per character
+        {"a\xC2\xAD" "b", 10000, 12000},      // the soft hyphen does not count
+        {"\xC2\xAD", 10000, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(milli(measure_text_segment(paragraph_at("", c.font), c.text)), c.expected) << c.text;
+}
+
+TEST(MeasureTextSegment, SpacingTabsAndSmallCaps) {
+    Paragraph spaced = paragraph_at("");
+    spaced.style.letter_spacing = pt(1000);
+    spaced.style.word_spacing = pt(2000);
+    EXPECT_EQ(milli(measure_text_segment(spaced, "a b")), 18000 + 2000 + 2000);
+
+    Paragraph tabbed = paragraph_at("");
+    tabbed.style.tab_size = CssLength::absolute(pt(20000));
+    EXPECT_EQ(milli(measure_text_segment(tabbed, "a\tb")), 20000 + 6000);
+    EXPECT_EQ(milli(measure_text_segment(tabbed, "\t")), 20000);
+    EXPECT_EQ(milli(measure_text_segment(tabbed, "abcd\t")), 40000);  // 24 pt passes the first stop
+    Paragraph untabbed = paragraph_at("");
+    untabbed.style.tab_size = CssLength::absolute(pt(0));
+    EXPECT_EQ(milli(measure_text_segment(untabbed, "a\tb")), 12000);
+
+    Paragraph caps = paragraph_at("", 12000);
+    caps.style.small_caps = 1;
+    // A at 12 pt (7.2 pt), B at 8.25 pt (4.95 pt).
+    EXPECT_EQ(milli(measure_text_segment(caps, "Ab")), 7200 + 4950);
+    EXPECT_EQ(milli(measure_text_segment(caps, "AB12")), 4 * 7200);
+    // A tab between two lower-case letters is a run of its own: one tab width.
+    caps.style.tab_size = CssLength::absolute(pt(30000));
+    EXPECT_EQ(milli(measure_text_segment(caps, "a\tb")), 4950 + 30000 + 4950);
+}
+
+TEST(MeasureTextSegment, CachesPerParagraphAndDerivedCopiesStartEmpty) {
+    Paragraph p = paragraph_at("");
+    (void)measure_text_segment(p, "a\xC2\xAD" "b");
+    auto stored = p.measure_cache->with_entries([](TextWidthEntries& e) { return e.size(); });
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(*stored, 1u);
+    EXPECT_TRUE(p.measure_cache->with_entries([](TextWidthEntries& e) { return text_width_cache_find(e, "ab").has_value(); })
+                    .value());
+    const Paragraph copy = p;  // a plain copy shares the cache
+    EXPECT_EQ(copy.measure_cache, p.measure_cache);
+    const Paragraph derived = p.derive_with_text(p.text, p.style, false);
+    EXPECT_NE(derived.measure_cache, p.measure_cache);
+    EXPECT_EQ(*derived.measure_cache->with_entries([](TextWidthEntries& e) { return e.size(); }), 0u);
+}
+
+TEST(MeasureTextSegment, CountsMissesAndHitsIntoThePerformanceLog) {
+    const std::string path = ::testing::TempDir() + "/text_width_counts.jsonl";
+    {
+        auto log = trace::EventLog::open(path, trace::EventLogKind::Performance);
+        ASSERT_TRUE(log.is_ok());
+        const trace::PerfContext::Scope scope(7, log.value());
+        const Paragraph p = paragraph_at("");
+        (void)measure_text_segment(p, "word");
+        (void)measure_text_segment(p, "word");
+    }
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    const std::size_t miss = text.find("\"cache_miss\":1");
+    const std::size_t hit = text.find("\"cache_hit\":1");
+    ASSERT_NE(miss, std::string::npos) << text;
+    ASSERT_NE(hit, std::string::npos) << text;
+    EXPECT_LT(miss, hit);
+    EXPECT_NE(text.find("layout.text.width"), std::string::npos);
+}
+
+TEST(MeasureTextSegment, WithRegistryMatchesTheFaceAndAddsSpacing) {
+    QM_REQUIRE_FONT(kDejaVuSans);
+    ParagraphStyle s = style_at(12000);
+    s.font_name = SharedString(std::string("DejaVu Sans"));
+    Paragraph p = Paragraph::from_text("", s).with_font_registry(real_fonts());
+    const Pt plain = fonts::measure_text_width_with_features(*real_fonts(), "DejaVu Sans", pt(12000), "Hello world",
+                                                             true, true);
+    EXPECT_EQ(measure_text_segment(p, "Hello world"), plain);
+    EXPECT_GT(milli(plain), 0);
+    p.style.letter_spacing = pt(500);
+    p = p.derive_with_text("", p.style, false);
+    EXPECT_EQ(milli(measure_text_segment(p, "Hello world")), milli(plain) + 10 * 500);
+}
+
+TEST(SmallCapsRuns, AlternateAndUpperCaseWithFullMappings) {
+    const std::vector<SmallCapsRun> runs = small_caps_runs("Hello \xC3\x9F" "1\xC2\xAA");
+    const std::vector<SmallCapsRun> expected = {
+        {"H", false}, {"ELLO", true}, {" ", false}, {"SS", true}, {"1", false}, {"\xC2\xAA", true}};
+    EXPECT_EQ(runs, expected);
+    EXPECT_EQ(milli(reduced_small_caps_size(pt(12000))), 8250);
+    EXPECT_EQ(milli(reduced_small_caps_size(pt(10000))), 6750);
+}
+
+TEST(UnicodeCase, LowercaseAndWhiteSpaceProperties) {
+    EXPECT_TRUE(is_lowercase(U'a'));
+    EXPECT_FALSE(is_lowercase(U'A'));
+    EXPECT_TRUE(is_lowercase(0xAA));   // feminine ordinal: Lowercase, no upper-case form
+    EXPECT_TRUE(is_lowercase(0x3C9));  // omega
+    EXPECT_FALSE(is_lowercase(0x4E00));
+    std::string upper;
+    append_upper_case(upper, 0xFB01);  // the fi ligature upper-cases to two letters
+    EXPECT_EQ(upper, "FI");
+    for (char32_t c : {U' ', U'\t', char32_t{0xA0}, char32_t{0x202F}, char32_t{0x3000}, char32_t{0x2028}})
+        EXPECT_TRUE(is_unicode_white_space(c));
+    for (char32_t c : {U'a', char32_t{0x200B}, char32_t{0xFEFF}}) EXPECT_FALSE(is_unicode_white_space(c));
+}
+
+TEST(FontResolution, RegisteredNamesStayStandardNamesPassOthersMapToBase14Variants) {
+    css::FontStyle normal;
+    css::FontStyle italic{css::FontStyle::Kind::Italic, 1400};
+    struct Case {
+        const char* family;
+        std::uint16_t weight;
+        css::FontStyle style;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Helvetica", 700, normal, "Helvetica-Bold"},     {"Times", 700, normal, "Times-Bold"},
+        {"Courier", 400, italic, "Courier-Oblique"},      {"Helvetica-Bold", 400, normal, "Helvetica-Bold"},
+        {"serif", 400, italic, "Times-Italic"},           {"Courier New", 700, italic, "Courier-BoldOblique"},
+        {"monospace", 400, normal, "Courier"},            {"sans-serif", 400, italic, "Helvetica-Oblique"},
+        {"Times-Roman", 700, normal, "Times-Roman"},      {"ZapfDingbats", 400, normal, "ZapfDingbats"},
+        {"Unknown Face", 400, normal, "Helvetica"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(*resolve_font_variant_name(nullptr, SharedString(std::string(c.family)), c.weight, c.style), c.expected)
+            << c.family;
+    QM_REQUIRE_FONT(kDejaVuSans);
+    EXPECT_EQ(*resolve_font_variant_name(real_fonts().get(), SharedString(std::string("DejaVu Sans")), 700, italic),
+              "DejaVu Sans");
+}
+
+TEST(FontResolution, FallbackReasonsByAvailabilityAndPrimary) {
+    QM_REQUIRE_FONT(kDejaVuSans);
+    struct Case {
+        const char* requested;
+        const char* run;
+        const char* primary;
+        const char* reason;  // null: nothing recorded
+    };
+    const Case cases[] = {
+        {"DejaVu Sans", "DejaVu Sans", "DejaVu Sans", nullptr},
+        {"DejaVu Sans", "Liberation Sans", "DejaVu Sans", "glyph_fallback"},
+        {"Helvetica", "Helvetica-Bold", "Helvetica-Bold", "variant_resolution"},
+        {"Foo", "Helvetica", "Helvetica", "unregistered_primary_fallback"},
+        {"Foo", "DejaVu Sans", "Helvetica", "unregistered_primary_glyph_fallback"},
+    };
+    for (const Case& c : cases) {
+        canvas::Canvas canvas = canvas::canvas_new(pt(100000), pt(100000));
+        record_font_fallback_reason(canvas, *real_fonts(), c.requested, c.run, c.primary);
+        const auto metas = commands_of<canvas::Meta>(canvas);
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(metas.empty());
+            continue;
+        }
+        ASSERT_EQ(metas.size(), 2u);
+        EXPECT_EQ(metas[0], (canvas::Meta{"font.requested_name", c.requested}));
+        EXPECT_EQ(metas[1], (canvas::Meta{"font.fallback_reason", c.reason}));
+    }
+}
+
+}  // namespace
+}  // namespace qm::text
