@@ -101,6 +101,8 @@ void run_painter(const PagePaintCallback& painter, Canvas& canvas, const PageCon
 
 struct PageTemplate {
     PageTemplateKind kind = PageTemplateKind::Default;
+    // Positional templates apply from this page number on, up to the next one's.
+    std::uint32_t first_page = 1;
     // FNV-1a 64 of the page name for the named kinds; 0 otherwise.
     std::uint64_t named_page_key = 0;
     std::string name;

@@ -498,8 +498,11 @@ const PageTemplate& select_page_template(std::span<const PageTemplate> templates
             return t.kind == PageTemplateKind::Positional;
         });
     if (all_positional) {
-        const std::size_t index = page == 0 ? 0 : page - 1;
-        return templates[std::min(index, templates.size() - 1)];
+        const PageTemplate* chosen = &templates.front();
+        for (const PageTemplate& candidate : templates) {
+            if (candidate.first_page <= page) chosen = &candidate;
+        }
+        return *chosen;
     }
     if (page_name) {
         if (const PageTemplate* found = find_kind(templates, wanted_kind(page, blank, true), page_name)) {

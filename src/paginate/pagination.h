@@ -63,10 +63,10 @@ struct PaginationResult {
 // frames; "flowable cannot fit on any page: {description}" when the flow cannot go on.
 [[nodiscard]] Result<PaginationResult, engine::EngineError> run_pagination(PaginationInput input);
 
-// The template of page `page`: by index when every template is Positional (the last one
-// repeats); else the named kind for the page's side (First for page 1), else the plain Named
-// template of that key; else the plain kind, else Default, else the first. `templates` must not
-// be empty.
+// The template of page `page`: when every template is Positional, the last one whose first page
+// is not after `page` (the first one when none); else the named kind for the page's side (First
+// for page 1), else the plain Named template of that key; else the plain kind, else Default,
+// else the first. `templates` must not be empty.
 [[nodiscard]] const PageTemplate& select_page_template(std::span<const PageTemplate> templates,
                                                        std::uint32_t page, bool blank,
                                                        std::optional<std::uint64_t> page_name);

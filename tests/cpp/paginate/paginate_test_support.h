@@ -42,6 +42,15 @@ inline std::vector<std::string> meta_values(const std::vector<canvas::CanvasComm
     return values;
 }
 
+// The text of the DrawString commands, joined.
+inline std::string drawn_text(const std::vector<canvas::CanvasCommand>& commands) {
+    std::string text;
+    for (const canvas::CanvasCommand& command : commands) {
+        if (const auto* draw = command.get_if<canvas::DrawString>()) text += draw->text;
+    }
+    return text;
+}
+
 // "Template: label label ..." per page.
 inline std::vector<std::string> page_summary(const canvas::Document& document) {
     std::vector<std::string> summary;

@@ -321,8 +321,9 @@ TEST(Pagination, SelectPageTemplate) {
     sparse.push_back(frame_template(PageTemplateKind::Left, "Left"));
     sparse.push_back(frame_template(PageTemplateKind::Default, "Page"));
     std::vector<PageTemplate> positional;
-    for (const char* name : {"P1", "P2", "P3"}) {
+    for (const char* name : {"P1", "P2", "P5"}) {
         positional.push_back(frame_template(PageTemplateKind::Positional, name));
+        positional.back().first_page = static_cast<std::uint32_t>(name[1] - '0');
     }
     struct Case {
         const std::vector<PageTemplate>* templates;
@@ -347,8 +348,9 @@ TEST(Pagination, SelectPageTemplate) {
         {&sparse, 4, false, std::nullopt, "Left"},
         {&positional, 0, false, std::nullopt, "P1"},
         {&positional, 2, false, std::nullopt, "P2"},
-        {&positional, 3, false, kKey, "P3"},
-        {&positional, 40, false, std::nullopt, "P3"},
+        {&positional, 4, false, kKey, "P2"},
+        {&positional, 5, true, std::nullopt, "P5"},
+        {&positional, 40, false, std::nullopt, "P5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "page " << c.page << " blank " << c.blank);
