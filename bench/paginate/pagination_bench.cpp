@@ -1,13 +1,11 @@
 // Pagination throughput: pages per second and the process's peak memory.
-// - Text: a story of headings and paragraphs (blocks that cut at whole 14.4 pt lines) over
-//   first/left/right templates with a running header captured in the flow and a margin pass
-//   that draws the header form and the page counter on every page; 250 to 2,000 pages, so that
+// - Text: a story of headings and paragraphs (blocks that cut at whole 14.4 pt lines) over the
+//   templates of A4 @page rules whose margin boxes show a running header captured in the flow
+//   and "Page n of N", laid out as paragraphs in the margin pass; 250 to 8,000 pages, so that
 //   the time per page shows it does not grow with the page count.
 // - Floats and footnotes: 200 pages of paragraphs with footnotes under a height limit (some
 //   carried to continuation pages), images that move whole, and page-level boxes repeated on
 //   every page.
-// The margin painter is a stand-in of the same shape as the margin-box painters (one form and
-// one text per page), so the figures measure pagination, not text layout.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -16,34 +14,18 @@
 #include <vector>
 
 #include "../../tests/cpp/paginate/test_flowables.h"
+#include "css/page_rules.h"
 #include "paginate/page_fitting.h"
+#include "paginate/page_template_builder.h"
 #include "paginate/pagination.h"
-#include "paginate/running_elements.h"
 
 namespace {
 
 using qm::canvas::Canvas;
-using qm::paginate::PageContext;
 using qm::paginate::PageTemplate;
-using qm::paginate::PageTemplateKind;
 using qm::paginate::test::BlockSpec;
 using qm::paginate::test::mpt;
 using qm::paginate::test::pts;
-
-// Records a running header's form and the page counter, as a margin box would.
-class HeaderAndCounter final : public qm::paginate::PagePainter {
-public:
-    void paint(Canvas& canvas, const PageContext& context) const override {
-        const auto& header = qm::paginate::running_element_for(context.running_elements, "chapter",
-                                                               qm::css::RunningPick::Start);
-        if (header) {
-            qm::canvas::canvas_draw_form(canvas, pts(72), pts(20), header->width, header->height,
-                                         header->resource_id);
-        }
-        qm::canvas::canvas_push_command(
-            canvas, qm::canvas::DrawString{pts(300), pts(800), std::to_string(context.page_counter)});
-    }
-};
 
 // A chapter heading that leaves a running element: a form and its marker.
 class ChapterMarker final : public qm::layout::Flowable {
@@ -63,19 +45,14 @@ private:
 };
 
 std::vector<PageTemplate> templates() {
-    std::vector<PageTemplate> list;
-    for (auto [kind, name] : {std::pair{PageTemplateKind::First, "First"}, std::pair{PageTemplateKind::Left, "Left"},
-                              std::pair{PageTemplateKind::Right, "Right"}, std::pair{PageTemplateKind::Default, "Page"}}) {
-        PageTemplate page;
-        page.kind = kind;
-        page.name = name;
-        page.page_width = mpt(595276);
-        page.page_height = mpt(841890);
-        page.frames = {qm::canvas::Rect{pts(72), pts(72), mpt(451276), mpt(697890)}};
-        page.margin_painter = std::make_shared<HeaderAndCounter>();
-        list.push_back(std::move(page));
-    }
-    return list;
+    const qm::css::PageRules rules = qm::css::parse_page_rules(
+        "@page { size: A4; margin: 1in;"
+        "  @top-center { content: element(chapter, start) }"
+        "  @bottom-center { content: 'Page ' counter(page) ' of ' counter(pages); font-size: 9pt } }"
+        "@page :first { @top-center { content: none } }",
+        std::nullopt, nullptr);
+    const qm::paginate::EdgeInsets margins{pts(36), pts(36), pts(36), pts(36)};
+    return qm::paginate::build_page_templates(mpt(595276), mpt(841890), margins, {}, rules, nullptr, {});
 }
 
 // About 48 lines of 14.4 pt per page: a heading, then paragraphs of 3 to 14 lines.
