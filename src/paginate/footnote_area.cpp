@@ -54,20 +54,6 @@ Pt stacked_footnotes_height(const std::vector<FootnoteEntry>& entries, Pt width)
     return canvas::pt_add(rule_band(entries.front()), lines.total());
 }
 
-std::size_t fitting_footnote_count(const std::vector<FootnoteEntry>& entries, Pt width,
-                                   Pt height) {
-    if (entries.empty()) return 0;
-    const Pt band = rule_band(entries.front());
-    StackedHeight lines;
-    std::size_t count = 0;
-    for (const FootnoteEntry& entry : entries) {
-        lines.add(entry, width);
-        if (canvas::pt_add(band, lines.total()) > height) break;
-        ++count;
-    }
-    return count;
-}
-
 FootnoteSelection select_frame_footnotes(std::vector<FootnoteEntry> entries, Pt width) {
     FootnoteSelection selection;
     if (entries.empty()) return selection;

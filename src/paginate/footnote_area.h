@@ -29,10 +29,6 @@ struct FootnoteSelection {
     std::vector<FootnoteEntry> deferred;
 };
 
-// How many leading entries make an area no higher than `height`.
-[[nodiscard]] std::size_t fitting_footnote_count(const std::vector<FootnoteEntry>& entries,
-                                                 Pt width, Pt height);
-
 // Divides the entries into those placed in this frame and those carried on. Without a height
 // limit on the first entry every entry is placed. Otherwise an entry is placed while the area
 // with it stays within the limit, or when it must stay with its call; the first one refused and

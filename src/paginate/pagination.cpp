@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "canvas/debug_text.h"
-#include "paginate/footnote_continuation.h"
+#include "layout/footnote_flowables.h"
 #include "paginate/frame_flow.h"
 #include "paginate/pagination_events.h"
 #include "paginate/running_elements.h"
@@ -338,7 +338,7 @@ private:
     void carry_footnotes(std::vector<FootnoteEntry> deferred) {
         if (deferred.empty()) return;
         for (FootnoteEntry& entry : deferred) entry.area_max_height.reset();
-        queue_.push_front(std::make_unique<FootnoteContinuationFlowable>(std::move(deferred)));
+        queue_.push_front(std::make_unique<layout::FootnoteContinuationFlowable>(std::move(deferred)));
     }
 
     void break_after_step(const CurrentFlowable& current) {

@@ -256,12 +256,10 @@ TEST(Pagination, DeferredFootnotesContinueOnANewPage) {
     s.notes.push_back({pts(30), pts(40)});
     s.notes.push_back({pts(30), pts(40)});
     const PaginationResult result = paginate(story(block(std::move(s)), block("b", 10)));
-    // The second note does not fit the 40 pt limit: it goes to a page of its own, and the
-    // continuation's break after moves b on.
-    EXPECT_EQ(page_summary(result.document),
-              (std::vector<std::string>{"First: a a#0", "Left: a#1", "Right: b"}));
-    EXPECT_EQ(transitions(result.document),
-              (std::vector<std::string>{"break_before_page 1->2", "break_after_page 2->3"}));
+    // The second note does not fit the 40 pt limit: the continuation that carries it opens the
+    // next page, and the flow goes on below it there.
+    EXPECT_EQ(page_summary(result.document), (std::vector<std::string>{"First: a a#0", "Left: a#1 b"}));
+    EXPECT_EQ(transitions(result.document), (std::vector<std::string>{"break_before_page 1->2"}));
 }
 
 TEST(Pagination, ForcedPlacementKeepsItsFootnotes) {
