@@ -51,8 +51,11 @@ std::vector<PageTemplate> templates() {
         "  @bottom-center { content: 'Page ' counter(page) ' of ' counter(pages); font-size: 9pt } }"
         "@page :first { @top-center { content: none } }",
         std::nullopt, nullptr);
-    const qm::paginate::EdgeInsets margins{pts(36), pts(36), pts(36), pts(36)};
-    return qm::paginate::build_page_templates(mpt(595276), mpt(841890), margins, {}, rules, nullptr, {});
+    qm::paginate::PageTemplateDefaults defaults;
+    defaults.page_width = mpt(595276);
+    defaults.page_height = mpt(841890);
+    defaults.margins = {pts(36), pts(36), pts(36), pts(36)};
+    return qm::paginate::build_page_templates(defaults, {}, false, rules);
 }
 
 // About 48 lines of 14.4 pt per page: a heading, then paragraphs of 3 to 14 lines.

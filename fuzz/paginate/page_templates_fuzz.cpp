@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -26,14 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t story_start = std::min(css_end + 1, size);
     qm::paginate::fuzz::Bytes bytes(data + story_start, size - story_start);
 
-    qm::paginate::PageMarginOverrides overrides;
-    if (const std::uint8_t per_page = bytes.next(); per_page % 4 == 1) {
-        overrides.by_page[per_page / 4 + 1] = qm::paginate::EdgeInsets{pts(10), pts(10), pts(10), pts(10)};
-        overrides.last_repeats = (per_page & 128) != 0;
-    }
-    const qm::paginate::EdgeInsets margins{pts(36), pts(36), pts(36), pts(36)};
+    std::map<std::uint32_t, qm::engine::PageMargins> overrides;
+    const std::uint8_t per_page = bytes.next();
+    if (per_page % 4 == 1) overrides[per_page / 4 + 1] = qm::engine::PageMargins{pts(10), pts(10), pts(10), pts(10)};
+    qm::paginate::PageTemplateDefaults defaults;
+    defaults.page_width = pts(595);
+    defaults.page_height = pts(842);
+    defaults.margins = {pts(36), pts(36), pts(36), pts(36)};
     const std::vector<qm::paginate::PageTemplate> templates =
-        qm::paginate::build_page_templates(pts(595), pts(842), margins, overrides, rules, nullptr, {});
+        qm::paginate::build_page_templates(defaults, overrides, (per_page & 128) != 0, rules);
     QM_VERIFY(!templates.empty());
 
     std::vector<std::uint64_t> page_names = {0};

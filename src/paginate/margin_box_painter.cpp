@@ -65,10 +65,11 @@ std::string format_i32_decimal(std::int32_t value) {
 }
 
 text::ParagraphStyle margin_box_text_style(const css::MarginBoxStyle& box, const css::PageStyle& page,
-                                           const BaseTextStyle& base) {
-    text::ParagraphStyle style = base.paragraph;
-    style.font_size = box.font_size ? *box.font_size : page.font_size ? *page.font_size : base.paragraph.font_size;
-    const css::NumberOrLength& spec = first_set(box.line_height, page.line_height, base.line_height);
+                                           const text::ParagraphStyle& base_style,
+                                           const css::NumberOrLength& base_line_height) {
+    text::ParagraphStyle style = base_style;
+    style.font_size = box.font_size ? *box.font_size : page.font_size ? *page.font_size : base_style.font_size;
+    const css::NumberOrLength& spec = first_set(box.line_height, page.line_height, base_line_height);
     style.line_height = canvas::pt_max(Pt{}, resolved_line_height(spec, style.font_size));
     style.line_height_normal = !spec.is_set();
     if (const auto& color = either(box.color, page.color)) {
@@ -91,14 +92,16 @@ text::ParagraphStyle margin_box_text_style(const css::MarginBoxStyle& box, const
 
 PageTemplate add_margin_box_painters(PageTemplate page_template, Pt page_width, Pt page_height,
                                      const EdgeInsets& margins, const css::PageStyle& style,
-                                     std::shared_ptr<const fonts::FontRegistry> fonts, const BaseTextStyle& base) {
+                                     std::shared_ptr<const fonts::FontRegistry> fonts,
+                                     const text::ParagraphStyle& base_style,
+                                     const css::NumberOrLength& base_line_height) {
     for (const css::MarginBoxStyle& box : style.margin_boxes) {
         if (!box.box || !box.content || box.content->empty()) continue;
         const MarginBoxGeometry geometry = margin_box_geometry(page_width, page_height, margins, *box.box, box.width);
         if (geometry.rect.width <= Pt{} || geometry.rect.height <= Pt{}) continue;
         MarginBoxPainter::Fields fields;
         fields.background = box.background;
-        fields.text_style = margin_box_text_style(box, style, base);
+        fields.text_style = margin_box_text_style(box, style, base_style, base_line_height);
         fields.content = *box.content;
         fields.fonts = fonts;
         fields.rect = geometry.rect;

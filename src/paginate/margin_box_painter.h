@@ -25,12 +25,6 @@ struct FontRegistry;
 
 namespace qm::paginate {
 
-// The document's base text style (the root element's) and the line height it was made from.
-struct BaseTextStyle {
-    text::ParagraphStyle paragraph;
-    css::NumberOrLength line_height;
-};
-
 class MarginBoxPainter final : public PagePainter {
 public:
     struct Fields {
@@ -66,18 +60,21 @@ private:
 };
 
 // The text style of one margin box: each of size, line height, colour (flattened over white),
-// family and weight from the box's rule, else the @page rule, else the base style. A family or
-// weight from the rules drops the base style's synthesis switches (and, for a family, its
-// fallback families); the line metrics follow the CSS pixel grid.
-[[nodiscard]] text::ParagraphStyle margin_box_text_style(const css::MarginBoxStyle& box,
-                                                         const css::PageStyle& page, const BaseTextStyle& base);
+// family and weight from the box's rule, else the @page rule, else the document's base style
+// (the root element's text style and the line height it was made from, Unset for normal). A
+// family or weight from the rules drops the base style's synthesis switches (and, for a family,
+// its fallback families); the line metrics follow the CSS pixel grid.
+[[nodiscard]] text::ParagraphStyle margin_box_text_style(const css::MarginBoxStyle& box, const css::PageStyle& page,
+                                                         const text::ParagraphStyle& base_style,
+                                                         const css::NumberOrLength& base_line_height);
 
 // One painter per margin box of the style that names a box, has content and gets a non-empty
 // rectangle, pushed onto the template's margin painter chain in the style's list order.
 [[nodiscard]] PageTemplate add_margin_box_painters(PageTemplate page_template, Pt page_width, Pt page_height,
                                                    const EdgeInsets& margins, const css::PageStyle& style,
                                                    std::shared_ptr<const fonts::FontRegistry> fonts,
-                                                   const BaseTextStyle& base);
+                                                   const text::ParagraphStyle& base_style,
+                                                   const css::NumberOrLength& base_line_height);
 
 // Decimal digits with a leading "-" for a negative number.
 [[nodiscard]] std::string format_i32_decimal(std::int32_t value);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "css/page_style.h"
+#include "engine/engine_options.h"
 #include "paginate/margin_box_painter.h"
 #include "paginate/page_template.h"
 
@@ -25,29 +26,29 @@ struct FontRegistry;
 
 namespace qm::paginate {
 
-// The engine's per-page margins: page number (from 1) to margins. When the options hold an
-// entry for every further page ("n" or "each"), it is the largest page number and
-// `last_repeats` is set; otherwise the pages after the largest number take the default margins.
-struct PageMarginOverrides {
-    std::map<std::uint32_t, EdgeInsets> by_page;
-    bool last_repeats = false;
+// What every template is built from besides its @page style: the default page size and margins,
+// the registry the margin boxes resolve their fonts in, and the document's base text style (the
+// root element's, with the line height it was made from, Unset for normal).
+struct PageTemplateDefaults {
+    Pt page_width;
+    Pt page_height;
+    EdgeInsets margins;
+    std::shared_ptr<const fonts::FontRegistry> fonts;
+    text::ParagraphStyle base_style;
+    css::NumberOrLength base_line_height;
 };
 
 // The set-up of one template from its merged style: the style's size or the default one, its
-// margins resolved against that size (written back into `margins`) or the defaults, the page
-// area, bleed (never negative), marks, orientation, the page background and printer's marks
-// painters, and the margin-box painters.
-[[nodiscard]] PageTemplate build_page_template(std::string_view name, Pt default_width, Pt default_height,
+// margins resolved against that size (written back into `margins`, which come in as the
+// defaults) or the defaults, the page area, bleed (never negative), marks, orientation, the page
+// background and printer's marks painters, and the margin-box painters.
+[[nodiscard]] PageTemplate build_page_template(std::string_view name, const PageTemplateDefaults& defaults,
                                                EdgeInsets& margins, const css::PageStyle& style,
-                                               PageTemplateKind kind,
-                                               std::shared_ptr<const fonts::FontRegistry> fonts,
-                                               const BaseTextStyle& base);
+                                               PageTemplateKind kind);
 // The same for a named page's template, which keeps the page name's key.
-[[nodiscard]] PageTemplate build_named_page_template(std::string name, Pt default_width, Pt default_height,
+[[nodiscard]] PageTemplate build_named_page_template(std::string name, const PageTemplateDefaults& defaults,
                                                      EdgeInsets& margins, const css::PageStyle& style,
-                                                     PageTemplateKind kind, std::uint64_t named_page_key,
-                                                     std::shared_ptr<const fonts::FontRegistry> fonts,
-                                                     const BaseTextStyle& base);
+                                                     PageTemplateKind kind, std::uint64_t named_page_key);
 
 // The style a template of `kind` is built from: the all-pages style merged with, in order,
 // :left or :right (:right for the first page), :first, :blank, and for a named page its
@@ -58,14 +59,12 @@ struct PageMarginOverrides {
 
 // Never empty. Without per-page margins: First, Left, Right, BlankLeft, BlankRight, then per
 // named page its First, Left, Right, BlankLeft, BlankRight and plain template, then the default
-// "Page". With per-page margins: positional templates "Page{n}" from page n on, one for each
-// page the map names and one for each run of pages it skips (default margins), then, unless the
-// last entry repeats, one with the default margins for the pages after the last one named.
-[[nodiscard]] std::vector<PageTemplate> build_page_templates(Pt page_width, Pt page_height,
-                                                             const EdgeInsets& default_margins,
-                                                             const PageMarginOverrides& page_margins,
-                                                             const css::PageRules& rules,
-                                                             std::shared_ptr<const fonts::FontRegistry> fonts,
-                                                             const BaseTextStyle& base);
+// "Page". With per-page margins (page number from 1 to margins): positional templates
+// "Page{n}" from page n on, one for each page the map names and one for each run of pages it
+// skips (default margins), then, unless the largest page's margins repeat on every later page,
+// one with the default margins for the pages after it.
+[[nodiscard]] std::vector<PageTemplate> build_page_templates(
+    const PageTemplateDefaults& defaults, const std::map<std::uint32_t, engine::PageMargins>& margin_overrides,
+    bool overrides_repeat_last, const css::PageRules& rules);
 
 }  // namespace qm::paginate

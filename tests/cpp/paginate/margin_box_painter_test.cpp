@@ -110,14 +110,14 @@ TEST(MarginBoxSetup, BoxesWithoutIdContentOrRoomGetNoPainter) {
     style.margin_boxes.push_back(box_style(css::MarginBoxId::LeftTop, {text_item("l")}));
     style.margin_boxes.push_back(box_style(css::MarginBoxId::TopLeftCorner, {text_item("c")}));
 
-    const PageTemplate built = add_margin_box_painters(PageTemplate{}, pts(595), pts(842), kMargins, style, nullptr, {});
+    const PageTemplate built = add_margin_box_painters(PageTemplate{}, pts(595), pts(842), kMargins, style, nullptr, {}, {});
     // Painted in list order, whatever their places on the page.
     EXPECT_EQ(chain_boxes(built.margin_painter),
               (std::vector{css::MarginBoxId::BottomCenter, css::MarginBoxId::LeftTop, css::MarginBoxId::TopLeftCorner}));
 
     // A zero top margin leaves the top boxes no room.
     const EdgeInsets no_top{Pt{}, pts(60), pts(50), pts(40)};
-    const PageTemplate flat = add_margin_box_painters(PageTemplate{}, pts(595), pts(842), no_top, style, nullptr, {});
+    const PageTemplate flat = add_margin_box_painters(PageTemplate{}, pts(595), pts(842), no_top, style, nullptr, {}, {});
     EXPECT_EQ(chain_boxes(flat.margin_painter),
               (std::vector{css::MarginBoxId::BottomCenter, css::MarginBoxId::LeftTop}));
 }
@@ -136,7 +136,7 @@ TEST(MarginBoxSetup, PainterFieldsFromTheBoxAndThePage) {
     previous_holder.margin_painter = std::make_shared<MarginBoxPainter>(top_center_fields({text_item("z")}));
     const PagePaintCallback before = previous_holder.margin_painter;
     const PageTemplate built =
-        add_margin_box_painters(std::move(previous_holder), pts(595), pts(842), kMargins, style, nullptr, {});
+        add_margin_box_painters(std::move(previous_holder), pts(595), pts(842), kMargins, style, nullptr, {}, {});
     const auto& head = dynamic_cast<const MarginBoxPainter&>(*built.margin_painter).fields();
     EXPECT_EQ(head.rect, rect(247.5, 0, 100, 72));
     EXPECT_FALSE(head.width_is_auto);
@@ -181,9 +181,7 @@ TEST(MarginBoxSetup, LineHeights) {
         box.line_height = c.box;
         css::PageStyle page;
         page.line_height = c.page;
-        BaseTextStyle base;
-        base.line_height = c.base;
-        const text::ParagraphStyle style = margin_box_text_style(box, page, base);
+        const text::ParagraphStyle style = margin_box_text_style(box, page, {}, c.base);
         EXPECT_EQ(style.line_height, c.expected);
         EXPECT_EQ(style.line_height_normal, c.normal);
         EXPECT_TRUE(style.css_derived);
@@ -191,19 +189,19 @@ TEST(MarginBoxSetup, LineHeights) {
 }
 
 TEST(MarginBoxSetup, TextStyleFallsBackFromBoxToPageToBase) {
-    BaseTextStyle base;
-    base.paragraph.font_size = pts(11);
-    base.paragraph.color = canvas::Color{0.1f, 0.2f, 0.3f};
-    base.paragraph.font_fallbacks = {css::SharedString(std::string("Fallback"))};
-    base.paragraph.no_synthetic_bold = true;
-    base.paragraph.no_synthetic_italic = true;
-    base.paragraph.font_weight = 300;
+    text::ParagraphStyle base;
+    base.font_size = pts(11);
+    base.color = canvas::Color{0.1f, 0.2f, 0.3f};
+    base.font_fallbacks = {css::SharedString(std::string("Fallback"))};
+    base.no_synthetic_bold = true;
+    base.no_synthetic_italic = true;
+    base.font_weight = 300;
 
     // Nothing declared: the base style's values stand.
-    const text::ParagraphStyle plain = margin_box_text_style({}, {}, base);
+    const text::ParagraphStyle plain = margin_box_text_style({}, {}, base, {});
     EXPECT_EQ(plain.font_size, pts(11));
-    EXPECT_EQ(plain.color, base.paragraph.color);
-    EXPECT_EQ(plain.font_name, base.paragraph.font_name);
+    EXPECT_EQ(plain.color, base.color);
+    EXPECT_EQ(plain.font_name, base.font_name);
     EXPECT_EQ(plain.font_fallbacks.size(), 1u);
     EXPECT_TRUE(plain.no_synthetic_bold && plain.no_synthetic_italic);
 
@@ -212,7 +210,7 @@ TEST(MarginBoxSetup, TextStyleFallsBackFromBoxToPageToBase) {
     page.font_size = pts(8);
     page.color = css::CssColor{1.0f, 0.0f, 0.0f, 1.0f};
     page.font_family = "Times";
-    const text::ParagraphStyle from_page = margin_box_text_style({}, page, base);
+    const text::ParagraphStyle from_page = margin_box_text_style({}, page, base, {});
     EXPECT_EQ(from_page.font_size, pts(8));
     EXPECT_EQ(from_page.color, (canvas::Color{1.0f, 0.0f, 0.0f}));
     EXPECT_EQ(*from_page.font_name, "Times");
@@ -227,7 +225,7 @@ TEST(MarginBoxSetup, TextStyleFallsBackFromBoxToPageToBase) {
     box.font_weight = 700;
     // A translucent colour is flattened over white.
     box.color = css::CssColor{0.0f, 0.0f, 1.0f, 0.5f};
-    const text::ParagraphStyle from_box = margin_box_text_style(box, page, base);
+    const text::ParagraphStyle from_box = margin_box_text_style(box, page, base, {});
     EXPECT_EQ(from_box.font_size, pts(7));
     EXPECT_EQ(from_box.color, (canvas::Color{0.5f, 0.5f, 1.0f}));
     EXPECT_EQ(from_box.font_weight, 700);
@@ -235,20 +233,19 @@ TEST(MarginBoxSetup, TextStyleFallsBackFromBoxToPageToBase) {
     // A weight alone clears only the bold switch and keeps the families.
     css::MarginBoxStyle weight_only;
     weight_only.font_weight = 600;
-    const text::ParagraphStyle weighted = margin_box_text_style(weight_only, {}, base);
+    const text::ParagraphStyle weighted = margin_box_text_style(weight_only, {}, base, {});
     EXPECT_FALSE(weighted.no_synthetic_bold);
     EXPECT_TRUE(weighted.no_synthetic_italic);
     EXPECT_EQ(weighted.font_fallbacks.size(), 1u);
 }
 
 TEST(MarginBoxPaint, CountersJoinedIntoOneCentredParagraph) {
-    BaseTextStyle base;
-    base.line_height = css::NumberOrLength{css::NumberOrLength::Tag::Length, pts(21), 0.0f};
+    const css::NumberOrLength line_height{css::NumberOrLength::Tag::Length, pts(21), 0.0f};
     css::MarginBoxStyle box = box_style(css::MarginBoxId::TopCenter,
                                         {text_item("Page "), item(Kind::PageNumber), text_item(" of "),
                                          item(Kind::PageCount)});
     MarginBoxPainter::Fields fields = top_center_fields(*box.content);
-    fields.text_style = margin_box_text_style(box, {}, base);
+    fields.text_style = margin_box_text_style(box, {}, {}, line_height);
     const MarginBoxPainter painter(fields);
     const std::vector<CanvasCommand> commands = paint(painter, page_context(3, 10, 3));
 

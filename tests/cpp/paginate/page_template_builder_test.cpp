@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +11,6 @@
 #include "canvas/debug_text.h"
 #include "css/page_rules.h"
 #include "layout/running_element_marker.h"
-#include "paginate/page_style_merge.h"
 #include "paginate/pagination.h"
 #include "paginate/printer_marks_painter.h"
 #include "paginate_test_support.h"
@@ -28,12 +28,22 @@ const EdgeInsets kDefaultMargins{pts(36), pts(36), pts(36), pts(36)};
 
 css::PageRules rules_of(std::string_view css) { return css::parse_page_rules(css, std::nullopt, nullptr); }
 
-std::vector<PageTemplate> templates_of(std::string_view css, const PageMarginOverrides& overrides = {}) {
-    return build_page_templates(pts(600), pts(800), kDefaultMargins, overrides, rules_of(css), nullptr, {});
+PageTemplateDefaults defaults(Pt width = pts(600), Pt height = pts(800)) {
+    PageTemplateDefaults result;
+    result.page_width = width;
+    result.page_height = height;
+    result.margins = kDefaultMargins;
+    return result;
+}
+
+std::vector<PageTemplate> templates_of(std::string_view css,
+                                       const std::map<std::uint32_t, engine::PageMargins>& overrides = {},
+                                       bool repeat_last = false) {
+    return build_page_templates(defaults(), overrides, repeat_last, rules_of(css));
 }
 
 PageTemplate template_of(const css::PageStyle& style, EdgeInsets margins = kDefaultMargins) {
-    return build_page_template("Page", pts(600), pts(800), margins, style, Kind::Default, nullptr, {});
+    return build_page_template("Page", defaults(), margins, style, Kind::Default);
 }
 
 std::vector<CanvasCommand> paint(const PagePaintCallback& painter, const PageContext& context = {}) {
@@ -173,8 +183,7 @@ TEST(PageTemplates, SizeMarginsOrientationAndCounters) {
     style.page_counter_reset = 5;
     style.page_counter_increment = -1;
     EdgeInsets margins = kDefaultMargins;
-    const PageTemplate t =
-        build_named_page_template("Named:x", pts(600), pts(800), margins, style, Kind::Named, 77, nullptr, {});
+    const PageTemplate t = build_named_page_template("Named:x", defaults(), margins, style, Kind::Named, 77);
     // Percentages resolve against the style's own size; the resolved margins come back.
     EXPECT_EQ(margins, (EdgeInsets{pts(50), pts(200), pts(36), pts(300)}));
     // Margins wider than the page leave a page area 0 wide at the left margin.
@@ -187,26 +196,28 @@ TEST(PageTemplates, SizeMarginsOrientationAndCounters) {
 }
 
 TEST(PageTemplates, PerPageMarginsMakePositionalTemplates) {
-    const EdgeInsets a{pts(10), pts(10), pts(10), pts(10)};
-    const EdgeInsets b{pts(20), pts(20), pts(20), pts(20)};
+    const engine::PageMargins a{pts(10), pts(10), pts(10), pts(10)};
+    const engine::PageMargins b{pts(20), pts(20), pts(20), pts(20)};
     struct Case {
         const char* label;
-        PageMarginOverrides overrides;
+        std::map<std::uint32_t, engine::PageMargins> overrides;
+        bool repeat_last;
         std::vector<std::pair<std::uint32_t, Pt>> first_page_and_left;
         // The template of a page far past the last one named.
         const char* far_page;
     };
     const Case cases[] = {
-        {"gap, no repeating entry", {{{1, a}, {3, b}}, false},
+        {"gap, no repeating entry", {{1, a}, {3, b}}, false,
          {{1, pts(10)}, {2, pts(36)}, {3, pts(20)}, {4, pts(36)}}, "Page4"},
-        {"gap, repeating entry", {{{1, a}, {3, b}}, true}, {{1, pts(10)}, {2, pts(36)}, {3, pts(20)}}, "Page3"},
-        {"starting late", {{{3, b}}, false}, {{1, pts(36)}, {3, pts(20)}, {4, pts(36)}}, "Page4"},
-        {"the largest page number", {{{4294967295u, b}}, false}, {{1, pts(36)}, {4294967295u, pts(20)}}, "Page1"},
+        {"gap, repeating entry", {{1, a}, {3, b}}, true, {{1, pts(10)}, {2, pts(36)}, {3, pts(20)}}, "Page3"},
+        {"starting late", {{3, b}}, false, {{1, pts(36)}, {3, pts(20)}, {4, pts(36)}}, "Page4"},
+        {"the largest page number", {{4294967295u, b}}, false, {{1, pts(36)}, {4294967295u, pts(20)}}, "Page1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const std::vector<PageTemplate> templates =
-            templates_of("@page { @top-center { content: 'x' } } @page :first { size: A5; margin: 1pt }", c.overrides);
+            templates_of("@page { @top-center { content: 'x' } } @page :first { size: A5; margin: 1pt }", c.overrides,
+                         c.repeat_last);
         ASSERT_EQ(templates.size(), c.first_page_and_left.size());
         for (std::size_t i = 0; i < templates.size(); ++i) {
             const PageTemplate& t = templates[i];
@@ -224,24 +235,13 @@ TEST(PageTemplates, PerPageMarginsMakePositionalTemplates) {
     }
 }
 
-TEST(PageTemplates, LockedPageSizeKeepsEveryTemplateAtTheEngineSize) {
-    css::PageRules rules = rules_of("@page { size: A4 } @page :left { size: A5 } @page wide:first { size: A3 }");
-    clear_page_sizes(rules);
-    for (const PageTemplate& t : build_page_templates(pts(600), pts(800), kDefaultMargins, {}, rules, nullptr, {})) {
-        SCOPED_TRACE(t.name);
-        EXPECT_EQ(t.page_width, pts(600));
-        EXPECT_EQ(t.page_height, pts(800));
-    }
-}
-
 TEST(PageTemplates, FirstPageSizeBecomesEveryTemplatesDefault) {
     // The document's page size is the first page's (all pages, then :right, then :first), and
     // it is the default size of every template, :left and named ones included.
     const css::PageRules rules = rules_of("@page :first { size: A5 } @page chapter { margin: 1pt }");
     const auto first_size = merged_page_style(rules, Kind::First, nullptr).size;
     ASSERT_TRUE(first_size.has_value());
-    for (const PageTemplate& t : build_page_templates(first_size->first, first_size->second, kDefaultMargins, {},
-                                                      rules, nullptr, {})) {
+    for (const PageTemplate& t : build_page_templates(defaults(first_size->first, first_size->second), {}, false, rules)) {
         SCOPED_TRACE(t.name);
         EXPECT_EQ(t.page_width, mpt(419528));
         EXPECT_EQ(t.page_height, mpt(595276));
