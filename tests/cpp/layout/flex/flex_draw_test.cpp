@@ -338,6 +338,17 @@ TEST(FlexDraw, DrawOperationFollowsTheRecord) {
                                     canvas::debug_text(Rect{Pt{}, Pt{}, pts(100), pts(10)}));
 }
 
+// An inflexible item without basis, margins 10 + 20 and a natural width of 100 is drawn 100
+// wide: the width it was measured at.
+TEST(FlexDraw, ItemWithMarginsIsDrawnAtItsMeasuredWidth) {
+    std::vector<FlexItemInput> items;
+    items.push_back(flex_input({.label = "m", .height = pts(10), .fill = true, .natural = pts(100),
+                                .margins = MarginSet{Pt{}, pts(10), Pt{}, pts(20)}}));
+    auto flex = make_container(std::move(items));
+    const FlexLayout layout = flex_layout_cached(*flex, pts(500), canvas::kPtUnbounded);
+    EXPECT_EQ(flex_draw_records(*flex, layout, Pt{}, Pt{}, pts(500), canvas::kPtUnbounded)[0].width, pts(100));
+}
+
 TEST(FlexDraw, EmptyContainerDrawsNothing) {
     canvas::Canvas canvas(pts(600), pts(800));
     make_container({})->draw(canvas, Pt{}, Pt{}, pts(100), pts(100));

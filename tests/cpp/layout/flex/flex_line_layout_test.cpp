@@ -95,6 +95,25 @@ TEST(FlexLineLayout, GridAutoColumnsShareTheRemainderAndSpanningEntriesTakeTheir
     EXPECT_EQ(line.main_sizes, (std::vector<Pt>{mpt(76'667), mpt(116'667), mpt(86'666)}));
 }
 
+// The column widths depend on the whole grid, not on the row: a layout asks for them once,
+// however many rows it lays out.
+TEST(FlexLineLayout, GridColumnContributionsAreAskedOncePerLayout) {
+    auto calls = std::make_shared<BoxCalls>();
+    std::vector<FlexItemInput> items;
+    items.push_back(FlexItemInput{std::nullopt,
+                                  std::make_unique<TestBox>(TestBox::Settings{.height = pts(5), .fill = true,
+                                                                              .span_max_content = pts(40),
+                                                                              .column_span = 2},
+                                                            calls),
+                                  0.0f, 0.0f, kAlignAuto});
+    for (int i = 1; i < 40; ++i) items.push_back(flex_input({.height = pts(5), .fill = true, .max_content = pts(10)}));
+    auto flex = make_container(std::move(items), {.multi_line = true});
+    flex->set_grid_columns(2);
+    flex->set_column_tracks({auto_track(), auto_track()});
+    EXPECT_EQ(flex_layout_cached(*flex, pts(300), canvas::kPtUnbounded).line_count, 20u);
+    EXPECT_EQ(calls->span_widths, 1);
+}
+
 TEST(FlexLineLayout, GridWithoutSpanningItemsKeepsItsOwnSizes) {
     std::vector<FlexItemInput> items;
     for (int i = 0; i < 2; ++i) items.push_back(flex_input({.width = pts(30), .fill = true, .max_content = pts(30)}));

@@ -20,6 +20,7 @@ using canvas::pts;
 // Counts of the questions an item was asked, shared by its copies.
 struct BoxCalls {
     int wraps = 0;
+    int span_widths = 0;
 };
 
 // A box of a given size. It wraps to `width` (or the whole available width when `fill`) by
@@ -111,7 +112,10 @@ public:
     BreakHints break_hints() const override { return settings_.hints; }
     std::uint32_t grid_row_span() const override { return settings_.row_span; }
     std::uint32_t grid_column_span() const override { return settings_.column_span; }
-    std::optional<Pt> span_max_content_width(Pt) const override { return settings_.span_max_content; }
+    std::optional<Pt> span_max_content_width(Pt) const override {
+        ++calls_->span_widths;
+        return settings_.span_max_content;
+    }
     bool is_spacer() const override { return settings_.spacer; }
 
 private:
