@@ -44,8 +44,10 @@ std::unique_ptr<FlexFlowable> card_row(int count) {
     std::vector<FlexItemInput> items;
     items.reserve(count);
     for (int i = 0; i < count; ++i) {
-        items.push_back(FlexItemInput{std::nullopt, std::make_unique<Card>(milli(120'000), milli(60'000 + 10'000 * (i % 5))),
-                                      1.0f, 1.0f, kAlignAuto});
+        // flex: 1 1 120pt
+        items.push_back(FlexItemInput{CssLength::absolute(milli(120'000)),
+                                      std::make_unique<Card>(milli(120'000), milli(60'000 + 10'000 * (i % 5))), 1.0f,
+                                      1.0f, kAlignAuto});
     }
     return FlexFlowable::make(std::move(items), false, kDistributeStart, kAlignStretch, kDistributeStart,
                               CssLength::absolute(milli(8'000)), true, milli(12'000), milli(12'000));

@@ -518,9 +518,11 @@ void flex_draw(const FlexFlowable& flex, Canvas& canvas, Pt x, Pt y, Pt w, Pt h)
         text::finish_layout_timer("layout.flex.draw", start);
         return;
     }
-    const FlexLayout layout = flex.is_grid() && !flex.definite_height && flex.height_limited
-                                  ? flex_layout_uncached(flex, w, h, true)
-                                  : flex_layout_cached(flex, w, h);
+    const std::shared_ptr<const FlexLayout> shared =
+        flex.is_grid() && !flex.definite_height && flex.height_limited
+            ? std::make_shared<const FlexLayout>(flex_layout_uncached(flex, w, h, true))
+            : flex_layout_cached(flex, w, h);
+    const FlexLayout& layout = *shared;
     if (const auto* rows = std::get_if<WrappedRows>(&layout.shape); rows && split_debug_enabled()) {
         std::vector<Pt> heights;
         heights.reserve(rows->lines.size());

@@ -19,29 +19,9 @@ float non_negative_factor(float value) { return std::isnan(value) ? 0.0f : std::
 
 }  // namespace
 
-FlexItem::FlexItem(const FlexItem& other)
-    : basis(other.basis),
-      child(other.child ? other.child->clone_box() : nullptr),
-      grow(other.grow),
-      shrink(other.shrink),
-      order(other.order),
-      align_self(other.align_self),
-      justify_self(other.justify_self) {}
-
-FlexItem& FlexItem::operator=(const FlexItem& other) {
-    if (this != &other) *this = FlexItem(other);
-    return *this;
-}
-
 FlexItem FlexItem::with_child(FlowableBox other) const {
-    FlexItem item;
-    item.basis = basis;
-    item.child = std::move(other);
-    item.grow = grow;
-    item.shrink = shrink;
-    item.order = order;
-    item.align_self = align_self;
-    item.justify_self = justify_self;
+    FlexItem item = *this;
+    item.child = share(std::move(other));
     return item;
 }
 
@@ -52,10 +32,10 @@ std::unique_ptr<FlexFlowable> FlexFlowable::make(std::vector<FlexItemInput> inpu
     std::unique_ptr<FlexFlowable> flex(new FlexFlowable());
     flex->items.reserve(inputs.size());
     for (FlexItemInput& input : inputs) {
+        QM_VERIFY(input.child != nullptr);
         FlexItem item;
         item.basis = std::move(input.basis);
-        item.child = std::move(input.child);
-        QM_VERIFY(item.child != nullptr);
+        item.child = share(std::move(input.child));
         item.grow = non_negative_factor(input.grow);
         item.shrink = non_negative_factor(input.shrink);
         item.align_self = input.align_self;

@@ -59,9 +59,11 @@ struct FlexItemInput {
     std::uint8_t align_self = kAlignAuto;
 };
 
+// Copies of an item, and the fragments of a split, share its child: flowables never change once
+// built.
 struct FlexItem {
     std::optional<CssLength> basis;
-    FlowableBox child;
+    SharedFlowable child;
     // Never negative; in grid mode `grow` is the column track's fr factor.
     float grow = 0.0f;
     float shrink = 0.0f;
@@ -70,14 +72,6 @@ struct FlexItem {
     std::uint8_t align_self = kAlignAuto;
     // Inline-axis alignment in its grid slot.
     std::uint8_t justify_self = kAlignAuto;
-
-    FlexItem() = default;
-    // A copy holds a copy of the child made through clone_box.
-    FlexItem(const FlexItem& other);
-    FlexItem& operator=(const FlexItem& other);
-    FlexItem(FlexItem&&) = default;
-    FlexItem& operator=(FlexItem&&) = default;
-    ~FlexItem() = default;
 
     // The item's fields around another child.
     FlexItem with_child(FlowableBox other) const;

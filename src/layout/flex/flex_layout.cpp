@@ -209,12 +209,17 @@ void grow_rows(const FlexFlowable& flex, std::vector<FlexLineLayout>& lines, Pt 
     give(stretched, [&](std::size_t) { return pt_div_int(free, count); });
 }
 
+Pt rows_total(const std::vector<FlexLineLayout>& lines, Pt gap) {
+    Pt total;
+    for (const FlexLineLayout& line : lines) total = pt_add(total, line.line.line_height);
+    return pt_add(total, flex_total_gap(gap, lines.size()));
+}
+
 WrappedRows layout_wrapped_rows(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
     WrappedRows rows;
     const FlexLineContext context = flex_line_context(flex, w);
     std::vector<FlexLine> lines = flex_measure_items(flex, w, h);
     rows.lines.reserve(lines.size());
-    Pt total;
     for (std::size_t k = 0; k < lines.size(); ++k) {
         HorizontalLineLayout line = flex_layout_lines(flex, context, lines[k], w, h);
         if (const GridTrackRecord* track = row_track(flex, k)) {
@@ -222,20 +227,24 @@ WrappedRows layout_wrapped_rows(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
                 line.line_height = *fixed;
             }
         }
-        total = pt_add(total, line.line_height);
         rows.lines.push_back(FlexLineLayout{std::move(lines[k]), std::move(line)});
     }
-    total = pt_add(total, flex_total_gap(gap, rows.lines.size()));
-    if (!is_fillable(h)) {
-        rows.height = flex.is_grid() && all_row_tracks_auto(flex) ? canvas::pt_snap_to_css_pixel(total) : total;
-        return rows;
-    }
+    if (!is_fillable(h)) return flex_unbounded_rows(flex, std::move(rows.lines));
+    const Pt total = rows_total(rows.lines, gap);
     rows.height = h;
     if (!rows.lines.empty() && total < h) grow_rows(flex, rows.lines, pt_sub(h, total));
     return rows;
 }
 
 }  // namespace
+
+WrappedRows flex_unbounded_rows(const FlexFlowable& flex, std::vector<FlexLineLayout> lines) {
+    WrappedRows rows;
+    const Pt total = rows_total(lines, flex_resolve_vertical_gap(flex, canvas::kPtUnbounded));
+    rows.height = flex.is_grid() && all_row_tracks_auto(flex) ? canvas::pt_snap_to_css_pixel(total) : total;
+    rows.lines = std::move(lines);
+    return rows;
+}
 
 Pt FlexLayout::content_height() const {
     if (const auto* row = std::get_if<SingleRow>(&shape)) return row->line.line_height;
@@ -255,22 +264,25 @@ std::int64_t flex_cache_key_milli(Pt value) {
     return static_cast<std::int64_t>(scaled >> 32);
 }
 
-FlexLayout flex_layout_cached(const FlexFlowable& flex, Pt avail_w, Pt avail_h) {
+Pt flex_effective_height(const FlexFlowable& flex, Pt avail_h) {
+    return flex.definite_height ? avail_h : canvas::kPtUnbounded;
+}
+
+std::shared_ptr<const FlexLayout> flex_layout_cached(const FlexFlowable& flex, Pt avail_w, Pt avail_h) {
     QM_VERIFY(flex.layout_cache != nullptr);
     FlexLayoutCache& cache = *flex.layout_cache;
     const std::int64_t key_w = flex_cache_key_milli(avail_w);
-    const std::int64_t key_h = flex_cache_key_milli(avail_h);
+    const std::int64_t key_h = flex_cache_key_milli(flex_effective_height(flex, avail_h));
     {
         const std::lock_guard lock(cache.mutex);
         if (cache.entry && cache.entry->available_width_milli == key_w && cache.entry->available_height_milli == key_h) {
-            return *cache.entry;
+            return cache.entry;
         }
     }
-    FlexLayout layout = flex_layout_uncached(flex, avail_w, avail_h, flex.definite_height);
-    FlexLayout stored = layout;
+    auto layout = std::make_shared<const FlexLayout>(flex_layout_uncached(flex, avail_w, avail_h, flex.definite_height));
     {
         const std::lock_guard lock(cache.mutex);
-        cache.entry = std::move(stored);
+        cache.entry = layout;
     }
     return layout;
 }
@@ -280,7 +292,7 @@ FlexLayout flex_layout_uncached(const FlexFlowable& flex, Pt avail_w, Pt avail_h
     const Pt row_gap = flex_resolve_vertical_gap(flex, h);
     FlexLayout layout;
     layout.available_width_milli = flex_cache_key_milli(avail_w);
-    layout.available_height_milli = flex_cache_key_milli(avail_h);
+    layout.available_height_milli = flex_cache_key_milli(h);
     if (flex.main_axis_vertical) {
         if (is_fillable(h) && flex.multi_line) {
             WrappedColumns columns = layout_wrapped_columns(flex, avail_w, h, row_gap);

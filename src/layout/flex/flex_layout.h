@@ -3,6 +3,7 @@
 // one-entry cache that a container shares with its plain copies.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -62,6 +63,7 @@ struct WrappedColumns {
     Pt height;
 };
 
+// A value: every list is owned, and a copy is deep.
 struct FlexLayout {
     // 1 for a single row, the lines of wrapped rows, the columns of wrapped columns; absent for
     // a single column.
@@ -74,20 +76,29 @@ struct FlexLayout {
     Pt content_height() const;
 };
 
-// Held only to copy the entry in or out, never while a layout runs; two racing misses both lay
-// out and the later store wins.
+// Held only to look the entry up or replace it, never while a layout runs; two racing misses
+// both lay out and the later store wins. An entry is never changed once stored, so readers share
+// it instead of copying it.
 struct FlexLayoutCache {
     std::mutex mutex;
-    std::optional<FlexLayout> entry;
+    std::shared_ptr<const FlexLayout> entry;
 };
 
 // Whole milli-points of a cache key: (raw * 1000 + 2^31) >> 32 on the 128-bit product.
 std::int64_t flex_cache_key_milli(Pt value);
+// The height a container lays out against: avail_h for a definite height, else unbounded (an
+// auto-height container takes its content height whatever height is offered).
+Pt flex_effective_height(const FlexFlowable& flex, Pt avail_h);
+
+// Wrapped rows of an auto-height container from their lines: the lines' heights and row gaps,
+// a grid's snapped to the CSS pixel when its row tracks leave every row to its content.
+WrappedRows flex_unbounded_rows(const FlexFlowable& flex, std::vector<FlexLineLayout> lines);
 
 // The layout from the cache, or laid out with `definite_height` and stored.
-FlexLayout flex_layout_cached(const FlexFlowable& flex, Pt avail_w, Pt avail_h);
+std::shared_ptr<const FlexLayout> flex_layout_cached(const FlexFlowable& flex, Pt avail_w, Pt avail_h);
 // The layout without the cache. An auto-height container (definite false) lays out as for an
-// unbounded height, so it takes its content height; the key records avail_h as given.
+// unbounded height, so it takes its content height; the key records that height, so every
+// height offered to an auto-height container finds the same entry.
 FlexLayout flex_layout_uncached(const FlexFlowable& flex, Pt avail_w, Pt avail_h, bool definite);
 
 }  // namespace qm::layout

@@ -202,24 +202,39 @@ void size_fractions(LineWork& work, Pt space) {
 // Column widths of a grid whose auto columns take the max-content contributions of the items;
 // nothing where the sizing does not apply (a track other than a length or auto/auto, no items,
 // no item spanning auto columns).
-std::optional<std::vector<Pt>> grid_column_widths(const FlexFlowable& flex, Pt w, Pt gap) {
+// The columns' widths from their length tracks and which columns are auto; nothing when a track
+// other than a length or auto/auto (or no track list for every column) leaves the sizing out.
+struct ColumnScan {
+    std::vector<Pt> widths;
+    std::vector<bool> is_auto;
+};
+
+std::optional<ColumnScan> scan_column_tracks(const FlexFlowable& flex, Pt w) {
     if (!flex.grid_columns || *flex.grid_columns == 0) return std::nullopt;
     const std::uint32_t columns = *flex.grid_columns;
     if (flex.column_tracks.size() < columns || flex.items.empty()) return std::nullopt;
-    const Pt content = pt_nonneg(pt_sub(w, flex_total_gap(gap, columns)));
-    std::vector<Pt> widths(columns);
-    std::vector<bool> is_auto(columns, false);
+    ColumnScan scan{std::vector<Pt>(columns), std::vector<bool>(columns, false)};
     for (std::uint32_t c = 0; c < columns; ++c) {
         const GridTrackRecord& track = flex.column_tracks[c];
         if (!track.min) break;
         if (const std::optional<CssLength> length = length_pair_second(track)) {
-            widths[c] = pt_nonneg(flex.lengths().resolve(*length, w));
+            scan.widths[c] = pt_nonneg(flex.lengths().resolve(*length, w));
         } else if (breadth_is(track.min, TrackBreadth::Kind::Auto) && breadth_is(track.max, TrackBreadth::Kind::Auto)) {
-            is_auto[c] = true;
+            scan.is_auto[c] = true;
         } else {
             return std::nullopt;
         }
     }
+    return scan;
+}
+
+std::optional<std::vector<Pt>> grid_column_widths(const FlexFlowable& flex, Pt w, Pt gap) {
+    std::optional<ColumnScan> scan = scan_column_tracks(flex, w);
+    if (!scan) return std::nullopt;
+    const std::uint32_t columns = *flex.grid_columns;
+    const Pt content = pt_nonneg(pt_sub(w, flex_total_gap(gap, columns)));
+    std::vector<Pt>& widths = scan->widths;
+    const std::vector<bool>& is_auto = scan->is_auto;
     bool spanning = false;
     for (std::size_t i = 0; i < flex.items.size(); ++i) {
         const Flowable& child = *flex.items[i].child;
@@ -268,6 +283,10 @@ bool flex_vertical_basis_definite(const FlexItem& item, Pt h) {
     if (!item.basis || is_auto_like(*item.basis) || is_intrinsic_keyword(*item.basis)) return false;
     const bool percentage = item.basis->is(Kind::Percent) || has_percentage_part(*item.basis);
     return !percentage || is_fillable(h);
+}
+
+bool flex_rows_depend_on_each_other(const FlexFlowable& flex) {
+    return scan_column_tracks(flex, Pt{}).has_value();
 }
 
 FlexLineContext flex_line_context(const FlexFlowable& flex, Pt w) {

@@ -22,6 +22,8 @@ struct FlexLineContext {
 };
 
 FlexLineContext flex_line_context(const FlexFlowable& flex, Pt w);
+// Whether the grid's column sizing may make one row's layout depend on the items of the others.
+bool flex_rows_depend_on_each_other(const FlexFlowable& flex);
 
 // Sizes and measures the entries of one horizontal line at width w; h only reaches the wraps.
 HorizontalLineLayout flex_layout_lines(const FlexFlowable& flex, const FlexLineContext& context,

@@ -1,5 +1,6 @@
 #include "layout/flex/flex_split.h"
 
+#include "base/numeric.h"
 #include "layout/debug_lines.h"
 #include "layout/flex/flex_debug.h"
 #include "layout/flex/flex_layout.h"
@@ -36,8 +37,7 @@ SplitResult fragments(const FlexFlowable& flex, std::vector<FlexItem> first, std
 
 SplitResult split_single_item_row(const FlexFlowable& flex, Pt w, Pt h) {
     const FlexItem& item = flex.items.front();
-    const FlowableBox copy = item.child->clone_box();
-    SplitResult parts = copy->split(w, h);
+    SplitResult parts = item.child->split(w, h);
     if (!parts) return std::nullopt;
     std::vector<FlexItem> first;
     first.push_back(cut_item(item, std::move(parts->first)));
@@ -54,11 +54,10 @@ SplitResult split_single_column(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
     std::size_t k = 0;
     for (; k < n; ++k) {
         const FlexItem& item = flex.items[k];
-        FlowableBox copy = item.child->clone_box();
-        if (k > 0 && breaks_before(*copy)) break;
-        const Pt height = copy->wrap(w, remaining).height;
+        if (k > 0 && breaks_before(*item.child)) break;
+        const Pt height = item.child->wrap(w, remaining).height;
         if (height <= remaining) {
-            first.push_back(item.with_child(std::move(copy)));
+            first.push_back(item);
             remaining = less_floored(remaining, height);
             if (k + 1 == n) continue;
             if (breaks_after(*item.child)) {
@@ -68,11 +67,11 @@ SplitResult split_single_column(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
             remaining = less_floored(remaining, gap);
             continue;
         }
-        if (SplitResult parts = copy->split(w, remaining)) {
+        if (SplitResult parts = item.child->split(w, remaining)) {
             first.push_back(cut_item(item, std::move(parts->first)));
             rest.push_back(cut_item(item, std::move(parts->rest)));
         } else {
-            rest.push_back(item.with_child(std::move(copy)));
+            rest.push_back(item);
         }
         ++k;
         break;
@@ -82,12 +81,23 @@ SplitResult split_single_column(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
     return fragments(flex, std::move(first), std::move(rest));
 }
 
-// The multi-line row walk; one per split call.
+// The multi-line row walk; one per split call. The lines are those of an unbounded height: an
+// auto-height container's cached layout holds them already (its wrap has just made it), so the
+// walk reads them from there; a definite one lays out the lines it walks.
 class RowSplitter {
 public:
     RowSplitter(const FlexFlowable& flex, Pt w, Pt h, Pt gap)
-        : flex_(flex), w_(w), h_(h), gap_(gap), context_(flex_line_context(flex, w)),
-          lines_(flex_measure_items(flex, w, canvas::kPtUnbounded)), debug_(split_debug_enabled()) {}
+        : flex_(flex), w_(w), h_(h), gap_(gap), debug_(split_debug_enabled()) {
+        if (!flex.definite_height) {
+            layout_ = flex_layout_cached(flex, w, h);
+            if ((rows_ = std::get_if<WrappedRows>(&layout_->shape))) {
+                lines_.reserve(rows_->lines.size());
+                for (const FlexLineLayout& line : rows_->lines) lines_.push_back(line.item_indices);
+                return;
+            }
+        }
+        lines_ = flex_measure_items(flex, w, canvas::kPtUnbounded);
+    }
 
     SplitResult run() {
         if (debug_) {
@@ -101,7 +111,7 @@ public:
             if (i > 0 && forced_break_between(i)) return split_before(i);
             const std::optional<Pt> fixed = fixed_row_height(i);
             std::optional<HorizontalLineLayout> layout;
-            if (!fixed) layout = flex_layout_lines(flex_, context_, lines_[i], w_, canvas::kPtUnbounded);
+            if (!fixed) layout = line_layout(i);
             const Pt height = fixed ? *fixed : layout->line_height;
             if (debug_) {
                 write_debug_line("flex row split line=" + std::to_string(i) + " items=" + debug_list(lines_[i]) +
@@ -118,6 +128,13 @@ public:
     }
 
 private:
+    // Line i laid out at the width and an unbounded height.
+    HorizontalLineLayout line_layout(std::size_t i) {
+        if (rows_) return rows_->lines[i].line;
+        if (!context_) context_ = flex_line_context(flex_, w_);
+        return flex_layout_lines(flex_, *context_, lines_[i], w_, canvas::kPtUnbounded);
+    }
+
     bool forced_break_between(std::size_t i) const {
         for (std::uint32_t index : lines_[i - 1]) {
             if (breaks_after(*flex_.items[index].child)) return true;
@@ -172,10 +189,9 @@ private:
                                        const std::optional<HorizontalLineLayout>& layout) {
         const std::uint32_t index = lines_[i].front();
         const FlexItem& item = flex_.items[index];
-        const FlowableBox copy = item.child->clone_box();
-        SplitResult parts = copy->split(w_, remaining);
+        SplitResult parts = item.child->split(w_, remaining);
         if (!parts) {
-            const WrapSize natural = copy->wrap(w_, canvas::kPtUnbounded);
+            const WrapSize natural = item.child->wrap(w_, canvas::kPtUnbounded);
             if (debug_) {
                 write_debug_line("flex row split unsplittable line=" + std::to_string(i) + " natural=" +
                                  debug_text(natural) + " fixed_track=" + (fixed ? "true" : "false"));
@@ -253,9 +269,9 @@ private:
             return widths_;
         }
         std::optional<Pt> widest;
-        for (const FlexLine& line : lines_) {
-            if (line.size() != columns) continue;
-            HorizontalLineLayout layout = flex_layout_lines(flex_, context_, line, w_, canvas::kPtUnbounded);
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            if (lines_[i].size() != columns) continue;
+            HorizontalLineLayout layout = line_layout(i);
             if (layout.main_sizes.size() != columns) continue;
             Pt inflexible;
             for (std::uint32_t c = 0; c < columns; ++c) {
@@ -276,6 +292,8 @@ private:
         return widths ? *widths : main_sizes;
     }
 
+    // Lines before i in the first fragment, the others in the second, whose line 0 takes the row
+    // track of line i.
     SplitResult split_before(std::size_t i) const {
         if (i == 0) return std::nullopt;
         std::vector<FlexItem> first;
@@ -283,14 +301,41 @@ private:
         for (std::size_t k = 0; k < lines_.size(); ++k) {
             for (std::uint32_t index : lines_[k]) (k < i ? first : rest).push_back(flex_.items[index]);
         }
-        return fragments(flex_, std::move(first), std::move(rest));
+        SplitResult parts = fragments(flex_, std::move(first), std::move(rest));
+        auto& second = static_cast<FlexFlowable&>(*parts->rest);
+        second.row_track_offset = saturating_u32(std::uint64_t{flex_.row_track_offset} + i);
+        seed_layout(static_cast<FlexFlowable&>(*parts->first), 0, i);
+        seed_layout(second, i, lines_.size());
+        return parts;
+    }
+
+    // A fragment of whole lines of an auto-height container lays out as those lines did, unless a
+    // grid's column sizing makes a row depend on the others: its cache starts with that layout,
+    // so paginating a long container does not lay its remaining lines out again on every page.
+    void seed_layout(FlexFlowable& fragment, std::size_t from, std::size_t to) const {
+        if (!rows_ || flex_rows_depend_on_each_other(flex_)) return;
+        const std::uint32_t base = rows_->lines[from].item_indices.front();
+        std::vector<FlexLineLayout> lines(rows_->lines.begin() + static_cast<std::ptrdiff_t>(from),
+                                          rows_->lines.begin() + static_cast<std::ptrdiff_t>(to));
+        for (FlexLineLayout& line : lines) {
+            for (std::uint32_t& index : line.item_indices) index -= base;
+        }
+        FlexLayout layout;
+        layout.line_count = static_cast<std::uint32_t>(lines.size());
+        layout.shape = flex_unbounded_rows(fragment, std::move(lines));
+        layout.available_width_milli = flex_cache_key_milli(w_);
+        layout.available_height_milli = flex_cache_key_milli(canvas::kPtUnbounded);
+        fragment.layout_cache->entry = std::make_shared<const FlexLayout>(std::move(layout));
     }
 
     const FlexFlowable& flex_;
     Pt w_;
     Pt h_;
     Pt gap_;
-    FlexLineContext context_;
+    // The cached layout of an auto-height container, and its rows.
+    std::shared_ptr<const FlexLayout> layout_;
+    const WrappedRows* rows_ = nullptr;
+    std::optional<FlexLineContext> context_;
     std::vector<FlexLine> lines_;
     bool debug_;
     bool widths_settled_ = false;

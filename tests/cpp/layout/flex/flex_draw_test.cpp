@@ -345,8 +345,8 @@ TEST(FlexDraw, ItemWithMarginsIsDrawnAtItsMeasuredWidth) {
     items.push_back(flex_input({.label = "m", .height = pts(10), .fill = true, .natural = pts(100),
                                 .margins = MarginSet{Pt{}, pts(10), Pt{}, pts(20)}}));
     auto flex = make_container(std::move(items));
-    const FlexLayout layout = flex_layout_cached(*flex, pts(500), canvas::kPtUnbounded);
-    EXPECT_EQ(flex_draw_records(*flex, layout, Pt{}, Pt{}, pts(500), canvas::kPtUnbounded)[0].width, pts(100));
+    const auto layout = flex_layout_cached(*flex, pts(500), canvas::kPtUnbounded);
+    EXPECT_EQ(flex_draw_records(*flex, *layout, Pt{}, Pt{}, pts(500), canvas::kPtUnbounded)[0].width, pts(100));
 }
 
 TEST(FlexDraw, EmptyContainerDrawsNothing) {

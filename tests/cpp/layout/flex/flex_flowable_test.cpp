@@ -46,12 +46,20 @@ TEST(FlexFlowable, CacheIsSharedWithClonesAndKeyedOnTheMilliPoint) {
     (void)definite->wrap(pts(500), canvas::kPtUnbounded);
     EXPECT_EQ(calls->wraps, 2 * per_layout);
 
-    // Heights 700, 701, 700: three layouts; less than half a milli-point apart: one.
+    // An auto-height container lays out against an unbounded height whatever it is offered.
     calls->wraps = 0;
+    for (std::int64_t h : {700, 701, 700}) (void)flex->wrap(pts(500), pts(h));
+    EXPECT_EQ(calls->wraps, 0);
+
+    // A definite one: heights 700, 701, 700 make three layouts; less than half a milli-point
+    // apart, one.
+    flex->set_definite_height(true);
     for (std::int64_t h : {700, 701, 700}) (void)flex->wrap(pts(500), pts(h));
     EXPECT_EQ(calls->wraps, 3 * per_layout);
     (void)flex->wrap(pts(500), Pt::from_raw(pts(700).raw() + 1000));
     EXPECT_EQ(calls->wraps, 3 * per_layout);
+    (void)flex->wrap(pts(501), pts(700));
+    EXPECT_EQ(calls->wraps, 4 * per_layout);
 }
 
 TEST(FlexFlowable, SettersInstallAFreshCache) {
@@ -59,7 +67,7 @@ TEST(FlexFlowable, SettersInstallAFreshCache) {
     const auto before = flex->layout_cache;
     flex->set_justify_items(kAlignStart);
     EXPECT_NE(flex->layout_cache, before);
-    EXPECT_FALSE(flex->layout_cache->entry.has_value());
+    EXPECT_EQ(flex->layout_cache->entry, nullptr);
 }
 
 TEST(FlexFlowable, DefiniteCopyFillsTheGivenHeight) {
@@ -75,8 +83,7 @@ TEST(FlexFlowable, GridWithZeroColumnsLaysOutOneItemPerRow) {
     for (int i = 0; i < 3; ++i) items.push_back(flex_input({.height = pts(10), .fill = true}));
     auto flex = make_container(std::move(items), {.multi_line = true});
     flex->set_grid_columns(0);
-    const FlexLayout layout = flex_layout_cached(*flex, pts(100), canvas::kPtUnbounded);
-    EXPECT_EQ(layout.line_count, 3u);
+    EXPECT_EQ(flex_layout_cached(*flex, pts(100), canvas::kPtUnbounded)->line_count, 3u);
 }
 
 TEST(FlexFlowable, CannotSplitAnswersNoFragment) {

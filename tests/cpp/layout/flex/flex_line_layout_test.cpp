@@ -110,7 +110,7 @@ TEST(FlexLineLayout, GridColumnContributionsAreAskedOncePerLayout) {
     auto flex = make_container(std::move(items), {.multi_line = true});
     flex->set_grid_columns(2);
     flex->set_column_tracks({auto_track(), auto_track()});
-    EXPECT_EQ(flex_layout_cached(*flex, pts(300), canvas::kPtUnbounded).line_count, 20u);
+    EXPECT_EQ(flex_layout_cached(*flex, pts(300), canvas::kPtUnbounded)->line_count, 20u);
     EXPECT_EQ(calls->span_widths, 1);
 }
 

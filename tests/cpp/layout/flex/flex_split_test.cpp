@@ -80,7 +80,7 @@ TEST(FlexSplit, FragmentsResetTheirBreaksAndCaches) {
     EXPECT_EQ(parts->rest->break_hints().break_before, BreakValue::Auto);
     EXPECT_EQ(parts->rest->break_hints().break_after, BreakValue::Page);
     EXPECT_NE(as_flex(parts->first).layout_cache, flex->layout_cache);
-    EXPECT_FALSE(as_flex(parts->rest).layout_cache->entry.has_value());
+    EXPECT_EQ(as_flex(parts->rest).layout_cache->entry, nullptr);
 }
 
 TEST(FlexSplit, SingleItemRowCutsItsItem) {
@@ -133,6 +133,47 @@ TEST(FlexSplit, GridRowWithAFixedTrackMovesWhole) {
     EXPECT_EQ(labels(later->first), (std::vector<std::string>{"a", "b"}));
     flex->set_row_tracks({fixed_track(50)});
     EXPECT_FALSE(flex_split(*flex, pts(100), pts(40)).has_value());
+}
+
+// The continuation's first row is row i of the grid: it keeps that row's track.
+TEST(FlexSplit, ContinuationStartsAtTheRowTrackOfItsFirstRow) {
+    auto flex = grid_of({boxed("a", 10), boxed("b", 10), boxed("c", 10), boxed("d", 10)}, 1);
+    flex->set_row_tracks({fixed_track(100), fixed_track(60), GridTrackRecord::empty(), fixed_track(40)});
+    const SplitResult parts = flex_split(*flex, pts(100), pts(170));
+    ASSERT_TRUE(parts.has_value());
+    EXPECT_EQ(labels(parts->first), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(as_flex(parts->rest).row_track_offset, 2u);
+    EXPECT_EQ(parts->rest->wrap(pts(100), pts(500)).height, pts(55));
+}
+
+// Whole lines of an auto-height row carry their layout into the fragments: wrapping them lays
+// nothing out again, and gives what a fresh layout gives.
+TEST(FlexSplit, FragmentsOfWholeLinesKeepTheirLayout) {
+    auto calls = std::make_shared<BoxCalls>();
+    std::vector<FlexItemInput> items;
+    for (int i = 0; i < 12; ++i) {
+        items.push_back(FlexItemInput{std::nullopt,
+                                      std::make_unique<TestBox>(TestBox::Settings{.label = std::to_string(i),
+                                                                                  .width = pts(30),
+                                                                                  .height = pts(10 + i),
+                                                                                  .natural = pts(30)},
+                                                                calls),
+                                      0.0f, 0.0f, kAlignAuto});
+    }
+    auto flex = make_container(std::move(items), {.multi_line = true, .gap = CssLength::absolute(pts(4))});
+    const WrapSize whole = flex->wrap(pts(100), pts(60));
+    const SplitResult parts = flex_split(*flex, pts(100), pts(60));
+    ASSERT_TRUE(parts.has_value());
+    calls->wraps = 0;
+    const WrapSize first = parts->first->wrap(pts(100), pts(60));
+    const WrapSize rest = parts->rest->wrap(pts(100), pts(700));
+    EXPECT_EQ(calls->wraps, 0);
+    const FlexFlowable& fresh_first = as_flex(parts->first);
+    const std::unique_ptr<FlexFlowable> fresh = FlexFlowable::from_parts(fresh_first, fresh_first.items);
+    EXPECT_EQ(fresh->wrap(pts(100), pts(60)), first);
+    const FlexFlowable& fresh_rest = as_flex(parts->rest);
+    EXPECT_EQ(FlexFlowable::from_parts(fresh_rest, fresh_rest.items)->wrap(pts(100), pts(700)), rest);
+    EXPECT_EQ(canvas::pt_add(canvas::pt_add(first.height, pts(4)), rest.height), whole.height);
 }
 
 TEST(FlexSplit, GridRowFragmentsOnlyWhenAnItemWasReallyCut) {

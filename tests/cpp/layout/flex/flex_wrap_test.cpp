@@ -50,7 +50,7 @@ TEST(FlexWrap, ForcedBreaksBetweenLinesReserveAPageEach) {
         std::vector<FlexItemInput> items;
         for (const BreakHints& h : c.items) items.push_back(flex_input({.height = pts(10), .fill = true, .hints = h}));
         auto flex = make_container(std::move(items), {.multi_line = true});
-        const Pt content = flex_layout_cached(*flex, pts(100), c.h).content_height();
+        const Pt content = flex_layout_cached(*flex, pts(100), c.h)->content_height();
         EXPECT_EQ(flex_wrap(*flex, pts(100), c.h).height, canvas::pt_add(content, c.extra)) << c.name;
     }
 }
