@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "layout/flex/flex_layout.h"
 #include "layout/flex/flex_wrap.h"
+#include "trace/event_log.h"
 #include "flex_test_kinds.h"
 
 namespace qm::layout::test {
@@ -77,6 +81,38 @@ TEST(FlexWrap, ColumnSkipsOutOfFlowNeighboursAndSingleRowCountsNothing) {
     row.push_back(flex_input({.height = pts(10), .hints = hints(BreakValue::Page, BreakValue::Page)}));
     row.push_back(flex_input({.height = pts(10), .hints = hints(BreakValue::Page, BreakValue::Page)}));
     EXPECT_EQ(flex_wrap(*make_container(std::move(row)), pts(100), canvas::kPtUnbounded).height, pts(10));
+}
+
+TEST(FlexWrap, CountsItemsAndLinesIntoThePerformanceLog) {
+    const std::string path = ::testing::TempDir() + "/flex_wrap_counts.jsonl";
+    {
+        auto log = trace::EventLog::open(path, trace::EventLogKind::Performance);
+        ASSERT_TRUE(log.is_ok());
+        const trace::PerfContext::Scope scope(7, log.value());
+        std::vector<FlexItemInput> items;
+        for (int i = 0; i < 3; ++i) items.push_back(flex_input({.height = pts(10), .fill = true}));
+        (void)flex_wrap(*make_container(std::move(items), {.multi_line = true}), pts(100), canvas::kPtUnbounded);
+        std::vector<FlexItemInput> column;
+        column.push_back(flex_input({.height = pts(10)}));
+        (void)flex_wrap(*make_container(std::move(column), {.vertical = true}), pts(100), canvas::kPtUnbounded);
+        (void)flex_wrap(*make_container({}), pts(100), canvas::kPtUnbounded);
+    }
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    EXPECT_NE(text.find(R"("name":"layout.flex.counts","doc_id":7,"counts":{"items":3,"lines":3})"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(R"("name":"layout.flex.counts","doc_id":7,"counts":{"items":1})"), std::string::npos) << text;
+    const auto records = [&] {
+        std::size_t count = 0;
+        for (std::size_t at = text.find("layout.flex.counts"); at != std::string::npos;
+             at = text.find("layout.flex.counts", at + 1)) {
+            ++count;
+        }
+        return count;
+    }();
+    EXPECT_EQ(records, 2u);
 }
 
 }  // namespace
