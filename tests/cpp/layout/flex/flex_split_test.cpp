@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "layout/container_flowable.h"
 #include "layout/flex/flex_layout.h"
 #include "layout/flex/flex_row_split.h"
 #include "layout/flex/flex_split.h"
@@ -278,6 +279,29 @@ TEST(FlexRowSplit, FragmentsKeepTheColumnWidthsOfTheWholeGrid) {
     const SplitResult two = split({pts(10), pts(20)});
     ASSERT_TRUE(two.has_value());
     EXPECT_FALSE(as_flex(two->first).column_widths.has_value());
+}
+
+}  // namespace
+}  // namespace qm::layout::test
+
+namespace qm::layout::test {
+namespace {
+
+// An auto-height box holding a single-item row 2,000 pt tall on a 700 pt page: the box splits,
+// cutting the row through its item, and its first part fills the page.
+TEST(FlexInBlock, TallRowInAnAutoHeightBoxIsCutAcrossPages) {
+    TestBox::Settings tall = boxed("a", 2000);
+    tall.splits_from = pts(1);
+    std::vector<FlexItemInput> items;
+    items.push_back(flex_input(tall));
+    std::vector<FlowableBox> children;
+    children.push_back(make_container(std::move(items)));
+    const ContainerFlowable box(std::move(children), pts(12), pts(12));
+    EXPECT_EQ(box.wrap(pts(500), canvas::kPtUnbounded).height, pts(2000));
+    const SplitResult parts = box.split(pts(500), pts(700));
+    ASSERT_TRUE(parts.has_value());
+    EXPECT_EQ(parts->first->wrap(pts(500), pts(700)).height, pts(700));
+    EXPECT_EQ(parts->rest->wrap(pts(500), canvas::kPtUnbounded).height, pts(1300));
 }
 
 }  // namespace
