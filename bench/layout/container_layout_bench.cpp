@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_lines.h"
 #include "layout/container_flowable.h"
 
 namespace qm::layout {
@@ -21,25 +22,7 @@ constexpr int kBlocks = 10'000;
 const Pt kFrameWidth = canvas::pt_from_milli(538'583);
 const Pt kFrameHeight = canvas::pt_from_milli(785'197);
 
-// A paragraph of `count` lines of 14.4 pt that splits between lines, two at least on each side.
-class Lines final : public Flowable {
-public:
-    explicit Lines(std::int64_t count) : count_(count) {}
-    FlowableBox clone_box() const override { return std::make_unique<Lines>(count_); }
-    std::string_view type_name() const override { return "bench::Lines"; }
-    WrapSize wrap(Pt avail_w, Pt) const override { return WrapSize{avail_w, height(count_)}; }
-    SplitResult split(Pt, Pt avail_h) const override {
-        if (height(count_) <= avail_h) return std::nullopt;
-        const std::int64_t fit = std::min(canvas::pt_to_milli(avail_h) / kLineMilli, count_ - 2);
-        if (fit < 2) return std::nullopt;
-        return SplitPair{std::make_unique<Lines>(fit), std::make_unique<Lines>(count_ - fit)};
-    }
-
-private:
-    static constexpr std::int64_t kLineMilli = 14'400;
-    static Pt height(std::int64_t lines) { return canvas::pt_from_milli(lines * kLineMilli); }
-    std::int64_t count_;
-};
+using bench::Lines;
 
 // kBlocks containers in chains of `depth` nested blocks; each block: three paragraphs, then the
 // next block of its chain.

@@ -188,4 +188,11 @@ MetadataPairs Flowable::metadata() const { return {}; }
 
 bool Flowable::is_running_element_marker() const { return false; }
 
+std::vector<FlowableBox> clone_flowable_list(const std::vector<FlowableBox>& list) {
+    std::vector<FlowableBox> copies;
+    copies.reserve(list.size());
+    for (const FlowableBox& flowable : list) copies.push_back(flowable->clone_box());
+    return copies;
+}
+
 }  // namespace qm::layout

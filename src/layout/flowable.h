@@ -276,4 +276,7 @@ protected:
     Flowable& operator=(Flowable&&) = default;
 };
 
+// The same flowables in the same order, each copied with its clone_box.
+[[nodiscard]] std::vector<FlowableBox> clone_flowable_list(const std::vector<FlowableBox>& list);
+
 }  // namespace qm::layout

@@ -1,0 +1,228 @@
+// The balanced column search: the lowest column height at which the content fits, found by
+// bisection over trial fills of copies of the children, then a refinement that cuts a column's
+// first child where that evens the columns out.
+
+#include <algorithm>
+#include <string>
+
+#include "layout/debug_lines.h"
+#include "layout/multi_column_flowable.h"
+
+namespace qm::layout {
+
+namespace {
+
+using canvas::pt_add;
+using canvas::pt_from_milli;
+using canvas::pt_max;
+using canvas::pt_min;
+using canvas::pt_sub;
+using canvas::pt_to_milli;
+
+// Set while a search runs on this thread. A nested multi-column box measured inside a trial
+// fill does not search on its own: each outer probe wraps it at a new height, and searches
+// nested in searches would take work exponential in the nesting depth.
+thread_local bool balanced_search_running = false;
+
+class SearchScope {
+public:
+    SearchScope() { balanced_search_running = true; }
+    ~SearchScope() { balanced_search_running = false; }
+    SearchScope(const SearchScope&) = delete;
+    SearchScope& operator=(const SearchScope&) = delete;
+};
+
+bool avoids_break_inside(BreakInsideValue value) {
+    return value == BreakInsideValue::Avoid || value == BreakInsideValue::AvoidColumn;
+}
+
+template <typename Item, typename Format>
+std::string debug_list(const std::vector<Item>& items, Format format) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i != 0) out += ", ";
+        out += format(items[i]);
+    }
+    return out + "]";
+}
+
+void print_candidate(Pt height, const ColumnPlacement& candidate) {
+    const std::string assignments =
+        debug_list(candidate.assignments, [](std::uint32_t c) { return std::to_string(c); });
+    const std::string sizes = debug_list(candidate.sizes, [](const WrapSize& s) { return debug_text(s); });
+    const std::string types = debug_list(candidate.fragments, [](const FlowableBox& f) {
+        return "\"" + std::string(f->type_name()) + "\"";
+    });
+    write_debug_line("balanced split candidate height=" + canvas::debug_text(height) +
+                     " fragments=" + std::to_string(candidate.fragments.size()) + " assignments=" + assignments +
+                     " sizes=" + sizes + " types=" + types);
+}
+
+// The boundary refinement over a placement whose children all landed whole.
+SharedPlacement refine_boundaries(const MultiColumnFlowable& flowable, const ColumnPlacement& best,
+                                  std::uint32_t count, Pt col_w, Pt max_height) {
+    const std::vector<FlowableBox>& children = flowable.children();
+    const bool debug = split_debug_enabled();
+    const Pt milli = pt_from_milli(1);
+    Pt preferred = column_spread(best, count);
+    std::shared_ptr<ColumnPlacement> chosen;
+    std::vector<Pt> running(count);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const Flowable& child = *children[i];
+        const std::uint32_t column = std::min(best.assignments[i], count - 1);
+        const bool starts_column = i > 0 && best.assignments[i - 1] < column;
+        const Pt original = pt_nonneg(best.sizes[i].height);
+        if (starts_column && !avoids_break_inside(child.break_hints().break_inside) && !child.is_atomic()) {
+            [&] {
+                const Pt previous = running[column - 1];
+                const Pt room = pt_nonneg(pt_sub(best.height, previous));
+                Pt low = pt_add(room, milli);
+                Pt high = pt_min(pt_nonneg(pt_sub(max_height, previous)), pt_sub(original, milli));
+                if (pt_to_milli(high) < pt_to_milli(low)) return;
+                const bool high_valid = column_split_probe(child, col_w, previous, high);
+                if (debug) {
+                    write_debug_line("balanced split probe cursor=" + canvas::debug_text(previous) +
+                                     " remaining=" + canvas::debug_text(room) + " range=(" +
+                                     canvas::debug_text(low) + "," + canvas::debug_text(high) +
+                                     ") original=" + canvas::debug_text(original) +
+                                     " high_valid=" + (high_valid ? "true" : "false"));
+                }
+                if (!high_valid) return;
+                std::int64_t lo = pt_to_milli(low);
+                std::int64_t hi = pt_to_milli(high);
+                while (lo < hi) {
+                    const std::int64_t mid = lo + (hi - lo) / 2;
+                    if (column_split_probe(child, col_w, previous, pt_from_milli(mid))) {
+                        hi = mid;
+                    } else {
+                        lo = mid + 1;
+                    }
+                }
+                const Pt minimum = pt_from_milli(lo);
+                if (debug) write_debug_line("balanced split probe minimum=" + canvas::debug_text(minimum));
+                const Pt height = pt_add(previous, minimum);
+                std::optional<ColumnPlacement> candidate = probe_column_fit(children, count, col_w, height);
+                if (!candidate) {
+                    if (debug) {
+                        write_debug_line("balanced split candidate height=" + canvas::debug_text(height) +
+                                         " did not consume the stream");
+                    }
+                    return;
+                }
+                if (debug) print_candidate(height, *candidate);
+                if (candidate->fragments.size() <= children.size()) return;
+                const Pt spread = column_spread(*candidate, count);
+                if (debug) {
+                    write_debug_line("balanced split candidate spread=" + canvas::debug_text(spread) +
+                                     " preferred=" + canvas::debug_text(preferred));
+                }
+                const bool taken = (!chosen || spread != preferred) ? spread < preferred
+                                                                    : candidate->height < chosen->height;
+                if (taken) {
+                    chosen = std::make_shared<ColumnPlacement>(std::move(*candidate));
+                    preferred = spread;
+                }
+            }();
+        }
+        running[column] = pt_add(running[column], original);
+    }
+    return chosen;
+}
+
+SharedPlacement search(const MultiColumnFlowable& flowable, std::uint32_t count, Pt col_w, Pt avail_h) {
+    const std::vector<FlowableBox>& children = flowable.children();
+    Pt total;
+    for (const FlowableBox& child : children) total = pt_add(total, pt_nonneg(child->wrap(col_w, avail_h).height));
+    const auto total_milli = static_cast<std::uint64_t>(pt_to_milli(total));
+    const std::uint64_t hi_bound = std::min(total_milli, static_cast<std::uint64_t>(pt_to_milli(avail_h)));
+    if (hi_bound == 0) return nullptr;
+    std::uint64_t lo = std::max<std::uint64_t>((total_milli + count - 1) / count, 1);
+    std::uint64_t hi = hi_bound;
+    if (hi < lo) return nullptr;
+    const auto at = [](std::uint64_t milli) { return pt_from_milli(static_cast<std::int64_t>(milli)); };
+    std::optional<ColumnPlacement> best = probe_column_fit(children, count, col_w, at(hi));
+    if (!best) return nullptr;
+    while (lo < hi) {
+        const std::uint64_t mid = lo + (hi - lo) / 2;
+        if (std::optional<ColumnPlacement> fit = probe_column_fit(children, count, col_w, at(mid))) {
+            hi = mid;
+            best = std::move(fit);
+        } else {
+            lo = mid + 1;
+        }
+    }
+    if (best->fragments.size() > children.size()) return std::make_shared<const ColumnPlacement>(std::move(*best));
+    const std::size_t n = children.size();
+    if (best->fragments.size() != n || best->sizes.size() != n || best->assignments.size() != n) return nullptr;
+    return refine_boundaries(flowable, *best, count, col_w, at(hi_bound));
+}
+
+}  // namespace
+
+SharedPlacement balance_column_split(const MultiColumnFlowable& flowable, std::uint32_t count, Pt col_w,
+                                     Pt avail_h) {
+    if (flowable.is_vertical() || flowable.fills_in_order() || flowable.column_assignments() ||
+        flowable.continuation() != nullptr || flowable.children().empty() || count < 2 || col_w <= Pt{} ||
+        avail_h <= Pt{} || balanced_search_running) {
+        return nullptr;
+    }
+    const std::int64_t width_milli = pt_to_milli(col_w);
+    const std::int64_t height_milli = pt_to_milli(avail_h);
+    ColumnPlacementCache& cache = *flowable.placement_cache();
+    {
+        const std::lock_guard lock(cache.mutex);
+        if (cache.entry && cache.entry->width_milli == width_milli && cache.entry->height_milli == height_milli &&
+            cache.entry->count == count) {
+            return cache.entry->result;
+        }
+    }
+    SharedPlacement outcome;
+    {
+        const SearchScope scope;
+        outcome = search(flowable, count, col_w, avail_h);
+    }
+    const std::lock_guard lock(cache.mutex);
+    cache.entry = ColumnPlacementCache::Entry{width_milli, height_milli, count, outcome};
+    return outcome;
+}
+
+std::optional<ColumnPlacement> probe_column_fit(const std::vector<FlowableBox>& children, std::uint32_t count,
+                                                Pt col_w, Pt col_h) {
+    std::optional<ColumnFill> fill = fill_columns(clone_flowable_list(children), count, col_w, col_h, true);
+    if (!fill || !fill->remainder.empty()) return std::nullopt;
+    ColumnPlacement placement;
+    placement.sizes.reserve(fill->fragments.size());
+    for (const FlowableBox& fragment : fill->fragments) {
+        WrapSize size = fragment->wrap(col_w, col_h);
+        if (const std::optional<Pt> flow = fragment->wrap_fragmented_flow(col_w, col_h)) {
+            size.height = pt_max(size.height, *flow);
+        }
+        placement.sizes.push_back(size);
+    }
+    placement.fragments = std::move(fill->fragments);
+    placement.assignments = std::move(fill->assignments);
+    placement.height = col_h;
+    return placement;
+}
+
+Pt column_spread(const ColumnPlacement& placement, std::uint32_t count) {
+    if (count == 0) return Pt{};
+    std::vector<Pt> sums(count);
+    const std::size_t n = std::min(placement.sizes.size(), placement.assignments.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t column = std::min(placement.assignments[i], count - 1);
+        sums[column] = pt_add(sums[column], pt_nonneg(placement.sizes[i].height));
+    }
+    const auto [lowest, highest] = std::minmax_element(sums.begin(), sums.end());
+    return pt_nonneg(pt_sub(*highest, *lowest));
+}
+
+bool column_split_probe(const Flowable& child, Pt col_w, Pt prev_h, Pt h) {
+    SplitResult parts = child.split(col_w, h);
+    if (!parts) return false;
+    const Pt first = parts->first->wrap(col_w, h).height;
+    const Pt rest = parts->rest->wrap(col_w, pt_add(h, prev_h)).height;
+    return Pt{} < first && first <= h && Pt{} < rest;
+}
+
+}  // namespace qm::layout

@@ -1,0 +1,241 @@
+// Column geometry, the assignment of pieces to columns, the in-order fill of columns and the
+// chains of column sets.
+
+#include <algorithm>
+
+#include "css/value_length.h"
+#include "layout/multi_column_flowable.h"
+
+namespace qm::layout {
+
+namespace {
+
+using canvas::pt_add;
+using canvas::pt_from_milli;
+using canvas::pt_max;
+using canvas::pt_sub;
+using canvas::pt_to_milli;
+
+constexpr std::uint32_t kMaxColumns = 256;
+
+std::uint32_t clamped_count(std::uint32_t count) { return std::clamp<std::uint32_t>(count, 1, kMaxColumns); }
+
+// Floor division of a signed numerator by a positive denominator.
+i128 floor_div(i128 num, i128 den) {
+    const i128 q = num / den;
+    return (num % den != 0 && num < 0) ? q - 1 : q;
+}
+
+bool avoids_break(BreakValue value) { return value == BreakValue::Avoid || value == BreakValue::AvoidColumn; }
+bool avoids_break_inside(BreakInsideValue value) {
+    return value == BreakInsideValue::Avoid || value == BreakInsideValue::AvoidColumn;
+}
+
+// The saved columns when they match the pieces, each limited to the last column.
+std::optional<std::vector<std::uint32_t>> saved_columns(const MultiColumnFlowable& flowable, std::size_t pieces,
+                                                        std::uint32_t count) {
+    const auto& saved = flowable.column_assignments();
+    if (!saved || saved->size() != pieces) return std::nullopt;
+    std::vector<std::uint32_t> columns = *saved;
+    for (std::uint32_t& column : columns) column = std::min(column, count - 1);
+    return columns;
+}
+
+std::vector<Pt> extents_of(std::span<const WrapSize> sizes, bool widths) {
+    std::vector<Pt> extents;
+    extents.reserve(sizes.size());
+    for (const WrapSize& size : sizes) extents.push_back(pt_nonneg(widths ? size.width : size.height));
+    return extents;
+}
+
+}  // namespace
+
+ColumnGeometry resolve_column_geometry(const ColumnStyle& style, Pt available) {
+    const Pt gap = style.column_gap_normal ? style.font_size
+                                           : pt_nonneg(css::resolve_length_to_pt(style.column_gap, available,
+                                                                                 style.font_size, style.root_font_size));
+    std::uint32_t count = style.column_count_auto ? 1 : clamped_count(style.column_count);
+    if (style.column_width.kind() != CssLength::Kind::Auto) {
+        const Pt min_width = pt_nonneg(
+            css::resolve_length_to_pt(style.column_width, available, style.font_size, style.root_font_size));
+        const std::uint32_t cap = style.column_count_auto ? kMaxColumns : clamped_count(style.column_count);
+        const i128 pitch = i128{pt_to_milli(min_width)} + pt_to_milli(gap);
+        if (pitch > 0) {
+            const i128 fit = floor_div(i128{pt_to_milli(available)} + pt_to_milli(gap), pitch);
+            count = static_cast<std::uint32_t>(std::clamp<i128>(fit, 1, cap));
+        } else {
+            count = cap;
+        }
+    }
+    // (A - (N - 1) G) / N, halves up.
+    const i128 span = i128{pt_to_milli(available)} - i128{count - 1} * pt_to_milli(gap);
+    const i128 width = floor_div(2 * span + count, 2 * i128{count});
+    return ColumnGeometry{pt_nonneg(pt_from_milli(width)), count, gap};
+}
+
+std::vector<std::uint32_t> balanced_columns(std::span<const Pt> extents, std::uint32_t count) {
+    const std::size_t n = extents.size();
+    std::vector<std::uint32_t> columns(n, 0);
+    const std::uint32_t k = std::max<std::uint32_t>(count, 1);
+    if (n <= k) {
+        for (std::size_t i = 0; i < n; ++i) columns[i] = static_cast<std::uint32_t>(i);
+        return columns;
+    }
+    Pt total;
+    for (Pt extent : extents) total = pt_add(total, extent);
+    const auto total_milli = static_cast<std::uint64_t>(pt_to_milli(total));
+    const i128 target = (total_milli + k / 2) / k;
+    std::uint32_t column = 0;
+    i128 filled = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const i128 extent = pt_to_milli(extents[i]);
+        const bool may_move = column + 1 < k && filled != 0 && n - i >= k - column;
+        if (may_move) {
+            const i128 before = filled > target ? filled - target : target - filled;
+            const i128 after = filled + extent > target ? filled + extent - target : target - filled - extent;
+            if (before < after) {
+                ++column;
+                filled = 0;
+            }
+        }
+        columns[i] = column;
+        filled += extent;
+    }
+    return columns;
+}
+
+std::vector<std::uint32_t> assign_columns_by_height(const MultiColumnFlowable& flowable,
+                                                    std::span<const WrapSize> sizes, std::uint32_t count) {
+    if (auto saved = saved_columns(flowable, sizes.size(), count)) return std::move(*saved);
+    return balanced_columns(extents_of(sizes, false), count);
+}
+
+std::vector<std::uint32_t> MultiColumnFlowable::assign_columns(std::span<const WrapSize> sizes, std::uint32_t count,
+                                                               Pt fill_limit) const {
+    if (auto saved = saved_columns(*this, sizes.size(), count)) return std::move(*saved);
+    const std::vector<Pt> extents = extents_of(sizes, true);
+    if (!fills_in_order()) return balanced_columns(extents, count);
+    std::vector<std::uint32_t> columns;
+    columns.reserve(extents.size());
+    std::uint32_t column = 0;
+    Pt filled;
+    for (Pt extent : extents) {
+        if (Pt{} < filled && fill_limit < pt_add(filled, extent) && column + 1 < count) {
+            ++column;
+            filled = Pt{};
+        }
+        columns.push_back(column);
+        filled = pt_add(filled, extent);
+    }
+    return columns;
+}
+
+std::optional<ColumnFill> fill_columns(std::vector<FlowableBox> items, std::uint32_t count, Pt col_w, Pt col_h,
+                                       bool probe) {
+    ColumnFill fill;
+    std::size_t next = 0;
+    FlowableBox pending;
+    std::uint32_t column = 0;
+    Pt used;
+    const auto next_column = [&] {
+        ++column;
+        used = Pt{};
+    };
+    const auto hand_back = [&] {
+        fill.remainder.push_back(std::move(pending));
+        for (; next < items.size(); ++next) fill.remainder.push_back(std::move(items[next]));
+    };
+    while (true) {
+        if (!pending) {
+            if (next == items.size()) break;
+            pending = std::move(items[next++]);
+        }
+        const BreakHints hints = pending->break_hints();
+        if (hints.break_before == BreakValue::Column) {
+            if (used != Pt{}) ++column;
+            used = Pt{};
+        }
+        if (column >= count) {
+            hand_back();
+            break;
+        }
+        const Pt height = pending->wrap(col_w, col_h).height;
+        const Pt clamped = pt_nonneg(height);
+        const Pt remaining = pt_nonneg(pt_sub(col_h, used));
+        if (height <= remaining) {
+            fill.fragments.push_back(std::move(pending));
+            fill.assignments.push_back(column);
+            used = pt_add(used, clamped);
+            if (hints.break_after == BreakValue::Column) next_column();
+            continue;
+        }
+        const bool has_next_column = column + 1 < count;
+        if (probe && pending->is_atomic()) {
+            if (used == Pt{} || !has_next_column) return std::nullopt;
+            next_column();
+            continue;
+        }
+        if (avoids_break(hints.break_before) && used != Pt{} && has_next_column && !fill.assignments.empty() &&
+            fill.assignments.back() == column) {
+            const Pt previous = pt_nonneg(fill.fragments.back()->wrap(col_w, col_h).height);
+            if (pt_add(previous, clamped) <= col_h) {
+                fill.assignments.back() = column + 1;
+                ++column;
+                used = previous;
+                continue;
+            }
+        }
+        if (avoids_break_inside(hints.break_inside) && has_next_column && used != Pt{} && clamped <= col_h) {
+            next_column();
+            continue;
+        }
+        if (Pt{} < remaining) {
+            if (SplitResult parts = pending->split(col_w, remaining)) {
+                const Pt first_h = parts->first->wrap(col_w, remaining).height;
+                const Pt rest_h = pt_nonneg(parts->rest->wrap(col_w, col_h).height);
+                // Outside probe mode the rest must be shorter than the whole, so every cut
+                // makes progress.
+                if (Pt{} < first_h && first_h <= remaining && (probe || rest_h < height)) {
+                    fill.fragments.push_back(std::move(parts->first));
+                    fill.assignments.push_back(column);
+                    pending = std::move(parts->rest);
+                    next_column();
+                    continue;
+                }
+            }
+        }
+        if (used != Pt{}) {
+            next_column();
+            continue;
+        }
+        if (fill.fragments.empty()) return std::nullopt;
+        hand_back();
+        break;
+    }
+    if (fill.fragments.empty()) return std::nullopt;
+    return fill;
+}
+
+std::unique_ptr<MultiColumnFlowable> split_into_column_sets(const MultiColumnFlowable& flowable,
+                                                            std::vector<FlowableBox> children, std::uint32_t count,
+                                                            Pt col_w, Pt avail_h) {
+    if (children.empty()) return nullptr;
+    std::vector<ColumnFill> fills;
+    std::vector<FlowableBox> list = std::move(children);
+    while (true) {
+        std::optional<ColumnFill> fill = fill_columns(std::move(list), count, col_w, avail_h, false);
+        if (!fill) return nullptr;
+        list = std::move(fill->remainder);
+        fills.push_back(std::move(*fill));
+        if (list.empty()) break;
+    }
+    // Built from the back, so each set takes the next one as its continuation.
+    std::unique_ptr<MultiColumnFlowable> chain;
+    for (auto it = fills.rbegin(); it != fills.rend(); ++it) {
+        chain = std::make_unique<MultiColumnFlowable>(flowable.style(), std::move(it->fragments),
+                                                      std::move(it->assignments), std::move(chain));
+    }
+    return chain;
+}
+
+}  // namespace qm::layout

@@ -1,0 +1,73 @@
+#pragma once
+// ListItemFlowable: one list item, a marker box beside a body box. The marker hangs left of the
+// item (outside) or takes room at the start of its width (inside); the two first baselines are
+// aligned, or a marker without a shared baseline is centred in the item's line height. The item
+// records nothing itself: the marker carries the "Lbl" role and the body "LBody".
+
+#include <optional>
+#include <vector>
+
+#include "layout/flowable.h"
+
+namespace qm::layout {
+
+class ListItemFlowable final : public Flowable {
+public:
+    // What the item needs to know of its children at one width and height allowance.
+    struct Measure {
+        Pt marker_width;
+        Pt marker_height;
+        Pt body_width;
+        Pt body_height;
+        // The tallest of the marker, the line height and the body.
+        Pt content_height;
+        std::optional<Pt> marker_baseline;
+        std::optional<Pt> body_baseline;
+        // With both baselines: where they meet, the height the aligned boxes need, and whether
+        // that height exceeds the content height.
+        Pt shared_baseline;
+        Pt aligned_height;
+        bool overflows = false;
+    };
+    // Downward shifts of the marker and the body below the item's top when drawn.
+    struct Offsets {
+        Pt marker;
+        Pt body;
+    };
+
+    // `marker` and `body` must not be null.
+    ListItemFlowable(std::optional<Pt> line_height, BreakHints break_hints, FlowableBox marker, FlowableBox body,
+                     Pt marker_gap, bool marker_inside);
+
+    const std::optional<Pt>& line_height() const { return line_height_; }
+    const Flowable& marker() const { return *marker_; }
+    const Flowable& body() const { return *body_; }
+    Pt marker_gap() const { return marker_gap_; }
+    bool marker_inside() const { return marker_inside_; }
+
+    Measure measure(Pt avail_w, Pt height_allowance) const;
+    Offsets offsets(const Measure& m) const;
+
+    [[nodiscard]] FlowableBox clone_box() const override;
+    WrapSize wrap(Pt avail_w, Pt avail_h) const override;
+    // The body is cut like any block; the marker stays with the first part.
+    SplitResult split(Pt avail_w, Pt avail_h) const override;
+    void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
+    // The marker's footnotes, then the body's.
+    std::vector<FootnoteEntry> footnotes() const override;
+    std::optional<Pt> first_baseline(Pt avail_w) const override;
+    std::optional<Pt> last_baseline(Pt avail_w) const override { return first_baseline(avail_w); }
+    std::optional<Pt> inline_baseline(Pt avail_w) const override { return first_baseline(avail_w); }
+    BreakHints break_hints() const override { return break_hints_; }
+    std::string_view type_name() const override;
+
+private:
+    std::optional<Pt> line_height_;
+    BreakHints break_hints_;
+    FlowableBox marker_;
+    FlowableBox body_;
+    Pt marker_gap_;
+    bool marker_inside_ = false;
+};
+
+}  // namespace qm::layout

@@ -1,0 +1,420 @@
+#include "layout/multi_column_flowable.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "layout/flowable_kinds.h"
+
+namespace qm::layout {
+
+namespace {
+
+using canvas::pt_add;
+using canvas::pt_max;
+using canvas::pt_min;
+using canvas::pt_mul_int;
+using canvas::pt_sub;
+
+std::vector<FlowableBox> clone_range(const std::vector<FlowableBox>& list, std::size_t begin, std::size_t end) {
+    std::vector<FlowableBox> copies;
+    copies.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i) copies.push_back(list[i]->clone_box());
+    return copies;
+}
+
+// Copies of the children of every set of a chain, in order.
+std::vector<FlowableBox> chain_children(const MultiColumnFlowable& first_set) {
+    std::vector<FlowableBox> children;
+    for (const MultiColumnFlowable* set = &first_set; set != nullptr; set = set->continuation()) {
+        for (const FlowableBox& child : set->children()) children.push_back(child->clone_box());
+    }
+    return children;
+}
+
+std::size_t first_forced_break(const std::vector<FlowableBox>& children) {
+    for (std::size_t b = 1; b < children.size(); ++b) {
+        if (forces_page_break(children[b]->break_hints().break_before) ||
+            forces_page_break(children[b - 1]->break_hints().break_after)) {
+            return b;
+        }
+    }
+    return children.size();
+}
+
+// The column's left edge of slot `slot` (negative slots lie left of x).
+Pt slot_x(Pt x, std::int64_t slot, const ColumnGeometry& geometry) {
+    return pt_add(x, pt_mul_int(pt_add(geometry.width, geometry.gap), slot));
+}
+
+}  // namespace
+
+MultiColumnFlowable::MultiColumnFlowable(ColumnStyle style, std::vector<FlowableBox> children)
+    : MultiColumnFlowable(std::move(style), std::move(children), std::nullopt, nullptr) {}
+
+MultiColumnFlowable::MultiColumnFlowable(ColumnStyle style, std::vector<FlowableBox> children,
+                                         std::optional<std::vector<std::uint32_t>> column_assignments,
+                                         std::unique_ptr<MultiColumnFlowable> continuation)
+    : style_(std::move(style)),
+      children_(std::move(children)),
+      column_assignments_(std::move(column_assignments)),
+      continuation_(std::move(continuation)),
+      placement_cache_(std::make_shared<ColumnPlacementCache>()) {}
+
+std::unique_ptr<MultiColumnFlowable> MultiColumnFlowable::from_style(const style::ComputedStyle& style,
+                                                                     std::vector<FlowableBox> run, bool rules_flag) {
+    ColumnStyle columns;
+    columns.column_width = style.column_width;
+    columns.column_gap = style.gap;
+    columns.column_gap_normal = style.column_gap_normal;
+    columns.column_count = std::clamp<std::uint32_t>(style.column_count, 1, 256);
+    columns.column_count_auto = style.column_count_auto;
+    columns.column_fill = style.column_fill;
+    columns.writing_mode = static_cast<std::uint8_t>(style.writing_mode);
+    columns.direction = static_cast<std::uint8_t>(style.direction);
+    columns.font_size = Pt{style.font_size};
+    columns.root_font_size = Pt{style.root_font_size};
+    columns.column_rule_width = style.column_rule_width;
+    columns.column_rule_color = style.column_rule_color.value_or(style.color);
+    // Styles none and hidden clear the presence flag; a rule style is read only behind it.
+    columns.has_column_rule = style.column_rule_style_set;
+    columns.column_rule_style = columns.has_column_rule ? static_cast<std::uint8_t>(style.column_rule_style) : 0;
+    const bool replaced =
+        std::any_of(run.begin(), run.end(), [](const FlowableBox& child) { return child->contains_replaced(); });
+    columns.rules_need_spread = (rules_flag || replaced) && style.position == style::Position::Static;
+    if (columns.writing_mode == 0) {
+        for (FlowableBox& child : run) child = child->pixel_snapped_copy_a();
+    }
+    return std::make_unique<MultiColumnFlowable>(std::move(columns), std::move(run));
+}
+
+MultiColumnFlowable::~MultiColumnFlowable() {
+    std::unique_ptr<MultiColumnFlowable> next = std::move(continuation_);
+    while (next) next = std::move(next->continuation_);
+}
+
+std::unique_ptr<MultiColumnFlowable> MultiColumnFlowable::clone() const {
+    const auto copy_of = [](const MultiColumnFlowable& set) {
+        auto copy = std::make_unique<MultiColumnFlowable>(set.style_, clone_flowable_list(set.children_),
+                                                          set.column_assignments_, nullptr);
+        copy->placement_cache_ = set.placement_cache_;
+        return copy;
+    };
+    std::unique_ptr<MultiColumnFlowable> head = copy_of(*this);
+    MultiColumnFlowable* tail = head.get();
+    for (const MultiColumnFlowable* set = continuation_.get(); set != nullptr; set = set->continuation_.get()) {
+        tail->continuation_ = copy_of(*set);
+        tail = tail->continuation_.get();
+    }
+    return head;
+}
+
+std::unique_ptr<MultiColumnFlowable> MultiColumnFlowable::part(
+    std::vector<FlowableBox> children, std::optional<std::vector<std::uint32_t>> columns) const {
+    return std::make_unique<MultiColumnFlowable>(style_, std::move(children), std::move(columns), nullptr);
+}
+
+MultiColumnFlowable::ColumnContent MultiColumnFlowable::column_content(const ColumnGeometry& geometry,
+                                                                      Pt avail_h) const {
+    ColumnContent content;
+    content.placement = balance_column_split(*this, geometry.count, geometry.width, avail_h);
+    if (content.placement) {
+        for (const FlowableBox& fragment : content.placement->fragments) content.pieces.push_back(fragment.get());
+        return content;
+    }
+    content.own_sizes.reserve(children_.size());
+    for (const FlowableBox& child : children_) {
+        content.pieces.push_back(child.get());
+        content.own_sizes.push_back(child->wrap(geometry.width, avail_h));
+    }
+    content.own_columns = assign_columns_by_height(*this, content.own_sizes, geometry.count);
+    return content;
+}
+
+// --- Wrap --------------------------------------------------------------------------------------
+
+WrapSize MultiColumnFlowable::wrap(Pt avail_w, Pt avail_h) const {
+    if (is_vertical()) return wrap_vertical(avail_w, avail_h);
+    const ColumnGeometry geometry = resolve_column_geometry(style_, avail_w);
+    const Pt col_w = geometry.width;
+    const std::uint32_t count = geometry.count;
+    // An in-order fill is measured as it is drawn: one column set is the box itself.
+    if (fills_in_order() && !column_assignments_ && !continuation_) {
+        const std::unique_ptr<MultiColumnFlowable> sets =
+            split_into_column_sets(*this, clone_flowable_list(children_), count, col_w, avail_h);
+        if (sets && !sets->continuation_) return sets->wrap(avail_w, avail_h);
+    }
+    const ColumnContent content = column_content(geometry, avail_h);
+    const std::vector<const Flowable*>& pieces = content.pieces;
+    const std::span<const WrapSize> sizes = content.sizes();
+    const std::span<const std::uint32_t> columns = content.columns();
+    std::vector<Pt> heights(count);
+    std::vector<std::optional<std::size_t>> last(count);
+    const std::size_t m = std::min({pieces.size(), sizes.size(), columns.size()});
+    for (std::size_t i = 0; i < m; ++i) {
+        const std::uint32_t c = std::min(columns[i], count - 1);
+        heights[c] = pt_add(heights[c], pt_nonneg(sizes[i].height));
+        last[c] = i;
+    }
+    bool uneven = false;
+    std::optional<Pt> first_height;
+    for (std::uint32_t c = 0; c < count; ++c) {
+        if (!last[c]) continue;
+        if (!first_height) {
+            first_height = heights[c];
+        } else if (heights[c] != *first_height) {
+            uneven = true;
+        }
+    }
+    // A column's last bottom margin does not count towards its height.
+    if (content.placement || column_assignments_ || uneven) {
+        for (std::uint32_t c = 0; c < count; ++c) {
+            if (!last[c]) continue;
+            if (const std::optional<VerticalMargins> margins = pieces[*last[c]]->vertical_margins(col_w)) {
+                heights[c] = pt_nonneg(pt_sub(heights[c], pt_nonneg(margins->bottom)));
+            }
+        }
+    }
+    Pt height;
+    for (Pt h : heights) height = pt_max(height, h);
+    return WrapSize{pt_nonneg(avail_w), height};
+}
+
+WrapSize MultiColumnFlowable::wrap_vertical(Pt avail_w, Pt avail_h) const {
+    if (children_.empty()) return WrapSize{};
+    const ColumnGeometry geometry = resolve_column_geometry(style_, avail_h);
+    const Pt pitch = pt_add(geometry.width, geometry.gap);
+    std::vector<WrapSize> sizes;
+    sizes.reserve(children_.size());
+    for (const FlowableBox& child : children_) sizes.push_back(child->wrap(avail_w, geometry.width));
+    const std::vector<std::uint32_t> columns = assign_columns(sizes, geometry.count, avail_w);
+    std::vector<Pt> widths(geometry.count);
+    Pt widest;
+    Pt deepest;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const std::uint32_t c = columns[i];
+        widths[c] = pt_add(widths[c], pt_nonneg(sizes[i].width));
+        widest = pt_max(widest, widths[c]);
+        const std::uint32_t band = style_.direction != 0 ? geometry.count - 1 - c : c;
+        deepest = pt_max(deepest, pt_add(pt_mul_int(pitch, band), pt_nonneg(sizes[i].height)));
+    }
+    return WrapSize{pt_min(avail_w, widest), pt_min(avail_h, deepest)};
+}
+
+// --- Split -------------------------------------------------------------------------------------
+
+SplitResult MultiColumnFlowable::split(Pt avail_w, Pt avail_h) const {
+    if (is_vertical()) return std::nullopt;
+    if (continuation_) {
+        FlowableBox first = part(clone_flowable_list(children_), column_assignments_);
+        return SplitPair{std::move(first), continuation_->clone()};
+    }
+    const std::size_t n = children_.size();
+    const std::size_t forced = first_forced_break(children_);
+    const ColumnGeometry geometry = resolve_column_geometry(style_, avail_w);
+    std::vector<WrapSize> sizes;
+    sizes.reserve(n);
+    for (const FlowableBox& child : children_) sizes.push_back(child->wrap(geometry.width, avail_h));
+    if (forced == n) {
+        std::optional<Cut> cut = cut_columns(avail_h, geometry, sizes);
+        if (!cut) return std::nullopt;
+        return SplitPair{std::move(cut->first), std::move(cut->rest)};
+    }
+
+    // A forced page break cuts there, and the rest's columns are worked out afresh on its page.
+    // When the content before the break does not fit the page it is cut first, so nothing
+    // before the break is pushed below the page's end.
+    const std::vector<std::uint32_t> columns = assign_columns_by_height(*this, sizes, geometry.count);
+    std::unique_ptr<MultiColumnFlowable> first =
+        part(clone_range(children_, 0, forced), std::vector<std::uint32_t>(columns.begin(), columns.begin() + forced));
+    if (first->wrap(avail_w, avail_h).height <= avail_h) {
+        return SplitPair{std::move(first), part(clone_range(children_, forced, n), std::nullopt)};
+    }
+    const std::unique_ptr<MultiColumnFlowable> before = part(clone_range(children_, 0, forced), std::nullopt);
+    std::optional<Cut> cut = before->cut_columns(avail_h, geometry, std::span<const WrapSize>(sizes).first(forced));
+    if (!cut) return std::nullopt;
+    std::vector<FlowableBox> rest = chain_children(*cut->rest);
+    for (std::size_t i = forced; i < n; ++i) rest.push_back(children_[i]->clone_box());
+    return SplitPair{std::move(cut->first), part(std::move(rest), std::nullopt)};
+}
+
+std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avail_h, const ColumnGeometry& geometry,
+                                                                        std::span<const WrapSize> sizes) const {
+    const std::size_t end = sizes.size();
+    if (balance_column_split(*this, geometry.count, geometry.width, avail_h)) return std::nullopt;
+    if (avail_h <= Pt{}) return std::nullopt;
+    // A single child, or a first child too tall for a column, is cut inside.
+    if (end < 2) return cut_by_fill(geometry, avail_h);
+    if (fills_in_order()) {
+        std::unique_ptr<MultiColumnFlowable> sets =
+            split_into_column_sets(*this, clone_flowable_list(children_), geometry.count, geometry.width, avail_h);
+        if (!sets || !sets->continuation_) return std::nullopt;
+        std::unique_ptr<MultiColumnFlowable> rest = std::move(sets->continuation_);
+        // Only the first set of a longer chain would be placed with the rest: the sets after
+        // the second go back to being plain content, cut afresh on the next page.
+        if (rest->continuation_) rest = part(chain_children(*rest), std::nullopt);
+        return Cut{std::move(sets), std::move(rest)};
+    }
+    // Whole children, in order, a column's last bottom margin allowed to overhang.
+    std::uint32_t column = 0;
+    Pt used;
+    bool closed = false;
+    std::vector<std::uint32_t> placed;
+    std::size_t split_index = end;
+    for (std::size_t i = 0; i < end; ++i) {
+        const Pt h = pt_nonneg(sizes[i].height);
+        const std::optional<VerticalMargins> margins = children_[i]->vertical_margins(geometry.width);
+        const Pt m = margins ? pt_nonneg(margins->bottom) : Pt{};
+        const Pt without_margin = pt_sub(h, m);
+        if (closed) {
+            ++column;
+            used = Pt{};
+            closed = false;
+            if (column >= geometry.count) {
+                split_index = i;
+                break;
+            }
+        }
+        if (Pt{} < used) {
+            if (pt_add(used, h) <= avail_h) {
+                used = pt_add(used, h);
+            } else if (pt_sub(pt_add(used, h), m) <= avail_h) {
+                used = pt_sub(pt_add(used, h), m);
+                closed = true;
+            } else {
+                ++column;
+                if (h <= avail_h) {
+                    used = h;
+                } else if (without_margin <= avail_h) {
+                    used = without_margin;
+                    closed = true;
+                } else {
+                    used = h;
+                }
+                if (column >= geometry.count || avail_h < used) {
+                    split_index = i;
+                    break;
+                }
+            }
+        } else if (h <= avail_h) {
+            used = h;
+        } else if (without_margin <= avail_h) {
+            used = without_margin;
+            closed = true;
+        } else {
+            split_index = i;
+            break;
+        }
+        placed.push_back(column);
+    }
+    if (split_index == end) return std::nullopt;
+    if (split_index == 0) return cut_by_fill(geometry, avail_h);
+    return Cut{part(clone_range(children_, 0, split_index), std::move(placed)),
+               part(clone_range(children_, split_index, children_.size()), std::nullopt)};
+}
+
+std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_by_fill(const ColumnGeometry& geometry,
+                                                                        Pt avail_h) const {
+    std::optional<ColumnFill> fill =
+        fill_columns(clone_flowable_list(children_), geometry.count, geometry.width, avail_h, false);
+    if (!fill || fill->remainder.empty()) return std::nullopt;
+    return Cut{part(std::move(fill->fragments), std::move(fill->assignments)),
+               part(std::move(fill->remainder), std::nullopt)};
+}
+
+// --- Draw --------------------------------------------------------------------------------------
+
+void MultiColumnFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+    if (is_vertical()) {
+        draw_vertical(canvas, x, y, w, h);
+        return;
+    }
+    const ColumnGeometry geometry = resolve_column_geometry(style_, w);
+    if (fills_in_order() && !column_assignments_ && !continuation_) {
+        const std::unique_ptr<MultiColumnFlowable> sets =
+            split_into_column_sets(*this, clone_flowable_list(children_), geometry.count, geometry.width, h);
+        if (sets && !sets->continuation_) {
+            sets->draw(canvas, x, y, w, h);
+            return;
+        }
+        if (sets) {
+            draw_column_sets(canvas, x, y, h, geometry, *sets);
+            return;
+        }
+    }
+    draw_pieces(canvas, x, y, h, geometry);
+}
+
+void MultiColumnFlowable::draw_pieces(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry) const {
+    const ColumnContent content = column_content(geometry, h);
+    const std::vector<const Flowable*>& pieces = content.pieces;
+    const std::span<const WrapSize> sizes = content.sizes();
+    const std::span<const std::uint32_t> columns = content.columns();
+    const Pt column_height = content.placement ? content.placement->height : h;
+    draw_column_rules(canvas, x, y, h, geometry, pieces, columns);
+    std::vector<Pt> cursors(geometry.count);
+    const std::size_t m = std::min({pieces.size(), sizes.size(), columns.size()});
+    for (std::size_t i = 0; i < m; ++i) {
+        const std::uint32_t c = std::min(columns[i], geometry.count - 1);
+        const std::int64_t slot = style_.direction != 0 ? geometry.count - 1 - c : c;
+        const Pt piece_h = pieces[i]->fills_given_height() ? column_height : sizes[i].height;
+        pieces[i]->draw(canvas, slot_x(x, slot, geometry), pt_add(y, cursors[c]), geometry.width, piece_h);
+        cursors[c] = pt_add(cursors[c], pt_nonneg(sizes[i].height));
+    }
+}
+
+// The sets of a chain side by side, each starting at the top, the next set's columns after
+// the previous set's (leftwards from x when right to left); no rules.
+void MultiColumnFlowable::draw_column_sets(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry,
+                                           const MultiColumnFlowable& first_set) const {
+    std::int64_t set_index = 0;
+    for (const MultiColumnFlowable* set = &first_set; set != nullptr; set = set->continuation_.get(), ++set_index) {
+        std::vector<WrapSize> sizes;
+        sizes.reserve(set->children_.size());
+        for (const FlowableBox& child : set->children_) sizes.push_back(child->wrap(geometry.width, h));
+        const std::vector<std::uint32_t> columns = assign_columns_by_height(*set, sizes, geometry.count);
+        std::vector<Pt> cursors(geometry.count);
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const std::uint32_t c = columns[i];
+            const std::int64_t global = set_index * geometry.count + c;
+            const std::int64_t slot = style_.direction != 0 ? std::int64_t{geometry.count} - 1 - global : global;
+            const Flowable& child = *set->children_[i];
+            child.draw(canvas, slot_x(x, slot, geometry), pt_add(y, cursors[c]), geometry.width,
+                       child.fills_given_height() ? h : sizes[i].height);
+            cursors[c] = pt_add(cursors[c], pt_nonneg(sizes[i].height));
+        }
+    }
+}
+
+// --- Small answers -----------------------------------------------------------------------------
+
+std::vector<FootnoteEntry> MultiColumnFlowable::footnotes() const {
+    std::vector<FootnoteEntry> entries;
+    for (const MultiColumnFlowable* set = this; set != nullptr; set = set->continuation_.get()) {
+        for (const FlowableBox& child : set->children_) {
+            for (FootnoteEntry& entry : child->footnotes()) entries.push_back(std::move(entry));
+        }
+    }
+    return entries;
+}
+
+bool MultiColumnFlowable::contains_out_of_flow() const {
+    return std::any_of(children_.begin(), children_.end(), [](const FlowableBox& c) { return c->contains_out_of_flow(); });
+}
+
+bool MultiColumnFlowable::contains_replaced() const {
+    return std::any_of(children_.begin(), children_.end(), [](const FlowableBox& c) { return c->contains_replaced(); });
+}
+
+std::optional<Pt> MultiColumnFlowable::widest_unbreakable_width(Pt avail_w) const {
+    std::optional<Pt> widest;
+    for (const FlowableBox& child : children_) {
+        if (const std::optional<Pt> width = child->widest_unbreakable_width(avail_w)) {
+            widest = widest ? pt_max(*widest, *width) : *width;
+        }
+    }
+    return widest;
+}
+
+std::string_view MultiColumnFlowable::type_name() const { return flowable_type_name(FlowableKind::MultiColumn); }
+
+}  // namespace qm::layout

@@ -1,0 +1,230 @@
+#pragma once
+// MultiColumnFlowable: the block children of one element laid out in columns (CSS Multi-column
+// Layout). In the horizontal writing mode the content runs down one column and on into the
+// next, balanced by a search for the lowest column height at which it fits, or filled in order
+// for `column-fill: auto`; in the vertical modes the columns are bands stacked down the height
+// and each child stands whole in one band. Splitting across pages cuts between children, at
+// forced page breaks, or along the column sets of an in-order fill.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "canvas/paint_values.h"
+#include "css/value_types.h"
+#include "layout/flowable.h"
+#include "style/computed_style.h"
+
+namespace qm::layout {
+
+using css::CssLength;
+
+// `column-fill` codes: only Auto fills in order, the other two balance.
+enum class ColumnFillMode : std::uint8_t { Balance = 0, Auto = 1, BalanceAll = 2 };
+
+// The column properties of the element, as computed. Byte fields keep the style's codes and
+// are tested as they come: column_fill == 1 fills in order, writing_mode != 0 is vertical,
+// direction != 0 is right to left.
+struct ColumnStyle {
+    // The Auto kind: no column width.
+    CssLength column_width;
+    CssLength column_gap;
+    // `column-gap: normal`: the gap is the font size.
+    bool column_gap_normal = false;
+    // 1 to 256.
+    std::uint32_t column_count = 1;
+    bool column_count_auto = false;
+    std::uint8_t column_fill = 0;
+    std::uint8_t writing_mode = 0;
+    std::uint8_t direction = 0;
+    Pt font_size;
+    Pt root_font_size;
+    // Resolved against the gap.
+    CssLength column_rule_width;
+    canvas::Color column_rule_color;
+    // The border style codes: 0 solid, 1 dotted, 2 dashed, 3 double, 4 groove to 7 outset.
+    std::uint8_t column_rule_style = 0;
+    bool has_column_rule = false;
+    // Rules only when the content spans two columns or more, or holds out-of-flow content.
+    bool rules_need_spread = false;
+};
+
+// The width of one column (the height of one band in the vertical modes), the count (1 to 256)
+// and the gap, at one available size.
+struct ColumnGeometry {
+    Pt width;
+    std::uint32_t count = 1;
+    Pt gap;
+    friend bool operator==(const ColumnGeometry&, const ColumnGeometry&) = default;
+};
+
+// The balanced distribution of the content at one column height: fragments (whole children and
+// parts of cut ones) in content order, their sizes and their columns, which never decrease.
+struct ColumnPlacement {
+    std::vector<FlowableBox> fragments;
+    std::vector<WrapSize> sizes;
+    std::vector<std::uint32_t> assignments;
+    Pt height;
+};
+using SharedPlacement = std::shared_ptr<const ColumnPlacement>;
+
+// The memo of the balanced search, shared by a flowable and its clones. One entry; the mutex is
+// held only to read or replace it.
+struct ColumnPlacementCache {
+    struct Entry {
+        std::int64_t width_milli = 0;
+        std::int64_t height_milli = 0;
+        std::uint32_t count = 0;
+        // Null: "no placement" is remembered too.
+        SharedPlacement result;
+    };
+    std::mutex mutex;
+    std::optional<Entry> entry;
+};
+
+class MultiColumnFlowable final : public Flowable {
+public:
+    MultiColumnFlowable(ColumnStyle style, std::vector<FlowableBox> children);
+    // A column set: saved columns and the next set of the chain; a fresh cache.
+    MultiColumnFlowable(ColumnStyle style, std::vector<FlowableBox> children,
+                        std::optional<std::vector<std::uint32_t>> column_assignments,
+                        std::unique_ptr<MultiColumnFlowable> continuation);
+    // Chains of column sets are torn down one set at a time.
+    ~MultiColumnFlowable() override;
+    // One run of an element's children in columns. `rules_flag` asks for rules only where the
+    // content spreads (as do replaced children); either way only for a statically positioned
+    // element. In the horizontal mode the children snap their edges to the CSS pixel grid.
+    [[nodiscard]] static std::unique_ptr<MultiColumnFlowable> from_style(const style::ComputedStyle& style,
+                                                                         std::vector<FlowableBox> run,
+                                                                         bool rules_flag);
+    MultiColumnFlowable(const MultiColumnFlowable&) = delete;
+    MultiColumnFlowable& operator=(const MultiColumnFlowable&) = delete;
+
+    const ColumnStyle& style() const { return style_; }
+    const std::vector<FlowableBox>& children() const { return children_; }
+    const std::optional<std::vector<std::uint32_t>>& column_assignments() const { return column_assignments_; }
+    const MultiColumnFlowable* continuation() const { return continuation_.get(); }
+    const std::shared_ptr<ColumnPlacementCache>& placement_cache() const { return placement_cache_; }
+    bool is_vertical() const { return style_.writing_mode != 0; }
+    bool fills_in_order() const { return style_.column_fill == static_cast<std::uint8_t>(ColumnFillMode::Auto); }
+
+    // A deep copy of the children, the saved columns and the chain; the cache is shared.
+    [[nodiscard]] std::unique_ptr<MultiColumnFlowable> clone() const;
+    // The column of each child in the vertical modes: saved columns, the in-order fill up to
+    // `fill_limit` for `column-fill: auto`, else balanced by the children's widths.
+    [[nodiscard]] std::vector<std::uint32_t> assign_columns(std::span<const WrapSize> sizes, std::uint32_t count,
+                                                            Pt fill_limit) const;
+    // The rules between the columns in the horizontal mode, before any piece is drawn.
+    void draw_column_rules(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry,
+                           std::span<const Flowable* const> pieces, std::span<const std::uint32_t> columns) const;
+    // The whole draw in the vertical modes: rules between the bands, then the children.
+    void draw_vertical(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const;
+
+    [[nodiscard]] FlowableBox clone_box() const override { return clone(); }
+    WrapSize wrap(Pt avail_w, Pt avail_h) const override;
+    SplitResult split(Pt avail_w, Pt avail_h) const override;
+    void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
+    // The children's footnotes in order, then the chain's.
+    std::vector<FootnoteEntry> footnotes() const override;
+    bool contains_out_of_flow() const override;
+    bool contains_replaced() const override;
+    std::optional<Pt> widest_unbreakable_width(Pt avail_w) const override;
+    bool keeps_trailing_break() const override { return is_vertical(); }
+    bool fills_given_height() const override { return true; }
+    bool has_column_index_list() const override { return column_assignments_.has_value(); }
+    std::string_view type_name() const override;
+
+private:
+    // A record with the same style and these contents, and a fresh cache.
+    std::unique_ptr<MultiColumnFlowable> part(std::vector<FlowableBox> children,
+                                              std::optional<std::vector<std::uint32_t>> columns) const;
+    // What the columns hold at one height: the balanced placement's fragments, else the own
+    // children wrapped at the column width and assigned by height.
+    struct ColumnContent {
+        SharedPlacement placement;
+        std::vector<const Flowable*> pieces;
+        std::vector<WrapSize> own_sizes;
+        std::vector<std::uint32_t> own_columns;
+        std::span<const WrapSize> sizes() const { return placement ? placement->sizes : own_sizes; }
+        std::span<const std::uint32_t> columns() const { return placement ? placement->assignments : own_columns; }
+    };
+    ColumnContent column_content(const ColumnGeometry& geometry, Pt avail_h) const;
+    WrapSize wrap_vertical(Pt avail_w, Pt avail_h) const;
+    struct Cut {
+        std::unique_ptr<MultiColumnFlowable> first;
+        std::unique_ptr<MultiColumnFlowable> rest;
+    };
+    // The cut of the children, measured as `sizes`, into the columns at height h: none when
+    // everything fits balanced, else along the column sets or between whole children.
+    std::optional<Cut> cut_columns(Pt avail_h, const ColumnGeometry& geometry, std::span<const WrapSize> sizes) const;
+    // A cut anywhere the in-order fill of the columns allows, children cut included.
+    std::optional<Cut> cut_by_fill(const ColumnGeometry& geometry, Pt avail_h) const;
+    void draw_pieces(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry) const;
+    void draw_column_sets(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry,
+                          const MultiColumnFlowable& first_set) const;
+
+    ColumnStyle style_;
+    std::vector<FlowableBox> children_;
+    std::optional<std::vector<std::uint32_t>> column_assignments_;
+    std::unique_ptr<MultiColumnFlowable> continuation_;
+    std::shared_ptr<ColumnPlacementCache> placement_cache_;
+};
+
+// --- Column layout (column_layout.cpp) -------------------------------------------------------
+
+// Width, count and gap of the columns in an available size (the width in the horizontal mode,
+// the height in the vertical ones). A column width is a minimum that decides the count; the
+// columns always share the whole size.
+[[nodiscard]] ColumnGeometry resolve_column_geometry(const ColumnStyle& style, Pt available);
+
+// Balanced columns of pieces of these extents: one column per piece while there are no more
+// pieces than columns, else a single pass moving on when that brings the column nearer the
+// even share. A saved assignment of the right length wins, each entry limited to the last
+// column.
+[[nodiscard]] std::vector<std::uint32_t> assign_columns_by_height(const MultiColumnFlowable& flowable,
+                                                                  std::span<const WrapSize> sizes,
+                                                                  std::uint32_t count);
+[[nodiscard]] std::vector<std::uint32_t> balanced_columns(std::span<const Pt> extents, std::uint32_t count);
+
+// The pieces placed into `count` columns of one size, in order, and what did not fit.
+struct ColumnFill {
+    std::vector<FlowableBox> fragments;
+    std::vector<std::uint32_t> assignments;
+    std::vector<FlowableBox> remainder;
+};
+
+// Fills the items top to bottom, column after column, cutting at a column's end where an item
+// allows it and honouring the column and avoid break values. Probe mode (used by the balanced
+// search) refuses atomic pieces that do not fit and accepts any cut. None when nothing could
+// be placed.
+[[nodiscard]] std::optional<ColumnFill> fill_columns(std::vector<FlowableBox> items, std::uint32_t count, Pt col_w,
+                                                     Pt col_h, bool probe);
+
+// The children cut into a chain of column sets, each holding what one set of columns shows
+// with its saved columns; the chain's first set, or null when a fill places nothing.
+[[nodiscard]] std::unique_ptr<MultiColumnFlowable> split_into_column_sets(const MultiColumnFlowable& flowable,
+                                                                          std::vector<FlowableBox> children,
+                                                                          std::uint32_t count, Pt col_w,
+                                                                          Pt avail_h);
+
+// --- Balanced column search (column_balance.cpp) ---------------------------------------------
+
+// The lowest column height at which the content fits the columns, with the content cut there
+// and, where cutting a column's first child evens the columns out, cut at that boundary; null
+// when balancing does not apply or nothing fits. Memoised in the flowable's cache by width,
+// height and count. While one search runs on a thread, nested boxes do not search.
+[[nodiscard]] SharedPlacement balance_column_split(const MultiColumnFlowable& flowable, std::uint32_t count,
+                                                   Pt col_w, Pt avail_h);
+// A probe-mode fill of copies of the children; none unless everything fits.
+[[nodiscard]] std::optional<ColumnPlacement> probe_column_fit(const std::vector<FlowableBox>& children,
+                                                              std::uint32_t count, Pt col_w, Pt col_h);
+// The tallest column minus the shortest, empty columns counting 0.
+[[nodiscard]] Pt column_spread(const ColumnPlacement& placement, std::uint32_t count);
+// Whether `child` cut at h gives a first part within h and a non-empty rest in a column of
+// prev_h + h.
+[[nodiscard]] bool column_split_probe(const Flowable& child, Pt col_w, Pt prev_h, Pt h);
+
+}  // namespace qm::layout

@@ -1,0 +1,33 @@
+#include "layout/paint_order.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "base/panic.h"
+
+namespace qm::layout {
+
+PaintOrderKey paint_order_key(const Flowable& item, std::uint32_t index) {
+    return PaintOrderKey{item.z_index(), item.is_positioned(), index};
+}
+
+int compare_paint_order(const PaintOrderKey& a, const PaintOrderKey& b) {
+    const auto order = a <=> b;
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+std::vector<std::size_t> paint_order(std::span<const Flowable* const> items, std::span<const std::uint32_t> indices) {
+    QM_VERIFY(items.size() == indices.size());
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    if (items.size() < 2) return order;
+    // Each key is read once; the keys are pure, so this orders as comparing through the items.
+    std::vector<PaintOrderKey> keys;
+    keys.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) keys.push_back(paint_order_key(*items[i], indices[i]));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return compare_paint_order(keys[a], keys[b]) < 0; });
+    return order;
+}
+
+}  // namespace qm::layout

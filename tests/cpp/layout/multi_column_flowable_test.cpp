@@ -1,0 +1,578 @@
+// The multi-column box: its balanced search, wrap, split across pages, draw with rules in both
+// writing modes, and the column sets of an in-order fill.
+
+#include <gtest/gtest.h>
+
+#include "container_test_kinds.h"
+#include "layout/multi_column_flowable.h"
+#include "recorded_commands.h"
+
+namespace qm::layout {
+namespace {
+
+using namespace test;
+using Columns = std::vector<std::uint32_t>;
+
+ColumnStyle three_columns(double gap = 10) {
+    ColumnStyle style;
+    style.column_count = 3;
+    style.column_gap = abs_len(gap);
+    style.font_size = pt(12);
+    style.root_font_size = pt(12);
+    return style;
+}
+
+std::vector<FlowableBox> blocks(std::initializer_list<double> heights) {
+    std::vector<FlowableBox> list;
+    int i = 0;
+    for (double h : heights) list.push_back(block("c" + std::to_string(i++), h));
+    return list;
+}
+
+std::vector<FlowableBox> blocks_with_margin(std::initializer_list<std::pair<double, double>> specs) {
+    std::vector<FlowableBox> list;
+    int i = 0;
+    for (auto [h, m] : specs) {
+        BlockKind::Settings s;
+        s.height = pt(h);
+        if (m != 0) s.margins = VerticalMargins{Pt{}, pt(m)};
+        list.push_back(block("c" + std::to_string(i++), s));
+    }
+    return list;
+}
+
+const MultiColumnFlowable& as_columns(const FlowableBox& box) { return dynamic_cast<const MultiColumnFlowable&>(*box); }
+
+std::vector<std::pair<std::string, std::string>> drawn(const Flowable& f, Pt x, Pt y, Pt w, Pt h) {
+    Canvas canvas = blank_canvas();
+    f.draw(canvas, x, y, w, h);
+    return metas(canvas.commands());
+}
+
+std::string at(double x, double y, double w, double h) { return canvas::debug_text(Rect{pt(x), pt(y), pt(w), pt(h)}); }
+
+TEST(MultiColumnWrap, Horizontal) {
+    EXPECT_EQ(MultiColumnFlowable(three_columns(), blocks({10, 10, 10, 10, 10, 10})).wrap(pt(300), pt(500)),
+              (WrapSize{pt(300), pt(20)}));
+    EXPECT_EQ(MultiColumnFlowable(three_columns(), blocks_with_margin({{10, 3}, {10, 3}, {10, 3}, {10, 3}}))
+                  .wrap(pt(300), pt(500))
+                  .height,
+              pt(17));
+    EXPECT_EQ(MultiColumnFlowable(three_columns(), blocks_with_margin({{10, 3}, {10, 3}, {10, 3}})).wrap(pt(300), pt(500)).height,
+              pt(10));
+    EXPECT_EQ(MultiColumnFlowable(three_columns(), blocks({100, 100, 100, 100, 100, 100})).wrap(pt(300), pt(150)).height,
+              pt(200));
+    EXPECT_EQ(MultiColumnFlowable(three_columns(), {}).wrap(pt(300), pt(500)), (WrapSize{pt(300), Pt{}}));
+    EXPECT_EQ(MultiColumnFlowable(three_columns(), {}).wrap(pt(-5), pt(500)).width, Pt{});
+}
+
+TEST(MultiColumnWrap, TwoParagraphsBalanceIntoThreeColumns) {
+    std::vector<FlowableBox> paragraphs;
+    paragraphs.push_back(std::make_unique<LinesKind>("a", 0, 6, pt(10), BreakHints{std::nullopt, 1, 1}));
+    paragraphs.push_back(std::make_unique<LinesKind>("b", 0, 6, pt(10), BreakHints{std::nullopt, 1, 1}));
+    const MultiColumnFlowable box(three_columns(), std::move(paragraphs));
+    EXPECT_EQ(box.wrap(pt(300), pt(500)), (WrapSize{pt(300), pt(40)}));
+    // The copy shares the search's memo.
+    const std::unique_ptr<MultiColumnFlowable> copy = box.clone();
+    EXPECT_EQ(copy->placement_cache(), box.placement_cache());
+    const SharedPlacement a = balance_column_split(box, 3, pt(93.333), pt(500));
+    const SharedPlacement b = balance_column_split(*copy, 3, pt(93.333), pt(500));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a->assignments, (Columns{0, 1, 1, 2}));
+}
+
+TEST(MultiColumnWrap, Vertical) {
+    ColumnStyle style = three_columns();
+    style.writing_mode = 1;
+    std::vector<FlowableBox> children;
+    for (int i = 0; i < 6; ++i) {
+        BlockKind::Settings s;
+        s.width = pt(20);
+        s.height = pt(10);
+        children.push_back(block("v", s));
+    }
+    const MultiColumnFlowable box(style, std::move(children));
+    EXPECT_EQ(box.wrap(pt(300), pt(500)), (WrapSize{pt(40), pt(350)}));
+    EXPECT_EQ(box.wrap(pt(300), pt(501)).height, pt(350.666));
+    style.direction = 1;
+    EXPECT_EQ(MultiColumnFlowable(style, {}).wrap(pt(300), pt(500)), (WrapSize{}));
+}
+
+TEST(BalancedSearch, UncuttablePairHasNoPlacementAndIsRemembered) {
+    BlockKind::Settings image;
+    image.height = pt(100);
+    image.atomic = true;
+    std::vector<FlowableBox> children;
+    children.push_back(block("img", image));
+    children.push_back(block("line", 10));
+    ColumnStyle style = three_columns();
+    style.column_count = 2;
+    const MultiColumnFlowable box(style, std::move(children));
+    EXPECT_FALSE(balance_column_split(box, 2, pt(100), pt(500)));
+    ASSERT_TRUE(box.placement_cache()->entry);
+    EXPECT_EQ(box.placement_cache()->entry->height_milli, 500000);
+}
+
+TEST(BalancedSearch, PreconditionsLeaveTheCacheAlone) {
+    const MultiColumnFlowable box(three_columns(), blocks({10, 10}));
+    EXPECT_FALSE(balance_column_split(box, 1, pt(100), pt(500)));
+    EXPECT_FALSE(balance_column_split(box, 3, pt(100), Pt{}));
+    EXPECT_FALSE(balance_column_split(box, 3, Pt{}, pt(500)));
+    EXPECT_FALSE(box.placement_cache()->entry);
+    // Zero total height: searched, nothing found, remembered.
+    const MultiColumnFlowable empty(three_columns(), blocks({0, 0}));
+    EXPECT_FALSE(balance_column_split(empty, 3, pt(100), pt(500)));
+    EXPECT_TRUE(empty.placement_cache()->entry);
+}
+
+// One paragraph in two columns is balanced too: it is cut, not left in one narrow column.
+TEST(BalancedSearch, SingleParagraphFillsBothColumns) {
+    std::vector<FlowableBox> one;
+    one.push_back(std::make_unique<LinesKind>("p", 0, 20, pt(10)));
+    ColumnStyle style = three_columns(20);
+    style.column_count = 2;
+    const MultiColumnFlowable box(style, std::move(one));
+    EXPECT_EQ(box.wrap(pt(300), pt(500)).height, pt(100));
+    const auto lines = drawn(box, Pt{}, Pt{}, pt(300), pt(500));
+    ASSERT_EQ(lines.size(), 20u);
+    EXPECT_EQ(lines[9], std::make_pair(std::string("p:9"), canvas::debug_text(canvas::Point{Pt{}, pt(90)})));
+    EXPECT_EQ(lines[10], std::make_pair(std::string("p:10"), canvas::debug_text(canvas::Point{pt(160), Pt{}})));
+}
+
+// Nested boxes measured inside an outer search do not search on their own.
+TEST(BalancedSearch, NestedBoxesStayBounded) {
+    ColumnStyle style = three_columns(0);
+    style.column_count = 2;
+    FlowableBox inner = std::make_unique<LinesKind>("p", 0, 200, pt(10));
+    for (int depth = 0; depth < 4; ++depth) {
+        std::vector<FlowableBox> children;
+        children.push_back(std::move(inner));
+        children.push_back(std::make_unique<LinesKind>("q", 0, 40, pt(10)));
+        inner = std::make_unique<MultiColumnFlowable>(style, std::move(children));
+    }
+    EXPECT_GT(inner->wrap(pt(800), pt(100000)).height, Pt{});
+}
+
+struct SplitCase {
+    const char* name;
+    std::vector<double> heights;
+    double h;
+    bool cuts;
+    Columns first;
+    std::size_t rest_children = 0;
+};
+
+TEST(MultiColumnSplit, WholeChildren) {
+    const SplitCase cases[] = {
+        {"fits", {10, 10, 10, 10, 10, 10}, 500, false, {}},
+        {"one_row", {10, 10, 10, 10, 10, 10}, 15, true, {0, 1, 2}, 3},
+        {"fits_at_25", {10, 10, 10, 10, 10, 10}, 25, false, {}},
+        {"nine_at_25", {10, 10, 10, 10, 10, 10, 10, 10, 10}, 25, true, {0, 0, 1, 1, 2, 2}, 3},
+        {"tall_middle", {5, 20, 5}, 15, true, {0}, 2},
+        {"nothing_fits", {20, 20, 20}, 15, false, {}},
+        {"zero_height", {10, 10, 10, 10}, 0, false, {}},
+    };
+    for (const SplitCase& c : cases) {
+        std::vector<FlowableBox> children;
+        for (double h : c.heights) children.push_back(block("c", h));
+        const MultiColumnFlowable box(three_columns(), std::move(children));
+        SplitResult parts = box.split(pt(300), pt(c.h));
+        ASSERT_EQ(parts.has_value(), c.cuts) << c.name;
+        if (!parts) continue;
+        EXPECT_EQ(as_columns(parts->first).column_assignments(), c.first) << c.name;
+        EXPECT_EQ(as_columns(parts->rest).children().size(), c.rest_children) << c.name;
+        EXPECT_FALSE(as_columns(parts->rest).column_assignments()) << c.name;
+        EXPECT_NE(as_columns(parts->first).placement_cache(), box.placement_cache());
+    }
+}
+
+TEST(MultiColumnSplit, BottomMarginsMayOverhangAColumnsEnd) {
+    ColumnStyle style = three_columns();
+    style.column_count = 2;
+    struct Case {
+        std::initializer_list<std::pair<double, double>> children;
+        double h;
+        Columns first;
+    };
+    const Case cases[] = {
+        {{{10, 0}, {10, 0}, {10, 0}, {10, 0}, {10, 0}}, 20, {0, 0, 1, 1}},
+        {{{10, 0}, {10, 0}, {10, 0}, {10, 0}, {10, 0}}, 19.999, {0, 1}},
+        {{{10, 0}, {10, 5}, {10, 0}, {10, 0}}, 15, {0, 0, 1}},
+        {{{20, 5}, {1, 0}, {100, 0}}, 15, {0, 1}},
+        {{{10, 0}, {18, 5}, {100, 0}}, 15, {0, 1}},
+        {{{0, 0}, {0, 0}, {20, 0}, {5, 0}}, 15, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        const MultiColumnFlowable box(style, blocks_with_margin(c.children));
+        SplitResult parts = box.split(pt(300), pt(c.h));
+        ASSERT_TRUE(parts) << c.h;
+        EXPECT_EQ(as_columns(parts->first).column_assignments(), c.first);
+    }
+}
+
+BlockKind::Settings hinted(double height, BreakValue before, BreakValue after) {
+    BlockKind::Settings s;
+    s.height = pt(height);
+    s.hints.break_before = before;
+    s.hints.break_after = after;
+    return s;
+}
+
+// After a forced page break the rest starts afresh in the first column of its page.
+TEST(MultiColumnSplit, ForcedPageBreaks) {
+    std::vector<FlowableBox> children = blocks({10, 10});
+    children.push_back(block("c2", hinted(10, BreakValue::Page, BreakValue::Auto)));
+    for (int i = 0; i < 3; ++i) children.push_back(block("c", 10));
+    SplitResult parts = MultiColumnFlowable(three_columns(), std::move(children)).split(pt(300), pt(500));
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(as_columns(parts->first).column_assignments(), (Columns{0, 0}));
+    EXPECT_EQ(as_columns(parts->rest).children().size(), 4u);
+    EXPECT_FALSE(as_columns(parts->rest).column_assignments());
+
+    children = blocks({10, 10, 10});
+    children.push_back(block("c3", hinted(10, BreakValue::Auto, BreakValue::Always)));
+    children.push_back(block("c4", 10));
+    children.push_back(block("c5", 10));
+    parts = MultiColumnFlowable(three_columns(), std::move(children)).split(pt(300), pt(500));
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(as_columns(parts->first).column_assignments(), (Columns{0, 0, 1, 1}));
+    EXPECT_EQ(as_columns(parts->rest).children().size(), 2u);
+
+    // A break before the first child and a column break do not cut.
+    children = blocks({10});
+    children.front() = block("c0", hinted(10, BreakValue::Page, BreakValue::Column));
+    children.push_back(block("c1", 10));
+    EXPECT_FALSE(MultiColumnFlowable(three_columns(), std::move(children)).split(pt(300), pt(500)));
+}
+
+// Content before a forced break that is taller than the page is cut first; nothing is lost.
+TEST(MultiColumnSplit, ForcedBreakAfterMoreThanAPage) {
+    ColumnStyle style = three_columns();
+    style.column_count = 2;
+    std::vector<FlowableBox> children;
+    for (int i = 0; i < 30; ++i) {
+        children.push_back(block("c" + std::to_string(i),
+                                 hinted(10, BreakValue::Auto, i == 14 ? BreakValue::Page : BreakValue::Auto)));
+    }
+    SplitResult parts = MultiColumnFlowable(style, std::move(children)).split(pt(300), pt(50));
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(as_columns(parts->first).children().size(), 10u);
+    EXPECT_LE(parts->first->wrap(pt(300), pt(50)).height, pt(50));
+    EXPECT_EQ(as_columns(parts->rest).children().size(), 20u);
+    EXPECT_FALSE(as_columns(parts->rest).column_assignments());
+}
+
+// One child taller than the page is cut inside, so the box still splits.
+TEST(MultiColumnSplit, SingleTallChildIsCut) {
+    ColumnStyle style = three_columns();
+    style.column_count = 2;
+    std::vector<FlowableBox> one;
+    one.push_back(std::make_unique<LinesKind>("p", 0, 100, pt(10)));
+    SplitResult parts = MultiColumnFlowable(style, std::move(one)).split(pt(300), pt(200));
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(as_columns(parts->first).column_assignments(), (Columns{0, 1}));
+    EXPECT_EQ(parts->rest->wrap(pt(300), pt(10000)).height, pt(300));
+}
+
+TEST(MultiColumnSplit, VerticalContinuationAndNothing) {
+    ColumnStyle vertical = three_columns();
+    vertical.writing_mode = 2;
+    EXPECT_FALSE(MultiColumnFlowable(vertical, blocks({10, 10, 10, 10})).split(pt(300), pt(5)));
+
+    auto next = std::make_unique<MultiColumnFlowable>(three_columns(), blocks({10}), Columns{0}, nullptr);
+    const MultiColumnFlowable chained(three_columns(), blocks({10, 10}), Columns{0, 1}, std::move(next));
+    SplitResult parts = chained.split(pt(300), pt(500));
+    ASSERT_TRUE(parts);
+    EXPECT_FALSE(as_columns(parts->first).continuation());
+    EXPECT_EQ(as_columns(parts->first).children().size(), 2u);
+    EXPECT_EQ(as_columns(parts->rest).children().size(), 1u);
+}
+
+ColumnStyle in_order(std::uint32_t count) {
+    ColumnStyle style = three_columns(20);
+    style.column_count = count;
+    style.column_fill = 1;
+    return style;
+}
+
+// Three or more column sets: the sets after the first go on as plain content, so a set is
+// never dropped with the chain it heads.
+TEST(MultiColumnSplit, ColumnSetChainsLoseNothing) {
+    std::vector<FlowableBox> children;
+    for (int i = 0; i < 9; ++i) children.push_back(block("c" + std::to_string(i), 10));
+    FlowableBox rest = std::make_unique<MultiColumnFlowable>(in_order(3), std::move(children));
+    std::vector<std::string> placed;
+    for (int page = 0; page < 5 && rest; ++page) {
+        SplitResult parts = rest->split(pt(300), pt(15));
+        FlowableBox here = parts ? std::move(parts->first) : std::move(rest);
+        rest = parts ? std::move(parts->rest) : nullptr;
+        EXPECT_LE(here->wrap(pt(300), pt(15)).height, pt(15));
+        for (const auto& [label, box] : drawn(*here, Pt{}, Pt{}, pt(300), pt(15))) placed.push_back(label);
+    }
+    EXPECT_FALSE(rest);
+    EXPECT_EQ(placed, (std::vector<std::string>{"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8"}));
+}
+
+// An in-order fill is measured as drawn: all in the first column when it fits there.
+TEST(MultiColumnWrap, InOrderFillMeasuredAsDrawn) {
+    const MultiColumnFlowable box(in_order(3), blocks({10, 10, 10, 10, 10, 10}));
+    EXPECT_EQ(box.wrap(pt(300), pt(500)).height, pt(60));
+    const auto pieces = drawn(box, Pt{}, Pt{}, pt(300), pt(500));
+    ASSERT_EQ(pieces.size(), 6u);
+    EXPECT_EQ(pieces[5].second, at(0, 50, 86.667, 10));
+}
+
+TEST(MultiColumnDraw, PiecesInTheirColumns) {
+    ColumnStyle style = three_columns(20);
+    struct Case {
+        Columns columns;
+        std::uint8_t direction;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {{0, 1, 2}, 0, {at(10, 700, 100, 50), at(130, 700, 100, 40), at(250, 700, 100, 30)}},
+        {{0, 0, 1}, 0, {at(10, 700, 100, 50), at(10, 750, 100, 40), at(130, 700, 100, 30)}},
+        {{0, 2, 2}, 0, {at(10, 700, 100, 50), at(250, 700, 100, 40), at(250, 740, 100, 30)}},
+        {{0, 1, 2}, 1, {at(250, 700, 100, 50), at(130, 700, 100, 40), at(10, 700, 100, 30)}},
+        {{0, 0, 1}, 1, {at(250, 700, 100, 50), at(250, 750, 100, 40), at(130, 700, 100, 30)}},
+    };
+    for (const Case& c : cases) {
+        style.direction = c.direction;
+        const MultiColumnFlowable box(style, blocks({50, 40, 30}), c.columns, nullptr);
+        std::vector<std::string> got;
+        for (const auto& [label, rect] : drawn(box, pt(10), pt(700), pt(340), pt(200))) got.push_back(rect);
+        EXPECT_EQ(got, c.boxes);
+    }
+}
+
+TEST(MultiColumnDraw, OddValuesStayOnTheGrid) {
+    ColumnStyle style = three_columns(15.001);
+    const MultiColumnFlowable box(style, blocks({10, 10, 10}), Columns{0, 1, 2}, nullptr);
+    // 3 x 100.001 + 2 x 15.001.
+    const auto pieces = drawn(box, pt(10.001), Pt{}, pt(330.005), pt(100));
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[1].second, at(125.003, 0, 100.001, 10));
+    EXPECT_EQ(pieces[2].second, at(240.005, 0, 100.001, 10));
+}
+
+TEST(MultiColumnDraw, ColumnSetsSideBySideWithoutRules) {
+    for (std::uint8_t direction : {0, 1}) {
+        ColumnStyle style = in_order(2);
+        style.direction = direction;
+        style.has_column_rule = true;
+        style.column_rule_width = abs_len(2);
+        const MultiColumnFlowable box(style, blocks({100, 100, 100, 100, 100, 100}));
+        Canvas canvas = blank_canvas();
+        box.draw(canvas, pt(10), Pt{}, pt(220), pt(100));
+        std::vector<std::string> got;
+        for (const auto& [label, rect] : metas(canvas.commands())) got.push_back(rect);
+        const std::vector<double> xs =
+            direction == 0 ? std::vector<double>{10, 130, 250, 370, 490, 610}
+                           : std::vector<double>{130, 10, -110, -230, -350, -470};
+        std::vector<std::string> expected;
+        for (double x : xs) expected.push_back(at(x, 0, 100, 100));
+        EXPECT_EQ(got, expected);
+        EXPECT_TRUE(commands_of<canvas::DrawRect>(canvas.commands()).empty());
+    }
+}
+
+ColumnStyle ruled(std::uint8_t rule_style, double width, double gap) {
+    ColumnStyle style = three_columns(gap);
+    style.has_column_rule = true;
+    style.column_rule_style = rule_style;
+    style.column_rule_width = abs_len(width);
+    style.column_rule_color = canvas::Color{0, 0, 1};
+    return style;
+}
+
+std::vector<canvas::CanvasCommand> rules_of(const ColumnStyle& style, std::optional<Columns> saved, Pt x, Pt h,
+                                            const ColumnGeometry& geometry, Columns piece_columns) {
+    const MultiColumnFlowable box(style, {}, std::move(saved), nullptr);
+    std::vector<FlowableBox> owned;
+    std::vector<const Flowable*> pieces;
+    for (std::size_t i = 0; i < piece_columns.size(); ++i) {
+        owned.push_back(block("p", 10));
+        pieces.push_back(owned.back().get());
+    }
+    Canvas canvas = blank_canvas();
+    box.draw_column_rules(canvas, x, pt(700), h, geometry, pieces, piece_columns);
+    return canvas.commands();
+}
+
+canvas::DrawRect rect(double x, double y, double w, double h) { return canvas::DrawRect{pt(x), pt(y), pt(w), pt(h)}; }
+
+TEST(ColumnRules, SolidAndDoubleBars) {
+    const ColumnGeometry g{pt(100), 3, pt(20)};
+    auto commands = rules_of(ruled(0, 2, 20), {}, pt(10), pt(200), g, {0, 1, 2});
+    EXPECT_EQ(kind_names(commands), (std::vector<std::string>{"SetFillColor", "DrawRect", "DrawRect"}));
+    EXPECT_EQ(commands_of<canvas::DrawRect>(commands), (std::vector<canvas::DrawRect>{rect(119, 700, 2, 200),
+                                                                                       rect(239, 700, 2, 200)}));
+    // Double 6 pt centred in a 20 pt gap after x 10 + 100: L = 117.
+    commands = rules_of(ruled(3, 6, 20), {}, pt(10), pt(200), ColumnGeometry{pt(100), 2, pt(20)}, {0, 1});
+    EXPECT_EQ(commands_of<canvas::DrawRect>(commands), (std::vector<canvas::DrawRect>{rect(117, 700, 2, 200),
+                                                                                       rect(121, 700, 2, 200)}));
+    commands = rules_of(ruled(3, 0.002, 20), {}, pt(10), pt(200), ColumnGeometry{pt(100), 2, pt(20)}, {0, 1});
+    EXPECT_EQ(commands_of<canvas::DrawRect>(commands), (std::vector<canvas::DrawRect>{rect(119.999, 700, 0.002, 200)}));
+}
+
+TEST(ColumnRules, CentredOnTheMilliGrid) {
+    struct Case {
+        double gap, rule, left;
+    };
+    for (const Case& c : {Case{15.002, 3.001, 116.001}, Case{15, 3.001, 116}, Case{3.001, 5, 109},
+                          Case{0.001, 0.002, 109.999}}) {
+        const auto rects = commands_of<canvas::DrawRect>(
+            rules_of(ruled(0, c.rule, c.gap), {}, pt(10), pt(200), ColumnGeometry{pt(100), 2, pt(c.gap)}, {0, 1}));
+        ASSERT_EQ(rects.size(), 1u);
+        EXPECT_EQ(rects[0].x, pt(c.left)) << c.gap << " " << c.rule;
+    }
+}
+
+TEST(ColumnRules, DottedIsARoundCappedStroke) {
+    const auto commands =
+        rules_of(ruled(1, 6, 20), {}, pt(10), pt(200), ColumnGeometry{pt(100), 2, pt(20)}, {0, 1});
+    EXPECT_EQ(kind_names(commands),
+              (std::vector<std::string>{"SetFillColor", "SaveState", "SetStrokeColor", "SetLineWidth", "SetLineCap",
+                                        "SetDash", "MoveTo", "LineTo", "Stroke", "RestoreState"}));
+    EXPECT_EQ(commands_of<canvas::SetDash>(commands).front(), (canvas::SetDash{{Pt{}, pt(12)}, Pt{}}));
+    EXPECT_EQ(commands_of<canvas::MoveTo>(commands).front(), (canvas::MoveTo{pt(120), pt(700)}));
+    EXPECT_EQ(commands_of<canvas::LineTo>(commands).front(), (canvas::LineTo{pt(120), pt(900)}));
+}
+
+TEST(ColumnRules, DashedAreSnappedRectangles) {
+    const ColumnGeometry g{pt(100), 2, pt(20)};
+    auto rects = commands_of<canvas::DrawRect>(rules_of(ruled(2, 6, 20), {}, pt(10), pt(200), g, {0, 1}));
+    ASSERT_EQ(rects.size(), 11u);
+    EXPECT_EQ(rects[0], rect(117, 700, 6, 12));
+    EXPECT_EQ(rects[1].y, pt(718.8));
+    EXPECT_EQ(rects[10].y, pt(888));
+    rects = commands_of<canvas::DrawRect>(rules_of(ruled(2, 6, 20), {}, pt(10), pt(100), g, {0, 1}));
+    ASSERT_EQ(rects.size(), 5u);
+    EXPECT_EQ(rects[1].y, pt(722));
+    rects = commands_of<canvas::DrawRect>(rules_of(ruled(2, 1, 20), {}, pt(10), pt(100), g, {0, 1}));
+    ASSERT_EQ(rects.size(), 33u);
+    EXPECT_EQ(rects[0], rect(119.25, 700, 1.5, 2));
+    EXPECT_EQ(rects[1].y, pt(703.063));
+    EXPECT_EQ(rects[3].y, pt(709.188));
+    EXPECT_EQ(rects[32].y, pt(798));
+    for (auto [width, snapped] : {std::pair{0.5, 0.0}, {0.749, 0.75}, {0.751, 0.75}, {0.8, 1.5}, {1.501, 1.5},
+                                  {2.6, 3.0}, {3.375, 3.0}, {5.0, 4.5}}) {
+        rects = commands_of<canvas::DrawRect>(rules_of(ruled(2, width, 20), {}, pt(10), pt(100), g, {0, 1}));
+        EXPECT_EQ(rects.front().width, pt(snapped)) << width;
+    }
+    rects = commands_of<canvas::DrawRect>(rules_of(ruled(2, 0.001, 20), {}, pt(10), pt(100), g, {0, 1}));
+    EXPECT_EQ(rects.size(), 4096u);
+    EXPECT_EQ(pt_add(rects.back().y, rects.back().height), pt(800));
+    rects = commands_of<canvas::DrawRect>(rules_of(ruled(2, 2, 20), {}, pt(10), pt(3.999), g, {0, 1}));
+    EXPECT_EQ(rects, (std::vector<canvas::DrawRect>{rect(119.25, 700, 1.5, 3.999)}));
+}
+
+TEST(ColumnRules, OnlyWhereTheContentSpreads) {
+    const ColumnGeometry g{pt(100), 3, pt(20)};
+    ColumnStyle spread = ruled(0, 2, 20);
+    spread.rules_need_spread = true;
+    EXPECT_TRUE(rules_of(spread, {}, pt(10), pt(200), g, {1, 1, 1}).empty());
+    EXPECT_TRUE(rules_of(spread, {}, pt(10), pt(200), g, {}).empty());
+    EXPECT_FALSE(rules_of(spread, {}, pt(10), pt(200), g, {1, 2}).empty());
+    EXPECT_TRUE(rules_of(ruled(0, 2, 20), Columns{2, 2, 2}, pt(10), pt(200), g, {0, 1, 2}).empty());
+    EXPECT_FALSE(rules_of(ruled(0, 2, 20), Columns{2, 2, 1}, pt(10), pt(200), g, {0, 1, 2}).empty());
+    EXPECT_FALSE(rules_of(ruled(0, 2, 20), Columns{}, pt(10), pt(200), g, {0, 1, 2}).empty());
+    EXPECT_TRUE(rules_of(ruled(0, 2, 20), {}, pt(10), Pt{}, g, {0, 1}).empty());
+    EXPECT_TRUE(rules_of(ruled(0, 0, 20), {}, pt(10), pt(200), g, {0, 1}).empty());
+    EXPECT_TRUE(rules_of(ruled(0, 2, 20), {}, pt(10), pt(200), ColumnGeometry{pt(300), 1, pt(20)}, {0}).empty());
+}
+
+TEST(VerticalColumns, BandsRulesAndChildren) {
+    ColumnStyle style = ruled(0, 2, 10);
+    style.column_count = 2;
+    style.writing_mode = 1;
+    std::vector<FlowableBox> children;
+    for (double w : {50, 60, 70}) {
+        BlockKind::Settings s;
+        s.width = pt(w);
+        s.height = pt(10);
+        children.push_back(block("v", s));
+    }
+    const MultiColumnFlowable box(style, std::move(children));
+    Canvas canvas = blank_canvas();
+    box.draw(canvas, pt(10), pt(20), pt(300), pt(400));
+    EXPECT_EQ(commands_of<canvas::DrawRect>(canvas.commands()), (std::vector<canvas::DrawRect>{rect(10, 219, 300, 2)}));
+    EXPECT_EQ(kind_names(canvas.commands())[1], "DrawRect");
+    std::vector<std::string> got;
+    for (const auto& [label, r] : metas(canvas.commands())) got.push_back(r);
+    EXPECT_EQ(got, (std::vector<std::string>{at(260, 20, 300, 10), at(200, 20, 300, 10), at(130, 20, 300, 10)}));
+
+    std::vector<FlowableBox> four;
+    for (double w : {50, 60, 70, 80}) {
+        BlockKind::Settings s;
+        s.width = pt(w);
+        s.height = pt(10);
+        four.push_back(block("v", s));
+    }
+    const MultiColumnFlowable saved(style, std::move(four), Columns{0, 1, 0, 1}, nullptr);
+    got.clear();
+    for (const auto& [label, r] : drawn(saved, pt(10), pt(20), pt(300), pt(400))) got.push_back(r);
+    EXPECT_EQ(got, (std::vector<std::string>{at(260, 20, 300, 10), at(250, 225, 300, 10), at(190, 20, 300, 10),
+                                             at(170, 225, 300, 10)}));
+}
+
+TEST(MultiColumn, FootnotesOfTheChildrenReachPagination) {
+    BlockKind::Settings with_note;
+    with_note.height = pt(10);
+    with_note.footnote_heights = {pt(4)};
+    std::vector<FlowableBox> children;
+    children.push_back(block("a", with_note));
+    children.push_back(block("b", 10));
+    children.push_back(block("c", with_note));
+    EXPECT_EQ(MultiColumnFlowable(three_columns(), std::move(children)).footnotes().size(), 2u);
+}
+
+// A chain of column sets far longer than the stack could unwind recursively.
+TEST(MultiColumn, LongChainsCopyAndDropIteratively) {
+    std::unique_ptr<MultiColumnFlowable> chain;
+    for (int i = 0; i < 200000; ++i) {
+        chain = std::make_unique<MultiColumnFlowable>(three_columns(), std::vector<FlowableBox>{}, Columns{},
+                                                      std::move(chain));
+    }
+    std::unique_ptr<MultiColumnFlowable> copy = chain->clone();
+    EXPECT_EQ(copy->placement_cache(), chain->placement_cache());
+    chain.reset();
+    copy.reset();
+}
+
+TEST(MultiColumnFromStyle, FieldsFromTheComputedStyle) {
+    style::ComputedStyle computed;
+    computed.column_count = 0;
+    computed.column_count_auto = false;
+    computed.font_size = pt(12).value;
+    computed.color = canvas::Color{0, 1, 0};
+    computed.column_rule_style = css::BorderStyle::Dashed;
+    computed.column_rule_style_set = true;
+    EXPECT_EQ(MultiColumnFlowable::from_style(computed, {}, false)->style().column_count, 1u);
+    computed.column_count = 1000;
+    const auto box = MultiColumnFlowable::from_style(computed, blocks({10}), true);
+    EXPECT_EQ(box->style().column_count, 256u);
+    EXPECT_EQ(box->style().column_rule_color, (canvas::Color{0, 1, 0}));
+    EXPECT_EQ(box->style().column_rule_style, 2);
+    EXPECT_TRUE(box->style().has_column_rule);
+    EXPECT_TRUE(box->style().rules_need_spread);
+    EXPECT_FALSE(box->column_assignments());
+    EXPECT_EQ(box->style().font_size, pt(12));
+
+    // A replaced child asks for the spread test too, but only for a static box.
+    BlockKind::Settings image;
+    image.height = pt(10);
+    image.replaced = true;
+    std::vector<FlowableBox> run;
+    run.push_back(block("img", image));
+    EXPECT_TRUE(MultiColumnFlowable::from_style(computed, std::move(run), false)->style().rules_need_spread);
+    computed.position = style::Position::Relative;
+    EXPECT_FALSE(MultiColumnFlowable::from_style(computed, blocks({10}), true)->style().rules_need_spread);
+    computed.column_rule_style = css::BorderStyle::None;
+    computed.column_rule_style_set = false;
+    EXPECT_FALSE(MultiColumnFlowable::from_style(computed, {}, false)->style().has_column_rule);
+}
+
+}  // namespace
+}  // namespace qm::layout
