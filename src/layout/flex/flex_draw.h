@@ -54,7 +54,8 @@ Pt flex_place_item_for_draw(const FlexFlowable& flex, std::uint32_t i, WrapSize 
 // Painting order: the item's order, then positioned after not positioned, then item index.
 int compare_flex_order(const FlexFlowable& flex, const FlexDrawRecord& a, const FlexDrawRecord& b);
 
-// The records of a layout drawn at (x, y) in the available size (w, h), in item placement order.
+// The records of a layout drawn at (x, y) in the available width w, in item placement order; the
+// gaps resolve against w and h, the height the layout was made for.
 std::vector<FlexDrawRecord> flex_draw_records(const FlexFlowable& flex, const FlexLayout& layout, Pt x, Pt y,
                                               Pt w, Pt h);
 

@@ -357,3 +357,22 @@ TEST(FlexDraw, EmptyContainerDrawsNothing) {
 
 }  // namespace
 }  // namespace qm::layout::test
+
+namespace qm::layout::test {
+namespace {
+
+// An auto-height container laid out against an unbounded height keeps a percentage row gap at
+// 0 when it is drawn in a bounded height, as its wrap counted it.
+TEST(FlexDrawGaps, PercentageRowGapOfAnAutoHeightContainerMatchesItsLayout) {
+    std::vector<FlexItemInput> items;
+    items.push_back(flex_input({.label = "a", .height = pts(10), .fill = true}));
+    items.push_back(flex_input({.label = "b", .height = pts(10), .fill = true}));
+    auto flex = make_container(std::move(items), {.multi_line = true, .gap = CssLength::percent(0.5f)});
+    EXPECT_EQ(flex->wrap(pts(100), pts(700)).height, pts(20));
+    canvas::Canvas canvas(pts(600), pts(800));
+    flex->draw(canvas, Pt{}, Pt{}, pts(100), pts(700));
+    EXPECT_EQ(drawn(canvas)[1], "b: draw " + canvas::debug_text(Rect{Pt{}, pts(10), pts(100), pts(10)}));
+}
+
+}  // namespace
+}  // namespace qm::layout::test
