@@ -18,11 +18,6 @@ std::vector<Pt> ys(const std::vector<FlexDrawRecord>& records) {
     for (const FlexDrawRecord& r : records) out.push_back(r.y);
     return out;
 }
-std::vector<Pt> milli(const std::vector<std::int64_t>& values) {
-    std::vector<Pt> out;
-    for (std::int64_t v : values) out.push_back(mpt(v));
-    return out;
-}
 
 TEST(FlexDraw, DistributionOfASingleRow) {
     // W 300, gap 3, main sizes 50, 60, 70: free 114.

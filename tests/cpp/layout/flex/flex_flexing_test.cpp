@@ -24,17 +24,6 @@ std::unique_ptr<FlexFlowable> line_of(const std::vector<EntrySpec>& entries, boo
     return make_container(std::move(items));
 }
 
-std::vector<std::uint32_t> positions(std::size_t n) {
-    std::vector<std::uint32_t> all(n);
-    for (std::uint32_t i = 0; i < n; ++i) all[i] = i;
-    return all;
-}
-
-std::vector<Pt> milli(const std::vector<std::int64_t>& values) {
-    std::vector<Pt> out;
-    for (std::int64_t v : values) out.push_back(mpt(v));
-    return out;
-}
 
 TEST(FlexFlexing, ResolveFlexibleLengthsWorkedValues) {
     struct Case {

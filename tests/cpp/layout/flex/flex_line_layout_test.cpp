@@ -6,12 +6,6 @@
 namespace qm::layout::test {
 namespace {
 
-std::vector<std::uint32_t> positions(std::size_t n) {
-    std::vector<std::uint32_t> all(n);
-    for (std::uint32_t i = 0; i < n; ++i) all[i] = i;
-    return all;
-}
-
 std::vector<Pt> points(const std::vector<std::int64_t>& values) {
     std::vector<Pt> out;
     for (std::int64_t v : values) out.push_back(pts(v));

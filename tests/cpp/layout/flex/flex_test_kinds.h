@@ -168,6 +168,20 @@ inline std::vector<std::string> drawn(const canvas::Canvas& canvas) {
     return lines;
 }
 
+// The positions 0 to n - 1 of a line.
+inline std::vector<std::uint32_t> positions(std::size_t n) {
+    std::vector<std::uint32_t> all(n);
+    for (std::uint32_t i = 0; i < n; ++i) all[i] = i;
+    return all;
+}
+
+// Lengths from milli-points.
+inline std::vector<Pt> milli(const std::vector<std::int64_t>& values) {
+    std::vector<Pt> out;
+    for (std::int64_t v : values) out.push_back(mpt(v));
+    return out;
+}
+
 // A fixed track of n points.
 inline GridTrackRecord fixed_track(std::int64_t points) { return GridTrackRecord::fixed(pts(points)); }
 inline GridTrackRecord auto_track() {
