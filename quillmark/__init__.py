@@ -4,6 +4,8 @@ A thin facade over the native module ``_quillmark``: it creates the native objec
 passes positional arguments to ``_dispatch``. All logic lives in the native module.
 """
 
+from __future__ import annotations
+
 from quillmark import _quillmark
 
 _dispatch = _quillmark._dispatch
@@ -243,6 +245,76 @@ class PdfEngine:
 
     def emit_artifacts(self, html, css, html_path, css_path, wrap=False):
         return _dispatch(self._handle, "PdfEngine.emit_artifacts", (html, css, html_path, css_path, wrap))
+
+    # --- rendering ------------------------------------------------------------------------
+
+    def render_pdf(self, html: str, css: str = "", hash_path: str | None = None) -> bytes:
+        """Renders one HTML document with its CSS and returns the PDF as bytes.
+
+        The CSS is the document's stylesheet: ``<style>`` blocks and ``<link rel="stylesheet">``
+        in the HTML are not read (they are reported as warnings). With ``hash_path`` the SHA-256
+        of the returned bytes is written to that file as 64 lowercase hexadecimal digits; a hash
+        path that cannot be written is refused before anything is rendered. A render failure
+        raises ``ValueError`` with the engine's message.
+        """
+        return _dispatch(self._handle, "PdfEngine.render_pdf", (html, css, hash_path))
+
+    def render_pdf_to_file(self, html: str, css: str, output_path: str, hash_path: str | None = None) -> int:
+        """Renders one document into the PDF file ``output_path`` and returns its size in bytes.
+
+        The PDF is written to a temporary file beside the target, which replaces the target only
+        when the whole PDF was written: a failed render leaves an existing file unchanged. With
+        ``hash_path`` the SHA-256 of the file as written is stored there.
+        """
+        return _dispatch(self._handle, "PdfEngine.render_pdf_to_file", (html, css, output_path, hash_path))
+
+    def render_pdf_with_page_data(self, html: str, css: str = "") -> tuple[bytes, dict | None]:
+        """Renders one document; returns the PDF and the page data of the engine's
+        ``paginated_context`` (None when the engine has none).
+
+        The page data is ``{"page_count": n, "pages": [{"page": 1, key: value, ...}, ...],
+        "totals": {key: value}}``; each value is a dict with ``"op"`` ("every", "count" or
+        "sum") and ``"value"`` (sums also give ``"scale"`` and ``"formatted"``).
+        """
+        return _dispatch(self._handle, "PdfEngine.render_pdf_with_page_data", (html, css))
+
+    def render_pdf_with_glyph_report(self, html: str, css: str = "") -> tuple[bytes, list[dict]]:
+        """Renders one document; returns the PDF and the characters no registered font could
+        draw, by code point: ``{"codepoint", "char", "fonts_tried", "count"}`` each."""
+        return _dispatch(self._handle, "PdfEngine.render_pdf_with_glyph_report", (html, css))
+
+    def render_pdf_with_page_data_and_glyph_report(
+        self, html: str, css: str = ""
+    ) -> tuple[bytes, dict | None, list[dict]]:
+        """Renders one document; returns the PDF, its page data (or None) and its glyph report."""
+        return _dispatch(self._handle, "PdfEngine.render_pdf_with_page_data_and_glyph_report", (html, css))
+
+    def render_pdf_with_page_data_and_template_bindings(
+        self, html: str, css: str = ""
+    ) -> tuple[bytes, dict | None, list[dict] | None]:
+        """Renders one document; returns the PDF, its page data (or None) and the template
+        binding of every page (None when the engine has no ``template_binding`` option):
+        ``{"page_index", "page", "page_template_name", "feature_hits", "template_id", "source"}``.
+        """
+        return _dispatch(self._handle, "PdfEngine.render_pdf_with_page_data_and_template_bindings", (html, css))
+
+    def render_pdf_with_glyph_report_and_render_time_reading_order_trace(
+        self, html: str, css: str = ""
+    ) -> tuple[bytes, list[dict], dict]:
+        """Renders one document; returns the PDF, its glyph report and the reading-order trace
+        of the rendered pages."""
+        return _dispatch(
+            self._handle, "PdfEngine.render_pdf_with_glyph_report_and_render_time_reading_order_trace", (html, css)
+        )
+
+    def render_pdf_with_page_data_and_template_bindings_and_glyph_report(
+        self, html: str, css: str = ""
+    ) -> tuple[bytes, dict | None, list[dict] | None, list[dict]]:
+        """Renders one document; returns the PDF, its page data (or None), its template
+        bindings (or None) and its glyph report."""
+        return _dispatch(
+            self._handle, "PdfEngine.render_pdf_with_page_data_and_template_bindings_and_glyph_report", (html, css)
+        )
 
 
 def pdf_profile_catalog():

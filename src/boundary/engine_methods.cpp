@@ -114,7 +114,7 @@ BResult<PyRef> document_metadata(PdfEngine& engine, PyObject* args) {
 constexpr std::string_view kCssRequiredMissing = "document_css_required=True but document_css_href is missing";
 
 BResult<std::string> emit_css_to_path(const PdfEngine& engine, std::string_view css, const std::string& path) {
-    std::string composed = pipeline::compose_document_css(*engine.built.bundle_stylesheet, css);
+    std::string composed = pipeline::compose_document_css(*engine.built.extra_stylesheet, css);
     if (auto written = engine::write_artifact_file(path, composed); written.is_err()) {
         return make_err(io_error_to_boundary(written.error()));
     }

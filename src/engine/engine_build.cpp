@@ -66,18 +66,19 @@ EngineSettings copy_settings(EngineOptions& options) {
     settings.document_options = std::move(options.document_options);
     settings.page_size = options.page_size;
     settings.page_margin = options.page_margin;
-    settings.page_margins = std::move(options.page_margins);
-    settings.page_size_given = options.page_size_given;
-    settings.page_margin_given = options.page_margin_given;
-    settings.header = std::move(options.header);
-    settings.footer = std::move(options.footer);
+    settings.page_margin_overrides = std::move(options.page_margins);
+    settings.page_margin_overrides_repeat_last = options.page_margins_repeat_last;
+    settings.lock_page_size = options.page_size_given;
+    settings.lock_margins = options.page_margin_given;
+    settings.header_text = std::move(options.header);
+    settings.footer_text = std::move(options.footer);
     settings.header_html = std::move(options.header_html);
     settings.watermark = std::move(options.watermark);
     settings.paginated_context = std::move(options.paginated_context);
     settings.template_binding = std::move(options.template_binding);
     settings.layout_lazy = options.layout_lazy;
-    settings.lazy_max_passes = options.lazy_max_passes;
-    settings.lazy_budget_ms = options.lazy_budget_ms;
+    settings.layout_max_passes = options.lazy_max_passes;
+    settings.layout_budget_ms = options.lazy_budget_ms;
     settings.jit_mode = options.jit_mode;
     settings.engine_flag_a = options.engine_flag_a;
     settings.engine_flag_b = options.engine_flag_b;
@@ -157,7 +158,7 @@ Result<BuiltEngine, EngineError> build_engine(EngineOptions options, const Built
     }
 
     BuiltEngine built;
-    built.bundle_stylesheet = std::make_shared<const std::string>(join_bundle_stylesheets(options.bundle_assets));
+    built.extra_stylesheet = std::make_shared<const std::string>(join_bundle_stylesheets(options.bundle_assets));
     if (options.jit_log_path) {
         built.jit_log = TRY(open_log(*options.jit_log_path, trace::EventLogKind::Jit,
                                      previous != nullptr ? previous->jit_log : nullptr));

@@ -1,19 +1,19 @@
 #pragma once
 // The PdfEngine record and its build: turning EngineOptions (plain data) into the state every
-// render reads — the font registry, the joined bundle stylesheet, the JIT and performance logs
-// and an empty CSS cache — after checking the lazy layout settings and the conformance profile.
+// render reads — the font registry, the extra stylesheet (the bundle's stylesheets joined), the
+// JIT and performance logs and an empty CSS cache — after checking the lazy layout settings and
+// the conformance profile.
 
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/result.h"
+#include "engine/css_cache.h"
 #include "engine/engine_error.h"
 #include "engine/engine_options.h"
 #include "fonts/registry.h"
@@ -21,30 +21,27 @@
 
 namespace qm::engine {
 
-// Prepared stylesheets of document preparation, keyed by the text they were prepared from.
-// New and empty on every build; used under its mutex, also from worker threads.
-struct CssCache {
-    std::mutex mutex;
-    std::unordered_map<std::string, std::shared_ptr<const void>> entries;
-};
-
 // The copies of the options that renders read.
 struct EngineSettings {
     pdf::PdfDocumentOptions document_options;
     PageSize page_size;
     PageMargins page_margin;
-    std::map<std::uint32_t, PageMargins> page_margins;
-    bool page_size_given = false;
-    bool page_margin_given = false;
-    std::optional<TextBand> header;
-    std::optional<TextBand> footer;
+    // Per page number; the CSS margins, when given, replace them.
+    std::map<std::uint32_t, PageMargins> page_margin_overrides;
+    // The largest page's overrides repeat on every later page ('n'/'each').
+    bool page_margin_overrides_repeat_last = false;
+    // The caller's page size and margins win over those of the @page rules.
+    bool lock_page_size = false;
+    bool lock_margins = false;
+    std::optional<TextBand> header_text;
+    std::optional<TextBand> footer_text;
     std::optional<HtmlBand> header_html;
     std::optional<ResolvedWatermark> watermark;
     std::map<std::string, PaginatedContextOp> paginated_context;
     std::optional<TemplateBindingConfig> template_binding;
     bool layout_lazy = false;
-    std::uint32_t lazy_max_passes = 4;
-    double lazy_budget_ms = 50.0;
+    std::uint32_t layout_max_passes = 4;
+    double layout_budget_ms = 50.0;
     JitMode jit_mode = JitMode::Off;
     bool engine_flag_a = false;
     bool engine_flag_b = true;
@@ -54,10 +51,10 @@ struct EngineSettings {
 // and any render that took a reference.
 struct BuiltEngine {
     std::shared_ptr<const fonts::FontRegistry> font_registry;
-    std::shared_ptr<const std::string> bundle_stylesheet;
+    std::shared_ptr<const std::string> extra_stylesheet;  // the bundle's stylesheets, joined
     std::shared_ptr<trace::EventLog> jit_log;   // absent unless a JIT log path is set
     std::shared_ptr<trace::EventLog> perf_log;  // absent unless the performance log is on
-    std::shared_ptr<CssCache> css_cache;
+    std::shared_ptr<CssCache> css_cache;  // new and empty on every build
     EngineSettings settings;
 };
 

@@ -100,6 +100,8 @@ struct EngineOptions {
     std::map<std::string, PaginatedContextOp> paginated_context;
     // Page numbers from 1; the 'n'/'each' entry sits one above the largest explicit page.
     std::map<std::uint32_t, PageMargins> page_margins;
+    // The largest page's entry came from 'n'/'each': every later page repeats it.
+    bool page_margins_repeat_last = false;
     bool page_size_given = false;
     bool page_margin_given = false;
     bool engine_flag_a = false;

@@ -260,6 +260,7 @@ Result<Unit, OptionError> read_page_margins(EngineOptions& options, const Option
         }
         options.page_margins.insert_or_assign(key.page, TRY(page_margins_from_py(entry.value)));
         options.page_margin_given = true;
+        if (is_each_key(entry.key)) options.page_margins_repeat_last = true;
     }
     return Unit{};
 }

@@ -30,6 +30,7 @@
 #include "css/transform_types.h"
 #include "css/value_types.h"
 #include "layout/break_hints.h"
+#include "layout/container_children.h"
 #include "layout/container_layout.h"
 #include "paint/box_geometry.h"
 #include "layout/flowable.h"
@@ -215,8 +216,6 @@ struct ContainerRecord {
     // Shared by plain copies; a copy that changes an input of the layout gets a fresh one.
     std::shared_ptr<ContainerLayoutCache> layout_cache = std::make_shared<ContainerLayoutCache>();
 };
-
-using ChildList = std::vector<SharedFlowable>;
 
 class ContainerFlowable final : public Flowable, public ContainerRecord {
 public:

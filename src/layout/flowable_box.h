@@ -34,12 +34,4 @@ namespace qm::layout {
 
 using FlowableBox = std::unique_ptr<Flowable>;
 
-// A child of a container. Flowables never change once built, so the copies and fragments of a
-// container share its children instead of copying them: a split then costs the children it
-// visits, not the whole remaining story.
-using SharedFlowable = std::shared_ptr<const Flowable>;
-
-// Shares a boxed flowable; its teardown stays the one of FlowableBox, iterative at any depth.
-inline SharedFlowable share(FlowableBox flowable) { return SharedFlowable(std::move(flowable)); }
-
 }  // namespace qm::layout

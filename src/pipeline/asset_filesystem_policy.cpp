@@ -46,6 +46,14 @@ void AssetFilesystemPolicy::register_file(std::string path, std::vector<std::uin
     files_.insert_or_assign(std::move(path), std::move(bytes));
 }
 
+std::shared_ptr<const AssetFilesystemPolicy> bundle_asset_filesystem_policy(std::span<const engine::Asset> bundle) {
+    auto policy = std::make_shared<AssetFilesystemPolicy>();
+    for (const engine::Asset& asset : bundle) {
+        if (asset.source) policy->register_file(*asset.source, asset.data);
+    }
+    return policy;
+}
+
 const std::vector<std::uint8_t>* AssetFilesystemPolicy::registered_bytes(std::string_view path) const {
     const auto found = files_.find(path);
     return found == files_.end() ? nullptr : &found->second;

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/result.h"
+#include "engine/asset_bundle.h"
 #include "engine/engine_error.h"
 
 namespace qm::pipeline {
@@ -49,6 +51,12 @@ public:
 private:
     std::shared_ptr<const AssetFilesystemPolicy> previous_;
 };
+
+// The policy of a render: the assets of the registered bundle are served under the paths they
+// were loaded from; no other local file is read, so a document can only reach what the caller
+// handed over.
+[[nodiscard]] std::shared_ptr<const AssetFilesystemPolicy> bundle_asset_filesystem_policy(
+    std::span<const engine::Asset> bundle);
 
 // The policy in force on the calling thread, or null.
 [[nodiscard]] std::shared_ptr<const AssetFilesystemPolicy> current_asset_filesystem_policy();

@@ -15,12 +15,12 @@ constexpr std::size_t kWrapperReserve = 160;
 
 }  // namespace
 
-std::string compose_document_css(std::string_view bundle_stylesheet, std::string_view css) {
-    if (bundle_stylesheet.empty()) return std::string(css);
-    if (trim_white_space(css).empty()) return std::string(bundle_stylesheet);
+std::string compose_document_css(std::string_view extra_stylesheet, std::string_view css) {
+    if (extra_stylesheet.empty()) return std::string(css);
+    if (trim_white_space(css).empty()) return std::string(extra_stylesheet);
     std::string out;
-    out.reserve(bundle_stylesheet.size() + css.size() + 2);
-    out += bundle_stylesheet;
+    out.reserve(extra_stylesheet.size() + css.size() + 2);
+    out += extra_stylesheet;
     out += "\n\n";
     out += css;
     return out;

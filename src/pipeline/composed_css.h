@@ -1,6 +1,7 @@
 #pragma once
-// The CSS a render actually uses (the bundle stylesheet text ahead of the document CSS) and the
-// HTML document wrapper that the artifact writers put around a fragment.
+// The CSS a render actually uses (the engine's extra stylesheet, the registered bundle's
+// stylesheets, ahead of the document CSS) and the HTML document wrapper that the artifact
+// writers put around a fragment.
 
 #include <optional>
 #include <string>
@@ -11,10 +12,10 @@ namespace qm::pipeline {
 inline constexpr std::string_view kDefaultDocumentLang = "en";
 inline constexpr std::string_view kDefaultDocumentTitle = "quillmark document";
 
-// The document CSS alone when the bundle stylesheet is empty; the bundle stylesheet alone when
-// the document CSS is blank; otherwise the bundle stylesheet, two line feeds and the document
-// CSS. Nothing is trimmed, so the document CSS follows the bundle stylesheet and wins ties.
-[[nodiscard]] std::string compose_document_css(std::string_view bundle_stylesheet, std::string_view css);
+// The document CSS alone when the extra stylesheet is empty; the extra stylesheet alone when
+// the document CSS is blank; otherwise the extra stylesheet, two line feeds and the document
+// CSS. Nothing is trimmed, so the document CSS follows the extra stylesheet and wins ties.
+[[nodiscard]] std::string compose_document_css(std::string_view extra_stylesheet, std::string_view css);
 
 // A complete HTML document around the fragment, with the document language ("en" when none) and
 // title ("quillmark document" when none) escaped. The fragment is copied unchanged.

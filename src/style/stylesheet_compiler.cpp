@@ -298,15 +298,34 @@ std::vector<std::uint32_t> layer_cascade_ranks(std::span<const std::uint32_t> la
     return ranks;
 }
 
+namespace {
+
+void index_compiled_styles(CompiledStyles& styles) {
+    styles.normal_index = build_rule_index(styles.stylesheet.normal_rules);
+    styles.important_index = build_rule_index(styles.stylesheet.important_rules);
+    styles.layer_ranks = layer_cascade_ranks(nesting_parents(styles.stylesheet));
+}
+
+}  // namespace
+
 std::shared_ptr<const CompiledStyles> compile_document_styles(std::string_view default_css, std::string_view document_css,
                                                               const CompileContext& context) {
     auto styles = std::make_shared<CompiledStyles>();
     compile_stylesheet_text(default_css, styles->stylesheet, context);
     styles->author_boundary = styles->stylesheet.next_source_order;
     compile_stylesheet_text(document_css, styles->stylesheet, context);
-    styles->normal_index = build_rule_index(styles->stylesheet.normal_rules);
-    styles->important_index = build_rule_index(styles->stylesheet.important_rules);
-    styles->layer_ranks = layer_cascade_ranks(nesting_parents(styles->stylesheet));
+    index_compiled_styles(*styles);
+    return styles;
+}
+
+std::shared_ptr<const CompiledStyles> compile_document_styles(std::span<const css::CssRule> default_rules,
+                                                              std::span<const css::CssRule> document_rules,
+                                                              const CompileContext& context) {
+    auto styles = std::make_shared<CompiledStyles>();
+    compile_stylesheets(default_rules, styles->stylesheet, context);
+    styles->author_boundary = styles->stylesheet.next_source_order;
+    compile_stylesheets(document_rules, styles->stylesheet, context);
+    index_compiled_styles(*styles);
     return styles;
 }
 

@@ -86,5 +86,9 @@ struct CompiledStyles {
 [[nodiscard]] std::shared_ptr<const CompiledStyles> compile_document_styles(std::string_view default_css,
                                                                             std::string_view document_css,
                                                                             const CompileContext& context);
+// The same from rule lists already parsed.
+[[nodiscard]] std::shared_ptr<const CompiledStyles> compile_document_styles(std::span<const css::CssRule> default_rules,
+                                                                            std::span<const css::CssRule> document_rules,
+                                                                            const CompileContext& context);
 
 }  // namespace qm::style

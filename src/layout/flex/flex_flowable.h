@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "css/value_types.h"
+#include "layout/container_children.h"
 #include "layout/flex/grid_track_record.h"
 #include "layout/flowable.h"
 #include "layout/length_context.h"

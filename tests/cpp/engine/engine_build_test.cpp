@@ -275,8 +275,8 @@ TEST(EngineBuild, NewEngineHasDefaultCssSettingsAndCopiedSettings) {
     EXPECT_EQ(engine->css.media, std::optional<std::string>("all"));
     EXPECT_EQ(engine->options, options);
     EXPECT_EQ(engine->built.settings.document_options.document_lang, std::optional<std::string>("de"));
-    EXPECT_TRUE(engine->built.settings.page_margin_given);
-    EXPECT_EQ(*engine->built.bundle_stylesheet, "");
+    EXPECT_TRUE(engine->built.settings.lock_margins);
+    EXPECT_EQ(*engine->built.extra_stylesheet, "");
     EXPECT_FALSE(engine->built.jit_log);
     EXPECT_FALSE(engine->built.perf_log);
 }

@@ -138,17 +138,18 @@ TEST(PageMarginsStep, PageNumbersAndEachEntry) {
         const char* label;
         std::vector<OptionDictEntry> entries;
         Map expected;
+        bool repeat_last = false;
     } cases[] = {
-        {"n alone sits above page 1", {entry(text("n"), integer(10))}, {{2, m(10)}}},
+        {"n alone sits above page 1", {entry(text("n"), integer(10))}, {{2, m(10)}}, true},
         {"each above the largest", {entry(integer(1), integer(5)), entry(integer(3), integer(7)), entry(text("each"), integer(9))},
-         {{1, m(5)}, {3, m(7)}, {4, m(9)}}},
+         {{1, m(5)}, {3, m(7)}, {4, m(9)}}, true},
         {"each before the pages", {entry(text(" EACH "), integer(9)), entry(text("+7"), integer(1))},
-         {{7, m(1)}, {8, m(9)}}},
+         {{7, m(1)}, {8, m(9)}}, true},
         {"0 is page 1, later wins", {entry(integer(0), integer(5)), entry(integer(1), integer(6))}, {{1, m(6)}}},
         {"spellings of one page", {entry(text(" 01 "), integer(1)), entry(text("+1"), integer(2)), entry(text("1"), integer(3))},
          {{1, m(3)}}},
         {"largest page saturates", {entry(integer(4294967295), integer(1)), entry(text("n"), integer(2))},
-         {{4294967295u, m(2)}}},
+         {{4294967295u, m(2)}}, true},
         {"empty dict", {}, {}},
     };
     for (const auto& c : cases) {
@@ -156,6 +157,7 @@ TEST(PageMarginsStep, PageNumbersAndEachEntry) {
         ASSERT_TRUE(read_page_margins(options, OptionValue::dictionary(c.entries)).is_ok()) << c.label;
         EXPECT_EQ(options.page_margins, c.expected) << c.label;
         EXPECT_EQ(options.page_margin_given, !c.expected.empty()) << c.label;
+        EXPECT_EQ(options.page_margins_repeat_last, c.repeat_last) << c.label;
     }
 
     constexpr const char* kKeysMessage = "page_margins keys must be integers (1, 2, ...) or strings ('n'/'each')";

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "pipeline_test_util.h"
 
@@ -82,6 +84,28 @@ TEST(AssetFilesystemPolicy, ServesRegisteredPathsAndCountsBlockedReads) {
     ASSERT_TRUE(read.is_ok());
     EXPECT_EQ(read.value(), bytes_of("disk"));
     EXPECT_EQ(policy->blocked_reads(), 3u);
+}
+
+TEST(BundleAssetFilesystemPolicy, ServesBundleFilesByTheirSourcesOnly) {
+    TempDir dir;
+    const std::string logo = dir.write("logo.png", bytes_of("on disk now"));
+    const std::string secret = dir.write("secret.txt", bytes_of("private"));
+    std::vector<engine::Asset> bundle(2);
+    bundle[0].name = "logo";
+    bundle[0].source = logo;
+    bundle[0].data = bytes_of("as loaded");
+    bundle[1].name = "inline";
+    bundle[1].data = bytes_of("no source");
+
+    const ScopedAssetFilesystemPolicy scope(bundle_asset_filesystem_policy(bundle));
+    // The bytes the bundle holds, not the file as it is now.
+    auto served = read_asset_file(logo);
+    ASSERT_TRUE(served.is_ok());
+    EXPECT_EQ(served.value(), bytes_of("as loaded"));
+    for (const std::string& path : {secret, std::string("logo"), std::string("inline")}) {
+        EXPECT_TRUE(read_asset_file(path).is_err()) << path;
+    }
+    EXPECT_EQ(current_asset_filesystem_policy()->blocked_reads(), 3u);
 }
 
 TEST(AssetFilesystemPolicy, IsPerThreadAndNests) {

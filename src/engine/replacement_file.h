@@ -1,0 +1,50 @@
+#pragma once
+// An output file that replaces its target only when it is complete: the bytes go to a new
+// temporary file beside the target, which is renamed over the target on commit. A render that
+// fails leaves an existing target exactly as it was and no temporary file behind.
+
+#include <string>
+
+#include "base/result.h"
+#include "engine/engine_error.h"
+
+namespace qm::engine {
+
+class ReplacementFile {
+public:
+    // Creates the temporary file in the target's directory (mode 0666 before the umask, or the
+    // mode of the file it will replace). A symbolic link as the target is kept: the file it
+    // points to is the one replaced. Fails when the directory does not exist or is not writable,
+    // or when the target is a directory.
+    [[nodiscard]] static Result<ReplacementFile, IoError> create(const std::string& target);
+
+    ReplacementFile(ReplacementFile&& other) noexcept;
+    ReplacementFile& operator=(ReplacementFile&&) = delete;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    // Without a commit, removes the temporary file.
+    ~ReplacementFile();
+
+    // Hands the descriptor to a writer that closes it; the file stays open until then.
+    [[nodiscard]] int release_fd() noexcept;
+    // Renames the finished temporary file over the target. The descriptor must be closed.
+    [[nodiscard]] Result<Unit, IoError> commit();
+
+    const std::string& temporary_path() const noexcept { return temporary_; }
+    const std::string& target_path() const noexcept { return target_; }
+
+private:
+    ReplacementFile(std::string target, std::string temporary, int fd)
+        : target_(std::move(target)), temporary_(std::move(temporary)), fd_(fd) {}
+
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+// Checks, before any work, that a file can be written at the path: its directory exists and is
+// writable and the path is not a directory. Nothing is created. The error is the system's.
+[[nodiscard]] Result<Unit, IoError> check_writable_file_path(const std::string& path);
+
+}  // namespace qm::engine

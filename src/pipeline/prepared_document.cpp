@@ -1,0 +1,334 @@
+#include "pipeline/prepared_document.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/decimal_text.h"
+#include "base/keyword_text.h"
+#include "canvas/calc_length.h"
+#include "css/media_query.h"
+#include "css/page_rules.h"
+#include "css/rule_list_parser.h"
+#include "pipeline/composed_css.h"
+#include "pipeline/font_face_loading.h"
+#include "style/css_event_log.h"
+#include "text/computed_text_style.h"
+#include "trace/event_log.h"
+
+namespace qm::pipeline {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kDefaultStylesheet = R"css(h1 {
+    font-size: 2em;
+}
+h2 {
+    font-size: 1.5em;
+}
+h3 {
+    font-size: 1.17em;
+}
+h4 {
+    font-size: 1em;
+}
+h5 {
+    font-size: 0.83em;
+}
+h6 {
+    font-size: 0.67em;
+}
+h1, h2, h3, h4, h5, h6 {
+    font-weight: bold;
+}
+pre {
+    white-space: pre;
+}
+code, kbd, samp, tt {
+    white-space: pre;
+}
+span, a, em, strong, i, b, u, small, label {
+    display: inline;
+}
+/* Treat <svg> like a replaced inline element so it participates in inline layout. */
+svg {
+    display: inline-block;
+}
+/* Treat <img> like a replaced inline element so it is rendered as an atomic box. */
+img {
+    display: inline-block;
+}
+html, body, div, p, section, article, header, footer, aside, nav, main, blockquote, figure, figcaption,
+h1, h2, h3, h4, h5, h6, ul, ol, dl, dt, dd, li, table, thead, tbody, tfoot, tr, td, th, pre, hr {
+    display: block;
+}
+caption {
+    display: table-caption;
+    text-align: center;
+}
+td, th {
+    display: table-cell;
+    padding: 1px;
+}
+th {
+    font-weight: bold;
+    text-align: center;
+}
+ul, ol {
+    padding-inline-start: 40px;
+}
+table {
+    break-inside: avoid;
+}
+thead {
+    break-inside: avoid;
+}
+)css";
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string doc_id_text(std::optional<std::size_t> doc_id) {
+    return doc_id ? std::to_string(*doc_id) : std::string("null");
+}
+
+std::string length_text(canvas::Pt length) { return format_fixed_f32(canvas::pt_to_f32(length), 3); }
+
+std::string size_object(engine::PageSize size) {
+    return R"({"w":)" + length_text(size.width) + R"(,"h":)" + length_text(size.height) + "}";
+}
+
+const char* bool_text(bool value) { return value ? "true" : "false"; }
+
+css::PageStyle& all_pages(css::PageRules& rules) { return rules.styles[static_cast<std::size_t>(css::PagePseudo::None)]; }
+
+bool any_margin_slot(const css::PageStyle& style) {
+    return std::any_of(style.margins.begin(), style.margins.end(), [](const css::PageMarginSlot& s) { return s.is_set(); });
+}
+
+void clear_margins(css::PageStyles& styles) {
+    for (css::PageStyle& style : styles) style.margins = {};
+}
+
+bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+
+// The rules of a stylesheet, or none for a blank, oversized or rejected text; the errors go to
+// the sink.
+std::vector<css::CssRule> document_rules(std::string_view composed, css::CssEventSink* sink) {
+    if (is_blank(composed) || composed.size() > css::CSS_MAX_INPUT_BYTES) return {};
+    return css::parse_css_rules_reporting(composed, sink);
+}
+
+RootTextStyle root_text_style(const style::CascadeContext& cascade) {
+    css::ElementInfo html;
+    html.tag = "html";
+    html.is_root = 1;
+    const style::ComputedStyle parent = style::root_computed_style(cascade);
+    const style::ComputedStyle root = style::resolve_element_style(cascade, html, parent, std::nullopt, {});
+    return RootTextStyle{text::text_style_from_computed(root), root_line_height(root)};
+}
+
+void write_cache_hit(const engine::BuiltEngine& built, std::optional<std::size_t> doc_id, std::size_t css_bytes,
+                     Clock::time_point start) {
+    const double ms = ms_since(start);
+    if (built.jit_log) {
+        built.jit_log->write_line(R"({"type":"jit.css","doc_id":)" + doc_id_text(doc_id) + R"(,"css_ms":)" +
+                                  trace::format_milliseconds(ms) + R"(,"bytes":)" + std::to_string(css_bytes) +
+                                  R"(,"cache_hit":true})");
+    }
+    if (built.perf_log) {
+        built.perf_log->log_span("css.cache_lookup", doc_id, ms);
+        built.perf_log->log_counts("css.cache", doc_id, {{"hits", 1}, {"misses", 0}});
+    }
+}
+
+void write_cache_miss(const engine::BuiltEngine& built, std::optional<std::size_t> doc_id, std::size_t composed_bytes,
+                      Clock::time_point start) {
+    const double ms = ms_since(start);
+    if (built.jit_log) {
+        built.jit_log->write_line(R"({"type":"jit.css","doc_id":)" + doc_id_text(doc_id) + R"(,"css_ms":)" +
+                                  trace::format_milliseconds(ms) + R"(,"bytes":)" + std::to_string(composed_bytes) + "}");
+    }
+    if (built.perf_log) {
+        built.perf_log->log_span("css.parse", doc_id, ms);
+        built.perf_log->log_counts("css.parse", doc_id, {{"bytes", composed_bytes}});
+        built.perf_log->log_counts("css.cache", doc_id, {{"hits", 0}, {"misses", 1}});
+    }
+}
+
+// Page size and margins from the engine and the all-pages @page style; the locks keep the
+// engine's. Writes the known-loss, counter and page-setup events.
+void settle_page_box(const engine::PdfEngine& engine, std::optional<std::size_t> doc_id, PageSetup& setup) {
+    const engine::EngineSettings& settings = engine.built.settings;
+    trace::EventLog* jit = engine.built.jit_log.get();
+    const bool lock_page_size = settings.lock_page_size;
+    const bool lock_margins = settings.lock_margins;
+    const css::PageStyle& base = all_pages(setup.page_rules);
+
+    if (base.size) {
+        const engine::PageSize css_size{base.size->first, base.size->second};
+        if (lock_page_size) {
+            if (jit != nullptr) {
+                jit->write_line(R"({"type":"jit.known_loss","doc_id":)" + doc_id_text(doc_id) +
+                                R"(,"code":"PAGE_SIZE_OVERRIDDEN","runtime":)" + size_object(setup.page_size) +
+                                R"(,"css":)" + size_object(css_size) + "}");
+                jit->add_count("jit.known_loss.page_size_overridden", 1);
+            }
+        } else {
+            setup.page_size = css_size;
+        }
+    }
+
+    if (const auto css_margins = css::compute_page_box_metrics(base, margin_values(setup.margins),
+                                                               setup.page_size.width, setup.page_size.height)) {
+        if (lock_margins) {
+            if (jit != nullptr) jit->add_count("jit.page_margin.css_overridden", 1);
+        } else {
+            setup.margins = page_margins(*css_margins);
+            setup.margin_overrides.clear();
+            setup.margin_overrides_repeat_last = false;
+        }
+    }
+
+    const bool size_present = base.size.has_value();
+    const bool margin_present = any_margin_slot(base);
+    if (lock_margins) {
+        clear_margins(setup.page_rules.styles);
+        for (css::NamedPageRules& named : setup.page_rules.named) clear_margins(named.styles);
+    }
+
+    if (jit != nullptr) {
+        const engine::PageMargins& m = setup.margins;
+        jit->write_line(R"({"type":"jit.page_setup","doc_id":)" + doc_id_text(doc_id) + R"(,"page_size":)" +
+                        size_object(setup.page_size) + R"(,"margins":{"top":)" + length_text(m.top) + R"(,"right":)" +
+                        length_text(m.right) + R"(,"bottom":)" + length_text(m.bottom) + R"(,"left":)" +
+                        length_text(m.left) + R"(},"css":{"size_present":)" + bool_text(size_present) +
+                        R"(,"margin_present":)" + bool_text(margin_present) + "}}");
+    }
+
+    // The first page is a right page: its size decides the page size of every template.
+    if (!lock_page_size && setup.margin_overrides.empty() && css::page_rules_have_content(setup.page_rules)) {
+        const auto& styles = setup.page_rules.styles;
+        const css::PageStyle first = css::merge_page_styles(
+            css::merge_page_styles(styles[static_cast<std::size_t>(css::PagePseudo::None)],
+                                   styles[static_cast<std::size_t>(css::PagePseudo::Right)]),
+            styles[static_cast<std::size_t>(css::PagePseudo::First)]);
+        if (first.size) setup.page_size = {first.size->first, first.size->second};
+    }
+}
+
+std::shared_ptr<const PreparedDocument> prepare_uncached(const engine::PdfEngine& engine, std::string_view css,
+                                                         std::optional<std::size_t> doc_id, Clock::time_point start) {
+    const engine::BuiltEngine& built = engine.built;
+    const engine::EngineSettings& settings = built.settings;
+    std::optional<style::EventLogCssSink> log_sink;
+    if (built.jit_log) log_sink.emplace(*built.jit_log);
+    css::CssEventSink* sink = log_sink ? &*log_sink : nullptr;
+
+    const std::string composed = compose_document_css(*built.extra_stylesheet, css);
+
+    PageSetup setup;
+    setup.page_size = settings.page_size;
+    setup.margins = settings.page_margin;
+    setup.margin_overrides = settings.page_margin_overrides;
+    setup.margin_overrides_repeat_last = settings.page_margin_overrides_repeat_last;
+    setup.page_rules = css::parse_page_rules(composed, std::pair{setup.page_size.width, setup.page_size.height}, sink);
+    settle_page_box(engine, doc_id, setup);
+
+    const bool uses_target_counter = ascii_contains_ignoring_case(composed, "target-counter(");
+
+    const std::vector<css::CssRule> default_rules = css::parse_css_rules_reporting(kDefaultStylesheet, sink);
+    const std::vector<css::CssRule> rules = document_rules(composed, sink);
+    const bool prefer_print = css::has_print_media_rule(default_rules) || css::has_print_media_rule(rules);
+    const AssetFontFaceLoader font_loader(engine.options.bundle_assets, sink);
+    style::CompileContext compile;
+    compile.event_log = built.jit_log.get();
+    compile.environment = css::MediaEnvironment{setup.page_size.width, setup.page_size.height, prefer_print};
+    compile.font_loader = &font_loader;
+    std::shared_ptr<const style::CompiledStyles> compiled = style::compile_document_styles(default_rules, rules, compile);
+
+    if (built.jit_log) {
+        built.jit_log->write_line(std::string(R"({"type":"css.flags","has_positional_selectors":)") +
+                                  bool_text(compiled->stylesheet.has_positional_selectors) +
+                                  R"(,"has_sibling_selectors":)" + bool_text(compiled->stylesheet.has_sibling_selectors) +
+                                  "}");
+        built.jit_log->write_line(std::string(R"({"type":"css.media.prefer_print","enabled":)") +
+                                  bool_text(prefer_print) + "}");
+    }
+
+    // The footnote area is read again with the final page size, which media queries may test.
+    const css::PageRules final_rules =
+        css::parse_page_rules(composed, std::pair{setup.page_size.width, setup.page_size.height}, sink);
+
+    auto styles = std::make_shared<PreparedStyles>(PreparedStyles{
+        style::CascadeContext(std::move(compiled), canvas::pt_from_milli(text::kDefaultFontSizeMilli).value,
+                              setup.page_size.width, setup.page_size.height, built.font_registry.get(),
+                              built.jit_log.get()),
+        built.font_registry,
+        built.jit_log,
+        uses_target_counter,
+        setup.page_size,
+        final_rules.styles[static_cast<std::size_t>(css::PagePseudo::None)].footnote_area,
+    });
+    setup.root_text_style = root_text_style(styles->cascade);
+
+    auto prepared = std::make_shared<const PreparedDocument>(PreparedDocument{std::move(styles), std::move(setup)});
+    write_cache_miss(built, doc_id, composed.size(), start);
+    return prepared;
+}
+
+}  // namespace
+
+std::string_view default_stylesheet() { return kDefaultStylesheet; }
+
+std::shared_ptr<const PreparedDocument> prepare_document(const engine::PdfEngine& engine, std::string_view css,
+                                                         std::optional<std::size_t> doc_id) {
+    const Clock::time_point start = Clock::now();
+    engine::CssCache& cache = *engine.built.css_cache;
+    const engine::CssCache::Found found = cache.lookup(css);
+    if (found.outcome == engine::CssCache::Lookup::Hit) {
+        write_cache_hit(engine.built, doc_id, css.size(), start);
+        return std::static_pointer_cast<const PreparedDocument>(found.value);
+    }
+    std::shared_ptr<const PreparedDocument> prepared = prepare_uncached(engine, css, doc_id, start);
+    // A bypassed cache stays bypassed: nothing is inserted.
+    if (found.outcome == engine::CssCache::Lookup::Miss) cache.insert(css, prepared);
+    return prepared;
+}
+
+css::PageMarginValues margin_values(const engine::PageMargins& margins) {
+    return {margins.top, margins.right, margins.bottom, margins.left};
+}
+
+engine::PageMargins page_margins(const css::PageMarginValues& values) {
+    return {values[0], values[1], values[2], values[3]};
+}
+
+css::NumberOrLength root_line_height(const style::ComputedStyle& root) {
+    using Value = css::LineHeightValue;
+    using Tag = css::NumberOrLength::Tag;
+    const canvas::Pt font_size{root.font_size};
+    return std::visit(
+        [&](const auto& value) -> css::NumberOrLength {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, Value::Number>) {
+                return {Tag::Number, canvas::Pt{}, value.factor};
+            } else if constexpr (std::is_same_v<T, Value::Length>) {
+                return {Tag::Length, value.length, 0.0f};
+            } else if constexpr (std::is_same_v<T, Value::FontScale>) {
+                return {Tag::Length, canvas::Pt{canvas::i32f32_mul_floor(value.factor, root.font_size)}, 0.0f};
+            } else if constexpr (std::is_same_v<T, canvas::LinearLength>) {
+                return {Tag::Length, canvas::resolve_calc_length(value, font_size, font_size, {}, {}), 0.0f};
+            } else {
+                return {};
+            }
+        },
+        root.line_height.value);
+}
+
+}  // namespace qm::pipeline

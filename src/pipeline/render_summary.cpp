@@ -1,0 +1,150 @@
+#include "pipeline/render_summary.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace qm::pipeline {
+namespace {
+
+using canvas::CanvasCommand;
+
+constexpr std::string_view kSvgFormPrefix = "svg:";
+
+bool is_svg_form(std::string_view resource_id) { return resource_id.starts_with(kSvgFormPrefix); }
+
+void count_definition(FormCounts& counts, std::string_view resource_id) {
+    ++counts.form_defs;
+    if (is_svg_form(resource_id)) ++counts.svg_form_defs;
+}
+
+void count_draw(FormCounts& counts, std::string_view resource_id) {
+    ++counts.form_draws;
+    if (is_svg_form(resource_id)) ++counts.svg_form_draws;
+}
+
+void append_count(std::string& out, std::string_view key, std::uint64_t value, bool first = false) {
+    if (!first) out += ',';
+    out += '"';
+    out += key;
+    out += "\":";
+    out += std::to_string(value);
+}
+
+std::uint64_t command_count(std::span<const canvas::Page> pages) {
+    std::uint64_t total = 0;
+    for (const canvas::Page& page : pages) total += page.commands.size();
+    return total;
+}
+
+}  // namespace
+
+FormCounts& FormCounts::operator+=(const FormCounts& other) {
+    form_defs += other.form_defs;
+    form_draws += other.form_draws;
+    svg_form_defs += other.svg_form_defs;
+    svg_form_draws += other.svg_form_draws;
+    return *this;
+}
+
+FormCounts count_form_commands(std::span<const CanvasCommand> commands) {
+    FormCounts counts;
+    for (const CanvasCommand& command : commands) {
+        if (const auto* form = command.get_if<canvas::DefineForm>()) {
+            count_definition(counts, form->resource_id);
+        } else if (const auto* isolated = command.get_if<canvas::DefineIsolatedForm>()) {
+            count_definition(counts, isolated->resource_id);
+        } else if (const auto* draw = command.get_if<canvas::DrawForm>()) {
+            count_draw(counts, draw->resource_id);
+        } else if (const auto* filtered = command.get_if<canvas::DrawFilteredForm>()) {
+            count_draw(counts, filtered->resource_id);
+        }
+    }
+    return counts;
+}
+
+FormCounts count_form_commands(std::span<const canvas::Page> pages) {
+    FormCounts counts;
+    for (const canvas::Page& page : pages) counts += count_form_commands(page.commands);
+    return counts;
+}
+
+std::string_view jit_mode_name(engine::JitMode mode) noexcept {
+    switch (mode) {
+        case engine::JitMode::Off: return "off";
+        case engine::JitMode::Plan: return "plan";
+        case engine::JitMode::Replay: return "replay";
+    }
+    return "off";
+}
+
+void summarize_page_commands(trace::EventLog& jit_log, const RenderSummary& summary) {
+    FormCounts forms = count_form_commands(summary.pages);
+    std::uint64_t overlay_commands = 0;
+    if (summary.overlay != nullptr) {
+        for (const auto& list : *summary.overlay) {
+            overlay_commands += list.size();
+            forms += count_form_commands(list);
+        }
+    }
+    const CompiledOutputCounts compiled = summary.compiled.value_or(CompiledOutputCounts{});
+
+    std::string line = R"({"type":"jit.metrics","doc_id":)";
+    line += std::to_string(summary.doc_id);
+    line += R"(,"mode":")";
+    line += jit_mode_name(summary.jit_mode);
+    line += R"(","pdf_version":")";
+    line += pdf::pdf_version_text(summary.pdf_version);
+    line += R"(","pdf_profile":")";
+    line += pdf::pdf_profile_name(summary.pdf_profile);
+    line += R"(","timing_ms":{"story":)";
+    line += trace::format_milliseconds(summary.timings.story_ms);
+    line += R"(,"layout":)";
+    line += trace::format_milliseconds(summary.timings.layout_ms);
+    line += R"(,"plan":)";
+    line += trace::format_milliseconds(summary.timings.plan_ms);
+    line += R"(,"finalize":)";
+    line += summary.timings.finalize_ms ? trace::format_milliseconds(*summary.timings.finalize_ms) : "null";
+    line += R"(},"counts":{)";
+    append_count(line, "pages", summary.pages.size(), true);
+    append_count(line, "commands", command_count(summary.pages));
+    append_count(line, "overlay_commands", overlay_commands);
+    append_count(line, "form_defs", forms.form_defs);
+    append_count(line, "form_draws", forms.form_draws);
+    append_count(line, "svg_form_defs", forms.svg_form_defs);
+    append_count(line, "svg_form_draws", forms.svg_form_draws);
+    append_count(line, "paintables", compiled.paintables);
+    append_count(line, "placements", compiled.placements);
+    append_count(line, "page_data_entries", summary.page_data_entries);
+    line += "}}";
+    jit_log.write_line(line);
+}
+
+void write_debug_summary(trace::EventLog* jit_log, std::string_view context) {
+    if (jit_log == nullptr) return;
+    std::vector<std::pair<std::string, std::uint64_t>> entries;
+    const bool drained = jit_log->with_counters([&](trace::EventLog::Counters& counters) {
+        entries.reserve(counters.size());
+        for (auto& [name, value] : counters) entries.emplace_back(name, value);
+        counters.clear();
+    });
+    if (!drained) return;
+    std::sort(entries.begin(), entries.end());
+
+    std::string line = R"({"type":"debug.summary","context":")";
+    line += trace::escape_json_string(context);
+    line += R"(","counts":{)";
+    bool first = true;
+    for (const auto& [name, value] : entries) {
+        if (!first) line += ',';
+        first = false;
+        line += '"';
+        line += trace::escape_json_string(name);
+        line += "\":";
+        line += std::to_string(value);
+    }
+    line += "}}";
+    jit_log->write_line(line);
+}
+
+}  // namespace qm::pipeline

@@ -1,0 +1,154 @@
+#include "engine/replacement_file.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+namespace qm::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Directory {
+public:
+    Directory() {
+        std::string pattern = (fs::temp_directory_path() / "qm_replacement_XXXXXX").string();
+        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+        path_ = pattern;
+    }
+    ~Directory() {
+        std::error_code ignored;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(path_), {})); }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_fd(int fd, const std::string& text) {
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
+
+TEST(ReplacementFile, CommitReplacesTheTargetWhole) {
+    Directory dir;
+    const std::string target = dir.file("out.pdf");
+    write_text(target, "old content that is longer");
+    ::chmod(target.c_str(), 0640);
+    {
+        auto file = ReplacementFile::create(target);
+        ASSERT_TRUE(file.is_ok());
+        EXPECT_EQ(read_text(target), "old content that is longer");
+        const int fd = file.value().release_fd();
+        write_fd(fd, "new");
+        ::close(fd);
+        ASSERT_TRUE(file.value().commit().is_ok());
+    }
+    EXPECT_EQ(read_text(target), "new");
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(dir.entries(), 1u);
+}
+
+TEST(ReplacementFile, DroppedWithoutCommitLeavesTheTargetAndNoTemporary) {
+    Directory dir;
+    const std::string target = dir.file("out.pdf");
+    write_text(target, "keep me");
+    {
+        auto file = ReplacementFile::create(target);
+        ASSERT_TRUE(file.is_ok());
+        const int fd = file.value().release_fd();
+        write_fd(fd, "partial");
+        ::close(fd);
+        EXPECT_EQ(dir.entries(), 2u);
+    }
+    EXPECT_EQ(read_text(target), "keep me");
+    EXPECT_EQ(dir.entries(), 1u);
+}
+
+TEST(ReplacementFile, SymbolicLinkSurvivesAndItsFileIsReplaced) {
+    Directory dir;
+    const std::string real = dir.file("real.pdf");
+    const std::string link = dir.file("link.pdf");
+    write_text(real, "old");
+    fs::create_symlink(real, link);
+    auto file = ReplacementFile::create(link);
+    ASSERT_TRUE(file.is_ok());
+    const int fd = file.value().release_fd();
+    write_fd(fd, "new");
+    ::close(fd);
+    ASSERT_TRUE(file.value().commit().is_ok());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_text(real), "new");
+}
+
+TEST(ReplacementFile, RefusedTargets) {
+    Directory dir;
+    fs::create_directory(dir.file("sub"));
+    struct Case {
+        std::string target;
+        int error;
+    } cases[] = {
+        {dir.file("missing/out.pdf"), ENOENT},
+        {dir.file("sub"), EISDIR},
+        {"", ENOENT},
+    };
+    for (const auto& c : cases) {
+        auto file = ReplacementFile::create(c.target);
+        ASSERT_TRUE(file.is_err()) << c.target;
+        EXPECT_EQ(file.error(), IoError::from_os_code(c.error)) << c.target;
+    }
+}
+
+TEST(CheckWritableFilePath, ChecksWithoutCreating) {
+    Directory dir;
+    fs::create_directory(dir.file("sub"));
+    write_text(dir.file("existing"), "x");
+    struct Case {
+        std::string path;
+        std::optional<int> error;
+    } cases[] = {
+        {dir.file("new.sha256"), std::nullopt},
+        {dir.file("existing"), std::nullopt},
+        {dir.file("missing/h.sha256"), ENOENT},
+        {dir.file("sub"), EISDIR},
+        {dir.file("existing/h"), ENOTDIR},
+        {std::string("a\0b", 3), ENOENT},
+    };
+    for (const auto& c : cases) {
+        const auto checked = check_writable_file_path(c.path);
+        if (c.error) {
+            ASSERT_TRUE(checked.is_err()) << c.path;
+            EXPECT_EQ(checked.error(), IoError::from_os_code(*c.error)) << c.path;
+        } else {
+            EXPECT_TRUE(checked.is_ok()) << c.path;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir.file("new.sha256")));
+}
+
+}  // namespace
+}  // namespace qm::engine

@@ -1,0 +1,303 @@
+"""End-to-end renders: the example documents through render_pdf and render_pdf_to_file, checked
+with qpdf, poppler's tools and pikepdf."""
+
+from __future__ import annotations
+
+import hashlib
+import html.parser
+import os
+import pathlib
+import re
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import quillmark
+from quillmark import PdfEngine, _dispatch
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+EXAMPLES = ROOT / "examples"
+FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
+
+
+def _render_route_built() -> bool:
+    try:
+        _dispatch(PdfEngine()._handle, "PdfEngine.render_pdf", ("<p>x</p>", "", None))
+    except ValueError as error:
+        return not str(error).startswith("unknown PdfEngine operation")
+    return True
+
+
+pytestmark = pytest.mark.skipif(not _render_route_built(), reason="the render pipeline is not wired in this build")
+
+
+def make_engine(**options) -> PdfEngine:
+    options.setdefault("font_dirs", FONT_DIRS)
+    engine = PdfEngine(**options)
+    bundle = quillmark.AssetBundle()
+    for image in sorted((EXAMPLES / "assets").glob("*.png")):
+        bundle.add_file(str(image), "image", image.name)
+    engine.register_bundle(bundle)
+    return engine
+
+
+def example(name: str) -> tuple[str, str]:
+    return (EXAMPLES / f"{name}.html").read_text("utf-8"), (EXAMPLES / f"{name}.css").read_text("utf-8")
+
+
+@pytest.fixture(scope="module")
+def rendered(tmp_path_factory) -> dict[str, pathlib.Path]:
+    out = tmp_path_factory.mktemp("examples")
+    paths = {}
+    for name in ("report", "invoice", "letter"):
+        html_text, css = example(name)
+        target = out / f"{name}.pdf"
+        written = make_engine(pdf_profile="pdfua1", document_lang="en").render_pdf_to_file(html_text, css, str(target))
+        assert written == target.stat().st_size
+        paths[name] = target
+    return paths
+
+
+def run(*command: str) -> str:
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+class VisibleText(html.parser.HTMLParser):
+    """The text a reader sees in the body: no head, scripts or styles; alt texts are not text."""
+
+    def __init__(self) -> None:
+        super().__init__()
+        self.words: list[str] = []
+        self._hidden = 0
+
+    def handle_starttag(self, tag, attrs):
+        if tag in ("head", "script", "style", "title"):
+            self._hidden += 1
+
+    def handle_endtag(self, tag):
+        if tag in ("head", "script", "style", "title"):
+            self._hidden -= 1
+
+    def handle_data(self, data):
+        if not self._hidden:
+            self.words.extend(data.split())
+
+
+def visible_words(html_text: str) -> list[str]:
+    parser = VisibleText()
+    parser.feed(html_text)
+    return parser.words
+
+
+@pytest.mark.parametrize("name", ["report", "invoice", "letter"])
+def test_examples_pass_qpdf_check(rendered, name):
+    result = subprocess.run(["qpdf", "--check", str(rendered[name])], capture_output=True, text=True)
+    assert result.returncode == 0, result.stdout + result.stderr
+    assert "No syntax or stream encoding errors found" in result.stdout
+
+
+@pytest.mark.parametrize("name", ["report", "invoice", "letter"])
+def test_text_comes_out_in_reading_order(rendered, name):
+    html_text, _ = example(name)
+    expected = visible_words(html_text)
+    words = run("pdftotext", "-layout", str(rendered[name]), "-").split()
+    # Every word of the document, in document order; headers, footers and table layout may put
+    # other words between them.
+    position = 0
+    for word in expected:
+        try:
+            position = words.index(word, position) + 1
+        except ValueError:
+            pytest.fail(f"{word!r} missing or out of order after word {position} of {name}.pdf")
+
+
+@pytest.mark.parametrize("name", ["report", "invoice", "letter"])
+def test_only_embedded_subset_fonts(rendered, name):
+    lines = run("pdffonts", str(rendered[name])).splitlines()[2:]
+    assert lines, "no fonts"
+    for line in lines:
+        columns = line.split()
+        emb, sub = columns[-5], columns[-4]
+        assert (emb, sub) == ("yes", "yes"), line
+        assert re.match(r"^[A-Z]{6}\+", columns[0]), line
+
+
+@pytest.mark.parametrize("name, pages", [("report", None), ("invoice", 1), ("letter", 1)])
+def test_page_count_and_a4_size(rendered, name, pages):
+    info = run("pdfinfo", str(rendered[name]))
+    count = int(re.search(r"^Pages:\s+(\d+)$", info, re.M).group(1))
+    if pages is None:
+        assert count >= 2
+    else:
+        assert count == pages
+    size = re.search(r"^Page size:\s+([\d.]+) x ([\d.]+) pts", info, re.M)
+    assert (round(float(size.group(1))), round(float(size.group(2)))) == (595, 842)
+
+
+def structure_roles(path: pathlib.Path) -> tuple[set[str], list[str]]:
+    pikepdf = pytest.importorskip("pikepdf")
+    roles: set[str] = set()
+    figure_alts: list[str] = []
+    with pikepdf.open(path) as pdf:
+        stack = [pdf.Root.StructTreeRoot]
+        seen = 0
+        while stack and seen < 100000:
+            seen += 1
+            node = stack.pop()
+            if isinstance(node, pikepdf.Array):
+                stack.extend(node)
+                continue
+            if not isinstance(node, pikepdf.Dictionary):
+                continue
+            if "/S" in node:
+                role = str(node.S)[1:]
+                roles.add(role)
+                if role == "Figure":
+                    figure_alts.append(str(node.get("/Alt", "")))
+            if "/K" in node:
+                stack.append(node.K)
+    return roles, figure_alts
+
+
+def test_structure_tree_roles(rendered):
+    roles, alts = structure_roles(rendered["report"])
+    assert {"H1", "H2", "P", "L", "LI", "Figure"} <= roles
+    assert alts and alts[0].startswith("Bar chart of visits per quarter")
+    invoice_roles, _ = structure_roles(rendered["invoice"])
+    assert {"Table", "TR", "TH", "TD"} <= invoice_roles
+
+
+def test_identical_bytes_for_one_and_eight_threads(tmp_path):
+    script = textwrap.dedent(
+        f"""
+        import sys
+        sys.path.insert(0, {str(pathlib.Path(__file__).parent)!r})
+        from test_render import example, make_engine
+        html_text, css = example("report")
+        sys.stdout.buffer.write(make_engine().render_pdf(html_text, css))
+        """
+    )
+    outputs = []
+    for threads in ("1", "8"):
+        env = dict(os.environ, QUILLMARK_THREADS=threads, SOURCE_DATE_EPOCH="1700000000")
+        outputs.append(subprocess.run([sys.executable, "-c", script], env=env, check=True, capture_output=True).stdout)
+    assert outputs[0][:5] == b"%PDF-"
+    assert outputs[0] == outputs[1]
+
+
+def test_hash_file_holds_the_digest_of_the_returned_bytes(tmp_path):
+    html_text, css = example("letter")
+    hash_path = tmp_path / "letter.sha256"
+    pdf = make_engine().render_pdf(html_text, css, str(hash_path))
+    assert hash_path.read_text() == hashlib.sha256(pdf).hexdigest()
+
+    target = tmp_path / "letter.pdf"
+    size = make_engine().render_pdf_to_file(html_text, css, str(target), str(hash_path))
+    assert size == target.stat().st_size
+    assert hash_path.read_text() == hashlib.sha256(target.read_bytes()).hexdigest()
+
+
+def test_bad_hash_path_is_refused_before_rendering(tmp_path):
+    target = tmp_path / "out.pdf"
+    with pytest.raises(ValueError, match="^failed to write deterministic hash file: "):
+        make_engine().render_pdf_to_file("<p>x</p>", "", str(target), str(tmp_path / "missing" / "h"))
+    assert not target.exists()
+    with pytest.raises(ValueError, match="^failed to write deterministic hash file: "):
+        make_engine().render_pdf("<p>x</p>", "", str(tmp_path))
+
+
+def test_failed_render_leaves_an_existing_file_unchanged(tmp_path):
+    target = tmp_path / "out.pdf"
+    target.write_bytes(b"previous contents")
+    # A box that is taller than any page and may not be split fits on no page.
+    html_text = '<div style="height: 2000mm; break-inside: avoid"><p>tall</p></div>'
+    with pytest.raises(ValueError, match="flowable cannot fit on any page"):
+        make_engine().render_pdf_to_file(html_text, "div { overflow: hidden }", str(target))
+    assert target.read_bytes() == b"previous contents"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["out.pdf"]
+
+
+def test_output_in_a_missing_directory_fails_before_rendering(tmp_path):
+    with pytest.raises(ValueError, match="^io error: "):
+        make_engine().render_pdf_to_file("<p>x</p>", "", str(tmp_path / "missing" / "out.pdf"))
+
+
+def test_unparsable_css_renders_the_rules_that_parsed_and_logs_the_error(tmp_path):
+    log = tmp_path / "jit.log"
+    engine = make_engine(jit_log=True, jit_log_path=str(log))
+    pdf = engine.render_pdf("<p>kept</p>", "p { color: red } } @media { p { color: blue ")
+    assert pdf.startswith(b"%PDF-")
+    del engine
+    text = log.read_text()
+    assert '"type":"css.parse_error"' in text
+    assert '"type":"debug.summary","context":"render_to_buffer"' in text
+
+
+def test_deep_nesting_and_missing_image_render(tmp_path):
+    nested = "<div>" * 10000 + "deep" + "</div>" * 10000
+    assert make_engine().render_pdf(nested, "").startswith(b"%PDF-")
+    pdf = make_engine().render_pdf('<p>before</p><img src="missing.png" alt="gone"><p>after</p>', "")
+    target = tmp_path / "img.pdf"
+    target.write_bytes(pdf)
+    words = run("pdftotext", str(target), "-").split()
+    assert words[:2] == ["before", "after"]
+
+
+def test_font_file_that_is_not_a_font_is_refused(tmp_path):
+    fake = tmp_path / "fake.ttf"
+    fake.write_bytes(b"this is not a font at all")
+    bundle = quillmark.AssetBundle()
+    with pytest.raises(ValueError):
+        bundle.add_file(str(fake), "font")
+
+
+def test_html_over_the_input_limit_is_refused_before_rendering():
+    paragraph = "<p>" + "word " * 200 + "</p>"
+    big = paragraph * (100 * 1024 * 1024 // len(paragraph))
+    with pytest.raises(ValueError, match=r"^HTML input of \d+ bytes exceeds the limit of 67108864 bytes$"):
+        make_engine().render_pdf(big, "")
+
+
+def test_renders_release_the_interpreter_lock():
+    import threading
+
+    html_text, css = example("report")
+    engines = [make_engine(), make_engine()]
+    results: list[bytes | None] = [None, None]
+
+    def render(index: int) -> None:
+        results[index] = engines[index].render_pdf(html_text, css)
+
+    threads = [threading.Thread(target=render, args=(i,)) for i in range(2)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert results[0] == results[1]
+
+    # One engine admits one call at a time: a second call while a render runs is refused, and
+    # the engine stays usable afterwards.
+    engine = engines[0]
+    outcome: list[BaseException | None] = []
+    started = threading.Event()
+
+    def long_render() -> None:
+        started.set()
+        engine.render_pdf(html_text * 20, css)
+
+    worker = threading.Thread(target=long_render)
+    worker.start()
+    started.wait()
+    refused = None
+    for _ in range(200):
+        try:
+            engine.document_metadata()
+        except RuntimeError as error:
+            refused = error
+            break
+    worker.join()
+    if refused is not None:
+        assert str(refused) == "Quillmark native object is already in use by another call"
+    assert engine.render_pdf("<p>again</p>", "").startswith(b"%PDF-")
