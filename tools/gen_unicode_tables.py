@@ -205,11 +205,135 @@ def family_digits(_ucd: Path, _ages: Ages) -> str:
     return "".join(out)
 
 
+BIDI_CLASSES = ["L", "R", "AL", "EN", "ES", "ET", "AN", "CS", "NSM", "BN", "B", "S", "WS", "ON",
+                "LRE", "LRO", "RLE", "RLO", "PDF", "LRI", "RLI", "FSI", "PDI"]
+
+# Defaults of unassigned code points (UAX #44, DerivedBidiClass.txt): the blocks of right-to-left
+# scripts, the currency symbols block, and BN for noncharacters and default ignorables; L elsewhere.
+UNASSIGNED_BIDI_DEFAULTS = [
+    (0x0590, 0x05FF, "R"), (0x0600, 0x07BF, "AL"), (0x07C0, 0x085F, "R"), (0x0860, 0x08FF, "AL"),
+    (0x20A0, 0x20CF, "ET"), (0xFB1D, 0xFB4F, "R"), (0xFB50, 0xFDCF, "AL"), (0xFDF0, 0xFDFF, "AL"),
+    (0xFE70, 0xFEFF, "AL"), (0x10800, 0x10CFF, "R"), (0x10D00, 0x10D3F, "AL"), (0x10D40, 0x10EFF, "R"),
+    (0x10F00, 0x10F2F, "R"), (0x10F30, 0x10F6F, "AL"), (0x10F70, 0x10FFF, "R"), (0x1E800, 0x1EC6F, "R"),
+    (0x1EC70, 0x1ECBF, "AL"), (0x1ECC0, 0x1ECFF, "R"), (0x1ED00, 0x1ED4F, "AL"), (0x1ED50, 0x1EDFF, "R"),
+    (0x1EE00, 0x1EEFF, "AL"), (0x1EF00, 0x1EFFF, "R"),
+]
+
+
+def default_ignorables(ucd: Path):
+    out = set()
+    for fields in parse_ucd_lines(ucd / "DerivedCoreProperties.txt"):
+        if fields[1] == "Default_Ignorable_Code_Point":
+            first, last = code_range(fields[0])
+            out.update(range(first, last + 1))
+    return out
+
+
+def is_noncharacter(cp: int) -> bool:
+    return 0xFDD0 <= cp <= 0xFDEF or (cp & 0xFFFE) == 0xFFFE
+
+
+def family_bidi_class(ucd: Path, _ages: Ages) -> str:
+    """Bidi_Class of every code point, as ranges of the classes other than L."""
+    ignorable = default_ignorables(ucd)
+
+    def bidi_class(cp: int) -> str:
+        declared = unicodedata.bidirectional(chr(cp))
+        if declared:
+            return declared
+        if is_noncharacter(cp) or cp in ignorable:
+            return "BN"
+        for first, last, value in UNASSIGNED_BIDI_DEFAULTS:
+            if first <= cp <= last:
+                return value
+        return "L"
+
+    ranges = merge_ranges((cp, BIDI_CLASSES.index(c)) for cp in all_code_points()
+                          if (c := bidi_class(cp)) != "L")
+    check("bidi class ranges", len(ranges), 712)
+    out = [header("bidi class")]
+    out.append("// (first, last, class) in BidiClass order; every code point outside them is L.\n")
+    out.append("inline constexpr BidiClassRange kBidiClassRanges[] = {\n")
+    out.append(rows([f"{{{hex_cp(a)}, {hex_cp(b)}, {c}}}," for a, b, c in ranges], 4))
+    out.append("\n};\n")
+    return "".join(out)
+
+
+LOWERCASE_RANGES = 669
+
+# Word_Break MidLetter, MidNumLet and Single_Quote: case-ignorable besides Mn, Me, Cf, Lm and Sk.
+CASE_IGNORABLE_PUNCTUATION = [0x0027, 0x002E, 0x003A, 0x00B7, 0x0387, 0x055F, 0x05F4, 0x2018, 0x2019,
+                              0x2024, 0x2027, 0xFE13, 0xFE52, 0xFE55, 0xFF07, 0xFF0E, 0xFF1A]
+
+
+def lowercase_code_points(ucd: Path, ages: Ages):
+    """The Lowercase property of DerivedCoreProperties.txt, kept to characters of 14.0."""
+    for fields in parse_ucd_lines(ucd / "DerivedCoreProperties.txt"):
+        if fields[1] == "Lowercase":
+            first, last = code_range(fields[0])
+            yield from (cp for cp in range(first, last + 1) if ages.assigned(cp))
+
+
+def family_casing(ucd: Path, ages: Ages) -> str:
+    """Full case mappings (SpecialCasing included), the Lowercase property (small capitals) and
+    the Cased and Case_Ignorable properties of the Final_Sigma condition (Unicode 3.13), the
+    mappings from Python's str.upper and str.lower."""
+    def mappings(convert):
+        entries, chars = [], []
+        for cp in all_code_points():
+            if 0xD800 <= cp <= 0xDFFF:
+                continue
+            mapped = convert(chr(cp))
+            if mapped != chr(cp):
+                entries.append(f"{{{hex_cp(cp)}, {len(chars)}, {len(mapped)}}},")
+                chars.extend(ord(c) for c in mapped)
+        return entries, chars
+
+    upper_entries, upper_chars = mappings(str.upper)
+    lower_entries, lower_chars = mappings(str.lower)
+    cased = merge_ranges((cp, 0) for cp in all_code_points()
+                         if (ch := chr(cp)).islower() or ch.isupper() or ch.istitle())
+    ignorable = merge_ranges((cp, 0) for cp in all_code_points()
+                             if unicodedata.category(chr(cp)) in ("Mn", "Me", "Cf", "Lm", "Sk")
+                             or cp in CASE_IGNORABLE_PUNCTUATION)
+    lowercase = merge_ranges((cp, 0) for cp in sorted(set(lowercase_code_points(ucd, ages))))
+    check("lowercase ranges", len(lowercase), LOWERCASE_RANGES)
+    check("upper mappings", len(upper_entries), 1525)
+    check("lower mappings", len(lower_entries), 1433)
+    check("cased ranges", len(cased), 155)
+    check("case-ignorable ranges", len(ignorable), 427)
+
+    out = [header("casing")]
+    for name, entries, chars in (("Upper", upper_entries, upper_chars), ("Lower", lower_entries, lower_chars)):
+        out.append(f"// (character, start, count) into k{name}CaseChars: the full {name.lower()}-case mapping.\n")
+        out.append(f"inline constexpr CaseMappingEntry k{name}CaseMappings[] = {{\n")
+        out.append(rows(entries, 4))
+        out.append("\n};\n\n")
+        out.append(f"inline constexpr char32_t k{name}CaseChars[] = {{\n")
+        out.append(rows([f"{hex_cp(c)}," for c in chars], 8))
+        out.append("\n};\n\n")
+    out.append("// Characters with the Lowercase property.\n")
+    out.append("inline constexpr CodePointRange kLowercaseRanges[] = {\n")
+    out.append(rows([f"{{{hex_cp(a)}, {hex_cp(b)}}}," for a, b, _ in lowercase], 5))
+    out.append("\n};\n\n")
+    out.append("// Characters with the Cased property.\n")
+    out.append("inline constexpr CodePointRange kCasedRanges[] = {\n")
+    out.append(rows([f"{{{hex_cp(a)}, {hex_cp(b)}}}," for a, b, _ in cased], 5))
+    out.append("\n};\n\n")
+    out.append("// Characters with the Case_Ignorable property.\n")
+    out.append("inline constexpr CodePointRange kCaseIgnorableRanges[] = {\n")
+    out.append(rows([f"{{{hex_cp(a)}, {hex_cp(b)}}}," for a, b, _ in ignorable], 5))
+    out.append("\n};\n")
+    return "".join(out)
+
+
 FAMILIES = {
     "unicode_normalization.inc": family_normalization,
     "unicode_joining.inc": family_joining,
     "unicode_mirroring.inc": family_mirroring,
     "unicode_digits.inc": family_digits,
+    "unicode_bidi_class.inc": family_bidi_class,
+    "unicode_casing.inc": family_casing,
 }
 
 

@@ -6,35 +6,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "../support/allocation_counter.h"
 #include "canvas/canvas.h"
 #include "layout/clear_float_flowables.h"
 #include "layout/css_line_box_flowables.h"
 #include "layout/expanded_width_flowable.h"
 #include "layout/meta_flowable.h"
 #include "layout/positioned_flowables.h"
-
-// The replacement pair below is matched; GCC cannot see that through inlining.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-
-std::atomic<std::uint64_t> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace qm::layout {
 namespace {
@@ -85,7 +66,7 @@ void measure(benchmark::State& state, bool wrapped) {
     const Pt column = pts(400);
     std::uint64_t allocations = 0;
     for (auto _ : state) {
-        const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        const std::uint64_t before = qm::bench::allocations_so_far();
         Pt x;
         Pt height;
         for (const FlowableBox& item : items) {
@@ -99,7 +80,7 @@ void measure(benchmark::State& state, bool wrapped) {
             }
         }
         benchmark::DoNotOptimize(height);
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += qm::bench::allocations_so_far() - before;
     }
     state.SetItemsProcessed(state.iterations() * kItems);
     state.counters["allocs/item"] =

@@ -1,6 +1,6 @@
 // Lays out and draws arbitrary text at arbitrary widths: the first eight bytes choose the width,
-// the font size, the white-space mode, the alignment and a few style switches; the rest is the
-// text. Contract: every layout answers, every draw records, nothing crashes or hangs.
+// the font size, the white-space mode, the alignment, the writing mode, a first-line style with
+// its text-transform and a few style switches; the rest is the text. Contract: every layout answers, every draw records, nothing crashes or hangs.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     style.direction = (switches & 32) != 0 ? qm::style::Direction::Rtl : qm::style::Direction::Ltr;
     style.text_indent = qm::css::CssLength::absolute(qm::canvas::pt_from_milli(std::int64_t{data[6]} * 100 - 5000));
     style.text_emphasis_style = (switches & 64) != 0 ? 1 : 0;
-    if ((data[6] & 0x80) != 0) style.writing_mode = qm::style::WritingMode::VerticalRl;
+    if ((data[6] & 0x80) != 0) {
+        style.writing_mode = static_cast<qm::style::WritingMode>(1 + data[5] % 4);
+        style.text_orientation = static_cast<qm::style::TextOrientation>((data[7] >> 2) % 3);
+    }
 
     qm::text::Paragraph paragraph = qm::text::Paragraph::from_text(text, style);
     paragraph.no_wrap = (mode & 1) != 0;
@@ -61,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto first = std::make_shared<qm::text::FirstLineStyle>();
         first->style = style;
         first->style.font_size = qm::canvas::pt_from_milli(font_milli * 2);
+        first->text_transform = static_cast<qm::text::TextTransformCode>((mode >> 6) % 4);
         paragraph.first_line_style = first;
     }
     if ((switches & 128) != 0) paragraph = std::move(paragraph).with_font_registry(fuzz_registry());

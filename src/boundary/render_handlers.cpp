@@ -9,7 +9,6 @@
 #include "boundary/convert.h"
 #include "boundary/gil.h"
 #include "boundary/result_builders.h"
-#include "css/scanner.h"
 #include "engine/output_hash.h"
 #include "engine/replacement_file.h"
 #include "paginate/page_placeholders.h"
@@ -40,13 +39,15 @@ BResult<Unit> write_hash_file(const std::string& hash_path, const std::string& d
     return Unit{};
 }
 
-// Documents larger than the stylesheet limit are refused before anything is parsed: a render of
-// that much text would run for minutes and end in a PDF of tens of thousands of pages.
+// Larger documents are refused before anything is parsed: a render of that much text would run
+// for minutes and end in a PDF of tens of thousands of pages.
+constexpr std::size_t kMaxHtmlInputBytes = std::size_t{64} << 20;
+
 BResult<Unit> check_html_size(std::string_view html) {
-    if (html.size() <= css::CSS_MAX_INPUT_BYTES) return Unit{};
+    if (html.size() <= kMaxHtmlInputBytes) return Unit{};
     return make_err(BoundaryError::value_error("HTML input of " + std::to_string(html.size()) +
-                                               " bytes exceeds the limit of " +
-                                               std::to_string(css::CSS_MAX_INPUT_BYTES) + " bytes"));
+                                               " bytes exceeds the limit of " + std::to_string(kMaxHtmlInputBytes) +
+                                               " bytes"));
 }
 
 template <typename T>

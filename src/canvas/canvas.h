@@ -234,6 +234,9 @@ inline constexpr std::string_view kMetaScrollableTop = "__qm_html_scrollable_top
 inline constexpr std::string_view kMetaScrollableRight = "__qm_html_scrollable_right";
 inline constexpr std::string_view kMetaScrollableBottom = "__qm_html_scrollable_bottom";
 
+// "x,y,w,h" in whole milli-points, as the rectangle markers ("__qm_bbox", page areas) write it.
+[[nodiscard]] std::string rect_marker_text(const Rect& rect);
+
 void canvas_set_page_size(Canvas& canvas, Pt width, Pt height);
 void canvas_set_page_presentation(Canvas& canvas, const PagePresentation& presentation);
 void canvas_mark_bbox(Canvas& canvas, Pt x, Pt y, Pt width, Pt height);

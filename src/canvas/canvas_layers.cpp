@@ -104,8 +104,11 @@ void canvas_set_page_presentation(Canvas& canvas, const PagePresentation& presen
 }
 
 void canvas_mark_bbox(Canvas& canvas, Pt x, Pt y, Pt width, Pt height) {
-    record_meta(canvas, kMetaBbox,
-                milli(x) + "," + milli(y) + "," + milli(width) + "," + milli(height));
+    record_meta(canvas, kMetaBbox, rect_marker_text(Rect{x, y, width, height}));
+}
+
+std::string rect_marker_text(const Rect& rect) {
+    return milli(rect.x) + "," + milli(rect.y) + "," + milli(rect.width) + "," + milli(rect.height);
 }
 
 void canvas_mark_scrollable_top(Canvas& canvas, Pt value) {

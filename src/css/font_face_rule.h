@@ -22,15 +22,11 @@ namespace qm::css {
 
 enum class FontFaceStyle : std::uint8_t { Normal = 0, Italic = 1, Oblique = 2 };
 
-// Code points first to last, both at most U+10FFFF, first not above last.
-using UnicodeRange = std::pair<std::uint32_t, std::uint32_t>;
-
 struct FontFaceRule {
     std::vector<SharedString> sources;  // face names, no two equal ASCII-case-insensitively
     FontFaceHandle source;              // the face loaded from a url() source, or null
     canvas::I32F32 size_adjust{std::int64_t{1} << 32};
-    // Absent: no restriction.
-    std::shared_ptr<const std::vector<UnicodeRange>> unicode_ranges;
+    SharedUnicodeRanges unicode_ranges;
     std::uint16_t weight_min = 400;
     std::uint16_t weight_max = 400;
     std::uint16_t stretch_min = 1000;  // tenths of a percent

@@ -26,6 +26,11 @@ namespace qm::css {
 // points at a freed face.
 using FontFaceHandle = std::shared_ptr<const fonts::FontFaceEntry>;
 
+// Code points first to last, both at most U+10FFFF, first not above last.
+using UnicodeRange = std::pair<std::uint32_t, std::uint32_t>;
+// The unicode-range of an @font-face rule: the code points its face may show. Null: all.
+using SharedUnicodeRanges = std::shared_ptr<const std::vector<UnicodeRange>>;
+
 // A shared, immutable text (family names, running names): copies share one string. Two
 // shared strings are equal when both are absent or their texts are equal.
 class SharedString {

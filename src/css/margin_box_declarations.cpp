@@ -114,11 +114,6 @@ void apply_footnote_border_top(FootnoteAreaStyle& style, std::string_view value)
     if (pending) style.border_top_style = *pending;
 }
 
-template <typename T>
-void take_if_set(std::optional<T>& into, const std::optional<T>& later) {
-    if (later) into = later;
-}
-
 }  // namespace
 
 void apply_margin_box_declaration(MarginBoxStyle& style, const Declaration& declaration) {

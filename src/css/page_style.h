@@ -19,6 +19,12 @@ namespace qm::css {
 
 using canvas::Pt;
 
+// The merges of these records go field by field: a field the later record sets wins.
+template <class T>
+void take_if_set(std::optional<T>& into, const std::optional<T>& later) {
+    if (later) into = later;
+}
+
 // Which running value a margin box shows when several were set on the page.
 enum class RunningPick : std::uint8_t { Start = 0, First = 1, Last = 2, FirstExcept = 3 };
 

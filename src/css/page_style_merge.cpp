@@ -9,11 +9,6 @@ namespace qm::css {
 
 namespace {
 
-template <typename T>
-void take_if_set(std::optional<T>& into, const std::optional<T>& over) {
-    if (over) into = over;
-}
-
 bool footnote_area_set(const FootnoteAreaStyle& area) {
     return area.border_top_width || area.border_top_color || area.padding_top || area.max_height ||
            area.border_top_style != FootnoteRuleStyle::Unset;

@@ -1,9 +1,11 @@
 #include "css/value_grid_template.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include "base/keyword_text.h"
+#include "css/value_grid.h"
 #include "css/value_split.h"
 
 namespace qm::css {
@@ -87,24 +89,74 @@ bool areas_are_rectangles(const GridAreaRows& rows) {
     return true;
 }
 
+
+// repeat() counts: an optional "+" and digits, 0 counting as 1; any other text (auto-fill,
+// auto-fit, a sign alone, an overflow) repeats once. Capped with the result's size below.
+std::uint64_t line_name_repeat_count(std::string_view text) {
+    std::string_view digits = trim_white_space(text);
+    if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+    if (digits.empty()) return 1;
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 1;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > 0xFFFFFFFFu) return 1;
+    }
+    return value == 0 ? 1 : value;
+}
+
+// Whether more lines or names may be added: a list holds at most kMaxGridTracks + 1 lines and
+// kMaxGridTracks names in all, so that nested repeat() counts cannot blow up the result.
+bool line_names_full(const LineNameLists& lines, std::size_t names) {
+    return lines.size() > kMaxGridTracks || names >= kMaxGridTracks;
+}
+
+// Appends the line names of a track list to `out` (whose last entry is the current line): names
+// in brackets join the current line, each track size opens a new line, repeat() repeats its
+// inner lines. False for a malformed repeat() or a nesting deeper than kMaxRepeatNesting.
+bool collect_grid_line_names(std::string_view text, int depth, LineNameLists& out, std::size_t& names) {
+    if (depth > kMaxRepeatNesting) return false;
+    for (const auto& raw : split_top_level_spaces(text)) {
+        std::string_view token = trim_white_space(raw);
+        if (token.empty()) continue;
+        if (token.starts_with("[") && token.ends_with("]") && token.size() >= 2) {
+            for (auto& name : ascii_words(token.substr(1, token.size() - 2))) {
+                if (line_names_full(out, names)) break;
+                out.back().push_back(std::move(name));
+                ++names;
+            }
+            continue;
+        }
+        if (token.size() >= 7 && token.starts_with("repeat(") && token.ends_with(")")) {
+            auto pair = split_top_level_comma_pair(token.substr(7, token.size() - 8));
+            if (!pair) return false;
+            LineNameLists inner{{}};
+            std::size_t inner_names = 0;
+            if (!collect_grid_line_names(pair->second, depth + 1, inner, inner_names)) return false;
+            const std::uint64_t count = line_name_repeat_count(pair->first);
+            for (std::uint64_t i = 0; i < count && !line_names_full(out, names); ++i) {
+                for (const std::string& name : inner.front()) {
+                    out.back().push_back(name);
+                    ++names;
+                }
+                for (std::size_t line = 1; line < inner.size(); ++line) {
+                    out.push_back(inner[line]);
+                    names += inner[line].size();
+                }
+            }
+            continue;
+        }
+        if (parse_grid_track_size(token) && !line_names_full(out, names)) out.emplace_back();
+    }
+    return true;
+}
+
 }  // namespace
 
 LineNameLists parse_grid_line_names(std::string_view text) {
-    std::string lower = ascii_lowercase(text);
-    std::vector<GridTrackSize> tracks;
-    if (!parse_grid_track_list(lower, 0, tracks)) return {};
-    LineNameLists out;
-    std::vector<std::string> line;
-    for (const auto& raw : split_top_level_spaces(lower)) {
-        std::string_view c = trim_white_space(raw);
-        if (c.starts_with("[") && c.ends_with("]")) {
-            for (auto& name : ascii_words(c.substr(1, c.size() - 2))) line.push_back(std::move(name));
-            continue;
-        }
-        out.push_back(std::move(line));
-        line.clear();
-    }
-    out.push_back(std::move(line));
+    LineNameLists out{{}};
+    std::size_t names = 0;
+    if (!collect_grid_line_names(ascii_lowercase(text), 0, out, names)) return {};
     return out;
 }
 

@@ -21,8 +21,9 @@ struct GridTemplate {
     friend bool operator==(const GridTemplate&, const GridTemplate&) = default;
 };
 
-// One entry per line of the written list (bracket groups between tracks); empty when the
-// text is no track list.
+// One entry per line of the track list (the bracketed names before each line), repeat()
+// expanded; tokens that are no track size are skipped. Empty for a malformed repeat() or one
+// nested too deeply. At most kMaxGridTracks + 1 lines and about kMaxGridTracks names are kept.
 [[nodiscard]] LineNameLists parse_grid_line_names(std::string_view text);
 // "none" is the empty list; otherwise quoted rows of cells ("." runs are unnamed cells), all of
 // one width, each named area a rectangle.

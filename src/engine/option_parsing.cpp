@@ -9,6 +9,8 @@ namespace qm::engine {
 namespace {
 
 constexpr std::uint32_t kDefaultSumScale = 2;
+// Sums are signed 64-bit values times 10^scale: 10^18 is the largest power of ten they hold.
+constexpr std::uint32_t kMaxSumScale = 18;
 
 Pt points(float value) { return canvas::pt_from_f32(value); }
 
@@ -111,7 +113,7 @@ Result<Unit, OptionError> read_watermark(EngineOptions& options, EngineOptionIte
     return Unit{};
 }
 
-// An optional "+" and decimal digits that fit 32 bits.
+// An optional "+" and decimal digits, at most kMaxSumScale.
 std::optional<std::uint32_t> parse_scale(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
@@ -119,7 +121,7 @@ std::optional<std::uint32_t> parse_scale(std::string_view text) {
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > UINT32_MAX) return std::nullopt;
+        if (value > kMaxSumScale) return std::nullopt;
     }
     return static_cast<std::uint32_t>(value);
 }

@@ -39,18 +39,22 @@ struct OptionValue {
 
     // What the boundary produces for common Python values.
     [[nodiscard]] static OptionValue integer(std::int64_t value);
-    [[nodiscard]] static OptionValue boolean(bool value) { return integer(value ? 1 : 0); }
+    [[nodiscard]] static OptionValue boolean(bool value);
     [[nodiscard]] static OptionValue real(double value);
     [[nodiscard]] static OptionValue text(std::string value);
     [[nodiscard]] static OptionValue dictionary(std::vector<OptionDictEntry> entries);
     // None, a list, or any object no conversion accepts.
-    [[nodiscard]] static OptionValue opaque() { return {}; }
+    [[nodiscard]] static OptionValue opaque();
 };
 
 struct OptionDictEntry {
     OptionValue key;
     OptionValue value;
 };
+
+// Defined once the entry type is complete: clang instantiates the dict member's destructor here.
+inline OptionValue OptionValue::boolean(bool value) { return integer(value ? 1 : 0); }
+inline OptionValue OptionValue::opaque() { return {}; }
 
 using OptionalValue = std::optional<OptionValue>;  // absent for Python None
 using OptionalText = std::optional<std::string>;

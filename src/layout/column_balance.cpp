@@ -3,6 +3,7 @@
 // first child where that evens the columns out.
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "layout/debug_lines.h"
@@ -19,15 +20,17 @@ using canvas::pt_min;
 using canvas::pt_sub;
 using canvas::pt_to_milli;
 
-// Set while a search runs on this thread. A nested multi-column box measured inside a trial
-// fill does not search on its own: each outer probe wraps it at a new height, and searches
-// nested in searches would take work exponential in the nesting depth.
-thread_local bool balanced_search_running = false;
+// The search running on this thread, 0 when none. A nested multi-column box measured inside a
+// trial fill does not search on its own: each outer probe wraps it at a new height, and
+// searches nested in searches would take work exponential in the nesting depth. The numbers
+// are unique across threads, so a memo shared by clones on two threads never mixes searches.
+thread_local std::uint64_t running_search = 0;
+std::atomic<std::uint64_t> last_search{0};
 
 class SearchScope {
 public:
-    SearchScope() { balanced_search_running = true; }
-    ~SearchScope() { balanced_search_running = false; }
+    SearchScope() { running_search = last_search.fetch_add(1, std::memory_order_relaxed) + 1; }
+    ~SearchScope() { running_search = 0; }
     SearchScope(const SearchScope&) = delete;
     SearchScope& operator=(const SearchScope&) = delete;
 };
@@ -163,7 +166,7 @@ SharedPlacement balance_column_split(const MultiColumnFlowable& flowable, std::u
                                      Pt avail_h) {
     if (flowable.is_vertical() || flowable.fills_in_order() || flowable.column_assignments() ||
         flowable.continuation() != nullptr || flowable.children().empty() || count < 2 || col_w <= Pt{} ||
-        avail_h <= Pt{} || balanced_search_running) {
+        avail_h <= Pt{} || running_search != 0) {
         return nullptr;
     }
     const std::int64_t width_milli = pt_to_milli(col_w);
@@ -185,6 +188,8 @@ SharedPlacement balance_column_split(const MultiColumnFlowable& flowable, std::u
     cache.entry = ColumnPlacementCache::Entry{width_milli, height_milli, count, outcome};
     return outcome;
 }
+
+std::uint64_t running_balanced_search() { return running_search; }
 
 std::optional<ColumnPlacement> probe_column_fit(const std::vector<FlowableBox>& children, std::uint32_t count,
                                                 Pt col_w, Pt col_h) {

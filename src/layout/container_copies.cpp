@@ -61,7 +61,7 @@ ContainerFlowable percentage_frozen_copy(const ContainerFlowable& c, Pt base) {
 
 template <typename Operation>
 FlowableBox propagated_copy(const ContainerFlowable& c, Operation operation) {
-    ChildList copies;
+    std::vector<SharedFlowable> copies;
     copies.reserve(c.children.size());
     for (const SharedFlowable& child : c.children) copies.push_back(share(operation(*child)));
     return std::make_unique<ContainerFlowable>(c.with_children(std::move(copies)));
@@ -100,7 +100,7 @@ void ContainerFlowable::draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, 
         return;
     }
     const ContainerBoxMetrics box = resolve_container_box_model(*this, w);
-    ChildList stretched_children;
+    std::vector<SharedFlowable> stretched_children;
     stretched_children.reserve(children.size());
     for (const SharedFlowable& child : children) stretched_children.push_back(share(child->variant_copy_f()));
     ContainerFlowable copy = with_children(std::move(stretched_children));
@@ -173,7 +173,7 @@ FlowableBox ContainerFlowable::with_extent(Pt extra) const {
 PositionedExtraction ContainerFlowable::extract_positioned() const {
     if (contains_positioned) return PositionedExtraction{clone_box(), {}};
     PositionedExtraction result;
-    ChildList remaining;
+    std::vector<SharedFlowable> remaining;
     remaining.reserve(children.size());
     for (const SharedFlowable& child : children) {
         PositionedExtraction part = child->extract_positioned();

@@ -41,8 +41,8 @@ const Flowable* first_in_flow(const ChildList& children) {
 }
 
 const Flowable* last_in_flow(const ChildList& children) {
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        if (!(*it)->is_out_of_flow()) return it->get();
+    for (std::size_t i = children.size(); i-- > 0;) {
+        if (!children[i]->is_out_of_flow()) return children[i].get();
     }
     return nullptr;
 }
@@ -75,8 +75,10 @@ std::vector<CssImage> single_background_layer_list(const std::optional<CssImage>
 
 ContainerFlowable::ContainerFlowable(std::vector<FlowableBox> children_in, Pt font_size_in,
                                      Pt root_font_size_in) {
-    children.reserve(children_in.size());
-    for (FlowableBox& child : children_in) children.push_back(share(std::move(child)));
+    std::vector<SharedFlowable> shared;
+    shared.reserve(children_in.size());
+    for (FlowableBox& child : children_in) shared.push_back(share(std::move(child)));
+    children = ChildList(std::move(shared));
     font_size = font_size_in;
     root_font_size = root_font_size_in;
 }
@@ -151,12 +153,18 @@ WrapSize ContainerFlowable::wrap(Pt avail_w, Pt avail_h) const {
 }
 
 std::vector<FootnoteEntry> ContainerFlowable::footnotes() const {
-    std::vector<FootnoteEntry> entries;
-    for (const SharedFlowable& child : children) {
-        std::vector<FootnoteEntry> child_entries = child->footnotes();
-        for (FootnoteEntry& entry : child_entries) entries.push_back(std::move(entry));
+    std::shared_ptr<const std::vector<FootnoteEntry>> known;
+    {
+        std::lock_guard<std::mutex> guard(layout_cache->lock);
+        known = layout_cache->footnotes;
     }
-    return entries;
+    if (!known) {
+        // Gathered without the lock, which a child's answer never waits for.
+        known = std::make_shared<const std::vector<FootnoteEntry>>(children.footnotes());
+        std::lock_guard<std::mutex> guard(layout_cache->lock);
+        layout_cache->footnotes = known;
+    }
+    return clone_footnote_entries(*known);
 }
 
 bool ContainerFlowable::has_auto_height() const { return is_auto_like(height); }

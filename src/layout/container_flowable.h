@@ -30,6 +30,7 @@
 #include "css/transform_types.h"
 #include "css/value_types.h"
 #include "layout/break_hints.h"
+#include "layout/container_children.h"
 #include "layout/container_layout.h"
 #include "paint/box_geometry.h"
 #include "layout/flowable.h"
@@ -215,15 +216,6 @@ struct ContainerRecord {
     // Shared by plain copies; a copy that changes an input of the layout gets a fresh one.
     std::shared_ptr<ContainerLayoutCache> layout_cache = std::make_shared<ContainerLayoutCache>();
 };
-
-// A child of a container. Flowables never change once built, so the copies and fragments of a
-// container share its children instead of copying them: a split then costs the children it
-// visits, not the whole remaining story.
-using SharedFlowable = std::shared_ptr<const Flowable>;
-using ChildList = std::vector<SharedFlowable>;
-
-// Shares a boxed flowable; its teardown stays the one of FlowableBox, iterative at any depth.
-inline SharedFlowable share(FlowableBox flowable) { return SharedFlowable(std::move(flowable)); }
 
 class ContainerFlowable final : public Flowable, public ContainerRecord {
 public:

@@ -83,35 +83,34 @@ SplitResult ContainerFlowable::split_at_footnote_call(Pt avail_w) const {
         return std::nullopt;
     }
     const Pt content_width = resolve_container_box_model(*this, avail_w).content_width;
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        const std::vector<FootnoteEntry> entries = children[i]->footnotes();
-        if (entries.empty()) continue;
-        if (!entries.front().cut_before_call()) return std::nullopt;
-        SplitResult cut = children[i]->split_at_footnote_call(content_width);
-        if (!cut) return std::nullopt;
+    // The cut falls in the first child with footnotes, or nowhere.
+    const std::optional<std::size_t> holder = children.first_with_footnotes();
+    if (!holder) return std::nullopt;
+    const std::size_t i = *holder;
+    if (!children[i]->footnotes().front().cut_before_call()) return std::nullopt;
+    SplitResult cut = children[i]->split_at_footnote_call(content_width);
+    if (!cut) return std::nullopt;
 
-        ChildList first_children(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(i));
-        first_children.push_back(share(std::move(cut->first)));
-        ChildList second_children{share(std::move(cut->rest))};
-        second_children.insert(second_children.end(), children.begin() + static_cast<std::ptrdiff_t>(i + 1),
-                               children.end());
+    std::vector<SharedFlowable> first_children;
+    for (std::size_t k = 0; k < i; ++k) first_children.push_back(children[k]);
+    first_children.push_back(share(std::move(cut->first)));
+    ChildList second_children(std::vector<SharedFlowable>{share(std::move(cut->rest))});
+    second_children.append(children.from(i + 1));
 
-        ContainerFlowable first = with_children(std::move(first_children));
-        ContainerFlowable second = with_children(std::move(second_children));
-        for (ContainerFlowable* part : {&first, &second}) {
-            part->height = CssLength();
-            part->max_height = CssLength();
-            part->min_height = CssLength();
-            part->min_border_box_height.reset();
-            part->fragmented_flow.reset();
-        }
-        cut_decoration_edges(first, second, false);
-        first.own_break_hints.break_after = BreakValue::Auto;
-        second.own_break_hints.break_before = BreakValue::Auto;
-        return SplitPair{std::make_unique<ContainerFlowable>(std::move(first)),
-                         std::make_unique<ContainerFlowable>(std::move(second))};
+    ContainerFlowable first = with_children(std::move(first_children));
+    ContainerFlowable second = with_children(std::move(second_children));
+    for (ContainerFlowable* part : {&first, &second}) {
+        part->height = CssLength();
+        part->max_height = CssLength();
+        part->min_height = CssLength();
+        part->min_border_box_height.reset();
+        part->fragmented_flow.reset();
     }
-    return std::nullopt;
+    cut_decoration_edges(first, second, false);
+    first.own_break_hints.break_after = BreakValue::Auto;
+    second.own_break_hints.break_before = BreakValue::Auto;
+    return SplitPair{std::make_unique<ContainerFlowable>(std::move(first)),
+                     std::make_unique<ContainerFlowable>(std::move(second))};
 }
 
 FragmentSplit ContainerFlowable::split_grid_row_fragment(Pt avail_w, Pt avail_h) const {

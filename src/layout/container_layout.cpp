@@ -7,6 +7,7 @@
 #include "base/numeric.h"
 #include "css/value_length.h"
 #include "layout/container_box_model.h"
+#include "layout/container_flow.h"
 #include "layout/container_flowable.h"
 #include "layout/container_margin_collapse.h"
 #include "layout/length_kinds.h"
@@ -67,29 +68,6 @@ std::optional<Pt> height_clamp(const ContainerFlowable& c, const CssLength& limi
     return pt_nonneg(css::resolve_length_to_pt(limit, avail_h, c.font_size, c.root_font_size));
 }
 
-// Forced breaks and named-page changes between in-flow children, each to be padded with a page.
-std::int64_t count_forced_breaks(const std::vector<BreakHints>& hints) {
-    std::int64_t count = 0;
-    const std::size_t n = hints.size();
-    if (n > 0 && forces_page_break(hints[0].break_after)) ++count;
-    for (std::size_t k = 1; k < n; ++k) {
-        if (is_named_page_transition(hints[k - 1].page_name, hints[k].page_name) ||
-            forces_page_break(hints[k].break_before)) {
-            ++count;
-        }
-        if (k + 1 < n && forces_page_break(hints[k].break_after)) ++count;
-    }
-    return count;
-}
-
-// State of the walk over the children.
-struct FlowCursor {
-    Pt position;
-    Pt left_float_bottom;
-    Pt right_float_bottom;
-    std::optional<VerticalMargins> previous_margins;
-};
-
 }  // namespace
 
 ContainerLayout container_wrap_uncached(const ContainerFlowable& c, Pt avail_w, Pt avail_h,
@@ -98,78 +76,22 @@ ContainerLayout container_wrap_uncached(const ContainerFlowable& c, Pt avail_w, 
     const Pt vertical_edges = pt_sum({box.border.top, box.border.bottom, box.padding.top, box.padding.bottom});
     const SpecifiedHeight specified = specified_height(c, box, vertical_edges, avail_h);
 
-    const std::size_t count = c.children.size();
     ContainerLayout layout;
-    layout.child_sizes.assign(count, std::nullopt);
-    layout.child_offsets.assign(count, Pt{});
-    layout.top_collapse.assign(count, Pt{});
-    layout.bottom_collapse.assign(count, Pt{});
-
     const CollapsedChildMargins collapsed = collapsed_first_child_top_margin(
         c, box.content_width, box.border.top, box.border.bottom, box.padding.top, box.padding.bottom);
-    if (collapsed.first_child_top) {
-        layout.top_collapse[collapsed.first_child_top->index] = collapsed.first_child_top->margin;
-    }
-    if (collapsed.last_child_bottom) {
-        layout.bottom_collapse[collapsed.last_child_bottom->index] = collapsed.last_child_bottom->margin;
-    }
-
-    FlowCursor cursor;
-    std::vector<BreakHints> in_flow_hints;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Flowable& child = *c.children[i];
-        layout.child_offsets[i] = cursor.position;
-        const FloatPlacement placement = child.float_placement(box.content_width, specified.value);
-        if (placement.side != FloatPlacementSide::None) {
-            Pt& bottom = placement.side == FloatPlacementSide::Right ? cursor.right_float_bottom
-                                                                     : cursor.left_float_bottom;
-            bottom = pt_max(bottom, pt_add(cursor.position, placement.size.height));
-            continue;
-        }
-        if (child.is_out_of_flow()) continue;
-
-        bool cleared = true;
-        switch (child.clear_side()) {
-            case ClearSide::Left:
-                cursor.position = pt_max(cursor.position, cursor.left_float_bottom);
-                break;
-            case ClearSide::Right:
-                cursor.position = pt_max(cursor.position, cursor.right_float_bottom);
-                break;
-            case ClearSide::Both:
-                cursor.position = pt_max(cursor.position,
-                                         pt_max(cursor.left_float_bottom, cursor.right_float_bottom));
-                break;
-            default:
-                cleared = false;
-                break;
-        }
-        const std::optional<VerticalMargins> margins = child.vertical_margins(box.content_width);
-        if (cursor.previous_margins && margins && !cleared) {
-            const Pt previous = cursor.previous_margins->bottom;
-            const Pt overlap = pt_sub(pt_add(previous, margins->top), collapse_margins(previous, margins->top));
-            cursor.position = pt_sub(cursor.position, overlap);
-        }
-        cursor.previous_margins = margins;
-        layout.child_offsets[i] = pt_sub(cursor.position, layout.top_collapse[i]);
-        in_flow_hints.push_back(child.break_hints());
-
-        const WrapSize size = child.wrap(box.content_width, specified.value);
-        layout.child_sizes[i] = size;
-        cursor.position = pt_sub(pt_sub(pt_add(cursor.position, size.height), layout.top_collapse[i]),
-                                 layout.bottom_collapse[i]);
-    }
+    ChildFlow flow = walk_children(c, box.content_width, specified.value, collapsed);
+    layout.child_sizes = std::move(flow.sizes);
+    layout.child_offsets = std::move(flow.offsets);
 
     // Float containment and forced-break padding.
+    Pt content_end = flow.end;
     if (c.establishes_formatting_context) {
-        cursor.position = pt_max(cursor.position,
-                                 pt_max(cursor.left_float_bottom, cursor.right_float_bottom));
+        content_end = pt_max(content_end, pt_max(flow.left_float_bottom, flow.right_float_bottom));
     }
-    if (pad_forced_breaks && specified.automatic && in_flow_hints.size() >= 2) {
-        const std::int64_t breaks = count_forced_breaks(in_flow_hints);
-        cursor.position = pt_add(cursor.position, canvas::pt_mul_int(forced_break_page_height(avail_h), breaks));
+    if (pad_forced_breaks && specified.automatic && flow.forced_breaks > 0) {
+        content_end = pt_add(content_end, canvas::pt_mul_int(forced_break_page_height(avail_h), flow.forced_breaks));
     }
-    layout.content_height = cursor.position;
+    layout.content_height = content_end;
 
     // The used content height: the line clamp, then max-height and min-height (the minimum wins).
     Pt used = specified.automatic ? layout.content_height : specified.value;

@@ -5,11 +5,20 @@
 // milli-points, equals the stored key; otherwise it runs container_wrap_uncached outside the
 // lock and stores the result. A layout is a pure function of the container and the key, so two
 // threads that miss together store equal results.
+//
+// A pass that walks a run of shared children (container_children.h) leaves its trace on the
+// run. A later pass over a container holding the end of the same run at the same content width
+// and child height (the remainder of a split, page after page) walks its own children and the
+// first child of the run, then takes the places of the rest from the trace, moved by where its
+// own flow stands: a flow of blocks is the same one, shifted, whatever lies above it. It does so
+// only where that is exact (see container_layout.cpp) and walks everything otherwise.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -18,23 +27,66 @@
 #include "layout/container_box_model.h"
 #include "paint/box_geometry.h"
 #include "layout/flowable_records.h"
+#include "layout/footnote_entry.h"
 
 namespace qm::layout {
 
 class ContainerFlowable;
 
+// One value per child of a layout. A layout that walked all its children owns all its values;
+// one that took a run of children from the trace of an earlier layout borrows that layout's
+// values for the run (positions moved by a constant) and owns those before and after it.
+template <typename T>
+class ChildColumn {
+public:
+    ChildColumn() = default;
+    explicit ChildColumn(std::vector<T> values)
+        : own_(std::make_shared<const std::vector<T>>(std::move(values))), own_front_(own_->size()) {}
+    // own[0, own_front) come before the borrowed values [borrowed_first, borrowed_first +
+    // borrowed_count), the rest of own after them.
+    ChildColumn(std::vector<T> own, std::size_t own_front, std::shared_ptr<const std::vector<T>> borrowed,
+                std::size_t borrowed_first, std::size_t borrowed_count, std::int64_t shift_milli)
+        : own_(std::make_shared<const std::vector<T>>(std::move(own))),
+          own_front_(own_front),
+          borrowed_(std::move(borrowed)),
+          borrowed_first_(borrowed_first),
+          borrowed_count_(borrowed_count),
+          shift_milli_(shift_milli) {}
+
+    std::size_t size() const { return (own_ ? own_->size() : 0) + borrowed_count_; }
+    T operator[](std::size_t index) const {
+        if (index < own_front_) return (*own_)[index];
+        index -= own_front_;
+        if (index < borrowed_count_) return shifted((*borrowed_)[borrowed_first_ + index]);
+        return (*own_)[own_front_ + index - borrowed_count_];
+    }
+    // The stored values of a column that borrows nothing, to be lent to later layouts.
+    const std::shared_ptr<const std::vector<T>>& owned() const { return own_; }
+
+private:
+    T shifted(const T& value) const {
+        if constexpr (std::is_same_v<T, Pt>) {
+            return canvas::pt_from_milli(i128{canvas::pt_to_milli(value)} + shift_milli_);
+        } else {
+            return value;
+        }
+    }
+
+    std::shared_ptr<const std::vector<T>> own_;
+    std::size_t own_front_ = 0;
+    std::shared_ptr<const std::vector<T>> borrowed_;
+    std::size_t borrowed_first_ = 0;
+    std::size_t borrowed_count_ = 0;
+    std::int64_t shift_milli_ = 0;
+};
+
 struct ContainerLayout {
     // The wrap answer of each in-flow child, as returned; empty for floats and out-of-flow
     // children. One entry per child.
-    std::vector<std::optional<WrapSize>> child_sizes;
+    ChildColumn<std::optional<WrapSize>> child_sizes;
     // The top of each child's margin box below the content box's top, where the flow puts it
     // (the static position of a float or out-of-flow child). The draw places the children here.
-    std::vector<Pt> child_offsets;
-    // Non-zero at most at the first in-flow child whose top margin collapses through the
-    // container's top: that margin, which then belongs to the container.
-    std::vector<Pt> top_collapse;
-    // Likewise for the last in-flow child's bottom margin.
-    std::vector<Pt> bottom_collapse;
+    ChildColumn<Pt> child_offsets;
     // The cache key: the available size in whole milli-points, ties away from zero.
     std::int64_t available_width_milli = 0;
     std::int64_t available_height_milli = 0;
@@ -61,14 +113,16 @@ struct ContainerLayout {
     Pt specified_height;
 };
 
-// The last layout of a container and of its plain copies, with two answers that are pure
-// functions of the container and are asked once per child by every layout of its parent: the
-// box model at one available width and the break hints.
+// The last layout of a container and of its plain copies, with answers that are pure functions
+// of the container and are asked once per child by every layout or split of its parent: the box
+// model at one available width, the break hints and the footnotes (without them, a split at
+// every level of a deep nest would gather the footnotes of all the levels below).
 struct ContainerLayoutCache {
     std::mutex lock;
     std::shared_ptr<const ContainerLayout> entry;
     std::optional<std::pair<std::int64_t, ContainerBoxMetrics>> box_entry;
     std::optional<BreakHints> break_hints;
+    std::shared_ptr<const std::vector<FootnoteEntry>> footnotes;
 };
 
 // The container's layout at (avail_w, avail_h), from its cache when the key matches. A layout

@@ -3,6 +3,8 @@
 // children go whole into the first fragment, which one is cut by its own split, and which move
 // to the remainder; then the two fragment containers, each with its share of the decoration.
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -43,10 +45,10 @@ struct SplitFrame {
 
 // What the children pass hands to the fragment builder.
 struct ChildrenPass {
-    ChildList placed;
+    std::vector<SharedFlowable> placed;
     std::vector<BreakHints> placed_hints;
     ChildList carried;
-    ChildList out_of_flow;
+    std::vector<SharedFlowable> out_of_flow;
     std::vector<FootnoteEntry> placed_notes;
     // The remainder's break-before.
     BreakValue break_kind = BreakValue::Auto;
@@ -56,6 +58,92 @@ struct ChildrenPass {
     bool carried_child = false;
     // The remainder begins with the rest of a child that continues its top padding.
     bool keeps_top_padding = false;
+};
+
+// Child i pinned to the used size the whole layout gave it; null when it stays itself.
+FlowableBox pinned_copy(const ChildList& children, const ContainerLayout& whole, std::size_t i) {
+    const std::optional<WrapSize> size = whole.child_sizes[i];
+    if (!size || children[i]->is_out_of_flow()) return nullptr;
+    return children[i]->with_fixed_size(size->width, size->height);
+}
+
+// Whether some child has a pinned copy of its own. What the shared run answers is kept on it
+// for the remainders that hold its end, which are laid out at the same key page after page.
+bool any_child_pinned(const ChildList& children, const ContainerLayout& whole) {
+    const std::size_t run_begin = children.before_count();
+    const std::size_t run_end = run_begin + children.run_count();
+    for (std::size_t i = 0; i < run_begin; ++i) {
+        if (pinned_copy(children, whole, i)) return true;
+    }
+    for (std::size_t i = run_end; i < children.size(); ++i) {
+        if (pinned_copy(children, whole, i)) return true;
+    }
+    if (run_begin == run_end) return false;
+
+    const ChildRun& run = *children.run();
+    const std::size_t first = children.run_first();
+    const std::size_t last = first + children.run_count();
+    const std::int64_t width = canvas::pt_to_milli(whole.content_width);
+    const std::int64_t height = canvas::pt_to_milli(whole.specified_height);
+    std::shared_ptr<const ChildRun::PinScan> scan = run.pin_scan();
+    if (!scan || scan->width_milli != width || scan->height_milli != height || scan->first > first ||
+        scan->last < last) {
+        auto fresh = std::make_shared<ChildRun::PinScan>();
+        fresh->width_milli = width;
+        fresh->height_milli = height;
+        fresh->first = first;
+        fresh->last = last;
+        for (std::size_t i = run_begin; i < run_end; ++i) {
+            if (pinned_copy(children, whole, i)) fresh->pinned.push_back(first + (i - run_begin));
+        }
+        run.keep_pin_scan(fresh);
+        scan = std::move(fresh);
+    }
+    const auto pinned = std::lower_bound(scan->pinned.begin(), scan->pinned.end(), first);
+    return pinned != scan->pinned.end() && *pinned < last;
+}
+
+// The in-flow children the pass walks, by their index among the container's children: the
+// children themselves, or copies pinned to the used size the whole layout gave them.
+class WorkingChildren {
+public:
+    WorkingChildren(const ChildList& children, const ContainerLayout* whole)
+        : children_(children), pinning_(whole != nullptr && any_child_pinned(children, *whole)) {
+        if (!pinning_) return;
+        pinned_.reserve(children.size());
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            FlowableBox pinned = pinned_copy(children, *whole, i);
+            pinned_.push_back(pinned ? share(std::move(pinned)) : children[i]);
+        }
+    }
+
+    // The first in-flow child at or after index i; the number of children when none is left.
+    std::size_t next(std::size_t i) const {
+        while (i < children_.size() && children_[i]->is_out_of_flow()) ++i;
+        return i;
+    }
+    const SharedFlowable& at(std::size_t i) const { return pinning_ ? pinned_[i] : children_[i]; }
+    // The working copies of the in-flow children from index i on.
+    ChildList from(std::size_t i) const {
+        if (!pinning_) return children_.in_flow_from(i);
+        std::vector<SharedFlowable> rest;
+        for (i = next(i); i < children_.size(); i = next(i + 1)) rest.push_back(pinned_[i]);
+        return ChildList(std::move(rest));
+    }
+    std::size_t non_marker_count() const {
+        if (!pinning_) return children_.in_flow_non_marker_count();
+        std::size_t count = 0;
+        for (std::size_t i = next(0); i < children_.size(); i = next(i + 1)) {
+            if (!pinned_[i]->is_running_element_marker()) ++count;
+        }
+        return count;
+    }
+
+private:
+    const ChildList& children_;
+    bool pinning_;
+    // Indexed like the children; out-of-flow children stay themselves.
+    std::vector<SharedFlowable> pinned_;
 };
 
 // The height of a group of flowables stacked at the content width, sibling margins collapsed.
@@ -137,7 +225,7 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
     // The containing block of its positioned descendants keeps them out of the first fragment:
     // they are placed against the remainder.
     if (c.contains_positioned) {
-        ChildList kept;
+        std::vector<SharedFlowable> kept;
         for (const SharedFlowable& flowable : pass.placed) {
             PositionedExtraction extraction = flowable->extract_positioned();
             if (extraction.remaining) kept.push_back(share(std::move(extraction.remaining)));
@@ -234,43 +322,26 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
                                          frame.box.padding.top, frame.box.padding.bottom);
 
     ChildrenPass pass;
-    std::vector<std::size_t> in_flow;
-    for (std::size_t i = 0; i < c.children.size(); ++i) {
-        if (c.children[i]->is_out_of_flow()) {
-            pass.out_of_flow.push_back(c.children[i]);
-        } else {
-            in_flow.push_back(i);
-        }
-    }
-
-    // Working copies, pinned to the used size the whole layout gave them when it has one.
-    std::shared_ptr<const ContainerLayout> whole;
+    pass.out_of_flow = c.children.out_of_flow_children();
     // The whole layout gives the children their used sizes when the height resolves here.
+    std::shared_ptr<const ContainerLayout> whole;
     if (height_resolves_at(c.height, frame.avail_h)) whole = container_layout_entry(c, frame.avail_w, frame.avail_h);
-    ChildList work;
-    work.reserve(in_flow.size());
-    std::size_t non_markers = 0;
-    for (std::size_t index : in_flow) {
-        const SharedFlowable& child = c.children[index];
-        FlowableBox pinned;
-        if (whole && whole->child_sizes[index]) {
-            pinned = child->with_fixed_size(whole->child_sizes[index]->width, whole->child_sizes[index]->height);
-        }
-        work.push_back(pinned ? share(std::move(pinned)) : child);
-        if (!work.back()->is_running_element_marker()) ++non_markers;
-    }
-    const bool probe = non_markers >= 2 || c.carried_child;
+    const WorkingChildren work(c.children, whole.get());
+    const bool probe = work.non_marker_count() >= 2 || c.carried_child;
 
-    // Moves the working copies from `from` on to the remainder.
+    // Moves the working copies of the in-flow children from index `from` on to the remainder.
     const auto carry_from = [&](std::size_t from, bool whole_child) {
-        for (std::size_t k = from; k < work.size(); ++k) pass.carried.push_back(std::move(work[k]));
+        pass.carried.append(work.from(from));
         pass.carried_child = whole_child;
     };
 
     Pt remaining = content_height;
-    for (std::size_t k = 0; k < work.size(); ++k) {
-        const Flowable& child = *work[k];
-        const Pt collapsed_top = (collapsed.first_child_top && collapsed.first_child_top->index == in_flow[k])
+    // Placed children that are not captions.
+    std::size_t placed_non_captions = 0;
+    // i runs over the in-flow children by their index among all children, k counts them.
+    for (std::size_t i = work.next(0), k = 0; i < c.children.size(); i = work.next(i + 1), ++k) {
+        const Flowable& child = *work.at(i);
+        const Pt collapsed_top = (collapsed.first_child_top && collapsed.first_child_top->index == i)
                                      ? collapsed.first_child_top->margin
                                      : Pt{};
         const Pt offered = pt_add(remaining, collapsed_top);
@@ -282,12 +353,12 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
             const BreakHints& previous = pass.placed_hints.back();
             if (forces_page_break(hints.break_before)) {
                 pass.break_kind = hints.break_before;
-                carry_from(k, true);
+                carry_from(i, true);
                 break;
             }
             if (is_named_page_transition(previous.page_name, hints.page_name)) {
                 pass.break_kind = BreakValue::Page;
-                carry_from(k, true);
+                carry_from(i, true);
                 break;
             }
         }
@@ -314,7 +385,7 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
                     if (cut_needed <= remaining) {
                         pass.placed.push_back(share(std::move(cut->first)));
                         pass.carried.push_back(share(std::move(cut->rest)));
-                        carry_from(k + 1, false);
+                        carry_from(i + 1, false);
                         break;
                     }
                 }
@@ -328,14 +399,14 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
                 const Pt whole_height = child.wrap(content_width, content_height).height;
                 if (pt_add(whole_height, footnote_area_height(child_notes, content_width)) <= content_height &&
                     !child_notes.front().cut_before_call()) {
-                    carry_from(k, true);
+                    carry_from(i, true);
                     break;
                 }
             }
             // A child that cannot be cut moves whole when a fragment can hold it.
             if (child.is_atomic() && wrapped.height <= content_height && !avoids_break(previous.break_after) &&
                 !avoids_break(hints.break_before)) {
-                carry_from(k, true);
+                carry_from(i, true);
                 break;
             }
             // break-after/before: avoid moves the child with the placed children it is tied to,
@@ -356,15 +427,14 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
                     for (std::size_t j = cut; j < placed_count; ++j) pass.carried.push_back(std::move(pass.placed[j]));
                     pass.placed.resize(cut);
                     pass.placed_hints.resize(cut);
-                    carry_from(k, true);
+                    carry_from(i, true);
                     break;
                 }
             }
         }
 
         // A child only slightly too tall is placed whole when it can be cut at its own height.
-        bool all_captions = true;
-        for (const SharedFlowable& placed : pass.placed) all_captions = all_captions && placed->is_caption();
+        const bool all_captions = placed_non_captions == 0;
         bool accepted = false;
         if (!fits && probe && pt_sub(needed, remaining) <= kSmallOverflow) {
             accepted = child.overflows_fixed_height(content_width, offered);
@@ -388,14 +458,15 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
             pass.keeps_top_padding = parts->rest->has_column_index_list();
             pass.placed.push_back(share(std::move(parts->first)));
             pass.carried.push_back(share(std::move(parts->rest)));
-            carry_from(k + 1, false);
+            carry_from(i + 1, false);
             break;
         }
         if (!fits && !accepted) {
-            carry_from(k, true);
+            carry_from(i, true);
             break;
         }
-        pass.placed.push_back(std::move(work[k]));
+        pass.placed.push_back(work.at(i));
+        if (!child.is_caption()) ++placed_non_captions;
         pass.placed_hints.push_back(hints);
         pass.placed_notes = std::move(merged);
         pass.fill = pass.fill || accepted;
@@ -403,14 +474,15 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
 
         // A forced break after a placed child ends the fragment; the remainder keeps the side.
         if (forces_page_break(hints.break_after)) {
-            if (k + 1 == work.size()) {
+            const std::size_t next_index = work.next(i + 1);
+            if (next_index == c.children.size()) {
                 pass.break_kind = forced_break_page_side(hints.break_after);
                 break;
             }
-            const BreakHints next = work[k + 1]->break_hints();
+            const BreakHints next = work.at(next_index)->break_hints();
             pass.break_kind = forces_page_break(next.break_before) ? next.break_before
                                                                    : forced_break_page_side(hints.break_after);
-            carry_from(k + 1, true);
+            carry_from(i + 1, true);
             break;
         }
     }

@@ -106,13 +106,13 @@ void MetaFlowable::draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt leader
 
 MetadataPairs MetaFlowable::metadata() const {
     MetadataPairs merged = inner().metadata();
-    for (const auto& [key, value] : *entries_) {
+    for (const auto& pair : *entries_) {
         const auto same_key = std::find_if(merged.begin(), merged.end(),
-                                           [&key](const auto& entry) { return entry.first == key; });
+                                           [&pair](const auto& entry) { return entry.first == pair.first; });
         if (same_key != merged.end()) {
-            same_key->second = value;
+            same_key->second = pair.second;
         } else {
-            merged.emplace_back(key, value);
+            merged.emplace_back(pair);
         }
     }
     return merged;

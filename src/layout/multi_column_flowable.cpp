@@ -55,7 +55,7 @@ MultiColumnFlowable::MultiColumnFlowable(ColumnStyle style, std::vector<Flowable
                                          std::optional<std::vector<std::uint32_t>> column_assignments,
                                          std::unique_ptr<MultiColumnFlowable> continuation)
     : style_(std::move(style)),
-      children_(std::move(children)),
+      children_(std::make_shared<const std::vector<FlowableBox>>(std::move(children))),
       column_assignments_(std::move(column_assignments)),
       continuation_(std::move(continuation)),
       placement_cache_(std::make_shared<ColumnPlacementCache>()) {}
@@ -92,12 +92,15 @@ MultiColumnFlowable::~MultiColumnFlowable() {
     while (next) next = std::move(next->continuation_);
 }
 
+MultiColumnFlowable::MultiColumnFlowable(SharedCopy, const MultiColumnFlowable& set)
+    : style_(set.style_),
+      children_(set.children_),
+      column_assignments_(set.column_assignments_),
+      placement_cache_(set.placement_cache_) {}
+
 std::unique_ptr<MultiColumnFlowable> MultiColumnFlowable::clone() const {
     const auto copy_of = [](const MultiColumnFlowable& set) {
-        auto copy = std::make_unique<MultiColumnFlowable>(set.style_, clone_flowable_list(set.children_),
-                                                          set.column_assignments_, nullptr);
-        copy->placement_cache_ = set.placement_cache_;
-        return copy;
+        return std::unique_ptr<MultiColumnFlowable>(new MultiColumnFlowable(SharedCopy{}, set));
     };
     std::unique_ptr<MultiColumnFlowable> head = copy_of(*this);
     MultiColumnFlowable* tail = head.get();
@@ -121,8 +124,8 @@ MultiColumnFlowable::ColumnContent MultiColumnFlowable::column_content(const Col
         for (const FlowableBox& fragment : content.placement->fragments) content.pieces.push_back(fragment.get());
         return content;
     }
-    content.own_sizes.reserve(children_.size());
-    for (const FlowableBox& child : children_) {
+    content.own_sizes.reserve(children().size());
+    for (const FlowableBox& child : children()) {
         content.pieces.push_back(child.get());
         content.own_sizes.push_back(child->wrap(geometry.width, avail_h));
     }
@@ -133,6 +136,30 @@ MultiColumnFlowable::ColumnContent MultiColumnFlowable::column_content(const Col
 // --- Wrap --------------------------------------------------------------------------------------
 
 WrapSize MultiColumnFlowable::wrap(Pt avail_w, Pt avail_h) const {
+    const std::uint64_t search = running_balanced_search();
+    if (search == 0) return wrap_uncached(avail_w, avail_h);
+    const std::int64_t width_milli = canvas::pt_to_milli(avail_w);
+    const std::int64_t height_milli = canvas::pt_to_milli(avail_h);
+    ColumnPlacementCache& cache = *placement_cache_;
+    {
+        const std::lock_guard lock(cache.mutex);
+        if (cache.trial_search == search) {
+            for (const ColumnPlacementCache::TrialWrap& entry : cache.trial_wraps) {
+                if (entry.width_milli == width_milli && entry.height_milli == height_milli) return entry.size;
+            }
+        }
+    }
+    const WrapSize size = wrap_uncached(avail_w, avail_h);
+    const std::lock_guard lock(cache.mutex);
+    if (cache.trial_search != search) {
+        cache.trial_search = search;
+        cache.trial_wraps.clear();
+    }
+    cache.trial_wraps.push_back(ColumnPlacementCache::TrialWrap{width_milli, height_milli, size});
+    return size;
+}
+
+WrapSize MultiColumnFlowable::wrap_uncached(Pt avail_w, Pt avail_h) const {
     if (is_vertical()) return wrap_vertical(avail_w, avail_h);
     const ColumnGeometry geometry = resolve_column_geometry(style_, avail_w);
     const Pt col_w = geometry.width;
@@ -140,7 +167,7 @@ WrapSize MultiColumnFlowable::wrap(Pt avail_w, Pt avail_h) const {
     // An in-order fill is measured as it is drawn: one column set is the box itself.
     if (fills_in_order() && !column_assignments_ && !continuation_) {
         const std::unique_ptr<MultiColumnFlowable> sets =
-            split_into_column_sets(*this, clone_flowable_list(children_), count, col_w, avail_h);
+            split_into_column_sets(*this, clone_flowable_list(children()), count, col_w, avail_h);
         if (sets && !sets->continuation_) return sets->wrap(avail_w, avail_h);
     }
     const ColumnContent content = column_content(geometry, avail_h);
@@ -180,12 +207,12 @@ WrapSize MultiColumnFlowable::wrap(Pt avail_w, Pt avail_h) const {
 }
 
 WrapSize MultiColumnFlowable::wrap_vertical(Pt avail_w, Pt avail_h) const {
-    if (children_.empty()) return WrapSize{};
+    if (children().empty()) return WrapSize{};
     const ColumnGeometry geometry = resolve_column_geometry(style_, avail_h);
     const Pt pitch = pt_add(geometry.width, geometry.gap);
     std::vector<WrapSize> sizes;
-    sizes.reserve(children_.size());
-    for (const FlowableBox& child : children_) sizes.push_back(child->wrap(avail_w, geometry.width));
+    sizes.reserve(children().size());
+    for (const FlowableBox& child : children()) sizes.push_back(child->wrap(avail_w, geometry.width));
     const std::vector<std::uint32_t> columns = assign_columns(sizes, geometry.count, avail_w);
     std::vector<Pt> widths(geometry.count);
     Pt widest;
@@ -205,15 +232,15 @@ WrapSize MultiColumnFlowable::wrap_vertical(Pt avail_w, Pt avail_h) const {
 SplitResult MultiColumnFlowable::split(Pt avail_w, Pt avail_h) const {
     if (is_vertical()) return std::nullopt;
     if (continuation_) {
-        FlowableBox first = part(clone_flowable_list(children_), column_assignments_);
+        FlowableBox first = part(clone_flowable_list(children()), column_assignments_);
         return SplitPair{std::move(first), continuation_->clone()};
     }
-    const std::size_t n = children_.size();
-    const std::size_t forced = first_forced_break(children_);
+    const std::size_t n = children().size();
+    const std::size_t forced = first_forced_break(children());
     const ColumnGeometry geometry = resolve_column_geometry(style_, avail_w);
     std::vector<WrapSize> sizes;
     sizes.reserve(n);
-    for (const FlowableBox& child : children_) sizes.push_back(child->wrap(geometry.width, avail_h));
+    for (const FlowableBox& child : children()) sizes.push_back(child->wrap(geometry.width, avail_h));
     if (forced == n) {
         std::optional<Cut> cut = cut_columns(avail_h, geometry, sizes);
         if (!cut) return std::nullopt;
@@ -225,15 +252,15 @@ SplitResult MultiColumnFlowable::split(Pt avail_w, Pt avail_h) const {
     // before the break is pushed below the page's end.
     const std::vector<std::uint32_t> columns = assign_columns_by_height(*this, sizes, geometry.count);
     std::unique_ptr<MultiColumnFlowable> first =
-        part(clone_range(children_, 0, forced), std::vector<std::uint32_t>(columns.begin(), columns.begin() + forced));
+        part(clone_range(children(), 0, forced), std::vector<std::uint32_t>(columns.begin(), columns.begin() + forced));
     if (first->wrap(avail_w, avail_h).height <= avail_h) {
-        return SplitPair{std::move(first), part(clone_range(children_, forced, n), std::nullopt)};
+        return SplitPair{std::move(first), part(clone_range(children(), forced, n), std::nullopt)};
     }
-    const std::unique_ptr<MultiColumnFlowable> before = part(clone_range(children_, 0, forced), std::nullopt);
+    const std::unique_ptr<MultiColumnFlowable> before = part(clone_range(children(), 0, forced), std::nullopt);
     std::optional<Cut> cut = before->cut_columns(avail_h, geometry, std::span<const WrapSize>(sizes).first(forced));
     if (!cut) return std::nullopt;
     std::vector<FlowableBox> rest = chain_children(*cut->rest);
-    for (std::size_t i = forced; i < n; ++i) rest.push_back(children_[i]->clone_box());
+    for (std::size_t i = forced; i < n; ++i) rest.push_back(children()[i]->clone_box());
     return SplitPair{std::move(cut->first), part(std::move(rest), std::nullopt)};
 }
 
@@ -246,7 +273,7 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
     if (end < 2) return cut_by_fill(geometry, avail_h);
     if (fills_in_order()) {
         std::unique_ptr<MultiColumnFlowable> sets =
-            split_into_column_sets(*this, clone_flowable_list(children_), geometry.count, geometry.width, avail_h);
+            split_into_column_sets(*this, clone_flowable_list(children()), geometry.count, geometry.width, avail_h);
         if (!sets || !sets->continuation_) return std::nullopt;
         std::unique_ptr<MultiColumnFlowable> rest = std::move(sets->continuation_);
         // Only the first set of a longer chain would be placed with the rest: the sets after
@@ -262,7 +289,7 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
     std::size_t split_index = end;
     for (std::size_t i = 0; i < end; ++i) {
         const Pt h = pt_nonneg(sizes[i].height);
-        const std::optional<VerticalMargins> margins = children_[i]->vertical_margins(geometry.width);
+        const std::optional<VerticalMargins> margins = children()[i]->vertical_margins(geometry.width);
         const Pt m = margins ? pt_nonneg(margins->bottom) : Pt{};
         const Pt without_margin = pt_sub(h, m);
         if (closed) {
@@ -308,14 +335,14 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
     }
     if (split_index == end) return std::nullopt;
     if (split_index == 0) return cut_by_fill(geometry, avail_h);
-    return Cut{part(clone_range(children_, 0, split_index), std::move(placed)),
-               part(clone_range(children_, split_index, children_.size()), std::nullopt)};
+    return Cut{part(clone_range(children(), 0, split_index), std::move(placed)),
+               part(clone_range(children(), split_index, children().size()), std::nullopt)};
 }
 
 std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_by_fill(const ColumnGeometry& geometry,
                                                                         Pt avail_h) const {
     std::optional<ColumnFill> fill =
-        fill_columns(clone_flowable_list(children_), geometry.count, geometry.width, avail_h, false);
+        fill_columns(clone_flowable_list(children()), geometry.count, geometry.width, avail_h, false);
     if (!fill || fill->remainder.empty()) return std::nullopt;
     return Cut{part(std::move(fill->fragments), std::move(fill->assignments)),
                part(std::move(fill->remainder), std::nullopt)};
@@ -331,7 +358,7 @@ void MultiColumnFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const ColumnGeometry geometry = resolve_column_geometry(style_, w);
     if (fills_in_order() && !column_assignments_ && !continuation_) {
         const std::unique_ptr<MultiColumnFlowable> sets =
-            split_into_column_sets(*this, clone_flowable_list(children_), geometry.count, geometry.width, h);
+            split_into_column_sets(*this, clone_flowable_list(children()), geometry.count, geometry.width, h);
         if (sets && !sets->continuation_) {
             sets->draw(canvas, x, y, w, h);
             return;
@@ -369,15 +396,15 @@ void MultiColumnFlowable::draw_column_sets(Canvas& canvas, Pt x, Pt y, Pt h, con
     std::int64_t set_index = 0;
     for (const MultiColumnFlowable* set = &first_set; set != nullptr; set = set->continuation_.get(), ++set_index) {
         std::vector<WrapSize> sizes;
-        sizes.reserve(set->children_.size());
-        for (const FlowableBox& child : set->children_) sizes.push_back(child->wrap(geometry.width, h));
+        sizes.reserve(set->children().size());
+        for (const FlowableBox& child : set->children()) sizes.push_back(child->wrap(geometry.width, h));
         const std::vector<std::uint32_t> columns = assign_columns_by_height(*set, sizes, geometry.count);
         std::vector<Pt> cursors(geometry.count);
         for (std::size_t i = 0; i < sizes.size(); ++i) {
             const std::uint32_t c = columns[i];
             const std::int64_t global = set_index * geometry.count + c;
             const std::int64_t slot = style_.direction != 0 ? std::int64_t{geometry.count} - 1 - global : global;
-            const Flowable& child = *set->children_[i];
+            const Flowable& child = *set->children()[i];
             child.draw(canvas, slot_x(x, slot, geometry), pt_add(y, cursors[c]), geometry.width,
                        child.fills_given_height() ? h : sizes[i].height);
             cursors[c] = pt_add(cursors[c], pt_nonneg(sizes[i].height));
@@ -390,7 +417,7 @@ void MultiColumnFlowable::draw_column_sets(Canvas& canvas, Pt x, Pt y, Pt h, con
 std::vector<FootnoteEntry> MultiColumnFlowable::footnotes() const {
     std::vector<FootnoteEntry> entries;
     for (const MultiColumnFlowable* set = this; set != nullptr; set = set->continuation_.get()) {
-        for (const FlowableBox& child : set->children_) {
+        for (const FlowableBox& child : set->children()) {
             for (FootnoteEntry& entry : child->footnotes()) entries.push_back(std::move(entry));
         }
     }
@@ -398,16 +425,16 @@ std::vector<FootnoteEntry> MultiColumnFlowable::footnotes() const {
 }
 
 bool MultiColumnFlowable::contains_out_of_flow() const {
-    return std::any_of(children_.begin(), children_.end(), [](const FlowableBox& c) { return c->contains_out_of_flow(); });
+    return std::any_of(children().begin(), children().end(), [](const FlowableBox& c) { return c->contains_out_of_flow(); });
 }
 
 bool MultiColumnFlowable::contains_replaced() const {
-    return std::any_of(children_.begin(), children_.end(), [](const FlowableBox& c) { return c->contains_replaced(); });
+    return std::any_of(children().begin(), children().end(), [](const FlowableBox& c) { return c->contains_replaced(); });
 }
 
 std::optional<Pt> MultiColumnFlowable::widest_unbreakable_width(Pt avail_w) const {
     std::optional<Pt> widest;
-    for (const FlowableBox& child : children_) {
+    for (const FlowableBox& child : children()) {
         if (const std::optional<Pt> width = child->widest_unbreakable_width(avail_w)) {
             widest = widest ? pt_max(*widest, *width) : *width;
         }

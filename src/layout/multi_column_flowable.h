@@ -71,8 +71,10 @@ struct ColumnPlacement {
 };
 using SharedPlacement = std::shared_ptr<const ColumnPlacement>;
 
-// The memo of the balanced search, shared by a flowable and its clones. One entry; the mutex is
-// held only to read or replace it.
+// The memos of a flowable, shared with its clones; the mutex is held only to read or replace
+// them. The balanced search keeps one entry. While an outer search runs, the box is measured
+// by its trial fills again and again at the same sizes: those wrap answers are kept for that
+// search only, so what is kept never outlives the trial fills that asked for it.
 struct ColumnPlacementCache {
     struct Entry {
         std::int64_t width_milli = 0;
@@ -81,8 +83,16 @@ struct ColumnPlacementCache {
         // Null: "no placement" is remembered too.
         SharedPlacement result;
     };
+    struct TrialWrap {
+        std::int64_t width_milli = 0;
+        std::int64_t height_milli = 0;
+        WrapSize size;
+    };
     std::mutex mutex;
     std::optional<Entry> entry;
+    // The search the trial wraps belong to; 0 before any.
+    std::uint64_t trial_search = 0;
+    std::vector<TrialWrap> trial_wraps;
 };
 
 class MultiColumnFlowable final : public Flowable {
@@ -104,14 +114,16 @@ public:
     MultiColumnFlowable& operator=(const MultiColumnFlowable&) = delete;
 
     const ColumnStyle& style() const { return style_; }
-    const std::vector<FlowableBox>& children() const { return children_; }
+    const std::vector<FlowableBox>& children() const { return *children_; }
     const std::optional<std::vector<std::uint32_t>>& column_assignments() const { return column_assignments_; }
     const MultiColumnFlowable* continuation() const { return continuation_.get(); }
     const std::shared_ptr<ColumnPlacementCache>& placement_cache() const { return placement_cache_; }
     bool is_vertical() const { return style_.writing_mode != 0; }
     bool fills_in_order() const { return style_.column_fill == static_cast<std::uint8_t>(ColumnFillMode::Auto); }
 
-    // A deep copy of the children, the saved columns and the chain; the cache is shared.
+    // A copy of the saved columns and the chain. The children never change once built, so the
+    // copy shares them, as it shares the cache: copying a box nested in a trial fill then costs
+    // the box, not its whole subtree.
     [[nodiscard]] std::unique_ptr<MultiColumnFlowable> clone() const;
     // The column of each child in the vertical modes: saved columns, the in-order fill up to
     // `fill_limit` for `column-fill: auto`, else balanced by the children's widths.
@@ -138,6 +150,9 @@ public:
     std::string_view type_name() const override;
 
 private:
+    struct SharedCopy {};
+    // The set alone, without its continuation, sharing children and cache.
+    MultiColumnFlowable(SharedCopy, const MultiColumnFlowable& set);
     // A record with the same style and these contents, and a fresh cache.
     std::unique_ptr<MultiColumnFlowable> part(std::vector<FlowableBox> children,
                                               std::optional<std::vector<std::uint32_t>> columns) const;
@@ -152,6 +167,7 @@ private:
         std::span<const std::uint32_t> columns() const { return placement ? placement->assignments : own_columns; }
     };
     ColumnContent column_content(const ColumnGeometry& geometry, Pt avail_h) const;
+    WrapSize wrap_uncached(Pt avail_w, Pt avail_h) const;
     WrapSize wrap_vertical(Pt avail_w, Pt avail_h) const;
     struct Cut {
         std::unique_ptr<MultiColumnFlowable> first;
@@ -167,7 +183,7 @@ private:
                           const MultiColumnFlowable& first_set) const;
 
     ColumnStyle style_;
-    std::vector<FlowableBox> children_;
+    std::shared_ptr<const std::vector<FlowableBox>> children_;
     std::optional<std::vector<std::uint32_t>> column_assignments_;
     std::unique_ptr<MultiColumnFlowable> continuation_;
     std::shared_ptr<ColumnPlacementCache> placement_cache_;
@@ -218,6 +234,8 @@ struct ColumnFill {
 // height and count. While one search runs on a thread, nested boxes do not search.
 [[nodiscard]] SharedPlacement balance_column_split(const MultiColumnFlowable& flowable, std::uint32_t count,
                                                    Pt col_w, Pt avail_h);
+// The balanced search running on this thread, 0 when none: each search has its own number.
+[[nodiscard]] std::uint64_t running_balanced_search();
 // A probe-mode fill of copies of the children; none unless everything fits.
 [[nodiscard]] std::optional<ColumnPlacement> probe_column_fit(const std::vector<FlowableBox>& children,
                                                               std::uint32_t count, Pt col_w, Pt col_h);

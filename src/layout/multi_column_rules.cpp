@@ -109,8 +109,8 @@ void MultiColumnFlowable::draw_vertical(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) 
     const Pt band = geometry.width;
     std::vector<WrapSize> sizes;
     std::vector<const Flowable*> pieces;
-    sizes.reserve(children_.size());
-    for (const FlowableBox& child : children_) {
+    sizes.reserve(children().size());
+    for (const FlowableBox& child : children()) {
         sizes.push_back(child->wrap(w, band));
         pieces.push_back(child.get());
     }

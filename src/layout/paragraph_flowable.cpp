@@ -169,9 +169,14 @@ TextAlignment ParagraphFlowable::line_alignment(const ParagraphLines& lines, std
     return alignment_;
 }
 
-void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt /*h*/) const {
+void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     if (!paragraph_.style.visible) return;
     if (role_.has_value()) canvas::canvas_begin_tag(canvas, *role_, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+    if (is_vertical()) {
+        draw_vertical(canvas, x, y, w, h);
+        if (role_.has_value()) canvas::canvas_end_tag(canvas);
+        return;
+    }
     const Pt y0 = canvas::pt_add(y, pixel_offset_);
     const text::SharedLines lines = paragraph_.layout_lines(w);
     const std::size_t n = line_count(*lines);

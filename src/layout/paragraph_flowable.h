@@ -85,6 +85,13 @@ private:
     void draw_initial_letter(Canvas& canvas, Pt x, Pt y0, Pt line_top, Pt spanned_height, std::size_t line) const;
     void draw_line(Canvas& canvas, const text::ParagraphLine& line, std::size_t index, text::TextAlignment alignment,
                    Pt x, Pt y0, Pt top, Pt w) const;
+    // Vertical writing: the lines are columns, placed from the right edge (vertical-rl,
+    // sideways-rl) or the left (vertical-lr, sideways-lr), each as thick as its line box.
+    void draw_vertical(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const;
+    // One column from `start` along its centre line: upright characters one below the other,
+    // sideways runs turned a quarter clockwise, or, under sideways-lr, every run turned counter
+    // clockwise from the bottom up.
+    void draw_column(Canvas& canvas, std::string_view column, Pt center_x, Pt start) const;
 
     text::Paragraph paragraph_;
     BreakHints break_hints_;

@@ -156,7 +156,10 @@ AssetResolution resolve_asset_reference(std::span<const engine::Asset> bundle, s
 }
 
 std::optional<std::string> resolve_asset_source(std::span<const engine::Asset> bundle, std::string_view reference) {
-    AssetResolution record = resolve_asset_reference(bundle, reference);
+    return asset_source_of(resolve_asset_reference(bundle, reference), reference);
+}
+
+std::optional<std::string> asset_source_of(const AssetResolution& record, std::string_view reference) {
     if (!record.success) return std::nullopt;
     switch (record.resolver) {
         case AssetResolver::Bundle: {
@@ -173,6 +176,15 @@ std::optional<std::string> resolve_asset_source(std::span<const engine::Asset> b
         case AssetResolver::Empty: break;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> resolve_svg_image_reference(std::span<const engine::Asset> bundle, std::string_view href) {
+    const std::string_view trimmed = trim_white_space(href);
+    const bool local_file = !parse_data_uri(trimmed) && find_bundle_asset(bundle, trimmed) == nullptr;
+    if (local_file && current_asset_filesystem_policy() == nullptr) return std::nullopt;
+    const AssetResolution record = resolve_asset_reference(bundle, trimmed);
+    if (record.detected_kind != DetectedAssetKind::RasterImage) return std::nullopt;
+    return asset_source_of(record, trimmed);
 }
 
 std::optional<std::string> resolve_svg_asset(std::span<const engine::Asset> bundle, std::string_view reference) {

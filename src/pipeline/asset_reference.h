@@ -50,6 +50,16 @@ struct AssetResolution {
 [[nodiscard]] std::optional<std::string> resolve_asset_source(std::span<const engine::Asset> bundle,
                                                               std::string_view reference);
 
+// The image source text of a resolution made for `reference` (see resolve_asset_source).
+[[nodiscard]] std::optional<std::string> asset_source_of(const AssetResolution& record, std::string_view reference);
+
+// What an <image href> inside an SVG drawing may draw, as an image source: a raster image from
+// a data URI, the bundle, or a local file registered with the filesystem policy installed on
+// the calling thread. Without a policy no local file is read (untrusted SVG must not reach the
+// file system), and SVG images, which no consumer draws, are left out.
+[[nodiscard]] std::optional<std::string> resolve_svg_image_reference(std::span<const engine::Asset> bundle,
+                                                                     std::string_view href);
+
 // The SVG text (leading U+FEFF removed) of a resolved SVG asset whose bytes are UTF-8.
 [[nodiscard]] std::optional<std::string> resolve_svg_asset(std::span<const engine::Asset> bundle,
                                                            std::string_view reference);

@@ -42,15 +42,7 @@ std::optional<story::CanvasBackground> canvas_background(const DocumentSource& s
 story::Story build_story(const engine::PdfEngine& engine, std::size_t doc_id, const DocumentSource& source,
                          const PreparedStyles& styles, fonts::GlyphReport* glyph_report,
                          std::shared_ptr<const story::CrossReferencePages> target_pages) {
-    story::BuildInputs inputs;
-    inputs.cascade = &styles.cascade;
-    inputs.fonts = styles.font_registry;
-    inputs.assets = engine.options.bundle_assets;
-    inputs.glyph_report = glyph_report;
-    inputs.svg_fragments = engine.built.settings.engine_flag_a;
-    inputs.raster_fallback = engine.built.settings.engine_flag_b;
-    inputs.event_log = engine.built.perf_log.get();
-    inputs.doc_id = doc_id;
+    const story::BuildInputs inputs = story_build_inputs(engine, styles, glyph_report, doc_id);
     if (const auto* document = std::get_if<html::NodeRef>(&source)) {
         return story::build_story_from_html(*document, inputs, std::move(target_pages));
     }
@@ -86,6 +78,20 @@ struct PassOutcome {
 };
 
 }  // namespace
+
+story::BuildInputs story_build_inputs(const engine::PdfEngine& engine, const PreparedStyles& styles,
+                                      fonts::GlyphReport* glyph_report, std::optional<std::size_t> doc_id) {
+    story::BuildInputs inputs;
+    inputs.cascade = &styles.cascade;
+    inputs.fonts = styles.font_registry;
+    inputs.assets = engine.options.bundle_assets;
+    inputs.glyph_report = glyph_report;
+    inputs.svg_fragments = engine.built.settings.engine_flag_a;
+    inputs.raster_fallback = engine.built.settings.engine_flag_b;
+    inputs.event_log = engine.built.perf_log.get();
+    inputs.doc_id = doc_id;
+    return inputs;
+}
 
 std::uint32_t layout_pass_limit(const engine::EngineSettings& settings, bool uses_target_counter) {
     std::uint32_t limit = settings.layout_lazy ? std::max<std::uint32_t>(settings.layout_max_passes, 1) : 1;

@@ -19,6 +19,7 @@
 #include "html/dom.h"
 #include "paginate/page_template.h"
 #include "pipeline/prepared_document.h"
+#include "story/build_env.h"
 
 namespace qm::pipeline {
 
@@ -30,6 +31,12 @@ struct LayoutOutcome {
     double story_ms = 0.0;   // summed over the passes
     double layout_ms = 0.0;  // pagination and finishing, summed over the passes
 };
+
+// What the story builder reads of the engine and the prepared styles; `glyph_report` may be null.
+// The styles must outlive the inputs.
+[[nodiscard]] story::BuildInputs story_build_inputs(const engine::PdfEngine& engine, const PreparedStyles& styles,
+                                                    fonts::GlyphReport* glyph_report,
+                                                    std::optional<std::size_t> doc_id);
 
 // The number of passes an engine allows: 1 when eager, the lazy maximum (at least 1) when lazy;
 // CSS with target-counter() gets 4 when the limit is below 5.

@@ -1,3 +1,5 @@
+#include "pipeline/page_data_layers.h"
+
 #include <unordered_map>
 
 #include "base/siphash.h"
@@ -5,7 +7,7 @@
 #include "html/tokenizer.h"
 #include "paginate/overlay_html.h"
 #include "paginate/page_placeholders.h"
-#include "pipeline/page_data_layers.h"
+#include "pipeline/layout_stage.h"
 #include "story/story_builder.h"
 
 namespace qm::pipeline {
@@ -35,14 +37,7 @@ struct HeaderForm {
 
 CommandList render_overlay_html(const engine::PdfEngine& engine, const PreparedStyles& styles, std::string_view html,
                                 const engine::HtmlBand& band, canvas::Size page, fonts::GlyphReport* glyph_report) {
-    story::BuildInputs inputs;
-    inputs.cascade = &styles.cascade;
-    inputs.fonts = styles.font_registry;
-    inputs.assets = engine.options.bundle_assets;
-    inputs.glyph_report = glyph_report;
-    inputs.svg_fragments = engine.built.settings.engine_flag_a;
-    inputs.raster_fallback = engine.built.settings.engine_flag_b;
-    inputs.event_log = engine.built.perf_log.get();
+    const story::BuildInputs inputs = story_build_inputs(engine, styles, glyph_report, std::nullopt);
     story::Story story = story::parse_html_and_build_story(paginate::overlay_document_text(html, true), inputs);
     return paginate::render_overlay_story(std::move(story), page.width, page.height, band.width, band.height);
 }

@@ -40,14 +40,6 @@ struct PreparedStyles {
     [[nodiscard]] const style::CompiledStyles& compiled() const { return cascade.styles(); }
 };
 
-// The text style pages and margin boxes start from: the root element's text style and its line
-// height (normal is Unset; a number stays a factor; lengths, percentages and calc() become a
-// length).
-struct RootTextStyle {
-    text::ParagraphStyle paragraph;
-    css::NumberOrLength line_height;
-};
-
 // What the page templates are built from.
 struct PageSetup {
     engine::PageSize page_size;
@@ -58,7 +50,10 @@ struct PageSetup {
     bool margin_overrides_repeat_last = false;
     // The @page rules; with the margins locked, no style carries a margin.
     css::PageRules page_rules;
-    RootTextStyle root_text_style;
+    // The text style pages and margin boxes start from: the root element's text style and the
+    // line height it was made from (see root_line_height).
+    text::ParagraphStyle root_text_style;
+    css::NumberOrLength root_line_height;
 };
 
 struct PreparedDocument {
@@ -79,7 +74,8 @@ struct PreparedDocument {
 [[nodiscard]] css::PageMarginValues margin_values(const engine::PageMargins& margins);
 [[nodiscard]] engine::PageMargins page_margins(const css::PageMarginValues& values);
 
-// The root line height as pages read it (see RootTextStyle).
+// The root line height as pages read it: normal is Unset; a number stays a factor; lengths,
+// percentages and calc() become a length.
 [[nodiscard]] css::NumberOrLength root_line_height(const style::ComputedStyle& root);
 
 }  // namespace qm::pipeline

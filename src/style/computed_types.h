@@ -138,6 +138,7 @@ struct FontFaceSelection {
 };
 
 using css::FontFaceHandle;
+using css::SharedUnicodeRanges;
 
 // Faces already resolved for an element's font families: one slot per entry of
 // `font_families` (null until that family is resolved) and the face resolved for the element
@@ -145,10 +146,13 @@ using css::FontFaceHandle;
 struct FontFaceCache {
     std::vector<FontFaceHandle> slots;
     FontFaceHandle resolved;
+    // The unicode-range of the @font-face rule each slot came from, aligned with `slots`: null
+    // restricts nothing, and slots past the end of the list are unrestricted.
+    std::vector<SharedUnicodeRanges> slot_ranges;
 
     // One empty slot per family and no resolved face.
     static FontFaceCache empty_for(std::size_t family_count) {
-        return FontFaceCache{std::vector<FontFaceHandle>(family_count), nullptr};
+        return FontFaceCache{std::vector<FontFaceHandle>(family_count), nullptr, {}};
     }
 
     friend bool operator==(const FontFaceCache&, const FontFaceCache&) = default;

@@ -94,12 +94,15 @@ void select_font_faces(const css::FontFaceTable& table, const fonts::FontRegistr
                                          : (families.empty() ? 0 : 1);
     SharedStringList head_names;
     std::vector<FontFaceHandle> head_slots;
+    std::vector<SharedUnicodeRanges> head_ranges;
     for (const FontFaceCandidate& candidate : *candidates) {
         head_names.push_back(candidate.name);
         head_slots.push_back(candidate.source);
+        head_ranges.push_back(candidate.face->unicode_ranges);
     }
     const FontFaceCache& cache = style.font_face_cache.value_or_default();
-    style.font_face_cache.set(FontFaceCache{with_new_head(std::move(head_slots), cache.slots, dropped), nullptr});
+    style.font_face_cache.set(FontFaceCache{with_new_head(std::move(head_slots), cache.slots, dropped), nullptr,
+                                            with_new_head(std::move(head_ranges), cache.slot_ranges, dropped)});
     style.font_families.set(with_new_head(std::move(head_names), families, dropped));
     style.font_name = style.font_families->front();
     selection.key = SharedString(std::move(key));

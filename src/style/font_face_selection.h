@@ -1,8 +1,9 @@
 #pragma once
 // Font-face selection: an element's first font family matched against the faces the document
 // declared with @font-face. The faces whose width, style and weight ranges fit the element
-// best go to the head of its family list (and their loaded faces to the matching slots of the
-// face cache), so layout finds them first.
+// best go to the head of its family list (and their loaded faces and unicode ranges to the
+// matching slots of the face cache), so layout finds them first, each for the characters its
+// rule's unicode-range covers.
 
 #include <optional>
 #include <vector>

@@ -335,11 +335,12 @@ std::optional<std::array<WidthValue, 4>> parse_border_image_width(std::string_vi
     return one_to_four(values);
 }
 
+// Outsets take no percentages (CSS Backgrounds 3, section 6.5).
 std::optional<std::array<NumberOrLength, 4>> parse_border_image_outset(std::string_view text) {
     std::vector<NumberOrLength> values;
     for (const auto& word : css::split_top_level_ascii_whitespace(text)) {
         if (auto n = non_negative_number(word)) values.emplace_back(*n);
-        else if (auto l = non_negative_length(word)) values.emplace_back(*l);
+        else if (auto l = non_negative_length(word); l && !l->is(CssLength::Kind::Percent)) values.emplace_back(*l);
         else return std::nullopt;
     }
     return one_to_four(values);

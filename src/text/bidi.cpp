@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "fonts/font_text.h"
+#include "text/unicode_tables.h"
 
 namespace qm::text {
 namespace {
@@ -50,33 +51,7 @@ std::pair<std::size_t, std::size_t> char_range(const DecodedText& d, std::size_t
 
 }  // namespace
 
-BidiClass bidi_class(char32_t c) {
-    switch (fribidi_get_bidi_type(c)) {
-        case FRIBIDI_TYPE_LTR: return BidiClass::L;
-        case FRIBIDI_TYPE_RTL: return BidiClass::R;
-        case FRIBIDI_TYPE_AL: return BidiClass::AL;
-        case FRIBIDI_TYPE_EN: return BidiClass::EN;
-        case FRIBIDI_TYPE_ES: return BidiClass::ES;
-        case FRIBIDI_TYPE_ET: return BidiClass::ET;
-        case FRIBIDI_TYPE_AN: return BidiClass::AN;
-        case FRIBIDI_TYPE_CS: return BidiClass::CS;
-        case FRIBIDI_TYPE_NSM: return BidiClass::NSM;
-        case FRIBIDI_TYPE_BN: return BidiClass::BN;
-        case FRIBIDI_TYPE_BS: return BidiClass::B;
-        case FRIBIDI_TYPE_SS: return BidiClass::S;
-        case FRIBIDI_TYPE_WS: return BidiClass::WS;
-        case FRIBIDI_TYPE_LRE: return BidiClass::LRE;
-        case FRIBIDI_TYPE_LRO: return BidiClass::LRO;
-        case FRIBIDI_TYPE_RLE: return BidiClass::RLE;
-        case FRIBIDI_TYPE_RLO: return BidiClass::RLO;
-        case FRIBIDI_TYPE_PDF: return BidiClass::PDF;
-        case FRIBIDI_TYPE_LRI: return BidiClass::LRI;
-        case FRIBIDI_TYPE_RLI: return BidiClass::RLI;
-        case FRIBIDI_TYPE_FSI: return BidiClass::FSI;
-        case FRIBIDI_TYPE_PDI: return BidiClass::PDI;
-        default: return BidiClass::ON;
-    }
-}
+BidiClass bidi_class(char32_t c) { return static_cast<BidiClass>(bidi_class_index(c)); }
 
 BidiAnalysis analyze_bidi(std::string_view text, std::optional<std::uint8_t> default_level) {
     BidiAnalysis out;

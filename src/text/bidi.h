@@ -40,6 +40,8 @@ struct BidiLine {
     std::vector<BidiRun> runs;          // in visual order
 };
 
+// The Unicode 14.0 Bidi_Class of c, from the generated tables (the analysis below classifies its
+// text through FriBidi).
 [[nodiscard]] BidiClass bidi_class(char32_t c);
 // Paragraph levels from the default level (0 or 1), or by rules P2 and P3 when none is given.
 [[nodiscard]] BidiAnalysis analyze_bidi(std::string_view text, std::optional<std::uint8_t> default_level);

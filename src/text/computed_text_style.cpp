@@ -38,7 +38,10 @@ ParagraphStyle text_style_from_computed(const style::ComputedStyle& c) {
         p.font_name = families.front();
         p.font_fallbacks.assign(families.begin() + 1, families.end());
     }
-    if (c.font_face_cache.has_value()) p.resolved_faces = c.font_face_cache->slots;
+    if (c.font_face_cache.has_value()) {
+        p.resolved_faces = c.font_face_cache->slots;
+        p.resolved_face_ranges = c.font_face_cache->slot_ranges;
+    }
     p.face_weight_matched = c.font_face_selection.face_weight_matched;
     p.face_style_matched = c.font_face_selection.face_style_matched;
 

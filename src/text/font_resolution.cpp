@@ -1,5 +1,6 @@
 #include "text/font_resolution.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -58,6 +59,12 @@ ResolvedFonts resolve_text_style_fonts(const fonts::FontRegistry& registry, cons
     out.fallbacks.reserve(style.font_fallbacks.size());
     for (const SharedString& family : style.font_fallbacks)
         out.fallbacks.push_back(resolve_font_variant_name(&registry, family, style.font_weight, style.font_style));
+    // One range list per family, primary first; none at all when no family is restricted.
+    const std::size_t families = std::min(style.resolved_face_ranges.size(), out.fallbacks.size() + 1);
+    const auto first = style.resolved_face_ranges.begin();
+    const auto last = first + static_cast<std::ptrdiff_t>(families);
+    if (std::any_of(first, last, [](const fonts::SharedRanges& ranges) { return ranges != nullptr; }))
+        out.unicode_ranges.assign(first, last);
     return out;
 }
 

@@ -23,8 +23,8 @@ namespace qm::text {
                                                           const SharedString& family, std::uint16_t weight,
                                                           css::FontStyle font_style);
 
-// The primary and every fallback resolved as above. Range lists come from @font-face rules;
-// the resolved faces carry none, so the list is empty.
+// The primary and every fallback resolved as above, with the unicode-range of the @font-face
+// rule behind each family (primary first); no range lists when no family has one.
 [[nodiscard]] ResolvedFonts resolve_text_style_fonts(const fonts::FontRegistry& registry, const ParagraphStyle& style);
 
 // Nothing without a registry; else the resolved primary.

@@ -3,10 +3,11 @@
 // character by character; collapsed white space, broken between words), with indents, the
 // room of an initial letter, hyphenation, character breaks and a line clamp.
 //
-// A ::first-line style sets line 0 in its own style; the lines after it continue from the
-// byte where line 0 ended, so nothing of the text is lost or re-spaced, and the line clamp
-// counts all lines together.
+// A ::first-line style sets line 0 in its own style and text-transform; the lines after it
+// continue in the source text from the character where line 0 ended, so nothing of the text
+// is lost or re-spaced, and the line clamp counts all lines together.
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -96,13 +97,17 @@ std::vector<std::string_view> split_pieces(std::string_view text) {
 
 class LineBreaker {
 public:
-    LineBreaker(const Paragraph& paragraph, Pt width, Pt indent, const Paragraph* first_line)
+    // `first_line` measures line 0 when a ::first-line style is in force; `first_text` is the
+    // paragraph's text in its text-transform, when it has one.
+    LineBreaker(const Paragraph& paragraph, Pt width, Pt indent, const Paragraph* first_line,
+                const TransformedText* first_text)
         : paragraph_(paragraph),
           width_(width),
           indent_(indent),
           may_break_inside_(may_break_inside_words(paragraph.style)),
           rest_memo_(paragraph),
-          first_memo_(first_line != nullptr ? std::make_unique<WidthMemo>(*first_line) : nullptr) {}
+          first_memo_(first_line != nullptr ? std::make_unique<WidthMemo>(*first_line) : nullptr),
+          first_text_(first_text) {}
 
     ParagraphLines run() {
         const std::vector<std::string_view> pieces = split_pieces(paragraph_.text);
@@ -124,6 +129,29 @@ private:
     std::size_t index() const { return lines_.size(); }
     WidthMemo& memo_for(std::size_t line) { return line == 0 && first_memo_ ? *first_memo_ : rest_memo_; }
     WidthMemo& memo() { return memo_for(index()); }
+    bool on_first_line() const { return index() == 0 && first_memo_ != nullptr; }
+
+    // Where a piece of the paragraph's text starts in it (every piece, word and character the
+    // breaker handles is a view into it).
+    std::size_t source_offset(std::string_view view) const {
+        return static_cast<std::size_t>(view.data() - paragraph_.text.data());
+    }
+    // A piece of the source as line `line` shows it: line 0 in the first line's text-transform.
+    std::string_view shown(std::string_view source, std::size_t line) const {
+        if (line != 0 || first_text_ == nullptr) return source;
+        const std::size_t at = source_offset(source);
+        return first_text_->slice(at, at + source.size());
+    }
+    // The bytes of `source` that its shown form up to `shown_bytes` covers on line 0, never
+    // none: a cut inside the mapping of one character (the second S of ß) moves back before
+    // it, or past it when it is the first.
+    std::size_t source_bytes_shown(std::string_view source, std::size_t shown_bytes) const {
+        if (first_text_ == nullptr) return shown_bytes;
+        const std::size_t at = source_offset(source);
+        std::size_t end = first_text_->source_boundary_at_or_before(first_text_->target_of(at) + shown_bytes);
+        if (end <= at) end = first_text_->next_source_boundary(at);
+        return std::min(end, at + source.size()) - at;
+    }
 
     std::uint8_t break_kind(std::size_t line) const {
         return line < kinds_.size() && kinds_[line] ? *kinds_[line] : std::uint8_t{0};
@@ -172,10 +200,11 @@ private:
         for (std::size_t p = 0; p < pieces.size(); ++p) {
             start_piece(p);
             const std::size_t line = index();
+            const std::string_view piece = shown(pieces[p], line);
             if (paragraph_.style.text_overflow == style::TextOverflow::Ellipsis)
-                end_line(fit_text_with_ellipsis(memo_for(line).paragraph(), pieces[p], room(line)));
+                end_line(fit_text_with_ellipsis(memo_for(line).paragraph(), piece, room(line)));
             else
-                end_line(std::string(pieces[p]));
+                end_line(std::string(piece));
         }
     }
 
@@ -217,12 +246,13 @@ private:
 
     void place_word(std::string_view word) {
         if (!current_.empty()) {
+            const std::string_view form = shown(word, index());
             const Pt space = memo().space();
-            const Pt word_width = memo().word(word);
+            const Pt word_width = memo().word(form);
             const Pt candidate = canvas::pt_add(canvas::pt_add(current_width_, space), word_width);
             if (candidate <= room(index())) {
                 current_.push_back(' ');
-                current_.append(word);
+                current_.append(form);
                 current_width_ = candidate;
                 return;
             }
@@ -243,12 +273,12 @@ private:
         if (cuts.empty()) return false;
         std::optional<std::size_t> best;
         for (std::size_t cut : cuts) {
-            if (memo().measure(word.substr(0, cut)) <= remaining) best = cut;
+            if (memo().measure(shown(word.substr(0, cut), index())) <= remaining) best = cut;
             else break;
         }
         if (!best) return false;
         current_.push_back(' ');
-        current_.append(word.substr(0, *best));
+        current_.append(shown(word.substr(0, *best), index()));
         end_current();
         const std::string_view rest = word.substr(*best);
         place_on_empty_line(rest, /*soft_hyphens=*/false);
@@ -261,30 +291,34 @@ private:
         const std::size_t line = index();
         WidthMemo& m = memo();
         const Pt avail = room(line);
-        if (m.word(word) <= avail) {
-            current_.assign(word);
-            current_width_ = m.word(word);
+        const std::string_view form = shown(word, line);
+        if (m.word(form) <= avail) {
+            current_.assign(form);
+            current_width_ = m.word(form);
             return;
         }
         const Paragraph& measuring = m.paragraph();
         std::optional<std::vector<std::string>> parts;
         if (soft_hyphens && paragraph_.style.hyphens != style::Hyphens::None)
-            parts = hyphenate_at_soft_hyphens(measuring, word, avail);
-        if (!parts) parts = split_word_after_hyphens(measuring, word, avail);
-        if (!parts && word_allows_character_breaks(word, paragraph_.style.word_break, may_break_inside_))
-            parts = break_word_by_characters(measuring, word, avail);
+            parts = hyphenate_at_soft_hyphens(measuring, form, avail);
+        if (!parts) parts = split_word_after_hyphens(measuring, form, avail);
+        if (!parts && word_allows_character_breaks(form, paragraph_.style.word_break, may_break_inside_))
+            parts = break_word_by_characters(measuring, form, avail);
         if (!parts) {
-            end_line(std::string(word));
+            end_line(std::string(form));
             current_.clear();
             current_width_ = Pt{};
             return;
         }
-        if (line == 0 && first_memo_ != nullptr && parts->size() > 1) {
-            // Only line 0 is in the first-line style: the rest of the word is placed again in
-            // the paragraph's own style.
-            const std::string_view rest = word.substr(consumed_bytes(word, (*parts)[0]));
-            end_line(std::move((*parts)[0]));
-            place_on_empty_line(rest, soft_hyphens);
+        if (on_first_line() && parts->size() > 1) {
+            // Only line 0 is in the first-line style and transform: the rest of the word is
+            // placed again in the paragraph's own.
+            const std::size_t shown_bytes = consumed_bytes(form, (*parts)[0]);
+            const std::size_t source_bytes = source_bytes_shown(word, shown_bytes);
+            const std::string_view first_part = word.substr(0, source_bytes);
+            if (shown(first_part, line).size() == shown_bytes) end_line(std::move((*parts)[0]));
+            else end_line(std::string(shown(first_part, line)));
+            place_on_empty_line(word.substr(source_bytes), soft_hyphens);
             return;
         }
         for (std::size_t i = 0; i + 1 < parts->size(); ++i) end_line(std::move((*parts)[i]));
@@ -312,27 +346,50 @@ private:
 
     // ---- Preserved-space mode -------------------------------------------------------------
 
+    struct BreakOpportunity {
+        std::size_t line_bytes;  // of the current line up to it
+        Pt width;                // of the current line up to it
+        std::size_t piece_at;    // where the piece goes on after it
+    };
+
     void preserved_piece(std::string_view piece) {
-        std::optional<std::pair<std::size_t, Pt>> opportunity;  // bytes and width up to it
+        std::optional<BreakOpportunity> opportunity;
         bool hung_last = false;
-        fonts::for_each_char(piece, [&](char32_t c, std::size_t at, std::size_t length) {
+        std::size_t at = 0;
+        while (at < piece.size()) {
             hung_last = false;
-            const std::string_view bytes = piece.substr(at, length);
-            const Pt w = memo().character(c, bytes);
-            const bool space = is_unicode_white_space(c);
+            const auto b = static_cast<unsigned char>(piece[at]);
+            const DecodedCodePoint d = b < 0x80 ? DecodedCodePoint{b, 1} : decode_utf8_lossy_at(piece, at);
+            const std::size_t next = at + d.length;
+            const std::string_view source = piece.substr(at, d.length);
+            const std::string_view bytes = shown(source, index());
+            // The per-character memo knows the source character; a transformed one (capitalize
+            // maps one character two ways) is measured as it stands.
+            const Pt w = bytes.data() == source.data() ? memo().character(d.code_point, bytes) : memo().measure(bytes);
+            const bool space = is_unicode_white_space(d.code_point);
             const bool over = !current_.empty() && canvas::pt_add(current_width_, w) > room(index());
             if (over && space && !paragraph_.break_spaces) {
                 current_.append(bytes);
                 end_current();
                 opportunity.reset();
-                hung_last = at + length == piece.size();
-                return;
+                hung_last = next == piece.size();
+                at = next;
+                continue;
             }
             if (over) {
+                if (opportunity && on_first_line()) {
+                    // What follows the opportunity leaves line 0: it is walked again in the
+                    // paragraph's own style and text.
+                    current_.resize(opportunity->line_bytes);
+                    end_current();
+                    at = opportunity->piece_at;
+                    opportunity.reset();
+                    continue;
+                }
                 if (opportunity) {
-                    std::string rest = current_.substr(opportunity->first);
-                    const Pt rest_width = canvas::pt_sub(current_width_, opportunity->second);
-                    current_.resize(opportunity->first);
+                    std::string rest = current_.substr(opportunity->line_bytes);
+                    const Pt rest_width = canvas::pt_sub(current_width_, opportunity->width);
+                    current_.resize(opportunity->line_bytes);
                     end_current();
                     current_ = std::move(rest);
                     current_width_ = rest_width;
@@ -343,8 +400,9 @@ private:
             }
             current_.append(bytes);
             current_width_ = canvas::pt_add(current_width_, w);
-            if (space) opportunity = std::pair{current_.size(), current_width_};
-        });
+            if (space) opportunity = BreakOpportunity{current_.size(), current_width_, next};
+            at = next;
+        }
         if (!hung_last) end_current();
     }
 
@@ -383,6 +441,7 @@ private:
     bool may_break_inside_;
     WidthMemo rest_memo_;
     std::unique_ptr<WidthMemo> first_memo_;
+    const TransformedText* first_text_;
 
     std::vector<PendingLine> lines_;
     std::vector<std::optional<std::uint8_t>> kinds_;
@@ -422,9 +481,14 @@ SharedLines Paragraph::layout_lines(Pt width) const {
 
     const Pt indent = css::resolve_length_to_pt(style.text_indent, width, style.font_size, style.root_font_size);
     std::optional<Paragraph> first_line;
-    if (first_line_style_in_force()) first_line = derive_with_text(std::string(), first_line_style->style, is_continuation);
+    std::optional<TransformedText> first_text;
+    if (first_line_style_in_force()) {
+        first_line = derive_with_text(std::string(), first_line_style->style, is_continuation);
+        if (first_line_style->text_transform != TextTransformCode::None)
+            first_text.emplace(text, first_line_style->text_transform);
+    }
     auto lines = std::make_shared<const ParagraphLines>(
-        LineBreaker(*this, width, indent, first_line ? &*first_line : nullptr).run());
+        LineBreaker(*this, width, indent, first_line ? &*first_line : nullptr, first_text ? &*first_text : nullptr).run());
 
     line_cache->with_entries([&](LineCacheEntries& entries) {
         line_cache_insert(entries, key, lines);

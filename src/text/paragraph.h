@@ -16,17 +16,16 @@
 #include "fonts/registry.h"
 #include "text/line_cache.h"
 #include "text/paragraph_style.h"
+#include "text/text_transform.h"
 #include "text/text_width_cache.h"
 
 namespace qm::text {
-
-// text-transform codes of a ::first-line style.
-enum class TextTransformCode : std::uint8_t { None = 0, Upper = 1, Lower = 2, Capitalize = 3 };
 
 struct FirstLineStyle {
     ParagraphStyle style;
     std::optional<Color> background_color;
     float background_alpha = 1.0f;  // 0..1
+    // Applied to the text of the first line.
     TextTransformCode text_transform = TextTransformCode::None;
 };
 

@@ -30,10 +30,13 @@ SharedString default_paragraph_font_name();
 
 struct ParagraphStyle {
     // Fonts: the primary family, the other families in priority order, and the face already
-    // resolved for each family (primary first; null where none is known yet).
+    // resolved for each family (primary first; null where none is known yet) with the
+    // unicode-range of the @font-face rule it came from (null, or past the end of the list:
+    // every character).
     SharedString font_name = default_paragraph_font_name();
     std::vector<SharedString> font_fallbacks;
     std::vector<style::FontFaceHandle> resolved_faces;
+    std::vector<style::SharedUnicodeRanges> resolved_face_ranges;
     Pt font_size = canvas::pt_from_milli(kDefaultFontSizeMilli);
     Pt root_font_size = canvas::pt_from_milli(kDefaultFontSizeMilli);
     style::FontStyle font_style{};

@@ -44,24 +44,22 @@ Pt tabbed_width(const Paragraph& paragraph, std::string_view text) {
     return pt_max(x, Pt{});
 }
 
-Pt glyph_width(const Paragraph& paragraph, std::string_view text) {
-    const ParagraphStyle& s = paragraph.style;
-    if (paragraph.font_registry == nullptr) return fonts::unregistered_text_width(s.font_size, text);
-    const fonts::FontRegistry& registry = *paragraph.font_registry;
-    const ResolvedFonts resolved = resolve_text_style_fonts(registry, s);
+}  // namespace
+
+Pt measure_style_glyph_width(const fonts::FontRegistry* registry, const ParagraphStyle& s, std::string_view text) {
+    if (registry == nullptr) return fonts::unregistered_text_width(s.font_size, text);
+    const ResolvedFonts resolved = resolve_text_style_fonts(*registry, s);
     const bool kerning = s.kerning != 0;
     const bool ligatures = s.ligatures != 0;
     if (!resolved.unicode_ranges.empty())
-        return fonts::measure_text_width_with_fallback_list(registry, resolved.primary, resolved.fallbacks,
+        return fonts::measure_text_width_with_fallback_list(*registry, resolved.primary, resolved.fallbacks,
                                                             resolved.unicode_ranges, s.font_size, text, kerning,
                                                             ligatures);
     if (!resolved.fallbacks.empty())
-        return fonts::measure_text_width_with_fallback(registry, resolved.primary, resolved.fallbacks, s.font_size,
+        return fonts::measure_text_width_with_fallback(*registry, resolved.primary, resolved.fallbacks, s.font_size,
                                                        text, kerning, ligatures);
-    return fonts::measure_text_width_with_features(registry, *resolved.primary, s.font_size, text, kerning, ligatures);
+    return fonts::measure_text_width_with_features(*registry, *resolved.primary, s.font_size, text, kerning, ligatures);
 }
-
-}  // namespace
 
 std::vector<SmallCapsRun> small_caps_runs(std::string_view text) {
     std::vector<SmallCapsRun> runs;
@@ -103,7 +101,8 @@ Pt measure_text_segment(const Paragraph& paragraph, std::string_view text) {
         width = tabbed_width(paragraph, text);
     } else {
         const ParagraphStyle& s = paragraph.style;
-        width = apply_text_spacing(glyph_width(paragraph, text), s.letter_spacing, s.word_spacing, text);
+        width = apply_text_spacing(measure_style_glyph_width(paragraph.font_registry.get(), s, text), s.letter_spacing,
+                                   s.word_spacing, text);
     }
 
     paragraph.measure_cache->with_entries([&](TextWidthEntries& entries) {

@@ -25,6 +25,11 @@ struct SmallCapsRun {
 // The paragraph's style for one small-caps run: small caps off, reduced size when reduced.
 [[nodiscard]] ParagraphStyle small_caps_run_style(const ParagraphStyle& style, bool reduced);
 
+// The glyph advances of text in the style's fonts with fallback (0.6 em per character
+// without a registry); no spacing, tabs or small capitals.
+[[nodiscard]] canvas::Pt measure_style_glyph_width(const fonts::FontRegistry* registry, const ParagraphStyle& style,
+                                                   std::string_view text);
+
 // Never negative; never fails.
 [[nodiscard]] canvas::Pt measure_text_segment(const Paragraph& paragraph, std::string_view text);
 

@@ -1,16 +1,13 @@
 #pragma once
-// The character properties line layout needs of the Unicode Character Database (14.0): the
-// Lowercase property and the full upper-case mapping (small capitals), and White_Space (word
-// separators and break opportunities).
+// Case and white-space questions of line layout over the Unicode 14.0 tables: whether a text
+// needs small capitals, and White_Space (word separators and break opportunities).
 
-#include <string>
 #include <string_view>
+
+#include "text/unicode_tables.h"
 
 namespace qm::text {
 
-[[nodiscard]] bool is_lowercase(char32_t c) noexcept;
-// Appends the full upper-case mapping of c (one to three characters), or c itself.
-void append_upper_case(std::string& out, char32_t c);
 // Whether the text holds a Lowercase character.
 [[nodiscard]] bool has_lowercase(std::string_view text) noexcept;
 // The White_Space property: U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A,

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/utf8.h"
+
 namespace qm::text {
 namespace {
 
+#include "text/unicode_bidi_class.inc"
+#include "text/unicode_casing.inc"
 #include "text/unicode_digits.inc"
 #include "text/unicode_joining.inc"
 #include "text/unicode_mirroring.inc"
@@ -19,6 +23,23 @@ const Range* find_range(const Range (&table)[N], char32_t c) noexcept {
     if (it == std::begin(table)) return nullptr;
     --it;
     return c <= it->last ? &*it : nullptr;
+}
+
+template <std::size_t N>
+const CaseMappingEntry* find_mapping(const CaseMappingEntry (&table)[N], char32_t c) noexcept {
+    auto it = std::lower_bound(std::begin(table), std::end(table), c,
+                               [](const CaseMappingEntry& e, char32_t value) { return e.character < value; });
+    return it == std::end(table) || it->character != c ? nullptr : &*it;
+}
+
+template <std::size_t N, std::size_t M>
+void append_mapped(std::string& out, char32_t c, const CaseMappingEntry (&table)[N], const char32_t (&chars)[M]) {
+    const CaseMappingEntry* entry = find_mapping(table, c);
+    if (entry == nullptr) {
+        append_utf8(out, c);
+        return;
+    }
+    for (std::size_t i = 0; i < entry->count; ++i) append_utf8(out, chars[entry->start + i]);
 }
 
 }  // namespace
@@ -58,10 +79,30 @@ std::optional<char32_t> bidi_mirroring_glyph(char32_t c) noexcept {
 
 bool is_decimal_digit(char32_t c) noexcept { return find_range(kDecimalDigitRanges, c) != nullptr; }
 
+std::uint8_t bidi_class_index(char32_t c) noexcept {
+    const auto* r = find_range(kBidiClassRanges, c);
+    return r ? r->bidi_class : 0;
+}
+
+void append_upper_case(std::string& out, char32_t c) { append_mapped(out, c, kUpperCaseMappings, kUpperCaseChars); }
+
+void append_lower_case(std::string& out, char32_t c) { append_mapped(out, c, kLowerCaseMappings, kLowerCaseChars); }
+
+bool is_lowercase(char32_t c) noexcept {
+    if (c < 0x80) return c >= U'a' && c <= U'z';
+    return find_range(kLowercaseRanges, c) != nullptr;
+}
+
+bool is_cased(char32_t c) noexcept { return find_range(kCasedRanges, c) != nullptr; }
+
+bool is_case_ignorable(char32_t c) noexcept { return find_range(kCaseIgnorableRanges, c) != nullptr; }
+
 UnicodeTableSizes unicode_table_sizes() noexcept {
     return {std::size(kCombiningClassRanges), std::size(kDecompositions), std::size(kDecompositionChars),
             std::size(kCompositions),        std::size(kJoiningTypeRanges), std::size(kMarkOrFormatRanges),
-            std::size(kMirrorPairs),          std::size(kDecimalDigitRanges)};
+            std::size(kMirrorPairs),          std::size(kDecimalDigitRanges), std::size(kBidiClassRanges),
+            std::size(kUpperCaseMappings),    std::size(kLowerCaseMappings),  std::size(kLowercaseRanges), std::size(kCasedRanges),
+            std::size(kCaseIgnorableRanges)};
 }
 
 }  // namespace qm::text

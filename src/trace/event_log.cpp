@@ -109,6 +109,16 @@ std::string escape_json_string(std::string_view text) {
     return out;
 }
 
+std::string json_string_array(std::span<const std::string> texts) {
+    std::string out = "[";
+    for (const std::string& text : texts) {
+        if (out.size() > 1) out.push_back(',');
+        append_json_string(out, text);
+    }
+    out.push_back(']');
+    return out;
+}
+
 std::string format_milliseconds(double ms) {
     // Callers never pass non-finite values; keep the line valid JSON if one slips through.
     if (!std::isfinite(ms)) return "null";

@@ -28,6 +28,10 @@ namespace qm::trace {
 // their short forms, the others as \u00XX); everything else is copied unchanged.
 [[nodiscard]] std::string escape_json_string(std::string_view text);
 
+// A JSON array of the texts, each escaped and quoted, separated by "," with no space ("[]" for
+// none).
+[[nodiscard]] std::string json_string_array(std::span<const std::string> texts);
+
 // Milliseconds with exactly three decimals, ties to even ("1.250", "12.346").
 [[nodiscard]] std::string format_milliseconds(double ms);
 

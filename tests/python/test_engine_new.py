@@ -198,6 +198,10 @@ REJECTED = [
     ({"paginated_context": {"total": "sum:-1"}},
      "Invalid paginated_context op for key \"total\": \"sum:-1\". Expected one of: 'every', 'count', 'sum', "
      "'sum:<scale>'"),
+    # A sum is a 64-bit value times 10^scale: 18 decimals at most.
+    ({"paginated_context": {"total": "sum:19"}},
+     "Invalid paginated_context op for key \"total\": \"sum:19\". Expected one of: 'every', 'count', 'sum', "
+     "'sum:<scale>'"),
     ({"jit_mode": ""}, "invalid jit_mode '' (expected off, plan, replay)"),
     ({"jit_mode": " FAST "}, "invalid jit_mode 'fast' (expected off, plan, replay)"),
     ({"layout_strategy": "fast"}, "invalid layout_strategy 'fast' (expected 'eager' or 'lazy')"),

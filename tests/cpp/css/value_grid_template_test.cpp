@@ -58,8 +58,25 @@ TEST(GridAreaStrings, Validity) {
     for (const char* bad : {"'a b' 'c'", "'a b a'", "'a' x 'b'", "''", "'a' 'b' 'a'", "'open"})
         EXPECT_FALSE(parse_grid_area_strings(bad).has_value()) << bad;
     EXPECT_TRUE(parse_grid_area_strings("'a a' 'a a' 'b b'").has_value());
-    EXPECT_EQ(parse_grid_line_names("[A b] 10px repeat(2, 1fr) [c]"), (Names{{"a", "b"}, {}, {"c"}}));
-    EXPECT_TRUE(parse_grid_line_names("10px bogus").empty());
+    EXPECT_EQ(parse_grid_line_names("[A b] 10px repeat(2, 1fr) [c]"), (Names{{"a", "b"}, {}, {}, {"c"}}));
+    EXPECT_EQ(parse_grid_line_names("[a] 10px repeat(2, [b] 20px [c]) [d]"),
+              (Names{{"a"}, {"b"}, {"c", "b"}, {"c", "d"}}));
+    EXPECT_EQ(parse_grid_line_names("1fr 2fr"), (Names{{}, {}, {}}));
+    EXPECT_EQ(parse_grid_line_names("repeat(0, 10px)"), (Names{{}, {}}));
+    EXPECT_EQ(parse_grid_line_names("repeat(auto-fill, 10px)"), (Names{{}, {}}));
+    EXPECT_EQ(parse_grid_line_names("[First  Second] 10px bogus"), (Names{{"first", "second"}, {}}));
+    // Nine nested repeat() levels are refused, eight accepted.
+    auto nested = [](int levels) {
+        std::string text = "10px";
+        for (int i = 0; i < levels; ++i) text = "repeat(1, " + text + ")";
+        return text;
+    };
+    EXPECT_EQ(parse_grid_line_names(nested(8)).size(), 2u);
+    EXPECT_TRUE(parse_grid_line_names(nested(9)).empty());
+    // Counts are capped: nested repetitions of names cannot grow without bound.
+    const Names huge = parse_grid_line_names("repeat(4000000000, repeat(4000000000, [a b] 1px))");
+    EXPECT_LE(huge.size(), kMaxGridTracks + 1);
+    EXPECT_TRUE(parse_grid_line_names("repeat(2 10px)").empty());
 }
 
 }  // namespace

@@ -216,7 +216,10 @@ TEST(OptionParsing, PaginatedContextOps) {
         {" SUM:4 ", PaginatedContextOp{Kind::Sum, 4}},
         {"sum: 4", PaginatedContextOp{Kind::Sum, 4}},
         {"sum:+0", PaginatedContextOp{Kind::Sum, 0}},
-        {"sum:4294967295", PaginatedContextOp{Kind::Sum, 4294967295u}},
+        {"sum:18", PaginatedContextOp{Kind::Sum, 18}},
+        // 10^19 does not fit the signed 64-bit sums.
+        {"sum:19", std::nullopt},
+        {"sum:4294967295", std::nullopt},
         {"sum:", std::nullopt},
         {"sum:-1", std::nullopt},
         {"sum:4294967296", std::nullopt},

@@ -66,14 +66,16 @@ public:
 
     const std::string& label() const { return label_; }
     const Settings& settings() const { return settings_; }
-    // How many times wrap and break_hints were asked, over all copies.
+    // How many times wrap, break_hints and footnotes were asked, over all copies.
     std::shared_ptr<int> wraps = std::make_shared<int>(0);
     std::shared_ptr<int> hint_calls = std::make_shared<int>(0);
+    std::shared_ptr<int> footnote_calls = std::make_shared<int>(0);
 
     FlowableBox clone_box() const override {
         auto copy = std::make_unique<BlockKind>(label_, settings_);
         copy->wraps = wraps;
         copy->hint_calls = hint_calls;
+        copy->footnote_calls = footnote_calls;
         return copy;
     }
     std::string_view type_name() const override { return "test::BlockKind"; }
@@ -120,6 +122,7 @@ public:
         return settings_.hints;
     }
     std::vector<FootnoteEntry> footnotes() const override {
+        ++*footnote_calls;
         std::vector<FootnoteEntry> entries;
         for (Pt height : settings_.footnote_heights) {
             FootnoteEntry entry;

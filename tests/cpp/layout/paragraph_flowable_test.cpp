@@ -1,6 +1,7 @@
 #include "layout/paragraph_flowable.h"
 
 #include <filesystem>
+#include <numbers>
 
 #include <gtest/gtest.h>
 
@@ -279,6 +280,21 @@ TEST(ParagraphFlowableTest, FirstLineStyleDrawsLineZeroInItsStyleOverItsBackgrou
 }
 
 
+TEST(ParagraphFlowableTest, FirstLineTextTransformIsDrawnOnLineZeroOnly) {
+    text::Paragraph para = Paragraph::from_text("stra\xC3\x9F" "e ist lang", style_at(10000));
+    auto first = std::make_shared<text::FirstLineStyle>();
+    first->style = style_at(10000);
+    first->text_transform = text::TextTransformCode::Upper;
+    para.first_line_style = first;
+    const ParagraphFlowable p(std::move(para));
+    canvas::Canvas canvas = page();
+    p.draw(canvas, pt(0), pt(0), pt(60000), pt(100000));
+    std::vector<std::string> texts;
+    for (const canvas::DrawString& s : commands_of<canvas::DrawString>(canvas)) texts.push_back(s.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"STRASSE", "ist lang"}));
+    EXPECT_EQ(p.wrap(pt(60000), pt(0)), (WrapSize{pt(48000), pt(24000)}));
+}
+
 TEST(ParagraphFlowableTest, VerticalTextLaysColumnsSideBySide) {
     // 10 pt without a registry: every upright character advances one em, sideways text 0.6 em.
     text::Paragraph para = Paragraph::from_text("\xE6\xBC\xA2\xE5\xAD\x97 ab\n\xE6\xBC\xA2", style_at(10000));
@@ -291,6 +307,76 @@ TEST(ParagraphFlowableTest, VerticalTextLaysColumnsSideBySide) {
     EXPECT_FALSE(p.split(pt(100000), pt(10000)).has_value());
 }
 
+
+// Columns of 12 pt line boxes; upright characters advance one em (10 pt) and are centred
+// across their column (0.6 em wide without a registry); a sideways run is turned about the pen
+// with the middle of its ascent (8 pt) and descent (2 pt) on the column's centre line.
+TEST(ParagraphFlowableTest, VerticalParagraphDrawsItsColumnsTopToBottom) {
+    const std::string kan = "\xE6\xBC\xA2";
+    const std::string ji = "\xE5\xAD\x97";
+    const float quarter = std::numbers::pi_v<float> / 2;
+    using canvas::DrawString;
+    struct Case {
+        const char* name;
+        style::WritingMode mode;
+        std::string text;
+        TextAlignment alignment;
+        std::vector<DrawString> strings;
+        std::vector<canvas::CssTransformOrigin> turn_points;
+        std::vector<float> turns;
+    };
+    const Case cases[] = {
+        // The first column at the right edge (centre 118), the second left of it (centre 106).
+        {"vertical-rl", style::WritingMode::VerticalRl, kan + ji + " ab\n" + kan, TextAlignment::Left,
+         {{pt(115000), pt(50000), kan}, {pt(115000), pt(60000), ji}, {pt(118000), pt(63000), " ab"},
+          {pt(103000), pt(50000), kan}},
+         {{pt(118000), pt(70000), false}, {pt(118000), pt(70000), true}},
+         {quarter}},
+        {"vertical-lr", style::WritingMode::VerticalLr, kan + ji + " ab\n" + kan, TextAlignment::Left,
+         {{pt(103000), pt(50000), kan}, {pt(103000), pt(60000), ji}, {pt(106000), pt(63000), " ab"},
+          {pt(115000), pt(50000), kan}},
+         {{pt(106000), pt(70000), false}, {pt(106000), pt(70000), true}},
+         {quarter}},
+        // Centred in the 100 pt column: a 10 pt character starts 45 pt down.
+        {"centred", style::WritingMode::VerticalRl, kan, TextAlignment::Center, {{pt(115000), pt(95000), kan}}, {}, {}},
+        // Every run sideways; sideways-rl turns it clockwise from the top.
+        {"sideways-rl", style::WritingMode::SidewaysRl, kan + "a", TextAlignment::Left,
+         {{pt(118000), pt(43000), kan + "a"}},
+         {{pt(118000), pt(50000), false}, {pt(118000), pt(50000), true}},
+         {quarter}},
+        // sideways-lr: turned counter-clockwise, from the bottom up.
+        {"sideways-lr", style::WritingMode::SidewaysLr, "ab", TextAlignment::Left,
+         {{pt(106000), pt(143000), "ab"}},
+         {{pt(106000), pt(150000), false}, {pt(106000), pt(150000), true}},
+         {-quarter}},
+    };
+    for (const Case& c : cases) {
+        text::Paragraph para = Paragraph::from_text(c.text, style_at(10000));
+        para.style.writing_mode = c.mode;
+        ParagraphFlowable p(std::move(para));
+        p.set_alignment(c.alignment);
+        canvas::Canvas canvas = page();
+        p.draw(canvas, pt(100000), pt(50000), pt(24000), pt(100000));
+        EXPECT_EQ(commands_of<DrawString>(canvas), c.strings) << c.name;
+        EXPECT_EQ(commands_of<canvas::CssTransformOrigin>(canvas), c.turn_points) << c.name;
+        std::vector<float> turns;
+        for (const canvas::Rotate& r : commands_of<canvas::Rotate>(canvas)) turns.push_back(r.angle);
+        EXPECT_EQ(turns, c.turns) << c.name;
+        EXPECT_EQ(commands_of<canvas::SaveState>(canvas).size(), c.turns.size()) << c.name;
+        EXPECT_EQ(commands_of<canvas::RestoreState>(canvas).size(), c.turns.size()) << c.name;
+    }
+
+    // The turn brackets exactly its run: origin, rotation, inverse origin, then the text.
+    text::Paragraph para = Paragraph::from_text(kan + "ab", style_at(10000));
+    para.style.writing_mode = style::WritingMode::VerticalRl;
+    canvas::Canvas canvas = page();
+    ParagraphFlowable(std::move(para)).draw(canvas, pt(0), pt(0), pt(12000), pt(100000));
+    std::vector<canvas::CommandKind> kinds;
+    for (const canvas::CanvasCommand& command : canvas.commands()) kinds.push_back(command.kind());
+    using K = canvas::CommandKind;
+    EXPECT_EQ(kinds, (std::vector<K>{K::SetFontSize, K::DrawString, K::SaveState, K::CssTransformOrigin, K::Rotate,
+                                     K::CssTransformOrigin, K::DrawString, K::RestoreState}));
+}
 
 TEST(ParagraphFlowableTest, ConstrainedDrawGivesLinesTheConstraintAsAvailableWidth) {
     const ParagraphFlowable p = flowable("abc");

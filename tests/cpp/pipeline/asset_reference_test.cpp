@@ -238,3 +238,30 @@ TEST(ResolveTypedAssets, SvgTextAndRasterSize) {
 
 }  // namespace
 }  // namespace qm::pipeline
+
+namespace qm::pipeline {
+namespace {
+
+// Images inside SVG drawings: data URIs and the bundle pass; a local file only when the
+// thread's policy registers it; SVG images never.
+TEST(ResolveSvgImageReference, DeniesLocalFilesWithoutAPolicy) {
+    test::TempDir dir;
+    const std::string path = dir.write("local.png", bytes_of(kPngSignature));
+    const std::string png_uri = "data:image/png;base64," + base64_encode(bytes_of(kPngSignature), kBase64Standard, true);
+    const std::vector<Asset> bundle = {make_asset("logo.png", AssetKind::Image, kPngSignature),
+                                       make_asset("icon.svg", AssetKind::Svg, "<svg/>")};
+    EXPECT_EQ(resolve_svg_image_reference(bundle, png_uri), png_uri);
+    EXPECT_EQ(resolve_svg_image_reference(bundle, "logo.png"), png_uri);
+    EXPECT_EQ(resolve_svg_image_reference(bundle, "icon.svg"), std::nullopt);
+    EXPECT_EQ(resolve_svg_image_reference(bundle, path), std::nullopt);
+    EXPECT_EQ(resolve_svg_image_reference(bundle, "file://" + path), std::nullopt);
+
+    auto policy = std::make_shared<AssetFilesystemPolicy>();
+    policy->register_file("/assets/registered.png", bytes_of(kPngSignature));
+    const ScopedAssetFilesystemPolicy scope(policy);
+    EXPECT_EQ(resolve_svg_image_reference(bundle, "/assets/registered.png"), std::optional<std::string>("/assets/registered.png"));
+    EXPECT_EQ(resolve_svg_image_reference(bundle, path), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qm::pipeline

@@ -122,5 +122,34 @@ TEST(StyleFontFaceSelection, RegistryNamesAndLoadedFaces) {
     EXPECT_EQ(family_names(untouched), std::vector<std::string>{"c"});
 }
 
+TEST(StyleFontFaceSelection, EachChosenFaceCarriesItsRulesUnicodeRanges) {
+    // Two faces of one family split the code points between them (a composite face).
+    css::FontFaceRule latin = face({"Latin Face"}, 400, 400);
+    latin.unicode_ranges = std::make_shared<const std::vector<css::UnicodeRange>>(
+        std::vector<css::UnicodeRange>{{0x0000, 0x00FF}});
+    css::FontFaceRule cyrillic = face({"Cyrillic Face"}, 400, 400);
+    cyrillic.unicode_ranges = std::make_shared<const std::vector<css::UnicodeRange>>(
+        std::vector<css::UnicodeRange>{{0x0400, 0x04FF}});
+    const css::FontFaceTable table{{"brand", {latin, face({"Any Face"}, 400, 400), cyrillic}},
+                                   {"bold brand", {face({"Bold Face"}, 400, 400)}}};
+    ComputedStyle style = with_families({"Brand", "serif"}, 400);
+    select_font_faces(table, nullptr, style);
+    ASSERT_EQ(family_names(style), (std::vector<std::string>{"Latin Face", "Any Face", "Cyrillic Face", "serif"}));
+    // The inherited serif slot had no ranges and keeps none: past the end, unrestricted.
+    EXPECT_EQ(style.font_face_cache->slot_ranges,
+              (std::vector<SharedUnicodeRanges>{latin.unicode_ranges, nullptr, cyrillic.unicode_ranges}));
+
+    // A child re-matching the inherited selection replaces the three head entries, ranges with them.
+    ComputedStyle child = style;
+    child.font_face_selection.key = SharedString(std::string("bold brand"));
+    select_font_faces(table, nullptr, child);
+    ASSERT_EQ(family_names(child), (std::vector<std::string>{"Bold Face", "serif"}));
+    EXPECT_EQ(child.font_face_cache->slot_ranges, (std::vector<SharedUnicodeRanges>{nullptr}));
+
+    // A declared family list drops the ranges with the faces.
+    child.replace_font_families({SharedString(std::string("Other"))});
+    EXPECT_TRUE(child.font_face_cache->slot_ranges.empty());
+}
+
 }  // namespace
 }  // namespace qm::style

@@ -175,6 +175,9 @@ TEST(ImageBorderSetters, ShorthandGroupsAndLonghands) {
                                            {"border-image-slice", "1", "fill fill 1"},
                                            {"border-image-repeat", "round", "round round round"},
                                            {"border-image-width", "1", "-1px"},
+                                           {"border-image-width", "1", "1 -2"},
+                                           {"border-image-outset", "1", "10%"},
+                                           {"border-image-outset", "1", "auto"},
                                            {"border-image-source", "none", "inherit"},
                                            {"mask-border", "none", "url(a.png) bogus"}});
 }

@@ -59,6 +59,12 @@ TEST(Bidi, CharacterTypes) {
     EXPECT_EQ(bidi_class(0x2029), BidiClass::B);
     EXPECT_EQ(bidi_class(U' '), BidiClass::WS);
     EXPECT_EQ(bidi_class(U'('), BidiClass::ON);
+    // Unicode 14.0 classes: a symbol of Unicode 11 and unassigned code points by their block.
+    EXPECT_EQ(bidi_class(0x1F97A), BidiClass::ON);
+    EXPECT_EQ(bidi_class(0x05C8), BidiClass::R);
+    EXPECT_EQ(bidi_class(0x086B), BidiClass::AL);
+    EXPECT_EQ(bidi_class(0xFDD0), BidiClass::BN);
+    EXPECT_EQ(bidi_class(0x30000 - 1), BidiClass::BN);
 }
 
 TEST(Bidi, LineLayoutCases) {

@@ -232,6 +232,14 @@ TEST(TextStyleFromComputed, ResolvedFacesFollowTheFamilies) {
     ASSERT_EQ(p.resolved_faces.size(), 2u);
     EXPECT_EQ(p.resolved_faces[0], nullptr);
     EXPECT_EQ(p.resolved_faces[1], face);
+    EXPECT_TRUE(p.resolved_face_ranges.empty());
+
+    // The unicode-range of each slot's @font-face rule travels with it.
+    const auto cyrillic = std::make_shared<const std::vector<css::UnicodeRange>>(
+        std::vector<css::UnicodeRange>{{0x0400, 0x04FF}});
+    s.font_face_cache.mut().slot_ranges = {nullptr, cyrillic};
+    EXPECT_EQ(text_style_from_computed(s).resolved_face_ranges,
+              (std::vector<style::SharedUnicodeRanges>{nullptr, cyrillic}));
 }
 
 }  // namespace

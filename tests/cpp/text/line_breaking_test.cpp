@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "fonts/font_text.h"
 #include "text/line_metrics.h"
 #include "text/text_measure.h"
 #include "text/word_breaking.h"
@@ -178,6 +179,61 @@ TEST(LayoutLines, FirstLineStyleContinuesFromWhereItsLineEnds) {
     clamped.first_line_style = first;
     clamped.style.max_lines = 2;
     EXPECT_EQ(clamped.layout_lines(pt(30000))->size(), 2u);
+}
+
+// The first line's text-transform is set on line 0 only, which is broken in its transformed
+// width; the next line goes on in the source text from the character where line 0 ended.
+TEST(LayoutLines, FirstLineTextTransformSetsOnlyLineZeroAndReBreaks) {
+    struct Case {
+        const char* name;
+        const char* text;
+        TextTransformCode code;
+        std::int64_t width;  // 6 pt per character
+        Lines expected;
+        bool preserve = false;
+        bool no_wrap = false;
+        style::WordBreak word_break = style::WordBreak::Normal;
+    };
+    const Case cases[] = {
+        // Untransformed, "straße ist" (10 characters) fits 60 pt; STRASSE IST needs 11.
+        {"none", "stra\xC3\x9F" "e ist lang", TextTransformCode::None, 60000, {"stra\xC3\x9F" "e ist", "lang"}},
+        {"upper re-breaks", "stra\xC3\x9F" "e ist lang", TextTransformCode::Upper, 60000, {"STRASSE", "ist lang"}},
+        {"capitalize", "hello world again", TextTransformCode::Capitalize, 66000, {"Hello World", "again"}},
+        // Cut by characters: SSS would split the second ß, so line 0 keeps SS and the rest
+        // starts with that ß as written.
+        {"character break inside a mapping", "\xC3\x9F\xC3\x9F\xC3\x9F\xC3\x9F", TextTransformCode::Upper, 20000,
+         {"SS", "\xC3\x9F\xC3\x9F\xC3\x9F"}, false, false, style::WordBreak::BreakAll},
+        {"character break between mappings", "\xC3\x9F\xC3\x9F\xC3\x9F", TextTransformCode::Upper, 24000,
+         {"SSSS", "\xC3\x9F"}, false, false, style::WordBreak::BreakAll},
+        // A hyphen split on line 0 hands the untransformed rest on.
+        {"hyphen run", "ab cd-ef", TextTransformCode::Upper, 36000, {"AB CD-", "ef"}},
+        // Preserved spaces: the text after the last space leaves line 0 untransformed.
+        {"preserved", "ab cd ef", TextTransformCode::Upper, 24000, {"AB ", "cd ", "ef"}, true},
+        {"no wrap", "abc\ndef", TextTransformCode::Upper, 6000, {"ABC", "def"}, false, true},
+    };
+    for (const Case& c : cases) {
+        Paragraph p = paragraph_at(c.text);
+        p.preserve_spaces = c.preserve;
+        p.no_wrap = c.no_wrap;
+        p.style.word_break = c.word_break;
+        auto first = std::make_shared<FirstLineStyle>();
+        first->style = p.style;
+        first->text_transform = c.code;
+        p.first_line_style = first;
+        const SharedLines lines = p.layout_lines(pt(c.width));
+        EXPECT_EQ(texts_of(*lines), c.expected) << c.name;
+        for (const ParagraphLine& line : *lines)
+            EXPECT_EQ(milli(line.width), 6000 * static_cast<std::int64_t>(fonts::utf8_char_count(line.text))) << c.name;
+    }
+
+    // Without a first-line style in force (vertical writing) nothing is transformed.
+    Paragraph vertical = paragraph_at("ab cd");
+    auto upper = std::make_shared<FirstLineStyle>();
+    upper->style = vertical.style;
+    upper->text_transform = TextTransformCode::Upper;
+    vertical.first_line_style = upper;
+    vertical.style.writing_mode = style::WritingMode::VerticalRl;
+    EXPECT_EQ(vertical.line_texts(pt(12000)), (Lines{"ab", "cd"}));
 }
 
 TEST(FitTextWithEllipsis, EdgesOfTheAvailableWidth) {

@@ -49,6 +49,12 @@ TEST(UnicodeTables, SizesAndSampleValues) {
     EXPECT_EQ(sizes.mark_or_format_ranges, 348u);
     EXPECT_EQ(sizes.mirror_pairs, 428u);
     EXPECT_EQ(sizes.decimal_digit_ranges, 62u);
+    EXPECT_EQ(sizes.bidi_class_ranges, 712u);
+    EXPECT_EQ(sizes.upper_case_mappings, 1525u);
+    EXPECT_EQ(sizes.lower_case_mappings, 1433u);
+    EXPECT_EQ(sizes.lowercase_ranges, 669u);
+    EXPECT_EQ(sizes.cased_ranges, 155u);
+    EXPECT_EQ(sizes.case_ignorable_ranges, 427u);
 
     EXPECT_EQ(canonical_combining_class(0x0301), 230);
     EXPECT_EQ(canonical_combining_class(0x0323), 220);

@@ -7,6 +7,7 @@
 
 #include "fonts/text_width.h"
 #include "text/font_resolution.h"
+#include "text/run_drawing.h"
 #include "text/text_spacing.h"
 #include "text/unicode_case.h"
 #include "text_fixtures.h"
@@ -248,6 +249,77 @@ TEST(FontResolution, FallbackReasonsByAvailabilityAndPrimary) {
         ASSERT_EQ(metas.size(), 2u);
         EXPECT_EQ(metas[0], (canvas::Meta{"font.requested_name", c.requested}));
         EXPECT_EQ(metas[1], (canvas::Meta{"font.fallback_reason", c.reason}));
+    }
+}
+
+style::SharedUnicodeRanges ranges_of(std::vector<css::UnicodeRange> ranges) {
+    return std::make_shared<const std::vector<css::UnicodeRange>>(std::move(ranges));
+}
+
+TEST(FontResolution, RangeListsComeFromTheResolvedFacesOnePerFamily) {
+    QM_REQUIRE_FONT(kDejaVuSans);
+    const style::SharedUnicodeRanges latin = ranges_of({{0x0000, 0x00FF}});
+    struct Case {
+        const char* what;
+        std::vector<style::SharedUnicodeRanges> face_ranges;
+        std::vector<style::SharedUnicodeRanges> expected;
+    };
+    const Case cases[] = {
+        {"no rule ranges", {}, {}},
+        {"only unrestricted slots", {nullptr, nullptr}, {}},
+        {"primary restricted", {latin}, {latin}},
+        {"fallback restricted", {nullptr, latin}, {nullptr, latin}},
+        {"more slots than families", {latin, nullptr, latin}, {latin, nullptr}},
+    };
+    for (const Case& c : cases) {
+        ParagraphStyle s = style_at(12000);
+        s.font_name = SharedString(std::string("DejaVu Sans"));
+        s.font_fallbacks = {SharedString(std::string("Liberation Sans"))};
+        s.resolved_face_ranges = c.face_ranges;
+        EXPECT_EQ(resolve_text_style_fonts(*real_fonts(), s).unicode_ranges, c.expected) << c.what;
+    }
+}
+
+// A face used for a character only when its rule's unicode-range holds it: the primary, which
+// has the Cyrillic letter, is skipped for it in favour of the fallback.
+TEST(FontResolution, AFaceWhoseRangeExcludesACharacterIsSkippedForIt) {
+    QM_REQUIRE_FONT(kDejaVuSans);
+    QM_REQUIRE_FONT(kLiberationSans);
+    const fonts::FontRegistry& registry = *real_fonts();
+    ParagraphStyle s = style_at(12000);
+    s.font_name = SharedString(std::string("DejaVu Sans"));
+    s.font_fallbacks = {SharedString(std::string("Liberation Sans"))};
+    const std::string text = "a\xD0\x96";  // a, U+0416
+    const Pt dejavu_a = fonts::measure_text_width_with_features(registry, "DejaVu Sans", pt(12000), "a", true, true);
+    const Pt dejavu_zhe =
+        fonts::measure_text_width_with_features(registry, "DejaVu Sans", pt(12000), "\xD0\x96", true, true);
+    const Pt liberation_zhe =
+        fonts::measure_text_width_with_features(registry, "Liberation Sans", pt(12000), "\xD0\x96", true, true);
+    ASSERT_NE(milli(dejavu_zhe), milli(liberation_zhe));
+
+    struct Case {
+        const char* what;
+        std::vector<style::SharedUnicodeRanges> face_ranges;
+        std::vector<std::string> run_fonts;
+        Pt width;
+    };
+    const Case cases[] = {
+        {"no ranges: the primary shows both", {}, {"DejaVu Sans"}, canvas::pt_add(dejavu_a, dejavu_zhe)},
+        {"primary limited to Latin-1", {ranges_of({{0x0000, 0x00FF}})}, {"DejaVu Sans", "Liberation Sans"},
+         canvas::pt_add(dejavu_a, liberation_zhe)},
+        {"an empty range list excludes the primary", {ranges_of({})}, {"Liberation Sans"},
+         fonts::measure_text_width_with_features(registry, "Liberation Sans", pt(12000), text, true, true)},
+    };
+    for (const Case& c : cases) {
+        ParagraphStyle restricted = s;
+        restricted.resolved_face_ranges = c.face_ranges;
+        const Paragraph p = Paragraph::from_text("", restricted).with_font_registry(real_fonts());
+        canvas::Canvas canvas = canvas::canvas_new(pt(100000), pt(100000));
+        draw_runs_with_font_fallback(canvas, p, pt(0), pt(0), text, DrawDirection::None);
+        std::vector<std::string> fonts;
+        for (const canvas::SetFontName& name : commands_of<canvas::SetFontName>(canvas)) fonts.push_back(name.name);
+        EXPECT_EQ(fonts, c.run_fonts) << c.what;
+        EXPECT_EQ(milli(measure_text_segment(p, text)), milli(c.width)) << c.what;
     }
 }
 

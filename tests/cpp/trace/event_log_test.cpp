@@ -329,3 +329,15 @@ TEST(PerfContext, ScopesInstallAndRestorePerThread) {
 
 }  // namespace
 }  // namespace qm::trace
+
+namespace qm::trace {
+namespace {
+
+TEST(TraceJsonStringArray, QuotesEscapesAndSeparators) {
+    EXPECT_EQ(json_string_array(std::vector<std::string>{}), "[]");
+    EXPECT_EQ(json_string_array(std::vector<std::string>{"a", "b\"c\nd"}), "[\"a\",\"b\\\"c\\nd\"]");
+    EXPECT_EQ(json_string_array(std::vector<std::string>{std::string("\x01", 1)}), "[\"\\u0001\"]");
+}
+
+}  // namespace
+}  // namespace qm::trace

@@ -1,0 +1,87 @@
+// Building the story of a 5,000-element report from its parsed DOM: headings, paragraphs with
+// inline formatting, divs with classes, images and lists of links, styled by a stylesheet of the
+// usual size. Reports microseconds and heap allocations per element; the parse is not timed.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "../support/allocation_counter.h"
+#include "html/tokenizer.h"
+#include "story/story_builder.h"
+#include "style/stylesheet_compiler.h"
+
+namespace {
+
+constexpr std::string_view kDefaultCss =
+    "html,body,div,p,h1,h2,h3,h4,h5,h6,ul,ol,pre,blockquote,section,article,header,footer,nav,main,aside,"
+    "figure,figcaption,dl,dt,dd,hr{display:block} li{display:list-item} head,style,script,title{display:none}"
+    "h1{font-size:2em;margin:.67em 0} h2{font-size:1.5em;margin:.83em 0} p{margin:1em 0} b,strong{font-weight:bold}"
+    "i,em{font-style:italic} a{color:#00e;text-decoration:underline}";
+
+constexpr std::string_view kAuthorCss =
+    "body{font-family:Helvetica;font-size:10pt;line-height:1.4;counter-reset:section}"
+    ".section{margin:12pt 0;padding:6pt;border-left:2pt solid #369}"
+    ".section>h2{counter-increment:section} .section>h2::before{content:counter(section) '. '}"
+    ".note{background:#ffe;padding:4pt;border:1px solid #cc9;border-radius:3pt}"
+    ".figure img{width:120pt;height:80pt} .figure figcaption{font-size:8pt;color:#555}"
+    ".lead{font-size:11pt} .muted{color:#777} .tag{background:#eef;padding:0 2px}"
+    "table{width:100%} td{padding:2pt}";
+
+// About 5,000 elements: 100 sections of a heading, paragraphs with inline formatting, a note, a
+// figure and a short list.
+std::string report_html() {
+    std::string html = "<!doctype html><html><head><title>Report</title></head><body><h1>Annual report</h1>";
+    for (int s = 0; s < 100; ++s) {
+        html += "<div class=section id=s" + std::to_string(s) + "><h2>Section " + std::to_string(s) + "</h2>";
+        for (int p = 0; p < 6; ++p) {
+            html += "<p class='lead'>Revenue grew <b>" + std::to_string(p * 3 + s) +
+                    "%</b> over the year, with <i>steady</i> margins and <a href='#s" + std::to_string(s) +
+                    "'>details</a> in the <span class=tag>appendix</span>. The team shipped <em>new</em> products.</p>";
+        }
+        html += "<div class=note><p>Note: <span class=muted>figures are unaudited</span>.</p></div>";
+        html += "<figure class=figure><img src='chart.png' alt='Chart'><figcaption>Figure " + std::to_string(s) +
+                "</figcaption></figure>";
+        html += "<ul><li>First <b>point</b></li><li>Second point</li><li>Third point</li></ul></div>";
+    }
+    return html + "</body></html>";
+}
+
+std::size_t element_count(const qm::html::NodeRef& document) {
+    std::size_t count = 0;
+    std::vector<qm::html::NodeRef> stack;
+    qm::html::dom_seed_with_children(stack, document);
+    while (auto node = qm::html::dom_descendants_next(stack))
+        if ((*node)->is_element()) ++count;
+    return count;
+}
+
+void BM_StoryBuildReport(benchmark::State& state) {
+    const qm::html::NodeRef document = qm::html::parse_html_document(report_html());
+    const std::size_t elements = element_count(document);
+    qm::style::CompileContext compile;
+    compile.environment.width = qm::canvas::pt_from_milli(595000);
+    compile.environment.height = qm::canvas::pt_from_milli(842000);
+    const qm::style::CascadeContext cascade(qm::style::compile_document_styles(kDefaultCss, kAuthorCss, compile),
+                                            qm::canvas::pt_from_milli(12000).value, compile.environment.width,
+                                            compile.environment.height, nullptr, nullptr);
+    qm::story::BuildInputs inputs;
+    inputs.cascade = &cascade;
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = qm::bench::allocations_so_far();
+        qm::story::Story story = qm::story::build_story_from_html(document, inputs);
+        allocations += qm::bench::allocations_so_far() - before;
+        benchmark::DoNotOptimize(story);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["elements"] = static_cast<double>(elements);
+    state.counters["us_per_element"] = benchmark::Counter(
+        static_cast<double>(elements) * iterations, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+        benchmark::Counter::kIs1000);
+    state.counters["allocations_per_element"] =
+        static_cast<double>(allocations) / (iterations * static_cast<double>(elements));
+}
+BENCHMARK(BM_StoryBuildReport)->Unit(benchmark::kMillisecond);
+
+}  // namespace

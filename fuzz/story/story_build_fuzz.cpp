@@ -1,0 +1,42 @@
+// HTML and CSS text into a story: any bytes (the CSS before the first NUL byte, the HTML after it)
+// build a story that dumps, measures at a page width and tears down, never a crash or a panic.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "story/story_builder.h"
+#include "story/story_dump.h"
+#include "style/stylesheet_compiler.h"
+
+namespace {
+
+constexpr std::string_view kDefaultCss =
+    "html,body,div,p,h1,h2,h3,h4,h5,h6,ul,ol,pre,blockquote,section,article,dl,dt,dd,figure,figcaption,hr"
+    "{display:block} li{display:list-item} head,style,script,title{display:none} pre{white-space:pre}"
+    "b{font-weight:bold} sub{vertical-align:sub} sup{vertical-align:super}";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t split = input.find('\0');
+    const std::string_view css = split == std::string_view::npos ? std::string_view() : input.substr(0, split);
+    const std::string_view html = split == std::string_view::npos ? input : input.substr(split + 1);
+
+    qm::style::CompileContext compile;
+    compile.environment.width = qm::canvas::pt_from_milli(595000);
+    compile.environment.height = qm::canvas::pt_from_milli(842000);
+    const qm::style::CascadeContext cascade(qm::style::compile_document_styles(kDefaultCss, css, compile),
+                                            qm::canvas::pt_from_milli(12000).value, compile.environment.width,
+                                            compile.environment.height, nullptr, nullptr);
+    qm::story::BuildInputs inputs;
+    inputs.cascade = &cascade;
+    const qm::story::Story story = qm::story::parse_html_and_build_story(html, inputs);
+    // A dump indents by depth: keep it to small inputs.
+    if (size < 2048) (void)qm::story::dump(story);
+    if (size < 4096)
+        for (const qm::layout::FlowableBox& flowable : story)
+            (void)flowable->wrap(qm::canvas::pt_from_milli(451000), qm::canvas::pt_from_milli(698000));
+    return 0;
+}

@@ -1,0 +1,43 @@
+#include "layout/collapsible_space_flowable.h"
+
+#include "canvas/canvas.h"
+#include "layout/flowable_kinds.h"
+#include "layout/paragraph_flowable.h"
+#include "text/line_metrics.h"
+#include "text/text_measure.h"
+
+namespace qm::layout {
+
+SpaceLineMetrics measure_space_line_metrics(text::ParagraphStyle style, std::shared_ptr<const fonts::FontRegistry> registry) {
+    text::Paragraph paragraph = text::Paragraph::from_text(" ", std::move(style));
+    paragraph.font_registry = std::move(registry);
+    const Pt advance = text::measure_text_segment(paragraph, " ");
+    const Pt line_height = text::paragraph_line_height(paragraph.font_registry.get(), paragraph.style);
+    const ParagraphFlowable flowable(std::move(paragraph));
+    SpaceLineMetrics m;
+    m.width = canvas::pt_max(advance, Pt{});
+    m.height = canvas::pt_max(line_height, Pt{});
+    m.first_baseline = flowable.first_baseline(canvas::kPtUnbounded).value_or(m.height);
+    m.first_line_box_metric = flowable.inline_baseline(canvas::kPtUnbounded).value_or(m.first_baseline);
+    m.x_height = flowable.x_height(canvas::kPtUnbounded).value_or(Pt{});
+    if (const auto metrics = flowable.font_vertical_metrics(canvas::kPtUnbounded)) {
+        m.ascent = metrics->ascent;
+        m.descent = metrics->descent;
+    } else {
+        m.ascent = m.first_baseline;
+        m.descent = canvas::pt_max(canvas::pt_sub(m.height, m.first_baseline), Pt{});
+    }
+    return m;
+}
+
+FlowableBox CollapsibleSpaceFlowable::clone_box() const { return std::make_unique<CollapsibleSpaceFlowable>(*this); }
+
+std::string_view CollapsibleSpaceFlowable::type_name() const {
+    return flowable_type_name(FlowableKind::CollapsibleSpace);
+}
+
+void CollapsibleSpaceFlowable::draw(Canvas& canvas, Pt, Pt, Pt, Pt) const {
+    canvas::canvas_meta(canvas, "qm.reading.text", " ");
+}
+
+}  // namespace qm::layout

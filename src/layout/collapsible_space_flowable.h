@@ -1,0 +1,57 @@
+#pragma once
+// CollapsibleSpaceFlowable: one collapsible white space between inline items, with the metrics
+// of a space in its element's text style. Inline layout drops it where spaces collapse; drawn,
+// it paints nothing and records one space for text extraction.
+
+#include <memory>
+
+#include "fonts/registry.h"
+#include "layout/flowable.h"
+#include "text/paragraph_style.h"
+
+namespace qm::layout {
+
+struct SpaceLineMetrics {
+    Pt ascent;
+    Pt descent;
+    Pt width;   // the advance of a space, at least 0
+    Pt height;  // the line height, at least 0
+    Pt first_baseline;
+    Pt first_line_box_metric;
+    Pt x_height;
+    friend bool operator==(const SpaceLineMetrics&, const SpaceLineMetrics&) = default;
+};
+
+// One space laid out as a paragraph in the style; what the paragraph does not know falls back
+// to the line height (baselines and ascent), the rest of the line (descent) or 0 (x-height).
+[[nodiscard]] SpaceLineMetrics measure_space_line_metrics(text::ParagraphStyle style,
+                                                          std::shared_ptr<const fonts::FontRegistry> registry);
+
+class CollapsibleSpaceFlowable final : public Flowable {
+public:
+    explicit CollapsibleSpaceFlowable(SpaceLineMetrics metrics) : metrics_(metrics) {}
+    const SpaceLineMetrics& metrics() const { return metrics_; }
+
+    [[nodiscard]] FlowableBox clone_box() const override;
+    std::string_view type_name() const override;
+    // The stored width and height, whatever is available.
+    WrapSize wrap(Pt, Pt) const override { return {metrics_.width, metrics_.height}; }
+    WrapSize wrap_stretched(Pt, Pt) const override { return {metrics_.width, metrics_.height}; }
+    WrapSize wrap_stretched_with_basis(Pt, Pt, Pt) const override { return {metrics_.width, metrics_.height}; }
+    // A "qm.reading.text" marker of one space; every draw records it.
+    void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
+    std::optional<Pt> natural_width() const override { return metrics_.width; }
+    bool is_collapsible_space() const override { return true; }
+    std::optional<Pt> first_baseline(Pt) const override { return metrics_.first_baseline; }
+    std::optional<Pt> last_baseline(Pt) const override { return metrics_.first_baseline; }
+    std::optional<Pt> inline_baseline(Pt) const override { return metrics_.first_line_box_metric; }
+    std::optional<Pt> x_height(Pt) const override { return metrics_.x_height; }
+    std::optional<FontVerticalMetrics> font_vertical_metrics(Pt) const override {
+        return FontVerticalMetrics{metrics_.ascent, metrics_.descent};
+    }
+
+private:
+    SpaceLineMetrics metrics_;
+};
+
+}  // namespace qm::layout

@@ -1,0 +1,235 @@
+#include "layout/container_children.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "layout/flowable.h"
+
+namespace qm::layout {
+
+namespace {
+
+// How many of the ascending indices lie in [first, last).
+std::size_t count_between(const std::vector<std::size_t>& indices, std::size_t first, std::size_t last) {
+    const auto low = std::lower_bound(indices.begin(), indices.end(), first);
+    const auto high = std::lower_bound(low, indices.end(), last);
+    return static_cast<std::size_t>(high - low);
+}
+
+}  // namespace
+
+ChildRun::ChildRun(std::vector<SharedFlowable> children) : children_(std::move(children)) {}
+
+std::shared_ptr<const ChildRun::Facts> ChildRun::facts() const {
+    {
+        std::lock_guard<std::mutex> guard(cache_->lock);
+        if (cache_->facts) return cache_->facts;
+    }
+    // Asked without the lock: a child may take its own cache's lock to answer.
+    auto facts = std::make_shared<Facts>();
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        if (children_[i]->is_out_of_flow()) {
+            facts->out_of_flow.push_back(i);
+        } else if (children_[i]->is_running_element_marker()) {
+            facts->in_flow_markers.push_back(i);
+        }
+    }
+    std::lock_guard<std::mutex> guard(cache_->lock);
+    cache_->facts = std::move(facts);
+    return cache_->facts;
+}
+
+std::size_t ChildRun::out_of_flow_count(std::size_t first, std::size_t last) const {
+    return count_between(facts()->out_of_flow, first, last);
+}
+
+std::size_t ChildRun::in_flow_marker_count(std::size_t first, std::size_t last) const {
+    return count_between(facts()->in_flow_markers, first, last);
+}
+
+std::vector<SharedFlowable> ChildRun::out_of_flow_children(std::size_t first, std::size_t last) const {
+    const std::shared_ptr<const Facts> known = facts();
+    std::vector<SharedFlowable> out;
+    auto it = std::lower_bound(known->out_of_flow.begin(), known->out_of_flow.end(), first);
+    for (; it != known->out_of_flow.end() && *it < last; ++it) out.push_back(children_[*it]);
+    return out;
+}
+
+std::shared_ptr<const std::vector<std::size_t>> ChildRun::footnote_holders() const {
+    {
+        std::lock_guard<std::mutex> guard(cache_->lock);
+        if (cache_->footnote_holders) return cache_->footnote_holders;
+    }
+    auto holders = std::make_shared<std::vector<std::size_t>>();
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        if (!children_[i]->footnotes().empty()) holders->push_back(i);
+    }
+    std::lock_guard<std::mutex> guard(cache_->lock);
+    cache_->footnote_holders = std::move(holders);
+    return cache_->footnote_holders;
+}
+
+std::vector<std::size_t> ChildRun::footnote_holders(std::size_t first, std::size_t last) const {
+    const std::shared_ptr<const std::vector<std::size_t>> holders = footnote_holders();
+    const auto low = std::lower_bound(holders->begin(), holders->end(), first);
+    const auto high = std::lower_bound(low, holders->end(), last);
+    return std::vector<std::size_t>(low, high);
+}
+
+std::shared_ptr<const ChildRun::PinScan> ChildRun::pin_scan() const {
+    std::lock_guard<std::mutex> guard(cache_->lock);
+    return cache_->pin_scan;
+}
+
+void ChildRun::keep_pin_scan(std::shared_ptr<const PinScan> scan) const {
+    std::lock_guard<std::mutex> guard(cache_->lock);
+    cache_->pin_scan = std::move(scan);
+}
+
+std::shared_ptr<const FlowTrace> ChildRun::flow_trace() const {
+    std::lock_guard<std::mutex> guard(cache_->lock);
+    return cache_->trace;
+}
+
+void ChildRun::keep_flow_trace(std::shared_ptr<const FlowTrace> trace) const {
+    std::lock_guard<std::mutex> guard(cache_->lock);
+    cache_->trace = std::move(trace);
+}
+
+ChildList::ChildList(std::vector<SharedFlowable> children) {
+    if (children.empty()) return;
+    run_count_ = children.size();
+    run_ = std::make_shared<const ChildRun>(std::move(children));
+}
+
+ChildList::ChildList(std::vector<SharedFlowable> before, std::shared_ptr<const ChildRun> run, std::size_t run_first,
+                     std::size_t run_count, std::vector<SharedFlowable> after)
+    : before_(std::move(before)), after_(std::move(after)) {
+    if (run && run_count > 0) {
+        run_ = std::move(run);
+        run_first_ = run_first;
+        run_count_ = run_count;
+    }
+}
+
+const SharedFlowable& ChildList::operator[](std::size_t index) const {
+    if (index < before_.size()) return before_[index];
+    index -= before_.size();
+    if (index < run_count_) return (*run_)[run_first_ + index];
+    return after_[index - run_count_];
+}
+
+void ChildList::append(ChildList other) {
+    if (run_ || !other.run_) {
+        for (const SharedFlowable& child : other) after_.push_back(child);
+        return;
+    }
+    // This list has no run: all its children go before the other's.
+    for (SharedFlowable& child : after_) before_.push_back(std::move(child));
+    for (SharedFlowable& child : other.before_) before_.push_back(std::move(child));
+    after_ = std::move(other.after_);
+    run_ = std::move(other.run_);
+    run_first_ = other.run_first_;
+    run_count_ = other.run_count_;
+}
+
+void ChildList::clear() { *this = ChildList(); }
+
+ChildList ChildList::from(std::size_t first) const {
+    std::vector<SharedFlowable> before(before_.begin() + static_cast<std::ptrdiff_t>(std::min(first, before_.size())),
+                                       before_.end());
+    const std::size_t past_before = first > before_.size() ? first - before_.size() : 0;
+    const std::size_t skipped_run = std::min(past_before, run_count_);
+    const std::size_t past_run = past_before - skipped_run;
+    std::vector<SharedFlowable> after(after_.begin() + static_cast<std::ptrdiff_t>(std::min(past_run, after_.size())),
+                                      after_.end());
+    return ChildList(std::move(before), run_, run_first_ + skipped_run, run_count_ - skipped_run, std::move(after));
+}
+
+ChildList ChildList::in_flow_from(std::size_t from) const {
+    const auto in_flow_of = [](const std::vector<SharedFlowable>& children, std::size_t first) {
+        std::vector<SharedFlowable> kept;
+        for (std::size_t i = first; i < children.size(); ++i) {
+            if (!children[i]->is_out_of_flow()) kept.push_back(children[i]);
+        }
+        return kept;
+    };
+    std::vector<SharedFlowable> before = in_flow_of(before_, std::min(from, before_.size()));
+    const std::size_t past_before = from > before_.size() ? from - before_.size() : 0;
+    std::vector<SharedFlowable> after = in_flow_of(after_, past_before > run_count_ ? past_before - run_count_ : 0);
+    if (past_before >= run_count_) return ChildList(std::move(before), nullptr, 0, 0, std::move(after));
+
+    const std::size_t first = run_first_ + past_before;
+    const std::size_t last = run_first_ + run_count_;
+    if (run_->out_of_flow_count(first, last) == 0) {
+        return ChildList(std::move(before), run_, first, last - first, std::move(after));
+    }
+    std::vector<SharedFlowable> compacted;
+    for (std::size_t i = first; i < last; ++i) {
+        if (!(*run_)[i]->is_out_of_flow()) compacted.push_back((*run_)[i]);
+    }
+    const std::size_t count = compacted.size();
+    return ChildList(std::move(before), std::make_shared<const ChildRun>(std::move(compacted)), 0, count,
+                     std::move(after));
+}
+
+std::vector<SharedFlowable> ChildList::out_of_flow_children() const {
+    std::vector<SharedFlowable> out;
+    for (const SharedFlowable& child : before_) {
+        if (child->is_out_of_flow()) out.push_back(child);
+    }
+    if (run_) {
+        for (SharedFlowable& child : run_->out_of_flow_children(run_first_, run_first_ + run_count_)) {
+            out.push_back(std::move(child));
+        }
+    }
+    for (const SharedFlowable& child : after_) {
+        if (child->is_out_of_flow()) out.push_back(child);
+    }
+    return out;
+}
+
+std::size_t ChildList::in_flow_non_marker_count() const {
+    const auto count_own = [](const std::vector<SharedFlowable>& children) {
+        std::size_t count = 0;
+        for (const SharedFlowable& child : children) {
+            if (!child->is_out_of_flow() && !child->is_running_element_marker()) ++count;
+        }
+        return count;
+    };
+    std::size_t count = count_own(before_) + count_own(after_);
+    if (run_) {
+        const std::size_t last = run_first_ + run_count_;
+        count += run_count_ - run_->out_of_flow_count(run_first_, last) - run_->in_flow_marker_count(run_first_, last);
+    }
+    return count;
+}
+
+std::vector<FootnoteEntry> ChildList::footnotes() const {
+    std::vector<FootnoteEntry> entries;
+    const auto take = [&entries](const Flowable& child) {
+        for (FootnoteEntry& entry : child.footnotes()) entries.push_back(std::move(entry));
+    };
+    for (const SharedFlowable& child : before_) take(*child);
+    if (run_) {
+        for (std::size_t index : run_->footnote_holders(run_first_, run_first_ + run_count_)) take(*(*run_)[index]);
+    }
+    for (const SharedFlowable& child : after_) take(*child);
+    return entries;
+}
+
+std::optional<std::size_t> ChildList::first_with_footnotes() const {
+    for (std::size_t i = 0; i < before_.size(); ++i) {
+        if (!before_[i]->footnotes().empty()) return i;
+    }
+    if (run_) {
+        const std::vector<std::size_t> holders = run_->footnote_holders(run_first_, run_first_ + run_count_);
+        if (!holders.empty()) return before_.size() + (holders.front() - run_first_);
+    }
+    for (std::size_t i = 0; i < after_.size(); ++i) {
+        if (!after_[i]->footnotes().empty()) return before_.size() + run_count_ + i;
+    }
+    return std::nullopt;
+}
+
+}  // namespace qm::layout

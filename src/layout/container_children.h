@@ -1,0 +1,174 @@
+#pragma once
+// The children of a block container.
+//
+// Flowables never change once built, so a container, its copies and its fragments share their
+// children instead of copying them. A child list is a run of children shared with other lists
+// (a slice of one immutable ChildRun) with a few children of its own before and after it. The
+// remainder of a split keeps the uncut end of its parent's run and only adds the child that was
+// cut and the out-of-flow children it carries: cutting a long container page by page then costs
+// the children each page takes, not the whole remaining story.
+//
+// A run also keeps what its children answer once and for all (which are out of flow, which are
+// running-element markers) and the flow trace of the last layout that walked it, from which a
+// later fragment holding the end of the same run takes its children's places (container_layout).
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "layout/flowable_box.h"
+#include "layout/footnote_entry.h"
+
+namespace qm::layout {
+
+class Flowable;
+struct FlowTrace;
+
+// A child of a container.
+using SharedFlowable = std::shared_ptr<const Flowable>;
+
+// Shares a boxed flowable; its teardown stays the one of FlowableBox, iterative at any depth.
+inline SharedFlowable share(FlowableBox flowable) { return SharedFlowable(std::move(flowable)); }
+
+// An immutable list of children, shared by every child list that holds a slice of it.
+class ChildRun {
+public:
+    explicit ChildRun(std::vector<SharedFlowable> children);
+
+    std::size_t size() const { return children_.size(); }
+    const SharedFlowable& operator[](std::size_t index) const { return children_[index]; }
+
+    // How many children in [first, last) are out of flow, and how many are in-flow
+    // running-element markers. The answers of every child are asked once, on first use.
+    std::size_t out_of_flow_count(std::size_t first, std::size_t last) const;
+    std::size_t in_flow_marker_count(std::size_t first, std::size_t last) const;
+    // The out-of-flow children in [first, last), in order.
+    std::vector<SharedFlowable> out_of_flow_children(std::size_t first, std::size_t last) const;
+    // The indices in [first, last) of the children that have footnotes, ascending. Every child
+    // is asked for its footnotes once, on first use.
+    std::vector<std::size_t> footnote_holders(std::size_t first, std::size_t last) const;
+
+    // Which of the run children [first, last) a split pins to a copy of their own at the size
+    // that a layout at one content width and child height gave them, by ascending index: a pure
+    // function of the run and that key, kept for the last key asked.
+    struct PinScan {
+        std::int64_t width_milli = 0;
+        std::int64_t height_milli = 0;
+        std::size_t first = 0;
+        std::size_t last = 0;
+        std::vector<std::size_t> pinned;
+    };
+    std::shared_ptr<const PinScan> pin_scan() const;
+    void keep_pin_scan(std::shared_ptr<const PinScan> scan) const;
+
+    // The trace of the last layout that walked this run; null before the first.
+    std::shared_ptr<const FlowTrace> flow_trace() const;
+    void keep_flow_trace(std::shared_ptr<const FlowTrace> trace) const;
+
+private:
+    // Ascending indices.
+    struct Facts {
+        std::vector<std::size_t> out_of_flow;
+        std::vector<std::size_t> in_flow_markers;
+    };
+    struct Cache {
+        std::mutex lock;
+        std::shared_ptr<const Facts> facts;
+        // Apart from the facts: asking a child for its footnotes may cost a walk of its own.
+        std::shared_ptr<const std::vector<std::size_t>> footnote_holders;
+        std::shared_ptr<const FlowTrace> trace;
+        std::shared_ptr<const PinScan> pin_scan;
+    };
+
+    std::shared_ptr<const Facts> facts() const;
+    std::shared_ptr<const std::vector<std::size_t>> footnote_holders() const;
+
+    std::vector<SharedFlowable> children_;
+    std::unique_ptr<Cache> cache_ = std::make_unique<Cache>();
+};
+
+// The children of one container: `before`, then the slice [run_first, run_first + run_count)
+// of a shared run, then `after`. A value: changing one list never changes another.
+class ChildList {
+public:
+    class Iterator {
+    public:
+        using value_type = SharedFlowable;
+        using reference = const SharedFlowable&;
+        using pointer = const SharedFlowable*;
+        using difference_type = std::ptrdiff_t;
+        using iterator_category = std::forward_iterator_tag;
+
+        Iterator() = default;
+        Iterator(const ChildList* list, std::size_t index) : list_(list), index_(index) {}
+        reference operator*() const { return (*list_)[index_]; }
+        pointer operator->() const { return &(*list_)[index_]; }
+        Iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator old = *this;
+            ++index_;
+            return old;
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.index_ == b.index_; }
+
+    private:
+        const ChildList* list_ = nullptr;
+        std::size_t index_ = 0;
+    };
+
+    ChildList() = default;
+    // The whole list becomes one new run.
+    ChildList(std::vector<SharedFlowable> children);  // NOLINT: implicit by design
+    ChildList(std::vector<SharedFlowable> before, std::shared_ptr<const ChildRun> run, std::size_t run_first,
+              std::size_t run_count, std::vector<SharedFlowable> after);
+
+    std::size_t size() const { return before_.size() + run_count_ + after_.size(); }
+    bool empty() const { return size() == 0; }
+    const SharedFlowable& operator[](std::size_t index) const;
+    const SharedFlowable& front() const { return (*this)[0]; }
+    const SharedFlowable& back() const { return (*this)[size() - 1]; }
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, size()); }
+
+    void push_back(SharedFlowable child) { after_.push_back(std::move(child)); }
+    // Appends another list; the run of `other` stays shared unless this list has one already.
+    void append(ChildList other);
+    void clear();
+
+    // The children from index `first` on, still sharing the run.
+    [[nodiscard]] ChildList from(std::size_t first) const;
+    // The in-flow children from index `from` on, still sharing the run (a run slice that holds
+    // out-of-flow children is copied without them, once, into a run of its own).
+    [[nodiscard]] ChildList in_flow_from(std::size_t from) const;
+    // The out-of-flow children, in order.
+    [[nodiscard]] std::vector<SharedFlowable> out_of_flow_children() const;
+    // The in-flow children that are not running-element markers.
+    [[nodiscard]] std::size_t in_flow_non_marker_count() const;
+    // The footnotes of the children, child after child; each child that has some is asked once.
+    [[nodiscard]] std::vector<FootnoteEntry> footnotes() const;
+    // The first child that has footnotes.
+    [[nodiscard]] std::optional<std::size_t> first_with_footnotes() const;
+
+    // Where the shared run lies: it holds the children [before_count(), before_count() +
+    // run_count()) of this list.
+    const ChildRun* run() const { return run_.get(); }
+    std::size_t before_count() const { return before_.size(); }
+    std::size_t run_first() const { return run_first_; }
+    std::size_t run_count() const { return run_count_; }
+
+private:
+    std::vector<SharedFlowable> before_;
+    std::shared_ptr<const ChildRun> run_;
+    std::size_t run_first_ = 0;
+    std::size_t run_count_ = 0;
+    std::vector<SharedFlowable> after_;
+};
+
+}  // namespace qm::layout

@@ -1,0 +1,424 @@
+#include "layout/container_flow.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "layout/break_hints.h"
+#include "layout/container_children.h"
+#include "layout/container_flowable.h"
+
+namespace qm::layout {
+
+// The trace of a walk over the run children [first, first + count). Positions are whole
+// milli-points of that walk's content box; indices are run indices.
+struct FlowTrace {
+    struct FloatBottoms {
+        std::int64_t left = 0;
+        std::int64_t right = 0;
+    };
+    struct TracedFloat {
+        std::size_t index = 0;
+        FloatPlacementSide side = FloatPlacementSide::Left;
+        std::int64_t bottom = 0;
+        // The walk's float bottoms entering this float.
+        FloatBottoms before;
+        // The largest bottom of this float and the later ones, per side (kNoBottom for none).
+        FloatBottoms deepest_from;
+    };
+    struct TracedClearance {
+        std::size_t index = 0;
+        // The least cursor before clearance at this child and the later ones that clear.
+        std::int64_t floor = 0;
+    };
+    struct TracedBreaks {
+        // The second of two in-flow children that follow each other with forced breaks between.
+        std::size_t index = 0;
+        // The forced breaks counted there and at the later pairs.
+        std::int64_t from = 0;
+    };
+
+    // The key: the content width and the height the children were offered.
+    std::int64_t width_milli = 0;
+    std::int64_t height_milli = 0;
+    std::size_t first = 0;
+    std::size_t count = 0;
+    // The walk's columns; the traced children's values start at column_first.
+    std::shared_ptr<const std::vector<std::optional<WrapSize>>> sizes;
+    std::shared_ptr<const std::vector<Pt>> offsets;
+    std::size_t column_first = 0;
+    // The cursor entering each traced child, then after the last one.
+    std::vector<std::int64_t> entries;
+    std::vector<TracedFloat> floats;
+    std::vector<TracedClearance> clearances;
+    std::vector<TracedBreaks> breaks;
+    FloatBottoms floats_after;
+    std::optional<std::size_t> last_in_flow;
+    // Where the last in-flow child's bottom margin collapsed through the container, and by how much.
+    std::optional<std::pair<std::size_t, std::int64_t>> bottom_collapse;
+};
+
+namespace {
+
+using canvas::pt_max;
+using canvas::pt_sub;
+using canvas::pt_to_milli;
+using FloatBottoms = FlowTrace::FloatBottoms;
+
+// Traced positions, and the shift between two flows, stay within this many milli-points of 0
+// (about 2.7e8 pt): a moved position then stays far from where Pt arithmetic saturates, so that
+// moving it gives exactly what walking would.
+constexpr std::int64_t kTraceBound = std::int64_t{1} << 38;
+constexpr std::int64_t kNoBottom = std::numeric_limits<std::int64_t>::min();
+
+bool within_bound(std::int64_t milli) { return milli >= -kTraceBound && milli <= kTraceBound; }
+
+// Forced breaks and named-page changes between two in-flow children that follow each other: a
+// forced break after the first, and a forced break before the second or a change of named page.
+std::int64_t forced_breaks_between(const BreakHints& previous, const BreakHints& next) {
+    std::int64_t count = forces_page_break(previous.break_after) ? 1 : 0;
+    if (is_named_page_transition(previous.page_name, next.page_name) || forces_page_break(next.break_before)) {
+        ++count;
+    }
+    return count;
+}
+
+template <typename Entry>
+auto first_at_or_after(const std::vector<Entry>& entries, std::size_t index) {
+    return std::lower_bound(entries.begin(), entries.end(), index,
+                            [](const Entry& entry, std::size_t wanted) { return entry.index < wanted; });
+}
+
+// What one step of the walk did.
+struct StepRecord {
+    // The cursor entering the child.
+    Pt entry;
+    bool in_flow = false;
+    FloatPlacementSide float_side = FloatPlacementSide::None;
+    // A float: the bottom of its box.
+    Pt float_bottom;
+    // A child that clears.
+    bool clears = false;
+    // Forced breaks counted between the previous in-flow child and this one.
+    std::int64_t forced_breaks = 0;
+};
+
+// The walk over a container's children, child after child.
+class FlowWalk {
+public:
+    FlowWalk(const ContainerFlowable& c, Pt content_width, Pt child_height, const CollapsedChildMargins& collapsed)
+        : c_(c), content_width_(content_width), child_height_(child_height), collapsed_(collapsed) {}
+
+    // Lays child i out below the ones before it.
+    StepRecord step(std::size_t i);
+    // Takes the children [i, run_end) of the list, which are the run's from j on, from an earlier
+    // walk's trace when that gives what walking them would; answers whether it did.
+    bool join(const std::shared_ptr<const FlowTrace>& trace, const ChildRun& run, std::size_t j, std::size_t i,
+              std::size_t run_end);
+
+    FloatBottoms float_bottoms() const {
+        return FloatBottoms{pt_to_milli(left_float_bottom_), pt_to_milli(right_float_bottom_)};
+    }
+    Pt offset(std::size_t i) const { return offsets_[i]; }
+    Pt bottom_collapse(std::size_t i) const {
+        return collapsed_.last_child_bottom && collapsed_.last_child_bottom->index == i
+                   ? collapsed_.last_child_bottom->margin
+                   : Pt{};
+    }
+    Pt content_width() const { return content_width_; }
+    Pt child_height() const { return child_height_; }
+    Pt position() const { return position_; }
+    ChildFlow finish();
+
+private:
+    Pt top_collapse(std::size_t i) const {
+        return collapsed_.first_child_top && collapsed_.first_child_top->index == i ? collapsed_.first_child_top->margin
+                                                                                      : Pt{};
+    }
+
+    const ContainerFlowable& c_;
+    Pt content_width_;
+    Pt child_height_;
+    const CollapsedChildMargins& collapsed_;
+
+    Pt position_;
+    Pt left_float_bottom_;
+    Pt right_float_bottom_;
+    // The vertical margins and break hints of the last in-flow child (none before the first).
+    std::optional<VerticalMargins> previous_margins_;
+    std::optional<BreakHints> previous_hints_;
+    std::int64_t forced_breaks_ = 0;
+
+    std::vector<std::optional<WrapSize>> sizes_;
+    std::vector<Pt> offsets_;
+    // Set by a join: the borrowed children come after the first own_front_ own ones.
+    std::size_t own_front_ = 0;
+    std::shared_ptr<const FlowTrace> borrowed_;
+    std::size_t borrowed_first_ = 0;
+    std::size_t borrowed_count_ = 0;
+    std::int64_t shift_milli_ = 0;
+};
+
+StepRecord FlowWalk::step(std::size_t i) {
+    const Flowable& child = *c_.children[i];
+    StepRecord record;
+    record.entry = position_;
+    const FloatPlacement placement = child.float_placement(content_width_, child_height_);
+    if (placement.side != FloatPlacementSide::None) {
+        record.float_side = placement.side;
+        record.float_bottom = pt_add(position_, placement.size.height);
+        Pt& bottom = placement.side == FloatPlacementSide::Right ? right_float_bottom_ : left_float_bottom_;
+        bottom = pt_max(bottom, record.float_bottom);
+        sizes_.emplace_back();
+        offsets_.push_back(position_);
+        return record;
+    }
+    if (child.is_out_of_flow()) {
+        sizes_.emplace_back();
+        offsets_.push_back(position_);
+        return record;
+    }
+    record.in_flow = true;
+
+    record.clears = true;
+    switch (child.clear_side()) {
+        case ClearSide::Left:
+            position_ = pt_max(position_, left_float_bottom_);
+            break;
+        case ClearSide::Right:
+            position_ = pt_max(position_, right_float_bottom_);
+            break;
+        case ClearSide::Both:
+            position_ = pt_max(position_, pt_max(left_float_bottom_, right_float_bottom_));
+            break;
+        default:
+            record.clears = false;
+            break;
+    }
+    const std::optional<VerticalMargins> margins = child.vertical_margins(content_width_);
+    if (previous_margins_ && margins && !record.clears) {
+        const Pt previous = previous_margins_->bottom;
+        const Pt overlap = pt_sub(pt_add(previous, margins->top), collapse_margins(previous, margins->top));
+        position_ = pt_sub(position_, overlap);
+    }
+    previous_margins_ = margins;
+    const Pt top = top_collapse(i);
+    offsets_.push_back(pt_sub(position_, top));
+    const BreakHints hints = child.break_hints();
+    if (previous_hints_) {
+        record.forced_breaks = forced_breaks_between(*previous_hints_, hints);
+        forced_breaks_ += record.forced_breaks;
+    }
+    previous_hints_ = hints;
+
+    const WrapSize size = child.wrap(content_width_, child_height_);
+    sizes_.emplace_back(size);
+    position_ = pt_sub(pt_sub(pt_add(position_, size.height), top), bottom_collapse(i));
+    return record;
+}
+
+bool FlowWalk::join(const std::shared_ptr<const FlowTrace>& trace, const ChildRun& run, std::size_t j, std::size_t i,
+                    std::size_t run_end) {
+    const FlowTrace& t = *trace;
+    const std::size_t run_last = j + (run_end - i);
+    if (t.width_milli != pt_to_milli(content_width_) || t.height_milli != pt_to_milli(child_height_)) return false;
+    // The in-flow child just walked, j - 1, must be traced too: after it both flows hold its
+    // margins and break hints, and differ only by where their cursors stand.
+    if (t.first >= j || t.first + t.count != run_last) return false;
+    const std::int64_t shift = pt_to_milli(position_) - t.entries[j - t.first];
+    if (!within_bound(shift)) return false;
+
+    // A clearance is the one step that reads the float bottoms, which do not move with the
+    // cursor: both flows must clear nothing above the floats they met before j.
+    const auto next_float = first_at_or_after(t.floats, j);
+    const FloatBottoms traced_bottoms = next_float != t.floats.end() ? next_float->before : t.floats_after;
+    const auto next_clearance = first_at_or_after(t.clearances, j);
+    if (next_clearance != t.clearances.end()) {
+        const FloatBottoms own_bottoms = float_bottoms();
+        if (next_clearance->floor < std::max(traced_bottoms.left, traced_bottoms.right) ||
+            next_clearance->floor + shift < std::max(own_bottoms.left, own_bottoms.right)) {
+            return false;
+        }
+    }
+    // A bottom margin collapsing through the container takes the same place in both flows.
+    std::optional<std::pair<std::size_t, std::int64_t>> own_collapse;
+    if (collapsed_.last_child_bottom && collapsed_.last_child_bottom->index >= i &&
+        collapsed_.last_child_bottom->index < run_end) {
+        if (const std::int64_t margin = pt_to_milli(collapsed_.last_child_bottom->margin); margin != 0) {
+            own_collapse.emplace(j + (collapsed_.last_child_bottom->index - i), margin);
+        }
+    }
+    const bool traced_collapse = t.bottom_collapse && t.bottom_collapse->first >= j;
+    if (own_collapse != (traced_collapse ? t.bottom_collapse : std::nullopt)) return false;
+
+    own_front_ = sizes_.size();
+    borrowed_ = trace;
+    borrowed_first_ = t.column_first + (j - t.first);
+    borrowed_count_ = run_last - j;
+    shift_milli_ = shift;
+    position_ = canvas::pt_from_milli(i128{t.entries[t.count]} + shift);
+    if (next_float != t.floats.end()) {
+        const FloatBottoms& deepest = next_float->deepest_from;
+        if (deepest.left != kNoBottom) {
+            left_float_bottom_ = pt_max(left_float_bottom_, canvas::pt_from_milli(i128{deepest.left} + shift));
+        }
+        if (deepest.right != kNoBottom) {
+            right_float_bottom_ = pt_max(right_float_bottom_, canvas::pt_from_milli(i128{deepest.right} + shift));
+        }
+    }
+    const auto next_breaks = first_at_or_after(t.breaks, j);
+    if (next_breaks != t.breaks.end()) forced_breaks_ += next_breaks->from;
+    if (t.last_in_flow && *t.last_in_flow >= j) {
+        const Flowable& last = *run[*t.last_in_flow];
+        previous_margins_ = last.vertical_margins(content_width_);
+        previous_hints_ = last.break_hints();
+    }
+    return true;
+}
+
+ChildFlow FlowWalk::finish() {
+    ChildFlow flow;
+    flow.end = position_;
+    flow.left_float_bottom = left_float_bottom_;
+    flow.right_float_bottom = right_float_bottom_;
+    flow.forced_breaks = forced_breaks_;
+    if (borrowed_) {
+        flow.sizes = ChildColumn<std::optional<WrapSize>>(std::move(sizes_), own_front_, borrowed_->sizes,
+                                                          borrowed_first_, borrowed_count_, 0);
+        flow.offsets = ChildColumn<Pt>(std::move(offsets_), own_front_, borrowed_->offsets, borrowed_first_,
+                                       borrowed_count_, shift_milli_);
+    } else {
+        flow.sizes = ChildColumn<std::optional<WrapSize>>(std::move(sizes_));
+        flow.offsets = ChildColumn<Pt>(std::move(offsets_));
+    }
+    return flow;
+}
+
+// Records a walk over the run children [first, first + count), which are the list's children
+// from list_first on.
+class TraceRecorder {
+public:
+    TraceRecorder(const FlowWalk& walk, std::size_t first, std::size_t count, std::size_t list_first)
+        : list_first_(list_first) {
+        trace_->width_milli = pt_to_milli(walk.content_width());
+        trace_->height_milli = pt_to_milli(walk.child_height());
+        trace_->first = first;
+        trace_->count = count;
+        trace_->column_first = list_first;
+        trace_->entries.reserve(count + 1);
+    }
+
+    // Walks the list's child i and records it; answers whether it is in flow.
+    bool step(FlowWalk& walk, std::size_t i) {
+        const std::size_t index = trace_->first + (i - list_first_);
+        const FloatBottoms before = walk.float_bottoms();
+        const StepRecord record = walk.step(i);
+        const std::int64_t entry = pt_to_milli(record.entry);
+        trace_->entries.push_back(entry);
+        keep(entry);
+        keep(pt_to_milli(walk.offset(i)));
+        if (record.float_side != FloatPlacementSide::None) {
+            const std::int64_t bottom = pt_to_milli(record.float_bottom);
+            keep(bottom);
+            keep(before.left);
+            keep(before.right);
+            trace_->floats.push_back(FlowTrace::TracedFloat{index, record.float_side, bottom, before, {}});
+        }
+        if (record.clears) trace_->clearances.push_back(FlowTrace::TracedClearance{index, entry});
+        if (record.forced_breaks > 0) trace_->breaks.push_back(FlowTrace::TracedBreaks{index, record.forced_breaks});
+        if (record.in_flow) {
+            trace_->last_in_flow = index;
+            if (const std::int64_t collapse = pt_to_milli(walk.bottom_collapse(i)); collapse != 0) {
+                trace_->bottom_collapse.emplace(index, collapse);
+                keep(collapse);
+            }
+        }
+        return record.in_flow;
+    }
+
+    // Records where the walk stands after the run's last child.
+    void close(const FlowWalk& walk) {
+        const std::int64_t end = pt_to_milli(walk.position());
+        trace_->entries.push_back(end);
+        keep(end);
+        trace_->floats_after = walk.float_bottoms();
+        keep(trace_->floats_after.left);
+        keep(trace_->floats_after.right);
+    }
+
+    // Completes the trace with the walk's columns and leaves it on the run, unless a position
+    // lay beyond the bound.
+    void keep_on(const ChildRun& run, const ChildFlow& flow) {
+        if (!bounded_) return;
+
+        FloatBottoms deepest{kNoBottom, kNoBottom};
+        for (auto it = trace_->floats.rbegin(); it != trace_->floats.rend(); ++it) {
+            std::int64_t& side = it->side == FloatPlacementSide::Right ? deepest.right : deepest.left;
+            side = std::max(side, it->bottom);
+            it->deepest_from = deepest;
+        }
+        std::int64_t floor = std::numeric_limits<std::int64_t>::max();
+        for (auto it = trace_->clearances.rbegin(); it != trace_->clearances.rend(); ++it) {
+            floor = std::min(floor, it->floor);
+            it->floor = floor;
+        }
+        std::int64_t breaks = 0;
+        for (auto it = trace_->breaks.rbegin(); it != trace_->breaks.rend(); ++it) {
+            breaks += it->from;
+            it->from = breaks;
+        }
+        trace_->sizes = flow.sizes.owned();
+        trace_->offsets = flow.offsets.owned();
+        run.keep_flow_trace(std::move(trace_));
+    }
+
+private:
+    void keep(std::int64_t milli) { bounded_ = bounded_ && within_bound(milli); }
+
+    std::size_t list_first_;
+    std::shared_ptr<FlowTrace> trace_ = std::make_shared<FlowTrace>();
+    bool bounded_ = true;
+};
+
+}  // namespace
+
+ChildFlow walk_children(const ContainerFlowable& c, Pt content_width, Pt child_height,
+                        const CollapsedChildMargins& collapsed) {
+    const ChildList& children = c.children;
+    FlowWalk walk(c, content_width, child_height, collapsed);
+    const std::size_t run_begin = children.before_count();
+    const std::size_t run_end = run_begin + children.run_count();
+    std::size_t i = 0;
+    for (; i < run_begin; ++i) walk.step(i);
+
+    std::optional<TraceRecorder> recorder;
+    if (children.run_count() > 0) {
+        const ChildRun& run = *children.run();
+        recorder.emplace(walk, children.run_first(), children.run_count(), run_begin);
+        // The run is walked up to its first in-flow child; from there on an earlier walk's trace
+        // may serve.
+        bool met_in_flow = false;
+        while (i < run_end && !met_in_flow) met_in_flow = recorder->step(walk, i++);
+        if (i < run_end) {
+            const std::shared_ptr<const FlowTrace> trace = run.flow_trace();
+            if (trace && walk.join(trace, run, children.run_first() + (i - run_begin), i, run_end)) {
+                recorder.reset();
+                i = run_end;
+            }
+        }
+        if (recorder) {
+            for (; i < run_end; ++i) recorder->step(walk, i);
+            recorder->close(walk);
+        }
+    }
+    for (; i < children.size(); ++i) walk.step(i);
+
+    ChildFlow flow = walk.finish();
+    if (recorder) recorder->keep_on(*children.run(), flow);
+    return flow;
+}
+
+}  // namespace qm::layout

@@ -1,0 +1,44 @@
+#pragma once
+// The walk of a container's layout over its children: in-flow children one below the other with
+// sibling margins collapsing, floats remembered for clearance, out-of-flow children at their
+// static position.
+//
+// A walk over the shared run of a child list (container_children.h) leaves its trace on the run.
+// A later walk over a list that holds the end of the same run, at the same content width and
+// child height (the remainder of a split, page after page), walks its own children and the run
+// up to its first in-flow child, then takes the rest of the run from the trace, moved by the
+// difference between the two cursors there: from one in-flow child on, a flow of blocks depends
+// on what lies above it only through the cursor, as long as no clearance and no collapse at the
+// container's bottom edge tells the two apart. Where one could, and where a position is too large
+// for the moved values to stay exact, it walks every child. Either way the answers are the same.
+
+#include <cstdint>
+#include <optional>
+
+#include "canvas/pt.h"
+#include "layout/container_layout.h"
+#include "layout/container_margin_collapse.h"
+#include "layout/flowable_records.h"
+
+namespace qm::layout {
+
+class ContainerFlowable;
+
+struct ChildFlow {
+    // The cursor after the last child.
+    Pt end;
+    // The lowest bottom edge of the floats of each side.
+    Pt left_float_bottom;
+    Pt right_float_bottom;
+    // Forced breaks and named-page changes between in-flow children that follow each other.
+    std::int64_t forced_breaks = 0;
+    ChildColumn<std::optional<WrapSize>> sizes;
+    ChildColumn<Pt> offsets;
+};
+
+// Walks the children of `container`, each offered the content width and the child height, with
+// the margins that collapse through the container taken out of the flow.
+ChildFlow walk_children(const ContainerFlowable& container, Pt content_width, Pt child_height,
+                        const CollapsedChildMargins& collapsed);
+
+}  // namespace qm::layout

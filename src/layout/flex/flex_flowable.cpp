@@ -1,0 +1,213 @@
+#include "layout/flex/flex_flowable.h"
+
+#include <cmath>
+
+#include "base/panic.h"
+#include "layout/flex/flex_draw.h"
+#include "layout/flex/flex_layout.h"
+#include "layout/flex/flex_measure.h"
+#include "layout/flex/flex_split.h"
+#include "layout/flex/flex_wrap.h"
+#include "layout/length_kinds.h"
+
+namespace qm::layout {
+
+namespace {
+
+// max(value, 0), a NaN as 0.
+float non_negative_factor(float value) { return std::isnan(value) ? 0.0f : std::fmax(value, 0.0f); }
+
+}  // namespace
+
+FlexItem FlexItem::with_child(FlowableBox other) const {
+    FlexItem item = *this;
+    item.child = share(std::move(other));
+    return item;
+}
+
+std::unique_ptr<FlexFlowable> FlexFlowable::make(std::vector<FlexItemInput> inputs, bool main_axis_vertical,
+                                                 std::uint8_t justify_content, std::uint8_t align_items,
+                                                 std::uint8_t align_content, CssLength gap, bool multi_line,
+                                                 Pt font_size, Pt root_font_size) {
+    std::unique_ptr<FlexFlowable> flex(new FlexFlowable());
+    flex->items.reserve(inputs.size());
+    for (FlexItemInput& input : inputs) {
+        QM_VERIFY(input.child != nullptr);
+        FlexItem item;
+        item.basis = std::move(input.basis);
+        item.child = share(std::move(input.child));
+        item.grow = non_negative_factor(input.grow);
+        item.shrink = non_negative_factor(input.shrink);
+        item.align_self = input.align_self;
+        flex->items.push_back(std::move(item));
+    }
+    flex->main_axis_vertical = main_axis_vertical;
+    flex->justify_content = justify_content;
+    flex->align_items = align_items;
+    flex->align_content = align_content;
+    flex->vertical_gap = gap;
+    flex->horizontal_gap = std::move(gap);
+    flex->multi_line = multi_line;
+    flex->font_size = font_size;
+    flex->root_font_size = root_font_size;
+    flex->renew_cache();
+    return flex;
+}
+
+std::unique_ptr<FlexFlowable> FlexFlowable::clone() const {
+    return std::unique_ptr<FlexFlowable>(new FlexFlowable(*this));
+}
+
+std::unique_ptr<FlexFlowable> FlexFlowable::from_parts(const FlexSettings& settings, std::vector<FlexItem> items) {
+    std::unique_ptr<FlexFlowable> flex(new FlexFlowable());
+    static_cast<FlexSettings&>(*flex) = settings;
+    flex->items = std::move(items);
+    flex->renew_cache();
+    return flex;
+}
+
+void FlexFlowable::renew_cache() { layout_cache = std::make_shared<FlexLayoutCache>(); }
+
+void FlexFlowable::set_vertical_gap(CssLength gap) {
+    vertical_gap = std::move(gap);
+    renew_cache();
+}
+void FlexFlowable::set_horizontal_gap(CssLength gap) {
+    horizontal_gap = std::move(gap);
+    renew_cache();
+}
+void FlexFlowable::set_main_reversed(bool value) {
+    main_reversed = value;
+    renew_cache();
+}
+void FlexFlowable::set_cross_reversed(bool value) {
+    cross_reversed = value;
+    renew_cache();
+}
+void FlexFlowable::set_wrap_reverse(bool value) {
+    wrap_reverse = value;
+    renew_cache();
+}
+void FlexFlowable::set_definite_height(bool value) {
+    definite_height = value;
+    renew_cache();
+}
+void FlexFlowable::set_height_limited(bool value) {
+    height_limited = value;
+    renew_cache();
+}
+void FlexFlowable::set_inline_level(bool value) {
+    inline_level = value;
+    renew_cache();
+}
+void FlexFlowable::set_justify_items(std::uint8_t value) {
+    justify_items = value;
+    renew_cache();
+}
+void FlexFlowable::set_grid_columns(std::optional<std::uint32_t> value) {
+    grid_columns = value;
+    renew_cache();
+}
+void FlexFlowable::set_column_tracks(std::vector<GridTrackRecord> tracks) {
+    column_tracks = std::move(tracks);
+    renew_cache();
+}
+void FlexFlowable::set_row_tracks(std::vector<GridTrackRecord> tracks) {
+    row_tracks = std::move(tracks);
+    renew_cache();
+}
+void FlexFlowable::set_column_widths(std::optional<std::vector<Pt>> widths) {
+    column_widths = std::move(widths);
+    renew_cache();
+}
+void FlexFlowable::set_item_order(std::size_t index, std::int32_t value) {
+    QM_VERIFY(index < items.size());
+    items[index].order = value;
+    renew_cache();
+}
+void FlexFlowable::set_item_align_self(std::size_t index, std::uint8_t value) {
+    QM_VERIFY(index < items.size());
+    items[index].align_self = value;
+    renew_cache();
+}
+void FlexFlowable::set_item_justify_self(std::size_t index, std::uint8_t value) {
+    QM_VERIFY(index < items.size());
+    items[index].justify_self = value;
+    renew_cache();
+}
+
+std::uint32_t FlexFlowable::column_count() const {
+    return grid_columns && *grid_columns > 0 ? *grid_columns : 1;
+}
+
+std::uint8_t FlexFlowable::item_alignment(std::size_t i) const {
+    QM_VERIFY(i < items.size());
+    return items[i].align_self == kAlignAuto ? align_items : items[i].align_self;
+}
+
+FlowableBox FlexFlowable::clone_box() const { return clone(); }
+
+WrapSize FlexFlowable::wrap(Pt avail_w, Pt avail_h) const { return flex_wrap(*this, avail_w, avail_h); }
+
+SplitResult FlexFlowable::split(Pt avail_w, Pt avail_h) const { return flex_split(*this, avail_w, avail_h); }
+
+void FlexFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const { flex_draw(*this, canvas, x, y, w, h); }
+
+void FlexFlowable::draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+    flex_draw(*this, canvas, x, y, w, h);
+}
+
+WrapSize FlexFlowable::wrap_stretched(Pt avail_w, Pt avail_h) const { return flex_wrap(*this, avail_w, avail_h); }
+
+WrapSize FlexFlowable::wrap_stretched_with_basis(Pt fill_w, Pt, Pt avail_h) const {
+    return flex_wrap(*this, fill_w, avail_h);
+}
+
+void FlexFlowable::draw_stretched(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, bool) const {
+    flex_draw(*this, canvas, x, y, w, h);
+}
+
+void FlexFlowable::draw_stretched_with_basis(Canvas& canvas, Pt x, Pt y, Pt w, Pt, Pt h, bool) const {
+    flex_draw(*this, canvas, x, y, w, h);
+}
+
+void FlexFlowable::draw_fixed_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+    flex_draw(*this, canvas, x, y, w, h);
+}
+
+// A nested flex or grid container shrinks to its max-content width, as long as nothing in that
+// width depends on a percentage base (which a width taken without a containing block lacks).
+std::optional<Pt> FlexFlowable::natural_width() const {
+    if (needs_percentage_base(horizontal_gap)) return std::nullopt;
+    for (const FlexItem& item : items) {
+        if (item.basis && needs_percentage_base(*item.basis)) return std::nullopt;
+    }
+    return flex_intrinsic_width(*this, canvas::kPtUnbounded, IntrinsicKind::Max);
+}
+
+void FlexFlowable::draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt) const {
+    flex_draw(*this, canvas, x, y, w, h);
+}
+
+std::optional<Pt> FlexFlowable::min_content_width(Pt avail_w) const {
+    return flex_intrinsic_width(*this, avail_w, IntrinsicKind::Min);
+}
+
+std::optional<Pt> FlexFlowable::max_content_width(Pt avail_w) const {
+    return flex_intrinsic_width(*this, avail_w, IntrinsicKind::Max);
+}
+
+BreakHints FlexFlowable::break_hints() const { return hints; }
+
+bool FlexFlowable::fills_given_height() const { return true; }
+
+FlowableBox FlexFlowable::variant_copy_f() const {
+    std::unique_ptr<FlexFlowable> copy = clone();
+    copy->definite_height = true;
+    copy->renew_cache();
+    return copy;
+}
+
+std::string_view FlexFlowable::type_name() const { return "quillmark::flowable::FlexFlowable"; }
+
+}  // namespace qm::layout

@@ -1,0 +1,190 @@
+#pragma once
+// FlexFlowable: the flowable of a flex container. The same record serves grid containers (grid
+// mode: `grid_columns` is present and every grid slot is one item, the rows being the lines of
+// a wrapping row) and the table rows that are laid out as one flex row.
+//
+// It owns its items, the container's settings and a one-entry layout cache shared with its
+// plain copies. Built by `make` and the setters (each of which installs a fresh cache), it is
+// then only read; wrap, split and draw live in flex_wrap.cpp, flex_split.cpp and flex_draw.cpp,
+// the algorithm behind them in the flex_*layout files.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "css/value_types.h"
+#include "layout/container_children.h"
+#include "layout/flex/grid_track_record.h"
+#include "layout/flowable.h"
+#include "layout/length_context.h"
+
+namespace qm::layout {
+
+using css::CssLength;
+
+struct FlexLayoutCache;
+
+// Alignment codes of align_items, justify_items, align_self and justify_self.
+enum FlexAlign : std::uint8_t {
+    kAlignStart = 0,
+    kAlignEnd = 1,
+    kAlignCenter = 2,
+    kAlignStretch = 3,
+    kAlignBaseline = 4,
+    kAlignLastBaseline = 5,
+    // Per item only: use the container's value.
+    kAlignAuto = 255,
+};
+
+// Distribution codes of justify_content (value 3 is safe center) and align_content (value 3 is
+// stretch).
+enum FlexDistribution : std::uint8_t {
+    kDistributeStart = 0,
+    kDistributeEnd = 1,
+    kDistributeCenter = 2,
+    kDistributeSafeCenterOrStretch = 3,
+    kDistributeSpaceBetween = 4,
+    kDistributeSpaceAround = 5,
+    kDistributeSpaceEvenly = 6,
+};
+
+// What the constructor takes for one item.
+struct FlexItemInput {
+    // flex-basis; absent: sized from the content.
+    std::optional<CssLength> basis;
+    FlowableBox child;
+    float grow = 0.0f;
+    float shrink = 0.0f;
+    std::uint8_t align_self = kAlignAuto;
+};
+
+// Copies of an item, and the fragments of a split, share its child: flowables never change once
+// built.
+struct FlexItem {
+    std::optional<CssLength> basis;
+    SharedFlowable child;
+    // Never negative; in grid mode `grow` is the column track's fr factor.
+    float grow = 0.0f;
+    float shrink = 0.0f;
+    // Paint order (the z-index the builder passes); positions never depend on it.
+    std::int32_t order = 0;
+    std::uint8_t align_self = kAlignAuto;
+    // Inline-axis alignment in its grid slot.
+    std::uint8_t justify_self = kAlignAuto;
+
+    // The item's fields around another child.
+    FlexItem with_child(FlowableBox other) const;
+};
+
+// Everything of a flex container but its items and its cache: what a split fragment copies.
+struct FlexSettings {
+    // Present: grid mode, with this many items per row (a stored 0 counts as 1).
+    std::optional<std::uint32_t> grid_columns;
+    BreakHints hints;
+    // Between boxes stacked vertically (lines of a row, items of a column); percentages of the
+    // available height.
+    CssLength vertical_gap;
+    // Between boxes side by side (items of a row, lines of a column); percentages of the
+    // available width.
+    CssLength horizontal_gap;
+    std::vector<GridTrackRecord> column_tracks;
+    std::vector<GridTrackRecord> row_tracks;
+    // Fixed column widths of a grid fragment; used only with one entry per column.
+    std::optional<std::vector<Pt>> column_widths;
+    // Row track of line 0.
+    std::uint32_t row_track_offset = 0;
+    Pt font_size;
+    Pt root_font_size;
+    // The physical main axis runs top to bottom.
+    bool main_axis_vertical = false;
+    // Main-start at the right (horizontal main axis) or the bottom (vertical).
+    bool main_reversed = false;
+    // Cross-start at the right (vertical main axis) or the bottom (horizontal).
+    bool cross_reversed = false;
+    // flex-wrap wrap or wrap-reverse; always set in grid mode.
+    bool multi_line = false;
+    bool wrap_reverse = false;
+    // The computed height is not auto: only then does the layout fill a bounded height.
+    bool definite_height = false;
+    // The computed min-height or max-height is not auto.
+    bool height_limited = false;
+    // inline-flex or inline-grid.
+    bool inline_level = false;
+    std::uint8_t align_items = kAlignStart;
+    std::uint8_t justify_items = kAlignStretch;
+    std::uint8_t justify_content = kDistributeStart;
+    std::uint8_t align_content = kDistributeStart;
+};
+
+class FlexFlowable final : public Flowable, public FlexSettings {
+public:
+    // In the builder's order; positions follow this order.
+    std::vector<FlexItem> items;
+    std::shared_ptr<FlexLayoutCache> layout_cache;
+
+    // Stores grow and shrink floored at 0 (NaN as 0), the gap in both directions, justify_items
+    // stretch and a fresh cache.
+    static std::unique_ptr<FlexFlowable> make(std::vector<FlexItemInput> inputs, bool main_axis_vertical,
+                                              std::uint8_t justify_content, std::uint8_t align_items,
+                                              std::uint8_t align_content, CssLength gap, bool multi_line,
+                                              Pt font_size, Pt root_font_size);
+    // A deep copy that shares the layout cache.
+    std::unique_ptr<FlexFlowable> clone() const;
+    // A container with these settings and items and a fresh cache.
+    static std::unique_ptr<FlexFlowable> from_parts(const FlexSettings& settings, std::vector<FlexItem> items);
+
+    // Setters; each installs a fresh empty cache.
+    void set_vertical_gap(CssLength gap);
+    void set_horizontal_gap(CssLength gap);
+    void set_main_reversed(bool value);
+    void set_cross_reversed(bool value);
+    void set_wrap_reverse(bool value);
+    void set_definite_height(bool value);
+    void set_height_limited(bool value);
+    void set_inline_level(bool value);
+    void set_justify_items(std::uint8_t value);
+    void set_grid_columns(std::optional<std::uint32_t> value);
+    void set_column_tracks(std::vector<GridTrackRecord> tracks);
+    void set_row_tracks(std::vector<GridTrackRecord> tracks);
+    void set_column_widths(std::optional<std::vector<Pt>> widths);
+    void set_item_order(std::size_t index, std::int32_t order);
+    void set_item_align_self(std::size_t index, std::uint8_t value);
+    void set_item_justify_self(std::size_t index, std::uint8_t value);
+
+    bool is_grid() const { return grid_columns.has_value(); }
+    // The grid column count with 0 read as 1.
+    std::uint32_t column_count() const;
+    LengthContext lengths() const { return {font_size, root_font_size}; }
+    // The alignment of item i: its own, or align_items for auto.
+    std::uint8_t item_alignment(std::size_t i) const;
+
+    FlowableBox clone_box() const override;
+    WrapSize wrap(Pt avail_w, Pt avail_h) const override;
+    SplitResult split(Pt avail_w, Pt avail_h) const override;
+    void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
+    void draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
+    WrapSize wrap_stretched(Pt avail_w, Pt avail_h) const override;
+    WrapSize wrap_stretched_with_basis(Pt fill_w, Pt percent_base, Pt avail_h) const override;
+    void draw_stretched(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, bool stretch_height) const override;
+    void draw_stretched_with_basis(Canvas& canvas, Pt x, Pt y, Pt w, Pt percent_base, Pt h,
+                                   bool stretch_height) const override;
+    void draw_fixed_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
+    std::optional<Pt> natural_width() const override;
+    void draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt leader_origin) const override;
+    std::optional<Pt> min_content_width(Pt avail_w) const override;
+    std::optional<Pt> max_content_width(Pt avail_w) const override;
+    BreakHints break_hints() const override;
+    bool fills_given_height() const override;
+    FlowableBox variant_copy_f() const override;
+    std::string_view type_name() const override;
+
+private:
+    FlexFlowable() = default;
+    // Items copied deeply, the cache shared.
+    FlexFlowable(const FlexFlowable&) = default;
+    void renew_cache();
+};
+
+}  // namespace qm::layout

@@ -1,0 +1,315 @@
+#include "layout/flex/flex_layout.h"
+
+#include "base/numeric.h"
+#include "base/panic.h"
+#include "layout/flex/flex_flexing.h"
+#include "layout/flex/flex_line_layout.h"
+#include "layout/flex/flex_measure.h"
+#include "layout/length_kinds.h"
+
+namespace qm::layout {
+
+namespace {
+
+using canvas::pt_add;
+using canvas::pt_max;
+using canvas::pt_min;
+using canvas::pt_sub;
+
+// The flex algorithm of a row that does not wrap: every list has one entry per item.
+SingleRow layout_single_row(const FlexFlowable& flex, Pt w, Pt h) {
+    const std::size_t n = flex.items.size();
+    const bool grid = flex.is_grid();
+    HorizontalLineLayout line;
+    line.main_sizes.assign(n, Pt{});
+    line.outer_sizes.assign(n, Pt{});
+    std::vector<std::optional<WrapSize>> measured(n);
+    std::vector<std::uint32_t> in_flow;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (flex.items[i].child->is_out_of_flow()) {
+            measured[i] = WrapSize{};
+        } else {
+            in_flow.push_back(i);
+        }
+    }
+    const Pt gap = flex_resolve_horizontal_gap(flex, w);
+    const Pt line_size = pt_nonneg(pt_sub(w, flex_total_gap(gap, in_flow.size())));
+    const auto outer_of = [&](std::uint32_t i, Pt size) {
+        return grid ? size : flex_item_outer_width(flex.items, i, size, w);
+    };
+
+    // Positions below are places in the in-flow list.
+    std::vector<Pt> main(in_flow.size());
+    std::vector<Pt> base(in_flow.size());
+    std::vector<std::uint32_t> growing;
+    Pt used;
+    for (std::uint32_t k = 0; k < in_flow.size(); ++k) {
+        const std::uint32_t i = in_flow[k];
+        const FlexItem& item = flex.items[i];
+        const Flowable& child = *item.child;
+        std::optional<Pt> basis;
+        if (item.basis) {
+            if (!grid) {
+                basis = flex_base_size(flex, i, *item.basis, w);
+            } else if (!is_auto_like(*item.basis)) {
+                basis = pt_nonneg(flex.lengths().resolve(*item.basis, w));
+            }
+        }
+        if (item.grow > 0.0f) {
+            const Pt size = pt_nonneg(basis ? *basis : grid ? Pt{} : flex_content_width(child, w, h));
+            main[k] = size;
+            base[k] = size;
+            growing.push_back(k);
+        } else if (basis) {
+            main[k] = *basis;
+            measured[i] = child.wrap_stretched_with_basis(*basis, grid ? *basis : w, h);
+        } else {
+            const Pt width = pt_nonneg(pt_min(flex_content_width(child, w, h), w));
+            main[k] = width;
+            line.outer_sizes[i] = width;
+            measured[i] = child.wrap(width, h);
+        }
+        if (item.grow > 0.0f || basis) line.outer_sizes[i] = outer_of(i, main[k]);
+        used = pt_add(used, main[k]);
+    }
+
+    const auto resized = [&](std::uint32_t k) {
+        const std::uint32_t i = in_flow[k];
+        line.outer_sizes[i] = outer_of(i, main[k]);
+        measured[i].reset();
+    };
+    if (!(line_size < used)) {
+        flex_grow_line(flex, in_flow, growing, base, main, pt_sub(line_size, used));
+        for (std::uint32_t k : growing) resized(k);
+    } else {
+        for (std::uint32_t k : flex_shrink_line(flex, in_flow, main, pt_sub(used, line_size))) resized(k);
+    }
+    Pt total;
+    for (Pt size : main) total = pt_add(total, size);
+    const std::vector<Pt> before = main;
+    flex_resolve_flexible_lengths(flex, in_flow, main, total, w);
+    for (std::uint32_t k = 0; k < main.size(); ++k) {
+        if (main[k] != before[k]) resized(k);
+        line.main_sizes[in_flow[k]] = main[k];
+    }
+
+    line.item_sizes.reserve(n);
+    Pt tallest;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (!measured[i]) {
+            const Pt size = line.main_sizes[i];
+            measured[i] = flex.items[i].child->wrap_stretched_with_basis(size, grid ? size : w, h);
+        }
+        line.item_sizes.push_back(*measured[i]);
+        tallest = pt_max(tallest, measured[i]->height);
+    }
+    line.line_height = is_fillable(h) ? h : tallest;
+    return SingleRow{std::move(line)};
+}
+
+// The height a wrapped column counts for an item when the items are broken into columns.
+Pt column_break_height(const FlexFlowable& flex, const FlexItem& item, Pt w, Pt h) {
+    if (flex_vertical_basis_definite(item, h)) {
+        const Pt basis = pt_nonneg(flex.lengths().resolve(*item.basis, h));
+        return item.child->outer_height(basis, w, h);
+    }
+    return pt_nonneg(item.child->wrap(w, h).height);
+}
+
+WrappedColumns layout_wrapped_columns(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
+    std::vector<std::vector<std::uint32_t>> lines;
+    std::vector<std::uint32_t> current;
+    Pt length;
+    for (std::uint32_t i = 0; i < flex.items.size(); ++i) {
+        const Pt height = column_break_height(flex, flex.items[i], w, h);
+        if (!current.empty() && h < pt_add(pt_add(length, gap), height)) {
+            lines.push_back(std::move(current));
+            current = {};
+            length = Pt{};
+        } else if (!current.empty()) {
+            length = pt_add(length, gap);
+        }
+        current.push_back(i);
+        length = pt_add(length, height);
+    }
+    if (!current.empty()) lines.push_back(std::move(current));
+    WrappedColumns columns;
+    columns.height = h;
+    columns.columns.reserve(lines.size());
+    for (std::vector<std::uint32_t>& indices : lines) {
+        VerticalLineLayout line = flex_layout_vertical_line(flex, indices, w, h);
+        columns.columns.push_back(FlexColumnLayout{std::move(indices), std::move(line)});
+    }
+    return columns;
+}
+
+SingleColumn layout_single_column(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
+    std::vector<std::uint32_t> all(flex.items.size());
+    for (std::uint32_t i = 0; i < all.size(); ++i) all[i] = i;
+    VerticalLineLayout line = flex_layout_vertical_line(flex, all, w, h);
+    SingleColumn column;
+    if (is_fillable(h)) {
+        column.height = h;
+    } else {
+        for (const WrapSize& size : line.item_sizes) column.height = pt_add(column.height, size.height);
+        column.height = pt_add(column.height, flex_total_gap(gap, line.item_sizes.size()));
+    }
+    column.item_sizes = std::move(line.item_sizes);
+    return column;
+}
+
+const GridTrackRecord* row_track(const FlexFlowable& flex, std::size_t line) {
+    const std::uint32_t index = saturating_u32(std::uint64_t{flex.row_track_offset} + line);
+    return index < flex.row_tracks.size() ? &flex.row_tracks[index] : nullptr;
+}
+
+bool all_row_tracks_auto(const FlexFlowable& flex) {
+    for (const GridTrackRecord& track : flex.row_tracks) {
+        if (!track_is_auto(track)) return false;
+    }
+    return true;
+}
+
+// Hands the free height of a bounded container to its fr rows, or with align-content stretch
+// to its rows without a length or fr track; the last receiver takes the rest.
+void grow_rows(const FlexFlowable& flex, std::vector<FlexLineLayout>& lines, Pt free) {
+    std::vector<std::size_t> receivers;
+    std::vector<float> factors;
+    float fr_sum = -0.0f;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const GridTrackRecord* track = row_track(flex, k);
+        if (const std::optional<float> fr = track ? track_fr(*track) : std::nullopt) {
+            receivers.push_back(k);
+            factors.push_back(*fr);
+            fr_sum += *fr;
+        }
+    }
+    const auto give = [&](const std::vector<std::size_t>& to, const auto& share_of) {
+        Pt given;
+        for (std::size_t r = 0; r < to.size(); ++r) {
+            const Pt amount = r + 1 == to.size() ? pt_sub(free, given) : share_of(r);
+            Pt& height = lines[to[r]].line.line_height;
+            height = pt_add(height, amount);
+            given = pt_add(given, amount);
+        }
+    };
+    if (fr_sum > 0.0f) {
+        give(receivers, [&](std::size_t r) { return canvas::pt_mul_f32(free, factors[r] / fr_sum); });
+        return;
+    }
+    if (flex.align_content != kDistributeSafeCenterOrStretch) return;
+    std::vector<std::size_t> stretched;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const GridTrackRecord* track = row_track(flex, k);
+        const bool sized = track && track->max &&
+                           (track->max->kind == TrackBreadth::Kind::Length || track->max->kind == TrackBreadth::Kind::Flex);
+        if (flex.row_tracks.empty() || !sized) stretched.push_back(k);
+    }
+    const auto count = static_cast<std::int32_t>(stretched.size());
+    give(stretched, [&](std::size_t) { return pt_div_int(free, count); });
+}
+
+Pt rows_total(const std::vector<FlexLineLayout>& lines, Pt gap) {
+    Pt total;
+    for (const FlexLineLayout& line : lines) total = pt_add(total, line.line.line_height);
+    return pt_add(total, flex_total_gap(gap, lines.size()));
+}
+
+WrappedRows layout_wrapped_rows(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
+    WrappedRows rows;
+    const FlexLineContext context = flex_line_context(flex, w);
+    std::vector<FlexLine> lines = flex_measure_items(flex, w, h);
+    rows.lines.reserve(lines.size());
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        HorizontalLineLayout line = flex_layout_lines(flex, context, lines[k], w, h);
+        if (const GridTrackRecord* track = row_track(flex, k)) {
+            if (const std::optional<Pt> fixed = row_track_fixed_height(*track, h, flex.lengths())) {
+                line.line_height = *fixed;
+            }
+        }
+        rows.lines.push_back(FlexLineLayout{std::move(lines[k]), std::move(line)});
+    }
+    if (!is_fillable(h)) return flex_unbounded_rows(flex, std::move(rows.lines));
+    const Pt total = rows_total(rows.lines, gap);
+    rows.height = h;
+    if (!rows.lines.empty() && total < h) grow_rows(flex, rows.lines, pt_sub(h, total));
+    return rows;
+}
+
+}  // namespace
+
+WrappedRows flex_unbounded_rows(const FlexFlowable& flex, std::vector<FlexLineLayout> lines) {
+    WrappedRows rows;
+    const Pt total = rows_total(lines, flex_resolve_vertical_gap(flex, canvas::kPtUnbounded));
+    rows.height = flex.is_grid() && all_row_tracks_auto(flex) ? canvas::pt_snap_to_css_pixel(total) : total;
+    rows.lines = std::move(lines);
+    return rows;
+}
+
+Pt FlexLayout::content_height() const {
+    if (const auto* row = std::get_if<SingleRow>(&shape)) return row->line.line_height;
+    return std::visit(
+        [](const auto& form) {
+            if constexpr (requires { form.height; }) {
+                return form.height;
+            } else {
+                return Pt{};
+            }
+        },
+        shape);
+}
+
+std::int64_t flex_cache_key_milli(Pt value) {
+    const i128 scaled = i128{value.raw()} * 1000 + (i128{1} << 31);
+    return static_cast<std::int64_t>(scaled >> 32);
+}
+
+Pt flex_effective_height(const FlexFlowable& flex, Pt avail_h) {
+    return flex.definite_height ? avail_h : canvas::kPtUnbounded;
+}
+
+std::shared_ptr<const FlexLayout> flex_layout_cached(const FlexFlowable& flex, Pt avail_w, Pt avail_h) {
+    QM_VERIFY(flex.layout_cache != nullptr);
+    FlexLayoutCache& cache = *flex.layout_cache;
+    const std::int64_t key_w = flex_cache_key_milli(avail_w);
+    const std::int64_t key_h = flex_cache_key_milli(flex_effective_height(flex, avail_h));
+    {
+        const std::lock_guard lock(cache.mutex);
+        if (cache.entry && cache.entry->available_width_milli == key_w && cache.entry->available_height_milli == key_h) {
+            return cache.entry;
+        }
+    }
+    auto layout = std::make_shared<const FlexLayout>(flex_layout_uncached(flex, avail_w, avail_h, flex.definite_height));
+    {
+        const std::lock_guard lock(cache.mutex);
+        cache.entry = layout;
+    }
+    return layout;
+}
+
+FlexLayout flex_layout_uncached(const FlexFlowable& flex, Pt avail_w, Pt avail_h, bool definite) {
+    const Pt h = definite ? avail_h : canvas::kPtUnbounded;
+    const Pt row_gap = flex_resolve_vertical_gap(flex, h);
+    FlexLayout layout;
+    layout.available_width_milli = flex_cache_key_milli(avail_w);
+    layout.available_height_milli = flex_cache_key_milli(h);
+    if (flex.main_axis_vertical) {
+        if (is_fillable(h) && flex.multi_line) {
+            WrappedColumns columns = layout_wrapped_columns(flex, avail_w, h, row_gap);
+            layout.line_count = static_cast<std::uint32_t>(columns.columns.size());
+            layout.shape = std::move(columns);
+        } else {
+            layout.shape = layout_single_column(flex, avail_w, h, row_gap);
+        }
+    } else if (flex.multi_line) {
+        WrappedRows rows = layout_wrapped_rows(flex, avail_w, h, row_gap);
+        layout.line_count = static_cast<std::uint32_t>(rows.lines.size());
+        layout.shape = std::move(rows);
+    } else {
+        layout.shape = layout_single_row(flex, avail_w, h);
+        layout.line_count = 1;
+    }
+    return layout;
+}
+
+}  // namespace qm::layout

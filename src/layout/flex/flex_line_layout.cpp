@@ -1,0 +1,390 @@
+#include "layout/flex/flex_line_layout.h"
+
+#include <algorithm>
+
+#include "base/panic.h"
+#include "layout/flex/flex_flexing.h"
+#include "layout/flex/flex_measure.h"
+#include "layout/length_kinds.h"
+
+namespace qm::layout {
+
+namespace {
+
+using canvas::pt_add;
+using canvas::pt_max;
+using canvas::pt_min;
+using canvas::pt_mul_f32;
+using canvas::pt_sub;
+using Kind = CssLength::Kind;
+
+bool breadth_is(const std::optional<TrackBreadth>& breadth, TrackBreadth::Kind kind) {
+    return breadth && breadth->kind == kind;
+}
+
+// The track of an item's column, when the list has one.
+const GridTrackRecord* column_track(const FlexFlowable& flex, std::uint32_t item) {
+    const std::size_t column = item % flex.column_count();
+    return column < flex.column_tracks.size() ? &flex.column_tracks[column] : nullptr;
+}
+
+// The basis of a grid entry: content keywords as the child answers them, lengths resolved, and
+// a fit-content(L) column clamping the max-content width to at least L.
+std::optional<Pt> grid_entry_basis(const FlexFlowable& flex, std::uint32_t i, Pt w) {
+    const FlexItem& item = flex.items[i];
+    const Flowable& child = *item.child;
+    if (const GridTrackRecord* track = column_track(flex, i);
+        track && track->min && breadth_is(track->max, TrackBreadth::Kind::FitContent)) {
+        if (const std::optional<Pt> max_content = child.max_content_width(w)) {
+            const std::optional<Pt> min_width = child.outer_min_width(w);
+            const Pt m = min_width ? *min_width : child.horizontal_extras(w);
+            const Pt limit = flex.lengths().resolve(track->max->length, w);
+            return pt_min(*max_content, pt_nonneg(pt_max(m, limit)));
+        }
+    }
+    if (!item.basis) return std::nullopt;
+    switch (item.basis->kind()) {
+        case Kind::Auto:
+        case Kind::Inherit:
+        case Kind::Initial:
+            return std::nullopt;
+        case Kind::Content:
+        case Kind::MaxContent:
+            return child.max_content_width(w);
+        case Kind::MinContent:
+            return child.min_content_width(w);
+        case Kind::FitContent: {
+            const std::optional<Pt> min = child.min_content_width(w);
+            const std::optional<Pt> max = child.max_content_width(w);
+            if (!min || !max) return std::nullopt;
+            return pt_min(*max, pt_max(*min, w));
+        }
+        default:
+            return pt_nonneg(flex.lengths().resolve(*item.basis, w));
+    }
+}
+
+Pt span_outer_width(std::span<const Pt> widths, std::size_t column, std::uint32_t span, Pt gap) {
+    Pt sum;
+    for (std::size_t c = column; c < column + span; ++c) sum = pt_add(sum, widths[c]);
+    return canvas::pt_mul_div(pt_add(sum, flex_total_gap(gap, span)), 1, static_cast<std::int32_t>(span));
+}
+
+// The working data of one horizontal line, indexed by line position.
+struct LineWork {
+    const FlexFlowable& flex;
+    std::span<const std::uint32_t> line;
+    Pt w;
+    Pt h;
+    std::vector<Pt> main;
+    std::vector<Pt> outer;
+    std::vector<Pt> base;
+    std::vector<std::optional<WrapSize>> measured;
+    std::vector<std::uint32_t> flexible;
+    Pt sum;
+
+    const FlexItem& item(std::size_t k) const { return flex.items[line[k]]; }
+
+    // outer after a change of main; the first measurement no longer holds.
+    void resized(std::size_t k) {
+        outer[k] = flex.is_grid() ? main[k] : flex_item_outer_width(flex.items, line[k], main[k], w);
+        measured[k].reset();
+    }
+
+    // Every entry takes the width of its column; a spanning entry is measured at the mean width
+    // of its columns and gaps.
+    void take_column_widths(std::span<const Pt> widths, Pt gap) {
+        const std::uint32_t columns = flex.column_count();
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            const std::size_t column = line[k] % columns;
+            main[k] = widths[column];
+            const std::uint32_t span = item(k).child->grid_column_span();
+            outer[k] = span >= 2 && std::uint64_t{column} + span <= columns
+                           ? span_outer_width(widths, column, span, gap)
+                           : widths[column];
+            measured[k].reset();
+        }
+    }
+};
+
+void measure_bases(LineWork& work) {
+    const FlexFlowable& flex = work.flex;
+    const bool grid = flex.is_grid();
+    for (std::size_t k = 0; k < work.line.size(); ++k) {
+        const std::uint32_t i = work.line[k];
+        QM_VERIFY(i < flex.items.size());
+        const FlexItem& item = flex.items[i];
+        const Flowable& child = *item.child;
+        const std::optional<Pt> basis = grid ? grid_entry_basis(flex, i, work.w) : flex_item_base_size(flex, i, work.w);
+        if (!(item.grow > 0.0f)) {
+            if (basis) {
+                work.main[k] = *basis;
+                work.outer[k] = grid ? *basis : flex_item_outer_width(flex.items, i, *basis, work.w);
+                work.measured[k] = child.wrap_stretched_with_basis(*basis, grid ? *basis : work.w, work.h);
+            } else {
+                const Pt width = pt_nonneg(pt_min(flex_content_width(child, work.w, work.h), work.w));
+                work.measured[k] = child.wrap(width, work.h);
+                work.main[k] = width;
+                work.outer[k] = width;
+            }
+            work.sum = pt_add(work.sum, work.main[k]);
+            continue;
+        }
+        Pt base;
+        if (basis) {
+            base = pt_nonneg(*basis);
+        } else if (!grid) {
+            base = pt_nonneg(flex_content_width(child, work.w, work.h));
+        }
+        if (grid && child.grid_column_span() == 1) {
+            const GridTrackRecord* track = column_track(flex, i);
+            if (track && breadth_is(track->min, TrackBreadth::Kind::Auto)) {
+                std::optional<Pt> floor = child.outer_min_width(work.w);
+                if (!floor) floor = child.min_content_width(work.w);
+                if (floor) base = pt_max(base, pt_nonneg(*floor));
+            }
+        }
+        work.main[k] = base;
+        work.base[k] = base;
+        work.outer[k] = grid ? base : flex_item_outer_width(flex.items, i, base, work.w);
+        work.flexible.push_back(static_cast<std::uint32_t>(k));
+        work.sum = pt_add(work.sum, base);
+    }
+}
+
+// The fr sizing of a grid row: the flexible entries share what the others leave, an entry whose
+// share would fall below its base being frozen at the base.
+void size_fractions(LineWork& work, Pt space) {
+    Pt inflexible;
+    for (std::size_t k = 0; k < work.line.size(); ++k) {
+        if (!(work.item(k).grow > 0.0f)) inflexible = pt_add(inflexible, work.main[k]);
+    }
+    Pt leftover = pt_nonneg(pt_sub(space, inflexible));
+    Pt bases;
+    for (std::uint32_t k : work.flexible) bases = pt_add(bases, work.base[k]);
+    if (!(bases < leftover)) {
+        for (std::uint32_t k : work.flexible) work.main[k] = work.base[k];
+    } else {
+        std::vector<std::uint32_t> unfrozen = work.flexible;
+        const auto grow_of = [&](const std::vector<std::uint32_t>& positions) {
+            float sum = 0.0f;
+            for (std::uint32_t k : positions) sum += work.item(k).grow;
+            return sum;
+        };
+        // Each pass that goes on freezes at least one entry.
+        while (!unfrozen.empty()) {
+            const float grow_sum = grow_of(unfrozen);
+            if (!(grow_sum > kFlexEpsilon)) break;
+            const std::vector<std::uint32_t> violators =
+                flex_grow_share_below_floor(work.flex, work.line, unfrozen, grow_sum, leftover, work.base);
+            if (violators.empty()) break;
+            for (std::uint32_t k : violators) {
+                work.main[k] = work.base[k];
+                leftover = pt_nonneg(pt_sub(leftover, work.base[k]));
+            }
+            std::erase_if(unfrozen, [&](std::uint32_t k) {
+                return std::find(violators.begin(), violators.end(), k) != violators.end();
+            });
+        }
+        const float divisor = std::fmax(grow_of(unfrozen), kFlexEpsilon);
+        Pt distributed;
+        for (std::size_t u = 0; u < unfrozen.size(); ++u) {
+            const std::uint32_t k = unfrozen[u];
+            const Pt share = u + 1 == unfrozen.size() ? pt_sub(leftover, distributed)
+                                                      : pt_mul_f32(leftover, work.item(k).grow / divisor);
+            work.main[k] = pt_max(work.base[k], share);
+            distributed = pt_add(distributed, work.main[k]);
+        }
+    }
+    for (std::uint32_t k : work.flexible) work.outer[k] = work.main[k];
+}
+
+// Column widths of a grid whose auto columns take the max-content contributions of the items;
+// nothing where the sizing does not apply (a track other than a length or auto/auto, no items,
+// no item spanning auto columns).
+// The columns' widths from their length tracks and which columns are auto; nothing when a track
+// other than a length or auto/auto (or no track list for every column) leaves the sizing out.
+struct ColumnScan {
+    std::vector<Pt> widths;
+    std::vector<bool> is_auto;
+};
+
+std::optional<ColumnScan> scan_column_tracks(const FlexFlowable& flex, Pt w) {
+    if (!flex.grid_columns || *flex.grid_columns == 0) return std::nullopt;
+    const std::uint32_t columns = *flex.grid_columns;
+    if (flex.column_tracks.size() < columns || flex.items.empty()) return std::nullopt;
+    ColumnScan scan{std::vector<Pt>(columns), std::vector<bool>(columns, false)};
+    for (std::uint32_t c = 0; c < columns; ++c) {
+        const GridTrackRecord& track = flex.column_tracks[c];
+        if (!track.min) break;
+        if (const std::optional<CssLength> length = length_pair_second(track)) {
+            scan.widths[c] = pt_nonneg(flex.lengths().resolve(*length, w));
+        } else if (breadth_is(track.min, TrackBreadth::Kind::Auto) && breadth_is(track.max, TrackBreadth::Kind::Auto)) {
+            scan.is_auto[c] = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return scan;
+}
+
+std::optional<std::vector<Pt>> grid_column_widths(const FlexFlowable& flex, Pt w, Pt gap) {
+    std::optional<ColumnScan> scan = scan_column_tracks(flex, w);
+    if (!scan) return std::nullopt;
+    const std::uint32_t columns = *flex.grid_columns;
+    const Pt content = pt_nonneg(pt_sub(w, flex_total_gap(gap, columns)));
+    std::vector<Pt>& widths = scan->widths;
+    const std::vector<bool>& is_auto = scan->is_auto;
+    bool spanning = false;
+    for (std::size_t i = 0; i < flex.items.size(); ++i) {
+        const Flowable& child = *flex.items[i].child;
+        const std::size_t column = i % columns;
+        const std::uint32_t span = child.grid_column_span();
+        if (span < 2 || std::uint64_t{column} + span > columns) continue;
+        if (!std::all_of(is_auto.begin() + column, is_auto.begin() + column + span, [](bool a) { return a; })) {
+            continue;
+        }
+        if (const std::optional<Pt> answer = child.span_max_content_width(content)) {
+            Pt& last = widths[column + span - 1];
+            last = pt_max(last, pt_nonneg(*answer));
+            spanning = true;
+        }
+    }
+    if (!spanning) return std::nullopt;
+    for (std::size_t i = 0; i < flex.items.size(); ++i) {
+        const Flowable& child = *flex.items[i].child;
+        const std::size_t column = i % columns;
+        if (child.grid_column_span() != 1 || !is_auto[column]) continue;
+        if (const std::optional<Pt> answer = child.max_content_width(content)) {
+            widths[column] = pt_max(widths[column], pt_nonneg(*answer));
+        }
+    }
+    Pt used;
+    for (Pt width : widths) used = pt_add(used, width);
+    const Pt remaining = pt_nonneg(pt_sub(content, used));
+    const auto auto_count = static_cast<std::int32_t>(std::count(is_auto.begin(), is_auto.end(), true));
+    if (Pt{} < remaining && auto_count > 0) {
+        const Pt share = canvas::pt_mul_div(remaining, 1, auto_count);
+        std::int32_t seen = 0;
+        Pt given;
+        for (std::uint32_t c = 0; c < columns; ++c) {
+            if (!is_auto[c]) continue;
+            const Pt extra = ++seen == auto_count ? pt_sub(remaining, given) : share;
+            widths[c] = pt_add(widths[c], extra);
+            given = pt_add(given, extra);
+        }
+    }
+    return widths;
+}
+
+}  // namespace
+
+bool flex_vertical_basis_definite(const FlexItem& item, Pt h) {
+    if (!item.basis || is_auto_like(*item.basis) || is_intrinsic_keyword(*item.basis)) return false;
+    const bool percentage = item.basis->is(Kind::Percent) || has_percentage_part(*item.basis);
+    return !percentage || is_fillable(h);
+}
+
+bool flex_rows_depend_on_each_other(const FlexFlowable& flex) {
+    return scan_column_tracks(flex, Pt{}).has_value();
+}
+
+FlexLineContext flex_line_context(const FlexFlowable& flex, Pt w) {
+    FlexLineContext context;
+    context.gap = flex_resolve_horizontal_gap(flex, w);
+    context.grid_widths = grid_column_widths(flex, w, context.gap);
+    return context;
+}
+
+HorizontalLineLayout flex_layout_lines(const FlexFlowable& flex, const FlexLineContext& context,
+                                       std::span<const std::uint32_t> line, Pt w, Pt h) {
+    const std::size_t n = line.size();
+    LineWork work{flex, line, w, h, std::vector<Pt>(n), std::vector<Pt>(n), std::vector<Pt>(n),
+                  std::vector<std::optional<WrapSize>>(n), {}, Pt{}};
+    measure_bases(work);
+
+    const Pt space = pt_nonneg(pt_sub(w, flex_total_gap(context.gap, n)));
+    const bool fractions = flex.is_grid() && !work.flexible.empty();
+    if (fractions) {
+        size_fractions(work, space);
+    } else if (space < work.sum && n > 0) {
+        for (std::uint32_t k : flex_shrink_line(flex, line, work.main, pt_sub(work.sum, space))) work.resized(k);
+    } else {
+        flex_grow_line(flex, line, work.flexible, work.base, work.main, pt_sub(space, work.sum));
+        for (std::uint32_t k : work.flexible) work.resized(k);
+    }
+
+    Pt total;
+    for (Pt size : work.main) total = pt_add(total, size);
+    const std::vector<Pt> before = work.main;
+    flex_resolve_flexible_lengths(flex, line, work.main, total, w);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (work.main[k] != before[k]) work.resized(k);
+    }
+
+    if (context.grid_widths) work.take_column_widths(*context.grid_widths, context.gap);
+    // A fragment's fixed widths apply only with one width per column (and at least one column).
+    if (flex.is_grid() && flex.column_widths && *flex.grid_columns >= 1 &&
+        flex.column_widths->size() == *flex.grid_columns) {
+        work.take_column_widths(*flex.column_widths, context.gap);
+    }
+
+    HorizontalLineLayout result;
+    result.item_sizes.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const Flowable& child = *work.item(k).child;
+        WrapSize size;
+        if (flex.is_grid()) {
+            size = child.wrap(child.grid_column_span() >= 2 ? work.outer[k] : work.main[k], h);
+        } else {
+            size = work.measured[k] ? *work.measured[k] : child.wrap_stretched_with_basis(work.main[k], w, h);
+        }
+        result.item_sizes.push_back(size);
+        result.line_height = pt_max(result.line_height, size.height);
+    }
+    result.main_sizes = std::move(work.main);
+    result.outer_sizes = std::move(work.outer);
+    return result;
+}
+
+HorizontalLineLayout flex_layout_lines(const FlexFlowable& flex, std::span<const std::uint32_t> line, Pt w,
+                                       Pt h) {
+    return flex_layout_lines(flex, flex_line_context(flex, w), line, w, h);
+}
+
+VerticalLineLayout flex_layout_vertical_line(const FlexFlowable& flex, std::span<const std::uint32_t> line,
+                                             Pt w, Pt h) {
+    const std::size_t n = line.size();
+    const bool definite = is_fillable(h);
+    std::vector<Pt> main;
+    main.reserve(n);
+    Pt base_sum;
+    for (std::uint32_t i : line) {
+        QM_VERIFY(i < flex.items.size());
+        const FlexItem& item = flex.items[i];
+        Pt base;
+        if (!flex_vertical_basis_definite(item, h)) {
+            base = pt_nonneg(item.child->wrap(w, h).height);
+        } else {
+            const Pt basis = pt_nonneg(flex.lengths().resolve(*item.basis, h));
+            base = pt_nonneg(item.child->outer_height(basis, w, h));
+        }
+        main.push_back(base);
+        base_sum = pt_add(base_sum, base);
+    }
+    if (definite) {
+        const Pt space = pt_nonneg(pt_sub(h, flex_total_gap(flex_resolve_vertical_gap(flex, h), n)));
+        flex_distribute_vertical_space(flex, line, main, base_sum, space);
+        if (n > 0) flex_clamp_vertical_sizes(flex, line, main, w, h);
+    }
+    VerticalLineLayout result;
+    result.item_sizes.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const Pt width = flex.items[line[k]].child->wrap(w, main[k]).width;
+        result.item_sizes.push_back(WrapSize{width, main[k]});
+        result.line_width = pt_max(result.line_width, width);
+    }
+    return result;
+}
+
+}  // namespace qm::layout

@@ -1,0 +1,45 @@
+#pragma once
+// The layout of one line of a flex container: a horizontal line (a line of a row, a grid row)
+// and a vertical line (a column).
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "layout/flex/flex_layout.h"
+
+namespace qm::layout {
+
+// What every line of one container at one available width shares: the horizontal gap and, in
+// grid mode, the column widths that the auto columns take from the items' contributions. The
+// widths depend on the whole container, not on the row, so they are worked out once per layout
+// or split instead of once per row.
+struct FlexLineContext {
+    Pt gap;
+    // Present when the grid's column sizing applies.
+    std::optional<std::vector<Pt>> grid_widths;
+};
+
+FlexLineContext flex_line_context(const FlexFlowable& flex, Pt w);
+// Whether the grid's column sizing may make one row's layout depend on the items of the others.
+bool flex_rows_depend_on_each_other(const FlexFlowable& flex);
+
+// Sizes and measures the entries of one horizontal line at width w; h only reaches the wraps.
+HorizontalLineLayout flex_layout_lines(const FlexFlowable& flex, const FlexLineContext& context,
+                                       std::span<const std::uint32_t> line, Pt w, Pt h);
+HorizontalLineLayout flex_layout_lines(const FlexFlowable& flex, std::span<const std::uint32_t> line, Pt w,
+                                       Pt h);
+
+// Whether an item's basis gives it a definite height in a vertical line at available height h.
+// Content keywords size from the content, as auto does; so does a percentage (or a calc() with
+// one) against an unbounded or non-positive height, which would otherwise come out as half a
+// billion points.
+bool flex_vertical_basis_definite(const FlexItem& item, Pt h);
+
+// Sizes the entries of one vertical line: grows, shrinks and clamps them only when
+// 0 < h < unbounded.
+VerticalLineLayout flex_layout_vertical_line(const FlexFlowable& flex, std::span<const std::uint32_t> line,
+                                             Pt w, Pt h);
+
+}  // namespace qm::layout

@@ -1,0 +1,191 @@
+#include "layout/flex/flex_measure.h"
+
+#include "base/panic.h"
+#include "layout/length_kinds.h"
+
+namespace qm::layout {
+
+namespace {
+
+using canvas::pt_add;
+using canvas::pt_max;
+using canvas::pt_min;
+using canvas::pt_snap_to_css_pixel;
+using canvas::pt_sub;
+using Kind = CssLength::Kind;
+
+const FlexItem& item_at(const std::vector<FlexItem>& items, std::uint32_t i) {
+    QM_VERIFY(i < items.size());
+    return items[i];
+}
+
+// Right + left margins at base_w, absent ones and "no margin information" as 0.
+Pt side_margins(const Flowable& child, Pt base_w) {
+    const std::optional<MarginSet> margins = child.margins(base_w);
+    if (!margins) return Pt{};
+    return pt_add(margins->right.value_or(Pt{}), margins->left.value_or(Pt{}));
+}
+
+}  // namespace
+
+Pt flex_resolve_horizontal_gap(const FlexFlowable& flex, Pt avail_w) {
+    return pt_nonneg(flex.lengths().resolve(flex.horizontal_gap, avail_w));
+}
+
+Pt flex_resolve_vertical_gap(const FlexFlowable& flex, Pt avail_h) {
+    const CssLength& gap = flex.vertical_gap;
+    if (!is_bounded(avail_h)) {
+        if (gap.is(Kind::Percent)) return Pt{};
+        if (gap.is(Kind::Calc) && has_percentage_part(gap)) {
+            css::CalcLength without_percentage = gap.calc_value();
+            without_percentage.percent = 0.0f;
+            return pt_nonneg(flex.lengths().resolve(CssLength::calc(without_percentage), avail_h));
+        }
+    }
+    return pt_nonneg(flex.lengths().resolve(gap, avail_h));
+}
+
+Pt flex_total_gap(Pt gap, std::size_t n) {
+    if (n <= 1) return Pt{};
+    return canvas::pt_mul_int(gap, static_cast<std::int64_t>(n - 1));
+}
+
+std::optional<Pt> flex_base_size(const FlexFlowable& flex, std::uint32_t i, const CssLength& basis, Pt w) {
+    const Flowable& child = *item_at(flex.items, i).child;
+    std::optional<Pt> size;
+    switch (basis.kind()) {
+        case Kind::Auto:
+        case Kind::Inherit:
+        case Kind::Initial:
+            return std::nullopt;
+        case Kind::Content:
+        case Kind::MaxContent:
+            size = child.max_content_width(w);
+            if (size) size = pt_snap_to_css_pixel(*size);
+            break;
+        case Kind::MinContent:
+            size = child.min_content_width(w);
+            if (size) size = pt_snap_to_css_pixel(*size);
+            break;
+        case Kind::FitContent: {
+            const std::optional<Pt> min = child.min_content_width(w);
+            const std::optional<Pt> max = child.max_content_width(w);
+            if (!min || !max) return std::nullopt;
+            size = pt_min(*max, pt_max(*min, w));
+            break;
+        }
+        default: {
+            const Pt v = pt_nonneg(flex.lengths().resolve(basis, w));
+            size = pt_max(child.outer_width(v, w), child.horizontal_extras(w));
+            break;
+        }
+    }
+    if (!size) return std::nullopt;
+    return pt_nonneg(*size);
+}
+
+std::optional<Pt> flex_item_base_size(const FlexFlowable& flex, std::uint32_t i, Pt w) {
+    const FlexItem& item = item_at(flex.items, i);
+    if (!item.basis) return std::nullopt;
+    return flex_base_size(flex, i, *item.basis, w);
+}
+
+Pt flex_content_width(const Flowable& child, Pt w, Pt h) {
+    const std::optional<Pt> natural = child.natural_width();
+    return natural ? *natural : child.wrap(w, h).width;
+}
+
+std::vector<FlexLine> flex_measure_items(const FlexFlowable& flex, Pt w, Pt h) {
+    std::vector<FlexLine> lines;
+    const std::size_t n = flex.items.size();
+    if (n == 0) return lines;
+    if (!flex.multi_line) {
+        FlexLine all(n);
+        for (std::uint32_t i = 0; i < n; ++i) all[i] = i;
+        lines.push_back(std::move(all));
+        return lines;
+    }
+    if (flex.is_grid()) {
+        const std::uint32_t k = flex.column_count();
+        lines.reserve(n / k + 1);
+        for (std::size_t start = 0; start < n; start += k) {
+            FlexLine line;
+            const std::size_t end = std::min(n, start + k);
+            line.reserve(end - start);
+            for (std::size_t i = start; i < end; ++i) line.push_back(static_cast<std::uint32_t>(i));
+            lines.push_back(std::move(line));
+        }
+        return lines;
+    }
+    const Pt gap = flex_resolve_horizontal_gap(flex, w);
+    FlexLine current;
+    Pt length;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const FlexItem& item = flex.items[i];
+        Pt size;
+        if (std::optional<Pt> base = flex_item_base_size(flex, i, w)) {
+            size = *base;
+        } else if (item.grow > 0.0f) {
+            size = Pt{};
+        } else {
+            size = pt_min(flex_content_width(*item.child, w, h), w);
+        }
+        if (!current.empty()) {
+            const Pt candidate = pt_add(length, gap);
+            if (pt_add(candidate, size) > w) {
+                lines.push_back(std::move(current));
+                current = {};
+                length = Pt{};
+            } else {
+                length = candidate;
+            }
+        }
+        current.push_back(i);
+        length = pt_add(length, size);
+    }
+    lines.push_back(std::move(current));
+    return lines;
+}
+
+std::optional<Pt> flex_intrinsic_width(const FlexFlowable& flex, Pt w, IntrinsicKind kind) {
+    const std::size_t n = flex.items.size();
+    if (n == 0) return Pt{};
+    const bool summed = !flex.main_axis_vertical && (kind == IntrinsicKind::Max || !flex.multi_line);
+    Pt sum;
+    Pt widest;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        std::optional<Pt> width = flex_item_base_size(flex, i, w);
+        if (!width) {
+            const Flowable& child = *flex.items[i].child;
+            width = kind == IntrinsicKind::Min ? child.min_content_width(w) : child.max_content_width(w);
+            if (!width) return std::nullopt;
+        }
+        sum = pt_add(sum, *width);
+        widest = pt_max(widest, *width);
+    }
+    if (!summed) return widest;
+    return pt_add(sum, flex_total_gap(flex_resolve_horizontal_gap(flex, w), n));
+}
+
+MarginSet flex_item_margins(const Flowable& child, Pt avail_w) {
+    if (std::optional<MarginSet> margins = child.margins(avail_w)) return *margins;
+    return MarginSet{Pt{}, Pt{}, Pt{}, Pt{}};
+}
+
+Pt flex_item_outer_width(const std::vector<FlexItem>& items, std::uint32_t i, Pt main, Pt w) {
+    return pt_nonneg(pt_add(main, side_margins(*item_at(items, i).child, w)));
+}
+
+Pt flex_item_inner_width(const std::vector<FlexItem>& items, std::uint32_t i, Pt size, Pt base_w) {
+    return pt_nonneg(pt_sub(size, side_margins(*item_at(items, i).child, base_w)));
+}
+
+bool flex_item_width_changed(const std::vector<FlexItem>& items, std::uint32_t i, Pt size, Pt current,
+                             Pt base_w) {
+    const FlexItem& item = item_at(items, i);
+    if (item.basis && !is_auto_like(*item.basis)) return true;
+    if (item.grow > 0.0f || item.shrink > 0.0f) return true;
+    return pt_sub(size, side_margins(*item.child, base_w)) != current;
+}
+
+}  // namespace qm::layout

@@ -1,0 +1,55 @@
+#pragma once
+// Measuring the items of a flex container: gaps, flex base sizes, the breaking of a row into
+// lines, the container's intrinsic widths and the per-item width helpers.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "layout/flex/flex_flowable.h"
+
+namespace qm::layout {
+
+using FlexLine = std::vector<std::uint32_t>;
+
+enum class IntrinsicKind : std::uint8_t { Min = 0, Max = 1 };
+
+// A count division on the milli-point grid, halves away from zero; a count of 0 gives 0.
+inline Pt pt_div_int(Pt value, std::int32_t count) { return canvas::pt_mul_div(value, 1, count); }
+
+// The horizontal gap against the available width, floored at 0.
+Pt flex_resolve_horizontal_gap(const FlexFlowable& flex, Pt avail_w);
+// The vertical gap against the available height, floored at 0. Against an unbounded height a
+// percentage counts 0 and a calc() percentage part is dropped.
+Pt flex_resolve_vertical_gap(const FlexFlowable& flex, Pt avail_h);
+// gap * (n - 1) on the milli-point grid; 0 for n <= 1.
+Pt flex_total_gap(Pt gap, std::size_t n);
+
+// The flex base size of item i for `basis` at width w; nothing for auto-like bases and for
+// content keywords the child cannot answer. Never negative.
+std::optional<Pt> flex_base_size(const FlexFlowable& flex, std::uint32_t i, const CssLength& basis, Pt w);
+// The item's own base size: nothing without a basis.
+std::optional<Pt> flex_item_base_size(const FlexFlowable& flex, std::uint32_t i, Pt w);
+
+// The child's natural width, or else its wrapped width at (w, h).
+Pt flex_content_width(const Flowable& child, Pt w, Pt h);
+
+// The lines of a row container at width w (h only reaches the children's wraps).
+std::vector<FlexLine> flex_measure_items(const FlexFlowable& flex, Pt w, Pt h);
+
+// The container's min-content or max-content width; nothing when an item cannot answer.
+std::optional<Pt> flex_intrinsic_width(const FlexFlowable& flex, Pt w, IntrinsicKind kind);
+
+// main + the item's right and left margins at w (absent as 0), floored at 0.
+Pt flex_item_outer_width(const std::vector<FlexItem>& items, std::uint32_t i, Pt main, Pt w);
+// size - the item's right and left margins at base_w, floored at 0.
+Pt flex_item_inner_width(const std::vector<FlexItem>& items, std::uint32_t i, Pt size, Pt base_w);
+// Whether the flex sizing may have given the item a width other than `current`: always for an
+// item with a definite basis, grow or shrink; else (size - side margins) != current.
+bool flex_item_width_changed(const std::vector<FlexItem>& items, std::uint32_t i, Pt size, Pt current,
+                             Pt base_w);
+
+// The margins of a child with "no margin information" read as four present zero margins.
+MarginSet flex_item_margins(const Flowable& child, Pt avail_w);
+
+}  // namespace qm::layout

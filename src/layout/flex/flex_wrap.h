@@ -1,0 +1,15 @@
+#pragma once
+// The wrap of a flex container: its content height, plus one page height for every forced page
+// break between two boxes stacked inside it, which its split will consume.
+
+#include "layout/flex/flex_flowable.h"
+
+namespace qm::layout {
+
+// The page height a forced break reserves: 792 pt when avail_h is unbounded, else avail_h (at
+// least 1 pt).
+Pt flex_forced_break_page_height(Pt avail_h);
+
+WrapSize flex_wrap(const FlexFlowable& flex, Pt avail_w, Pt avail_h);
+
+}  // namespace qm::layout

@@ -1,0 +1,297 @@
+#include "layout/inline_block_layout_flowable.h"
+
+#include <algorithm>
+
+#include "canvas/canvas.h"
+#include "layout/constrained_draw.h"
+#include "layout/flowable_kinds.h"
+#include "layout/paint_order.h"
+#include "text/layout_timer.h"
+#include "trace/event_log.h"
+
+namespace qm::layout {
+namespace {
+
+using canvas::pt_add;
+using canvas::pt_max;
+using canvas::pt_min;
+using canvas::pt_sub;
+
+// The item's top below the line's top for its alignment.
+Pt aligned_offset(const InlineLine& line, const PlacedInlineItem& placed) {
+    const InlineVerticalAlign& align = placed.vertical_align;
+    switch (align.kind) {
+        case InlineAlignKind::Baseline:
+        case InlineAlignKind::BaselineShift: {
+            if (!line.baseline || !placed.baseline) return Pt{};
+            const Pt offset = pt_sub(*line.baseline, *placed.baseline);
+            return align.kind == InlineAlignKind::BaselineShift ? pt_add(offset, align.shift) : offset;
+        }
+        case InlineAlignKind::Top: return Pt{};
+        case InlineAlignKind::TextTop: return line.baseline ? pt_sub(*line.baseline, line.font_ascent) : Pt{};
+        case InlineAlignKind::Middle: return canvas::pt_half_milli(pt_sub(line.height, placed.height));
+        case InlineAlignKind::TextBottom:
+            return line.baseline ? pt_sub(pt_add(*line.baseline, line.font_descent), placed.height)
+                                 : pt_sub(line.height, placed.height);
+        case InlineAlignKind::Bottom: return pt_sub(line.raw_height, placed.height);
+    }
+    return Pt{};
+}
+
+}  // namespace
+
+InlineBlockLayoutFlowable::InlineBlockLayoutFlowable(InlineRun run) : run_(std::move(run)) {}
+
+FlowableBox InlineBlockLayoutFlowable::clone_box() const {
+    std::vector<InlineItem> items;
+    items.reserve(run_.items.size());
+    for (const InlineItem& item : run_.items) items.push_back(InlineItem{item.flowable->clone_box(), item.vertical_align});
+    InlineRun copy = settings_with(std::move(items));
+    copy.layout_cache = run_.layout_cache;
+    return std::make_unique<InlineBlockLayoutFlowable>(std::move(copy));
+}
+
+std::string_view InlineBlockLayoutFlowable::type_name() const {
+    return flowable_type_name(FlowableKind::InlineBlockLayout);
+}
+
+InlineLayout InlineBlockLayoutFlowable::layout_at(Pt avail_w) const { return inline_layout_cached(run_, avail_w); }
+
+InlineRun InlineBlockLayoutFlowable::settings_with(std::vector<InlineItem> items) const {
+    InlineRun copy;
+    copy.items = std::move(items);
+    copy.min_line_height = run_.min_line_height;
+    copy.item_gap = run_.item_gap;
+    copy.no_wrap = run_.no_wrap;
+    copy.snap_to_css_pixels = run_.snap_to_css_pixels;
+    copy.prefer_first_baseline = run_.prefer_first_baseline;
+    return copy;
+}
+
+FlowableBox InlineBlockLayoutFlowable::with_items(std::vector<InlineItem> items) const {
+    return std::make_unique<InlineBlockLayoutFlowable>(settings_with(std::move(items)));
+}
+
+template <typename Copy>
+FlowableBox InlineBlockLayoutFlowable::map_items(Copy copy) const {
+    std::vector<InlineItem> items;
+    items.reserve(run_.items.size());
+    for (const InlineItem& item : run_.items) items.push_back(InlineItem{copy(*item.flowable), item.vertical_align});
+    return with_items(std::move(items));
+}
+
+WrapSize InlineBlockLayoutFlowable::wrap(Pt avail_w, Pt) const {
+    const text::LayoutTimerStart started = text::start_layout_timer();
+    const InlineLayout layout = layout_at(avail_w);
+    if (started)
+        trace::PerfContext::log_counts("layout.inline.counts",
+                                       {trace::CountPair{"items", static_cast<std::uint64_t>(run_.items.size())}});
+    text::finish_layout_timer("layout.inline.wrap", started);
+    return {pt_min(layout.width, avail_w), layout.height};
+}
+
+void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+    const text::LayoutTimerStart started = text::start_layout_timer();
+    const InlineLayout layout = layout_at(w);
+    std::vector<const Flowable*> items;
+    std::vector<std::uint32_t> indices;
+    Pt top = y;
+    for (const InlineLine& line : layout.lines) {
+        items.clear();
+        indices.clear();
+        for (const PlacedInlineItem& placed : line.items) {
+            items.push_back(run_.items[placed.item_index].flowable.get());
+            indices.push_back(placed.item_index);
+        }
+        for (const std::size_t position : paint_order(items, indices)) {
+            const PlacedInlineItem* placed = &line.items[position];
+            const Pt offset = aligned_offset(line, *placed);
+            const Flowable* item = run_.items[placed->item_index].flowable.get();
+            FlowableBox shifted;
+            if (line.baseline && placed->baseline) {
+                const Pt shift = pt_sub(*line.baseline, pt_add(offset, *placed->baseline));
+                if (shift != Pt{} && item->has_text_decoration()) {
+                    shifted = item->variant_copy_d(shift);
+                    item = shifted.get();
+                }
+            }
+            const Pt item_x = pt_add(x, placed->x);
+            const Pt item_y = pt_add(top, offset);
+            const Pt item_w = pt_min(placed->width, w);
+            const Pt item_h = item->fills_given_height() ? h : pt_min(placed->height, h);
+            // The constraint is read only while compiled documents record their text.
+            if (line.items.size() == 1 && !item->is_out_of_flow())
+                draw_with_text_constraint(*item, canvas, item_x, item_y, item_w, item_h, x,
+                                          pt_max(pt_sub(w, placed->x), Pt{}));
+            else if (item->is_leader())
+                item->draw_leader(canvas, item_x, item_y, item_w, item_h, x);
+            else
+                item->draw(canvas, item_x, item_y, item_w, item_h);
+        }
+        if (line.ends_with_forced_break != 0) canvas::canvas_meta(canvas, "qm.reading.text", "\n");
+        top = pt_add(top, line.height);
+    }
+    text::finish_layout_timer("layout.inline.draw", started);
+}
+
+std::vector<FootnoteEntry> InlineBlockLayoutFlowable::footnotes() const {
+    std::vector<FootnoteEntry> out;
+    for (const InlineItem& item : run_.items)
+        for (FootnoteEntry& entry : item.flowable->footnotes()) out.push_back(std::move(entry));
+    return out;
+}
+
+SplitResult InlineBlockLayoutFlowable::split_at_footnote_call(Pt avail_w) const {
+    const InlineLayout layout = layout_at(avail_w);
+    for (std::size_t line = 0; line < layout.lines.size(); ++line) {
+        for (const PlacedInlineItem& placed : layout.lines[line].items) {
+            const std::vector<FootnoteEntry> entries = run_.items[placed.item_index].flowable->footnotes();
+            if (entries.empty()) continue;
+            std::uint32_t first = placed.item_index;
+            for (const PlacedInlineItem& other : layout.lines[line].items) first = std::min(first, other.item_index);
+            if (line == 0 || first == 0 || first >= run_.items.size()) return std::nullopt;
+            if (!entries.front().cut_before_call()) return std::nullopt;
+            std::vector<InlineItem> head;
+            std::vector<InlineItem> tail;
+            for (std::size_t i = 0; i < run_.items.size(); ++i)
+                (i < first ? head : tail)
+                    .push_back(InlineItem{run_.items[i].flowable->clone_box(), run_.items[i].vertical_align});
+            return SplitPair{with_items(std::move(head)), with_items(std::move(tail))};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Pt> InlineBlockLayoutFlowable::widest_line(std::optional<Pt> (Flowable::*width)(Pt) const,
+                                                         Pt avail_w) const {
+    const Pt spacing = pt_max(run_.item_gap, Pt{});
+    Pt widest{};
+    Pt line{};
+    bool on_line = false;
+    for (const InlineItem& entry : run_.items) {
+        const Flowable& item = *entry.flowable;
+        if (item.is_out_of_flow()) continue;
+        if (item.forced_line_break_height()) {
+            widest = pt_max(widest, line);
+            line = Pt{};
+            on_line = false;
+            continue;
+        }
+        const std::optional<Pt> item_width = width ? (item.*width)(avail_w) : item.natural_width();
+        if (!item_width) return std::nullopt;
+        if (on_line) line = pt_add(line, spacing);
+        line = pt_add(line, pt_max(*item_width, Pt{}));
+        on_line = true;
+    }
+    return pt_max(pt_max(widest, line), Pt{});
+}
+
+std::optional<Pt> InlineBlockLayoutFlowable::natural_width() const { return widest_line(nullptr, Pt{}); }
+
+std::optional<Pt> InlineBlockLayoutFlowable::max_content_width(Pt) const { return natural_width(); }
+
+std::optional<Pt> InlineBlockLayoutFlowable::min_content_width(Pt avail_w) const {
+    return widest_line(&Flowable::min_content_width, avail_w);
+}
+
+std::optional<Pt> InlineBlockLayoutFlowable::widest_unbreakable_width(Pt avail_w) const {
+    const Pt spacing = pt_max(run_.item_gap, Pt{});
+    std::optional<Pt> result;
+    for (const InlineItem& entry : run_.items) {
+        if (entry.flowable->is_out_of_flow()) continue;
+        const std::optional<Pt> value = entry.flowable->widest_unbreakable_width(avail_w);
+        if (!value) continue;
+        const Pt width = pt_max(*value, Pt{});
+        if (!result) result = width;
+        else result = run_.no_wrap ? pt_add(pt_add(*result, spacing), width) : pt_max(*result, width);
+    }
+    return result;
+}
+
+std::optional<Pt> InlineBlockLayoutFlowable::first_baseline(Pt avail_w) const {
+    const InlineLayout layout = layout_at(avail_w);
+    if (layout.lines.empty()) return std::nullopt;
+    return layout.lines.front().baseline;
+}
+
+std::optional<Pt> InlineBlockLayoutFlowable::last_baseline(Pt avail_w) const {
+    const InlineLayout layout = layout_at(avail_w);
+    std::optional<Pt> last;
+    Pt top{};
+    for (const InlineLine& line : layout.lines) {
+        if (line.baseline) last = pt_add(top, *line.baseline);
+        top = pt_add(top, line.height);
+    }
+    return last;
+}
+
+std::optional<Pt> InlineBlockLayoutFlowable::trailing_letter_spacing() const {
+    if (run_.items.empty() || !run_.items.front().flowable->trailing_letter_spacing()) return std::nullopt;
+    return run_.items.back().flowable->trailing_letter_spacing();
+}
+
+std::optional<Pt> InlineBlockLayoutFlowable::single_line_height(Pt avail_w) const {
+    if (layout_at(avail_w).lines.size() != 1) return std::nullopt;
+    std::optional<Pt> common;
+    for (const InlineItem& entry : run_.items) {
+        if (entry.flowable->is_out_of_flow()) continue;
+        const std::optional<Pt> value = entry.flowable->single_line_height(avail_w);
+        if (!value || (common && *common != *value)) return std::nullopt;
+        common = value;
+    }
+    return common;
+}
+
+bool InlineBlockLayoutFlowable::contains_out_of_flow() const {
+    return std::any_of(run_.items.begin(), run_.items.end(),
+                       [](const InlineItem& i) { return i.flowable->contains_out_of_flow(); });
+}
+
+bool InlineBlockLayoutFlowable::contains_replaced() const {
+    return std::any_of(run_.items.begin(), run_.items.end(),
+                       [](const InlineItem& i) { return i.flowable->contains_replaced(); });
+}
+
+bool InlineBlockLayoutFlowable::fills_given_height() const {
+    return std::any_of(run_.items.begin(), run_.items.end(),
+                       [](const InlineItem& i) { return i.flowable->fills_given_height(); });
+}
+
+bool InlineBlockLayoutFlowable::has_text_decoration() const {
+    return std::any_of(run_.items.begin(), run_.items.end(),
+                       [](const InlineItem& i) { return i.flowable->has_text_decoration(); });
+}
+
+PositionedExtraction InlineBlockLayoutFlowable::extract_positioned() const {
+    std::vector<InlineItem> remaining;
+    PositionedExtraction out;
+    for (const InlineItem& item : run_.items) {
+        PositionedExtraction part = item.flowable->extract_positioned();
+        if (part.remaining) remaining.push_back(InlineItem{std::move(part.remaining), item.vertical_align});
+        for (FlowableBox& box : part.extracted) out.extracted.push_back(std::move(box));
+    }
+    out.remaining = with_items(std::move(remaining));
+    return out;
+}
+
+FlowableBox InlineBlockLayoutFlowable::variant_copy_a() const {
+    return map_items([](const Flowable& f) { return f.variant_copy_a(); });
+}
+
+FlowableBox InlineBlockLayoutFlowable::variant_copy_b() const {
+    return map_items([](const Flowable& f) { return f.variant_copy_b(); });
+}
+
+FlowableBox InlineBlockLayoutFlowable::variant_copy_c() const {
+    return map_items([](const Flowable& f) { return f.variant_copy_c(); });
+}
+
+FlowableBox InlineBlockLayoutFlowable::variant_copy_d(Pt shift) const {
+    return map_items([shift](const Flowable& f) { return f.variant_copy_d(shift); });
+}
+
+FlowableBox InlineBlockLayoutFlowable::without_text_decoration() const {
+    return map_items([](const Flowable& f) { return f.without_text_decoration(); });
+}
+
+}  // namespace qm::layout

@@ -1,0 +1,90 @@
+#pragma once
+// InlineBlockLayoutFlowable: a run of inline-level items (text paragraphs, inline boxes and
+// images, leaders, forced line breaks) set side by side in line boxes by the cached inline
+// layout. It measures from that layout, draws each item aligned in its line, and is cut only
+// before a line whose footnote must stay with its call.
+
+#include <optional>
+#include <vector>
+
+#include "layout/inline_layout.h"
+
+namespace qm::layout {
+
+class InlineBlockLayoutFlowable final : public Flowable {
+public:
+    // The run's layout settings; its cache is shared by plain copies.
+    explicit InlineBlockLayoutFlowable(InlineRun run);
+
+    const InlineRun& run() const { return run_; }
+
+    // Items cloned, cache shared; the other plain copies answer the same.
+    [[nodiscard]] FlowableBox clone_box() const override;
+    std::string_view type_name() const override;
+
+    // (min(content width, avail_w), content height) of the layout at avail_w.
+    WrapSize wrap(Pt avail_w, Pt avail_h) const override;
+    WrapSize wrap_stretched(Pt avail_w, Pt avail_h) const override { return wrap(avail_w, avail_h); }
+    WrapSize wrap_stretched_with_basis(Pt fill_w, Pt, Pt avail_h) const override { return wrap(fill_w, avail_h); }
+    // Lines top to bottom; in each line the items in painting order (z-index, then positioned
+    // ones, then item order), each aligned vertically by its alignment. A line ended by a forced
+    // break records a line feed for reading order. Every draw variant draws so.
+    void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
+    void draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override { draw(canvas, x, y, w, h); }
+    void draw_stretched(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, bool) const override { draw(canvas, x, y, w, h); }
+    void draw_stretched_with_basis(Canvas& canvas, Pt x, Pt y, Pt w, Pt, Pt h, bool) const override {
+        draw(canvas, x, y, w, h);
+    }
+    void draw_fixed_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override { draw(canvas, x, y, w, h); }
+    void draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt) const override { draw(canvas, x, y, w, h); }
+
+    std::vector<FootnoteEntry> footnotes() const override;
+    // Before the first item of the line that holds the first footnote, when that line is not the
+    // first and the footnote must stay on its call's page.
+    SplitResult split_at_footnote_call(Pt avail_w) const override;
+
+    // The widest line of the items' natural widths (forced breaks end lines, out-of-flow items
+    // add nothing); absent when an in-flow item has none.
+    std::optional<Pt> natural_width() const override;
+    std::optional<Pt> max_content_width(Pt avail_w) const override;
+    std::optional<Pt> min_content_width(Pt avail_w) const override;
+    // The sum (no-wrap) or the largest of the items' own contributions.
+    std::optional<Pt> widest_unbreakable_width(Pt avail_w) const override;
+    std::optional<Pt> first_baseline(Pt avail_w) const override;
+    std::optional<Pt> last_baseline(Pt avail_w) const override;
+    std::optional<Pt> inline_baseline(Pt avail_w) const override { return last_baseline(avail_w); }
+    // The last item's, when the first item answers one.
+    std::optional<Pt> trailing_letter_spacing() const override;
+    // The common answer of the in-flow items of a one-line layout.
+    std::optional<Pt> single_line_height(Pt avail_w) const override;
+
+    // True when any item answers true.
+    bool contains_out_of_flow() const override;
+    bool contains_replaced() const override;
+    bool fills_given_height() const override;
+    bool has_text_decoration() const override;
+
+    PositionedExtraction extract_positioned() const override;
+    BreakHints break_hints() const override { return BreakHints{}; }
+
+    // A new block of the items' own answers, with a fresh cache.
+    [[nodiscard]] FlowableBox variant_copy_a() const override;
+    [[nodiscard]] FlowableBox variant_copy_b() const override;
+    [[nodiscard]] FlowableBox variant_copy_c() const override;
+    [[nodiscard]] FlowableBox variant_copy_d(Pt shift) const override;
+    [[nodiscard]] FlowableBox without_text_decoration() const override;
+
+private:
+    InlineLayout layout_at(Pt avail_w) const;
+    // These items with this block's settings and a fresh cache.
+    InlineRun settings_with(std::vector<InlineItem> items) const;
+    // A block with these items and this block's settings, and a fresh cache.
+    FlowableBox with_items(std::vector<InlineItem> items) const;
+    template <typename Copy>
+    FlowableBox map_items(Copy copy) const;
+    std::optional<Pt> widest_line(std::optional<Pt> (Flowable::*width)(Pt) const, Pt avail_w) const;
+
+    InlineRun run_;
+};
+
+}  // namespace qm::layout

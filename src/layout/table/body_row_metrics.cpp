@@ -1,0 +1,199 @@
+#include "layout/table/body_row_metrics.h"
+
+#include <algorithm>
+
+#include "base/parallel.h"
+
+#include "layout/table/collapsed_borders.h"
+#include "layout/table/row_layout.h"
+#include "layout/table/table_rows.h"
+
+namespace qm::layout {
+
+namespace {
+
+constexpr std::size_t kCapacity = 4;
+
+TableBorderSignature signature_of(const TableFlowable& t) {
+    return TableBorderSignature{t.separate_borders, t.fixed_layout,       t.direction,
+                                t.border_widths,    t.side_hidden_flags,  t.side_border_styles,
+                                t.side_border_colours, t.font_size,      t.root_font_size};
+}
+
+// The fragment's ranges lie in the body rows and its body range is not empty.
+bool ranges_inside(const TableFlowable& table) {
+    const std::size_t n = table.data->body_rows.size();
+    return table.body_range.start < table.body_range.end && table.body_range.end <= n &&
+           table.footer_range.start <= table.footer_range.end && table.footer_range.end <= n;
+}
+
+// Every body row as rendered row i, with no header and no footer around it.
+TableFlowable body_probe(const TableFlowable& table) {
+    TableFlowable probe = table;
+    probe.header_included = false;
+    probe.footer_included = false;
+    probe.body_range = RowRange{0, static_cast<std::uint32_t>(table.data->body_rows.size())};
+    return probe;
+}
+
+// The widest left and right outer borders of rendered row r's cells.
+OuterSideWidths row_outer_sides(const TableFlowable& table, std::uint32_t r, std::span<const Pt> widths,
+                                std::uint32_t count) {
+    OuterSideWidths out{};
+    const std::optional<RenderedRow> found = rendered_row(table, r);
+    if (!found || found->row->empty() || is_collapsed_row(*found->row)) return out;
+    const std::uint32_t columns = std::max<std::uint32_t>(count, 1);
+    std::uint32_t c = 0;
+    for (const TableCell& cell : *found->row) {
+        const CellColumns placed = place_cell_columns(c, cell, widths, count);
+        c = placed.end;
+        if (cell.placeholder || (placed.start != 0 && placed.end < columns)) continue;
+        const CollapsedCellBorders borders = table_cell_geometry(table, r, placed.start, placed.span, widths, count, cell);
+        if (placed.start == 0) out.left = canvas::pt_max(out.left, borders.widths[3]);
+        if (placed.end >= columns) out.right = canvas::pt_max(out.right, borders.widths[1]);
+    }
+    return out;
+}
+
+std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, std::span<const Pt> widths,
+                                              std::uint32_t count) {
+    auto metrics = std::make_shared<BodyRowMetrics>();
+    metrics->column_widths.assign(widths.begin(), widths.end());
+    metrics->signature = signature_of(table);
+    const TableFlowable probe = body_probe(table);
+    const auto n = static_cast<std::uint32_t>(table.data->body_rows.size());
+    const bool outer = !table.separate_borders;
+    struct RowMetric {
+        Pt height;
+        OuterSideWidths sides;
+        Pt grid_right;
+    };
+    // Each row reads only itself and its neighbours, so rows are measured on the workers and
+    // the results come back in row order.
+    std::vector<std::uint32_t> indices(n);
+    for (std::uint32_t i = 0; i < n; ++i) indices[i] = i;
+    const std::vector<RowMetric> rows =
+        parallel_map(std::span<const std::uint32_t>(indices), [&](std::uint32_t, std::uint32_t i) {
+            return RowMetric{table_row_own_height(probe, i, widths, count),
+                             outer ? row_outer_sides(probe, i, widths, count) : OuterSideWidths{},
+                             outer ? row_grid_right_border(probe, i, widths, count) : Pt{}};
+        });
+    metrics->heights.reserve(n);
+    metrics->height_sums.reserve(n + 1);
+    metrics->height_sums.push_back(0);
+    for (const RowMetric& row : rows) {
+        metrics->heights.push_back(row.height);
+        metrics->height_sums.push_back(metrics->height_sums.back() + canvas::pt_to_milli(row.height));
+    }
+    if (outer) {
+        metrics->suffix_left.assign(n + 1, Pt{});
+        metrics->suffix_right.assign(n + 1, Pt{});
+        metrics->suffix_grid_right.assign(n + 1, Pt{});
+        for (std::uint32_t i = n; i-- > 0;) {
+            metrics->suffix_left[i] = canvas::pt_max(rows[i].sides.left, metrics->suffix_left[i + 1]);
+            metrics->suffix_right[i] = canvas::pt_max(rows[i].sides.right, metrics->suffix_right[i + 1]);
+            metrics->suffix_grid_right[i] = canvas::pt_max(rows[i].grid_right, metrics->suffix_grid_right[i + 1]);
+        }
+    }
+    return metrics;
+}
+
+}  // namespace
+
+std::shared_ptr<const BodyRowMetrics> body_row_metrics(const TableFlowable& table, std::span<const Pt> column_widths,
+                                                       std::uint32_t column_count) {
+    if (table_has_row_spans(*table.data) || table.height > Pt{} || !ranges_inside(table)) return nullptr;
+    if (column_widths.size() != column_count) return nullptr;
+    RowMetricsCache& cache = table.data->row_metrics_cache();
+    const TableBorderSignature signature = signature_of(table);
+    auto matches = [&](const std::shared_ptr<const BodyRowMetrics>& m) {
+        return m->signature == signature && std::equal(m->column_widths.begin(), m->column_widths.end(),
+                                                        column_widths.begin(), column_widths.end());
+    };
+    {
+        std::lock_guard lock(cache.lock);
+        for (const auto& entry : cache.entries)
+            if (matches(entry)) return entry;
+    }
+    // Computed without the lock; two threads may both compute, the later insert wins.
+    std::shared_ptr<const BodyRowMetrics> metrics = compute(table, column_widths, column_count);
+    std::lock_guard lock(cache.lock);
+    std::erase_if(cache.entries, matches);
+    if (cache.entries.size() >= kCapacity) cache.entries.erase(cache.entries.begin());
+    cache.entries.push_back(metrics);
+    return metrics;
+}
+
+Pt fragment_body_row_height(const TableFlowable& table, const BodyRowMetrics& metrics,
+                            std::span<const Pt> column_widths, std::uint32_t column_count, std::uint32_t i) {
+    const RowRange body = table.body_range;
+    if (i == body.start || i + 1 == body.end) {
+        const std::uint32_t r = rendered_header_count(table) + (i - body.start);
+        return table_row_own_height(table, r, column_widths, column_count);
+    }
+    return metrics.heights[i];
+}
+
+Pt fragment_rows_height(const TableFlowable& table, const BodyRowMetrics& metrics, std::span<const Pt> column_widths,
+                        std::uint32_t column_count) {
+    const std::uint32_t h = rendered_header_count(table);
+    const RowRange body = table.body_range;
+    const std::uint32_t total = rendered_row_count(table);
+    i128 sum = 0;
+    // Header rows, the first and the last body rows and the footer rows with their real
+    // neighbours; the body rows between them from the metrics.
+    auto explicit_row = [&](std::uint32_t r) {
+        sum += canvas::pt_to_milli(table_row_own_height(table, r, column_widths, column_count));
+    };
+    for (std::uint32_t r = 0; r < h; ++r) explicit_row(r);
+    explicit_row(h);
+    if (body.length() >= 2) explicit_row(h + body.length() - 1);
+    if (body.length() >= 3) sum += metrics.height_sums[body.end - 1] - metrics.height_sums[body.start + 1];
+    for (std::uint32_t r = h + body.length(); r < total; ++r) explicit_row(r);
+    return canvas::pt_from_milli(sum);
+}
+
+namespace {
+
+// The metrics of a collapsed fragment whose rows after its body start run to the end of the
+// body rows, so that the suffix maxima cover them.
+std::shared_ptr<const BodyRowMetrics> suffix_metrics(const TableFlowable& table, std::span<const Pt> column_widths,
+                                                     std::uint32_t column_count) {
+    if (table.separate_borders) return nullptr;
+    std::shared_ptr<const BodyRowMetrics> metrics = body_row_metrics(table, column_widths, column_count);
+    if (!metrics) return nullptr;
+    const std::size_t n = table.data->body_rows.size();
+    const bool footer_follows = table.footer_range.start == table.body_range.end && table.footer_range.end == n;
+    const bool footer_rendered = table.footer_included && table.footer_range.length() > 0;
+    if (footer_rendered ? !footer_follows : table.body_range.end != n) return nullptr;
+    return metrics;
+}
+
+}  // namespace
+
+std::optional<OuterSideWidths> fragment_outer_side_widths(const TableFlowable& table, std::span<const Pt> column_widths,
+                                                          std::uint32_t column_count) {
+    const std::shared_ptr<const BodyRowMetrics> metrics = suffix_metrics(table, column_widths, column_count);
+    if (!metrics) return std::nullopt;
+    OuterSideWidths out{metrics->suffix_left[table.body_range.start], metrics->suffix_right[table.body_range.start]};
+    const std::uint32_t h = rendered_header_count(table);
+    for (std::uint32_t r = 0; r < h; ++r) {
+        const OuterSideWidths sides = row_outer_sides(table, r, column_widths, column_count);
+        out.left = canvas::pt_max(out.left, sides.left);
+        out.right = canvas::pt_max(out.right, sides.right);
+    }
+    return out;
+}
+
+std::optional<Pt> fragment_grid_extent(const TableFlowable& table, std::span<const Pt> column_widths,
+                                       std::uint32_t column_count) {
+    const std::shared_ptr<const BodyRowMetrics> metrics = suffix_metrics(table, column_widths, column_count);
+    if (!metrics) return std::nullopt;
+    Pt extent = metrics->suffix_grid_right[table.body_range.start];
+    const std::uint32_t h = rendered_header_count(table);
+    for (std::uint32_t r = 0; r < h; ++r)
+        extent = canvas::pt_max(extent, row_grid_right_border(table, r, column_widths, column_count));
+    return extent;
+}
+
+}  // namespace qm::layout

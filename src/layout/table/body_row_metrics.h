@@ -1,0 +1,87 @@
+#pragma once
+// Body row metrics of a table with no cell spanning rows and no height: there a body row's
+// height depends only on the row and its neighbours above and below (the collapsed borders
+// they share), and its outer left and right borders on the row alone. Computed once per
+// column widths for every body row between two body rows, they let a fragment be measured
+// from its header, its first and last body rows and its footer plus running sums, so that
+// paginating a long table costs time linear in its rows instead of re-measuring the rest of
+// the table on every page. The answers are those of a full row layout of the fragment.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "base/numeric.h"
+#include "canvas/pt.h"
+#include "layout/table/table_flowable.h"
+
+namespace qm::layout {
+
+// The fields of a fragment that border geometry reads besides the table data.
+struct TableBorderSignature {
+    bool separate_borders = true;
+    bool fixed_layout = false;
+    std::uint8_t direction = 0;
+    SideLengths border_widths = kZeroSideLengths;
+    SideBytes side_hidden_flags{};
+    SideBytes side_border_styles{};
+    SideColors side_border_colours{};
+    Pt font_size;
+    Pt root_font_size;
+    friend bool operator==(const TableBorderSignature&, const TableBorderSignature&) = default;
+};
+
+struct BodyRowMetrics {
+    std::vector<Pt> column_widths;
+    TableBorderSignature signature;
+    // Per body row: its height between two body rows; running sums in milli-points (one more
+    // entry than rows).
+    std::vector<Pt> heights;
+    std::vector<i128> height_sums;
+    // Maxima over body rows [i, rows) of: the widest outer left and right border of a row's
+    // cells (collapsed rows and placeholders left out), and the widest right border of any
+    // cell reaching the last column (the grid extent).
+    std::vector<Pt> suffix_left;
+    std::vector<Pt> suffix_right;
+    std::vector<Pt> suffix_grid_right;
+};
+
+// The metrics of recent column widths of one TableData (at most 4).
+struct RowMetricsCache {
+    std::mutex lock;
+    std::vector<std::shared_ptr<const BodyRowMetrics>> entries;
+};
+
+// The metrics for these widths, or null when the fragment does not qualify (cells spanning
+// rows, a table height, or ranges outside the body rows).
+[[nodiscard]] std::shared_ptr<const BodyRowMetrics> body_row_metrics(const TableFlowable& table,
+                                                                     std::span<const Pt> column_widths,
+                                                                     std::uint32_t column_count);
+
+// The height of body row i of the fragment: the edge rows measured with their real
+// neighbours, the others from the metrics.
+[[nodiscard]] Pt fragment_body_row_height(const TableFlowable& table, const BodyRowMetrics& metrics,
+                                          std::span<const Pt> column_widths, std::uint32_t column_count,
+                                          std::uint32_t i);
+
+// The sum of every rendered row's height, as a full row layout of the fragment gives it.
+[[nodiscard]] Pt fragment_rows_height(const TableFlowable& table, const BodyRowMetrics& metrics,
+                                      std::span<const Pt> column_widths, std::uint32_t column_count);
+
+// The widest outer left and right borders of the fragment's rows, or none when the metrics
+// do not cover its rows (then every row is walked).
+struct OuterSideWidths {
+    Pt left;
+    Pt right;
+};
+[[nodiscard]] std::optional<OuterSideWidths> fragment_outer_side_widths(const TableFlowable& table,
+                                                                       std::span<const Pt> column_widths,
+                                                                       std::uint32_t column_count);
+// The widest right border of the cells reaching the last column over the fragment's rows, or
+// none as above.
+[[nodiscard]] std::optional<Pt> fragment_grid_extent(const TableFlowable& table, std::span<const Pt> column_widths,
+                                                     std::uint32_t column_count);
+
+}  // namespace qm::layout

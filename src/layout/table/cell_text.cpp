@@ -1,0 +1,234 @@
+// TableCell's text measuring and line breaking. Cell text is broken by the table's own three
+// modes: no wrapping (lines end at line feeds), character breaking with white space kept, and
+// greedy word wrapping with white space collapsed. Every width comes from text_width, which
+// caches per cell by exact text; line layouts are cached per cell by width.
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "fonts/font_text.h"
+#include "layout/flowable.h"
+#include "layout/table/cell_text.h"
+#include "layout/table/table_model.h"
+#include "text/layout_timer.h"
+#include "text/text_measure.h"
+#include "text/text_spacing.h"
+#include "trace/event_log.h"
+
+namespace qm::layout {
+
+namespace {
+
+using text::ParagraphLine;
+using text::ParagraphLines;
+
+// Widths of single characters for one computation.
+class CharWidthMemo {
+public:
+    explicit CharWidthMemo(const TableCell& cell) : cell_(cell) {}
+
+    Pt width(char32_t c, std::string_view encoded) {
+        if (c < ascii_.size()) {
+            if (!ascii_[c]) ascii_[c] = cell_.text_width(encoded);
+            return *ascii_[c];
+        }
+        auto it = other_.find(c);
+        if (it == other_.end()) it = other_.emplace(c, cell_.text_width(encoded)).first;
+        return it->second;
+    }
+
+private:
+    const TableCell& cell_;
+    std::array<std::optional<Pt>, 128> ascii_{};
+    std::unordered_map<char32_t, Pt> other_;
+};
+
+// Widths of words for one computation.
+class WordWidthMemo {
+public:
+    explicit WordWidthMemo(const TableCell& cell) : cell_(cell) {}
+
+    Pt width(std::string_view word) {
+        auto it = widths_.find(word);
+        if (it == widths_.end()) it = widths_.emplace(std::string(word), cell_.text_width(word)).first;
+        return it->second;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    const TableCell& cell_;
+    std::unordered_map<std::string, Pt, Hash, std::equal_to<>> widths_;
+};
+
+// Breaks text between characters so that each line fits the width, a lone character wider
+// than the width taking a line of its own; at least one (possibly empty) line.
+void break_by_chars(std::string_view text, Pt width, CharWidthMemo& memo, std::vector<std::string>& out) {
+    std::string line;
+    Pt line_width{};
+    fonts::for_each_char(text, [&](char32_t c, std::size_t at, std::size_t length) {
+        const std::string_view encoded = text.substr(at, length);
+        const Pt w = memo.width(c, encoded);
+        const Pt next = canvas::pt_add(line_width, w);
+        if (!line.empty() && next > width) {
+            out.push_back(std::move(line));
+            line.clear();
+            line_width = w;
+        } else {
+            line_width = next;
+        }
+        line.append(encoded);
+    });
+    out.push_back(std::move(line));
+}
+
+void break_by_words(const TableCell& cell, std::string_view piece, Pt width, Pt space, WordWidthMemo& memo,
+                    std::vector<std::string>& out) {
+    std::string line;
+    Pt line_width{};
+    auto place_on_empty_line = [&](std::string_view word, Pt word_width) {
+        if (word_width <= width) {
+            line.assign(word);
+            line_width = word_width;
+            return;
+        }
+        for (std::string& part : wrap_cell_text_by_chars(cell, word, width)) out.push_back(std::move(part));
+    };
+    for_each_word(piece, [&](std::string_view word) {
+        const Pt word_width = memo.width(word);
+        if (line.empty()) {
+            place_on_empty_line(word, word_width);
+            return;
+        }
+        const Pt candidate = canvas::pt_add(canvas::pt_add(line_width, space), word_width);
+        if (candidate <= width) {
+            line.push_back(' ');
+            line.append(word);
+            line_width = candidate;
+            return;
+        }
+        out.push_back(std::move(line));
+        line.clear();
+        line_width = Pt{};
+        place_on_empty_line(word, word_width);
+    });
+    if (!line.empty()) out.push_back(std::move(line));
+}
+
+void log_line_counts(std::size_t bytes, std::size_t lines, bool hit) {
+    trace::PerfContext::log_counts("layout.tablecell.counts",
+                                   {trace::CountPair{"bytes", bytes}, trace::CountPair{"lines", lines},
+                                    trace::CountPair{hit ? "cache_hit" : "cache_miss", 1}});
+}
+
+}  // namespace
+
+std::vector<std::string> wrap_cell_text_by_chars(const TableCell& cell, std::string_view text, Pt width) {
+    CharWidthMemo memo(cell);
+    std::vector<std::string> out;
+    break_by_chars(text, width, memo, out);
+    return out;
+}
+
+Pt TableCell::text_width(std::string_view text) const {
+    const auto cached = width_cache->with_entries([&](text::TextWidthEntries& entries) -> std::optional<Pt> {
+        std::optional<Pt> hit = text::text_width_cache_find(entries, text);
+        if (hit) trace::PerfContext::log_counts("layout.tablecell.width", {trace::CountPair{"cache_hit", 1}});
+        return hit;
+    });
+    if (cached.has_value() && cached->has_value()) return **cached;
+
+    Pt width{};
+    if (text.find('\t') != std::string_view::npos) {
+        const Pt tab = text::resolve_tab_width(text_style, text_width(" "));
+        std::size_t start = 0;
+        for (bool first = true;; first = false) {
+            const std::size_t end = text.find('\t', start);
+            const std::string_view piece = text.substr(start, end == std::string_view::npos ? end : end - start);
+            if (!first) width = text::next_tab_stop(Pt{}, canvas::pt_max(width, Pt{}), tab);
+            if (!piece.empty()) width = canvas::pt_add(width, text_width(piece));
+            if (end == std::string_view::npos) break;
+            start = end + 1;
+        }
+        width = canvas::pt_max(width, Pt{});
+    } else {
+        width = text::apply_text_spacing(text::measure_style_glyph_width(font_registry.get(), text_style, text),
+                                         text_style.letter_spacing, text_style.word_spacing, text);
+    }
+
+    width_cache->with_entries([&](text::TextWidthEntries& entries) {
+        text::text_width_cache_insert(entries, text, width);
+        return true;
+    });
+    trace::PerfContext::log_counts("layout.tablecell.width", {trace::CountPair{"cache_miss", 1}});
+    return width;
+}
+
+Pt TableCell::widest_line_width() const {
+    if (content) return pt_nonneg(content->natural_width().value_or(Pt{}));
+    Pt widest{};
+    for_each_line_piece(text, [&](std::string_view piece) { widest = canvas::pt_max(widest, text_width(piece)); });
+    return widest;
+}
+
+CellLines TableCell::lines(Pt width) const {
+    const text::LayoutTimerStart timer = text::start_layout_timer();
+    const Pt one = canvas::pt_from_milli(1000);
+    if (canvas::pt_int_part(width) <= 0) width = one;
+    const std::int64_t key = canvas::pt_to_milli(width);
+    if (text.empty()) {
+        text::finish_layout_timer("layout.tablecell.lines", timer);
+        return std::make_shared<const ParagraphLines>();
+    }
+
+    const auto cached = lines_cache->with_entries([&](text::LineCacheEntries& entries) -> CellLines {
+        CellLines hit = text::line_cache_find(entries, key);
+        if (hit) {
+            log_line_counts(text.size(), hit->size(), true);
+            text::finish_layout_timer("layout.tablecell.lines", timer);
+        }
+        return hit;
+    });
+    if (cached.has_value() && *cached) return *cached;
+
+    std::vector<std::string> texts;
+    if (no_wrap) {
+        for_each_line_piece(text, [&](std::string_view piece) { texts.emplace_back(piece); });
+    } else if (preserve_spaces) {
+        CharWidthMemo memo(*this);
+        for_each_line_piece(text, [&](std::string_view piece) {
+            if (piece.empty()) texts.emplace_back();
+            else break_by_chars(piece, width, memo, texts);
+        });
+    } else {
+        const Pt space = text_width(" ");
+        WordWidthMemo memo(*this);
+        for_each_line_piece(text, [&](std::string_view piece) {
+            if (piece.empty()) texts.emplace_back();
+            else break_by_words(*this, piece, width, space, memo, texts);
+        });
+        if (texts.empty()) texts.emplace_back();
+    }
+
+    auto result = std::make_shared<ParagraphLines>();
+    result->reserve(texts.size());
+    for (std::string& line : texts) {
+        const Pt w = line.empty() ? Pt{} : text_width(line);
+        result->push_back(ParagraphLine{std::move(line), w, w, Pt{}, 0, 0});
+    }
+    CellLines lines_out = std::move(result);
+    lines_cache->with_entries([&](text::LineCacheEntries& entries) {
+        text::line_cache_insert(entries, key, lines_out);
+        return true;
+    });
+    log_line_counts(text.size(), lines_out->size(), false);
+    text::finish_layout_timer("layout.tablecell.lines", timer);
+    return lines_out;
+}
+
+}  // namespace qm::layout

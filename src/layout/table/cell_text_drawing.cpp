@@ -1,0 +1,255 @@
+#include "layout/table/cell_text_drawing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "fonts/font_runs.h"
+#include "fonts/font_text.h"
+#include "fonts/text_width.h"
+#include "layout/table/table_debug.h"
+#include "layout/table/table_rows.h"
+#include "text/font_resolution.h"
+#include "text/line_alignment.h"
+#include "text/line_metrics.h"
+#include "text/paragraph.h"
+#include "text/run_drawing.h"
+#include "text/text_constraint.h"
+#include "text/text_decorations.h"
+#include "text/text_shadows.h"
+#include "text/text_spacing.h"
+
+namespace qm::layout {
+
+namespace {
+
+constexpr std::int64_t kCssPixelMilli = 750;
+constexpr std::int64_t kHalfPixelMilli = 375;
+
+const char* vertical_align_name(InlineAlignKind kind) {
+    switch (kind) {
+        case InlineAlignKind::Baseline: return "Baseline";
+        case InlineAlignKind::BaselineShift: return "BaselineShift";
+        case InlineAlignKind::Top: return "Top";
+        case InlineAlignKind::TextTop: return "TextTop";
+        case InlineAlignKind::Middle: return "Middle";
+        case InlineAlignKind::TextBottom: return "TextBottom";
+        case InlineAlignKind::Bottom: return "Bottom";
+    }
+    return "Baseline";
+}
+
+std::string vertical_align_debug(const CellVerticalAlign& align) {
+    if (align.kind != InlineAlignKind::BaselineShift) return vertical_align_name(align.kind);
+    return "BaselineShift(Pt(I32F32(" + std::to_string(align.shift.raw()) + ")))";
+}
+
+// A length rounded to the nearest CSS pixel, ties away from zero.
+std::int64_t snap_milli(std::int64_t milli) { return canvas::pt_to_milli(canvas::pt_snap_to_css_pixel(canvas::pt_from_milli(milli))); }
+
+// A descent rounded up to whole CSS pixels (a descent of 0 or less unchanged).
+std::int64_t ceil_pixel(std::int64_t milli) {
+    if (milli <= 0) return milli;
+    return (milli + kCssPixelMilli - 1) / kCssPixelMilli * kCssPixelMilli;
+}
+
+Pt fraction_of_size(Pt size, float fraction) { return canvas::pt_from_f32(canvas::pt_to_f32(size) * fraction); }
+
+Pt decoration_width(const text::ParagraphStyle& style, Pt line_width) {
+    if (!style.underline && !style.overline && !style.line_through) return line_width;
+    return pt_nonneg(canvas::pt_add(line_width, style.letter_spacing));
+}
+
+}  // namespace
+
+AlignedCellText align_cell_text(const TableFlowable& table, const TableCell& cell, std::uint32_t cell_index,
+                                std::uint32_t row_index, const CellContentBox& box,
+                                const std::vector<CellLines>* prepared_cell_lines, bool centered_collapsed,
+                                Pt vertical_spacing) {
+    AlignedCellText out;
+    if (prepared_cell_lines != nullptr && cell_index < prepared_cell_lines->size())
+        out.lines = (*prepared_cell_lines)[cell_index];
+    else
+        out.lines = cell.lines(box.width);
+    out.text_height = pt_times(cell.line_height, out.lines->size());
+    out.positive_odd_pixel_leading =
+        text::text_style_vertical_metrics(cell.text_style, cell.font_registry.get(), cell.line_height);
+    out.has_middle_slack = out.text_height < box.height;
+    if (table_verbose_debug_enabled())
+        std::fprintf(stderr,
+                     "[table.debug.text] id=%u row=%u cell=%u valign=%s no_wrap=%s centered_collapsed=%s "
+                     "positive_odd_pixel_leading=%s has_middle_slack=%s\n",
+                     table.id, row_index, cell_index, vertical_align_debug(cell.vertical_align).c_str(),
+                     debug_bool(cell.no_wrap), debug_bool(centered_collapsed),
+                     debug_bool(out.positive_odd_pixel_leading), debug_bool(out.has_middle_slack));
+    const Pt free_space = canvas::pt_sub(box.height, out.text_height);
+    Pt offset{};
+    switch (cell.vertical_align.kind) {
+        case InlineAlignKind::TextBottom:
+        case InlineAlignKind::Bottom: offset = free_space; break;
+        case InlineAlignKind::Middle: {
+            Pt adjustment = canvas::pt_from_milli(500);
+            if (centered_collapsed) {
+                if (out.positive_odd_pixel_leading && (out.has_middle_slack || cell.no_wrap)) adjustment = Pt{};
+            } else if (vertical_spacing > Pt{} && cell.no_wrap && !out.has_middle_slack) {
+                adjustment = canvas::pt_from_milli(-250);
+            } else if (out.positive_odd_pixel_leading && out.has_middle_slack) {
+                adjustment = Pt{};
+            }
+            offset = canvas::pt_add(canvas::pt_from_milli(divide_half_away(canvas::pt_to_milli(free_space), 2)),
+                                    adjustment);
+            break;
+        }
+        default: break;
+    }
+    out.text_y = canvas::pt_add(box.top, offset);
+    return out;
+}
+
+CellTextLinePosition place_cell_text_line(const TableCell& cell, Pt content_width, Pt text_origin_x, Pt line_top,
+                                          const text::ParagraphLine& line, bool centered_collapsed) {
+    const text::ParagraphStyle& style = cell.text_style;
+    const fonts::FontRegistry* registry = cell.font_registry.get();
+    CellTextLinePosition out;
+    out.width = canvas::pt_min(line.extent, content_width);
+    const auto alignment = cell.text_align <= 2 ? static_cast<text::TextAlignment>(cell.text_align)
+                                                : text::TextAlignment::Left;
+    out.x = canvas::pt_add(text_origin_x, text::aligned_line_offset(content_width, alignment, out.width));
+    std::int64_t offset = canvas::pt_to_milli(text::text_style_line_metrics(style, registry, cell.line_height));
+    if (text::text_style_vertical_metrics(style, registry, cell.line_height)) offset -= kHalfPixelMilli;
+    if (style.css_derived) {
+        std::optional<text::ScaledVerticalMetrics> metrics;
+        if (registry != nullptr)
+            metrics = text::scaled_font_vertical_metrics(*registry, *text::resolve_text_style_fonts(*registry, style).primary,
+                                                         style.font_size);
+        const std::int64_t ascent = canvas::pt_to_milli(metrics ? metrics->ascent : fraction_of_size(style.font_size, 0.8f));
+        const std::int64_t descent =
+            canvas::pt_to_milli(metrics ? metrics->descent : fraction_of_size(style.font_size, 0.2f));
+        const std::int64_t snapped_descent = ceil_pixel(descent);
+        const std::int64_t leading = canvas::pt_to_milli(cell.line_height) - snap_milli(ascent) - snapped_descent;
+        if (leading > 0 && leading % kCssPixelMilli == 0 && (leading / kCssPixelMilli) % 2 == 1 &&
+            snapped_descent - descent >= kHalfPixelMilli)
+            offset -= kHalfPixelMilli;
+        offset = snap_milli(offset);
+    }
+    out.baseline = canvas::pt_add(line_top, canvas::pt_from_milli(offset));
+    const auto kind = static_cast<std::uint32_t>(cell.vertical_align.kind);
+    if (cell.no_wrap && kind < 3 && centered_collapsed) out.baseline = canvas::pt_sub(out.baseline, canvas::pt_from_milli(250));
+    out.draw_y = canvas::pt_sub(out.baseline, style.font_size);
+    return out;
+}
+
+void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell& cell, const AlignedCellText& text,
+                    const CellTextFrame& frame) {
+    if (!cell.visible) return;
+    const text::ParagraphStyle& style = cell.text_style;
+    canvas::canvas_set_fill_color(canvas, style.color);
+    canvas::canvas_set_font_size(canvas, style.font_size);
+    std::optional<text::Paragraph> shadow_paragraph;
+    if (!style.text_shadows.empty()) {
+        shadow_paragraph = text::Paragraph::from_text(std::string(), style);
+        shadow_paragraph->font_registry = cell.font_registry;
+    }
+    if (text.lines->empty()) return;
+    const fonts::FontRegistry* registry = cell.font_registry.get();
+    const text::ResolvedFonts fonts =
+        registry != nullptr ? text::resolve_text_style_fonts(*registry, style) : text::ResolvedFonts{};
+    const Pt first_top = canvas::pt_max(frame.content.top, text.text_y);
+    Pt line_top = first_top;
+    const bool debug = table_verbose_debug_enabled();
+    for (const text::ParagraphLine& line : *text.lines) {
+        const CellTextLinePosition placed = place_cell_text_line(cell, frame.content.width, frame.content.left,
+                                                                 line_top, line, frame.centered_collapsed);
+        if (debug)
+            std::fprintf(stderr,
+                         "[table.debug.text.geometry] id=%u row=%u cell=%u cell_y_pt=%s cell_height_pt=%s "
+                         "pad_top_pt=%s pad_bottom_pt=%s content_height_pt=%s font_size_pt=%s line_height_pt=%s "
+                         "text_y_pt=%s baseline_pt=%s draw_y_pt=%s\n",
+                         table.id, frame.row_index, frame.cell_index, debug_points(frame.cell_y).c_str(),
+                         debug_points(frame.cell_height).c_str(), debug_points(frame.inset_top).c_str(),
+                         debug_points(frame.inset_bottom).c_str(), debug_points(frame.content.height).c_str(),
+                         debug_points(style.font_size).c_str(), debug_points(cell.line_height).c_str(),
+                         debug_points(text.text_y).c_str(), debug_points(placed.baseline).c_str(),
+                         debug_points(placed.draw_y).c_str());
+        const Pt width = decoration_width(style, placed.width);
+        if (shadow_paragraph) text::draw_text_shadows(canvas, *shadow_paragraph, placed.x, placed.draw_y, line.text, width);
+        text::draw_text_decorations(registry, style, fonts, canvas, placed.x, placed.draw_y, width, line.text, false);
+        text::emit_text_constraint_meta(canvas, frame.content.left, frame.content.width, placed.width, line.width,
+                                        style.letter_spacing, style.word_spacing, style.css_derived, cell.text_align);
+        draw_table_cell_text(cell, canvas, placed.x, placed.draw_y, line.text);
+        text::draw_text_decorations(registry, style, fonts, canvas, placed.x, placed.draw_y, width, line.text, true);
+        line_top = canvas::pt_add(line_top, cell.line_height);
+    }
+}
+
+void draw_table_cell_text(const TableCell& cell, Canvas& canvas, Pt x, Pt y, std::string_view text) {
+    const text::ParagraphStyle& style = cell.text_style;
+    if (text.find('\t') != std::string_view::npos) {
+        const Pt tab = text::resolve_tab_width(style, cell.text_width(" "));
+        Pt pen = x;
+        std::size_t start = 0;
+        for (bool first = true;; first = false) {
+            const std::size_t end = text.find('\t', start);
+            const std::string_view piece = text.substr(start, end == std::string_view::npos ? end : end - start);
+            if (!first) pen = text::next_tab_stop(x, canvas::pt_max(pen, x), tab);
+            if (!piece.empty()) {
+                draw_table_cell_text(cell, canvas, pen, y, piece);
+                pen = canvas::pt_add(pen, cell.text_width(piece));
+            }
+            if (end == std::string_view::npos) break;
+            start = end + 1;
+        }
+        return;
+    }
+    const fonts::FontRegistry* registry = cell.font_registry.get();
+    if (registry == nullptr) {
+        const fonts::SharedName name =
+            text::resolve_font_variant_name(nullptr, style.font_name, style.font_weight, style.font_style);
+        canvas::canvas_set_font_name(canvas, *name);
+        canvas::canvas_push_command(canvas, canvas::CanvasCommand(canvas::DrawString{x, y, std::string(text)}));
+        return;
+    }
+    const text::ResolvedFonts fonts = text::resolve_text_style_fonts(*registry, style);
+    const bool has_ranges = std::any_of(fonts.unicode_ranges.begin(), fonts.unicode_ranges.end(),
+                                        [](const fonts::SharedRanges& r) { return r != nullptr; });
+    const std::vector<fonts::FontRun> runs = fonts::split_text_into_font_runs(
+        *registry, fonts.primary, fonts.fallbacks, has_ranges ? fonts.unicode_ranges : std::vector<fonts::SharedRanges>{},
+        text);
+    std::size_t remaining = fonts::utf8_char_count(text);
+    const bool spacing = style.letter_spacing != Pt{} || style.word_spacing != Pt{};
+    const bool kerning = style.kerning != 0;
+    const bool ligatures = style.ligatures != 0;
+    Pt pen = x;
+    for (const fonts::FontRun& run : runs) {
+        text::record_font_fallback_reason(canvas, *registry, *style.font_name, *run.font, *fonts.primary);
+        canvas::canvas_set_font_name(canvas, *run.font);
+        if (spacing && fonts::font_registry_lookup(*registry, *run.font) != nullptr) {
+            fonts::for_each_char(run.text, [&](char32_t c, std::size_t at, std::size_t length) {
+                const std::string_view character = std::string_view(run.text).substr(at, length);
+                text::draw_text_run_styled(*registry, canvas, style, *run.font, pen, y, std::string(character));
+                const std::string measured = kerning && ligatures
+                                                 ? std::string(character)
+                                                 : fonts::prefix_shaping_feature_markers(character, kerning, ligatures);
+                const Pt w = fonts::measure_text_width(*registry, *run.font, style.font_size, measured);
+                Pt advance = w;
+                if (remaining >= 2) {
+                    Pt s = style.letter_spacing;
+                    if (c == U' ' && style.word_spacing != Pt{}) s = canvas::pt_add(s, style.word_spacing);
+                    advance = canvas::pt_add(w, s);
+                }
+                pen = canvas::pt_add(pen, advance);
+                if (remaining > 0) --remaining;
+            });
+        } else {
+            const Pt width = fonts::measure_text_width_with_features(*registry, *run.font, style.font_size, run.text,
+                                                                     kerning, ligatures);
+            text::draw_text_run_styled(*registry, canvas, style, *run.font, pen, y, run.text);
+            pen = canvas::pt_add(pen, width);
+            const std::size_t chars = fonts::utf8_char_count(run.text);
+            remaining = remaining > chars ? remaining - chars : 0;
+        }
+    }
+}
+
+}  // namespace qm::layout

@@ -1,0 +1,69 @@
+#pragma once
+// The text of a table cell on the canvas: its lines fetched for the content box and aligned
+// vertically, each line placed (alignment, baseline on the CSS pixel grid for CSS-derived
+// styles) and painted with shadows, decorations and its glyphs.
+
+#include <cstdint>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "layout/table/table_flowable.h"
+
+namespace qm::layout {
+
+// The content box of a cell (never negative in size; its edges move by the full insets).
+struct CellContentBox {
+    Pt left;
+    Pt top;
+    Pt width;
+    Pt height;
+};
+
+struct AlignedCellText {
+    CellLines lines;
+    Pt text_height;
+    // The top of the text block; above the content box when the text is taller.
+    Pt text_y;
+    bool positive_odd_pixel_leading = false;
+    bool has_middle_slack = false;
+};
+
+// centered_collapsed: collapsed borders centred on the grid lines (not the fixed layout).
+[[nodiscard]] AlignedCellText align_cell_text(const TableFlowable& table, const TableCell& cell,
+                                              std::uint32_t cell_index, std::uint32_t row_index,
+                                              const CellContentBox& box,
+                                              const std::vector<CellLines>* prepared_cell_lines,
+                                              bool centered_collapsed, Pt vertical_spacing);
+
+struct CellTextLinePosition {
+    Pt x;
+    Pt width;
+    Pt baseline;
+    Pt draw_y;  // baseline - font size: the y of the line's text
+};
+
+[[nodiscard]] CellTextLinePosition place_cell_text_line(const TableCell& cell, Pt content_width, Pt text_origin_x,
+                                                        Pt line_top, const text::ParagraphLine& line,
+                                                        bool centered_collapsed);
+
+// What the row driver knows of the cell when its text is painted.
+struct CellTextFrame {
+    Pt cell_y;
+    Pt cell_height;
+    Pt inset_top;     // padding + border
+    Pt inset_bottom;
+    CellContentBox content;
+    bool centered_collapsed = false;
+    std::uint32_t row_index = 0;
+    std::uint32_t cell_index = 0;
+};
+
+// Paints every line of an aligned text cell; nothing for a cell that is not visible.
+void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell& cell, const AlignedCellText& text,
+                    const CellTextFrame& frame);
+
+// One line's glyphs at (x, y) (y the top of the em box): tabs moved to tab stops, font runs
+// with their fallback trace, character by character when the style has spacing.
+void draw_table_cell_text(const TableCell& cell, Canvas& canvas, Pt x, Pt y, std::string_view text);
+
+}  // namespace qm::layout

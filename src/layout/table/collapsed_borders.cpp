@@ -1,0 +1,459 @@
+#include "layout/table/collapsed_borders.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/numeric.h"
+#include "css/value_length.h"
+#include "layout/table/body_row_metrics.h"
+#include "layout/table/table_rows.h"
+
+namespace qm::layout {
+
+namespace {
+
+using css::resolve_length_to_pt;
+
+// One element's four borders as the model stores them, with its em and rem bases.
+struct BorderSet {
+    const SideLengths& widths;
+    const SideBytes& hidden;
+    const SideBytes& styles;
+    const SideColors& colours;
+    Pt font_size;
+    Pt root_font_size;
+};
+
+BorderSet own_borders(const TableCell& cell) {
+    return {cell.border_widths, cell.side_hidden_flags, cell.side_border_styles, cell.side_border_colours,
+            cell.font_size(), cell.root_font_size};
+}
+BorderSet row_borders(const TableCell& cell) {
+    return {cell.row_border_widths, cell.row_side_hidden_flags, cell.row_side_border_styles,
+            cell.row_side_border_colours, cell.font_size(), cell.root_font_size};
+}
+BorderSet group_borders(const TableCell& cell) {
+    return {cell.group_border_widths, cell.group_side_hidden_flags, cell.group_side_border_styles,
+            cell.group_side_border_colours, cell.font_size(), cell.root_font_size};
+}
+BorderSet spec_borders(const BoxBorderSpec& spec) {
+    return {spec.widths, spec.hidden, spec.styles, spec.colours, spec.font_size, spec.root_font_size};
+}
+BorderSet table_borders(const TableFlowable& table) {
+    return {table.border_widths, table.side_hidden_flags, table.side_border_styles, table.side_border_colours,
+            table.font_size, table.root_font_size};
+}
+
+enum class TieRule : std::uint8_t { Higher, SameOrHigher, HigherOrRight, Never };
+
+struct SideWinner {
+    Pt width;
+    std::uint8_t style = 0;
+    Color color;
+    BorderOrigin origin = BorderOrigin::Cell;
+    bool hidden = false;
+};
+
+std::uint8_t style_rank(std::uint8_t style) { return style < kBorderStyleRank.size() ? kBorderStyleRank[style] : 0; }
+
+SideWinner side_of(const BorderSet& set, std::size_t side, Pt base, BorderOrigin origin) {
+    return SideWinner{resolve_length_to_pt(set.widths[side], base, set.font_size, set.root_font_size),
+                      set.styles[side], set.colours[side], origin, set.hidden[side] != 0};
+}
+
+class SideResolver {
+public:
+    SideResolver(SideWinner start, bool rtl) : winner_(start), rtl_(rtl) {}
+
+    void offer(const SideWinner& candidate, TieRule tie) {
+        if (winner_.hidden || candidate.hidden) {
+            // Hidden suppresses the side for good; the winner so far keeps its style and colour.
+            winner_.hidden = true;
+            winner_.width = Pt{};
+            return;
+        }
+        bool wins = false;
+        if (candidate.width > winner_.width) {
+            wins = true;
+        } else if (candidate.width == winner_.width) {
+            const std::uint8_t a = style_rank(candidate.style);
+            const std::uint8_t b = style_rank(winner_.style);
+            if (a > b) {
+                wins = true;
+            } else if (a == b) {
+                switch (tie) {
+                    case TieRule::Higher: wins = candidate.origin > winner_.origin; break;
+                    case TieRule::SameOrHigher: wins = candidate.origin >= winner_.origin; break;
+                    case TieRule::HigherOrRight:
+                        wins = candidate.origin > winner_.origin || (candidate.origin == winner_.origin && rtl_);
+                        break;
+                    case TieRule::Never: break;
+                }
+            }
+        }
+        if (wins) winner_ = SideWinner{candidate.width, candidate.style, candidate.color, candidate.origin, false};
+    }
+
+    const SideWinner& winner() const { return winner_; }
+
+private:
+    SideWinner winner_;
+    bool rtl_;
+};
+
+struct GridContext {
+    const TableFlowable& table;
+    std::span<const Pt> widths;
+    std::uint32_t count;
+    std::uint32_t columns;  // max(count, 1)
+    Pt column(std::uint64_t k) const { return column_width_at(widths, count, k); }
+    const BoxBorderSpec* column_border(std::uint64_t k) const {
+        const auto& list = table.data->column_borders;
+        return k < list.size() && list[k] ? &*list[k] : nullptr;
+    }
+    const GroupBorderSpec* group_border(std::uint64_t k) const {
+        const auto& list = table.data->column_group_borders;
+        return k < list.size() && list[k] ? &*list[k] : nullptr;
+    }
+    const TableRow* row(std::uint64_t r) const {
+        if (r > UINT32_MAX) return nullptr;
+        const std::optional<RenderedRow> found = rendered_row(table, static_cast<std::uint32_t>(r));
+        return found ? found->row : nullptr;
+    }
+};
+
+constexpr std::size_t kTop = 0, kRight = 1, kBottom = 2, kLeft = 3;
+
+std::uint8_t report_style(std::uint8_t style) {
+    if (style == 6) return 5;  // inset as ridge
+    if (style == 7) return 4;  // outset as groove
+    return style;
+}
+
+}  // namespace
+
+CollapsedCellBorders table_cell_geometry(const TableFlowable& table, std::uint32_t row, std::uint32_t column,
+                                         std::uint32_t span, std::span<const Pt> column_widths,
+                                         std::uint32_t column_count, const TableCell& cell) {
+    const GridContext grid{table, column_widths, column_count, std::max<std::uint32_t>(column_count, 1)};
+    const std::uint32_t left_columns = column >= grid.columns ? 1 : grid.columns - column;
+    const std::uint32_t end = saturating_add(column, std::min(left_columns, std::max<std::uint32_t>(span, 1)));
+    const Pt span_width = column_span_width(column_widths, column_count, column, end);
+    const Pt total_width = column_span_width(column_widths, column_count, 0, grid.columns);
+    const bool rtl = table.right_to_left();
+    const bool reaches_last = end >= grid.columns;
+    const std::uint64_t row_span = std::max<std::uint32_t>(cell.rowspan, 1);
+    const std::uint64_t rendered = rendered_row_count(table);
+
+    const BorderSet own = own_borders(cell);
+    const BorderSet row_set = row_borders(cell);
+    const BorderSet group_set = group_borders(cell);
+    const BorderSet table_set = table_borders(table);
+
+    std::array<SideResolver, 4> sides{
+        SideResolver(side_of(own, kTop, span_width, BorderOrigin::Cell), rtl),
+        SideResolver(side_of(own, kRight, span_width, BorderOrigin::Cell), rtl),
+        SideResolver(side_of(own, kBottom, span_width, BorderOrigin::Cell), rtl),
+        SideResolver(side_of(own, kLeft, span_width, BorderOrigin::Cell), rtl),
+    };
+
+    auto offer_columns = [&](std::size_t side) {
+        for (std::uint64_t k = column; k < end; ++k) {
+            if (const BoxBorderSpec* spec = grid.column_border(k))
+                sides[side].offer(side_of(spec_borders(*spec), side, grid.column(k), BorderOrigin::Column),
+                                  TieRule::Higher);
+            if (const GroupBorderSpec* spec = grid.group_border(k))
+                sides[side].offer(side_of(spec_borders(spec->border), side, grid.column(k), BorderOrigin::ColumnGroup),
+                                  TieRule::Higher);
+        }
+    };
+
+    // Top.
+    if (row == 0) offer_columns(kTop);
+    sides[kTop].offer(side_of(row_set, kTop, span_width, BorderOrigin::Row), TieRule::Higher);
+    if (cell.first_row_of_group)
+        sides[kTop].offer(side_of(group_set, kTop, span_width, BorderOrigin::RowGroup), TieRule::Higher);
+    if (row == 0) sides[kTop].offer(side_of(table_set, kTop, total_width, BorderOrigin::Table), TieRule::Never);
+
+    // Bottom.
+    if (grid.row(row + row_span) == nullptr) offer_columns(kBottom);
+    sides[kBottom].offer(side_of(row_set, kBottom, span_width, BorderOrigin::Row), TieRule::Higher);
+    if (cell.last_row_of_group)
+        sides[kBottom].offer(side_of(group_set, kBottom, span_width, BorderOrigin::RowGroup), TieRule::Higher);
+    const TableRow* below = grid.row(std::uint64_t{row} + 1);
+    if (below != nullptr) {
+        for (std::uint64_t k = column; k < end; ++k) {
+            const std::optional<CoveringCell> next = cell_covering_column(*below, k, column_widths, column_count);
+            if (!next) continue;
+            const TableCell& n = *next->cell;
+            const Pt w = next->columns.width;
+            sides[kBottom].offer(side_of(own_borders(n), kTop, w, BorderOrigin::Cell), TieRule::Higher);
+            sides[kBottom].offer(side_of(row_borders(n), kTop, w, BorderOrigin::Row), TieRule::Higher);
+            if (n.first_row_of_group)
+                sides[kBottom].offer(side_of(group_borders(n), kTop, w, BorderOrigin::RowGroup), TieRule::Higher);
+        }
+    } else {
+        sides[kBottom].offer(side_of(table_set, kBottom, total_width, BorderOrigin::Table), TieRule::Never);
+    }
+
+    // The further rendered rows a cell spanning rows covers, in order.
+    const std::uint64_t span_end = std::min<std::uint64_t>(row + row_span, rendered);
+    auto for_each_spanned_row = [&](auto&& visit) {
+        for (std::uint64_t r = std::uint64_t{row} + 1; r < span_end; ++r) {
+            const TableRow* spanned = grid.row(r);
+            if (spanned != nullptr && !spanned->empty()) visit(*spanned);
+        }
+    };
+
+    // Right.
+    if (reaches_last) {
+        sides[kRight].offer(side_of(row_set, kRight, span_width, BorderOrigin::Row), TieRule::Never);
+        for_each_spanned_row([&](const TableRow& spanned) {
+            const std::optional<CoveringCell> last =
+                cell_covering_column(spanned, grid.columns - 1, column_widths, column_count);
+            if (!last) return;
+            const Pt w = last->columns.width;
+            sides[kRight].offer(side_of(row_borders(*last->cell), kRight, w, BorderOrigin::Row), TieRule::SameOrHigher);
+            sides[kRight].offer(side_of(group_borders(*last->cell), kRight, w, BorderOrigin::RowGroup),
+                                TieRule::SameOrHigher);
+        });
+        sides[kRight].offer(side_of(group_set, kRight, span_width, BorderOrigin::RowGroup), TieRule::Never);
+    }
+    if (end > 0) {
+        if (const GroupBorderSpec* spec = grid.group_border(end - 1); spec != nullptr && spec->ends_group)
+            sides[kRight].offer(side_of(spec_borders(spec->border), kRight, grid.column(end - 1), BorderOrigin::ColumnGroup),
+                                TieRule::Never);
+        if (const BoxBorderSpec* spec = grid.column_border(end - 1))
+            sides[kRight].offer(side_of(spec_borders(*spec), kRight, grid.column(end - 1), BorderOrigin::Column),
+                                TieRule::Higher);
+    }
+    if (!reaches_last) {
+        if (const TableRow* same = grid.row(row)) {
+            if (const std::optional<CoveringCell> next = cell_covering_column(*same, end, column_widths, column_count))
+                sides[kRight].offer(side_of(own_borders(*next->cell), kLeft, next->columns.width, BorderOrigin::Cell),
+                                    TieRule::HigherOrRight);
+        }
+        if (const BoxBorderSpec* spec = grid.column_border(end))
+            sides[kRight].offer(side_of(spec_borders(*spec), kLeft, grid.column(end), BorderOrigin::Column),
+                                TieRule::HigherOrRight);
+        if (const GroupBorderSpec* spec = grid.group_border(end); spec != nullptr && spec->starts_group)
+            sides[kRight].offer(side_of(spec_borders(spec->border), kLeft, grid.column(end), BorderOrigin::ColumnGroup),
+                                TieRule::HigherOrRight);
+    } else {
+        sides[kRight].offer(side_of(table_set, kRight, total_width, BorderOrigin::Table), TieRule::Never);
+    }
+
+    // Left, for the first column only.
+    if (column == 0) {
+        const Pt first_column = grid.column(0);
+        sides[kLeft].offer(side_of(row_set, kLeft, span_width, BorderOrigin::Row), TieRule::Never);
+        for_each_spanned_row([&](const TableRow& spanned) {
+            const TableCell& first = spanned.front();
+            sides[kLeft].offer(side_of(row_borders(first), kLeft, first_column, BorderOrigin::Row), TieRule::SameOrHigher);
+            sides[kLeft].offer(side_of(group_borders(first), kLeft, first_column, BorderOrigin::RowGroup),
+                               TieRule::SameOrHigher);
+        });
+        sides[kLeft].offer(side_of(group_set, kLeft, span_width, BorderOrigin::RowGroup), TieRule::Never);
+        if (const GroupBorderSpec* spec = grid.group_border(0); spec != nullptr && spec->starts_group)
+            sides[kLeft].offer(side_of(spec_borders(spec->border), kLeft, first_column, BorderOrigin::ColumnGroup),
+                               TieRule::Never);
+        if (const BoxBorderSpec* spec = grid.column_border(0))
+            sides[kLeft].offer(side_of(spec_borders(*spec), kLeft, first_column, BorderOrigin::Column), TieRule::Higher);
+        sides[kLeft].offer(side_of(table_set, kLeft, total_width, BorderOrigin::Table), TieRule::Never);
+    }
+
+    CollapsedCellBorders out;
+    for (std::size_t s = 0; s < 4; ++s) {
+        out.styles[s] = report_style(sides[s].winner().style);
+        out.widths[s] = sides[s].winner().width;
+        out.colors[s] = sides[s].winner().color;
+    }
+    if (row != 0) {
+        const TableRow* above = grid.row(row - 1);
+        if (above == nullptr || !is_collapsed_row(*above)) out.widths[kTop] = Pt{};
+    }
+    if (column != 0) out.widths[kLeft] = Pt{};
+    return out;
+}
+
+NeighbourBorderWidths table_cell_geometry_at(const TableFlowable& table, std::uint32_t row, std::uint32_t column,
+                                             std::uint32_t span, std::span<const Pt> column_widths,
+                                             std::uint32_t column_count) {
+    NeighbourBorderWidths out;
+    const std::optional<RenderedRow> same = rendered_row(table, row);
+    if (column != 0 && same) {
+        if (const auto left = cell_covering_column(*same->row, column - 1, column_widths, column_count))
+            out.left_right = table_cell_geometry(table, row, left->columns.start, left->columns.span, column_widths,
+                                                 column_count, *left->cell)
+                                 .widths[kRight];
+    }
+    if (row != 0) {
+        const std::optional<RenderedRow> above = rendered_row(table, row - 1);
+        if (above) {
+            const std::uint32_t columns = std::max<std::uint32_t>(column_count, 1);
+            const std::uint32_t end = std::min(saturating_add(column, span), columns);
+            std::optional<CellColumns> previous;
+            for (std::uint32_t k = column; k < end; ++k) {
+                const auto upper = cell_covering_column(*above->row, k, column_widths, column_count);
+                if (!upper) continue;
+                if (previous && previous->start == upper->columns.start && previous->span == upper->columns.span)
+                    continue;
+                previous = upper->columns;
+                const Pt bottom = table_cell_geometry(table, row - 1, upper->columns.start, upper->columns.span,
+                                                      column_widths, column_count, *upper->cell)
+                                      .widths[kBottom];
+                out.above_bottom = canvas::pt_max(out.above_bottom, bottom);
+            }
+        }
+    }
+    return out;
+}
+
+EdgeInsets resolve_cell_edge_borders(const TableFlowable& table, std::uint32_t row, std::uint32_t column,
+                                     std::uint32_t span, std::span<const Pt> column_widths, std::uint32_t column_count,
+                                     const std::array<Pt, 4>& widths) {
+    const NeighbourBorderWidths neighbours =
+        table_cell_geometry_at(table, row, column, span, column_widths, column_count);
+    const Pt top = row == 0 ? widths[kTop] : neighbours.above_bottom;
+    const Pt left = column == 0 ? widths[kLeft] : neighbours.left_right;
+    if (table.separate_borders || table.fixed_layout) return EdgeInsets{top, Pt{}, Pt{}, left};
+    return EdgeInsets{half_width(top), half_width(widths[kRight]), half_width(widths[kBottom]), half_width(left)};
+}
+
+namespace {
+
+// The outer widths from the cells of the rendered rows (collapsed rows and placeholders left
+// out). Only the top and bottom sides when vertical_only: then only the first row and the
+// rows with no successor are visited.
+EdgeInsets outer_border_widths(const TableFlowable& table, std::span<const Pt> column_widths,
+                               std::uint32_t column_count, bool vertical_only) {
+    EdgeInsets out{};
+    if (table.separate_borders) return out;
+    const std::uint32_t columns = std::max<std::uint32_t>(column_count, 1);
+    const std::uint32_t total = rendered_row_count(table);
+    auto visit_row = [&](std::uint32_t r) {
+        const std::optional<RenderedRow> found = rendered_row(table, r);
+        if (!found || found->row->empty() || is_collapsed_row(*found->row)) return;
+        const bool last = !rendered_row(table, r + 1).has_value();
+        if (vertical_only && r != 0 && !last) return;
+        std::uint32_t c = 0;
+        for (const TableCell& cell : *found->row) {
+            const CellColumns placed = place_cell_columns(c, cell, column_widths, column_count);
+            c = placed.end;
+            if (cell.placeholder) continue;
+            const CollapsedCellBorders borders =
+                table_cell_geometry(table, r, placed.start, placed.span, column_widths, column_count, cell);
+            if (r == 0) out.top = canvas::pt_max(out.top, borders.widths[kTop]);
+            if (last) out.bottom = canvas::pt_max(out.bottom, borders.widths[kBottom]);
+            if (placed.start == 0) out.left = canvas::pt_max(out.left, borders.widths[kLeft]);
+            if (placed.end >= columns) out.right = canvas::pt_max(out.right, borders.widths[kRight]);
+        }
+    };
+    if (!vertical_only) {
+        for (std::uint32_t r = 0; r < total; ++r) visit_row(r);
+        return out;
+    }
+    // A row without a successor ends a section's mapped rows or the fragment.
+    const TableData& data = *table.data;
+    const std::uint32_t h = rendered_header_count(table);
+    const std::uint32_t body_length = table.body_range.length();
+    const RowRange body = clamped_range(data, table.body_range);
+    const RowRange footer = clamped_range(data, table.footer_range);
+    std::vector<std::int64_t> candidates{0,
+                                         std::int64_t{h} - 1,
+                                         std::int64_t{h} + body.length() - 1,
+                                         std::int64_t{h} + body_length - 1,
+                                         std::int64_t{h} + body_length + footer.length() - 1,
+                                         std::int64_t{total} - 1};
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (const std::int64_t r : candidates)
+        if (r >= 0 && r < total) visit_row(static_cast<std::uint32_t>(r));
+    return EdgeInsets{out.top, Pt{}, out.bottom, Pt{}};
+}
+
+}  // namespace
+
+EdgeInsets table_outer_border_widths(const TableFlowable& table, std::span<const Pt> column_widths,
+                                     std::uint32_t column_count) {
+    return outer_border_widths(table, column_widths, column_count, false);
+}
+
+Pt table_grid_extent(const TableFlowable& table, Pt table_width, std::uint32_t column_count) {
+    if (table.separate_borders) return Pt{};
+    const std::uint32_t n = std::max<std::uint32_t>(column_count, 1);
+    const std::vector<Pt> equal = equal_column_widths(table_width, n);
+    if (const std::optional<Pt> fast = fragment_grid_extent(table, equal, n)) return *fast;
+    Pt extent{};
+    const std::uint32_t total = rendered_row_count(table);
+    for (std::uint32_t r = 0; r < total; ++r) extent = canvas::pt_max(extent, row_grid_right_border(table, r, equal, n));
+    return extent;
+}
+
+Pt row_grid_right_border(const TableFlowable& table, std::uint32_t r, std::span<const Pt> column_widths,
+                         std::uint32_t column_count) {
+    const std::optional<RenderedRow> found = rendered_row(table, r);
+    if (!found) return Pt{};
+    const std::uint32_t columns = std::max<std::uint32_t>(column_count, 1);
+    Pt widest{};
+    std::uint32_t c = 0;
+    for (const TableCell& cell : *found->row) {
+        const CellColumns placed = place_cell_columns(c, cell, column_widths, column_count);
+        c = placed.end;
+        if (placed.end < columns) continue;
+        widest = canvas::pt_max(widest, table_cell_geometry(table, r, placed.start, placed.span, column_widths,
+                                                            column_count, cell)
+                                            .widths[kRight]);
+    }
+    return widest;
+}
+
+Pt last_row_bottom_border_width(const TableFlowable& table, std::span<const Pt> column_widths,
+                                std::uint32_t column_count) {
+    for (std::uint32_t r = rendered_row_count(table); r-- > 0;) {
+        const std::optional<RenderedRow> found = rendered_row(table, r);
+        if (!found) continue;
+        if (found->row->empty()) return Pt{};
+        if (is_collapsed_row(*found->row)) continue;
+        Pt widest{};
+        std::uint32_t c = 0;
+        for (const TableCell& cell : *found->row) {
+            const CellColumns placed = place_cell_columns(c, cell, column_widths, column_count);
+            c = placed.end;
+            widest = canvas::pt_max(widest, table_cell_geometry(table, r, placed.start, placed.span, column_widths,
+                                                                column_count, cell)
+                                                .widths[kBottom]);
+        }
+        return widest;
+    }
+    return Pt{};
+}
+
+Pt table_width_for_columns(const TableFlowable& table, Pt available_width, std::uint32_t column_count) {
+    Pt result;
+    if (table.separate_borders || table.fixed_layout) {
+        result = canvas::pt_sub(available_width, table_grid_extent(table, available_width, column_count));
+    } else {
+        const std::uint32_t n = std::max<std::uint32_t>(column_count, 1);
+        const std::vector<Pt> trial = equal_column_widths(available_width, n);
+        OuterSideWidths outer{};
+        if (const std::optional<OuterSideWidths> fast = fragment_outer_side_widths(table, trial, n)) {
+            outer = *fast;
+        } else {
+            const EdgeInsets all = table_outer_border_widths(table, trial, n);
+            outer = OuterSideWidths{all.left, all.right};
+        }
+        result = canvas::pt_sub(canvas::pt_sub(available_width, half_width(outer.right)), half_width(outer.left));
+    }
+    return pt_nonneg(result);
+}
+
+Pt collapsed_edge_allowance(const TableFlowable& table, std::span<const Pt> column_widths,
+                            std::uint32_t column_count) {
+    if (table.separate_borders) return Pt{};
+    if (table.fixed_layout) return last_row_bottom_border_width(table, column_widths, column_count);
+    const EdgeInsets outer = outer_border_widths(table, column_widths, column_count, true);
+    return canvas::pt_add(half_width(outer.top), half_width(outer.bottom));
+}
+
+}  // namespace qm::layout

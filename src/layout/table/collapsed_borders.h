@@ -1,0 +1,82 @@
+#pragma once
+// Collapsed table borders (CSS 2.1 §17.6.2): which border wins on each side of a cell among
+// the cell's own, its row's, its row group's, its columns', its column groups', the
+// neighbouring cells' and the table's; how much of its box each cell gives to the borders it
+// owns; and the outer borders that lie outside the cells.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "canvas/pt.h"
+#include "layout/table/table_flowable.h"
+#include "paint/box_geometry.h"
+
+namespace qm::layout {
+
+using paint::EdgeInsets;
+
+// The kind of element a side's border comes from, weakest first.
+enum class BorderOrigin : std::uint8_t { Table = 0, ColumnGroup = 1, Column = 2, RowGroup = 3, Row = 4, Cell = 5 };
+
+// The winning border per side. Inset is reported as ridge and outset as groove. The top width
+// is 0 unless the cell stands in rendered row 0 or under a collapsed row, the left width 0
+// unless it stands in column 0: a shared border belongs to the cell above or to the left.
+struct CollapsedCellBorders {
+    SideBytes styles{};
+    std::array<Pt, 4> widths{};
+    SideColors colors{};
+    friend bool operator==(const CollapsedCellBorders&, const CollapsedCellBorders&) = default;
+};
+
+// The borders owned by a position's neighbours: the right width of the cell covering the
+// column to its left, and the largest bottom width of the cells above it.
+struct NeighbourBorderWidths {
+    Pt left_right;
+    Pt above_bottom;
+    friend bool operator==(const NeighbourBorderWidths&, const NeighbourBorderWidths&) = default;
+};
+
+// Border style ranks: double 8, solid 7, dashed 6, dotted 5, ridge 4, outset 3, groove 2,
+// inset 1, indexed by style code.
+inline constexpr std::array<std::uint8_t, 8> kBorderStyleRank{7, 5, 6, 8, 2, 4, 1, 3};
+
+[[nodiscard]] CollapsedCellBorders table_cell_geometry(const TableFlowable& table, std::uint32_t row,
+                                                       std::uint32_t column, std::uint32_t span,
+                                                       std::span<const Pt> column_widths, std::uint32_t column_count,
+                                                       const TableCell& cell);
+[[nodiscard]] NeighbourBorderWidths table_cell_geometry_at(const TableFlowable& table, std::uint32_t row,
+                                                           std::uint32_t column, std::uint32_t span,
+                                                           std::span<const Pt> column_widths,
+                                                           std::uint32_t column_count);
+// The border space a cell takes inside its box per side: with separate borders or the fixed
+// layout the whole border above and to the left, none right and below; otherwise half of
+// each owned border.
+[[nodiscard]] EdgeInsets resolve_cell_edge_borders(const TableFlowable& table, std::uint32_t row,
+                                                   std::uint32_t column, std::uint32_t span,
+                                                   std::span<const Pt> column_widths, std::uint32_t column_count,
+                                                   const std::array<Pt, 4>& widths);
+
+// The outer border widths of the fragment's grid; zeros with separate borders.
+[[nodiscard]] EdgeInsets table_outer_border_widths(const TableFlowable& table, std::span<const Pt> column_widths,
+                                                   std::uint32_t column_count);
+// The widest right border at the last column when the columns share table_width equally; 0
+// with separate borders.
+[[nodiscard]] Pt table_grid_extent(const TableFlowable& table, Pt table_width, std::uint32_t column_count);
+// The widest right border of rendered row r's cells that reach the last column, every cell
+// counted.
+[[nodiscard]] Pt row_grid_right_border(const TableFlowable& table, std::uint32_t r, std::span<const Pt> column_widths,
+                                       std::uint32_t column_count);
+// The widest bottom border of the last rendered row that is not collapsed.
+[[nodiscard]] Pt last_row_bottom_border_width(const TableFlowable& table, std::span<const Pt> column_widths,
+                                              std::uint32_t column_count);
+// The width the columns share out of available_width: all of it with separate borders, less
+// the grid extent with the fixed layout, less half the left and right outer borders otherwise.
+[[nodiscard]] Pt table_width_for_columns(const TableFlowable& table, Pt available_width, std::uint32_t column_count);
+// The collapsed outer border allowance that no row height holds: the last row's bottom border
+// with the fixed layout, half the top and half the bottom outer border otherwise; 0 with
+// separate borders.
+[[nodiscard]] Pt collapsed_edge_allowance(const TableFlowable& table, std::span<const Pt> column_widths,
+                                          std::uint32_t column_count);
+
+}  // namespace qm::layout

@@ -1,0 +1,438 @@
+#include "layout/table/column_widths.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "base/numeric.h"
+#include "base/parallel.h"
+#include "css/value_length.h"
+#include "fonts/font_text.h"
+#include "layout/flowable.h"
+#include "layout/table/cell_text.h"
+#include "layout/table/table_debug.h"
+#include "layout/table/table_rows.h"
+
+namespace qm::layout {
+
+namespace {
+
+using css::resolve_length_to_pt;
+
+std::int64_t add_saturating(std::int64_t a, std::int64_t b) {
+    std::int64_t out = 0;
+    if (!__builtin_add_overflow(a, b, &out)) return out;
+    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+std::int64_t sub_saturating(std::int64_t a, std::int64_t b) {
+    std::int64_t out = 0;
+    if (!__builtin_sub_overflow(a, b, &out)) return out;
+    return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+std::int64_t sum_saturating(std::span<const std::int64_t> values) {
+    std::int64_t sum = 0;
+    for (const std::int64_t v : values) sum = add_saturating(sum, v);
+    return sum;
+}
+
+// Adds amount to the listed columns evenly, the first ones one milli-point more.
+void share_evenly(std::vector<std::int64_t>& out, std::span<const std::uint32_t> columns, std::int64_t amount) {
+    if (columns.empty()) return;
+    const auto n = static_cast<std::int64_t>(columns.size());
+    const std::int64_t q = amount / n;
+    const std::int64_t r = amount - q * n;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        out[columns[i]] = add_saturating(out[columns[i]], q + (static_cast<std::int64_t>(i) < r ? 1 : 0));
+}
+
+std::vector<std::uint32_t> all_columns(std::uint32_t c) {
+    std::vector<std::uint32_t> columns(c);
+    for (std::uint32_t i = 0; i < c; ++i) columns[i] = i;
+    return columns;
+}
+
+// value * numerator / denominator, the product exact, the quotient truncated.
+std::int64_t proportional_share(std::int64_t value, std::int64_t numerator, std::int64_t denominator) {
+    return clamp_i128<std::int64_t>(i128{value} * numerator / denominator);
+}
+
+// What one cell asks of its columns.
+struct CellWidthMeasure {
+    std::uint32_t column = 0;
+    std::uint32_t span = 1;
+    bool placeholder = false;
+    std::int64_t pref = 0;
+    std::int64_t min_total = 0;
+    std::int64_t max_total = 0;
+    Pt span_width;
+};
+
+Pt widest_character(const TableCell& cell) {
+    Pt widest{};
+    fonts::for_each_char(cell.text, [&](char32_t, std::size_t at, std::size_t length) {
+        widest = canvas::pt_max(widest, cell.text_width(std::string_view(cell.text).substr(at, length)));
+    });
+    return widest;
+}
+
+Pt widest_word(const TableCell& cell) {
+    Pt widest{};
+    for_each_word(cell.text, [&](std::string_view word) { widest = canvas::pt_max(widest, cell.text_width(word)); });
+    return widest;
+}
+
+CellWidthMeasure measure_cell(const RowMeasureContext& ctx, std::uint32_t column, const TableCell& cell) {
+    CellWidthMeasure m;
+    m.column = column;
+    const std::uint32_t left = ctx.columns - column;
+    m.span = std::max<std::uint32_t>(std::min(std::max<std::uint32_t>(cell.colspan, 1), left), 1);
+    if (cell.placeholder) {
+        m.placeholder = true;
+        return m;
+    }
+    m.span_width = pt_times(ctx.approx_column_width, m.span);
+    if (cell.width)
+        m.pref = canvas::pt_to_milli(pt_nonneg(resolve_length_to_pt(*cell.width, ctx.available_width,
+                                                                    cell.width_font_size, cell.width_root_font_size)));
+    auto resolve = [&](const CssLength& length) {
+        return resolve_length_to_pt(length, m.span_width, cell.font_size(), cell.root_font_size);
+    };
+    const Pt padding = canvas::pt_add(resolve(cell.padding[1]), resolve(cell.padding[3]));
+    const Pt right = resolve(cell.border_widths[1]);
+    const Pt left_border = resolve(cell.border_widths[3]);
+    const Pt border = ctx.full_borders ? canvas::pt_add(right, left_border)
+                                       : canvas::pt_add(half_width(right), half_width(left_border));
+    Pt min_width;
+    Pt max_width;
+    if (cell.content) {
+        const Pt natural = cell.content->natural_width().value_or(Pt{});
+        const Pt one = canvas::pt_from_milli(1000);
+        const Pt wrap_width = m.span_width < one ? one : m.span_width;
+        min_width = natural;
+        max_width = canvas::pt_max(natural, cell.content->wrap(wrap_width, canvas::kPtUnbounded).width);
+    } else if (cell.no_wrap) {
+        min_width = max_width = cell.widest_line_width();
+    } else if (cell.preserve_spaces) {
+        min_width = widest_character(cell);
+        max_width = cell.widest_line_width();
+    } else {
+        min_width = widest_word(cell);
+        if (min_width == Pt{}) min_width = cell.text_width(cell.text);
+        max_width = cell.widest_line_width();
+    }
+    m.min_total = canvas::pt_to_milli(canvas::pt_add(canvas::pt_add(min_width, padding), border));
+    m.max_total = canvas::pt_to_milli(canvas::pt_add(canvas::pt_add(max_width, padding), border));
+    return m;
+}
+
+std::vector<CellWidthMeasure> measure_row(const RowMeasureContext& ctx, std::span<const TableCell> cells) {
+    std::vector<CellWidthMeasure> out;
+    out.reserve(cells.size());
+    std::uint32_t column = 0;
+    for (const TableCell& cell : cells) {
+        if (column >= ctx.columns) break;
+        out.push_back(measure_cell(ctx, column, cell));
+        column = saturating_add(column, out.back().span);
+    }
+    return out;
+}
+
+std::string text_preview(std::string_view text) {
+    std::string out;
+    std::size_t chars = 0;
+    fonts::for_each_char(text, [&](char32_t c, std::size_t at, std::size_t length) {
+        if (chars++ >= 24) return;
+        if (c == '\n') out += "\\n";
+        else out.append(text.substr(at, length));
+    });
+    return out;
+}
+
+void fold_row(const RowMeasureContext& ctx, std::string_view label, std::uint32_t row_index,
+              std::span<const TableCell> cells, std::span<const CellWidthMeasure> measures, ColumnWidthStats& stats) {
+    for (std::size_t i = 0; i < measures.size(); ++i) {
+        const CellWidthMeasure& m = measures[i];
+        if (m.placeholder) continue;
+        if (m.pref > 0 && m.column < stats.pref.size()) spread_width_over_span(stats.pref, m.column, m.span, m.pref);
+        if (m.min_total > 0 && m.column < stats.min.size())
+            spread_width_over_span(stats.min, m.column, m.span, m.min_total);
+        if (m.max_total > 0 && m.column < stats.max.size())
+            spread_width_over_span(stats.max, m.column, m.span, m.max_total);
+        if (ctx.debug) {
+            const TableCell& cell = cells[i];
+            std::fprintf(stderr,
+                         "[table.debug.widths.cell] data_ptr=%s row=%.*s#%u cell=%zu col_start=%u span=%u "
+                         "pref_milli=%lld has_content=%s text_len=%zu text_preview=\"%s\" min_milli=%lld "
+                         "max_milli=%lld span_width_pt=%s\n",
+                         table_identity_text(*ctx.table).c_str(), static_cast<int>(label.size()), label.data(),
+                         row_index, i, m.column, m.span, static_cast<long long>(m.pref),
+                         debug_bool(static_cast<bool>(cell.content)), fonts::utf8_char_count(cell.text),
+                         text_preview(cell.text).c_str(), static_cast<long long>(m.min_total),
+                         static_cast<long long>(m.max_total), debug_points(m.span_width).c_str());
+        }
+    }
+    if (ctx.debug)
+        std::fprintf(stderr, "[table.debug.widths.row] data_ptr=%s row=%.*s#%u min=%s max=%s pref=%s\n",
+                     table_identity_text(*ctx.table).c_str(), static_cast<int>(label.size()), label.data(), row_index,
+                     debug_integer_list(stats.min).c_str(), debug_integer_list(stats.max).c_str(),
+                     debug_integer_list(stats.pref).c_str());
+}
+
+// Every header row, then every body row, folded in that order into one accumulator.
+ColumnWidthStats measure_all_rows(const RowMeasureContext& ctx, const TableData& data) {
+    ColumnWidthStats stats = ColumnWidthStats::make(ctx.columns);
+    const std::size_t total = data.header_rows.size() + data.body_rows.size();
+    if (total < kParallelMeasureThreshold || ctx.debug) {
+        for (std::size_t i = 0; i < data.header_rows.size(); ++i)
+            measure_row_cell_widths(ctx, "header", static_cast<std::uint32_t>(i), data.header_rows[i], stats);
+        for (std::size_t i = 0; i < data.body_rows.size(); ++i)
+            measure_row_cell_widths(ctx, "body", static_cast<std::uint32_t>(i), data.body_rows[i], stats);
+        return stats;
+    }
+    std::vector<const TableRow*> rows;
+    rows.reserve(total);
+    for (const TableRow& row : data.header_rows) rows.push_back(&row);
+    for (const TableRow& row : data.body_rows) rows.push_back(&row);
+    const std::vector<std::vector<CellWidthMeasure>> measures =
+        parallel_map(std::span<const TableRow* const>(rows),
+                     [&](std::uint32_t, const TableRow* row) { return measure_row(ctx, *row); });
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool header = i < data.header_rows.size();
+        const auto index = static_cast<std::uint32_t>(header ? i : i - data.header_rows.size());
+        fold_row(ctx, header ? "header" : "body", index, *rows[i], measures[i], stats);
+    }
+    return stats;
+}
+
+std::int64_t resolved_milli(const CssLength& length, Pt base, Pt font_size, Pt root_font_size) {
+    return canvas::pt_to_milli(pt_nonneg(resolve_length_to_pt(length, base, font_size, root_font_size)));
+}
+
+void print_begin_line(const char* tag, const char* mode, const RowMeasureContext& ctx, const TableData& data) {
+    std::fprintf(stderr, "%s data_ptr=%s%s columns=%u avail_width_pt=%s approx_col_pt=%s header_rows=%zu body_rows=%zu\n",
+                 tag, table_identity_text(data).c_str(), mode, ctx.columns, debug_points(ctx.available_width).c_str(),
+                 debug_points(ctx.approx_column_width).c_str(), data.header_rows.size(), data.body_rows.size());
+}
+
+std::vector<std::int64_t> auto_layout(const RowMeasureContext& ctx, const TableData& data, std::int64_t available) {
+    const std::uint32_t c = ctx.columns;
+    if (ctx.debug) print_begin_line("[table.debug.widths.begin]", " mode=Auto", ctx, data);
+    ColumnWidthStats stats = measure_all_rows(ctx, data);
+    for (std::size_t i = 0; i < c && i < data.column_widths.size(); ++i) {
+        const ColumnWidthSpec& spec = data.column_widths[i];
+        if (!spec.width) continue;
+        const std::int64_t m = resolved_milli(*spec.width, ctx.available_width, spec.font_size, spec.root_font_size);
+        if (m <= 0) continue;
+        stats.min[i] = std::max(stats.min[i], m);
+        stats.max[i] = std::max(stats.max[i], m);
+        stats.pref[i] = std::max(stats.pref[i], m);
+    }
+    for (std::uint32_t i = 0; i < c; ++i) {
+        if (stats.pref[i] < 1) continue;
+        stats.min[i] = std::max(stats.min[i], stats.pref[i]);
+        stats.max[i] = std::max(stats.max[i], stats.pref[i]);
+    }
+    const std::int64_t total_min = sum_saturating(stats.min);
+    const std::int64_t total_max = sum_saturating(stats.max);
+    std::vector<std::int64_t> out(c, 0);
+    auto hand_out_leftover = [&](std::int64_t leftover) {
+        for (std::int64_t k = 0; k < leftover; ++k) ++out[static_cast<std::size_t>(k % c)];
+    };
+    if (available >= total_max) {
+        if (total_max <= 0) {
+            share_evenly(out, all_columns(c), available);
+        } else {
+            const std::int64_t slack = available - total_max;
+            std::int64_t shares = 0;
+            for (std::uint32_t i = 0; i < c; ++i) {
+                const std::int64_t share = proportional_share(stats.max[i], slack, total_max);
+                out[i] = add_saturating(stats.max[i], share);
+                shares = add_saturating(shares, share);
+            }
+            hand_out_leftover(slack - shares);
+        }
+    } else if (total_min >= available) {
+        out = stats.min;
+    } else {
+        const std::int64_t extra = available - total_min;
+        const std::int64_t range = total_max - total_min;
+        std::int64_t shares = 0;
+        for (std::uint32_t i = 0; i < c; ++i) {
+            const std::int64_t share = proportional_share(stats.max[i] - stats.min[i], extra, range);
+            out[i] = add_saturating(stats.min[i], share);
+            shares = add_saturating(shares, share);
+        }
+        hand_out_leftover(extra - shares);
+    }
+    if (ctx.debug)
+        std::fprintf(stderr,
+                     "[table.debug.widths.end] data_ptr=%s mode=Auto avail_milli=%lld total_min=%lld total_max=%lld "
+                     "min=%s max=%s pref=%s out=%s\n",
+                     table_identity_text(data).c_str(), static_cast<long long>(available),
+                     static_cast<long long>(total_min), static_cast<long long>(total_max),
+                     debug_integer_list(stats.min).c_str(), debug_integer_list(stats.max).c_str(),
+                     debug_integer_list(stats.pref).c_str(), debug_integer_list(out).c_str());
+    return out;
+}
+
+std::string bool_list(const std::vector<bool>& values) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += debug_bool(values[i]);
+    }
+    return out + "]";
+}
+
+std::vector<std::int64_t> fixed_layout(const RowMeasureContext& ctx, const TableData& data, std::int64_t available) {
+    const std::uint32_t c = ctx.columns;
+    if (ctx.debug) print_begin_line("[table.debug.widths.fixed.begin]", "", ctx, data);
+    std::vector<std::int64_t> widths(c, 0);
+    std::vector<bool> hinted(c, false);
+    for (std::size_t i = 0; i < c && i < data.column_widths.size(); ++i) {
+        const ColumnWidthSpec& spec = data.column_widths[i];
+        if (!spec.width) continue;
+        hinted[i] = true;
+        widths[i] = std::max(widths[i], resolved_milli(*spec.width, ctx.available_width, spec.font_size,
+                                                       spec.root_font_size));
+    }
+    const TableRow* first = !data.header_rows.empty() ? &data.header_rows.front()
+                            : !data.body_rows.empty() ? &data.body_rows.front()
+                                                       : nullptr;
+    if (first != nullptr) {
+        std::uint32_t p = 0;
+        for (const TableCell& cell : *first) {
+            if (p >= c) break;
+            const std::uint32_t span = std::min(std::max<std::uint32_t>(cell.colspan, 1), c - p);
+            const std::uint32_t end = p + span;
+            const std::uint32_t start = p;
+            p = end;
+            if (!cell.width) continue;
+            const std::int64_t w =
+                resolved_milli(*cell.width, ctx.available_width, cell.width_font_size, cell.width_root_font_size);
+            std::int64_t used = 0;
+            std::vector<std::uint32_t> unhinted;
+            for (std::uint32_t k = start; k < end; ++k) {
+                if (hinted[k]) used = add_saturating(used, widths[k]);
+                else unhinted.push_back(k);
+            }
+            if (unhinted.empty()) continue;
+            const std::int64_t remaining = std::max<std::int64_t>(sub_saturating(w, used), 0);
+            std::vector<std::int64_t> shares(c, 0);
+            share_evenly(shares, unhinted, remaining);
+            for (const std::uint32_t k : unhinted) {
+                hinted[k] = true;
+                widths[k] = std::max(widths[k], shares[k]);
+            }
+        }
+    }
+    std::vector<std::uint32_t> h_columns;
+    std::vector<std::uint32_t> u_columns;
+    for (std::uint32_t k = 0; k < c; ++k) (hinted[k] ? h_columns : u_columns).push_back(k);
+    std::int64_t hinted_total = 0;
+    for (const std::uint32_t k : h_columns) hinted_total = add_saturating(hinted_total, widths[k]);
+    std::vector<std::int64_t> out(c, 0);
+    if (h_columns.empty()) {
+        share_evenly(out, all_columns(c), available);
+    } else {
+        for (const std::uint32_t k : h_columns) out[k] = widths[k];
+        if (hinted_total < available) {
+            const std::int64_t rest = available - hinted_total;
+            if (!u_columns.empty()) {
+                share_evenly(out, u_columns, rest);
+            } else if (hinted_total >= 1) {
+                std::int64_t shares = 0;
+                for (const std::uint32_t k : h_columns) {
+                    const std::int64_t share = proportional_share(widths[k], rest, hinted_total);
+                    out[k] = add_saturating(out[k], share);
+                    shares = add_saturating(shares, share);
+                }
+                for (std::int64_t k = 0; k < rest - shares; ++k)
+                    ++out[h_columns[static_cast<std::size_t>(k) % h_columns.size()]];
+            } else {
+                share_evenly(out, h_columns, rest);
+            }
+        }
+    }
+    std::int64_t total = sum_saturating(out);
+    if (total < available) {
+        share_evenly(out, all_columns(c), available - total);
+        total = sum_saturating(out);
+    }
+    if (ctx.debug)
+        std::fprintf(stderr,
+                     "[table.debug.widths.fixed.end] data_ptr=%s avail_milli=%lld hinted=%s hinted_cols=%s "
+                     "total_milli=%lld out=%s\n",
+                     table_identity_text(data).c_str(), static_cast<long long>(available),
+                     debug_integer_list(widths).c_str(), bool_list(hinted).c_str(), static_cast<long long>(total),
+                     debug_integer_list(out).c_str());
+    return out;
+}
+
+}  // namespace
+
+ColumnWidthStats ColumnWidthStats::make(std::uint32_t columns) {
+    return ColumnWidthStats{std::vector<std::int64_t>(columns, 0), std::vector<std::int64_t>(columns, 0),
+                            std::vector<std::int64_t>(columns, 0)};
+}
+
+void measure_row_cell_widths(const RowMeasureContext& context, std::string_view row_label, std::uint32_t row_index,
+                             std::span<const TableCell> cells, ColumnWidthStats& stats) {
+    const std::vector<CellWidthMeasure> measures = measure_row(context, cells);
+    fold_row(context, row_label, row_index, cells, measures, stats);
+}
+
+void spread_width_over_span(std::span<std::int64_t> values, std::uint32_t c, std::uint32_t s, std::int64_t v) {
+    const std::uint64_t end = std::min<std::uint64_t>(values.size(), saturating_add(c, s));
+    if (c >= end) return;
+    const std::uint64_t n = end - c;
+    if (n == 1) {
+        values[c] = std::max(values[c], v);
+        return;
+    }
+    std::int64_t sum = 0;
+    for (std::uint64_t k = c; k < end; ++k) sum = add_saturating(sum, values[k]);
+    if (v <= sum) return;
+    const std::int64_t shortfall = v - sum;
+    if (sum <= 0) {
+        const auto count = static_cast<std::int64_t>(n);
+        const std::int64_t q = shortfall / count;
+        const std::int64_t r = shortfall % count;
+        for (std::uint64_t i = 0; i < n; ++i)
+            values[c + i] = add_saturating(values[c + i], q + (static_cast<std::int64_t>(i) < r ? 1 : 0));
+        return;
+    }
+    std::int64_t given = 0;
+    for (std::uint64_t k = c; k + 1 < end; ++k) {
+        const std::int64_t share = proportional_share(shortfall, values[k], sum);
+        values[k] = add_saturating(values[k], share);
+        given = add_saturating(given, share);
+    }
+    values[end - 1] = add_saturating(values[end - 1], shortfall - given);
+}
+
+std::vector<Pt> compute_table_column_widths(const TableData& data, Pt available_width, std::uint32_t columns,
+                                            TableLayoutMode mode, bool full_borders) {
+    const std::uint32_t c = std::max<std::uint32_t>(columns, 1);
+    RowMeasureContext ctx;
+    ctx.columns = c;
+    ctx.approx_column_width = canvas::pt_from_milli(divide_half_away(canvas::pt_to_milli(available_width), c));
+    ctx.available_width = available_width;
+    ctx.full_borders = full_borders;
+    ctx.debug = table_verbose_debug_enabled();
+    ctx.table = &data;
+    const std::int64_t available = std::max<std::int64_t>(canvas::pt_to_milli(available_width), 1);
+    std::vector<std::int64_t> out =
+        mode == TableLayoutMode::Fixed ? fixed_layout(ctx, data, available) : auto_layout(ctx, data, available);
+    for (std::size_t i = 0; i < c && i < data.collapsed_columns.size(); ++i)
+        if (data.collapsed_columns[i] != 0) out[i] = 0;
+    std::vector<Pt> widths;
+    widths.reserve(c);
+    for (const std::int64_t milli : out) widths.push_back(canvas::pt_from_milli(milli));
+    return widths;
+}
+
+}  // namespace qm::layout

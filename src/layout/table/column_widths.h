@@ -1,0 +1,62 @@
+#pragma once
+// Column widths of a table for an available width. Automatic layout measures every header and
+// body cell (minimum, maximum and preferred widths, a spanning cell spread over its columns),
+// raises the columns to the declared column widths and shares the width out: everything fits
+// (in proportion to the maximum widths), nothing fits (the minimums), or in between (in
+// proportion to max - min). Fixed layout reads only the declared column widths and the widths
+// of the first row's cells. Collapsed columns come out 0 wide. All widths are whole
+// milli-points in signed 64-bit integers.
+//
+// Long tables are measured cell by cell on worker threads, but the per-column statistics are
+// always folded on the calling thread in row order, so the widths do not depend on the number
+// of workers.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "canvas/pt.h"
+#include "layout/table/table_model.h"
+
+namespace qm::layout {
+
+struct ColumnWidthStats {
+    std::vector<std::int64_t> min;
+    std::vector<std::int64_t> max;
+    std::vector<std::int64_t> pref;
+    static ColumnWidthStats make(std::uint32_t columns);
+};
+
+struct RowMeasureContext {
+    std::uint32_t columns = 1;
+    // Times a cell's span: the percentage base of its paddings and borders.
+    Pt approx_column_width;
+    // The percentage base of cell widths.
+    Pt available_width;
+    // Left and right borders count whole (set) or half (clear).
+    bool full_borders = false;
+    bool debug = false;
+    const TableData* table = nullptr;  // identity printed in debug lines
+};
+
+// Header plus body rows from which measuring runs on worker threads.
+inline constexpr std::size_t kParallelMeasureThreshold = 64;
+
+// Measures one row's cells and folds them into the statistics; placeholders only advance the
+// column, cells past the last column are ignored.
+void measure_row_cell_widths(const RowMeasureContext& context, std::string_view row_label, std::uint32_t row_index,
+                             std::span<const TableCell> cells, ColumnWidthStats& stats);
+
+// Raises values[c .. c + s) (clipped to the list) so that they hold v: one entry takes the
+// maximum; entries summing to 0 or less share the shortfall evenly (the first ones one
+// milli-point more); otherwise each entry but the last grows in proportion to itself and the
+// last takes the remainder.
+void spread_width_over_span(std::span<std::int64_t> values, std::uint32_t c, std::uint32_t s, std::int64_t v);
+
+// One width per column, max(columns, 1) of them.
+[[nodiscard]] std::vector<Pt> compute_table_column_widths(const TableData& data, Pt available_width,
+                                                          std::uint32_t columns, TableLayoutMode mode,
+                                                          bool full_borders);
+
+}  // namespace qm::layout

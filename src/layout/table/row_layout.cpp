@@ -1,0 +1,196 @@
+#include "layout/table/row_layout.h"
+
+#include <algorithm>
+
+#include "base/numeric.h"
+#include "css/value_length.h"
+#include "layout/flowable.h"
+
+namespace qm::layout {
+
+namespace {
+
+using css::resolve_length_to_pt;
+
+EdgeInsets resolve_sides(const SideLengths& sides, Pt base, const TableCell& cell) {
+    auto r = [&](std::size_t s) { return resolve_length_to_pt(sides[s], base, cell.font_size(), cell.root_font_size); };
+    return EdgeInsets{r(0), r(1), r(2), r(3)};
+}
+
+// Rendered rows a cell spans from row r, cut at the last rendered row.
+std::uint64_t clipped_row_span(std::uint32_t total, std::uint32_t r, const TableCell& cell) {
+    return std::min<std::uint64_t>(total - r, std::max<std::uint32_t>(cell.rowspan, 1));
+}
+
+CellLines empty_lines() { return std::make_shared<const text::ParagraphLines>(); }
+
+Pt lines_height(const TableCell& cell, std::size_t count) {
+    return pt_times(cell.line_height, count);
+}
+
+}  // namespace
+
+CellLayout layout_table_cell(const TableFlowable& table, const TableCell& cell, std::uint32_t r,
+                             const CellColumns& columns, std::span<const Pt> column_widths, std::uint32_t column_count) {
+    CellLayout out;
+    const Pt w = columns.width;
+    out.padding = resolve_sides(cell.padding, w, cell);
+    if (table.separate_borders) {
+        out.edges = resolve_sides(cell.border_widths, w, cell);
+    } else {
+        const CollapsedCellBorders borders =
+            table_cell_geometry(table, r, columns.start, columns.span, column_widths, column_count, cell);
+        out.edges = resolve_cell_edge_borders(table, r, columns.start, columns.span, column_widths, column_count,
+                                              borders.widths);
+    }
+    Pt content_width = canvas::pt_sub(w, out.padding.left);
+    content_width = canvas::pt_sub(content_width, out.padding.right);
+    content_width = canvas::pt_sub(content_width, out.edges.left);
+    content_width = canvas::pt_sub(content_width, out.edges.right);
+    out.content_width = pt_nonneg(content_width);
+    if (cell.content) {
+        out.content_height = cell.content->wrap(out.content_width, canvas::kPtUnbounded).height;
+    } else {
+        out.lines = cell.lines(out.content_width);
+        out.content_height = lines_height(cell, out.lines->size());
+    }
+    Pt height = canvas::pt_add(out.content_height, out.padding.top);
+    height = canvas::pt_add(height, out.padding.bottom);
+    height = canvas::pt_add(height, out.edges.top);
+    height = canvas::pt_add(height, out.edges.bottom);
+    out.cell_height = canvas::pt_max(height, cell.min_height);
+    return out;
+}
+
+Pt table_row_box_height(std::span<const TableCell> cells, std::span<const Pt> column_widths,
+                        std::uint32_t column_count, bool separate_borders) {
+    Pt height{};
+    std::uint32_t c = 0;
+    for (const TableCell& cell : cells) {
+        const CellColumns placed = place_cell_columns(c, cell, column_widths, column_count);
+        c = placed.end;
+        auto resolve = [&](std::size_t s) {
+            return resolve_length_to_pt(cell.border_widths[s], placed.width, cell.font_size(), cell.root_font_size);
+        };
+        const Pt top = resolve(0);
+        const Pt bottom = resolve(2);
+        Pt box = canvas::pt_add(top, bottom);
+        if (separate_borders) box = canvas::pt_add(box, canvas::pt_max(top, bottom));
+        height = canvas::pt_max(height, box);
+    }
+    return height;
+}
+
+Pt table_row_own_height(const TableFlowable& table, std::uint32_t r, std::span<const Pt> column_widths,
+                        std::uint32_t column_count) {
+    const std::optional<RenderedRow> found = rendered_row(table, r);
+    if (!found) return Pt{};
+    const TableRow& row = *found->row;
+    if (is_collapsed_row(row)) return table_row_box_height(row, column_widths, column_count, table.separate_borders);
+    const std::uint32_t total = rendered_row_count(table);
+    Pt height{};
+    std::uint32_t c = 0;
+    for (const TableCell& cell : row) {
+        const CellColumns placed = place_cell_columns(c, cell, column_widths, column_count);
+        c = placed.end;
+        if (cell.placeholder || placed.width <= Pt{}) continue;
+        // A cell that spans rows adds its height in the second pass, unless it is cut to one
+        // row by the end of the rendered rows: then it counts here like any cell.
+        if (clipped_row_span(total, r, cell) >= 2) continue;
+        height = canvas::pt_max(height, layout_table_cell(table, cell, r, placed, column_widths, column_count).cell_height);
+    }
+    return pt_nonneg(height);
+}
+
+std::vector<Pt> layout_table_rows(const TableFlowable& table, std::span<const Pt> column_widths,
+                                  std::uint32_t column_count, Pt row_gap) {
+    const std::uint32_t total = rendered_row_count(table);
+    std::vector<Pt> heights;
+    heights.reserve(total);
+    const bool spans = table_has_row_spans(*table.data);
+
+    for (std::uint32_t r = 0; r < total; ++r)
+        heights.push_back(table_row_own_height(table, r, column_widths, column_count));
+
+    if (spans) {
+        const std::int64_t gap_milli = canvas::pt_to_milli(row_gap);
+        for (std::uint32_t r = 0; r < total; ++r) {
+            const std::optional<RenderedRow> found = rendered_row(table, r);
+            if (!found) continue;
+            std::uint32_t c = 0;
+            for (const TableCell& cell : *found->row) {
+                const CellColumns placed = place_cell_columns(c, cell, column_widths, column_count);
+                c = placed.end;
+                const std::uint64_t s = clipped_row_span(total, r, cell);
+                if (s < 2 || cell.placeholder || placed.width <= Pt{}) continue;
+                const Pt needed = layout_table_cell(table, cell, r, placed, column_widths, column_count).cell_height;
+                i128 room = i128{gap_milli} * static_cast<i128>(s - 1);
+                for (std::uint64_t k = r; k < r + s; ++k) room += canvas::pt_to_milli(heights[k]);
+                const i128 excess = i128{canvas::pt_to_milli(needed)} - room;
+                if (excess <= 0) continue;
+                const i128 q = excess / static_cast<i128>(s);
+                const i128 m = excess % static_cast<i128>(s);
+                for (std::uint64_t k = 0; k < s; ++k) {
+                    const i128 share = q + (static_cast<i128>(k) < m ? 1 : 0);
+                    heights[r + k] = canvas::pt_from_milli(i128{canvas::pt_to_milli(heights[r + k])} + share);
+                }
+            }
+        }
+    }
+
+    stretch_rows_to_min_height(heights, table, column_widths, column_count, row_gap);
+    return heights;
+}
+
+void stretch_rows_to_min_height(std::vector<Pt>& heights, const TableFlowable& table,
+                                std::span<const Pt> column_widths, std::uint32_t column_count, Pt row_gap) {
+    if (table.height <= Pt{}) return;
+    std::vector<std::uint32_t> content;
+    for (std::uint32_t r = 0; r < heights.size(); ++r) {
+        const std::optional<RenderedRow> found = rendered_row(table, r);
+        if (found && is_content_row(*found->row)) content.push_back(r);
+    }
+    if (content.empty()) return;
+    Pt grid{};
+    for (const std::uint32_t r : content) grid = canvas::pt_add(grid, heights[r]);
+    grid = canvas::pt_add(grid, pt_times(row_gap, content.size() - 1));
+    grid = canvas::pt_add(grid, pt_times(row_gap, 2));
+    grid = canvas::pt_add(grid, collapsed_edge_allowance(table, column_widths, column_count));
+    const i128 deficit = i128{canvas::pt_to_milli(table.height)} - canvas::pt_to_milli(grid);
+    if (deficit <= 0) return;
+    const auto n = static_cast<i128>(content.size());
+    const i128 q = deficit / n;
+    i128 rest = deficit - q * n;
+    for (const std::uint32_t r : content) {
+        i128 share = q;
+        if (rest > 0) {
+            ++share;
+            --rest;
+        }
+        heights[r] = canvas::pt_add(heights[r], canvas::pt_from_milli(share));
+    }
+}
+
+RowLayout layout_rows_for_draw(const TableFlowable& table, std::uint32_t r, std::span<const TableCell> cells,
+                               std::span<const Pt> column_widths, std::uint32_t column_count) {
+    if (!cells.empty() && cells.front().collapsed_row)
+        return RowLayout{table_row_box_height(cells, column_widths, column_count, table.separate_borders), {}};
+    if (table.separate_borders && !table_has_row_spans(*table.data)) return layout_row_cells(cells, column_widths);
+    RowLayout out;
+    out.cell_lines.reserve(cells.size());
+    std::uint32_t c = 0;
+    for (const TableCell& cell : cells) {
+        const CellColumns placed = place_cell_columns(c, cell, column_widths, column_count);
+        c = placed.end;
+        if (cell.placeholder || placed.width <= Pt{}) {
+            out.cell_lines.push_back(empty_lines());
+            continue;
+        }
+        CellLayout layout = layout_table_cell(table, cell, r, placed, column_widths, column_count);
+        out.cell_lines.push_back(layout.lines ? std::move(layout.lines) : empty_lines());
+        if (cell.rowspan < 2) out.height = canvas::pt_max(out.height, layout.cell_height);
+    }
+    return out;
+}
+
+}  // namespace qm::layout

@@ -1,0 +1,57 @@
+#pragma once
+// Row layout of a table fragment: each cell laid out in the width of its columns less its
+// paddings and border space, each rendered row as high as its cells, cells spanning rows
+// sharing their excess over the rows they span, and the table's height as a minimum over the
+// content rows.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "canvas/pt.h"
+#include "layout/table/collapsed_borders.h"
+#include "layout/table/prepared_layout.h"
+#include "layout/table/table_flowable.h"
+#include "layout/table/table_rows.h"
+
+namespace qm::layout {
+
+struct CellLayout {
+    EdgeInsets padding;
+    EdgeInsets edges;  // border space inside the cell's box
+    Pt content_width;
+    Pt content_height;
+    Pt cell_height;
+    CellLines lines;  // null for a cell with block content
+};
+
+// One cell at rendered row r over the placed columns (whose width must be above 0).
+[[nodiscard]] CellLayout layout_table_cell(const TableFlowable& table, const TableCell& cell, std::uint32_t r,
+                                           const CellColumns& columns, std::span<const Pt> column_widths,
+                                           std::uint32_t column_count);
+
+// The height of a collapsed row: the largest top + bottom border (plus the larger of the two
+// with separate borders) among its cells.
+[[nodiscard]] Pt table_row_box_height(std::span<const TableCell> cells, std::span<const Pt> column_widths,
+                                      std::uint32_t column_count, bool separate_borders);
+
+// The height rendered row r takes from its own cells (cells spanning rows left out, a
+// collapsed row its border boxes, a missing row 0).
+[[nodiscard]] Pt table_row_own_height(const TableFlowable& table, std::uint32_t r, std::span<const Pt> column_widths,
+                                      std::uint32_t column_count);
+
+// One height per rendered row (ranges not clamped: missing rows are 0 high).
+[[nodiscard]] std::vector<Pt> layout_table_rows(const TableFlowable& table, std::span<const Pt> column_widths,
+                                                std::uint32_t column_count, Pt row_gap);
+
+// Raises the content rows, in whole milli-points, until they with their gaps and the collapsed
+// outer border allowance reach the table's height.
+void stretch_rows_to_min_height(std::vector<Pt>& heights, const TableFlowable& table,
+                                std::span<const Pt> column_widths, std::uint32_t column_count, Pt row_gap);
+
+// One row laid out for drawing: its height without cells spanning rows, and every cell's lines.
+[[nodiscard]] RowLayout layout_rows_for_draw(const TableFlowable& table, std::uint32_t r,
+                                             std::span<const TableCell> cells, std::span<const Pt> column_widths,
+                                             std::uint32_t column_count);
+
+}  // namespace qm::layout

@@ -1,0 +1,261 @@
+// TableFlowable::draw: column widths and row heights settled (from the prepared layout where
+// it may be used), then every rendered row handed to draw_table inside the table's structure
+// marks: the table's group element, a THead, TBody or TFoot element per row group, and an
+// artifact section around header and footer rows that only repeat the table's own. Collapsed
+// borders centred on the grid lines end with the table's outer border where it wins outright.
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "canvas/canvas.h"
+#include "css/value_length.h"
+#include "layout/table/collapsed_borders.h"
+#include "layout/table/fragment_measure.h"
+#include "layout/table/row_layout.h"
+#include "layout/table/table_debug.h"
+#include "layout/table/table_flowable.h"
+#include "layout/table/table_row_drawing.h"
+#include "layout/table/table_rows.h"
+#include "text/layout_timer.h"
+
+namespace qm::layout {
+
+namespace {
+
+enum class SectionKind : std::uint8_t { Header, Footer };
+
+struct OpenSection {
+    bool artifact = false;
+    bool tagged = false;
+};
+
+void begin_row_group_tag(Canvas& canvas, const TableFlowable& table, std::string_view role,
+                         std::span<const TableRow> rows) {
+    canvas::canvas_begin_tag(canvas, role, std::nullopt, std::nullopt, table.id, std::nullopt, true);
+    TableSemanticsRef record;
+    for (const TableRow& row : rows) {
+        for (const TableCell& cell : row) {
+            if (cell.owner) {
+                record = parent_table_semantics(cell.owner, false);
+                break;
+            }
+        }
+        if (record) break;
+    }
+    canvas::CanvasCommand* last = canvas::canvas_last_command(canvas);
+    if (auto* tag = last != nullptr ? last->get_if<canvas::BeginTag>() : nullptr) tag->table_semantics = record;
+}
+
+OpenSection begin_row_section(Canvas& canvas, const TableFlowable& table, SectionKind kind) {
+    OpenSection section;
+    const bool repeat = kind == SectionKind::Header ? !table.header_first : !table.footer_first;
+    section.artifact = table.owner != nullptr && repeat;
+    if (section.artifact) canvas::canvas_begin_artifact(canvas, std::nullopt);
+    section.tagged = table.role != nullptr;
+    if (section.tagged) {
+        const TableData& d = *table.data;
+        if (kind == SectionKind::Header) {
+            begin_row_group_tag(canvas, table, "THead", d.header_rows);
+        } else {
+            const RowRange footer = clamped_range(d, table.footer_range);
+            begin_row_group_tag(canvas, table, "TFoot",
+                                std::span<const TableRow>(d.body_rows).subspan(footer.start, footer.length()));
+        }
+    }
+    return section;
+}
+
+void end_row_section(Canvas& canvas, const OpenSection& section) {
+    if (section.tagged) canvas::canvas_end_tag(canvas);
+    if (section.artifact) canvas::canvas_end_marked_content(canvas);
+}
+
+// The TBody elements of the body rows: a new one opens at the first drawn row that is not
+// collapsed after a row that starts a group.
+class BodyGroupTracker {
+public:
+    void on_row(Canvas& canvas, const TableFlowable& table, const TableRow& row, bool drawn) {
+        if (!row.empty() && row.front().first_row_of_group) pending_ = true;
+        if (!drawn || table.role == nullptr || !pending_) return;
+        if (is_collapsed_row(row)) return;
+        if (open_) canvas::canvas_end_tag(canvas);
+        begin_row_group_tag(canvas, table, "TBody", std::span<const TableRow>(&row, 1));
+        pending_ = false;
+        open_ = true;
+    }
+    void finish(Canvas& canvas) {
+        if (open_) canvas::canvas_end_tag(canvas);
+        open_ = false;
+    }
+
+private:
+    bool pending_ = true;
+    bool open_ = false;
+};
+
+// The index of the last content row of rows [start, end), or none.
+std::optional<std::uint32_t> last_content_row(std::span<const TableRow> rows, std::uint32_t start, std::uint32_t end) {
+    for (std::uint32_t r = end; r-- > start;)
+        if (is_content_row(rows[r])) return r;
+    return std::nullopt;
+}
+
+// A content row of [start, end) lies after row r.
+bool content_after(const std::optional<std::uint32_t>& last, std::uint32_t r) { return last && *last > r; }
+
+}  // namespace
+
+void TableFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt) const {
+    const text::LayoutTimerStart timer = text::start_layout_timer();
+    const TableData& d = *data;
+    if (role) {
+        canvas::canvas_begin_tag(canvas, *role, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+        canvas::CanvasCommand* last = canvas::canvas_last_command(canvas);
+        if (auto* tag = last != nullptr ? last->get_if<canvas::BeginTag>() : nullptr) tag->table_semantics = owner;
+    }
+    const FragmentGeometry geometry = fragment_geometry(*this, w);
+    const Pt hs = geometry.horizontal_spacing;
+    const Pt vs = geometry.vertical_spacing;
+    const FragmentLayout layout = measure_fragment(*this, geometry, FragmentDetail::EveryRow);
+    const std::span<const Pt> widths = layout.column_widths();
+    const std::uint32_t count = geometry.column_count;
+    const EdgeInsets outer =
+        !separate_borders && !fixed_layout ? table_outer_border_widths(*this, widths, count) : EdgeInsets{};
+    const Pt cells_x = canvas::pt_add(x, half_width(outer.left));
+    const RowRange body = clamped_range(d, body_range);
+    const RowRange footer = clamped_range(d, footer_range);
+    const std::uint32_t body_content = count_content_rows(d, body);
+    const std::uint32_t footer_content = footer_included ? count_content_rows(d, footer) : 0;
+
+    if (table_debug_enabled()) {
+        std::string list;
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            if (i > 0) list += ",";
+            list += debug_points(widths[i]);
+        }
+        std::fprintf(stderr,
+                     "[table.debug.draw] id=%u data_ptr=%s cols=%u avail_width_pt=%s col_widths_pt=[%s] body_rows=%u "
+                     "include_header=%s x_pt=%s y_pt=%s\n",
+                     id, table_identity_text(d).c_str(), count, debug_points(w).c_str(), list.c_str(),
+                     body_range.length(), debug_bool(header_included), debug_points(x).c_str(),
+                     debug_points(y).c_str());
+    }
+
+    Pt cursor = has_content_rows() ? canvas::pt_add(canvas::pt_add(y, vs), half_width(outer.top)) : y;
+    std::uint32_t position = 0;
+    BodyGroupTracker groups;
+
+    // One row: height and lines, markers, shading, the row itself, then the cursor.
+    auto draw_row = [&](const TableRow& row, RowSection section, std::uint32_t index, bool content_follows) {
+        const std::vector<CellLines>* prepared_lines = nullptr;
+        RowLayout fresh;
+        Pt height;
+        if (layout.prepared != nullptr) {
+            const PreparedTableLayout& p = *layout.prepared;
+            const bool header = section == RowSection::Header;
+            const auto& lines = header ? p.header_row_lines : p.body_row_lines;
+            const auto& heights = header ? p.header_row_heights : p.body_row_heights;
+            if (index < lines.size()) prepared_lines = &lines[index];
+            if (index < heights.size()) {
+                height = heights[index];
+            } else {
+                fresh = layout_rows_for_draw(*this, position, row, widths, count);
+                height = fresh.height;
+            }
+            if (prepared_lines == nullptr && index >= heights.size()) prepared_lines = &fresh.cell_lines;
+        } else {
+            fresh = layout_rows_for_draw(*this, position, row, widths, count);
+            prepared_lines = &fresh.cell_lines;
+            height = position < layout.row_heights.size() ? layout.row_heights[position] : fresh.height;
+        }
+        const bool drawn = height > Pt{};
+        if (section == RowSection::Body) groups.on_row(canvas, *this, row, drawn);
+        if (drawn) {
+            if (section != RowSection::Header && index < d.row_attributes.size())
+                for (const auto& [key, value] : d.row_attributes[index]) canvas::canvas_meta(canvas, key, value);
+            if (row_shading() && (section == RowSection::Header || position % 2 == 0)) {
+                const float grey = section == RowSection::Header ? 0.9f : 0.95f;
+                canvas::canvas_set_fill_color(canvas, Color{grey, grey, grey});
+                canvas::canvas_fill_rect(canvas, x, cursor, w, height);
+            }
+            draw_table(canvas, *this, cells_x, cursor, widths, hs, row, height, position, prepared_lines,
+                       layout.row_heights, vs);
+            cursor = canvas::pt_add(cursor, height);
+            if (!is_collapsed_row(row) && content_follows) cursor = canvas::pt_add(cursor, vs);
+        }
+        ++position;
+    };
+
+    if (header_included && !d.header_rows.empty()) {
+        const OpenSection section = begin_row_section(canvas, *this, SectionKind::Header);
+        const auto header_count = static_cast<std::uint32_t>(d.header_rows.size());
+        const std::optional<std::uint32_t> last = last_content_row(d.header_rows, 0, header_count);
+        for (std::uint32_t i = 0; i < header_count; ++i) {
+            const bool follows = content_after(last, i) || body_content > 0 || footer_content > 0;
+            draw_row(d.header_rows[i], RowSection::Header, i, follows);
+        }
+        end_row_section(canvas, section);
+    }
+    position = rendered_header_count(*this);
+    if (body.start < body.end) {
+        const std::optional<std::uint32_t> last = last_content_row(d.body_rows, body.start, body.end);
+        for (std::uint32_t r = body.start; r < body.end; ++r) {
+            const bool follows = content_after(last, r) || footer_content > 0;
+            draw_row(d.body_rows[r], RowSection::Body, r, follows);
+        }
+        groups.finish(canvas);
+    }
+    position = rendered_header_count(*this) + body_range.length();
+    if (footer_included && footer.start < footer.end) {
+        const OpenSection section = begin_row_section(canvas, *this, SectionKind::Footer);
+        const std::optional<std::uint32_t> last = last_content_row(d.body_rows, footer.start, footer.end);
+        for (std::uint32_t r = footer.start; r < footer.end; ++r) {
+            const bool follows = content_after(last, r);
+            draw_row(d.body_rows[r], RowSection::Footer, r, follows);
+        }
+        end_row_section(canvas, section);
+    }
+
+    if (!separate_borders && !fixed_layout) {
+        std::array<Pt, 4> table_widths{};
+        for (std::size_t s = 0; s < 4; ++s)
+            table_widths[s] = css::resolve_length_to_pt(border_widths[s], w, font_size, root_font_size);
+        std::array<Pt, 4> cell_widths{};
+        auto visit = [&](std::span<const TableRow> rows) {
+            for (const TableRow& row : rows)
+                for (const TableCell& cell : row)
+                    for (std::size_t s = 0; s < 4; ++s)
+                        cell_widths[s] = canvas::pt_max(
+                            cell_widths[s], css::resolve_length_to_pt(cell.border_widths[s], w, cell.font_size(),
+                                                                      cell.root_font_size));
+        };
+        visit(d.header_rows);
+        visit(std::span<const TableRow>(d.body_rows).subspan(body.start, body.length()));
+        if (footer_included) visit(std::span<const TableRow>(d.body_rows).subspan(footer.start, footer.length()));
+        const std::array<Pt, 4> outer_widths{outer.top, outer.right, outer.bottom, outer.left};
+        EdgeInsets paint_widths{};
+        std::array<Pt*, 4> sides{&paint_widths.top, &paint_widths.right, &paint_widths.bottom, &paint_widths.left};
+        bool any = false;
+        for (std::size_t s = 0; s < 4; ++s) {
+            if (outer_widths[s] == table_widths[s] && cell_widths[s] < table_widths[s]) {
+                *sides[s] = table_widths[s];
+                any = any || table_widths[s] > Pt{};
+            }
+        }
+        if (any) {
+            SideBytes styles = side_border_styles;
+            for (std::uint8_t& style : styles) {
+                if (style == 6) style = 5;
+                else if (style == 7) style = 4;
+            }
+            const Pt height = pt_nonneg(canvas::pt_add(canvas::pt_sub(cursor, y), half_width(outer.bottom)));
+            draw_table_box_borders(canvas, x, y, w, height, paint_widths, side_border_colours, {1.0f, 1.0f, 1.0f, 1.0f},
+                                   pack_border_styles(styles), false);
+        }
+    }
+    if (role) canvas::canvas_end_tag(canvas);
+    text::finish_layout_timer("layout.table.draw", timer);
+}
+
+}  // namespace qm::layout

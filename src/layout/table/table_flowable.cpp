@@ -1,0 +1,206 @@
+#include "layout/table/table_flowable.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "base/numeric.h"
+#include "base/panic.h"
+#include "css/value_length.h"
+#include "layout/flowable_kinds.h"
+#include "layout/table/collapsed_borders.h"
+#include "layout/table/column_widths.h"
+#include "layout/table/table_rows.h"
+
+namespace qm::layout {
+
+namespace {
+
+// More rows would put the per-row break hints past 2^31 - 1 bytes.
+constexpr std::size_t kMaxTableRows = 89478485;
+
+std::atomic<std::uint32_t> next_table_id{1};
+
+template <typename T>
+std::vector<T> resized(std::vector<T> list, std::size_t size) {
+    list.resize(size);
+    return list;
+}
+
+}  // namespace
+
+TableFlowable TableFlowable::make(std::vector<TableRow> body_rows) {
+    QM_VERIFY(body_rows.size() <= kMaxTableRows);
+    TableFlowable table;
+    table.id = next_table_id.fetch_add(1, std::memory_order_seq_cst);
+    const auto n = static_cast<std::uint32_t>(body_rows.size());
+    table.data = std::make_shared<TableData>();
+    table.data->body_rows = std::move(body_rows);
+    table.data->row_attributes.resize(n);
+    table.data->row_break_hints.resize(n);
+    table.data->row_keep_ranges.resize(n);
+    table.body_range = RowRange{0, n};
+    table.footer_range = RowRange{n, n};
+    table.font_size = canvas::pt_from_milli(12000);
+    table.root_font_size = canvas::pt_from_milli(12000);
+    return table;
+}
+
+TableData& TableFlowable::own_data() {
+    // use_count is exact here: the builder is the only thread that holds the fragment.
+    if (data.use_count() != 1) data = data->clone();
+    data->clear_prepared_layout();
+    return *data;
+}
+
+TableFlowable TableFlowable::with_header_rows(std::vector<TableRow> rows) && {
+    own_data().header_rows = std::move(rows);
+    return std::move(*this);
+}
+
+TableFlowable TableFlowable::with_row_attributes(std::vector<RowAttributes> attributes) && {
+    TableData& d = own_data();
+    d.row_attributes = resized(std::move(attributes), d.body_rows.size());
+    return std::move(*this);
+}
+
+TableFlowable TableFlowable::with_row_break_hints(std::vector<BreakHints> hints) && {
+    TableData& d = own_data();
+    d.row_break_hints = resized(std::move(hints), d.body_rows.size());
+    return std::move(*this);
+}
+
+TableFlowable TableFlowable::with_row_keep_ranges(std::vector<std::optional<RowRange>> ranges) && {
+    TableData& d = own_data();
+    d.row_keep_ranges = resized(std::move(ranges), d.body_rows.size());
+    return std::move(*this);
+}
+
+TableFlowable TableFlowable::with_column_widths(std::vector<ColumnWidthSpec> widths) && {
+    own_data().column_widths = std::move(widths);
+    return std::move(*this);
+}
+
+TableFlowable TableFlowable::with_column_borders(std::vector<std::optional<BoxBorderSpec>> borders) && {
+    own_data().column_borders = std::move(borders);
+    return std::move(*this);
+}
+
+TableFlowable TableFlowable::with_column_group_borders(std::vector<std::optional<GroupBorderSpec>> borders) && {
+    own_data().column_group_borders = std::move(borders);
+    return std::move(*this);
+}
+
+TableFlowable TableFlowable::with_collapsed_columns(std::vector<std::uint8_t> collapsed) && {
+    own_data().collapsed_columns = std::move(collapsed);
+    return std::move(*this);
+}
+
+TableFlowable TableFlowable::with_table_role() && {
+    role = std::make_shared<const std::string>("Table");
+    return std::move(*this);
+}
+
+bool TableFlowable::has_content_rows() const {
+    const std::uint32_t total = rendered_row_count(*this);
+    for (std::uint32_t r = 0; r < total; ++r) {
+        const std::optional<RenderedRow> found = rendered_row(*this, r);
+        if (found && is_content_row(*found->row)) return true;
+    }
+    return false;
+}
+
+bool TableFlowable::has_single_row() const {
+    std::uint32_t count = 0;
+    const std::uint32_t total = rendered_row_count(*this);
+    for (std::uint32_t r = 0; r < total && count < 2; ++r) {
+        const std::optional<RenderedRow> found = rendered_row(*this, r);
+        if (found && is_content_row(*found->row)) ++count;
+    }
+    return count == 1;
+}
+
+FlowableBox TableFlowable::clone_box() const { return std::make_unique<TableFlowable>(*this); }
+
+std::string_view TableFlowable::type_name() const { return flowable_type_name(FlowableKind::Table); }
+
+std::optional<Pt> TableFlowable::min_content_width(Pt) const { return natural_width(); }
+std::optional<Pt> TableFlowable::max_content_width(Pt) const { return natural_width(); }
+
+std::optional<Pt> TableFlowable::natural_width() const {
+    const TableData& d = *data;
+    const std::uint32_t n = table_column_count(d);
+    std::vector<std::uint64_t> widths(n, 0);
+    auto visit = [&](const std::vector<TableRow>& rows) {
+        for (const TableRow& row : rows) {
+            std::uint32_t c = 0;
+            for (const TableCell& cell : row) {
+                if (c >= n) break;
+                const std::uint32_t span = std::max<std::uint32_t>(std::min(n - c, std::max<std::uint32_t>(cell.colspan, 1)), 1);
+                const std::uint32_t start = c;
+                c = saturating_add(c, span);
+                if (cell.placeholder) continue;
+                const Pt specified = cell.width ? pt_nonneg(css::resolve_length_to_pt(*cell.width, Pt{}, cell.width_font_size,
+                                                                                      cell.width_root_font_size))
+                                                : Pt{};
+                auto resolve = [&](const CssLength& length) {
+                    return css::resolve_length_to_pt(length, specified, cell.font_size(), cell.root_font_size);
+                };
+                const Pt right = resolve(cell.border_widths[1]);
+                const Pt left = resolve(cell.border_widths[3]);
+                const Pt borders = separate_borders || fixed_layout ? canvas::pt_add(right, left)
+                                                                    : canvas::pt_add(half_width(right), half_width(left));
+                Pt width = canvas::pt_add(cell.widest_line_width(), resolve(cell.padding[1]));
+                width = canvas::pt_add(width, resolve(cell.padding[3]));
+                width = canvas::pt_add(width, borders);
+                width = canvas::pt_max(width, specified);
+                const std::int64_t w = canvas::pt_to_milli(width);
+                if (w <= 0) continue;
+                const std::uint32_t end = std::min<std::uint32_t>(saturating_add(start, span), n);
+                std::uint64_t have = 0;
+                std::uint64_t widest = 0;
+                for (std::uint32_t k = start; k < end; ++k) {
+                    have += widths[k];
+                    widest = std::max(widest, widths[k]);
+                }
+                const auto wanted = static_cast<std::uint64_t>(w);
+                if (wanted <= have) continue;
+                std::vector<std::uint32_t> targets;
+                for (std::uint32_t k = start; k < end; ++k)
+                    if (widest == 0 || widths[k] == widest) targets.push_back(k);
+                const std::uint64_t excess = wanted - have;
+                const std::uint64_t q = excess / targets.size();
+                const std::uint64_t r = excess % targets.size();
+                for (std::size_t i = 0; i < targets.size(); ++i) widths[targets[i]] += q + (i < r ? 1 : 0);
+            }
+        }
+    };
+    visit(d.header_rows);
+    visit(d.body_rows);
+    for (std::uint32_t j = 0; j < n && j < d.column_widths.size(); ++j) {
+        const ColumnWidthSpec& spec = d.column_widths[j];
+        if (!spec.width) continue;
+        const std::int64_t m = canvas::pt_to_milli(
+            pt_nonneg(css::resolve_length_to_pt(*spec.width, Pt{}, spec.font_size, spec.root_font_size)));
+        widths[j] = std::max(widths[j], static_cast<std::uint64_t>(m));
+    }
+    for (std::size_t j = 0; j < d.collapsed_columns.size() && j < n; ++j)
+        if (d.collapsed_columns[j] != 0) widths[j] = 0;
+    u128 sum = 0;
+    for (const std::uint64_t w : widths) sum += w;
+    const Pt total = pt_nonneg(canvas::pt_from_milli(static_cast<i128>(sum)));
+    Pt result = total;
+    if (separate_borders) {
+        const Pt spacing = pt_nonneg(css::resolve_length_to_pt(border_spacing[0], total, font_size, root_font_size));
+        const std::uint32_t visible = visible_column_count(d, n);
+        if (visible > 0) result = canvas::pt_add(total, pt_times(spacing, std::uint64_t{visible} + 1));
+    } else if (!fixed_layout) {
+        // Just under 0.001 pt at the least, so the columns always have some width to share.
+        const Pt available = canvas::pt_max(total, Pt::from_raw(4294967));
+        const std::vector<Pt> columns = compute_table_column_widths(d, available, n, TableLayoutMode::Auto, false);
+        const EdgeInsets outer = table_outer_border_widths(*this, columns, n);
+        result = canvas::pt_add(canvas::pt_add(total, half_width(outer.right)), half_width(outer.left));
+    }
+    return pt_nonneg(result);
+}
+
+}  // namespace qm::layout

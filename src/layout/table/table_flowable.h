@@ -1,0 +1,110 @@
+#pragma once
+// TableFlowable: one fragment of a table. Every fragment of a table shares its TableData and
+// differs only in its body row range, the header and footer flags and two break values; a
+// split makes two new fragments and leaves the one it cut unchanged. The fragment renders, in
+// order, the header rows (when included), its body range and the footer range (when
+// included); those are its rendered rows.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "layout/flowable.h"
+#include "layout/table/table_model.h"
+
+namespace qm::layout {
+
+class TableFlowable final : public Flowable {
+public:
+    // The table element's own fragmentation settings (break_hints() answers a copy).
+    BreakHints own_break_hints;
+    std::array<CssLength, 2> border_spacing{CssLength::absolute(Pt{}), CssLength::absolute(Pt{})};  // h, v
+    SideLengths border_widths = kZeroSideLengths;
+    SideBytes side_hidden_flags{};
+    SideBytes side_border_styles{};
+    std::shared_ptr<TableData> data;
+    RowRange body_range;
+    RowRange footer_range;
+    SharedText role;  // "Table" once set
+    std::uint32_t id = 0;
+    TableSemanticsRef owner;
+    SideColors side_border_colours{};
+    Pt font_size;
+    Pt root_font_size;
+    // The CSS height (percentage base 0, at least 0), used as the table's minimum height.
+    Pt height;
+    bool header_included = true;
+    bool header_repeat = false;
+    bool footer_included = true;
+    // The table has footer rows; a split's first part keeps them.
+    bool footer_present = false;
+    // Grey bands under the rows.
+    bool fragment_flag = false;
+    // The header (footer) rows drawn here are the table's own, not a repeat.
+    bool header_first = true;
+    bool footer_first = true;
+    bool separate_borders = true;
+    // table-layout: fixed; with collapsed borders each border lies whole right of and below
+    // the grid line instead of centred on it.
+    bool fixed_layout = false;
+    std::uint8_t direction = 0;  // 0 ltr, 1 rtl
+
+    // A first fragment over a new TableData holding the rows as body rows; ids count from 1.
+    static TableFlowable make(std::vector<TableRow> body_rows);
+
+    // Copy-on-write setters: the list goes into this fragment's TableData, copied first when
+    // another fragment shares it; the prepared layout is emptied either way.
+    [[nodiscard]] TableFlowable with_header_rows(std::vector<TableRow> rows) &&;
+    // Cut or padded with empty lists to the body row count.
+    [[nodiscard]] TableFlowable with_row_attributes(std::vector<RowAttributes> attributes) &&;
+    // Cut or padded with default entries to the body row count.
+    [[nodiscard]] TableFlowable with_row_break_hints(std::vector<BreakHints> hints) &&;
+    [[nodiscard]] TableFlowable with_row_keep_ranges(std::vector<std::optional<RowRange>> ranges) &&;
+    [[nodiscard]] TableFlowable with_column_widths(std::vector<ColumnWidthSpec> widths) &&;
+    [[nodiscard]] TableFlowable with_column_borders(std::vector<std::optional<BoxBorderSpec>> borders) &&;
+    [[nodiscard]] TableFlowable with_column_group_borders(std::vector<std::optional<GroupBorderSpec>> borders) &&;
+    [[nodiscard]] TableFlowable with_collapsed_columns(std::vector<std::uint8_t> collapsed) &&;
+    // role := "Table".
+    [[nodiscard]] TableFlowable with_table_role() &&;
+
+    TableLayoutMode layout_mode() const { return fixed_layout ? TableLayoutMode::Fixed : TableLayoutMode::Auto; }
+    bool right_to_left() const { return direction == 1; }
+    bool row_shading() const { return fragment_flag; }
+
+    // Some rendered row is a content row (no cells, or a first cell of a row not collapsed).
+    bool has_content_rows() const;
+    // Exactly one rendered row is a content row.
+    bool has_single_row() const;
+
+    [[nodiscard]] FlowableBox clone_box() const override;
+    // (avail_w, the height of every rendered row with spacing, outer borders and forced
+    // page breaks); never cut to avail_h.
+    WrapSize wrap(Pt avail_w, Pt avail_h) const override;
+    // At a body row boundary; a lone body row taller than the page goes through a compiled
+    // fragment surface.
+    SplitResult split(Pt avail_w, Pt avail_h) const override;
+    // w is the width the fragment was laid out for; h is not read.
+    void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
+    // Always present, never negative; the same for both content widths.
+    std::optional<Pt> natural_width() const override;
+    std::optional<Pt> min_content_width(Pt avail_w) const override;
+    std::optional<Pt> max_content_width(Pt avail_w) const override;
+    bool is_atomic() const override { return has_single_row(); }
+    BreakHints break_hints() const override { return own_break_hints; }
+    std::string_view type_name() const override;
+
+    TableFlowable(const TableFlowable&) = default;
+    TableFlowable(TableFlowable&&) = default;
+    TableFlowable& operator=(const TableFlowable&) = default;
+    TableFlowable& operator=(TableFlowable&&) = default;
+
+private:
+    TableFlowable() = default;
+    // This fragment's TableData, copied first when another fragment shares it, with its
+    // prepared layout emptied.
+    TableData& own_data();
+};
+
+}  // namespace qm::layout

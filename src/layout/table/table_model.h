@@ -1,0 +1,297 @@
+#pragma once
+// The table model: one TableData per HTML table, shared by every TableFlowable fragment of it,
+// holding the header rows, the body rows (followed by the footer rows), the per-row break and
+// keep settings and the per-column declarations. A TableRow is a list of TableCell records in
+// column order; a grid slot covered by a cell that spans rows from an earlier row holds a
+// placeholder cell. Cells carry two small caches behind their own mutexes (text widths and
+// line layouts) shared by every copy of the cell, and the TableData carries the prepared
+// layout, filled once on first eligible use and never replaced.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "canvas/paint_values.h"
+#include "canvas/pt.h"
+#include "canvas/table_semantics.h"
+#include "css/image_types.h"
+#include "css/value_types.h"
+#include "fonts/registry.h"
+#include "layout/break_hints.h"
+#include "layout/flowable_box.h"
+#include "layout/inline_layout.h"
+#include "text/line_cache.h"
+#include "text/paragraph_style.h"
+#include "text/text_width_cache.h"
+
+namespace qm::layout {
+
+using canvas::Color;
+using canvas::Pt;
+using css::CssLength;
+
+using SharedText = std::shared_ptr<const std::string>;
+// A cell's laid-out text lines; each line's extent and width are the measured line width.
+using CellLines = text::SharedLines;
+using TableSemanticsRef = std::shared_ptr<const canvas::TableSemanticNode>;
+// A cell's box shadow; only inset shadows are painted by the table.
+using CellShadow = css::CssShadow;
+// The cell's resolved vertical alignment (kind 0 baseline .. 6 bottom, shift for kind 1).
+using CellVerticalAlign = InlineVerticalAlign;
+using RowAttributes = std::vector<std::pair<std::string, std::string>>;
+
+// Side order everywhere: top, right, bottom, left.
+using SideLengths = std::array<CssLength, 4>;
+using SideBytes = std::array<std::uint8_t, 4>;
+using SideColors = std::array<Color, 4>;
+
+inline const SideLengths kZeroSideLengths{CssLength::absolute(Pt{}), CssLength::absolute(Pt{}),
+                                          CssLength::absolute(Pt{}), CssLength::absolute(Pt{})};
+
+// Rows [start, end) of TableData::body_rows.
+struct RowRange {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    std::uint32_t length() const { return end > start ? end - start : 0; }
+    friend bool operator==(const RowRange&, const RowRange&) = default;
+};
+
+enum class TableLayoutMode : std::uint8_t { Auto = 0, Fixed = 1 };
+
+// The width a col or colgroup declares for one column; absent for auto, inherit and initial.
+struct ColumnWidthSpec {
+    std::optional<CssLength> width;
+    Pt font_size;
+    Pt root_font_size;
+};
+
+// The border of a col or colgroup element. Style codes: 0 solid, 1 dotted, 2 dashed, 3 double,
+// 4 groove, 5 ridge, 6 inset, 7 outset; none and hidden are stored as 0, hidden with its flag.
+struct BoxBorderSpec {
+    SideLengths widths = kZeroSideLengths;
+    SideBytes hidden{};
+    SideBytes styles{};
+    SideColors colours{};
+    std::array<float, 4> alphas{1.0f, 1.0f, 1.0f, 1.0f};
+    Pt font_size;
+    Pt root_font_size;
+};
+
+// The border of the column group that holds a column, and whether the column opens or closes
+// the group.
+struct GroupBorderSpec {
+    BoxBorderSpec border;
+    bool starts_group = false;
+    bool ends_group = false;
+};
+
+// The block content of a cell, when it has element children. Copying it copies the flowable
+// through clone_box.
+class CellContent {
+public:
+    CellContent() = default;
+    CellContent(FlowableBox box) : box_(std::move(box)) {}  // NOLINT: implicit by design
+    CellContent(const CellContent& other);
+    CellContent& operator=(const CellContent& other);
+    CellContent(CellContent&&) = default;
+    CellContent& operator=(CellContent&&) = default;
+    ~CellContent();
+
+    explicit operator bool() const { return box_ != nullptr; }
+    const Flowable* get() const { return box_.get(); }
+    const Flowable* operator->() const { return box_.get(); }
+    const Flowable& operator*() const { return *box_; }
+
+private:
+    FlowableBox box_;
+};
+
+// Text widths by exact text (at most 64) and line layouts by width in milli-points (at most 4).
+using CellTextWidthCache = text::TextWidthCache;
+using CellLineCache = text::LineCache;
+
+struct TableCell {
+    // Its font_size is the em base of every length of the cell.
+    text::ParagraphStyle text_style;
+    std::string text;
+    std::uint8_t text_align = 0;  // 0 left, 1 centre, 2 right, 3 justify (drawn as left)
+    CellVerticalAlign vertical_align;
+    std::optional<Color> background;
+    SideLengths padding = kZeroSideLengths;
+    SideLengths border_widths = kZeroSideLengths;
+    Color border_colour;
+    SideBytes side_hidden_flags{};
+    SideBytes side_border_styles{};
+    SideColors side_border_colours{};
+    std::array<float, 4> side_border_alphas{1.0f, 1.0f, 1.0f, 1.0f};
+    // The border of the cell's row, repeated on every cell of the row.
+    SideLengths row_border_widths = kZeroSideLengths;
+    SideBytes row_side_hidden_flags{};
+    SideBytes row_side_border_styles{};
+    SideColors row_side_border_colours{};
+    // The border of the row's group, or of the table for rows directly in the table.
+    SideLengths group_border_widths = kZeroSideLengths;
+    SideBytes group_side_hidden_flags{};
+    SideBytes group_side_border_styles{};
+    SideColors group_side_border_colours{};
+    std::optional<CellShadow> shadow;
+    // "Row", "Column", "RowGroup", "ColGroup", "Both" or the attribute's text; TH cells only.
+    std::optional<std::string> scope;
+    std::shared_ptr<CellLineCache> lines_cache;
+    std::shared_ptr<CellTextWidthCache> width_cache;
+    SharedText role;            // "TH" or "TD"
+    TableSemanticsRef owner;    // the th/td element's table semantics
+    SharedText owner_id;        // data-qm-id
+    std::uint32_t colspan = 1;
+    std::uint32_t rowspan = 1;
+    Pt root_font_size;
+    Pt min_height;
+    std::optional<CssLength> width;
+    Pt width_font_size;
+    Pt width_root_font_size;
+    CellContent content;
+    std::shared_ptr<const fonts::FontRegistry> font_registry;
+    Pt line_height;
+    bool visible = true;
+    // Read on a row's first cell: the row (or its group) has visibility: collapse.
+    bool collapsed_row = false;
+    bool first_row_of_group = false;
+    bool last_row_of_group = false;
+    // The record stands for a slot covered by a cell spanning rows from an earlier row.
+    bool placeholder = false;
+    std::uint8_t empty_cells = 0;  // 0 show, 1 hide
+    bool overflow_clip = false;
+    bool positioned = false;
+    // Block content holding a replaced element is drawn 0.5 pt higher.
+    bool has_replaced_content = false;
+    bool preserve_spaces = false;
+    bool no_wrap = false;
+
+    TableCell() = default;
+    TableCell(TableCell&&) = default;
+    TableCell& operator=(TableCell&&) = default;
+
+    // A text cell: the line height is the style's, or the face's ascender - descender + line
+    // gap at the font size when the style's line height is `normal` and that is larger.
+    static TableCell make(std::string text, const text::ParagraphStyle& style, std::uint8_t text_align,
+                          CellVerticalAlign vertical_align, SideLengths padding, SideLengths border_widths,
+                          Color border_colour, std::optional<Color> background, std::optional<CellShadow> shadow,
+                          std::string_view role, std::optional<std::string> scope, std::uint32_t colspan,
+                          Pt root_font_size, std::shared_ptr<const fonts::FontRegistry> font_registry,
+                          bool preserve_spaces, bool no_wrap);
+    // The slot below a cell spanning rows: texts, background, shadow, width, role, scope, owner
+    // records and content dropped, spans 1 x 1, not visible. The builder then gives it the row
+    // and group borders and the row flags of the row it stands in.
+    static TableCell placeholder_from(const TableCell& spanning);
+
+    // Field by field; caches, registry, owner record and shared texts shared; content cloned.
+    [[nodiscard]] TableCell clone() const;
+
+    Pt font_size() const { return text_style.font_size; }
+
+    // The width of text in the cell's style (cached per cell by exact text).
+    [[nodiscard]] Pt text_width(std::string_view text) const;
+    // The widest line when nothing wraps: block content's natural width, or the widest piece of
+    // the text between line feeds.
+    [[nodiscard]] Pt widest_line_width() const;
+    // The text broken into lines at width (below 1 pt counts as 1 pt), cached per cell.
+    [[nodiscard]] CellLines lines(Pt width) const;
+
+private:
+    // Copies go through clone(), so a cell is never copied by accident.
+    TableCell(const TableCell&) = default;
+};
+
+using TableRow = std::vector<TableCell>;
+
+// A text cell with a colour per border side, as the anonymous-row builder makes them.
+[[nodiscard]] TableCell build_text_table_cell(const text::ParagraphStyle& style, std::string text,
+                                              std::uint8_t text_align, CellVerticalAlign vertical_align,
+                                              SideLengths padding, SideLengths border_widths,
+                                              SideColors border_colours, std::string_view role,
+                                              std::shared_ptr<const fonts::FontRegistry> font_registry,
+                                              bool preserve_spaces, bool no_wrap, Pt root_font_size);
+
+// The text broken between characters so that each line fits width (a character wider than
+// width alone on its line); at least one line, empty for the empty text.
+[[nodiscard]] std::vector<std::string> wrap_cell_text_by_chars(const TableCell& cell, std::string_view text, Pt width);
+
+[[nodiscard]] std::vector<TableRow> table_rows_clone(const std::vector<TableRow>& rows);
+
+struct PreparedTableLayout;
+struct RowMetricsCache;
+
+// What layout asks of the whole table on every call.
+struct TableShape {
+    // The widest row in columns (sum of spans, an empty row counting 1), at least the length
+    // of every column list, and 1.
+    std::uint32_t column_count = 1;
+    // Some cell spans rows or stands for a covered slot.
+    bool has_row_spans = false;
+    // Running counts over body_rows (one more entry than rows): content rows before row i,
+    // and forced page breaks at the boundaries b < i (between rows b - 1 and b).
+    std::vector<std::uint32_t> content_rows_before;
+    std::vector<std::uint32_t> forced_breaks_before;
+};
+
+struct TableData {
+    std::vector<TableRow> header_rows;
+    // Body rows followed by footer rows.
+    std::vector<TableRow> body_rows;
+    // Per body row: the pairs of its data-qm attribute.
+    std::vector<RowAttributes> row_attributes;
+    std::vector<BreakHints> row_break_hints;
+    // Per body row: the rows of its group that stay together (break-inside: avoid).
+    std::vector<std::optional<RowRange>> row_keep_ranges;
+    // The four column lists have one entry per declared column.
+    std::vector<ColumnWidthSpec> column_widths;
+    std::vector<std::optional<BoxBorderSpec>> column_borders;
+    std::vector<std::optional<GroupBorderSpec>> column_group_borders;
+    std::vector<std::uint8_t> collapsed_columns;
+
+    TableData();
+    ~TableData();
+    TableData(const TableData&) = delete;
+    TableData& operator=(const TableData&) = delete;
+
+    // Deep copy; the copy's prepared layout is empty.
+    [[nodiscard]] std::shared_ptr<TableData> clone() const;
+
+    // Computes the prepared layout for (width, columns, mode): column widths with full borders
+    // and every header and body row laid out.
+    [[nodiscard]] PreparedTableLayout prepared_layout(Pt width, std::uint32_t columns, TableLayoutMode mode) const;
+    // The stored layout: computed with these inputs when the slot is still empty (concurrent
+    // first callers wait), then returned only when its key is (width in milli-points, columns,
+    // mode); otherwise null.
+    [[nodiscard]] const PreparedTableLayout* shared_prepared_layout(Pt width, std::uint32_t columns,
+                                                                    TableLayoutMode mode) const;
+    // Empties the prepared layout and every memo; only while the table is being assembled.
+    void clear_prepared_layout();
+
+    // Computed on first use; the setters of TableFlowable compute it again.
+    [[nodiscard]] const TableShape& shape() const;
+    // Row heights and outer borders of body rows for recent column widths (body_row_metrics.h).
+    [[nodiscard]] RowMetricsCache& row_metrics_cache() const { return *row_metrics_; }
+
+    // Column widths of compute_table_column_widths for recent inputs: a table is measured
+    // once per width however often its fragments are wrapped, split and drawn.
+    [[nodiscard]] std::vector<Pt> cached_column_widths(Pt width, std::uint32_t columns, TableLayoutMode mode,
+                                                       bool full_borders) const;
+
+private:
+    struct PreparedSlot;
+    struct ColumnWidthMemo;
+    struct ShapeSlot;
+    std::unique_ptr<PreparedSlot> prepared_;
+    std::unique_ptr<ColumnWidthMemo> column_width_memo_;
+    std::unique_ptr<ShapeSlot> shape_;
+    std::unique_ptr<RowMetricsCache> row_metrics_;
+};
+
+}  // namespace qm::layout

@@ -1,0 +1,461 @@
+#include "layout/table/table_row_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "base/numeric.h"
+#include "css/value_length.h"
+#include "layout/flowable.h"
+#include "layout/table/cell_text_drawing.h"
+#include "layout/table/table_rows.h"
+#include "paint/blurred_shadow.h"
+#include "paint/border_dispatch.h"
+#include "paint/border_sides.h"
+
+namespace qm::layout {
+
+namespace {
+
+using css::resolve_length_to_pt;
+using paint::BoxSide;
+
+constexpr std::size_t kTop = 0, kRight = 1, kBottom = 2, kLeft = 3;
+
+css::BorderStyle style_of(std::uint32_t packed, std::size_t side) {
+    return static_cast<css::BorderStyle>((packed >> (8 * side)) & 0xFF);
+}
+
+paint::BorderStyles unpack_styles(std::uint32_t packed) {
+    return {style_of(packed, 0), style_of(packed, 1), style_of(packed, 2), style_of(packed, 3)};
+}
+
+bool same_colour(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+bool uniform_box(const SideColors& colours, const std::array<float, 4>& opacities, std::uint32_t styles) {
+    for (std::size_t s = 1; s < 4; ++s) {
+        if (!same_colour(colours[s], colours[0])) return false;
+        const float difference = std::fabs(opacities[s] - opacities[0]);
+        if (!(difference <= 1e-6f)) return false;
+    }
+    return styles == 0;
+}
+
+// Sets the fill colour only when it differs in a component (a NaN always differs).
+void fill_rect_in(Canvas& canvas, const Color& colour, const Rect& rect) {
+    canvas::canvas_set_fill_color(canvas, colour);
+    canvas::canvas_fill_rect(canvas, rect.x, rect.y, rect.width, rect.height);
+}
+
+// The per-cell values the passes share.
+struct CellFrame {
+    const TableCell* cell = nullptr;
+    std::uint32_t index = 0;
+    CellColumns columns;
+    Rect box;
+    EdgeInsets padding;
+    // Border description: widths, colours, opacities, packed styles.
+    std::array<Pt, 4> widths{};
+    SideColors colours{};
+    std::array<float, 4> opacities{1.0f, 1.0f, 1.0f, 1.0f};
+    std::uint32_t styles = 0;
+    EdgeInsets edges;
+};
+
+struct RowContext {
+    Canvas& canvas;
+    const TableFlowable& table;
+    std::span<const Pt> widths;
+    std::uint32_t count;
+    std::uint32_t row_index;
+    const std::vector<CellLines>* prepared_lines;
+    Pt vertical_spacing;
+    bool collapsed() const { return !table.separate_borders; }
+    bool fixed() const { return table.fixed_layout; }
+};
+
+Rect cell_border_box(const RowContext& ctx, const CellFrame& f) {
+    const Rect& b = f.box;
+    if (!ctx.collapsed()) return b;
+    if (ctx.fixed())
+        return Rect{b.x, b.y, canvas::pt_add(b.width, f.widths[kRight]), canvas::pt_add(b.height, f.widths[kBottom])};
+    const Pt hl = half_width(f.widths[kLeft]), hr = half_width(f.widths[kRight]);
+    const Pt ht = half_width(f.widths[kTop]), hb = half_width(f.widths[kBottom]);
+    return Rect{canvas::pt_sub(b.x, hl), canvas::pt_sub(b.y, ht), canvas::pt_add(canvas::pt_add(b.width, hl), hr),
+                canvas::pt_add(canvas::pt_add(b.height, ht), hb)};
+}
+
+void paint_cell_background(const RowContext& ctx, const CellFrame& f) {
+    const TableCell& cell = *f.cell;
+    if (!cell.background) return;
+    Rect rect = f.box;
+    if (ctx.collapsed()) {
+        const NeighbourBorderWidths n =
+            table_cell_geometry_at(ctx.table, ctx.row_index, f.columns.start, f.columns.span, ctx.widths, ctx.count);
+        if (!ctx.fixed()) {
+            const Pt top = half_width(ctx.row_index == 0 ? f.widths[kTop] : n.above_bottom);
+            rect.y = canvas::pt_add(f.box.y, top);
+            rect.height = pt_nonneg(canvas::pt_sub(canvas::pt_sub(f.box.height, top), half_width(f.widths[kBottom])));
+        } else {
+            rect = Rect{canvas::pt_add(f.box.x, n.left_right), canvas::pt_add(f.box.y, n.above_bottom),
+                        pt_nonneg(canvas::pt_sub(f.box.width, n.left_right)),
+                        pt_nonneg(canvas::pt_sub(f.box.height, n.above_bottom))};
+        }
+    }
+    fill_rect_in(ctx.canvas, *cell.background, rect);
+}
+
+void paint_cell_inset_shadow(const RowContext& ctx, const CellFrame& f) {
+    const TableCell& cell = *f.cell;
+    if (!cell.shadow || !cell.shadow->inset || cell.shadow->alpha <= 0.0f) return;
+    const CellShadow& s = *cell.shadow;
+    const Rect& b = f.box;
+    auto resolve = [&](const CssLength& length, Pt base) {
+        return resolve_length_to_pt(length, base, cell.font_size(), cell.root_font_size);
+    };
+    const Pt blur = pt_nonneg(resolve(s.blur, b.width));
+    const Pt ox = resolve(s.offset_x, b.width);
+    const Pt oy = resolve(s.offset_y, b.height);
+    const Pt spread = pt_nonneg(resolve(s.spread, b.width));
+    canvas::canvas_save_state(ctx.canvas);
+    canvas::canvas_clip_rect(ctx.canvas, b.x, b.y, b.width, b.height);
+    paint::paint_blurred_shadow(ctx.canvas, b, ox, oy, spread, blur, s.color, nan_min(1.0f, s.alpha));
+    canvas::canvas_restore_state(ctx.canvas);
+}
+
+void repaint_side(Canvas& canvas, BoxSide side, const Rect& box, const EdgeInsets& widths, const Color& colour,
+                  css::BorderStyle style) {
+    paint::paint_border_side(canvas, side, box, widths, paint::BorderSideStyle{colour, 1.0f, side, style}, style, false,
+                             std::nullopt);
+}
+
+void paint_cell_borders(const RowContext& ctx, const CellFrame& f) {
+    if (std::all_of(f.widths.begin(), f.widths.end(), [](Pt w) { return w <= Pt{}; })) return;
+    const Rect box = cell_border_box(ctx, f);
+    const EdgeInsets widths{f.widths[kTop], f.widths[kRight], f.widths[kBottom], f.widths[kLeft]};
+    draw_table_box_borders(ctx.canvas, box.x, box.y, box.width, box.height, widths, f.colours, f.opacities, f.styles,
+                           ctx.table.separate_borders);
+    if (!ctx.collapsed() || ctx.fixed()) return;
+    const Pt widest_vertical = canvas::pt_max(f.widths[kRight], f.widths[kLeft]);
+    if (f.widths[kTop] > widest_vertical) {
+        if (style_of(f.styles, kTop) == css::BorderStyle::Solid)
+            fill_rect_in(ctx.canvas, f.colours[kTop], Rect{box.x, box.y, box.width, f.widths[kTop]});
+        else
+            repaint_side(ctx.canvas, BoxSide::Top, box, widths, f.colours[kTop], style_of(f.styles, kTop));
+    }
+    if (f.widths[kBottom] > widest_vertical) {
+        if (style_of(f.styles, kBottom) == css::BorderStyle::Solid)
+            paint::paint_solid_border_side(ctx.canvas, BoxSide::Bottom, box, f.widths[kBottom], f.colours[kBottom]);
+        else
+            repaint_side(ctx.canvas, BoxSide::Bottom, box, widths, f.colours[kBottom], style_of(f.styles, kBottom));
+    }
+}
+
+// The left neighbour's right border painted again along the cell's left edge, then the cell's
+// own top and bottom where they are wider, so that the wider border lies on top at the corners.
+void paint_collapsed_left_seam(const RowContext& ctx, const CellFrame& f) {
+    if (!ctx.collapsed() || f.columns.start == 0) return;
+    const std::optional<RenderedRow> row = rendered_row(ctx.table, ctx.row_index);
+    if (!row || row->row->empty()) return;
+    const std::optional<CoveringCell> left =
+        cell_covering_column(*row->row, f.columns.start - 1, ctx.widths, ctx.count);
+    if (!left) return;
+    const CollapsedCellBorders n = table_cell_geometry(ctx.table, ctx.row_index, left->columns.start,
+                                                       left->columns.span, ctx.widths, ctx.count, *left->cell);
+    const Pt r = n.widths[kRight];
+    if (r <= Pt{}) return;
+    const Rect& b = f.box;
+    Rect rule;
+    if (!ctx.fixed()) {
+        const Pt nt = half_width(n.widths[kTop]);
+        rule = Rect{canvas::pt_sub(b.x, half_width(r)), canvas::pt_sub(b.y, nt), r,
+                    canvas::pt_add(canvas::pt_add(b.height, nt), half_width(n.widths[kBottom]))};
+    } else {
+        rule = Rect{b.x, b.y, r, canvas::pt_add(b.height, n.widths[kBottom])};
+    }
+    const Color colour = n.colors[kRight];
+    const std::uint32_t style = n.styles[kRight];
+    draw_table_box_borders(ctx.canvas, rule.x, rule.y, rule.width, rule.height, EdgeInsets{Pt{}, Pt{}, Pt{}, r},
+                           SideColors{colour, colour, colour, colour}, {1.0f, 1.0f, 1.0f, 1.0f},
+                           style | (style << 8) | (style << 16) | (style << 24), false);
+    const Rect box = cell_border_box(ctx, f);
+    const EdgeInsets widths{f.widths[kTop], f.widths[kRight], f.widths[kBottom], f.widths[kLeft]};
+    if (f.widths[kTop] > r) repaint_side(ctx.canvas, BoxSide::Top, box, widths, f.colours[kTop], style_of(f.styles, kTop));
+    if (f.widths[kBottom] > r)
+        repaint_side(ctx.canvas, BoxSide::Bottom, box, widths, f.colours[kBottom], style_of(f.styles, kBottom));
+}
+
+// The content box, the clip to the padding box, and block content placed by its vertical
+// alignment. Answers whether the cell held block content.
+bool draw_cell_content(const RowContext& ctx, const CellFrame& f, CellContentBox& content) {
+    const TableCell& cell = *f.cell;
+    const Rect& b = f.box;
+    const EdgeInsets& e = f.edges;
+    const EdgeInsets& p = f.padding;
+    const Rect padding_box{canvas::pt_add(b.x, e.left), canvas::pt_add(b.y, e.top),
+                           pt_nonneg(canvas::pt_sub(canvas::pt_sub(b.width, e.left), e.right)),
+                           pt_nonneg(canvas::pt_sub(canvas::pt_sub(b.height, e.top), e.bottom))};
+    content.left = canvas::pt_add(padding_box.x, p.left);
+    content.top = canvas::pt_add(padding_box.y, p.top);
+    content.width = pt_nonneg(canvas::pt_sub(
+        canvas::pt_sub(canvas::pt_sub(canvas::pt_sub(b.width, e.left), e.right), p.left), p.right));
+    content.height = pt_nonneg(canvas::pt_sub(
+        canvas::pt_sub(canvas::pt_sub(canvas::pt_sub(b.height, e.top), e.bottom), p.top), p.bottom));
+    if (cell.overflow_clip) {
+        canvas::canvas_save_state(ctx.canvas);
+        canvas::canvas_clip_rect(ctx.canvas, padding_box.x, padding_box.y, padding_box.width, padding_box.height);
+    }
+    if (!cell.content) return false;
+    const WrapSize size = cell.content->wrap(content.width, content.height);
+    const Pt used = std::clamp(size.height, Pt{}, content.height);
+    const Pt free_space = canvas::pt_sub(content.height, used);
+    Pt offset{};
+    switch (cell.vertical_align.kind) {
+        case InlineAlignKind::Top:
+        case InlineAlignKind::TextTop: break;
+        case InlineAlignKind::TextBottom:
+        case InlineAlignKind::Bottom: offset = free_space; break;
+        default: offset = canvas::pt_from_milli(divide_half_away(canvas::pt_to_milli(free_space), 2)); break;
+    }
+    Pt y = canvas::pt_add(content.top, offset);
+    if (cell.has_replaced_content) y = canvas::pt_sub(y, canvas::pt_from_milli(500));
+    if (cell.positioned) {
+        const canvas::ContainingBlockGuard guard(ctx.canvas, padding_box);
+        cell.content->draw(ctx.canvas, content.left, y, content.width, used);
+    } else {
+        cell.content->draw(ctx.canvas, content.left, y, content.width, used);
+    }
+    return true;
+}
+
+// The first cell (in order) whose record gives the row a record.
+TableSemanticsRef row_semantics(std::span<const TableCell> cells) {
+    for (const TableCell& cell : cells)
+        if (TableSemanticsRef record = parent_table_semantics(cell.owner, true)) return record;
+    return nullptr;
+}
+
+canvas::BeginTag* last_begin_tag(Canvas& canvas) {
+    canvas::CanvasCommand* last = canvas::canvas_last_command(canvas);
+    return last != nullptr ? last->get_if<canvas::BeginTag>() : nullptr;
+}
+
+}  // namespace
+
+std::uint32_t pack_border_styles(const SideBytes& styles) {
+    return std::uint32_t{styles[0]} | (std::uint32_t{styles[1]} << 8) | (std::uint32_t{styles[2]} << 16) |
+           (std::uint32_t{styles[3]} << 24);
+}
+
+void draw_table_box_borders(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, const EdgeInsets& widths,
+                            const SideColors& colours, const std::array<float, 4>& opacities,
+                            std::uint32_t styles_packed, bool single_pass) {
+    const Rect box{x, y, width, height};
+    if (single_pass || uniform_box(colours, opacities, styles_packed)) {
+        paint::paint_box_borders(canvas, box, widths, colours, opacities, unpack_styles(styles_packed), std::nullopt);
+        return;
+    }
+    const std::array<Pt, 4> side_widths{widths.top, widths.right, widths.bottom, widths.left};
+    for (const std::size_t s : {kTop, kBottom, kLeft, kRight}) {
+        if (opacities[s] <= 0.0f || side_widths[s] <= Pt{} || paint::is_unset_border_color(colours[s])) continue;
+        canvas::canvas_save_state(canvas);
+        if (opacities[s] < 1.0f) canvas::canvas_set_opacity(canvas, opacities[s], opacities[s]);
+        const auto side = static_cast<BoxSide>(s);
+        const css::BorderStyle style = style_of(styles_packed, s);
+        if (style == css::BorderStyle::Solid)
+            paint::paint_solid_border_side(canvas, side, box, side_widths[s], colours[s]);
+        else
+            paint::paint_border_side(canvas, side, box, widths, paint::BorderSideStyle{colours[s], 1.0f, side, style},
+                                     style, false, std::nullopt);
+        canvas::canvas_restore_state(canvas);
+    }
+}
+
+TableSemanticsRef parent_table_semantics(const TableSemanticsRef& cell_record, bool keep_row_key) {
+    if (!cell_record) return nullptr;
+    auto copy = std::make_shared<canvas::TableSemanticNode>(*cell_record);
+    copy->cell_key.reset();
+    if (!keep_row_key) copy->row_key.reset();
+    copy->header_cells.reset();
+    copy->row_span_end.reset();
+    copy->header_issues.clear();
+    return copy;
+}
+
+TableSemanticsRef cell_tag_semantics(const TableFlowable& table, const TableCell& cell, std::uint32_t row_index) {
+    if (!cell.owner || cell.rowspan < 2) return cell.owner;
+    const TableData& d = *table.data;
+    const std::uint32_t h = rendered_header_count(table);
+    const std::vector<TableRow>* list = &d.body_rows;
+    std::uint64_t position = 0;
+    if (table.header_included && row_index < h) {
+        list = &d.header_rows;
+        position = row_index;
+    } else if (std::uint64_t{row_index} - h >= table.body_range.length()) {
+        position = std::uint64_t{row_index} - h - table.body_range.length() + table.footer_range.start;
+    } else {
+        position = std::uint64_t{row_index} - h + table.body_range.start;
+    }
+    const std::uint64_t last = std::min<std::uint64_t>(position + cell.rowspan - 1, UINT32_MAX);
+    std::optional<std::uint64_t> end_key;
+    if (last < list->size()) {
+        for (const TableCell& other : (*list)[last]) {
+            if (other.owner && other.owner->row_key) {
+                end_key = other.owner->row_key;
+                break;
+            }
+        }
+    }
+    auto copy = std::make_shared<canvas::TableSemanticNode>(*cell.owner);
+    copy->row_span_end = end_key;
+    return copy;
+}
+
+std::uint32_t draw_logical_row_span(const TableFlowable& table, const TableCell& cell, std::uint32_t row_index,
+                                    std::span<const Pt> row_heights) {
+    if (cell.rowspan < 2) return 1;
+    const std::uint64_t h = rendered_header_count(table);
+    const std::uint64_t n = table.body_range.length();
+    const std::uint64_t total = row_heights.size();
+    const std::uint64_t section_end = row_index < h ? h : row_index < h + n ? h + n : total;
+    const std::uint64_t end = std::min({std::uint64_t{row_index} + cell.rowspan, section_end, total});
+    std::uint32_t count = 0;
+    for (std::uint64_t r = row_index; r < end; ++r) {
+        if (row_heights[r] <= Pt{}) continue;
+        const std::optional<RenderedRow> found = rendered_row(table, static_cast<std::uint32_t>(r));
+        if (!found || found->row->empty() || !found->row->front().collapsed_row) ++count;
+    }
+    return std::max<std::uint32_t>(count, 1);
+}
+
+Pt draw_table(Canvas& canvas, const TableFlowable& table, Pt x, Pt y, std::span<const Pt> column_widths,
+              Pt horizontal_spacing, std::span<const TableCell> cells, Pt row_height, std::uint32_t row_index,
+              const std::vector<CellLines>* prepared_cell_lines, std::span<const Pt> row_heights,
+              Pt vertical_spacing) {
+    const auto count = static_cast<std::uint32_t>(column_widths.size());
+    const RowContext ctx{canvas, table, column_widths, count, row_index, prepared_cell_lines, vertical_spacing};
+    const bool row_collapsed = !cells.empty() && cells.front().collapsed_row;
+    const bool row_tag = table.role != nullptr && !row_collapsed;
+    if (row_tag) {
+        canvas::canvas_begin_tag(canvas, "TR", std::nullopt, std::nullopt, table.id, std::nullopt, true);
+        TableSemanticsRef record = row_semantics(cells);
+        if (canvas::BeginTag* tag = last_begin_tag(canvas)) tag->table_semantics = std::move(record);
+    }
+    const TableData& d = *table.data;
+    const std::uint32_t columns = std::max<std::uint32_t>(count, 1);
+    auto hidden = [&](std::uint64_t k) { return k < d.collapsed_columns.size() && d.collapsed_columns[k] != 0; };
+    std::uint32_t shown = 0;
+    Pt shown_width{};
+    for (std::uint32_t k = 0; k < columns; ++k) {
+        if (hidden(k)) continue;
+        ++shown;
+        shown_width = canvas::pt_add(shown_width, column_width_at(column_widths, count, k));
+    }
+    const bool rtl = table.right_to_left();
+    Pt cursor = shown > 0 ? canvas::pt_add(x, horizontal_spacing) : x;
+    if (rtl && shown > 0)
+        cursor = canvas::pt_add(cursor, canvas::pt_add(shown_width, pt_times(horizontal_spacing, shown - 1)));
+    const bool centered_collapsed = !table.separate_borders && !table.fixed_layout;
+
+    std::uint32_t next_column = 0;
+    for (std::uint32_t index = 0; index < cells.size(); ++index) {
+        const TableCell& cell = cells[index];
+        CellFrame f;
+        f.cell = &cell;
+        f.index = index;
+        f.columns = place_cell_columns(next_column, cell, column_widths, count);
+        next_column = f.columns.end;
+        std::uint32_t visible = 0;
+        for (std::uint64_t k = f.columns.start; k < std::min<std::uint64_t>(f.columns.end, columns); ++k)
+            visible += hidden(k) ? 0 : 1;
+        if (visible == 0) continue;
+        const Pt w = canvas::pt_add(f.columns.width, visible > 1 ? pt_times(horizontal_spacing, visible - 1) : Pt{});
+        const Pt advance = canvas::pt_add(w, horizontal_spacing);
+        auto move_on = [&] { cursor = rtl ? canvas::pt_sub(cursor, advance) : canvas::pt_add(cursor, advance); };
+        if (cell.placeholder) {
+            move_on();
+            continue;
+        }
+        Pt h = row_height;
+        if (cell.rowspan > 1) {
+            const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{row_index} + cell.rowspan, row_heights.size());
+            h = Pt{};
+            if (end > row_index) {
+                for (std::uint64_t r = row_index; r < end; ++r) h = canvas::pt_add(h, row_heights[r]);
+                h = canvas::pt_add(h, pt_times(vertical_spacing, end - row_index - 1));
+            }
+        }
+        f.box = Rect{rtl ? canvas::pt_sub(cursor, w) : cursor, y, w, h};
+        auto resolve = [&](const CssLength& length) {
+            return resolve_length_to_pt(length, w, cell.font_size(), cell.root_font_size);
+        };
+        f.padding = EdgeInsets{resolve(cell.padding[0]), resolve(cell.padding[1]), resolve(cell.padding[2]),
+                               resolve(cell.padding[3])};
+        if (table.separate_borders) {
+            for (std::size_t s = 0; s < 4; ++s) f.widths[s] = resolve(cell.border_widths[s]);
+            f.colours = cell.side_border_colours;
+            f.opacities = cell.side_border_alphas;
+            f.styles = pack_border_styles(cell.side_border_styles);
+            f.edges = EdgeInsets{f.widths[kTop], f.widths[kRight], f.widths[kBottom], f.widths[kLeft]};
+        } else {
+            const CollapsedCellBorders borders =
+                table_cell_geometry(table, row_index, f.columns.start, f.columns.span, column_widths, count, cell);
+            f.widths = borders.widths;
+            f.colours = borders.colors;
+            f.styles = pack_border_styles(borders.styles);
+            f.edges = resolve_cell_edge_borders(table, row_index, f.columns.start, f.columns.span, column_widths, count,
+                                                borders.widths);
+        }
+
+        const bool scope_open = cell.owner_id != nullptr;
+        if (scope_open) {
+            canvas::canvas_meta(canvas, "__qm_diag_scope_begin", "table-cell");
+            canvas::canvas_meta_owned(canvas, "qm.owner.source_id", *cell.owner_id);
+            canvas::canvas_mark_bbox(canvas, f.box.x, f.box.y, f.box.width, f.box.height);
+        }
+        const bool tag_open = cell.role != nullptr && !row_collapsed;
+        if (tag_open) {
+            const std::optional<std::uint16_t> col_index =
+                f.columns.start < 65536 ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(f.columns.start))
+                                        : std::nullopt;
+            canvas::canvas_begin_tag(canvas, *cell.role, std::nullopt, cell.scope, table.id, col_index, false);
+            TableSemanticsRef record = cell_tag_semantics(table, cell, row_index);
+            if (canvas::BeginTag* tag = last_begin_tag(canvas)) {
+                tag->column_span = visible;
+                tag->row_span = draw_logical_row_span(table, cell, row_index, row_heights);
+                tag->table_semantics = std::move(record);
+            }
+        }
+        const bool hidden_empty = table.separate_borders && cell.empty_cells == 1 && !cell.content && cell.text.empty();
+        if (!hidden_empty) {
+            if (cell.visible) {
+                paint_cell_background(ctx, f);
+                paint_cell_inset_shadow(ctx, f);
+                paint_cell_borders(ctx, f);
+                paint_collapsed_left_seam(ctx, f);
+            }
+            CellContentBox content;
+            if (!draw_cell_content(ctx, f, content)) {
+                const AlignedCellText text = align_cell_text(table, cell, index, row_index, content, prepared_cell_lines,
+                                                             centered_collapsed, vertical_spacing);
+                const CellTextFrame frame{f.box.y,
+                                          f.box.height,
+                                          canvas::pt_add(f.padding.top, f.edges.top),
+                                          canvas::pt_add(f.padding.bottom, f.edges.bottom),
+                                          content,
+                                          centered_collapsed,
+                                          row_index,
+                                          index};
+                draw_cell_text(canvas, table, cell, text, frame);
+            }
+            if (cell.overflow_clip) canvas::canvas_restore_state(canvas);
+        }
+        if (tag_open) canvas::canvas_end_tag(canvas);
+        if (scope_open) canvas::canvas_meta(canvas, "__qm_diag_scope_end", "table-cell");
+        move_on();
+    }
+    if (row_tag) canvas::canvas_end_tag(canvas);
+    return row_height;
+}
+
+}  // namespace qm::layout

@@ -1,0 +1,115 @@
+#include "layout/table/table_rows.h"
+
+#include <algorithm>
+
+#include "base/numeric.h"
+
+namespace qm::layout {
+
+std::uint32_t rendered_header_count(const TableFlowable& table) {
+    return table.header_included ? saturating_u32(table.data->header_rows.size()) : 0;
+}
+
+std::uint32_t rendered_row_count(const TableFlowable& table) {
+    std::uint64_t total = rendered_header_count(table);
+    total += table.body_range.length();
+    if (table.footer_included) total += table.footer_range.length();
+    return saturating_u32(total);
+}
+
+std::optional<RenderedRow> rendered_row(const TableFlowable& table, std::uint32_t r) {
+    const TableData& data = *table.data;
+    const std::uint32_t h = rendered_header_count(table);
+    if (r < h) return RenderedRow{&data.header_rows[r], RowSection::Header, r};
+    const std::uint64_t j = std::uint64_t{r} - h;
+    const std::uint64_t body_index = std::uint64_t{table.body_range.start} + j;
+    if (body_index < table.body_range.end) {
+        if (body_index >= data.body_rows.size()) return std::nullopt;
+        return RenderedRow{&data.body_rows[body_index], RowSection::Body, static_cast<std::uint32_t>(body_index)};
+    }
+    if (!table.footer_included) return std::nullopt;
+    const std::uint64_t footer_index = std::uint64_t{table.footer_range.start} + (j - table.body_range.length());
+    if (footer_index >= table.footer_range.end || footer_index >= data.body_rows.size()) return std::nullopt;
+    return RenderedRow{&data.body_rows[footer_index], RowSection::Footer, static_cast<std::uint32_t>(footer_index)};
+}
+
+RowRange clamped_range(const TableData& data, RowRange range) {
+    const std::uint32_t n = saturating_u32(data.body_rows.size());
+    return RowRange{std::min(range.start, n), std::min(range.end, n)};
+}
+
+bool is_collapsed_row(const TableRow& row) { return !row.empty() && row.front().collapsed_row; }
+
+bool is_content_row(const TableRow& row) { return !is_collapsed_row(row); }
+
+std::uint32_t count_content_rows(const TableData& data, RowRange range) {
+    const RowRange r = clamped_range(data, range);
+    if (r.start >= r.end) return 0;
+    const std::vector<std::uint32_t>& before = data.shape().content_rows_before;
+    return before[r.end] - before[r.start];
+}
+
+std::uint32_t count_forced_breaks(const TableData& data, RowRange range) {
+    const RowRange r = clamped_range(data, range);
+    if (r.start + 1 >= r.end) return 0;
+    const std::vector<std::uint32_t>& before = data.shape().forced_breaks_before;
+    return before[r.end] - before[r.start + 1];
+}
+
+std::uint32_t table_column_count(const TableData& data) { return data.shape().column_count; }
+
+bool table_has_row_spans(const TableData& data) { return data.shape().has_row_spans; }
+
+std::uint32_t visible_column_count(const TableData& data, std::uint32_t count) {
+    std::uint32_t visible = 0;
+    for (std::uint32_t k = 0; k < count; ++k)
+        if (k >= data.collapsed_columns.size() || data.collapsed_columns[k] == 0) ++visible;
+    return visible;
+}
+
+Pt column_width_at(std::span<const Pt> widths, std::uint32_t count, std::uint64_t k) {
+    return k < count && k < widths.size() ? widths[k] : Pt{};
+}
+
+Pt column_span_width(std::span<const Pt> widths, std::uint32_t count, std::uint32_t start, std::uint32_t end) {
+    Pt sum{};
+    const std::uint64_t last = std::min<std::uint64_t>({end, count, widths.size()});
+    for (std::uint64_t k = start; k < last; ++k) sum = canvas::pt_add(sum, widths[k]);
+    return sum;
+}
+
+CellColumns place_cell_columns(std::uint32_t c, const TableCell& cell, std::span<const Pt> widths,
+                               std::uint32_t count) {
+    const std::uint32_t columns = std::max<std::uint32_t>(count, 1);
+    const std::uint32_t left = c >= columns ? 1 : columns - c;
+    const std::uint32_t span = std::min(left, std::max<std::uint32_t>(cell.colspan, 1));
+    const std::uint32_t end = saturating_add(c, span);
+    return CellColumns{c, span, end, column_span_width(widths, count, c, end)};
+}
+
+std::optional<CoveringCell> cell_covering_column(const TableRow& row, std::uint64_t k, std::span<const Pt> widths,
+                                                 std::uint32_t count) {
+    std::uint32_t c = 0;
+    for (const TableCell& cell : row) {
+        const CellColumns columns = place_cell_columns(c, cell, widths, count);
+        if (k >= columns.start && k < columns.end) return CoveringCell{&cell, columns};
+        if (columns.end <= c) break;  // saturated: no later cell can cover anything new
+        c = columns.end;
+    }
+    return std::nullopt;
+}
+
+std::int64_t divide_half_away(std::int64_t m, std::uint32_t n) {
+    const std::int64_t half = n / 2;
+    return m >= 0 ? (m + half) / n : -((half - m) / n);
+}
+
+std::vector<Pt> equal_column_widths(Pt width, std::uint32_t n) {
+    return std::vector<Pt>(n, canvas::pt_from_milli(divide_half_away(canvas::pt_to_milli(width), n)));
+}
+
+Pt pt_times(Pt length, std::uint64_t count) {
+    return canvas::pt_from_milli(i128{canvas::pt_to_milli(length)} * static_cast<i128>(count));
+}
+
+}  // namespace qm::layout

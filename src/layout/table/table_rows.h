@@ -1,0 +1,86 @@
+#pragma once
+// The rows a fragment renders and the walk of a row's cells over the columns: the rendered
+// row index maps to a header row, a body row or a footer row of the TableData (or to none,
+// past the fragment's end); each cell covers its column span clipped to the columns left and
+// at least one column; a column at or beyond the column count is 0 wide.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "canvas/pt.h"
+#include "layout/table/table_flowable.h"
+
+namespace qm::layout {
+
+enum class RowSection : std::uint8_t { Header = 0, Body = 1, Footer = 2 };
+
+struct RenderedRow {
+    const TableRow* row = nullptr;
+    RowSection section = RowSection::Body;
+    std::uint32_t index = 0;  // in header_rows, or in body_rows for body and footer rows
+};
+
+// Header rows counted in the rendered rows (0 when not included).
+[[nodiscard]] std::uint32_t rendered_header_count(const TableFlowable& table);
+// Header rows + body range length + footer range length (when included), ranges unclamped.
+[[nodiscard]] std::uint32_t rendered_row_count(const TableFlowable& table);
+// The row at rendered index r; none past the fragment's end or beyond the row lists.
+[[nodiscard]] std::optional<RenderedRow> rendered_row(const TableFlowable& table, std::uint32_t r);
+// The range clamped to the body row list.
+[[nodiscard]] RowRange clamped_range(const TableData& data, RowRange range);
+
+// A row whose first cell has collapsed_row set.
+[[nodiscard]] bool is_collapsed_row(const TableRow& row);
+// A row with no cells, or one that is not collapsed.
+[[nodiscard]] bool is_content_row(const TableRow& row);
+// Content rows among body_rows[range] (clamped).
+[[nodiscard]] std::uint32_t count_content_rows(const TableData& data, RowRange range);
+// Boundaries between two rows of body_rows[range] (clamped) with a forced page break: a
+// break before the lower row or after the upper one.
+[[nodiscard]] std::uint32_t count_forced_breaks(const TableData& data, RowRange range);
+
+// The largest row width in columns (sum of spans, an empty row counting 1) over every header
+// and body row, the lengths of the four column lists, and 1.
+[[nodiscard]] std::uint32_t table_column_count(const TableData& data);
+// Any cell of the whole table spans rows or is a placeholder.
+[[nodiscard]] bool table_has_row_spans(const TableData& data);
+// Columns below count that are not collapsed.
+[[nodiscard]] std::uint32_t visible_column_count(const TableData& data, std::uint32_t count);
+
+// Width of column k; 0 at or beyond count or the list's end.
+[[nodiscard]] Pt column_width_at(std::span<const Pt> widths, std::uint32_t count, std::uint64_t k);
+// Sum of the widths of columns [start, end), saturating.
+[[nodiscard]] Pt column_span_width(std::span<const Pt> widths, std::uint32_t count, std::uint32_t start,
+                                   std::uint32_t end);
+
+struct CellColumns {
+    std::uint32_t start = 0;
+    std::uint32_t span = 1;
+    std::uint32_t end = 1;
+    Pt width;
+};
+// The columns of a cell starting at column c: its span clipped to the columns left (at least
+// one) and their width.
+[[nodiscard]] CellColumns place_cell_columns(std::uint32_t c, const TableCell& cell, std::span<const Pt> widths,
+                                             std::uint32_t count);
+
+struct CoveringCell {
+    const TableCell* cell = nullptr;
+    CellColumns columns;
+};
+// The first cell of the row whose columns contain column k.
+[[nodiscard]] std::optional<CoveringCell> cell_covering_column(const TableRow& row, std::uint64_t k,
+                                                               std::span<const Pt> widths, std::uint32_t count);
+
+// Half a border width: through single precision, back to whole milli-points.
+[[nodiscard]] inline Pt half_width(Pt width) { return canvas::pt_mul_f32(width, 0.5f); }
+// m / n rounded half away from zero.
+[[nodiscard]] std::int64_t divide_half_away(std::int64_t m, std::uint32_t n);
+// n equal column widths sharing width (whole milli-points, halves away from zero).
+[[nodiscard]] std::vector<Pt> equal_column_widths(Pt width, std::uint32_t n);
+// A length times a count on the milli-point grid.
+[[nodiscard]] Pt pt_times(Pt length, std::uint64_t count);
+
+}  // namespace qm::layout

@@ -1,0 +1,171 @@
+// TableFlowable::split: the fragment is cut at the first body row that does not fit (or at a
+// forced break between body rows), moved back to the first row of a keep-together group; a
+// lone body row taller than the space becomes a compiled surface cut at the available height.
+
+#include <string>
+
+#include "layout/compiled_fragment_surface.h"
+#include "layout/table/collapsed_borders.h"
+#include "base/numeric.h"
+#include "layout/table/fragment_measure.h"
+#include "layout/table/row_layout.h"
+#include "layout/table/table_flowable.h"
+#include "layout/table/table_rows.h"
+
+namespace qm::layout {
+
+namespace {
+
+// The header, footer and body row heights of the fragment and its edge allowance.
+class FragmentHeights {
+public:
+    FragmentHeights(const TableFlowable& table, const FragmentGeometry& geometry, const FragmentLayout& layout)
+        : table_(table), geometry_(geometry), layout_(layout) {
+        const std::uint32_t h = rendered_header_count(table);
+        const std::uint32_t body_length = table.body_range.length();
+        if (layout.prepared != nullptr) {
+            if (table.header_included) header_ = layout.prepared->header_height;
+            if (table.footer_included) footer_ = prepared_range_height(*layout.prepared, table.footer_range);
+            return;
+        }
+        const std::uint32_t total = rendered_row_count(table);
+        for (std::uint32_t r = 0; r < h; ++r) header_ = canvas::pt_add(header_, row_height(r));
+        for (std::uint32_t r = h + body_length; r < total; ++r) footer_ = canvas::pt_add(footer_, row_height(r));
+        allowance_ = collapsed_edge_allowance(table, layout.column_widths(), geometry.column_count);
+    }
+
+    Pt header() const { return header_; }
+    Pt footer() const { return footer_; }
+    Pt allowance() const { return allowance_; }
+
+    // Body row i of the fragment.
+    Pt body(std::uint32_t i) const {
+        if (layout_.prepared != nullptr) {
+            const auto& heights = layout_.prepared->body_row_heights;
+            return i < heights.size() ? heights[i] : Pt{};
+        }
+        if (layout_.metrics)
+            return fragment_body_row_height(table_, *layout_.metrics, layout_.column_widths(), geometry_.column_count, i);
+        return layout_.row_heights[rendered_header_count(table_) + (i - table_.body_range.start)];
+    }
+
+private:
+    Pt row_height(std::uint32_t r) const {
+        if (layout_.metrics) return table_row_own_height(table_, r, layout_.column_widths(), geometry_.column_count);
+        return layout_.row_heights[r];
+    }
+
+    const TableFlowable& table_;
+    const FragmentGeometry& geometry_;
+    const FragmentLayout& layout_;
+    Pt header_;
+    Pt footer_;
+    Pt allowance_;
+};
+
+bool forced_break_between(const TableData& data, std::uint32_t b) {
+    const auto& hints = data.row_break_hints;
+    return (b < hints.size() && forces_page_break(hints[b].break_before)) ||
+           (b - 1 < hints.size() && forces_page_break(hints[b - 1].break_after));
+}
+
+std::string surface_label(std::uint32_t id, Pt avail_w, Pt height) {
+    return "table-row-fragment:" + std::to_string(id) + ":" + std::to_string(canvas::pt_to_milli(avail_w)) + ":" +
+           std::to_string(canvas::pt_to_milli(height));
+}
+
+}  // namespace
+
+SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
+    if (body_range.start >= body_range.end) return std::nullopt;
+    const TableData& d = *data;
+    const FragmentGeometry geometry = fragment_geometry(*this, avail_w);
+    const Pt vs = geometry.vertical_spacing;
+    const FragmentLayout layout = measure_fragment(*this, geometry, FragmentDetail::Summary);
+    const FragmentHeights heights(*this, geometry, layout);
+
+    std::uint32_t header_content = 0;
+    if (header_included)
+        for (const TableRow& row : d.header_rows) header_content += is_content_row(row) ? 1 : 0;
+    const std::uint32_t footer_content = footer_included ? count_content_rows(d, footer_range) : 0;
+
+    // The first forced break between two body rows of the fragment ends the first part.
+    std::uint32_t limit = body_range.end;
+    bool forced = false;
+    const bool any_forced = count_forced_breaks(d, body_range) > 0;
+    for (std::uint32_t b = body_range.start + 1; any_forced && b < body_range.end; ++b) {
+        if (forced_break_between(d, b)) {
+            limit = b;
+            forced = true;
+            break;
+        }
+    }
+
+    const Pt outer = has_content_rows() ? pt_times(vs, 2) : Pt{};
+    const std::uint32_t rows = saturating_u32(d.body_rows.size());
+    std::uint32_t break_row = limit;
+    Pt body_sum{};
+    std::uint64_t body_content = 0;
+    for (std::uint32_t r = body_range.start; r < limit; ++r) {
+        body_sum = canvas::pt_add(body_sum, heights.body(r));
+        if (r < rows && is_content_row(d.body_rows[r])) ++body_content;
+        const std::uint64_t counted = std::uint64_t{header_content} + footer_content + body_content;
+        const std::uint64_t gaps = counted > 0 ? counted - 1 : 0;
+        Pt total = canvas::pt_add(heights.header(), heights.footer());
+        total = canvas::pt_add(total, outer);
+        total = canvas::pt_add(total, body_sum);
+        total = canvas::pt_add(total, pt_times(vs, gaps));
+        total = canvas::pt_add(total, heights.allowance());
+        if (avail_h < total) {
+            break_row = r;
+            break;
+        }
+    }
+
+    bool remainder_without_header = false;
+    if (!(forced && break_row == limit) && body_range.start < break_row && break_row < body_range.end &&
+        break_row < d.row_keep_ranges.size() && d.row_keep_ranges[break_row]) {
+        const RowRange group = *d.row_keep_ranges[break_row];
+        if (body_range.start <= group.start && group.start < break_row && break_row < group.end) {
+            if (group.start > body_range.start) {
+                break_row = group.start;
+            } else if (header_content > 0) {
+                break_row = body_range.start;
+                remainder_without_header = true;
+            }
+        }
+    }
+
+    const bool cut = break_row < body_range.end &&
+                     (break_row > body_range.start || header_content > 0 || (footer_present && footer_content > 0));
+    if (break_row >= body_range.end) return std::nullopt;
+    if (cut) {
+        auto first = std::make_unique<TableFlowable>(*this);
+        auto rest = std::make_unique<TableFlowable>(*this);
+        first->body_range = RowRange{body_range.start, break_row};
+        rest->body_range = RowRange{break_row, body_range.end};
+        rest->header_included = header_repeat && !remainder_without_header;
+        first->footer_included = footer_included && footer_present;
+        rest->header_first = false;
+        first->footer_first = false;
+        first->own_break_hints.break_before = BreakValue::Auto;
+        first->own_break_hints.break_after = BreakValue::Auto;
+        rest->own_break_hints.break_before = BreakValue::Auto;
+        return SplitPair{std::move(first), std::move(rest)};
+    }
+
+    // A lone body row taller than the space: its drawing is cut at the available height.
+    if (body_range.length() != 1 || footer_content != 0 || table_has_row_spans(d)) return std::nullopt;
+    const Pt full_height = wrap(avail_w, canvas::kPtUnbounded).height;
+    if (avail_h >= full_height || avail_h <= Pt{}) return std::nullopt;
+    auto child = std::make_unique<TableFlowable>(*this);
+    child->own_break_hints = BreakHints{};
+    SharedText surface_role = std::move(child->role);
+    child->role.reset();
+    const CompiledFragmentSurfaceFlowable surface = CompiledFragmentSurfaceFlowable::make(
+        std::move(child), avail_w, full_height, surface_label(id, avail_w, full_height), std::move(surface_role),
+        own_break_hints);
+    return surface.split(avail_w, avail_h);
+}
+
+}  // namespace qm::layout

@@ -1,0 +1,89 @@
+#include "paginate/command_scanners.h"
+
+#include <charconv>
+
+#include "canvas/canvas.h"
+#include "paginate/command_walk.h"
+
+namespace qm::paginate {
+
+namespace {
+
+using canvas::CanvasCommand;
+
+// Folds the parsable values of the Meta markers with `key` through `fold`.
+template <class Fold>
+void fold_markers(std::span<const CanvasCommand> commands, std::string_view key, Fold fold) {
+    visit_commands_deep(commands, [&](const CanvasCommand& command) {
+        const auto* meta = command.get_if<canvas::Meta>();
+        if (meta == nullptr || meta->key != key) return;
+        if (const auto value = parse_milli_marker(meta->value)) fold(*value);
+    });
+}
+
+bool is_marker(const CanvasCommand& command) {
+    return command.is<canvas::Meta>() || command.is<canvas::BeginTag>() ||
+           command.is<canvas::BeginTagActualText>() || command.is<canvas::EndTag>();
+}
+
+}  // namespace
+
+void collect_owner_ids_in_commands(std::span<const CanvasCommand> commands,
+                                   std::uint32_t page_number, OwnerIdPages& pages) {
+    visit_commands_deep(commands, [&](const CanvasCommand& command) {
+        const auto* meta = command.get_if<canvas::Meta>();
+        if (meta == nullptr || meta->key != kMetaOwnerId || meta->value.empty()) return;
+        pages.try_emplace(meta->value, page_number);
+    });
+}
+
+std::optional<std::int64_t> parse_milli_marker(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') return std::nullopt;
+    }
+    const std::string_view digits = !text.empty() && text.front() == '-' ? text.substr(1) : text;
+    if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+void min_scrollable_top_in_commands(std::span<const CanvasCommand> commands,
+                                    std::optional<std::int64_t>& top) {
+    fold_markers(commands, canvas::kMetaScrollableTop, [&](std::int64_t value) {
+        top = top ? std::min(*top, value) : value;
+    });
+}
+
+void max_scrollable_right_in_commands(std::span<const CanvasCommand> commands,
+                                      std::int64_t& right) {
+    fold_markers(commands, canvas::kMetaScrollableRight,
+                 [&](std::int64_t value) { right = std::max(right, value); });
+}
+
+void max_scrollable_bottom_in_commands(std::span<const CanvasCommand> commands,
+                                       std::optional<std::int64_t>& bottom) {
+    fold_markers(commands, canvas::kMetaScrollableBottom, [&](std::int64_t value) {
+        bottom = bottom ? std::max(*bottom, value) : value;
+    });
+}
+
+std::optional<CanvasCommand> copy_command_without_markers(const CanvasCommand& command) {
+    if (is_marker(command)) return std::nullopt;
+    if (command.is<canvas::DefineForm>() || command.is<canvas::DefineIsolatedForm>()) {
+        std::vector<CanvasCommand> copy =
+            copy_commands_without_markers(std::span<const CanvasCommand>(&command, 1));
+        return std::move(copy.front());
+    }
+    return command;
+}
+
+std::vector<CanvasCommand> copy_commands_without_markers(std::span<const CanvasCommand> commands) {
+    return map_commands_deep(commands, [](const CanvasCommand& command) {
+        return is_marker(command) ? std::nullopt : std::optional<CanvasCommand>(command);
+    });
+}
+
+}  // namespace qm::paginate

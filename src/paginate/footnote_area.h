@@ -1,0 +1,43 @@
+#pragma once
+// The footnote area at the bottom of a frame: how high a list of footnotes stands, which of them
+// fit under the area's height limit, and how they are laid out.
+//
+// The first entry of a list speaks for the area: its separator rule (drawn when `draw_rule` is
+// set and the thickness is above 0), the gap under the rule, and the height limit. Below the
+// rule, a block footnote takes a line of its own at the full width; a run of consecutive inline
+// footnotes shares one line, each as wide as it reports, the line as high as its tallest.
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "layout/footnote_entry.h"
+
+namespace qm::paginate {
+
+using canvas::Canvas;
+using canvas::Pt;
+using layout::FootnoteEntry;
+
+// The area's height for these entries at `width`: rule thickness and gap of the first entry,
+// then the lines. Each body is wrapped at (width, unbounded); negative heights count as 0.
+[[nodiscard]] Pt stacked_footnotes_height(const std::vector<FootnoteEntry>& entries, Pt width);
+
+struct FootnoteSelection {
+    std::vector<FootnoteEntry> placed;
+    std::vector<FootnoteEntry> deferred;
+};
+
+// Divides the entries into those placed in this frame and those carried on. Without a height
+// limit on the first entry every entry is placed. Otherwise an entry is placed while the area
+// with it stays within the limit, or when it must stay with its call; the first one refused and
+// all after it are deferred, each with its limit cleared.
+[[nodiscard]] FootnoteSelection select_frame_footnotes(std::vector<FootnoteEntry> entries,
+                                                       Pt width);
+
+// Draws the rule and the entries with their top-left corner at (x, top), `width` wide.
+void draw_footnote_entries(const std::vector<FootnoteEntry>& entries, Canvas& canvas, Pt x,
+                           Pt top, Pt width);
+
+}  // namespace qm::paginate

@@ -1,0 +1,174 @@
+#include "paginate/frame_flow.h"
+
+#include <string>
+#include <utility>
+
+#include "paginate/footnote_area.h"
+
+namespace qm::paginate {
+
+namespace {
+
+using canvas::pt_add;
+using canvas::pt_max;
+using canvas::pt_min;
+using canvas::pt_sub;
+using layout::BreakInsideValue;
+
+// The footnotes that go with a flowable in this frame, and the height their area takes.
+struct FrameNotes {
+    FootnoteSelection selection;
+    Pt height;
+};
+
+FrameNotes frame_notes(const Flowable& flowable, Pt width) {
+    FrameNotes notes{select_frame_footnotes(flowable.footnotes(), width), Pt{}};
+    const std::vector<FootnoteEntry>& placed = notes.selection.placed;
+    if (placed.empty()) return notes;
+    notes.height = stacked_footnotes_height(placed, width);
+    if (placed.front().area_max_height) {
+        notes.height = pt_min(notes.height, pt_max(*placed.front().area_max_height, Pt{}));
+    }
+    return notes;
+}
+
+void defer_all(FrameCursor& cursor, std::vector<FootnoteEntry>& entries) {
+    for (FootnoteEntry& entry : entries) cursor.deferred_footnotes.push_back(std::move(entry));
+    entries.clear();
+}
+
+}  // namespace
+
+FrameCursor FrameCursor::for_frame(const Rect& frame) {
+    FrameCursor cursor;
+    cursor.x = frame.x;
+    cursor.y = frame.y;
+    cursor.width = frame.width;
+    cursor.height = frame.height;
+    return cursor;
+}
+
+std::string_view placement_result_name(PlacementResult result) {
+    switch (result) {
+        case PlacementResult::Placed: return "placed";
+        case PlacementResult::Split: return "split";
+        case PlacementResult::Overflow: return "overflow";
+    }
+    return "overflow";
+}
+
+PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, Canvas& canvas) {
+    const Pt remaining = pt_sub(pt_sub(cursor.height, cursor.cursor_y), cursor.footnote_height);
+    const Pt avail_h = pt_max(remaining, Pt{});
+    PlacementOutcome outcome;
+    PlacementRecord& record = outcome.record;
+    record.avail_w = cursor.width;
+    record.avail_h = avail_h;
+    record.frame_x = cursor.x;
+    record.frame_y = cursor.y;
+    record.frame_w = cursor.width;
+    record.frame_h = cursor.height;
+    record.cursor_y_before = cursor.cursor_y;
+
+    auto overflow = [&](std::string_view reason) {
+        record.reason = reason;
+        record.result = PlacementResult::Overflow;
+        outcome.result = PlacementResult::Overflow;
+        outcome.flowable = std::move(flowable);
+        return std::move(outcome);
+    };
+
+    if (remaining <= Pt{}) return overflow(kReasonNoRemainingHeight);
+
+    const layout::BreakHints hints = flowable->break_hints();
+    const layout::WrapSize size = flowable->wrap(cursor.width, avail_h);
+    record.wrapped_w = size.width;
+    record.wrapped_h = size.height;
+    FrameNotes notes = frame_notes(*flowable, cursor.width);
+    const Pt content_h = pt_max(pt_sub(remaining, notes.height), Pt{});
+
+    const bool empty = cursor.cursor_y <= Pt{};
+    const bool fits_frame = size.height <= cursor.height;
+    const bool short_of_room = size.height > content_h;
+    if (short_of_room && !empty && fits_frame) {
+        if (flowable->is_replaced()) return overflow(kReasonMonolithicReplacedMove);
+        if (hints.break_inside == BreakInsideValue::Avoid ||
+            hints.break_inside == BreakInsideValue::AvoidPage) {
+            return overflow(kReasonAvoidPageMove);
+        }
+    }
+
+    const Pt top = pt_add(cursor.y, cursor.cursor_y);
+    if (!short_of_room) {
+        draw_in_page_area(*flowable, cursor, canvas, top, cursor.width, content_h);
+        record.placed = Rect{cursor.x, top, size.width, size.height};
+        canvas::canvas_mark_bbox(canvas, cursor.x, top, size.width, size.height);
+        cursor.cursor_y = pt_add(cursor.cursor_y, size.height);
+        draw_footnote_area(notes.selection.placed, cursor, notes.height, canvas);
+        defer_all(cursor, notes.selection.deferred);
+        record.reason = kReasonFitsInRemainingHeight;
+        record.result = PlacementResult::Placed;
+        outcome.result = PlacementResult::Placed;
+        return outcome;
+    }
+
+    if (layout::SplitResult split = flowable->split(cursor.width, avail_h)) {
+        if (split->first && split->rest) {
+            FrameNotes first_notes = frame_notes(*split->first, cursor.width);
+            const Pt first_avail = pt_sub(remaining, first_notes.height);
+            const layout::WrapSize first =
+                split->first->wrap(cursor.width, pt_max(first_avail, Pt{}));
+            if (first.height > Pt{} && first.height <= first_avail) {
+                draw_in_page_area(*split->first, cursor, canvas, top, cursor.width,
+                                  pt_max(first_avail, Pt{}));
+                record.placed = Rect{cursor.x, top, first.width, first.height};
+                canvas::canvas_mark_bbox(canvas, cursor.x, top, first.width, first.height);
+                cursor.cursor_y = pt_add(cursor.cursor_y, first.height);
+                draw_footnote_area(first_notes.selection.placed, cursor, first_notes.height,
+                                   canvas);
+                defer_all(cursor, first_notes.selection.deferred);
+                record.reason = kReasonSplitToFit;
+                record.result = PlacementResult::Split;
+                outcome.result = PlacementResult::Split;
+                outcome.flowable = std::move(split->rest);
+                return outcome;
+            }
+        }
+    }
+
+    if (!empty) return overflow(kReasonUnsplittableOverflow);
+
+    // Forced into the empty frame: it takes the rest of the frame, and its footnotes wait for
+    // the next page rather than being lost.
+    draw_in_page_area(*flowable, cursor, canvas, top, cursor.width, avail_h);
+    record.placed = Rect{cursor.x, top, cursor.width, avail_h};
+    canvas::canvas_mark_bbox(canvas, cursor.x, top, cursor.width, avail_h);
+    cursor.cursor_y = cursor.height;
+    defer_all(cursor, notes.selection.placed);
+    defer_all(cursor, notes.selection.deferred);
+    record.reason = kReasonForcedFullFrame;
+    record.result = PlacementResult::Placed;
+    outcome.result = PlacementResult::Placed;
+    return outcome;
+}
+
+void draw_in_page_area(const Flowable& flowable, const FrameCursor& cursor, Canvas& canvas, Pt y,
+                       Pt avail_w, Pt avail_h) {
+    canvas::canvas_meta_owned(canvas, kMetaHtmlPageArea, canvas::rect_marker_text(cursor.frame()));
+    const canvas::PageAreaGuard page_area(canvas, cursor.frame());
+    flowable.draw(canvas, cursor.x, y, avail_w, avail_h);
+}
+
+void draw_footnote_area(const std::vector<FootnoteEntry>& entries, FrameCursor& cursor,
+                        Pt area_height, Canvas& canvas) {
+    if (entries.empty() || area_height <= Pt{}) return;
+    const Pt top = pt_sub(pt_sub(pt_add(cursor.y, cursor.height), cursor.footnote_height),
+                          area_height);
+    canvas::canvas_save_state(canvas);
+    canvas::canvas_clip_rect(canvas, cursor.x, top, cursor.width, area_height);
+    draw_footnote_entries(entries, canvas, cursor.x, top, cursor.width);
+    canvas::canvas_restore_state(canvas);
+    cursor.footnote_height = pt_add(cursor.footnote_height, area_height);
+}
+
+}  // namespace qm::paginate

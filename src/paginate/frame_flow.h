@@ -1,0 +1,96 @@
+#pragma once
+// One flowable and one frame: placed whole, split with its first part placed, or handed back to
+// move on. Whatever is placed is drawn at once, with the footnotes that travel with it in the
+// footnote area at the bottom of the frame. Lengths are compared exactly on the milli-point grid.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "layout/flowable.h"
+
+namespace qm::paginate {
+
+using canvas::Canvas;
+using canvas::Pt;
+using canvas::Rect;
+using layout::Flowable;
+using layout::FlowableBox;
+using layout::FootnoteEntry;
+
+// The layout state of one frame. The rectangle never changes; the frame is empty while
+// cursor_y is 0 or less; the remaining height is height - cursor_y - footnote_height.
+struct FrameCursor {
+    // Footnotes due in this frame that did not fit; the caller takes them out.
+    std::vector<FootnoteEntry> deferred_footnotes;
+    Pt x;
+    Pt y;
+    Pt width;
+    Pt height;
+    Pt cursor_y;
+    Pt footnote_height;
+
+    [[nodiscard]] static FrameCursor for_frame(const Rect& frame);
+    [[nodiscard]] Rect frame() const { return Rect{x, y, width, height}; }
+};
+
+enum class PlacementResult : std::uint8_t { Placed = 0, Split = 1, Overflow = 2 };
+
+// "placed", "split", "overflow".
+[[nodiscard]] std::string_view placement_result_name(PlacementResult result);
+
+// The reason words of the decisions.
+inline constexpr std::string_view kReasonNoRemainingHeight = "no_remaining_height";
+inline constexpr std::string_view kReasonMonolithicReplacedMove = "monolithic_replaced_move";
+inline constexpr std::string_view kReasonAvoidPageMove = "avoid_page_move";
+inline constexpr std::string_view kReasonFitsInRemainingHeight = "fits_in_remaining_height";
+inline constexpr std::string_view kReasonSplitToFit = "split_to_fit";
+inline constexpr std::string_view kReasonUnsplittableOverflow = "unsplittable_overflow";
+inline constexpr std::string_view kReasonForcedFullFrame = "forced_unsplittable_full_frame";
+
+struct PlacementRecord {
+    // Where the drawn part went; absent for an overflow.
+    std::optional<Rect> placed;
+    std::optional<std::string_view> reason;
+    Pt avail_w;
+    // The remaining height, clamped at 0.
+    Pt avail_h;
+    Pt frame_x;
+    Pt frame_y;
+    Pt frame_w;
+    Pt frame_h;
+    Pt cursor_y_before;
+    // The whole flowable's size at (frame width, avail_h); 0 x 0 when it was not asked.
+    Pt wrapped_w;
+    Pt wrapped_h;
+    PlacementResult result = PlacementResult::Placed;
+};
+
+struct PlacementOutcome {
+    PlacementResult result = PlacementResult::Placed;
+    // Split: the remainder to place next. Overflow: the flowable itself, handed back.
+    FlowableBox flowable;
+    PlacementRecord record;
+};
+
+// Places `flowable` in the frame. A flowable that cannot split and does not fit an empty frame
+// is forced into it: drawn with the rest of the frame, which it fills; its footnotes are then
+// all deferred to the cursor, since the frame has no room left for them.
+[[nodiscard]] PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable,
+                                              Canvas& canvas);
+
+// The marker that names the page area a flowable is drawn in: "x,y,w,h" in milli-points.
+inline constexpr std::string_view kMetaHtmlPageArea = "__qm_html_page_area";
+
+// Draws one flowable at the frame's left edge and y, inside the frame's page area.
+void draw_in_page_area(const Flowable& flowable, const FrameCursor& cursor, Canvas& canvas, Pt y,
+                       Pt avail_w, Pt avail_h);
+
+// Draws the footnotes placed with one flowable just above the footnote areas already at the
+// bottom of the frame, clipped to their area, and grows the cursor's footnote height.
+void draw_footnote_area(const std::vector<FootnoteEntry>& entries, FrameCursor& cursor,
+                        Pt area_height, Canvas& canvas);
+
+}  // namespace qm::paginate

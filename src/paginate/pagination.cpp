@@ -1,0 +1,589 @@
+#include "paginate/pagination.h"
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "canvas/debug_text.h"
+#include "layout/footnote_flowables.h"
+#include "paginate/frame_flow.h"
+#include "paginate/pagination_events.h"
+#include "paginate/running_elements.h"
+#include "trace/event_log.h"
+
+namespace qm::paginate {
+
+namespace {
+
+using canvas::CanvasCommand;
+using layout::BreakHints;
+using layout::BreakInsideValue;
+using layout::BreakValue;
+using layout::FlowableBox;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int32_t kCounterMax = std::numeric_limits<std::int32_t>::max();
+
+std::int32_t capped_counter(std::uint32_t page) {
+    return static_cast<std::int32_t>(std::min<std::uint32_t>(page, kCounterMax));
+}
+
+std::uint32_t saturating_increment(std::uint32_t value) {
+    return value == std::numeric_limits<std::uint32_t>::max() ? value : value + 1;
+}
+
+std::int32_t saturating_add(std::int32_t a, std::int32_t b) {
+    return clamp_i128<std::int32_t>(static_cast<i128>(a) + b);
+}
+
+bool wants_odd_page(BreakValue value) {
+    return value == BreakValue::Right || value == BreakValue::Recto;
+}
+
+bool wants_even_page(BreakValue value) {
+    return value == BreakValue::Left || value == BreakValue::Verso;
+}
+
+// The page is on the wrong side for a left or right break.
+bool wrong_side(BreakValue value, std::uint32_t page) {
+    const bool odd = (page % 2) == 1;
+    return (wants_odd_page(value) && !odd) || (wants_even_page(value) && odd);
+}
+
+std::string_view break_value_name(BreakValue value) {
+    switch (value) {
+        case BreakValue::Auto: return "Auto";
+        case BreakValue::Avoid: return "Avoid";
+        case BreakValue::Always: return "Always";
+        case BreakValue::All: return "All";
+        case BreakValue::AvoidPage: return "AvoidPage";
+        case BreakValue::Page: return "Page";
+        case BreakValue::Left: return "Left";
+        case BreakValue::Right: return "Right";
+        case BreakValue::Recto: return "Recto";
+        case BreakValue::Verso: return "Verso";
+        case BreakValue::AvoidColumn: return "AvoidColumn";
+        case BreakValue::Column: return "Column";
+        case BreakValue::AvoidRegion: return "AvoidRegion";
+        case BreakValue::Region: return "Region";
+    }
+    return "Auto";
+}
+
+std::string_view break_inside_name(BreakInsideValue value) {
+    switch (value) {
+        case BreakInsideValue::Auto: return "Auto";
+        case BreakInsideValue::Avoid: return "Avoid";
+        case BreakInsideValue::AvoidPage: return "AvoidPage";
+        case BreakInsideValue::AvoidColumn: return "AvoidColumn";
+        case BreakInsideValue::AvoidRegion: return "AvoidRegion";
+    }
+    return "Auto";
+}
+
+void append_points(std::string& out, canvas::Pt value) {
+    canvas::append_f32(out, canvas::pt_to_f32(value));
+}
+
+// "{type} size={w}x{h}pt frame={w}x{h}pt break_inside={} break_before={} break_after={}"
+std::string failure_description(std::string_view type_name, layout::WrapSize size,
+                                const FrameCursor& cursor, const BreakHints& hints) {
+    std::string text(type_name);
+    text += " size=";
+    append_points(text, size.width);
+    text += 'x';
+    append_points(text, size.height);
+    text += "pt frame=";
+    append_points(text, cursor.width);
+    text += 'x';
+    append_points(text, cursor.height);
+    text += "pt break_inside=";
+    text += break_inside_name(hints.break_inside);
+    text += " break_before=";
+    text += break_value_name(hints.break_before);
+    text += " break_after=";
+    text += break_value_name(hints.break_after);
+    return text;
+}
+
+Err<engine::EngineError> no_template_error() {
+    return make_err(engine::EngineError{engine::NoPageTemplate{}});
+}
+
+Err<engine::EngineError> cannot_fit_error(std::string description) {
+    return make_err(engine::EngineError{engine::FlowableTooLarge{std::move(description)}});
+}
+
+// By z-index; equal values keep story order.
+void sort_by_z_index(std::vector<FlowableBox>& list) {
+    std::stable_sort(list.begin(), list.end(), [](const FlowableBox& a, const FlowableBox& b) {
+        return a->z_index() < b->z_index();
+    });
+}
+
+// The flowable being handled and what the driver read of it.
+struct CurrentFlowable {
+    FlowableBox flowable;
+    std::uint32_t source_order = 0;
+    std::uint32_t segment_index = 0;
+    bool continuation = false;
+    // A forced break before a flowable is taken once: starting over after an overflow must
+    // not break again, or a page whose first frame never fits would repeat forever.
+    bool break_before_taken = false;
+    std::string type_name;
+    layout::MetadataPairs metadata;
+    BreakHints hints;
+    bool keeps_trailing_break = false;
+
+    void read() {
+        type_name = std::string(flowable->type_name());
+        metadata = flowable->metadata();
+        hints = flowable->break_hints();
+        keeps_trailing_break = flowable->keeps_trailing_break();
+    }
+    EventSubject subject() const {
+        return EventSubject{source_order, segment_index, type_name, &metadata};
+    }
+};
+
+class Paginator {
+public:
+    // `input` holds at least one template.
+    explicit Paginator(PaginationInput& input)
+        : templates_(input.page_templates),
+          event_log_(input.event_log.get()),
+          doc_id_(input.doc_id),
+          first_template_(select_page_template(templates_, 1, false, std::nullopt)),
+          canvas_(canvas::canvas_new(first_template_.page_width, first_template_.page_height)) {
+        classify(input.story);
+    }
+
+    Result<PaginationResult, engine::EngineError> run() {
+        page_start_ = Clock::now();
+        start_page(first_template_);
+        std::uint32_t taken = 0;
+        while (!queue_.empty()) {
+            CurrentFlowable current;
+            current.flowable = std::move(queue_.front());
+            queue_.pop_front();
+            current.source_order = taken;
+            taken = saturating_increment(taken);
+            if (auto error = handle(current)) return make_err(std::move(*error));
+        }
+        finish_page();
+        PaginationResult result;
+        result.document = canvas::canvas_into_document(std::move(canvas_));
+        result.timings = std::move(timings_);
+        result.ms_sum = ms_sum_;
+        return result;
+    }
+
+private:
+    enum class Step { ReadHints, BreakBefore, FramesExhausted, Place };
+
+    // Steps a to g for one flowable taken from the queue.
+    std::optional<engine::EngineError> handle(CurrentFlowable& current) {
+        Step step = Step::ReadHints;
+        for (;;) {
+            switch (step) {
+                case Step::ReadHints:
+                    current.read();
+                    step = named_page_step(current);
+                    break;
+                case Step::BreakBefore:
+                    break_before_step(current);
+                    step = Step::FramesExhausted;
+                    break;
+                case Step::FramesExhausted:
+                    if (frame_index_ >= cursors_.size()) frames_exhausted_step(current);
+                    step = Step::Place;
+                    break;
+                case Step::Place: {
+                    // Only a page started by step d can be without frames here.
+                    if (cursors_.empty()) return std::move(no_template_error().error);
+
+                    auto placed = place_step(current);
+                    if (!placed) return std::move(placed).error();
+                    if (*placed == PlaceResult::Finished) return std::nullopt;
+                    step = Step::ReadHints;
+                    break;
+                }
+            }
+        }
+    }
+
+    Step named_page_step(CurrentFlowable& current) {
+        if (!layout::is_named_page_transition(page_name_, current.hints.page_name)) {
+            return Step::BreakBefore;
+        }
+        page_name_ = current.hints.page_name;
+        if (is_fresh_page()) {
+            const PageTemplate& restart =
+                select_page_template(templates_, page_, false, page_name_);
+            canvas::canvas_reset_page(canvas_, restart.page_width, restart.page_height);
+            drawn_count_ = 0;
+            start_page(restart);
+            return Step::BreakBefore;
+        }
+        transition(kTransitionNamedPage, {page_, frame_index_}, {page_ + 1, 0}, current);
+        current.break_before_taken = true;
+        next_page(false);
+        return cursors_.empty() ? Step::FramesExhausted : Step::Place;
+    }
+
+    void break_before_step(CurrentFlowable& current) {
+        const BreakValue before = current.hints.break_before;
+        if (current.continuation || current.break_before_taken) return;
+        current.break_before_taken = true;
+        if (!layout::forces_page_break(before)) return;
+        if (is_fresh_page()) {
+            if (!wrong_side(before, page_)) return;
+            transition(kTransitionBreakBefore, {page_, 0}, {page_ + 1, 0}, current);
+            next_page(false);
+            return;
+        }
+        break_to_next_page(kTransitionBreakBefore, kTransitionBreakBeforeBlank, frame_index_,
+                           wrong_side(before, page_ + 1), current);
+    }
+
+    void frames_exhausted_step(CurrentFlowable& current) {
+        const std::uint32_t from_frame = std::max<std::uint32_t>(frame_index_, 1) - 1;
+        const bool blank = current.continuation && wrong_side(current.hints.break_before, page_ + 1);
+        break_to_next_page(kTransitionFrameExhausted, kTransitionFragmentBlank, from_frame, blank,
+                           current);
+    }
+
+    enum class PlaceResult { Finished, StartOver };
+
+    Result<PlaceResult, engine::EngineError> place_step(CurrentFlowable& current) {
+        const std::uint32_t index = frame_index_;
+        frame_index_ = index + 1;
+        const bool is_last = frame_index_ == cursors_.size();
+        const bool placed_before = placed_on_page_;
+        FrameCursor& cursor = cursors_[index];
+        std::optional<std::string> description;
+        if (is_last && !placed_before) {
+            const layout::WrapSize whole = current.flowable->wrap(cursor.width, cursor.height);
+            description = failure_description(current.type_name, whole, cursor, current.hints);
+        }
+        PlacementOutcome outcome = place_in_frame(cursor, std::move(current.flowable), canvas_);
+        std::vector<FootnoteEntry> deferred = std::move(cursor.deferred_footnotes);
+        cursor.deferred_footnotes.clear();
+        const FramePosition here{page_, index};
+        const FramePosition next = is_last ? FramePosition{page_ + 1, 0}
+                                           : FramePosition{page_, index + 1};
+        switch (outcome.result) {
+            case PlacementResult::Placed: {
+                record_layout_event(canvas_, current.subject(), index, is_last, placed_before,
+                                    outcome.record, std::nullopt);
+                ++drawn_count_;
+                placed_on_page_ = true;
+                frame_index_ = index;
+                carry_footnotes(std::move(deferred));
+                break_after_step(current);
+                return PlaceResult::Finished;
+            }
+            case PlacementResult::Split: {
+                record_layout_event(canvas_, current.subject(), index, is_last, placed_before,
+                                    outcome.record, std::nullopt);
+                transition(kTransitionFlowableSplit, here, next, current);
+                ++drawn_count_;
+                placed_on_page_ = true;
+                // A page that ends where it started (a remainder as large as the whole, such as
+                // a repeated table header alone) would repeat forever.
+                if (!placed_before &&
+                    !split_made_progress(*outcome.flowable, outcome.record)) {
+                    const layout::WrapSize whole{outcome.record.wrapped_w,
+                                                 outcome.record.wrapped_h};
+                    return cannot_fit_error(
+                        failure_description(current.type_name, whole, cursor, current.hints));
+                }
+                if (!deferred.empty()) {
+                    queue_.push_front(std::move(outcome.flowable));
+                    carry_footnotes(std::move(deferred));
+                    frame_index_ = index;
+                    return PlaceResult::Finished;
+                }
+                current.flowable = std::move(outcome.flowable);
+                current.continuation = true;
+                current.segment_index = saturating_increment(current.segment_index);
+                return PlaceResult::StartOver;
+            }
+            case PlacementResult::Overflow: {
+                const std::string_view severity = !is_last        ? kSeverityFrameAdvance
+                                                  : placed_before ? kSeverityPageAdvance
+                                                                  : kSeverityFatal;
+                record_layout_event(canvas_, current.subject(), index, is_last, placed_before,
+                                    outcome.record, severity);
+                transition(kTransitionFrameOverflow, here, next, current);
+                if (!is_last || placed_before) {
+                    current.flowable = std::move(outcome.flowable);
+                    return PlaceResult::StartOver;
+                }
+                return cannot_fit_error(std::move(description).value_or(current.type_name));
+            }
+        }
+        return PlaceResult::Finished;
+    }
+
+    // The remainder, at the size the whole was measured at, is smaller than the whole.
+    bool split_made_progress(const layout::Flowable& remainder, const PlacementRecord& record) {
+        const layout::WrapSize rest = remainder.wrap(record.avail_w, record.avail_h);
+        return rest.height < record.wrapped_h;
+    }
+
+    void carry_footnotes(std::vector<FootnoteEntry> deferred) {
+        if (deferred.empty()) return;
+        for (FootnoteEntry& entry : deferred) entry.area_max_height.reset();
+        queue_.push_front(std::make_unique<layout::FootnoteContinuationFlowable>(std::move(deferred)));
+    }
+
+    void break_after_step(const CurrentFlowable& current) {
+        const BreakValue after = current.hints.break_after;
+        if (!layout::forces_page_break(after)) return;
+        if (queue_.empty() && !current.keeps_trailing_break) return;
+        break_to_next_page(kTransitionBreakAfter, kTransitionBreakAfterBlank, frame_index_,
+                           wrong_side(after, page_ + 1), current);
+    }
+
+    // Records `reason`, ends the page and starts the next one; a blank page comes first, with
+    // its own transition, when `blank`.
+    void break_to_next_page(std::string_view reason, std::string_view blank_reason,
+                            std::uint32_t from_frame, bool blank, const CurrentFlowable& current) {
+        transition(reason, {page_, from_frame}, {page_ + 1, 0}, current);
+        next_page(blank);
+        if (!blank) return;
+        transition(blank_reason, {page_, 0}, {page_ + 1, 0}, current);
+        next_page(false);
+    }
+
+    bool is_fresh_page() const { return frame_index_ == 0 && !placed_on_page_; }
+
+    void transition(std::string_view reason, FramePosition from, FramePosition to,
+                    const CurrentFlowable& current) {
+        record_page_transition(canvas_, event_log_, doc_id_, from, to, reason, current.subject());
+    }
+
+    void classify(std::vector<FlowableBox>& story) {
+        for (FlowableBox& flowable : story) {
+            if (!flowable) continue;
+            const bool below = flowable->z_index() < 0;
+            if (flowable->is_fixed_position()) {
+                (below ? fixed_below_ : fixed_above_).push_back(std::move(flowable));
+            } else if (flowable->is_out_of_flow()) {
+                (below ? first_page_below_ : first_page_above_).push_back(std::move(flowable));
+            } else {
+                queue_.push_back(std::move(flowable));
+            }
+        }
+        sort_by_z_index(fixed_below_);
+        sort_by_z_index(fixed_above_);
+        sort_by_z_index(first_page_below_);
+        sort_by_z_index(first_page_above_);
+    }
+
+    void draw_repeated(const std::vector<FlowableBox>& list) {
+        const canvas::Size size = canvas_.page_size();
+        for (const FlowableBox& flowable : list) {
+            flowable->draw(canvas_, Pt{}, Pt{}, size.width, size.height);
+            ++drawn_count_;
+        }
+    }
+
+    // Page start from the presentation on; the size is already set.
+    void start_page(const PageTemplate& page_template) {
+        canvas::canvas_set_page_presentation(canvas_, page_template.presentation);
+        cursors_.clear();
+        for (const Rect& frame : page_template.frames) {
+            cursors_.push_back(FrameCursor::for_frame(frame));
+        }
+        frame_index_ = 0;
+        placed_on_page_ = false;
+        if (page_template.painter) {
+            PageContext context;
+            context.template_name = page_template.name;
+            context.page_number = page_;
+            context.page_count = page_;
+            context.page_counter = capped_counter(page_);
+            page_template.painter->paint(canvas_, context);
+        }
+        canvas::canvas_meta(canvas_, kMetaPageTemplate, page_template.name);
+        draw_repeated(fixed_below_);
+        if (page_ == 1) draw_repeated(first_page_below_);
+    }
+
+    // Ends the current page and starts the next one.
+    void next_page(bool blank) {
+        finish_page();
+        page_ = saturating_increment(page_);
+        const PageTemplate& page_template = select_page_template(templates_, page_, blank,
+                                                                 page_name_);
+        canvas::canvas_set_page_size(canvas_, page_template.page_width,
+                                     page_template.page_height);
+        start_page(page_template);
+    }
+
+    void finish_page() {
+        if (fixed_above_.empty() && canvas::canvas_command_count(canvas_) == 0 &&
+            (page_ != 1 || first_page_above_.empty())) {
+            return;
+        }
+        if (page_ == 1) draw_repeated(first_page_above_);
+        draw_repeated(fixed_above_);
+        const std::size_t commands = canvas::canvas_command_count(canvas_);
+        if (commands == 0) return;
+        const Clock::time_point now = Clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(now - page_start_).count();
+        timings_.push_back(PageTiming{ms, page_, commands, drawn_count_, 0});
+        ms_sum_ += ms;
+        canvas::canvas_show_page(canvas_);
+        drawn_count_ = 0;
+        page_start_ = now;
+    }
+
+    const std::vector<PageTemplate>& templates_;
+    trace::EventLog* event_log_;
+    std::optional<std::uint32_t> doc_id_;
+    const PageTemplate& first_template_;
+    Canvas canvas_;
+    std::deque<FlowableBox> queue_;
+    std::vector<FlowableBox> fixed_below_;
+    std::vector<FlowableBox> fixed_above_;
+    std::vector<FlowableBox> first_page_below_;
+    std::vector<FlowableBox> first_page_above_;
+    std::vector<FrameCursor> cursors_;
+    std::uint32_t page_ = 1;
+    std::uint32_t frame_index_ = 0;
+    bool placed_on_page_ = false;
+    std::optional<std::uint64_t> page_name_;
+    std::uint32_t drawn_count_ = 0;
+    Clock::time_point page_start_;
+    std::vector<PageTiming> timings_;
+    double ms_sum_ = 0.0;
+};
+
+// The kind wanted for a page: blank kinds by parity, First for page 1, else by parity.
+PageTemplateKind wanted_kind(std::uint32_t page, bool blank, bool named) {
+    const bool even = (page % 2) == 0;
+    if (blank) {
+        if (named) return even ? PageTemplateKind::NamedBlankLeft : PageTemplateKind::NamedBlankRight;
+        return even ? PageTemplateKind::BlankLeft : PageTemplateKind::BlankRight;
+    }
+    if (page == 1) return named ? PageTemplateKind::NamedFirst : PageTemplateKind::First;
+    if (named) return even ? PageTemplateKind::NamedLeft : PageTemplateKind::NamedRight;
+    return even ? PageTemplateKind::Left : PageTemplateKind::Right;
+}
+
+const PageTemplate* find_kind(std::span<const PageTemplate> templates, PageTemplateKind kind,
+                              std::optional<std::uint64_t> key) {
+    for (const PageTemplate& candidate : templates) {
+        if (candidate.kind == kind && (!key || candidate.named_page_key == *key)) {
+            return &candidate;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const PageTemplate& select_page_template(std::span<const PageTemplate> templates,
+                                         std::uint32_t page, bool blank,
+                                         std::optional<std::uint64_t> page_name) {
+    QM_VERIFY(!templates.empty());
+    const bool all_positional =
+        std::all_of(templates.begin(), templates.end(), [](const PageTemplate& t) {
+            return t.kind == PageTemplateKind::Positional;
+        });
+    if (all_positional) {
+        const PageTemplate* chosen = &templates.front();
+        for (const PageTemplate& candidate : templates) {
+            if (candidate.first_page <= page) chosen = &candidate;
+        }
+        return *chosen;
+    }
+    if (page_name) {
+        if (const PageTemplate* found = find_kind(templates, wanted_kind(page, blank, true), page_name)) {
+            return *found;
+        }
+        if (const PageTemplate* found = find_kind(templates, PageTemplateKind::Named, page_name)) {
+            return *found;
+        }
+    }
+    if (const PageTemplate* found = find_kind(templates, wanted_kind(page, blank, false), std::nullopt)) {
+        return *found;
+    }
+    if (const PageTemplate* found = find_kind(templates, PageTemplateKind::Default, std::nullopt)) {
+        return *found;
+    }
+    return templates.front();
+}
+
+Result<PaginationResult, engine::EngineError> run_pagination(PaginationInput input) {
+    if (input.page_templates.empty()) return no_template_error();
+    Paginator paginator(input);
+    return paginator.run();
+}
+
+void paint_margin_boxes(canvas::Document& document, std::span<const PageTemplate> templates,
+                        std::vector<PageTiming>& timings) {
+    if (templates.empty()) return;
+    const std::vector<PageRunningValues> running = collect_running_elements(document.pages);
+    const auto page_count = static_cast<std::uint32_t>(
+        std::min<std::size_t>(document.pages.size(), std::numeric_limits<std::uint32_t>::max()));
+    std::int32_t counter = 0;
+    for (std::size_t index = 0; index < document.pages.size(); ++index) {
+        canvas::Page& page = document.pages[index];
+        const PageTemplate* page_template = &templates.front();
+        for (const CanvasCommand& command : page.commands) {
+            const auto* meta = command.get_if<canvas::Meta>();
+            if (meta == nullptr || meta->key != kMetaPageTemplate) continue;
+            for (const PageTemplate& candidate : templates) {
+                if (candidate.name == meta->value) {
+                    page_template = &candidate;
+                    break;
+                }
+            }
+            break;
+        }
+        if (page_template->page_counter_reset) {
+            counter = saturating_add(*page_template->page_counter_reset,
+                                     page_template->page_counter_increment.value_or(0));
+        } else {
+            counter = saturating_add(counter, page_template->page_counter_increment.value_or(1));
+        }
+        if (!page_template->margin_painter) continue;
+        Canvas margin_canvas =
+            canvas::canvas_new(page_template->page_width, page_template->page_height);
+        PageContext context;
+        context.template_name = page_template->name;
+        if (index < running.size()) {
+            context.running_elements = running[index].running_elements;
+            context.named_strings = running[index].named_strings;
+        }
+        context.page_number = static_cast<std::uint32_t>(
+            std::min<std::size_t>(index + 1, std::numeric_limits<std::uint32_t>::max()));
+        context.page_count = page_count;
+        context.page_counter = counter;
+        page_template->margin_painter->paint(margin_canvas, context);
+        canvas::Document margins = canvas::canvas_finish(std::move(margin_canvas));
+        std::vector<CanvasCommand> margin_commands;
+        if (!margins.pages.empty()) margin_commands = std::move(margins.pages.back().commands);
+        std::vector<CanvasCommand> rebuilt;
+        rebuilt.reserve(page.commands.size() + margin_commands.size() + 4);
+        rebuilt.emplace_back(canvas::SaveState{});
+        std::move(page.commands.begin(), page.commands.end(), std::back_inserter(rebuilt));
+        rebuilt.emplace_back(canvas::RestoreState{});
+        rebuilt.emplace_back(canvas::SaveState{});
+        std::move(margin_commands.begin(), margin_commands.end(), std::back_inserter(rebuilt));
+        rebuilt.emplace_back(canvas::RestoreState{});
+        page.commands = std::move(rebuilt);
+        if (index < timings.size()) {
+            timings[index].command_count += margin_commands.size() + 4;
+        }
+    }
+}
+
+}  // namespace qm::paginate

@@ -1,0 +1,127 @@
+#include "paginate/running_elements.h"
+
+#include <unordered_map>
+#include <utility>
+
+namespace qm::paginate {
+
+namespace {
+
+using canvas::CanvasCommand;
+using canvas::DefineForm;
+using canvas::DefineIsolatedForm;
+using canvas::Meta;
+
+struct FormSize {
+    Pt width;
+    Pt height;
+};
+
+using FormSizes = std::unordered_map<std::string, FormSize>;
+
+FormSizes collect_form_sizes(std::span<const canvas::Page> pages) {
+    FormSizes sizes;
+    for (const canvas::Page& page : pages) {
+        for (const CanvasCommand& command : page.commands) {
+            if (const auto* form = command.get_if<DefineForm>()) {
+                sizes.try_emplace(form->resource_id, FormSize{form->width, form->height});
+            } else if (const auto* isolated = command.get_if<DefineIsolatedForm>()) {
+                sizes.try_emplace(isolated->resource_id,
+                                  FormSize{isolated->width, isolated->height});
+            }
+        }
+    }
+    return sizes;
+}
+
+// Occurrences of one name on one page, in command order.
+template <class T>
+using Occurrences = std::unordered_map<std::string, std::vector<T>>;
+
+// Folds one page's occurrences with the values carried from earlier pages into the page's
+// map, and carries each occurring name's last value on.
+template <class T>
+std::unordered_map<std::string, RunningValues<T>> fold_page(
+    Occurrences<T>& occurrences, std::unordered_map<std::string, T>& carried) {
+    std::unordered_map<std::string, RunningValues<T>> values;
+    values.reserve(occurrences.size() + carried.size());
+    for (auto& [name, carried_value] : carried) {
+        if (occurrences.count(name) != 0) continue;
+        RunningValues<T>& slots = values[name];
+        slots.slot(css::RunningPick::Start) = carried_value;
+        slots.slot(css::RunningPick::First) = carried_value;
+        slots.slot(css::RunningPick::Last) = carried_value;
+        slots.slot(css::RunningPick::FirstExcept) = carried_value;
+    }
+    for (auto& [name, list] : occurrences) {
+        RunningValues<T>& slots = values[name];
+        auto entry = carried.find(name);
+        slots.slot(css::RunningPick::Start) = entry != carried.end() ? entry->second : list.front();
+        slots.slot(css::RunningPick::First) = list.front();
+        slots.slot(css::RunningPick::Last) = list.back();
+        if (entry != carried.end()) {
+            entry->second = std::move(list.back());
+        } else {
+            carried.emplace(name, std::move(list.back()));
+        }
+    }
+    return values;
+}
+
+}  // namespace
+
+std::vector<PageRunningValues> collect_running_elements(std::span<const canvas::Page> pages) {
+    const FormSizes form_sizes = collect_form_sizes(pages);
+    std::unordered_map<std::string, RunningElementRef> carried_elements;
+    std::unordered_map<std::string, std::string> carried_strings;
+    std::vector<PageRunningValues> result;
+    result.reserve(pages.size());
+    for (const canvas::Page& page : pages) {
+        Occurrences<RunningElementRef> elements;
+        Occurrences<std::string> strings;
+        for (const CanvasCommand& command : page.commands) {
+            const auto* meta = command.get_if<Meta>();
+            if (meta == nullptr) continue;
+            const std::string_view key = meta->key;
+            if (key.starts_with(kMetaRunningElementPrefix)) {
+                auto form = form_sizes.find(meta->value);
+                if (form == form_sizes.end()) continue;
+                elements[std::string(key.substr(kMetaRunningElementPrefix.size()))].push_back(
+                    RunningElementRef{meta->value, form->second.width, form->second.height});
+            } else if (key.starts_with(kMetaNamedStringPrefix)) {
+                strings[std::string(key.substr(kMetaNamedStringPrefix.size()))].push_back(
+                    meta->value);
+            }
+        }
+        PageRunningValues values;
+        values.running_elements = fold_page(elements, carried_elements);
+        values.named_strings = fold_page(strings, carried_strings);
+        result.push_back(std::move(values));
+    }
+    return result;
+}
+
+namespace {
+
+template <class T>
+const std::optional<T>& lookup(const std::unordered_map<std::string, RunningValues<T>>& map,
+                               std::string_view name, css::RunningPick pick) {
+    static const std::optional<T> kNone;
+    auto entry = map.find(std::string(name));
+    return entry == map.end() ? kNone : entry->second.at(pick);
+}
+
+}  // namespace
+
+const std::optional<RunningElementRef>& running_element_for(const RunningElementMap& map,
+                                                            std::string_view name,
+                                                            css::RunningPick pick) {
+    return lookup(map, name, pick);
+}
+
+const std::optional<std::string>& named_string_for(const NamedStringMap& map,
+                                                   std::string_view name, css::RunningPick pick) {
+    return lookup(map, name, pick);
+}
+
+}  // namespace qm::paginate

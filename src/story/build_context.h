@@ -1,0 +1,31 @@
+#pragma once
+// StoryBuildContext: the state of one story build that changes as elements are built in
+// document order (CSS counters and the quotation depth) beside the read-only cross-reference
+// maps that target-text() and target-counter() look ids up in. Builders take it by reference;
+// generated content that must not leak its changes works on a copy, which copies the counters
+// and the quote depth and shares the maps.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace qm::story {
+
+// Counter name (case-sensitive) to its nested instances, innermost last. A name is present
+// only while it has an instance.
+using CounterScopes = std::unordered_map<std::string, std::vector<std::int32_t>>;
+// Element id (without "#") to the element's text, white space collapsed.
+using CrossReferenceTexts = std::unordered_map<std::string, std::string>;
+// Element id to the page it was placed on in an earlier pass.
+using CrossReferencePages = std::unordered_map<std::string, std::int32_t>;
+
+struct StoryBuildContext {
+    CounterScopes counters;
+    std::shared_ptr<const CrossReferenceTexts> cross_reference_texts = std::make_shared<CrossReferenceTexts>();
+    std::shared_ptr<const CrossReferencePages> cross_reference_pages = std::make_shared<CrossReferencePages>();
+    std::uint32_t quote_depth = 0;
+};
+
+}  // namespace qm::story

@@ -1,0 +1,81 @@
+#include "story/build_env.h"
+
+#include <utility>
+
+#include "style/known_loss.h"
+#include "trace/event_log.h"
+
+namespace qm::story {
+
+BuildEnv::BuildEnv(BuildInputs inputs)
+    : inputs_(std::move(inputs)), with_relatives_(inputs_.cascade->stylesheet().has_sibling_selectors) {}
+
+css::ElementInfo BuildEnv::element_info(const html::NodeRef& element) {
+    return identities_.build(element, with_relatives_);
+}
+
+style::ComputedStyle BuildEnv::resolve_style(const css::ElementInfo& info, const html::NodeRef& element,
+                                             const style::ComputedStyle& parent) {
+    const std::optional<std::string> inline_style = dom_style_attribute(element);
+    return style::resolve_element_style(cascade(), info, parent,
+                                        inline_style ? std::optional<std::string_view>(*inline_style) : std::nullopt,
+                                        ancestors_);
+}
+
+std::unique_ptr<style::ComputedStyle> BuildEnv::resolve_element_style_boxed(const css::ElementInfo& info,
+                                                                            const html::NodeRef& element,
+                                                                            const style::ComputedStyle& parent) {
+    // The record is built in place on the heap, never on the stack.
+    return std::unique_ptr<style::ComputedStyle>(new style::ComputedStyle(resolve_style(info, element, parent)));
+}
+
+std::optional<style::ComputedStyle> BuildEnv::pseudo_style(const css::ElementInfo& info,
+                                                          const style::ComputedStyle& element_style,
+                                                          css::PseudoElement pseudo, bool element_pushed) {
+    std::span<const css::ElementInfo> ancestors = ancestors_;
+    if (element_pushed && !ancestors.empty()) ancestors = ancestors.first(ancestors.size() - 1);
+    return style::pseudo_element_style(cascade(), info, element_style, ancestors, pseudo, false);
+}
+
+std::unique_ptr<style::ComputedStyle> BuildEnv::pseudo_style_boxed(const css::ElementInfo& info,
+                                                                   const style::ComputedStyle& element_style,
+                                                                   css::PseudoElement pseudo) {
+    std::optional<style::ComputedStyle> style = pseudo_style(info, element_style, pseudo);
+    if (!style) return nullptr;
+    return std::make_unique<style::ComputedStyle>(std::move(*style));
+}
+
+void BuildEnv::report_unbuilt_layout(std::string_view property, std::string_view requested, std::string_view reason) {
+    std::string key = std::string(property) + ':' + std::string(requested);
+    if (inputs_.event_log == nullptr || reported_layouts_.contains(key)) return;
+    reported_layouts_.insert(std::move(key));
+    style::KnownLoss loss;
+    loss.code = style::KnownLossCode::LayoutModeNormalized;
+    loss.property = std::string(property);
+    loss.requested = std::string(requested);
+    loss.applied = "block";
+    loss.reason = std::string(reason);
+    style::EventLogKnownLossSink sink(*inputs_.event_log);
+    sink.known_loss(loss);
+    sink.add_count(style::known_loss_counter(loss.code), 1);
+}
+
+void BuildEnv::log_span(std::string_view name, std::chrono::steady_clock::time_point since) const {
+    if (inputs_.event_log == nullptr) return;
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - since;
+    inputs_.event_log->log_span(name, inputs_.doc_id, elapsed.count());
+}
+
+void BuildEnv::log_count(std::string_view name, std::string_view key, std::uint64_t value) const {
+    if (inputs_.event_log == nullptr) return;
+    inputs_.event_log->log_counts(name, inputs_.doc_id, {trace::CountPair{key, value}});
+}
+
+std::optional<std::string> dom_style_attribute(const html::NodeRef& node) {
+    if (!node->is_element()) return std::nullopt;
+    const std::optional<std::string_view> value = node->attribute("style");
+    if (!value) return std::nullopt;
+    return std::string(*value);
+}
+
+}  // namespace qm::story

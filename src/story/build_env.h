@@ -1,0 +1,104 @@
+#pragma once
+// BuildEnv: what every element builder of one story build reads (the cascade, fonts, assets, the
+// render's switches, the event log) and the walk's own state that changes as elements are built:
+// the identity records of the enclosing elements (the ancestor list, outermost first), the
+// caches that keep the build linear, and the layouts already reported as not built.
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "css/element_info.h"
+#include "css/selector.h"
+#include "engine/asset_bundle.h"
+#include "fonts/glyph_report.h"
+#include "fonts/registry.h"
+#include "html/dom.h"
+#include "story/element_identity.h"
+#include "style/cascade.h"
+
+namespace qm::trace {
+class EventLog;
+}
+
+namespace qm::story {
+
+struct BuildInputs {
+    const style::CascadeContext* cascade = nullptr;
+    std::shared_ptr<const fonts::FontRegistry> fonts;
+    std::span<const engine::Asset> assets;
+    fonts::GlyphReport* glyph_report = nullptr;
+    // SVG drawings are drawn as reusable fragments.
+    bool svg_fragments = false;
+    // SVG content that needs it is drawn from a raster image.
+    bool raster_fallback = false;
+    trace::EventLog* event_log = nullptr;
+    std::optional<std::size_t> doc_id;
+};
+
+class BuildEnv {
+public:
+    explicit BuildEnv(BuildInputs inputs);
+
+    const BuildInputs& inputs() const { return inputs_; }
+    const style::CascadeContext& cascade() const { return *inputs_.cascade; }
+    const std::shared_ptr<const fonts::FontRegistry>& fonts() const { return inputs_.fonts; }
+    const fonts::FontRegistry* registry() const { return inputs_.fonts.get(); }
+    trace::EventLog* event_log() const { return inputs_.event_log; }
+
+    // The enclosing elements' records, outermost first.
+    std::vector<css::ElementInfo>& ancestors() { return ancestors_; }
+
+    // The identity record of an element (with relatives when a selector needs them).
+    [[nodiscard]] css::ElementInfo element_info(const html::NodeRef& element);
+    // The element's style against its parent's, with the current ancestors.
+    [[nodiscard]] style::ComputedStyle resolve_style(const css::ElementInfo& info, const html::NodeRef& element,
+                                                     const style::ComputedStyle& parent);
+    // The same in a heap record of fixed size: the walks that recurse per level of nesting keep
+    // no style record on the stack.
+    [[nodiscard]] std::unique_ptr<style::ComputedStyle> resolve_element_style_boxed(const css::ElementInfo& info,
+                                                                                  const html::NodeRef& element,
+                                                                                  const style::ComputedStyle& parent);
+    // A pseudo-element's style, or nothing when it generates no box. The ancestor list holds
+    // the element's ancestors; with `element_pushed` it holds the element's own record last.
+    [[nodiscard]] std::optional<style::ComputedStyle> pseudo_style(const css::ElementInfo& info,
+                                                                   const style::ComputedStyle& element_style,
+                                                                   css::PseudoElement pseudo, bool element_pushed = false);
+
+    // The same in a heap record; null when there is none.
+    [[nodiscard]] std::unique_ptr<style::ComputedStyle> pseudo_style_boxed(const css::ElementInfo& info,
+                                                                         const style::ComputedStyle& element_style,
+                                                                         css::PseudoElement pseudo);
+
+    // Memo of the plain-text subtree test, by element.
+    std::unordered_map<const html::Node*, bool>& plain_text_memo() { return plain_text_memo_; }
+
+    // Reports once per build that a layout is built as a plain block for now: a known-loss
+    // record naming what was asked (for example "display: table" or "svg").
+    void report_unbuilt_layout(std::string_view property, std::string_view requested, std::string_view reason);
+
+    // Timing and counts into the event log; nothing without one.
+    void log_span(std::string_view name, std::chrono::steady_clock::time_point since) const;
+    void log_count(std::string_view name, std::string_view key, std::uint64_t value) const;
+    bool logging() const { return inputs_.event_log != nullptr; }
+
+private:
+    BuildInputs inputs_;
+    bool with_relatives_ = false;
+    std::vector<css::ElementInfo> ancestors_;
+    ElementIdentityBuilder identities_;
+    std::unordered_map<const html::Node*, bool> plain_text_memo_;
+    std::set<std::string, std::less<>> reported_layouts_;
+};
+
+// An element's "style" attribute, copied; nothing for a non-element or when it is absent.
+[[nodiscard]] std::optional<std::string> dom_style_attribute(const html::NodeRef& node);
+
+}  // namespace qm::story

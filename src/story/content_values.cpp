@@ -1,0 +1,122 @@
+#include "story/content_values.h"
+
+#include <limits>
+
+#include "base/keyword_text.h"
+#include "story/counter_styles.h"
+#include "story/counters.h"
+
+namespace qm::story {
+namespace {
+
+using Kind = style::ContentItem::Kind;
+
+const css::ListStyleType& counter_style_of(const style::ContentItem& item) {
+    static const css::ListStyleType kDecimal{css::ListStyleKind::Decimal, std::nullopt, std::nullopt};
+    return item.style ? *item.style : kDecimal;
+}
+
+// The text after the first "#", or nothing when there is no "#".
+std::optional<std::string_view> fragment_of(std::string_view url) {
+    const std::size_t hash = url.find('#');
+    if (hash == std::string_view::npos) return std::nullopt;
+    return url.substr(hash + 1);
+}
+
+const style::QuotePair* quote_pair_at(const std::vector<style::QuotePair>& quotes, std::uint32_t depth) {
+    if (quotes.empty()) return nullptr;
+    return depth < quotes.size() ? &quotes[depth] : &quotes.back();
+}
+
+void open_quote(std::uint32_t& depth) {
+    if (depth < std::numeric_limits<std::uint32_t>::max()) ++depth;
+}
+
+}  // namespace
+
+void push_content_text(std::vector<ContentItem>& items, std::string_view text) {
+    if (text.empty()) return;
+    if (!items.empty() && items.back().kind == ContentItem::Kind::Text) {
+        items.back().text.append(text);
+        return;
+    }
+    items.push_back(ContentItem{ContentItem::Kind::Text, std::string(text)});
+}
+
+std::optional<std::vector<ContentItem>> evaluate_content_items(const style::ComputedStyle& style,
+                                                               StoryBuildContext& context) {
+    if (!style.content.has_value()) {
+        if (!style.content_text.has_value()) return std::nullopt;
+        return std::vector<ContentItem>{ContentItem{ContentItem::Kind::Text, *style.content_text}};
+    }
+    const std::vector<style::QuotePair>& quotes = style.quotes.value_or_default();
+    std::vector<ContentItem> items;
+    for (const style::ContentItem& item : *style.content) {
+        switch (item.kind) {
+            case Kind::Text: push_content_text(items, item.text); break;
+            case Kind::Attr: break;  // the cascade has replaced attr() by its string
+            case Kind::Url: items.push_back(ContentItem{ContentItem::Kind::ImageReference, item.text}); break;
+            case Kind::Leader: items.push_back(ContentItem{ContentItem::Kind::Leader, item.text}); break;
+            case Kind::Counter:
+                push_content_text(items, counter_representation(counter_style_of(item),
+                                                                lookup_counter_value(item.name, context)));
+                break;
+            case Kind::Counters: {
+                auto found = context.counters.find(item.name);
+                const std::vector<std::int32_t> values =
+                    found == context.counters.end() ? std::vector<std::int32_t>{0} : found->second;
+                std::string joined;
+                for (std::size_t i = 0; i < values.size(); ++i) {
+                    if (i > 0) joined += item.separator;
+                    joined += counter_representation(counter_style_of(item), values[i]);
+                }
+                push_content_text(items, joined);
+                break;
+            }
+            case Kind::TargetText: {
+                const auto id = fragment_of(item.text);
+                if (!id || id->empty()) break;
+                auto found = context.cross_reference_texts->find(std::string(*id));
+                if (found != context.cross_reference_texts->end()) push_content_text(items, found->second);
+                break;
+            }
+            case Kind::TargetCounter: {
+                std::int32_t value = 0;
+                const auto id = fragment_of(item.text);
+                if (id && ascii_equal_ignore_case(item.name, "page")) {
+                    auto found = context.cross_reference_pages->find(std::string(*id));
+                    if (found != context.cross_reference_pages->end()) value = std::max(found->second, 0);
+                }
+                push_content_text(items, counter_representation(counter_style_of(item), value));
+                break;
+            }
+            case Kind::OpenQuote:
+                if (const style::QuotePair* pair = quote_pair_at(quotes, context.quote_depth))
+                    push_content_text(items, pair->open);
+                open_quote(context.quote_depth);
+                break;
+            case Kind::CloseQuote:
+                if (context.quote_depth == 0) break;
+                --context.quote_depth;
+                if (const style::QuotePair* pair = quote_pair_at(quotes, context.quote_depth))
+                    push_content_text(items, pair->close);
+                break;
+            case Kind::NoOpenQuote: open_quote(context.quote_depth); break;
+            case Kind::NoCloseQuote:
+                if (context.quote_depth > 0) --context.quote_depth;
+                break;
+        }
+    }
+    return items;
+}
+
+std::optional<std::string> pseudo_content_text(const style::ComputedStyle& style, StoryBuildContext& context) {
+    std::optional<std::vector<ContentItem>> items = evaluate_content_items(style, context);
+    if (!items) return std::nullopt;
+    std::string text;
+    for (const ContentItem& item : *items)
+        if (item.kind == ContentItem::Kind::Text) text += item.text;
+    return text;
+}
+
+}  // namespace qm::story

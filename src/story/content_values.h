@@ -1,0 +1,38 @@
+#pragma once
+// Evaluation of a computed `content` value against the build's counters and quotes (CSS
+// Generated Content 3): strings, counters, counters(), target-text() and target-counter() and
+// the quote marks become text; url() and leader() stay items of their own.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "story/build_context.h"
+#include "style/computed_style.h"
+
+namespace qm::story {
+
+// One evaluated item. Adjacent texts are merged into one text item.
+struct ContentItem {
+    enum class Kind : std::uint8_t { Text = 0, ImageReference = 1, Leader = 2 };
+    Kind kind = Kind::Text;
+    std::string text;  // the text, the image URL or the leader's fill string
+    friend bool operator==(const ContentItem&, const ContentItem&) = default;
+};
+
+// The items of the style's content value, or nothing when it has none. Quote items move the
+// context's quote depth.
+[[nodiscard]] std::optional<std::vector<ContentItem>> evaluate_content_items(const style::ComputedStyle& style,
+                                                                             StoryBuildContext& context);
+
+// Appends text to the last item when it is a text item, else as a new one; nothing for "".
+void push_content_text(std::vector<ContentItem>& items, std::string_view text);
+
+// The concatenated texts of the evaluation (images and leaders dropped), or nothing when the
+// style has no content value.
+[[nodiscard]] std::optional<std::string> pseudo_content_text(const style::ComputedStyle& style,
+                                                             StoryBuildContext& context);
+
+}  // namespace qm::story

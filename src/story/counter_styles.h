@@ -1,0 +1,48 @@
+#pragma once
+// Counter values as text in a list-style-type (CSS Counter Styles 3): the marker text of a list
+// item, with its suffix, and the bare representation that counter() and counters() show. The
+// predefined styles keep the symbol tables and ranges of CSS Counter Styles 3, section 6 and 7;
+// styles from symbols() or @counter-style arrive resolved as an AnonymousListStyleSymbols.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "css/value_types.h"
+#include "style/computed_style.h"
+
+namespace qm::story {
+
+// The marker of a list item: the ordinal in the style's counter style followed by its suffix
+// ("3. ", "三、"), a bullet and a space, the custom string, or nothing (none, or a custom
+// string or symbols() definition that did not survive the cascade). The list-style-type is
+// `style`'s; `ordered` picks decimal over a bullet for an unset type.
+[[nodiscard]] std::optional<std::string> format_counter_text(const style::ComputedStyle& style, bool ordered,
+                                                             std::uint32_t ordinal);
+
+// The representation of a signed counter value without prefix or suffix.
+[[nodiscard]] std::string counter_representation(const css::ListStyleType& type, std::int32_t value);
+
+// The representation in a resolved counter-style definition; `with_affixes` adds its prefix and
+// suffix.
+[[nodiscard]] std::string custom_counter_style_text(const css::AnonymousListStyleSymbols& definition,
+                                                    std::int32_t value, bool with_affixes);
+
+// The formatting functions of the predefined systems.
+[[nodiscard]] std::string roman_numeral_text(std::uint32_t value, bool upper);
+[[nodiscard]] std::string latin_alpha_text(std::uint32_t value, bool upper);
+[[nodiscard]] std::string alphabetic_symbol_text(std::uint32_t value, std::span<const std::string_view> symbols);
+[[nodiscard]] std::string digit_table_text(std::uint32_t value, std::span<const std::string_view, 10> digits);
+struct AdditiveSymbol {
+    std::uint32_t weight;
+    std::string_view symbol;
+};
+[[nodiscard]] std::string additive_symbol_text(std::uint32_t value, std::span<const AdditiveSymbol> table,
+                                               std::uint32_t max);
+[[nodiscard]] std::string ethiopic_numeral_text(std::uint32_t value);
+[[nodiscard]] std::string chinese_numeral_text(std::uint32_t value, std::span<const std::string_view, 10> digits,
+                                               std::span<const std::string_view, 4> units, bool informal);
+
+}  // namespace qm::story

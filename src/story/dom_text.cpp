@@ -1,0 +1,66 @@
+#include "story/dom_text.h"
+
+#include <vector>
+
+#include "base/keyword_text.h"
+#include "base/utf8.h"
+#include "text/bidi.h"
+
+namespace qm::story {
+
+void collect_text_content(const html::NodeRef& node, std::string& out) {
+    // Pre-order with an explicit stack, children pushed last to first.
+    std::vector<html::NodeRef> stack{node};
+    while (!stack.empty()) {
+        html::NodeRef current = std::move(stack.back());
+        stack.pop_back();
+        if (current->is_text()) {
+            out.append(current->text());
+            continue;
+        }
+        if (!current->is_element()) continue;
+        if (current->is_element_named("br")) {
+            append_utf8(out, 0x2028);
+            continue;
+        }
+        if (current->is_element_named("style") || current->is_element_named("script")) continue;
+        std::vector<html::NodeRef> children = html::Node::children(current);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
+    }
+}
+
+std::optional<std::string> dom_get_attribute(const html::NodeRef& node, std::string_view name) {
+    if (!node->is_element()) return std::nullopt;
+    for (const auto& [key, value] : node->attributes())
+        if (ascii_equal_ignore_case(key, name)) return value;
+    return std::nullopt;
+}
+
+StrongDirection first_strong_direction(std::string_view text) {
+    using text::BidiClass;
+    std::uint32_t isolates = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const DecodedCodePoint cp = decode_utf8_lossy_at(text, i);
+        i += cp.length;
+        switch (text::bidi_class(cp.code_point)) {
+            case BidiClass::L:
+                if (isolates == 0) return StrongDirection::LeftToRight;
+                break;
+            case BidiClass::R:
+            case BidiClass::AL:
+                if (isolates == 0) return StrongDirection::RightToLeft;
+                break;
+            case BidiClass::B: return StrongDirection::None;
+            case BidiClass::LRI:
+            case BidiClass::RLI:
+            case BidiClass::FSI: ++isolates; break;
+            case BidiClass::PDI:
+                if (isolates > 0) --isolates;
+                break;
+            default: break;
+        }
+    }
+    return StrongDirection::None;
+}
+
+}  // namespace qm::story

@@ -1,0 +1,72 @@
+#pragma once
+// The builders the element dispatcher chooses by tag and display. Each receives the element as
+// the dispatcher prepared it (identity, computed style, the items of its ::before and ::after
+// content) and returns the element's items; none fails. The ancestor list ends with the
+// element's own record while a builder runs.
+
+#include <optional>
+
+#include "css/element_info.h"
+#include "html/dom.h"
+#include "layout/paragraph_flowable.h"
+#include "story/build_context.h"
+#include "story/build_env.h"
+#include "story/story_items.h"
+#include "style/computed_style.h"
+
+namespace qm::story {
+
+struct ElementBuild {
+    // Styles the element against its parent; the record lives on the heap (the dispatcher
+    // recurses once per level of nesting).
+    ElementBuild(html::NodeRef element, css::ElementInfo identity, const style::ComputedStyle& parent_style,
+                 BuildEnv& env)
+        : node(std::move(element)),
+          info(std::move(identity)),
+          style(env.resolve_style(info, node, parent_style)),
+          parent(&parent_style) {}
+
+    html::NodeRef node;
+    css::ElementInfo info;
+    style::ComputedStyle style;
+    const style::ComputedStyle* parent = nullptr;
+    // The items of the ::before and ::after boxes; builders take them.
+    StoryItems before;
+    StoryItems after;
+    // Either list was not empty.
+    bool has_generated = false;
+    // Building them on copies of the build context moved the quote depth: an inline element
+    // builds them again in document order.
+    bool quotes_moved = false;
+    // The parent is a grid container, or the word spacing differs from the parent's: the column
+    // boxes of the container do not scan for replaced content.
+    bool parent_difference = false;
+};
+
+// p and h1 to h6: one paragraph of the element's text, or a container of its items.
+[[nodiscard]] StoryItems build_text_block(ElementBuild& element, BuildEnv& env, StoryBuildContext& context);
+// pre: one never-wrapping paragraph of the whole text with the role "Code".
+[[nodiscard]] StoryItems build_preformatted_text(ElementBuild& element, BuildEnv& env, StoryBuildContext& context);
+// An li outside a list: one paragraph with the role "LI".
+[[nodiscard]] StoryItems build_stray_list_item(ElementBuild& element, BuildEnv& env);
+// img: an image flowable, alone or in the element's box.
+[[nodiscard]] StoryItems build_image_element(ElementBuild& element, BuildEnv& env);
+// Grouping and sectioning elements, and block-level elements of other tags: the element's box.
+[[nodiscard]] StoryItems build_flow_content_element(ElementBuild& element, BuildEnv& env, StoryBuildContext& context);
+// Inline elements of other tags: no box, only the generated and the children's items.
+[[nodiscard]] StoryItems build_generic_element(ElementBuild& element, BuildEnv& env, StoryBuildContext& context);
+// Inline elements: their content as inline items, with an inline background or an inline box.
+[[nodiscard]] StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, StoryBuildContext& context);
+
+// The element's text with the texts of its ::before and ::after content around it.
+[[nodiscard]] std::string text_with_generated(const ElementBuild& element, std::string text, BuildEnv& env,
+                                              StoryBuildContext& context);
+// One block item: the paragraph in a CSS line box, its baseline rounded when asked.
+[[nodiscard]] StoryItems paragraph_line_box_item(layout::ParagraphFlowable paragraph, bool round_baseline);
+
+// The text of the element's ::before (or ::after) content with its text-transform; its counter
+// changes applied to `context`. Empty when there is none.
+[[nodiscard]] std::string pseudo_element_text(const ElementBuild& element, css::PseudoElement pseudo, BuildEnv& env,
+                                              StoryBuildContext& context);
+
+}  // namespace qm::story

@@ -1,0 +1,279 @@
+#include "story/element_dispatch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "base/keyword_text.h"
+#include "css/value_length.h"
+#include "layout/meta_flowable.h"
+#include "layout/small_flowables.h"
+#include "story/child_walk.h"
+#include "story/counters.h"
+#include "story/dom_text.h"
+#include "story/element_builders.h"
+#include "story/engine_attributes.h"
+#include "story/generated_content.h"
+#include "story/image_box_sizing.h"
+#include "story/owner_metadata.h"
+#include "story/running_elements.h"
+#include "story/style_queries.h"
+#include "story/text_runs.h"
+#include "story/wrappers.h"
+#include "style/container_fields.h"
+
+namespace qm::story {
+namespace {
+
+using css::CssLength;
+using style::ComputedStyle;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kFlowContentTags[] = {"i",      "dl",     "dt",      "dd",         "div",    "nav",
+                                                 "body",   "span",   "main",    "aside",      "header", "footer",
+                                                 "figure", "section", "article", "blockquote", "figcaption"};
+
+bool is_flow_content_tag(std::string_view tag) {
+    return std::find(std::begin(kFlowContentTags), std::end(kFlowContentTags), tag) != std::end(kFlowContentTags);
+}
+
+bool is_definite(const CssLength& length) {
+    return !length.is(CssLength::Kind::Auto) && !length.is(CssLength::Kind::Inherit) &&
+           !length.is(CssLength::Kind::Initial);
+}
+
+// The flex basis of a flex or grid item: its flex-basis when definite, else its height in a
+// column flex container (its width otherwise) when that is definite.
+std::optional<CssLength> flex_item_basis(const ComputedStyle& style, const ComputedStyle& parent) {
+    if (auto basis = definite_flex_basis(style)) return basis;
+    const bool column = parent.flex_direction == style::FlexDirection::Column ||
+                        parent.flex_direction == style::FlexDirection::ColumnReverse;
+    const bool horizontal = parent.writing_mode == style::WritingMode::HorizontalTb;
+    const bool vertical_main = !is_grid(parent.display) && (column == horizontal);
+    const CssLength& size = vertical_main ? style.height : style.width;
+    if (is_definite(size)) return size;
+    return std::nullopt;
+}
+
+// dir="auto": the direction of the first strong character of the element's text.
+void apply_auto_direction(const html::NodeRef& node, ComputedStyle& style) {
+    const std::optional<std::string_view> dir = node->attribute("dir");
+    if (!dir || !ascii_equal_ignore_case(*dir, "auto")) return;
+    std::string text;
+    html::Node::text_content(node, text);
+    switch (first_strong_direction(text)) {
+        case StrongDirection::LeftToRight: style.direction = style::Direction::Ltr; break;
+        case StrongDirection::RightToLeft: style.direction = style::Direction::Rtl; break;
+        case StrongDirection::None: break;
+    }
+}
+
+// A height that resolves above 0, percentages against `base`.
+std::optional<canvas::Pt> positive_height(const ComputedStyle& style, canvas::Pt base) {
+    if (!is_definite(style.height)) return std::nullopt;
+    const canvas::Pt height = css::resolve_length_to_pt(style.height, base, canvas::Pt{style.font_size},
+                                                        canvas::Pt{style.root_font_size});
+    if (!(canvas::Pt{} < height)) return std::nullopt;
+    return height;
+}
+
+// An in-flow box of definite height holding an img taller than itself: its content is drawn
+// relatively positioned so that the overflow is painted.
+bool image_overflows(BuildEnv& env, const html::NodeRef& node, const css::ElementInfo& info, const ComputedStyle& style) {
+    if (style.overflow != style::Overflow::Visible || style.position != style::Position::Static) return false;
+    const std::optional<canvas::Pt> own = positive_height(style, canvas::pt_from_milli(150000));
+    if (!own) return false;
+    env.ancestors().push_back(info);
+    bool overflows = false;
+    for (const html::NodeRef& child : html::Node::children(node)) {
+        if (!child->is_element_named("img")) continue;
+        const auto child_style = env.resolve_element_style_boxed(env.element_info(child), child, style);
+        if (child_style->display == DisplayKind::None) continue;
+        const std::optional<canvas::Pt> height = positive_height(*child_style, *own);
+        if (height && *own < *height) {
+            overflows = true;
+            break;
+        }
+    }
+    env.ancestors().pop_back();
+    return overflows;
+}
+
+// The flex-item values every item of a flex or grid item takes.
+void apply_flex_item_values(StoryItems& items, const ComputedStyle& style, const std::optional<CssLength>& basis) {
+    auto factor = [](float value) { return std::isnan(value) || value < 0 ? 0.0f : value; };
+    for (StoryItem& item : items) {
+        if (basis) item.box.flex_basis = basis;
+        item.box.flex_grow = factor(style.flex_grow);
+        item.box.flex_shrink = factor(style.flex_shrink);
+        item.box.order = style.order;
+    }
+}
+
+// Layouts that this build makes as plain blocks: named once per build in the event log.
+void report_unbuilt(BuildEnv& env, const ElementBuild& element) {
+    const DisplayKind display = element.style.display;
+    if (is_table(display) || (display >= DisplayKind::TableRowGroup && display <= DisplayKind::TableCaption))
+        env.report_unbuilt_layout("display", "table", "display_table_not_built");
+    else if (is_flex_or_grid(display))
+        env.report_unbuilt_layout("display", is_grid(display) ? "grid" : "flex", "display_flex_grid_not_built");
+    else if (is_list_item(display))
+        env.report_unbuilt_layout("display", "list-item", "display_list_item_not_built");
+    const bool columns = element.style.column_count > 1 || !element.style.column_width.is(CssLength::Kind::Auto);
+    if (columns && (display == DisplayKind::Block || display == DisplayKind::FlowRoot || display == DisplayKind::InlineBlock))
+        env.report_unbuilt_layout("columns", "multi-column", "multi_column_not_built");
+}
+
+StoryItems build_by_tag(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
+    const std::string& tag = element.info.tag;
+    const ComputedStyle& s = element.style;
+    if (tag == "p" || (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6'))
+        return build_text_block(element, env, context);
+    if (tag == "br" || tag == "hr") {
+        const text::ParagraphStyle text_style = run_text_style(s);
+        FlowableBox flowable;
+        if (tag == "br") {
+            flowable = std::make_unique<layout::ForcedLineBreakFlowable>(
+                canvas::pt_max(canvas::Pt{s.font_size}, text_style.line_height));
+        } else {
+            flowable = std::make_unique<layout::Spacer>(layout::BreakHints{}, canvas::pt_half_milli(text_style.line_height));
+        }
+        StoryItems items;
+        StoryItem item = StoryItem::block(std::move(flowable));
+        item.box.flex_basis = definite_flex_basis(s);
+        items.push_back(std::move(item));
+        return items;
+    }
+    if (tag == "li") return build_stray_list_item(element, env);
+    if (tag == "pre") return build_preformatted_text(element, env, context);
+    if (tag == "img") return build_image_element(element, env);
+    if (tag == "svg") env.report_unbuilt_layout("element", "svg", "inline_svg_not_built");
+    if (tag == "ul" || tag == "ol") env.report_unbuilt_layout("element", tag, "list_not_built");
+    if (tag == "table") env.report_unbuilt_layout("element", "table", "table_not_built");
+    if (is_flow_content_tag(tag) || tag == "svg" || tag == "ul" || tag == "ol" || tag == "table" ||
+        !is_inline_level(s.display))
+        return build_flow_content_element(element, env, context);
+    return build_generic_element(element, env, context);
+}
+
+}  // namespace
+
+StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle& parent, BuildEnv& env,
+                                 StoryBuildContext& context) {
+    if (node->is_text()) return build_text_node_items(node->text(), parent, true, true, env, false);
+    if (!node->is_element()) return {};
+
+    env.log_count("story.elements", "count", 1);
+    auto started = Clock::now();
+    css::ElementInfo info = env.element_info(node);
+    env.log_span("story.element_info", started);
+    env.log_count("story.classes", "count", info.classes.size());
+    env.log_count("story.attrs", "count", info.attributes.size());
+    const OwnerMetadata qm_pairs = parse_qm_pairs(node->attribute("data-qm"));
+    if (node->has_attribute("style")) env.log_count("story.inline_style", "count", 1);
+
+    started = Clock::now();
+    // On the heap: the walk recurses once per level of nesting, and a style record is large.
+    const std::unique_ptr<ElementBuild> element_record(new ElementBuild(node, std::move(info), parent, env));
+    ElementBuild& element = *element_record;
+    apply_auto_direction(node, element.style);
+    style::set_container_fields(element.info, element.style);
+    env.log_span("story.style.compute", started);
+    ComputedStyle& style = element.style;
+
+    const bool flex_item = is_flex_or_grid(parent.display);
+    const std::optional<CssLength> item_basis = flex_item ? flex_item_basis(style, parent) : std::nullopt;
+    if (std::find(element.info.classes.begin(), element.info.classes.end(), "keep-together") !=
+        element.info.classes.end())
+        style.break_inside = style::BreakInsideValue::Avoid;
+
+    const bool owner = wants_owner_metadata(element.info, qm_pairs, style);
+    OwnerMetadata metadata = owner ? build_owner_metadata(element.info, env.ancestors(), qm_pairs) : OwnerMetadata{};
+    std::optional<std::string> screen_reader_text =
+        element.info.attributes.empty() ? std::nullopt : screen_reader_only_text(node, style);
+    if (screen_reader_text && style.display != DisplayKind::Contents) {
+        style.position = style::Position::Static;
+        style.float_side = style::FloatSide::None;
+        style.clear_side = style::ClearSide::None;
+    } else {
+        screen_reader_text.reset();
+        if (style.display == DisplayKind::None) return {};
+    }
+
+    std::vector<std::string> scopes;
+    if (style.display != DisplayKind::None && style.display != DisplayKind::Contents) {
+        scopes = apply_element_counters(node, element.info, style, env, context);
+        const auto& increments = style.counter_increment.value_or_default();
+        const bool names_list_item = std::any_of(increments.begin(), increments.end(),
+                                                 [](const style::CounterEntry& e) { return e.name == "list-item"; });
+        if (is_list_item(style.display) && !names_list_item) increment_counter("list-item", context, 1);
+    }
+    auto finish = [&](StoryItems items) {
+        env.ancestors().pop_back();
+        pop_counter_scopes(scopes, context);
+        return items;
+    };
+
+    if (style.float_side == style::FloatSide::Footnote)
+        env.report_unbuilt_layout("float", "footnote", "footnote_call_not_built");
+    if (!screen_reader_text) {
+        StoryBuildContext before_context = context;
+        element.before = build_pseudo_element_items(element.info, style, css::PseudoElement::Before, env, before_context);
+        StoryBuildContext after_context = context;
+        element.after = build_pseudo_element_items(element.info, style, css::PseudoElement::After, env, after_context);
+        element.has_generated = !element.before.empty() || !element.after.empty();
+        element.quotes_moved =
+            before_context.quote_depth != context.quote_depth || after_context.quote_depth != context.quote_depth;
+    }
+    env.ancestors().push_back(element.info);
+
+    if (style.display == DisplayKind::Contents) {
+        StoryItems items = collect_child_items(node, style, env, context);
+        return finish(concat_generated_items(std::move(items), std::move(element.before), std::move(element.after)));
+    }
+    const bool has_running_parts = style.running_element_name || !style.string_set.value_or_default().empty();
+    if (style.display == DisplayKind::Inline && !screen_reader_text && element.info.tag != "br" &&
+        element.info.tag != "img" && element.info.tag != "svg" && !is_grid(parent.display) &&
+        style.position == style::Position::Static && !has_running_parts) {
+        StoryItems items = build_inline_element_items(element, env, context);
+        return finish(std::move(items));
+    }
+
+    StoryItems items;
+    if (screen_reader_text) {
+        items.push_back(StoryItem::block(std::make_unique<layout::ScreenReaderTextFlowable>(
+            break_hints_of(style), std::make_shared<const std::string>(std::move(*screen_reader_text)))));
+    } else {
+        report_unbuilt(env, element);
+        element.parent_difference = is_grid(parent.display) || style.word_spacing != parent.word_spacing;
+        items = is_list_item(style.display) ? build_flow_content_element(element, env, context)
+                                            : build_by_tag(element, env, context);
+    }
+
+    if (items.empty() && !metadata.empty()) {
+        StoryItem spacer = StoryItem::block(std::make_unique<layout::Spacer>(
+            break_hints_of(style), canvas::pt_from_milli(layout::kMetaMinimumHeightMilli)));
+        spacer.box = element_item_box(style, std::move(spacer.box.flowable), style.order);
+        items.push_back(std::move(spacer));
+    }
+    if (style.position == style::Position::Absolute || style.position == style::Position::Fixed) {
+        items = wrap_absolute_positioned(std::move(items), style);
+    } else if (style.position == style::Position::Relative ||
+               (!flex_item && image_overflows(env, node, element.info, style))) {
+        items = wrap_relative_positioned(std::move(items), style);
+    } else if (!flex_item) {
+        items = wrap_float(std::move(items), style);
+    }
+    if (!flex_item) items = wrap_clear(std::move(items), style);
+    items = apply_named_strings_and_running(node, style, std::move(items));
+    if (flex_item) apply_flex_item_values(items, style, item_basis);
+    attach_owner_metadata(items, metadata);
+    const bool inline_level_box = style.display == DisplayKind::InlineBlock || style.display == DisplayKind::InlineTable ||
+                                  style.display == DisplayKind::InlineFlex || style.display == DisplayKind::InlineGrid;
+    if (inline_level_box && style.position != style::Position::Absolute && style.position != style::Position::Fixed &&
+        style.float_side == style::FloatSide::None && !flex_item)
+        set_items_vertical_align(items, resolve_vertical_align(style, canvas::Pt{style.font_size}));
+    return wrap_reading_layout(finish(std::move(items)));
+}
+
+}  // namespace qm::story

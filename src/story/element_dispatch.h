@@ -1,0 +1,28 @@
+#pragma once
+// The element dispatcher: one DOM node into its story items. It styles the element, applies its
+// counters and generated content, picks the builder by display and tag, and adds the wrappers
+// (float, clear, position), named strings, running elements, flex-item values and owner
+// metadata that the element asks for.
+
+#include "html/dom.h"
+#include "story/build_context.h"
+#include "story/build_env.h"
+#include "story/story_items.h"
+#include "style/computed_style.h"
+
+namespace qm::story {
+
+// A text node gives the items of its text (both ends trimmed, block items); comments and
+// doctypes give nothing. The ancestor list holds the node's enclosing elements.
+[[nodiscard]] StoryItems html_element_to_story(const html::NodeRef& node, const style::ComputedStyle& parent,
+                                               BuildEnv& env, StoryBuildContext& context);
+
+// Applies the element's counter-reset, counter-increment and counter-set, with the start value
+// of each reversed() reset without a value computed from the element's subtree so that the
+// counter counts down to the usual end. Returns the names of the instances created. The
+// ancestor list must not hold the element.
+[[nodiscard]] std::vector<std::string> apply_element_counters(const html::NodeRef& element, const css::ElementInfo& info,
+                                                              const style::ComputedStyle& style, BuildEnv& env,
+                                                              StoryBuildContext& context);
+
+}  // namespace qm::story

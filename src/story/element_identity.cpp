@@ -1,0 +1,206 @@
+#include "story/element_identity.h"
+
+#include <utility>
+
+#include "base/keyword_text.h"
+#include "base/utf8.h"
+
+namespace qm::story {
+namespace {
+
+using html::NodeRef;
+
+bool is_html_root_candidate(const NodeRef& element) {
+    return ascii_equal_ignore_case(element->local_name(), "html");
+}
+
+bool has_element_ancestor(const NodeRef& node) {
+    std::optional<NodeRef> up = html::Node::parent(node);
+    while (up) {
+        if ((*up)->is_element()) return true;
+        up = html::Node::parent(*up);
+    }
+    return false;
+}
+
+bool is_root_element(const NodeRef& element) {
+    return is_html_root_candidate(element) && !has_element_ancestor(element);
+}
+
+// Splits at Unicode white space, dropping empty pieces, each piece lowered.
+std::vector<std::string> class_list(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    auto flush = [&](std::size_t end) {
+        if (end > start) out.push_back(ascii_lowercase(text.substr(start, end - start)));
+    };
+    while (i < text.size()) {
+        const DecodedCodePoint cp = decode_utf8_lossy_at(text, i);
+        if (is_unicode_white_space(cp.code_point)) {
+            flush(i);
+            start = i + cp.length;
+        }
+        i += cp.length;
+    }
+    flush(text.size());
+    return out;
+}
+
+bool element_is_empty(const NodeRef& element) {
+    for (const NodeRef& child : html::Node::children(element)) {
+        if (child->is_element()) return false;
+        if (child->is_text() && !child->text().empty()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const std::unordered_map<const html::Node*, SiblingPosition>& ElementIdentityBuilder::positions_under(
+    const NodeRef& parent) {
+    auto found = by_parent_.find(parent.get());
+    if (found != by_parent_.end()) return found->second;
+    std::vector<NodeRef> elements;
+    for (NodeRef& child : html::Node::children(parent))
+        if (child->is_element()) elements.push_back(std::move(child));
+    std::unordered_map<std::string, std::uint32_t> type_counts;
+    std::vector<std::string> tags;
+    tags.reserve(elements.size());
+    for (const NodeRef& e : elements) {
+        tags.push_back(ascii_lowercase(e->local_name()));
+        ++type_counts[tags.back()];
+    }
+    std::unordered_map<std::string, std::uint32_t> seen;
+    std::unordered_map<const html::Node*, SiblingPosition> positions;
+    positions.reserve(elements.size());
+    const auto count = static_cast<std::uint32_t>(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        SiblingPosition p;
+        p.child_position = static_cast<std::uint32_t>(i + 1);
+        p.child_count = count;
+        p.type_position = ++seen[tags[i]];
+        p.type_count = type_counts[tags[i]];
+        positions.emplace(elements[i].get(), p);
+    }
+    return by_parent_.emplace(parent.get(), std::move(positions)).first->second;
+}
+
+SiblingPosition ElementIdentityBuilder::position_of(const NodeRef& element) {
+    std::optional<NodeRef> parent = html::Node::parent(element);
+    if (!parent) return {};
+    const auto& positions = positions_under(*parent);
+    auto found = positions.find(element.get());
+    return found == positions.end() ? SiblingPosition{} : found->second;
+}
+
+css::ElementInfo ElementIdentityBuilder::build(const NodeRef& element, bool with_relatives) {
+    const SiblingPosition position = position_of(element);
+    const bool root = is_root_element(element);
+    std::optional<NodeRef> parent = html::Node::parent(element);
+    if (!with_relatives || !parent) {
+        css::ElementInfo info = read_element_info_attributes(element, position, root, {});
+        if (with_relatives)
+            for (const NodeRef& child : html::Node::children(element))
+                if (child->is_element()) info.children.push_back(build_subtree(child));
+        return info;
+    }
+    std::vector<css::ElementInfo> preceding;
+    std::vector<css::ElementInfo> following;
+    for (const NodeRef& sibling : html::Node::children(*parent)) {
+        if (!sibling->is_element() || sibling == element) continue;
+        const SiblingPosition p = position_of(sibling);
+        if (p.child_position < position.child_position)
+            preceding.push_back(read_element_info_attributes(sibling, p, false, {}));
+        else
+            following.push_back(build_subtree(sibling));
+    }
+    css::ElementInfo info = read_element_info_attributes(element, position, root, std::move(preceding));
+    info.following_siblings = std::move(following);
+    for (const NodeRef& child : html::Node::children(element))
+        if (child->is_element()) info.children.push_back(build_subtree(child));
+    return info;
+}
+
+css::ElementInfo ElementIdentityBuilder::build_subtree(const NodeRef& element) {
+    // Post-order with an explicit stack: a frame finishes once all its element children have.
+    struct Frame {
+        css::ElementInfo info;
+        std::vector<NodeRef> children;
+        std::size_t next = 0;
+    };
+    auto open = [&](const NodeRef& node) {
+        Frame frame{build(node, false), {}, 0};
+        for (NodeRef& child : html::Node::children(node))
+            if (child->is_element()) frame.children.push_back(std::move(child));
+        return frame;
+    };
+    std::vector<Frame> stack;
+    stack.push_back(open(element));
+    while (true) {
+        Frame& top = stack.back();
+        if (top.next < top.children.size()) {
+            const NodeRef child = top.children[top.next++];
+            stack.push_back(open(child));
+            continue;
+        }
+        css::ElementInfo done = std::move(top.info);
+        stack.pop_back();
+        if (stack.empty()) return done;
+        stack.back().info.children.push_back(std::move(done));
+    }
+}
+
+css::ElementInfo build_element_info(const NodeRef& element, bool with_relatives) {
+    ElementIdentityBuilder builder;
+    return builder.build(element, with_relatives);
+}
+
+css::ElementInfo read_element_info_attributes(const NodeRef& element, const SiblingPosition& position, bool is_root,
+                                              std::vector<css::ElementInfo> preceding) {
+    css::ElementInfo info;
+    info.tag = ascii_lowercase(element->local_name());
+    if (std::optional<std::string_view> id = element->attribute("id")) info.id = ascii_lowercase(*id);
+    if (std::optional<std::string_view> classes = element->attribute("class")) info.classes = class_list(*classes);
+    for (const auto& [name, value] : element->attributes()) info.attributes[ascii_lowercase(name)] = value;
+    info.lang = inherited_attribute(element, "lang");
+    info.dir = inherited_attribute(element, "dir");
+    if (info.dir) info.dir = ascii_lowercase(*info.dir);
+    info.child_position = position.child_position;
+    info.child_count = position.child_count;
+    info.type_position = position.type_position;
+    info.type_count = position.type_count;
+    info.is_root = is_root ? 1 : 0;
+    info.is_empty = element_is_empty(element) ? 1 : 0;
+    info.is_defined = info.tag.find('-') == std::string::npos ? 1 : 0;
+    info.preceding_siblings = std::move(preceding);
+    return info;
+}
+
+std::optional<std::string> inherited_attribute(const NodeRef& node, std::string_view name) {
+    std::optional<NodeRef> cursor = node;
+    while (cursor) {
+        if ((*cursor)->is_element())
+            if (std::optional<std::string_view> value = (*cursor)->attribute(name)) return std::string(*value);
+        cursor = html::Node::parent(*cursor);
+    }
+    return std::nullopt;
+}
+
+std::string element_selector_text(const css::ElementInfo& info) {
+    std::string out = info.tag;
+    if (info.id) {
+        out += '#';
+        out += *info.id;
+    }
+    for (std::size_t i = 0; i < info.classes.size() && i < 3; ++i) {
+        out += '.';
+        out += info.classes[i];
+    }
+    out += ":nth-of-type(";
+    out += std::to_string(info.type_position);
+    out += ')';
+    return out;
+}
+
+}  // namespace qm::story

@@ -1,0 +1,63 @@
+#pragma once
+// The identity record (css::ElementInfo) of a DOM element: what selectors, container conditions
+// and owner metadata read of it, taken once before the element is styled so that matching never
+// looks at the DOM again.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "css/element_info.h"
+#include "html/dom.h"
+
+namespace qm::story {
+
+// Where an element stands among its parent's element children, 1-based; an element without a
+// parent is first of one.
+struct SiblingPosition {
+    std::uint32_t child_position = 1;
+    std::uint32_t child_count = 1;
+    std::uint32_t type_position = 1;  // among the siblings of the same tag (ASCII case folded)
+    std::uint32_t type_count = 1;
+    friend bool operator==(const SiblingPosition&, const SiblingPosition&) = default;
+};
+
+// Builds identity records. It remembers the sibling positions of every parent it has seen, so
+// a parent with n element children costs O(n) once instead of O(n) per child; the DOM must not
+// change while a builder is in use.
+class ElementIdentityBuilder {
+public:
+    // The record of an element node. With relatives it also holds the records of the preceding
+    // siblings, and the subtrees of the following siblings and of the children.
+    [[nodiscard]] css::ElementInfo build(const html::NodeRef& element, bool with_relatives);
+    // The record without relatives, its children list filled with the subtrees of its element
+    // children (iteratively, whatever the depth).
+    [[nodiscard]] css::ElementInfo build_subtree(const html::NodeRef& element);
+    [[nodiscard]] SiblingPosition position_of(const html::NodeRef& element);
+
+private:
+    const std::unordered_map<const html::Node*, SiblingPosition>& positions_under(const html::NodeRef& parent);
+
+    std::unordered_map<const html::Node*, std::unordered_map<const html::Node*, SiblingPosition>> by_parent_;
+};
+
+// One record with a throwaway builder.
+[[nodiscard]] css::ElementInfo build_element_info(const html::NodeRef& element, bool with_relatives);
+
+// The record of one element from its own node and its position: tag, id, classes, attributes,
+// inherited lang and dir, and the empty and defined flags. No relatives but `preceding`.
+[[nodiscard]] css::ElementInfo read_element_info_attributes(const html::NodeRef& element, const SiblingPosition& position,
+                                                            bool is_root, std::vector<css::ElementInfo> preceding);
+
+// The value of the attribute of exactly that name on the node or its nearest element ancestor
+// that has one, copied unchanged.
+[[nodiscard]] std::optional<std::string> inherited_attribute(const html::NodeRef& node, std::string_view name);
+
+// The element's selector step: tag, "#id", up to three ".class", then ":nth-of-type(n)", as
+// in "p#intro.lead.note.x:nth-of-type(2)".
+[[nodiscard]] std::string element_selector_text(const css::ElementInfo& info);
+
+}  // namespace qm::story

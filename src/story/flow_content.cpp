@@ -1,0 +1,132 @@
+// The flow-content builders: grouping and sectioning elements (and block-level elements of other
+// tags) get a box of their own, holding one paragraph of plain text or the items of their
+// children; definition lists group their terms and descriptions into list items. Other inline
+// elements get no box.
+
+#include <chrono>
+
+#include "layout/container_flowable.h"
+#include "story/child_walk.h"
+#include "story/element_builders.h"
+#include "story/element_dispatch.h"
+#include "story/inline_coercion.h"
+#include "story/inline_runs.h"
+#include "story/style_queries.h"
+#include "story/styled_container.h"
+#include "story/subtree_tests.h"
+#include "story/text_filters.h"
+#include "story/text_runs.h"
+
+namespace qm::story {
+namespace {
+
+using style::ComputedStyle;
+
+struct FlowRoles {
+    std::string_view text;
+    std::optional<std::string_view> box;            // in every form
+    std::optional<std::string_view> container_box;  // in the container form only
+};
+
+FlowRoles flow_roles(std::string_view tag) {
+    if (tag == "i" || tag == "span") return {"Span", std::nullopt, std::nullopt};
+    if (tag == "dl") return {"LBody", "L", "L"};
+    if (tag == "dt") return {"Lbl", std::nullopt, "Lbl"};
+    if (tag == "dd") return {"LBody", std::nullopt, "LBody"};
+    if (tag == "blockquote") return {"BlockQuote", std::nullopt, std::nullopt};
+    if (tag == "figcaption") return {"Caption", std::nullopt, std::nullopt};
+    return {"P", std::nullopt, std::nullopt};
+}
+
+bool all_inline(const StoryItems& items) {
+    return std::all_of(items.begin(), items.end(), [](const StoryItem& item) { return item.is_inline(); });
+}
+
+StoryItems single_paragraph_form(ElementBuild& element, const FlowRoles& roles, BuildEnv& env,
+                                 StoryBuildContext& context) {
+    const ComputedStyle& style = element.style;
+    std::string text = text_with_generated(element, element_text_with_white_space(element.node, style.white_space), env,
+                                           context);
+    if (text.empty()) return styled_container_item({}, style, roles.box, element.parent_difference);
+    text = apply_text_transform(text, style.text_transform);
+    text::ParagraphStyle text_style = run_text_style(style);
+    const bool round_baseline = line_box_rounds_baseline(env, text_style);
+    report_text_glyphs(env, text_style, text);
+    layout::ParagraphFlowable paragraph = style_text_paragraph(std::move(text), std::move(text_style), style, env);
+    paragraph.set_role(style::SharedString(std::string(roles.text)));
+    return styled_container_item(paragraph_line_box_item(std::move(paragraph), round_baseline), style, roles.box,
+                                 element.parent_difference);
+}
+
+// One "LI" box around a group of terms and descriptions.
+void close_group(StoryItems& group, const ComputedStyle& style, StoryItems& out) {
+    if (group.empty()) return;
+    layout::ContainerFlowable box(wrap_inline_runs(std::move(group)), canvas::Pt{style.font_size},
+                                  canvas::Pt{style.root_font_size});
+    box.paints_decoration = style.visibility == style::Visibility::Visible;
+    box.with_role("LI");
+    out.push_back(StoryItem::block(std::make_unique<layout::ContainerFlowable>(std::move(box))));
+    group.clear();
+}
+
+// Consecutive dt share a group, each dd joins the terms before it, a dt after a dd starts a new
+// group; any other child closes the group and stands on its own.
+StoryItems definition_list_items(const ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
+    StoryItems out;
+    StoryItems group;
+    bool group_has_description = false;
+    for (const html::NodeRef& child : html::Node::children(element.node)) {
+        StoryItems items = html_element_to_story(child, element.style, env, context);
+        const bool term = child->is_element_named("dt");
+        const bool description = child->is_element_named("dd");
+        if (term && group_has_description) {
+            close_group(group, element.style, out);
+            group_has_description = false;
+        }
+        if (term || description) {
+            for (StoryItem& item : items) group.push_back(std::move(item));
+            group_has_description = group_has_description || description;
+            continue;
+        }
+        close_group(group, element.style, out);
+        group_has_description = false;
+        for (StoryItem& item : items) out.push_back(std::move(item));
+    }
+    close_group(group, element.style, out);
+    return out;
+}
+
+StoryItems container_form(ElementBuild& element, StoryItems children, bool inline_only, const FlowRoles& roles,
+                          BuildEnv& env) {
+    StoryItems items = concat_generated_items(std::move(children), std::move(element.before), std::move(element.after));
+    if (inline_only)
+        items = coerce_inline_items(std::move(items),
+                                    resolve_vertical_align(element.style, canvas::Pt{element.style.font_size}),
+                                    element.style, env, true);
+    return styled_container_item(std::move(items), element.style, roles.container_box, element.parent_difference);
+}
+
+}  // namespace
+
+StoryItems build_flow_content_element(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
+    const FlowRoles roles = flow_roles(element.info.tag);
+    const DisplayKind display = element.style.display;
+    const bool boxed_display =
+        display == DisplayKind::Block || display == DisplayKind::FlowRoot || display == DisplayKind::InlineBlock;
+    if (boxed_display && !element.has_generated && children_are_plain_text(env, element.node, element.style))
+        return single_paragraph_form(element, roles, env, context);
+    if (element.info.tag == "dl")
+        return container_form(element, definition_list_items(element, env, context), false, roles, env);
+    const bool inline_only = all_inline(element.before) && all_inline(element.after) &&
+                             children_are_inline_content(env, element.node, element.style);
+    return container_form(element, collect_child_items(element.node, element.style, env, context), inline_only, roles,
+                          env);
+}
+
+StoryItems build_generic_element(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
+    if (is_table(element.style.display)) return build_flow_content_element(element, env, context);
+    return concat_generated_items(collect_child_items(element.node, element.style, env, context),
+                                  std::move(element.before), std::move(element.after));
+}
+
+}  // namespace qm::story

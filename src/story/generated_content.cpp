@@ -1,0 +1,236 @@
+#include "story/generated_content.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/keyword_text.h"
+#include "layout/leader_flowable.h"
+#include "layout/positioned_flowables.h"
+#include "pipeline/asset_reference.h"
+#include "story/content_values.h"
+#include "story/counters.h"
+#include "story/image_elements.h"
+#include "story/style_queries.h"
+#include "story/styled_container.h"
+#include "story/text_filters.h"
+#include "story/text_runs.h"
+#include "story/wrappers.h"
+#include "text/computed_text_style.h"
+
+namespace qm::story {
+namespace {
+
+using css::CssLength;
+using style::ComputedStyle;
+using Kind = css::CssLength::Kind;
+
+constexpr float kOpaque = 0.99999899f;
+
+bool is_zero(const CssLength& length) { return length == CssLength::absolute(canvas::Pt{}); }
+bool all_zero(const auto& lengths) { return std::all_of(std::begin(lengths), std::end(lengths), is_zero); }
+
+enum class SizeCondition : bool { Ignore, Require };
+enum class DisplayCondition : bool { Ignore, Require };
+
+// Whether the pseudo-element's box paints nothing of its own.
+bool is_undecorated(const ComputedStyle& s, SizeCondition sizes, DisplayCondition display) {
+    if (sizes == SizeCondition::Require) {
+        for (const CssLength* size : {&s.width, &s.height, &s.min_width, &s.max_width, &s.min_height, &s.max_height})
+            if (!size->is(Kind::Auto)) return false;
+    }
+    if (display == DisplayCondition::Require && s.display != DisplayKind::Inline) return false;
+    return all_zero(s.margin) && all_zero(s.padding) && all_zero(s.border_width) && !s.mask_border.source &&
+           !s.background && !s.background_paint.has_value() && s.background_layers.value_or_default().empty() &&
+           all_zero(s.border_radius) && !s.outline_visible && s.box_shadow.value_or_default().empty() &&
+           !s.first_box_shadow.has_value() && !s.paint_filter.has_value() && !(s.opacity < kOpaque) &&
+           s.transform.value_or_default().empty();
+}
+
+// Synthesised bold is drawn slightly off; its decorations are moved back.
+canvas::Pt bold_correction(const text::ParagraphStyle& text_style, css::PseudoElement pseudo) {
+    const bool synthesised = text_style.font_weight >= 600 && text_style.font_synthesis_weight == 1 &&
+                             !text_style.no_synthetic_bold;
+    if (!synthesised) return {};
+    return canvas::pt_from_milli(pseudo == css::PseudoElement::Before ? -75 : -225);
+}
+
+struct Generated {
+    const ComputedStyle& style;
+    css::PseudoElement pseudo;
+    BuildEnv& env;
+
+    VerticalAlign vertical_align() const { return resolve_vertical_align(style, canvas::Pt{style.font_size}); }
+
+    StoryItem item_of(FlowableBox flowable, bool inline_item, VerticalAlign va) const {
+        StoryItem item = inline_item ? StoryItem::inline_item(std::move(flowable), va) : StoryItem::block(std::move(flowable));
+        item.box.flex_basis = definite_flex_basis(style);
+        item.box.flex_grow = style.flex_grow;
+        item.box.flex_shrink = style.flex_shrink;
+        return item;
+    }
+
+    FlowableBox paragraph(std::string text, text::ParagraphStyle text_style, bool corrected) const {
+        report_text_glyphs(env, text_style, text);
+        const canvas::Pt offset = corrected ? bold_correction(text_style, pseudo) : canvas::Pt{};
+        return std::make_unique<layout::ParagraphFlowable>(
+            style_text_paragraph(std::move(text), std::move(text_style), style, env, offset));
+    }
+
+    // Spaces at the edges of the text become collapsible spaces around its paragraph.
+    void inline_pieces(std::string_view text, StoryItems& out) const {
+        const bool leading = !text.empty() && text.front() == ' ';
+        const bool trailing = !text.empty() && text.back() == ' ';
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+        const VerticalAlign va = vertical_align();
+        auto space = [&] { return item_of(std::move(collapsible_space_item(style, env).box.flowable), true, va); };
+        if (leading || (text.empty() && trailing)) out.push_back(space());
+        if (text.empty()) return;
+        out.push_back(item_of(paragraph(std::string(text), run_text_style(style), true), true, va));
+        if (trailing) out.push_back(space());
+    }
+
+    // A raster image as an artifact; nothing for an image that this build cannot draw.
+    std::optional<FlowableBox> image(std::string_view url) const {
+        std::optional<std::pair<canvas::Pt, canvas::Pt>> size = raster_image_size(env, url);
+        if (!size && pipeline::resolve_svg_asset(env.inputs().assets, url)) {
+            env.report_unbuilt_layout("content", "url() svg", "svg_image_not_built");
+            return std::nullopt;
+        }
+        layout::ImageSettings settings = image_settings_of(style);
+        settings.source = image_source_text(env, url);
+        settings.break_hints = break_hints_of(style);
+        if (size) {
+            settings.natural_size = canvas::Size{size->first, size->second};
+            if (canvas::Pt{} < size->first && canvas::Pt{} < size->second)
+                settings.intrinsic_size = canvas::Size{size->first, size->second};
+        }
+        layout::ImageFlowable flowable(std::move(settings));
+        if (style.paint_filter.has_value()) flowable = std::move(flowable).with_filter(*style.paint_filter);
+        return std::make_unique<layout::ImageFlowable>(std::move(flowable).with_role("Artifact"));
+    }
+
+    StoryItems text_form(const std::vector<ContentItem>& items) const {
+        std::string joined;
+        for (const ContentItem& item : items) joined += item.text;
+        const std::string text =
+            process_white_space(apply_text_transform(joined, style.text_transform), style.white_space, false);
+        const bool undecorated = is_undecorated(style, SizeCondition::Require, DisplayCondition::Ignore);
+        if (undecorated && text.empty()) return {};
+        const bool inline_level = is_inline_level(style.display);
+        StoryItems out;
+        if (undecorated && inline_level && !white_space_keeps_spaces(style.white_space)) {
+            inline_pieces(text, out);
+            return out;
+        }
+        FlowableBox body;
+        if (undecorated) {
+            body = paragraph(text, run_text_style(style), inline_level);
+        } else {
+            StoryItems children;
+            if (!text.empty()) {
+                FlowableBox content = paragraph(text, run_text_style(style), false);
+                if (inline_level) {
+                    layout::RelativePositionedSettings shift;
+                    shift.break_hints = break_hints_of(style);
+                    shift.insets.left = CssLength::absolute(canvas::pt_from_milli(-250));
+                    shift.insets.top = CssLength::absolute(canvas::pt_from_milli(-500));
+                    shift.lengths = {canvas::Pt{style.font_size}, canvas::Pt{style.root_font_size}};
+                    content = std::make_unique<layout::RelativePositionedFlowable>(std::move(content), shift);
+                }
+                children.push_back(StoryItem::block(std::move(content)));
+            }
+            std::optional<FlowableBox> container = build_styled_container(style, std::move(children), std::nullopt, false);
+            if (!container) return {};
+            body = std::move(*container);
+        }
+        if (is_list_item(style.display)) env.report_unbuilt_layout("display", "list-item", "list_marker_not_built");
+        out.push_back(item_of(std::move(body), inline_level, vertical_align()));
+        return out;
+    }
+
+    StoryItems mixed_form(const std::vector<ContentItem>& items) const {
+        const VerticalAlign va = vertical_align();
+        StoryItems out;
+        for (const ContentItem& item : items) {
+            switch (item.kind) {
+                case ContentItem::Kind::Text: {
+                    const std::string text = process_white_space(apply_text_transform(item.text, style.text_transform),
+                                                                 style.white_space, false);
+                    if (text.empty()) break;
+                    const VerticalAlignKind kind = va.kind;
+                    if (kind == VerticalAlignKind::BaselineShift || kind == VerticalAlignKind::TextTop ||
+                        kind == VerticalAlignKind::Middle || kind == VerticalAlignKind::Bottom)
+                        out.push_back(item_of(paragraph(text, run_text_style(style), true), true, va));
+                    else
+                        inline_pieces(text, out);
+                    break;
+                }
+                case ContentItem::Kind::ImageReference: {
+                    const std::string_view url = trim_white_space(item.text);
+                    if (url.empty()) break;
+                    if (std::optional<FlowableBox> flowable = image(url)) {
+                        StoryItem image_item = StoryItem::inline_item(std::move(*flowable), va);
+                        image_item.box.flex_grow = style.flex_grow;
+                        image_item.box.flex_shrink = style.flex_shrink;
+                        out.push_back(std::move(image_item));
+                    }
+                    break;
+                }
+                case ContentItem::Kind::Leader: {
+                    const text::ParagraphStyle text_style = text::text_style_from_computed(style);
+                    const canvas::Pt correction = bold_correction(text_style, pseudo);
+                    StoryItem leader = StoryItem::inline_item(
+                        std::make_unique<layout::LeaderFlowable>(text_style, break_hints_of(style), item.text,
+                                                                 env.fonts(), correction),
+                        va);
+                    leader.box.flex_grow = style.flex_grow;
+                    leader.box.flex_shrink = style.flex_shrink;
+                    out.push_back(std::move(leader));
+                    break;
+                }
+            }
+        }
+        if (out.empty()) return out;
+        if (is_undecorated(style, SizeCondition::Ignore, DisplayCondition::Require)) return out;
+        ComputedStyle boxed = style;
+        if (boxed.display == DisplayKind::Inline)
+            boxed.width = boxed.height = boxed.min_width = boxed.max_width = boxed.min_height = boxed.max_height =
+                CssLength();
+        std::optional<FlowableBox> container = build_styled_container(boxed, std::move(out), std::nullopt, false);
+        if (!container) return {};
+        StoryItems single;
+        single.push_back(item_of(std::move(*container), is_inline_level(style.display), va));
+        return single;
+    }
+};
+
+}  // namespace
+
+StoryItems build_generated_content(const ComputedStyle& pseudo_style, css::PseudoElement pseudo, BuildEnv& env,
+                                   StoryBuildContext& context) {
+    if (pseudo_style.display == DisplayKind::None || pseudo_style.display == DisplayKind::Contents) return {};
+    (void)apply_counter_changes(pseudo_style, context);
+    const std::optional<std::vector<ContentItem>> items = evaluate_content_items(pseudo_style, context);
+    if (!items) return {};
+    const Generated generated{pseudo_style, pseudo, env};
+    const bool all_text = std::all_of(items->begin(), items->end(), [](const ContentItem& item) {
+        return item.kind == ContentItem::Kind::Text;
+    });
+    return all_text ? generated.text_form(*items) : generated.mixed_form(*items);
+}
+
+StoryItems build_pseudo_element_items(const css::ElementInfo& info, const ComputedStyle& style,
+                                      css::PseudoElement pseudo, BuildEnv& env, StoryBuildContext& context) {
+    const std::optional<ComputedStyle> pseudo_style = env.pseudo_style(info, style, pseudo);
+    if (!pseudo_style) return {};
+    StoryItems items = build_generated_content(*pseudo_style, pseudo, env, context);
+    switch (pseudo_style->position) {
+        case style::Position::Relative: return wrap_relative_positioned(std::move(items), *pseudo_style);
+        case style::Position::Absolute:
+        case style::Position::Fixed: return wrap_absolute_positioned(std::move(items), *pseudo_style);
+        default: return items;
+    }
+}
+
+}  // namespace qm::story

@@ -1,0 +1,136 @@
+#include "story/image_elements.h"
+
+#include <cmath>
+
+#include "base/keyword_text.h"
+#include "pipeline/asset_reference.h"
+#include "story/element_builders.h"
+#include "story/image_box_sizing.h"
+#include "story/styled_container.h"
+#include "story/style_queries.h"
+
+namespace qm::story {
+namespace {
+
+using css::CssLength;
+using Kind = css::CssLength::Kind;
+
+CssLength from_end(const CssLength& offset) {
+    css::CalcLength sum;
+    sum.percent = 1.0f;
+    switch (offset.kind()) {
+        case Kind::Absolute: sum.abs = canvas::pt_neg(offset.absolute_value()); break;
+        case Kind::Percent: return CssLength::percent(1.0f - offset.factor());
+        case Kind::Em: sum.em = -offset.factor(); break;
+        case Kind::Rem: sum.rem = -offset.factor(); break;
+        case Kind::Calc: {
+            const css::CalcLength& c = offset.calc_value();
+            sum = css::CalcLength{canvas::pt_neg(c.abs), 1.0f - c.percent, -c.em, -c.rem};
+            break;
+        }
+        default: break;
+    }
+    return CssLength::calc(sum);
+}
+
+CssLength component_length(const css::PositionComponent& component) {
+    switch (component.kind) {
+        case css::PositionComponent::Kind::Start: return component.offset;
+        case css::PositionComponent::Kind::Center: return CssLength::percent(0.5f);
+        case css::PositionComponent::Kind::End: return from_end(component.offset);
+    }
+    return component.offset;
+}
+
+bool is_zero(const CssLength& length) { return length == CssLength::absolute(canvas::Pt{}); }
+bool all_zero(const auto& lengths) { return std::all_of(std::begin(lengths), std::end(lengths), is_zero); }
+
+std::optional<std::string> alternative_text(const html::NodeRef& node) {
+    for (std::string_view name : {"alt", "aria-label", "title"}) {
+        const std::optional<std::string_view> value = node->attribute(name);
+        if (!value) continue;
+        if (trim_white_space(*value).empty()) return std::nullopt;
+        return std::string(*value);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::pair<CssLength, CssLength> object_position_lengths(const css::BackgroundPosition& position) {
+    return {component_length(position.x), component_length(position.y)};
+}
+
+layout::ImageSettings image_settings_of(const style::ComputedStyle& style) {
+    layout::ImageSettings settings;
+    std::tie(settings.object_position_x, settings.object_position_y) = object_position_lengths(style.object_position);
+    settings.object_fit = style.object_fit;
+    settings.visible = style.visibility == style::Visibility::Visible;
+    settings.pixelated = style.image_rendering == 1;
+    settings.lengths = {canvas::Pt{style.font_size}, canvas::Pt{style.root_font_size}};
+    return settings;
+}
+
+std::shared_ptr<const std::string> image_source_text(const BuildEnv& env, std::string_view reference) {
+    std::optional<std::string> source = pipeline::resolve_asset_source(env.inputs().assets, reference);
+    return std::make_shared<const std::string>(source ? std::move(*source) : std::string(reference));
+}
+
+std::optional<std::pair<canvas::Pt, canvas::Pt>> raster_image_size(const BuildEnv& env, std::string_view reference) {
+    const auto pixels = pipeline::resolve_raster_image_asset(env.inputs().assets, reference);
+    if (!pixels) return std::nullopt;
+    return std::pair{canvas::pt_from_f32(static_cast<float>(pixels->first) * 0.75f),
+                     canvas::pt_from_f32(static_cast<float>(pixels->second) * 0.75f)};
+}
+
+bool image_style_is_plain(const CssLength& width, const style::ComputedStyle& s, const CssLength& height) {
+    const auto auto_only = [](const CssLength& l) { return l.is(Kind::Auto); };
+    return width.is(Kind::Absolute) && height.is(Kind::Absolute) && auto_only(s.max_width) && auto_only(s.min_width) &&
+           auto_only(s.min_height) && auto_only(s.max_height) && all_zero(s.margin) && all_zero(s.padding) &&
+           all_zero(s.border_width) && !s.border_image.source && all_zero(s.border_radius) && !s.background &&
+           !s.background_color_source && !s.background_paint.has_value() &&
+           s.background_layers.value_or_default().empty() && !s.clip_path && !s.clip &&
+           !s.first_box_shadow.has_value() && s.box_shadow.value_or_default().empty() && !s.outline_visible &&
+           s.transform.value_or_default().empty() && !s.isolation && std::fabs(s.opacity - 1.0f) <= 1e-6f;
+}
+
+StoryItems build_image_element(ElementBuild& element, BuildEnv& env) {
+    const html::NodeRef& node = element.node;
+    const style::ComputedStyle& style = element.style;
+    const std::optional<std::string_view> src = node->attribute("src");
+    const std::string_view reference = src ? *src : std::string_view("image");
+    std::optional<std::pair<canvas::Pt, canvas::Pt>> intrinsic = raster_image_size(env, reference);
+    if (!intrinsic && pipeline::resolve_svg_asset(env.inputs().assets, reference))
+        env.report_unbuilt_layout("element", "img svg", "svg_image_not_built");
+    const ImageBoxSize box = size_image_box(style, node->attribute("width"), node->attribute("height"), intrinsic);
+
+    layout::ImageSettings settings = image_settings_of(style);
+    settings.source = image_source_text(env, reference);
+    settings.natural_size = canvas::Size{box.final_width, box.final_height};
+    if (intrinsic && canvas::Pt{} < intrinsic->first && canvas::Pt{} < intrinsic->second)
+        settings.intrinsic_size = canvas::Size{intrinsic->first, intrinsic->second};
+    settings.stretch = true;
+    settings.alt_text = alternative_text(node);
+
+    StoryItems items;
+    if (image_style_is_plain(box.effective_width, style, box.effective_height)) {
+        settings.stretch = false;
+        settings.blend_mode = style.mix_blend_mode;
+        settings.break_hints = break_hints_of(style);
+        layout::ImageFlowable image = layout::ImageFlowable(std::move(settings)).with_role("Figure");
+        if (style.paint_filter.has_value()) image = std::move(image).with_filter(*style.paint_filter);
+        StoryItem item;
+        item.box = element_item_box(style, std::make_unique<layout::ImageFlowable>(std::move(image)), 0);
+        items.push_back(std::move(item));
+        return items;
+    }
+    style::ComputedStyle boxed = style;
+    boxed.width = box.effective_width;
+    boxed.height = box.effective_height;
+    boxed.aspect_ratio = box.ratio;
+    items.push_back(StoryItem::block(
+        std::make_unique<layout::ImageFlowable>(layout::ImageFlowable(std::move(settings)).with_role("Figure"))));
+    return styled_container_item(std::move(items), boxed, std::nullopt, false);
+}
+
+}  // namespace qm::story

@@ -1,0 +1,39 @@
+#pragma once
+// Raster images of img elements and of generated content as ImageFlowables: the source resolved
+// through the render's assets, the box sized at story time, the structure role and alternative
+// text. An image with a box of its own (decoration, non-absolute sizes) is wrapped in a styled
+// container.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "layout/image_flowable.h"
+#include "story/build_env.h"
+#include "style/computed_style.h"
+
+namespace qm::story {
+
+// object-position as the two lengths from the box's top-left corner.
+[[nodiscard]] std::pair<css::CssLength, css::CssLength> object_position_lengths(const css::BackgroundPosition& position);
+
+// The settings every image takes from its element's style: object-fit and object-position,
+// visibility, interpolation and the font sizes.
+[[nodiscard]] layout::ImageSettings image_settings_of(const style::ComputedStyle& style);
+
+// The text by which the writers find the image: a bundle asset as a data URI, a data URI as
+// given, a resolved file as its path; the reference itself when nothing resolves (the writers
+// resolve it through the same assets and file-system policy, and report it missing).
+[[nodiscard]] std::shared_ptr<const std::string> image_source_text(const BuildEnv& env, std::string_view reference);
+
+// The pixel size of a raster image asset, as points (0.75 pt a pixel).
+[[nodiscard]] std::optional<std::pair<canvas::Pt, canvas::Pt>> raster_image_size(const BuildEnv& env,
+                                                                                 std::string_view reference);
+
+// Whether the image is a drawing of the img element's own: no box decoration, absolute sizes
+// without limits, no effects.
+[[nodiscard]] bool image_style_is_plain(const css::CssLength& width, const style::ComputedStyle& style,
+                                        const css::CssLength& height);
+
+}  // namespace qm::story

@@ -1,0 +1,69 @@
+#include "story/inline_coercion.h"
+
+#include "layout/css_line_box_flowables.h"
+#include "layout/paragraph_flowable.h"
+#include "story/style_queries.h"
+#include "story/text_runs.h"
+
+namespace qm::story {
+namespace {
+
+bool off_pixel_grid(canvas::Pt length) { return canvas::pt_to_milli(length) % 750 != 0; }
+
+// The strut: an empty paragraph in the element's text style that never wraps.
+FlowableBox strut_paragraph(const style::ComputedStyle& style, const BuildEnv& env) {
+    text::Paragraph paragraph = styled_paragraph_text(std::string(), run_text_style(style), style, env);
+    paragraph.no_wrap = true;
+    return std::make_unique<layout::ParagraphFlowable>(std::move(paragraph));
+}
+
+}  // namespace
+
+StoryItems coerce_inline_items(StoryItems items, VerticalAlign block_alignment, const style::ComputedStyle& style,
+                               const BuildEnv& env, bool line_boxes) {
+    // A lowered item off the pixel grid draws the line boxes as they are, without snapping.
+    bool lowered_off_grid = false;
+    bool bottom_aligned = false;
+    for (const StoryItem& item : items) {
+        if (!item.is_inline()) continue;
+        const VerticalAlign& va = item.vertical_align;
+        if (va.kind == VerticalAlignKind::BaselineShift && va.shift < canvas::Pt{} && off_pixel_grid(va.shift))
+            lowered_off_grid = true;
+        if (va.kind == VerticalAlignKind::Bottom) bottom_aligned = true;
+    }
+    lowered_off_grid = line_boxes && lowered_off_grid;
+    const bool round_baselines =
+        line_boxes && !lowered_off_grid && off_pixel_grid(run_text_style(style).line_height) && bottom_aligned;
+    const layout::LineBoxFlags flags{round_baselines, lowered_off_grid};
+    auto line_box = [&](FlowableBox inner) -> FlowableBox {
+        return std::make_unique<layout::CssLineBoxFlowable>(std::move(inner), flags);
+    };
+    auto strut = [&] {
+        FlowableBox paragraph = strut_paragraph(style, env);
+        StoryItem item = StoryItem::inline_item(line_boxes ? line_box(std::move(paragraph)) : std::move(paragraph), {});
+        item.box.flex_shrink = 0.0f;
+        return item;
+    };
+
+    StoryItems out;
+    out.reserve(items.size() * 2 + 1);
+    out.push_back(strut());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        StoryItem item = std::move(items[i]);
+        const bool forced_break = item.box.flowable->forced_line_break_height().has_value();
+        if (!item.is_inline()) {
+            item.kind = StoryItem::Kind::Inline;
+            item.vertical_align = block_alignment;
+        }
+        if (forced_break) {
+            out.push_back(std::move(item));
+            if (i + 1 < items.size()) out.push_back(strut());
+            continue;
+        }
+        if (line_boxes) item.box.flowable = line_box(std::move(item.box.flowable));
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+}  // namespace qm::story

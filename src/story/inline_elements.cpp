@@ -1,0 +1,155 @@
+// Inline elements: their content joins the inline run of their parent. A plain background
+// colour becomes a band behind each inline fragment; padding, borders or a background image
+// make one inline box around the whole content. sub and super shift their content by the
+// parent's font size.
+
+#include "base/keyword_text.h"
+#include "layout/inline_background_flowable.h"
+#include "story/child_walk.h"
+#include "story/element_builders.h"
+#include "story/generated_content.h"
+#include "story/style_queries.h"
+#include "story/styled_container.h"
+#include "story/text_filters.h"
+#include "story/text_runs.h"
+#include "text/line_metrics.h"
+
+namespace qm::story {
+namespace {
+
+using css::CssLength;
+using style::ComputedStyle;
+
+bool is_zero(const CssLength& length) { return length == CssLength::absolute(canvas::Pt{}); }
+bool all_zero(const auto& lengths) { return std::all_of(std::begin(lengths), std::end(lengths), is_zero); }
+
+bool starts_with_collapsible_space(std::string_view text) {
+    const char c = text.front();
+    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+// The first (or last) text of the element's own children, passing over comments, style and
+// script elements and empty texts; nothing when another node comes first.
+std::optional<std::string_view> edge_text(const std::vector<html::NodeRef>& children, bool from_start) {
+    for (std::size_t k = 0; k < children.size(); ++k) {
+        const html::NodeRef& child = children[from_start ? k : children.size() - 1 - k];
+        if (child->kind() == html::NodeKind::Comment) continue;
+        if (child->is_element() && (child->local_name() == "style" || child->local_name() == "script")) continue;
+        if (child->is_text()) {
+            if (child->text().empty()) continue;
+            return child->text();
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Generated content joins the element's items; a collapsible space stands between them where the
+// element's text begins (or ends) with white space and the generated item is not a space itself.
+StoryItems join_with_collapsible_spaces(StoryItems before, StoryItems items, StoryItems after,
+                                        const html::NodeRef& node, const ComputedStyle& style, const BuildEnv& env) {
+    bool leading = false;
+    bool trailing = false;
+    if (!white_space_keeps_spaces(style.white_space)) {
+        const std::vector<html::NodeRef> children = html::Node::children(node);
+        if (!before.empty() && !before.back().box.flowable->is_collapsible_space())
+            if (auto text = edge_text(children, true)) leading = starts_with_collapsible_space(*text);
+        if (!after.empty() && !after.front().box.flowable->is_collapsible_space())
+            if (auto text = edge_text(children, false)) trailing = starts_with_collapsible_space(text->substr(text->size() - 1));
+    }
+    StoryItems out;
+    out.reserve(before.size() + items.size() + after.size() + 2);
+    for (StoryItem& item : before) out.push_back(std::move(item));
+    if (leading) out.push_back(collapsible_space_item(style, env));
+    for (StoryItem& item : items) out.push_back(std::move(item));
+    if (trailing) out.push_back(collapsible_space_item(style, env));
+    for (StoryItem& item : after) out.push_back(std::move(item));
+    return out;
+}
+
+// The height of the band behind each fragment: the font's two vertical metrics together, or 1.2
+// times the font size.
+canvas::Pt band_height(const ComputedStyle& style, const BuildEnv& env) {
+    const canvas::Pt font_size{style.font_size};
+    if (env.registry() != nullptr)
+        if (auto metrics = text::scaled_font_vertical_metrics(*env.registry(), *style.font_name, font_size))
+            return canvas::pt_add(metrics->ascent, metrics->descent);
+    return canvas::pt_mul_div(font_size, 6, 5);
+}
+
+canvas::Pt sum_natural_widths(const StoryItems& items) {
+    canvas::Pt sum;
+    for (const StoryItem& item : items)
+        if (auto width = item.box.flowable->natural_width()) sum = canvas::pt_add(sum, *width);
+    return sum;
+}
+
+// One inline box around all of the element's items, as wide as their natural widths when the
+// element sets no width. Kept apart so that the style copy stays out of the recursive frames.
+[[gnu::noinline]] StoryItems inline_box(const ComputedStyle& style, const ComputedStyle& parent, StoryItems items) {
+    const auto boxed = std::make_unique<ComputedStyle>(style);
+    const canvas::Pt width = sum_natural_widths(items);
+    const bool auto_width = boxed->width.is(CssLength::Kind::Auto) || boxed->width.is(CssLength::Kind::Inherit) ||
+                            boxed->width.is(CssLength::Kind::Initial);
+    if (canvas::Pt{} < width && auto_width) boxed->width = CssLength::absolute(width);
+    std::optional<FlowableBox> container = build_styled_container(*boxed, std::move(items), std::nullopt, false);
+    StoryItems out;
+    if (!container) return out;
+    StoryItem item = StoryItem::inline_item(std::move(*container),
+                                            resolve_vertical_align(*boxed, canvas::Pt{parent.font_size}));
+    item.box.flex_basis = definite_flex_basis(style);
+    item.box.flex_grow = style.flex_grow;
+    item.box.flex_shrink = style.flex_shrink;
+    out.push_back(std::move(item));
+    return out;
+}
+
+}  // namespace
+
+StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
+    const ComputedStyle& style = element.style;
+    const ComputedStyle& parent = *element.parent;
+    StoryItems items;
+    if (element.quotes_moved) {
+        css::ElementInfo own = std::move(env.ancestors().back());
+        env.ancestors().pop_back();
+        element.before = build_pseudo_element_items(own, style, css::PseudoElement::Before, env, context);
+        env.ancestors().push_back(std::move(own));
+        items = collect_child_items(element.node, style, env, context);
+        own = std::move(env.ancestors().back());
+        env.ancestors().pop_back();
+        element.after = build_pseudo_element_items(own, style, css::PseudoElement::After, env, context);
+        env.ancestors().push_back(std::move(own));
+    } else {
+        items = collect_child_items(element.node, style, env, context);
+    }
+    items = join_with_collapsible_spaces(std::move(element.before), std::move(items), std::move(element.after),
+                                         element.node, style, env);
+
+    const auto* keyword = std::get_if<css::VerticalAlignKeyword>(&style.vertical_align);
+    if (keyword && (*keyword == css::VerticalAlignKeyword::Sub || *keyword == css::VerticalAlignKeyword::Super))
+        set_items_vertical_align(items, resolve_vertical_align(style, canvas::Pt{parent.font_size}));
+
+    const bool flat_box = all_zero(style.padding) && all_zero(style.border_width);
+    const bool image = style.background_paint.has_value();
+    const bool all_inline =
+        !items.empty() && std::all_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });
+    if (style.background && !image && flat_box && all_inline) {
+        layout::InlineBackgroundSettings band;
+        band.break_hints = break_hints_of(style);
+        band.color = *style.background;
+        band.band_height = canvas::pt_max(band_height(style, env), canvas::Pt{});
+        band.band_offset = items.size() < 2 && style.white_space != style::WhiteSpace::BreakSpaces
+                               ? canvas::pt_from_milli(-750)
+                               : canvas::Pt{};
+        band.snap_to_css_pixels = !run_text_style(style).line_height_normal;
+        for (StoryItem& item : items)
+            item.box.flowable = std::make_unique<layout::InlineBackgroundFlowable>(std::move(item.box.flowable), band);
+        return items;
+    }
+    if (!style.background && !image && flat_box) return items;
+
+    return inline_box(style, parent, std::move(items));
+}
+
+}  // namespace qm::story

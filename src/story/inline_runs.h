@@ -1,0 +1,27 @@
+#pragma once
+// Story items into flowables: each maximal run of inline items becomes one inline-block layout
+// that sets them in line boxes; block items stand on their own.
+
+#include <optional>
+#include <vector>
+
+#include "canvas/pt.h"
+#include "story/story_items.h"
+
+namespace qm::story {
+
+struct InlineRunOptions {
+    // The lines' minimum height (a definite height of an all-inline container).
+    std::optional<canvas::Pt> strut_height;
+    bool no_wrap = false;
+    // The run is all a container holds (its line heights snap to the CSS pixel grid), or it
+    // shares the container with block items (items may align on their first baseline).
+    bool not_mixed = true;
+    bool mixed = false;
+};
+
+// Block items keep their flowable; a run of inline items (their flex values dropped) becomes
+// one InlineBlockLayoutFlowable. The items are consumed.
+[[nodiscard]] std::vector<FlowableBox> wrap_inline_runs(StoryItems items, const InlineRunOptions& options = {});
+
+}  // namespace qm::story

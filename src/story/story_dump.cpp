@@ -1,0 +1,134 @@
+#include "story/story_dump.h"
+
+#include <vector>
+
+#include "layout/clear_float_flowables.h"
+#include "layout/collapsible_space_flowable.h"
+#include "layout/container_flowable.h"
+#include "layout/css_line_box_flowables.h"
+#include "layout/image_flowable.h"
+#include "layout/inline_block_layout_flowable.h"
+#include "layout/leader_flowable.h"
+#include "layout/meta_flowable.h"
+#include "layout/paragraph_flowable.h"
+#include "layout/positioned_flowables.h"
+#include "layout/small_flowables.h"
+
+namespace qm::story {
+namespace {
+
+using layout::Flowable;
+
+std::string short_name(std::string_view name) {
+    constexpr std::string_view kPrefix = "quillmark::flowable::";
+    if (name.starts_with(kPrefix)) name.remove_prefix(kPrefix.size());
+    return std::string(name);
+}
+
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '\n') out += "\\n";
+        else if (c == '"' || c == '\\') (out += '\\') += c;
+        else out += c;
+    }
+    return out + '"';
+}
+
+std::string points(canvas::Pt p) { return canvas::format_i64_decimal(canvas::pt_to_milli(p)) + "mpt"; }
+
+constexpr std::string_view kAlignNames[] = {"baseline", "shift", "top", "text-top", "middle", "text-bottom", "bottom"};
+
+struct Entry {
+    const Flowable* flowable;
+    std::size_t depth;
+    std::string prefix;  // for inline items: their alignment
+};
+
+// The line of one flowable, and its children in order.
+std::string describe(const Flowable& f, std::vector<std::pair<const Flowable*, std::string>>& children) {
+    std::string line = short_name(f.type_name());
+    if (const auto* meta = dynamic_cast<const layout::MetaFlowable*>(&f)) {
+        line += " {";
+        bool first = true;
+        for (const auto& [key, value] : meta->entries()) {
+            line += (first ? "" : ", ") + key + "=" + quoted(value);
+            first = false;
+        }
+        line += "}";
+        children.emplace_back(&meta->inner(), "");
+    } else if (const auto* container = dynamic_cast<const layout::ContainerFlowable*>(&f)) {
+        if (container->role) line += " role=" + *container->role;
+        for (const auto& child : container->children) children.emplace_back(child.get(), "");
+    } else if (const auto* run = dynamic_cast<const layout::InlineBlockLayoutFlowable*>(&f)) {
+        for (const layout::InlineItem& item : run->run().items) {
+            std::string align(kAlignNames[static_cast<std::size_t>(item.vertical_align.kind)]);
+            if (item.vertical_align.kind == layout::InlineAlignKind::BaselineShift)
+                align += "(" + points(item.vertical_align.shift) + ")";
+            children.emplace_back(item.flowable.get(), "[" + align + "] ");
+        }
+    } else if (const auto* paragraph = dynamic_cast<const layout::ParagraphFlowable*>(&f)) {
+        if (paragraph->role()) line += " role=" + *paragraph->role();
+        line += " " + quoted(paragraph->paragraph().text);
+        constexpr std::string_view kAlignments[] = {"left", "center", "right", "justify"};
+        if (paragraph->alignment() != text::TextAlignment::Left)
+            line += " align=" + std::string(kAlignments[static_cast<std::size_t>(paragraph->alignment())]);
+        if (paragraph->paragraph().initial_letter) line += " first-letter=" + quoted(paragraph->paragraph().initial_letter->text);
+        if (paragraph->paragraph().first_line_style) line += " first-line";
+    } else if (const auto* image = dynamic_cast<const layout::ImageFlowable*>(&f)) {
+        const layout::ImageSettings& s = image->settings();
+        if (s.role) line += " role=" + *s.role;
+        line += " " + points(s.natural_size.width) + "x" + points(s.natural_size.height);
+        if (s.stretch) line += " fill";
+    } else if (const auto* box = dynamic_cast<const layout::CssLineBoxFlowable*>(&f)) {
+        if (box->flags().round) line += " round";
+        if (box->flags().passthrough) line += " passthrough";
+        children.emplace_back(&box->inner(), "");
+    } else if (const auto* forward = dynamic_cast<const layout::ForwardingFlowable*>(&f)) {
+        children.emplace_back(&forward->inner(), "");
+    } else if (const auto* floated = dynamic_cast<const layout::FloatFlowable*>(&f)) {
+        children.emplace_back(&floated->inner(), "");
+    } else if (const auto* absolute = dynamic_cast<const layout::AbsolutePositionedFlowable*>(&f)) {
+        if (absolute->settings().fixed) line += " fixed";
+        if (absolute->pixel_variant()) line += " pixel-variant";
+        children.emplace_back(&absolute->content(), "");
+    } else if (const auto* spacer = dynamic_cast<const layout::Spacer*>(&f)) {
+        line += " " + points(spacer->height());
+    } else if (const auto* text = dynamic_cast<const layout::ScreenReaderTextFlowable*>(&f)) {
+        line += " " + quoted(text->text());
+    } else if (const auto* leader = dynamic_cast<const layout::LeaderFlowable*>(&f)) {
+        line += " " + quoted(leader->text());
+    } else if (const auto* forced = dynamic_cast<const layout::ForcedLineBreakFlowable*>(&f)) {
+        line += " " + points(*forced->forced_line_break_height());
+    }
+    return line;
+}
+
+void dump_into(const Flowable& root, std::string& out) {
+    std::vector<Entry> stack{{&root, 0, ""}};
+    while (!stack.empty()) {
+        const Entry entry = std::move(stack.back());
+        stack.pop_back();
+        std::vector<std::pair<const Flowable*, std::string>> children;
+        out.append(entry.depth * 2, ' ');
+        out += entry.prefix + describe(*entry.flowable, children) + "\n";
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(Entry{it->first, entry.depth + 1, std::move(it->second)});
+    }
+}
+
+}  // namespace
+
+std::string dump(const layout::Flowable& flowable) {
+    std::string out;
+    dump_into(flowable, out);
+    return out;
+}
+
+std::string dump(const Story& story) {
+    std::string out;
+    for (const layout::FlowableBox& flowable : story) dump_into(*flowable, out);
+    return out;
+}
+
+}  // namespace qm::story

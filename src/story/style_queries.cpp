@@ -1,0 +1,41 @@
+#include "story/style_queries.h"
+
+#include "text/computed_text_style.h"
+
+namespace qm::story {
+
+bool is_inline_level(DisplayKind display) {
+    return display == DisplayKind::Inline || display == DisplayKind::InlineBlock || display == DisplayKind::InlineTable ||
+           display == DisplayKind::InlineFlex || display == DisplayKind::InlineGrid;
+}
+
+bool is_flex_or_grid(DisplayKind display) {
+    return display == DisplayKind::Flex || display == DisplayKind::InlineFlex || is_grid(display);
+}
+
+bool is_grid(DisplayKind display) { return display == DisplayKind::Grid || display == DisplayKind::InlineGrid; }
+
+bool is_list_item(DisplayKind display) {
+    return display == DisplayKind::ListItem || display == DisplayKind::InlineListItem;
+}
+
+bool is_table(DisplayKind display) { return display == DisplayKind::Table || display == DisplayKind::InlineTable; }
+
+layout::BreakHints break_hints_of(const style::ComputedStyle& style) {
+    layout::BreakHints hints;
+    if (style.page.mode == 1) hints.page_name = style.page.name_hash;
+    hints.orphans = style.orphans;
+    hints.widows = style.widows;
+    hints.break_inside = style.break_inside;
+    hints.break_before = style.break_before;
+    hints.break_after = style.break_after;
+    return hints;
+}
+
+text::ParagraphStyle run_text_style(const style::ComputedStyle& style) {
+    text::ParagraphStyle text_style = text::text_style_from_computed(style);
+    if (style.overflow == style::Overflow::Visible) text_style.text_overflow = style::TextOverflow::Clip;
+    return text_style;
+}
+
+}  // namespace qm::story

@@ -1,0 +1,27 @@
+#pragma once
+// Small readings of a computed style that the builders share: display groups, the break hints
+// a flowable reports, and the text style of a run.
+
+#include "layout/break_hints.h"
+#include "style/computed_style.h"
+#include "text/paragraph_style.h"
+
+namespace qm::story {
+
+using style::DisplayKind;
+
+// inline, inline-block, inline-table, inline-flex, inline-grid.
+[[nodiscard]] bool is_inline_level(DisplayKind display);
+// flex, inline-flex, grid, inline-grid.
+[[nodiscard]] bool is_flex_or_grid(DisplayKind display);
+[[nodiscard]] bool is_grid(DisplayKind display);
+[[nodiscard]] bool is_list_item(DisplayKind display);
+[[nodiscard]] bool is_table(DisplayKind display);
+
+// break-before, break-after, break-inside, orphans, widows and the named page.
+[[nodiscard]] layout::BreakHints break_hints_of(const style::ComputedStyle& style);
+
+// The text style of the element's runs: its ellipsis cleared when overflow is visible.
+[[nodiscard]] text::ParagraphStyle run_text_style(const style::ComputedStyle& style);
+
+}  // namespace qm::story

@@ -1,0 +1,249 @@
+#include "story/styled_container.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "layout/container_flowable.h"
+#include "story/inline_runs.h"
+#include "story/style_queries.h"
+
+namespace qm::story {
+namespace {
+
+using css::CssLength;
+using layout::ContainerFlowable;
+using style::ComputedStyle;
+using Kind = css::CssLength::Kind;
+
+// The 32-bit float nearest 0.999999: opacity below it makes a group.
+constexpr float kOpaque = 0.99999899f;
+constexpr float kZeroFactor = 1.1920929e-7f;
+// 15 CSS pixels of scrollbar gutter.
+const canvas::Pt kGutter = canvas::pt_from_milli(11250);
+
+bool is_zero(const CssLength& length) { return length == CssLength::absolute(canvas::Pt{}); }
+
+bool all_zero(const auto& lengths) {
+    return std::all_of(std::begin(lengths), std::end(lengths), [](const CssLength& l) { return is_zero(l); });
+}
+
+bool is_auto(const CssLength& length) { return length.is(Kind::Auto); }
+
+bool sizes_are_auto(const ComputedStyle& s) {
+    return is_auto(s.width) && is_auto(s.height) && is_auto(s.min_width) && is_auto(s.max_width) &&
+           is_auto(s.min_height) && is_auto(s.max_height);
+}
+
+// Nothing the element's own box would paint or change.
+bool is_plain_box(const ComputedStyle& s) {
+    return sizes_are_auto(s) && all_zero(s.margin) && all_zero(s.padding) && !s.background &&
+           !s.background_paint.has_value() && !s.clip_path && !s.clip && s.box_shadow.value_or_default().empty() &&
+           !s.paint_filter.has_value() && !s.backdrop_filter.has_value() && !s.will_change_backdrop_root &&
+           !s.mask_backdrop_root && s.mix_blend_mode == canvas::BlendMode::Normal && !s.isolation &&
+           !(s.opacity < kOpaque) && all_zero(s.border_radius) && !s.outline_visible && all_zero(s.border_width);
+}
+
+bool is_relative_factor(const CssLength& length) {
+    switch (length.kind()) {
+        case Kind::Percent: return std::fabs(length.factor()) > kZeroFactor;
+        case Kind::Calc: return std::fabs(length.calc_value().percent) > kZeroFactor;
+        case Kind::Clamped: return std::fabs(length.clamped_value().value.percent) > kZeroFactor;
+        case Kind::FontRelative: return std::fabs(length.font_relative_value().base.percent) > kZeroFactor;
+        default: return false;
+    }
+}
+
+std::array<CssLength, 3> origin_lengths(const css::TransformOrigin& origin) { return {origin.x, origin.y, origin.z}; }
+
+// Top, right, bottom, left gutters from the scrollbar-gutter code (0 auto, 1 stable, 2 both edges).
+std::array<CssLength, 4> scrollbar_gutters(const ComputedStyle& s) {
+    std::array<CssLength, 4> out = layout::zero_lengths<4>();
+    const CssLength gutter = CssLength::absolute(kGutter);
+    const bool both = s.scrollbar_gutter == 2;
+    if (s.scrollbar_gutter == 0) return out;
+    if (s.writing_mode == style::WritingMode::HorizontalTb) {
+        const bool rtl = s.direction == style::Direction::Rtl;
+        if (both || !rtl) out[1] = gutter;
+        if (both || rtl) out[3] = gutter;
+    } else {
+        out[2] = gutter;
+        if (both) out[0] = gutter;
+    }
+    return out;
+}
+
+std::uint32_t packed_border_styles(const ComputedStyle& s) {
+    std::uint32_t packed = 0;
+    for (std::size_t side = 0; side < 4; ++side) {
+        auto code = static_cast<std::uint32_t>(s.border_style[side]);
+        if (code >= 8) code = 0;
+        packed |= code << (8 * side);
+    }
+    return packed;
+}
+
+std::array<canvas::Color, 4> border_colors(const ComputedStyle& s) {
+    const std::optional<canvas::Color> sides[4] = {s.border_top_color, s.border_right_color, s.border_bottom_color,
+                                                   s.border_left_color};
+    std::array<canvas::Color, 4> out{};
+    for (std::size_t i = 0; i < 4; ++i) out[i] = sides[i] ? *sides[i] : s.border_color ? *s.border_color : s.color;
+    return out;
+}
+
+// The fields an empty container keeps to carry a forced break (and those every container has).
+void set_positioning_fields(ContainerFlowable& c, const ComputedStyle& s) {
+    c.positioned = s.position != style::Position::Static || !s.transform.value_or_default().empty();
+    c.flush_deferred_layer = creates_stacking_context(s);
+    c.transforms = s.transform.value_or_default();
+    c.transform_origin = origin_lengths(s.transform_origin);
+    c.transform_box = s.transform_box == 1 ? 1 : 0;
+    c.perspective = s.perspective;
+    c.perspective_origin = origin_lengths(s.perspective_origin);
+    c.paints_decoration = s.visibility == style::Visibility::Visible;
+    c.fragmented_flow_off = s.box_decoration_break == 1;
+    c.own_break_hints = break_hints_of(s);
+}
+
+void set_box_fields(ContainerFlowable& c, const ComputedStyle& s) {
+    c.establishes_formatting_context = s.display == DisplayKind::FlowRoot || s.overflow == style::Overflow::Hidden;
+    c.margin = s.margin;
+    c.border_widths = s.border_width;
+    c.border_colors = border_colors(s);
+    c.border_radii = s.border_radius;
+    c.border_styles = packed_border_styles(s);
+    for (std::size_t i = 0; i < 4; ++i) c.border_alphas[i] = std::clamp(s.border_side_alpha[i], 0.0f, 1.0f);
+    c.background_color = s.background_color_source ? s.background_color_source : s.background;
+    c.background_alpha = s.background_alpha;
+    c.mask.border = s.mask_border;
+    c.mask.images = s.mask_images.value_or_default();
+    c.mask.positions = s.mask_positions.value_or_default();
+    c.mask.sizes = s.mask_sizes.value_or_default();
+    c.mask.repeats = s.mask_repeats.value_or_default();
+    c.mask.origins = s.mask_origins.value_or_default();
+    c.mask.clips = s.mask_clips.value_or_default();
+    c.mask.modes = s.mask_modes.value_or_default();
+    c.mask.composites = s.mask_composites.value_or_default();
+    c.outline_style = static_cast<std::uint8_t>(s.outline_style);
+    c.outline_width = s.outline_width;
+    c.outline_offset = s.outline_offset;
+    c.outline_color = s.outline_color ? *s.outline_color : s.color;
+    c.has_outline = s.outline_visible;
+    c.padding = s.padding;
+    const bool inline_block = s.display == DisplayKind::InlineBlock;
+    const bool width_unset = s.width.is(Kind::Auto) || s.width.is(Kind::Inherit) || s.width.is(Kind::Initial);
+    c.width = inline_block && width_unset ? CssLength::keyword(Kind::FitContent) : s.width;
+    c.height = s.height;
+    c.min_width = s.min_width;
+    c.max_width = s.max_width;
+    c.min_height = s.min_height;
+    c.max_height = s.max_height;
+    c.box_sizing_border_box = s.box_sizing == style::BoxSizing::BorderBox;
+    if (s.aspect_ratio && std::isfinite(*s.aspect_ratio) && *s.aspect_ratio > 0) c.aspect_ratio = s.aspect_ratio;
+}
+
+void set_effect_fields(ContainerFlowable& c, const ComputedStyle& s) {
+    if (s.background_paint.has_value()) c.set_background_image(*s.background_paint);
+    c.set_background_layers(s.background_layers.value_or_default(), s.background_positions.value_or_default(),
+                            s.background_sizes.value_or_default(), s.background_repeats.value_or_default(),
+                            s.background_attachments.value_or_default(), s.background_origins.value_or_default(),
+                            s.background_clips.value_or_default(), s.background_blend_modes.value_or_default());
+    if (s.clip_path) c.clip_path = css::ClipPathValue{css::ClipPathValue::Kind::Shape, s.clip_path, s.clip_path_box};
+    if (s.clip && s.clip->kind == style::ClipValue::Kind::Rect) c.clip_inset = s.clip->rect;
+    c.set_box_shadows(s.box_shadow.value_or_default());
+    if (s.paint_filter.has_value()) c.set_filter(*s.paint_filter);
+    if (s.backdrop_filter.has_value()) c.set_backdrop_filter(*s.backdrop_filter);
+    c.will_change_group = s.will_change_backdrop_root;
+    c.has_mask = s.mask_backdrop_root;
+    c.border_image = s.border_image;
+    c.isolate = s.isolation;
+    c.blend_mode = s.mix_blend_mode;
+    c.opacity = std::fmax(s.opacity, 0.0f);
+    c.overflow_x = static_cast<style::Overflow>(s.overflow_x);
+    c.overflow_y = static_cast<style::Overflow>(s.overflow_y);
+    c.overflow_clip_margin = s.overflow_clip_margin;
+    c.scrollbar_gutter = scrollbar_gutters(s);
+}
+
+void set_text_fields(ContainerFlowable& c, const ComputedStyle& s) {
+    c.line_height = canvas::pt_max(run_text_style(s).line_height, canvas::Pt{});
+    if (s.line_clamp && *s.line_clamp != 0)
+        c.line_clamp = static_cast<std::int32_t>(std::min<std::uint32_t>(*s.line_clamp, 2147483647u));
+}
+
+FlowableBox boxed(ContainerFlowable container) { return std::make_unique<ContainerFlowable>(std::move(container)); }
+
+}  // namespace
+
+bool creates_stacking_context(const ComputedStyle& s) {
+    const bool positioned = s.position != style::Position::Static;
+    return s.position == style::Position::Sticky || s.position == style::Position::Fixed ||
+           (positioned && s.z_index.kind != 0) || s.opacity < kOpaque || s.backdrop_filter.has_value() ||
+           !s.transform.value_or_default().empty() || s.perspective.has_value() || s.isolation ||
+           s.mix_blend_mode != canvas::BlendMode::Normal || s.will_change_backdrop_root || s.mask_backdrop_root ||
+           s.clip_path != nullptr;
+}
+
+std::optional<FlowableBox> build_styled_container(const ComputedStyle& style, StoryItems items,
+                                                  std::optional<std::string_view> role, bool no_replaced_scan) {
+    (void)no_replaced_scan;  // read by the column boxes, which this build does not make
+    if (items.empty() && is_plain_box(style) && !style.mask_border.source) {
+        const bool forced_break = style.break_before != style::BreakValue::Auto ||
+                                  style.break_after != style::BreakValue::Auto;
+        if (!forced_break) return std::nullopt;
+        ContainerFlowable carrier({}, canvas::Pt{style.font_size}, canvas::Pt{style.root_font_size});
+        set_positioning_fields(carrier, style);
+        if (role) carrier.with_role(*role);
+        return boxed(std::move(carrier));
+    }
+    const bool all_inline = !items.empty() && std::all_of(items.begin(), items.end(), [](const StoryItem& i) {
+        return i.is_inline();
+    });
+    const bool any_inline = std::any_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });
+    const bool mixed = any_inline && !all_inline;
+    InlineRunOptions runs;
+    if (all_inline && style.height.is(Kind::Absolute) && canvas::Pt{} < style.height.absolute_value())
+        runs.strut_height = style.height.absolute_value();
+    runs.no_wrap = style.white_space == style::WhiteSpace::Pre || style.white_space == style::WhiteSpace::NoWrap ||
+                   style.text_wrap_mode == style::TextWrapMode::NoWrap;
+    runs.not_mixed = !mixed;
+    runs.mixed = mixed;
+    std::vector<FlowableBox> children = wrap_inline_runs(std::move(items), runs);
+
+    if (style.writing_mode == style::WritingMode::HorizontalTb && is_relative_factor(style.padding[3]))
+        for (FlowableBox& child : children) child = child->pixel_snapped_copy_a();
+
+    ContainerFlowable container(std::move(children), canvas::Pt{style.font_size}, canvas::Pt{style.root_font_size});
+    set_positioning_fields(container, style);
+    set_box_fields(container, style);
+    set_effect_fields(container, style);
+    set_text_fields(container, style);
+    if (role) container.with_role(*role);
+    return boxed(std::move(container));
+}
+
+StoryItems styled_container_item(StoryItems items, const ComputedStyle& style, std::optional<std::string_view> role,
+                                 bool no_replaced_scan) {
+    std::optional<FlowableBox> container = build_styled_container(style, std::move(items), role, no_replaced_scan);
+    StoryItems out;
+    if (!container) return out;
+    StoryItem item;
+    item.box = element_item_box(style, std::move(*container), 0);
+    out.push_back(std::move(item));
+    return out;
+}
+
+FlowableBox anonymous_container(StoryItems items, const ComputedStyle& style) {
+    ContainerFlowable container(wrap_inline_runs(std::move(items)), canvas::Pt{style.font_size},
+                                canvas::Pt{style.root_font_size});
+    container.paints_decoration = style.visibility == style::Visibility::Visible;
+    container.contains_positioned = true;
+    return boxed(std::move(container));
+}
+
+std::optional<FlowableBox> single_flowable(StoryItems items, const ComputedStyle& style) {
+    if (items.empty()) return std::nullopt;
+    if (items.size() == 1) return std::move(items.front().box.flowable);
+    return anonymous_container(std::move(items), style);
+}
+
+}  // namespace qm::story

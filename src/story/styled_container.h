@@ -1,0 +1,43 @@
+#pragma once
+// The box of an element: its computed box model and decoration copied into a ContainerFlowable
+// around the flowables of its items. An element with nothing to paint and nothing inside gets
+// no box at all.
+
+#include <optional>
+#include <string_view>
+
+#include "layout/flowable.h"
+#include "story/story_items.h"
+#include "style/computed_style.h"
+
+namespace qm::layout {
+class ContainerFlowable;
+}
+
+namespace qm::story {
+
+// position sticky or fixed, a z-index on a positioned box, opacity below 0.999999, a backdrop
+// filter, a transform or perspective, isolation, a blend mode, a backdrop-root flag or a
+// clip-path. A filter alone does not.
+[[nodiscard]] bool creates_stacking_context(const style::ComputedStyle& style);
+
+// The element's container, or nothing for an empty box that paints nothing and forces no
+// break. `no_replaced_scan` is handed to the column boxes.
+[[nodiscard]] std::optional<FlowableBox> build_styled_container(const style::ComputedStyle& style, StoryItems items,
+                                                                std::optional<std::string_view> role,
+                                                                bool no_replaced_scan);
+
+// build_styled_container as one block item carrying the element's flex values (order 0); empty
+// when no container is built.
+[[nodiscard]] StoryItems styled_container_item(StoryItems items, const style::ComputedStyle& style,
+                                               std::optional<std::string_view> role, bool no_replaced_scan);
+
+// The wrapper builders' container around several items: the element's font sizes, visible when
+// the element is, and the containing block of positioned descendants.
+[[nodiscard]] FlowableBox anonymous_container(StoryItems items, const style::ComputedStyle& style);
+
+// The one flowable standing for an element's items in a wrapper: the only item's flowable
+// (whatever its kind), or an anonymous container of them; nothing for no items.
+[[nodiscard]] std::optional<FlowableBox> single_flowable(StoryItems items, const style::ComputedStyle& style);
+
+}  // namespace qm::story

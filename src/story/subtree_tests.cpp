@@ -1,0 +1,110 @@
+#include "story/subtree_tests.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "base/keyword_text.h"
+#include "story/engine_attributes.h"
+#include "story/style_queries.h"
+#include "story/text_filters.h"
+
+namespace qm::story {
+namespace {
+
+using css::CssLength;
+using style::ComputedStyle;
+
+constexpr float kOpaque = 0.99999899f;
+
+bool tag_is_one_of(std::string_view tag, std::initializer_list<std::string_view> names) {
+    return std::find(names.begin(), names.end(), tag) != names.end();
+}
+
+bool is_zero(const CssLength& length) { return length == CssLength::absolute(canvas::Pt{}); }
+bool all_zero(const auto& lengths) { return std::all_of(std::begin(lengths), std::end(lengths), is_zero); }
+
+bool same_text(const ComputedStyle& child, const ComputedStyle& parent) {
+    return run_text_style(child) == run_text_style(parent) && child.white_space == parent.white_space &&
+           child.text_transform == parent.text_transform && child.text_wrap_mode == parent.text_wrap_mode &&
+           child.direction == parent.direction && child.vertical_align == parent.vertical_align;
+}
+
+bool adds_no_box(const ComputedStyle& s) {
+    return all_zero(s.margin) && all_zero(s.padding) && all_zero(s.border_width) && !s.mask_border.source &&
+           !s.background && !s.background_paint.has_value() && s.background_layers.value_or_default().empty() &&
+           s.box_shadow.value_or_default().empty() && !s.first_box_shadow.has_value() && !s.paint_filter.has_value() &&
+           !s.backdrop_filter.has_value() && !s.clip_path && !s.clip && !s.outline_visible && !(s.opacity < kOpaque) &&
+           s.transform.value_or_default().empty() && s.position == style::Position::Static &&
+           s.float_side == style::FloatSide::None && s.width.is(CssLength::Kind::Auto) &&
+           s.height.is(CssLength::Kind::Auto) && !s.content.has_value() && !s.content_text.has_value();
+}
+
+// Runs `body` with the element's record pushed on the ancestor list.
+template <typename Body>
+auto with_ancestor(BuildEnv& env, css::ElementInfo info, Body body) {
+    env.ancestors().push_back(std::move(info));
+    auto result = body();
+    env.ancestors().pop_back();
+    return result;
+}
+
+}  // namespace
+
+bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const ComputedStyle& style) {
+    auto memo = env.plain_text_memo().find(element.get());
+    if (memo != env.plain_text_memo().end()) return memo->second;
+    bool plain = true;
+    for (const html::NodeRef& child : html::Node::children(element)) {
+        if (!child->is_element()) continue;
+        const std::string tag = ascii_lowercase(child->local_name());
+        css::ElementInfo info = env.element_info(child);
+        const auto child_record = env.resolve_element_style_boxed(info, child, style);
+        const ComputedStyle& child_style = *child_record;
+        if (auto flag = child->attribute("data-qm-a11y-only"); flag && attribute_value_is_true(*flag)) plain = false;
+        else if (child_style.display == DisplayKind::None || tag == "br") continue;
+        else if (tag_is_one_of(tag, {"hr", "img", "svg", "video", "audio", "embed", "input", "canvas", "iframe", "object"}))
+            plain = false;
+        else if (child_style.display != DisplayKind::Inline && child_style.display != DisplayKind::Contents) plain = false;
+        else if (!same_text(child_style, style) || !adds_no_box(child_style)) plain = false;
+        else if (env.pseudo_style_boxed(info, child_style, css::PseudoElement::Before) ||
+                 env.pseudo_style_boxed(info, child_style, css::PseudoElement::After))
+            plain = false;
+        else plain = with_ancestor(env, std::move(info), [&] { return children_are_plain_text(env, child, child_style); });
+        if (!plain) break;
+    }
+    env.plain_text_memo()[element.get()] = plain;
+    return plain;
+}
+
+bool children_are_inline_content(BuildEnv& env, const html::NodeRef& element, const ComputedStyle& style) {
+    bool found = false;
+    for (const html::NodeRef& child : html::Node::children(element)) {
+        if (child->is_text()) {
+            if (!process_white_space(child->text(), style.white_space, true).empty()) found = true;
+            continue;
+        }
+        if (!child->is_element()) continue;
+        const std::string tag = ascii_lowercase(child->local_name());
+        css::ElementInfo info = env.element_info(child);
+        const auto child_record = env.resolve_element_style_boxed(info, child, style);
+        const ComputedStyle& child_style = *child_record;
+        if (child_style.display == DisplayKind::None) continue;
+        if (tag == "br") {
+            found = true;
+            continue;
+        }
+        if (child_style.display == DisplayKind::Contents) {
+            if (!with_ancestor(env, std::move(info), [&] { return children_are_inline_content(env, child, child_style); }))
+                return false;
+            found = true;
+            continue;
+        }
+        if (tag_is_one_of(tag, {"hr", "video", "audio", "embed", "canvas", "iframe", "object"})) return false;
+        if (!is_inline_level(child_style.display)) return false;
+        found = true;
+    }
+    return found;
+}
+
+}  // namespace qm::story

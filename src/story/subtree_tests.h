@@ -1,0 +1,23 @@
+#pragma once
+// What an element's children are, asked before the element is built: plain text in the element's
+// own text style (so one paragraph can hold all of it), or inline content only (so the items can
+// be coerced into one inline formatting context). Child styles are resolved for the test and
+// dropped; no build state changes. The ancestor list must end with the element's own record.
+
+#include "html/dom.h"
+#include "story/build_env.h"
+#include "style/computed_style.h"
+
+namespace qm::story {
+
+// Text, hidden children and inline children that add no box, no generated content and no other
+// text style, recursively; replaced and embedded elements and data-qm-a11y-only children fail.
+// Remembered per element for the rest of the build.
+[[nodiscard]] bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const style::ComputedStyle& style);
+
+// Text that is not only white space, br, inline-level elements and the content of display:
+// contents children; hr and embedded media elements, and block-level children, fail.
+[[nodiscard]] bool children_are_inline_content(BuildEnv& env, const html::NodeRef& element,
+                                               const style::ComputedStyle& style);
+
+}  // namespace qm::story

@@ -1,0 +1,153 @@
+#include "story/text_filters.h"
+
+#include <vector>
+
+#include "base/keyword_text.h"
+#include "base/utf8.h"
+#include "text/unicode_tables.h"
+
+namespace qm::story {
+namespace {
+
+constexpr char32_t kLineSeparator = 0x2028;
+
+bool is_preserving(WhiteSpace mode) {
+    return mode == WhiteSpace::Pre || mode == WhiteSpace::PreWrap || mode == WhiteSpace::BreakSpaces;
+}
+
+// CR LF and lone CR become LF; with `spaces`, tabs and those LFs become spaces. U+2028 is LF.
+std::string normalize_preserved(std::string_view text, bool spaces) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const DecodedCodePoint cp = decode_utf8_lossy_at(text, i);
+        const char32_t c = cp.code_point;
+        if (c == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out.push_back(spaces ? ' ' : '\n');
+        } else if (c == kLineSeparator) {
+            out.push_back('\n');
+        } else if (spaces && (c == '\t' || c == '\n')) {
+            out.push_back(' ');
+        } else {
+            out.append(text.substr(i, cp.length));
+        }
+        i += cp.length;
+    }
+    return out;
+}
+
+std::string collapse(std::string_view text, bool keep_line_feeds, bool trim) {
+    std::string out;
+    out.reserve(text.size());
+    bool collapsed_space = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const DecodedCodePoint cp = decode_utf8_lossy_at(text, i);
+        const char32_t c = cp.code_point;
+        if (c == '\n' && keep_line_feeds) {
+            if (!out.empty() && out.back() == ' ') out.pop_back();
+            if (out.empty() || out.back() != '\n') out.push_back('\n');
+            collapsed_space = false;
+        } else if (c == kLineSeparator) {
+            while (!out.empty() && out.back() == ' ') out.pop_back();
+            out.push_back('\n');
+            collapsed_space = false;
+        } else if (is_unicode_white_space(c)) {
+            if (!collapsed_space) out.push_back(' ');
+            collapsed_space = true;
+        } else {
+            out.append(text.substr(i, cp.length));
+            collapsed_space = false;
+        }
+        i += cp.length;
+    }
+    if (!trim) return out;
+    auto edge = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    std::size_t begin = 0;
+    std::size_t end = out.size();
+    while (begin < end && edge(out[begin])) ++begin;
+    while (end > begin && edge(out[end - 1])) --end;
+    return out.substr(begin, end - begin);
+}
+
+std::vector<char32_t> decode(std::string_view text) {
+    std::vector<char32_t> out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const DecodedCodePoint cp = decode_utf8_lossy_at(text, i);
+        out.push_back(cp.code_point);
+        i += cp.length;
+    }
+    return out;
+}
+
+// The Final_Sigma condition of Unicode 3.13 (table 3-17) for the character at i: a cased letter
+// before it and none after it, case-ignorable characters skipped on both sides.
+bool is_final_sigma(const std::vector<char32_t>& chars, std::size_t i) {
+    bool cased_before = false;
+    for (std::size_t j = i; j-- > 0;) {
+        if (text::is_case_ignorable(chars[j])) continue;
+        cased_before = text::is_cased(chars[j]);
+        break;
+    }
+    if (!cased_before) return false;
+    for (std::size_t j = i + 1; j < chars.size(); ++j) {
+        if (text::is_case_ignorable(chars[j])) continue;
+        return !text::is_cased(chars[j]);
+    }
+    return true;
+}
+
+constexpr char32_t kCapitalSigma = 0x03A3;
+constexpr char32_t kFinalSigma = 0x03C2;
+
+}  // namespace
+
+bool white_space_keeps_spaces(WhiteSpace mode) {
+    return is_preserving(mode) || mode == WhiteSpace::PreserveSpaces;
+}
+
+std::string process_white_space(std::string_view text, WhiteSpace mode, bool trim) {
+    if (is_preserving(mode)) return normalize_preserved(text, false);
+    if (mode == WhiteSpace::PreserveSpaces) return normalize_preserved(text, true);
+    return collapse(text, mode == WhiteSpace::PreLine, trim);
+}
+
+std::string apply_text_transform(std::string_view text, TextTransform transform) {
+    if (transform != TextTransform::Uppercase && transform != TextTransform::Lowercase &&
+        transform != TextTransform::Capitalize)
+        return std::string(text);
+    const std::vector<char32_t> chars = decode(text);
+    std::string out;
+    out.reserve(text.size());
+    bool word_start = true;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const char32_t c = chars[i];
+        switch (transform) {
+            case TextTransform::Uppercase: text::append_upper_case(out, c); break;
+            case TextTransform::Lowercase:
+                if (c == kCapitalSigma && is_final_sigma(chars, i))
+                    append_utf8(out, kFinalSigma);
+                else
+                    text::append_lower_case(out, c);
+                break;
+            default:
+                if (is_unicode_white_space(c)) {
+                    append_utf8(out, c);
+                    word_start = true;
+                    continue;
+                }
+                if (word_start)
+                    text::append_upper_case(out, c);
+                else
+                    append_utf8(out, c);
+                word_start = false;
+                break;
+        }
+    }
+    return out;
+}
+
+}  // namespace qm::story

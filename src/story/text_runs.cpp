@@ -1,0 +1,179 @@
+#include "story/text_runs.h"
+
+#include <chrono>
+#include <memory>
+
+#include "layout/collapsible_space_flowable.h"
+#include "story/style_queries.h"
+#include "story/text_filters.h"
+#include "story/vertical_align.h"
+#include "text/line_metrics.h"
+
+namespace qm::story {
+namespace {
+
+using style::TextAlign;
+using style::TextAlignLast;
+using text::TextAlignment;
+
+TextAlignment start_side(const style::ComputedStyle& s) {
+    return s.direction == style::Direction::Rtl ? TextAlignment::Right : TextAlignment::Left;
+}
+
+TextAlignment end_side(const style::ComputedStyle& s) {
+    return s.direction == style::Direction::Rtl ? TextAlignment::Left : TextAlignment::Right;
+}
+
+fonts::SharedName shared_name(const style::SharedString& name) {
+    return std::make_shared<const std::string>(name ? *name : std::string());
+}
+
+bool is_edge_white_space(char c) { return c == '\t' || c == '\n' || c == ' '; }
+
+// Whether the element's runs are aligned as an inline element's: its own vertical alignment.
+VerticalAlign run_vertical_align(const style::ComputedStyle& style) {
+    if (style.display != DisplayKind::Inline) return {};
+    return resolve_vertical_align(style, canvas::Pt{style.font_size});
+}
+
+}  // namespace
+
+TextAlignment paragraph_alignment(const style::ComputedStyle& style) {
+    switch (style.text_align) {
+        case TextAlign::Start:
+        case TextAlign::MatchParent: return start_side(style);
+        case TextAlign::End: return end_side(style);
+        case TextAlign::Left: return TextAlignment::Left;
+        case TextAlign::Center: return TextAlignment::Center;
+        case TextAlign::Right: return TextAlignment::Right;
+        case TextAlign::Justify:
+        case TextAlign::JustifyAll: return TextAlignment::Justify;
+    }
+    return TextAlignment::Left;
+}
+
+std::optional<TextAlignment> last_line_alignment(const style::ComputedStyle& style) {
+    switch (style.text_align_last) {
+        case TextAlignLast::Auto:
+            if (style.text_align == TextAlign::Justify) return start_side(style);
+            if (style.text_align == TextAlign::JustifyAll) return TextAlignment::Justify;
+            return std::nullopt;
+        case TextAlignLast::Start: return start_side(style);
+        case TextAlignLast::End: return end_side(style);
+        case TextAlignLast::Left: return TextAlignment::Left;
+        case TextAlignLast::Center: return TextAlignment::Center;
+        case TextAlignLast::Right: return TextAlignment::Right;
+        case TextAlignLast::Justify: return TextAlignment::Justify;
+    }
+    return std::nullopt;
+}
+
+text::Paragraph styled_paragraph_text(std::string text, text::ParagraphStyle text_style,
+                                      const style::ComputedStyle& style, const BuildEnv& env,
+                                      canvas::Pt decoration_offset) {
+    text::Paragraph paragraph = text::Paragraph::from_text(std::move(text), std::move(text_style));
+    const style::WhiteSpace mode = style.white_space;
+    paragraph.preserve_spaces = white_space_keeps_spaces(mode);
+    paragraph.break_spaces = mode == style::WhiteSpace::BreakSpaces;
+    paragraph.no_wrap = mode == style::WhiteSpace::Pre || mode == style::WhiteSpace::NoWrap ||
+                        style.text_wrap_mode == style::TextWrapMode::NoWrap;
+    paragraph.font_registry = env.fonts();
+    paragraph.decoration_offset = decoration_offset;
+    return paragraph;
+}
+
+layout::ParagraphFlowable element_paragraph(text::Paragraph paragraph, const style::ComputedStyle& style) {
+    layout::ParagraphFlowable flowable(std::move(paragraph));
+    flowable.set_alignment(paragraph_alignment(style));
+    if (const auto last = last_line_alignment(style)) flowable.set_last_line_alignment(*last);
+    flowable.set_break_hints(break_hints_of(style));
+    return flowable;
+}
+
+layout::ParagraphFlowable style_text_paragraph(std::string text, text::ParagraphStyle text_style,
+                                               const style::ComputedStyle& style, const BuildEnv& env,
+                                               canvas::Pt decoration_offset) {
+    return element_paragraph(styled_paragraph_text(std::move(text), std::move(text_style), style, env, decoration_offset),
+                             style);
+}
+
+bool line_box_rounds_baseline(const BuildEnv& env, const text::ParagraphStyle& text_style) {
+    if (canvas::pt_to_milli(text_style.font_size) % 750 == 0 || text_style.line_height != text_style.font_size ||
+        !text_style.css_derived)
+        return false;
+    const std::int64_t metric =
+        canvas::pt_to_milli(text::text_style_line_metrics(text_style, env.registry(), text_style.font_size));
+    return metric > 0 && metric % 750 >= 375;
+}
+
+void report_text_glyphs(const BuildEnv& env, const text::ParagraphStyle& text_style, std::string_view text) {
+    if (env.registry() == nullptr || env.inputs().glyph_report == nullptr) return;
+    std::vector<fonts::SharedName> fallbacks;
+    fallbacks.reserve(text_style.font_fallbacks.size());
+    for (const style::SharedString& name : text_style.font_fallbacks) fallbacks.push_back(shared_name(name));
+    const fonts::SharedName primary = shared_name(text_style.font_name);
+    fonts::collect_missing_glyphs(primary, fallbacks, *env.registry(), text, *env.inputs().glyph_report);
+    if (text_style.text_overflow == style::TextOverflow::Ellipsis)
+        fonts::collect_missing_glyphs(primary, fallbacks, *env.registry(), "\u2026", *env.inputs().glyph_report);
+}
+
+StoryItem collapsible_space_item(const style::ComputedStyle& style, const BuildEnv& env) {
+    const layout::SpaceLineMetrics metrics = layout::measure_space_line_metrics(run_text_style(style), env.fonts());
+    return StoryItem::inline_item(std::make_unique<layout::CollapsibleSpaceFlowable>(metrics), run_vertical_align(style));
+}
+
+StoryItems build_text_node_items(std::string_view text, const style::ComputedStyle& style, bool trim_start,
+                                 bool trim_end, const BuildEnv& env, bool inline_items) {
+    env.log_count("story.text_nodes", "count", 1);
+    auto started = std::chrono::steady_clock::now();
+    std::string normalized = process_white_space(text, style.white_space, false);
+    const bool collapsing = !white_space_keeps_spaces(style.white_space);
+    std::string_view t = normalized;
+    if (collapsing) {
+        if (trim_start)
+            while (!t.empty() && is_edge_white_space(t.front())) t.remove_prefix(1);
+        if (trim_end)
+            while (!t.empty() && is_edge_white_space(t.back())) t.remove_suffix(1);
+    }
+    env.log_span("story.text.normalize", started);
+    bool leading_space = false;
+    bool trailing_space = false;
+    if (collapsing) {
+        leading_space = !t.empty() && t.front() == ' ';
+        trailing_space = !t.empty() && t.back() == ' ';
+        while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+        while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    }
+    if (!leading_space && !trailing_space && t.empty()) return {};
+
+    started = std::chrono::steady_clock::now();
+    std::string transformed = apply_text_transform(t, style.text_transform);
+    env.log_span("story.text.transform", started);
+    text::ParagraphStyle text_style = run_text_style(style);
+    started = std::chrono::steady_clock::now();
+    if (!transformed.empty()) report_text_glyphs(env, text_style, transformed);
+    env.log_span("story.glyph.report", started);
+
+    const VerticalAlign vertical_align = inline_items ? run_vertical_align(style) : VerticalAlign{};
+    auto item_of = [&](FlowableBox flowable) {
+        return inline_items ? StoryItem::inline_item(std::move(flowable), vertical_align)
+                            : StoryItem::block(std::move(flowable));
+    };
+    auto space_item = [&] {
+        StoryItem space = collapsible_space_item(style, env);
+        return item_of(std::move(space.box.flowable));
+    };
+    StoryItems items;
+    if (leading_space) items.push_back(space_item());
+    if (!transformed.empty()) {
+        layout::ParagraphFlowable paragraph = style_text_paragraph(std::move(transformed), std::move(text_style), style, env);
+        paragraph.set_role(style::SharedString(std::string(inline_items ? "Span" : "P")));
+        items.push_back(item_of(std::make_unique<layout::ParagraphFlowable>(std::move(paragraph))));
+        if (trailing_space) items.push_back(space_item());
+    } else if (trailing_space && !leading_space) {
+        items.push_back(space_item());
+    }
+    return wrap_reading_layout(std::move(items));
+}
+
+}  // namespace qm::story

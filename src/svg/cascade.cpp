@@ -1,0 +1,124 @@
+#include "svg/cascade.h"
+
+#include <algorithm>
+
+#include "base/keyword_text.h"
+#include "css/declarations.h"
+#include "svg/scalars.h"
+#include "svg/values.h"
+
+namespace qm::svg {
+
+namespace {
+
+// Texts past this size are not read (the CSS parser refuses them too).
+constexpr std::size_t kMaxStyleText = 67'108'864;
+
+bool is_display_none(std::string_view value) { return ascii_equal_ignore_case(trim_white_space(value), "none"); }
+
+void apply_marker_attribute(std::string_view value, std::optional<std::string>& slot) {
+    if (ascii_equal_ignore_case(trim_white_space(value), "none")) slot.reset();
+    else slot = parse_svg_url_reference(value);
+}
+
+void multiply_opacity_attribute(std::string_view value, float& opacity) {
+    if (const auto factor = parse_svg_unit_number(value)) opacity *= std::clamp(*factor, 0.0f, 1.0f);
+}
+
+float non_negative(float value) { return value >= 0 ? value : 0.0f; }
+
+// Presentation attributes, which differ from declarations on purpose: cap and join compare
+// exactly and reset an unknown word, "fill-rule" clears on anything but evenodd, and the
+// opacities read lengths (so "50%" changes nothing).
+void apply_presentation_attribute(std::string_view name, std::string_view value, SvgStyle& style) {
+    const std::string_view trimmed = trim_white_space(value);
+    if (apply_svg_font_property(name, value, style)) return;
+    if (name == "fill") {
+        if (const auto alpha = read_svg_paint(trimmed, style.fill)) style.fill_opacity *= *alpha;
+    } else if (name == "stroke") {
+        if (const auto alpha = read_svg_paint(trimmed, style.stroke)) style.stroke_opacity *= *alpha;
+    } else if (name == "stroke-width") {
+        if (const auto width = parse_svg_unit_number(value)) style.stroke_width = non_negative(*width);
+    } else if (name == "stroke-miterlimit") {
+        if (const auto limit = parse_svg_unit_number(value)) style.miter_limit = non_negative(*limit);
+    } else if (name == "stroke-linecap") {
+        style.line_cap = trimmed == "square" ? 2 : trimmed == "round" ? 1 : 0;
+    } else if (name == "stroke-linejoin") {
+        style.line_join = trimmed == "round" ? 1 : trimmed == "bevel" ? 2 : 0;
+    } else if (name == "fill-rule") {
+        style.fill_rule_evenodd = ascii_equal_ignore_case(trimmed, "evenodd");
+    } else if (name == "stroke-dasharray") {
+        if (ascii_equal_ignore_case(trimmed, "none")) {
+            style.dash_pattern.clear();
+        } else {
+            style.dash_pattern = even_dash_list(parse_svg_length_list(trimmed));
+        }
+    } else if (name == "stroke-dashoffset") {
+        if (const auto offset = parse_svg_unit_number(value)) style.dash_offset = *offset;
+    } else if (name == "text-anchor") {
+        style.text_anchor = parse_svg_text_anchor(value);
+    } else if (name == "marker") {
+        apply_marker_attribute(value, style.marker_start);
+        style.marker_mid = style.marker_start;
+        style.marker_end = style.marker_start;
+    } else if (name == "marker-start") {
+        apply_marker_attribute(value, style.marker_start);
+    } else if (name == "marker-mid") {
+        apply_marker_attribute(value, style.marker_mid);
+    } else if (name == "marker-end") {
+        apply_marker_attribute(value, style.marker_end);
+    } else if (name == "opacity") {
+        multiply_opacity_attribute(value, style.fill_opacity);
+        multiply_opacity_attribute(value, style.stroke_opacity);
+    } else if (name == "fill-opacity") {
+        multiply_opacity_attribute(value, style.fill_opacity);
+    } else if (name == "stroke-opacity") {
+        multiply_opacity_attribute(value, style.stroke_opacity);
+    }
+}
+
+constexpr std::string_view kPresentationAttributes[] = {
+    "fill",         "stroke",      "stroke-width", "stroke-miterlimit", "stroke-linecap", "stroke-linejoin",
+    "fill-rule",    "stroke-dasharray", "stroke-dashoffset", "font-family", "font-size", "font-weight",
+    "font-style",   "text-anchor", "marker",       "marker-start",      "marker-mid",     "marker-end",
+    "opacity",      "fill-opacity", "stroke-opacity",
+};
+
+void apply_declaration(const css::Declaration& declaration, SvgStyle& style, bool& display_none) {
+    if (ascii_equal_ignore_case(declaration.name, "display")) display_none = is_display_none(declaration.value);
+    else apply_svg_declaration(style, declaration.name, declaration.value);
+}
+
+}  // namespace
+
+bool cascade_svg_style(SvgCompileContext& ctx, std::size_t element, SvgStyle& style) {
+    bool display_none = false;
+    // Attribute lookups scan the element's attributes, so they count against the budget.
+    if (!ctx.spend(ctx.doc.elements[element].attributes.size())) return true;
+    for (std::string_view name : kPresentationAttributes)
+        if (const auto value = xml_attribute(ctx.doc, element, name)) apply_presentation_attribute(name, *value, style);
+    if (const auto display = xml_attribute(ctx.doc, element, "display")) display_none = is_display_none(*display);
+
+    if (!ctx.rules.empty()) {
+        std::uint64_t steps = 0;
+        const auto matched = ctx.rules.matching(ctx.doc, element, ctx.work_left, steps);
+        if (ctx.spend(steps) && matched) {
+            for (bool important : {false, true})
+                for (const SvgStyleRule* rule : *matched)
+                    for (const auto& declaration : rule->declarations)
+                        if ((declaration.important != 0) == important) apply_declaration(declaration, style, display_none);
+        }
+    }
+
+    if (const auto inline_style = xml_attribute(ctx.doc, element, "style");
+        inline_style && inline_style->size() <= kMaxStyleText) {
+        const auto declarations = css::parse_declaration_block(*inline_style);
+        if (declarations.is_ok())
+            for (bool important : {false, true})
+                for (const auto& declaration : declarations.value())
+                    if ((declaration.important != 0) == important) apply_declaration(declaration, style, display_none);
+    }
+    return !display_none;
+}
+
+}  // namespace qm::svg

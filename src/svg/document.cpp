@@ -1,0 +1,246 @@
+#include "svg/document.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "base/keyword_text.h"
+#include "css/declarations.h"
+#include "css/rule_list_parser.h"
+#include "text/paragraph_style.h"
+#include "trace/event_log.h"
+#include "svg/values.h"
+#include "svg/walk.h"
+#include "svg/words.h"
+
+namespace qm::svg {
+
+namespace {
+
+constexpr std::size_t kMaxStyleText = 67'108'864;
+
+
+// "n%" as a fraction, else a length; nothing when unreadable.
+std::optional<GradientCoord> read_gradient_coord(std::optional<std::string_view> attribute) {
+    if (!attribute) return std::nullopt;
+    const std::string_view value = trim_white_space(*attribute);
+    if (value.ends_with('%')) {
+        const auto number = parse_svg_float(trim_white_space(value.substr(0, value.size() - 1)));
+        if (!number) return std::nullopt;
+        return GradientCoord{*number / 100.0f, true};
+    }
+    const auto number = parse_svg_unit_number(value);
+    if (!number) return std::nullopt;
+    return GradientCoord{*number, false};
+}
+
+std::optional<float> read_stop_offset(std::string_view text) {
+    const std::string_view value = trim_white_space(text);
+    std::optional<float> offset;
+    if (value.ends_with('%')) {
+        offset = parse_svg_float(trim_white_space(value.substr(0, value.size() - 1)));
+        if (offset) *offset /= 100.0f;
+    } else {
+        offset = parse_svg_float(value);
+    }
+    if (offset && !std::isnan(*offset)) *offset = std::clamp(*offset, 0.0f, 1.0f);
+    return offset;
+}
+
+// The stop's colour by rising precedence: the attribute, matching rules (normal, then
+// important), then the style attribute (normal, then important); the last readable one wins.
+std::optional<canvas::Color> read_stop_color(SvgCompileContext& ctx, std::size_t stop) {
+    std::optional<canvas::Color> color;
+    auto consider = [&](std::string_view value) {
+        if (const auto parsed = parse_svg_stop_color(value)) color = parsed->color;
+    };
+    if (const auto attribute = xml_attribute(ctx.doc, stop, "stop-color")) consider(*attribute);
+    auto consider_declarations = [&](const std::vector<css::Declaration>& declarations, bool important) {
+        for (const auto& declaration : declarations)
+            if ((declaration.important != 0) == important && ascii_equal_ignore_case(declaration.name, "stop-color"))
+                consider(declaration.value);
+    };
+    if (!ctx.rules.empty()) {
+        std::uint64_t steps = 0;
+        const auto matched = ctx.rules.matching(ctx.doc, stop, ctx.work_left, steps);
+        if (ctx.spend(steps) && matched)
+            for (bool important : {false, true})
+                for (const SvgStyleRule* rule : *matched) consider_declarations(rule->declarations, important);
+    }
+    if (const auto style = xml_attribute(ctx.doc, stop, "style"); style && style->size() <= kMaxStyleText) {
+        const auto declarations = css::parse_declaration_block(*style);
+        if (declarations.is_ok())
+            for (bool important : {false, true}) consider_declarations(declarations.value(), important);
+    }
+    return color;
+}
+
+struct GradientLink {
+    std::string from;
+    std::string to;
+};
+
+void read_gradient(SvgCompileContext& ctx, std::size_t element, std::string id, std::vector<GradientLink>& links) {
+    const XmlDocument& doc = ctx.doc;
+    SvgGradient gradient;
+    gradient.kind = xml_local_name(doc, element) == "linearGradient" ? SvgGradient::Kind::Linear : SvgGradient::Kind::Radial;
+    auto href = xml_attribute(doc, element, "href");
+    if (!href) href = xml_attribute(doc, element, "xlink:href");
+    if (href) {
+        const std::string_view target = trim_space_and_quotes(*href);
+        if (target.size() >= 2 && target.front() == '#') links.push_back({id, std::string(target.substr(1))});
+    }
+    gradient.user_space = xml_attribute(doc, element, "gradientUnits") == std::optional<std::string_view>("userSpaceOnUse");
+    if (const auto transform = xml_attribute(doc, element, "gradientTransform"))
+        gradient.transform = parse_svg_transform(*transform);
+    for (std::size_t child : doc.elements[element].children) {
+        if (xml_local_name(doc, child) != "stop") continue;
+        const auto offset_text = xml_attribute(doc, child, "offset");
+        if (!offset_text) continue;
+        const auto offset = read_stop_offset(*offset_text);
+        if (!offset) continue;
+        const auto color = read_stop_color(ctx, child);
+        if (!color) continue;
+        gradient.stops.push_back(canvas::ShadingStop{*offset, *color, 1.0f});
+    }
+    auto set = [&](std::string_view name, GradientCoord& coord) {
+        if (const auto read = read_gradient_coord(xml_attribute(doc, element, name))) coord = *read;
+    };
+    if (gradient.kind == SvgGradient::Kind::Linear) {
+        set("x1", gradient.x1);
+        set("y1", gradient.y1);
+        set("x2", gradient.x2);
+        set("y2", gradient.y2);
+    } else {
+        set("cx", gradient.cx);
+        set("cy", gradient.cy);
+        set("r", gradient.r);
+    }
+    ctx.gradients.insert_or_assign(std::move(id), std::move(gradient));
+}
+
+void collect_tables(SvgCompileContext& ctx) {
+    const XmlDocument& doc = ctx.doc;
+    std::vector<SvgStyleRule> rules;
+    std::uint32_t order = 0;
+    for (std::size_t i = 0; i < doc.elements.size(); ++i) {
+        if (!ascii_equal_ignore_case(xml_local_name(doc, i), "style")) continue;
+        const std::string text = xml_text_content(doc, i);
+        const std::string_view trimmed = trim_white_space(text);
+        if (trimmed.empty() || trimmed.size() > kMaxStyleText) continue;
+        const auto parsed = css::parse_css_rules(trimmed);
+        if (parsed.is_ok()) compile_svg_style_rules(parsed.value(), rules, order);
+    }
+    ctx.rules = SvgRuleSet(std::move(rules));
+
+    std::vector<GradientLink> links;
+    for (std::size_t i = 0; i < doc.elements.size(); ++i) {
+        const std::string_view name = xml_local_name(doc, i);
+        if (name != "linearGradient" && name != "radialGradient") continue;
+        if (const auto id = xml_attribute(doc, i, "id")) read_gradient(ctx, i, std::string(*id), links);
+    }
+    for (const auto& link : links) {
+        const auto from = ctx.gradients.find(link.from);
+        const auto to = ctx.gradients.find(link.to);
+        if (from != ctx.gradients.end() && to != ctx.gradients.end() && from->second.stops.empty())
+            from->second.stops = to->second.stops;
+    }
+
+    for (std::size_t i = 0; i < doc.elements.size(); ++i)
+        if (const auto id = xml_attribute(doc, i, "id")) ctx.ids.try_emplace(std::string(*id), i);
+}
+
+Matrix root_transform(const XmlDocument& doc, std::size_t root, float width, float height) {
+    if (const auto view_box_text = xml_attribute_either(doc, root, "viewBox", "viewbox"))
+        if (const auto view_box = parse_svg_viewbox(*view_box_text))
+            return resolve_preserve_aspect_ratio(
+                view_box, width, height, xml_attribute_either(doc, root, "preserveAspectRatio", "preserveaspectratio"));
+    const auto own_width = xml_attribute(doc, root, "width");
+    const auto own_height = xml_attribute(doc, root, "height");
+    if (own_width && own_height) {
+        const auto w = parse_svg_unit_number(*own_width);
+        const auto h = parse_svg_unit_number(*own_height);
+        if (w && h && *w > 0 && *h > 0) return Matrix::scale(width / *w, height / *h);
+    }
+    // A user unit is one CSS pixel, 0.75 pt.
+    return Matrix::scale(0.75f, 0.75f);
+}
+
+SvgStyle root_style(const SvgCompileOptions& options) {
+    SvgStyle style;
+    const text::ParagraphStyle* text_style = options.text_style;
+    if (text_style == nullptr) return style;
+    const std::string primary = text_style->font_name ? *text_style->font_name : std::string("Helvetica");
+    style.font_family = primary;
+    for (const auto& fallback : text_style->font_fallbacks)
+        if (fallback) style.font_family += ", " + *fallback;
+    style.font_weight = text_style->font_weight;
+    style.font_style = text_style->font_style;
+    style.font_synthesis_weight = text_style->font_synthesis_weight == 1 && !text_style->no_synthetic_bold;
+    style.font_face_satisfies_weight = text_style->face_weight_matched;
+    style.font_face_satisfies_style = text_style->face_style_matched;
+    style.resolved_font_name = resolve_svg_face(primary, style.font_weight, style.font_style, options.fonts);
+    return style;
+}
+
+void report_truncation(const SvgCompileOptions& options) {
+    if (options.known_loss_log == nullptr) return;
+    std::string line = "{\"type\":\"jit.known_loss\"";
+    if (options.doc_id) line += ",\"doc_id\":" + std::to_string(*options.doc_id);
+    line += ",\"code\":\"SVG_WORK_BUDGET_EXHAUSTED\",\"limit\":" + std::to_string(options.limits.max_work) + "}";
+    options.known_loss_log->write_line(line);
+    options.known_loss_log->add_count("jit.known_loss.svg_work_budget_exhausted", 1);
+}
+
+}  // namespace
+
+Matrix resolve_preserve_aspect_ratio(std::optional<ViewBox> view_box, float width, float height,
+                                     std::optional<std::string_view> preserve_aspect_ratio) {
+    if (!view_box) return Matrix::identity();
+    const ViewBox& vb = *view_box;
+    const float sx = vb.width > 0 ? width / vb.width : 1.0f;
+    const float sy = vb.height > 0 ? height / vb.height : 1.0f;
+    const auto words = split_ascii_words(trim_white_space(preserve_aspect_ratio.value_or("xMidYMid meet")));
+    std::size_t next = 0;
+    auto next_word = [&]() -> std::optional<std::string_view> {
+        while (next < words.size() && words[next] == "defer") ++next;
+        if (next == words.size()) return std::nullopt;
+        return words[next++];
+    };
+    const auto align = next_word();
+    if (align && ascii_equal_ignore_case(*align, "none"))
+        return {sx, 0, 0, sy, -vb.min_x * sx, -vb.min_y * sy};
+    const std::string_view alignment = align.value_or("xMidYMid");
+    float ax = 0.5f, ay = 0.5f;
+    if (alignment.size() > 3) {
+        if (alignment.starts_with("xMin")) ax = 0.0f;
+        else if (alignment.starts_with("xMax")) ax = 1.0f;
+        if (alignment.ends_with("YMin")) ay = 0.0f;
+        else if (alignment.ends_with("YMax")) ay = 1.0f;
+    }
+    const auto mode = next_word();
+    float s = mode && ascii_equal_ignore_case(*mode, "slice") ? std::max(sx, sy) : std::min(sx, sy);
+    if (std::isnan(s)) s = sx;
+    return {s, 0, 0, s, (width - vb.width * s) * ax - vb.min_x * s, (height - vb.height * s) * ay - vb.min_y * s};
+}
+
+std::vector<SvgNode> parse_svg_document(std::string_view text, canvas::Pt width, canvas::Pt height,
+                                       const SvgCompileOptions& options) {
+    std::vector<SvgNode> nodes;
+    const auto parsed = parse_xml_document(text);
+    if (parsed.is_err()) return nodes;
+    const XmlDocument& doc = parsed.value();
+    std::optional<std::size_t> root;
+    for (std::size_t i = 0; i < doc.elements.size() && !root; ++i)
+        if (ascii_equal_ignore_case(xml_local_name(doc, i), "svg")) root = i;
+    if (!root) return nodes;
+
+    SvgCompileContext ctx(doc, options.fonts, options.resolve_image, options.limits);
+    collect_tables(ctx);
+    const Matrix transform = root_transform(doc, *root, canvas::pt_to_f32(width), canvas::pt_to_f32(height));
+    walk_svg_element(ctx, *root, nodes, transform, root_style(options), false);
+    if (ctx.exhausted) report_truncation(options);
+    return nodes;
+}
+
+}  // namespace qm::svg

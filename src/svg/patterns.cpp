@@ -1,0 +1,153 @@
+#include "svg/patterns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/keyword_text.h"
+#include "base/numeric.h"
+#include "svg/cascade.h"
+#include "svg/document.h"
+#include "svg/markers.h"
+#include "svg/path_nodes.h"
+#include "svg/scalars.h"
+#include "svg/shapes.h"
+#include "svg/values.h"
+#include "svg/walk.h"
+
+namespace qm::svg {
+
+namespace {
+
+// The outline's box as origin and size.
+struct OutlineBox {
+    float min_x = 0, min_y = 0, width = 0, height = 0;
+};
+
+std::optional<OutlineBox> tiling_box(const std::vector<PathSeg>& outline) {
+    const auto box = outline_box(outline);
+    if (!box) return std::nullopt;
+    return OutlineBox{box->min_x, box->min_y, std::max(box->width(), 0.0f), std::max(box->height(), 0.0f)};
+}
+
+std::optional<SvgClip> shape_clip(SvgCompileContext& ctx, std::size_t element, const Matrix& current) {
+    const auto value = xml_attribute(ctx.doc, element, "clip-path");
+    if (!value || ctx.ids.empty()) return std::nullopt;
+    const auto id = parse_svg_url_reference(*value);
+    if (!id || ctx.on_reference_stack(*id)) return std::nullopt;
+    const auto clip_element = ctx.element_by_id(*id);
+    if (!clip_element || xml_local_name(ctx.doc, *clip_element) != "clipPath") return std::nullopt;
+    const auto rule = xml_attribute(ctx.doc, *clip_element, "clip-rule");
+    const bool evenodd = rule && ascii_equal_ignore_case(trim_white_space(*rule), "evenodd");
+    std::vector<PathSeg> segs;
+    {
+        SvgReferenceScope reference(ctx, *id);
+        build_svg_clip_geometry(ctx, *clip_element, segs, current);
+    }
+    if (segs.empty()) return std::nullopt;
+    return SvgClip{std::move(segs), evenodd};
+}
+
+// One tile-rectangle value: "n%" of the box extent, or a length that is a fraction of the
+// extent in bounding-box units.
+float tile_value(std::optional<std::string_view> attribute, bool user_space, float origin, float extent,
+                 float absent) {
+    if (!attribute) return absent;
+    const std::string_view text = trim_white_space(*attribute);
+    if (text.ends_with('%')) {
+        const float fraction = parse_svg_float(trim_white_space(text.substr(0, text.size() - 1))).value_or(0.0f) / 100.0f;
+        return origin + fraction * extent;
+    }
+    const float value = parse_svg_unit_number(text).value_or(0.0f);
+    return user_space ? value : origin + value * extent;
+}
+
+std::uint32_t tile_count(float span, float tile) {
+    const auto count = saturating_cast<std::uint32_t>(std::ceil(span / tile));
+    return std::min<std::uint32_t>(count == std::numeric_limits<std::uint32_t>::max() ? count : count + 1,
+                                   kMaxPatternTilesPerAxis);
+}
+
+// The tiles of a pattern fill as one Group masked by the outline; nothing when the pattern
+// cannot be tiled.
+void pattern_group(SvgCompileContext& ctx, std::size_t pattern, const std::string& id,
+                   const std::vector<PathSeg>& outline, const SvgStyle& style, const Matrix& current,
+                   std::vector<SvgNode>& out) {
+    if (ctx.on_reference_stack(id)) return;
+    const auto box = tiling_box(outline);
+    if (!box || box->width == 0 || box->height == 0) return;
+    const XmlDocument& doc = ctx.doc;
+    const auto units = xml_attribute_either(doc, pattern, "patternUnits", "patternunits");
+    const bool user_space = units && ascii_equal_ignore_case(*units, "userSpaceOnUse");
+    const float x = tile_value(xml_attribute(doc, pattern, "x"), user_space, box->min_x, box->width, box->min_x);
+    const float y = tile_value(xml_attribute(doc, pattern, "y"), user_space, box->min_y, box->height, box->min_y);
+    const float tile_w = tile_value(xml_attribute(doc, pattern, "width"), user_space, 0.0f, box->width, 0.0f);
+    const float tile_h = tile_value(xml_attribute(doc, pattern, "height"), user_space, 0.0f, box->height, 0.0f);
+    if (!(tile_w > 0) || !(tile_h > 0) || !std::isfinite(tile_w) || !std::isfinite(tile_h)) return;
+    const float start_x = std::floor((box->min_x - x) / tile_w) * tile_w + x;
+    const float start_y = std::floor((box->min_y - y) / tile_h) * tile_h + y;
+    const std::uint32_t columns = tile_count(box->min_x + box->width - start_x, tile_w);
+    const std::uint32_t rows = tile_count(box->min_y + box->height - start_y, tile_h);
+    if (static_cast<std::uint64_t>(columns) * rows > kMaxPatternTiles) return;
+
+    std::optional<ViewBox> view_box;
+    if (const auto text = xml_attribute_either(doc, pattern, "viewBox", "viewbox")) view_box = parse_svg_viewbox(*text);
+    const auto transform_text = xml_attribute_either(doc, pattern, "patternTransform", "patterntransform");
+    const Matrix pattern_transform = transform_text ? parse_svg_transform(*transform_text) : Matrix::identity();
+    const auto content_units = xml_attribute_either(doc, pattern, "patternContentUnits", "patterncontentunits");
+    const bool content_bounding_box = content_units && is_object_bounding_box(*content_units);
+
+    SvgStyle content;
+    if (!cascade_svg_style(ctx, pattern, content)) return;
+    content.marker_start.reset();
+    content.marker_mid.reset();
+    content.marker_end.reset();
+    const Matrix content_matrix = view_box ? resolve_preserve_aspect_ratio(view_box, tile_w, tile_h, std::nullopt)
+                                  : content_bounding_box ? Matrix::scale(box->width, box->height)
+                                                         : Matrix::identity();
+
+    std::vector<SvgNode> tiles;
+    {
+        SvgReferenceScope reference(ctx, id);
+        for (std::uint32_t row = 0; row < rows; ++row)
+            for (std::uint32_t column = 0; column < columns; ++column) {
+                const Matrix tile = current * pattern_transform *
+                                    Matrix::translate(start_x + static_cast<float>(column) * tile_w,
+                                                      start_y + static_cast<float>(row) * tile_h) *
+                                    content_matrix;
+                for (std::size_t child : doc.elements[pattern].children)
+                    walk_svg_element(ctx, child, tiles, tile, content, true);
+            }
+    }
+    if (tiles.empty() || !ctx.spend(outline.size())) return;
+    CompiledGroup group;
+    group.items = std::move(tiles);
+    group.mask = CompiledMask{map_path_segs(outline, current), style.fill_rule_evenodd, true};
+    out.push_back(SvgNode{std::move(group)});
+}
+
+}  // namespace
+
+bool is_object_bounding_box(std::string_view text) {
+    return text.size() == 17 && ascii_equal_ignore_case(text, "objectBoundingBox");
+}
+
+void paint_svg_shape(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out,
+                     const std::vector<PathSeg>& outline, const SvgStyle& style, const Matrix& current) {
+    std::optional<SvgClip> clip = shape_clip(ctx, element, current);
+    const SvgStyle* path_style = &style;
+    SvgStyle without_fill;
+    if (style.fill.gradient_id && !ctx.ids.empty()) {
+        const auto pattern = ctx.element_by_id(*style.fill.gradient_id);
+        if (pattern && ascii_equal_ignore_case(xml_local_name(ctx.doc, *pattern), "pattern")) {
+            pattern_group(ctx, *pattern, *style.fill.gradient_id, outline, style, current, out);
+            without_fill = style;
+            without_fill.fill = Paint{};
+            path_style = &without_fill;
+        }
+    }
+    build_svg_path_node(ctx, out, outline, *path_style, current, std::move(clip));
+    if (!outline.empty()) place_svg_markers(ctx, out, outline, style, current);
+}
+
+}  // namespace qm::svg

@@ -1,0 +1,229 @@
+#include "svg/shapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "base/keyword_text.h"
+#include "svg/cascade.h"
+#include "svg/scalars.h"
+
+namespace qm::svg {
+
+namespace {
+
+// Clip and mask content nest at most this deep below the clip or mask element.
+constexpr std::uint32_t kMaxGeometryDepth = 32;
+
+float length_or_zero(const XmlDocument& doc, std::size_t element, std::string_view name) {
+    const auto value = xml_attribute(doc, element, name);
+    if (!value) return 0.0f;
+    return parse_svg_unit_number(*value).value_or(0.0f);
+}
+
+// A required length: absent, unreadable or not above 0 (a NaN passes) gives nothing.
+std::optional<float> positive_length(const XmlDocument& doc, std::size_t element, std::string_view name) {
+    const auto value = xml_attribute(doc, element, name);
+    if (!value) return std::nullopt;
+    const auto length = parse_svg_unit_number(*value);
+    if (!length || *length <= 0) return std::nullopt;
+    return length;
+}
+
+std::optional<Outline> points_outline(const XmlDocument& doc, std::size_t element, bool closed) {
+    const auto points = xml_attribute(doc, element, "points");
+    if (!points) return std::nullopt;
+    const std::vector<float> numbers = parse_svg_number_list(*points);
+    const std::size_t pairs = numbers.size() / 2;
+    if (pairs < 2) return std::nullopt;
+    Outline out;
+    out.reserve(pairs + 1);
+    out.push_back(PathSeg::move_to(numbers[0], numbers[1]));
+    for (std::size_t i = 1; i < pairs; ++i) out.push_back(PathSeg::line_to(numbers[2 * i], numbers[2 * i + 1]));
+    if (closed) out.push_back(PathSeg::close());
+    return out;
+}
+
+bool is_shape_name(std::string_view name) {
+    return name == "path" || name == "rect" || name == "circle" || name == "ellipse" || name == "line" ||
+           name == "polyline" || name == "polygon";
+}
+
+// Follows a use inside clip or mask content: its id is pushed while the target is handled.
+template <typename Handle>
+void follow_use(SvgCompileContext& ctx, std::size_t use, const Matrix& matrix, Handle&& handle) {
+    const auto id = svg_href_fragment(ctx.doc, use);
+    if (!id || ctx.on_reference_stack(*id)) return;
+    const auto target = ctx.element_by_id(*id);
+    if (!target) return;
+    const Matrix placed =
+        matrix * Matrix::translate(length_or_zero(ctx.doc, use, "x"), length_or_zero(ctx.doc, use, "y"));
+    SvgReferenceScope reference(ctx, *id);
+    handle(*target, placed);
+}
+
+Matrix with_own_transform(const XmlDocument& doc, std::size_t element, const Matrix& matrix) {
+    const auto transform = xml_attribute(doc, element, "transform");
+    return transform ? matrix * parse_svg_transform(*transform) : matrix;
+}
+
+bool append_mapped(SvgCompileContext& ctx, const Outline& outline, const Matrix& matrix, Outline& out) {
+    if (!ctx.spend(outline.size())) return false;
+    const Outline mapped = map_path_segs(outline, matrix);
+    out.insert(out.end(), mapped.begin(), mapped.end());
+    return true;
+}
+
+void clip_geometry(SvgCompileContext& ctx, std::size_t element, Outline& out, const Matrix& current,
+                   std::uint32_t depth) {
+    if (depth > kMaxGeometryDepth || !ctx.spend(1)) return;
+    const XmlDocument& doc = ctx.doc;
+    const Matrix matrix = with_own_transform(doc, element, current);
+    const std::string_view name = xml_local_name(doc, element);
+    if (name == "g" || name == "svg" || name == "defs" || name == "clipPath") {
+        for (std::size_t child : doc.elements[element].children) clip_geometry(ctx, child, out, matrix, depth + 1);
+    } else if (name == "use") {
+        follow_use(ctx, element, matrix, [&](std::size_t target, const Matrix& placed) {
+            clip_geometry(ctx, target, out, placed, depth + 1);
+        });
+    } else if (is_shape_name(name)) {
+        if (const auto outline = svg_shape_outline(doc, element)) append_mapped(ctx, *outline, matrix, out);
+    }
+}
+
+float fill_luminance(const SvgStyle& style) {
+    if (style.fill.color) {
+        const Color& c = *style.fill.color;
+        return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+    }
+    return style.fill.gradient_id ? 1.0f : 0.0f;
+}
+
+void mask_geometry(SvgCompileContext& ctx, std::size_t element, const Matrix& current, const SvgStyle& parent_style,
+                   Outline& bright, Outline& dark, std::uint32_t depth) {
+    if (depth > kMaxGeometryDepth || !ctx.spend(1)) return;
+    const XmlDocument& doc = ctx.doc;
+    SvgStyle style = parent_style;
+    if (!cascade_svg_style(ctx, element, style)) return;
+    const Matrix matrix = with_own_transform(doc, element, current);
+    const std::string_view name = xml_local_name(doc, element);
+    if (name == "g" || name == "svg" || name == "mask" || name == "defs") {
+        for (std::size_t child : doc.elements[element].children)
+            mask_geometry(ctx, child, matrix, style, bright, dark, depth + 1);
+    } else if (name == "use") {
+        follow_use(ctx, element, matrix, [&](std::size_t target, const Matrix& placed) {
+            mask_geometry(ctx, target, placed, style, bright, dark, depth + 1);
+        });
+    } else if (is_shape_name(name)) {
+        if (const auto outline = svg_shape_outline(doc, element)) {
+            const bool is_bright = fill_luminance(style) * style.fill_opacity >= 0.5f;
+            append_mapped(ctx, *outline, matrix, is_bright ? bright : dark);
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<SvgBox> outline_box(const Outline& outline) {
+    SvgBox box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    bool finite = true;
+    auto add = [&](float x, float y) {
+        finite = finite && std::isfinite(x) && std::isfinite(y);
+        box.min_x = std::min(box.min_x, x);
+        box.min_y = std::min(box.min_y, y);
+        box.max_x = std::max(box.max_x, x);
+        box.max_y = std::max(box.max_y, y);
+    };
+    for (const PathSeg& seg : outline) {
+        if (seg.kind == PathSeg::Kind::Close) continue;
+        if (seg.kind == PathSeg::Kind::CurveTo) {
+            add(seg.x1, seg.y1);
+            add(seg.x2, seg.y2);
+        }
+        add(seg.x, seg.y);
+    }
+    if (!finite || !std::isfinite(box.min_x)) return std::nullopt;
+    return box;
+}
+
+Outline ellipse_outline(float cx, float cy, float rx, float ry) {
+    constexpr float k = 0.5522848f;
+    return {
+        PathSeg::move_to(cx + rx, cy),
+        PathSeg::curve_to(cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry),
+        PathSeg::curve_to(cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy),
+        PathSeg::curve_to(cx - rx, cy - k * ry, cx - k * rx, cy - ry, cx, cy - ry),
+        PathSeg::curve_to(cx + k * rx, cy - ry, cx + rx, cy - k * ry, cx + rx, cy),
+        PathSeg::close(),
+    };
+}
+
+std::optional<Outline> svg_shape_outline(const XmlDocument& doc, std::size_t element) {
+    const std::string_view name = xml_local_name(doc, element);
+    if (name == "path") {
+        const auto data = xml_attribute(doc, element, "d");
+        if (!data) return std::nullopt;
+        return parse_svg_path_data(*data);
+    }
+    if (name == "rect") {
+        const auto width = positive_length(doc, element, "width");
+        const auto height = positive_length(doc, element, "height");
+        if (!width || !height) return std::nullopt;
+        const float x = length_or_zero(doc, element, "x");
+        const float y = length_or_zero(doc, element, "y");
+        return Outline{PathSeg::move_to(x, y), PathSeg::line_to(x + *width, y), PathSeg::line_to(x + *width, y + *height),
+                       PathSeg::line_to(x, y + *height), PathSeg::close()};
+    }
+    if (name == "circle") {
+        const auto r = positive_length(doc, element, "r");
+        if (!r) return std::nullopt;
+        return ellipse_outline(length_or_zero(doc, element, "cx"), length_or_zero(doc, element, "cy"), *r, *r);
+    }
+    if (name == "ellipse") {
+        const auto rx = positive_length(doc, element, "rx");
+        const auto ry = positive_length(doc, element, "ry");
+        if (!rx || !ry) return std::nullopt;
+        return ellipse_outline(length_or_zero(doc, element, "cx"), length_or_zero(doc, element, "cy"), *rx, *ry);
+    }
+    if (name == "line") {
+        return Outline{PathSeg::move_to(length_or_zero(doc, element, "x1"), length_or_zero(doc, element, "y1")),
+                       PathSeg::line_to(length_or_zero(doc, element, "x2"), length_or_zero(doc, element, "y2"))};
+    }
+    if (name == "polyline") return points_outline(doc, element, false);
+    if (name == "polygon") return points_outline(doc, element, true);
+    return std::nullopt;
+}
+
+Outline map_path_segs(const Outline& outline, const Matrix& m) {
+    Outline out;
+    out.reserve(outline.size());
+    for (const PathSeg& seg : outline) {
+        PathSeg mapped = seg;
+        if (seg.kind == PathSeg::Kind::CurveTo) {
+            const auto p1 = apply(m, seg.x1, seg.y1);
+            const auto p2 = apply(m, seg.x2, seg.y2);
+            mapped.x1 = p1.x;
+            mapped.y1 = p1.y;
+            mapped.x2 = p2.x;
+            mapped.y2 = p2.y;
+        }
+        if (seg.kind != PathSeg::Kind::Close) {
+            const auto p = apply(m, seg.x, seg.y);
+            mapped.x = p.x;
+            mapped.y = p.y;
+        }
+        out.push_back(mapped);
+    }
+    return out;
+}
+
+void build_svg_clip_geometry(SvgCompileContext& ctx, std::size_t element, Outline& out, const Matrix& matrix) {
+    clip_geometry(ctx, element, out, matrix, 0);
+}
+
+void build_svg_mask_geometry(SvgCompileContext& ctx, std::size_t element, const Matrix& matrix,
+                             const SvgStyle& parent_style, Outline& bright, Outline& dark) {
+    mask_geometry(ctx, element, matrix, parent_style, bright, dark, 0);
+}
+
+}  // namespace qm::svg

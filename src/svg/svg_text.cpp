@@ -1,0 +1,150 @@
+#include "svg/svg_text.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/keyword_text.h"
+#include "fonts/registry.h"
+#include "svg/cascade.h"
+#include "svg/scalars.h"
+#include "svg/svg_fonts.h"
+#include "svg/values.h"
+
+namespace qm::svg {
+
+namespace {
+
+bool is_text_child(const XmlDocument& doc, std::size_t element) {
+    const std::string_view name = xml_local_name(doc, element);
+    return ascii_equal_ignore_case(name, "tspan") || ascii_equal_ignore_case(name, "a");
+}
+
+float first_number_or_zero(const XmlDocument& doc, std::size_t element, std::string_view name) {
+    const auto value = xml_attribute(doc, element, name);
+    return value ? first_svg_number(*value).value_or(0.0f) : 0.0f;
+}
+
+float anchor_shift(TextAnchor anchor, float width) {
+    switch (anchor) {
+        case TextAnchor::Middle: return width / 2.0f;
+        case TextAnchor::End: return width;
+        case TextAnchor::Start: break;
+    }
+    return 0.0f;
+}
+
+// Synthetic bold and slant, decided only with a registry and when synthesis is allowed.
+struct Synthesis {
+    bool bold = false;
+    float shear = 0.0f;
+};
+
+Synthesis synthesis_for(const SvgStyle& style, const std::string& font_name, const SvgFonts& fonts) {
+    Synthesis out;
+    if (!style.font_synthesis_weight || fonts.registry == nullptr) return out;
+    const fonts::FontFaceEntry* face = fonts::font_registry_lookup(*fonts.registry, font_name);
+    if (face == nullptr) return out;
+    if (style.font_weight >= 700 && !style.font_face_satisfies_weight) out.bold = face->metrics.weight_class < 700;
+    if (!style.font_face_satisfies_style && face->metrics.italic_angle == 0) {
+        if (style.font_style.kind == FontStyle::Kind::Italic) {
+            out.shear = 0.25f;
+        } else if (style.font_style.kind == FontStyle::Kind::Oblique) {
+            const float degrees = std::clamp(static_cast<float>(style.font_style.oblique_angle) / 100.0f, -89.0f, 89.0f);
+            out.shear = std::tan(degrees * 0.017453292f);
+        }
+    }
+    return out;
+}
+
+void compile_chunk(SvgCompileContext& ctx, const std::string& chunk, std::vector<SvgNode>& out, const Matrix& current,
+                   const SvgStyle& style, SvgPen& pen) {
+    std::string text = collapse_svg_whitespace(chunk);
+    if (trim_white_space(text).empty()) return;
+    const std::string font_name = resolve_svg_font_name(style, ctx.fonts);
+    const float width = measure_svg_text_width(text, style, ctx.fonts);
+    if (style.fill.color) {
+        const Synthesis synthesis = synthesis_for(style, font_name, ctx.fonts);
+        const float size = std::isfinite(style.font_size) ? std::max(style.font_size, 0.0f) : 0.0f;
+        CompiledText node;
+        node.x = snap_f32_to_milli_points(pen.x);
+        node.y = snap_f32_to_milli_points(pen.y);
+        node.text = std::move(text);
+        node.font_name = font_name;
+        node.font_size = snap_f32_to_milli_points(size);
+        node.advance_width = snap_f32_to_milli_points(width);
+        node.synthetic_bold = synthesis.bold;
+        node.italic_shear = synthesis.shear;
+        node.fill = *style.fill.color;
+        node.opacity = std::clamp(style.fill_opacity, 0.0f, 1.0f);
+        node.anchor = TextAnchor::Start;
+        node.transform = current;
+        out.push_back(SvgNode{std::move(node)});
+    }
+    pen.x += width;
+}
+
+}  // namespace
+
+void compile_svg_text_content(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out,
+                              const Matrix& current, const SvgStyle& style, SvgPen& pen) {
+    const XmlDocument& doc = ctx.doc;
+    for (const XmlNode& item : doc.elements[element].content) {
+        if (const auto* chunk = std::get_if<std::string>(&item)) {
+            compile_chunk(ctx, *chunk, out, current, style, pen);
+            continue;
+        }
+        const std::size_t child = std::get<std::size_t>(item);
+        if (!is_text_child(doc, child)) continue;
+        SvgDepthScope scope(ctx);
+        if (!scope.entered()) return;
+        SvgStyle child_style = style;
+        if (!cascade_svg_style(ctx, child, child_style)) continue;
+        Matrix matrix = current;
+        if (const auto transform = xml_attribute(doc, child, "transform")) matrix = matrix * parse_svg_transform(*transform);
+        const auto x = xml_attribute(doc, child, "x");
+        if (x)
+            if (const auto value = first_svg_number(*x)) pen.x = *value;
+        if (const auto y = xml_attribute(doc, child, "y"))
+            if (const auto value = first_svg_number(*y)) pen.y = *value;
+        pen.x += first_number_or_zero(doc, child, "dx");
+        pen.y += first_number_or_zero(doc, child, "dy");
+        if (x && child_style.text_anchor != TextAnchor::Start)
+            pen.x -= anchor_shift(child_style.text_anchor, svg_text_content_width(ctx, child, child_style));
+        compile_svg_text_content(ctx, child, out, matrix, child_style, pen);
+    }
+}
+
+float svg_text_content_width(SvgCompileContext& ctx, std::size_t element, const SvgStyle& style) {
+    const XmlDocument& doc = ctx.doc;
+    float width = 0.0f;
+    for (const XmlNode& item : doc.elements[element].content) {
+        if (const auto* chunk = std::get_if<std::string>(&item)) {
+            width += measure_svg_text_width(collapse_svg_whitespace(*chunk), style, ctx.fonts);
+            continue;
+        }
+        const std::size_t child = std::get<std::size_t>(item);
+        if (!is_text_child(doc, child)) continue;
+        SvgDepthScope scope(ctx);
+        if (!scope.entered()) break;
+        SvgStyle child_style = style;
+        if (!cascade_svg_style(ctx, child, child_style)) continue;
+        width += svg_text_content_width(ctx, child, child_style);
+    }
+    return width;
+}
+
+}  // namespace qm::svg
+
+namespace qm::svg {
+
+void compile_svg_text_element(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out,
+                              const Matrix& current, const SvgStyle& style) {
+    const XmlDocument& doc = ctx.doc;
+    SvgPen pen{first_number_or_zero(doc, element, "x") + first_number_or_zero(doc, element, "dx"),
+               first_number_or_zero(doc, element, "y") + first_number_or_zero(doc, element, "dy")};
+    if (style.text_anchor != TextAnchor::Start)
+        pen.x -= anchor_shift(style.text_anchor, svg_text_content_width(ctx, element, style));
+    compile_svg_text_content(ctx, element, out, current, style, pen);
+}
+
+}  // namespace qm::svg

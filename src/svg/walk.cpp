@@ -1,0 +1,187 @@
+#include "svg/walk.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/keyword_text.h"
+#include "svg/cascade.h"
+#include "svg/document.h"
+#include "svg/filters.h"
+#include "svg/patterns.h"
+#include "svg/scalars.h"
+#include "svg/shapes.h"
+#include "svg/svg_text.h"
+#include "svg/values.h"
+
+namespace qm::svg {
+
+namespace {
+
+float length_or_zero(const XmlDocument& doc, std::size_t element, std::string_view name) {
+    const auto value = xml_attribute(doc, element, name);
+    return value ? parse_svg_unit_number(*value).value_or(0.0f) : 0.0f;
+}
+
+struct Reference {
+    std::size_t element;
+    std::string id;
+};
+
+// The element named by a url() attribute when it has the given local name in any ASCII case.
+std::optional<Reference> referenced_element(const SvgCompileContext& ctx, std::size_t element,
+                                            std::string_view attribute, std::string_view kind) {
+    const auto value = xml_attribute(ctx.doc, element, attribute);
+    if (!value) return std::nullopt;
+    auto id = parse_svg_url_reference(*value);
+    if (!id) return std::nullopt;
+    const auto target = ctx.element_by_id(*id);
+    if (!target || !ascii_equal_ignore_case(xml_local_name(ctx.doc, *target), kind)) return std::nullopt;
+    return Reference{*target, std::move(*id)};
+}
+
+bool is_data_uri(std::string_view href) {
+    return href.size() >= 5 && ascii_equal_ignore_case(href.substr(0, 5), "data:");
+}
+
+void compile_image(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out, const Matrix& m,
+                   const SvgStyle& style) {
+    const XmlDocument& doc = ctx.doc;
+    auto href = xml_attribute(doc, element, "href");
+    if (!href) href = xml_attribute(doc, element, "xlink:href");
+    if (!href || href->empty()) return;
+    // Untrusted drawings must not make the writer read local files: what the caller's
+    // resolver does not accept is dropped here.
+    std::optional<std::string> source;
+    if (ctx.resolve_image) source = ctx.resolve_image(*href);
+    else if (is_data_uri(*href)) source = std::string(*href);
+    if (!source) return;
+    const float x = length_or_zero(doc, element, "x");
+    const float y = length_or_zero(doc, element, "y");
+    const float width = length_or_zero(doc, element, "width");
+    const float height = length_or_zero(doc, element, "height");
+    if (!(width > 0) || !(height > 0)) return;
+    CompiledImage image;
+    image.source = std::move(*source);
+    image.opacity = std::clamp(style.fill_opacity, 0.0f, 1.0f);
+    if (std::fabs(m.b) > 0.0001f || std::fabs(m.c) > 0.0001f) {
+        image.transform = m;
+        image.x = snap_f32_to_milli_points(x);
+        image.y = snap_f32_to_milli_points(y);
+        image.width = snap_f32_to_milli_points(width);
+        image.height = snap_f32_to_milli_points(height);
+    } else {
+        const auto p0 = apply(m, x, y);
+        const auto p1 = apply(m, x + width, y + height);
+        image.x = snap_f32_to_milli_points(std::min(p0.x, p1.x));
+        image.y = snap_f32_to_milli_points(std::min(p0.y, p1.y));
+        image.width = snap_f32_to_milli_points(std::fabs(p1.x - p0.x));
+        image.height = snap_f32_to_milli_points(std::fabs(p1.y - p0.y));
+        if (image.width == 0 || image.height == 0) return;
+    }
+    out.push_back(SvgNode{std::move(image)});
+}
+
+void instantiate_svg_symbol(SvgCompileContext& ctx, std::size_t use, std::vector<SvgNode>& out,
+                            std::size_t symbol, const Matrix& matrix, const SvgStyle& use_style) {
+    const XmlDocument& doc = ctx.doc;
+    std::optional<ViewBox> view_box;
+    if (const auto text = xml_attribute_either(doc, symbol, "viewBox", "viewbox")) view_box = parse_svg_viewbox(*text);
+    // The use element's size, else the symbol's, else the view box's.
+    auto extent = [&](std::string_view name, float from_view_box) {
+        for (std::size_t owner : {use, symbol})
+            if (const auto value = xml_attribute(doc, owner, name))
+                if (const auto length = parse_svg_unit_number(*value)) return *length;
+        return from_view_box;
+    };
+    const float width = extent("width", view_box ? view_box->width : 0.0f);
+    const float height = extent("height", view_box ? view_box->height : 0.0f);
+    if (!(width > 0) || !(height > 0)) return;
+    SvgStyle style = use_style;
+    if (!cascade_svg_style(ctx, symbol, style)) return;
+    Matrix content = matrix * resolve_preserve_aspect_ratio(view_box, width, height, std::nullopt);
+    if (const auto transform = xml_attribute(doc, symbol, "transform")) content = content * parse_svg_transform(*transform);
+    for (std::size_t child : doc.elements[symbol].children) walk_svg_element(ctx, child, out, content, style, true);
+}
+
+void compile_use(SvgCompileContext& ctx, std::size_t use, std::vector<SvgNode>& out, const Matrix& current,
+                 const SvgStyle& style) {
+    const auto id = svg_href_fragment(ctx.doc, use);
+    if (!id || ctx.on_reference_stack(*id)) return;
+    const auto target = ctx.element_by_id(*id);
+    if (!target) return;
+    SvgReferenceScope reference(ctx, *id);
+    const Matrix matrix =
+        current * Matrix::translate(length_or_zero(ctx.doc, use, "x"), length_or_zero(ctx.doc, use, "y"));
+    if (ascii_equal_ignore_case(xml_local_name(ctx.doc, *target), "symbol"))
+        instantiate_svg_symbol(ctx, use, out, *target, matrix, style);
+    else
+        walk_svg_element(ctx, *target, out, matrix, style, true);
+}
+
+void dispatch_svg_element(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out, Matrix current,
+                          const SvgStyle& parent_style) {
+    const XmlDocument& doc = ctx.doc;
+    SvgStyle style = parent_style;
+    if (!cascade_svg_style(ctx, element, style)) return;
+    if (const auto transform = xml_attribute(doc, element, "transform")) current = current * parse_svg_transform(*transform);
+    const std::string_view name = xml_local_name(doc, element);
+    // The root is found by its name in any case, so an "SVG" root draws like "svg".
+    if (name == "g" || ascii_equal_ignore_case(name, "svg")) {
+        for (std::size_t child : doc.elements[element].children) walk_svg_element(ctx, child, out, current, style, true);
+    } else if (name == "use") {
+        compile_use(ctx, element, out, current, style);
+    } else if (name == "text") {
+        compile_svg_text_element(ctx, element, out, current, style);
+    } else if (name == "image") {
+        compile_image(ctx, element, out, current, style);
+    } else if (const auto outline = svg_shape_outline(doc, element)) {
+        paint_svg_shape(ctx, element, out, *outline, style, current);
+    }
+}
+
+}  // namespace
+
+void walk_svg_element(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out, const Matrix& current,
+                      const SvgStyle& parent_style, bool honour_id) {
+    SvgDepthScope scope(ctx);
+    if (!scope.entered()) return;
+    const XmlDocument& doc = ctx.doc;
+    Matrix effect = current;
+    if (const auto transform = xml_attribute(doc, element, "transform")) effect = effect * parse_svg_transform(*transform);
+
+    std::optional<canvas::PaintFilterSpec> filter;
+    if (const auto filter_ref = referenced_element(ctx, element, "filter", "filter")) {
+        filter.emplace();
+        parse_svg_filter_primitives(ctx, filter_ref->element, length_scale(effect), *filter);
+    }
+    std::optional<CompiledMask> mask;
+    if (const auto mask_ref = referenced_element(ctx, element, "mask", "mask")) {
+        if (!ctx.on_reference_stack(mask_ref->id)) {
+            std::vector<PathSeg> bright, dark;
+            {
+                SvgReferenceScope reference(ctx, mask_ref->id);
+                build_svg_mask_geometry(ctx, mask_ref->element, effect, SvgStyle{}, bright, dark);
+            }
+            const bool paints = !bright.empty();
+            bright.insert(bright.end(), dark.begin(), dark.end());
+            mask = CompiledMask{std::move(bright), true, paints};
+        }
+    }
+    std::optional<std::string> source_id;
+    if (honour_id)
+        if (const auto id = xml_attribute(doc, element, "data-qm-id")) {
+            const std::string_view trimmed = trim_white_space(*id);
+            if (!trimmed.empty()) source_id = std::string(trimmed);
+        }
+
+    if (!filter && !mask && !source_id) {
+        dispatch_svg_element(ctx, element, out, current, parent_style);
+        return;
+    }
+    std::vector<SvgNode> items;
+    dispatch_svg_element(ctx, element, items, current, parent_style);
+    if (items.empty()) return;
+    out.push_back(SvgNode{CompiledGroup{std::move(items), std::move(filter), std::move(mask), std::move(source_id)}});
+}
+
+}  // namespace qm::svg

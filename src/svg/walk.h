@@ -1,0 +1,21 @@
+#pragma once
+// The element walk: elements of a parsed SVG document become drawing nodes. Transforms are
+// multiplied out into one current matrix, styles cascade into one SvgStyle per element,
+// references (use, symbol, patterns, markers) are followed once per reference-stack entry, and
+// only what paints becomes a node. A filter, a mask or a data-qm-id gathers an element's nodes
+// into one Group. Elements the walk does not know draw nothing, their children included.
+
+#include <cstddef>
+#include <vector>
+
+#include "svg/compile_context.h"
+#include "svg/model.h"
+
+namespace qm::svg {
+
+// Appends the nodes of one element (and its subtree) to `out`. `honour_id` is false only for
+// the root element, whose data-qm-id is not reported.
+void walk_svg_element(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out, const Matrix& current,
+                      const SvgStyle& parent_style, bool honour_id);
+
+}  // namespace qm::svg

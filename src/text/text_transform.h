@@ -1,0 +1,43 @@
+#pragma once
+// CSS text-transform over a whole text, remembering where the mapping of each source character
+// starts, so that a ::first-line can be set in transformed text while the lines after it go on
+// in the source text from the character where it ended.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm::text {
+
+// The codes of the computed text-transform.
+enum class TextTransformCode : std::uint8_t { None = 0, Upper = 1, Lower = 2, Capitalize = 3 };
+
+class TransformedText {
+public:
+    // uppercase: the full upper-case mapping of every character (ß becomes SS); capitalize: the
+    // full upper-case mapping of each character that follows white space or starts the text,
+    // the others as written. lowercase and any other code leave the text as written: the
+    // casing tables hold no lower-case mapping.
+    TransformedText(std::string_view source, TextTransformCode code);
+
+    const std::string& text() const { return text_; }
+    // The transformed form of the source bytes [from, to); both are character boundaries.
+    [[nodiscard]] std::string_view slice(std::size_t from, std::size_t to) const;
+    // The last source character boundary whose mapping starts at or before `offset` of text().
+    [[nodiscard]] std::size_t source_boundary_at_or_before(std::size_t offset) const;
+    // The source character boundary after `source` (the source's end stays).
+    [[nodiscard]] std::size_t next_source_boundary(std::size_t source) const;
+    [[nodiscard]] std::size_t target_of(std::size_t source) const;
+
+private:
+    struct Boundary {
+        std::size_t source;
+        std::size_t target;
+    };
+    std::string text_;
+    std::vector<Boundary> boundaries_;  // one per source character, then the ends of both texts
+};
+
+}  // namespace qm::text

@@ -1,0 +1,348 @@
+// Paginating a long container: its remainders share its children and the flow of its layout,
+// so that every child is laid out a bounded number of times over the whole pagination, and
+// every answer of a remainder is the one a fresh container with the same children gives.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "canvas/canvas.h"
+#include "container_test_kinds.h"
+#include "layout/container_flowable.h"
+#include "layout/container_layout.h"
+
+namespace qm::layout {
+namespace {
+
+using namespace test;
+using B = BreakValue;
+
+const Pt kWidth = pt(300);
+const Pt kHeight = pt(200);
+
+// Counters shared by every block of a story.
+struct Counters {
+    std::shared_ptr<int> wraps = std::make_shared<int>(0);
+    std::shared_ptr<int> hints = std::make_shared<int>(0);
+    std::shared_ptr<int> notes = std::make_shared<int>(0);
+};
+
+FlowableBox counted(std::string label, BlockKind::Settings settings, const Counters& counters) {
+    auto made = std::make_unique<BlockKind>(std::move(label), std::move(settings));
+    made->wraps = counters.wraps;
+    made->hint_calls = counters.hints;
+    made->footnote_calls = counters.notes;
+    return made;
+}
+
+// A block of varied height and margins; the i-th of a story.
+BlockKind::Settings varied(int i) {
+    BlockKind::Settings settings;
+    settings.height = pt(12 + (i * 13) % 41);
+    settings.margins = VerticalMargins{pt((i % 4) * 5), pt((i % 3) * 7)};
+    return settings;
+}
+
+FlowableBox boxed(ContainerFlowable c) { return std::make_unique<ContainerFlowable>(std::move(c)); }
+
+std::string milli(Pt value) { return std::to_string(canvas::pt_to_milli(value)); }
+
+std::string layout_text(const ContainerLayout& layout) {
+    std::ostringstream out;
+    out << "content " << milli(layout.content_height) << " used " << milli(layout.used_height) << " box "
+        << milli(layout.border_box_height) << " wrap " << milli(layout.wrap_size.width) << "x"
+        << milli(layout.wrap_size.height) << " margins " << milli(layout.margin.top) << "/"
+        << milli(layout.margin.bottom) << " children";
+    for (std::size_t i = 0; i < layout.child_sizes.size(); ++i) {
+        const std::optional<WrapSize> size = layout.child_sizes[i];
+        out << " " << (size ? milli(size->height) : "-") << "@" << milli(layout.child_offsets[i]);
+    }
+    return out.str();
+}
+
+std::string wrap_text(WrapSize size) { return milli(size.width) + "x" + milli(size.height); }
+
+// The same container with its children in a list of their own: nothing it could share with the
+// container it was cut from.
+FlowableBox fresh_copy(FlowableBox flowable) {
+    const auto* c = dynamic_cast<const ContainerFlowable*>(flowable.get());
+    if (c == nullptr) return flowable;
+    return boxed(c->with_children(std::vector<SharedFlowable>(c->children.begin(), c->children.end())));
+}
+
+// What one page of a pagination saw and drew.
+struct PageRecord {
+    std::string story_wrap;
+    std::string story_layout;
+    std::string unbounded_wrap;
+    std::string first_wrap;
+    std::vector<std::pair<std::string, std::string>> drawn;
+
+    bool operator==(const PageRecord&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const PageRecord& page) {
+    out << "wrap " << page.story_wrap << " unbounded " << page.unbounded_wrap << " first " << page.first_wrap
+        << "\n  layout " << page.story_layout << "\n  drawn";
+    for (const auto& [key, value] : page.drawn) out << " " << key << "=" << value;
+    return out;
+}
+
+// Pagination's loop over a story: whole when it fits, else its first fragment and the rest on
+// the next page. With `fresh_rests`, every rest is replaced by its fresh copy before it is asked
+// anything; with `inspect`, each page also records the whole layout of what is left and its
+// height without a bound.
+std::vector<PageRecord> paginate(FlowableBox story, bool fresh_rests, bool inspect = true) {
+    std::vector<PageRecord> pages;
+    while (story && pages.size() < 5'000) {
+        PageRecord page;
+        page.story_wrap = wrap_text(story->wrap(kWidth, kHeight));
+        if (const auto* c = dynamic_cast<const ContainerFlowable*>(story.get()); c != nullptr && inspect) {
+            page.story_layout = layout_text(*container_layout_entry(*c, kWidth, kHeight));
+        }
+        FlowableBox placed;
+        if (story->wrap(kWidth, kHeight).height <= kHeight) {
+            placed = std::move(story);
+        } else if (SplitResult cut = story->split(kWidth, kHeight)) {
+            placed = std::move(cut->first);
+            story = fresh_rests ? fresh_copy(std::move(cut->rest)) : std::move(cut->rest);
+            // Asked after the split, so that the next page's wrap is not a cache hit of this one.
+            if (inspect) page.unbounded_wrap = wrap_text(story->wrap(kWidth, canvas::kPtUnbounded));
+        } else {
+            placed = std::move(story);
+        }
+        const WrapSize size = placed->wrap(kWidth, kHeight);
+        page.first_wrap = wrap_text(size);
+        Canvas canvas = canvas::canvas_new(kWidth, kHeight);
+        placed->draw(canvas, Pt{}, Pt{}, size.width, size.height);
+        canvas::canvas_show_page(canvas);
+        canvas::Document document = canvas::canvas_finish(std::move(canvas));
+        for (const canvas::Page& drawn : document.pages) page.drawn = metas(drawn.commands);
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+TEST(ContainerRestLayout, RemaindersAnswerAsFreshContainers) {
+    struct Case {
+        const char* name;
+        std::function<FlowableBox(const Counters&)> story;
+        // The remainders take their children's places from the layout of the container they
+        // were cut from, and so wrap fewer children than fresh containers do.
+        bool reuses = true;
+    };
+    const auto blocks = [](const Counters& counters, int count, const std::function<void(int, BlockKind::Settings&)>& edit) {
+        std::vector<FlowableBox> children;
+        for (int i = 0; i < count; ++i) {
+            BlockKind::Settings settings = varied(i);
+            edit(i, settings);
+            children.push_back(counted("b" + std::to_string(i), settings, counters));
+        }
+        return children;
+    };
+    const auto plain = [](int, BlockKind::Settings&) {};
+    const Case cases[] = {
+        {"sibling margins collapse at the cut", [&](const Counters& n) { return boxed(container(blocks(n, 40, plain))); }},
+        {"a decorated box sliced across pages",
+         [&](const Counters& n) {
+             ContainerFlowable c = container(blocks(n, 40, plain));
+             c.margin = edges(10, 0, 6, 0);
+             c.border_widths = edges(2, 0, 3, 0);
+             c.padding = edges(8, 0, 4, 0);
+             return boxed(std::move(c));
+         }},
+        {"a cloned decoration on every fragment",
+         [&](const Counters& n) {
+             ContainerFlowable c = container(blocks(n, 40, plain));
+             c.border_widths = edges(2, 0, 3, 0);
+             c.padding = edges(8, 0, 4, 0);
+             c.fragmented_flow_off = true;
+             return boxed(std::move(c));
+         }},
+        {"orphans and widows cut a carried child in two",
+         [&](const Counters& n) {
+             std::vector<FlowableBox> children;
+             for (int i = 0; i < 30; ++i) {
+                 if (i % 3 == 1) {
+                     BreakHints hints;
+                     hints.orphans = 2 + static_cast<std::uint32_t>(i % 2);
+                     hints.widows = 3 - static_cast<std::uint32_t>(i % 2);
+                     children.push_back(std::make_unique<LinesKind>("l" + std::to_string(i), 0, 4 + i % 9, pt(12), hints));
+                 } else {
+                     children.push_back(counted("b" + std::to_string(i), varied(i), n));
+                 }
+             }
+             return boxed(container(std::move(children)));
+         }},
+        {"forced breaks and named pages",
+         [&](const Counters& n) {
+             return boxed(container(blocks(n, 40, [](int i, BlockKind::Settings& s) {
+                 if (i % 7 == 3) s.hints.break_before = B::Page;
+                 if (i % 11 == 5) s.hints.break_after = B::Right;
+                 s.hints.page_name = i < 20 ? std::nullopt : std::optional<std::uint64_t>(i < 30 ? 1 : 2);
+             })));
+         }},
+        {"break-after avoid ties neighbours",
+         [&](const Counters& n) {
+             return boxed(container(blocks(n, 40, [](int i, BlockKind::Settings& s) {
+                 if (i % 4 == 2) s.hints.break_after = B::Avoid;
+             })));
+         }},
+        {"the last child's margin collapses through the bottom",
+         [&](const Counters& n) {
+             return boxed(container(blocks(n, 40, [](int i, BlockKind::Settings& s) {
+                 if (i == 39) s.margins = VerticalMargins{pt(4), pt(25)};
+             })));
+         }},
+        {"a min-height keeps the last margin in the box, and its remainders let it through",
+         [&](const Counters& n) {
+             ContainerFlowable c = container(blocks(n, 40, [](int i, BlockKind::Settings& s) {
+                 if (i == 39) s.margins = VerticalMargins{pt(4), pt(25)};
+             }));
+             c.min_height = abs_len(60);
+             return boxed(std::move(c));
+         }},
+        {"a float before the cut, clearance after it",
+         [&](const Counters& n) {
+             return boxed(container(blocks(n, 40, [](int i, BlockKind::Settings& s) {
+                 if (i == 1) {
+                     s.float_side = FloatPlacementSide::Left;
+                     s.height = pt(900);
+                 }
+                 if (i == 14 || i == 26) s.clear = ClearSide::Both;
+             })));
+         }},
+        {"floats and clearance on later pages",
+         [&](const Counters& n) {
+             return boxed(container(blocks(n, 40, [](int i, BlockKind::Settings& s) {
+                 if (i == 15 || i == 27) s.float_side = i == 15 ? FloatPlacementSide::Right : FloatPlacementSide::Left;
+                 if (i == 15) s.height = pt(90);
+                 if (i == 16 || i == 30) s.clear = i == 16 ? ClearSide::Right : ClearSide::Left;
+             })));
+         }},
+        {"out-of-flow children among the flow",
+         [&](const Counters& n) {
+             return boxed(container(blocks(n, 40, [](int i, BlockKind::Settings& s) {
+                 if (i == 2 || i == 9) s.out_of_flow = true;
+                 if (i == 12) s.out_of_flow = s.bottom_anchored = true;
+                 if (i == 5) s.out_of_flow = s.fixed_position = true;
+             })));
+         }},
+        {"nested containers cut inside",
+         [&](const Counters& n) {
+             std::vector<FlowableBox> sections;
+             for (int s = 0; s < 8; ++s) {
+                 std::vector<FlowableBox> children;
+                 for (int i = 0; i < 6; ++i) children.push_back(counted("s" + std::to_string(s) + "b" + std::to_string(i), varied(s + i), n));
+                 ContainerFlowable section = container(std::move(children));
+                 section.margin = edges(6, 0, 9, 0);
+                 sections.push_back(boxed(std::move(section)));
+             }
+             return boxed(container(std::move(sections)));
+         },
+         // The sections answer from their own caches either way.
+         false},
+        {"footnotes",
+         [&](const Counters& n) {
+             return boxed(container(blocks(n, 40, [](int i, BlockKind::Settings& s) {
+                 if (i % 9 == 4) s.footnote_heights = {pt(10 + i % 3)};
+             })));
+         }},
+        {"a definite height",
+         [&](const Counters& n) {
+             ContainerFlowable c = container(blocks(n, 40, plain));
+             c.height = abs_len(900);
+             return boxed(std::move(c));
+         },
+         false},
+        {"a percentage height pins the children",
+         [&](const Counters& n) {
+             ContainerFlowable c = container(blocks(n, 40, plain));
+             c.height = pct(1.5F);
+             return boxed(std::move(c));
+         },
+         // Its children are offered a height that follows the frame's, and the inspection's
+         // unbounded wraps lay them out afresh.
+         false},
+        {"a child too tall for exact shifting",
+         [&](const Counters& n) {
+             return boxed(container(blocks(n, 40, [](int i, BlockKind::Settings& s) {
+                 if (i == 30) s.height = pt(300'000'000);
+             })));
+         },
+         false},
+    };
+    for (const Case& test_case : cases) {
+        const Counters fast_counters;
+        const Counters fresh_counters;
+        const std::vector<PageRecord> fast = paginate(test_case.story(fast_counters), false);
+        const std::vector<PageRecord> fresh = paginate(test_case.story(fresh_counters), true);
+        ASSERT_GT(fresh.size(), 2u) << test_case.name;
+        ASSERT_EQ(fast.size(), fresh.size()) << test_case.name;
+        for (std::size_t page = 0; page < fast.size(); ++page) {
+            EXPECT_EQ(fast[page], fresh[page]) << test_case.name << ", page " << page + 1;
+        }
+        if (test_case.reuses) {
+            EXPECT_LT(*fast_counters.wraps, *fresh_counters.wraps) << test_case.name;
+        }
+    }
+}
+
+TEST(ContainerRestLayout, PaginationWrapsEachChildABoundedNumberOfTimes) {
+    constexpr int kChildren = 2'000;
+    struct Case {
+        const char* name;
+        std::function<void(int, BlockKind::Settings&)> edit;
+        // The long container sits in a body of its own.
+        bool nested;
+        CssLength height = CssLength();
+    };
+    const Case cases[] = {
+        {"one long container", [](int, BlockKind::Settings&) {}, false},
+        {"inside a body", [](int, BlockKind::Settings&) {}, true},
+        {"with floats, clearance and out-of-flow children",
+         [](int i, BlockKind::Settings& s) {
+             if (i % 50 == 7) s.float_side = FloatPlacementSide::Left;
+             if (i % 50 == 9) s.clear = ClearSide::Left;
+             if (i % 97 == 11) s.out_of_flow = true;
+         },
+         false},
+        {"of a percentage height", [](int, BlockKind::Settings&) {}, false, pct(1.5F)},
+        {"with forced breaks and footnotes",
+         [](int i, BlockKind::Settings& s) {
+             if (i % 40 == 0) s.hints.break_before = B::Page;
+             if (i % 30 == 0) s.footnote_heights = {pt(8)};
+         },
+         true},
+    };
+    for (const Case& test_case : cases) {
+        const Counters counters;
+        // A child with footnotes is asked for them on every page that cuts the container it is
+        // in, since they are part of that container's answer: those children are not counted.
+        const Counters footnote_holders;
+        std::vector<FlowableBox> children;
+        for (int i = 0; i < kChildren; ++i) {
+            BlockKind::Settings settings = varied(i);
+            test_case.edit(i, settings);
+            const bool holder = !settings.footnote_heights.empty();
+            children.push_back(counted("b" + std::to_string(i), settings, holder ? footnote_holders : counters));
+        }
+        ContainerFlowable long_one = container(std::move(children));
+        long_one.height = test_case.height;
+        FlowableBox story = boxed(std::move(long_one));
+        if (test_case.nested) story = boxed(container(boxes(std::move(story))));
+
+        const std::vector<PageRecord> pages = paginate(std::move(story), false, false);
+        std::size_t drawn = 0;
+        for (const PageRecord& page : pages) drawn += page.drawn.size();
+        ASSERT_EQ(drawn, static_cast<std::size_t>(kChildren)) << test_case.name;
+        const int bound = 6 * (kChildren + static_cast<int>(pages.size()));
+        EXPECT_LE(*counters.wraps, bound) << test_case.name << ", " << pages.size() << " pages";
+        EXPECT_LE(*counters.hints, bound) << test_case.name;
+        EXPECT_LE(*counters.notes, bound) << test_case.name;
+    }
+}
+
+}  // namespace
+}  // namespace qm::layout

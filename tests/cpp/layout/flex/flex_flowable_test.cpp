@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "layout/flex/flex_layout.h"
+#include "flex_test_kinds.h"
+
+namespace qm::layout::test {
+namespace {
+
+TEST(FlexFlowable, ConstructorFloorsFactorsAndSetsDefaults) {
+    std::vector<FlexItemInput> items;
+    items.push_back(flex_input({}, -1.0f, std::nanf("")));
+    items.push_back(flex_input({}, 0.0f, 2.5f));
+    auto flex = make_container(std::move(items), {.gap = CssLength::absolute(pts(10))});
+    EXPECT_EQ(flex->items[0].grow, 0.0f);
+    EXPECT_EQ(flex->items[0].shrink, 0.0f);
+    EXPECT_EQ(flex->items[1].shrink, 2.5f);
+    EXPECT_EQ(flex->vertical_gap, CssLength::absolute(pts(10)));
+    EXPECT_EQ(flex->horizontal_gap, CssLength::absolute(pts(10)));
+    EXPECT_EQ(flex->justify_items, kAlignStretch);
+    EXPECT_EQ(flex->items[0].justify_self, kAlignAuto);
+    EXPECT_EQ(flex->items[0].order, 0);
+    EXPECT_FALSE(flex->grid_columns.has_value());
+    EXPECT_EQ(flex->type_name(), "quillmark::flowable::FlexFlowable");
+    EXPECT_TRUE(flex->fills_given_height());
+}
+
+TEST(FlexFlowable, CacheIsSharedWithClonesAndKeyedOnTheMilliPoint) {
+    auto calls = std::make_shared<BoxCalls>();
+    std::vector<FlexItemInput> items;
+    items.push_back(FlexItemInput{
+        std::nullopt, std::make_unique<TestBox>(TestBox::Settings{.height = pts(10), .natural = pts(40)}, calls), 0.0f,
+        0.0f, kAlignAuto});
+    auto flex = make_container(std::move(items));
+    const int per_layout = [&] {
+        (void)flex->wrap(pts(500), canvas::kPtUnbounded);
+        return calls->wraps;
+    }();
+    ASSERT_GT(per_layout, 0);
+    (void)flex->wrap(pts(500), canvas::kPtUnbounded);
+    const FlowableBox copy = flex->clone_box();
+    (void)copy->wrap(pts(500), canvas::kPtUnbounded);
+    EXPECT_EQ(calls->wraps, per_layout);
+    const FlowableBox definite = flex->variant_copy_f();
+    (void)definite->wrap(pts(500), canvas::kPtUnbounded);
+    EXPECT_EQ(calls->wraps, 2 * per_layout);
+
+    // An auto-height container lays out against an unbounded height whatever it is offered.
+    calls->wraps = 0;
+    for (std::int64_t h : {700, 701, 700}) (void)flex->wrap(pts(500), pts(h));
+    EXPECT_EQ(calls->wraps, 0);
+
+    // A definite one: heights 700, 701, 700 make three layouts; less than half a milli-point
+    // apart, one.
+    flex->set_definite_height(true);
+    for (std::int64_t h : {700, 701, 700}) (void)flex->wrap(pts(500), pts(h));
+    EXPECT_EQ(calls->wraps, 3 * per_layout);
+    (void)flex->wrap(pts(500), Pt::from_raw(pts(700).raw() + 1000));
+    EXPECT_EQ(calls->wraps, 3 * per_layout);
+    (void)flex->wrap(pts(501), pts(700));
+    EXPECT_EQ(calls->wraps, 4 * per_layout);
+}
+
+TEST(FlexFlowable, SettersInstallAFreshCache) {
+    auto flex = make_container({});
+    const auto before = flex->layout_cache;
+    flex->set_justify_items(kAlignStart);
+    EXPECT_NE(flex->layout_cache, before);
+    EXPECT_EQ(flex->layout_cache->entry, nullptr);
+}
+
+TEST(FlexFlowable, DefiniteCopyFillsTheGivenHeight) {
+    std::vector<FlexItemInput> items;
+    items.push_back(flex_input({.width = pts(20), .height = pts(30)}));
+    auto flex = make_container(std::move(items));
+    EXPECT_EQ(flex->wrap(pts(500), pts(200)).height, pts(30));
+    EXPECT_EQ(flex->variant_copy_f()->wrap(pts(500), pts(200)).height, pts(200));
+}
+
+TEST(FlexFlowable, GridWithZeroColumnsLaysOutOneItemPerRow) {
+    std::vector<FlexItemInput> items;
+    for (int i = 0; i < 3; ++i) items.push_back(flex_input({.height = pts(10), .fill = true}));
+    auto flex = make_container(std::move(items), {.multi_line = true});
+    flex->set_grid_columns(0);
+    EXPECT_EQ(flex_layout_cached(*flex, pts(100), canvas::kPtUnbounded)->line_count, 3u);
+}
+
+TEST(FlexFlowable, CannotSplitAnswersNoFragment) {
+    std::vector<FlexItemInput> items;
+    items.push_back(flex_input({.height = pts(100)}));
+    items.push_back(flex_input({.height = pts(100)}));
+    auto flex = make_container(std::move(items));
+    EXPECT_EQ(flex->split_grid_row_fragment(pts(100), pts(50)).state, FragmentState::NoCut);
+}
+
+// A nested row inside a row shrinks to its content instead of taking the whole line.
+TEST(FlexFlowable, NaturalWidthIsTheMaxContentWidth) {
+    std::vector<FlexItemInput> inner;
+    inner.push_back(flex_input({.max_content = pts(40)}));
+    inner.push_back(flex_input({.max_content = pts(60)}));
+    auto nested = make_container(std::move(inner), {.gap = CssLength::absolute(pts(10))});
+    EXPECT_EQ(nested->natural_width(), pts(110));
+    nested->set_horizontal_gap(CssLength::percent(0.1f));
+    EXPECT_EQ(nested->natural_width(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qm::layout::test

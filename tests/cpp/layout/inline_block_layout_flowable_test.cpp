@@ -1,0 +1,387 @@
+#include "layout/inline_block_layout_flowable.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "../canvas/canvas_test_util.h"
+#include "canvas/canvas.h"
+#include "layout/flowable_kinds.h"
+#include "text/text_constraint.h"
+
+namespace qm::layout {
+namespace {
+
+using canvas::mpt;
+using canvas::pts;
+
+std::string milli_text(Pt p) { return std::to_string(canvas::pt_to_milli(p)); }
+
+// An inline item with fixed answers. Drawn, it records one Meta "label" = "op x,y,w,h" (and
+// the compile text constraint in force, if any).
+class Piece final : public Flowable {
+public:
+    std::string label = "item";
+    Pt w, h;
+    std::optional<Pt> baseline, natural, min_content, contribution, forced, trailing, single_line;
+    std::int32_t z = 0;
+    bool positioned = false, out_of_flow = false, leader = false, fills = false, accepts_shift = false;
+    std::optional<FootnotePolicy> footnote;
+    std::shared_ptr<std::atomic<int>> wraps = std::make_shared<std::atomic<int>>(0);
+
+    FlowableBox clone_box() const override { return std::make_unique<Piece>(*this); }
+    std::string_view type_name() const override { return "test::Piece"; }
+    WrapSize wrap(Pt, Pt) const override {
+        ++*wraps;
+        return {w, h};
+    }
+    void draw(Canvas& c, Pt x, Pt y, Pt dw, Pt dh) const override { record(c, "draw", x, y, dw, dh); }
+    void draw_leader(Canvas& c, Pt x, Pt y, Pt dw, Pt dh, Pt origin) const override {
+        record(c, "leader@" + milli_text(origin), x, y, dw, dh);
+    }
+    std::optional<Pt> last_baseline(Pt) const override { return baseline; }
+    std::optional<Pt> inline_baseline(Pt) const override { return baseline; }
+    std::optional<Pt> natural_width() const override { return natural; }
+    std::optional<Pt> min_content_width(Pt) const override { return min_content; }
+    std::optional<Pt> widest_unbreakable_width(Pt) const override { return contribution; }
+    std::optional<Pt> forced_line_break_height() const override { return forced; }
+    std::optional<Pt> trailing_letter_spacing() const override { return trailing; }
+    std::optional<Pt> single_line_height(Pt) const override { return single_line; }
+    std::int32_t z_index() const override { return z; }
+    bool is_positioned() const override { return positioned; }
+    bool is_out_of_flow() const override { return out_of_flow; }
+    bool is_leader() const override { return leader; }
+    bool fills_given_height() const override { return fills; }
+    bool has_text_decoration() const override { return accepts_shift; }
+    FlowableBox variant_copy_d(Pt shift) const override {
+        auto copy = std::make_unique<Piece>(*this);
+        copy->label = label + " shifted " + milli_text(shift);
+        return copy;
+    }
+    std::vector<FootnoteEntry> footnotes() const override {
+        std::vector<FootnoteEntry> out;
+        if (!footnote) return out;
+        FootnoteEntry entry;
+        entry.footnote_policy = *footnote;
+        out.push_back(std::move(entry));
+        return out;
+    }
+
+private:
+    void record(Canvas& c, const std::string& op, Pt x, Pt y, Pt dw, Pt dh) const {
+        std::string value = op + " " + milli_text(x) + "," + milli_text(y) + "," + milli_text(dw) + "," + milli_text(dh);
+        if (const auto constraint = text::current_text_constraint()) value += " constraint=" + milli_text(*constraint);
+        canvas::canvas_meta(c, label, value);
+    }
+};
+
+Piece piece(std::string label, std::int64_t w, std::int64_t h) {
+    Piece p;
+    p.label = std::move(label);
+    p.w = pts(w);
+    p.h = pts(h);
+    return p;
+}
+
+Piece line_break(std::int64_t height = 10) {
+    Piece p = piece("br", 0, 0);
+    p.forced = pts(height);
+    return p;
+}
+
+InlineBlockLayoutFlowable block(std::vector<Piece> pieces, std::vector<InlineVerticalAlign> aligns = {}) {
+    InlineRun run;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        run.items.push_back(InlineItem{std::make_unique<Piece>(std::move(pieces[i])),
+                                       i < aligns.size() ? aligns[i] : InlineVerticalAlign{}});
+    return InlineBlockLayoutFlowable(std::move(run));
+}
+
+// The Meta commands a draw recorded, as "key: value".
+std::vector<std::string> drawn(const Flowable& f, Pt x, Pt y, Pt w, Pt h) {
+    Canvas canvas = canvas::canvas_new(pts(500), pts(500));
+    f.draw(canvas, x, y, w, h);
+    std::vector<std::string> out;
+    for (const canvas::CanvasCommand& command : canvas.commands())
+        if (const auto* meta = command.get_if<canvas::Meta>()) out.push_back(meta->key + ": " + meta->value);
+    return out;
+}
+
+const InlineBlockLayoutFlowable& as_block(const FlowableBox& box) {
+    return dynamic_cast<const InlineBlockLayoutFlowable&>(*box);
+}
+
+TEST(InlineBlockLayoutFlowable, WrapsToTheAvailableWidthAtMost) {
+    const InlineBlockLayoutFlowable wide = block({piece("a", 150, 10), piece("b", 70, 12)});
+    EXPECT_EQ(wide.wrap(pts(100), pts(5)), (WrapSize{pts(100), pts(22)}));  // two lines; the height is not limited
+    EXPECT_EQ(wide.wrap(pts(500), pts(5)), (WrapSize{pts(220), pts(12)}));
+    EXPECT_EQ(wide.wrap_stretched(pts(500), pts(5)), wide.wrap(pts(500), pts(5)));
+    EXPECT_EQ(wide.type_name(), "quillmark::flowable::InlineBlockLayoutFlowable");
+    EXPECT_EQ(wide.break_hints(), BreakHints{});
+}
+
+TEST(InlineBlockLayoutFlowable, EmptyBlockAnswers) {
+    const InlineBlockLayoutFlowable empty = block({});
+    EXPECT_EQ(empty.wrap(pts(100), pts(100)), (WrapSize{Pt{}, Pt{}}));
+    EXPECT_EQ(empty.natural_width(), Pt{});
+    EXPECT_EQ(empty.min_content_width(pts(100)), Pt{});
+    EXPECT_EQ(empty.widest_unbreakable_width(pts(100)), std::nullopt);
+    EXPECT_EQ(empty.first_baseline(pts(100)), std::nullopt);
+    EXPECT_EQ(empty.last_baseline(pts(100)), std::nullopt);
+    EXPECT_EQ(empty.single_line_height(pts(100)), std::nullopt);
+    EXPECT_FALSE(empty.contains_out_of_flow() || empty.contains_replaced() || empty.fills_given_height() ||
+                 empty.has_text_decoration());
+    EXPECT_FALSE(empty.split_at_footnote_call(pts(100)).has_value());
+    EXPECT_TRUE(drawn(empty, Pt{}, Pt{}, pts(100), pts(100)).empty());
+}
+
+TEST(InlineBlockLayoutFlowable, WidthsOfLines) {
+    Piece a = piece("a", 0, 10);
+    a.natural = pts(30);
+    a.min_content = pts(5);
+    Piece b = a;
+    b.natural = pts(50);
+    b.min_content = pts(7);
+    Piece c = a;
+    c.natural = pts(45);
+    c.min_content = pts(20);
+    Piece floating = a;
+    floating.out_of_flow = true;
+    floating.natural = pts(400);
+    floating.min_content = std::nullopt;
+    // a b | floating c: the wider line, not the sum; out-of-flow items add nothing.
+    const InlineBlockLayoutFlowable lines = block({a, b, line_break(), floating, c});
+    EXPECT_EQ(lines.natural_width(), pts(80));
+    EXPECT_EQ(lines.max_content_width(pts(10)), pts(80));
+    EXPECT_EQ(lines.min_content_width(pts(10)), pts(20));
+
+    Piece unknown = a;
+    unknown.natural = std::nullopt;
+    unknown.min_content = std::nullopt;
+    EXPECT_EQ(block({a, unknown}).natural_width(), std::nullopt);
+    EXPECT_EQ(block({a, unknown}).min_content_width(pts(10)), std::nullopt);
+
+    InlineRun spaced;
+    spaced.item_gap = pts(2);
+    spaced.items.push_back(InlineItem{a.clone_box(), {}});
+    spaced.items.push_back(InlineItem{b.clone_box(), {}});
+    EXPECT_EQ(InlineBlockLayoutFlowable(std::move(spaced)).natural_width(), pts(82));
+}
+
+TEST(InlineBlockLayoutFlowable, MinContentContributionSumsWithoutWrapping) {
+    const std::int64_t values[] = {10, 20, 5};
+    for (const bool no_wrap : {true, false}) {
+        InlineRun run;
+        run.no_wrap = no_wrap;
+        for (const std::int64_t v : values) {
+            Piece p = piece("p", v, 10);
+            p.contribution = pts(v);
+            run.items.push_back(InlineItem{p.clone_box(), {}});
+        }
+        Piece silent = piece("silent", 90, 10);  // answers nothing: skipped
+        run.items.push_back(InlineItem{silent.clone_box(), {}});
+        EXPECT_EQ(InlineBlockLayoutFlowable(std::move(run)).widest_unbreakable_width(pts(100)),
+                  no_wrap ? pts(35) : pts(20));
+    }
+}
+
+TEST(InlineBlockLayoutFlowable, BaselinesOfLines) {
+    // Three lines 10, 20 and 10 pt tall; only the second has a baseline-aligned item.
+    const InlineVerticalAlign top{InlineAlignKind::Top, Pt{}};
+    Piece text = piece("text", 50, 20);
+    text.baseline = pts(16);
+    const InlineBlockLayoutFlowable three =
+        block({piece("x", 50, 10), line_break(), text, line_break(), piece("y", 50, 10)}, {top, {}, {}, {}, top});
+    EXPECT_EQ(three.first_baseline(pts(100)), std::nullopt);
+    EXPECT_EQ(three.last_baseline(pts(100)), pts(26));
+    EXPECT_EQ(three.inline_baseline(pts(100)), pts(26));
+}
+
+TEST(InlineBlockLayoutFlowable, SingleLineHeightIsTheCommonAnswerOfOneLine) {
+    Piece a = piece("a", 40, 10);
+    a.single_line = pts(12);
+    Piece b = a;
+    Piece other = a;
+    other.single_line = pts(13);
+    Piece floating = piece("f", 10, 10);
+    floating.out_of_flow = true;
+    EXPECT_EQ(block({a, floating, b}).single_line_height(pts(100)), pts(12));
+    EXPECT_EQ(block({a, other}).single_line_height(pts(100)), std::nullopt);
+    EXPECT_EQ(block({a, b}).single_line_height(pts(60)), std::nullopt);  // two lines
+}
+
+TEST(InlineBlockLayoutFlowable, TrailingLetterSpacingNeedsTheFirstItemsAnswer) {
+    Piece spaced = piece("s", 10, 10);
+    spaced.trailing = pts(1);
+    Piece last = piece("l", 10, 10);
+    last.trailing = pts(3);
+    EXPECT_EQ(block({spaced, last}).trailing_letter_spacing(), pts(3));
+    EXPECT_EQ(block({spaced, piece("n", 10, 10)}).trailing_letter_spacing(), std::nullopt);
+    EXPECT_EQ(block({piece("n", 10, 10), last}).trailing_letter_spacing(), std::nullopt);
+}
+
+TEST(InlineBlockLayoutFlowable, SplitsOnlyBeforeALineWhoseFootnoteStaysWithItsCall) {
+    // Five items of 60 pt at 100 pt: one item per line.
+    auto items = [](std::size_t call_at, FootnotePolicy policy) {
+        std::vector<Piece> out;
+        for (std::size_t i = 0; i < 5; ++i) out.push_back(piece("i" + std::to_string(i), 60, 10));
+        out[call_at].footnote = policy;
+        return out;
+    };
+    EXPECT_FALSE(block(items(0, FootnotePolicy::Line)).split_at_footnote_call(pts(100)).has_value());
+    EXPECT_FALSE(block(items(2, FootnotePolicy::Auto)).split_at_footnote_call(pts(100)).has_value());
+
+    const InlineBlockLayoutFlowable whole = block(items(2, FootnotePolicy::Line));
+    EXPECT_EQ(whole.footnotes().size(), 1u);
+    SplitResult split = whole.split_at_footnote_call(pts(100));
+    ASSERT_TRUE(split.has_value());
+    const auto& head = as_block(split->first);
+    const auto& tail = as_block(split->rest);
+    ASSERT_EQ(head.run().items.size(), 2u);
+    ASSERT_EQ(tail.run().items.size(), 3u);
+    EXPECT_EQ(tail.footnotes().size(), 1u);
+    EXPECT_NE(head.run().layout_cache, whole.run().layout_cache);
+    EXPECT_NE(tail.run().layout_cache, whole.run().layout_cache);
+    EXPECT_EQ(head.wrap(pts(100), pts(100)), (WrapSize{pts(60), pts(20)}));
+    EXPECT_EQ(tail.wrap(pts(100), pts(100)), (WrapSize{pts(60), pts(30)}));
+
+    // Two items share the call's line: the cut comes before the first of them.
+    std::vector<Piece> shared;
+    for (std::size_t i = 0; i < 4; ++i) shared.push_back(piece("s" + std::to_string(i), 40, 10));
+    shared[3].footnote = FootnotePolicy::Line;
+    split = block(shared).split_at_footnote_call(pts(100));
+    ASSERT_TRUE(split.has_value());
+    EXPECT_EQ(as_block(split->first).run().items.size(), 2u);
+}
+
+TEST(InlineBlockLayoutFlowable, PlainCopiesShareTheLayoutModifiedCopiesLayOutAgain) {
+    const Piece a = piece("a", 30, 10);
+    const InlineBlockLayoutFlowable original = block({a});
+    (void)original.wrap(pts(100), pts(100));
+    EXPECT_EQ(*a.wraps, 1);
+    const FlowableBox copy = original.clone_box();
+    (void)copy->wrap(pts(100), pts(100));
+    (void)copy->first_baseline(pts(100));
+    EXPECT_EQ(*a.wraps, 1);
+    EXPECT_EQ(as_block(copy).run().layout_cache, original.run().layout_cache);
+
+    const FlowableBox shifted = original.variant_copy_d(pts(2));
+    EXPECT_NE(as_block(shifted).run().layout_cache, original.run().layout_cache);
+    (void)shifted->wrap(pts(100), pts(100));
+    EXPECT_EQ(*a.wraps, 2);
+    (void)original.wrap(pts(90), pts(100));  // another width replaces the cached layout
+    EXPECT_EQ(*a.wraps, 3);
+}
+
+TEST(InlineBlockLayoutFlowable, ExtractPositionedKeepsAnEmptyBlock) {
+    const InlineBlockLayoutFlowable one = block({piece("a", 10, 10)});
+    const PositionedExtraction out = one.extract_positioned();
+    ASSERT_NE(out.remaining, nullptr);
+    EXPECT_EQ(as_block(out.remaining).run().items.size(), 1u);
+    EXPECT_TRUE(out.extracted.empty());
+}
+
+struct OffsetCase {
+    const char* name;
+    InlineVerticalAlign align;
+    std::int64_t height;  // of the aligned item
+    std::optional<std::int64_t> baseline;
+    std::int64_t expected_y;  // milli-points below the line's top
+};
+
+TEST(InlineBlockLayoutFlowable, DrawsItemsByTheirVerticalAlignment) {
+    // A text item 20 pt tall with its baseline at 16 pt sets the line; the second item is aligned.
+    const OffsetCase cases[] = {
+        {"image on the baseline", {}, 10, std::nullopt, 6000},
+        {"text on the baseline", {}, 12, 9, 7000},
+        {"middle", {InlineAlignKind::Middle, Pt{}}, 11, std::nullopt, 4500},
+        {"top", {InlineAlignKind::Top, Pt{}}, 5, std::nullopt, 0},
+        {"bottom", {InlineAlignKind::Bottom, Pt{}}, 5, std::nullopt, 15000},
+        {"shifted baseline", {InlineAlignKind::BaselineShift, pts(2)}, 10, std::nullopt, 8000},
+    };
+    for (const OffsetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Piece text = piece("text", 40, 20);
+        text.baseline = pts(16);
+        Piece item = piece("item", 10, c.height);
+        item.baseline = c.baseline ? std::optional<Pt>(pts(*c.baseline)) : std::nullopt;
+        const std::vector<std::string> out = drawn(block({text, item}, {{}, c.align}), pts(5), pts(100), pts(100), pts(50));
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_EQ(out[0], "text: draw 5000,100000,40000,20000");
+        EXPECT_EQ(out[1], "item: draw 45000," + std::to_string(100000 + c.expected_y) + ",10000," +
+                              std::to_string(c.height * 1000));
+    }
+    // Half of an odd number of milli-points rounds away from zero.
+    Piece tall = piece("tall", 10, 0);
+    tall.h = mpt(20001);
+    Piece middle = piece("m", 10, 0);
+    const std::vector<std::string> odd =
+        drawn(block({tall, middle}, {{InlineAlignKind::Top, Pt{}}, {InlineAlignKind::Middle, Pt{}}}), Pt{}, Pt{},
+              pts(100), pts(50));
+    EXPECT_EQ(odd[1], "m: draw 10000,10001,10000,0");
+}
+
+TEST(InlineBlockLayoutFlowable, DrawnSizesAreLimitedByTheDrawnBox) {
+    Piece wide = piece("wide", 150, 10);
+    Piece filler = piece("filler", 10, 10);
+    filler.fills = true;
+    const std::vector<std::string> out = drawn(block({wide, filler}), Pt{}, Pt{}, pts(100), pts(40));
+    EXPECT_EQ(out[0], "wide: draw 0,0,100000,10000 constraint=100000");
+    EXPECT_EQ(out[1], "filler: draw 0,10000,10000,40000 constraint=100000");
+}
+
+TEST(InlineBlockLayoutFlowable, PaintOrderAndForcedBreakMarkers) {
+    Piece first = piece("z1", 10, 10);
+    first.z = 1;
+    Piece second = piece("positioned", 10, 10);
+    second.positioned = true;
+    const std::vector<std::string> out =
+        drawn(block({first, second, piece("plain", 10, 10), line_break(), line_break(), piece("last", 10, 10)}), Pt{},
+              Pt{}, pts(100), pts(100));
+    EXPECT_EQ(out, (std::vector<std::string>{"plain: draw 20000,0,10000,10000", "positioned: draw 10000,0,10000,10000",
+                                             "z1: draw 0,0,10000,10000", "qm.reading.text: \n",
+                                             "qm.reading.text: \n", "last: draw 0,20000,10000,10000 constraint=100000"}));
+}
+
+TEST(InlineBlockLayoutFlowable, LeadersLineUpWithTheBlock) {
+    Piece leader = piece("dots", 10, 10);
+    leader.leader = true;
+    const std::vector<std::string> out = drawn(block({piece("a", 20, 10), leader}), pts(7), Pt{}, pts(100), pts(20));
+    // The leader takes the free width of its line and draws from the block's left edge.
+    EXPECT_EQ(out[1], "dots: leader@7000 27000,0,80000,10000");
+}
+
+TEST(InlineBlockLayoutFlowable, ShiftedItemsDrawThroughAnAdjustedCopy) {
+    Piece text = piece("text", 40, 20);
+    text.baseline = pts(16);
+    Piece sub = piece("sub", 10, 12);
+    sub.baseline = pts(9);
+    sub.accepts_shift = true;
+    const InlineBlockLayoutFlowable b = block({text, sub}, {{}, {InlineAlignKind::BaselineShift, pts(2)}});
+    const std::vector<std::string> out = drawn(b, Pt{}, Pt{}, pts(100), pts(50));
+    EXPECT_EQ(out[1], "sub shifted -2000: draw 40000,9000,10000,12000");
+    EXPECT_EQ(drawn(b, Pt{}, Pt{}, pts(100), pts(50))[1], out[1]);  // the block is unchanged
+}
+
+TEST(InlineBlockLayoutFlowable, OneItemLinesDrawUnderTheRoomToTheRightEdge) {
+    Piece floating = piece("float", 10, 10);
+    floating.out_of_flow = true;
+    const text::TextConstraintScope outer(pts(3));
+    InlineRun run;
+    run.item_gap = pts(10);
+    run.items.push_back(InlineItem{piece("one", 60, 10).clone_box(), {}});
+    run.items.push_back(InlineItem{piece("alone", 60, 10).clone_box(), {}});
+    run.items.push_back(InlineItem{floating.clone_box(), {}});
+    run.items.push_back(InlineItem{piece("pair", 10, 10).clone_box(), {}});
+    const std::vector<std::string> out = drawn(InlineBlockLayoutFlowable(std::move(run)), Pt{}, Pt{}, pts(100), pts(50));
+    // Lines: [one] [alone float pair]; two items or an out-of-flow item keep the outer constraint.
+    EXPECT_EQ(out[0], "one: draw 0,0,60000,10000 constraint=100000");
+    EXPECT_EQ(out[1], "alone: draw 0,10000,60000,10000 constraint=3000");
+    EXPECT_EQ(text::current_text_constraint(), pts(3));
+    EXPECT_EQ(drawn(block({floating}), Pt{}, Pt{}, pts(100), pts(50))[0], "float: draw 0,0,10000,10000 constraint=3000");
+}
+
+}  // namespace
+}  // namespace qm::layout

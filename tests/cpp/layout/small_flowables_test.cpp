@@ -1,0 +1,62 @@
+#include "layout/small_flowables.h"
+
+#include <gtest/gtest.h>
+
+#include "../canvas/canvas_test_util.h"
+#include "canvas/canvas.h"
+#include "layout/collapsible_space_flowable.h"
+
+namespace qm::layout {
+namespace {
+
+using canvas::pts;
+
+std::vector<canvas::CanvasCommand> drawn(const Flowable& f) {
+    Canvas canvas = canvas::canvas_new(pts(100), pts(100));
+    f.draw(canvas, pts(1), pts(2), pts(3), pts(4));
+    return canvas.commands();
+}
+
+TEST(SmallFlowables, SpacerTakesTheWidthAndItsHeight) {
+    BreakHints hints;
+    hints.orphans = 4;
+    const Spacer spacer(hints, pts(7));
+    EXPECT_EQ(spacer.wrap(pts(50), pts(1)), (WrapSize{pts(50), pts(7)}));
+    EXPECT_EQ(Spacer({}, pts(-3)).wrap(pts(50), pts(1)), (WrapSize{pts(50), Pt{}}));
+    EXPECT_EQ(spacer.break_hints(), hints);
+    EXPECT_TRUE(spacer.is_spacer());
+    EXPECT_TRUE(drawn(spacer).empty());
+}
+
+TEST(SmallFlowables, ScreenReaderTextIsAnActualTextSpan) {
+    const ScreenReaderTextFlowable text({}, std::make_shared<const std::string>(" hidden text "));
+    EXPECT_EQ(text.wrap(pts(50), pts(50)), (WrapSize{Pt{}, Pt{}}));
+    const std::vector<canvas::CanvasCommand> commands = drawn(text);
+    ASSERT_EQ(commands.size(), 2u);
+    const auto* begin = commands[0].get_if<canvas::BeginTagActualText>();
+    ASSERT_NE(begin, nullptr);
+    EXPECT_EQ(begin->role, "Span");
+    EXPECT_EQ(begin->actual_text, " hidden text ");
+    EXPECT_TRUE(commands[1].is<canvas::EndTag>());
+    EXPECT_TRUE(drawn(ScreenReaderTextFlowable({}, std::make_shared<const std::string>(" \n "))).empty());
+}
+
+TEST(SmallFlowables, ForcedLineBreakAndCollapsibleSpace) {
+    const ForcedLineBreakFlowable br(pts(14));
+    EXPECT_EQ(br.wrap(pts(50), pts(1)), (WrapSize{Pt{}, pts(14)}));
+    EXPECT_EQ(br.forced_line_break_height(), pts(14));
+
+    SpaceLineMetrics metrics;
+    metrics.width = pts(3);
+    metrics.height = pts(12);
+    metrics.first_baseline = pts(9);
+    const CollapsibleSpaceFlowable space(metrics);
+    EXPECT_EQ(space.wrap(pts(50), pts(1)), (WrapSize{pts(3), pts(12)}));
+    EXPECT_TRUE(space.is_collapsible_space());
+    const std::vector<canvas::CanvasCommand> commands = drawn(space);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0], canvas::CanvasCommand(canvas::Meta{"qm.reading.text", " "}));
+}
+
+}  // namespace
+}  // namespace qm::layout

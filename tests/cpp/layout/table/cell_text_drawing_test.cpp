@@ -1,0 +1,126 @@
+// Vertical alignment and line placement of cell text, and fragments whose ranges run past
+// the rows.
+
+#include "layout/table/cell_text_drawing.h"
+
+#include <gtest/gtest.h>
+
+#include "canvas/canvas.h"
+#include "table_test_support.h"
+
+namespace qm::layout {
+namespace {
+
+using namespace table_test;
+
+TEST(CellTextAlignment, VerticalOffsets) {
+    struct Case {
+        const char* name;
+        InlineAlignKind kind;
+        double content_height;
+        bool centered_collapsed;
+        double vertical_spacing;
+        bool no_wrap;
+        double text_y;
+    };
+    const std::vector<Case> cases = {
+        {"top", InlineAlignKind::Top, 56, true, 0, false, 5011},
+        {"baseline", InlineAlignKind::Baseline, 56, true, 0, false, 5011},
+        {"bottom", InlineAlignKind::Bottom, 56, true, 0, false, 5025},
+        {"middle, centred collapsed", InlineAlignKind::Middle, 56, true, 0, false, 5018.5},
+        {"middle, half a point", InlineAlignKind::Middle, 56.5, true, 0, false, 5018.75},
+        {"middle, rounded away", InlineAlignKind::Middle, 56.001, true, 0, false, 5018.501},
+        {"bottom, taller text", InlineAlignKind::Bottom, 36, true, 0, false, 5005},
+        {"middle, taller text", InlineAlignKind::Middle, 36, true, 0, false, 5008.5},
+        {"middle, no-wrap with spacing", InlineAlignKind::Middle, 36, false, 2, true, 5007.75},
+        {"middle, no-wrap without spacing", InlineAlignKind::Middle, 36, false, 0, true, 5008.5},
+        {"middle, one milli-point short", InlineAlignKind::Middle, 41.999, true, 0, false, 5011.499},
+    };
+    const TableFlowable table = TableFlowable::make({});
+    for (const Case& c : cases) {
+        TableCell cell = text_cell("a\nb\nc");
+        cell.line_height = pt(14);
+        cell.vertical_align = CellVerticalAlign{c.kind, Pt{}};
+        cell.no_wrap = c.no_wrap;
+        const CellContentBox box{pt(1000), pt(5011), pt(200), pt(c.content_height)};
+        const AlignedCellText text =
+            align_cell_text(table, cell, 0, 0, box, nullptr, c.centered_collapsed, pt(c.vertical_spacing));
+        EXPECT_EQ(points(text.text_height), 42) << c.name;
+        EXPECT_EQ(points(text.text_y), c.text_y) << c.name;
+    }
+}
+
+TEST(CellTextPlacement, BaselinesOnTheCssPixelGrid) {
+    struct Case {
+        double line_height;
+        bool css_pixels;
+        double baseline;
+    };
+    const std::vector<Case> cases = {
+        {14.4, false, 60.8}, {14.4, true, 60.5}, {13.5, true, 59.75}, {15.0, true, 60.5}, {14.25, true, 60.5}};
+    for (const Case& c : cases) {
+        TableCell cell = text_cell("x", 12);
+        cell.text_style.css_derived = c.css_pixels;
+        cell.text_style.line_height = pt(c.line_height);
+        cell.line_height = pt(c.line_height);
+        const text::ParagraphLine line{"x", pt(7.2), pt(7.2), Pt{}, 0, 0};
+        const CellTextLinePosition placed = place_cell_text_line(cell, pt(100), pt(10), pt(50), line, false);
+        EXPECT_EQ(points(placed.baseline), c.baseline) << c.line_height << " " << c.css_pixels;
+        EXPECT_EQ(points(placed.draw_y), c.baseline - 12) << c.line_height;
+    }
+}
+
+TEST(CellTextPlacement, HorizontalAlignment) {
+    TableCell cell = text_cell("x", 12);
+    const text::ParagraphLine line{"x", pt(40), pt(40), Pt{}, 0, 0};
+    const std::vector<std::pair<std::uint8_t, double>> cases = {{0, 10}, {1, 40}, {2, 70}, {3, 10}};
+    for (const auto& [align, x] : cases) {
+        cell.text_align = align;
+        EXPECT_EQ(points(place_cell_text_line(cell, pt(100), pt(10), pt(50), line, false).x), x) << int{align};
+    }
+    // A line wider than the box is clamped to it and starts at the left.
+    const text::ParagraphLine wide{"x", pt(140), pt(140), Pt{}, 0, 0};
+    cell.text_align = 2;
+    const CellTextLinePosition placed = place_cell_text_line(cell, pt(100), pt(10), pt(50), wide, false);
+    EXPECT_EQ(points(placed.x), 10);
+    EXPECT_EQ(points(placed.width), 100);
+}
+
+TEST(CellTextPlacement, NoWrapTopCellsRiseAQuarterPointWhenCentred) {
+    TableCell cell = text_cell("x", 12);
+    cell.no_wrap = true;
+    cell.vertical_align = CellVerticalAlign{InlineAlignKind::Top, Pt{}};
+    const text::ParagraphLine line{"x", pt(7.2), pt(7.2), Pt{}, 0, 0};
+    const Pt plain = place_cell_text_line(cell, pt(100), pt(10), pt(50), line, false).baseline;
+    EXPECT_EQ(points(place_cell_text_line(cell, pt(100), pt(10), pt(50), line, true).baseline), points(plain) - 0.25);
+    cell.vertical_align = CellVerticalAlign{InlineAlignKind::Middle, Pt{}};
+    EXPECT_EQ(place_cell_text_line(cell, pt(100), pt(10), pt(50), line, true).baseline, plain);
+}
+
+TEST(CellText, DrawnAsOneStringWithoutARegistry) {
+    TableCell cell = text_cell("");
+    canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
+    draw_table_cell_text(cell, canvas, pt(10), pt(20), "a\tb");
+    std::vector<double> xs;
+    for (const canvas::CanvasCommand& command : canvas.commands())
+        if (const auto* s = command.get_if<canvas::DrawString>()) xs.push_back(points(s->x));
+    // "a" at the line's x, "b" at the first tab stop (8 spaces of 6 pt).
+    EXPECT_EQ(xs, (std::vector<double>{10, 58}));
+}
+
+TEST(TableRanges, FragmentsPastTheRowsAreClamped) {
+    TableFlowable table = table_of_heights({10, 20});
+    table.body_range = {1, 6};
+    table.footer_range = {6, 9};
+    EXPECT_EQ(points(table.wrap(pt(100), pt(1000)).height), 20);
+    canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
+    table.draw(canvas, Pt{}, Pt{}, pt(100), pt(1000));
+    const std::optional<SplitPair> parts = table.split(pt(100), pt(5));
+    EXPECT_FALSE(parts.has_value());
+    table.separate_borders = false;
+    EXPECT_EQ(points(table.wrap(pt(100), pt(1000)).height), 20);
+    table.draw(canvas, Pt{}, Pt{}, pt(100), pt(1000));
+}
+
+}  // namespace
+}  // namespace qm::layout

@@ -1,0 +1,247 @@
+// Cell text widths and lines, and column widths in automatic and fixed layout.
+
+#include "layout/table/column_widths.h"
+
+#include <gtest/gtest.h>
+
+#include "base/parallel.h"
+#include "layout/table/table_flowable.h"
+#include "table_test_support.h"
+
+namespace qm::layout {
+namespace {
+
+using namespace table_test;
+
+std::vector<std::string> line_texts(const CellLines& lines) {
+    std::vector<std::string> out;
+    for (const text::ParagraphLine& line : *lines) out.push_back(line.text);
+    return out;
+}
+
+TEST(CellTextWidth, EstimateWithoutARegistry) {
+    EXPECT_EQ(points(text_cell("").text_width("abc")), 18);
+    EXPECT_EQ(points(text_cell("", 1).text_width("abc")), 3);
+    EXPECT_EQ(points(text_cell("").text_width("")), 0);
+    TableCell spaced = text_cell("");
+    spaced.text_style.letter_spacing = pt(-100);
+    EXPECT_EQ(points(spaced.text_width("abc")), 0);
+}
+
+TEST(CellTextWidth, TabsMoveToStops) {
+    const TableCell cell = text_cell("");  // space 6 pt, tab stops every 48 pt
+    EXPECT_EQ(points(cell.text_width("a\tb")), 48 + 6);
+    EXPECT_EQ(points(cell.text_width("abcdefgh\tb")), 96 + 6);
+    EXPECT_EQ(points(cell.text_width("\t")), 48);
+    TableCell no_tabs = text_cell("");
+    no_tabs.text_style.tab_size = style::TabSizeNumber{0.0f};
+    EXPECT_EQ(points(no_tabs.text_width("a\tb")), 12);
+}
+
+TEST(CellTextWidth, WidestLine) {
+    EXPECT_EQ(points(text_cell("ab\nabcd\na").widest_line_width()), 24);
+    EXPECT_EQ(points(text_cell("").widest_line_width()), 0);
+}
+
+TEST(CellLines, WordMode) {
+    struct Case {
+        const char* text;
+        double width;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"aa bb", 30, {"aa bb"}},          // exactly fits: 12 + 6 + 12
+        {"aa   bb", 30, {"aa bb"}},        // white space collapsed
+        {"aa bb", 29.999, {"aa", "bb"}},
+        {"aa\nbb", 100, {"aa", "bb"}},
+        {"aa\n\nbb", 100, {"aa", "", "bb"}},
+        {"aa\n", 100, {"aa", ""}},
+        {"   ", 100, {""}},
+        {"abcdef b", 18, {"abc", "def", "b"}},  // a broken word ends its line
+    };
+    for (const Case& c : cases) {
+        const TableCell cell = text_cell(c.text);
+        EXPECT_EQ(line_texts(cell.lines(pt(c.width))), c.lines) << c.text;
+    }
+}
+
+TEST(CellLines, NoWrapAndPreserveSpaces) {
+    TableCell nowrap = text_cell("a long line\nnext");
+    nowrap.no_wrap = true;
+    nowrap.preserve_spaces = true;  // no_wrap wins
+    EXPECT_EQ(line_texts(nowrap.lines(pt(10))), (std::vector<std::string>{"a long line", "next"}));
+    TableCell preserve = text_cell("ab  cd");
+    preserve.preserve_spaces = true;
+    EXPECT_EQ(line_texts(preserve.lines(pt(18))), (std::vector<std::string>{"ab ", " cd"}));
+}
+
+TEST(CellLines, EmptyTextAndWidthBelowOnePoint) {
+    const TableCell empty = text_cell("");
+    EXPECT_TRUE(empty.lines(pt(100))->empty());
+    const TableCell cell = text_cell("ab");
+    const CellLines at_one = cell.lines(pt(1));
+    EXPECT_EQ(cell.lines(pt(0.5)), at_one);
+    EXPECT_EQ(cell.lines(pt(-4)), at_one);
+    EXPECT_EQ(line_texts(at_one), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(CellLines, CacheKeepsFourWidths) {
+    const TableCell cell = text_cell("abc def");
+    const CellLines first = cell.lines(pt(100));
+    for (const double w : {101.0, 102.0, 103.0, 104.0}) (void)cell.lines(pt(w));
+    EXPECT_NE(cell.lines(pt(100)), first);  // evicted: laid out anew
+    EXPECT_EQ(line_texts(cell.lines(pt(100))), line_texts(first));
+}
+
+TEST(CellLines, LineWidthsAreMeasuredWhole) {
+    const TableCell cell = text_cell("ab cd");
+    const CellLines lines = cell.lines(pt(100));
+    ASSERT_EQ(lines->size(), 1u);
+    EXPECT_EQ(points(lines->front().width), 30);
+    EXPECT_EQ(lines->front().extent, lines->front().width);
+}
+
+TEST(SpreadWidth, Rules) {
+    struct Case {
+        std::vector<std::int64_t> values;
+        std::uint32_t c, s;
+        std::int64_t v;
+        std::vector<std::int64_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0, 0}, 0, 3, 10001, {3334, 3334, 3333}},
+        {{1000, 3000}, 0, 2, 12000, {3000, 9000}},
+        {{1000, 1000, 1000}, 0, 3, 10000, {3333, 3333, 3334}},
+        {{0, 1000, 0}, 0, 3, 4000, {0, 4000, 0}},  // zero entries stay zero unless last
+        {{5000}, 0, 1, 3000, {5000}},
+        {{5000, 0}, 1, 5, 3000, {5000, 3000}},  // clipped to the list
+        {{2000, 2000}, 0, 2, 4000, {2000, 2000}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::int64_t> values = c.values;
+        spread_width_over_span(values, c.c, c.s, c.v);
+        EXPECT_EQ(values, c.expected);
+    }
+}
+
+TableFlowable width_table(const std::vector<std::vector<std::pair<std::string, std::uint32_t>>>& rows) {
+    std::vector<TableRow> out;
+    for (const auto& r : rows) {
+        TableRow row;
+        for (const auto& [text, span] : r) {
+            TableCell cell = text_cell(text);
+            cell.colspan = span;
+            row.push_back(std::move(cell));
+        }
+        out.push_back(std::move(row));
+    }
+    return TableFlowable::make(std::move(out));
+}
+
+std::vector<double> widths_of(const TableData& data, double available, std::uint32_t columns,
+                              TableLayoutMode mode = TableLayoutMode::Auto) {
+    std::vector<double> out;
+    for (const Pt w : compute_table_column_widths(data, pt(available), columns, mode, true)) out.push_back(points(w));
+    return out;
+}
+
+TEST(AutoColumnWidths, Distribution) {
+    // "aaaa" is 24 pt wide at most and at least; "bb bb" 30 pt at most, 12 pt at least.
+    const TableFlowable table = width_table({{{"aaaa", 1}, {"bb bb", 1}}});
+    EXPECT_EQ(widths_of(*table.data, 108, 2), (std::vector<double>{48, 60}));   // in proportion to max
+    EXPECT_EQ(widths_of(*table.data, 30, 2), (std::vector<double>{24, 12}));    // minimums don't fit
+    EXPECT_EQ(widths_of(*table.data, 45, 2), (std::vector<double>{24, 21}));    // in between
+    const TableFlowable empty = TableFlowable::make({});
+    EXPECT_EQ(widths_of(*empty.data, 100, 3), (std::vector<double>{33.334, 33.333, 33.333}));
+    EXPECT_EQ(widths_of(*empty.data, 0, 2), (std::vector<double>{0.001, 0}));
+}
+
+TEST(AutoColumnWidths, HintsAndCollapsedColumns) {
+    TableFlowable table = width_table({{{"a", 1}, {"a", 1}, {"a", 1}}});
+    table = std::move(table).with_column_widths({ColumnWidthSpec{len(60), pt(12), pt(12)}});
+    table = std::move(table).with_collapsed_columns({0, 0, 1});
+    // Max widths 60, 6, 6 share 144 pt: 120, 12, 12; the collapsed column gives its width to nobody.
+    EXPECT_EQ(widths_of(*table.data, 144, 3), (std::vector<double>{120, 12, 0}));
+}
+
+TEST(AutoColumnWidths, SpanningCellsSpreadOverTheirColumns) {
+    const TableFlowable table = width_table({{{"aa", 1}, {"aaaaaaaa", 1}}, {{"aaaaaaaaaaaa", 2}}});
+    // The 12 pt shortfall over columns of 12 and 48 pt: 12 * 12 / 60 to the first, the rest to the last.
+    EXPECT_EQ(widths_of(*table.data, 72, 2), (std::vector<double>{14.4, 57.6}));
+}
+
+TEST(AutoColumnWidths, SameWidthsOnEveryWorkerCount) {
+    // Row 0: cells of 10 and 80 pt; row 32 spans both with 90 pt; 64 rows in all.
+    std::vector<std::vector<std::pair<std::string, std::uint32_t>>> rows(64);
+    rows[0] = {{std::string(5, 'a'), 1}, {std::string(40, 'a'), 1}};
+    rows[32] = {{std::string(45, 'a'), 2}};
+    TableFlowable table = width_table(rows);
+    for (TableRow& row : table.data->body_rows)
+        for (TableCell& cell : row) cell.text_style.font_size = pt(10.0 / 3.0);  // 2 pt per character
+    std::vector<std::vector<double>> results;
+    for (const std::uint32_t workers : {1u, 2u, 8u}) {
+        const WorkerCountOverride override_count(workers);
+        results.push_back(widths_of(*table.data, 90, 2));
+    }
+    EXPECT_EQ(results[0], (std::vector<double>{10, 80}));
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(results[2], results[0]);
+}
+
+TEST(FixedColumnWidths, WorkedValues) {
+    struct Case {
+        const char* name;
+        std::vector<std::optional<double>> column_hints;
+        std::vector<std::pair<std::optional<double>, std::uint32_t>> first_row;
+        std::uint32_t columns;
+        double available;
+        std::vector<double> expected;
+    };
+    const std::vector<Case> cases = {
+        {"no hints", {}, {}, 3, 100, {33.334, 33.333, 33.333}},
+        {"one column hint", {100}, {}, 3, 400, {100, 150, 150}},
+        {"spanning first-row cell", {}, {{90, 2}}, 3, 300, {45, 45, 210}},
+        {"cell over a hinted column", {std::nullopt, 40}, {{100, 2}}, 3, 300, {60, 40, 200}},
+        {"hints wider than available", {300, 300}, {}, 3, 400, {300, 300, 0}},
+        {"spare in proportion", {100, 300}, {}, 2, 600, {150, 450}},
+        {"zero hints share evenly", {0, 0, 0}, {}, 3, 100, {33.334, 33.333, 33.333}},
+        {"tiny hints", {0.001, 0.002, 0.004}, {}, 3, 0.010, {0.002, 0.003, 0.005}},
+        {"zero-width spanning cell", {}, {{0, 5}}, 5, 0.007, {0.002, 0.002, 0.001, 0.001, 0.001}},
+        {"hinted column stays", {std::nullopt, 50}, {{10, 2}}, 3, 300, {0, 50, 250}},
+        {"cell cut at the last column", {}, {{std::nullopt, 1}, {60, 5}}, 3, 100, {40, 30, 30}},
+    };
+    for (const Case& c : cases) {
+        std::vector<TableRow> rows;
+        TableRow first;
+        for (const auto& [width, span] : c.first_row) {
+            TableCell cell = text_cell("ignored text");
+            if (width) cell.width = len(*width);
+            cell.colspan = span;
+            first.push_back(std::move(cell));
+        }
+        rows.push_back(std::move(first));
+        TableFlowable table = TableFlowable::make(std::move(rows));
+        std::vector<ColumnWidthSpec> specs;
+        for (const auto& hint : c.column_hints)
+            specs.push_back(ColumnWidthSpec{hint ? std::optional<CssLength>(len(*hint)) : std::nullopt, pt(12), pt(12)});
+        table = std::move(table).with_column_widths(std::move(specs));
+        EXPECT_EQ(widths_of(*table.data, c.available, c.columns, TableLayoutMode::Fixed), c.expected) << c.name;
+    }
+}
+
+TEST(FixedColumnWidths, OnlyTheFirstHeaderRowCounts) {
+    std::vector<TableRow> rows;
+    TableRow body;
+    TableCell cell = text_cell("x");
+    cell.width = len(90);
+    body.push_back(std::move(cell));
+    rows.push_back(std::move(body));
+    TableFlowable table = TableFlowable::make(std::move(rows));
+    std::vector<TableRow> header;
+    header.emplace_back();
+    table = std::move(table).with_header_rows(std::move(header));
+    EXPECT_EQ(widths_of(*table.data, 100, 2, TableLayoutMode::Fixed), (std::vector<double>{50, 50}));
+}
+
+}  // namespace
+}  // namespace qm::layout

@@ -1,0 +1,312 @@
+// Cell and row layout, cells spanning rows, the minimum-height stretch, the width for the
+// columns and the table's natural width.
+
+#include <gtest/gtest.h>
+
+#include "layout/table/collapsed_borders.h"
+#include "layout/table/row_layout.h"
+#include "layout/table/table_flowable.h"
+#include "table_test_support.h"
+
+namespace qm::layout {
+namespace {
+
+using namespace table_test;
+
+std::vector<double> as_points(const std::vector<Pt>& values) {
+    std::vector<double> out;
+    for (const Pt v : values) out.push_back(points(v));
+    return out;
+}
+
+// A single-cell table whose text lays out in `lines` lines of 12 pt.
+TableFlowable boxed_cell_table(int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += i == 0 ? "a" : "\na";
+    TableCell cell = text_cell(text);
+    cell.padding = sides(1, 2, 3, 4);
+    cell.border_widths = sides(0.25, 0.5, 0.75, 1);
+    std::vector<TableRow> rows;
+    TableRow row;
+    row.push_back(std::move(cell));
+    rows.push_back(std::move(row));
+    return TableFlowable::make(std::move(rows));
+}
+
+TEST(TableCellLayout, SeparateBordersWorkedValues) {
+    const TableFlowable table = boxed_cell_table(2);
+    const std::vector<Pt> widths{pt(100)};
+    const TableCell& cell = table.data->body_rows[0][0];
+    const CellLayout layout = layout_table_cell(table, cell, 0, place_cell_columns(0, cell, widths, 1), widths, 1);
+    EXPECT_EQ(points(layout.content_width), 92.5);
+    EXPECT_EQ(points(layout.cell_height), 29);
+    EXPECT_EQ(layout.lines->size(), 2u);
+}
+
+TEST(TableCellLayout, MinimumHeightAndOffGridLineHeight) {
+    TableFlowable table = boxed_cell_table(2);
+    TableCell& cell = table.data->body_rows[0][0];
+    cell.min_height = pt(50);
+    const std::vector<Pt> widths{pt(100)};
+    EXPECT_EQ(points(layout_table_cell(table, cell, 0, place_cell_columns(0, cell, widths, 1), widths, 1).cell_height),
+              50);
+    cell.min_height = Pt{};
+    cell.padding = kZeroSideLengths;
+    cell.border_widths = kZeroSideLengths;
+    cell.text = "a\na\na";
+    cell.line_height = Pt::from_raw(canvas::pt_from_milli(10000).raw() + 2200000);  // just over 10.0005 pt
+    EXPECT_EQ(points(layout_table_cell(table, cell, 0, place_cell_columns(0, cell, widths, 1), widths, 1).cell_height),
+              30.003);
+}
+
+TEST(TableCellLayout, ColumnPlacement) {
+    const std::vector<Pt> widths{pt(300), pt(400)};
+    struct Case {
+        std::uint32_t start, colspan;
+        std::uint32_t span, end;
+        double width;
+    };
+    const std::vector<Case> cases = {{0, 3, 2, 2, 700}, {0, 0, 1, 1, 300}, {2, 1, 1, 3, 0}, {1, 5, 1, 2, 400}};
+    for (const Case& c : cases) {
+        TableCell cell = text_cell("");
+        cell.colspan = c.colspan;
+        const CellColumns placed = place_cell_columns(c.start, cell, widths, 2);
+        EXPECT_EQ(placed.span, c.span);
+        EXPECT_EQ(placed.end, c.end);
+        EXPECT_EQ(points(placed.width), c.width);
+    }
+    const std::vector<Pt> huge{Pt::from_raw(INT64_MAX / 2 + 1), Pt::from_raw(INT64_MAX / 2 + 1)};
+    TableCell cell = text_cell("");
+    cell.colspan = 2;
+    EXPECT_EQ(place_cell_columns(0, cell, huge, 2).width.raw(), INT64_MAX);
+}
+
+TEST(TableRowBoxHeight, BorderBoxesOnly) {
+    struct Case {
+        std::vector<std::pair<double, double>> cells;  // top, bottom
+        double collapsed, separate;
+    };
+    const std::vector<Case> cases = {
+        {{{1, 2}}, 3, 5},
+        {{{3, 1}, {1, 2}}, 4, 7},
+        {{{-1, 3}}, 2, 5},
+        {{{-3, -1}}, 0, 0},
+    };
+    const std::vector<Pt> widths{pt(100), pt(100)};
+    for (const Case& c : cases) {
+        TableRow row;
+        for (const auto& [top, bottom] : c.cells) {
+            TableCell cell = text_cell("long text that does not count");
+            cell.border_widths = sides(top, 9, bottom, 9);
+            cell.padding = sides(5, 5, 5, 5);
+            row.push_back(std::move(cell));
+        }
+        EXPECT_EQ(points(table_row_box_height(row, widths, 2, false)), c.collapsed);
+        EXPECT_EQ(points(table_row_box_height(row, widths, 2, true)), c.separate);
+    }
+}
+
+// Rows of given heights in one column, then a cell spanning `span` rows from row `at`.
+std::vector<double> spanned_heights(std::vector<double> heights, std::uint32_t at, std::uint32_t span, double cell,
+                                    double gap = 0) {
+    std::vector<TableRow> rows;
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+        TableRow row = sized_row(heights[i]);
+        if (i == at) {
+            TableCell spanning = sized_cell(cell);
+            spanning.rowspan = span;
+            row.push_back(std::move(spanning));
+        } else if (i > at && i < at + span) {
+            row.push_back(TableCell::placeholder_from(sized_cell(cell)));
+        }
+        rows.push_back(std::move(row));
+    }
+    TableFlowable table = TableFlowable::make(std::move(rows));
+    const std::vector<Pt> widths{pt(50), pt(50)};
+    return as_points(layout_table_rows(table, widths, 2, pt(gap)));
+}
+
+TEST(TableRowLayout, CellsSpanningRowsShareTheirExcess) {
+    EXPECT_EQ(spanned_heights({10, 20, 10}, 0, 3, 100.001), (std::vector<double>{30.001, 40, 30}));
+    EXPECT_EQ(spanned_heights({10, 10}, 0, 2, 50), (std::vector<double>{25, 25}));
+    EXPECT_EQ(spanned_heights({10, 10}, 0, 2, 50, 2), (std::vector<double>{24, 24}));
+    EXPECT_EQ(spanned_heights({10, 10}, 0, 2, 15), (std::vector<double>{10, 10}));
+    EXPECT_EQ(spanned_heights({10, 10, 10}, 0, 3, 31), (std::vector<double>{10.334, 10.333, 10.333}));
+    EXPECT_EQ(spanned_heights({10, 20}, 0, 3, 100), (std::vector<double>{45, 55}));
+    EXPECT_EQ(spanned_heights({10, 0, 10}, 0, 3, 90), (std::vector<double>{33.334, 23.333, 33.333}));
+}
+
+TEST(TableRowLayout, SpanningCellInTheLastRenderedRowCountsAsOrdinary) {
+    // Its rendered span is one row: it raises its own row instead of nothing.
+    EXPECT_EQ(spanned_heights({10, 10}, 1, 2, 40), (std::vector<double>{10, 40}));
+}
+
+TEST(TableRowLayout, OverlappingSpans) {
+    std::vector<TableRow> rows;
+    for (int i = 0; i < 3; ++i) rows.push_back(sized_row(10));
+    TableCell first = sized_cell(60);
+    first.rowspan = 2;
+    rows[0].push_back(std::move(first));
+    TableCell second = sized_cell(80);
+    second.rowspan = 2;
+    rows[1].push_back(std::move(second));
+    const TableFlowable table = TableFlowable::make(std::move(rows));
+    const std::vector<Pt> widths{pt(50), pt(50)};
+    EXPECT_EQ(as_points(layout_table_rows(table, widths, 2, Pt{})), (std::vector<double>{30, 50, 30}));
+}
+
+TEST(TableRowLayout, RenderedOrderAndMissingRows) {
+    TableFlowable table = table_of_heights({1, 2, 3, 4, 5});
+    std::vector<TableRow> header;
+    header.push_back(sized_row(7));
+    header.push_back(sized_row(8));
+    table = std::move(table).with_header_rows(std::move(header));
+    table.body_range = {1, 3};
+    table.footer_range = {4, 5};
+    const std::vector<Pt> widths{pt(50)};
+    EXPECT_EQ(as_points(layout_table_rows(table, widths, 1, Pt{})), (std::vector<double>{7, 8, 2, 3, 5}));
+    table.header_included = false;
+    table.body_range = {3, 7};  // past the end: rows of height 0
+    table.footer_included = false;
+    EXPECT_EQ(as_points(layout_table_rows(table, widths, 1, Pt{})), (std::vector<double>{4, 5, 0, 0}));
+}
+
+TEST(TableRowLayout, MinimumHeightStretch) {
+    struct Case {
+        const char* name;
+        std::vector<double> rows;
+        double gap;
+        double min_height;
+        std::vector<double> expected;
+    };
+    const std::vector<Case> cases = {
+        {"shares with remainder first", {10, 20, 30}, 0, 100, {23.334, 33.333, 43.333}},
+        {"gaps count", {10, 10}, 2, 50, {22, 22}},
+        {"one row, two outer gaps", {10}, 2, 20, {16}},
+        {"already tall enough", {60, 50}, 0, 100, {60, 50}},
+        {"no minimum", {10, 20}, 0, 0, {10, 20}},
+    };
+    for (const Case& c : cases) {
+        TableFlowable table = table_of_heights(c.rows);
+        table.height = pt(c.min_height);
+        const std::vector<Pt> widths{pt(50)};
+        EXPECT_EQ(as_points(layout_table_rows(table, widths, 1, pt(c.gap))), c.expected) << c.name;
+    }
+}
+
+TEST(TableRowLayout, StretchSkipsCollapsedAndMissingRows) {
+    TableFlowable table = table_of_heights({10, 4, 10});
+    table.data->body_rows[1][0].collapsed_row = true;
+    table.height = pt(100);
+    const std::vector<Pt> widths{pt(50)};
+    // The collapsed row is its (empty) border box and gets no share.
+    EXPECT_EQ(as_points(layout_table_rows(table, widths, 1, Pt{})), (std::vector<double>{50, 0, 50}));
+    TableFlowable short_table = table_of_heights({10});
+    short_table.body_range = {0, 3};
+    short_table.height = pt(100);
+    EXPECT_EQ(as_points(layout_table_rows(short_table, widths, 1, Pt{})), (std::vector<double>{100, 0, 0}));
+}
+
+TEST(TableDrawLayout, ShortcutMatchesTheGeneralWalk) {
+    TableFlowable table = boxed_cell_table(3);
+    TableRow& row = table.data->body_rows[0];
+    row.push_back(text_cell("b"));
+    const std::vector<Pt> widths{pt(300), pt(400)};
+    const RowLayout shortcut = layout_rows_for_draw(table, 0, row, widths, 2);
+    const RowLayout general = layout_row_cells(row, widths);
+    EXPECT_EQ(shortcut.height, general.height);
+    ASSERT_EQ(shortcut.cell_lines.size(), 2u);
+    EXPECT_EQ(points(shortcut.height), 3 * 12 + 4 + 1);
+    // A collapsed row has no line entries at all.
+    row[0].collapsed_row = true;
+    EXPECT_TRUE(layout_rows_for_draw(table, 0, row, widths, 2).cell_lines.empty());
+}
+
+TEST(TableWidthForColumns, Cases) {
+    TableFlowable table = boxed_cell_table(1);
+    EXPECT_EQ(points(table_width_for_columns(table, pt(500), 1)), 500);
+    table.separate_borders = false;
+    table.border_widths = sides(2, 3, 4, 5);
+    TableCell& cell = table.data->body_rows[0][0];
+    cell.border_widths = kZeroSideLengths;
+    // Outer widths: top 2, right 3, bottom 4, left 5 (the table's win over empty cells).
+    EXPECT_EQ(points(table_width_for_columns(table, pt(500), 1)), 496);
+    table.fixed_layout = true;
+    table.border_widths = sides(0, 7, 0, 0);
+    EXPECT_EQ(points(table_width_for_columns(table, pt(500), 1)), 493);
+    table.border_widths = sides(0, 700, 0, 0);
+    EXPECT_EQ(points(table_width_for_columns(table, pt(500), 1)), 0);
+}
+
+TEST(TableNaturalWidth, OneCell) {
+    TableFlowable table = boxed_cell_table(1);
+    TableCell& cell = table.data->body_rows[0][0];
+    cell.text = "abcdefghijklmnopqrst";  // 120 pt; paddings 2 + 4, borders 0.5 + 1
+    EXPECT_EQ(points(*table.natural_width()), 127.5);
+    table.fixed_layout = true;
+    EXPECT_EQ(points(*table.natural_width()), 127.5);
+    // Collapsed and automatic: the cell's borders count half, and half the outer borders
+    // (the cell's own here) widen the table.
+    table.separate_borders = false;
+    table.fixed_layout = false;
+    EXPECT_EQ(points(*table.natural_width()), 126.75 + 0.75);
+    table.border_widths = sides(8, 16, 32, 64);
+    EXPECT_EQ(points(*table.natural_width()), 126.75 + 40);
+    table.fixed_layout = true;
+    EXPECT_EQ(points(*table.natural_width()), 127.5);
+    // Several lines: the widest; a trailing line feed measures an empty last line too.
+    table.separate_borders = true;
+    cell.text = "ab\nabcde\nabc\n";
+    EXPECT_EQ(points(*table.natural_width()), 30 + 7.5);
+}
+
+TEST(TableNaturalWidth, SpansAndColumns) {
+    auto row_of_widths = [](std::vector<std::pair<double, std::uint32_t>> cells) {
+        TableRow row;
+        for (const auto& [width, span] : cells) {
+            TableCell cell = text_cell("");
+            cell.width = len(width);
+            cell.colspan = span;
+            row.push_back(std::move(cell));
+        }
+        return row;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::pair<double, std::uint32_t>>> rows;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {"two rows", {{{20, 1}, {10, 1}}, {{5, 1}, {30, 1}}}, 50},
+        {"excess to the widest", {{{20, 1}, {10, 1}}, {{45, 2}}}, 45},
+        {"even over empty", {{{50, 2}}}, 50},
+        {"header first", {{{40, 2}}, {{10, 1}, {30, 1}}}, 50},
+    };
+    for (const Case& c : cases) {
+        std::vector<TableRow> rows;
+        for (const auto& r : c.rows) rows.push_back(row_of_widths(r));
+        const TableFlowable table = TableFlowable::make(std::move(rows));
+        EXPECT_EQ(points(*table.natural_width()), c.expected) << c.name;
+    }
+    std::vector<TableRow> rows;
+    rows.push_back(row_of_widths({{20, 1}, {10, 1}}));
+    TableFlowable spaced = TableFlowable::make(std::move(rows));
+    spaced.border_spacing = {len(2), len(0)};
+    EXPECT_EQ(points(*spaced.natural_width()), 36);
+    spaced.border_spacing = {CssLength::percent(0.1f), len(0)};
+    EXPECT_EQ(points(*spaced.natural_width()), 39);
+    spaced = std::move(spaced).with_column_widths({ColumnWidthSpec{len(60), pt(12), pt(12)}});
+    EXPECT_EQ(points(*spaced.natural_width()), 70 + 21);
+    spaced = std::move(spaced).with_collapsed_columns({1, 1});
+    EXPECT_EQ(points(*spaced.natural_width()), 0);
+}
+
+TEST(TableNaturalWidth, EmptyTable) {
+    TableFlowable table = TableFlowable::make({});
+    EXPECT_EQ(points(*table.natural_width()), 0);
+    table.border_spacing = {len(2), len(0)};
+    EXPECT_EQ(points(*table.natural_width()), 4);
+}
+
+}  // namespace
+}  // namespace qm::layout

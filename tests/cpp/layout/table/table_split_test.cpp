@@ -1,0 +1,380 @@
+// Wrap and split of table fragments: heights with spacing, forced breaks, repeated headers,
+// footers, keep-together groups and the over-tall lone row.
+
+#include <gtest/gtest.h>
+
+#include "canvas/canvas.h"
+#include "layout/compiled_fragment_surface.h"
+#include "layout/table/collapsed_borders.h"
+#include "layout/table/fragment_measure.h"
+#include "layout/table/row_layout.h"
+#include "layout/table/table_flowable.h"
+#include "layout/table/table_rows.h"
+#include "table_test_support.h"
+
+namespace qm::layout {
+namespace {
+
+using namespace table_test;
+
+const Pt kWidth = pt(500);
+
+struct Parts {
+    RowRange first;
+    RowRange rest;
+    bool first_footer = false;
+    bool rest_header = false;
+};
+
+std::optional<Parts> split_ranges(const TableFlowable& table, double avail_h) {
+    SplitResult result = table.split(kWidth, pt(avail_h));
+    if (!result) return std::nullopt;
+    const auto* first = dynamic_cast<const TableFlowable*>(result->first.get());
+    const auto* rest = dynamic_cast<const TableFlowable*>(result->rest.get());
+    if (first == nullptr || rest == nullptr) return std::nullopt;
+    return Parts{first->body_range, rest->body_range, first->footer_included, rest->header_included};
+}
+
+TableFlowable with_header(TableFlowable table, std::vector<double> heights, bool repeat) {
+    std::vector<TableRow> header;
+    for (const double h : heights) header.push_back(sized_row(h));
+    table = std::move(table).with_header_rows(std::move(header));
+    table.header_repeat = repeat;
+    return table;
+}
+
+// Body rows then footer rows in one list, the last `footers` being the footer.
+TableFlowable with_footer(const std::vector<double>& body, const std::vector<double>& footer, bool present) {
+    std::vector<double> all = body;
+    all.insert(all.end(), footer.begin(), footer.end());
+    TableFlowable table = table_of_heights(all);
+    const auto n = static_cast<std::uint32_t>(all.size());
+    const auto f = static_cast<std::uint32_t>(footer.size());
+    table.body_range = RowRange{0, n - f};
+    table.footer_range = RowRange{n - f, n};
+    table.footer_present = present;
+    return table;
+}
+
+TEST(TableWrap, HeightsWithSpacing) {
+    struct Case {
+        const char* name;
+        double h_spacing, v_spacing;
+        RowRange body;
+        std::vector<double> header;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain", 0, 0, {0, 3}, {}, 60},
+        {"spacing", 2, 3, {0, 3}, {}, 72},
+        {"header", 0, 3, {0, 3}, {5}, 80},
+        {"range 1..3", 0, 3, {1, 3}, {}, 59},
+        {"no rows", 0, 3, {0, 0}, {}, 0},
+        {"negative spacing", -2, -3, {0, 3}, {}, 60},
+    };
+    for (const Case& c : cases) {
+        TableFlowable table = with_header(table_of_heights({10, 20, 30}), c.header, false);
+        table.border_spacing = {len(c.h_spacing), len(c.v_spacing)};
+        table.body_range = c.body;
+        const WrapSize size = table.wrap(kWidth, pt(1000));
+        EXPECT_EQ(points(size.height), c.expected) << c.name;
+        EXPECT_EQ(size.width, kWidth) << c.name;
+    }
+}
+
+TEST(TableWrap, CollapsedRowsTakeNoGaps) {
+    TableFlowable table = table_of_heights({10, 20, 30});
+    table.border_spacing = {len(0), len(3)};
+    table.data->body_rows[0][0].collapsed_row = true;
+    // Collapsed rows are measured afresh (their height is their border boxes: 0 here).
+    EXPECT_EQ(points(table.wrap(kWidth, pt(1000)).height), 50 + 6 + 3);
+}
+
+TEST(TableWrap, ForcedBreaksAddAPageEach) {
+    struct Case {
+        double avail_h;
+        BreakValue before_row1;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {700, BreakValue::Page, 760},
+        {1e9, BreakValue::Page, 852},
+        {700, BreakValue::AvoidPage, 60},
+        {700, BreakValue::Column, 60},
+    };
+    for (const Case& c : cases) {
+        TableFlowable table = table_of_heights({10, 20, 30});
+        table.data->row_break_hints[1].break_before = c.before_row1;
+        const Pt avail = c.avail_h >= 1e9 ? canvas::kPtUnbounded : pt(c.avail_h);
+        EXPECT_EQ(points(table.wrap(kWidth, avail).height), c.expected) << c.avail_h;
+    }
+    TableFlowable after = table_of_heights({10, 20, 30});
+    after.data->row_break_hints[0].break_after = BreakValue::Always;
+    EXPECT_EQ(points(after.wrap(kWidth, pt(0.5)).height), 61);
+}
+
+TEST(TableWrap, MinimumHeightStretchesContentRows) {
+    TableFlowable table = table_of_heights({10, 20, 30});
+    table.height = pt(100);
+    EXPECT_EQ(points(table.wrap(kWidth, pt(1000)).height), 100);
+}
+
+TEST(TableSplit, FiveRowsOfTen) {
+    const TableFlowable table = table_of_heights({10, 10, 10, 10, 10});
+    struct Case {
+        double avail;
+        std::optional<std::uint32_t> at;
+    };
+    const std::vector<Case> cases = {{30, 3}, {29.999, 2}, {10, 1}, {50, std::nullopt}, {9.999, std::nullopt}};
+    for (const Case& c : cases) {
+        const std::optional<Parts> parts = split_ranges(table, c.avail);
+        ASSERT_EQ(parts.has_value(), c.at.has_value()) << c.avail;
+        if (!parts) continue;
+        EXPECT_EQ(parts->first, (RowRange{0, *c.at})) << c.avail;
+        EXPECT_EQ(parts->rest, (RowRange{*c.at, 5})) << c.avail;
+    }
+}
+
+TEST(TableSplit, VerticalSpacingCountsOuterAndGaps) {
+    TableFlowable table = table_of_heights({10, 10, 10, 10, 10});
+    table.border_spacing = {len(0), len(2)};
+    struct Case {
+        double avail;
+        std::optional<std::uint32_t> at;
+    };
+    const std::vector<Case> cases = {{38, 3}, {37.999, 2}, {26, 2}, {14, 1}, {13.999, std::nullopt}};
+    for (const Case& c : cases) {
+        const std::optional<Parts> parts = split_ranges(table, c.avail);
+        ASSERT_EQ(parts.has_value(), c.at.has_value()) << c.avail;
+        if (parts) {
+            EXPECT_EQ(parts->first.end, *c.at) << c.avail;
+        }
+    }
+}
+
+TEST(TableSplit, HeaderRowsRepeat) {
+    const TableFlowable table = with_header(table_of_heights({10, 10, 10, 10, 10}), {5}, true);
+    const std::optional<Parts> at15 = split_ranges(table, 15);
+    ASSERT_TRUE(at15);
+    EXPECT_EQ(at15->first, (RowRange{0, 1}));
+    EXPECT_TRUE(at15->rest_header);
+    // Even less than the header: a header-only first part.
+    for (const double avail : {14.999, 4.0}) {
+        const std::optional<Parts> parts = split_ranges(table, avail);
+        ASSERT_TRUE(parts) << avail;
+        EXPECT_EQ(parts->first, (RowRange{0, 0})) << avail;
+        EXPECT_EQ(parts->rest, (RowRange{0, 5})) << avail;
+    }
+    const TableFlowable once = with_header(table_of_heights({10, 10, 10, 10, 10}), {5}, false);
+    EXPECT_FALSE(split_ranges(once, 15)->rest_header);
+}
+
+TEST(TableSplit, RemainderMarksItsHeaderAsARepeat) {
+    const TableFlowable table = with_header(table_of_heights({10, 10, 10}), {5}, true);
+    SplitResult result = table.split(kWidth, pt(16));
+    ASSERT_TRUE(result);
+    const auto& first = static_cast<const TableFlowable&>(*result->first);
+    const auto& rest = static_cast<const TableFlowable&>(*result->rest);
+    EXPECT_TRUE(first.header_first);
+    EXPECT_FALSE(rest.header_first);
+    EXPECT_FALSE(first.footer_first);
+    EXPECT_EQ(first.data, rest.data);
+    // The remainder splits again from its own first row, counting the header.
+    const std::optional<Parts> again = split_ranges(rest, 16);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->first, (RowRange{1, 2}));
+}
+
+TEST(TableSplit, FootersCountWhetherOrNotTheFirstPartKeepsThem) {
+    const TableFlowable table = with_footer({10, 10, 10, 10, 10}, {4, 4}, false);
+    const std::optional<Parts> parts = split_ranges(table, 38);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->first, (RowRange{0, 3}));
+    EXPECT_FALSE(parts->first_footer);
+    const TableFlowable kept = with_footer({10, 10, 10, 10, 10}, {4, 4}, true);
+    const std::optional<Parts> footer_only = split_ranges(kept, 17.999);
+    ASSERT_TRUE(footer_only);
+    EXPECT_EQ(footer_only->first, (RowRange{0, 0}));
+    EXPECT_TRUE(footer_only->first_footer);
+}
+
+TEST(TableSplit, ForcedBreaks) {
+    struct Case {
+        const char* name;
+        std::uint32_t row;
+        BreakValue before;
+        BreakValue after;
+        std::optional<std::uint32_t> at;
+    };
+    const std::vector<Case> cases = {
+        {"page before row 3", 3, BreakValue::Page, BreakValue::Auto, 3},
+        {"avoid-page", 3, BreakValue::AvoidPage, BreakValue::Auto, std::nullopt},
+        {"avoid", 3, BreakValue::Avoid, BreakValue::Auto, std::nullopt},
+        {"avoid-column", 3, BreakValue::AvoidColumn, BreakValue::Auto, std::nullopt},
+        {"column", 3, BreakValue::Column, BreakValue::Auto, std::nullopt},
+        {"always after row 1", 1, BreakValue::Auto, BreakValue::Always, 2},
+        {"page before the first row", 0, BreakValue::Page, BreakValue::Auto, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        TableFlowable table = table_of_heights({10, 10, 10, 10, 10, 10});
+        table.data->row_break_hints[c.row].break_before = c.before;
+        table.data->row_break_hints[c.row].break_after = c.after;
+        const std::optional<Parts> parts = split_ranges(table, 1000);
+        ASSERT_EQ(parts.has_value(), c.at.has_value()) << c.name;
+        if (parts) {
+            EXPECT_EQ(parts->first, (RowRange{0, *c.at})) << c.name;
+        }
+    }
+}
+
+TEST(TableSplit, PartsClearTheirBreakValues) {
+    TableFlowable table = table_of_heights({10, 10, 10});
+    table.own_break_hints.break_before = BreakValue::Page;
+    table.own_break_hints.break_after = BreakValue::Page;
+    SplitResult result = table.split(kWidth, pt(15));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->first->break_hints().break_before, BreakValue::Auto);
+    EXPECT_EQ(result->first->break_hints().break_after, BreakValue::Auto);
+    EXPECT_EQ(result->rest->break_hints().break_before, BreakValue::Auto);
+    EXPECT_EQ(result->rest->break_hints().break_after, BreakValue::Page);
+    // The fragment that was cut is unchanged.
+    EXPECT_EQ(table.body_range, (RowRange{0, 3}));
+}
+
+TEST(TableSplit, KeepTogetherGroups) {
+    auto keep = [](TableFlowable table, RowRange group) {
+        for (std::uint32_t r = group.start; r < group.end; ++r) table.data->row_keep_ranges[r] = group;
+        return table;
+    };
+    for (const double avail : {30.0, 40.0}) {
+        const TableFlowable table = keep(table_of_heights({10, 10, 10, 10, 10, 10}), {2, 5});
+        const std::optional<Parts> parts = split_ranges(table, avail);
+        ASSERT_TRUE(parts) << avail;
+        EXPECT_EQ(parts->first, (RowRange{0, 2})) << avail;
+    }
+    // A group starting at the fragment's first row is cut when there is no header.
+    const TableFlowable from_start = keep(table_of_heights({10, 10, 10, 10}), {0, 3});
+    EXPECT_EQ(split_ranges(from_start, 20)->first, (RowRange{0, 2}));
+    // With a header content row the first part holds the header alone, and the remainder
+    // renders no header even though it repeats.
+    const TableFlowable headed = with_header(keep(table_of_heights({10, 10, 10, 10}), {0, 3}), {5}, true);
+    const std::optional<Parts> parts = split_ranges(headed, 25);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->first, (RowRange{0, 0}));
+    EXPECT_FALSE(parts->rest_header);
+}
+
+TEST(TableSplit, OverTallLoneRowBecomesASurface) {
+    TableFlowable table = table_of_heights({100});
+    table.id = 77;
+    SplitResult result = table.split(pt(200), pt(50));
+    ASSERT_TRUE(result);
+    const auto* first = dynamic_cast<const CompiledFragmentSurfaceFlowable*>(result->first.get());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(points(first->fragment_height()), 50);
+    EXPECT_EQ(points(first->full_height()), 100);
+    canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
+    first->draw(canvas, pt(0), pt(0), pt(200), pt(50));
+    bool labelled = false;
+    for (const canvas::CanvasCommand& command : canvas.commands())
+        if (const auto* form = command.get_if<canvas::DefineForm>())
+            labelled = labelled || form->resource_id.rfind("table-row-fragment:77:200000:100000", 0) == 0;
+    EXPECT_TRUE(labelled);
+}
+
+TEST(TableSplit, OverTallRowRefusals) {
+    EXPECT_FALSE(table_of_heights({100}).split(pt(200), pt(0)));
+    EXPECT_FALSE(table_of_heights({100}).split(pt(200), pt(100)));
+    // Two body rows: the first does not fit, no surface.
+    EXPECT_FALSE(table_of_heights({100, 10}).split(pt(200), pt(50)));
+    TableFlowable spanning = table_of_heights({100});
+    spanning.data->body_rows[0][0].rowspan = 2;
+    EXPECT_FALSE(spanning.split(pt(200), pt(50)));
+    // A header content row: header-only first part instead.
+    const std::optional<Parts> parts = split_ranges(with_header(table_of_heights({100}), {5}, true), 50);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->first, (RowRange{0, 0}));
+}
+
+TEST(TableSplit, PositiveHeightIsMeasuredAgainstTheWholeFragment) {
+    TableFlowable table = table_of_heights({10, 10, 10, 10});
+    table.height = pt(100);  // each row stretched to 25 pt
+    EXPECT_EQ(split_ranges(table, 50)->first, (RowRange{0, 2}));
+}
+
+}  // namespace
+}  // namespace qm::layout
+
+namespace qm::layout {
+namespace {
+
+using namespace table_test;
+
+// A collapsed table whose rows have different borders, so that every row's height depends on
+// its neighbours; a header, footers, and two columns.
+TableFlowable varied_collapsed_table(std::size_t body_rows) {
+    std::vector<TableRow> rows;
+    for (std::size_t i = 0; i < body_rows + 2; ++i) {
+        TableRow row;
+        for (int c = 0; c < 2; ++c) {
+            TableCell cell = text_cell(i % 3 == 0 ? "some words that wrap here" : "x");
+            const double w = static_cast<double>((i * 7 + static_cast<std::size_t>(c) * 3) % 5);
+            cell.border_widths = sides(w, w + 1, 4 - w, 1);
+            row.push_back(std::move(cell));
+        }
+        rows.push_back(std::move(row));
+    }
+    TableFlowable table = TableFlowable::make(std::move(rows));
+    std::vector<TableRow> header;
+    TableRow head;
+    head.push_back(text_cell("Head"));
+    head.push_back(text_cell("Head"));
+    head[0].border_widths = sides(3, 3, 3, 3);
+    header.push_back(std::move(head));
+    table = std::move(table).with_header_rows(std::move(header));
+    table.header_repeat = true;
+    table.separate_borders = false;
+    table.border_widths = sides(2, 2, 2, 2);
+    const auto n = static_cast<std::uint32_t>(body_rows + 2);
+    table.body_range = {0, n - 2};
+    table.footer_range = {n - 2, n};
+    table.footer_present = true;
+    return table;
+}
+
+TEST(TableLongFragments, WrapAndSplitMatchAFullRowLayout) {
+  for (const bool fixed : {false, true}) {
+    auto table = std::make_unique<TableFlowable>(varied_collapsed_table(40));
+    table->fixed_layout = fixed;
+    FlowableBox rest = std::move(table);
+    int pages = 0;
+    while (rest && pages < 40) {
+        const auto& fragment = static_cast<const TableFlowable&>(*rest);
+        const FragmentGeometry geometry = fragment_geometry(fragment, pt(200));
+        const std::vector<Pt> widths = fragment.data->cached_column_widths(
+            geometry.columns_width, geometry.column_count, fragment.layout_mode(), fragment.separate_borders);
+        Pt expected{};
+        for (const Pt h : layout_table_rows(fragment, widths, geometry.column_count, Pt{}))
+            expected = canvas::pt_add(expected, h);
+        expected = canvas::pt_add(expected, collapsed_edge_allowance(fragment, widths, geometry.column_count));
+        EXPECT_EQ(points(fragment.wrap(pt(200), pt(120)).height), points(expected)) << "page " << pages << fixed;
+        if (!fixed) {
+            // The outer borders from the running maxima equal those of a walk over every row.
+            const std::vector<Pt> trial = equal_column_widths(pt(200), geometry.column_count);
+            const EdgeInsets outer = table_outer_border_widths(fragment, trial, geometry.column_count);
+            EXPECT_EQ(geometry.columns_width,
+                      pt_nonneg(canvas::pt_sub(canvas::pt_sub(pt(200), half_width(outer.right)), half_width(outer.left))));
+        }
+        SplitResult parts = rest->split(pt(200), pt(120));
+        if (!parts) break;
+        // The first part fits the page by the full measurement as well.
+        EXPECT_LE(parts->first->wrap(pt(200), pt(120)).height, pt(120)) << "page " << pages;
+        rest = std::move(parts->rest);
+        ++pages;
+    }
+    EXPECT_GT(pages, 5);
+  }
+}
+
+}  // namespace
+}  // namespace qm::layout

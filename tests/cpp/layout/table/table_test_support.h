@@ -1,0 +1,62 @@
+#pragma once
+// Tables built in C++ for the table tests: cells measured by the 0.6 em estimate (no font
+// registry), so a 10 pt text is 6 pt per character, and rows whose height is a cell's
+// minimum height.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "canvas/pt.h"
+#include "layout/table/table_flowable.h"
+
+namespace qm::layout::table_test {
+
+inline Pt pt(double points) { return canvas::pt_from_milli(static_cast<std::int64_t>(points * 1000.0 + (points < 0 ? -0.5 : 0.5))); }
+inline double points(Pt value) { return static_cast<double>(canvas::pt_to_milli(value)) / 1000.0; }
+inline CssLength len(double points_value) { return CssLength::absolute(pt(points_value)); }
+inline SideLengths sides(double t, double r, double b, double l) { return {len(t), len(r), len(b), len(l)}; }
+
+inline text::ParagraphStyle style_of_size(double size) {
+    text::ParagraphStyle style;
+    style.font_size = pt(size);
+    style.root_font_size = pt(size);
+    style.line_height = pt(size * 1.2);
+    style.line_height_normal = false;
+    return style;
+}
+
+// A TD cell at 10 pt with a line height of 12 pt, no paddings and no borders.
+inline TableCell text_cell(std::string text, double font_size = 10.0) {
+    text::ParagraphStyle style = style_of_size(font_size);
+    TableCell cell = TableCell::make(std::move(text), style, 0, CellVerticalAlign{}, kZeroSideLengths,
+                                     kZeroSideLengths, Color{}, std::nullopt, std::nullopt, "TD", std::nullopt, 1,
+                                     style.font_size, nullptr, false, false);
+    cell.line_height = pt(font_size * 1.2);
+    return cell;
+}
+
+// An empty cell whose height is exactly `height`.
+inline TableCell sized_cell(double height) {
+    TableCell cell = text_cell("");
+    cell.min_height = pt(height);
+    return cell;
+}
+
+inline TableRow row_of(std::vector<TableCell> cells) { return TableRow(std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end())); }
+
+inline TableRow sized_row(double height) {
+    TableRow row;
+    row.push_back(sized_cell(height));
+    return row;
+}
+
+// One column, one row per height.
+inline TableFlowable table_of_heights(const std::vector<double>& heights) {
+    std::vector<TableRow> rows;
+    for (const double h : heights) rows.push_back(sized_row(h));
+    return TableFlowable::make(std::move(rows));
+}
+
+}  // namespace qm::layout::table_test

@@ -1,0 +1,64 @@
+#include "story/dom_text.h"
+
+#include <gtest/gtest.h>
+
+#include "html/tokenizer.h"
+
+namespace qm::story {
+namespace {
+
+html::NodeRef first_named(const html::NodeRef& root, std::string_view name) {
+    std::vector<html::NodeRef> stack{root};
+    while (auto node = html::dom_descendants_next(stack))
+        if ((*node)->is_element_named(name)) return *node;
+    return html::NodeRef();
+}
+
+TEST(StoryDomText, CollectTextContent) {
+    struct Case {
+        const char* html;
+        const char* element;
+        const char* expected;
+    } cases[] = {
+        {"<p>a<BR>b</p>", "p", "a\u2028b"},
+        {"<p>a<SCRIPT>x</SCRIPT><style>y</style><!-- c -->b</p>", "p", "ab"},
+        {"<p>a<br>b</p>", "br", "\u2028"},
+        {"<p>a<svg><style>s</style><text>t</text></svg></p>", "p", "at"},
+        {"<p> <b>bold <i>it</i></b> end </p>", "p", " bold it end "},
+    };
+    for (const Case& c : cases) {
+        std::string out = "=";
+        collect_text_content(first_named(html::parse_html_document(c.html), c.element), out);
+        EXPECT_EQ(out, std::string("=") + c.expected) << c.html;
+    }
+}
+
+TEST(StoryDomText, AttributeLookupFoldsCase) {
+    html::NodeRef doc = html::parse_html_document("<p id=x data-a=''>t</p>");
+    html::NodeRef p = first_named(doc, "p");
+    EXPECT_EQ(dom_get_attribute(p, "ID"), "x");
+    EXPECT_EQ(dom_get_attribute(p, "data-a"), "");
+    EXPECT_EQ(dom_get_attribute(p, "title"), std::nullopt);
+    EXPECT_EQ(dom_get_attribute(html::Node::children(p).front(), "id"), std::nullopt);
+}
+
+TEST(StoryDomText, FirstStrongDirection) {
+    struct Case {
+        const char* text;
+        StrongDirection expected;
+    } cases[] = {
+        {"", StrongDirection::None},
+        {"123 abc", StrongDirection::LeftToRight},
+        {"123", StrongDirection::None},
+        {"12 \u0628", StrongDirection::RightToLeft},
+        {"\u05e9\u05dc\u05d5\u05dd", StrongDirection::RightToLeft},
+        {"\u2067a\u2069\u05d0", StrongDirection::RightToLeft},
+        {"\u2067a", StrongDirection::None},
+        {"\u2029a", StrongDirection::None},
+        {"\u202ea", StrongDirection::LeftToRight},
+    };
+    for (const Case& c : cases) EXPECT_EQ(first_strong_direction(c.text), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace qm::story

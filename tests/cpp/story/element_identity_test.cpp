@@ -1,0 +1,124 @@
+#include "story/element_identity.h"
+
+#include <gtest/gtest.h>
+
+#include "html/tokenizer.h"
+
+namespace qm::story {
+namespace {
+
+using html::NodeRef;
+
+NodeRef find_by_id(const NodeRef& root, std::string_view id) {
+    std::vector<NodeRef> stack{root};
+    while (std::optional<NodeRef> node = html::dom_descendants_next(stack))
+        if ((*node)->is_element() && (*node)->attribute("id") == id) return *node;
+    return NodeRef();
+}
+
+css::ElementInfo info_of(std::string_view html, std::string_view id, bool relatives = false) {
+    NodeRef doc = html::parse_html_document(html);
+    NodeRef node = find_by_id(doc, id);
+    EXPECT_TRUE(node);
+    return build_element_info(node, relatives);
+}
+
+TEST(StoryElementIdentity, PositionsCountElementSiblingsOnly) {
+    struct Case {
+        const char* html;
+        const char* id;
+        SiblingPosition expected;
+    } cases[] = {
+        {"<ul><li>a</li><!-- c --><li id=t>b</li></ul>", "t", {2, 2, 2, 2}},
+        {"<div><h1>x</h1><p id=t>a</p><p>b</p></div>", "t", {2, 3, 1, 2}},
+        {"<div><P id=t>a</P><p>b</p><span></span></div>", "t", {1, 3, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        const css::ElementInfo info = info_of(c.html, c.id);
+        EXPECT_EQ((SiblingPosition{info.child_position, info.child_count, info.type_position, info.type_count}),
+                  c.expected)
+            << c.html;
+    }
+}
+
+TEST(StoryElementIdentity, AttributesClassesAndFlags) {
+    const css::ElementInfo info = info_of(
+        "<html lang=en-GB><body dir=RTL><my-widget id=Widget class='  A   b \u00a0c ' data-X=1>"
+        "</my-widget></body></html>",
+        "Widget");
+    EXPECT_EQ(info.tag, "my-widget");
+    EXPECT_EQ(info.id, "widget");
+    EXPECT_EQ(info.classes, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(info.lang, "en-GB");
+    EXPECT_EQ(info.dir, "rtl");
+    EXPECT_EQ(info.attributes.at("data-x"), "1");
+    EXPECT_EQ(info.is_defined, 0);
+    EXPECT_EQ(info.is_empty, 1);
+    EXPECT_EQ(info.is_root, 0);
+}
+
+TEST(StoryElementIdentity, EmptyMeansNoElementAndNoText) {
+    EXPECT_EQ(info_of("<p id=t> </p>", "t").is_empty, 0);
+    EXPECT_EQ(info_of("<p id=t><!-- x --></p>", "t").is_empty, 1);
+    EXPECT_EQ(info_of("<p id=t><b></b></p>", "t").is_empty, 0);
+}
+
+TEST(StoryElementIdentity, RootIsTheTopHtmlElementOnly) {
+    NodeRef doc = html::parse_html_document("<p>x</p>");
+    NodeRef html = html::Node::children(doc).back();
+    EXPECT_EQ(build_element_info(html, false).is_root, 1);
+    NodeRef inner = NodeRef::new_element(html::NamespaceId::Xhtml, "html", {});
+    html::Node::append_child(html::Node::children(html).back(), inner);
+    EXPECT_EQ(build_element_info(inner, false).is_root, 0);
+}
+
+TEST(StoryElementIdentity, RelativesHoldSiblingsAndSubtrees) {
+    const css::ElementInfo info =
+        info_of("<div><p>a</p><p id=t><b><i>x</i></b></p><span><em></em></span></div>", "t", true);
+    ASSERT_EQ(info.preceding_siblings.size(), 1u);
+    EXPECT_EQ(info.preceding_siblings[0].tag, "p");
+    EXPECT_EQ(info.preceding_siblings[0].child_position, 1u);
+    ASSERT_EQ(info.following_siblings.size(), 1u);
+    ASSERT_EQ(info.following_siblings[0].children.size(), 1u);
+    EXPECT_EQ(info.following_siblings[0].children[0].tag, "em");
+    ASSERT_EQ(info.children.size(), 1u);
+    ASSERT_EQ(info.children[0].children.size(), 1u);
+    EXPECT_EQ(info.children[0].children[0].tag, "i");
+    EXPECT_TRUE(info_of("<div><p>a</p><p id=t></p></div>", "t", false).preceding_siblings.empty());
+}
+
+TEST(StoryElementIdentity, SelectorText) {
+    const css::ElementInfo info =
+        info_of("<div><p>a</p><P id=Intro class='Lead note x y z'>b</P></div>", "Intro");
+    EXPECT_EQ(element_selector_text(info), "p#intro.lead.note.x:nth-of-type(2)");
+    EXPECT_EQ(element_selector_text(info_of("<div><p>a</p><p id=t>b</p></div>", "t")),
+              "p#t:nth-of-type(2)");
+}
+
+TEST(StoryElementIdentity, InheritedAttributeWalksUpToTheNearestElement) {
+    NodeRef doc = html::parse_html_document("<div lang=fr><section><p id=t>x</p></section></div>");
+    NodeRef p = find_by_id(doc, "t");
+    EXPECT_EQ(inherited_attribute(p, "lang"), "fr");
+    EXPECT_EQ(inherited_attribute(p, "dir"), std::nullopt);
+}
+
+TEST(StoryElementIdentity, SiblingIndexIsBuiltOncePerParent) {
+    std::string html = "<div>";
+    for (int i = 0; i < 2000; ++i) html += "<p>x</p><span></span>";
+    html += "</div>";
+    NodeRef doc = html::parse_html_document(html);
+    std::vector<NodeRef> stack{doc};
+    ElementIdentityBuilder builder;
+    std::uint32_t last_p = 0;
+    while (std::optional<NodeRef> node = html::dom_descendants_next(stack)) {
+        if (!(*node)->is_element() || (*node)->local_name() != "p") continue;
+        const SiblingPosition p = builder.position_of(*node);
+        EXPECT_EQ(p.type_position, last_p + 1);
+        EXPECT_EQ(p.child_count, 4000u);
+        last_p = p.type_position;
+    }
+    EXPECT_EQ(last_p, 2000u);
+}
+
+}  // namespace
+}  // namespace qm::story

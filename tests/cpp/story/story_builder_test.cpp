@@ -1,0 +1,173 @@
+#include "story/story_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "golden.h"
+#include "html/tokenizer.h"
+#include "layout/flowable_kinds.h"
+#include "story_build_support.h"
+#include "trace/event_log.h"
+
+namespace qm::story {
+namespace {
+
+using testing::StoryFixture;
+using testing::story_dump;
+
+struct GoldenCase {
+    const char* name;
+    const char* html;
+    const char* css;
+};
+
+// Small documents whose whole story is reviewed as text.
+TEST(StoryBuilder, SmallDocumentsGolden) {
+    const GoldenCase cases[] = {
+        {"paragraph_and_heading", "<p>x</p><h2>Title</h2>", ""},
+        {"inline_formatting", "<p>a <b>bold</b> and <em>it</em>.</p>", ""},
+        {"flow_content_roles",
+         "<blockquote>q</blockquote><figcaption>c</figcaption><span style='display:block'>s</span><div>d</div>"
+         "<blockquote><p>nested</p></blockquote>",
+         ""},
+        {"definition_list", "<dl><dt>a</dt><dd>b</dd><dd>c</dd><dt>d</dt><dd>e</dd></dl><dl style='margin:1px'></dl>",
+         ""},
+        {"preformatted_and_stray_item", "<pre>  a\n\tb </pre><pre></pre><li style='display:block'>item</li>", ""},
+        {"line_breaks_and_rules", "<div>one<br>two</div><hr><p>a<br>b</p>", ""},
+        {"wrappers",
+         "<div style='float:left'>f</div><div style='clear:both'>c</div>"
+         "<div style='position:relative;top:2px'>r</div><div style='position:absolute;bottom:0'>a</div>"
+         "<div style='position:fixed'>x</div>",
+         ""},
+        {"owner_metadata",
+         "<section id=s class='a b' data-qm='k=v; component=card'><div>plain</div><p class=note>n</p></section>"
+         "<x-anchor id=a style='display:block'></x-anchor>",
+         ""},
+        {"screen_reader_text", "<p data-qm-a11y-only>  hidden <b>text</b> </p><p data-qm-a11y-only=no>shown</p>", ""},
+        {"generated_content", "<p class=n>x</p><p class=n>y</p><span class=q>quoted</span>",
+         "body{counter-reset:c} .n{counter-increment:c} .n::before{content:'[' counter(c, upper-roman) '] '}"
+         ".q::before{content:open-quote} .q::after{content:close-quote} .q{quotes:'<' '>'}"},
+        {"running_and_named_strings",
+         "<h1 style='string-set: title content()'>Chapter  One</h1>"
+         "<div style='position: running(header)'><p>x</p><p>y</p></div><div style='position: running(empty)'></div>",
+         ""},
+        {"inline_boxes",
+         "<p>a <span style='background:yellow'>y</span> <span style='padding:2px'>p</span> "
+         "<span style='display:inline-block;vertical-align:middle'>ib</span> x<sub>2</sub></p>",
+         ""},
+        {"leaders", "<p class=toc>Intro</p>", ".toc::after{content: leader('.') ' 5'}"},
+        {"images",
+         "<img src='missing.png' width=100 height=50><img alt='  ' title=Chart style='border:1px solid' width=100 "
+         "height=50><img>",
+         ""},
+    };
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::expect_golden(c.name, story_dump(c.html, c.css));
+    }
+}
+
+TEST(StoryBuilder, BlockAndInlineItemsOfTheBody) {
+    // Only block items: one flowable each; only inline items: one inline layout.
+    const Story blocks = StoryFixture().build("<p>a</p><p>b</p>");
+    ASSERT_EQ(blocks.size(), 1u);  // the body's own box
+    const Story empty = StoryFixture().build("");
+    EXPECT_TRUE(empty.empty());
+    const Story inline_body = StoryFixture("body{display:inline}").build("a <b>b</b>");
+    ASSERT_EQ(inline_body.size(), 1u);
+    EXPECT_EQ(inline_body[0]->type_name(), layout::flowable_type_name(layout::FlowableKind::InlineBlockLayout));
+}
+
+TEST(StoryBuilder, CrossReferenceTexts) {
+    const CrossReferenceTexts texts = cross_reference_texts(html::parse_html_document(
+        "<p id=x>one</p><p id=x>two</p><p id=y>  a\n\n b\t</p><p id=''>e</p>"));
+    EXPECT_EQ(texts, (CrossReferenceTexts{{"x", "one"}, {"y", "a b"}}));
+}
+
+TEST(StoryBuilder, CanvasBackground) {
+    struct Case {
+        const char* css;
+        std::optional<CanvasBackground> expected;
+    } cases[] = {
+        {"html{background:#ff0000} body{background:#0000ff}", CanvasBackground{{1, 0, 0}, 1.0f}},
+        {"html{background:rgba(255,0,0,0)} body{background:#0000ff}", CanvasBackground{{0, 0, 1}, 1.0f}},
+        {"body{background:rgba(0,0,255,0.5)}", CanvasBackground{{0, 0, 1}, 0.5f}},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const StoryFixture fixture(c.css);
+        EXPECT_EQ(html_canvas_background(html::parse_html_document("<p>x</p>"), *fixture.cascade), c.expected) << c.css;
+    }
+}
+
+// The lines one build writes to a scratch log.
+std::vector<std::string> record_lines(const std::string& html, std::string_view css = "") {
+    const std::string path = (std::filesystem::temp_directory_path() / "qm_story_records.log").string();
+    {
+        auto log = trace::EventLog::open(path, trace::EventLogKind::Jit);
+        EXPECT_TRUE(log.is_ok());
+        const StoryFixture fixture(css, log->get());
+        (void)fixture.build(html);
+    }
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::filesystem::remove(path);
+    return lines;
+}
+
+// The names of the records of one build, in order.
+std::vector<std::string> record_names(const std::string& html) {
+    std::vector<std::string> names;
+    for (const std::string& line : record_lines(html)) {
+        const std::size_t at = line.find("\"name\":\"");
+        if (at == std::string::npos) continue;
+        names.push_back(line.substr(at + 8, line.find('"', at + 8) - at - 8));
+    }
+    return names;
+}
+
+TEST(StoryBuilder, LayoutsNotBuiltYetAreNamedOncePerBuild) {
+    const std::vector<std::string> lines = record_lines(
+        "<table><tr><td>a</td></tr></table><table></table><div class=f>x</div><div class=f>y</div>"
+        "<p>a<span class=n>note</span></p><p>b<span class=n>again</span></p><ul><li>i</li></ul>",
+        "table{display:table} .f{display:flex} .n{float:footnote}");
+    const char* reasons[] = {"\"display_table_not_built\"", "\"display_flex_grid_not_built\"", "\"footnote_call_not_built\"",
+                             "\"list_not_built\"", "\"display_list_item_not_built\""};
+    for (const char* reason : reasons) {
+        SCOPED_TRACE(reason);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(reason) != std::string::npos; }),
+                  1);
+    }
+    // A build without such layouts names none.
+    for (const std::string& line : record_lines("<div><p>plain</p></div>"))
+        EXPECT_EQ(line.find("_not_built"), std::string::npos) << line;
+}
+
+TEST(StoryBuilder, DriverRecordsInOrder) {
+    const std::vector<std::string> names = record_names("<p>x</p>");
+    std::vector<std::string> driver;
+    for (const std::string& name : names)
+        if (name == "story.parse_html" || name == "story.nodes" || name == "story.style.root" ||
+            name == "story.collect" || name == "story.items" || name == "story.flowables")
+            driver.push_back(name);
+    EXPECT_EQ(driver, (std::vector<std::string>{"story.parse_html", "story.nodes", "story.style.root", "story.collect",
+                                                "story.items", "story.flowables", "story.flowables"}));
+}
+
+TEST(StoryBuilder, DeepDocumentIsBuiltAndTornDown) {
+    std::string html;
+    for (int i = 0; i < 600; ++i) html += "<div>";
+    html += "deep";
+    const Story story = StoryFixture().build(html);
+    const std::string text = dump(story);
+    EXPECT_NE(text.find("\"deep\""), std::string::npos);
+    EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 500);
+}
+
+}  // namespace
+}  // namespace qm::story

@@ -1,0 +1,112 @@
+#include "svg/document.h"
+
+#include <gtest/gtest.h>
+
+#include "svg_test_support.h"
+#include "text/paragraph_style.h"
+
+namespace qm::svg {
+namespace {
+
+using testing::all_of;
+using testing::as;
+using testing::compile_nodes;
+
+TEST(SvgDocument, PreserveAspectRatioFitsTheViewBox) {
+    const ViewBox vb{0, 0, 100, 50};
+    struct Case {
+        std::optional<std::string_view> text;
+        Matrix want;
+    };
+    const Case cases[] = {
+        {std::nullopt, {2, 0, 0, 2, 0, 50}},
+        {"xMinYMin slice", {4, 0, 0, 4, 0, 0}},
+        {"none", {2, 0, 0, 4, 0, 0}},
+        {"NONE", {2, 0, 0, 4, 0, 0}},
+        {"defer xMaxYMax", {2, 0, 0, 2, 0, 100}},
+        {"XMIDYMID", {2, 0, 0, 2, 0, 50}},
+        {"xMidYMax SLICE", {4, 0, 0, 4, -100, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(resolve_preserve_aspect_ratio(vb, 200, 200, c.text), c.want) << c.text.value_or("(absent)svg");
+    EXPECT_EQ(resolve_preserve_aspect_ratio(std::nullopt, 200, 200, "none"), Matrix::identity());
+    EXPECT_EQ(resolve_preserve_aspect_ratio(ViewBox{10, 20, 100, 100}, 100, 100, std::nullopt),
+              (Matrix{1, 0, 0, 1, -10, -20}));
+}
+
+// Where the root's 10 x 10 rect lands tells the root transform.
+TEST(SvgDocument, RootTransformFitsTheDocumentIntoTheTarget) {
+    struct Case {
+        const char* root;
+        float target;
+        PathSeg corner;  // the rect's far corner
+    };
+    const Case cases[] = {
+        {"<svg width=\"50\" height=\"25\">", 100, PathSeg::line_to(20, 40)},
+        {"<svg viewBox=\"0 0 20 20\" width=\"1\">", 100, PathSeg::line_to(50, 50)},
+        {"<svg viewbox=\"0 0 20 20\">", 100, PathSeg::line_to(50, 50)},
+        // A user unit is one CSS pixel: no viewBox and no usable size gives 0.75 pt per unit.
+        {"<svg height=\"25\">", 100, PathSeg::line_to(7.5f, 7.5f)},
+        {"<svg width=\"0\" height=\"25\">", 100, PathSeg::line_to(7.5f, 7.5f)},
+        {"<SVG>", 100, PathSeg::line_to(7.5f, 7.5f)},
+        {"<x:svg xmlns:x=\"http://www.w3.org/2000/svg\">", 100, PathSeg::line_to(7.5f, 7.5f)},
+    };
+    for (const auto& c : cases) {
+        std::string text = std::string(c.root) + "<rect width=\"10\" height=\"10\"/>";
+        text += std::string("</") + (std::string_view(c.root).starts_with("<SVG") ? "SVG" : std::string_view(c.root).starts_with("<x:") ? "x:svg" : "svg") + ">";
+        const auto nodes = compile_nodes(text, c.target, c.target);
+        ASSERT_EQ(nodes.size(), 1u) << text;
+        EXPECT_EQ(as<CompiledPath>(nodes[0]).segs[2], c.corner) << text;
+    }
+    EXPECT_TRUE(compile_nodes("<g><rect width=\"1\" height=\"1\"/></g>").empty());
+    EXPECT_TRUE(compile_nodes("<svg><rect width=\"1\" height=\"1\"/>").empty());
+}
+
+TEST(SvgDocument, GradientStopsAndLinks) {
+    const auto nodes = compile_nodes(R"svg(<svg viewBox="0 0 100 100">
+      <style>.b { stop-color: blue } .i { stop-color: yellow !important }</style>
+      <linearGradient id="base">
+        <stop offset="150%" stop-color="red"/>
+        <stop offset="x" stop-color="red"/>
+        <stop offset="0.5"/>
+        <stop offset="20%" stop-color="red" class="b" style="stop-color: rgb(0,255,0)"/>
+        <stop offset="0.3" class="b i" style="stop-color: #ff00ff"/>
+      </linearGradient>
+      <linearGradient id="b" href="#base" x1="0.5" gradientUnits="userSpaceOnUse"/>
+      <rect width="10" height="10" fill="url(#base)"/>
+      <rect width="10" height="10" fill="url(#b)"/>
+    </svg>)svg");
+    ASSERT_EQ(nodes.size(), 2u);
+    const auto& base = std::get<Shading::Axial>(as<CompiledPath>(nodes[0]).style.fill_shading->value);
+    ASSERT_EQ(base.stops.size(), 3u);
+    EXPECT_EQ(base.stops[0], (canvas::ShadingStop{1.0f, Color{1, 0, 0}, 1.0f}));
+    EXPECT_EQ(base.stops[1], (canvas::ShadingStop{0.2f, Color{0, 1, 0}, 1.0f}));
+    EXPECT_EQ(base.stops[2], (canvas::ShadingStop{0.3f, Color{1, 0, 1}, 1.0f}));
+    const auto& linked = std::get<Shading::Axial>(as<CompiledPath>(nodes[1]).style.fill_shading->value);
+    EXPECT_EQ(linked.stops, base.stops);
+    EXPECT_EQ(linked.x0, 0.5f);  // its own x1 in user space, not the base's
+}
+
+TEST(SvgDocument, StyleElementTextIsEveryChunk) {
+    const auto nodes = compile_nodes(
+        "<svg viewBox=\"0 0 10 10\"><style>\n<![CDATA[rect{fill:red}]]>\n</style><rect width=\"1\" height=\"1\"/></svg>");
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(as<CompiledPath>(nodes[0]).style.fill.color, (std::optional<Color>(Color{1, 0, 0})));
+}
+
+TEST(SvgDocument, RootStyleTakesTheTextStylesFonts) {
+    text::ParagraphStyle text_style;
+    text_style.font_name = css::SharedString(std::string("Times New Roman"));
+    text_style.font_fallbacks = {css::SharedString(std::string("Fallback"))};
+    text_style.font_weight = 700;
+    SvgCompileOptions options;
+    options.text_style = &text_style;
+    const auto nodes = compile_nodes("<svg viewBox=\"0 0 100 100\"><text y=\"20\">Hi</text></svg>", 100, 100, options);
+    ASSERT_EQ(nodes.size(), 1u);
+    const auto& text = as<CompiledText>(nodes[0]);
+    EXPECT_EQ(text.font_name, "Times-Bold");
+    EXPECT_EQ(text.font_size, 16.0f);
+}
+
+}  // namespace
+}  // namespace qm::svg

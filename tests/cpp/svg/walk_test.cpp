@@ -1,0 +1,356 @@
+#include "svg/walk.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "canvas/debug_text.h"
+#include "svg/compiled.h"
+#include "svg/markers.h"
+#include "svg_test_support.h"
+
+namespace qm::svg {
+namespace {
+
+using testing::all_of;
+using testing::as;
+using testing::compile_nodes;
+
+std::string svg(std::string_view body) { return "<svg viewBox=\"0 0 100 100\">" + std::string(body) + "</svg>"; }
+
+std::size_t path_count(std::string_view body) { return all_of<CompiledPath>(compile_nodes(svg(body))).size(); }
+
+TEST(SvgWalk, ReferencesAreFollowedOnce) {
+    struct Case {
+        const char* body;
+        std::size_t paths;
+    };
+    const Case cases[] = {
+        // Drawn where it stands, then once through the use, which stops at the repeated id.
+        {"<g id=\"s\"><rect width=\"1\" height=\"1\"/><use href=\"#s\"/></g>", 2},
+        {"<g id=\"a\"><rect width=\"1\" height=\"1\"/><use href=\"#b\"/></g><g id=\"b\"><use href=\"#a\"/></g>", 3},
+        {"<defs><rect id=\"r\" width=\"1\" height=\"1\"/></defs><use xlink:href=\"#r\" x=\"5\"/>", 1},
+        {"<symbol id=\"s\" viewBox=\"0 0 10 10\"><rect width=\"1\" height=\"1\"/></symbol><use href=\"#s\" width=\"0\"/>", 0},
+        {"<symbol id=\"s\"><rect width=\"1\" height=\"1\"/></symbol><use href=\"#s\"/>", 0},
+        {"<symbol id=\"s\" viewBox=\"0 0 10 10\"><rect width=\"1\" height=\"1\"/></symbol><use href=\"#s\"/>", 1},
+        {"<a><rect width=\"1\" height=\"1\"/></a>", 0},
+        {"<switch><rect width=\"1\" height=\"1\"/></switch>", 0},
+        {"<rect width=\"10\" height=\"0\"/><circle r=\"0\"/><ellipse rx=\"5\"/><polyline points=\"0 0 10\"/>", 0},
+        {"<rect width=\"1\" height=\"1\" display=\"none\"/><g style=\"display: none\"><rect width=\"1\" height=\"1\"/></g>", 0},
+        {"<g display=\"none\" style=\"display:inline\"><rect width=\"1\" height=\"1\"/></g>", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(path_count(c.body), c.paths) << c.body;
+
+    const auto used = compile_nodes(svg("<defs><rect id=\"r\" width=\"1\" height=\"1\"/></defs><use href=\"#r\" x=\"5\"/>"));
+    EXPECT_EQ(as<CompiledPath>(used[0]).segs[0], PathSeg::move_to(5, 0));
+    const auto nested = compile_nodes(svg("<svg x=\"50\" width=\"10\"><rect width=\"20\" height=\"1\"/></svg>"));
+    EXPECT_EQ(as<CompiledPath>(nested[0]).segs[1], PathSeg::line_to(20, 0));
+}
+
+TEST(SvgWalk, ShapesOutlines) {
+    const auto line = compile_nodes(svg("<line x2=\"10\" stroke=\"black\"/>"));
+    EXPECT_EQ(as<CompiledPath>(line[0]).segs, (std::vector<PathSeg>{PathSeg::move_to(0, 0), PathSeg::line_to(10, 0)}));
+    const auto points = compile_nodes(svg("<polyline points=\"0 x 0 10 10\"/><polygon points=\"0 0 10 10 5\"/>"));
+    EXPECT_EQ(as<CompiledPath>(points[0]).segs.size(), 2u);
+    EXPECT_EQ(as<CompiledPath>(points[1]).segs.back(), PathSeg::close());
+    const auto circle = compile_nodes(svg("<circle cx=\"50\" cy=\"50\" r=\"10\"/>"));
+    const auto& segs = as<CompiledPath>(circle[0]).segs;
+    ASSERT_EQ(segs.size(), 6u);
+    EXPECT_EQ(segs[0], PathSeg::move_to(60, 50));
+    EXPECT_EQ(segs[1], testing::snapped(PathSeg::curve_to(60, 55.522848f, 55.522848f, 60, 50, 60)));
+}
+
+TEST(SvgWalk, ImagesKeepOrDropTheirMatrix) {
+    const std::string data = "data:image/png;base64,AA";
+    const auto rotated = compile_nodes(svg("<g transform=\"rotate(30)\"><image href=\"" + data + "\" width=\"4\" height=\"5\"/></g>"));
+    ASSERT_EQ(rotated.size(), 1u);
+    EXPECT_TRUE(as<CompiledImage>(rotated[0]).transform.has_value());
+    const auto mirrored = compile_nodes(svg("<image transform=\"scale(-1, 1)\" href=\"" + data + "\" x=\"1\" width=\"4\" height=\"5\"/>"));
+    const auto& image = as<CompiledImage>(mirrored[0]);
+    EXPECT_FALSE(image.transform.has_value());
+    EXPECT_EQ(image.x, -5.0f);
+    EXPECT_EQ(image.width, 4.0f);
+}
+
+// Local files named by untrusted drawings are never handed to the writer.
+TEST(SvgWalk, ImageReferencesGoThroughTheResolver) {
+    const std::string body = "<image href=\"/etc/hostname.png\" width=\"4\" height=\"5\"/>";
+    EXPECT_TRUE(compile_nodes(svg(body)).empty());
+    EXPECT_EQ(compile_nodes(svg("<image href=\"DATA:image/png;base64,AA\" width=\"4\" height=\"5\"/>")).size(), 1u);
+    SvgCompileOptions options;
+    options.resolve_image = [](std::string_view href) -> std::optional<std::string> {
+        if (href == "logo.png") return std::string("bundle://logo.png");
+        return std::nullopt;
+    };
+    EXPECT_TRUE(compile_nodes(svg(body), 100, 100, options).empty());
+    const auto kept = compile_nodes(svg("<image href=\"logo.png\" width=\"4\" height=\"5\"/>"), 100, 100, options);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(as<CompiledImage>(kept[0]).source, "bundle://logo.png");
+}
+
+TEST(SvgWalk, CascadeOrderAndSelectors) {
+    struct Case {
+        const char* sheet;
+        const char* element;
+        std::optional<Color> fill;
+    };
+    const std::optional<Color> red = Color{1, 0, 0}, blue = Color{0, 0, 1}, black = Color{0, 0, 0};
+    const Case cases[] = {
+        {"rect.a{fill:red}", "<rect class=\"b a\"", red},
+        {"RECT{fill:red}", "<rect", red},
+        {".A{fill:red}", "<rect class=\"a\"", black},
+        {"g rect{fill:red}", "<rect", black},
+        {"svg rect{fill:red}", "<rect", red},
+        {"svg > rect{fill:red}", "<rect", black},
+        {"rect:first-child{fill:red}", "<rect", black},
+        {"[fill]{fill:red}", "<rect", black},
+        {"rect#x#y{fill:red}", "<rect id=\"x\"", black},
+        {"#r{fill:red} .c{fill:blue}", "<rect id=\"r\" class=\"c\"", red},
+        {".c{fill:blue} #r{fill:red}", "<rect id=\"r\" class=\"c\"", red},
+        {"rect{fill:blue} rect{fill:red}", "<rect", red},
+        {"@media print{rect{fill:red}}", "<rect", red},
+        {"rect { fill: green !important }", "<rect fill=\"red\" style=\"fill: blue\"", blue},
+        {"rect { fill: red }", "<rect fill=\"blue\"", red},
+    };
+    for (const auto& c : cases) {
+        const auto nodes = compile_nodes(svg(std::string("<style>") + c.sheet + "</style>" + c.element + " width=\"1\" height=\"1\"/>"));
+        ASSERT_EQ(nodes.size(), 1u) << c.sheet;
+        EXPECT_EQ(as<CompiledPath>(nodes[0]).style.fill.color, c.fill) << c.sheet << " " << c.element;
+    }
+}
+
+TEST(SvgWalk, SelectorMatchingSpendsTheWorkBudget) {
+    // Each rect tries every rule, and each rule walks every ancestor before it fails.
+    std::string text = "<svg><style>";
+    for (int i = 0; i < 500; ++i) text += "q rect{fill:red}";
+    text += "</style>";
+    for (int i = 0; i < 200; ++i) text += "<g>";
+    for (int i = 0; i < 100; ++i) text += "<rect width=\"1\" height=\"1\"/>";
+    for (int i = 0; i < 200; ++i) text += "</g>";
+    text += "</svg>";
+    SvgCompileOptions options;
+    options.limits.max_work = 1'000'000;
+    const auto paths = all_of<CompiledPath>(compile_nodes(text, 100, 100, options));
+    EXPECT_FALSE(paths.empty());
+    EXPECT_LT(paths.size(), 20u);
+}
+
+TEST(SvgWalk, PresentationAttributesDifferFromDeclarations) {
+    const auto nodes = compile_nodes(svg(
+        "<g fill-opacity=\"0.5\" opacity=\"50%\"><rect fill-opacity=\"0.5\" stroke=\"red\" stroke-linecap=\"Round\" "
+        "stroke-width=\"-1\" width=\"1\" height=\"1\" marker=\"url(#m)\" marker-mid=\"none\"/></g>"));
+    const auto& style = as<CompiledPath>(nodes[0]).style;
+    EXPECT_EQ(style.fill_opacity, 0.25f);
+    EXPECT_EQ(style.stroke_opacity, 1.0f);
+    EXPECT_EQ(style.line_cap, 0);
+    EXPECT_EQ(style.stroke_width, 0.0f);
+    EXPECT_EQ(style.marker_start, std::optional<std::string>("m"));
+    EXPECT_EQ(style.marker_mid, std::nullopt);
+}
+
+TEST(SvgWalk, MasksSplitBrightFromDark) {
+    const auto nodes = compile_nodes(svg(
+        "<mask id=\"m\"><rect width=\"10\" height=\"10\" fill=\"white\"/><circle cx=\"5\" cy=\"5\" r=\"2\" fill=\"black\"/></mask>"
+        "<mask id=\"grey\"><rect width=\"10\" height=\"10\" fill=\"#404040\"/></mask>"
+        "<mask id=\"faint\"><rect width=\"10\" height=\"10\" fill=\"white\" fill-opacity=\"0.4\"/></mask>"
+        "<rect mask=\"url(#m)\" width=\"10\" height=\"10\"/><rect mask=\"url(#grey)\" width=\"10\" height=\"10\"/>"
+        "<rect mask=\"url(#faint)\" width=\"10\" height=\"10\"/>"));
+    ASSERT_EQ(nodes.size(), 3u);
+    const auto& mask = *as<CompiledGroup>(nodes[0]).mask;
+    EXPECT_TRUE(mask.paints_anything);
+    EXPECT_TRUE(mask.evenodd);
+    ASSERT_EQ(mask.segs.size(), 11u);
+    EXPECT_EQ(mask.segs[0], PathSeg::move_to(0, 0));
+    EXPECT_EQ(mask.segs[5], PathSeg::move_to(7, 5));
+    EXPECT_FALSE(as<CompiledGroup>(nodes[1]).mask->paints_anything);
+    EXPECT_FALSE(as<CompiledGroup>(nodes[2]).mask->paints_anything);
+}
+
+TEST(SvgWalk, SelfReferencingClipsAndMasksEnd) {
+    const auto clipped = compile_nodes(svg(
+        "<clipPath id=\"c\"><use href=\"#c\"/><rect width=\"5\" height=\"5\"/></clipPath>"
+        "<rect clip-path=\"url(#c)\" width=\"10\" height=\"10\"/>"));
+    ASSERT_EQ(clipped.size(), 1u);
+    ASSERT_TRUE(as<CompiledPath>(clipped[0]).clip.has_value());
+    EXPECT_EQ(as<CompiledPath>(clipped[0]).clip->first.size(), 5u);
+    const auto masked = compile_nodes(svg(
+        "<mask id=\"m\"><use href=\"#m\"/><use href=\"#m\"/><rect width=\"5\" height=\"5\" fill=\"white\"/></mask>"
+        "<rect mask=\"url(#m)\" width=\"10\" height=\"10\"/>"));
+    ASSERT_EQ(masked.size(), 1u);
+    EXPECT_EQ(as<CompiledGroup>(masked[0]).mask->segs.size(), 5u);
+    // The clip rule comes from the clipPath; a "clippath" element is not one.
+    const auto rule = compile_nodes(svg(
+        "<clipPath id=\"c\" clip-rule=\" EvenOdd\"><rect width=\"5\" height=\"5\"/></clipPath><clippath id=\"d\"><rect width=\"5\" height=\"5\"/></clippath>"
+        "<rect clip-path=\"url(#c)\" width=\"10\" height=\"10\"/><rect clip-path=\"url(#d)\" width=\"10\" height=\"10\"/>"));
+    EXPECT_TRUE(as<CompiledPath>(rule[0]).clip->second);
+    EXPECT_FALSE(as<CompiledPath>(rule[1]).clip.has_value());
+}
+
+TEST(SvgWalk, TextChunksAnchorsAndPens) {
+    const auto nodes = compile_nodes(svg(
+        "<text x=\"10 20 30\" y=\"5\" font-size=\"10\">ab<tspan fill=\"none\">cd</tspan>ef <title>x</title>  </text>"
+        "<text x=\"100\" text-anchor=\"middle\" font-size=\"10\">ab<tspan>cd</tspan></text>"));
+    const auto texts = all_of<CompiledText>(nodes);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0]->x, 10.0f);
+    EXPECT_EQ(texts[0]->text, "ab");
+    EXPECT_EQ(texts[1]->x, 34.0f);  // after the invisible "cd"
+    EXPECT_EQ(texts[1]->text, "ef ");
+    EXPECT_EQ(texts[2]->x, 88.0f);  // "abcd" is 24 wide, centred on 100
+    EXPECT_EQ(texts[3]->x, 100.0f);
+    EXPECT_FALSE(texts[0]->synthetic_bold);
+    EXPECT_EQ(texts[0]->italic_shear, 0.0f);
+}
+
+TEST(SvgWalk, FiltersFoldIntoTheSummary) {
+    const auto nodes = compile_nodes(
+        "<svg viewBox=\"0 0 100 100\" width=\"200\" height=\"200\">"
+        "<filter id=\"b\"><feGaussianBlur stdDeviation=\"4\"/></filter>"
+        "<filter id=\"two\"><feGaussianBlur stdDeviation=\"3\"/><g><feGaussianBlur stdDeviation=\"2 5\"/></g></filter>"
+        "<filter id=\"shadow\"><feDropShadow/><feDropShadow flood-color=\"rgb(255,0,0)\" flood-opacity=\"0.5\" "
+        "stdDeviation=\"1\"/><feColorMatrix type=\"saturate\" values=\"0.5\"/><feColorMatrix type=\"saturate\" "
+        "values=\"0.5\"/><feColorMatrix type=\"Saturate\" values=\"0.5\"/><feColorMatrix type=\"HUEROTATE\" "
+        "values=\"90\"/><feOffset dx=\"9\"/></filter>"
+        "<rect filter=\"url(#b)\" width=\"1\" height=\"1\"/><rect filter=\"url(#two)\" width=\"1\" height=\"1\"/>"
+        "<rect filter=\"url(#shadow)\" width=\"1\" height=\"1\"/><rect filter=\"url(#b)\" fill=\"none\" width=\"1\" height=\"1\"/></svg>",
+        200, 200);
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(as<CompiledGroup>(nodes[0]).filter->blur_radius, canvas::pt_from_f32(8));
+    EXPECT_EQ(as<CompiledGroup>(nodes[1]).filter->blur_radius, canvas::pt_from_f32(10));
+    const auto& shadow = *as<CompiledGroup>(nodes[2]).filter;
+    ASSERT_EQ(shadow.drop_shadows.size(), 2u);
+    EXPECT_EQ(shadow.drop_shadows[0], (canvas::FilterDropShadowSpec{canvas::pt_from_f32(4), canvas::pt_from_f32(4),
+                                                                     canvas::Pt{}, Color{0, 0, 0}, 1.0f, false}));
+    EXPECT_EQ(shadow.drop_shadows[1].color, (Color{1, 0, 0}));
+    EXPECT_EQ(shadow.drop_shadows[1].opacity, 0.5f);
+    EXPECT_EQ(shadow.drop_shadows[1].blur_radius, canvas::pt_from_f32(2));
+    EXPECT_EQ(shadow.saturate, 0.25f);
+    EXPECT_FLOAT_EQ(shadow.hue_rotate, 90 * 0.017453292f);
+}
+
+TEST(SvgWalk, PatternsTileTheOutline) {
+    struct Case {
+        const char* pattern;
+        std::size_t tiles;
+    };
+    const Case cases[] = {
+        {"patternUnits=\"userSpaceOnUse\" width=\"10\" height=\"10\"", 66},
+        {"width=\"0.1\" height=\"0.2\"", 66},
+        {"patternUnits=\"userSpaceOnUse\" x=\"-3\" width=\"10\" height=\"10\"", 72},
+        {"patternUnits=\" userSpaceOnUse\" width=\"0.1\" height=\"0.2\"", 66},
+        {"width=\"10%\" height=\"20%\"", 66},
+        {"patternUnits=\"userSpaceOnUse\" width=\"0.39\" height=\"0.7\"", 0},
+    };
+    for (const auto& c : cases) {
+        const auto nodes = compile_nodes(svg(std::string("<pattern id=\"p\" ") + c.pattern +
+                                             "><rect width=\"1\" height=\"1\" marker-end=\"url(#m)\"/></pattern>"
+                                             "<rect width=\"100\" height=\"50\" fill=\"url(#p)\" stroke=\"black\"/>"));
+        SCOPED_TRACE(c.pattern);
+        if (c.tiles == 0) {
+            ASSERT_EQ(nodes.size(), 1u);
+            EXPECT_FALSE(as<CompiledPath>(nodes[0]).style.fill.color.has_value());
+            continue;
+        }
+        ASSERT_EQ(nodes.size(), 2u);
+        EXPECT_EQ(as<CompiledGroup>(nodes[0]).items.size(), c.tiles);
+        EXPECT_TRUE(as<CompiledGroup>(nodes[0]).mask->paints_anything);
+        EXPECT_EQ(as<CompiledPath>(nodes[1]).style.fill, Paint{});
+    }
+    const auto recursive = compile_nodes(svg(
+        "<pattern id=\"p\" patternUnits=\"userSpaceOnUse\" width=\"50\" height=\"50\"><rect width=\"5\" height=\"5\" "
+        "fill=\"url(#p)\" stroke=\"red\"/></pattern><rect width=\"10\" height=\"10\" fill=\"url(#p)\"/>"));
+    ASSERT_EQ(recursive.size(), 1u);  // the outer shape has neither fill nor stroke left
+    const auto& tiles = as<CompiledGroup>(recursive[0]).items;
+    ASSERT_EQ(tiles.size(), 4u);
+    EXPECT_EQ(as<CompiledPath>(tiles[0]).style.fill, Paint{});
+}
+
+TEST(SvgWalk, MarkersAtVertices) {
+    const auto vertices = marker_vertices({PathSeg::move_to(0, 0), PathSeg::line_to(10, 0), PathSeg::line_to(0, 10), PathSeg::close()});
+    ASSERT_EQ(vertices.size(), 4u);
+    EXPECT_FALSE(vertices[0].incoming.has_value());
+    EXPECT_FLOAT_EQ(*vertices[3].incoming, std::atan2(-10.0f, 0.0f));
+
+    auto marker_angles = [](std::string_view orient, std::string_view shape) {
+        const auto nodes = compile_nodes(svg(
+            std::string("<marker id=\"m\" orient=\"") + std::string(orient) +
+            "\" markerUnits=\"userSpaceOnUse\"><path d=\"M0 0 L1 0\" stroke=\"black\"/></marker>" + std::string(shape)));
+        std::vector<float> angles;
+        for (const auto* path : all_of<CompiledPath>(nodes))
+            if (path->segs.size() == 2)
+                angles.push_back(std::round(std::atan2(path->segs[1].y - path->segs[0].y, path->segs[1].x - path->segs[0].x) * 57.29578f));
+        return angles;
+    };
+    const std::string polyline = "<polyline points=\"0 0 10 0 10 10\" fill=\"none\" marker=\"url(#m)\"/>";
+    EXPECT_EQ(marker_angles("auto", polyline), (std::vector<float>{0, 45, 90}));
+    EXPECT_EQ(marker_angles("auto-start-reverse", polyline), (std::vector<float>{180, 45, 90}));
+    EXPECT_EQ(marker_angles("Auto", polyline), (std::vector<float>{0, 0, 0}));
+    EXPECT_EQ(marker_angles("45", polyline), (std::vector<float>{45, 45, 45}));
+    EXPECT_TRUE(marker_angles("auto", "<path d=\"M5 5\" marker-start=\"url(#m)\"/>").empty());
+
+    const auto scaled = compile_nodes(svg(
+        "<marker id=\"m\" markerWidth=\"5%\"><path d=\"M0 0 L1 0\" stroke=\"black\" fill=\"context-stroke\"/></marker>"
+        "<marker id=\"z\" markerWidth=\"0\"><path d=\"M0 0 L1 0\" stroke=\"black\"/></marker>"
+        "<path d=\"M0 0 L10 0\" stroke=\"red\" stroke-width=\"2\" marker-end=\"url(#m)\" marker-start=\"url(#z)\"/>"));
+    const auto paths = all_of<CompiledPath>(scaled);
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_EQ(paths[1]->segs[1], PathSeg::line_to(12, 0));
+    EXPECT_EQ(paths[1]->style.fill.color, (std::optional<Color>(Color{1, 0, 0})));
+}
+
+TEST(SvgWalk, PathNodesScaleStrokesAndResolveGradients) {
+    const auto nodes = compile_nodes(
+        "<svg viewBox=\"0 0 24 24\" width=\"320\" height=\"320\">"
+        "<linearGradient id=\"u\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" x2=\"24\"><stop offset=\"0\" stop-color=\"red\"/></linearGradient>"
+        "<linearGradient id=\"o\"><stop offset=\"0\" stop-color=\"red\"/></linearGradient>"
+        "<radialGradient id=\"r\"><stop offset=\"0\" stop-color=\"red\"/></radialGradient>"
+        "<rect width=\"24\" height=\"24\" fill=\"url(#u)\"/>"
+        "<rect x=\"1\" y=\"2\" width=\"10\" height=\"5\" fill=\"url(#o)\"/>"
+        "<rect x=\"1\" y=\"2\" width=\"10\" height=\"5\" fill=\"url(#r)\"/>"
+        "<line x2=\"10\" fill=\"url(#o)\" stroke=\"red\"/>"
+        "<path d=\"M0 0 L1 1\" transform=\"scale(2, 3)\" stroke=\"red\" stroke-dasharray=\"4 2\"/>"
+        "<rect width=\"1\" height=\"1\" fill=\"none\" stroke=\"red\" stroke-width=\"0\"/></svg>",
+        240, 240);
+    ASSERT_EQ(nodes.size(), 5u);
+    EXPECT_EQ(std::get<Shading::Axial>(as<CompiledPath>(nodes[0]).style.fill_shading->value).x1, 240.0f);
+    const auto& axial = std::get<Shading::Axial>(as<CompiledPath>(nodes[1]).style.fill_shading->value);
+    EXPECT_EQ(std::vector<float>({axial.x0, axial.y0, axial.x1, axial.y1}), (std::vector<float>{10, 20, 110, 20}));
+    const auto& radial = std::get<Shading::Radial>(as<CompiledPath>(nodes[2]).style.fill_shading->value);
+    EXPECT_EQ(std::vector<float>({radial.x0, radial.y0, radial.r0, radial.r1}), (std::vector<float>{60, 45, 0, 25}));
+    EXPECT_FALSE(as<CompiledPath>(nodes[3]).style.fill_shading.has_value());
+    const auto& scaled = as<CompiledPath>(nodes[4]).style;
+    EXPECT_FLOAT_EQ(scaled.stroke_width, 10.0f * std::sqrt(6.0f));
+    EXPECT_NEAR(scaled.dash_pattern[0], 97.97959f, 1e-3f);
+}
+
+TEST(SvgWalk, SnappingToMilliPoints) {
+    const auto nodes = compile_nodes("<svg viewBox=\"0 0 100 100\"><path d=\"M10.0004 10.0006 L1 1\"/></svg>");
+    EXPECT_EQ(as<CompiledPath>(nodes[0]).segs[0], PathSeg::move_to(10.0f, canvas::pt_to_f32(canvas::pt_from_f32(10.001f))));
+}
+
+TEST(SvgWalk, HostileNestingAndFanOutStayBounded) {
+    std::string deep = "<svg>";
+    for (int i = 0; i < 100000; ++i) deep += "<g>";
+    deep += "<rect width=\"1\" height=\"1\"/>";
+    for (int i = 0; i < 100000; ++i) deep += "</g>";
+    deep += "</svg>";
+    EXPECT_TRUE(compile_nodes(deep).empty());
+
+    std::string fan = "<svg><defs><rect id=\"g0\" width=\"1\" height=\"1\"/>";
+    for (int level = 1; level <= 12; ++level) {
+        fan += "<g id=\"g" + std::to_string(level) + "\">";
+        for (int i = 0; i < 10; ++i) fan += "<use href=\"#g" + std::to_string(level - 1) + "\"/>";
+        fan += "</g>";
+    }
+    fan += "</defs><use href=\"#g12\"/></svg>";
+    SvgCompileOptions options;
+    options.limits.max_work = 100000;
+    const auto first = compile_nodes(fan, 100, 100, options);
+    const auto second = compile_nodes(fan, 100, 100, options);
+    EXPECT_FALSE(all_of<CompiledPath>(first).empty());
+    EXPECT_LT(all_of<CompiledPath>(first).size(), 100000u);
+    EXPECT_EQ(first, second);
+}
+
+}  // namespace
+}  // namespace qm::svg
