@@ -1,9 +1,10 @@
 """Renders the example documents to PDF.
 
-    python3 examples/render_examples.py [OUTPUT_DIR]
+    python3 examples/render_examples.py [OUTPUT_DIR [NAME ...]]
 
-Each example is an HTML file with its CSS beside it (report, invoice, letter). The PDFs are
-written to OUTPUT_DIR (default: examples/out) and their paths printed.
+Each example is an HTML file with its CSS beside it (report, invoice, letter). The PDFs of the
+named examples (all three by default) are written to OUTPUT_DIR (default: examples/out) and
+their paths printed.
 """
 
 from __future__ import annotations
@@ -44,8 +45,9 @@ def render(name: str, out_dir: pathlib.Path) -> pathlib.Path:
 
 def main(argv: list[str]) -> int:
     out_dir = pathlib.Path(argv[1]) if len(argv) > 1 else HERE / "out"
+    names = argv[2:] or EXAMPLES
     out_dir.mkdir(parents=True, exist_ok=True)
-    for name in EXAMPLES:
+    for name in names:
         target = render(name, out_dir)
         print(f"{name}: {target} ({target.stat().st_size} bytes)")
     return 0

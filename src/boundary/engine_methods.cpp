@@ -8,6 +8,7 @@
 #include "boundary/capsule.h"
 #include "boundary/composite_args.h"
 #include "boundary/convert.h"
+#include "boundary/render_handlers.h"
 #include "boundary/result_builders.h"
 #include "engine/artifact_files.h"
 #include "engine/engine_build.h"
@@ -245,11 +246,11 @@ constexpr EngineRoute kEngineRoutes[] = {
     {"PdfEngine.set_document_css_required", set_document_css_required},
     {"PdfEngine.get_document_timestamp", get_document_timestamp},
     {"PdfEngine.register_bundle", register_bundle},
-    {"PdfEngine.render_pdf", nullptr},
-    {"PdfEngine.render_pdf_to_file", nullptr},
-    {"PdfEngine.render_pdf_with_page_data", nullptr},
-    {"PdfEngine.render_pdf_with_glyph_report", nullptr},
-    {"PdfEngine.render_pdf_with_page_data_and_glyph_report", nullptr},
+    {"PdfEngine.render_pdf", render_pdf},
+    {"PdfEngine.render_pdf_to_file", render_pdf_to_file},
+    {"PdfEngine.render_pdf_with_page_data", render_pdf_with_page_data},
+    {"PdfEngine.render_pdf_with_glyph_report", render_pdf_with_glyph_report},
+    {"PdfEngine.render_pdf_with_page_data_and_glyph_report", render_pdf_with_page_data_and_glyph_report},
     {"PdfEngine.render_pdf_with_page_data_and_template_bindings", nullptr},
     {"PdfEngine.render_pdf_with_glyph_report_and_render_time_reading_order_trace", nullptr},
     {"PdfEngine.render_pdf_with_page_data_and_template_bindings_and_glyph_report", nullptr},

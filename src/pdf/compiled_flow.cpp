@@ -22,9 +22,12 @@ constexpr std::uint32_t kFastEffort = 4;
 std::vector<std::string> scan_command_fonts(const std::vector<canvas::CanvasCommand>& commands) {
     std::vector<std::string> fonts;
     CurrentFontTracker tracker;
-    for (const canvas::CanvasCommand& command : commands)
-        if (tracker.apply(command) && std::find(fonts.begin(), fonts.end(), tracker.current()) == fonts.end())
+    for (const canvas::CanvasCommand& command : commands) {
+        tracker.apply(command);
+        if ((command.is<canvas::DrawString>() || command.is<canvas::DrawStringTransformed>()) &&
+            std::find(fonts.begin(), fonts.end(), tracker.current()) == fonts.end())
             fonts.push_back(tracker.current());
+    }
     return fonts;
 }
 

@@ -17,7 +17,8 @@
 
 namespace qm::pdf {
 
-// The fonts a command list selects, from "Helvetica", following save and restore.
+// The fonts a command list draws text with, from "Helvetica", following save and restore. A font
+// that is selected but never drawn with (a restore selects the saved font again) is not listed.
 [[nodiscard]] std::vector<std::string> scan_command_fonts(const std::vector<canvas::CanvasCommand>& commands);
 // The fonts of the page's texts, or nothing when the page draws anything but text and paths.
 [[nodiscard]] std::optional<std::vector<std::string>> compiled_text_slot_layout(

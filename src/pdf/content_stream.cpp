@@ -225,8 +225,9 @@ WriterResult<Unit> PdfDocumentWriter::write_command(ContentState& state, const c
             break;
         }
         case CommandKind::SetFontName:
+            // Resolved by the first text drawn with it: a restore selects the saved font again
+            // whether or not anything is drawn with it.
             state.font_name = command.get<SetFontName>().name;
-            TRY(resolve_font(state.font_name));
             break;
         case CommandKind::SetFontSize:
             state.font_size = command.get<SetFontSize>().size.value;

@@ -12,6 +12,7 @@
 #include "css/media_query.h"
 #include "css/page_rules.h"
 #include "css/rule_list_parser.h"
+#include "paginate/page_template_builder.h"
 #include "pipeline/composed_css.h"
 #include "pipeline/font_face_loading.h"
 #include "style/css_event_log.h"
@@ -115,6 +116,10 @@ void clear_margins(css::PageStyles& styles) {
     for (css::PageStyle& style : styles) style.margins = {};
 }
 
+void clear_sizes(css::PageStyles& styles) {
+    for (css::PageStyle& style : styles) style.size.reset();
+}
+
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 // The rules of a stylesheet, or none for a blank, oversized or rejected text; the errors go to
@@ -124,13 +129,15 @@ std::vector<css::CssRule> document_rules(std::string_view composed, css::CssEven
     return css::parse_css_rules_reporting(composed, sink);
 }
 
-RootTextStyle root_text_style(const style::CascadeContext& cascade) {
+// The text style of a lone html element.
+void set_root_text_style(const style::CascadeContext& cascade, PageSetup& setup) {
     css::ElementInfo html;
     html.tag = "html";
     html.is_root = 1;
     const style::ComputedStyle parent = style::root_computed_style(cascade);
     const style::ComputedStyle root = style::resolve_element_style(cascade, html, parent, std::nullopt, {});
-    return RootTextStyle{text::text_style_from_computed(root), root_line_height(root)};
+    setup.root_text_style = text::text_style_from_computed(root);
+    setup.root_line_height = root_line_height(root);
 }
 
 void write_cache_hit(const engine::BuiltEngine& built, std::optional<std::size_t> doc_id, std::size_t css_bytes,
@@ -201,6 +208,11 @@ void settle_page_box(const engine::PdfEngine& engine, std::optional<std::size_t>
         clear_margins(setup.page_rules.styles);
         for (css::NamedPageRules& named : setup.page_rules.named) clear_margins(named.styles);
     }
+    // A locked size holds for every page: no :first, :left or named page keeps a size of its own.
+    if (lock_page_size) {
+        clear_sizes(setup.page_rules.styles);
+        for (css::NamedPageRules& named : setup.page_rules.named) clear_sizes(named.styles);
+    }
 
     if (jit != nullptr) {
         const engine::PageMargins& m = setup.margins;
@@ -220,6 +232,16 @@ void settle_page_box(const engine::PdfEngine& engine, std::optional<std::size_t>
             styles[static_cast<std::size_t>(css::PagePseudo::First)]);
         if (first.size) setup.page_size = {first.size->first, first.size->second};
     }
+}
+
+std::vector<paginate::PageTemplate> page_templates(const PageSetup& setup, const engine::BuiltEngine& built) {
+    const engine::PageMargins& m = setup.margins;
+    const paginate::PageTemplateDefaults defaults{setup.page_size.width, setup.page_size.height,
+                                                  paint::EdgeInsets{m.top, m.right, m.bottom, m.left},
+                                                  built.font_registry, setup.root_text_style,
+                                                  setup.root_line_height};
+    return paginate::build_page_templates(defaults, setup.margin_overrides, setup.margin_overrides_repeat_last,
+                                          setup.page_rules);
 }
 
 std::shared_ptr<const PreparedDocument> prepare_uncached(const engine::PdfEngine& engine, std::string_view css,
@@ -275,9 +297,11 @@ std::shared_ptr<const PreparedDocument> prepare_uncached(const engine::PdfEngine
         setup.page_size,
         final_rules.styles[static_cast<std::size_t>(css::PagePseudo::None)].footnote_area,
     });
-    setup.root_text_style = root_text_style(styles->cascade);
+    set_root_text_style(styles->cascade, setup);
 
-    auto prepared = std::make_shared<const PreparedDocument>(PreparedDocument{std::move(styles), std::move(setup)});
+    auto templates = std::make_shared<const std::vector<paginate::PageTemplate>>(page_templates(setup, built));
+    auto prepared = std::make_shared<const PreparedDocument>(
+        PreparedDocument{std::move(styles), std::move(setup), std::move(templates)});
     write_cache_miss(built, doc_id, composed.size(), start);
     return prepared;
 }

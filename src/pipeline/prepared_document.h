@@ -14,6 +14,7 @@
 #include "css/page_style.h"
 #include "css/page_style_merge.h"
 #include "engine/engine_build.h"
+#include "paginate/page_template.h"
 #include "style/cascade.h"
 #include "text/paragraph_style.h"
 
@@ -39,14 +40,6 @@ struct PreparedStyles {
     [[nodiscard]] const style::CompiledStyles& compiled() const { return cascade.styles(); }
 };
 
-// The text style pages and margin boxes start from: the root element's text style and its line
-// height (normal is Unset; a number stays a factor; lengths, percentages and calc() become a
-// length).
-struct RootTextStyle {
-    text::ParagraphStyle paragraph;
-    css::NumberOrLength line_height;
-};
-
 // What the page templates are built from.
 struct PageSetup {
     engine::PageSize page_size;
@@ -57,12 +50,17 @@ struct PageSetup {
     bool margin_overrides_repeat_last = false;
     // The @page rules; with the margins locked, no style carries a margin.
     css::PageRules page_rules;
-    RootTextStyle root_text_style;
+    // The text style pages and margin boxes start from: the root element's text style and the
+    // line height it was made from (see root_line_height).
+    text::ParagraphStyle root_text_style;
+    css::NumberOrLength root_line_height;
 };
 
 struct PreparedDocument {
     std::shared_ptr<const PreparedStyles> styles;
     PageSetup page_setup;
+    // Built from the page setup; copied per render, sharing their painters.
+    std::shared_ptr<const std::vector<paginate::PageTemplate>> page_templates;
 };
 
 // Prepares the CSS for the engine, or returns the engine's cached result for the same text.
@@ -76,7 +74,8 @@ struct PreparedDocument {
 [[nodiscard]] css::PageMarginValues margin_values(const engine::PageMargins& margins);
 [[nodiscard]] engine::PageMargins page_margins(const css::PageMarginValues& values);
 
-// The root line height as pages read it (see RootTextStyle).
+// The root line height as pages read it: normal is Unset; a number stays a factor; lengths,
+// percentages and calc() become a length.
 [[nodiscard]] css::NumberOrLength root_line_height(const style::ComputedStyle& root);
 
 }  // namespace qm::pipeline

@@ -22,17 +22,6 @@ EXAMPLES = ROOT / "examples"
 FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
 
 
-def _render_route_built() -> bool:
-    try:
-        _dispatch(PdfEngine()._handle, "PdfEngine.render_pdf", ("<p>x</p>", "", None))
-    except ValueError as error:
-        return not str(error).startswith("unknown PdfEngine operation")
-    return True
-
-
-pytestmark = pytest.mark.skipif(not _render_route_built(), reason="the render pipeline is not wired in this build")
-
-
 def make_engine(**options) -> PdfEngine:
     options.setdefault("font_dirs", FONT_DIRS)
     engine = PdfEngine(**options)
@@ -86,9 +75,10 @@ class VisibleText(html.parser.HTMLParser):
 
 
 def visible_words(html_text: str) -> list[str]:
+    """Case-folded, since text-transform may change the letter case of what is drawn."""
     parser = VisibleText()
     parser.feed(html_text)
-    return parser.words
+    return [word.casefold() for word in parser.words]
 
 
 @pytest.mark.parametrize("name", ["report", "invoice", "letter"])
@@ -102,7 +92,7 @@ def test_examples_pass_qpdf_check(rendered, name):
 def test_text_comes_out_in_reading_order(rendered, name):
     html_text, _ = example(name)
     expected = visible_words(html_text)
-    words = run("pdftotext", "-layout", str(rendered[name]), "-").split()
+    words = run("pdftotext", "-layout", str(rendered[name]), "-").casefold().split()
     # Every word of the document, in document order; headers, footers and table layout may put
     # other words between them.
     position = 0
@@ -124,14 +114,16 @@ def test_only_embedded_subset_fonts(rendered, name):
         assert re.match(r"^[A-Z]{6}\+", columns[0]), line
 
 
-@pytest.mark.parametrize("name, pages", [("report", None), ("invoice", 1), ("letter", 1)])
+TABLES_UNBUILT = pytest.mark.xfail(strict=True, reason="the story builder lays tables out as plain blocks so far")
+LISTS_UNBUILT = pytest.mark.xfail(strict=True, reason="the story builder gives list items no list around them so far")
+
+
+@pytest.mark.parametrize(
+    "name, pages", [("report", 3), pytest.param("invoice", 1, marks=TABLES_UNBUILT), ("letter", 1)]
+)
 def test_page_count_and_a4_size(rendered, name, pages):
     info = run("pdfinfo", str(rendered[name]))
-    count = int(re.search(r"^Pages:\s+(\d+)$", info, re.M).group(1))
-    if pages is None:
-        assert count >= 2
-    else:
-        assert count == pages
+    assert int(re.search(r"^Pages:\s+(\d+)$", info, re.M).group(1)) == pages
     size = re.search(r"^Page size:\s+([\d.]+) x ([\d.]+) pts", info, re.M)
     assert (round(float(size.group(1))), round(float(size.group(2)))) == (595, 842)
 
@@ -163,10 +155,19 @@ def structure_roles(path: pathlib.Path) -> tuple[set[str], list[str]]:
 
 def test_structure_tree_roles(rendered):
     roles, alts = structure_roles(rendered["report"])
-    assert {"H1", "H2", "P", "L", "LI", "Figure"} <= roles
-    assert alts and alts[0].startswith("Bar chart of visits per quarter")
-    invoice_roles, _ = structure_roles(rendered["invoice"])
-    assert {"Table", "TR", "TH", "TD"} <= invoice_roles
+    assert {"H1", "H2", "H3", "P", "LI", "Figure", "Caption"} <= roles
+    assert alts == ["Bar chart of visits per quarter in 2025: the fourth quarter is the busiest, the first the quietest."]
+    assert "P" in structure_roles(rendered["letter"])[0]
+
+
+@LISTS_UNBUILT
+def test_list_items_sit_in_lists(rendered):
+    assert "L" in structure_roles(rendered["report"])[0]
+
+
+@TABLES_UNBUILT
+def test_table_roles(rendered):
+    assert {"Table", "TR", "TH", "TD"} <= structure_roles(rendered["invoice"])[0]
 
 
 def test_identical_bytes_for_one_and_eight_threads(tmp_path):
@@ -211,10 +212,10 @@ def test_bad_hash_path_is_refused_before_rendering(tmp_path):
 def test_failed_render_leaves_an_existing_file_unchanged(tmp_path):
     target = tmp_path / "out.pdf"
     target.write_bytes(b"previous contents")
-    # A box that is taller than any page and may not be split fits on no page.
-    html_text = '<div style="height: 2000mm; break-inside: avoid"><p>tall</p></div>'
-    with pytest.raises(ValueError, match="flowable cannot fit on any page"):
-        make_engine().render_pdf_to_file(html_text, "div { overflow: hidden }", str(target))
+    # PDF/UA embeds every font; the writer fails on text in a font no registry has.
+    engine = make_engine(pdf_profile="pdfua1", document_lang="en")
+    with pytest.raises(ValueError, match="^io error: pdfua1 requires embedded fonts; unresolved font "):
+        engine.render_pdf_to_file("<p>text</p>", "p { font-family: NoSuchFont }", str(target))
     assert target.read_bytes() == b"previous contents"
     assert sorted(p.name for p in tmp_path.iterdir()) == ["out.pdf"]
 
@@ -301,3 +302,39 @@ def test_renders_release_the_interpreter_lock():
     if refused is not None:
         assert str(refused) == "Quillmark native object is already in use by another call"
     assert engine.render_pdf("<p>again</p>", "").startswith(b"%PDF-")
+
+
+def test_page_data_is_none_without_a_paginated_context():
+    pdf, page_data = make_engine().render_pdf_with_page_data("<p>x</p>", "")
+    assert pdf.startswith(b"%PDF-")
+    assert page_data is None
+
+
+def test_glyph_report_lists_characters_no_font_has_by_code_point():
+    html_text = "<p>a\ue001 b\ue000 c\ue001</p>"
+    pdf, glyphs = make_engine().render_pdf_with_glyph_report(html_text, "p { font-family: 'DejaVu Sans' }")
+    assert pdf.startswith(b"%PDF-")
+    assert [(g["codepoint"], g["char"], g["count"]) for g in glyphs] == [(0xE000, "\ue000", 1), (0xE001, "\ue001", 2)]
+    assert all(list(g) == ["codepoint", "char", "fonts_tried", "count"] for g in glyphs)
+    pdf, page_data, glyphs = make_engine().render_pdf_with_page_data_and_glyph_report("<p>plain</p>", "")
+    assert page_data is None and glyphs == []
+
+
+def test_the_route_answers_through_dispatch(tmp_path):
+    engine = make_engine()
+    pdf = _dispatch(engine._handle, "PdfEngine.render_pdf", ("<p>routed</p>", "@page { size: a5 }", None))
+    target = tmp_path / "routed.pdf"
+    target.write_bytes(pdf)
+    assert run("pdftotext", str(target), "-").split() == ["routed"]
+    assert "419.528 x 595.276 pts" in run("pdfinfo", str(target))
+
+
+def test_page_data_of_a_paginated_context():
+    engine = make_engine(paginated_context={"n": "count", "total": "sum:2"})
+    html_text = '<p style="break-after: page">one</p><p>two</p>'
+    pdf, page_data = engine.render_pdf_with_page_data(html_text, "")
+    assert pdf.startswith(b"%PDF-")
+    empty = {"n": {"op": "count", "value": 0}, "total": {"op": "sum", "scale": 2, "value": 0, "formatted": "0.00"}}
+    assert page_data == {"page_count": 2, "pages": [{"page": 1, **empty}, {"page": 2, **empty}], "totals": empty}
+    assert list(page_data) == ["page_count", "pages", "totals"]
+    assert list(page_data["pages"][0])[0] == "page"

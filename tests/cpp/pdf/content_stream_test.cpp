@@ -7,6 +7,7 @@
 #include <functional>
 #include <numbers>
 
+#include "pdf/compiled_flow.h"
 #include "pdf_test_support.h"
 
 namespace qm::pdf {
@@ -196,6 +197,25 @@ TEST(ContentStream, FontResolutionFollowsTheProfile) {
         Interpreter interpreter(options, c.with_registry ? registry : nullptr);
         EXPECT_EQ(interpreter.run({SetFontName{c.font}, DrawString{pt(0), pt(0), "Hi"}}), c.expected);
     }
+}
+
+TEST(ContentStream, OnlyFontsThatDrawTextAreResolved) {
+    auto registry = test::dejavu_registry();
+    if (!registry) GTEST_SKIP() << "DejaVu Sans is not installed";
+    PdfDocumentOptions options;
+    options.pdf_profile = PdfProfile::PdfUa1;
+    options.document_lang = "en";
+    options.document_title = "T";
+    options.document_flag_b = true;
+    options.document_flag_c = false;
+    Interpreter interpreter(options, registry);
+    // The restore selects the default font again; nothing is drawn with it, so PDF/UA's
+    // embedding rule does not apply to it and it gets no resource.
+    const std::vector<CanvasCommand> commands{SaveState{}, SetFontName{"DejaVu Sans"}, DrawString{pt(0), pt(0), "Hi"},
+                                              RestoreState{}, SetFontName{"Helvetica"}, SetFontName{"Courier"}};
+    EXPECT_EQ(interpreter.run(commands, 792, false), "q\nBT\n/F1 12 Tf\n0 780 Td\n<002B004C> Tj\nET\nQ\n");
+    EXPECT_EQ(interpreter.writer.fonts_by_name().size(), 1u);
+    EXPECT_EQ(scan_command_fonts(commands), std::vector<std::string>{"DejaVu Sans"});
 }
 
 TEST(ContentStream, CompositeTextSkipsMarkersAndRecordsGlyphTexts) {

@@ -112,6 +112,24 @@ TEST(PrepareDocument, LockedPageSizeKeepsTheEngineSizeAndReportsTheLoss) {
                         R"("css":{"size_present":true,"margin_present":false}})");
 }
 
+TEST(PrepareDocument, LockedPageSizeHoldsForEveryTemplate) {
+    engine::EngineOptions options;
+    options.page_size = {points(500), points(700)};
+    options.page_size_given = true;
+    const engine::PdfEngine engine = make_engine(options);
+    const auto prepared = prepare_document(engine,
+                                           "@page { size: a4 } @page :first { size: a5 } @page :left { size: a3 }"
+                                           " @page :blank { size: letter } @page wide { size: ledger }"
+                                           " @page wide:right { size: 100pt 120pt } div { page: wide }",
+                                           0);
+    const auto& templates = *prepared->page_templates;
+    ASSERT_GT(templates.size(), 6u);  // the named page's templates are there too
+    for (const paginate::PageTemplate& page : templates) {
+        EXPECT_EQ(page.page_width, points(500)) << page.name;
+        EXPECT_EQ(page.page_height, points(700)) << page.name;
+    }
+}
+
 TEST(PrepareDocument, LockedMarginsKeepTheEngineMarginsAndClearEveryStyle) {
     LogFile log;
     engine::EngineOptions options;
@@ -227,7 +245,7 @@ TEST(RootLineHeight, EveryForm) {
         {"html { font-size: 10pt; line-height: calc(1em + 2pt) }", {css::NumberOrLength::Tag::Length, points(12), 0.0f}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(prepare_document(engine, c.css, 0)->page_setup.root_text_style.line_height, c.expected) << c.css;
+        EXPECT_EQ(prepare_document(engine, c.css, 0)->page_setup.root_line_height, c.expected) << c.css;
     }
 }
 

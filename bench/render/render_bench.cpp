@@ -1,0 +1,122 @@
+// HTML to PDF end to end: the example report and generated reports of 10, 100 and 1,000 pages,
+// on one core. Reports ms per page, the time of each stage (CSS preparation, story, layout and
+// pagination, PDF writing) and the peak RSS of the process so far.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "pdf/pdf_document_writer.h"
+#include "pipeline/layout_stage.h"
+#include "pipeline/prepared_document.h"
+
+namespace {
+
+using namespace qm;
+using Clock = std::chrono::steady_clock;
+
+std::string read_example(const char* name) {
+    std::ifstream in(std::string(QM_EXAMPLES_DIR) + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+constexpr std::string_view kParagraph =
+    "<p>The survey of the harbour walls found that the eastern section needs repointing before the winter "
+    "storms, while the western section, rebuilt in 1987, is sound apart from two drainage outlets that are "
+    "blocked with silt and weed and should be cleared in the spring.</p>";
+
+// About two sections of a heading and three paragraphs fill one A4 page.
+std::string generated_report(int pages) {
+    std::string html = "<!doctype html><html><body><h1>Generated report</h1>";
+    for (int i = 0; i < pages * 2; ++i) {
+        html += "<h2>Section " + std::to_string(i + 1) + "</h2>";
+        for (int p = 0; p < 3; ++p) html += kParagraph;
+    }
+    return html + "</body></html>";
+}
+
+constexpr std::string_view kGeneratedCss =
+    "@page { size: A4; margin: 20mm; @bottom-center { content: counter(page) } }\n"
+    "html { font-family: \"DejaVu Serif\"; font-size: 11pt; line-height: 1.4 }\n"
+    "h2 { font-family: \"DejaVu Sans\"; font-size: 14pt }\n";
+
+const engine::PdfEngine& engine() {
+    static const engine::PdfEngine built = [] {
+        engine::EngineOptions options;
+        options.font_dirs = {"/usr/share/fonts/truetype/dejavu"};
+        return std::move(engine::new_pdf_engine(std::move(options))).value();
+    }();
+    return built;
+}
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double peak_rss_mib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void render(benchmark::State& state, const std::string& html, std::string_view css) {
+    double prepare_ms = 0, story_ms = 0, layout_ms = 0, write_ms = 0, total_ms = 0;
+    std::size_t pages = 0;
+    std::uint64_t serial = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        // A new comment each time: every iteration prepares its CSS, as a first render does.
+        const std::string text = std::string(css) + "/*" + std::to_string(serial++) + "*/";
+        const auto prepared = pipeline::prepare_document(engine(), text, 0);
+        prepare_ms += ms_since(start);
+        auto laid_out = pipeline::run_layout_stage(engine(), 0, pipeline::DocumentSource{std::string_view(html)},
+                                                   *prepared->page_templates, *prepared->styles, nullptr);
+        if (laid_out.is_err()) {
+            state.SkipWithError("render failed");
+            return;
+        }
+        story_ms += laid_out.value().story_ms;
+        layout_ms += laid_out.value().layout_ms;
+        const Clock::time_point write_start = Clock::now();
+        std::vector<std::uint8_t> bytes;
+        auto written = pdf::write_pdf_to_buffer(laid_out.value().document, engine().built.font_registry,
+                                                engine().built.settings.document_options, bytes, nullptr, nullptr);
+        if (written.is_err()) {
+            state.SkipWithError("write failed");
+            return;
+        }
+        write_ms += ms_since(write_start);
+        total_ms += ms_since(start);
+        pages = laid_out.value().document.pages.size();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["ms_per_page"] = total_ms / runs / static_cast<double>(pages == 0 ? 1 : pages);
+    state.counters["prepare_ms"] = prepare_ms / runs;
+    state.counters["story_ms"] = story_ms / runs;
+    state.counters["layout_ms"] = layout_ms / runs;
+    state.counters["write_ms"] = write_ms / runs;
+    state.counters["peak_rss_mib"] = peak_rss_mib();
+}
+
+void BM_RenderExampleReport(benchmark::State& state) {
+    static const std::string html = read_example("report.html");
+    static const std::string css = read_example("report.css");
+    render(state, html, css);
+}
+
+void BM_RenderGeneratedReport(benchmark::State& state) {
+    const std::string html = generated_report(static_cast<int>(state.range(0)));
+    render(state, html, kGeneratedCss);
+}
+
+BENCHMARK(BM_RenderExampleReport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderGeneratedReport)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

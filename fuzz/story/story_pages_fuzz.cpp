@@ -1,0 +1,69 @@
+// HTML and CSS text onto pages, the way a render takes them: any bytes (the CSS before the first
+// NUL byte, the HTML after it) are prepared as the document CSS of a default engine (its @page
+// rules, margin boxes and page set-up included), built into a story, flowed through the page
+// templates and drawn page by page onto the recording canvas, then fitted to the page areas and
+// given their margin boxes. A pagination error is an answer; a crash, a hang or a panic is not.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "base/panic.h"
+#include "engine/engine_build.h"
+#include "paginate/page_fitting.h"
+#include "paginate/page_template_builder.h"
+#include "paginate/pagination.h"
+#include "pipeline/prepared_document.h"
+#include "story/story_builder.h"
+
+namespace {
+
+const qm::engine::PdfEngine& default_engine() {
+    static const qm::engine::PdfEngine engine = [] {
+        auto made = qm::engine::new_pdf_engine({});
+        QM_VERIFY(made.is_ok());
+        return std::move(made).value();
+    }();
+    return engine;
+}
+
+qm::paginate::PageTemplateDefaults template_defaults(const qm::pipeline::PreparedDocument& prepared) {
+    const qm::pipeline::PageSetup& setup = prepared.page_setup;
+    qm::paginate::PageTemplateDefaults defaults;
+    defaults.page_width = setup.page_size.width;
+    defaults.page_height = setup.page_size.height;
+    defaults.margins = {setup.margins.top, setup.margins.right, setup.margins.bottom, setup.margins.left};
+    defaults.fonts = prepared.styles->font_registry;
+    defaults.base_style = setup.root_text_style.paragraph;
+    defaults.base_line_height = setup.root_text_style.line_height;
+    return defaults;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t split = input.find('\0');
+    const std::string_view css = split == std::string_view::npos ? std::string_view() : input.substr(0, split);
+    const std::string_view html = split == std::string_view::npos ? input : input.substr(split + 1);
+
+    const auto prepared = qm::pipeline::prepare_document(default_engine(), css, std::nullopt);
+    const qm::pipeline::PageSetup& setup = prepared->page_setup;
+
+    qm::story::BuildInputs inputs;
+    inputs.cascade = &prepared->styles->cascade;
+    inputs.fonts = prepared->styles->font_registry;
+
+    qm::paginate::PaginationInput pagination;
+    pagination.page_templates = qm::paginate::build_page_templates(
+        template_defaults(*prepared), setup.margin_overrides, setup.margin_overrides_repeat_last, setup.page_rules);
+    pagination.story = qm::story::parse_html_and_build_story(html, inputs);
+    const std::vector<qm::paginate::PageTemplate> templates = pagination.page_templates;
+
+    auto result = qm::paginate::run_pagination(std::move(pagination));
+    if (!result) return 0;
+    QM_VERIFY(result->timings.size() == result->document.pages.size());
+    qm::paginate::fit_html_pages_to_page_area(result->document);
+    qm::paginate::paint_margin_boxes(result->document, templates, result->timings);
+    return 0;
+}

@@ -1,0 +1,177 @@
+#include "boundary/render_handlers.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/utf8.h"
+#include "boundary/composite_args.h"
+#include "boundary/convert.h"
+#include "boundary/gil.h"
+#include "boundary/result_builders.h"
+#include "engine/output_hash.h"
+#include "engine/replacement_file.h"
+#include "paginate/page_placeholders.h"
+#include "pipeline/render_operations.h"
+
+namespace qm::boundary {
+
+namespace {
+
+BoundaryError engine_error_to_boundary(const engine::EngineError& error) {
+    return BoundaryError::value_error(engine::display_text(error));
+}
+
+// A hash path is checked before the render, so that a path that cannot be written costs nothing.
+BResult<Unit> check_hash_path(const std::optional<std::string>& hash_path) {
+    if (!hash_path) return Unit{};
+    if (auto writable = engine::check_writable_file_path(*hash_path); writable.is_err()) {
+        return make_err(BoundaryError::value_error("failed to write deterministic hash file: " +
+                                                   writable.error().text()));
+    }
+    return Unit{};
+}
+
+BResult<Unit> write_hash_file(const std::string& hash_path, const std::string& digest) {
+    if (auto written = engine::write_deterministic_hash_file(hash_path, digest); written.is_err()) {
+        return make_err(BoundaryError::value_error(written.error().message));
+    }
+    return Unit{};
+}
+
+// Larger documents are refused before anything is parsed: a render of that much text would run
+// for minutes and end in a PDF of tens of thousands of pages.
+constexpr std::size_t kMaxHtmlInputBytes = std::size_t{64} << 20;
+
+BResult<Unit> check_html_size(std::string_view html) {
+    if (html.size() <= kMaxHtmlInputBytes) return Unit{};
+    return make_err(BoundaryError::value_error("HTML input of " + std::to_string(html.size()) +
+                                               " bytes exceeds the limit of " + std::to_string(kMaxHtmlInputBytes) +
+                                               " bytes"));
+}
+
+template <typename T>
+BResult<T> engine_result(Result<T, engine::EngineError> result) {
+    if (result.is_err()) return make_err(engine_error_to_boundary(result.error()));
+    return std::move(result).value();
+}
+
+BResult<PyRef> page_total_to_dict(const paginate::PageTotalValue& value) {
+    PyRef dict = py_dict_new();
+    if (const auto* every = std::get_if<paginate::EveryTotal>(&value)) {
+        TRY(py_dict_set_str(dict.get(), "op", "every"));
+        TRY(py_dict_set_object(dict.get(), "value", TRY(py_list_from_strings(every->texts))));
+    } else if (const auto* count = std::get_if<paginate::CountTotal>(&value)) {
+        TRY(py_dict_set_str(dict.get(), "op", "count"));
+        TRY(py_dict_set_u32(dict.get(), "value", count->count));
+    } else {
+        const auto& sum = std::get<paginate::SumTotal>(value);
+        TRY(py_dict_set_str(dict.get(), "op", "sum"));
+        TRY(py_dict_set_u32(dict.get(), "scale", sum.scale));
+        TRY(py_dict_set_i64(dict.get(), "value", sum.value));
+        TRY(py_dict_set_string(dict.get(), "formatted", paginate::format_scaled_decimal(sum.value, sum.scale)));
+    }
+    return dict;
+}
+
+BResult<PyRef> page_totals_to_dict(const paginate::PageTotals& totals, std::optional<std::uint32_t> page) {
+    PyRef dict = py_dict_new();
+    if (page) TRY(py_dict_set_u32(dict.get(), "page", *page));
+    for (const auto& [key, value] : totals) TRY(py_dict_set_object(dict.get(), key, TRY(page_total_to_dict(value))));
+    return dict;
+}
+
+}  // namespace
+
+BResult<PyRef> page_data_to_dict(const pipeline::PageData& data) {
+    PyRef dict = py_dict_new();
+    TRY(py_dict_set_u32(dict.get(), "page_count", data.page_count));
+    PyRef pages = py_list_new();
+    for (std::size_t i = 0; i < data.per_page.size(); ++i) {
+        TRY(py_list_append_owned(pages.get(), TRY(page_totals_to_dict(data.per_page[i], static_cast<std::uint32_t>(i + 1)))));
+    }
+    TRY(py_dict_set_object(dict.get(), "pages", std::move(pages)));
+    TRY(py_dict_set_object(dict.get(), "totals", TRY(page_totals_to_dict(data.document_totals, std::nullopt))));
+    return dict;
+}
+
+BResult<PyRef> glyph_report_to_list(const fonts::GlyphReport& report) {
+    PyRef list = py_list_new();
+    for (const auto& [codepoint, entry] : report) {
+        PyRef dict = py_dict_new();
+        TRY(py_dict_set_u32(dict.get(), "codepoint", codepoint));
+        std::string character;
+        append_utf8(character, static_cast<char32_t>(codepoint));
+        TRY(py_dict_set_string(dict.get(), "char", std::move(character)));
+        TRY(py_dict_set_str_list(dict.get(), "fonts_tried", entry.fonts_tried));
+        TRY(py_dict_set_u32(dict.get(), "count", entry.count));
+        TRY(py_list_append_owned(list.get(), std::move(dict)));
+    }
+    return list;
+}
+
+BResult<PyRef> render_pdf(engine::PdfEngine& engine, PyObject* args) {
+    TRY(check_item_count(args, 3));
+    const std::string html = TRY(text_item(args, 0));
+    const std::string css = TRY(text_item(args, 1));
+    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 2));
+    TRY(check_html_size(html));
+    TRY(check_hash_path(hash_path));
+    const pipeline::PdfBytes pdf =
+        TRY(engine_result(without_gil([&] { return pipeline::render_to_buffer(engine, html, css); })));
+    if (hash_path) TRY(write_hash_file(*hash_path, engine::sha256_hex(pdf)));
+    return py_bytes_from_slice(pdf);
+}
+
+BResult<PyRef> render_pdf_to_file(engine::PdfEngine& engine, PyObject* args) {
+    TRY(check_item_count(args, 4));
+    const std::string html = TRY(text_item(args, 0));
+    const std::string css = TRY(text_item(args, 1));
+    const std::string output_path = TRY(text_item(args, 2));
+    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 3));
+    TRY(check_html_size(html));
+    TRY(check_hash_path(hash_path));
+    const std::uint64_t written = TRY(
+        engine_result(without_gil([&] { return pipeline::render_to_file(engine, html, css, output_path); })));
+    if (hash_path) {
+        auto digest = engine::hash_output_file(output_path);
+        if (digest.is_err()) return make_err(BoundaryError::value_error(digest.error().message));
+        TRY(write_hash_file(*hash_path, digest.value()));
+    }
+    return py_int_from_i64(static_cast<std::int64_t>(written));
+}
+
+namespace {
+
+// The page data and glyph report renders: the items are HTML and CSS; the side results are
+// converted in the order page data, glyph report, then the PDF bytes are made.
+BResult<PyRef> page_data_render(engine::PdfEngine& engine, PyObject* args, bool with_page_data, bool with_glyphs) {
+    TRY(check_item_count(args, 2));
+    const std::string html = TRY(text_item(args, 0));
+    const std::string css = TRY(text_item(args, 1));
+    TRY(check_html_size(html));
+    pipeline::PageDataRender render = TRY(engine_result(
+        without_gil([&] { return pipeline::render_with_page_data(engine, html, css, with_glyphs); })));
+    std::vector<PyRef> items;
+    items.push_back(PyRef{});
+    if (with_page_data) items.push_back(render.page_data ? TRY(page_data_to_dict(*render.page_data)) : py_none());
+    if (with_glyphs) items.push_back(TRY(glyph_report_to_list(*render.glyph_report)));
+    items.front() = py_bytes_from_slice(render.pdf);
+    return py_tuple_from_objects(std::move(items));
+}
+
+}  // namespace
+
+BResult<PyRef> render_pdf_with_page_data(engine::PdfEngine& engine, PyObject* args) {
+    return page_data_render(engine, args, true, false);
+}
+
+BResult<PyRef> render_pdf_with_glyph_report(engine::PdfEngine& engine, PyObject* args) {
+    return page_data_render(engine, args, false, true);
+}
+
+BResult<PyRef> render_pdf_with_page_data_and_glyph_report(engine::PdfEngine& engine, PyObject* args) {
+    return page_data_render(engine, args, true, true);
+}
+
+}  // namespace qm::boundary

@@ -1,0 +1,196 @@
+#include "pipeline/layout_stage.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "base/siphash.h"
+#include "canvas/debug_text.h"
+#include "html/tokenizer.h"
+#include "paginate/canvas_background_painter.h"
+#include "paginate/command_scanners.h"
+#include "paginate/page_fitting.h"
+#include "paginate/pagination.h"
+#include "story/story_builder.h"
+#include "trace/event_log.h"
+
+namespace qm::pipeline {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+constexpr std::uint32_t kTargetCounterPasses = 4;
+constexpr std::uint32_t kTargetCounterPassCeiling = 5;
+
+// The html element's background, else the body's, when one shows; the HTML text is parsed for
+// this alone.
+std::optional<story::CanvasBackground> canvas_background(const DocumentSource& source, const PreparedStyles& styles) {
+    if (const auto* document = std::get_if<html::NodeRef>(&source)) {
+        return story::html_canvas_background(*document, styles.cascade);
+    }
+    const html::NodeRef parsed = html::parse_html_document(std::get<std::string_view>(source));
+    return story::html_canvas_background(parsed, styles.cascade);
+}
+
+story::Story build_story(const engine::PdfEngine& engine, std::size_t doc_id, const DocumentSource& source,
+                         const PreparedStyles& styles, fonts::GlyphReport* glyph_report,
+                         std::shared_ptr<const story::CrossReferencePages> target_pages) {
+    const story::BuildInputs inputs = story_build_inputs(engine, styles, glyph_report, doc_id);
+    if (const auto* document = std::get_if<html::NodeRef>(&source)) {
+        return story::build_story_from_html(*document, inputs, std::move(target_pages));
+    }
+    return story::parse_html_and_build_story(std::get<std::string_view>(source), inputs, std::move(target_pages));
+}
+
+std::shared_ptr<story::CrossReferencePages> owner_pages(const canvas::Document& document) {
+    paginate::OwnerIdPages found;
+    for (std::size_t i = 0; i < document.pages.size(); ++i) {
+        paginate::collect_owner_ids_in_commands(document.pages[i].commands, static_cast<std::uint32_t>(i + 1), found);
+    }
+    auto pages = std::make_shared<story::CrossReferencePages>();
+    pages->reserve(found.size());
+    for (auto& [owner, page] : found) {
+        pages->emplace(owner, static_cast<std::int32_t>(std::min<std::uint32_t>(page, INT32_MAX)));
+    }
+    return pages;
+}
+
+// Every target of the previous pass sits on the same page in this one.
+bool same_targets(const story::CrossReferencePages& previous, const story::CrossReferencePages& current) {
+    if (previous.size() != current.size()) return false;
+    return std::all_of(previous.begin(), previous.end(), [&](const auto& entry) {
+        const auto found = current.find(entry.first);
+        return found != current.end() && found->second == entry.second;
+    });
+}
+
+struct PassOutcome {
+    bool converged = false;
+    bool budget_hit = false;
+    std::uint32_t passes = 0;
+};
+
+}  // namespace
+
+story::BuildInputs story_build_inputs(const engine::PdfEngine& engine, const PreparedStyles& styles,
+                                      fonts::GlyphReport* glyph_report, std::optional<std::size_t> doc_id) {
+    story::BuildInputs inputs;
+    inputs.cascade = &styles.cascade;
+    inputs.fonts = styles.font_registry;
+    inputs.assets = engine.options.bundle_assets;
+    inputs.glyph_report = glyph_report;
+    inputs.svg_fragments = engine.built.settings.engine_flag_a;
+    inputs.raster_fallback = engine.built.settings.engine_flag_b;
+    inputs.event_log = engine.built.perf_log.get();
+    inputs.doc_id = doc_id;
+    return inputs;
+}
+
+std::uint32_t layout_pass_limit(const engine::EngineSettings& settings, bool uses_target_counter) {
+    std::uint32_t limit = settings.layout_lazy ? std::max<std::uint32_t>(settings.layout_max_passes, 1) : 1;
+    if (uses_target_counter && limit < kTargetCounterPassCeiling) limit = kTargetCounterPasses;
+    return limit;
+}
+
+std::uint64_t layout_signature(const canvas::Document& document) {
+    return hash_str_siphash13(canvas::debug_text(document));
+}
+
+Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEngine& engine, std::size_t doc_id,
+                                                           const DocumentSource& source,
+                                                           const std::vector<paginate::PageTemplate>& page_templates,
+                                                           const PreparedStyles& styles,
+                                                           fonts::GlyphReport* glyph_report) {
+    const Clock::time_point start = Clock::now();
+    const engine::EngineSettings& settings = engine.built.settings;
+    const bool lazy = settings.layout_lazy;
+    const bool targets = styles.uses_target_counter;
+    const std::uint32_t pass_limit = layout_pass_limit(settings, targets);
+    const bool budget_applies = lazy && !targets;
+
+    std::vector<paginate::PageTemplate> templates = page_templates;
+    if (const auto background = canvas_background(source, styles)) {
+        templates = paginate::with_canvas_background(
+            templates, css::CssColor{background->color.r, background->color.g, background->color.b, background->alpha});
+    }
+
+    LayoutOutcome outcome;
+    PassOutcome passes;
+    std::shared_ptr<const story::CrossReferencePages> previous_targets;
+    std::optional<std::uint64_t> previous_signature;
+    std::optional<fonts::GlyphReport> kept_report;
+    for (std::uint32_t pass = 1;; ++pass) {
+        if (pass > 1 && budget_applies && ms_since(start) >= settings.layout_budget_ms) {
+            passes.budget_hit = true;
+            break;
+        }
+        passes.passes = pass;
+        std::optional<fonts::GlyphReport> pass_report;
+        if (glyph_report != nullptr) pass_report.emplace();
+
+        const Clock::time_point story_start = Clock::now();
+        story::Story story = build_story(engine, doc_id, source, styles, pass_report ? &*pass_report : nullptr,
+                                         targets ? previous_targets : nullptr);
+        outcome.story_ms += ms_since(story_start);
+
+        const Clock::time_point layout_start = Clock::now();
+        Result<paginate::PaginationResult, engine::EngineError> paginated = [&] {
+            const trace::PerfContext::Scope context(doc_id, engine.built.perf_log);
+            return paginate::run_pagination(paginate::PaginationInput{
+                static_cast<std::uint32_t>(std::min<std::size_t>(doc_id, UINT32_MAX)), templates, std::move(story),
+                engine.built.jit_log});
+        }();
+        if (paginated.is_err()) return make_err(std::move(paginated).error());
+        paginate::PaginationResult result = std::move(paginated).value();
+        paginate::fit_html_pages_to_page_area(result.document);
+        paginate::paint_margin_boxes(result.document, templates, result.timings);
+        outcome.layout_ms += ms_since(layout_start);
+
+        const std::uint64_t signature = layout_signature(result.document);
+        std::shared_ptr<const story::CrossReferencePages> current_targets = owner_pages(result.document);
+        const bool anchors_stable =
+            !targets || (pass > 1 && previous_targets && same_targets(*previous_targets, *current_targets));
+        outcome.document = std::move(result.document);
+        if (pass_report) kept_report = std::move(pass_report);
+        previous_targets = std::move(current_targets);
+
+        if (anchors_stable && (!lazy || (pass > 1 && previous_signature == signature))) {
+            passes.converged = true;
+            break;
+        }
+        if (pass == pass_limit) break;
+        previous_signature = signature;
+    }
+
+    const double elapsed_ms = ms_since(start);
+    if (trace::EventLog* jit = engine.built.jit_log.get()) {
+        jit->write_line(std::string(R"({"type":"jit.layout_strategy","doc_id":)") + std::to_string(doc_id) +
+                        R"(,"strategy":")" + (lazy ? "lazy" : "eager") + R"(","pass_limit":)" +
+                        std::to_string(pass_limit) + R"(,"passes":)" + std::to_string(passes.passes) +
+                        R"(,"converged":)" + (passes.converged ? "true" : "false") + R"(,"budget_ms":)" +
+                        trace::format_milliseconds(settings.layout_budget_ms) + R"(,"elapsed_ms":)" +
+                        trace::format_milliseconds(elapsed_ms) + R"(,"budget_hit":)" +
+                        (passes.budget_hit ? "true" : "false") + "}");
+        jit->add_count("jit.layout.strategy", 1);
+        if (lazy && !passes.converged) jit->add_count("jit.known_loss.lazy_layout_no_convergence", 1);
+    }
+    if (trace::EventLog* perf = engine.built.perf_log.get()) {
+        perf->log_span("layout.strategy", doc_id, elapsed_ms);
+        perf->log_counts("layout.strategy", doc_id,
+                         {{"passes", passes.passes},
+                          {"pass_limit", pass_limit},
+                          {"converged", passes.converged ? 1u : 0u},
+                          {"budget_hit", passes.budget_hit ? 1u : 0u}});
+    }
+    if (glyph_report != nullptr && kept_report) *glyph_report = std::move(*kept_report);
+    return outcome;
+}
+
+}  // namespace qm::pipeline

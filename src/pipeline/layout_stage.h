@@ -1,0 +1,54 @@
+#pragma once
+// The first stage of every render: the document's story built from its DOM, paginated into
+// copies of the page templates and finished in place (page areas, canvas background, margin
+// boxes). CSS that uses target-counter(), and the lazy layout strategy, repeat the pass until the
+// pages stop changing, within a pass limit and, for the lazy strategy, a time budget.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/result.h"
+#include "canvas/display_list.h"
+#include "engine/engine_build.h"
+#include "engine/engine_error.h"
+#include "fonts/glyph_report.h"
+#include "html/dom.h"
+#include "paginate/page_template.h"
+#include "pipeline/prepared_document.h"
+#include "story/build_env.h"
+
+namespace qm::pipeline {
+
+// What a render lays out: HTML text, or a document the caller already parsed.
+using DocumentSource = std::variant<std::string_view, html::NodeRef>;
+
+struct LayoutOutcome {
+    canvas::Document document;
+    double story_ms = 0.0;   // summed over the passes
+    double layout_ms = 0.0;  // pagination and finishing, summed over the passes
+};
+
+// What the story builder reads of the engine and the prepared styles; `glyph_report` may be null.
+// The styles must outlive the inputs.
+[[nodiscard]] story::BuildInputs story_build_inputs(const engine::PdfEngine& engine, const PreparedStyles& styles,
+                                                    fonts::GlyphReport* glyph_report,
+                                                    std::optional<std::size_t> doc_id);
+
+// The number of passes an engine allows: 1 when eager, the lazy maximum (at least 1) when lazy;
+// CSS with target-counter() gets 4 when the limit is below 5.
+[[nodiscard]] std::uint32_t layout_pass_limit(const engine::EngineSettings& settings, bool uses_target_counter);
+
+// The layout signature: SipHash-1-3 of the document's debug text (page size and every command).
+[[nodiscard]] std::uint64_t layout_signature(const canvas::Document& document);
+
+// `glyph_report`, when given, receives the report of the pass that was kept.
+[[nodiscard]] Result<LayoutOutcome, engine::EngineError> run_layout_stage(
+    const engine::PdfEngine& engine, std::size_t doc_id, const DocumentSource& source,
+    const std::vector<paginate::PageTemplate>& page_templates, const PreparedStyles& styles,
+    fonts::GlyphReport* glyph_report);
+
+}  // namespace qm::pipeline

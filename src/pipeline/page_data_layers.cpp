@@ -1,0 +1,110 @@
+#include "pipeline/page_data_layers.h"
+
+#include <unordered_map>
+
+#include "base/siphash.h"
+#include "html/dom.h"
+#include "html/tokenizer.h"
+#include "paginate/overlay_html.h"
+#include "paginate/page_placeholders.h"
+#include "pipeline/layout_stage.h"
+#include "story/story_builder.h"
+
+namespace qm::pipeline {
+
+namespace {
+
+constexpr std::string_view kPagePlaceholderMarks[] = {"{page}", "{pages}", "{sum:", "{total:"};
+
+bool attribute_holds_placeholder(const html::NodeRef& document) {
+    std::vector<html::NodeRef> stack;
+    html::dom_seed_with_children(stack, document);
+    while (const std::optional<html::NodeRef> node = html::dom_descendants_next(stack)) {
+        if (!(*node)->is_element()) continue;
+        for (const auto& [name, value] : (*node)->attributes()) {
+            for (std::string_view mark : kPagePlaceholderMarks)
+                if (value.find(mark) != std::string::npos) return true;
+        }
+    }
+    return false;
+}
+
+struct HeaderForm {
+    CommandList base_commands;
+    bool text_only_placeholders = false;
+    std::unordered_map<std::uint64_t, CommandList> page_commands;
+};
+
+CommandList render_overlay_html(const engine::PdfEngine& engine, const PreparedStyles& styles, std::string_view html,
+                                const engine::HtmlBand& band, canvas::Size page, fonts::GlyphReport* glyph_report) {
+    const story::BuildInputs inputs = story_build_inputs(engine, styles, glyph_report, std::nullopt);
+    story::Story story = story::parse_html_and_build_story(paginate::overlay_document_text(html, true), inputs);
+    return paginate::render_overlay_story(std::move(story), page.width, page.height, band.width, band.height);
+}
+
+}  // namespace
+
+PageLayers add_page_data_layers(const engine::PdfEngine& engine, const canvas::Document& document,
+                                const PreparedStyles& styles, const PageData* page_data,
+                                fonts::GlyphReport* glyph_report) {
+    const engine::EngineSettings& settings = engine.built.settings;
+    const auto pages = static_cast<std::uint32_t>(document.pages.size());
+    PageLayers layers;
+    const bool overlay = settings.header_html || settings.header_text || settings.footer_text;
+    if (!overlay) return layers;
+    std::vector<CommandList> lists(pages);
+
+    if (settings.header_html) {
+        const engine::HtmlBand& band = *settings.header_html;
+        const BandTexts texts{band.html_first, band.html, band.html_last};
+        std::unordered_map<std::string, HeaderForm> cache;
+        for (std::uint32_t page = 1; page <= pages; ++page) {
+            const auto text = header_text_for_page(texts, page, pages);
+            if (!text) continue;
+            const std::string expanded = paginate::expand_page_placeholders(*text, page, pages, page_data);
+            auto [entry, inserted] = cache.try_emplace(std::string(*text));
+            HeaderForm& form = entry->second;
+            if (inserted) {
+                form.text_only_placeholders = !attribute_holds_placeholder(html::parse_html_document(*text));
+                if (form.text_only_placeholders && glyph_report == nullptr) {
+                    form.base_commands = render_overlay_html(engine, styles, *text, band, document.page_size, nullptr);
+                }
+            }
+            CommandList drawing;
+            if (glyph_report != nullptr) {
+                drawing = render_overlay_html(engine, styles, expanded, band, document.page_size, glyph_report);
+            } else {
+                const std::uint64_t key = hash_str_siphash13(expanded);
+                auto found = form.page_commands.find(key);
+                if (found == form.page_commands.end()) {
+                    CommandList made = form.text_only_placeholders
+                                           ? paginate::substitute_page_placeholders(form.base_commands, page, pages, page_data)
+                                           : render_overlay_html(engine, styles, expanded, band, document.page_size, nullptr);
+                    found = form.page_commands.emplace(key, std::move(made)).first;
+                }
+                drawing = found->second;
+            }
+            append_header_form(lists[page - 1], band, header_form_id(expanded), std::move(drawing));
+        }
+    }
+    const auto add_band = [&](const engine::TextBand& band, bool footer) {
+        const BandTexts texts{band.text_first, band.text, band.text_last};
+        const canvas::Pt y = footer ? footer_text_top(document.page_size.height, band.y, band.font_size) : band.y;
+        for (std::uint32_t page = 1; page <= pages; ++page) {
+            const auto text = footer ? footer_text_for_page(texts, page, pages) : header_text_for_page(texts, page, pages);
+            if (!text) continue;
+            std::string expanded = paginate::expand_page_placeholders(*text, page, pages, page_data);
+            if (glyph_report != nullptr && styles.font_registry) {
+                fonts::collect_missing_glyphs(std::make_shared<const std::string>(band.font_name), {}, *styles.font_registry,
+                                              expanded, *glyph_report);
+            }
+            append_text_band(lists[page - 1], band, band.x, y, std::move(expanded));
+        }
+    };
+    if (settings.header_text) add_band(*settings.header_text, false);
+    if (settings.footer_text) add_band(*settings.footer_text, true);
+    layers.overlay = std::move(lists);
+    return layers;
+}
+
+}  // namespace qm::pipeline

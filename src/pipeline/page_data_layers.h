@@ -1,0 +1,23 @@
+#pragma once
+// The page data layers of a render: per page, the header drawn from HTML, the header text and
+// the footer text, with their page placeholders expanded for the page they land on. The
+// watermark's lists join them once the watermark drawing is built.
+
+#include "engine/engine_build.h"
+#include "fonts/glyph_report.h"
+#include "paginate/page_data_totals.h"
+#include "pipeline/page_layers.h"
+#include "pipeline/plan_step.h"
+#include "pipeline/prepared_document.h"
+
+namespace qm::pipeline {
+
+using PageData = paginate::PageDataTotals;
+
+// Header HTML is rendered once per distinct configured text when its placeholders stand in text
+// only, else once per distinct expanded text; with a glyph report, on every page.
+[[nodiscard]] PageLayers add_page_data_layers(const engine::PdfEngine& engine, const canvas::Document& document,
+                                              const PreparedStyles& styles, const PageData* page_data,
+                                              fonts::GlyphReport* glyph_report);
+
+}  // namespace qm::pipeline

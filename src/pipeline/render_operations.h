@@ -1,0 +1,54 @@
+#pragma once
+// The engine's operations that render one HTML document: preparation, the render pipeline and
+// the PDF writer, with the debug summary recorded under the operation's name once its output
+// exists. They run without the interpreter lock and touch no Python object. Every render reads
+// local asset files only through the registered bundle (the asset filesystem policy is
+// installed for the render's thread).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "canvas/display_list.h"
+#include "engine/engine_build.h"
+#include "engine/engine_error.h"
+#include "fonts/glyph_report.h"
+#include "pipeline/render_pipeline.h"
+
+namespace qm::pipeline {
+
+using PdfBytes = std::vector<std::uint8_t>;
+
+// Preparation and pipeline; the page data is dropped. No debug summary.
+[[nodiscard]] Result<canvas::Document, engine::EngineError> render_document(const engine::PdfEngine& engine,
+                                                                            std::string_view html,
+                                                                            std::string_view css);
+
+// "render_to_buffer".
+[[nodiscard]] Result<PdfBytes, engine::EngineError> render_to_buffer(const engine::PdfEngine& engine,
+                                                                     std::string_view html, std::string_view css);
+
+struct PageDataRender {
+    PdfBytes pdf;
+    std::optional<PageData> page_data;
+    // Present when the operation was asked for it.
+    std::optional<fonts::GlyphReport> glyph_report;
+};
+
+// "render_with_page_data", or "render_with_page_data_and_glyph_report" with a glyph report.
+[[nodiscard]] Result<PageDataRender, engine::EngineError> render_with_page_data(const engine::PdfEngine& engine,
+                                                                              std::string_view html,
+                                                                              std::string_view css,
+                                                                              bool with_glyph_report);
+
+// "render_to_writer": the PDF goes to a temporary file beside `output_path` that replaces it
+// only once the whole PDF was written and flushed, so a failed render leaves an existing file as
+// it was. The output directory is checked before anything is rendered. Returns the bytes written.
+[[nodiscard]] Result<std::uint64_t, engine::EngineError> render_to_file(const engine::PdfEngine& engine,
+                                                                        std::string_view html, std::string_view css,
+                                                                        const std::string& output_path);
+
+}  // namespace qm::pipeline

@@ -1,0 +1,41 @@
+#include "pipeline/layout_stage.h"
+
+#include <gtest/gtest.h>
+
+namespace qm::pipeline {
+namespace {
+
+TEST(LayoutPassLimit, ByStrategyAndTargetCounters) {
+    const struct Case {
+        bool lazy;
+        std::uint32_t max_passes;
+        bool targets;
+        std::uint32_t limit;
+    } cases[] = {
+        {false, 4, false, 1}, {false, 4, true, 4}, {true, 0, false, 1}, {true, 3, false, 3},
+        {true, 3, true, 4},   {true, 8, true, 8},  {true, 5, true, 5},
+    };
+    for (const Case& c : cases) {
+        engine::EngineSettings settings;
+        settings.layout_lazy = c.lazy;
+        settings.layout_max_passes = c.max_passes;
+        EXPECT_EQ(layout_pass_limit(settings, c.targets), c.limit) << c.lazy << " " << c.max_passes << " " << c.targets;
+    }
+}
+
+TEST(LayoutSignature, FollowsEveryField) {
+    canvas::Document a;
+    a.page_size = {canvas::pt_from_milli(100000), canvas::pt_from_milli(200000)};
+    a.pages.resize(1);
+    a.pages[0].commands = {canvas::DrawString{canvas::Pt{}, canvas::Pt{}, "x"}};
+    canvas::Document b = a;
+    EXPECT_EQ(layout_signature(a), layout_signature(b));
+    b.pages[0].commands[0].get<canvas::DrawString>().x = canvas::pt_from_milli(1);
+    EXPECT_NE(layout_signature(a), layout_signature(b));
+    canvas::Document c = a;
+    c.page_size.width = canvas::pt_from_milli(100001);
+    EXPECT_NE(layout_signature(a), layout_signature(c));
+}
+
+}  // namespace
+}  // namespace qm::pipeline
