@@ -30,10 +30,10 @@ constexpr std::string_view kParagraph =
     "storms, while the western section, rebuilt in 1987, is sound apart from two drainage outlets that are "
     "blocked with silt and weed and should be cleared in the spring.</p>";
 
-// About two sections of a heading and three paragraphs fill one A4 page.
+// About seven sections of a heading and three paragraphs fill two A4 pages.
 std::string generated_report(int pages) {
     std::string html = "<!doctype html><html><body><h1>Generated report</h1>";
-    for (int i = 0; i < pages * 2; ++i) {
+    for (int i = 0; i < pages * 7 / 2; ++i) {
         html += "<h2>Section " + std::to_string(i + 1) + "</h2>";
         for (int p = 0; p < 3; ++p) html += kParagraph;
     }

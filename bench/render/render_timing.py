@@ -49,9 +49,9 @@ PARAGRAPH = (
 
 
 def generated_report(pages: int) -> str:
-    # About four sections of a heading and five paragraphs fill one A4 page at 11pt.
+    # About seven sections of a heading and three paragraphs fill two A4 pages at 11pt.
     sections = []
-    for i in range(pages * 2):
+    for i in range(pages * 7 // 2):
         sections.append(f"<h2>Section {i + 1}</h2>" + PARAGRAPH * 3)
     return "<!doctype html><html><body><h1>Generated report</h1>" + "".join(sections) + "</body></html>"
 
@@ -78,7 +78,8 @@ def run_case(name: str, html: str, css: str, repeat: int, work: pathlib.Path) ->
     css_path.write_text(css, "utf-8")
     out = subprocess.run(
         [sys.executable, "-c", CHILD, str(html_path), str(css_path), str(perf_path), str(repeat)],
-        check=True, capture_output=True, text=True,
+        # Outside the source tree, so that the installed package is imported, not ./quillmark.
+        check=True, capture_output=True, text=True, cwd=work,
     ).stdout
     result = json.loads(out)
     per_page = result["ms"] / max(result["pages"], 1)

@@ -140,8 +140,10 @@ TEST(ContentStream, TextRunsPlaceTheEmBoxTopAndEncodeWinAnsi) {
     EXPECT_EQ(interpreter.run({SetFontName{"Times-Bold"}, SaveState{}, SetFontName{"Courier"}, RestoreState{},
                                DrawString{pt(0), pt(0), "\xE2\x82\xAC"}}),
               "q\nQ\nBT\n/F2 12 Tf\n0 780 Td\n(\\200) Tj\nET\n");
-    EXPECT_EQ(interpreter.writer.fonts_by_name().size(), 3u);
-    EXPECT_EQ(interpreter.writer.fonts_by_name().at("courier").resource_name, "F3");
+    // Courier was selected but never drawn with: it gets no resource.
+    EXPECT_EQ(interpreter.writer.fonts_by_name().size(), 2u);
+    EXPECT_FALSE(interpreter.writer.fonts_by_name().contains("courier"));
+    EXPECT_EQ(interpreter.writer.fonts_by_name().at("times-bold").resource_name, "F2");
 }
 
 TEST(ContentStream, WinAnsiLossesAreReported) {
