@@ -34,8 +34,8 @@ qm::paginate::PageTemplateDefaults template_defaults(const qm::pipeline::Prepare
     defaults.page_height = setup.page_size.height;
     defaults.margins = {setup.margins.top, setup.margins.right, setup.margins.bottom, setup.margins.left};
     defaults.fonts = prepared.styles->font_registry;
-    defaults.base_style = setup.root_text_style.paragraph;
-    defaults.base_line_height = setup.root_text_style.line_height;
+    defaults.base_style = setup.root_text_style;
+    defaults.base_line_height = setup.root_line_height;
     return defaults;
 }
 
