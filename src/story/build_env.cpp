@@ -60,6 +60,11 @@ void BuildEnv::report_unbuilt_layout(std::string_view property, std::string_view
     sink.add_count(style::known_loss_counter(loss.code), 1);
 }
 
+std::shared_ptr<const canvas::TableSemanticNode> BuildEnv::table_semantics_of(const html::NodeRef& node) const {
+    const auto found = table_semantics_.find(node.get());
+    return found == table_semantics_.end() ? nullptr : found->second;
+}
+
 void BuildEnv::log_span(std::string_view name, std::chrono::steady_clock::time_point since) const {
     if (inputs_.event_log == nullptr) return;
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - since;

@@ -21,6 +21,7 @@
 #include "fonts/glyph_report.h"
 #include "fonts/registry.h"
 #include "html/dom.h"
+#include "pdf/table_semantics.h"
 #include "story/element_identity.h"
 #include "style/cascade.h"
 
@@ -77,6 +78,13 @@ public:
                                                                          const style::ComputedStyle& element_style,
                                                                          css::PseudoElement pseudo);
 
+    // The table, row group, row and cell records of the document for tagged output; the
+    // build fills them once before the walk.
+    const pdf::TableSemanticsMap& table_semantics() const { return table_semantics_; }
+    void set_table_semantics(pdf::TableSemanticsMap map) { table_semantics_ = std::move(map); }
+    // The record of a node, or null.
+    [[nodiscard]] std::shared_ptr<const canvas::TableSemanticNode> table_semantics_of(const html::NodeRef& node) const;
+
     // Memo of the plain-text subtree test, by element.
     std::unordered_map<const html::Node*, bool>& plain_text_memo() { return plain_text_memo_; }
 
@@ -95,6 +103,7 @@ private:
     std::vector<css::ElementInfo> ancestors_;
     ElementIdentityBuilder identities_;
     std::unordered_map<const html::Node*, bool> plain_text_memo_;
+    pdf::TableSemanticsMap table_semantics_;
     std::set<std::string, std::less<>> reported_layouts_;
 };
 

@@ -1,7 +1,10 @@
 #include "story/child_walk.h"
 
+#include <algorithm>
+
 #include "base/keyword_text.h"
 #include "base/utf8.h"
+#include "story/anonymous_cell_row.h"
 #include "story/dom_text.h"
 #include "story/element_dispatch.h"
 #include "story/style_queries.h"
@@ -45,6 +48,13 @@ bool inline_content_flag(BuildEnv& env, const html::NodeRef& element, const std:
 StoryItems collect_child_items(const html::NodeRef& element, const style::ComputedStyle& style, BuildEnv& env,
                                StoryBuildContext& context) {
     const std::vector<html::NodeRef> children = html::Node::children(element);
+    const bool blank_text = std::all_of(children.begin(), children.end(), [](const html::NodeRef& c) {
+        return !c->is_text() || trim_white_space(c->text()).empty();
+    });
+    const bool has_elements =
+        std::any_of(children.begin(), children.end(), [](const html::NodeRef& c) { return c->is_element(); });
+    if (blank_text && has_elements)
+        if (std::optional<StoryItems> row = try_anonymous_cell_row(element, style, env, context)) return std::move(*row);
     const bool inline_content = inline_content_flag(env, element, children, style);
     // Text trims at an edge when no meaningful sibling stands between it and that edge.
     std::size_t first_meaningful = children.size();

@@ -18,6 +18,7 @@
 #include "story/owner_metadata.h"
 #include "story/running_elements.h"
 #include "story/style_queries.h"
+#include "story/table_elements.h"
 #include "story/text_runs.h"
 #include "story/wrappers.h"
 #include "style/container_fields.h"
@@ -113,9 +114,7 @@ void apply_flex_item_values(StoryItems& items, const ComputedStyle& style, const
 // Layouts that this build makes as plain blocks: named once per build in the event log.
 void report_unbuilt(BuildEnv& env, const ElementBuild& element) {
     const DisplayKind display = element.style.display;
-    if (is_table(display) || (display >= DisplayKind::TableRowGroup && display <= DisplayKind::TableCaption))
-        env.report_unbuilt_layout("display", "table", "display_table_not_built");
-    else if (is_flex_or_grid(display))
+    if (is_flex_or_grid(display))
         env.report_unbuilt_layout("display", is_grid(display) ? "grid" : "flex", "display_flex_grid_not_built");
     else if (is_list_item(display))
         env.report_unbuilt_layout("display", "list-item", "display_list_item_not_built");
@@ -149,8 +148,8 @@ StoryItems build_by_tag(ElementBuild& element, BuildEnv& env, StoryBuildContext&
     if (tag == "img") return build_image_element(element, env);
     if (tag == "svg") env.report_unbuilt_layout("element", "svg", "inline_svg_not_built");
     if (tag == "ul" || tag == "ol") env.report_unbuilt_layout("element", tag, "list_not_built");
-    if (tag == "table") env.report_unbuilt_layout("element", "table", "table_not_built");
-    if (is_flow_content_tag(tag) || tag == "svg" || tag == "ul" || tag == "ol" || tag == "table" ||
+    if (tag == "table") return table_element_to_story(element, env, context);
+    if (is_flow_content_tag(tag) || tag == "svg" || tag == "ul" || tag == "ol" ||
         !is_inline_level(s.display))
         return build_flow_content_element(element, env, context);
     return build_generic_element(element, env, context);

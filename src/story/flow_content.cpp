@@ -14,6 +14,7 @@
 #include "story/style_queries.h"
 #include "story/styled_container.h"
 #include "story/subtree_tests.h"
+#include "story/table_elements.h"
 #include "story/text_filters.h"
 #include "story/text_runs.h"
 
@@ -111,6 +112,7 @@ StoryItems container_form(ElementBuild& element, StoryItems children, bool inlin
 StoryItems build_flow_content_element(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
     const FlowRoles roles = flow_roles(element.info.tag);
     const DisplayKind display = element.style.display;
+    if (is_table(display)) return html_table_to_story(element, env, context);
     const bool boxed_display =
         display == DisplayKind::Block || display == DisplayKind::FlowRoot || display == DisplayKind::InlineBlock;
     if (boxed_display && !element.has_generated && children_are_plain_text(env, element.node, element.style))
@@ -124,7 +126,7 @@ StoryItems build_flow_content_element(ElementBuild& element, BuildEnv& env, Stor
 }
 
 StoryItems build_generic_element(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
-    if (is_table(element.style.display)) return build_flow_content_element(element, env, context);
+    if (is_table(element.style.display)) return html_table_to_story(element, env, context);
     return concat_generated_items(collect_child_items(element.node, element.style, env, context),
                                   std::move(element.before), std::move(element.after));
 }

@@ -3,14 +3,10 @@
 #include "layout/inline_block_layout_flowable.h"
 
 namespace qm::story {
-namespace {
 
-// Line layout shifts an item down for a positive shift; the story's alignment raises it.
 layout::InlineVerticalAlign layout_alignment(const VerticalAlign& va) {
     return {static_cast<layout::InlineAlignKind>(static_cast<std::uint8_t>(va.kind)), canvas::pt_neg(va.shift)};
 }
-
-}  // namespace
 
 std::vector<FlowableBox> wrap_inline_runs(StoryItems items, const InlineRunOptions& options) {
     std::vector<FlowableBox> out;

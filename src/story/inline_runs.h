@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "canvas/pt.h"
+#include "layout/inline_layout.h"
 #include "story/story_items.h"
 
 namespace qm::story {
@@ -19,6 +20,10 @@ struct InlineRunOptions {
     bool not_mixed = true;
     bool mixed = false;
 };
+
+// The alignment as line layout takes it: line layout shifts an item down for a positive shift,
+// the story's alignment raises it.
+[[nodiscard]] layout::InlineVerticalAlign layout_alignment(const VerticalAlign& va);
 
 // Block items keep their flowable; a run of inline items (their flex values dropped) becomes
 // one InlineBlockLayoutFlowable. The items are consumed.

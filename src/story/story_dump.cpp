@@ -13,6 +13,8 @@
 #include "layout/paragraph_flowable.h"
 #include "layout/positioned_flowables.h"
 #include "layout/small_flowables.h"
+#include "layout/table/table_flowable.h"
+#include "story/table_dump.h"
 
 namespace qm::story {
 namespace {
@@ -46,9 +48,12 @@ struct Entry {
 };
 
 // The line of one flowable, and its children in order.
-std::string describe(const Flowable& f, std::vector<std::pair<const Flowable*, std::string>>& children) {
+std::string describe(const Flowable& f, std::vector<std::pair<const Flowable*, std::string>>& children,
+                     std::vector<std::string>& details) {
     std::string line = short_name(f.type_name());
-    if (const auto* meta = dynamic_cast<const layout::MetaFlowable*>(&f)) {
+    if (const auto* table = dynamic_cast<const layout::TableFlowable*>(&f)) {
+        line += describe_table(*table, details, children);
+    } else if (const auto* meta = dynamic_cast<const layout::MetaFlowable*>(&f)) {
         line += " {";
         bool first = true;
         for (const auto& [key, value] : meta->entries()) {
@@ -110,14 +115,19 @@ void dump_into(const Flowable& root, std::string& out) {
         const Entry entry = std::move(stack.back());
         stack.pop_back();
         std::vector<std::pair<const Flowable*, std::string>> children;
+        std::vector<std::string> details;
         out.append(entry.depth * 2, ' ');
-        out += entry.prefix + describe(*entry.flowable, children) + "\n";
+        out += entry.prefix + describe(*entry.flowable, children, details) + "\n";
+        for (const std::string& detail : details) out.append((entry.depth + 1) * 2, ' ') += detail + "\n";
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             stack.push_back(Entry{it->first, entry.depth + 1, std::move(it->second)});
     }
 }
 
 }  // namespace
+
+std::string dump_quoted(std::string_view text) { return quoted(text); }
+std::string dump_points(canvas::Pt length) { return points(length); }
 
 std::string dump(const layout::Flowable& flowable) {
     std::string out;

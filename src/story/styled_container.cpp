@@ -82,14 +82,6 @@ std::uint32_t packed_border_styles(const ComputedStyle& s) {
     return packed;
 }
 
-std::array<canvas::Color, 4> border_colors(const ComputedStyle& s) {
-    const std::optional<canvas::Color> sides[4] = {s.border_top_color, s.border_right_color, s.border_bottom_color,
-                                                   s.border_left_color};
-    std::array<canvas::Color, 4> out{};
-    for (std::size_t i = 0; i < 4; ++i) out[i] = sides[i] ? *sides[i] : s.border_color ? *s.border_color : s.color;
-    return out;
-}
-
 // The fields an empty container keeps to carry a forced break (and those every container has).
 void set_positioning_fields(ContainerFlowable& c, const ComputedStyle& s) {
     c.positioned = s.position != style::Position::Static || !s.transform.value_or_default().empty();
@@ -174,6 +166,14 @@ FlowableBox boxed(ContainerFlowable container) { return std::make_unique<Contain
 
 }  // namespace
 
+std::array<canvas::Color, 4> border_colors(const ComputedStyle& s) {
+    const std::optional<canvas::Color> sides[4] = {s.border_top_color, s.border_right_color, s.border_bottom_color,
+                                                   s.border_left_color};
+    std::array<canvas::Color, 4> out{};
+    for (std::size_t i = 0; i < 4; ++i) out[i] = sides[i] ? *sides[i] : s.border_color ? *s.border_color : s.color;
+    return out;
+}
+
 bool creates_stacking_context(const ComputedStyle& s) {
     const bool positioned = s.position != style::Position::Static;
     return s.position == style::Position::Sticky || s.position == style::Position::Fixed ||
@@ -213,12 +213,16 @@ std::optional<FlowableBox> build_styled_container(const ComputedStyle& style, St
         for (FlowableBox& child : children) child = child->pixel_snapped_copy_a();
 
     ContainerFlowable container(std::move(children), canvas::Pt{style.font_size}, canvas::Pt{style.root_font_size});
+    apply_element_box_style(container, style);
+    if (role) container.with_role(*role);
+    return boxed(std::move(container));
+}
+
+void apply_element_box_style(ContainerFlowable& container, const ComputedStyle& style) {
     set_positioning_fields(container, style);
     set_box_fields(container, style);
     set_effect_fields(container, style);
     set_text_fields(container, style);
-    if (role) container.with_role(*role);
-    return boxed(std::move(container));
 }
 
 StoryItems styled_container_item(StoryItems items, const ComputedStyle& style, std::optional<std::string_view> role,

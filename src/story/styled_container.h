@@ -3,6 +3,7 @@
 // around the flowables of its items. An element with nothing to paint and nothing inside gets
 // no box at all.
 
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -16,6 +17,9 @@ class ContainerFlowable;
 
 namespace qm::story {
 
+// Each side's border colour: its own, else border-color, else color.
+[[nodiscard]] std::array<canvas::Color, 4> border_colors(const style::ComputedStyle& style);
+
 // position sticky or fixed, a z-index on a positioned box, opacity below 0.999999, a backdrop
 // filter, a transform or perspective, isolation, a blend mode, a backdrop-root flag or a
 // clip-path. A filter alone does not.
@@ -26,6 +30,10 @@ namespace qm::story {
 [[nodiscard]] std::optional<FlowableBox> build_styled_container(const style::ComputedStyle& style, StoryItems items,
                                                                 std::optional<std::string_view> role,
                                                                 bool no_replaced_scan);
+
+// The element's box model, decoration, effects and text fields, as build_styled_container
+// copies them into its container.
+void apply_element_box_style(layout::ContainerFlowable& container, const style::ComputedStyle& style);
 
 // build_styled_container as one block item carrying the element's flex values (order 0); empty
 // when no container is built.

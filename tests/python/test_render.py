@@ -92,9 +92,10 @@ def test_examples_pass_qpdf_check(rendered, name):
 def test_text_comes_out_in_reading_order(rendered, name):
     html_text, _ = example(name)
     expected = visible_words(html_text)
-    words = run("pdftotext", "-layout", str(rendered[name]), "-").casefold().split()
-    # Every word of the document, in document order; headers, footers and table layout may put
-    # other words between them.
+    # Content-stream order: the layout mode reorders the lines of table cells that wrap.
+    words = run("pdftotext", "-raw", str(rendered[name]), "-").casefold().split()
+    # Every word of the document, in document order; headers and footers may put other words
+    # between them.
     position = 0
     for word in expected:
         try:
@@ -114,12 +115,11 @@ def test_only_embedded_subset_fonts(rendered, name):
         assert re.match(r"^[A-Z]{6}\+", columns[0]), line
 
 
-TABLES_UNBUILT = pytest.mark.xfail(strict=True, reason="the story builder lays tables out as plain blocks so far")
 LISTS_UNBUILT = pytest.mark.xfail(strict=True, reason="the story builder gives list items no list around them so far")
 
 
 @pytest.mark.parametrize(
-    "name, pages", [("report", 3), pytest.param("invoice", 1, marks=TABLES_UNBUILT), ("letter", 1)]
+    "name, pages", [("report", 3), ("invoice", 1), ("letter", 1)]
 )
 def test_page_count_and_a4_size(rendered, name, pages):
     info = run("pdfinfo", str(rendered[name]))
@@ -165,7 +165,6 @@ def test_list_items_sit_in_lists(rendered):
     assert "L" in structure_roles(rendered["report"])[0]
 
 
-@TABLES_UNBUILT
 def test_table_roles(rendered):
     assert {"Table", "TR", "TH", "TD"} <= structure_roles(rendered["invoice"])[0]
 

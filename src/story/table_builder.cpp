@@ -1,0 +1,760 @@
+#include "story/table_builder.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/keyword_text.h"
+#include "base/numeric.h"
+#include "base/utf8.h"
+#include "css/value_length.h"
+#include "layout/container_flowable.h"
+#include "story/child_walk.h"
+#include "story/dom_text.h"
+#include "story/generated_content.h"
+#include "story/inline_coercion.h"
+#include "story/inline_runs.h"
+#include "story/owner_metadata.h"
+#include "story/style_queries.h"
+#include "story/subtree_tests.h"
+#include "story/table_attributes.h"
+#include "story/text_filters.h"
+#include "story/text_runs.h"
+#include "style/container_fields.h"
+#include "trace/event_log.h"
+
+namespace qm::story {
+namespace {
+
+using canvas::Pt;
+using css::CssLength;
+using layout::TableCell;
+using layout::TableRow;
+using style::ComputedStyle;
+using Clock = std::chrono::steady_clock;
+using Kind = css::CssLength::Kind;
+
+enum class Section : std::uint8_t { Header = 0, Body = 1, Footer = 2 };
+
+bool is_definite(const CssLength& length) {
+    return !length.is(Kind::Auto) && !length.is(Kind::Inherit) && !length.is(Kind::Initial);
+}
+
+bool has_style_hooks(const css::ElementInfo& info) {
+    return info.id.has_value() || !info.classes.empty() || info.attributes.contains("style");
+}
+
+bool is_row_group(const html::NodeRef& node, DisplayKind display) {
+    return node->is_element_named("thead") || node->is_element_named("tbody") || node->is_element_named("tfoot") ||
+           display == DisplayKind::TableHeaderGroup || display == DisplayKind::TableRowGroup ||
+           display == DisplayKind::TableFooterGroup;
+}
+
+bool is_row(const html::NodeRef& node, DisplayKind display) {
+    return node->is_element_named("tr") || display == DisplayKind::TableRow;
+}
+
+bool is_cell(const html::NodeRef& node, DisplayKind display) {
+    return node->is_element_named("td") || node->is_element_named("th") || display == DisplayKind::TableCell;
+}
+
+bool is_replaced_tag(std::string_view tag) {
+    constexpr std::string_view kTags[] = {"img", "svg", "video", "audio", "canvas", "iframe", "object", "embed", "input"};
+    return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+}
+
+bool subtree_has_replaced_element(const html::NodeRef& node) {
+    std::vector<html::NodeRef> stack;
+    html::dom_seed_with_children(stack, node);
+    while (std::optional<html::NodeRef> next = html::dom_descendants_next(stack))
+        if ((*next)->is_element() && is_replaced_tag(ascii_lowercase((*next)->local_name()))) return true;
+    return false;
+}
+
+bool has_element_children(const html::NodeRef& node) {
+    const std::vector<html::NodeRef> children = html::Node::children(node);
+    return std::any_of(children.begin(), children.end(), [](const html::NodeRef& c) { return c->is_element(); });
+}
+
+// A row group as the first walk found it; its style is the parent of its rows.
+struct RowGroup {
+    html::NodeRef node;
+    css::ElementInfo info;
+    std::unique_ptr<ComputedStyle> style;
+};
+
+struct PlannedRow {
+    html::NodeRef row;                // null for an anonymous row
+    std::vector<html::NodeRef> cells;  // an anonymous row's cells
+    std::uint32_t child_index = 1;
+    std::uint32_t child_count = 1;
+    const RowGroup* group = nullptr;
+    Section section = Section::Body;
+};
+
+// One declared column.
+struct DeclaredColumns {
+    std::vector<layout::ColumnWidthSpec> widths;
+    std::vector<std::optional<layout::BoxBorderSpec>> borders;
+    std::vector<std::optional<layout::GroupBorderSpec>> group_borders;
+    std::vector<std::optional<canvas::Color>> backgrounds;
+    std::vector<std::uint8_t> collapsed;
+
+    bool full() const { return widths.size() >= kMaxTableColumns; }
+    void add(const ComputedStyle& style, std::optional<layout::BoxBorderSpec> border,
+             std::optional<layout::GroupBorderSpec> group_border, bool collapsed_flag) {
+        if (full()) return;
+        layout::ColumnWidthSpec spec;
+        if (is_definite(style.width)) spec.width = style.width;
+        spec.font_size = Pt{style.font_size};
+        spec.root_font_size = Pt{style.root_font_size};
+        widths.push_back(spec);
+        borders.push_back(std::move(border));
+        group_borders.push_back(std::move(group_border));
+        backgrounds.push_back(style.background_color_source ? style.background_color_source : style.background);
+        collapsed.push_back(collapsed_flag ? 1 : 0);
+    }
+};
+
+// A carried cell covers `rows_left` more rows at its columns.
+struct CarryEntry {
+    std::shared_ptr<const TableCell> cell;
+    std::uint32_t rows_left = 0;
+};
+
+struct Counters {
+    std::uint64_t rows = 0;
+    std::uint64_t cells = 0;
+    std::uint64_t text_chars = 0;
+    std::uint64_t row_style_cache_hit = 0;
+    std::uint64_t row_style_cache_miss = 0;
+    std::uint64_t cell_style_cache_hit = 0;
+    std::uint64_t cell_style_cache_miss = 0;
+    std::uint64_t glyph_report_calls = 0;
+    std::uint64_t row_info_calls = 0;
+    std::uint64_t cell_info_calls = 0;
+};
+
+struct Timings {
+    double row_style = 0;
+    double cell_style = 0;
+    double cell_text = 0;
+    double glyph_report = 0;
+    double row_info = 0;
+    double cell_info = 0;
+};
+
+double ms_since(Clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+std::uint64_t count_chars(std::string_view text) {
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < text.size(); i += decode_utf8_lossy_at(text, i).length) ++count;
+    return count;
+}
+
+// "Row", "Column", "RowGroup", "ColGroup", "Both", or the attribute as written; "Column" when
+// it is missing or empty.
+std::string header_scope(const html::NodeRef& cell) {
+    const std::optional<std::string_view> attribute = cell->attribute("scope");
+    const std::string_view value = attribute ? trim_white_space(*attribute) : std::string_view{};
+    if (value.empty()) return "Column";
+    const std::string lower = ascii_lowercase(value);
+    if (lower == "row") return "Row";
+    if (lower == "col") return "Column";
+    if (lower == "rowgroup") return "RowGroup";
+    if (lower == "colgroup") return "ColGroup";
+    if (lower == "both") return "Both";
+    return std::string(value);
+}
+
+std::optional<canvas::Color> background_colour(const ComputedStyle& style) {
+    return style.background_color_source ? style.background_color_source : style.background;
+}
+
+// The JSON text of one event line member.
+std::string json_member(std::string_view key, std::uint64_t value) {
+    return "\"" + std::string(key) + "\":" + std::to_string(value);
+}
+
+class TableBuilder {
+public:
+    TableBuilder(const html::NodeRef& table, const ComputedStyle& table_style, BuildEnv& env,
+                 StoryBuildContext& context)
+        : table_(table), table_style_(table_style), env_(env), context_(context) {
+        const style::CompiledStylesheet& sheet = env.cascade().stylesheet();
+        // A shared style is right only when no selector tells rows or cells apart by position.
+        caches_allowed_ = !sheet.has_positional_selectors && !sheet.has_sibling_selectors;
+    }
+
+    layout::TableFlowable build();
+
+private:
+    void first_walk();
+    void plan_group_rows(const RowGroup& group, Section section, std::vector<PlannedRow>& out);
+    void second_walk();
+    void declare_columns(const html::NodeRef& node, const ComputedStyle& style,
+                         const std::optional<layout::GroupBorderSpec>& group_border, bool group_collapsed);
+    void build_row(const PlannedRow& planned, std::uint64_t row_index, std::uint64_t class_count);
+    ComputedStyle row_style(const PlannedRow& planned, css::ElementInfo& info, bool& cached);
+    std::unique_ptr<ComputedStyle> cell_style(const html::NodeRef& node, const css::ElementInfo& info,
+                                              const ComputedStyle& row_style, bool row_cached, Section section);
+    layout::CellContent cell_content(const html::NodeRef& node, const css::ElementInfo& info, const ComputedStyle& style);
+    // The borders of the row and its group and the row's flags, on a cell of the row.
+    void give_row_context(TableCell& cell) const;
+    void place_placeholder(TableRow& row, const TableCell& spanning) const;
+    void write_event(const std::string& line) const;
+    void report_performance(Clock::time_point started) const;
+
+    const html::NodeRef& table_;
+    const ComputedStyle& table_style_;
+    BuildEnv& env_;
+    StoryBuildContext& context_;
+    bool caches_allowed_ = true;
+    std::optional<Pt> cellpadding_;
+    bool border_attribute_ = false;
+
+    std::vector<std::unique_ptr<RowGroup>> groups_;
+    std::vector<PlannedRow> plan_;
+    DeclaredColumns columns_;
+
+    // Per row group.
+    std::vector<CarryEntry> carry_;
+    std::array<std::unique_ptr<ComputedStyle>, 2> row_cache_;   // header; body and footer
+    std::array<std::unique_ptr<ComputedStyle>, 4> cell_cache_;  // th / th[num] / td / td[num]
+
+    // What the row being built gives its cells.
+    struct RowContext {
+        SideBorders row_borders;
+        SideBorders group_borders;
+        bool collapsed = false;
+        bool first_of_group = false;
+        bool last_of_group = false;
+    } row_context_;
+
+    std::vector<TableRow> header_rows_;
+    std::vector<TableRow> body_rows_;
+    std::vector<layout::RowAttributes> row_attributes_;
+    std::vector<layout::BreakHints> row_break_hints_;
+    std::vector<std::optional<layout::RowRange>> row_keep_ranges_;
+    std::uint32_t footer_rows_ = 0;
+    std::uint32_t group_first_body_row_ = 0;
+
+    Counters counters_;
+    Timings timings_;
+};
+
+void TableBuilder::plan_group_rows(const RowGroup& group, Section section, std::vector<PlannedRow>& out) {
+    std::vector<html::NodeRef> rows;
+    for (const html::NodeRef& child : html::Node::children(group.node)) {
+        if (!child->is_element()) continue;
+        if (!child->is_element_named("tr")) {
+            // Only the display tells whether another element is a row.
+            const auto style = env_.resolve_element_style_boxed(env_.element_info(child), child, *group.style);
+            if (style->display != DisplayKind::TableRow) continue;
+        }
+        rows.push_back(child);
+    }
+    const auto count = static_cast<std::uint32_t>(rows.size());
+    for (std::uint32_t i = 0; i < count; ++i) {
+        PlannedRow planned;
+        planned.row = rows[i];
+        planned.child_index = i + 1;
+        planned.child_count = count;
+        planned.group = &group;
+        planned.section = section;
+        out.push_back(std::move(planned));
+    }
+}
+
+void TableBuilder::first_walk() {
+    std::vector<PlannedRow> header;
+    std::vector<PlannedRow> body;
+    std::vector<PlannedRow> direct;
+    std::vector<PlannedRow> footer;
+    std::vector<html::NodeRef> pending_cells;
+    bool header_seen = false;
+    auto close_anonymous_row = [&] {
+        if (pending_cells.empty()) return;
+        PlannedRow planned;
+        planned.cells = std::move(pending_cells);
+        pending_cells.clear();
+        direct.push_back(std::move(planned));
+    };
+    for (const html::NodeRef& child : html::Node::children(table_)) {
+        if (!child->is_element()) continue;
+        css::ElementInfo info = env_.element_info(child);
+        std::unique_ptr<ComputedStyle> style = env_.resolve_element_style_boxed(info, child, table_style_);
+        const DisplayKind display = style->display;
+        if (display == DisplayKind::None) continue;
+        if (is_row_group(child, display)) {
+            close_anonymous_row();
+            Section section = Section::Body;
+            if (child->is_element_named("tfoot") || display == DisplayKind::TableFooterGroup) {
+                section = Section::Footer;
+            } else if ((child->is_element_named("thead") || display == DisplayKind::TableHeaderGroup) && !header_seen) {
+                section = Section::Header;
+                header_seen = true;
+            }
+            style::set_container_fields(info, *style);
+            groups_.push_back(std::make_unique<RowGroup>(RowGroup{child, std::move(info), std::move(style)}));
+            const RowGroup& group = *groups_.back();
+            env_.ancestors().push_back(group.info);
+            plan_group_rows(group, section, section == Section::Header ? header
+                                            : section == Section::Footer ? footer
+                                                                         : body);
+            env_.ancestors().pop_back();
+        } else if (is_row(child, display)) {
+            close_anonymous_row();
+            PlannedRow planned;
+            planned.row = child;
+            direct.push_back(std::move(planned));
+        } else if (is_cell(child, display)) {
+            pending_cells.push_back(child);
+        }
+    }
+    close_anonymous_row();
+    const auto direct_count = static_cast<std::uint32_t>(direct.size());
+    for (std::uint32_t i = 0; i < direct_count; ++i) {
+        direct[i].child_index = i + 1;
+        direct[i].child_count = direct_count;
+    }
+    for (auto* part : {&header, &body, &direct, &footer})
+        for (PlannedRow& planned : *part) plan_.push_back(std::move(planned));
+}
+
+void TableBuilder::declare_columns(const html::NodeRef& node, const ComputedStyle& style,
+                                   const std::optional<layout::GroupBorderSpec>& group_border, bool group_collapsed) {
+    const std::uint32_t span = html_span_attribute(node);
+    const std::optional<layout::BoxBorderSpec> border = table_part_borders(style);
+    const bool collapsed = group_collapsed || style.visibility == style::Visibility::Collapse;
+    for (std::uint32_t i = 0; i < span; ++i) columns_.add(style, border, group_border, collapsed);
+}
+
+void TableBuilder::second_walk() {
+    for (const html::NodeRef& child : html::Node::children(table_)) {
+        if (!child->is_element() || columns_.full()) continue;
+        const bool col = child->is_element_named("col");
+        const bool colgroup = child->is_element_named("colgroup");
+        css::ElementInfo info = env_.element_info(child);
+        const std::unique_ptr<ComputedStyle> style = env_.resolve_element_style_boxed(info, child, table_style_);
+        if (style->display == DisplayKind::None) continue;
+        if (col || style->display == DisplayKind::TableColumn) {
+            declare_columns(child, *style, std::nullopt, false);
+            continue;
+        }
+        if (!colgroup && style->display != DisplayKind::TableColumnGroup) continue;
+        std::optional<layout::GroupBorderSpec> group_border;
+        if (std::optional<layout::BoxBorderSpec> border = table_part_borders(*style))
+            group_border = layout::GroupBorderSpec{std::move(*border), false, false};
+        const bool group_collapsed = style->visibility == style::Visibility::Collapse;
+        const std::size_t first = columns_.widths.size();
+        bool has_cols = false;
+        env_.ancestors().push_back(info);
+        for (const html::NodeRef& column : html::Node::children(child)) {
+            if (!column->is_element() || !column->is_element_named("col")) continue;
+            has_cols = true;
+            const auto column_style = env_.resolve_element_style_boxed(env_.element_info(column), column, *style);
+            if (column_style->display == DisplayKind::None) continue;
+            declare_columns(column, *column_style, group_border, group_collapsed);
+        }
+        env_.ancestors().pop_back();
+        if (!has_cols) {
+            // The group's own columns: no border of a column of their own.
+            const std::uint32_t span = html_span_attribute(child);
+            for (std::uint32_t i = 0; i < span; ++i) columns_.add(*style, std::nullopt, group_border, group_collapsed);
+        }
+        // The group's first and last columns offer its left and right borders.
+        const std::size_t end = columns_.widths.size();
+        if (end > first && columns_.group_borders[first]) {
+            columns_.group_borders[first]->starts_group = true;
+            columns_.group_borders[end - 1]->ends_group = true;
+        }
+    }
+}
+
+ComputedStyle TableBuilder::row_style(const PlannedRow& planned, css::ElementInfo& info, bool& cached) {
+    const ComputedStyle& parent = planned.group ? *planned.group->style : table_style_;
+    const bool group_plain = planned.group == nullptr || !has_style_hooks(planned.group->info);
+    cached = caches_allowed_ && !has_style_hooks(info) && group_plain;
+    std::unique_ptr<ComputedStyle>& slot = row_cache_[planned.section == Section::Header ? 0 : 1];
+    if (cached && slot) {
+        ++counters_.row_style_cache_hit;
+        return *slot;
+    }
+    ++counters_.row_style_cache_miss;
+    ComputedStyle style = planned.row ? env_.resolve_style(info, planned.row, parent)
+                                      : style::resolve_element_style(env_.cascade(), info, parent, std::nullopt,
+                                                                     env_.ancestors());
+    if (cached) slot = std::make_unique<ComputedStyle>(style);
+    return style;
+}
+
+std::unique_ptr<ComputedStyle> TableBuilder::cell_style(const html::NodeRef& node, const css::ElementInfo& info,
+                                                        const ComputedStyle& row_style, bool row_cached,
+                                                        Section section) {
+    const bool header_row = section == Section::Header;
+    const bool th = node->is_element_named("th");
+    const std::size_t attributes = info.attributes.size();
+    const bool only_num = attributes == 1 && info.attributes.contains("num");
+    // An empty cell may match :empty where its neighbours do not.
+    const bool cacheable = row_cached && !has_style_hooks(info) && (attributes == 0 || only_num) &&
+                           th == header_row && (th || node->is_element_named("td")) && info.is_empty == 0;
+    if (!cacheable) {
+        ++counters_.cell_style_cache_miss;
+        return env_.resolve_element_style_boxed(info, node, row_style);
+    }
+    std::unique_ptr<ComputedStyle>& slot = cell_cache_[(th ? 0 : 2) + (only_num ? 1 : 0)];
+    if (slot) {
+        ++counters_.cell_style_cache_hit;
+        return std::make_unique<ComputedStyle>(*slot);
+    }
+    ++counters_.cell_style_cache_miss;
+    slot = env_.resolve_element_style_boxed(info, node, row_style);
+    return std::make_unique<ComputedStyle>(*slot);
+}
+
+layout::CellContent TableBuilder::cell_content(const html::NodeRef& node, const css::ElementInfo& info,
+                                               const ComputedStyle& style) {
+    StoryBuildContext before_context = context_;
+    StoryItems before = build_pseudo_element_items(info, style, css::PseudoElement::Before, env_, before_context);
+    StoryBuildContext after_context = context_;
+    StoryItems after = build_pseudo_element_items(info, style, css::PseudoElement::After, env_, after_context);
+    env_.ancestors().push_back(info);
+    const auto all_inline = [](const StoryItems& items) {
+        return std::all_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });
+    };
+    const bool inline_only = all_inline(before) && all_inline(after) && children_are_inline_content(env_, node, style);
+    StoryItems items = concat_generated_items(collect_child_items(node, style, env_, context_), std::move(before),
+                                              std::move(after));
+    if (inline_only)
+        items = coerce_inline_items(std::move(items), resolve_vertical_align(style, Pt{style.font_size}), style, env_,
+                                    false);
+    env_.ancestors().pop_back();
+    layout::ContainerFlowable container(wrap_inline_runs(std::move(items)), Pt{style.font_size},
+                                        Pt{style.root_font_size});
+    return layout::CellContent(std::make_unique<layout::ContainerFlowable>(std::move(container)));
+}
+
+void TableBuilder::give_row_context(TableCell& cell) const {
+    cell.row_border_widths = row_context_.row_borders.widths;
+    cell.row_side_hidden_flags = row_context_.row_borders.hidden;
+    cell.row_side_border_styles = row_context_.row_borders.styles;
+    cell.row_side_border_colours = row_context_.row_borders.colours;
+    cell.group_border_widths = row_context_.group_borders.widths;
+    cell.group_side_hidden_flags = row_context_.group_borders.hidden;
+    cell.group_side_border_styles = row_context_.group_borders.styles;
+    cell.group_side_border_colours = row_context_.group_borders.colours;
+    cell.collapsed_row = row_context_.collapsed;
+    cell.first_row_of_group = row_context_.first_of_group;
+    cell.last_row_of_group = row_context_.last_of_group;
+}
+
+void TableBuilder::place_placeholder(TableRow& row, const TableCell& spanning) const {
+    TableCell cell = TableCell::placeholder_from(spanning);
+    give_row_context(cell);
+    row.push_back(std::move(cell));
+}
+
+void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index, std::uint64_t class_count) {
+    ++counters_.rows;
+    if (planned.child_index == 1) {
+        carry_.clear();
+        for (auto& slot : row_cache_) slot.reset();
+        for (auto& slot : cell_cache_) slot.reset();
+        group_first_body_row_ = static_cast<std::uint32_t>(body_rows_.size());
+    } else {
+        for (CarryEntry& entry : carry_) {
+            if (entry.rows_left == 0) continue;
+            if (--entry.rows_left == 0) entry.cell.reset();
+        }
+    }
+    layout::RowAttributes attributes;
+    if (planned.row) attributes = parse_qm_pairs(planned.row->attribute("data-qm"));
+
+    auto started = Clock::now();
+    const auto position = static_cast<std::uint32_t>(std::min<std::uint64_t>(row_index, UINT32_MAX));
+    const auto count = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(class_count, 1, UINT32_MAX));
+    css::ElementInfo info;
+    if (planned.row) {
+        info = env_.element_info(planned.row);
+    } else {
+        info.tag = "tr";
+        info.type_position = position;
+        info.type_count = count;
+    }
+    info.child_position = position;
+    info.child_count = count;
+    ++counters_.row_info_calls;
+    timings_.row_info += ms_since(started);
+
+    if (planned.group) env_.ancestors().push_back(planned.group->info);
+    started = Clock::now();
+    bool row_cached = false;
+    const ComputedStyle style = row_style(planned, info, row_cached);
+    style::set_container_fields(info, style);
+    timings_.row_style += ms_since(started);
+
+    write_event(std::string(R"({"type":"table.row","kind":")") +
+                (planned.section == Section::Header ? "header" : "body") + "\"," + json_member("row_index", row_index) +
+                "," + json_member("child_index", planned.child_index) + "," +
+                json_member("child_count", planned.child_count) + "}");
+
+    const Pt row_height = is_definite(style.height) ? canvas::pt_max(css::resolve_length_to_pt(style.height, Pt{},
+                                                                                              Pt{style.font_size},
+                                                                                              Pt{style.root_font_size}),
+                                                                     Pt{})
+                                                    : Pt{};
+    const ComputedStyle& group_style = planned.group ? *planned.group->style : table_style_;
+    row_context_.row_borders = side_borders(style);
+    row_context_.group_borders = side_borders(group_style);
+    row_context_.collapsed = style.visibility == style::Visibility::Collapse ||
+                             (planned.group && group_style.visibility == style::Visibility::Collapse);
+    row_context_.first_of_group = planned.child_index == 1;
+    row_context_.last_of_group = planned.child_index == planned.child_count;
+    const std::uint32_t rows_to_group_end = planned.child_count - planned.child_index + 1;
+
+    TableRow row;
+    std::size_t column = 0;
+    auto fill_covered = [&] {
+        while (column < carry_.size() && carry_[column].cell) {
+            place_placeholder(row, *carry_[column].cell);
+            ++column;
+        }
+    };
+    const std::vector<html::NodeRef> cell_nodes = planned.row ? html::Node::children(planned.row) : planned.cells;
+    env_.ancestors().push_back(info);
+    for (const html::NodeRef& node : cell_nodes) {
+        if (!node->is_element()) continue;
+        ++counters_.cells;
+        fill_covered();
+
+        started = Clock::now();
+        const css::ElementInfo cell_info = env_.element_info(node);
+        ++counters_.cell_info_calls;
+        timings_.cell_info += ms_since(started);
+
+        const std::optional<std::string> colspan_text = dom_get_attribute(node, "colspan");
+        const std::optional<std::string> rowspan_text = dom_get_attribute(node, "rowspan");
+        std::uint32_t colspan = colspan_text ? parse_html_unsigned(*colspan_text).value_or(1) : 1;
+        if (colspan == 0) colspan = 1;
+        std::uint32_t rowspan = rowspan_text ? parse_html_unsigned(*rowspan_text).value_or(1) : 1;
+        if (rowspan == 0) rowspan = rows_to_group_end;
+        rowspan = std::min({rowspan, rows_to_group_end, kMaxTableRowSpan});
+        // The grid ends at kMaxTableColumns: a cell there spans what is left and carries nothing.
+        if (column >= kMaxTableColumns) {
+            colspan = 1;
+            rowspan = 1;
+        } else {
+            colspan = std::min<std::uint32_t>(colspan, kMaxTableColumns - static_cast<std::uint32_t>(column));
+        }
+
+        started = Clock::now();
+        const std::unique_ptr<ComputedStyle> cs = cell_style(node, cell_info, style, row_cached, planned.section);
+        timings_.cell_style += ms_since(started);
+        if (cs->display == DisplayKind::None) continue;
+
+        std::string text;
+        layout::CellContent content;
+        bool replaced = false;
+        if (!has_element_children(node)) {
+            started = Clock::now();
+            collect_text_content(node, text);
+            text = apply_text_transform(trim_white_space(text), cs->text_transform);
+            counters_.text_chars = saturating_add<std::uint64_t>(counters_.text_chars, count_chars(text));
+            timings_.cell_text += ms_since(started);
+        } else {
+            content = cell_content(node, cell_info, *cs);
+            replaced = subtree_has_replaced_element(node);
+        }
+
+        std::array<CssLength, 4> padding = cs->padding;
+        if (cellpadding_) {
+            const bool none_positive = std::none_of(padding.begin(), padding.end(), border_width_counts);
+            const CssLength pixel = CssLength::absolute(canvas::pt_from_milli(750));
+            const bool all_pixel = std::all_of(padding.begin(), padding.end(), [&](const CssLength& p) { return p == pixel; });
+            if (none_positive || all_pixel) padding.fill(CssLength::absolute(*cellpadding_));
+        }
+        SideBorders borders = side_borders(*cs);
+        std::array<float, 4> alphas{};
+        for (std::size_t side = 0; side < 4; ++side) alphas[side] = std::clamp(cs->border_side_alpha[side], 0.0f, 1.0f);
+        if (border_attribute_ && std::none_of(borders.widths.begin(), borders.widths.end(), border_width_counts)) {
+            const canvas::Color dark{154.0f / 255.0f, 154.0f / 255.0f, 154.0f / 255.0f};
+            const canvas::Color light{238.0f / 255.0f, 238.0f / 255.0f, 238.0f / 255.0f};
+            borders.widths.fill(CssLength::absolute(canvas::pt_from_milli(750)));
+            borders.styles = {};
+            borders.hidden = {};
+            borders.colours = {dark, light, light, dark};
+        }
+        std::optional<canvas::Color> background = background_colour(*cs);
+        if (!background) background = background_colour(style);
+        if (!background && planned.group) background = background_colour(group_style);
+        if (!background && column < columns_.backgrounds.size()) background = columns_.backgrounds[column];
+        std::optional<layout::CellShadow> shadow;
+        if (!cs->box_shadow.value_or_default().empty()) shadow = cs->first_box_shadow.value_or_default();
+
+        text::ParagraphStyle text_style = run_text_style(*cs);
+        if (!text.empty()) {
+            started = Clock::now();
+            ++counters_.glyph_report_calls;
+            report_text_glyphs(env_, text_style, text);
+            timings_.glyph_report += ms_since(started);
+        }
+        const bool th = node->is_element_named("th");
+        const style::WhiteSpace ws = cs->white_space;
+        const bool no_wrap = ws == style::WhiteSpace::Pre || ws == style::WhiteSpace::NoWrap ||
+                             cs->text_wrap_mode == style::TextWrapMode::NoWrap;
+        TableCell cell = TableCell::make(
+            std::move(text), text_style, table_cell_text_align(*cs), layout_alignment(resolve_vertical_align(*cs, Pt{cs->font_size})),
+            padding, borders.widths, borders.colours[0], background, std::move(shadow), th ? "TH" : "TD",
+            th ? std::optional<std::string>(header_scope(node)) : std::nullopt, colspan, Pt{cs->root_font_size},
+            env_.fonts(), white_space_keeps_spaces(ws), no_wrap);
+        cell.owner = env_.table_semantics_of(node);
+        if (std::optional<std::string> id = dom_get_attribute(node, "data-qm-id"))
+            cell.owner_id = std::make_shared<const std::string>(std::move(*id));
+        cell.side_hidden_flags = borders.hidden;
+        cell.side_border_styles = borders.styles;
+        cell.side_border_colours = borders.colours;
+        cell.side_border_alphas = alphas;
+        give_row_context(cell);
+        if (is_definite(cs->width)) {
+            cell.width = cs->width;
+            cell.width_font_size = Pt{cs->font_size};
+            cell.width_root_font_size = Pt{cs->root_font_size};
+        }
+        cell.rowspan = rowspan;
+        const Pt own_height = is_definite(cs->height) ? css::resolve_length_to_pt(cs->height, Pt{}, Pt{cs->font_size},
+                                                                                   Pt{cs->root_font_size})
+                                                      : Pt{};
+        cell.min_height = canvas::pt_max(canvas::pt_max(row_height, own_height), Pt{});
+        cell.visible = cs->visibility == style::Visibility::Visible;
+        cell.empty_cells = cs->empty_cells == style::EmptyCells::Hide ? 1 : 0;
+        cell.overflow_clip = cs->overflow != style::Overflow::Visible;
+        cell.positioned = cs->position != style::Position::Static || !cs->transform.value_or_default().empty();
+        cell.content = std::move(content);
+        cell.has_replaced_content = replaced;
+
+        if (rowspan >= 2) {
+            if (carry_.size() < column + colspan) carry_.resize(column + colspan);
+            const auto carried = std::make_shared<const TableCell>(cell.clone());
+            for (std::size_t c = column; c < column + colspan; ++c) carry_[c] = CarryEntry{carried, rowspan};
+        }
+        row.push_back(std::move(cell));
+        column += colspan;
+    }
+    // Covered columns past the row's last cell.
+    for (; column < carry_.size(); ++column)
+        if (carry_[column].cell) place_placeholder(row, *carry_[column].cell);
+    env_.ancestors().pop_back();
+    if (planned.group) env_.ancestors().pop_back();
+
+    if (planned.section == Section::Header) {
+        header_rows_.push_back(std::move(row));
+        return;
+    }
+    body_rows_.push_back(std::move(row));
+    row_attributes_.push_back(std::move(attributes));
+    row_break_hints_.push_back(break_hints_of(style));
+    std::optional<layout::RowRange> keep;
+    if (planned.group && planned.section != Section::Footer) {
+        const style::BreakInsideValue inside = planned.group->style->break_inside;
+        if (inside == style::BreakInsideValue::Avoid || inside == style::BreakInsideValue::AvoidPage)
+            keep = layout::RowRange{group_first_body_row_, group_first_body_row_ + planned.child_count};
+    }
+    row_keep_ranges_.push_back(keep);
+    if (planned.section == Section::Footer) ++footer_rows_;
+}
+
+void TableBuilder::write_event(const std::string& line) const {
+    if (trace::EventLog* log = env_.cascade().event_log()) log->write_line(line);
+}
+
+void TableBuilder::report_performance(Clock::time_point started) const {
+    trace::EventLog* log = env_.event_log();
+    if (log == nullptr) return;
+    const std::optional<std::size_t> doc = env_.inputs().doc_id;
+    log->log_span("story.table", doc, ms_since(started));
+    log->log_span("story.table.row_style", doc, timings_.row_style);
+    log->log_span("story.table.cell_style", doc, timings_.cell_style);
+    log->log_span("story.table.cell_text", doc, timings_.cell_text);
+    log->log_span("story.table.glyph_report", doc, timings_.glyph_report);
+    log->log_span("story.table.row_info", doc, timings_.row_info);
+    log->log_span("story.table.cell_info", doc, timings_.cell_info);
+    log->log_counts("story.table", doc,
+                    {{"rows", counters_.rows},
+                     {"cells", counters_.cells},
+                     {"text_chars", counters_.text_chars},
+                     {"row_style_cache_hit", counters_.row_style_cache_hit},
+                     {"row_style_cache_miss", counters_.row_style_cache_miss},
+                     {"cell_style_cache_hit", counters_.cell_style_cache_hit},
+                     {"cell_style_cache_miss", counters_.cell_style_cache_miss},
+                     {"glyph_report_calls", counters_.glyph_report_calls},
+                     {"row_info_calls", counters_.row_info_calls},
+                     {"cell_info_calls", counters_.cell_info_calls}});
+}
+
+layout::TableFlowable TableBuilder::build() {
+    cellpadding_ = html_length_attribute(table_, "cellpadding");
+    const std::optional<Pt> border = html_length_attribute(table_, "border");
+    border_attribute_ = border && Pt{} < *border;
+    const auto started = Clock::now();
+
+    first_walk();
+    std::uint64_t header_count = 0;
+    for (const PlannedRow& planned : plan_) header_count += planned.section == Section::Header ? 1 : 0;
+    const std::uint64_t other_count = plan_.size() - header_count;
+    write_event(std::string(R"({"type":"table.rows",)") + json_member("total", plan_.size()) + "," +
+                json_member("header", header_count) + "," + json_member("body", other_count) + "}");
+    second_walk();
+
+    std::uint64_t header_index = 0;
+    std::uint64_t other_index = 0;
+    for (const PlannedRow& planned : plan_) {
+        const bool header = planned.section == Section::Header;
+        build_row(planned, header ? ++header_index : ++other_index, header ? header_count : other_count);
+    }
+
+    if (body_rows_.empty() && !header_rows_.empty()) {
+        body_rows_ = std::move(header_rows_);
+        header_rows_.clear();
+        row_attributes_.assign(body_rows_.size(), {});
+        row_break_hints_.assign(body_rows_.size(), {});
+        row_keep_ranges_.assign(body_rows_.size(), std::nullopt);
+        footer_rows_ = 0;
+    }
+    report_performance(started);
+
+    const auto n = static_cast<std::uint32_t>(body_rows_.size());
+    const std::uint32_t f = footer_rows_;
+    layout::TableFlowable table = layout::TableFlowable::make(std::move(body_rows_));
+    table.owner = env_.table_semantics_of(table_);
+    table = std::move(table).with_header_rows(std::move(header_rows_));
+    table.header_repeat = true;
+    table.body_range = layout::RowRange{0, n - f};
+    table.footer_range = layout::RowRange{n - f, n};
+    table.footer_present = f != 0;
+    table.fragment_flag = false;
+    table = std::move(table).with_row_attributes(std::move(row_attributes_));
+    table = std::move(table).with_row_break_hints(std::move(row_break_hints_));
+    table = std::move(table).with_row_keep_ranges(std::move(row_keep_ranges_));
+    table = std::move(table).with_column_widths(std::move(columns_.widths));
+    table = std::move(table).with_column_borders(std::move(columns_.borders));
+    table = std::move(table).with_column_group_borders(std::move(columns_.group_borders));
+    table = std::move(table).with_collapsed_columns(std::move(columns_.collapsed));
+    table.own_break_hints = break_hints_of(table_style_);
+    return table;
+}
+
+}  // namespace
+
+layout::TableFlowable build_html_table(const html::NodeRef& table, const ComputedStyle& table_style, BuildEnv& env,
+                                       StoryBuildContext& context) {
+    return TableBuilder(table, table_style, env, context).build();
+}
+
+}  // namespace qm::story

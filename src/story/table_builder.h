@@ -1,0 +1,26 @@
+#pragma once
+// build_html_table: one HTML table element into a TableFlowable over its TableData. It walks
+// the row groups (the first thead is the header, tfoot the footer, the rest body), the rows and
+// the bare cells that stand directly in the table (one anonymous row per run of them), places
+// cells spanning rows and columns on a grid with placeholder cells, reads the col and colgroup
+// declarations, and applies the table's cellpadding and border attributes. Captions and the
+// table's own box are the callers' business.
+//
+// Rows and cells without id, class or style attribute share computed styles within a row group
+// when the stylesheets hold no positional or sibling selectors. With an event log the build
+// writes a "table.rows" line and one "table.row" line per row, and "story.table*" timings and
+// counts.
+
+#include "html/dom.h"
+#include "layout/table/table_flowable.h"
+#include "story/build_context.h"
+#include "story/build_env.h"
+#include "style/computed_style.h"
+
+namespace qm::story {
+
+// The ancestor list ends with the table's own record. Never fails.
+[[nodiscard]] layout::TableFlowable build_html_table(const html::NodeRef& table, const style::ComputedStyle& table_style,
+                                                     BuildEnv& env, StoryBuildContext& context);
+
+}  // namespace qm::story

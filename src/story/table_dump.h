@@ -1,0 +1,17 @@
+#pragma once
+// The dump of a table fragment: its settings on the flowable's line, one detail line per
+// rendered row listing its cells, and the block content of cells as children.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "layout/table/table_flowable.h"
+
+namespace qm::story {
+
+// The text after the kind name; `details` get the row lines, `children` the cells' content.
+[[nodiscard]] std::string describe_table(const layout::TableFlowable& table, std::vector<std::string>& details,
+                                         std::vector<std::pair<const layout::Flowable*, std::string>>& children);
+
+}  // namespace qm::story

@@ -1,0 +1,256 @@
+#include "story/table_elements.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "css/value_length.h"
+#include "layout/container_flowable.h"
+#include "layout/expanded_width_flowable.h"
+#include "layout/paragraph_flowable.h"
+#include "layout/table/collapsed_borders.h"
+#include "story/child_walk.h"
+#include "story/style_queries.h"
+#include "story/styled_container.h"
+#include "story/table_attributes.h"
+#include "story/table_builder.h"
+#include "story/table_flowable_path.h"
+#include "story/text_filters.h"
+#include "story/text_runs.h"
+#include "story/vertical_align.h"
+
+namespace qm::story {
+namespace {
+
+using canvas::Pt;
+using css::CssLength;
+using layout::FlowableBox;
+using layout::TableFlowable;
+using style::ComputedStyle;
+using Kind = css::CssLength::Kind;
+
+bool is_definite(const CssLength& length) {
+    return !length.is(Kind::Auto) && !length.is(Kind::Inherit) && !length.is(Kind::Initial);
+}
+
+struct Captions {
+    std::vector<FlowableBox> top;
+    std::vector<FlowableBox> bottom;
+    bool empty() const { return top.empty() && bottom.empty(); }
+};
+
+void add_caption(Captions& captions, const html::NodeRef& node, const ComputedStyle& style, const BuildEnv& env) {
+    std::optional<FlowableBox> caption = build_table_caption(node, style, env);
+    if (!caption) return;
+    (style.caption_side == style::CaptionSide::Bottom ? captions.bottom : captions.top).push_back(std::move(*caption));
+}
+
+// The fields both table builders copy from the table element's computed style.
+void set_table_box_fields(TableFlowable& table, const ComputedStyle& style) {
+    const SideBorders borders = side_borders(style);
+    table.border_spacing = style.border_spacing;
+    table.border_widths = borders.widths;
+    table.side_hidden_flags = borders.hidden;
+    table.side_border_styles = borders.styles;
+    table.side_border_colours = borders.colours;
+    table.font_size = Pt{style.font_size};
+    table.root_font_size = Pt{style.root_font_size};
+    table.height = is_definite(style.height)
+                       ? canvas::pt_max(css::resolve_length_to_pt(style.height, Pt{}, Pt{style.font_size},
+                                                                  Pt{style.root_font_size}),
+                                        Pt{})
+                       : Pt{};
+    table.separate_borders = style.border_collapse == style::BorderCollapse::Separate;
+    // table-layout: fixed needs a table width.
+    table.fixed_layout = style.table_layout == style::TableLayout::Fixed && is_definite(style.width);
+    table.direction = style.direction == style::Direction::Rtl ? 1 : 0;
+}
+
+// Captions of a fixed-layout table with collapsed borders and an absolute width are widened by
+// the table's grid extent.
+void widen_captions(Captions& captions, const TableFlowable& table, const ComputedStyle& style) {
+    if (captions.empty() || !style.width.is(Kind::Absolute)) return;
+    const Pt extent = table_simple_extent(table, style.width.absolute_value());
+    if (extent == Pt{}) return;
+    const layout::ExpandedWidthSettings settings{1, canvas::pt_max(extent, Pt{}), Pt{}, 1, 1};
+    for (auto* list : {&captions.top, &captions.bottom})
+        for (FlowableBox& caption : *list)
+            caption = std::make_unique<layout::ExpandedWidthFlowable>(std::move(caption), settings);
+}
+
+std::vector<FlowableBox> wrapper_children(Captions captions, TableFlowable table) {
+    std::vector<FlowableBox> children = std::move(captions.top);
+    children.push_back(std::make_unique<TableFlowable>(std::move(table)));
+    for (FlowableBox& caption : captions.bottom) children.push_back(std::move(caption));
+    return children;
+}
+
+// The largest natural width among the children; nothing when none reports one.
+std::optional<Pt> widest_child(const std::vector<FlowableBox>& children) {
+    std::optional<Pt> widest;
+    for (const FlowableBox& child : children)
+        if (const std::optional<Pt> width = child->natural_width()) widest = widest ? canvas::pt_max(*widest, *width) : *width;
+    return widest;
+}
+
+// The container around captions and table: the element's box, its width decided by the
+// caller, and no border of its own when the table collapses its borders (the table draws them).
+FlowableBox table_wrapper(std::vector<FlowableBox> children, const ComputedStyle& style, const CssLength& width) {
+    layout::ContainerFlowable wrapper(std::move(children), Pt{style.font_size}, Pt{style.root_font_size});
+    apply_element_box_style(wrapper, style);
+    wrapper.width = width;
+    if (style.border_collapse == style::BorderCollapse::Collapse) wrapper.border_widths = layout::kZeroSideLengths;
+    return std::make_unique<layout::ContainerFlowable>(std::move(wrapper));
+}
+
+// The legacy table border: the attribute's width on every side, solid, light at the top and
+// left and dark at the right and bottom.
+void apply_border_attribute(TableFlowable& table, Pt width) {
+    const canvas::Color light{238.0f / 255.0f, 238.0f / 255.0f, 238.0f / 255.0f};
+    const canvas::Color dark{154.0f / 255.0f, 154.0f / 255.0f, 154.0f / 255.0f};
+    table.border_widths.fill(CssLength::absolute(width));
+    table.side_border_styles = {};
+    table.side_hidden_flags = {};
+    table.side_border_colours = {light, dark, dark, light};
+}
+
+}  // namespace
+
+StoryItems table_story_item(FlowableBox flowable, const ComputedStyle& style) {
+    StoryItem item;
+    if (style.display == DisplayKind::InlineTable)
+        item = StoryItem::inline_item(nullptr, resolve_vertical_align(style, Pt{style.font_size}));
+    item.box = element_item_box(style, std::move(flowable), 0);
+    StoryItems items;
+    items.push_back(std::move(item));
+    return items;
+}
+
+std::optional<FlowableBox> build_table_caption(const html::NodeRef& caption, const ComputedStyle& style,
+                                               const BuildEnv& env) {
+    std::string text = element_text_with_white_space(caption, style.white_space);
+    const std::string_view trimmed = trim_white_space(text);
+    if (trimmed.empty()) return build_styled_container(style, {}, "Caption", false);
+    if (!white_space_keeps_spaces(style.white_space)) text = std::string(trimmed);
+    text = apply_text_transform(text, style.text_transform);
+    text::ParagraphStyle text_style = run_text_style(style);
+    report_text_glyphs(env, text_style, text);
+    layout::ParagraphFlowable paragraph = style_text_paragraph(std::move(text), std::move(text_style), style, env);
+    paragraph.set_role(style::SharedString(std::string("Caption")));
+    StoryItems items;
+    items.push_back(StoryItem::block(std::make_unique<layout::ParagraphFlowable>(std::move(paragraph))));
+    return build_styled_container(style, std::move(items), "Caption", false);
+}
+
+Pt table_simple_extent(const TableFlowable& table, Pt width) {
+    if (table.separate_borders || !table.fixed_layout) return Pt{};
+    return layout::table_grid_extent(table, width, table.data->shape().column_count);
+}
+
+StoryItems table_element_to_story(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
+    const ComputedStyle& style = element.style;
+    const std::optional<Pt> border = html_length_attribute(element.node, "border");
+    const std::optional<Pt> cellspacing = html_length_attribute(element.node, "cellspacing");
+
+    Captions captions;
+    for (const html::NodeRef& child : html::Node::children(element.node)) {
+        if (!child->is_element() || child->local_name() != "caption") continue;
+        const auto caption_style = env.resolve_element_style_boxed(env.element_info(child), child, style);
+        if (caption_style->display == DisplayKind::None) continue;
+        add_caption(captions, child, *caption_style, env);
+    }
+
+    TableFlowable table = build_html_table(element.node, style, env, context);
+    set_table_box_fields(table, style);
+    if (border && Pt{} < *border && std::none_of(style.border_width.begin(), style.border_width.end(), border_width_counts))
+        apply_border_attribute(table, *border);
+    const CssLength zero = CssLength::absolute(Pt{});
+    if (cellspacing) {
+        table.border_spacing = {CssLength::absolute(*cellspacing), CssLength::absolute(*cellspacing)};
+    } else if (style.border_spacing[0] == zero && style.border_spacing[1] == zero) {
+        const CssLength two_pixels = CssLength::absolute(canvas::pt_from_milli(1500));
+        table.border_spacing = {two_pixels, two_pixels};
+    }
+    table = std::move(table).with_table_role();
+    const std::optional<Pt> table_width = table.natural_width();
+    widen_captions(captions, table, style);
+    const bool has_captions = !captions.empty();
+    const bool separate = table.separate_borders;
+    const std::array<CssLength, 4> borders = table.border_widths;
+    const std::array<canvas::Color, 4> colours = table.side_border_colours;
+    const layout::SideBytes styles = table.side_border_styles;
+
+    std::vector<FlowableBox> children = wrapper_children(std::move(captions), std::move(table));
+    CssLength width = style.width;
+    if (!is_definite(style.width)) {
+        if (const std::optional<Pt> widest = widest_child(children)) {
+            Pt total = *widest;
+            if (style.box_sizing == style::BoxSizing::BorderBox) {
+                auto add = [&](const CssLength& length) {
+                    total = canvas::pt_add(total, css::resolve_length_to_pt(length, *widest, Pt{style.font_size},
+                                                                            Pt{style.root_font_size}));
+                };
+                add(style.padding[1]);
+                add(style.padding[3]);
+                if (separate) {
+                    add(borders[1]);
+                    add(borders[3]);
+                }
+            }
+            width = CssLength::absolute(total);
+        }
+    } else if (has_captions && !separate && style.width.is(Kind::Absolute) && table_width) {
+        width = CssLength::absolute(canvas::pt_max(style.width.absolute_value(), *table_width));
+    }
+
+    FlowableBox wrapper = table_wrapper(std::move(children), style, width);
+    if (separate) {
+        // The wrapper draws the table's border, the legacy one included.
+        auto& container = static_cast<layout::ContainerFlowable&>(*wrapper);
+        container.border_widths = borders;
+        container.border_colors = colours;
+        container.border_styles = 0;
+        for (std::size_t side = 0; side < 4; ++side)
+            container.border_styles |= static_cast<std::uint32_t>(styles[side]) << (8 * side);
+    }
+    StoryItem item;
+    item.box = element_item_box(style, std::move(wrapper), 0);
+    StoryItems items;
+    items.push_back(std::move(item));
+    return items;
+}
+
+StoryItems html_table_to_story(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
+    const ComputedStyle& style = element.style;
+    if (!element.before.empty() || !element.after.empty()) return build_flowable_table(element, env, context);
+
+    bool has_parts = false;
+    Captions captions;
+    for (const html::NodeRef& child : html::Node::children(element.node)) {
+        if (!child->is_element()) continue;
+        const auto child_style = env.resolve_element_style_boxed(env.element_info(child), child, style);
+        const DisplayKind display = child_style->display;
+        if (display >= DisplayKind::TableRowGroup && display <= DisplayKind::TableColumn) {
+            has_parts = true;
+        } else if (display == DisplayKind::TableCaption) {
+            has_parts = true;
+            add_caption(captions, child, *child_style, env);
+        }
+    }
+    if (!has_parts) return build_flowable_table(element, env, context);
+
+    TableFlowable table = build_html_table(element.node, style, env, context);
+    table = std::move(table).with_table_role();
+    set_table_box_fields(table, style);
+    widen_captions(captions, table, style);
+    std::vector<FlowableBox> children = wrapper_children(std::move(captions), std::move(table));
+    CssLength width = style.width;
+    if (!is_definite(style.width))
+        if (const std::optional<Pt> widest = widest_child(children)) width = CssLength::absolute(*widest);
+    // The height is the table's; the wrapper keeps only the minimum and maximum heights.
+    ComputedStyle wrapper_style = style;
+    wrapper_style.height = CssLength{};
+    return table_story_item(table_wrapper(std::move(children), wrapper_style, width), style);
+}
+
+}  // namespace qm::story

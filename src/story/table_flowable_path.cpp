@@ -1,0 +1,282 @@
+#include "story/table_flowable_path.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "layout/container_flowable.h"
+#include "layout/flex/flex_flowable.h"
+#include "story/counters.h"
+#include "story/element_dispatch.h"
+#include "story/inline_runs.h"
+#include "story/style_queries.h"
+#include "story/styled_container.h"
+#include "story/table_elements.h"
+#include "style/container_fields.h"
+
+namespace qm::story {
+namespace {
+
+using canvas::Pt;
+using css::CssLength;
+using layout::FlowableBox;
+using style::ComputedStyle;
+using Kind = css::CssLength::Kind;
+
+bool is_collapsed(const ComputedStyle& style) { return style.visibility == style::Visibility::Collapse; }
+
+// One flag per declared column: the column or its group has visibility: collapse.
+std::vector<bool> collapsed_column_flags(const html::NodeRef& table, const ComputedStyle& table_style, BuildEnv& env) {
+    std::vector<bool> flags;
+    for (const html::NodeRef& child : html::Node::children(table)) {
+        if (!child->is_element()) continue;
+        css::ElementInfo info = env.element_info(child);
+        const auto style = env.resolve_element_style_boxed(info, child, table_style);
+        if (style->display == DisplayKind::TableColumn) {
+            flags.push_back(is_collapsed(*style));
+        } else if (style->display == DisplayKind::TableColumnGroup) {
+            style::set_container_fields(info, *style);
+            env.ancestors().push_back(info);
+            const std::size_t before = flags.size();
+            for (const html::NodeRef& column : html::Node::children(child)) {
+                if (!column->is_element()) continue;
+                const auto column_style = env.resolve_element_style_boxed(env.element_info(column), column, *style);
+                if (column_style->display == DisplayKind::TableColumn)
+                    flags.push_back(is_collapsed(*style) || is_collapsed(*column_style));
+            }
+            env.ancestors().pop_back();
+            if (flags.size() == before) flags.push_back(is_collapsed(*style));
+        }
+    }
+    return flags;
+}
+
+// The children of an element with their styles, display none left out; the ancestor list ends
+// with the element's record.
+std::vector<StyledNode> styled_children(const html::NodeRef& node, const ComputedStyle& style, BuildEnv& env) {
+    std::vector<StyledNode> out;
+    for (const html::NodeRef& child : html::Node::children(node)) {
+        if (!child->is_element()) continue;
+        auto child_style = env.resolve_element_style_boxed(env.element_info(child), child, style);
+        if (child_style->display == DisplayKind::None) continue;
+        out.emplace_back(child, std::move(child_style));
+    }
+    return out;
+}
+
+// A row element: every child is a cell, whatever its display.
+std::optional<FlowableBox> build_table_row_element(const html::NodeRef& row, const ComputedStyle& row_style,
+                                                   BuildEnv& env, StoryBuildContext& context,
+                                                   const std::vector<bool>& collapsed_columns) {
+    css::ElementInfo info = env.element_info(row);
+    style::set_container_fields(info, row_style);
+    env.ancestors().push_back(std::move(info));
+    std::optional<FlowableBox> out =
+        build_table_cell_row(styled_children(row, row_style, env), row_style, env, context, collapsed_columns);
+    env.ancestors().pop_back();
+    return out;
+}
+
+// Counter changes of a row or a group, undone when it ends.
+struct CounterScope {
+    CounterScope(const ComputedStyle& style, StoryBuildContext& context) : context_(context) {
+        if (style.display != DisplayKind::Contents) names_ = apply_counter_changes(style, context);
+    }
+    ~CounterScope() { pop_counter_scopes(names_, context_); }
+    CounterScope(const CounterScope&) = delete;
+    CounterScope& operator=(const CounterScope&) = delete;
+
+private:
+    StoryBuildContext& context_;
+    std::vector<std::string> names_;
+};
+
+StoryItems block_items(std::vector<FlowableBox> flowables) {
+    StoryItems items;
+    for (FlowableBox& flowable : flowables) items.push_back(StoryItem::block(std::move(flowable)));
+    return items;
+}
+
+// A height of a length kind moves into min-height (the table grows, it is never cut).
+void move_height_to_min_height(ComputedStyle& style) {
+    const CssLength height = style.height;
+    switch (height.kind()) {
+        case Kind::Auto:
+        case Kind::Content:
+        case Kind::MinContent:
+        case Kind::MaxContent:
+        case Kind::FitContent:
+        case Kind::Inherit:
+        case Kind::Initial: return;
+        default: break;
+    }
+    style.height = CssLength{};
+    CssLength value = height;
+    if (value.is(Kind::Absolute) && style.max_height.is(Kind::Absolute) &&
+        style.max_height.absolute_value() < value.absolute_value())
+        value = style.max_height;
+    const CssLength& min = style.min_height;
+    if (min.is(Kind::Absolute) && value.is(Kind::Absolute)) {
+        style.min_height = CssLength::absolute(canvas::pt_max(min.absolute_value(), value.absolute_value()));
+    } else if (min.is(Kind::Auto) || min.is(Kind::Inherit) || min.is(Kind::Initial)) {
+        style.min_height = value;
+    }
+}
+
+}  // namespace
+
+std::optional<FlowableBox> build_table_cell_row(std::vector<StyledNode> cells, const ComputedStyle& row_style,
+                                                BuildEnv& env, StoryBuildContext& context,
+                                                const std::vector<bool>& collapsed_columns) {
+    if (cells.empty()) return std::nullopt;
+    const std::size_t n = cells.size();
+    const float share = 1.0f / static_cast<float>(n);
+    const bool some_collapsed =
+        std::any_of(collapsed_columns.begin(), collapsed_columns.begin() + std::min(n, collapsed_columns.size()),
+                    [](bool flag) { return flag; });
+    std::vector<layout::FlexItemInput> inputs;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i < collapsed_columns.size() && collapsed_columns[i]) continue;
+        const html::NodeRef& node = cells[i].first;
+        const ComputedStyle& cell_style = *cells[i].second;
+        std::vector<FlowableBox> flowables = wrap_inline_runs(html_element_to_story(node, row_style, env, context));
+        FlowableBox content;
+        if (flowables.size() == 1) {
+            content = std::move(flowables.front());
+        } else {
+            layout::ContainerFlowable box(std::move(flowables), Pt{cell_style.font_size}, Pt{cell_style.root_font_size});
+            box.positioned = cell_style.position != style::Position::Static ||
+                             !cell_style.transform.value_or_default().empty();
+            box.paints_decoration = cell_style.visibility == style::Visibility::Visible;
+            content = std::make_unique<layout::ContainerFlowable>(std::move(box));
+        }
+        layout::FlexItemInput item;
+        item.child = std::move(content);
+        item.shrink = 1.0f;
+        if (cell_style.width.is(Kind::Auto)) {
+            item.basis = CssLength::percent(share);
+            item.grow = some_collapsed ? 0.0f : 1.0f;
+        } else {
+            item.basis = cell_style.width;
+        }
+        inputs.push_back(std::move(item));
+    }
+    if (inputs.empty()) return std::nullopt;
+    std::unique_ptr<layout::FlexFlowable> row =
+        layout::FlexFlowable::make(std::move(inputs), false, layout::kDistributeStart, layout::kAlignStretch,
+                                   layout::kDistributeStart, row_style.gap, false, Pt{row_style.font_size},
+                                   Pt{row_style.root_font_size});
+    StoryItems items;
+    items.push_back(StoryItem::block(row->clone()));
+    if (std::optional<FlowableBox> container = build_styled_container(row_style, std::move(items), "TR", false))
+        return container;
+    return FlowableBox(std::move(row));
+}
+
+StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
+    const ComputedStyle& style = element.style;
+    const std::vector<bool> collapsed = collapsed_column_flags(element.node, style, env);
+    const bool had_before = !element.before.empty();
+    std::vector<FlowableBox> top_captions;
+    std::vector<FlowableBox> header_groups;
+    std::vector<FlowableBox> body = wrap_inline_runs(std::move(element.before));
+    std::vector<FlowableBox> footer_groups;
+    std::vector<FlowableBox> bottom_captions;
+    bool has_content = false;
+    std::vector<StyledNode> pending;
+    auto flush = [&] {
+        if (pending.empty()) return;
+        if (auto row = build_table_cell_row(std::move(pending), style, env, context, collapsed)) body.push_back(std::move(*row));
+        pending.clear();
+    };
+
+    for (const html::NodeRef& child : html::Node::children(element.node)) {
+        if (!child->is_element()) continue;
+        css::ElementInfo info = env.element_info(child);
+        auto child_style = env.resolve_element_style_boxed(info, child, style);
+        const DisplayKind display = child_style->display;
+        if (display == DisplayKind::None) continue;
+        has_content = true;
+        if (display == DisplayKind::TableCell) {
+            pending.emplace_back(child, std::move(child_style));
+            continue;
+        }
+        flush();
+        switch (display) {
+            case DisplayKind::TableColumnGroup:
+            case DisplayKind::TableColumn: break;
+            case DisplayKind::TableRow: {
+                const CounterScope counters(*child_style, context);
+                if (is_collapsed(*child_style)) break;
+                if (auto row = build_table_row_element(child, *child_style, env, context, collapsed))
+                    body.push_back(std::move(*row));
+                break;
+            }
+            case DisplayKind::TableCaption: {
+                std::optional<FlowableBox> caption = build_table_caption(child, *child_style, env);
+                if (!caption) break;
+                (child_style->caption_side == style::CaptionSide::Bottom ? bottom_captions : top_captions)
+                    .push_back(std::move(*caption));
+                break;
+            }
+            case DisplayKind::TableRowGroup:
+            case DisplayKind::TableHeaderGroup:
+            case DisplayKind::TableFooterGroup: {
+                const CounterScope group_counters(*child_style, context);
+                style::set_container_fields(info, *child_style);
+                env.ancestors().push_back(std::move(info));
+                std::vector<FlowableBox> rows;
+                for (StyledNode& row : styled_children(child, *child_style, env)) {
+                    if (row.second->display != DisplayKind::TableRow) continue;
+                    const CounterScope counters(*row.second, context);
+                    if (is_collapsed(*child_style) || is_collapsed(*row.second)) continue;
+                    if (auto built = build_table_row_element(row.first, *row.second, env, context, collapsed))
+                        rows.push_back(std::move(*built));
+                }
+                env.ancestors().pop_back();
+                if (rows.empty()) break;
+                const std::string_view role = display == DisplayKind::TableHeaderGroup   ? "THead"
+                                              : display == DisplayKind::TableFooterGroup ? "TFoot"
+                                                                                         : "TBody";
+                std::optional<FlowableBox> group = build_styled_container(*child_style, block_items(std::move(rows)), role, false);
+                if (!group) break;
+                (display == DisplayKind::TableHeaderGroup   ? header_groups
+                 : display == DisplayKind::TableFooterGroup ? footer_groups
+                                                            : body)
+                    .push_back(std::move(*group));
+                break;
+            }
+            default:
+                for (FlowableBox& flowable : wrap_inline_runs(html_element_to_story(child, style, env, context)))
+                    body.push_back(std::move(flowable));
+                break;
+        }
+    }
+    flush();
+    if (!element.after.empty()) {
+        for (FlowableBox& flowable : wrap_inline_runs(std::move(element.after))) body.push_back(std::move(flowable));
+    } else if (!had_before) {
+        has_content = true;
+    }
+
+    std::vector<FlowableBox> list = std::move(top_captions);
+    for (auto* part : {&header_groups, &body, &footer_groups, &bottom_captions})
+        for (FlowableBox& flowable : *part) list.push_back(std::move(flowable));
+    const CssLength zero = CssLength::absolute(Pt{});
+    const bool spaced = !(style.border_spacing[0] == zero && style.border_spacing[1] == zero);
+    if (!has_content && !list.empty() && style.border_collapse == style::BorderCollapse::Separate && spaced) {
+        layout::ContainerFlowable spacing(std::move(list), Pt{style.font_size}, Pt{style.root_font_size});
+        spacing.padding = {style.border_spacing[1], style.border_spacing[0], style.border_spacing[1],
+                           style.border_spacing[0]};
+        spacing.paints_decoration = style.visibility == style::Visibility::Visible;
+        list.clear();
+        list.push_back(std::make_unique<layout::ContainerFlowable>(std::move(spacing)));
+    }
+
+    ComputedStyle table_style = style;
+    move_height_to_min_height(table_style);
+    std::optional<FlowableBox> table = build_styled_container(table_style, block_items(std::move(list)), "Table", false);
+    if (!table) return {};
+    return table_story_item(std::move(*table), style);
+}
+
+}  // namespace qm::story

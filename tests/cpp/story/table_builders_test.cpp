@@ -1,0 +1,530 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "golden.h"
+#include "html/tokenizer.h"
+#include "layout/container_flowable.h"
+#include "layout/expanded_width_flowable.h"
+#include "layout/forwarding_flowable.h"
+#include "layout/meta_flowable.h"
+#include "layout/table/table_flowable.h"
+#include "story/table_attributes.h"
+#include "story_build_support.h"
+#include "trace/event_log.h"
+
+namespace qm::story {
+namespace {
+
+using canvas::Pt;
+using css::CssLength;
+using layout::TableCell;
+using layout::TableFlowable;
+using testing::StoryFixture;
+
+// The display the render's default stylesheet gives table elements.
+constexpr std::string_view kTableCss =
+    "table{display:block} thead,tbody,tfoot,tr{display:block} td,th{display:table-cell;padding:1px}"
+    "caption{display:table-caption} th{font-weight:bold}";
+
+Pt milli(std::int64_t value) { return canvas::pt_from_milli(value); }
+CssLength abs_milli(std::int64_t value) { return CssLength::absolute(milli(value)); }
+
+// Every flowable of the story, depth first.
+std::vector<const layout::Flowable*> all_flowables(const Story& story) {
+    std::vector<const layout::Flowable*> out;
+    std::vector<const layout::Flowable*> stack;
+    for (auto it = story.rbegin(); it != story.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        const layout::Flowable* f = stack.back();
+        stack.pop_back();
+        out.push_back(f);
+        std::vector<const layout::Flowable*> children;
+        if (const auto* c = dynamic_cast<const layout::ContainerFlowable*>(f)) {
+            for (const auto& child : c->children) children.push_back(child.get());
+        } else if (const auto* m = dynamic_cast<const layout::MetaFlowable*>(f)) {
+            children.push_back(&m->inner());
+        } else if (const auto* w = dynamic_cast<const layout::ForwardingFlowable*>(f)) {
+            children.push_back(&w->inner());
+        }
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    return out;
+}
+
+template <typename T>
+std::vector<const T*> all_of_kind(const Story& story) {
+    std::vector<const T*> out;
+    for (const layout::Flowable* f : all_flowables(story))
+        if (const auto* t = dynamic_cast<const T*>(f)) out.push_back(t);
+    return out;
+}
+
+// The story of `html` (inside a body) with the table stylesheet, kept with its first table.
+struct BuiltTable {
+    explicit BuiltTable(std::string_view html, std::string_view css = "")
+        : story(StoryFixture(std::string(kTableCss) + std::string(css)).build(html)) {
+        const auto tables = all_of_kind<TableFlowable>(story);
+        if (!tables.empty()) table = tables.front();
+    }
+    const TableCell& body(std::size_t row, std::size_t cell) const { return table->data->body_rows.at(row).at(cell); }
+    Story story;
+    const TableFlowable* table = nullptr;
+};
+
+TEST(TableBuilder, RowSpansLeavePlaceholdersThatCarryNoSemantics) {
+    const BuiltTable t("<table><tr><td rowspan=3>a</td><td>b</td></tr><tr><td>c</td></tr><tr><td>d</td></tr>"
+                       "<tr><td>e</td><td>f</td></tr></table>");
+    ASSERT_NE(t.table, nullptr);
+    ASSERT_EQ(t.table->data->body_rows.size(), 4u);
+    EXPECT_EQ(t.body(0, 0).rowspan, 3u);
+    EXPECT_NE(t.body(0, 0).owner, nullptr);
+    for (std::size_t row : {1u, 2u}) {
+        const TableCell& p = t.body(row, 0);
+        EXPECT_TRUE(p.placeholder);
+        EXPECT_FALSE(p.visible);
+        EXPECT_TRUE(p.text.empty());
+        EXPECT_EQ(p.owner, nullptr);
+        EXPECT_EQ(p.rowspan, 1u);
+        EXPECT_EQ(t.body(row, 1).text, row == 1 ? "c" : "d");
+    }
+    EXPECT_FALSE(t.body(2, 0).last_row_of_group);
+    EXPECT_TRUE(t.body(3, 0).last_row_of_group);
+    EXPECT_TRUE(t.body(1, 0).collapsed_row == false && t.body(1, 0).first_row_of_group == false);
+    // The span ends with its rows: the fourth row has two real cells.
+    EXPECT_FALSE(t.body(3, 0).placeholder);
+    EXPECT_EQ(t.body(3, 0).text, "e");
+}
+
+struct SpanCase {
+    const char* cell;
+    std::uint32_t colspan;
+    std::uint32_t rowspan;
+};
+
+// The first cell of the first of four rows in one group.
+TEST(TableBuilder, SpanAttributes) {
+    const SpanCase cases[] = {
+        {"<td colspan=0>", 1, 1},        {"<td colspan=x>", 1, 1},       {"<td colspan=-2>", 1, 1},
+        {"<td colspan=+2>", 2, 1},       {"<td COLSPAN=' 3 '>", 3, 1},   {"<td colspan=99999999999>", 1, 1},
+        {"<td colspan=2000>", 1000, 1},  {"<td rowspan=0>", 1, 4},       {"<td rowspan=9>", 1, 4},
+        {"<td rowspan=2>", 1, 2},        {"<td rowspan=''>", 1, 1},      {"<td ROWSPAN=3>", 1, 3},
+    };
+    for (const SpanCase& c : cases) {
+        const BuiltTable t(std::string("<table><tbody><tr>") + c.cell +
+                           "a</td></tr><tr><td>b</td></tr><tr><td>c</td></tr><tr><td>d</td></tr></tbody>"
+                           "<tbody><tr><td>next</td></tr></tbody></table>");
+        ASSERT_NE(t.table, nullptr) << c.cell;
+        EXPECT_EQ(t.body(0, 0).colspan, c.colspan) << c.cell;
+        EXPECT_EQ(t.body(0, 0).rowspan, c.rowspan) << c.cell;
+        // A row span never continues into the next group.
+        ASSERT_EQ(t.table->data->body_rows.size(), 5u);
+        EXPECT_FALSE(t.body(4, 0).placeholder) << c.cell;
+        std::size_t placeholders = 0;
+        for (std::size_t row = 1; row < 4; ++row) placeholders += t.body(row, 0).placeholder ? 1 : 0;
+        EXPECT_EQ(placeholders, c.rowspan - 1) << c.cell;
+    }
+}
+
+TEST(TableBuilder, ColumnSpanningRowSpanCoversEveryColumn) {
+    const BuiltTable t("<table><tr><td colspan=2 rowspan=2>a</td><td>b</td></tr><tr><td>c</td></tr></table>");
+    ASSERT_NE(t.table, nullptr);
+    const layout::TableRow& second = t.table->data->body_rows.at(1);
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_TRUE(second[0].placeholder);
+    EXPECT_TRUE(second[1].placeholder);
+    EXPECT_EQ(second[0].colspan, 1u);
+    EXPECT_EQ(second[2].text, "c");
+}
+
+TEST(TableBuilder, SectionsHeaderRepeatAndFooter) {
+    // tfoot written first still comes last; the second thead is a body group.
+    const BuiltTable t("<table><tfoot><tr><td>f</td></tr></tfoot><thead><tr><th>h</th></tr></thead>"
+                       "<tbody><tr><td>b1</td></tr><tr><td>b2</td></tr></tbody>"
+                       "<thead><tr><th>h2</th></tr></thead></table>");
+    ASSERT_NE(t.table, nullptr);
+    const layout::TableData& data = *t.table->data;
+    ASSERT_EQ(data.header_rows.size(), 1u);
+    EXPECT_EQ(data.header_rows[0][0].text, "h");
+    ASSERT_EQ(data.body_rows.size(), 4u);
+    EXPECT_EQ(data.body_rows[0][0].text, "b1");
+    EXPECT_EQ(data.body_rows[2][0].text, "h2");
+    EXPECT_EQ(data.body_rows[3][0].text, "f");
+    EXPECT_TRUE(t.table->header_repeat);
+    EXPECT_TRUE(t.table->footer_present);
+    EXPECT_EQ(t.table->body_range, (layout::RowRange{0, 3}));
+    EXPECT_EQ(t.table->footer_range, (layout::RowRange{3, 4}));
+    EXPECT_EQ(data.row_attributes.size(), 4u);
+    EXPECT_EQ(data.row_break_hints.size(), 4u);
+    EXPECT_EQ(data.row_keep_ranges.size(), 4u);
+}
+
+TEST(TableBuilder, OnlyHeaderRowsBecomeBodyRows) {
+    const BuiltTable t("<table><thead><tr><th>a</th></tr><tr><th>b</th></tr></thead></table>");
+    ASSERT_NE(t.table, nullptr);
+    EXPECT_TRUE(t.table->data->header_rows.empty());
+    ASSERT_EQ(t.table->data->body_rows.size(), 2u);
+    EXPECT_EQ(t.table->body_range, (layout::RowRange{0, 2}));
+    EXPECT_FALSE(t.table->footer_present);
+}
+
+TEST(TableBuilder, KeepRangesRowAttributesAndOwnerIds) {
+    const BuiltTable t("<table><tbody style='break-inside:avoid'><tr data-qm='a=1; b = two ;bad'><td data-qm-id=c1>x</td></tr>"
+                       "<tr><td>y</td></tr></tbody><tbody><tr><td>z</td></tr></tbody></table>");
+    ASSERT_NE(t.table, nullptr);
+    const layout::TableData& data = *t.table->data;
+    EXPECT_EQ(data.row_attributes[0], (layout::RowAttributes{{"a", "1"}, {"b", "two"}}));
+    EXPECT_EQ(data.row_keep_ranges[0], (layout::RowRange{0, 2}));
+    EXPECT_EQ(data.row_keep_ranges[1], (layout::RowRange{0, 2}));
+    EXPECT_FALSE(data.row_keep_ranges[2].has_value());
+    ASSERT_NE(t.body(0, 0).owner_id, nullptr);
+    EXPECT_EQ(*t.body(0, 0).owner_id, "c1");
+}
+
+struct ScopeCase {
+    const char* cell;
+    const char* role;
+    std::optional<std::string> scope;
+};
+
+TEST(TableBuilder, CellRolesAndScopes) {
+    const ScopeCase cases[] = {
+        {"<th>x</th>", "TH", "Column"},         {"<th scope=row>x</th>", "TH", "Row"},
+        {"<th scope=ROWGROUP>x</th>", "TH", "RowGroup"}, {"<th scope=' colgroup '>x</th>", "TH", "ColGroup"},
+        {"<th scope=both>x</th>", "TH", "Both"},  {"<th scope=Sideways>x</th>", "TH", "Sideways"},
+        {"<th scope=''>x</th>", "TH", "Column"},  {"<td scope=row>x</td>", "TD", std::nullopt},
+    };
+    for (const ScopeCase& c : cases) {
+        const BuiltTable t(std::string("<table><tr>") + c.cell + "</tr></table>");
+        ASSERT_NE(t.table, nullptr) << c.cell;
+        const TableCell& cell = t.body(0, 0);
+        ASSERT_NE(cell.role, nullptr) << c.cell;
+        EXPECT_EQ(*cell.role, c.role) << c.cell;
+        EXPECT_EQ(cell.scope, c.scope) << c.cell;
+    }
+    // Every element child of a row is a cell.
+    const BuiltTable t("<div style='display:table'><div style='display:table-row'><div>x</div><span>y</span></div></div>");
+    ASSERT_NE(t.table, nullptr);
+    ASSERT_EQ(t.table->data->body_rows.at(0).size(), 2u);
+    EXPECT_EQ(*t.body(0, 0).role, "TD");
+    EXPECT_FALSE(t.body(0, 0).scope.has_value());
+    EXPECT_EQ(*t.body(0, 1).role, "TD");
+}
+
+TEST(TableBuilder, TableAndCellsCarryTheirTableSemantics) {
+    const BuiltTable t("<table><tr><th id=h>H</th><td headers=h>v</td></tr></table>");
+    ASSERT_NE(t.table, nullptr);
+    ASSERT_NE(t.table->owner, nullptr);
+    ASSERT_NE(t.body(0, 0).owner, nullptr);
+    ASSERT_NE(t.body(0, 1).owner, nullptr);
+    EXPECT_EQ(t.body(0, 0).owner->table_key, t.table->owner->table_key);
+    ASSERT_TRUE(t.body(0, 1).owner->header_cells.has_value());
+    EXPECT_EQ(*t.body(0, 1).owner->header_cells, std::vector<std::uint64_t>{*t.body(0, 0).owner->cell_key});
+    ASSERT_NE(t.table->role, nullptr);
+    EXPECT_EQ(*t.table->role, "Table");
+}
+
+TEST(TableBuilder, LegacyBorderAttribute) {
+    const canvas::Color light{238.0f / 255.0f, 238.0f / 255.0f, 238.0f / 255.0f};
+    const canvas::Color dark{154.0f / 255.0f, 154.0f / 255.0f, 154.0f / 255.0f};
+    const BuiltTable t("<table border=3><tr><td>a</td><td style='border-top:2px solid red'>b</td></tr></table>");
+    ASSERT_NE(t.table, nullptr);
+    for (const CssLength& width : t.table->border_widths) EXPECT_EQ(width, abs_milli(2250));
+    EXPECT_EQ(t.table->side_border_colours, (layout::SideColors{light, dark, dark, light}));
+    EXPECT_EQ(t.table->side_border_styles, (layout::SideBytes{0, 0, 0, 0}));
+    // A cell without a border of its own gets a one-pixel inset-looking border.
+    const TableCell& plain = t.body(0, 0);
+    for (const CssLength& width : plain.border_widths) EXPECT_EQ(width, abs_milli(750));
+    EXPECT_EQ(plain.side_border_colours, (layout::SideColors{dark, light, light, dark}));
+    // A cell with a border keeps its own on every side.
+    const TableCell& own = t.body(0, 1);
+    EXPECT_EQ(own.border_widths[0], abs_milli(1500));
+    EXPECT_EQ(own.border_widths[1], abs_milli(0));
+}
+
+TEST(TableBuilder, BorderAttributeYieldsToCssBorderAndBadValues) {
+    for (const char* attribute : {"border=0", "border=-1", "border=1px", "border=3 style='border-top:1px solid'"}) {
+        const BuiltTable t(std::string("<table ") + attribute + "><tr><td>a</td></tr></table>");
+        ASSERT_NE(t.table, nullptr) << attribute;
+        EXPECT_NE(t.table->border_widths[1], abs_milli(2250)) << attribute;
+        // The cells' legacy border depends on the attribute alone.
+        const bool counts = std::string_view(attribute).starts_with("border=3");
+        EXPECT_EQ(t.body(0, 0).border_widths[0] == abs_milli(750), counts) << attribute;
+    }
+}
+
+struct SpacingCase {
+    const char* attributes;
+    const char* css;
+    std::int64_t horizontal;
+    std::int64_t vertical;
+};
+
+TEST(TableBuilder, CellspacingAndDefaultSpacing) {
+    const SpacingCase cases[] = {
+        {"cellspacing=0", "", 0, 0},
+        {"", "", 1500, 1500},
+        {"", "table{border-spacing:0}", 1500, 1500},
+        {"", "table{border-spacing:2px 4px}", 1500, 3000},
+        {"cellspacing=4", "table{border-spacing:2px}", 3000, 3000},
+    };
+    for (const SpacingCase& c : cases) {
+        const BuiltTable t(std::string("<table ") + c.attributes + "><tr><td>a</td></tr></table>", c.css);
+        ASSERT_NE(t.table, nullptr) << c.attributes << c.css;
+        EXPECT_EQ(t.table->border_spacing[0], abs_milli(c.horizontal)) << c.attributes << c.css;
+        EXPECT_EQ(t.table->border_spacing[1], abs_milli(c.vertical)) << c.attributes << c.css;
+    }
+}
+
+TEST(TableBuilder, CellpaddingReplacesZeroOrOnePixelPadding) {
+    const BuiltTable t("<table cellpadding=4><tr><td>a</td><td style='padding:0'>b</td><td style='padding:5px'>c</td>"
+                       "</tr></table>");
+    ASSERT_NE(t.table, nullptr);
+    for (std::size_t c : {0u, 1u})
+        for (const CssLength& p : t.body(0, c).padding) EXPECT_EQ(p, abs_milli(3000)) << c;
+    EXPECT_EQ(t.body(0, 2).padding[0], abs_milli(3750));
+}
+
+TEST(TableBuilder, ColumnDeclarations) {
+    const BuiltTable t(
+        "<table><colgroup span=2 style='width:50pt;border-left:1pt solid'></colgroup>"
+        "<colgroup style='border:2pt solid'><col style='width:20pt'><col span=+2 style='visibility:collapse'></colgroup>"
+        "<col style='border-style:hidden'><col span=x><tr><td>a</td></tr></table>",
+        "table{border-collapse:collapse}");
+    ASSERT_NE(t.table, nullptr);
+    const layout::TableData& data = *t.table->data;
+    ASSERT_EQ(data.column_widths.size(), 7u);
+    EXPECT_EQ(data.column_widths[0].width, abs_milli(50000));
+    EXPECT_EQ(data.column_widths[1].width, abs_milli(50000));
+    EXPECT_EQ(data.column_widths[2].width, abs_milli(20000));
+    EXPECT_FALSE(data.column_widths[6].width.has_value());
+    EXPECT_EQ(data.collapsed_columns, (std::vector<std::uint8_t>{0, 0, 0, 1, 1, 0, 0}));
+    // The first group: its own columns, no column border, its border opening and closing it.
+    EXPECT_FALSE(data.column_borders[0].has_value());
+    ASSERT_TRUE(data.column_group_borders[0].has_value());
+    EXPECT_TRUE(data.column_group_borders[0]->starts_group);
+    EXPECT_FALSE(data.column_group_borders[0]->ends_group);
+    EXPECT_TRUE(data.column_group_borders[1]->ends_group);
+    // The second group's cols: the group border on each, first and last flagged.
+    EXPECT_TRUE(data.column_group_borders[2]->starts_group);
+    EXPECT_FALSE(data.column_group_borders[3]->starts_group || data.column_group_borders[3]->ends_group);
+    EXPECT_TRUE(data.column_group_borders[4]->ends_group);
+    // A col of zero width but hidden sides still has a border record; a plain col has none.
+    ASSERT_TRUE(data.column_borders[5].has_value());
+    EXPECT_EQ(data.column_borders[5]->hidden, (layout::SideBytes{1, 1, 1, 1}));
+    EXPECT_FALSE(data.column_borders[6].has_value());
+    EXPECT_FALSE(data.column_group_borders[5].has_value());
+}
+
+TEST(TableBuilder, BackgroundFromCellRowGroupThenColumn) {
+    const BuiltTable t("<table><col style='background:blue'><col><tbody style='background:lime'>"
+                       "<tr><td style='background:red'>a</td><td>b</td></tr></tbody>"
+                       "<tr style='background:yellow'><td>c</td></tr><tr><td>d</td></tr></table>");
+    ASSERT_NE(t.table, nullptr);
+    EXPECT_EQ(t.body(0, 0).background, (canvas::Color{1, 0, 0}));
+    EXPECT_EQ(t.body(0, 1).background, (canvas::Color{0, 1, 0}));
+    EXPECT_EQ(t.body(1, 0).background, (canvas::Color{1, 1, 0}));
+    EXPECT_EQ(t.body(2, 0).background, (canvas::Color{0, 0, 1}));
+}
+
+// Shared styles of plain rows must not hide what positional selectors tell apart.
+TEST(TableBuilder, PositionalSelectorsStyleEveryRow) {
+    const BuiltTable t("<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>",
+                       "tr:nth-child(even) td{background:red} td:first-child{text-align:right}");
+    ASSERT_NE(t.table, nullptr);
+    EXPECT_FALSE(t.body(0, 0).background.has_value());
+    EXPECT_EQ(t.body(1, 0).background, (canvas::Color{1, 0, 0}));
+    EXPECT_EQ(t.body(0, 0).text_align, 2);
+    EXPECT_EQ(t.body(0, 1).text_align, 0);
+    // Descendant selectors through the row match cells.
+    const BuiltTable d("<table><tr class=x><td>a</td></tr><tr><td>b</td></tr></table>", "tr.x td{color:red}");
+    ASSERT_NE(d.table, nullptr);
+    EXPECT_EQ(d.body(0, 0).text_style.color, (canvas::Color{1, 0, 0}));
+    EXPECT_NE(d.body(1, 0).text_style.color, (canvas::Color{1, 0, 0}));
+}
+
+TEST(TableBuilder, CellBoxFields) {
+    const BuiltTable t(
+        "<table><tr style='height:30pt'><td style='height:10pt;width:40pt;visibility:hidden;overflow:hidden;"
+        "empty-cells:hide;white-space:pre;direction:rtl;text-align:start;vertical-align:middle;"
+        "box-shadow:inset 1pt 1pt red, 2pt 2pt blue'> a  b </td><td style='display:none'>gone</td>"
+        "<td style='text-transform:uppercase;white-space:pre-wrap'>x<b>y</b></td></tr></table>");
+    ASSERT_NE(t.table, nullptr);
+    ASSERT_EQ(t.table->data->body_rows[0].size(), 2u);
+    const TableCell& cell = t.body(0, 0);
+    EXPECT_EQ(cell.text, "a  b");
+    EXPECT_EQ(cell.min_height, milli(30000));
+    EXPECT_EQ(cell.width, abs_milli(40000));
+    EXPECT_FALSE(cell.visible);
+    EXPECT_TRUE(cell.overflow_clip);
+    EXPECT_EQ(cell.empty_cells, 1);
+    EXPECT_TRUE(cell.no_wrap);
+    EXPECT_TRUE(cell.preserve_spaces);
+    EXPECT_EQ(cell.text_align, 2);
+    EXPECT_EQ(cell.vertical_align.kind, layout::InlineAlignKind::Middle);
+    ASSERT_TRUE(cell.shadow.has_value());
+    EXPECT_TRUE(cell.shadow->inset);
+    const TableCell& content = t.body(0, 1);
+    EXPECT_TRUE(content.content);
+    EXPECT_TRUE(content.text.empty());
+    EXPECT_FALSE(content.no_wrap);
+}
+
+TEST(TableBuilder, TableBoxFields) {
+    const BuiltTable t(
+        "<table style='width:400px;table-layout:fixed;height:50%;border-collapse:collapse;"
+        "border-top:1px hidden;border-right:1px none;border-color:red;border-left:1px solid blue;direction:rtl'>"
+        "<tr><td>a</td></tr></table>");
+    ASSERT_NE(t.table, nullptr);
+    EXPECT_TRUE(t.table->fixed_layout);
+    EXPECT_FALSE(t.table->separate_borders);
+    EXPECT_EQ(t.table->height, Pt{});
+    EXPECT_EQ(t.table->side_hidden_flags, (layout::SideBytes{1, 0, 0, 0}));
+    EXPECT_EQ(t.table->side_border_styles, (layout::SideBytes{0, 0, 0, 0}));
+    EXPECT_EQ(t.table->side_border_colours[0], (canvas::Color{1, 0, 0}));
+    EXPECT_EQ(t.table->side_border_colours[3], (canvas::Color{0, 0, 1}));
+    EXPECT_TRUE(t.table->right_to_left());
+    // table-layout: fixed needs a width.
+    const BuiltTable a("<table style='table-layout:fixed;height:20pt'><tr><td>a</td></tr></table>");
+    ASSERT_NE(a.table, nullptr);
+    EXPECT_FALSE(a.table->fixed_layout);
+    EXPECT_EQ(a.table->height, milli(20000));
+}
+
+TEST(TableBuilder, CollapsedBordersLeaveTheWrapperWithoutBorder) {
+    for (const char* model : {"collapse", "separate"}) {
+        const BuiltTable t(std::string("<table style='border:2pt solid;border-collapse:") + model +
+                           "'><tr><td>a</td></tr></table>");
+        const auto containers = all_of_kind<layout::ContainerFlowable>(t.story);
+        const layout::ContainerFlowable* wrapper = nullptr;
+        for (const layout::ContainerFlowable* c : containers)
+            for (const auto& child : c->children)
+                if (dynamic_cast<const TableFlowable*>(child.get())) wrapper = c;
+        ASSERT_NE(wrapper, nullptr) << model;
+        EXPECT_EQ(wrapper->border_widths[0], abs_milli(std::string_view(model) == "collapse" ? 0 : 2000)) << model;
+    }
+}
+
+TEST(TableBuilder, CaptionsOfFixedCollapsedTablesAreWidened) {
+    const char* html = "<table style='width:300pt;table-layout:fixed;border-collapse:collapse;border:4pt solid'>"
+                       "<caption>c</caption><tr><td>a</td></tr></table>";
+    const BuiltTable fixed(html);
+    const auto widened = all_of_kind<layout::ExpandedWidthFlowable>(fixed.story);
+    ASSERT_EQ(widened.size(), 1u);
+    EXPECT_EQ(widened[0]->settings().multiplier, 1);
+    EXPECT_LT(Pt{}, widened[0]->settings().extra);
+    EXPECT_EQ(widened[0]->settings().extra_height, Pt{});
+    for (const char* css : {"table{border-collapse:separate !important}", "table{table-layout:auto !important}"}) {
+        const BuiltTable plain(html, css);
+        EXPECT_TRUE(all_of_kind<layout::ExpandedWidthFlowable>(plain.story).empty()) << css;
+    }
+}
+
+TEST(TableBuilder, HtmlLengthAttribute) {
+    const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
+        {"4", 3000},         {" 4 ", 3000},      {"+2", 1500},          {"0", 0},      {"-0", 0},
+        {"1e1", 7500},       {"2.5", 1875},      {"1px", std::nullopt}, {"-1", std::nullopt},
+        {"inf", std::nullopt}, {"nan", std::nullopt}, {"", std::nullopt}, {"x", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        const html::NodeRef doc = html::parse_html_document(std::string("<table border='") + text + "'></table>");
+        std::vector<html::NodeRef> stack;
+        html::dom_seed_with_children(stack, doc);
+        html::NodeRef table;
+        while (auto node = html::dom_descendants_next(stack))
+            if ((*node)->is_element_named("table")) table = *node;
+        ASSERT_TRUE(table);
+        const std::optional<Pt> value = html_length_attribute(table, "border");
+        EXPECT_EQ(value.has_value(), expected.has_value()) << text;
+        if (value && expected) {
+            EXPECT_EQ(canvas::pt_to_milli(*value), *expected) << text;
+        }
+        EXPECT_FALSE(html_length_attribute(table, "cellspacing").has_value());
+    }
+}
+
+TEST(TableBuilder, SpanAttributeValues) {
+    const std::pair<const char*, std::uint32_t> cases[] = {
+        {"0", 1}, {"", 1}, {"+", 1}, {"-2", 1}, {"x", 1}, {"99999999999", 1}, {"+3", 3}, {"7", 7}, {"5000", 1000},
+    };
+    for (const auto& [text, expected] : cases) {
+        html::AttributeMap attributes;
+        attributes.emplace("span", text);
+        const html::NodeRef col = html::NodeRef::new_element(html::NamespaceId::Xhtml, "col", std::move(attributes));
+        EXPECT_EQ(html_span_attribute(col), expected) << text;
+    }
+}
+
+TEST(TableBuilder, EventLinesNameEveryRow) {
+    const std::string path = (std::filesystem::temp_directory_path() / "qm_table_rows.jsonl").string();
+    {
+        auto log = trace::EventLog::open(path, trace::EventLogKind::Jit);
+        ASSERT_TRUE(log.is_ok());
+        style::CompileContext compile;
+        const auto styles = style::compile_document_styles(testing::kDefaultCss, kTableCss, compile);
+        const style::CascadeContext cascade(styles, canvas::pt_from_milli(12000).value, milli(595000), milli(842000),
+                                            nullptr, log->get());
+        BuildInputs inputs;
+        inputs.cascade = &cascade;
+        (void)parse_html_and_build_story(
+            "<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>a</td></tr><tr><td>b</td></tr></tbody>"
+            "<tfoot><tr><td>f</td></tr></tfoot></table>",
+            inputs);
+    }
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("\"table.row") != std::string::npos) lines.push_back(line);
+    const std::vector<std::string> expected = {
+        R"({"type":"table.rows","total":4,"header":1,"body":3})",
+        R"({"type":"table.row","kind":"header","row_index":1,"child_index":1,"child_count":1})",
+        R"({"type":"table.row","kind":"body","row_index":1,"child_index":1,"child_count":2})",
+        R"({"type":"table.row","kind":"body","row_index":2,"child_index":2,"child_count":2})",
+        R"({"type":"table.row","kind":"body","row_index":3,"child_index":1,"child_count":1})",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+struct GoldenCase {
+    const char* name;
+    const char* html;
+    const char* css;
+};
+
+// Whole stories of small tables, reviewed as text.
+TEST(TableBuilder, StoriesGolden) {
+    const GoldenCase cases[] = {
+        {"table_caption_order",
+         "<table><caption style='caption-side:bottom'>below</caption><caption>first</caption>"
+         "<caption> second </caption><caption>  </caption><tr><th>h</th><td>v</td></tr></table>",
+         ""},
+        {"table_cell_content", "<table><tr><td><p>para</p><img alt=x></td><td>text</td></tr></table>", ""},
+        {"display_table_anonymous_rows",
+         "<div style='display:table'><span style='display:table-cell'>a</span><span style='display:table-cell'>b</span>"
+         "<div style='display:table-row'><span style='display:table-cell'>r</span></div>"
+         "<span style='display:table-cell'>c</span><div style='display:table-caption'>cap</div></div>",
+         ""},
+        {"display_table_flowable_path",
+         "<div class=t><div class=g><div class=r><span>a</span><span>b</span></div>"
+         "<div class=r style='visibility:collapse'><span>hidden</span></div></div>"
+         "<div class=c style='caption-side:bottom'>cap</div><p>loose</p><span class=cell>bare</span></div>",
+         ".t{display:table} .t::before{content:'pre'} .g{display:table-header-group} .r{display:table-row}"
+         ".c{display:table-caption} .cell{display:table-cell}"},
+        {"display_table_without_parts", "<div style='display:inline-table'><p>x</p><p>y</p></div>", ""},
+        {"anonymous_cell_row",
+         "<div><span class=c>one</span> <span class=c style='text-align:end'>two</span><img alt=i></div>"
+         "<div><span class=c>a</span> loose <span class=c>b</span></div>"
+         "<div><span class=c><b>x</b></span></div>",
+         ".c{display:table-cell}"},
+    };
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::expect_golden(c.name, StoryFixture(std::string(kTableCss) + c.css).dump_of(c.html));
+    }
+}
+
+}  // namespace
+}  // namespace qm::story

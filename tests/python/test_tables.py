@@ -1,0 +1,122 @@
+"""HTML tables rendered end to end: rows split across pages with the header repeated, and the
+table semantics of the structure tree, checked with poppler's pdftotext, pikepdf and qpdf."""
+
+from __future__ import annotations
+
+import pathlib
+import subprocess
+
+import pytest
+
+from quillmark import PdfEngine
+
+FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
+# Tagged output embeds every font.
+BASE_CSS = "body { font-family: 'DejaVu Sans'; font-size: 10pt }"
+
+LONG_TABLE = (
+    "<table><thead><tr><th>Item</th><th>Quantity</th></tr></thead><tbody>"
+    + "".join(f"<tr><td>row-{i:03d}</td><td>{i}</td></tr>" for i in range(1, 121))
+    + "</tbody><tfoot><tr><td>Total</td><td>7260</td></tr></tfoot></table>"
+)
+
+SEMANTIC_TABLE = """
+<table>
+  <thead><tr><th id="h-name" scope="col">Name</th><th id="h-qty" scope="col">Qty</th></tr></thead>
+  <tbody>
+    <tr><th id="h-oak" scope="row" rowspan="2">Oak</th><td headers="h-oak h-qty">4</td></tr>
+    <tr><td headers="h-oak h-qty">5</td></tr>
+  </tbody>
+</table>
+"""
+
+
+def render(tmp_path: pathlib.Path, html: str, css: str = "", name: str = "table.pdf") -> pathlib.Path:
+    engine = PdfEngine(font_dirs=FONT_DIRS, pdf_profile="pdfua1", document_lang="en")
+    target = tmp_path / name
+    engine.render_pdf_to_file(f"<html><body>{html}</body></html>", BASE_CSS + css, str(target))
+    return target
+
+
+def pages_text(path: pathlib.Path) -> list[str]:
+    text = subprocess.run(["pdftotext", "-layout", str(path), "-"], check=True, capture_output=True, text=True).stdout
+    return [page for page in text.split("\f") if page.strip()]
+
+
+def qpdf_check(path: pathlib.Path) -> None:
+    result = subprocess.run(["qpdf", "--check", str(path)], capture_output=True, text=True)
+    assert result.returncode == 0, result.stdout + result.stderr
+
+
+def test_long_table_repeats_its_header_and_shows_every_row_once(tmp_path):
+    path = render(tmp_path, LONG_TABLE)
+    qpdf_check(path)
+    pages = pages_text(path)
+    assert len(pages) >= 2
+    rows = [line.split() for page in pages for line in page.splitlines() if "row-" in line]
+    assert [row[0] for row in rows] == [f"row-{i:03d}" for i in range(1, 121)]
+    # Each row keeps its cells on one line, in column order.
+    assert all(row[1] == str(int(row[0][4:])) for row in rows)
+    for number, page in enumerate(pages, 1):
+        lines = [line.split() for line in page.splitlines() if line.strip()]
+        assert ["Item", "Quantity"] in lines, f"no header on page {number}"
+    # The footer closes every page, after the page's last row.
+    for number, page in enumerate(pages, 1):
+        lines = page.splitlines()
+        totals = [i for i, line in enumerate(lines) if line.split()[:1] == ["Total"]]
+        last_row = max(i for i, line in enumerate(lines) if "row-" in line)
+        assert len(totals) == 1 and totals[0] > last_row, f"footer on page {number}"
+
+
+def structure_elements(path: pathlib.Path) -> list:
+    pikepdf = pytest.importorskip("pikepdf")
+    pdf = pikepdf.open(path)
+    found = []
+    stack = [pdf.Root.StructTreeRoot]
+    while stack:
+        node = stack.pop()
+        if isinstance(node, pikepdf.Array):
+            stack.extend(reversed(list(node)))
+            continue
+        if not isinstance(node, pikepdf.Dictionary):
+            continue
+        if "/S" in node:
+            found.append(node)
+        if "/K" in node:
+            stack.append(node.K)
+    return pdf, found
+
+
+def attributes(element) -> dict:
+    import pikepdf
+
+    attrs = element.get("/A")
+    if attrs is None:
+        return {}
+    out = {}
+    for entry in attrs if isinstance(attrs, pikepdf.Array) else [attrs]:
+        if isinstance(entry, pikepdf.Dictionary):
+            for key in entry.keys():
+                out[key] = entry[key]
+    return out
+
+
+def test_structure_tree_has_scopes_headers_and_spans(tmp_path):
+    path = render(tmp_path, SEMANTIC_TABLE, name="semantics.pdf")
+    qpdf_check(path)
+    pdf, elements = structure_elements(path)
+    roles = [str(e.S)[1:] for e in elements]
+    assert {"Table", "THead", "TBody", "TR", "TH", "TD"} <= set(roles)
+    headers = {str(e.get("/ID")): e for e in elements if str(e.S) == "/TH"}
+    scopes = sorted(str(attributes(e).get("/Scope")) for e in headers.values())
+    assert scopes == ["/Column", "/Column", "/Row"]
+    oak = [e for e in headers.values() if str(attributes(e).get("/Scope")) == "/Row"][0]
+    assert int(attributes(oak)["/RowSpan"]) == 2
+    cells = [e for e in elements if str(e.S) == "/TD"]
+    assert len(cells) == 2
+    for cell in cells:
+        referenced = [str(ref) for ref in attributes(cell)["/Headers"]]
+        assert len(referenced) == 2
+        assert all(ref in headers for ref in referenced)
+        assert {str(attributes(headers[ref]).get("/Scope")) for ref in referenced} == {"/Row", "/Column"}
+    pdf.close()
