@@ -316,6 +316,12 @@ class PdfEngine:
             self._handle, "PdfEngine.render_pdf_with_page_data_and_template_bindings_and_glyph_report", (html, css)
         )
 
+    def export_render_time_reading_order_trace(self, html: str, css: str = "") -> dict:
+        """Renders one document without writing a PDF and returns the text it drew, page by page
+        in drawing order, with each block's box, structure tags and producing element
+        (schema "quillmark.pdf.reading_order_trace.v1")."""
+        return _dispatch(self._handle, "PdfEngine.export_render_time_reading_order_trace", (html, css))
+
 
 def pdf_profile_catalog():
     return _dispatch(None, "pdf_profile_catalog", ())

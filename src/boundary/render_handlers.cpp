@@ -8,6 +8,7 @@
 #include "boundary/composite_args.h"
 #include "boundary/convert.h"
 #include "boundary/gil.h"
+#include "boundary/reading_order_trace.h"
 #include "boundary/result_builders.h"
 #include "engine/output_hash.h"
 #include "engine/replacement_file.h"
@@ -143,35 +144,91 @@ BResult<PyRef> render_pdf_to_file(engine::PdfEngine& engine, PyObject* args) {
 
 namespace {
 
-// The page data and glyph report renders: the items are HTML and CSS; the side results are
-// converted in the order page data, glyph report, then the PDF bytes are made.
-BResult<PyRef> page_data_render(engine::PdfEngine& engine, PyObject* args, bool with_page_data, bool with_glyphs) {
+// The renders with side results: the items are HTML and CSS; the side results are converted in
+// the order page data, template bindings, glyph report, reading-order trace, then the PDF bytes
+// are made.
+struct SideRender {
+    std::string_view operation;
+    bool page_data = false;
+    pipeline::SideResults wanted;
+};
+
+BResult<PyRef> side_render(engine::PdfEngine& engine, PyObject* args, const SideRender& kind) {
     TRY(check_item_count(args, 2));
     const std::string html = TRY(text_item(args, 0));
     const std::string css = TRY(text_item(args, 1));
     TRY(check_html_size(html));
-    pipeline::PageDataRender render = TRY(engine_result(
-        without_gil([&] { return pipeline::render_with_page_data(engine, html, css, with_glyphs); })));
+    pipeline::PageDataRender render = TRY(engine_result(without_gil(
+        [&] { return pipeline::render_with_page_data(engine, html, css, kind.wanted, kind.operation); })));
     std::vector<PyRef> items;
     items.push_back(PyRef{});
-    if (with_page_data) items.push_back(render.page_data ? TRY(page_data_to_dict(*render.page_data)) : py_none());
-    if (with_glyphs) items.push_back(TRY(glyph_report_to_list(*render.glyph_report)));
+    if (kind.page_data) items.push_back(render.page_data ? TRY(page_data_to_dict(*render.page_data)) : py_none());
+    if (kind.wanted.template_bindings) {
+        items.push_back(render.template_bindings ? TRY(template_bindings_to_list(*render.template_bindings)) : py_none());
+    }
+    if (kind.wanted.glyph_report) items.push_back(TRY(glyph_report_to_list(*render.glyph_report)));
+    if (kind.wanted.document) {
+        items.push_back(TRY(render_time_reading_order_trace(*render.document, engine.built.font_registry.get())));
+    }
     items.front() = py_bytes_from_slice(render.pdf);
     return py_tuple_from_objects(std::move(items));
 }
 
 }  // namespace
 
+BResult<PyRef> template_bindings_to_list(const pipeline::TemplateBindings& bindings) {
+    PyRef list = py_list_new();
+    for (const pipeline::PageTemplateBinding& binding : bindings) {
+        PyRef dict = py_dict_new();
+        TRY(py_dict_set_u32(dict.get(), "page_index", binding.page_index));
+        TRY(py_dict_set_i64(dict.get(), "page", std::int64_t{binding.page_index} + 1));
+        TRY(py_dict_set_optional_str(dict.get(), "page_template_name", binding.page_template_name));
+        TRY(py_dict_set_str_list(dict.get(), "feature_hits", binding.feature_hits));
+        TRY(py_dict_set_string(dict.get(), "template_id", binding.template_id));
+        TRY(py_dict_set_str(dict.get(), "source", pipeline::binding_source_name(binding.source)));
+        TRY(py_list_append_owned(list.get(), std::move(dict)));
+    }
+    return list;
+}
+
 BResult<PyRef> render_pdf_with_page_data(engine::PdfEngine& engine, PyObject* args) {
-    return page_data_render(engine, args, true, false);
+    return side_render(engine, args, {"render_with_page_data", true, {}});
 }
 
 BResult<PyRef> render_pdf_with_glyph_report(engine::PdfEngine& engine, PyObject* args) {
-    return page_data_render(engine, args, false, true);
+    return side_render(engine, args, {"render_with_page_data_and_glyph_report", false, {.glyph_report = true}});
 }
 
 BResult<PyRef> render_pdf_with_page_data_and_glyph_report(engine::PdfEngine& engine, PyObject* args) {
-    return page_data_render(engine, args, true, true);
+    return side_render(engine, args, {"render_with_page_data_and_glyph_report", true, {.glyph_report = true}});
+}
+
+BResult<PyRef> render_pdf_with_page_data_and_template_bindings(engine::PdfEngine& engine, PyObject* args) {
+    return side_render(engine, args,
+                       {"render_with_page_data_and_template_bindings", true, {.template_bindings = true}});
+}
+
+BResult<PyRef> render_pdf_with_page_data_and_template_bindings_and_glyph_report(engine::PdfEngine& engine,
+                                                                               PyObject* args) {
+    return side_render(engine, args,
+                       {"render_with_page_data_and_template_bindings_and_glyph_report", true,
+                        {.glyph_report = true, .template_bindings = true}});
+}
+
+BResult<PyRef> render_pdf_with_glyph_report_and_render_time_reading_order_trace(engine::PdfEngine& engine,
+                                                                               PyObject* args) {
+    return side_render(engine, args,
+                       {"render_with_glyph_report_and_document", false, {.glyph_report = true, .document = true}});
+}
+
+BResult<PyRef> export_render_time_reading_order_trace(engine::PdfEngine& engine, PyObject* args) {
+    TRY(check_item_count(args, 2));
+    const std::string html = TRY(text_item(args, 0));
+    const std::string css = TRY(text_item(args, 1));
+    TRY(check_html_size(html));
+    const canvas::Document document =
+        TRY(engine_result(without_gil([&] { return pipeline::render_document(engine, html, css); })));
+    return render_time_reading_order_trace(document, engine.built.font_registry.get());
 }
 
 }  // namespace qm::boundary

@@ -118,11 +118,14 @@ WriterResult<Unit> PdfDocumentWriter::write_draw_image(ContentState& state, cons
     }
     if (!name) {
         // A relative path resolves against the working directory, so unclipped sources name it.
-        if (jit_log_)
+        // The counter puts the miss into the operation's debug summary.
+        if (jit_log_) {
+            jit_log_->add_count("pdf.image.missing", 1);
             jit_log_->write_line(R"({"type":"pdf.image.missing","source":")" + trace::escape_json_string(key) +
                                  (command.source_clip ? std::string("\"}")
                                                       : R"(","cwd":")" +
                                                             trace::escape_json_string(current_directory_text()) + "\"}"));
+        }
         state.content += format_fill_color(state.fill, options_.cmyk_output());
         return Unit{};
     }

@@ -11,6 +11,7 @@
 #include "html/tokenizer.h"
 #include "paginate/canvas_background_painter.h"
 #include "paginate/command_scanners.h"
+#include "paginate/overlay_html.h"
 #include "paginate/page_fitting.h"
 #include "paginate/pagination.h"
 #include "story/story_builder.h"
@@ -91,6 +92,14 @@ story::BuildInputs story_build_inputs(const engine::PdfEngine& engine, const Pre
     inputs.event_log = engine.built.perf_log.get();
     inputs.doc_id = doc_id;
     return inputs;
+}
+
+std::vector<canvas::CanvasCommand> render_overlay_html(const engine::PdfEngine& engine, const PreparedStyles& styles,
+                                                       std::string_view html, canvas::Size frame, canvas::Size page,
+                                                       fonts::GlyphReport* glyph_report) {
+    const story::BuildInputs inputs = story_build_inputs(engine, styles, glyph_report, std::nullopt);
+    story::Story story = story::parse_html_and_build_story(paginate::overlay_document_text(html, true), inputs);
+    return paginate::render_overlay_story(std::move(story), page.width, page.height, frame.width, frame.height);
 }
 
 std::uint32_t layout_pass_limit(const engine::EngineSettings& settings, bool uses_target_counter) {

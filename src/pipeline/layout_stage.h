@@ -38,6 +38,15 @@ struct LayoutOutcome {
                                                     fonts::GlyphReport* glyph_report,
                                                     std::optional<std::size_t> doc_id);
 
+// An HTML snippet laid out into one frame of `frame` size at the top left of a page of `page`
+// size; what does not fit is dropped. The body is transparent, so a body background of the
+// document's CSS does not hide the page under a header or watermark.
+[[nodiscard]] std::vector<canvas::CanvasCommand> render_overlay_html(const engine::PdfEngine& engine,
+                                                                     const PreparedStyles& styles,
+                                                                     std::string_view html, canvas::Size frame,
+                                                                     canvas::Size page,
+                                                                     fonts::GlyphReport* glyph_report);
+
 // The number of passes an engine allows: 1 when eager, the lazy maximum (at least 1) when lazy;
 // CSS with target-counter() gets 4 when the limit is below 5.
 [[nodiscard]] std::uint32_t layout_pass_limit(const engine::EngineSettings& settings, bool uses_target_counter);

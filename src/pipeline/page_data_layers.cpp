@@ -5,10 +5,10 @@
 #include "base/siphash.h"
 #include "html/dom.h"
 #include "html/tokenizer.h"
-#include "paginate/overlay_html.h"
 #include "paginate/page_placeholders.h"
 #include "pipeline/layout_stage.h"
-#include "story/story_builder.h"
+#include "pipeline/watermark_layer.h"
+#include "trace/event_log.h"
 
 namespace qm::pipeline {
 
@@ -35,13 +35,6 @@ struct HeaderForm {
     std::unordered_map<std::uint64_t, CommandList> page_commands;
 };
 
-CommandList render_overlay_html(const engine::PdfEngine& engine, const PreparedStyles& styles, std::string_view html,
-                                const engine::HtmlBand& band, canvas::Size page, fonts::GlyphReport* glyph_report) {
-    const story::BuildInputs inputs = story_build_inputs(engine, styles, glyph_report, std::nullopt);
-    story::Story story = story::parse_html_and_build_story(paginate::overlay_document_text(html, true), inputs);
-    return paginate::render_overlay_story(std::move(story), page.width, page.height, band.width, band.height);
-}
-
 }  // namespace
 
 PageLayers add_page_data_layers(const engine::PdfEngine& engine, const canvas::Document& document,
@@ -50,13 +43,29 @@ PageLayers add_page_data_layers(const engine::PdfEngine& engine, const canvas::D
     const engine::EngineSettings& settings = engine.built.settings;
     const auto pages = static_cast<std::uint32_t>(document.pages.size());
     PageLayers layers;
-    const bool overlay = settings.header_html || settings.header_text || settings.footer_text;
+    const std::optional<engine::ResolvedWatermark>& watermark = settings.watermark;
+    // A watermark behind the content would vanish under a background that fills the page.
+    const bool watermark_falls_back = watermark && !watermark->overlay && has_body_background(document);
+    const bool watermark_over = watermark && (watermark->overlay || watermark_falls_back);
+    if (watermark && !watermark_over) {
+        layers.background = build_page_overlays(engine, document, styles, page_data, glyph_report);
+    }
+    const bool overlay = settings.header_html || settings.header_text || settings.footer_text || watermark_over;
     if (!overlay) return layers;
     std::vector<CommandList> lists(pages);
+    if (watermark_over) {
+        std::vector<CommandList> drawn = build_page_overlays(engine, document, styles, page_data, glyph_report);
+        if (drawn.size() == lists.size()) lists = std::move(drawn);
+        if (trace::EventLog* jit = engine.built.jit_log.get(); jit != nullptr && watermark_falls_back) {
+            jit->write_line(
+                R"({"type":"jit.watermark","layer":"background","fallback":"overlay","reason":"body_background"})");
+        }
+    }
 
     if (settings.header_html) {
         const engine::HtmlBand& band = *settings.header_html;
         const BandTexts texts{band.html_first, band.html, band.html_last};
+        const canvas::Size band_size{band.width, band.height};
         std::unordered_map<std::string, HeaderForm> cache;
         for (std::uint32_t page = 1; page <= pages; ++page) {
             const auto text = header_text_for_page(texts, page, pages);
@@ -67,19 +76,19 @@ PageLayers add_page_data_layers(const engine::PdfEngine& engine, const canvas::D
             if (inserted) {
                 form.text_only_placeholders = !attribute_holds_placeholder(html::parse_html_document(*text));
                 if (form.text_only_placeholders && glyph_report == nullptr) {
-                    form.base_commands = render_overlay_html(engine, styles, *text, band, document.page_size, nullptr);
+                    form.base_commands = render_overlay_html(engine, styles, *text, band_size, document.page_size, nullptr);
                 }
             }
             CommandList drawing;
             if (glyph_report != nullptr) {
-                drawing = render_overlay_html(engine, styles, expanded, band, document.page_size, glyph_report);
+                drawing = render_overlay_html(engine, styles, expanded, band_size, document.page_size, glyph_report);
             } else {
                 const std::uint64_t key = hash_str_siphash13(expanded);
                 auto found = form.page_commands.find(key);
                 if (found == form.page_commands.end()) {
                     CommandList made = form.text_only_placeholders
                                            ? paginate::substitute_page_placeholders(form.base_commands, page, pages, page_data)
-                                           : render_overlay_html(engine, styles, expanded, band, document.page_size, nullptr);
+                                           : render_overlay_html(engine, styles, expanded, band_size, document.page_size, nullptr);
                     found = form.page_commands.emplace(key, std::move(made)).first;
                 }
                 drawing = found->second;

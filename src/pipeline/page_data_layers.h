@@ -1,13 +1,14 @@
 #pragma once
-// The page data layers of a render: per page, the header drawn from HTML, the header text and
-// the footer text, with their page placeholders expanded for the page they land on. The
-// watermark's lists join them once the watermark drawing is built.
+// The page data layers of a render: per page, the watermark, the header drawn from HTML, the
+// header text and the footer text, with their page placeholders expanded for the page they land
+// on. A watermark goes behind the content unless a body background fills the page; then it goes
+// over it, and the JIT log says so.
 
 #include "engine/engine_build.h"
 #include "fonts/glyph_report.h"
 #include "paginate/page_data_totals.h"
 #include "pipeline/page_layers.h"
-#include "pipeline/plan_step.h"
+#include "pipeline/page_layers.h"
 #include "pipeline/prepared_document.h"
 
 namespace qm::pipeline {

@@ -17,6 +17,12 @@ namespace qm::pipeline {
 
 using CommandList = std::vector<canvas::CanvasCommand>;
 
+// Per page, the commands drawn under and over the page's own; absent lists add nothing.
+struct PageLayers {
+    std::optional<std::vector<CommandList>> overlay;
+    std::optional<std::vector<CommandList>> background;
+};
+
 // A band's three configured texts: the first page's, every page's and the last page's.
 struct BandTexts {
     const std::optional<std::string>& first;

@@ -1,6 +1,10 @@
 #include "pipeline/plan_step.h"
 
 #include <iterator>
+#include <string>
+#include <utility>
+
+#include "trace/event_log.h"
 
 namespace qm::pipeline {
 
@@ -24,6 +28,34 @@ void merge_page_layers(canvas::Document& document, const PageLayers& layers) {
             pages[i].commands.insert(pages[i].commands.end(), overlay.begin(), overlay.end());
         }
     }
+}
+
+JitPlan plan_render(const engine::PdfEngine& engine, std::uint32_t doc_id, const canvas::Document& laid_out,
+                    const PageLayers& layers, const paginate::PageDataTotals* page_data) {
+    const JitLayerLists lists{layers.background ? &*layers.background : nullptr,
+                              layers.overlay ? &*layers.overlay : nullptr};
+    return emit_jit_events(doc_id, laid_out, lists, page_data, engine.built.jit_log,
+                           engine.built.font_registry.get());
+}
+
+canvas::Document run_plan_step(const engine::PdfEngine& engine, std::uint32_t doc_id, canvas::Document laid_out,
+                               const PageLayers& layers, const paginate::PageDataTotals* page_data,
+                               std::optional<JitPlan> compiled) {
+    const engine::JitMode mode = engine.built.settings.jit_mode;
+    if (mode != engine::JitMode::Off && !compiled) compiled = plan_render(engine, doc_id, laid_out, layers, page_data);
+    if (mode != engine::JitMode::Replay) {
+        merge_page_layers(laid_out, layers);
+        return laid_out;
+    }
+    canvas::Document replayed = replay_jit_plan(*compiled);
+    if (trace::EventLog* jit = engine.built.jit_log.get()) {
+        for (std::size_t i = 0; i < replayed.pages.size(); ++i) {
+            jit->write_line(R"({"type":"jit.paint","doc_id":)" + std::to_string(doc_id) + R"(,"page":)" +
+                            std::to_string(i + 1) + R"(,"commands":)" +
+                            std::to_string(replayed.pages[i].commands.size()) + "}");
+        }
+    }
+    return replayed;
 }
 
 }  // namespace qm::pipeline

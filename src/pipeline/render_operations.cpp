@@ -62,15 +62,17 @@ Result<PdfBytes, engine::EngineError> render_to_buffer(const engine::PdfEngine& 
 
 Result<PageDataRender, engine::EngineError> render_with_page_data(const engine::PdfEngine& engine,
                                                                   std::string_view html, std::string_view css,
-                                                                  bool with_glyph_report) {
+                                                                  SideResults wanted, std::string_view operation) {
     PageDataRender render;
-    if (with_glyph_report) render.glyph_report.emplace();
+    if (wanted.glyph_report) render.glyph_report.emplace();
     PipelineOutput output =
         TRY(run_pipeline(engine, html, css, render.glyph_report ? &*render.glyph_report : nullptr));
+    if (wanted.document) write_debug_summary(engine.built.jit_log.get(), "render_to_document_with_glyph_report");
     render.pdf = TRY(write_to_buffer(engine, output.document));
     render.page_data = std::move(output.page_data);
-    write_debug_summary(engine.built.jit_log.get(),
-                        with_glyph_report ? "render_with_page_data_and_glyph_report" : "render_with_page_data");
+    if (wanted.template_bindings) render.template_bindings = std::move(output.template_bindings);
+    if (wanted.document) render.document = std::move(output.document);
+    write_debug_summary(engine.built.jit_log.get(), operation);
     return render;
 }
 

@@ -31,18 +31,29 @@ using PdfBytes = std::vector<std::uint8_t>;
 [[nodiscard]] Result<PdfBytes, engine::EngineError> render_to_buffer(const engine::PdfEngine& engine,
                                                                      std::string_view html, std::string_view css);
 
+// What a render hands back beside the PDF; each side result is present when it was asked for
+// (the page data and template bindings also need the engine option that makes them).
+struct SideResults {
+    bool glyph_report = false;
+    bool template_bindings = false;
+    bool document = false;
+};
+
 struct PageDataRender {
     PdfBytes pdf;
     std::optional<PageData> page_data;
-    // Present when the operation was asked for it.
     std::optional<fonts::GlyphReport> glyph_report;
+    std::optional<TemplateBindings> template_bindings;
+    std::optional<canvas::Document> document;
 };
 
-// "render_with_page_data", or "render_with_page_data_and_glyph_report" with a glyph report.
+// The buffer renders with side results, the debug summary recorded under `operation`. With the
+// document asked for, the pages are first recorded as "render_to_document_with_glyph_report".
 [[nodiscard]] Result<PageDataRender, engine::EngineError> render_with_page_data(const engine::PdfEngine& engine,
                                                                               std::string_view html,
                                                                               std::string_view css,
-                                                                              bool with_glyph_report);
+                                                                              SideResults wanted,
+                                                                              std::string_view operation);
 
 // "render_to_writer": the PDF goes to a temporary file beside `output_path` that replaces it
 // only once the whole PDF was written and flushed, so a failed render leaves an existing file as

@@ -1,6 +1,8 @@
 #include "pipeline/render_pipeline.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <utility>
 
 #include "pipeline/html_resource_warnings.h"
@@ -18,11 +20,7 @@ double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::uint64_t command_count(const canvas::Document& document) {
-    std::uint64_t count = 0;
-    for (const canvas::Page& page : document.pages) count += page.commands.size();
-    return count;
-}
+std::uint32_t doc_id_32(std::size_t doc_id) { return static_cast<std::uint32_t>(std::min<std::size_t>(doc_id, UINT32_MAX)); }
 
 std::uint64_t page_data_entries(const PageData& data) {
     std::uint64_t entries = data.document_totals.size();
@@ -30,47 +28,64 @@ std::uint64_t page_data_entries(const PageData& data) {
     return entries;
 }
 
-}  // namespace
+CompiledOutputCounts compiled_counts(const JitPlan& plan) {
+    CompiledOutputCounts counts{plan.paintables.size(), 0};
+    for (const JitPlanPage& page : plan.pages) counts.placements += page.placements.size();
+    return counts;
+}
 
-Result<PipelineOutput, engine::EngineError> render_document_pipeline(const engine::PdfEngine& engine,
-                                                                    std::size_t doc_id, const DocumentSource& source,
-                                                                    const PreparedDocument& prepared,
-                                                                    fonts::GlyphReport* glyph_report) {
-    const engine::BuiltEngine& built = engine.built;
-    const engine::EngineSettings& settings = built.settings;
-    if (const auto* html = std::get_if<std::string_view>(&source)) {
-        check_html_resources(built.jit_log.get(), doc_id, *html);
-    }
-
-    LayoutOutcome laid_out = TRY(run_layout_stage(engine, doc_id, source, *prepared.page_templates, *prepared.styles,
-                                                  glyph_report));
-
+// What the stages up to the compiled output leave for the plan step or the caller.
+struct Stages {
+    LayoutOutcome laid_out;
     std::optional<PageData> page_data;
+    std::optional<TemplateBindings> bindings;
+    PageLayers layers;
+    std::optional<JitPlan> compiled;
+    double plan_ms = 0.0;
+
+    const PageData* page_data_ptr() const { return page_data ? &*page_data : nullptr; }
+};
+
+Result<Stages, engine::EngineError> run_stages(const engine::PdfEngine& engine, std::size_t doc_id,
+                                               const DocumentSource& source, const PreparedDocument& prepared,
+                                               fonts::GlyphReport* glyph_report) {
+    const engine::EngineSettings& settings = engine.built.settings;
+    Stages stages;
+    stages.laid_out =
+        TRY(run_layout_stage(engine, doc_id, source, *prepared.page_templates, *prepared.styles, glyph_report));
+    const canvas::Document& laid_out = stages.laid_out.document;
     if (!settings.paginated_context.empty()) {
-        page_data = paginate::collect_page_data_totals(laid_out.document.pages, settings.paginated_context);
+        stages.page_data = paginate::collect_page_data_totals(laid_out.pages, settings.paginated_context);
     }
     const Clock::time_point plan_start = Clock::now();
-    const PageLayers layers = add_page_data_layers(engine, laid_out.document, *prepared.styles,
-                                                   page_data ? &*page_data : nullptr, glyph_report);
-    const double plan_ms = ms_since(plan_start);
+    if (settings.template_binding) {
+        stages.bindings = TRY(apply_page_template_overlay(laid_out, *settings.template_binding));
+    }
+    stages.layers = add_page_data_layers(engine, laid_out, *prepared.styles, stages.page_data_ptr(), glyph_report);
+    if (settings.jit_mode != engine::JitMode::Off) {
+        stages.compiled = plan_render(engine, doc_id_32(doc_id), laid_out, stages.layers, stages.page_data_ptr());
+    }
+    stages.plan_ms = ms_since(plan_start);
+    return stages;
+}
 
-    std::optional<Clock::time_point> finalize_start;
-    if (built.jit_log) finalize_start = Clock::now();
-    canvas::Document document = std::move(laid_out.document);
-    merge_page_layers(document, layers);
-
-    StageTimings timings{laid_out.story_ms, laid_out.layout_ms, plan_ms, std::nullopt};
+// The render summary in the JIT log and the stage spans and counts in the performance log.
+void log_render(const engine::PdfEngine& engine, std::size_t doc_id, const Stages& stages,
+                std::span<const canvas::Page> pages, std::optional<CompiledOutputCounts> compiled,
+                std::optional<double> finalize_ms) {
+    const engine::BuiltEngine& built = engine.built;
+    const StageTimings timings{stages.laid_out.story_ms, stages.laid_out.layout_ms, stages.plan_ms, finalize_ms};
     if (built.jit_log) {
-        timings.finalize_ms = ms_since(*finalize_start);
         RenderSummary summary;
-        summary.jit_mode = settings.jit_mode;
-        summary.pdf_version = settings.document_options.pdf_version;
-        summary.pdf_profile = settings.document_options.pdf_profile;
+        summary.jit_mode = built.settings.jit_mode;
+        summary.pdf_version = built.settings.document_options.pdf_version;
+        summary.pdf_profile = built.settings.document_options.pdf_profile;
         summary.doc_id = doc_id;
         summary.timings = timings;
-        summary.pages = document.pages;
-        summary.overlay = layers.overlay ? &*layers.overlay : nullptr;
-        summary.page_data_entries = page_data ? page_data_entries(*page_data) : 0;
+        summary.pages = pages;
+        summary.overlay = stages.layers.overlay ? &*stages.layers.overlay : nullptr;
+        summary.compiled = compiled;
+        summary.page_data_entries = stages.page_data ? page_data_entries(*stages.page_data) : 0;
         summarize_page_commands(*built.jit_log, summary);
     }
     if (trace::EventLog* perf = built.perf_log.get()) {
@@ -79,9 +94,47 @@ Result<PipelineOutput, engine::EngineError> render_document_pipeline(const engin
         perf->log_span("plan", doc_id, timings.plan_ms);
         if (timings.finalize_ms) perf->log_span("finalize", doc_id, *timings.finalize_ms);
         perf->log_counts("doc", doc_id,
-                         {{"pages", document.pages.size()}, {"commands", command_count(document)}, {"template_bindings", 0}});
+                         {{"pages", pages.size()},
+                          {"commands", command_count(pages)},
+                          {"template_bindings", stages.bindings ? stages.bindings->size() : 0}});
     }
-    return PipelineOutput{std::move(document), std::move(page_data)};
+}
+
+}  // namespace
+
+Result<PipelineOutput, engine::EngineError> render_document_pipeline(const engine::PdfEngine& engine,
+                                                                    std::size_t doc_id, const DocumentSource& source,
+                                                                    const PreparedDocument& prepared,
+                                                                    fonts::GlyphReport* glyph_report) {
+    if (const auto* html = std::get_if<std::string_view>(&source)) {
+        check_html_resources(engine.built.jit_log.get(), doc_id, *html);
+    }
+    Stages stages = TRY(run_stages(engine, doc_id, source, prepared, glyph_report));
+
+    std::optional<Clock::time_point> finalize_start;
+    if (engine.built.jit_log) finalize_start = Clock::now();
+    std::optional<CompiledOutputCounts> compiled;
+    if (stages.compiled) compiled = compiled_counts(*stages.compiled);
+    canvas::Document document = run_plan_step(engine, doc_id_32(doc_id), std::move(stages.laid_out.document),
+                                              stages.layers, stages.page_data_ptr(), std::move(stages.compiled));
+    std::optional<double> finalize_ms;
+    if (finalize_start) finalize_ms = ms_since(*finalize_start);
+
+    log_render(engine, doc_id, stages, document.pages, compiled, finalize_ms);
+    return PipelineOutput{std::move(document), std::move(stages.page_data), std::move(stages.bindings)};
+}
+
+Result<TemplateBindingRender, engine::EngineError> render_with_template_bindings(const engine::PdfEngine& engine,
+                                                                                std::size_t doc_id,
+                                                                                const DocumentSource& source,
+                                                                                const PreparedDocument& prepared,
+                                                                                fonts::GlyphReport* glyph_report) {
+    Stages stages = TRY(run_stages(engine, doc_id, source, prepared, glyph_report));
+    std::optional<CompiledOutputCounts> compiled;
+    if (stages.compiled) compiled = compiled_counts(*stages.compiled);
+    log_render(engine, doc_id, stages, stages.laid_out.document.pages, compiled, std::nullopt);
+    return TemplateBindingRender{std::move(stages.laid_out.document), std::move(stages.layers),
+                                 std::move(stages.page_data), std::move(stages.bindings), std::move(stages.compiled)};
 }
 
 }  // namespace qm::pipeline

@@ -31,12 +31,6 @@ void append_count(std::string& out, std::string_view key, std::uint64_t value, b
     out += std::to_string(value);
 }
 
-std::uint64_t command_count(std::span<const canvas::Page> pages) {
-    std::uint64_t total = 0;
-    for (const canvas::Page& page : pages) total += page.commands.size();
-    return total;
-}
-
 }  // namespace
 
 FormCounts& FormCounts::operator+=(const FormCounts& other) {
@@ -61,6 +55,12 @@ FormCounts count_form_commands(std::span<const CanvasCommand> commands) {
         }
     }
     return counts;
+}
+
+std::uint64_t command_count(std::span<const canvas::Page> pages) {
+    std::uint64_t total = 0;
+    for (const canvas::Page& page : pages) total += page.commands.size();
+    return total;
 }
 
 FormCounts count_form_commands(std::span<const canvas::Page> pages) {

@@ -31,6 +31,9 @@ struct FormCounts {
 [[nodiscard]] FormCounts count_form_commands(std::span<const canvas::CanvasCommand> commands);
 [[nodiscard]] FormCounts count_form_commands(std::span<const canvas::Page> pages);
 
+// The commands of all pages, form contents not entered.
+[[nodiscard]] std::uint64_t command_count(std::span<const canvas::Page> pages);
+
 [[nodiscard]] std::string_view jit_mode_name(engine::JitMode mode) noexcept;
 
 struct StageTimings {

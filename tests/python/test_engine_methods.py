@@ -102,8 +102,7 @@ def test_css_required_is_a_strict_bool():
         ("PdfEngine.set_document_timestamp", ("2024-01-01T00:00:00Z",), ValueError,
          "unknown PdfEngine operation: PdfEngine.set_document_timestamp"),
         ("PdfEngine.Get_document_lang", (), ValueError, "unknown PdfEngine operation: PdfEngine.Get_document_lang"),
-        ("PdfEngine.render_pdf_with_page_data_and_template_bindings", ("<p/>", ""), ValueError,
-         "unknown PdfEngine operation: PdfEngine.render_pdf_with_page_data_and_template_bindings"),
+        ("PdfEngine.compile_pdf", ("<p/>", ""), ValueError, "unknown PdfEngine operation: PdfEngine.compile_pdf"),
         ("PdfEngine.", (), ValueError, "unknown PdfEngine operation: PdfEngine."),
     ],
 )

@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import hashlib
 import html.parser
+import json
 import os
 import pathlib
 import re
@@ -238,11 +239,16 @@ def test_unparsable_css_renders_the_rules_that_parsed_and_logs_the_error(tmp_pat
 def test_deep_nesting_and_missing_image_render(tmp_path):
     nested = "<div>" * 10000 + "deep" + "</div>" * 10000
     assert make_engine().render_pdf(nested, "").startswith(b"%PDF-")
-    pdf = make_engine().render_pdf('<p>before</p><img src="missing.png" alt="gone"><p>after</p>', "")
+    log = tmp_path / "jit.log"
+    engine = make_engine(jit_log=True, jit_log_path=str(log))
+    pdf = engine.render_pdf('<p>before</p><img src="missing.png" alt="gone"><p>after</p>', "")
+    del engine
     target = tmp_path / "img.pdf"
     target.write_bytes(pdf)
     words = run("pdftotext", str(target), "-").split()
     assert words[:2] == ["before", "after"]
+    summaries = [json.loads(line) for line in log.read_text().splitlines() if '"type":"debug.summary"' in line]
+    assert [s["counts"].get("pdf.image.missing") for s in summaries] == [1]
 
 
 def test_font_file_that_is_not_a_font_is_refused(tmp_path):

@@ -1,0 +1,76 @@
+#include "pipeline/drawing_state.h"
+
+#include "base/utf8.h"
+#include "fonts/text_width.h"
+
+namespace qm::pipeline {
+
+namespace {
+
+constexpr float kFallbackAdvanceEm = 0.6f;
+
+// N·T: the command's matrix applies to points before the transforms recorded earlier.
+canvas::AffineMatrix then(const canvas::AffineMatrix& n, const canvas::AffineMatrix& t) {
+    return {n.a * t.a + n.b * t.c,        n.a * t.b + n.b * t.d,        n.c * t.a + n.d * t.c,
+            n.c * t.b + n.d * t.d,        n.e * t.a + n.f * t.c + t.e, n.e * t.b + n.f * t.d + t.f};
+}
+
+}  // namespace
+
+PagePoint map_point(const canvas::AffineMatrix& m, float x, float y) {
+    return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
+}
+
+float text_width_points(const fonts::FontRegistry* fonts, std::string_view font_name, canvas::Pt font_size,
+                        std::string_view text) {
+    if (fonts != nullptr) return canvas::pt_to_f32(fonts::measure_text_width(*fonts, font_name, font_size, text));
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < text.size(); ++characters) at += decode_utf8_lossy_at(text, at).length;
+    const float width = static_cast<float>(characters) * kFallbackAdvanceEm * canvas::pt_to_f32(font_size);
+    return canvas::pt_to_f32(canvas::pt_from_f32(width));
+}
+
+std::array<PagePoint, 4> DrawingState::string_corners(const canvas::CanvasCommand& text_command, float width) const {
+    const float size = canvas::pt_to_f32(font_size_);
+    std::array<PagePoint, 4> corners;
+    if (const auto* plain = text_command.get_if<canvas::DrawString>()) {
+        const float x = canvas::pt_to_f32(plain->x), y = canvas::pt_to_f32(plain->y);
+        corners = {PagePoint{x, y}, PagePoint{x + width, y}, PagePoint{x + width, y + size}, PagePoint{x, y + size}};
+    } else {
+        const auto& s = text_command.get<canvas::DrawStringTransformed>();
+        const float x = canvas::pt_to_f32(s.x), y = canvas::pt_to_f32(s.y), h = canvas::pt_to_f32(page_height_);
+        const std::array<PagePoint, 4> along = {PagePoint{0.0f, 0.0f}, PagePoint{width, 0.0f},
+                                                PagePoint{width, size}, PagePoint{0.0f, size}};
+        for (std::size_t i = 0; i < 4; ++i) {
+            const float u = along[i].x, v = along[i].y;
+            corners[i] = {x + s.m00 * u + s.m10 * v, h - (y + s.m01 * u + s.m11 * v)};
+        }
+    }
+    for (PagePoint& corner : corners) corner = map(corner.x, corner.y);
+    return corners;
+}
+
+bool DrawingState::follow(const canvas::CanvasCommand& command) {
+    using K = canvas::CommandKind;
+    switch (command.kind()) {
+        case K::SaveState: saved_.push_back({font_name_, font_size_, transform_}); return true;
+        case K::RestoreState:
+            if (!saved_.empty()) {
+                font_name_ = std::move(saved_.back().font_name);
+                font_size_ = saved_.back().font_size;
+                transform_ = saved_.back().transform;
+                saved_.pop_back();
+            } else if (unbalanced_ == UnbalancedRestore::Reset) {
+                *this = DrawingState(page_height_, unbalanced_);
+            }
+            return true;
+        case K::Translate: case K::CssTransformOrigin: case K::Scale: case K::Rotate: case K::ConcatMatrix:
+            transform_ = then(*canvas::css_transform_to_matrix(command, page_height_), transform_);
+            return true;
+        case K::SetFontName: font_name_ = command.get<canvas::SetFontName>().name; return true;
+        case K::SetFontSize: font_size_ = command.get<canvas::SetFontSize>().size; return true;
+        default: return false;
+    }
+}
+
+}  // namespace qm::pipeline
