@@ -57,9 +57,11 @@ def test_text_watermark_on_every_page_with_its_page_number(tmp_path, layer, sema
     pages = page_texts(path)
     assert len(pages) == 2
     for number, words in enumerate(pages, start=1):
-        assert f"{number}/2" in words and "DRAFT" in words
+        # Turned text comes out letter by letter.
+        text = "".join(words)
+        assert f"DRAFT{number}/2" in text
         # Behind the content the watermark is drawn first, over it last.
-        watermark_first = words.index("DRAFT") < words.index("page")
+        watermark_first = text.index("DRAFT") < text.index("page")
         assert watermark_first == (layer == "background")
     for content in page_contents(path):
         assert content.count(mark) == 1
@@ -72,7 +74,7 @@ def test_background_watermark_moves_over_a_page_filling_background(tmp_path):
         watermark_text="DRAFT", watermark_layer="background", watermark_font_name="DejaVu Sans",
         jit_log=True, jit_log_path=str(log),
     )
-    pdf = engine.render_pdf(TWO_PAGES, "html { background: #ffffe0 }")
+    pdf = engine.render_pdf(TWO_PAGES, "@page { margin: 0 } html { background: #ffffe0 }")
     del engine
     path = write(tmp_path, pdf)
     for words in page_texts(path):
