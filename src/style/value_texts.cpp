@@ -120,17 +120,7 @@ std::string drop_shadow_rgba_text(const Color& color, float alpha) {
            f3(nan_min(nan_max(alpha, 0.0f), 1.0f)) + ")";
 }
 
-// Built by appending: g++ 12 at -O3 warns falsely (array-bounds) on a literal prepended to the
-// escaped temporary.
-std::string json_string(std::string_view text) {
-    const std::string escaped = trace::escape_json_string(text);
-    std::string quoted;
-    quoted.reserve(escaped.size() + 2);
-    quoted += '"';
-    quoted += escaped;
-    quoted += '"';
-    return quoted;
-}
+std::string json_string(std::string_view text) { return "\"" + trace::escape_json_string(text) + "\""; }
 
 std::string json_string_or_null(const std::optional<std::string_view>& text) {
     return text ? json_string(*text) : std::string("null");
