@@ -8,8 +8,6 @@ namespace {
 
 using I = detail::CanvasInternals;
 
-void record(Canvas& canvas, CanvasCommand command) { I::commands(canvas).push_back(std::move(command)); }
-
 // The default graphics state and the per-page counter.
 void reset_graphics_state(Canvas& canvas) {
     I::state(canvas) = CanvasState{};
@@ -78,7 +76,7 @@ void canvas_reset_page(Canvas& canvas, Pt width, Pt height) {
 
 void canvas_save_state(Canvas& canvas) {
     I::state_stack(canvas).push_back(I::state(canvas));
-    record(canvas, SaveState{});
+    I::record(canvas, SaveState{});
 }
 
 void canvas_restore_state(Canvas& canvas) {
@@ -89,91 +87,91 @@ void canvas_restore_state(Canvas& canvas) {
     CanvasState& state = I::state(canvas);
     std::swap(state, restored);
     // `restored` now holds the state that was current before the restore.
-    record(canvas, RestoreState{});
-    if (state.font_name != restored.font_name) record(canvas, SetFontName{state.font_name});
-    if (state.font_size != restored.font_size) record(canvas, SetFontSize{state.font_size});
+    I::record(canvas, RestoreState{});
+    if (state.font_name != restored.font_name) I::record(canvas, SetFontName{state.font_name});
+    if (state.font_size != restored.font_size) I::record(canvas, SetFontSize{state.font_size});
     if (state.text_rendering_mode != restored.text_rendering_mode)
-        record(canvas, SetTextRenderingMode{state.text_rendering_mode});
+        I::record(canvas, SetTextRenderingMode{state.text_rendering_mode});
 }
 
 void canvas_set_fill_color(Canvas& canvas, Color color) {
     Color& current = I::state(canvas).fill_color;
     if (current == color) return;
     current = color;
-    record(canvas, SetFillColor{color});
+    I::record(canvas, SetFillColor{color});
 }
 
 void canvas_set_stroke_color(Canvas& canvas, Color color) {
     Color& current = I::state(canvas).stroke_color;
     if (current == color) return;
     current = color;
-    record(canvas, SetStrokeColor{color});
+    I::record(canvas, SetStrokeColor{color});
 }
 
 void canvas_set_line_width(Canvas& canvas, Pt width) {
     Pt& current = I::state(canvas).line_width;
     if (current == width) return;
     current = width;
-    record(canvas, SetLineWidth{width});
+    I::record(canvas, SetLineWidth{width});
 }
 
 void canvas_set_line_cap(Canvas& canvas, std::uint8_t cap) {
     std::uint8_t& current = I::state(canvas).line_cap;
     if (current == cap) return;
     current = cap;
-    record(canvas, SetLineCap{cap});
+    I::record(canvas, SetLineCap{cap});
 }
 
 void canvas_set_line_join(Canvas& canvas, std::uint8_t join) {
     std::uint8_t& current = I::state(canvas).line_join;
     if (current == join) return;
     current = join;
-    record(canvas, SetLineJoin{join});
+    I::record(canvas, SetLineJoin{join});
 }
 
 void canvas_set_font_name(Canvas& canvas, std::string_view name) {
     std::string& current = I::state(canvas).font_name;
     if (current == name) return;
     current.assign(name);
-    record(canvas, SetFontName{std::string(name)});
+    I::record(canvas, SetFontName{std::string(name)});
 }
 
 void canvas_set_font_size(Canvas& canvas, Pt size) {
     Pt& current = I::state(canvas).font_size;
     if (current == size) return;
     current = size;
-    record(canvas, SetFontSize{size});
+    I::record(canvas, SetFontSize{size});
 }
 
 void canvas_set_text_rendering_mode(Canvas& canvas, std::uint8_t mode) {
     std::uint8_t& current = I::state(canvas).text_rendering_mode;
     if (current == mode) return;
     current = mode;
-    record(canvas, SetTextRenderingMode{mode});
+    I::record(canvas, SetTextRenderingMode{mode});
 }
 
 void canvas_set_blend_mode(Canvas& canvas, BlendMode mode) {
     BlendMode& current = I::state(canvas).blend_mode;
     if (current == mode) return;
     current = mode;
-    record(canvas, SetBlendMode{mode});
+    I::record(canvas, SetBlendMode{mode});
 }
 
 void canvas_set_opacity(Canvas& canvas, float fill, float stroke) {
     // Comparisons are false for NaN, so a NaN passes through unchanged.
     auto clamp_unit = [](float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); };
-    record(canvas, SetOpacity{clamp_unit(fill), clamp_unit(stroke)});
+    I::record(canvas, SetOpacity{clamp_unit(fill), clamp_unit(stroke)});
 }
 
 void canvas_set_dash(Canvas& canvas, std::vector<Pt> pattern, Pt phase) {
-    record(canvas, SetDash{std::move(pattern), phase});
+    I::record(canvas, SetDash{std::move(pattern), phase});
 }
 
-void canvas_close_path(Canvas& canvas) { record(canvas, ClosePath{}); }
-void canvas_fill(Canvas& canvas) { record(canvas, Fill{}); }
-void canvas_fill_even_odd(Canvas& canvas) { record(canvas, FillEvenOdd{}); }
-void canvas_stroke(Canvas& canvas) { record(canvas, Stroke{}); }
-void canvas_clip_path(Canvas& canvas, bool evenodd) { record(canvas, ClipPath{evenodd}); }
+void canvas_close_path(Canvas& canvas) { I::record(canvas, ClosePath{}); }
+void canvas_fill(Canvas& canvas) { I::record(canvas, Fill{}); }
+void canvas_fill_even_odd(Canvas& canvas) { I::record(canvas, FillEvenOdd{}); }
+void canvas_stroke(Canvas& canvas) { I::record(canvas, Stroke{}); }
+void canvas_clip_path(Canvas& canvas, bool evenodd) { I::record(canvas, ClipPath{evenodd}); }
 
 void stroke_solid_hline(Canvas& canvas, Pt x, Pt y, Pt length, Pt width) {
     if (I::state(canvas).line_cap != 0) canvas_set_line_cap(canvas, 0);
@@ -182,7 +180,7 @@ void stroke_solid_hline(Canvas& canvas, Pt x, Pt y, Pt length, Pt width) {
     canvas_stroke_hline(canvas, x, y, length);
 }
 
-void canvas_push_command(Canvas& canvas, CanvasCommand command) { record(canvas, std::move(command)); }
+void canvas_push_command(Canvas& canvas, CanvasCommand command) { I::record(canvas, std::move(command)); }
 
 std::size_t canvas_command_count(const Canvas& canvas) { return canvas.commands().size(); }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "canvas/display_list.h"
@@ -359,6 +360,7 @@ struct CanvasInternals {
     static CanvasState& state(Canvas& c) { return c.state_; }
     static std::vector<Page>& pages(Canvas& c) { return c.pages_; }
     static std::vector<CanvasCommand>& commands(Canvas& c) { return c.commands_; }
+    static void record(Canvas& c, CanvasCommand command) { c.commands_.push_back(std::move(command)); }
     static std::vector<CanvasState>& state_stack(Canvas& c) { return c.state_stack_; }
     static std::vector<DeferredLayer>& deferred_layers(Canvas& c) { return c.deferred_layers_; }
     static Size& document_page_size(Canvas& c) { return c.document_page_size_; }

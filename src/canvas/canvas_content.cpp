@@ -10,8 +10,6 @@ namespace {
 
 using I = detail::CanvasInternals;
 
-void record(Canvas& canvas, CanvasCommand command) { I::commands(canvas).push_back(std::move(command)); }
-
 // Save, then the stroke state that emboldens text drawn with the fill colour.
 void begin_synthetic_bold(Canvas& canvas, Pt stroke_width) {
     canvas_save_state(canvas);
@@ -19,16 +17,16 @@ void begin_synthetic_bold(Canvas& canvas, Pt stroke_width) {
     // Colour equality is per component; an unordered (NaN) component counts as different.
     if (!(state.stroke_color == state.fill_color)) {
         state.stroke_color = state.fill_color;
-        record(canvas, SetStrokeColor{state.fill_color});
+        I::record(canvas, SetStrokeColor{state.fill_color});
     }
     const Pt width = pt_max(stroke_width, Pt{});
     if (width != state.line_width) {
         state.line_width = width;
-        record(canvas, SetLineWidth{width});
+        I::record(canvas, SetLineWidth{width});
     }
     if (state.text_rendering_mode != 2) {
         state.text_rendering_mode = 2;
-        record(canvas, SetTextRenderingMode{2});
+        I::record(canvas, SetTextRenderingMode{2});
     }
 }
 
@@ -38,7 +36,7 @@ Pt transformed_baseline(const Canvas& canvas, Pt y) {
 }
 
 void record_transformed(Canvas& canvas, Pt x, Pt y, std::string text, float shear) {
-    record(canvas, DrawStringTransformed{x, transformed_baseline(canvas, y), std::move(text), 1.0f,
+    I::record(canvas, DrawStringTransformed{x, transformed_baseline(canvas, y), std::move(text), 1.0f,
                                          0.0f, shear, 1.0f});
 }
 
@@ -47,7 +45,7 @@ void record_transformed(Canvas& canvas, Pt x, Pt y, std::string text, float shea
 void canvas_draw_string_synthetic_bold(Canvas& canvas, Pt x, Pt y, std::string text,
                                        Pt stroke_width) {
     begin_synthetic_bold(canvas, stroke_width);
-    record(canvas, DrawString{x, y, std::move(text)});
+    I::record(canvas, DrawString{x, y, std::move(text)});
     canvas_restore_state(canvas);
 }
 
@@ -64,35 +62,35 @@ void canvas_draw_string_transformed_synthetic_bold(Canvas& canvas, Pt x, Pt y, s
 
 void canvas_draw_image(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, std::string resource_id,
                        bool interpolate) {
-    record(canvas, DrawImage{x, y, width, height, std::move(resource_id), interpolate, std::nullopt});
+    I::record(canvas, DrawImage{x, y, width, height, std::move(resource_id), interpolate, std::nullopt});
 }
 
 void canvas_define_form(Canvas& canvas, std::string resource_id, Pt width, Pt height,
                         std::vector<CanvasCommand> commands) {
-    record(canvas, DefineForm{std::move(resource_id), width, height, std::move(commands)});
+    I::record(canvas, DefineForm{std::move(resource_id), width, height, std::move(commands)});
 }
 
 void canvas_define_isolated_form(Canvas& canvas, std::string resource_id, Pt width, Pt height,
                                  std::vector<CanvasCommand> commands) {
-    record(canvas, DefineIsolatedForm{std::move(resource_id), width, height, std::move(commands)});
+    I::record(canvas, DefineIsolatedForm{std::move(resource_id), width, height, std::move(commands)});
 }
 
 void canvas_draw_form(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, std::string resource_id) {
-    record(canvas, DrawForm{x, y, width, height, std::move(resource_id)});
+    I::record(canvas, DrawForm{x, y, width, height, std::move(resource_id)});
 }
 
 void canvas_draw_masked_form(Canvas& canvas, Pt x, Pt y, Pt width, Pt height,
                              std::string resource_id, std::vector<CompiledMaskLayer> layers) {
-    record(canvas, DrawMaskedForm{x, y, width, height, std::move(resource_id), std::move(layers)});
+    I::record(canvas, DrawMaskedForm{x, y, width, height, std::move(resource_id), std::move(layers)});
 }
 
 void canvas_apply_backdrop_filter(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, Pt radius,
                                   PaintFilterSpec filter) {
-    record(canvas, ApplyBackdropFilter{x, y, width, height, radius, std::move(filter)});
+    I::record(canvas, ApplyBackdropFilter{x, y, width, height, radius, std::move(filter)});
 }
 
 void canvas_shading_fill(Canvas& canvas, Shading shading) {
-    record(canvas, ShadingFill{std::move(shading)});
+    I::record(canvas, ShadingFill{std::move(shading)});
 }
 
 std::uint32_t canvas_take_mcid(Canvas& canvas) {
@@ -113,27 +111,27 @@ void canvas_begin_tag(Canvas& canvas, std::string_view role, std::optional<std::
     tag.table_id = table_id;
     tag.col_index = col_index;
     tag.group_only = group_only;
-    record(canvas, std::move(tag));
+    I::record(canvas, std::move(tag));
 }
 
 void canvas_begin_group_tag(Canvas& canvas, std::string_view role) {
     canvas_begin_tag(canvas, role, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
 }
 
-void canvas_end_tag(Canvas& canvas) { record(canvas, EndTag{}); }
+void canvas_end_tag(Canvas& canvas) { I::record(canvas, EndTag{}); }
 
 void canvas_begin_artifact(Canvas& canvas, std::optional<std::string> subtype) {
-    record(canvas, BeginArtifact{std::move(subtype)});
+    I::record(canvas, BeginArtifact{std::move(subtype)});
 }
 
-void canvas_end_marked_content(Canvas& canvas) { record(canvas, EndMarkedContent{}); }
+void canvas_end_marked_content(Canvas& canvas) { I::record(canvas, EndMarkedContent{}); }
 
 void canvas_meta(Canvas& canvas, std::string_view key, std::string_view value) {
-    record(canvas, Meta{std::string(key), std::string(value)});
+    I::record(canvas, Meta{std::string(key), std::string(value)});
 }
 
 void canvas_meta_owned(Canvas& canvas, std::string_view key, std::string value) {
-    record(canvas, Meta{std::string(key), std::move(value)});
+    I::record(canvas, Meta{std::string(key), std::move(value)});
 }
 
 }  // namespace qm::canvas

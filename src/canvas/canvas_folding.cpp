@@ -24,8 +24,6 @@ CanvasMatrix translation(Pt x, Pt y) {
     return CanvasMatrix::affine(1, 0, 0, 1, folded_length(x), folded_length(y));
 }
 
-void record(Canvas& canvas, CanvasCommand command) { I::commands(canvas).push_back(std::move(command)); }
-
 Point mapped(Canvas& canvas, Pt x, Pt y) {
     const CanvasState& state = I::state(canvas);
     if (!state.folding) return Point{x, y};
@@ -40,11 +38,11 @@ std::array<Point, 4> rect_corners(Pt x, Pt y, Pt width, Pt height) {
 }
 
 void record_quad(Canvas& canvas, const std::array<Point, 4>& corners) {
-    record(canvas, MoveTo{corners[0].x, corners[0].y});
-    record(canvas, LineTo{corners[1].x, corners[1].y});
-    record(canvas, LineTo{corners[2].x, corners[2].y});
-    record(canvas, LineTo{corners[3].x, corners[3].y});
-    record(canvas, ClosePath{});
+    I::record(canvas, MoveTo{corners[0].x, corners[0].y});
+    I::record(canvas, LineTo{corners[1].x, corners[1].y});
+    I::record(canvas, LineTo{corners[2].x, corners[2].y});
+    I::record(canvas, LineTo{corners[3].x, corners[3].y});
+    I::record(canvas, ClosePath{});
 }
 
 // Records the mapped rectangle path and returns true when folding.
@@ -93,14 +91,14 @@ std::array<Point, 4> canvas_transform_quad(const CanvasMatrix& matrix,
 }
 
 void canvas_translate(Canvas& canvas, Pt x, Pt y) {
-    if (!fold(canvas, translation(x, y))) record(canvas, Translate{x, y});
+    if (!fold(canvas, translation(x, y))) I::record(canvas, Translate{x, y});
 }
 
 void canvas_scale(Canvas& canvas, float sx, float sy) {
     CanvasMatrix m;
     m.m[0][0] = static_cast<double>(sx);
     m.m[1][1] = static_cast<double>(sy);
-    if (!fold(canvas, m)) record(canvas, Scale{sx, sy});
+    if (!fold(canvas, m)) I::record(canvas, Scale{sx, sy});
 }
 
 void canvas_rotate(Canvas& canvas, float angle) {
@@ -110,48 +108,48 @@ void canvas_rotate(Canvas& canvas, float angle) {
         const double s = static_cast<double>(std::sin(angle));
         m = CanvasMatrix::affine(c, s, -s, c, 0, 0);
     }
-    if (!fold(canvas, m)) record(canvas, Rotate{angle});
+    if (!fold(canvas, m)) I::record(canvas, Rotate{angle});
 }
 
 void canvas_concat_matrix(Canvas& canvas, float a, float b, float c, float d, Pt e, Pt f) {
     const CanvasMatrix m = CanvasMatrix::affine(a, b, c, d, folded_length(e), folded_length(f));
-    if (!fold(canvas, m)) record(canvas, ConcatMatrix{a, b, c, d, e, f});
+    if (!fold(canvas, m)) I::record(canvas, ConcatMatrix{a, b, c, d, e, f});
 }
 
 void canvas_css_transform_origin(Canvas& canvas, Pt x, Pt y, bool inverse) {
     const CanvasMatrix m = inverse ? translation(pt_neg(x), pt_neg(y)) : translation(x, y);
-    if (!fold(canvas, m)) record(canvas, CssTransformOrigin{x, y, inverse});
+    if (!fold(canvas, m)) I::record(canvas, CssTransformOrigin{x, y, inverse});
 }
 
 void canvas_move_to(Canvas& canvas, Pt x, Pt y) {
     const Point p = mapped(canvas, x, y);
-    record(canvas, MoveTo{p.x, p.y});
+    I::record(canvas, MoveTo{p.x, p.y});
 }
 
 void canvas_line_to(Canvas& canvas, Pt x, Pt y) {
     const Point p = mapped(canvas, x, y);
-    record(canvas, LineTo{p.x, p.y});
+    I::record(canvas, LineTo{p.x, p.y});
 }
 
 void canvas_curve_to(Canvas& canvas, Pt x1, Pt y1, Pt x2, Pt y2, Pt x, Pt y) {
     const Point c1 = mapped(canvas, x1, y1);
     const Point c2 = mapped(canvas, x2, y2);
     const Point end = mapped(canvas, x, y);
-    record(canvas, CurveTo{c1.x, c1.y, c2.x, c2.y, end.x, end.y});
+    I::record(canvas, CurveTo{c1.x, c1.y, c2.x, c2.y, end.x, end.y});
 }
 
 void canvas_clip_rect(Canvas& canvas, Pt x, Pt y, Pt width, Pt height) {
     if (record_folded_rect(canvas, x, y, width, height))
-        record(canvas, ClipPath{false});
+        I::record(canvas, ClipPath{false});
     else
-        record(canvas, ClipRect{x, y, width, height});
+        I::record(canvas, ClipRect{x, y, width, height});
 }
 
 void canvas_fill_rect(Canvas& canvas, Pt x, Pt y, Pt width, Pt height) {
     if (record_folded_rect(canvas, x, y, width, height))
-        record(canvas, Fill{});
+        I::record(canvas, Fill{});
     else
-        record(canvas, DrawRect{x, y, width, height});
+        I::record(canvas, DrawRect{x, y, width, height});
 }
 
 void canvas_quad_path(Canvas& canvas, Pt x, Pt y, Pt width, Pt height) {
@@ -162,9 +160,9 @@ void canvas_quad_path(Canvas& canvas, Pt x, Pt y, Pt width, Pt height) {
 void canvas_stroke_hline(Canvas& canvas, Pt x, Pt y, Pt length) {
     const Point start = mapped(canvas, x, y);
     const Point end = mapped(canvas, pt_add(x, length), y);
-    record(canvas, MoveTo{start.x, start.y});
-    record(canvas, LineTo{end.x, end.y});
-    record(canvas, Stroke{});
+    I::record(canvas, MoveTo{start.x, start.y});
+    I::record(canvas, LineTo{end.x, end.y});
+    I::record(canvas, Stroke{});
 }
 
 }  // namespace qm::canvas

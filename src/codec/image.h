@@ -3,7 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "base/result.h"
 
 namespace qm::codec {
 
@@ -37,5 +40,10 @@ struct ImageError {
     std::string display() const { return "invalid image at byte " + std::to_string(offset) + ": " + message; }
     friend bool operator==(const ImageError&, const ImageError&) = default;
 };
+
+// The error of a failed image read at `offset` (32 bits, as the field).
+inline Err<ImageError> image_fail(std::string message, std::uint64_t offset = 0) {
+    return make_err(ImageError{std::move(message), static_cast<std::uint32_t>(offset)});
+}
 
 }  // namespace qm::codec

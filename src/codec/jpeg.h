@@ -21,6 +21,11 @@ struct JpegError {
     friend bool operator==(const JpegError&, const JpegError&) = default;
 };
 
+// The error of a failed JPEG read at `offset` (32 bits, as the field).
+inline Err<JpegError> jpeg_fail(const char* message, std::uint64_t offset = 0) {
+    return make_err(JpegError{message, static_cast<std::uint32_t>(offset)});
+}
+
 // Entry k is the natural (row-major) index of the k-th coefficient in zig-zag order (T.81 A.6).
 inline constexpr std::array<std::uint8_t, 64> zigzag_to_natural = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,

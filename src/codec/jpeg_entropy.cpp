@@ -8,10 +8,6 @@ namespace qm::codec {
 
 namespace {
 
-Err<JpegError> fail(const char* message, std::uint64_t offset) {
-    return make_err(JpegError{message, static_cast<std::uint32_t>(offset)});
-}
-
 // The entropy-coded data reader. It behaves as a reader that fetches one data byte at a time
 // (undoing FF 00 stuffing) only when a bit is needed, and reports that reader's offset, but
 // it buffers up to eight data bytes ahead so that Huffman codes can be looked up by table.
@@ -47,7 +43,7 @@ public:
     // T.81 F.2.2.1: s magnitude bits, extended to a signed value.
     Result<std::int32_t, JpegError> receive_extend(unsigned s) {
         if (s == 0) return 0;
-        if (s > 16) return fail("JPEG coefficient category exceeds 16", offset());
+        if (s > 16) return jpeg_fail("JPEG coefficient category exceeds 16", offset());
         const std::int32_t v = static_cast<std::int32_t>(TRY(bits(s)));
         if (v < (1 << (s - 1))) return v - (1 << s) + 1;
         return v;
@@ -69,23 +65,23 @@ public:
             if (t.max_code[l] >= 0 && code >= t.min_code[l] && code <= t.max_code[l]) {
                 const std::int64_t index = std::int64_t{code} + t.value_offset[l];
                 if (index >= static_cast<std::int64_t>(t.symbols.size()))
-                    return fail("Huffman symbol index overflow", offset());
+                    return jpeg_fail("Huffman symbol index overflow", offset());
                 return t.symbols[static_cast<std::size_t>(index)];
             }
         }
-        return fail("entropy data uses an undefined Huffman code", offset());
+        return jpeg_fail("entropy data uses an undefined Huffman code", offset());
     }
 
     // Drops the rest of the current byte and expects RSTn at the next byte.
     Result<Unit, JpegError> restart(unsigned n) {
         std::uint64_t pos = offset();
-        if (pos >= data_.size() || data_[pos] != 0xFF) return fail("missing JPEG restart marker", pos);
+        if (pos >= data_.size() || data_[pos] != 0xFF) return jpeg_fail("missing JPEG restart marker", pos);
         const std::uint64_t ff = pos;
         while (pos < data_.size() && data_[pos] == 0xFF) ++pos;
-        if (pos >= data_.size()) return fail("truncated JPEG restart marker", data_.size());
+        if (pos >= data_.size()) return jpeg_fail("truncated JPEG restart marker", data_.size());
         const std::uint8_t code = data_[pos];
         ++pos;
-        if (code != 0xD0 + n) return fail("out-of-sequence JPEG restart marker", ff);
+        if (code != 0xD0 + n) return jpeg_fail("out-of-sequence JPEG restart marker", ff);
         reset(pos);
         return Unit{};
     }
@@ -144,9 +140,9 @@ private:
 
     Err<JpegError> stop_error() const {
         switch (stop_) {
-            case Stop::Marker: return fail("unexpected marker before scan data was complete", marker_);
-            case Stop::TruncatedMarker: return fail("truncated marker in entropy data", data_.size());
-            default: return fail("truncated JPEG entropy data", src_);
+            case Stop::Marker: return jpeg_fail("unexpected marker before scan data was complete", marker_);
+            case Stop::TruncatedMarker: return jpeg_fail("truncated marker in entropy data", data_.size());
+            default: return jpeg_fail("truncated JPEG entropy data", src_);
         }
     }
 
@@ -173,12 +169,12 @@ struct ScanContext {
 
 Result<const JpegHuffmanTable*, JpegError> dc_table(ScanContext& ctx, const JpegScanComponent& sc) {
     const auto& t = ctx.state.dc_tables[sc.dc_table];
-    if (!t) return fail("scan references an undefined DC table", ctx.reader.offset());
+    if (!t) return jpeg_fail("scan references an undefined DC table", ctx.reader.offset());
     return &*t;
 }
 Result<const JpegHuffmanTable*, JpegError> ac_table(ScanContext& ctx, const JpegScanComponent& sc) {
     const auto& t = ctx.state.ac_tables[sc.ac_table];
-    if (!t) return fail("scan references an undefined AC table", ctx.reader.offset());
+    if (!t) return jpeg_fail("scan references an undefined AC table", ctx.reader.offset());
     return &*t;
 }
 
@@ -188,7 +184,7 @@ Result<Unit, JpegError> decode_dc(ScanContext& ctx, const JpegScanComponent& sc,
     const std::int32_t diff = TRY(ctx.reader.receive_extend(category));
     std::int32_t& predictor = ctx.predictors[sc.index];
     std::int32_t sum = 0;
-    if (__builtin_add_overflow(predictor, diff, &sum)) return fail("JPEG DC predictor overflow", ctx.reader.offset());
+    if (__builtin_add_overflow(predictor, diff, &sum)) return jpeg_fail("JPEG DC predictor overflow", ctx.reader.offset());
     predictor = sum;
     block[0] = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) << shift);
     return Unit{};
@@ -205,16 +201,16 @@ Result<Unit, JpegError> decode_sequential(ScanContext& ctx, const JpegScanCompon
         const unsigned s = rs & 15;
         if (s != 0) {
             k += r;
-            if (k > 63) return fail("JPEG AC run exceeds block", ctx.reader.offset());
+            if (k > 63) return jpeg_fail("JPEG AC run exceeds block", ctx.reader.offset());
             block[zigzag_to_natural[k]] = TRY(ctx.reader.receive_extend(s));
             ++k;
         } else if (r == 15) {
-            if (k > 48) return fail("JPEG zero run exceeds block", ctx.reader.offset());
+            if (k > 48) return jpeg_fail("JPEG zero run exceeds block", ctx.reader.offset());
             k += 16;
         } else if (r == 0) {
             break;
         } else {
-            return fail("invalid sequential JPEG zero-run symbol", ctx.reader.offset());
+            return jpeg_fail("invalid sequential JPEG zero-run symbol", ctx.reader.offset());
         }
     }
     return Unit{};
@@ -223,7 +219,7 @@ Result<Unit, JpegError> decode_sequential(ScanContext& ctx, const JpegScanCompon
 Result<Unit, JpegError> read_eob_run(ScanContext& ctx, unsigned r) {
     const std::uint32_t extra = TRY(ctx.reader.bits(r));
     const std::uint64_t run = (std::uint64_t{1} << r) + extra;
-    if (run > UINT32_MAX) return fail("progressive EOB run overflow", ctx.reader.offset());
+    if (run > UINT32_MAX) return jpeg_fail("progressive EOB run overflow", ctx.reader.offset());
     ctx.eob_run = static_cast<std::uint32_t>(run);
     return Unit{};
 }
@@ -241,7 +237,7 @@ Result<Unit, JpegError> decode_ac_first(ScanContext& ctx, const JpegScanComponen
         const unsigned r = rs >> 4;
         const unsigned s = rs & 15;
         if (s != 0) {
-            if (k + r > se) return fail("progressive AC run exceeds band", ctx.reader.offset());
+            if (k + r > se) return jpeg_fail("progressive AC run exceeds band", ctx.reader.offset());
             k += r;
             const std::int32_t v = TRY(ctx.reader.receive_extend(s));
             block[zigzag_to_natural[k]] = static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << ctx.scan.al);
@@ -251,7 +247,7 @@ Result<Unit, JpegError> decode_ac_first(ScanContext& ctx, const JpegScanComponen
             --ctx.eob_run;
             return Unit{};
         } else {
-            if (k + 16 > se + 1) return fail("progressive zero run exceeds band", ctx.reader.offset());
+            if (k + 16 > se + 1) return jpeg_fail("progressive zero run exceeds band", ctx.reader.offset());
             k += 16;
         }
         if (k > se) return Unit{};
@@ -278,7 +274,7 @@ Result<Unit, JpegError> decode_ac_refine(ScanContext& ctx, const JpegScanCompone
             const unsigned s = rs & 15;
             std::int32_t value = 0;
             if (s != 0) {
-                if (s > 1) return fail("progressive AC refinement symbol has size greater than one", ctx.reader.offset());
+                if (s > 1) return jpeg_fail("progressive AC refinement symbol has size greater than one", ctx.reader.offset());
                 value = TRY(ctx.reader.bit()) == 1 ? p1 : -p1;
             } else if (r != 15) {
                 TRY(read_eob_run(ctx, r));
@@ -286,7 +282,7 @@ Result<Unit, JpegError> decode_ac_refine(ScanContext& ctx, const JpegScanCompone
             }
             // Walk: corrected coefficients with history, count r zero-history ones, land on the next.
             for (;;) {
-                if (k > se) return fail("progressive refinement run exceeds band", ctx.reader.offset());
+                if (k > se) return jpeg_fail("progressive refinement run exceeds band", ctx.reader.offset());
                 std::int32_t& c = block[zigzag_to_natural[k]];
                 if (c != 0) {
                     TRY(correct(ctx, c));
@@ -316,9 +312,9 @@ Result<Unit, JpegError> decode_block(ScanContext& ctx, const JpegScanComponent& 
                                      std::uint64_t col) {
     JpegComponent& component = ctx.frame.components[sc.index];
     const std::uint64_t index = row * component.padded_block_cols + col;
-    if (index > kJpegMaxBlocks) return fail("JPEG coefficient offset overflow", ctx.reader.offset());
+    if (index > kJpegMaxBlocks) return jpeg_fail("JPEG coefficient offset overflow", ctx.reader.offset());
     if ((index + 1) * 64 > component.coefficients.size())
-        return fail("JPEG block lies outside frame", ctx.reader.offset());
+        return jpeg_fail("JPEG block lies outside frame", ctx.reader.offset());
     std::int32_t* block = component.coefficients.data() + index * 64;
     if (!ctx.frame.progressive) return decode_sequential(ctx, sc, block);
     if (ctx.scan.ss == 0) {
@@ -343,10 +339,10 @@ Result<std::uint32_t, JpegError> decode_jpeg_scan(const JpegDecoderState& state,
     if (single) {
         const JpegComponent& c = frame.components[scan.components[0].index];
         units = std::uint64_t{c.blocks_per_line} * c.block_rows;
-        if (units > UINT32_MAX) return fail("JPEG block count overflow", scan.data_offset);
+        if (units > UINT32_MAX) return jpeg_fail("JPEG block count overflow", scan.data_offset);
     } else {
         units = std::uint64_t{frame.mcus_per_row} * frame.mcu_rows;
-        if (units > UINT32_MAX) return fail("JPEG MCU count overflow", scan.data_offset);
+        if (units > UINT32_MAX) return jpeg_fail("JPEG MCU count overflow", scan.data_offset);
     }
     ScanContext ctx{state, frame, scan, JpegBitReader(state.data, scan.data_offset), {}, 0};
     unsigned restart_number = 0;
@@ -375,7 +371,7 @@ Result<std::uint32_t, JpegError> decode_jpeg_scan(const JpegDecoderState& state,
     }
     const std::uint64_t end = ctx.reader.offset();
     if (end >= state.data.size() || state.data[end] != 0xFF)
-        return fail("extra entropy bytes remain after the expected scan units", end);
+        return jpeg_fail("extra entropy bytes remain after the expected scan units", end);
     return static_cast<std::uint32_t>(end);
 }
 

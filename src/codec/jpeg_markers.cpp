@@ -11,10 +11,6 @@ namespace qm::codec {
 
 namespace {
 
-Err<JpegError> fail(const char* message, std::uint64_t offset) {
-    return make_err(JpegError{message, static_cast<std::uint32_t>(offset)});
-}
-
 // Cold-path builders of errors whose text is assembled away from the hot loop.
 [[gnu::cold]] JpegError segment_length_overflow(std::uint32_t offset) {
     return JpegError{"JPEG segment length overflow", offset};
@@ -52,7 +48,7 @@ Result<JpegHuffmanTable, JpegError> build_jpeg_huffman_table(std::span<const std
             k += n;
             code += n;
         }
-        if (code > (1 << l)) return fail("oversubscribed JPEG Huffman table", marker);
+        if (code > (1 << l)) return jpeg_fail("oversubscribed JPEG Huffman table", marker);
         if (l < 16) code *= 2;
     }
     table.symbols.assign(symbols.begin(), symbols.end());
@@ -77,19 +73,19 @@ Result<Unit, JpegError> read_dht(JpegDecoderState& state, std::span<const std::u
         const std::uint8_t header = payload[at];
         const unsigned tc = header >> 4;
         const unsigned th = header & 0x0F;
-        if (header > 0x1F || th > 3) return fail("invalid JPEG Huffman table header", marker);
+        if (header > 0x1F || th > 3) return jpeg_fail("invalid JPEG Huffman table header", marker);
         const std::size_t rest = payload.size() - at - 1;
-        if (rest < 16) return fail("truncated JPEG Huffman code counts", marker);
+        if (rest < 16) return jpeg_fail("truncated JPEG Huffman code counts", marker);
         const auto counts = payload.subspan(at + 1, 16);
         std::size_t total = 0;
         for (const std::uint8_t c : counts) total += c;
-        if (rest < 16 + total) return fail("truncated JPEG Huffman symbols", marker);
-        if (total == 0) return fail("invalid empty or truncated Huffman table", marker);
+        if (rest < 16 + total) return jpeg_fail("truncated JPEG Huffman symbols", marker);
+        if (total == 0) return jpeg_fail("invalid empty or truncated Huffman table", marker);
         const auto symbols = payload.subspan(at + 17, total);
         JpegHuffmanTable table = TRY(build_jpeg_huffman_table(counts, symbols, marker));
         for (const std::uint8_t s : table.symbols) {
-            if (tc == 1 && (s & 0x0F) > 10) return fail("invalid JPEG AC run/size symbol", marker);
-            if (tc == 0 && s > 11) return fail("JPEG DC category exceeds eleven", marker);
+            if (tc == 1 && (s & 0x0F) > 10) return jpeg_fail("invalid JPEG AC run/size symbol", marker);
+            if (tc == 0 && s > 11) return jpeg_fail("JPEG DC category exceeds eleven", marker);
         }
         (tc == 0 ? state.dc_tables : state.ac_tables)[th] = std::move(table);
         at += 17 + total;
@@ -103,14 +99,14 @@ Result<Unit, JpegError> read_dqt(JpegDecoderState& state, std::span<const std::u
         const std::uint8_t header = payload[at];
         const unsigned pq = header >> 4;
         const unsigned tq = header & 0x0F;
-        if (header > 0x1F || tq > 3) return fail("invalid JPEG quantization table header", marker);
+        if (header > 0x1F || tq > 3) return jpeg_fail("invalid JPEG quantization table header", marker);
         const std::size_t size = 64 * (pq + 1);
-        if (payload.size() - at - 1 < size) return fail("truncated JPEG quantization table", marker);
+        if (payload.size() - at - 1 < size) return jpeg_fail("truncated JPEG quantization table", marker);
         std::array<std::uint16_t, 64> values{};
         for (std::size_t k = 0; k < 64; ++k) {
             const std::size_t p = at + 1 + k * (pq + 1);
             const std::uint16_t v = pq == 0 ? payload[p] : *ByteReader::u16be_at(payload, p);
-            if (v == 0) return fail("JPEG quantization value is zero", marker);
+            if (v == 0) return jpeg_fail("JPEG quantization value is zero", marker);
             values[zigzag_to_natural[k]] = v;
         }
         state.quant_tables[tq].present = 1;
@@ -127,26 +123,26 @@ Result<JpegSegment, JpegError> read_jpeg_segment(std::span<const std::uint8_t> d
     const std::uint64_t field_end = std::min<std::uint64_t>(std::uint64_t{length_offset} + 2, UINT32_MAX);
     if (field_end > data.size()) return make_err(truncated_segment_length(length_offset));
     const std::uint32_t length = *ByteReader::u16be_at(data, length_offset);
-    if (length < 2) return fail("JPEG segment length is less than two", marker_offset);
+    if (length < 2) return jpeg_fail("JPEG segment length is less than two", marker_offset);
     const std::uint64_t end = std::uint64_t{length_offset} + length;
     if (end > UINT32_MAX) return make_err(segment_length_overflow(length_offset));
-    if (end > data.size()) return fail("truncated JPEG segment", length_offset);
+    if (end > data.size()) return jpeg_fail("truncated JPEG segment", length_offset);
     return JpegSegment{data.subspan(length_offset + 2, length - 2), static_cast<std::uint32_t>(end)};
 }
 
 Result<DecodedJpeg, JpegError> decode_jpeg(std::span<const std::uint8_t> data) {
-    if (data.size() < 2 || data[0] != 0xFF || data[1] != 0xD8) return fail("missing SOI marker", 0);
-    if (data.size() == 2) return fail("JPEG omits EOI marker", 2);
+    if (data.size() < 2 || data[0] != 0xFF || data[1] != 0xD8) return jpeg_fail("missing SOI marker", 0);
+    if (data.size() == 2) return jpeg_fail("JPEG omits EOI marker", 2);
     JpegDecoderState state;
     state.data = data;
     std::uint64_t pos = 2;
     for (;;) {
-        if (data[pos] != 0xFF) return fail("expected JPEG marker prefix", pos);
+        if (data[pos] != 0xFF) return jpeg_fail("expected JPEG marker prefix", pos);
         const std::uint64_t marker = pos;
         while (pos < data.size() && data[pos] == 0xFF) ++pos;
-        if (pos >= data.size()) return fail("truncated JPEG marker", data.size());
+        if (pos >= data.size()) return jpeg_fail("truncated JPEG marker", data.size());
         const std::uint8_t code = data[pos];
-        if (code == 0x00) return fail("stuffed byte outside entropy data", pos);
+        if (code == 0x00) return jpeg_fail("stuffed byte outside entropy data", pos);
         const auto marker32 = static_cast<std::uint32_t>(marker);
         const auto length_offset = static_cast<std::uint32_t>(pos + 1);
         if (code == 0xC0 || code == 0xC1 || code == 0xC2) {
@@ -154,7 +150,7 @@ Result<DecodedJpeg, JpegError> decode_jpeg(std::span<const std::uint8_t> data) {
             TRY(parse_jpeg_frame(state, seg.payload, marker32, code == 0xC2));
             pos = seg.next_offset;
         } else if (is_unsupported_sof(code)) {
-            return fail("unsupported lossless, differential, or arithmetic JPEG frame", marker);
+            return jpeg_fail("unsupported lossless, differential, or arithmetic JPEG frame", marker);
         } else if (code == 0xC4) {
             const JpegSegment seg = TRY(read_jpeg_segment(data, length_offset, marker32));
             TRY(read_dht(state, seg.payload, marker32));
@@ -165,7 +161,7 @@ Result<DecodedJpeg, JpegError> decode_jpeg(std::span<const std::uint8_t> data) {
             pos = seg.next_offset;
         } else if (code == 0xDD) {
             const JpegSegment seg = TRY(read_jpeg_segment(data, length_offset, marker32));
-            if (seg.payload.size() != 2) return fail("invalid DRI segment length", marker);
+            if (seg.payload.size() != 2) return jpeg_fail("invalid DRI segment length", marker);
             state.restart_interval = *ByteReader::u16be_at(seg.payload, 0);
             pos = seg.next_offset;
         } else if (code == 0xDA) {
@@ -185,19 +181,19 @@ Result<DecodedJpeg, JpegError> decode_jpeg(std::span<const std::uint8_t> data) {
             }
             pos = seg.next_offset;
         } else if (code == 0xD8) {
-            return fail("duplicate SOI marker", marker);
+            return jpeg_fail("duplicate SOI marker", marker);
         } else if (code == 0xD9) {
             const std::uint64_t after = pos + 1;
-            if (!state.scan_seen) return fail("JPEG contains no image scan", after);
-            if (after != data.size()) return fail("trailing bytes after JPEG EOI", after);
+            if (!state.scan_seen) return jpeg_fail("JPEG contains no image scan", after);
+            if (after != data.size()) return jpeg_fail("trailing bytes after JPEG EOI", after);
             return reconstruct_jpeg_image(std::move(state));
         } else if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
-            return fail("misplaced standalone JPEG marker", marker);
+            return jpeg_fail("misplaced standalone JPEG marker", marker);
         } else {
             const JpegSegment seg = TRY(read_jpeg_segment(data, length_offset, marker32));
             pos = seg.next_offset;
         }
-        if (pos >= data.size()) return fail("JPEG omits EOI marker", pos);
+        if (pos >= data.size()) return jpeg_fail("JPEG omits EOI marker", pos);
     }
 }
 
@@ -207,34 +203,34 @@ Result<std::pair<std::uint32_t, std::uint32_t>, JpegError> read_jpeg_frame_heade
         if (header.is_err()) return make_err(JpegError{header.error().message, header.error().offset});
         return std::pair{header.value().width, header.value().height};
     }
-    if (data.size() < 2 || data[0] != 0xFF || data[1] != 0xD8) return fail("unrecognized image signature", 0);
+    if (data.size() < 2 || data[0] != 0xFF || data[1] != 0xD8) return jpeg_fail("unrecognized image signature", 0);
     std::uint64_t pos = 2;
     while (pos < data.size()) {
-        if (data[pos] != 0xFF) return fail("expected JPEG marker", pos);
+        if (data[pos] != 0xFF) return jpeg_fail("expected JPEG marker", pos);
         while (pos < data.size() && data[pos] == 0xFF) ++pos;
-        if (pos >= data.size()) return fail("truncated JPEG marker", data.size());
+        if (pos >= data.size()) return jpeg_fail("truncated JPEG marker", data.size());
         const std::uint8_t code = data[pos];
         const std::uint64_t c = pos + 1;
-        if (code == 0xD9 || code == 0xDA) return fail("JPEG omits a supported frame header", c);
+        if (code == 0xD9 || code == 0xDA) return jpeg_fail("JPEG omits a supported frame header", c);
         if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
             pos = c;
             continue;
         }
         if (c + 2 > data.size()) return make_err(truncated_segment_length(static_cast<std::uint32_t>(c)));
         const std::uint32_t length = *ByteReader::u16be_at(data, c);
-        if (length < 2) return fail("invalid JPEG segment length", c);
-        if (c + length > data.size()) return fail("truncated JPEG segment", c);
+        if (length < 2) return jpeg_fail("invalid JPEG segment length", c);
+        if (c + length > data.size()) return jpeg_fail("truncated JPEG segment", c);
         if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC) {
-            if (length - 2 < 6) return fail("truncated JPEG frame header", c);
+            if (length - 2 < 6) return jpeg_fail("truncated JPEG frame header", c);
             const std::uint32_t y = *ByteReader::u16be_at(data, c + 3);
             const std::uint32_t x = *ByteReader::u16be_at(data, c + 5);
-            if (x == 0 || y == 0) return fail("JPEG dimensions must be nonzero", c);
+            if (x == 0 || y == 0) return jpeg_fail("JPEG dimensions must be nonzero", c);
             if (std::uint64_t{x} * y > kJpegMaxPixels) return make_err(dimensions_exceed_limit(static_cast<std::uint32_t>(c)));
             return std::pair{x, y};
         }
         pos = c + length;
     }
-    return fail("JPEG omits a supported frame header", pos);
+    return jpeg_fail("JPEG omits a supported frame header", pos);
 }
 
 }  // namespace qm::codec

@@ -15,8 +15,6 @@ namespace {
 constexpr std::uint64_t kMaxPaddedBlocks = 536870911;  // 2^29 - 1 per axis
 constexpr std::uint64_t kMaxPlaneBytes = 1073741824;
 
-Err<JpegError> fail(const char* message) { return make_err(JpegError{message, 0}); }
-
 // Rounds half away from zero (as std::round) and clamps to a byte. The fractional part v - t
 // of a value truncated towards zero is exact, so the comparison with 0.5 decides exactly.
 // Written without branches: the rounding direction is as good as random, so branches on it
@@ -119,20 +117,20 @@ const std::array<double, 64>& jpeg_idct_cosines() {
 }
 
 Result<DecodedJpeg, JpegError> reconstruct_jpeg_image(JpegDecoderState state) {
-    if (!state.frame) return fail("missing JPEG frame");
+    if (!state.frame) return jpeg_fail("missing JPEG frame");
     JpegFrame& frame = *state.frame;
     for (const auto& c : frame.components) {
-        if (!frame.progressive && !c.in_sequential_scan) return fail("sequential component omits its scan");
-        if (frame.progressive && c.approximation[0] == 0xFF) return fail("progressive component omits its DC scan");
+        if (!frame.progressive && !c.in_sequential_scan) return jpeg_fail("sequential component omits its scan");
+        if (frame.progressive && c.approximation[0] == 0xFF) return jpeg_fail("progressive component omits its DC scan");
     }
     std::vector<Plane> planes;
     for (auto& c : frame.components) {
         const JpegQuantTable& q = state.quant_tables[c.quant_selector];
-        if (!q.present) return fail("component references an undefined quantization table");
-        if (c.padded_block_cols > kMaxPaddedBlocks) return fail("JPEG component width overflow");
-        if (c.padded_block_rows > kMaxPaddedBlocks) return fail("JPEG component height overflow");
+        if (!q.present) return jpeg_fail("component references an undefined quantization table");
+        if (c.padded_block_cols > kMaxPaddedBlocks) return jpeg_fail("JPEG component width overflow");
+        if (c.padded_block_rows > kMaxPaddedBlocks) return jpeg_fail("JPEG component height overflow");
         const std::uint64_t size = std::uint64_t{c.padded_block_cols} * 8 * (std::uint64_t{c.padded_block_rows} * 8);
-        if (size > kMaxPlaneBytes) return fail("JPEG component plane exceeds the image limit");
+        if (size > kMaxPlaneBytes) return jpeg_fail("JPEG component plane exceeds the image limit");
         Plane plane;
         plane.stride = std::size_t{c.padded_block_cols} * 8;
         plane.samples.assign(static_cast<std::size_t>(size), 0);
@@ -146,7 +144,7 @@ Result<DecodedJpeg, JpegError> reconstruct_jpeg_image(JpegDecoderState state) {
         planes.push_back(std::move(plane));
     }
     const std::uint64_t pixels = std::uint64_t{frame.width} * frame.height;
-    if (pixels > UINT32_MAX || pixels > kJpegMaxPixels) return fail("JPEG output exceeds the image limit");
+    if (pixels > UINT32_MAX || pixels > kJpegMaxPixels) return jpeg_fail("JPEG output exceeds the image limit");
 
     const std::size_t n = frame.components.size();
     bool ycc_three = false;

@@ -14,11 +14,6 @@ namespace {
 
 // The largest chunk data end whose CRC end still fits 32 bits.
 constexpr std::uint64_t kMaxChunkDataEnd = 4294967291;
-constexpr std::uint64_t kMaxScanlineBits = 4294967288;
-
-Err<ImageError> fail(std::string message, std::uint64_t offset) {
-    return make_err(ImageError{std::move(message), static_cast<std::uint32_t>(offset)});
-}
 
 bool is_letter(std::uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
@@ -69,7 +64,7 @@ std::uint32_t png_channels(std::uint8_t color_type) {
 
 Result<std::uint32_t, ImageError> read_png_u32(std::span<const std::uint8_t> data, std::size_t offset) {
     const auto value = ByteReader::u32be_at(data, offset);
-    if (!value) return fail("unexpected end of image data", offset);
+    if (!value) return image_fail("unexpected end of image data", offset);
     return *value;
 }
 
@@ -77,30 +72,30 @@ Result<Unit, ImageError> check_png_chunk_crc(std::span<const std::uint8_t> data,
                                              std::size_t crc_offset) {
     const std::uint32_t stored = TRY(read_png_u32(data, crc_offset));
     if (crc32(data.subspan(type_offset, crc_offset - type_offset)) != stored)
-        return fail("PNG chunk CRC mismatch", crc_offset);
+        return image_fail("PNG chunk CRC mismatch", crc_offset);
     return Unit{};
 }
 
 Result<PngHeader, ImageError> read_png_header(std::span<const std::uint8_t> data) {
-    if (data.size() < 8 || std::memcmp(data.data(), kPngSignature.data(), 8) != 0) return fail("invalid PNG signature", 0);
-    if (data.size() < 12) return fail("unexpected end of image data", 8);
+    if (data.size() < 8 || std::memcmp(data.data(), kPngSignature.data(), 8) != 0) return image_fail("invalid PNG signature", 0);
+    if (data.size() < 12) return image_fail("unexpected end of image data", 8);
     if (*ByteReader::u32be_at(data, 8) != 13 || data.size() < 16 || !type_is(data, 12, "IHDR"))
-        return fail("PNG must begin with a 13-byte IHDR chunk", 8);
-    if (data.size() < 33) return fail("truncated PNG IHDR chunk", 8);
+        return image_fail("PNG must begin with a 13-byte IHDR chunk", 8);
+    if (data.size() < 33) return image_fail("truncated PNG IHDR chunk", 8);
     TRY(check_png_chunk_crc(data, 12, 29));
     PngHeader header;
     header.width = *ByteReader::u32be_at(data, 16);
     header.height = *ByteReader::u32be_at(data, 20);
-    if (header.width == 0 || header.height == 0) return fail("PNG dimensions must be nonzero", 16);
+    if (header.width == 0 || header.height == 0) return image_fail("PNG dimensions must be nonzero", 16);
     if (std::uint64_t{header.width} * header.height > kMaxImagePixels)
-        return fail("PNG dimensions exceed the decoded image limit", 16);
+        return image_fail("PNG dimensions exceed the decoded image limit", 16);
     header.bit_depth = data[24];
     header.color_type = data[25];
     if (!png_bit_depth_allowed(header.color_type, header.bit_depth))
-        return fail("invalid PNG bit-depth/color-type combination", 24);
-    if (data[26] != 0) return fail("unsupported PNG compression method", 26);
-    if (data[27] != 0) return fail("unsupported PNG filter method", 27);
-    if (data[28] >= 2) return fail("unsupported PNG interlace method", 28);
+        return image_fail("invalid PNG bit-depth/color-type combination", 24);
+    if (data[26] != 0) return image_fail("unsupported PNG compression method", 26);
+    if (data[27] != 0) return image_fail("unsupported PNG filter method", 27);
+    if (data[28] >= 2) return image_fail("unsupported PNG interlace method", 28);
     header.interlace = data[28];
     return header;
 }
@@ -108,10 +103,10 @@ Result<PngHeader, ImageError> read_png_header(std::span<const std::uint8_t> data
 Result<std::uint32_t, ImageError> png_pass_filtered_size(std::uint8_t bit_depth, std::uint8_t color_type,
                                                          std::uint32_t columns, std::uint32_t rows) {
     const std::uint64_t bits = std::uint64_t{columns} * png_channels(color_type) * bit_depth;
-    if (bits > kMaxScanlineBits) return fail("PNG scanline length overflow", 0);
+    if (bits > kMaxScanlineBits) return image_fail("PNG scanline length overflow", 0);
     const std::uint64_t row_bytes = (bits + 7) / 8;
     const std::uint64_t total = std::uint64_t{rows} * (row_bytes + 1);
-    if (total > kMaxPngPassBytes) return fail("PNG filtered data exceeds the image limit", 0);
+    if (total > kMaxPngPassBytes) return image_fail("PNG filtered data exceeds the image limit", 0);
     return static_cast<std::uint32_t>(total);
 }
 
@@ -124,7 +119,7 @@ Result<std::uint32_t, ImageError> png_filtered_size(const PngHeader& header) {
         const std::uint32_t rows = png_pass_rows(pass, header.height);
         if (columns == 0 || rows == 0) continue;
         sum += TRY(png_pass_filtered_size(header.bit_depth, header.color_type, columns, rows));
-        if (sum > UINT32_MAX) return fail("PNG filtered data length overflow", 0);
+        if (sum > UINT32_MAX) return image_fail("PNG filtered data length overflow", 0);
     }
     return static_cast<std::uint32_t>(sum);
 }
@@ -142,27 +137,27 @@ Result<DecodedImage, ImageError> decode_png(std::span<const std::uint8_t> data) 
     while (p < data.size()) {
         const std::uint32_t length = TRY(read_png_u32(data, p));
         const std::uint64_t end = p + 8 + length;
-        if (end > kMaxChunkDataEnd) return fail("PNG chunk length overflow", p);
-        if (end + 4 > data.size()) return fail("truncated PNG chunk", p);
+        if (end > kMaxChunkDataEnd) return image_fail("PNG chunk length overflow", p);
+        if (end + 4 > data.size()) return image_fail("truncated PNG chunk", p);
         const std::size_t type = p + 4;
         for (std::size_t i = 0; i < 4; ++i)
-            if (!is_letter(data[type + i])) return fail("invalid PNG chunk type", type);
+            if (!is_letter(data[type + i])) return image_fail("invalid PNG chunk type", type);
         TRY(check_png_chunk_crc(data, type, end));
         const auto payload = data.subspan(p + 8, length);
         const bool is_idat = type_is(data, type, "IDAT");
         if (idat_seen && !is_idat) idat_ended = true;
 
         if (type_is(data, type, "IHDR")) {
-            if (p != 8 || header_seen) return fail("duplicate or misplaced IHDR", type);
+            if (p != 8 || header_seen) return image_fail("duplicate or misplaced IHDR", type);
             header_seen = true;
         } else if (type_is(data, type, "PLTE")) {
             if (!header_seen || idat_seen || transparency.palette)
-                return fail("duplicate or misplaced PLTE", type);
+                return image_fail("duplicate or misplaced PLTE", type);
             if (header.color_type == 0 || header.color_type == 4)
-                return fail("PLTE is prohibited for grayscale PNGs", type);
-            if (length == 0 || length > 768 || length % 3 != 0) return fail("invalid PNG palette length", type);
+                return image_fail("PLTE is prohibited for grayscale PNGs", type);
+            if (length == 0 || length > 768 || length % 3 != 0) return image_fail("invalid PNG palette length", type);
             if (header.color_type == 3 && length / 3 > (1u << header.bit_depth))
-                return fail("PNG palette exceeds indexed bit depth", type);
+                return image_fail("PNG palette exceeds indexed bit depth", type);
             std::vector<std::array<std::uint8_t, 3>> palette(length / 3);
             for (std::size_t i = 0; i < palette.size(); ++i)
                 palette[i] = {payload[3 * i], payload[3 * i + 1], payload[3 * i + 2]};
@@ -170,53 +165,53 @@ Result<DecodedImage, ImageError> decode_png(std::span<const std::uint8_t> data) 
         } else if (type_is(data, type, "tRNS")) {
             if (!header_seen || idat_seen || transparency.gray_key || transparency.rgb_key ||
                 !transparency.alpha_table.empty())
-                return fail("duplicate or misplaced tRNS", type);
+                return image_fail("duplicate or misplaced tRNS", type);
             switch (header.color_type) {
                 case 0:
-                    if (length != 2) return fail("invalid tRNS length", type);
+                    if (length != 2) return image_fail("invalid tRNS length", type);
                     transparency.gray_key = *ByteReader::u16be_at(payload, 0);
                     break;
                 case 2:
-                    if (length != 6) return fail("invalid tRNS length", type);
+                    if (length != 6) return image_fail("invalid tRNS length", type);
                     transparency.rgb_key = std::array<std::uint16_t, 3>{*ByteReader::u16be_at(payload, 0),
                                                                         *ByteReader::u16be_at(payload, 2),
                                                                         *ByteReader::u16be_at(payload, 4)};
                     break;
                 case 3:
-                    if (!transparency.palette) return fail("indexed tRNS precedes PLTE", type);
+                    if (!transparency.palette) return image_fail("indexed tRNS precedes PLTE", type);
                     if (length == 0 || length > transparency.palette->size())
-                        return fail("invalid indexed tRNS length", type);
+                        return image_fail("invalid indexed tRNS length", type);
                     transparency.alpha_table.assign(payload.begin(), payload.end());
                     break;
-                default: return fail("tRNS is prohibited for PNGs with an alpha channel", type);
+                default: return image_fail("tRNS is prohibited for PNGs with an alpha channel", type);
             }
         } else if (is_idat) {
-            if (!header_seen || idat_ended) return fail("non-consecutive PNG IDAT chunks", type);
-            if (header.color_type == 3 && !transparency.palette) return fail("indexed PNG omits PLTE", type);
+            if (!header_seen || idat_ended) return image_fail("non-consecutive PNG IDAT chunks", type);
+            if (header.color_type == 3 && !transparency.palette) return image_fail("indexed PNG omits PLTE", type);
             if (joined.size() + std::uint64_t{length} > UINT32_MAX || joined.size() + length > data.size())
-                return fail("PNG IDAT length overflow", p + 8);
+                return image_fail("PNG IDAT length overflow", p + 8);
             joined.insert(joined.end(), payload.begin(), payload.end());
             idat_seen = true;
         } else if (type_is(data, type, "IEND")) {
-            if (!header_seen || !idat_seen || length != 0) return fail("invalid or misplaced IEND", type);
-            if (end + 4 != data.size()) return fail("trailing bytes after PNG IEND", end + 4);
+            if (!header_seen || !idat_seen || length != 0) return image_fail("invalid or misplaced IEND", type);
+            if (end + 4 != data.size()) return image_fail("trailing bytes after PNG IEND", end + 4);
             iend_seen = true;
             break;
         } else if (data[type] >= 'A' && data[type] <= 'Z') {
-            return fail("unsupported critical PNG chunk " +
+            return image_fail("unsupported critical PNG chunk " +
                             std::string(reinterpret_cast<const char*>(data.data() + type), 4),
                         type);
         }
         // Other ancillary chunks (gAMA, iCCP, tEXt, ...) are checked by their CRC and skipped.
         p = end + 4;
     }
-    if (!iend_seen) return fail("PNG omits IEND", p);
+    if (!iend_seen) return image_fail("PNG omits IEND", p);
 
     const std::uint32_t expected = TRY(png_filtered_size(header));
     auto inflated = inflate_zlib(joined, expected);
-    if (inflated.is_err()) return fail("invalid PNG zlib stream: " + inflated.error().display(), 0);
+    if (inflated.is_err()) return image_fail("invalid PNG zlib stream: " + inflated.error().display(), 0);
     const std::vector<std::uint8_t> filtered = std::move(inflated).value();
-    if (filtered.size() != expected) return fail("PNG decompressed data has an unexpected length", 0);
+    if (filtered.size() != expected) return image_fail("PNG decompressed data has an unexpected length", 0);
     std::vector<std::uint8_t>().swap(joined);
 
     DecodedImage out;
@@ -235,7 +230,7 @@ Result<DecodedImage, ImageError> decode_png(std::span<const std::uint8_t> data) 
             const std::uint32_t rows = png_pass_rows(pass, header.height);
             if (columns == 0 || rows == 0) continue;
             const std::uint32_t size = TRY(png_pass_filtered_size(header.bit_depth, header.color_type, columns, rows));
-            if (position + size > UINT32_MAX) return fail("Adam7 pass length overflow", position);
+            if (position + size > UINT32_MAX) return image_fail("Adam7 pass length overflow", position);
             TRY(reconstruct_png_pass(all.subspan(position, size), columns, rows, pass, header, transparency,
                                      out.image.pixels));
             position += size;

@@ -21,8 +21,6 @@ void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
 }
 
-Err<ImageError> fail(const char* message) { return make_err(ImageError{message, 0}); }
-
 // The heuristic cost of a filtered row: the sum of its bytes read as signed magnitudes.
 std::uint64_t row_cost(const std::uint8_t* row, std::size_t n) {
     std::uint64_t sum = 0;
@@ -44,13 +42,13 @@ void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], std:
 Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba8(std::span<const std::uint8_t> pixels,
                                                                std::uint32_t width, std::uint32_t height) {
     const std::uint64_t count = std::uint64_t{width} * height;
-    if (count > UINT32_MAX || count > kMaxImagePixels) return fail("PNG dimensions exceed the image limit");
-    if (width == 0 || height == 0) return fail("PNG dimensions must be nonzero");
-    if (pixels.size() != count * 4) return fail("RGBA buffer length does not match dimensions");
+    if (count > UINT32_MAX || count > kMaxImagePixels) return image_fail("PNG dimensions exceed the image limit");
+    if (width == 0 || height == 0) return image_fail("PNG dimensions must be nonzero");
+    if (pixels.size() != count * 4) return image_fail("RGBA buffer length does not match dimensions");
     const std::uint64_t row_bytes = std::uint64_t{width} * 4;
-    if (row_bytes > UINT32_MAX) return fail("PNG row length overflow");
+    if (row_bytes > UINT32_MAX) return image_fail("PNG row length overflow");
     const std::uint64_t filtered_size = (row_bytes + 1) * height;
-    if (filtered_size > UINT32_MAX) return fail("PNG filtered data length overflow");
+    if (filtered_size > UINT32_MAX) return image_fail("PNG filtered data length overflow");
 
     const std::size_t n = static_cast<std::size_t>(row_bytes);
     std::vector<std::uint8_t> filtered(static_cast<std::size_t>(filtered_size));

@@ -7,12 +7,7 @@ namespace qm::codec {
 
 namespace {
 
-constexpr std::uint64_t kMaxScanlineBits = 4294967288;
 constexpr std::uint64_t kMaxPixelIndex = 1073741823;
-
-Err<ImageError> fail(const char* message, std::uint64_t offset) {
-    return make_err(ImageError{message, static_cast<std::uint32_t>(offset)});
-}
 
 // Undoes one scanline filter (ISO/IEC 15948, 9.2) into cur; prev is the reconstructed row above.
 bool unfilter_row(std::uint8_t type, const std::uint8_t* in, std::uint8_t* cur, const std::uint8_t* prev,
@@ -57,7 +52,7 @@ Result<Unit, ImageError> reconstruct_png_pass(std::span<const std::uint8_t> pass
     const std::uint32_t channels = png_channels(header.color_type);
     const std::uint32_t depth = header.bit_depth;
     const std::uint64_t row_bits = std::uint64_t{columns} * channels * depth;
-    if (row_bits > kMaxScanlineBits) return fail("PNG scanline length overflow", 0);
+    if (row_bits > kMaxScanlineBits) return image_fail("PNG scanline length overflow", 0);
     const std::size_t row_bytes = static_cast<std::size_t>((row_bits + 7) / 8);
     const std::size_t step = std::max<std::size_t>(1, (channels * depth + 7) / 8);
     const std::uint64_t width = header.width;
@@ -71,23 +66,23 @@ Result<Unit, ImageError> reconstruct_png_pass(std::span<const std::uint8_t> pass
         const std::uint64_t filter_offset = std::uint64_t{r} * (row_bytes + 1);
         if (filter_offset + 1 + row_bytes > pass_data.size()) {
             // Only reachable when the caller passes less data than rows * (row bytes + 1).
-            return fail(depth == 16 ? "truncated 16-bit PNG sample"
+            return image_fail(depth == 16 ? "truncated 16-bit PNG sample"
                         : depth == 8 ? "truncated PNG sample"
                                      : "truncated PNG packed sample",
                         filter_offset + 1);
         }
         const std::uint8_t type = pass_data[filter_offset];
         if (!unfilter_row(type, pass_data.data() + filter_offset + 1, cur.data(), prev.data(), row_bytes, step))
-            return fail("invalid PNG scanline filter", filter_offset);
+            return image_fail("invalid PNG scanline filter", filter_offset);
         const std::uint64_t row_offset = filter_offset + 1;
         const std::uint64_t y = pass.y_start + std::uint64_t{r} * pass.y_step;
         const std::uint64_t row_base = y * width;
-        if (row_base > UINT32_MAX) return fail("Adam7 pixel is out of bounds", row_offset);
+        if (row_base > UINT32_MAX) return image_fail("Adam7 pixel is out of bounds", row_offset);
 
         // Fast paths for the common 8-bit truecolour rows of a non-interlaced image.
         if (plain_rows && (header.color_type == 6 || (header.color_type == 2 && !transparency.rgb_key))) {
             if (row_base + columns - 1 > kMaxPixelIndex || (row_base + columns) * 4 > pixels.size())
-                return fail("Adam7 pixel is out of bounds", row_offset);
+                return image_fail("Adam7 pixel is out of bounds", row_offset);
             std::uint8_t* out = pixels.data() + row_base * 4;
             if (header.color_type == 6) {
                 std::memcpy(out, cur.data(), std::size_t{columns} * 4);
@@ -107,18 +102,18 @@ Result<Unit, ImageError> reconstruct_png_pass(std::span<const std::uint8_t> pass
         for (std::uint32_t k = 0; k < columns; ++k) {
             std::uint32_t s[4] = {0, 0, 0, 0};
             const std::uint64_t first = std::uint64_t{k} * channels;
-            if (first > UINT32_MAX) return fail("PNG sample offset overflow", row_offset);
+            if (first > UINT32_MAX) return image_fail("PNG sample offset overflow", row_offset);
             if (depth < 8) {
                 const std::uint64_t bit = first * depth;
-                if (bit > UINT32_MAX) return fail("PNG packed sample offset overflow", row_offset);
-                if (bit / 8 >= row_bytes) return fail("truncated PNG packed sample", row_offset);
+                if (bit > UINT32_MAX) return image_fail("PNG packed sample offset overflow", row_offset);
+                if (bit / 8 >= row_bytes) return image_fail("truncated PNG packed sample", row_offset);
                 const std::uint8_t byte = cur[bit / 8];
                 s[0] = (byte >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
             } else if (depth == 8) {
-                if (first + channels > row_bytes) return fail("truncated PNG sample", row_offset);
+                if (first + channels > row_bytes) return image_fail("truncated PNG sample", row_offset);
                 for (std::uint32_t c = 0; c < channels; ++c) s[c] = cur[first + c];
             } else {
-                if ((first + channels) * 2 > row_bytes) return fail("truncated 16-bit PNG sample", row_offset);
+                if ((first + channels) * 2 > row_bytes) return image_fail("truncated 16-bit PNG sample", row_offset);
                 for (std::uint32_t c = 0; c < channels; ++c)
                     s[c] = (std::uint32_t{cur[2 * (first + c)]} << 8) | cur[2 * (first + c) + 1];
             }
@@ -142,7 +137,7 @@ Result<Unit, ImageError> reconstruct_png_pass(std::span<const std::uint8_t> pass
                     break;
                 }
                 case 3: {
-                    if (s[0] >= palette_size) return fail("PNG palette index is out of range", row_offset);
+                    if (s[0] >= palette_size) return image_fail("PNG palette index is out of range", row_offset);
                     const auto& entry = (*transparency.palette)[s[0]];
                     rgba[0] = entry[0];
                     rgba[1] = entry[1];
@@ -161,7 +156,7 @@ Result<Unit, ImageError> reconstruct_png_pass(std::span<const std::uint8_t> pass
             const std::uint64_t x = pass.x_start + std::uint64_t{k} * pass.x_step;
             const std::uint64_t index = row_base + x;
             if (x >= width || index > kMaxPixelIndex || index * 4 + 4 > pixels.size())
-                return fail("Adam7 pixel is out of bounds", row_offset);
+                return image_fail("Adam7 pixel is out of bounds", row_offset);
             std::memcpy(pixels.data() + index * 4, rgba, 4);
         }
         std::swap(prev, cur);

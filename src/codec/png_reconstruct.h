@@ -13,6 +13,9 @@
 
 namespace qm::codec {
 
+// The largest bit count of one scanline: the last multiple of 8 that fits 32 bits.
+inline constexpr std::uint64_t kMaxScanlineBits = 4294967288;
+
 // The Paeth predictor of ISO/IEC 15948 (9.4).
 inline std::uint8_t png_paeth(int a, int b, int c) {
     const int pa = std::abs(b - c);

@@ -15,17 +15,6 @@ constexpr std::uint8_t kRepeat = 0x08;
 constexpr std::uint8_t kXSame = 0x10;
 constexpr std::uint8_t kYSame = 0x20;
 
-constexpr std::uint16_t kArgWords = 0x0001;
-constexpr std::uint16_t kArgsXY = 0x0002;
-constexpr std::uint16_t kRoundXY = 0x0004;
-constexpr std::uint16_t kHaveScale = 0x0008;
-constexpr std::uint16_t kMoreComponents = 0x0020;
-constexpr std::uint16_t kXYScale = 0x0040;
-constexpr std::uint16_t kTwoByTwo = 0x0080;
-constexpr std::uint16_t kHaveInstructions = 0x0100;
-constexpr std::uint16_t kScaledOffset = 0x0800;
-constexpr std::uint16_t kUnscaledOffset = 0x1000;
-
 // Pops the glyph id pushed by read_glyf_glyph on every return path.
 struct ChainGuard {
     std::vector<std::uint16_t>& chain;

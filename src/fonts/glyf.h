@@ -20,6 +20,18 @@ struct GlyphContourPoint {
 using GlyphContour = std::vector<GlyphContourPoint>;
 using GlyphContours = std::vector<GlyphContour>;
 
+// Composite glyph component flags (OpenType 'glyf' table), read by the outlines and the subsetter.
+constexpr std::uint16_t kArgWords = 0x0001;
+constexpr std::uint16_t kArgsXY = 0x0002;
+constexpr std::uint16_t kRoundXY = 0x0004;
+constexpr std::uint16_t kHaveScale = 0x0008;
+constexpr std::uint16_t kMoreComponents = 0x0020;
+constexpr std::uint16_t kXYScale = 0x0040;
+constexpr std::uint16_t kTwoByTwo = 0x0080;
+constexpr std::uint16_t kHaveInstructions = 0x0100;
+constexpr std::uint16_t kScaledOffset = 0x0800;
+constexpr std::uint16_t kUnscaledOffset = 0x1000;
+
 constexpr std::uint32_t kMaxCompositeDepth = 32;
 // Work limits of one top-level read: composites may share components, so without them a small
 // font could make a read take exponential time or memory.

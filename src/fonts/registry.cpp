@@ -12,7 +12,6 @@
 namespace qm::fonts {
 namespace {
 
-constexpr Tag kTtcf = make_tag("ttcf");
 constexpr std::string_view kFingerprintDomain = "quillmark.sfnt-cache.v1";
 constexpr std::size_t kFileReadChunk = 1 << 16;
 

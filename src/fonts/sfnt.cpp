@@ -6,7 +6,6 @@
 namespace qm::fonts {
 namespace {
 
-constexpr Tag kTtcf = make_tag("ttcf");
 constexpr std::size_t kDirectoryEntrySize = 16;
 
 std::int32_t add_sat32(std::int32_t a, std::int32_t b) {

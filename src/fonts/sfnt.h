@@ -23,6 +23,9 @@ constexpr Tag make_tag(std::string_view four) {
                static_cast<std::uint8_t>(four[2]), static_cast<std::uint8_t>(four[3])};
 }
 
+// The tag of a font collection file.
+constexpr Tag kTtcf = make_tag("ttcf");
+
 struct SfntTableRecord {
     Tag tag{};
     Bytes data;

@@ -6,17 +6,11 @@
 
 #include "codec/deflate.h"
 #include "fonts/cff_subsetter.h"
+#include "fonts/glyf.h"
 #include "fonts/table_reader.h"
 
 namespace qm::fonts {
 namespace {
-
-constexpr std::uint16_t kArgWords = 0x0001;
-constexpr std::uint16_t kHaveScale = 0x0008;
-constexpr std::uint16_t kMoreComponents = 0x0020;
-constexpr std::uint16_t kXYScale = 0x0040;
-constexpr std::uint16_t kTwoByTwo = 0x0080;
-constexpr std::uint16_t kHaveInstructions = 0x0100;
 
 constexpr std::string_view kRequiredTables[] = {"OS/2", "cmap", "glyf", "head", "hhea",
                                                 "hmtx", "loca", "maxp", "name", "post"};
