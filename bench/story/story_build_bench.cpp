@@ -9,17 +9,14 @@
 #include "../support/allocation_counter.h"
 #include "html/tokenizer.h"
 #include "story/story_builder.h"
-#include "style/stylesheet_compiler.h"
+#include "story/standalone_styles.h"
 
 namespace {
 
-constexpr std::string_view kDefaultCss =
-    "html,body,div,p,h1,h2,h3,h4,h5,h6,ul,ol,pre,blockquote,section,article,header,footer,nav,main,aside,"
-    "figure,figcaption,dl,dt,dd,hr{display:block} li{display:list-item} head,style,script,title{display:none}"
-    "h1{font-size:2em;margin:.67em 0} h2{font-size:1.5em;margin:.83em 0} p{margin:1em 0} b,strong{font-weight:bold}"
-    "i,em{font-style:italic} a{color:#00e;text-decoration:underline}";
-
+// The usual text defaults of a report, then its own rules.
 constexpr std::string_view kAuthorCss =
+    "h1{margin:.67em 0} h2{font-size:1.5em;margin:.83em 0} p{margin:1em 0} strong{font-weight:bold}"
+    "i,em{font-style:italic} a{color:#00e;text-decoration:underline}"
     "body{font-family:Helvetica;font-size:10pt;line-height:1.4;counter-reset:section}"
     ".section{margin:12pt 0;padding:6pt;border-left:2pt solid #369}"
     ".section>h2{counter-increment:section} .section>h2::before{content:counter(section) '. '}"
@@ -59,14 +56,8 @@ std::size_t element_count(const qm::html::NodeRef& document) {
 void BM_StoryBuildReport(benchmark::State& state) {
     const qm::html::NodeRef document = qm::html::parse_html_document(report_html());
     const std::size_t elements = element_count(document);
-    qm::style::CompileContext compile;
-    compile.environment.width = qm::canvas::pt_from_milli(595000);
-    compile.environment.height = qm::canvas::pt_from_milli(842000);
-    const qm::style::CascadeContext cascade(qm::style::compile_document_styles(kDefaultCss, kAuthorCss, compile),
-                                            qm::canvas::pt_from_milli(12000).value, compile.environment.width,
-                                            compile.environment.height, nullptr, nullptr);
-    qm::story::BuildInputs inputs;
-    inputs.cascade = &cascade;
+    const qm::story::StandaloneStyles styles(kAuthorCss);
+    const qm::story::BuildInputs inputs = styles.inputs();
     std::uint64_t allocations = 0;
     for (auto _ : state) {
         const std::uint64_t before = qm::bench::allocations_so_far();

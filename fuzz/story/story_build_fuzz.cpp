@@ -7,16 +7,7 @@
 
 #include "story/story_builder.h"
 #include "story/story_dump.h"
-#include "style/stylesheet_compiler.h"
-
-namespace {
-
-constexpr std::string_view kDefaultCss =
-    "html,body,div,p,h1,h2,h3,h4,h5,h6,ul,ol,pre,blockquote,section,article,dl,dt,dd,figure,figcaption,hr"
-    "{display:block} li{display:list-item} head,style,script,title{display:none} pre{white-space:pre}"
-    "b{font-weight:bold} sub{vertical-align:sub} sup{vertical-align:super}";
-
-}  // namespace
+#include "story/standalone_styles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -24,15 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view css = split == std::string_view::npos ? std::string_view() : input.substr(0, split);
     const std::string_view html = split == std::string_view::npos ? input : input.substr(split + 1);
 
-    qm::style::CompileContext compile;
-    compile.environment.width = qm::canvas::pt_from_milli(595000);
-    compile.environment.height = qm::canvas::pt_from_milli(842000);
-    const qm::style::CascadeContext cascade(qm::style::compile_document_styles(kDefaultCss, css, compile),
-                                            qm::canvas::pt_from_milli(12000).value, compile.environment.width,
-                                            compile.environment.height, nullptr, nullptr);
-    qm::story::BuildInputs inputs;
-    inputs.cascade = &cascade;
-    const qm::story::Story story = qm::story::parse_html_and_build_story(html, inputs);
+    const qm::story::StandaloneStyles styles(css);
+    const qm::story::Story story = qm::story::parse_html_and_build_story(html, styles.inputs());
     // A dump indents by depth: keep it to small inputs.
     if (size < 2048) (void)qm::story::dump(story);
     if (size < 4096)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/keyword_text.h"
+#include "css/declarations.h"
 #include "css/scanner.h"
 #include "css/value_font.h"
 #include "css/value_length.h"
@@ -92,14 +93,15 @@ SourceList parse_sources(std::string_view value) {
     return out;
 }
 
-// "normal" 400, "bold" 700, or a number clamped to 1..1000.
+// "normal" 400, "bold" 700, or whole decimal digits (an optional "+") that fit in 16 bits,
+// clamped to 1..1000. Fractions, signs and other words are skipped.
 std::optional<std::uint16_t> font_weight_token(std::string_view token) {
     const std::string lowered = ascii_lowercase(token);
     if (lowered == "normal") return 400;
     if (lowered == "bold") return 700;
-    const auto number = parse_plain_f32(token);
-    if (!number || !std::isfinite(*number)) return std::nullopt;
-    return saturating_cast<std::uint16_t>(std::clamp(std::round(*number), 1.0f, 1000.0f));
+    const std::optional<std::uint32_t> number = parse_css_u32_decimal(token);
+    if (!number || *number > 0xFFFF) return std::nullopt;
+    return static_cast<std::uint16_t>(std::clamp<std::uint32_t>(*number, 1, 1000));
 }
 
 // The range of the first two readable tokens; (fallback, fallback) when none reads.

@@ -213,11 +213,17 @@ std::optional<BasicShape::Path> parse_path_shape_function(std::string_view text)
         path.source = std::string(rest);
     }
     if (path.source.empty()) return std::nullopt;
-    const std::vector<svg::PathSeg> segments = svg::parse_svg_path_data(path.source);
-    if (segments.empty()) return std::nullopt;
-    path.segments.reserve(segments.size());
-    for (const svg::PathSeg& s : segments) path.segments.push_back(to_points(s));
+    path.segments = path_data_to_points(path.source);
+    if (path.segments.empty()) return std::nullopt;
     return path;
+}
+
+std::vector<PathSegment> path_data_to_points(std::string_view data) {
+    const std::vector<svg::PathSeg> segments = svg::parse_svg_path_data(data);
+    std::vector<PathSegment> out;
+    out.reserve(segments.size());
+    for (const svg::PathSeg& s : segments) out.push_back(to_points(s));
+    return out;
 }
 
 std::optional<BasicShape::Shape> parse_shape_function(std::string_view text) {

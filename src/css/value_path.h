@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "css/shape_types.h"
 
@@ -16,6 +17,8 @@ namespace qm::css {
 // The first "path(" anywhere in the text, with an optional fill rule and the path data as a
 // quoted string or as plain text.
 [[nodiscard]] std::optional<BasicShape::Path> parse_path_shape_function(std::string_view text);
+// SVG path data (CSS pixels) as path segments in points; arcs arrive as curves.
+[[nodiscard]] std::vector<PathSegment> path_data_to_points(std::string_view data);
 // The first "shape(" anywhere in the text: "[fill rule] from <position>, <command>, ...".
 [[nodiscard]] std::optional<BasicShape::Shape> parse_shape_function(std::string_view text);
 

@@ -344,4 +344,20 @@ Result<NodeRef, std::string> query_selector_first(const NodeRef& root, std::stri
     return all.front();
 }
 
+std::optional<NodeRef> find_element_by_id(const NodeRef& root, std::string_view id) {
+    auto matches = [id](const NodeRef& node) { return node->is_element() && node->attribute("id") == id; };
+    if (matches(root)) return root;
+    std::vector<NodeRef> stack;
+    dom_seed_with_children(stack, root);
+    while (std::optional<NodeRef> node = dom_descendants_next(stack))
+        if (matches(*node)) return node;
+    return std::nullopt;
+}
+
+NodeRef document_root_of(const NodeRef& node) {
+    NodeRef root = node;
+    while (std::optional<NodeRef> parent = Node::parent(root)) root = std::move(*parent);
+    return root;
+}
+
 }  // namespace qm::html

@@ -54,6 +54,12 @@ struct DomQuerySelector {
 [[nodiscard]] Result<DomQuerySelector, std::string> parse_dom_query_selector(std::string_view group);
 // Whether the element matches compound `index` and, through the combinators, those before it.
 bool match_dom_query_compound(const NodeRef& element, const DomQuerySelector& selector, std::size_t index);
+// The first element among root and its descendants, in document order, whose id attribute is
+// exactly `id`. The id is compared as written: no selector is built from it, so "a.b" finds
+// id="a.b".
+[[nodiscard]] std::optional<NodeRef> find_element_by_id(const NodeRef& root, std::string_view id);
+// The topmost node reached through the parent links.
+[[nodiscard]] NodeRef document_root_of(const NodeRef& node);
 // The element children of the node's parent before the node, in document order.
 std::vector<NodeRef> preceding_element_siblings(const NodeRef& node);
 

@@ -17,7 +17,9 @@
 #include "story/image_box_sizing.h"
 #include "story/owner_metadata.h"
 #include "story/running_elements.h"
+#include "story/style_fixups.h"
 #include "story/style_queries.h"
+#include "story/svg_elements.h"
 #include "story/table_elements.h"
 #include "story/text_runs.h"
 #include "story/wrappers.h"
@@ -54,19 +56,6 @@ std::optional<CssLength> flex_item_basis(const ComputedStyle& style, const Compu
     const CssLength& size = vertical_main ? style.height : style.width;
     if (is_definite(size)) return size;
     return std::nullopt;
-}
-
-// dir="auto": the direction of the first strong character of the element's text.
-void apply_auto_direction(const html::NodeRef& node, ComputedStyle& style) {
-    const std::optional<std::string_view> dir = node->attribute("dir");
-    if (!dir || !ascii_equal_ignore_case(*dir, "auto")) return;
-    std::string text;
-    html::Node::text_content(node, text);
-    switch (first_strong_direction(text)) {
-        case StrongDirection::LeftToRight: style.direction = style::Direction::Ltr; break;
-        case StrongDirection::RightToLeft: style.direction = style::Direction::Rtl; break;
-        case StrongDirection::None: break;
-    }
 }
 
 // A height that resolves above 0, percentages against `base`.
@@ -146,10 +135,10 @@ StoryItems build_by_tag(ElementBuild& element, BuildEnv& env, StoryBuildContext&
     if (tag == "li") return build_stray_list_item(element, env);
     if (tag == "pre") return build_preformatted_text(element, env, context);
     if (tag == "img") return build_image_element(element, env);
-    if (tag == "svg") env.report_unbuilt_layout("element", "svg", "inline_svg_not_built");
+    if (tag == "svg") return build_inline_svg_element(element, env);
     if (tag == "ul" || tag == "ol") env.report_unbuilt_layout("element", tag, "list_not_built");
     if (tag == "table") return table_element_to_story(element, env, context);
-    if (is_flow_content_tag(tag) || tag == "svg" || tag == "ul" || tag == "ol" ||
+    if (is_flow_content_tag(tag) || tag == "ul" || tag == "ol" ||
         !is_inline_level(s.display))
         return build_flow_content_element(element, env, context);
     return build_generic_element(element, env, context);
@@ -175,7 +164,7 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
     // On the heap: the walk recurses once per level of nesting, and a style record is large.
     const std::unique_ptr<ElementBuild> element_record(new ElementBuild(node, std::move(info), parent, env));
     ElementBuild& element = *element_record;
-    apply_auto_direction(node, element.style);
+    apply_style_fixups(node, element.style);
     style::set_container_fields(element.info, element.style);
     env.log_span("story.style.compute", started);
     ComputedStyle& style = element.style;

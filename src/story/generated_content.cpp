@@ -12,9 +12,11 @@
 #include "story/image_elements.h"
 #include "story/style_queries.h"
 #include "story/styled_container.h"
+#include "story/svg_elements.h"
 #include "story/text_filters.h"
 #include "story/text_runs.h"
 #include "story/wrappers.h"
+#include "svg/inline_svg.h"
 #include "text/computed_text_style.h"
 
 namespace qm::story {
@@ -90,13 +92,27 @@ struct Generated {
         if (trailing) out.push_back(space());
     }
 
-    // A raster image as an artifact; nothing for an image that this build cannot draw.
-    std::optional<FlowableBox> image(std::string_view url) const {
+    // An SVG image at its own size, else a square of the font size (at least 1 pt).
+    FlowableBox svg_image(std::string text) const {
+        const canvas::Pt side = canvas::pt_max(canvas::Pt{style.font_size}, canvas::pt_from_milli(1000));
+        const std::optional<svg::SvgSize> own = svg::svg_intrinsic_size(text);
+        const svg::SvgSize size = own.value_or(svg::SvgSize{side, side});
+        layout::SvgFlowable::Fields fields = svg_fields_of(style, env);
+        fields.break_hints = break_hints_of(style);
+        fields.compiled = compile_story_svg(env, text, size.width, size.height, nullptr);
+        fields.source = std::move(text);
+        fields.natural_size = layout::WrapSize{size.width, size.height};
+        if (own && canvas::Pt{} < own->width && canvas::Pt{} < own->height)
+            fields.intrinsic_size = canvas::Size{own->width, own->height};
+        return std::make_unique<layout::SvgFlowable>(layout::SvgFlowable(std::move(fields)).with_role("Artifact"));
+    }
+
+    // An image as an artifact: SVG drawn as vectors, anything else through its source text.
+    FlowableBox image(std::string_view url) const {
         std::optional<std::pair<canvas::Pt, canvas::Pt>> size = raster_image_size(env, url);
-        if (!size && pipeline::resolve_svg_asset(env.inputs().assets, url)) {
-            env.report_unbuilt_layout("content", "url() svg", "svg_image_not_built");
-            return std::nullopt;
-        }
+        if (!size)
+            if (std::optional<std::string> text = pipeline::resolve_svg_asset(env.inputs().assets, url))
+                return svg_image(std::move(*text));
         layout::ImageSettings settings = image_settings_of(style);
         settings.source = image_source_text(env, url);
         settings.break_hints = break_hints_of(style);
@@ -169,12 +185,10 @@ struct Generated {
                 case ContentItem::Kind::ImageReference: {
                     const std::string_view url = trim_white_space(item.text);
                     if (url.empty()) break;
-                    if (std::optional<FlowableBox> flowable = image(url)) {
-                        StoryItem image_item = StoryItem::inline_item(std::move(*flowable), va);
-                        image_item.box.flex_grow = style.flex_grow;
-                        image_item.box.flex_shrink = style.flex_shrink;
-                        out.push_back(std::move(image_item));
-                    }
+                    StoryItem image_item = StoryItem::inline_item(image(url), va);
+                    image_item.box.flex_grow = style.flex_grow;
+                    image_item.box.flex_shrink = style.flex_shrink;
+                    out.push_back(std::move(image_item));
                     break;
                 }
                 case ContentItem::Kind::Leader: {

@@ -7,6 +7,8 @@
 #include "story/element_builders.h"
 #include "story/image_box_sizing.h"
 #include "story/styled_container.h"
+#include "story/svg_elements.h"
+#include "svg/inline_svg.h"
 #include "story/style_queries.h"
 
 namespace qm::story {
@@ -55,6 +57,15 @@ std::optional<std::string> alternative_text(const html::NodeRef& node) {
     return std::nullopt;
 }
 
+// The element's style for the container of a wrapped image: the box's lengths and ratio.
+style::ComputedStyle boxed_image_style(const style::ComputedStyle& style, const ImageBoxSize& box) {
+    style::ComputedStyle boxed = style;
+    boxed.width = box.effective_width;
+    boxed.height = box.effective_height;
+    boxed.aspect_ratio = box.ratio;
+    return boxed;
+}
+
 }  // namespace
 
 std::pair<CssLength, CssLength> object_position_lengths(const css::BackgroundPosition& position) {
@@ -94,15 +105,56 @@ bool image_style_is_plain(const CssLength& width, const style::ComputedStyle& s,
            s.transform.value_or_default().empty() && !s.isolation && std::fabs(s.opacity - 1.0f) <= 1e-6f;
 }
 
+namespace {
+
+// An img whose source is SVG: the drawing compiled at the box's final size, recompiled when
+// it is drawn at another one.
+StoryItems build_svg_image(ElementBuild& element, BuildEnv& env, std::string text, const ImageBoxSize& box,
+                           const std::optional<std::pair<canvas::Pt, canvas::Pt>>& intrinsic) {
+    const style::ComputedStyle& style = element.style;
+    layout::SvgFlowable::Fields fields = svg_fields_of(style, env);
+    fields.raster_fallback = env.inputs().raster_fallback && svg::svg_requires_raster_fallback(text);
+    fields.compiled = compile_story_svg(env, text, box.final_width, box.final_height, nullptr);
+    fields.source = std::move(text);
+    fields.natural_size = layout::WrapSize{box.final_width, box.final_height};
+    if (intrinsic && canvas::Pt{} < intrinsic->first && canvas::Pt{} < intrinsic->second)
+        fields.intrinsic_size = canvas::Size{intrinsic->first, intrinsic->second};
+    fields.recompile_cache = std::make_shared<layout::SvgRecompileSlot>();
+    fields.recompile_cache->resolve_image = svg_image_resolver(env);
+    fields.alt_text = alternative_text(element.node);
+    StoryItems items;
+    if (image_style_is_plain(box.effective_width, style, box.effective_height) && !style.paint_filter.has_value()) {
+        fields.blend_mode = style.mix_blend_mode;
+        fields.break_hints = break_hints_of(style);
+        auto flowable = std::make_unique<layout::SvgFlowable>(layout::SvgFlowable(std::move(fields)).with_role("Figure"));
+        StoryItem item;
+        item.box = element_item_box(style, std::move(flowable), 0);
+        items.push_back(std::move(item));
+        return items;
+    }
+    fields.stretch = true;
+    items.push_back(StoryItem::block(
+        std::make_unique<layout::SvgFlowable>(layout::SvgFlowable(std::move(fields)).with_role("Figure"))));
+    return styled_container_item(std::move(items), boxed_image_style(style, box), std::nullopt, false);
+}
+
+}  // namespace
+
 StoryItems build_image_element(ElementBuild& element, BuildEnv& env) {
     const html::NodeRef& node = element.node;
     const style::ComputedStyle& style = element.style;
     const std::optional<std::string_view> src = node->attribute("src");
     const std::string_view reference = src ? *src : std::string_view("image");
     std::optional<std::pair<canvas::Pt, canvas::Pt>> intrinsic = raster_image_size(env, reference);
-    if (!intrinsic && pipeline::resolve_svg_asset(env.inputs().assets, reference))
-        env.report_unbuilt_layout("element", "img svg", "svg_image_not_built");
+    std::optional<std::string> svg_text;
+    if (!intrinsic) {
+        svg_text = pipeline::resolve_svg_asset(env.inputs().assets, reference);
+        if (svg_text)
+            if (const std::optional<svg::SvgSize> size = svg::svg_intrinsic_size(*svg_text))
+                intrinsic = std::pair{size->width, size->height};
+    }
     const ImageBoxSize box = size_image_box(style, node->attribute("width"), node->attribute("height"), intrinsic);
+    if (svg_text) return build_svg_image(element, env, std::move(*svg_text), box, intrinsic);
 
     layout::ImageSettings settings = image_settings_of(style);
     settings.source = image_source_text(env, reference);
@@ -124,13 +176,9 @@ StoryItems build_image_element(ElementBuild& element, BuildEnv& env) {
         items.push_back(std::move(item));
         return items;
     }
-    style::ComputedStyle boxed = style;
-    boxed.width = box.effective_width;
-    boxed.height = box.effective_height;
-    boxed.aspect_ratio = box.ratio;
     items.push_back(StoryItem::block(
         std::make_unique<layout::ImageFlowable>(layout::ImageFlowable(std::move(settings)).with_role("Figure"))));
-    return styled_container_item(std::move(items), boxed, std::nullopt, false);
+    return styled_container_item(std::move(items), boxed_image_style(style, box), std::nullopt, false);
 }
 
 }  // namespace qm::story

@@ -13,6 +13,7 @@
 #include "layout/paragraph_flowable.h"
 #include "layout/positioned_flowables.h"
 #include "layout/small_flowables.h"
+#include "layout/svg_flowable.h"
 #include "layout/table/table_flowable.h"
 #include "story/table_dump.h"
 
@@ -85,6 +86,13 @@ std::string describe(const Flowable& f, std::vector<std::pair<const Flowable*, s
         if (s.role) line += " role=" + *s.role;
         line += " " + points(s.natural_size.width) + "x" + points(s.natural_size.height);
         if (s.stretch) line += " fill";
+    } else if (const auto* drawing = dynamic_cast<const layout::SvgFlowable*>(&f)) {
+        const layout::SvgFlowable::Fields& s = drawing->fields();
+        if (s.role) line += " role=" + *s.role;
+        line += " " + points(s.natural_size.width) + "x" + points(s.natural_size.height);
+        line += " nodes=" + std::to_string(s.compiled ? s.compiled->nodes.size() : 0);
+        if (s.stretch) line += " fill";
+        if (s.recompile_cache) line += " recompiles";
     } else if (const auto* box = dynamic_cast<const layout::CssLineBoxFlowable*>(&f)) {
         if (box->flags().round) line += " round";
         if (box->flags().passthrough) line += " passthrough";

@@ -301,9 +301,9 @@ SvgFilterInput filter_input_from_attribute(const html::NodeRef& element, std::st
 std::optional<canvas::SvgFilterProgram> css_filter_to_svg_effect(const html::NodeRef& root, std::string_view reference) {
     const std::string_view trimmed = trim_white_space(reference);
     if (trimmed.size() < 2 || trimmed.front() != '#') return std::nullopt;
-    const auto found = html::query_selector_first(root, "#" + std::string(trimmed.substr(1)));
-    if (found.is_err() || !ascii_equal_ignore_case(found.value()->local_name(), "filter")) return std::nullopt;
-    auto program = filter_program(found.value());
+    const std::optional<html::NodeRef> found = html::find_element_by_id(root, trimmed.substr(1));
+    if (!found || !ascii_equal_ignore_case((*found)->local_name(), "filter")) return std::nullopt;
+    auto program = filter_program(*found);
     if (program.is_err()) return std::nullopt;
     return std::move(program).value();
 }

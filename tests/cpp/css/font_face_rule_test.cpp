@@ -65,6 +65,8 @@ TEST(CssFontFaceRule, RangesStyleAndSizeAdjust) {
         {"font-weight: bold", 700, 700, 1000, 1000, FontFaceStyle::Normal, std::int64_t{1} << 32},
         {"font-weight: 0", 1, 1, 1000, 1000, FontFaceStyle::Normal, std::int64_t{1} << 32},
         {"font-weight: 2000 x normal", 400, 1000, 1000, 1000, FontFaceStyle::Normal, std::int64_t{1} << 32},
+        {"font-weight: 400.5 + 300 -100 +900", 300, 900, 1000, 1000, FontFaceStyle::Normal, std::int64_t{1} << 32},
+        {"font-weight: 70000 500", 500, 500, 1000, 1000, FontFaceStyle::Normal, std::int64_t{1} << 32},
         {"font-stretch: 75% 125%", 400, 400, 750, 1250, FontFaceStyle::Normal, std::int64_t{1} << 32},
         {"font-style: oblique 10deg 20deg", 400, 400, 1000, 1000, FontFaceStyle::Oblique, std::int64_t{1} << 32},
         {"font-style: Italic", 400, 400, 1000, 1000, FontFaceStyle::Italic, std::int64_t{1} << 32},

@@ -231,6 +231,43 @@ TEST(PageSizeAndCorners, Resolve) {
     EXPECT_EQ(r.bottom_left_v, pt(12));
 }
 
+TEST(CssLengthEquality, VariantsAndPayloads) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const CssLength one_raw = CssLength::absolute(canvas::Pt{canvas::I32F32{std::int64_t{1} << 32}});
+    const CssLength one_raw_more = CssLength::absolute(canvas::Pt{canvas::I32F32{(std::int64_t{1} << 32) + 1}});
+    const ClampedLength value{std::nullopt, pt(10), CalcLength{pt(1), 0.5f, 0, 0}};
+    ClampedLength with_min = value;
+    with_min.min = pt(0);
+    FontRelativeLength ex{CalcLength{pt(1), 0, 0, 0}, 1, 0, 0, 0, 0};
+    FontRelativeLength ch = ex;
+    ch.ch = 1;
+    const struct Case {
+        CssLength a, b;
+        bool equal;
+    } cases[] = {
+        {CssLength(), CssLength::keyword(K::Auto), true},
+        {CssLength(), CssLength::keyword(K::Initial), false},
+        {CssLength(), CssLength::absolute(Pt{}), false},
+        {CssLength::em(0.0f), CssLength::em(-0.0f), true},
+        {CssLength::percent(nan), CssLength::percent(nan), false},
+        {one_raw, one_raw_more, false},
+        {CssLength::calc(CalcLength{pt(1), 0.5f, 0, 0}), CssLength::calc(CalcLength{pt(1), 0.5f, -0.0f, 0}), true},
+        {CssLength::clamped(value), CssLength::clamped(value), true},
+        {CssLength::clamped(value), CssLength::clamped(with_min), false},
+        {CssLength::font_relative(ex), CssLength::font_relative(ch), false},
+        {CssLength::em(1), CssLength::rem(1), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.a == c.b, c.equal);
+}
+
+// Math functions take absolute and zero arguments as points; a unitless number other than zero
+// makes the function unreadable.
+TEST(CssLengthEquality, MathFunctionAbsoluteArguments) {
+    EXPECT_EQ(parse_css_length("min(10pt, 0)"), CssLength::absolute(Pt{}));
+    EXPECT_EQ(parse_css_length("max(10pt, 0)"), CssLength::absolute(pt(10)));
+    EXPECT_EQ(parse_css_length("max(10pt, 1)"), std::nullopt);
+}
+
 TEST(CssLengthEquality, NaNNeverEqual) {
     float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_NE(CssLength::percent(nan), CssLength::percent(nan));

@@ -26,7 +26,7 @@ struct ElementProbe {
         std::vector<html::NodeRef> chain;
         for (auto up = html::Node::parent(target); up && (*up)->is_element(); up = html::Node::parent(*up))
             chain.insert(chain.begin(), *up);
-        style::ComputedStyle parent = style::root_computed_style(*fixture.cascade);
+        style::ComputedStyle parent = style::root_computed_style(fixture.styles.cascade());
         for (const html::NodeRef& ancestor : chain) {
             css::ElementInfo info = env.element_info(ancestor);
             parent = env.resolve_style(info, ancestor, parent);
@@ -122,7 +122,7 @@ TEST(StoryElementDispatch, ReversedCountersCountDown) {
 TEST(StoryElementDispatch, TextNodeItems) {
     const StoryFixture fixture;
     BuildEnv env(fixture.inputs);
-    style::ComputedStyle normal = style::root_computed_style(*fixture.cascade);
+    style::ComputedStyle normal = style::root_computed_style(fixture.styles.cascade());
     style::ComputedStyle pre = normal;
     pre.white_space = style::WhiteSpace::Pre;
     auto dumped = [&](std::string_view text, const style::ComputedStyle& s, bool trim, bool inline_items) {

@@ -1,6 +1,6 @@
 #pragma once
-// Shared helpers of the story-builder tests: a cascade over a small default stylesheet (the
-// display of the common elements) and the author CSS, and the dump of the story built from HTML.
+// Shared helpers of the story-builder tests: the standalone styles of the author CSS and the dump
+// of the story built from HTML.
 
 #include <memory>
 #include <string>
@@ -8,26 +8,13 @@
 
 #include "story/story_builder.h"
 #include "story/story_dump.h"
-#include "style/stylesheet_compiler.h"
+#include "story/standalone_styles.h"
 
 namespace qm::story::testing {
 
-// What the render's default stylesheet decides for the tests' elements.
-inline constexpr std::string_view kDefaultCss =
-    "html,body,div,p,h1,h2,h3,h4,h5,h6,ul,ol,pre,blockquote,section,article,header,footer,nav,main,aside,"
-    "figure,figcaption,dl,dt,dd,form,address,hr{display:block}"
-    "li{display:list-item} head,style,script,title{display:none} pre{white-space:pre}"
-    "h1{font-size:2em} b{font-weight:bold} sub{vertical-align:sub} sup{vertical-align:super}";
-
 struct StoryFixture {
-    explicit StoryFixture(std::string_view author_css = "", trace::EventLog* log = nullptr) {
-        style::CompileContext compile;
-        compile.environment.width = canvas::pt_from_milli(595000);
-        compile.environment.height = canvas::pt_from_milli(842000);
-        cascade = std::make_unique<style::CascadeContext>(style::compile_document_styles(kDefaultCss, author_css, compile),
-                                                          canvas::pt_from_milli(12000).value, compile.environment.width,
-                                                          compile.environment.height, nullptr, nullptr);
-        inputs.cascade = cascade.get();
+    explicit StoryFixture(std::string_view author_css = "", trace::EventLog* log = nullptr)
+        : styles(author_css), inputs(styles.inputs()) {
         inputs.event_log = log;
         inputs.doc_id = 7;
     }
@@ -35,7 +22,7 @@ struct StoryFixture {
     Story build(std::string_view html) const { return parse_html_and_build_story(html, inputs); }
     std::string dump_of(std::string_view html) const { return dump(build(html)); }
 
-    std::unique_ptr<style::CascadeContext> cascade;
+    StandaloneStyles styles;
     BuildInputs inputs;
 };
 

@@ -99,7 +99,7 @@ TEST(StoryBuilder, CanvasBackground) {
     };
     for (const auto& c : cases) {
         const StoryFixture fixture(c.css);
-        EXPECT_EQ(html_canvas_background(html::parse_html_document("<p>x</p>"), *fixture.cascade), c.expected) << c.css;
+        EXPECT_EQ(html_canvas_background(html::parse_html_document("<p>x</p>"), fixture.styles.cascade()), c.expected) << c.css;
     }
 }
 

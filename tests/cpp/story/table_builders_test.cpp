@@ -463,16 +463,11 @@ TEST(TableBuilder, EventLinesNameEveryRow) {
     {
         auto log = trace::EventLog::open(path, trace::EventLogKind::Jit);
         ASSERT_TRUE(log.is_ok());
-        style::CompileContext compile;
-        const auto styles = style::compile_document_styles(testing::kDefaultCss, kTableCss, compile);
-        const style::CascadeContext cascade(styles, canvas::pt_from_milli(12000).value, milli(595000), milli(842000),
-                                            nullptr, log->get());
-        BuildInputs inputs;
-        inputs.cascade = &cascade;
+        const StandaloneStyles styles(kTableCss, log->get());
         (void)parse_html_and_build_story(
             "<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>a</td></tr><tr><td>b</td></tr></tbody>"
             "<tfoot><tr><td>f</td></tr></tfoot></table>",
-            inputs);
+            styles.inputs());
     }
     std::vector<std::string> lines;
     std::ifstream in(path);

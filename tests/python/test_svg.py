@@ -1,0 +1,118 @@
+"""SVG in HTML documents through the facade: inline svg elements, img elements with SVG sources
+from the bundle and from data URIs, SVG text, clip paths taken from clipPath elements, and
+hostile drawings. Pages are rendered to pixels with pdftoppm and text is read with pdftotext."""
+
+from __future__ import annotations
+
+import base64
+import io
+import pathlib
+import subprocess
+
+from PIL import Image
+
+import quillmark
+from quillmark import PdfEngine
+
+FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
+PAGE_CSS = "@page { size: 300pt 300pt; margin: 0 } body { margin: 0 }"
+RED_SQUARE = (
+    "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
+    "<rect width='40' height='20' fill='red'/></svg>"
+)
+
+
+def render(html: str, css: str = "", engine: PdfEngine | None = None) -> bytes:
+    engine = engine or PdfEngine(font_dirs=FONT_DIRS)
+    return engine.render_pdf(html, PAGE_CSS + css)
+
+
+def first_page_pixels(pdf: bytes, tmp_path: pathlib.Path) -> Image.Image:
+    """The first page at 72 dpi: one pixel a point."""
+    source = tmp_path / "page.pdf"
+    source.write_bytes(pdf)
+    png = subprocess.run(
+        ["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-png", str(source)], check=True, capture_output=True
+    ).stdout
+    return Image.open(io.BytesIO(png)).convert("RGB")
+
+
+def red_box(image: Image.Image) -> tuple[int, int, int, int] | None:
+    """The bounding box (left, top, right, bottom) of the clearly red pixels."""
+    mask = Image.eval(image.split()[0], lambda v: 255 if v > 200 else 0)
+    others = Image.eval(image.split()[1], lambda v: 255 if v < 80 else 0)
+    return Image.composite(mask, Image.new("L", image.size), others).getbbox()
+
+
+def assert_box(box, left, top, width, height, tolerance=2):
+    assert box is not None, "nothing red was drawn"
+    got = (box[0], box[1], box[2] - box[0], box[3] - box[1])
+    for value, expected in zip(got, (left, top, width, height)):
+        assert abs(value - expected) <= tolerance, (got, (left, top, width, height))
+
+
+def test_inline_svg_shapes_are_drawn_at_their_css_size(tmp_path):
+    html = (
+        "<svg width='100' height='100' viewBox='0 0 10 10'>"
+        "<rect x='5' y='0' width='5' height='5' fill='red'/><circle cx='2' cy='8' r='1' fill='blue'/></svg>"
+    )
+    # 100 CSS pixels are 75 pt; the rect is the top-right quarter.
+    assert_box(red_box(first_page_pixels(render(html), tmp_path)), 37.5, 0, 37.5, 37.5)
+
+
+def test_img_with_an_svg_source_from_the_bundle_and_from_a_data_uri(tmp_path):
+    path = tmp_path / "square.svg"
+    path.write_text(RED_SQUARE)
+    engine = PdfEngine(font_dirs=FONT_DIRS)
+    bundle = quillmark.AssetBundle()
+    bundle.add_file(str(path), "svg", "square.svg")
+    engine.register_bundle(bundle)
+    css = "img { display: block }"
+    # 40 x 20 CSS pixels: 30 x 15 pt.
+    assert_box(red_box(first_page_pixels(render("<img src='square.svg'>", css, engine), tmp_path)), 0, 0, 30, 15)
+    uri = "data:image/svg+xml;base64," + base64.b64encode(RED_SQUARE.encode()).decode()
+    html = f"<img src='{uri}' style='width:60pt;height:30pt'>"
+    assert_box(red_box(first_page_pixels(render(html, css), tmp_path)), 0, 0, 60, 30)
+
+
+def test_svg_text_is_extractable(tmp_path):
+    pdf = tmp_path / "text.pdf"
+    pdf.write_bytes(render("<svg width='300' height='60'><text x='10' y='40' font-size='20'>Quillfeather</text></svg>"))
+    text = subprocess.run(["pdftotext", str(pdf), "-"], check=True, capture_output=True, text=True).stdout
+    assert "Quillfeather" in text
+
+
+def test_ids_with_quotes_and_ampersands_survive_serialisation(tmp_path):
+    html = (
+        "<svg width='40' height='40'><defs><rect id='a&quot;&amp;b' width='40' height='40' fill='red'/></defs>"
+        "<use href='#a&quot;&amp;b'/></svg>"
+    )
+    assert_box(red_box(first_page_pixels(render(html), tmp_path)), 0, 0, 30, 30)
+
+
+def test_clip_path_url_finds_an_id_with_a_dot(tmp_path):
+    html = (
+        "<svg width='0' height='0' style='position:absolute'><clipPath id='c.1'>"
+        "<path d='M0 0 H40 V40 H0 Z'/></clipPath></svg>"
+        "<div style='width:200px;height:200px;background:red;clip-path:url(#c.1)'></div>"
+    )
+    # The 40 CSS pixel square of the path: 30 pt.
+    assert_box(red_box(first_page_pixels(render(html), tmp_path)), 0, 0, 30, 30)
+
+
+def test_hostile_svg_renders_and_logs_the_cut(tmp_path):
+    levels = ["<g id='g0'><rect width='1' height='1' fill='red'/></g>"]
+    for level in range(1, 10):
+        levels.append(f"<g id='g{level}'>" + f"<use href='#g{level - 1}'/>" * 10 + "</g>")
+    fan_out = "<svg width='10' height='10'><defs>" + "".join(levels) + "</defs><use href='#g9'/></svg>"
+    cycle = "<svg width='10' height='10'><g id='a'><use href='#a'/><rect width='5' height='5'/></g></svg>"
+    deep = tmp_path / "deep.svg"
+    deep.write_text("<svg xmlns='http://www.w3.org/2000/svg'>" + "<g>" * 5000 + "<rect width='1' height='1'/>" + "</g>" * 5000 + "</svg>")
+    log = tmp_path / "perf.log"
+    engine = PdfEngine(font_dirs=FONT_DIRS, perf_log=True, perf_log_path=str(log))
+    bundle = quillmark.AssetBundle()
+    bundle.add_file(str(deep), "svg", "deep.svg")
+    engine.register_bundle(bundle)
+    pdf = render(fan_out + cycle + "<img src='deep.svg'><p>after</p>", "", engine)
+    assert pdf.startswith(b"%PDF-")
+    assert "svg_work_budget_exhausted" in log.read_text()
