@@ -1,5 +1,5 @@
-// HTML to PDF end to end: the example report and generated reports of 10, 100 and 1,000 pages,
-// on one core. Reports ms per page, the time of each stage (CSS preparation, story, layout and
+// HTML to PDF end to end: the example report, generated reports of 10, 100 and 1,000 pages, a
+// flex wrap of cards and a grid with spans, on one core. Reports ms per page, the time of each stage (CSS preparation, story, layout and
 // pagination, PDF writing) and the peak RSS of the process so far.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -116,7 +116,42 @@ void BM_RenderGeneratedReport(benchmark::State& state) {
     render(state, html, kGeneratedCss);
 }
 
+// Cards of text and an image in a wrapping flex row: items laid out, split over pages and drawn.
+void BM_RenderFlexCards(benchmark::State& state) {
+    static constexpr std::string_view kImage = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGPQiFoARwzEcQDQAxIhSS2dPgAAAABJRU5ErkJggg==";
+    std::string html = "<!doctype html><html><body><div class=cards>";
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        html += "<div class=card><img src='" + std::string(kImage) + "'><p>Card " + std::to_string(i) +
+                " of the catalogue with a short description</p></div>";
+    render(state, html + "</div></body></html>",
+           "@page { size: A4; margin: 20mm } html { font-family: \"DejaVu Sans\"; font-size: 9pt }"
+           ".cards { display: flex; flex-wrap: wrap; gap: 6pt } .card { width: 150pt; border: 1pt solid #999 }"
+           ".card img { width: 40pt; height: 40pt }");
+    state.counters["items_per_second"] = benchmark::Counter(static_cast<double>(state.range(0)) *
+                                                                static_cast<double>(state.iterations()),
+                                                            benchmark::Counter::kIsRate);
+}
+
+// A grid of 20 columns whose every seventh item spans two columns and every eleventh two rows.
+void BM_RenderGridSpans(benchmark::State& state) {
+    const std::int64_t items = state.range(0) * 20;
+    std::string html = "<!doctype html><html><body><div class=grid>";
+    for (std::int64_t i = 0; i < items; ++i) {
+        const char* span = i % 7 == 0 ? " class=wide" : i % 11 == 0 ? " class=tall" : "";
+        html += "<div" + std::string(span) + ">" + std::to_string(i) + "</div>";
+    }
+    render(state, html + "</div></body></html>",
+           "@page { size: A4 landscape; margin: 10mm } html { font-family: \"DejaVu Sans\"; font-size: 7pt }"
+           ".grid { display: grid; grid-template-columns: repeat(20, 1fr); gap: 2pt }"
+           ".wide { grid-column: span 2 } .tall { grid-row: span 2 }");
+    state.counters["items_per_second"] =
+        benchmark::Counter(static_cast<double>(items) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_RenderExampleReport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderGeneratedReport)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Twice the items should take twice the time.
+BENCHMARK(BM_RenderFlexCards)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderGridSpans)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

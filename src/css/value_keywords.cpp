@@ -42,7 +42,8 @@ constexpr Keyword kAttachment[] = {{"scroll", 0}, {"fixed", 1}, {"local", 2}, {"
 constexpr Keyword kAlignSelf[] = {{"auto", 0},     {"normal", 0},   {"start", 1},    {"flex-start", 1},
                                   {"self-start", 1}, {"end", 2},    {"flex-end", 2}, {"self-end", 2},
                                   {"center", 3},   {"stretch", 4},  {"baseline", 5}};
-constexpr Keyword kAlignItems[] = {{"start", 0}, {"normal", 0},  {"flex-start", 0}, {"end", 1},
+// "normal" behaves as stretch for the items of flex and grid containers, the only readers.
+constexpr Keyword kAlignItems[] = {{"start", 0}, {"normal", 3},  {"flex-start", 0}, {"end", 1},
                                    {"flex-end", 1}, {"center", 2}, {"stretch", 3},   {"baseline", 4}};
 constexpr Keyword kJustifyContent[] = {{"start", 0},  {"normal", 0},        {"stretch", 0},      {"flex-start", 0},
                                        {"end", 1},    {"flex-end", 1},      {"center", 2},       {"space-between", 4},

@@ -103,9 +103,7 @@ void apply_flex_item_values(StoryItems& items, const ComputedStyle& style, const
 // Layouts that this build makes as plain blocks: named once per build in the event log.
 void report_unbuilt(BuildEnv& env, const ElementBuild& element) {
     const DisplayKind display = element.style.display;
-    if (is_flex_or_grid(display))
-        env.report_unbuilt_layout("display", is_grid(display) ? "grid" : "flex", "display_flex_grid_not_built");
-    else if (is_list_item(display))
+    if (is_list_item(display))
         env.report_unbuilt_layout("display", "list-item", "display_list_item_not_built");
     const bool columns = element.style.column_count > 1 || !element.style.column_width.is(CssLength::Kind::Auto);
     if (columns && (display == DisplayKind::Block || display == DisplayKind::FlowRoot || display == DisplayKind::InlineBlock))
@@ -165,6 +163,7 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
     const std::unique_ptr<ElementBuild> element_record(new ElementBuild(node, std::move(info), parent, env));
     ElementBuild& element = *element_record;
     apply_style_fixups(node, element.style);
+    apply_subgrid_tracks(element.style, parent);
     style::set_container_fields(element.info, element.style);
     env.log_span("story.style.compute", started);
     ComputedStyle& style = element.style;

@@ -9,6 +9,7 @@
 #include "story/child_walk.h"
 #include "story/element_builders.h"
 #include "story/element_dispatch.h"
+#include "story/flex_grid_builder.h"
 #include "story/inline_coercion.h"
 #include "story/inline_runs.h"
 #include "story/style_queries.h"
@@ -113,6 +114,7 @@ StoryItems build_flow_content_element(ElementBuild& element, BuildEnv& env, Stor
     const FlowRoles roles = flow_roles(element.info.tag);
     const DisplayKind display = element.style.display;
     if (is_table(display)) return html_table_to_story(element, env, context);
+    if (is_flex_or_grid(display)) return build_grid_container(element, env, context);
     const bool boxed_display =
         display == DisplayKind::Block || display == DisplayKind::FlowRoot || display == DisplayKind::InlineBlock;
     if (boxed_display && !element.has_generated && children_are_plain_text(env, element.node, element.style))
@@ -127,6 +129,7 @@ StoryItems build_flow_content_element(ElementBuild& element, BuildEnv& env, Stor
 
 StoryItems build_generic_element(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
     if (is_table(element.style.display)) return html_table_to_story(element, env, context);
+    if (is_flex_or_grid(element.style.display)) return build_grid_container(element, env, context);
     return concat_generated_items(collect_child_items(element.node, element.style, env, context),
                                   std::move(element.before), std::move(element.after));
 }

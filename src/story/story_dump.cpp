@@ -6,15 +6,19 @@
 #include "layout/collapsible_space_flowable.h"
 #include "layout/container_flowable.h"
 #include "layout/css_line_box_flowables.h"
+#include "layout/expanded_width_flowable.h"
+#include "layout/flex/flex_flowable.h"
 #include "layout/image_flowable.h"
 #include "layout/inline_block_layout_flowable.h"
 #include "layout/leader_flowable.h"
 #include "layout/meta_flowable.h"
+#include "layout/overlay_flowable.h"
 #include "layout/paragraph_flowable.h"
 #include "layout/positioned_flowables.h"
 #include "layout/small_flowables.h"
 #include "layout/svg_flowable.h"
 #include "layout/table/table_flowable.h"
+#include "story/flex_dump.h"
 #include "story/table_dump.h"
 
 namespace qm::story {
@@ -54,6 +58,16 @@ std::string describe(const Flowable& f, std::vector<std::pair<const Flowable*, s
     std::string line = short_name(f.type_name());
     if (const auto* table = dynamic_cast<const layout::TableFlowable*>(&f)) {
         line += describe_table(*table, details, children);
+    } else if (const auto* flex = dynamic_cast<const layout::FlexFlowable*>(&f)) {
+        line += describe_flex(*flex, details, children);
+    } else if (const auto* overlay = dynamic_cast<const layout::OverlayFlowable*>(&f)) {
+        for (const layout::OverlayLayer& layer : overlay->layers())
+            children.emplace_back(layer.flowable.get(), "[z=" + std::to_string(layer.z_order) + "] ");
+    } else if (const auto* expanded = dynamic_cast<const layout::ExpandedWidthFlowable*>(&f)) {
+        const layout::ExpandedWidthSettings& e = expanded->settings();
+        line += " x" + std::to_string(e.multiplier) + " extra=" + points(e.extra) + " extra-height=" +
+                points(e.extra_height) + " spans=" + std::to_string(e.column_span) + "x" + std::to_string(e.row_span);
+        children.emplace_back(&expanded->inner(), "");
     } else if (const auto* meta = dynamic_cast<const layout::MetaFlowable*>(&f)) {
         line += " {";
         bool first = true;

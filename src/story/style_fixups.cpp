@@ -10,6 +10,8 @@
 #include "story/dom_text.h"
 #include "svg/html_svg_references.h"
 #include "svg/inline_svg.h"
+#include "story/grid_placement.h"
+#include "story/style_queries.h"
 
 namespace qm::story {
 namespace {
@@ -210,6 +212,51 @@ css::LineNameLists merge_subgrid_line_names(const css::LineNameLists& parent, st
             if (std::find(target.begin(), target.end(), name) == target.end()) target.push_back(name);
     }
     return out;
+}
+
+namespace {
+
+struct SubgridAxis {
+    GridAxis axis;
+    bool style::ComputedStyle::*subgrid;
+    style::Cow<style::TrackList> style::ComputedStyle::*tracks;
+    std::optional<std::uint32_t> style::ComputedStyle::*count;
+    style::Cow<css::LineNameLists> style::ComputedStyle::*names;
+    style::GridLine style::ComputedStyle::*start;
+    style::GridLine style::ComputedStyle::*end;
+    css::CssLength style::ComputedStyle::*gap;
+};
+
+using S = style::ComputedStyle;
+constexpr SubgridAxis kSubgridAxes[] = {
+    {GridAxis::Columns, &S::grid_template_columns_subgrid, &S::grid_template_columns, &S::grid_columns,
+     &S::grid_column_line_names, &S::grid_column_start_line, &S::grid_column_end_line, &S::gap},
+    {GridAxis::Rows, &S::grid_template_rows_subgrid, &S::grid_template_rows, &S::grid_rows, &S::grid_row_line_names,
+     &S::grid_row_start_line, &S::grid_row_end_line, &S::row_gap},
+};
+
+}  // namespace
+
+void apply_subgrid_tracks(style::ComputedStyle& style, const style::ComputedStyle& parent) {
+    if (!is_grid(parent.display)) return;
+    for (const SubgridAxis& a : kSubgridAxes) {
+        if (!(style.*a.subgrid)) continue;
+        const style::TrackList& parent_tracks = (parent.*a.tracks).value_or_default();
+        const css::LineNameLists& parent_names = (parent.*a.names).value_or_default();
+        const NamedGridLines lines =
+            build_named_grid_lines(parent_names, parent.grid_template_areas.value_or_default(), a.axis);
+        const auto n = static_cast<std::uint32_t>(std::clamp<std::size_t>(parent_tracks.size(), 1, kMaxGridLines));
+        const std::optional<GridPlacement> placed = resolve_grid_placement(style.*a.start, style.*a.end, n, lines);
+        const std::uint32_t start = placed ? placed->start : 0;
+        const std::uint32_t span = std::min(placed ? placed->span : n, n);
+        style::TrackList tracks(span);
+        for (std::uint32_t j = 0; j < span; ++j)
+            if (std::size_t{start} + j < parent_tracks.size()) tracks[j] = parent_tracks[start + j];
+        (style.*a.names).set(merge_subgrid_line_names(parent_names, start, span, (style.*a.names).value_or_default()));
+        (style.*a.tracks).set(std::move(tracks));
+        style.*a.count = span;
+        style.*a.gap = parent.*a.gap;
+    }
 }
 
 }  // namespace qm::story

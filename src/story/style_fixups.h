@@ -50,4 +50,9 @@ inline constexpr std::uint32_t kMaxSubgridSpan = 10000;
 [[nodiscard]] css::LineNameLists merge_subgrid_line_names(const css::LineNameLists& parent, std::uint32_t start_line,
                                                           std::uint32_t span, const css::LineNameLists& own);
 
+// A subgrid of a grid item takes, on each subgrid axis, the parent's tracks it spans (default
+// tracks past the parent's last one), their line names merged with its own, and the parent's
+// gap. The span is at most the parent's track count.
+void apply_subgrid_tracks(style::ComputedStyle& style, const style::ComputedStyle& parent);
+
 }  // namespace qm::story

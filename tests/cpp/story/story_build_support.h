@@ -6,6 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "layout/container_flowable.h"
+#include "layout/flex/flex_flowable.h"
+#include "layout/forwarding_flowable.h"
+#include "layout/inline_block_layout_flowable.h"
+#include "layout/meta_flowable.h"
+#include "layout/overlay_flowable.h"
 #include "story/story_builder.h"
 #include "story/story_dump.h"
 #include "story/standalone_styles.h"
@@ -29,6 +35,42 @@ struct StoryFixture {
 // The dump of the story of `html` under `css`.
 inline std::string story_dump(std::string_view html, std::string_view css = "") {
     return StoryFixture(css).dump_of(html);
+}
+
+// Every flowable of the story, depth first (through boxes, wrappers, flex items and overlays).
+inline std::vector<const layout::Flowable*> all_flowables(const Story& story) {
+    std::vector<const layout::Flowable*> out;
+    std::vector<const layout::Flowable*> stack;
+    for (auto it = story.rbegin(); it != story.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        const layout::Flowable* f = stack.back();
+        stack.pop_back();
+        out.push_back(f);
+        std::vector<const layout::Flowable*> children;
+        if (const auto* c = dynamic_cast<const layout::ContainerFlowable*>(f)) {
+            for (const auto& child : c->children) children.push_back(child.get());
+        } else if (const auto* m = dynamic_cast<const layout::MetaFlowable*>(f)) {
+            children.push_back(&m->inner());
+        } else if (const auto* w = dynamic_cast<const layout::ForwardingFlowable*>(f)) {
+            children.push_back(&w->inner());
+        } else if (const auto* flex = dynamic_cast<const layout::FlexFlowable*>(f)) {
+            for (const auto& item : flex->items) children.push_back(item.child.get());
+        } else if (const auto* overlay = dynamic_cast<const layout::OverlayFlowable*>(f)) {
+            for (const auto& layer : overlay->layers()) children.push_back(layer.flowable.get());
+        } else if (const auto* run = dynamic_cast<const layout::InlineBlockLayoutFlowable*>(f)) {
+            for (const auto& item : run->run().items) children.push_back(item.flowable.get());
+        }
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    return out;
+}
+
+template <typename T>
+std::vector<const T*> all_of_kind(const Story& story) {
+    std::vector<const T*> out;
+    for (const layout::Flowable* f : all_flowables(story))
+        if (const auto* t = dynamic_cast<const T*>(f)) out.push_back(t);
+    return out;
 }
 
 }  // namespace qm::story::testing

@@ -135,16 +135,18 @@ TEST(StoryBuilder, LayoutsNotBuiltYetAreNamedOncePerBuild) {
         "<table><tr><td>a</td></tr></table><table></table><div class=f>x</div><div class=f>y</div>"
         "<p>a<span class=n>note</span></p><p>b<span class=n>again</span></p><ul><li>i</li></ul>",
         "table{display:table} .f{display:flex} .n{float:footnote}");
-    const char* reasons[] = {"\"display_flex_grid_not_built\"", "\"footnote_call_not_built\"", "\"list_not_built\"",
-                             "\"display_list_item_not_built\""};
+    const char* reasons[] = {"\"footnote_call_not_built\"", "\"list_not_built\"", "\"display_list_item_not_built\""};
     for (const char* reason : reasons) {
         SCOPED_TRACE(reason);
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [&](const std::string& line) { return line.find(reason) != std::string::npos; }),
                   1);
     }
-    // Tables are built.
-    for (const std::string& line : lines) EXPECT_EQ(line.find("table_not_built"), std::string::npos) << line;
+    // Tables and flex containers are built.
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("table_not_built"), std::string::npos) << line;
+        EXPECT_EQ(line.find("flex_grid_not_built"), std::string::npos) << line;
+    }
     // A build without such layouts names none.
     for (const std::string& line : record_lines("<div><p>plain</p></div>"))
         EXPECT_EQ(line.find("_not_built"), std::string::npos) << line;

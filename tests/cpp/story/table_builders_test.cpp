@@ -23,6 +23,7 @@ using canvas::Pt;
 using css::CssLength;
 using layout::TableCell;
 using layout::TableFlowable;
+using testing::all_of_kind;
 using testing::StoryFixture;
 
 // The display the render's default stylesheet gives table elements.
@@ -32,36 +33,6 @@ constexpr std::string_view kTableCss =
 
 Pt milli(std::int64_t value) { return canvas::pt_from_milli(value); }
 CssLength abs_milli(std::int64_t value) { return CssLength::absolute(milli(value)); }
-
-// Every flowable of the story, depth first.
-std::vector<const layout::Flowable*> all_flowables(const Story& story) {
-    std::vector<const layout::Flowable*> out;
-    std::vector<const layout::Flowable*> stack;
-    for (auto it = story.rbegin(); it != story.rend(); ++it) stack.push_back(it->get());
-    while (!stack.empty()) {
-        const layout::Flowable* f = stack.back();
-        stack.pop_back();
-        out.push_back(f);
-        std::vector<const layout::Flowable*> children;
-        if (const auto* c = dynamic_cast<const layout::ContainerFlowable*>(f)) {
-            for (const auto& child : c->children) children.push_back(child.get());
-        } else if (const auto* m = dynamic_cast<const layout::MetaFlowable*>(f)) {
-            children.push_back(&m->inner());
-        } else if (const auto* w = dynamic_cast<const layout::ForwardingFlowable*>(f)) {
-            children.push_back(&w->inner());
-        }
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-    }
-    return out;
-}
-
-template <typename T>
-std::vector<const T*> all_of_kind(const Story& story) {
-    std::vector<const T*> out;
-    for (const layout::Flowable* f : all_flowables(story))
-        if (const auto* t = dynamic_cast<const T*>(f)) out.push_back(t);
-    return out;
-}
 
 // The story of `html` (inside a body) with the table stylesheet, kept with its first table.
 struct BuiltTable {

@@ -77,7 +77,7 @@ TEST(AlignmentSetters, WordsPairsAndGaps) {
         {"align-items", "First Baseline", &S::align_items, 4},
         {"align-items", "first  baseline", &S::align_items, 4},
         {"align-items", "last  baseline", &S::align_items, 4},
-        {"align-items", "normal", &S::align_items, 0},
+        {"align-items", "normal", &S::align_items, 3},
         {"align-self", "normal", &S::align_self, 0},
         {"align-self", "last baseline", &S::align_self, 6},
         {"align-content", "normal", &S::align_content, 3},

@@ -1,0 +1,536 @@
+#include "story/flex_grid_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "css/value_grid.h"
+#include "css/value_length.h"
+#include "layout/container_flowable.h"
+#include "layout/expanded_width_flowable.h"
+#include "layout/flex/flex_flowable.h"
+#include "layout/length_kinds.h"
+#include "layout/overlay_flowable.h"
+#include "layout/small_flowables.h"
+#include "story/element_dispatch.h"
+#include "story/grid_placement.h"
+#include "story/inline_runs.h"
+#include "story/style_queries.h"
+#include "story/styled_container.h"
+
+namespace qm::story {
+namespace {
+
+using canvas::Pt;
+using css::CssLength;
+using css::GridTrackSize;
+using layout::FlexFlowable;
+using style::ComputedStyle;
+using TrackList = std::vector<GridTrackSize>;
+
+// One flex item before the slots of a grid are filled.
+struct ContainerItem {
+    std::optional<CssLength> basis;
+    FlowableBox flowable;
+    // The slot in a grid, else the smallest CSS order.
+    std::int64_t sort_key = 0;
+    // Document order: leading generated content first, trailing last.
+    std::uint32_t doc_key = 0;
+    float grow = 0.0f;
+    float shrink = 0.0f;
+    std::int32_t order = 0;
+    std::int32_t z_index = 0;
+    std::uint8_t align_self = layout::kAlignAuto;
+    std::uint8_t justify_self = layout::kAlignAuto;
+};
+
+constexpr std::uint32_t kTrailingKey = UINT32_MAX;
+
+std::uint32_t doc_key(std::size_t position, std::uint32_t within) {
+    if (position + 1 > 4194303) return kTrailingKey;
+    return static_cast<std::uint32_t>((position + 1) * 1024) + within;
+}
+
+// Computed align-self / justify-self (0 auto, 1 start ...) as an item code (255 auto, 0 start ...).
+std::uint8_t item_alignment(std::uint8_t computed) {
+    return computed == 0 ? std::uint8_t{layout::kAlignAuto} : static_cast<std::uint8_t>(computed - 1);
+}
+
+bool in_flow(const ComputedStyle& s) {
+    return s.display != DisplayKind::None && s.display != DisplayKind::Contents &&
+           s.position != style::Position::Absolute && s.position != style::Position::Fixed;
+}
+
+Pt font_of(const ComputedStyle& s) { return Pt{s.font_size}; }
+Pt root_of(const ComputedStyle& s) { return Pt{s.root_font_size}; }
+Pt resolve(const CssLength& length, Pt base, const ComputedStyle& s) {
+    return css::resolve_length_to_pt(length, base, font_of(s), root_of(s));
+}
+Pt non_negative(Pt v) { return canvas::pt_max(v, Pt{}); }
+
+// The items' flowables as one: the only one as it is, several in an anonymous box.
+FlowableBox join_flowables(StoryItems items, const ComputedStyle& container) {
+    std::vector<FlowableBox> flowables = wrap_inline_runs(std::move(items));
+    if (flowables.size() == 1) return std::move(flowables.front());
+    return std::make_unique<layout::ContainerFlowable>(std::move(flowables), font_of(container), root_of(container));
+}
+
+// The flex values of one child's items: the largest grow and shrink (NaN never wins), the
+// smallest order, the first definite basis.
+ContainerItem merge_story_items(StoryItems items, const ComputedStyle& container) {
+    ContainerItem out;
+    out.order = INT32_MAX;
+    for (const StoryItem& item : items) {
+        out.grow = std::fmax(out.grow, item.box.flex_grow);
+        out.shrink = std::fmax(out.shrink, item.box.flex_shrink);
+        out.order = std::min(out.order, item.box.order);
+        if (!out.basis && item.box.flex_basis) out.basis = item.box.flex_basis;
+    }
+    out.grow = std::fmax(out.grow, 0.0f);
+    out.flowable = join_flowables(std::move(items), container);
+    out.z_index = out.flowable->z_index();
+    out.sort_key = out.order;
+    return out;
+}
+
+// --- Grid sizing ------------------------------------------------------------------------------
+
+struct GridModel {
+    std::uint32_t columns = 1;
+    std::uint32_t rows = 1;
+    // One track per column.
+    TrackList tracks;
+    // The basis of items in columns past the track list.
+    std::optional<CssLength> default_width;
+};
+
+std::uint32_t ceil_div(std::uint64_t n, std::uint64_t d) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>((n + d - 1) / std::max<std::uint64_t>(d, 1), UINT32_MAX));
+}
+
+// repeat(auto-fill | auto-fit, …) against a definite width: as many repetitions as fit.
+std::optional<TrackList> auto_repeated_tracks(const ComputedStyle& s, std::uint32_t children) {
+    if (!s.grid_column_auto_repeat.has_value()) return std::nullopt;
+    const style::GridAutoRepeat& repeat = *s.grid_column_auto_repeat;
+    if (repeat.tracks.empty()) return std::nullopt;
+    using K = CssLength::Kind;
+    const K kind = s.width.kind();
+    if (kind != K::Absolute && kind != K::Em && kind != K::Rem && kind != K::Calc) return std::nullopt;
+    const Pt width = non_negative(resolve(s.width, Pt{}, s));
+    const Pt gap = non_negative(resolve(s.gap, width, s));
+    Pt size{};
+    for (std::size_t i = 0; i < repeat.tracks.size(); ++i) {
+        const GridTrackSize& t = repeat.tracks[i];
+        std::optional<CssLength> length;
+        if (t.min.kind == css::TrackBreadth::Kind::Length) length = t.min.length;
+        else length = layout::length_pair_second(layout::GridTrackRecord::from(t));
+        if (!length) return std::nullopt;
+        size = canvas::pt_add(size, resolve(*length, width, s));
+        if (i > 0) size = canvas::pt_add(size, gap);
+    }
+    const std::int64_t room = canvas::pt_to_milli(canvas::pt_add(width, gap));
+    const std::int64_t each = canvas::pt_to_milli(canvas::pt_add(size, gap));
+    std::uint64_t count;
+    if (each <= 0) count = room > 0 ? css::kMaxRepeatCount : 1;
+    else count = static_cast<std::uint64_t>(std::clamp(std::floor(static_cast<float>(room) / static_cast<float>(each)), 1.0f,
+                                                       static_cast<float>(css::kMaxRepeatCount)));
+    const std::size_t per = repeat.tracks.size();
+    if (repeat.auto_fit) count = std::min<std::uint64_t>(count, std::max<std::uint32_t>(ceil_div(children, per), 1));
+    // Nested repetitions must not multiply past the track-list cap.
+    count = std::max<std::uint64_t>(std::min<std::uint64_t>(count, css::kMaxGridTracks / per), 1);
+    TrackList out;
+    out.reserve(static_cast<std::size_t>(count * per));
+    for (std::uint64_t i = 0; i < count; ++i) out.insert(out.end(), repeat.tracks.begin(), repeat.tracks.end());
+    return out;
+}
+
+// Tracks appended from `pattern` cycled (auto tracks without one) until `tracks` holds `count`.
+void extend_tracks(TrackList& tracks, const TrackList& pattern, std::size_t count) {
+    for (std::size_t i = 0; tracks.size() < count; ++i)
+        tracks.push_back(pattern.empty() ? GridTrackSize{} : pattern[i % pattern.size()]);
+}
+
+// 100% / columns less (columns − 1) / columns of the gap.
+CssLength default_item_width(std::uint32_t columns, const CssLength& gap) {
+    if (columns <= 1) return CssLength::percent(1.0f);
+    const float n = static_cast<float>(columns);
+    const float share = (n - 1.0f) / n;
+    css::CalcLength calc;
+    calc.percent = 1.0f / n;
+    using K = CssLength::Kind;
+    switch (gap.kind()) {
+        case K::Absolute: calc.abs = canvas::pt_neg(canvas::pt_mul_f32(gap.absolute_value(), share)); break;
+        case K::Percent: calc.percent -= gap.factor() * share; break;
+        case K::Em: calc.em = -gap.factor() * share; break;
+        case K::Rem: calc.rem = -gap.factor() * share; break;
+        case K::Calc: {
+            const css::CalcLength& g = gap.calc_value();
+            calc.abs = canvas::pt_neg(canvas::pt_mul_f32(g.abs, share));
+            calc.percent -= g.percent * share;
+            calc.em = -g.em * share;
+            calc.rem = -g.rem * share;
+            break;
+        }
+        default: break;
+    }
+    return CssLength::calc(calc);
+}
+
+struct Child {
+    html::NodeRef node;
+    // Null for text and other non-element children.
+    std::unique_ptr<ComputedStyle> style;
+};
+
+// The in-flow element children in (order, position) order: the order auto-placement visits them.
+std::vector<std::size_t> ordered_grid_items(const std::vector<Child>& children) {
+    std::vector<std::size_t> out;
+    for (std::size_t p = 0; p < children.size(); ++p)
+        if (children[p].style && in_flow(*children[p].style)) out.push_back(p);
+    std::stable_sort(out.begin(), out.end(),
+                     [&](std::size_t a, std::size_t b) { return children[a].style->order < children[b].style->order; });
+    return out;
+}
+
+GridModel size_grid(const ComputedStyle& s, const std::vector<Child>& children) {
+    GridModel g;
+    std::uint32_t elements = 0;
+    for (const Child& c : children) elements += c.style ? 1 : 0;
+    const std::uint32_t n = std::max<std::uint32_t>(elements, 1);
+    const bool vertical = s.writing_mode != style::WritingMode::HorizontalTb;
+    const TrackList& template_columns = s.grid_template_columns.value_or_default();
+    const TrackList& template_rows = s.grid_template_rows.value_or_default();
+    g.tracks = vertical ? template_rows : template_columns;
+    if (!vertical)
+        if (auto repeated = auto_repeated_tracks(s, n)) g.tracks = std::move(*repeated);
+
+    std::uint64_t columns;
+    if (!g.tracks.empty()) columns = g.tracks.size();
+    else if (!template_columns.empty()) columns = template_columns.size();
+    else if (s.grid_columns) columns = *s.grid_columns;
+    else {
+        std::optional<std::uint64_t> rows;
+        if (!template_rows.empty()) rows = template_rows.size();
+        else if (s.grid_rows) rows = *s.grid_rows;
+        columns = rows ? ceil_div(n, std::max<std::uint64_t>(*rows, 1)) : 1;
+    }
+    const css::GridAreaRows& areas = s.grid_template_areas.value_or_default();
+    for (const auto& row : areas) columns = std::max<std::uint64_t>(columns, row.size());
+
+    // Explicit column placements widen the grid.
+    const NamedGridLines names = build_named_grid_lines(s.grid_column_line_names.value_or_default(), areas,
+                                                        GridAxis::Columns);
+    std::uint64_t widest = std::clamp<std::uint64_t>(columns, 1, kMaxGridLines);
+    const std::uint64_t explicit_columns = template_columns.size();
+    for (const Child& c : children) {
+        if (!c.style) continue;
+        const std::uint32_t count = static_cast<std::uint32_t>(std::min(std::max(explicit_columns, widest), std::uint64_t{kMaxGridLines}));
+        if (auto placed = item_axis_placement(s, *c.style, names, GridAxis::Columns, count))
+            widest = std::max<std::uint64_t>(widest, std::uint64_t{placed->start} + placed->span);
+    }
+    g.columns = static_cast<std::uint32_t>(std::min<std::uint64_t>(widest, kMaxGridLines));
+    extend_tracks(g.tracks, s.grid_auto_columns.value_or_default(), g.columns);
+
+    std::uint64_t rows = s.grid_rows ? *s.grid_rows : ceil_div(n, g.columns);
+    rows = std::max<std::uint64_t>(std::max<std::uint64_t>(rows, areas.size()), 1);
+    g.rows = static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, kMaxGridCells / g.columns));
+
+    if ((s.grid_auto_flow & 1) != 0) {
+        // Column flow sizes the columns by a scratch placement.
+        GridPlacer scratch(s, g.columns, g.rows);
+        const std::uint64_t modulus = std::max<std::uint64_t>(elements, g.columns);
+        std::uint64_t needed = g.columns;
+        for (std::size_t p : ordered_grid_items(children)) {
+            const GridSlot slot = scratch.place(children[p].style.get());
+            needed = std::max<std::uint64_t>(needed, slot.slot % modulus + slot.column_span);
+        }
+        g.columns = static_cast<std::uint32_t>(std::min<std::uint64_t>(needed, kMaxGridLines));
+        g.rows = std::min<std::uint32_t>(g.rows, std::max<std::uint32_t>(kMaxGridCells / g.columns, 1));
+    }
+    g.default_width = default_item_width(g.columns, s.gap);
+    return g;
+}
+
+// --- Items --------------------------------------------------------------------------------------
+
+struct ItemBuilder {
+    const ComputedStyle& style;
+    bool grid;
+    GridModel model;
+    std::optional<GridPlacer> placer;
+    std::vector<ContainerItem> items;
+
+    // Sizes a grid item by its column and wraps it over the tracks it spans.
+    void place_in_grid(ContainerItem& item, const GridSlot& slot, bool widen) {
+        const std::uint32_t column = slot.slot % model.columns;
+        const ColumnFlexSizing sizing =
+            grid_track_flex_basis(model.tracks, column, item.basis, model.default_width);
+        item.basis = sizing.basis;
+        item.grow = sizing.grow;
+        item.shrink = 0.0f;
+        item.sort_key = slot.slot;
+        if (!widen) return;
+        const TrackList& row_tracks = style.grid_template_rows.value_or_default();
+        const Pt column_extent = grid_span_extent(style, model.tracks, style.grid_auto_columns.value_or_default(),
+                                                  style.gap, column, slot.column_span).value_or(Pt{});
+        const Pt row_extent = grid_span_extent(style, row_tracks, style.grid_auto_rows.value_or_default(),
+                                               style.row_gap, slot.slot / model.columns, slot.row_span)
+                                  .value_or(Pt{});
+        const bool spans_auto_tracks =
+            slot.column_span >= 2 && std::uint64_t{column} + slot.column_span <= model.tracks.size() &&
+            std::all_of(model.tracks.begin() + column, model.tracks.begin() + column + slot.column_span,
+                        [](const GridTrackSize& t) {
+                            return t.min.kind == css::TrackBreadth::Kind::Auto && t.max.kind == css::TrackBreadth::Kind::Auto;
+                        });
+        layout::ExpandedWidthSettings settings;
+        settings.column_span = std::max<std::uint32_t>(slot.column_span, 1);
+        settings.row_span = std::max<std::uint32_t>(slot.row_span, 1);
+        settings.extra_height = non_negative(row_extent);
+        if (spans_auto_tracks) {
+            settings.multiplier = static_cast<std::int32_t>(std::min<std::uint32_t>(slot.column_span, INT32_MAX));
+        } else if (Pt{} < column_extent || Pt{} < row_extent) {
+            settings.extra = non_negative(column_extent);
+        } else {
+            return;
+        }
+        item.flowable = std::make_unique<layout::ExpandedWidthFlowable>(std::move(item.flowable), settings);
+    }
+
+    // Generated content (none: nothing) as one item placed automatically.
+    void add_generated(StoryItems generated, std::uint32_t key) {
+        if (generated.empty()) return;
+        ContainerItem item = merge_story_items(std::move(generated), style);
+        item.doc_key = key;
+        if (grid) place_in_grid(item, placer->place(nullptr), false);
+        items.push_back(std::move(item));
+    }
+
+    // The items of a display: contents child, each an item of its own.
+    void add_contents_items(StoryItems story, std::size_t position) {
+        std::uint32_t within = 0;
+        for (StoryItem& one : story) {
+            StoryItems single;
+            single.push_back(std::move(one));
+            ContainerItem item = merge_story_items(std::move(single), style);
+            item.doc_key = doc_key(position, within++);
+            if (grid) place_in_grid(item, placer->place(nullptr), false);
+            items.push_back(std::move(item));
+        }
+    }
+
+    void add_child(StoryItems story, const ComputedStyle* child_style, std::size_t position,
+                   const std::unordered_map<std::size_t, GridSlot>& preplaced) {
+        ContainerItem item = merge_story_items(std::move(story), style);
+        item.doc_key = doc_key(position, 0);
+        if (child_style) {
+            item.align_self = item_alignment(static_cast<std::uint8_t>(child_style->align_self));
+            item.justify_self = item_alignment(child_style->justify_self);
+        }
+        if (grid) {
+            const auto found = preplaced.find(position);
+            const GridSlot slot = found != preplaced.end() ? found->second : placer->place(child_style);
+            place_in_grid(item, slot, true);
+        }
+        items.push_back(std::move(item));
+    }
+};
+
+// The items sharing one slot, stacked: painted negative z-index first, then in-flow z 0, then
+// positioned or out-of-flow z 0, then positive z-index, each class by ascending z.
+ContainerItem overlay_of(std::vector<ContainerItem> group) {
+    std::stable_sort(group.begin(), group.end(),
+                     [](const ContainerItem& a, const ContainerItem& b) { return a.order < b.order; });
+    const auto paint_class = [](const ContainerItem& i) {
+        if (i.z_index < 0) return 0;
+        if (i.z_index > 0) return 3;
+        return i.flowable->is_positioned() || i.flowable->is_out_of_flow() ? 2 : 1;
+    };
+    ContainerItem out;
+    out.basis = group.front().basis;
+    out.grow = group.front().grow;
+    out.shrink = group.front().shrink;
+    out.sort_key = group.front().sort_key;
+    out.align_self = group.front().align_self;
+    out.justify_self = group.front().justify_self;
+    std::stable_sort(group.begin(), group.end(), [&](const ContainerItem& a, const ContainerItem& b) {
+        const int ca = paint_class(a), cb = paint_class(b);
+        return ca != cb ? ca < cb : a.z_index < b.z_index;
+    });
+    std::vector<layout::OverlayLayer> layers;
+    for (ContainerItem& item : group) layers.push_back(layout::OverlayLayer{std::move(item.flowable), item.z_index});
+    out.flowable = std::make_unique<layout::OverlayFlowable>(std::move(layers));
+    return out;
+}
+
+// Every slot of the grid becomes one item, the last row completed: empty slots hold a
+// zero-size spacer sized by their column, shared slots an overlay.
+std::vector<ContainerItem> fill_slots(std::vector<ContainerItem> sorted, const GridModel& model,
+                                      const OccupiedSlots& occupied) {
+    std::uint64_t last = occupied.end() > 0 ? occupied.end() - 1 : 0;
+    for (const ContainerItem& item : sorted) last = std::max<std::uint64_t>(last, static_cast<std::uint64_t>(item.sort_key));
+    const std::uint64_t c = model.columns;
+    const std::uint64_t count = std::min<std::uint64_t>((last / c + 1) * c, std::max<std::uint64_t>(kMaxGridCells / c, 1) * c);
+    std::vector<ContainerItem> out;
+    out.reserve(static_cast<std::size_t>(count));
+    std::size_t next = 0;
+    for (std::uint64_t slot = 0; slot < count; ++slot) {
+        std::vector<ContainerItem> group;
+        while (next < sorted.size() && static_cast<std::uint64_t>(sorted[next].sort_key) == slot)
+            group.push_back(std::move(sorted[next++]));
+        if (group.size() == 1) {
+            out.push_back(std::move(group.front()));
+        } else if (group.size() > 1) {
+            out.push_back(overlay_of(std::move(group)));
+        } else {
+            ContainerItem spacer;
+            const ColumnFlexSizing sizing =
+                grid_track_flex_basis(model.tracks, static_cast<std::uint32_t>(slot % c), std::nullopt, model.default_width);
+            spacer.basis = sizing.basis;
+            spacer.grow = sizing.grow;
+            spacer.flowable = std::make_unique<layout::Spacer>(layout::BreakHints{}, Pt{});
+            out.push_back(std::move(spacer));
+        }
+    }
+    return out;
+}
+
+// --- The container ------------------------------------------------------------------------------
+
+struct Axes {
+    bool main_vertical = false;
+    bool main_reversed = false;
+    bool cross_reversed = false;
+};
+
+// The physical axes: the main axis runs along the inline axis for a row (and a grid), along
+// the block axis for a column; reversal follows direction, the block flow and *-reverse.
+Axes container_axes(const ComputedStyle& s, bool grid) {
+    const bool vertical = s.writing_mode != style::WritingMode::HorizontalTb;
+    const bool rtl = s.direction == style::Direction::Rtl;
+    const bool block_reversed =
+        vertical && (s.writing_mode == style::WritingMode::VerticalRl || s.writing_mode == style::WritingMode::SidewaysRl);
+    using D = style::FlexDirection;
+    const bool column = !grid && (s.flex_direction == D::Column || s.flex_direction == D::ColumnReverse);
+    const bool reverse = !grid && (s.flex_direction == D::RowReverse || s.flex_direction == D::ColumnReverse);
+    if (grid) return {false, vertical ? block_reversed : rtl, vertical && rtl};
+    if (column) return {!vertical, block_reversed != reverse, rtl};
+    return {vertical, rtl != reverse, block_reversed};
+}
+
+TrackList row_track_list(const ComputedStyle& s, std::uint32_t rows, std::size_t item_count, std::uint32_t columns) {
+    const bool vertical = s.writing_mode != style::WritingMode::HorizontalTb;
+    TrackList tracks = vertical ? s.grid_template_columns.value_or_default() : s.grid_template_rows.value_or_default();
+    const TrackList& pattern = s.grid_auto_rows.value_or_default();
+    if (!pattern.empty()) extend_tracks(tracks, pattern, std::max<std::size_t>(rows, ceil_div(item_count, columns)));
+    return tracks;
+}
+
+std::vector<layout::GridTrackRecord> records_of(const TrackList& tracks) {
+    std::vector<layout::GridTrackRecord> out;
+    out.reserve(tracks.size());
+    for (const GridTrackSize& t : tracks) out.push_back(layout::GridTrackRecord::from(t));
+    return out;
+}
+
+std::unique_ptr<FlexFlowable> make_flex(const ComputedStyle& s, std::vector<ContainerItem> items, bool grid,
+                                        const GridModel& model) {
+    const Axes axes = container_axes(s, grid);
+    const bool horizontal = s.writing_mode == style::WritingMode::HorizontalTb;
+    const CssLength& vertical_gap = horizontal ? s.row_gap : s.gap;
+    const CssLength& horizontal_gap = horizontal ? s.gap : s.row_gap;
+    std::vector<layout::FlexItemInput> inputs;
+    inputs.reserve(items.size());
+    for (ContainerItem& item : items)
+        inputs.push_back(layout::FlexItemInput{item.basis, std::move(item.flowable), item.grow, item.shrink, item.align_self});
+    const bool multi_line = grid || s.flex_wrap != style::FlexWrap::NoWrap;
+    std::unique_ptr<FlexFlowable> flex = FlexFlowable::make(
+        std::move(inputs), axes.main_vertical, static_cast<std::uint8_t>(s.justify_content),
+        static_cast<std::uint8_t>(s.align_items), static_cast<std::uint8_t>(s.align_content), horizontal_gap, multi_line,
+        font_of(s), root_of(s));
+    flex->set_vertical_gap(vertical_gap);
+    flex->set_main_reversed(axes.main_reversed);
+    flex->set_cross_reversed(axes.cross_reversed);
+    flex->set_wrap_reverse(!grid && s.flex_wrap == style::FlexWrap::WrapReverse);
+    flex->set_definite_height(!layout::is_auto_like(s.height));
+    flex->set_height_limited(!layout::is_auto_like(s.min_height) || !layout::is_auto_like(s.max_height));
+    flex->set_inline_level(s.display == DisplayKind::InlineFlex || s.display == DisplayKind::InlineGrid);
+    flex->set_justify_items(s.justify_items);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        flex->set_item_order(i, items[i].z_index);
+        flex->set_item_justify_self(i, items[i].justify_self);
+    }
+    if (grid) {
+        flex->set_grid_columns(model.columns);
+        flex->set_column_tracks(records_of(model.tracks));
+        flex->set_row_tracks(records_of(row_track_list(s, model.rows, items.size(), model.columns)));
+        flex->set_column_widths(std::nullopt);
+    }
+    return flex;
+}
+
+// An inline-grid of auto width whose columns all have fixed lengths is as wide as they are.
+std::optional<CssLength> inline_grid_width(const ComputedStyle& s, const TrackList& tracks) {
+    if (s.display != DisplayKind::InlineGrid || !layout::is_auto_like(s.width) || tracks.empty()) return std::nullopt;
+    Pt width{};
+    for (const GridTrackSize& t : tracks) {
+        const auto length = layout::length_pair_second(layout::GridTrackRecord::from(t));
+        if (!length || css::length_has_percentage(*length)) return std::nullopt;
+        width = canvas::pt_add(width, resolve(*length, Pt{}, s));
+    }
+    const Pt gap = non_negative(resolve(s.gap, Pt{}, s));
+    return CssLength::absolute(canvas::pt_add(width, canvas::pt_mul_int(gap, static_cast<std::int64_t>(tracks.size()) - 1)));
+}
+
+}  // namespace
+
+StoryItems build_grid_container(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
+    const ComputedStyle& s = element.style;
+    const bool grid = is_grid(s.display);
+    std::vector<Child> children;
+    for (const html::NodeRef& node : html::Node::children(element.node)) {
+        Child child{node, nullptr};
+        if (node->is_element()) child.style = env.resolve_element_style_boxed(env.element_info(node), node, s);
+        children.push_back(std::move(child));
+    }
+
+    ItemBuilder builder{s, grid, grid ? size_grid(s, children) : GridModel{}, std::nullopt, {}};
+    if (grid) builder.placer.emplace(s, builder.model.columns, builder.model.rows);
+    builder.add_generated(std::move(element.before), 0);
+
+    // A non-zero order places items in (order, position) order before the rest.
+    std::unordered_map<std::size_t, GridSlot> preplaced;
+    const bool ordered = std::any_of(children.begin(), children.end(), [](const Child& c) {
+        return c.style && in_flow(*c.style) && c.style->order != 0;
+    });
+    if (grid && ordered)
+        for (std::size_t p : ordered_grid_items(children)) preplaced.emplace(p, builder.placer->place(children[p].style.get()));
+
+    for (std::size_t p = 0; p < children.size(); ++p) {
+        StoryItems story = html_element_to_story(children[p].node, s, env, context);
+        if (story.empty()) continue;
+        const ComputedStyle* child_style = children[p].style.get();
+        if (child_style && child_style->display == DisplayKind::Contents) builder.add_contents_items(std::move(story), p);
+        else builder.add_child(std::move(story), child_style, p, preplaced);
+    }
+    builder.add_generated(std::move(element.after), kTrailingKey);
+
+    std::vector<ContainerItem> items = std::move(builder.items);
+    std::stable_sort(items.begin(), items.end(), [](const ContainerItem& a, const ContainerItem& b) {
+        return a.sort_key != b.sort_key ? a.sort_key < b.sort_key : a.doc_key < b.doc_key;
+    });
+    if (grid) items = fill_slots(std::move(items), builder.model, builder.placer->occupied);
+
+    std::vector<FlowableBox> content;
+    content.push_back(make_flex(s, std::move(items), grid, builder.model));
+    layout::ContainerFlowable box(std::move(content), font_of(s), root_of(s));
+    apply_element_box_style(box, s);
+    if (grid)
+        if (auto width = inline_grid_width(s, builder.model.tracks)) box.width = *width;
+    StoryItems out;
+    StoryItem item;
+    item.box = element_item_box(s, std::make_unique<layout::ContainerFlowable>(std::move(box)), 0);
+    out.push_back(std::move(item));
+    return out;
+}
+
+}  // namespace qm::story

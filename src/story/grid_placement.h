@@ -1,0 +1,116 @@
+#pragma once
+// The grid model of the flex and grid container builder: line placements resolved against
+// named lines, CSS auto-placement of items into the slots of a grid (CSS Grid Layout 1 §8.5),
+// the extra extent of items spanning several tracks and the flex sizing of a column.
+//
+// Author values never size an allocation: line indexes and spans are clamped per axis to
+// kMaxGridLines, a grid holds at most kMaxGridCells slots, and every placement search is bounded.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "canvas/pt.h"
+#include "css/value_types.h"
+#include "style/computed_style.h"
+
+namespace qm::story {
+
+inline constexpr std::uint32_t kMaxGridLines = 10000;
+inline constexpr std::uint32_t kMaxGridCells = 1000000;
+
+enum class GridAxis : std::uint8_t { Columns = 0, Rows = 1 };
+
+struct GridPlacement {
+    std::uint32_t start = 0;  // line index, 0 is the first line
+    std::uint32_t span = 1;
+    friend bool operator==(const GridPlacement&, const GridPlacement&) = default;
+};
+
+// Where auto-placement put an item: its first cell (row * columns + column) and its spans.
+struct GridSlot {
+    std::uint32_t slot = 0;
+    std::uint32_t column_span = 1;
+    std::uint32_t row_span = 1;
+    friend bool operator==(const GridSlot&, const GridSlot&) = default;
+};
+
+// Line name to line indexes, in insertion order.
+using NamedGridLines = std::unordered_map<std::string, std::vector<std::uint32_t>>;
+
+// The names given to each line, then the implicit "<area>-start" / "<area>-end" lines of the
+// areas of the template on this axis.
+[[nodiscard]] NamedGridLines build_named_grid_lines(const css::LineNameLists& line_names,
+                                                    const css::GridAreaRows& areas, GridAxis axis);
+
+// One side against `count` explicit tracks: a line index, or nothing for auto, spans and names
+// that match nothing.
+[[nodiscard]] std::optional<std::uint32_t> resolve_grid_line(const style::GridLine& side, std::uint32_t count,
+                                                             const NamedGridLines& names);
+// Both sides of an axis; nothing when neither resolves (the item is then placed automatically).
+[[nodiscard]] std::optional<GridPlacement> resolve_grid_placement(const style::GridLine& start,
+                                                                  const style::GridLine& end, std::uint32_t count,
+                                                                  const NamedGridLines& names);
+
+// The cells taken so far, as a bitmap over the slots of the grid.
+class OccupiedSlots {
+public:
+    bool contains(std::uint64_t slot) const { return slot < cells_.size() && cells_[slot]; }
+    void insert(std::uint64_t slot);
+    // One past the largest slot taken; 0 when none is.
+    std::uint64_t end() const { return end_; }
+
+private:
+    std::vector<bool> cells_;
+    std::uint64_t end_ = 0;
+};
+
+// What one run of the container builder threads through every placement.
+struct GridPlacer {
+    GridPlacer(const style::ComputedStyle& container, std::uint32_t columns, std::uint32_t rows);
+
+    const style::ComputedStyle& container;
+    std::uint32_t columns;
+    std::uint32_t rows;
+    bool column_flow;
+    bool dense;
+    bool vertical;
+    NamedGridLines column_names;
+    NamedGridLines row_names;
+    OccupiedSlots occupied;
+    std::uint32_t cursor = 0;
+
+    // Places an item (none: generated content, anonymous items), taking its cells.
+    GridSlot place(const style::ComputedStyle* item);
+};
+
+// The column (or row) placement of an item that names an area, or that resolves its sides,
+// against `count` explicit tracks; nothing when it is placed automatically on this axis.
+[[nodiscard]] std::optional<GridPlacement> item_axis_placement(const style::ComputedStyle& container,
+                                                               const style::ComputedStyle& item,
+                                                               const NamedGridLines& names, GridAxis axis,
+                                                               std::uint32_t count);
+
+// The room beyond the first track of a span: the gaps and the spanned fixed-length tracks of
+// `tracks`, continued past its end by the `pattern` cycled. Nothing when a gap or a track
+// depends on a percentage, or a track has no fixed maximum length.
+[[nodiscard]] std::optional<canvas::Pt> grid_span_extent(const style::ComputedStyle& container,
+                                                         const std::vector<css::GridTrackSize>& tracks,
+                                                         const std::vector<css::GridTrackSize>& pattern,
+                                                         const css::CssLength& gap, std::uint32_t first,
+                                                         std::uint32_t span);
+
+struct ColumnFlexSizing {
+    float grow = 0.0f;
+    std::optional<css::CssLength> basis;
+};
+
+// The flex sizing of the item in `column` from its track.
+[[nodiscard]] ColumnFlexSizing grid_track_flex_basis(const std::vector<css::GridTrackSize>& tracks,
+                                                     std::uint32_t column,
+                                                     const std::optional<css::CssLength>& own_basis,
+                                                     const std::optional<css::CssLength>& fallback);
+
+}  // namespace qm::story

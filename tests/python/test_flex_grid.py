@@ -1,0 +1,134 @@
+"""Flex and grid containers rendered end to end: card rows of equal height, nested and wrapping
+rows, grid areas and spans, a grid split over pages, and hostile track counts. Positions are read
+back with poppler (pdftotext -bbox-layout, pdftoppm) and Pillow."""
+
+from __future__ import annotations
+
+import io
+import pathlib
+import re
+import subprocess
+
+import pytest
+
+from quillmark import PdfEngine
+
+FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
+BASE_CSS = "@page { size: 400pt 500pt; margin: 20pt } body { margin: 0; font-family: 'DejaVu Sans'; font-size: 10pt }"
+
+WORD = re.compile(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>')
+PAGE = re.compile(r"<page [^>]*>(.*?)</page>", re.S)
+
+
+def render(tmp_path: pathlib.Path, html: str, css: str = "", name: str = "flex.pdf") -> pathlib.Path:
+    engine = PdfEngine(font_dirs=FONT_DIRS)
+    target = tmp_path / name
+    engine.render_pdf_to_file(f"<html><body>{html}</body></html>", BASE_CSS + css, str(target))
+    return target
+
+
+def words(path: pathlib.Path) -> list[list[tuple[str, float, float, float, float]]]:
+    """Per page, each word with its box (x0, y0, x1, y1) in points."""
+    text = subprocess.run(["pdftotext", "-bbox-layout", str(path), "-"], check=True, capture_output=True,
+                          text=True).stdout
+    return [[(m[5], float(m[1]), float(m[2]), float(m[3]), float(m[4])) for m in WORD.findall(page)]
+            for page in PAGE.findall(text)]
+
+
+def word_box(page: list, text: str) -> tuple[float, float, float, float]:
+    found = [w[1:] for w in page if w[0] == text]
+    assert len(found) == 1, f"{text!r} found {len(found)} times"
+    return found[0]
+
+
+def colour_heights(path: pathlib.Path, colours: list[tuple[int, int, int]]) -> list[int]:
+    """The number of pixel rows in which each colour appears on page 1 (at 72 dpi: points)."""
+    image_module = pytest.importorskip("PIL.Image")
+    png = subprocess.run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-png", str(path)], check=True,
+                         capture_output=True).stdout
+    image = image_module.open(io.BytesIO(png)).convert("RGB")
+    width, height = image.size
+    pixels = image.load()
+    out = []
+    for colour in colours:
+        rows = [y for y in range(height) if any(pixels[x, y] == colour for x in range(0, width, 2))]
+        out.append(len(rows))
+    return out
+
+
+def test_card_row_cards_are_equally_tall(tmp_path):
+    html = ("<div class=row><div class=a>One</div><div class=b>Two words here and more words that wrap onto "
+            "several lines of the card</div><div class=c>Three<br>lines<br>here</div></div>")
+    css = (".row { display: flex; gap: 10pt } .row > div { width: 100pt } .a { background: #ff0000 }"
+           ".b { background: #00ff00 } .c { background: #0000ff }")
+    heights = colour_heights(render(tmp_path, html, css), [(255, 0, 0), (0, 255, 0), (0, 0, 255)])
+    # align-items defaults to stretch: every card is as tall as the tallest.
+    assert heights[1] > 40
+    assert max(heights) - min(heights) <= 1, heights
+
+
+def test_nested_row_shrinks_to_its_content_and_keeps_its_order(tmp_path):
+    html = ("<div class=outer><div class=first>Alpha</div>"
+            "<div class=inner><span>Inner1</span><span>Inner2</span></div></div>")
+    css = ".outer { display: flex } .inner { display: flex; gap: 6pt; order: -1 } .first { margin-left: 4pt }"
+    page = words(render(tmp_path, html, css))[0]
+    inner1, inner2, alpha = word_box(page, "Inner1"), word_box(page, "Inner2"), word_box(page, "Alpha")
+    # The nested row comes first (its own order), side by side, and only as wide as its items.
+    assert inner1[2] <= inner2[0]
+    assert inner2[2] <= alpha[0] < 200
+    assert abs(inner1[1] - alpha[1]) < 1
+
+
+def test_wrapping_row_breaks_into_lines(tmp_path):
+    items = "".join(f"<div>W{i}</div>" for i in range(7))
+    css = ".wrap { display: flex; flex-wrap: wrap; row-gap: 5pt } .wrap > div { width: 100pt; height: 20pt }"
+    page = words(render(tmp_path, f"<div class=wrap>{items}</div>", css))[0]
+    boxes = [word_box(page, f"W{i}") for i in range(7)]
+    # 360pt of content width holds three 100pt items per line.
+    tops = sorted({round(b[1]) for b in boxes})
+    assert len(tops) == 3
+    assert [round(b[1]) for b in boxes] == [tops[0]] * 3 + [tops[1]] * 3 + [tops[2]]
+    assert tops[1] - tops[0] == pytest.approx(25, abs=1)
+    assert boxes[3][0] == pytest.approx(boxes[0][0], abs=0.5)
+
+
+def test_grid_template_columns_and_areas_place_items(tmp_path):
+    html = ("<div class=g><div class=main>Main</div><div class=hd>Header</div><div class=nav>Nav</div>"
+            "<div class=ft>Footer</div></div>")
+    css = (".g { display: grid; grid-template-columns: 100pt 1fr; column-gap: 10pt; row-gap: 4pt;"
+           " grid-template-areas: 'hd hd' 'nav main' 'ft ft' } .hd { grid-area: hd } .nav { grid-area: nav }"
+           " .main { grid-area: main } .ft { grid-area: ft }")
+    page = words(render(tmp_path, html, css))[0]
+    header, nav, main, footer = (word_box(page, t) for t in ("Header", "Nav", "Main", "Footer"))
+    left = header[0]
+    assert nav[0] == pytest.approx(left, abs=0.5)
+    assert main[0] == pytest.approx(left + 110, abs=0.5)
+    assert header[1] < nav[1] == pytest.approx(main[1], abs=0.5) < footer[1]
+    assert footer[0] == pytest.approx(left, abs=0.5)
+
+
+def test_grid_longer_than_a_page_shows_every_item_once(tmp_path):
+    cells = "".join(f"<div>cell-{i:03d}</div>" for i in range(150))
+    css = ".g { display: grid; grid-template-columns: repeat(3, 1fr); row-gap: 6pt } .g > div { height: 14pt }"
+    pages = words(render(tmp_path, f"<div class=g>{cells}</div>", css))
+    assert len(pages) >= 2
+    seen = [w[0] for page in pages for w in page if w[0].startswith("cell-")]
+    assert sorted(seen) == [f"cell-{i:03d}" for i in range(150)]
+    # Rows are never cut: each page holds whole rows of three, in order.
+    for page in pages:
+        numbers = sorted(int(w[0][5:]) for w in page if w[0].startswith("cell-"))
+        assert numbers == list(range(numbers[0], numbers[-1] + 1))
+        assert numbers[0] % 3 == 0
+        assert len(numbers) % 3 == 0 or numbers[-1] == 149
+
+
+@pytest.mark.parametrize("css", [
+    ".g { display: grid; grid-template-columns: repeat(100000, 1fr) }",
+    ".g { display: grid; grid-template-columns: repeat(auto-fill, repeat(4096, 0px)); width: 100pt }",
+    ".g { display: grid } .g > div { grid-column-start: 2000000000; grid-row-start: 3 }",
+    ".g { display: grid; grid-template-rows: repeat(4096, 1px) repeat(4096, 1px) repeat(4096, 1px) }",
+])
+def test_hostile_track_counts_are_capped(tmp_path, css):
+    page = words(render(tmp_path, "<div class=g><div>Hostile</div></div><p>After</p>", css))
+    texts = [w[0] for p in page for w in p]
+    assert "Hostile" in texts and "After" in texts
