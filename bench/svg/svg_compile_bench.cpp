@@ -59,7 +59,7 @@ void BM_SvgDrawAtHundredSizes(benchmark::State& state) {
         qm::canvas::Canvas canvas = qm::canvas::canvas_new(pt_from_f32(2000), pt_from_f32(2000));
         for (int i = 0; i < 100; ++i) {
             const auto size = pt_from_f32(100.0f + static_cast<float>(i) * 10.0f);
-            auto form = qm::svg::svg_form_definition(text, false, *compiled, false);
+            auto form = qm::svg::svg_form_definition(false, *compiled, false);
             qm::canvas::canvas_define_form(canvas, form.resource_id, compiled->width, compiled->height,
                                            std::move(form.commands));
             qm::canvas::canvas_draw_form(canvas, qm::canvas::Pt{}, qm::canvas::Pt{}, size, size, form.resource_id);

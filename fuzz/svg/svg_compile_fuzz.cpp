@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qm::canvas::canvas_save_state(canvas);
     qm::svg::draw_compiled_svg(canvas, *compiled, false, qm::canvas::Pt{}, qm::canvas::Pt{});
     qm::canvas::canvas_restore_state(canvas);
-    (void)qm::svg::svg_form_definition(text, true, *compiled, true);
+    (void)qm::svg::svg_form_definition(true, *compiled, true);
     (void)qm::svg::svg_requires_raster_fallback(text);
     (void)qm::svg::svg_intrinsic_size(text);
     return 0;

@@ -1,14 +1,12 @@
 #include "css/margin_box_declarations.h"
 
-#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "base/keyword_text.h"
+#include "css/page_text_descriptors.h"
 #include "css/value_color.h"
-#include "css/value_font.h"
 #include "css/value_length.h"
-#include "css/value_numbers.h"
 #include "css/value_split.h"
 
 namespace qm::css {
@@ -119,20 +117,9 @@ void apply_footnote_border_top(FootnoteAreaStyle& style, std::string_view value)
 void apply_margin_box_declaration(MarginBoxStyle& style, const Declaration& declaration) {
     const std::string name = ascii_lowercase(declaration.name);
     const std::string_view value = declaration.value;
-    if (name == "color") {
-        style.color = parse_css_color(trim_white_space(value));
-    } else if (name == "background-color" || name == "background") {
-        style.background = parse_css_color(trim_white_space(value));
-    } else if (name == "width") {
+    if (apply_page_text_descriptor(name, value, style)) return;
+    if (name == "width") {
         style.width = parse_absolute_css_length(value);
-    } else if (name == "font-size") {
-        style.font_size = parse_absolute_css_length(value);
-    } else if (name == "font-family") {
-        style.font_family = parse_first_font_family(value);
-    } else if (name == "font-weight") {
-        style.font_weight = parse_font_weight(value);
-    } else if (name == "line-height") {
-        style.line_height = parse_number_or_absolute_length(value);
     } else if (name == "content") {
         style.content = parse_margin_content(value);
     }
@@ -177,24 +164,6 @@ void merge_footnote_area_style(FootnoteAreaStyle& into, const FootnoteAreaStyle&
     take_if_set(into.padding_top, later.padding_top);
     take_if_set(into.max_height, later.max_height);
     if (later.border_top_style != FootnoteRuleStyle::Unset) into.border_top_style = later.border_top_style;
-}
-
-NumberOrLength parse_number_or_absolute_length(std::string_view text) {
-    const std::string_view trimmed = trim_white_space(text);
-    if (const auto number = parse_plain_f32(trimmed)) {
-        // Negative zero counts as not negative.
-        if (!std::isfinite(*number) || *number < 0.0f) return NumberOrLength{};
-        return NumberOrLength{NumberOrLength::Tag::Number, Pt{}, *number};
-    }
-    if (const auto length = parse_absolute_css_length(trimmed))
-        return NumberOrLength{NumberOrLength::Tag::Length, *length, 0.0f};
-    return NumberOrLength{};
-}
-
-std::optional<std::string> parse_first_font_family(std::string_view text) {
-    auto names = css_unescape_string_list(trim_white_space(text), true);
-    if (!names) return std::nullopt;
-    return std::move(names->front());
 }
 
 }  // namespace qm::css

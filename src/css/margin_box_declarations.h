@@ -4,10 +4,6 @@
 // lengths only, and ignores every other property. A value that does not parse unsets its
 // field, so the last declaration of a property always decides.
 
-#include <optional>
-#include <string>
-#include <string_view>
-
 #include "css/declarations.h"
 #include "css/page_style.h"
 
@@ -24,13 +20,5 @@ void apply_footnote_area_declaration(FootnoteAreaStyle& style, const Declaration
 [[nodiscard]] MarginBoxStyle merge_margin_box_style(const MarginBoxStyle& earlier, const MarginBoxStyle& later);
 // The members that `later` sets replace those of `into`.
 void merge_footnote_area_style(FootnoteAreaStyle& into, const FootnoteAreaStyle& later);
-
-// A finite, non-negative single-precision number gives Number; another number (negative,
-// infinite, NaN) gives Unset; otherwise an absolute length gives Length, anything else Unset.
-[[nodiscard]] NumberOrLength parse_number_or_absolute_length(std::string_view text);
-
-// The first name of a family list of quoted strings and identifiers; nothing for a list the
-// reader refuses (a comma between names among them).
-[[nodiscard]] std::optional<std::string> parse_first_font_family(std::string_view text);
 
 }  // namespace qm::css

@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "base/keyword_text.h"
-#include "css/margin_box_declarations.h"
-#include "css/value_color.h"
-#include "css/value_font.h"
+#include "css/page_text_descriptors.h"
 #include "css/value_length.h"
 #include "css/value_split.h"
 
@@ -140,6 +138,7 @@ std::optional<std::int32_t> parse_page_counter_value(std::string_view text, std:
 void apply_page_descriptor(const Declaration& declaration, PageStyle& style) {
     const std::string name = ascii_lowercase(declaration.name);
     const std::string_view value = declaration.value;
+    if (apply_page_text_descriptor(name, value, style)) return;
     if (name == "size") {
         apply_size(value, style);
     } else if (name == "bleed") {
@@ -156,18 +155,6 @@ void apply_page_descriptor(const Declaration& declaration, PageStyle& style) {
         apply_margin_side(value, style.margins[2]);
     } else if (name == "margin-left") {
         apply_margin_side(value, style.margins[3]);
-    } else if (name == "background" || name == "background-color") {
-        style.background = parse_css_color(trim_white_space(value));
-    } else if (name == "color") {
-        style.color = parse_css_color(trim_white_space(value));
-    } else if (name == "font-size") {
-        style.font_size = parse_absolute_css_length(value);
-    } else if (name == "font-family") {
-        style.font_family = parse_first_font_family(value);
-    } else if (name == "font-weight") {
-        style.font_weight = parse_font_weight(value);
-    } else if (name == "line-height") {
-        style.line_height = parse_number_or_absolute_length(value);
     } else if (name == "counter-reset") {
         style.page_counter_reset = parse_page_counter_value(value, 0);
     } else if (name == "counter-increment") {

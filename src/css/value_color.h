@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -111,6 +112,10 @@ struct MixInput {
 };
 
 [[nodiscard]] std::optional<CssColor> parse_color_mix(std::string_view text, int depth = 0);
+// color-mix(method, colour [percentage], colour [percentage]) with each colour read by
+// `color_of`: the parser and the var()-resolving reader differ only there.
+[[nodiscard]] std::optional<CssColor> read_color_mix(
+    std::string_view text, const std::function<std::optional<CssColor>(std::string_view)>& color_of);
 [[nodiscard]] std::optional<InterpolationMethod> parse_color_interpolation_method(std::string_view text);
 [[nodiscard]] std::optional<MixColorArgument> parse_mix_color_and_percentage(std::string_view text);
 [[nodiscard]] std::optional<CssColor> mix_colors(std::string_view space, HueInterpolationMethod method,

@@ -177,9 +177,9 @@ std::optional<CssColor> mix_colors(std::string_view space, HueInterpolationMetho
     return CssColor{rgb->r, rgb->g, rgb->b, final_alpha};
 }
 
-std::optional<CssColor> parse_color_mix(std::string_view text, int depth) {
-    if (depth > kMaxValueNesting) return std::nullopt;
-    auto args = extract_function_args(trim_white_space(text), "color-mix(");
+std::optional<CssColor> read_color_mix(std::string_view text,
+                                       const std::function<std::optional<CssColor>(std::string_view)>& color_of) {
+    auto args = extract_function_args(text, "color-mix(");
     if (!args) return std::nullopt;
     auto parts = split_top_level_commas(*args);
     if (parts.size() != 3) return std::nullopt;
@@ -187,11 +187,17 @@ std::optional<CssColor> parse_color_mix(std::string_view text, int depth) {
     auto a = parse_mix_color_and_percentage(parts[1]);
     auto b = parse_mix_color_and_percentage(parts[2]);
     if (!method || !a || !b) return std::nullopt;
-    auto ca = parse_css_color_nested(a->color, depth + 1);
+    auto ca = color_of(a->color);
     if (!ca) return std::nullopt;
-    auto cb = parse_css_color_nested(b->color, depth + 1);
+    auto cb = color_of(b->color);
     if (!cb) return std::nullopt;
     return mix_colors(method->space, method->hue, MixInput{*ca, a->percentage}, MixInput{*cb, b->percentage});
+}
+
+std::optional<CssColor> parse_color_mix(std::string_view text, int depth) {
+    if (depth > kMaxValueNesting) return std::nullopt;
+    return read_color_mix(trim_white_space(text),
+                          [depth](std::string_view color) { return parse_css_color_nested(color, depth + 1); });
 }
 
 }  // namespace qm::css

@@ -189,19 +189,8 @@ std::optional<CssColor> resolve_cylindrical_form(const CustomPropertyView& style
 }
 
 std::optional<CssColor> resolve_mix_form(const CustomPropertyView& style, std::string_view text, unsigned depth) {
-    auto args = extract_function_args(text, "color-mix(");
-    if (!args) return std::nullopt;
-    auto parts = split_top_level_commas(*args);
-    if (parts.size() != 3) return std::nullopt;
-    auto method = parse_color_interpolation_method(parts[0]);
-    auto a = parse_mix_color_and_percentage(parts[1]);
-    auto b = parse_mix_color_and_percentage(parts[2]);
-    if (!method || !a || !b) return std::nullopt;
-    auto ca = resolve_mix_color_argument(style, a->color, depth + 2);
-    if (!ca) return std::nullopt;
-    auto cb = resolve_mix_color_argument(style, b->color, depth + 2);
-    if (!cb) return std::nullopt;
-    return mix_colors(method->space, method->hue, MixInput{*ca, a->percentage}, MixInput{*cb, b->percentage});
+    return read_color_mix(
+        text, [&](std::string_view color) { return resolve_mix_color_argument(style, color, depth + 2); });
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ void SvgFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const bool blend = fields_.blend_mode != canvas::BlendMode::Normal;
     const bool scaled = drawing->width != content.content_width || drawing->height != content.content_height;
     if (blend || fields_.always_form || scaled) {
-        svg::SvgFormDefinition form = svg::svg_form_definition(fields_.source, fields_.pixelated, *drawing, blend);
+        svg::SvgFormDefinition form = svg::svg_form_definition(fields_.pixelated, *drawing, blend);
         if (blend) {
             canvas::canvas_define_isolated_form(canvas, form.resource_id, drawing->width, drawing->height,
                                                 std::move(form.commands));

@@ -76,10 +76,6 @@ std::optional<canvas::Color> background_of(const ComputedStyle& s) {
 
 float clamped_alpha(const ComputedStyle& s) { return std::clamp(s.background_alpha, 0.0f, 1.0f); }
 
-text::TextTransformCode transform_code(style::TextTransform transform) {
-    return static_cast<text::TextTransformCode>(static_cast<std::uint8_t>(transform));
-}
-
 bool synthesises_bold(const text::ParagraphStyle& s) {
     return s.font_weight >= 700 && s.font_synthesis_weight == 1 && !s.no_synthetic_bold;
 }
@@ -244,7 +240,7 @@ FirstParts first_parts(const ElementBuild& element, const text::ParagraphStyle& 
     if (parts.initial_letter) report_text_glyphs(env, parts.initial_letter->style, parts.initial_letter->text);
     if (parts.first_line)
         report_text_glyphs(env, parts.first_line->style,
-                           apply_text_transform(whole, static_cast<style::TextTransform>(parts.first_line->text_transform)));
+                           text::transform_text(whole, parts.first_line->text_transform));
     env.log_span("story.glyph.report", started);
 
     const bool round_baseline = line_box_rounds_baseline(env, heading);

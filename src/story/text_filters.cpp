@@ -1,10 +1,10 @@
 #include "story/text_filters.h"
 
-#include <vector>
+#include <cstdint>
 
 #include "base/keyword_text.h"
 #include "base/utf8.h"
-#include "text/unicode_tables.h"
+#include "text/text_transform.h"
 
 namespace qm::story {
 namespace {
@@ -72,37 +72,6 @@ std::string collapse(std::string_view text, bool keep_line_feeds, bool trim) {
     return out.substr(begin, end - begin);
 }
 
-std::vector<char32_t> decode(std::string_view text) {
-    std::vector<char32_t> out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const DecodedCodePoint cp = decode_utf8_lossy_at(text, i);
-        out.push_back(cp.code_point);
-        i += cp.length;
-    }
-    return out;
-}
-
-// The Final_Sigma condition of Unicode 3.13 (table 3-17) for the character at i: a cased letter
-// before it and none after it, case-ignorable characters skipped on both sides.
-bool is_final_sigma(const std::vector<char32_t>& chars, std::size_t i) {
-    bool cased_before = false;
-    for (std::size_t j = i; j-- > 0;) {
-        if (text::is_case_ignorable(chars[j])) continue;
-        cased_before = text::is_cased(chars[j]);
-        break;
-    }
-    if (!cased_before) return false;
-    for (std::size_t j = i + 1; j < chars.size(); ++j) {
-        if (text::is_case_ignorable(chars[j])) continue;
-        return !text::is_cased(chars[j]);
-    }
-    return true;
-}
-
-constexpr char32_t kCapitalSigma = 0x03A3;
-constexpr char32_t kFinalSigma = 0x03C2;
-
 }  // namespace
 
 bool white_space_keeps_spaces(WhiteSpace mode) {
@@ -115,39 +84,12 @@ std::string process_white_space(std::string_view text, WhiteSpace mode, bool tri
     return collapse(text, mode == WhiteSpace::PreLine, trim);
 }
 
+text::TextTransformCode transform_code(TextTransform transform) {
+    return static_cast<text::TextTransformCode>(static_cast<std::uint8_t>(transform));
+}
+
 std::string apply_text_transform(std::string_view text, TextTransform transform) {
-    if (transform != TextTransform::Uppercase && transform != TextTransform::Lowercase &&
-        transform != TextTransform::Capitalize)
-        return std::string(text);
-    const std::vector<char32_t> chars = decode(text);
-    std::string out;
-    out.reserve(text.size());
-    bool word_start = true;
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        const char32_t c = chars[i];
-        switch (transform) {
-            case TextTransform::Uppercase: text::append_upper_case(out, c); break;
-            case TextTransform::Lowercase:
-                if (c == kCapitalSigma && is_final_sigma(chars, i))
-                    append_utf8(out, kFinalSigma);
-                else
-                    text::append_lower_case(out, c);
-                break;
-            default:
-                if (is_unicode_white_space(c)) {
-                    append_utf8(out, c);
-                    word_start = true;
-                    continue;
-                }
-                if (word_start)
-                    text::append_upper_case(out, c);
-                else
-                    append_utf8(out, c);
-                word_start = false;
-                break;
-        }
-    }
-    return out;
+    return text::transform_text(text, transform_code(transform));
 }
 
 }  // namespace qm::story

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "style/computed_types.h"
+#include "text/text_transform.h"
 
 namespace qm::story {
 
@@ -22,9 +23,10 @@ using style::WhiteSpace;
 // both ends.
 [[nodiscard]] std::string process_white_space(std::string_view text, WhiteSpace mode, bool trim);
 
-// uppercase and lowercase apply the full Unicode case mappings (one character may become
-// several; a capital sigma ending a word becomes the final sigma); capitalize upper-cases the
-// first character after white space and leaves the rest as written.
+// The computed text-transform as line layout codes it (the same numbers).
+[[nodiscard]] text::TextTransformCode transform_code(TextTransform transform);
+
+// text::transform_text with the computed code.
 [[nodiscard]] std::string apply_text_transform(std::string_view text, TextTransform transform);
 
 // Whether the mode keeps spaces as written (pre, pre-wrap, break-spaces, preserve-spaces).

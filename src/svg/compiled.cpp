@@ -147,6 +147,8 @@ CompiledSvgRef compile_svg_shared(std::string_view text, canvas::Pt width, canva
     compiled->nodes = parse_svg_document(text, width, height, options);
     compiled->width = width;
     compiled->height = height;
+    compiled->source_hash.write(text);
+    compiled->source_hash.write_byte(0xFF);
     summarise(*compiled);
     if (raster_fallback && rasterize) compiled->raster_fallback = rasterize(text, width, height);
     return compiled;
@@ -173,10 +175,8 @@ std::vector<canvas::CanvasCommand> render_compiled_svg_ops(const CompiledSvg& co
     return std::move(document.pages.front().commands);
 }
 
-std::string svg_fragment_key(std::string_view text, bool interpolation_off, const CompiledSvg& compiled, bool blend) {
-    SipHasher13 hasher;
-    hasher.write(text);
-    hasher.write_byte(0xFF);
+std::string svg_fragment_key(bool interpolation_off, const CompiledSvg& compiled, bool blend) {
+    SipHasher13 hasher = compiled.source_hash;
     hasher.write_i64_le(canvas::pt_to_milli(compiled.width));
     hasher.write_i64_le(canvas::pt_to_milli(compiled.height));
     hasher.write_u64_le(compiled.fingerprint);
@@ -200,12 +200,11 @@ const SvgFormBodyCache::Body& SvgFormBodyCache::get(
     return *body;
 }
 
-SvgFormDefinition svg_form_definition(std::string_view text, bool interpolation_off, const CompiledSvg& compiled,
-                                      bool blend) {
+SvgFormDefinition svg_form_definition(bool interpolation_off, const CompiledSvg& compiled, bool blend) {
     const auto& body = compiled.form_bodies.get(interpolation_off,
                                                 [&] { return render_compiled_svg_ops(compiled, interpolation_off); });
     // As canvas::form_id_with_digest writes it, from the cached digest.
-    return SvgFormDefinition{svg_fragment_key(text, interpolation_off, compiled, blend) + ":" + hex16(body.digest),
+    return SvgFormDefinition{svg_fragment_key(interpolation_off, compiled, blend) + ":" + hex16(body.digest),
                              body.commands};
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/siphash.h"
 #include "canvas/canvas.h"
 #include "svg/document.h"
 #include "svg/model.h"
@@ -57,6 +58,9 @@ struct CompiledSvg {
     canvas::Pt width, height;  // the size compiled for
     // SipHash-1-3 of the canonical text of every Text node, each followed by 0xFF.
     std::uint64_t fingerprint = 0;
+    // SipHash-1-3 having read the source text and its 0xFF terminator: fragment keys go on
+    // from it, so the text is hashed once per compile instead of on every draw.
+    SipHasher13 source_hash;
     SvgFormBodyCache form_bodies;
 };
 
@@ -87,10 +91,9 @@ void draw_compiled_svg(canvas::Canvas& canvas, const CompiledSvg& compiled, bool
 [[nodiscard]] std::vector<canvas::CanvasCommand> render_compiled_svg_ops(const CompiledSvg& compiled,
                                                                          bool interpolation_off);
 
-// "svg:" or "svg-blend:" and the hexadecimal SipHash-1-3 of the text, the size in milli-points,
-// the fingerprint and, for a drawing with a raster fallback, the interpolation flag.
-[[nodiscard]] std::string svg_fragment_key(std::string_view text, bool interpolation_off, const CompiledSvg& compiled,
-                                           bool blend);
+// "svg:" or "svg-blend:" and the hexadecimal SipHash-1-3 of the source text, the size in
+// milli-points, the fingerprint and, for a drawing with a raster fallback, the interpolation flag.
+[[nodiscard]] std::string svg_fragment_key(bool interpolation_off, const CompiledSvg& compiled, bool blend);
 
 // A reusable form of the drawing: its body (render_compiled_svg_ops) and its id, the fragment
 // key followed by a digest of the body, so that one id always names one drawing.
@@ -98,8 +101,7 @@ struct SvgFormDefinition {
     std::string resource_id;
     std::vector<canvas::CanvasCommand> commands;
 };
-[[nodiscard]] SvgFormDefinition svg_form_definition(std::string_view text, bool interpolation_off,
-                                                    const CompiledSvg& compiled, bool blend);
+[[nodiscard]] SvgFormDefinition svg_form_definition(bool interpolation_off, const CompiledSvg& compiled, bool blend);
 
 // True when well-formed SVG text has a pattern, filter, marker or mask element (exact local
 // names) or an element with a mask or filter attribute.

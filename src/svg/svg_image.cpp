@@ -25,9 +25,8 @@ CompiledSvgRef SvgImageDrawings::drawing(std::string_view text, canvas::Pt width
     return drawings_.try_emplace(std::move(key), std::move(compiled)).first->second;
 }
 
-std::string define_svg_image_form(canvas::Canvas& canvas, std::string_view text, const CompiledSvg& drawing,
-                                  bool pixelated) {
-    SvgFormDefinition form = svg_form_definition(text, pixelated, drawing, false);
+std::string define_svg_image_form(canvas::Canvas& canvas, const CompiledSvg& drawing, bool pixelated) {
+    SvgFormDefinition form = svg_form_definition(pixelated, drawing, false);
     canvas::canvas_define_form(canvas, form.resource_id, drawing.width, drawing.height, std::move(form.commands));
     return std::move(form.resource_id);
 }

@@ -41,10 +41,9 @@ private:
     std::unordered_map<Key, CompiledSvgRef, KeyHash> drawings_;
 };
 
-// Defines the drawing (compiled from `text`) as a form on the canvas and returns the form's id,
-// for canvas_draw_form at the drawing's size in each tile. `pixelated` is the image-rendering
-// choice (pixelated or crisp-edges) for any raster inside.
-[[nodiscard]] std::string define_svg_image_form(canvas::Canvas& canvas, std::string_view text,
-                                                const CompiledSvg& drawing, bool pixelated);
+// Defines the drawing as a form on the canvas and returns the form's id, for canvas_draw_form
+// at the drawing's size in each tile. `pixelated` is the image-rendering choice (pixelated or
+// crisp-edges) for any raster inside.
+[[nodiscard]] std::string define_svg_image_form(canvas::Canvas& canvas, const CompiledSvg& drawing, bool pixelated);
 
 }  // namespace qm::svg

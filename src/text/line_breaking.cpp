@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/keyword_text.h"
 #include "css/value_length.h"
 #include "fonts/font_text.h"
 #include "text/layout_timer.h"
 #include "text/paragraph.h"
 #include "text/text_measure.h"
-#include "text/unicode_case.h"
 #include "text/word_breaking.h"
 #include "trace/event_log.h"
 

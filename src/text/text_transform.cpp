@@ -3,22 +3,71 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/keyword_text.h"
+#include "base/utf8.h"
 #include "fonts/font_text.h"
-#include "text/unicode_case.h"
+#include "text/unicode_tables.h"
 
 namespace qm::text {
 
-TransformedText::TransformedText(std::string_view source, TextTransformCode code) {
-    text_.reserve(source.size());
-    boundaries_.reserve(source.size() + 1);
-    bool word_start = true;
+namespace {
+
+constexpr char32_t kCapitalSigma = 0x03A3;
+constexpr char32_t kFinalSigma = 0x03C2;
+
+// The second half of the Final_Sigma condition of Unicode 3.13 (table 3-17): no cased letter
+// follows, case-ignorable characters skipped. Each scan stops at the first character that is
+// not case-ignorable, so the scans of a text stay linear in it.
+bool no_cased_letter_follows(std::string_view source, std::size_t from) {
+    while (from < source.size()) {
+        const DecodedCodePoint d = decode_utf8_lossy_at(source, from);
+        if (!is_case_ignorable(d.code_point)) return !is_cased(d.code_point);
+        from += d.length;
+    }
+    return true;
+}
+
+// `mark(source offset, target offset)` is called at the start of every source character.
+template <typename Mark>
+std::string transform(std::string_view source, TextTransformCode code, Mark&& mark) {
+    std::string out;
+    out.reserve(source.size());
+    bool word_start = true;     // capitalize
+    bool cased_before = false;  // lowercase: the last character that is not case-ignorable is cased
     fonts::for_each_char(source, [&](char32_t c, std::size_t at, std::size_t length) {
-        boundaries_.push_back(Boundary{at, text_.size()});
-        const bool upper = code == TextTransformCode::Upper || (code == TextTransformCode::Capitalize && word_start);
-        if (upper) append_upper_case(text_, c);
-        else text_.append(source.substr(at, length));
-        word_start = is_unicode_white_space(c);
+        mark(at, out.size());
+        switch (code) {
+            case TextTransformCode::Upper: append_upper_case(out, c); break;
+            case TextTransformCode::Lower:
+                if (c == kCapitalSigma && cased_before && no_cased_letter_follows(source, at + length))
+                    append_utf8(out, kFinalSigma);
+                else
+                    append_lower_case(out, c);
+                if (!is_case_ignorable(c)) cased_before = is_cased(c);
+                break;
+            case TextTransformCode::Capitalize:
+                if (word_start) append_upper_case(out, c);
+                else out.append(source.substr(at, length));
+                word_start = is_unicode_white_space(c);
+                break;
+            default: out.append(source.substr(at, length)); break;
+        }
     });
+    return out;
+}
+
+}  // namespace
+
+std::string transform_text(std::string_view source, TextTransformCode code) {
+    if (code != TextTransformCode::Upper && code != TextTransformCode::Lower && code != TextTransformCode::Capitalize)
+        return std::string(source);
+    return transform(source, code, [](std::size_t, std::size_t) {});
+}
+
+TransformedText::TransformedText(std::string_view source, TextTransformCode code) {
+    boundaries_.reserve(source.size() + 1);
+    text_ = transform(source, code,
+                      [&](std::size_t at, std::size_t target) { boundaries_.push_back(Boundary{at, target}); });
     boundaries_.push_back(Boundary{source.size(), text_.size()});
 }
 

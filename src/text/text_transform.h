@@ -1,7 +1,8 @@
 #pragma once
-// CSS text-transform over a whole text, remembering where the mapping of each source character
-// starts, so that a ::first-line can be set in transformed text while the lines after it go on
-// in the source text from the character where it ended.
+// CSS text-transform, the one implementation of it: over a whole text for a run, or remembering
+// where the mapping of each source character starts, so that a ::first-line can be set in
+// transformed text while the lines after it go on in the source text from the character where
+// it ended.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +15,15 @@ namespace qm::text {
 // The codes of the computed text-transform.
 enum class TextTransformCode : std::uint8_t { None = 0, Upper = 1, Lower = 2, Capitalize = 3 };
 
+// uppercase: the full upper-case mapping of every character (ß becomes SS). lowercase: the full
+// lower-case mapping, with a capital sigma that ends a word becoming the final sigma.
+// capitalize: the full upper-case mapping of each character that follows white space or starts
+// the text, the others as written. Any other code leaves the text as written.
+[[nodiscard]] std::string transform_text(std::string_view source, TextTransformCode code);
+
 class TransformedText {
 public:
-    // uppercase: the full upper-case mapping of every character (ß becomes SS); capitalize: the
-    // full upper-case mapping of each character that follows white space or starts the text,
-    // the others as written. lowercase and any other code leave the text as written: the
-    // casing tables hold no lower-case mapping.
+    // text() is transform_text(source, code).
     TransformedText(std::string_view source, TextTransformCode code);
 
     const std::string& text() const { return text_; }

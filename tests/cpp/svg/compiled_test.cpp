@@ -25,22 +25,25 @@ TEST(CompiledSvg, FingerprintHashesOnlyTextNodes) {
 
 TEST(CompiledSvg, FragmentKeysNameTextSizeAndFallback) {
     const auto compiled = compile_svg_shared("<svg/>", pt_from_f32(100), pt_from_f32(50));
-    EXPECT_EQ(svg_fragment_key("<svg/>", false, *compiled, false), "svg:5d45c89fa56296a2");
-    EXPECT_EQ(svg_fragment_key("<svg/>", true, *compiled, true), "svg-blend:5d45c89fa56296a2");
+    EXPECT_EQ(svg_fragment_key(false, *compiled, false), "svg:5d45c89fa56296a2");
+    EXPECT_EQ(svg_fragment_key(true, *compiled, true), "svg-blend:5d45c89fa56296a2");
     const auto wider = compile_svg_shared("<svg/>", pt_from_f32(100.001f), pt_from_f32(50));
-    EXPECT_EQ(svg_fragment_key("<svg/>", false, *wider, false), "svg:59ea985a07895145");
+    EXPECT_EQ(svg_fragment_key(false, *wider, false), "svg:59ea985a07895145");
+    // Texts that compile to the same empty drawing still name different forms.
+    const auto spaced = compile_svg_shared("<svg />", pt_from_f32(100), pt_from_f32(50));
+    EXPECT_NE(svg_fragment_key(false, *spaced, false), "svg:5d45c89fa56296a2");
     CompiledSvg with_fallback = *compiled;
     with_fallback.raster_fallback = "data:image/png;base64,AA";
-    EXPECT_NE(svg_fragment_key("<svg/>", false, with_fallback, false), svg_fragment_key("<svg/>", true, with_fallback, false));
+    EXPECT_NE(svg_fragment_key(false, with_fallback, false), svg_fragment_key(true, with_fallback, false));
 
-    const auto form = svg_form_definition("<svg/>", false, *compiled, false);
+    const auto form = svg_form_definition(false, *compiled, false);
     EXPECT_EQ(form.resource_id,
               canvas::form_id_with_digest("svg:5d45c89fa56296a2", render_compiled_svg_ops(*compiled, false)));
     EXPECT_EQ(form.commands, render_compiled_svg_ops(*compiled, false));
     // A copy starts with its own cache, so a changed copy never reuses the original's body.
     CompiledSvg copy = *compiled;
     copy.raster_fallback = "data:image/png;base64,AA";
-    EXPECT_TRUE(svg_form_definition("<svg/>", false, copy, false).commands[2].is<canvas::DrawImage>());
+    EXPECT_TRUE(svg_form_definition(false, copy, false).commands[2].is<canvas::DrawImage>());
 }
 
 TEST(CompiledSvg, ElementBoxesOfIdentifiedGroups) {

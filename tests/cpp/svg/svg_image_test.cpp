@@ -37,15 +37,15 @@ TEST(SvgImageDrawings, ImageFormIsDefinedOnceAndNamedByContent) {
     SvgImageDrawings drawings;
     const auto drawing = drawings.drawing(kSquare, pt_from_f32(40), pt_from_f32(20));
     canvas::Canvas canvas = canvas::canvas_new(pt_from_f32(200), pt_from_f32(200));
-    const std::string id = define_svg_image_form(canvas, kSquare, *drawing, false);
-    const SvgFormDefinition expected = svg_form_definition(kSquare, false, *drawing, false);
+    const std::string id = define_svg_image_form(canvas, *drawing, false);
+    const SvgFormDefinition expected = svg_form_definition(false, *drawing, false);
     EXPECT_EQ(id, expected.resource_id);
     ASSERT_EQ(canvas.commands().size(), 1u);
     EXPECT_EQ(canvas.commands()[0],
               CanvasCommand(canvas::DefineForm{expected.resource_id, pt_from_f32(40), pt_from_f32(20), expected.commands}));
 
     const auto other_size = drawings.drawing(kSquare, pt_from_f32(20), pt_from_f32(20));
-    EXPECT_NE(define_svg_image_form(canvas, kSquare, *other_size, false), id);
+    EXPECT_NE(define_svg_image_form(canvas, *other_size, false), id);
 }
 
 }  // namespace

@@ -199,6 +199,11 @@ TEST(LayoutLines, FirstLineTextTransformSetsOnlyLineZeroAndReBreaks) {
         {"none", "stra\xC3\x9F" "e ist lang", TextTransformCode::None, 60000, {"stra\xC3\x9F" "e ist", "lang"}},
         {"upper re-breaks", "stra\xC3\x9F" "e ist lang", TextTransformCode::Upper, 60000, {"STRASSE", "ist lang"}},
         {"capitalize", "hello world again", TextTransformCode::Capitalize, 66000, {"Hello World", "again"}},
+        // The full lower-case mapping over the whole text: the sigma ending a word is final.
+        {"lower", "\u039f\u0394\u039f\u03a3 \u039a\u0391\u0399 \u0391\u039b\u039b\u0391", TextTransformCode::Lower,
+         48000, {"\u03bf\u03b4\u03bf\u03c2 \u03ba\u03b1\u03b9", "\u0391\u039b\u039b\u0391"}},
+        // Lowering İ gives two characters; the rest still starts at the right source character.
+        {"lower grows", "\u0130\u0130 AB CD", TextTransformCode::Lower, 54000, {"i\u0307i\u0307 ab", "CD"}},
         // Cut by characters: SSS would split the second ß, so line 0 keeps SS and the rest
         // starts with that ß as written.
         {"character break inside a mapping", "\xC3\x9F\xC3\x9F\xC3\x9F\xC3\x9F", TextTransformCode::Upper, 20000,

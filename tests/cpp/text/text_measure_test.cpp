@@ -5,6 +5,7 @@
 #include <limits>
 #include <sstream>
 
+#include "base/keyword_text.h"
 #include "fonts/text_width.h"
 #include "text/font_resolution.h"
 #include "text/run_drawing.h"

@@ -1,0 +1,31 @@
+#include "text/text_transform.h"
+
+#include <gtest/gtest.h>
+
+namespace qm::text {
+namespace {
+
+// A slice keeps the context of the whole text: the sigma of the first word is final because of
+// what follows it, not because the slice ends there.
+TEST(TransformedText, SlicesCarryTheWholeTextsCaseContext) {
+    const std::string source = "\u039f\u03a3\u0391 \u0130x";  // ΟΣΑ İx
+    const TransformedText lower(source, TextTransformCode::Lower);
+    EXPECT_EQ(lower.text(), transform_text(source, TextTransformCode::Lower));
+    EXPECT_EQ(lower.text(), "\u03bf\u03c3\u03b1 i\u0307x");
+    EXPECT_EQ(lower.slice(0, 4), "\u03bf\u03c3");  // ΟΣ: not final, Α follows
+    EXPECT_EQ(lower.slice(7, 9), "i\u0307");
+    // Inside the two characters İ maps to, the boundary is İ's start.
+    const std::size_t dot = lower.target_of(7) + 1;
+    EXPECT_EQ(lower.source_boundary_at_or_before(dot), 7u);
+    EXPECT_EQ(lower.next_source_boundary(7), 9u);
+}
+
+TEST(TransformText, CodesOutsideTheTransformsCopyTheText) {
+    const std::string source = "Stra\u00dfe \xff";
+    EXPECT_EQ(transform_text(source, TextTransformCode::None), source);
+    EXPECT_EQ(transform_text(source, static_cast<TextTransformCode>(9)), source);
+    EXPECT_EQ(TransformedText(source, TextTransformCode::None).text(), source);
+}
+
+}  // namespace
+}  // namespace qm::text
