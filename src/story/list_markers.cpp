@@ -1,5 +1,7 @@
 #include "story/list_markers.h"
 
+#include <variant>
+
 #include "base/keyword_text.h"
 #include "layout/background_paint_flowable.h"
 #include "layout/image_flowable.h"
@@ -22,6 +24,12 @@ Pt em_of(const ComputedStyle& style) { return Pt{style.font_size}; }
 Pt line_height_of(const ComputedStyle& style) { return text::text_style_from_computed(style).line_height; }
 
 text::SharedString label_role() { return text::SharedString(std::string("Lbl")); }
+
+bool is_gradient(const ComputedStyle& style) {
+    if (!style.list_style_image_value.has_value()) return false;
+    const auto& value = style.list_style_image_value->value;
+    return !std::holds_alternative<css::CssImage::None>(value) && !std::holds_alternative<css::CssImage::Image>(value);
+}
 
 }  // namespace
 
@@ -72,7 +80,7 @@ layout::FlowableBox build_list_marker(const ComputedStyle& style, BuildEnv& env)
     const std::optional<std::pair<Pt, Pt>> pixels = raster_image_size(env, source);
     const Pt side = canvas::pt_max(em_of(style), canvas::pt_from_milli(1000));
     const canvas::Size size = pixels ? canvas::Size{pixels->first, pixels->second} : canvas::Size{side, side};
-    if (style.list_style_image_value.has_value()) {
+    if (is_gradient(style)) {
         layout::BackgroundPaintSettings settings;
         settings.break_hints = break_hints_of(style);
         settings.image = *style.list_style_image_value;
