@@ -1,6 +1,8 @@
 // Building the story of a 5,000-element report from its parsed DOM: headings, paragraphs with
 // inline formatting, divs with classes, images and lists of links, styled by a stylesheet of the
 // usual size. Reports microseconds and heap allocations per element; the parse is not timed.
+// Also a nested list of 10,000 items (three levels, bullets, numbers and roman numerals), in items
+// per second.
 
 #include <benchmark/benchmark.h>
 
@@ -52,6 +54,34 @@ std::size_t element_count(const qm::html::NodeRef& document) {
         if ((*node)->is_element()) ++count;
     return count;
 }
+
+// 10,000 items: 400 top-level items, each with 4 items of 5 items each.
+std::string nested_list_html() {
+    std::string html = "<!doctype html><html><body><ol>";
+    for (int a = 0; a < 400; ++a) {
+        html += "<li>Part " + std::to_string(a) + "<ul>";
+        for (int b = 0; b < 4; ++b) {
+            html += "<li>Point " + std::to_string(b) + "<ol class=roman>";
+            for (int c = 0; c < 5; ++c) html += "<li>Detail " + std::to_string(c) + "</li>";
+            html += "</ol></li>";
+        }
+        html += "</ul></li>";
+    }
+    return html + "</ol></body></html>";
+}
+
+void BM_StoryBuildNestedList(benchmark::State& state) {
+    const qm::html::NodeRef document = qm::html::parse_html_document(nested_list_html());
+    const qm::story::StandaloneStyles styles(".roman{list-style-type:lower-roman}");
+    const qm::story::BuildInputs inputs = styles.inputs();
+    for (auto _ : state) {
+        qm::story::Story story = qm::story::build_story_from_html(document, inputs);
+        benchmark::DoNotOptimize(story);
+    }
+    state.counters["items_per_second"] =
+        benchmark::Counter(10000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StoryBuildNestedList)->Unit(benchmark::kMillisecond);
 
 void BM_StoryBuildReport(benchmark::State& state) {
     const qm::html::NodeRef document = qm::html::parse_html_document(report_html());

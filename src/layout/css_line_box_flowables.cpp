@@ -168,6 +168,18 @@ WrapSize CssPixelHeightFlowable::wrap_stretched_with_basis(Pt fill_w, Pt percent
     return snap_height(inner().wrap_stretched_with_basis(fill_w, percent_base, avail_h));
 }
 
+SplitResult CssPixelHeightFlowable::split(Pt avail_w, Pt avail_h) const {
+    SplitResult cut = inner().split(avail_w, avail_h);
+    if (cut && cut->first && is_bounded(avail_h) &&
+        avail_h < snap_height(cut->first->wrap(avail_w, avail_h)).height) {
+        // Heights up to 374 milli-points past a whole pixel snap down to it.
+        const std::int64_t pixels = canvas::pt_to_milli(avail_h) / kCssPixelMilli;
+        const Pt below = canvas::pt_from_milli(pixels * kCssPixelMilli + kCssPixelMilli / 2 - 1);
+        cut = below < avail_h ? inner().split(avail_w, below) : std::nullopt;
+    }
+    return rewrap_split(std::move(cut));
+}
+
 void CssPixelHeightFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     inner().draw(canvas, x, y, w, no_negative(h));
 }

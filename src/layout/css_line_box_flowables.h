@@ -52,6 +52,10 @@ public:
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
     WrapSize wrap_stretched(Pt avail_w, Pt avail_h) const override;
     WrapSize wrap_stretched_with_basis(Pt fill_w, Pt percent_base, Pt avail_h) const override;
+    // The first part's snapped height stays within `avail_h`: a part that would snap up past it
+    // is cut again lower, or pagination would refuse the cut and force the whole box into one
+    // frame.
+    SplitResult split(Pt avail_w, Pt avail_h) const override;
 
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     void draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;

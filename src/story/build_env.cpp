@@ -29,12 +29,23 @@ std::unique_ptr<style::ComputedStyle> BuildEnv::resolve_element_style_boxed(cons
     return std::unique_ptr<style::ComputedStyle>(new style::ComputedStyle(resolve_style(info, element, parent)));
 }
 
+std::span<const css::ElementInfo> BuildEnv::ancestors_of(bool element_pushed) const {
+    std::span<const css::ElementInfo> ancestors = ancestors_;
+    if (element_pushed && !ancestors.empty()) ancestors = ancestors.first(ancestors.size() - 1);
+    return ancestors;
+}
+
 std::optional<style::ComputedStyle> BuildEnv::pseudo_style(const css::ElementInfo& info,
                                                           const style::ComputedStyle& element_style,
                                                           css::PseudoElement pseudo, bool element_pushed) {
-    std::span<const css::ElementInfo> ancestors = ancestors_;
-    if (element_pushed && !ancestors.empty()) ancestors = ancestors.first(ancestors.size() - 1);
-    return style::pseudo_element_style(cascade(), info, element_style, ancestors, pseudo, false);
+    return style::pseudo_element_style(cascade(), info, element_style, ancestors_of(element_pushed), pseudo, false);
+}
+
+std::optional<style::ComputedStyle> BuildEnv::marker_style(const css::ElementInfo& info,
+                                                          const style::ComputedStyle& element_style,
+                                                          bool element_pushed) {
+    return style::pseudo_element_style(cascade(), info, element_style, ancestors_of(element_pushed),
+                                       css::PseudoElement::Marker, true);
 }
 
 std::unique_ptr<style::ComputedStyle> BuildEnv::pseudo_style_boxed(const css::ElementInfo& info,

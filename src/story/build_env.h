@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "css/element_info.h"
+#include "css/page_style.h"
 #include "css/selector.h"
 #include "engine/asset_bundle.h"
 #include "fonts/glyph_report.h"
@@ -42,6 +43,8 @@ struct BuildInputs {
     bool raster_fallback = false;
     trace::EventLog* event_log = nullptr;
     std::optional<std::size_t> doc_id;
+    // The all-pages footnote area, whose settings every footnote carries.
+    css::FootnoteAreaStyle footnote_area;
 };
 
 class BuildEnv {
@@ -73,6 +76,12 @@ public:
                                                                    const style::ComputedStyle& element_style,
                                                                    css::PseudoElement pseudo, bool element_pushed = false);
 
+    // The ::marker style of a list item: whenever a ::marker rule applies, with or without
+    // content.
+    [[nodiscard]] std::optional<style::ComputedStyle> marker_style(const css::ElementInfo& info,
+                                                                   const style::ComputedStyle& element_style,
+                                                                   bool element_pushed);
+
     // The same in a heap record; null when there is none.
     [[nodiscard]] std::unique_ptr<style::ComputedStyle> pseudo_style_boxed(const css::ElementInfo& info,
                                                                          const style::ComputedStyle& element_style,
@@ -98,6 +107,9 @@ public:
     bool logging() const { return inputs_.event_log != nullptr; }
 
 private:
+    // The ancestor list, without its last record when that is the element's own.
+    std::span<const css::ElementInfo> ancestors_of(bool element_pushed) const;
+
     BuildInputs inputs_;
     bool with_relatives_ = false;
     std::vector<css::ElementInfo> ancestors_;

@@ -5,6 +5,7 @@
 // element's own record while a builder runs.
 
 #include <optional>
+#include <string_view>
 
 #include "css/element_info.h"
 #include "html/dom.h"
@@ -47,7 +48,15 @@ struct ElementBuild {
 [[nodiscard]] StoryItems build_text_block(ElementBuild& element, BuildEnv& env, StoryBuildContext& context);
 // pre: one never-wrapping paragraph of the whole text with the role "Code".
 [[nodiscard]] StoryItems build_preformatted_text(ElementBuild& element, BuildEnv& env, StoryBuildContext& context);
-// An li outside a list: one paragraph with the role "LI".
+// ol, ul, menu and dir.
+[[nodiscard]] bool is_list_element_tag(std::string_view tag);
+// A list: its items numbered (start, reversed, value, the "list-item" counter), each with its
+// marker in an "LI" box, all in one "L" box; a list outside any li also snaps its height to
+// the CSS pixel grid.
+[[nodiscard]] StoryItems build_list_element(ElementBuild& list, BuildEnv& env, StoryBuildContext& context);
+// An element displayed as a list item outside a list: numbered by the "list-item" counter.
+[[nodiscard]] StoryItems build_list_item(ElementBuild& element, BuildEnv& env, StoryBuildContext& context);
+// An li displayed as a block: one paragraph with the role "LI".
 [[nodiscard]] StoryItems build_stray_list_item(ElementBuild& element, BuildEnv& env);
 // img: an image flowable, alone or in the element's box.
 [[nodiscard]] StoryItems build_image_element(ElementBuild& element, BuildEnv& env);

@@ -13,6 +13,7 @@
 #include "story/dom_text.h"
 #include "story/element_builders.h"
 #include "story/engine_attributes.h"
+#include "story/footnote_calls.h"
 #include "story/generated_content.h"
 #include "story/image_box_sizing.h"
 #include "story/owner_metadata.h"
@@ -100,16 +101,6 @@ void apply_flex_item_values(StoryItems& items, const ComputedStyle& style, const
     }
 }
 
-// Layouts that this build makes as plain blocks: named once per build in the event log.
-void report_unbuilt(BuildEnv& env, const ElementBuild& element) {
-    const DisplayKind display = element.style.display;
-    if (is_list_item(display))
-        env.report_unbuilt_layout("display", "list-item", "display_list_item_not_built");
-    const bool columns = element.style.column_count > 1 || !element.style.column_width.is(CssLength::Kind::Auto);
-    if (columns && (display == DisplayKind::Block || display == DisplayKind::FlowRoot || display == DisplayKind::InlineBlock))
-        env.report_unbuilt_layout("columns", "multi-column", "multi_column_not_built");
-}
-
 StoryItems build_by_tag(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
     const std::string& tag = element.info.tag;
     const ComputedStyle& s = element.style;
@@ -134,10 +125,9 @@ StoryItems build_by_tag(ElementBuild& element, BuildEnv& env, StoryBuildContext&
     if (tag == "pre") return build_preformatted_text(element, env, context);
     if (tag == "img") return build_image_element(element, env);
     if (tag == "svg") return build_inline_svg_element(element, env);
-    if (tag == "ul" || tag == "ol") env.report_unbuilt_layout("element", tag, "list_not_built");
+    if (is_list_element_tag(tag)) return build_list_element(element, env, context);
     if (tag == "table") return table_element_to_story(element, env, context);
-    if (is_flow_content_tag(tag) || tag == "ul" || tag == "ol" ||
-        !is_inline_level(s.display))
+    if (is_flow_content_tag(tag) || !is_inline_level(s.display))
         return build_flow_content_element(element, env, context);
     return build_generic_element(element, env, context);
 }
@@ -201,8 +191,10 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
         return items;
     };
 
-    if (style.float_side == style::FloatSide::Footnote)
-        env.report_unbuilt_layout("float", "footnote", "footnote_call_not_built");
+    if (style.float_side == style::FloatSide::Footnote && !screen_reader_text) {
+        env.ancestors().push_back(element.info);
+        return finish(build_footnote_item(element, env, context));
+    }
     if (!screen_reader_text) {
         StoryBuildContext before_context = context;
         element.before = build_pseudo_element_items(element.info, style, css::PseudoElement::Before, env, before_context);
@@ -231,9 +223,8 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
         items.push_back(StoryItem::block(std::make_unique<layout::ScreenReaderTextFlowable>(
             break_hints_of(style), std::make_shared<const std::string>(std::move(*screen_reader_text)))));
     } else {
-        report_unbuilt(env, element);
         element.parent_difference = is_grid(parent.display) || style.word_spacing != parent.word_spacing;
-        items = is_list_item(style.display) ? build_flow_content_element(element, env, context)
+        items = is_list_item(style.display) ? build_list_item(element, env, context)
                                             : build_by_tag(element, env, context);
     }
 

@@ -4,12 +4,15 @@
 #include <cmath>
 
 #include "base/keyword_text.h"
+#include "layout/css_line_box_flowables.h"
 #include "layout/leader_flowable.h"
+#include "layout/list_item_flowable.h"
 #include "layout/positioned_flowables.h"
 #include "pipeline/asset_reference.h"
 #include "story/content_values.h"
 #include "story/counters.h"
 #include "story/image_elements.h"
+#include "story/list_markers.h"
 #include "story/style_queries.h"
 #include "story/styled_container.h"
 #include "story/svg_elements.h"
@@ -126,6 +129,18 @@ struct Generated {
         return std::make_unique<layout::ImageFlowable>(std::move(flowable).with_role("Artifact"));
     }
 
+    // A generated list item: its bullet beside the body, in a line box; the body alone when the
+    // list style draws no bullet.
+    FlowableBox with_bullet(FlowableBox body) const {
+        auto bullet = list_bullet_marker(style, false);
+        if (!bullet) return body;
+        const bool inside = style.list_style_position == style::ListStylePosition::Inside;
+        const canvas::Pt gap = inside ? inside_bullet_gap(style, *bullet->first) : bullet->second;
+        auto item = std::make_unique<layout::ListItemFlowable>(std::nullopt, break_hints_of(style), std::move(bullet->first),
+                                                               std::move(body), gap, inside);
+        return std::make_unique<layout::CssLineBoxFlowable>(std::move(item), layout::LineBoxFlags{});
+    }
+
     StoryItems text_form(const std::vector<ContentItem>& items) const {
         std::string joined;
         for (const ContentItem& item : items) joined += item.text;
@@ -160,7 +175,7 @@ struct Generated {
             if (!container) return {};
             body = std::move(*container);
         }
-        if (is_list_item(style.display)) env.report_unbuilt_layout("display", "list-item", "list_marker_not_built");
+        if (is_list_item(style.display)) body = with_bullet(std::move(body));
         out.push_back(item_of(std::move(body), inline_level, vertical_align()));
         return out;
     }

@@ -1,10 +1,15 @@
 #include "story/story_dump.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "layout/clear_float_flowables.h"
 #include "layout/collapsible_space_flowable.h"
 #include "layout/container_flowable.h"
+#include "layout/footnote_flowables.h"
+#include "layout/list_item_flowable.h"
+#include "layout/list_marker_flowables.h"
+#include "layout/multi_column_flowable.h"
 #include "layout/css_line_box_flowables.h"
 #include "layout/expanded_width_flowable.h"
 #include "layout/flex/flex_flowable.h"
@@ -119,6 +124,25 @@ std::string describe(const Flowable& f, std::vector<std::pair<const Flowable*, s
         if (absolute->settings().fixed) line += " fixed";
         if (absolute->pixel_variant()) line += " pixel-variant";
         children.emplace_back(&absolute->content(), "");
+    } else if (const auto* item = dynamic_cast<const layout::ListItemFlowable*>(&f)) {
+        line += item->marker_inside() ? " inside" : " outside";
+        line += " gap=" + points(item->marker_gap());
+        if (item->line_height()) line += " line-height=" + points(*item->line_height());
+        children.emplace_back(&item->marker(), "");
+        children.emplace_back(&item->body(), "");
+    } else if (const auto* bullet = dynamic_cast<const layout::ListBulletFlowable*>(&f)) {
+        constexpr std::string_view kKinds[] = {"disc", "circle", "square"};
+        line += " " + std::string(kKinds[std::min<std::size_t>(bullet->bullet().kind, 2)]) + " " +
+                points(bullet->bullet().size);
+    } else if (const auto* cjk = dynamic_cast<const layout::CjkDecimalMarkerFlowable*>(&f)) {
+        line += " " + std::to_string(cjk->marker().ordinal);
+    } else if (const auto* columns = dynamic_cast<const layout::MultiColumnFlowable*>(&f)) {
+        line += " count=" + std::to_string(columns->style().column_count);
+        for (const auto& child : columns->children()) children.emplace_back(child.get(), "");
+    } else if (const auto* call = dynamic_cast<const layout::FootnoteCallFlowable*>(&f)) {
+        line += " raise=" + points(call->raise());
+        children.emplace_back(&call->call_mark(), "");
+        children.emplace_back(call->footnote().body.get(), "[note] ");
     } else if (const auto* spacer = dynamic_cast<const layout::Spacer*>(&f)) {
         line += " " + points(spacer->height());
     } else if (const auto* text = dynamic_cast<const layout::ScreenReaderTextFlowable*>(&f)) {

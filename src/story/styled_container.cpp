@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "layout/container_flowable.h"
+#include "layout/multi_column_flowable.h"
 #include "story/inline_runs.h"
 #include "story/style_queries.h"
 
@@ -92,6 +93,7 @@ void set_positioning_fields(ContainerFlowable& c, const ComputedStyle& s) {
     c.perspective = s.perspective;
     c.perspective_origin = origin_lengths(s.perspective_origin);
     c.paints_decoration = s.visibility == style::Visibility::Visible;
+    c.column_span_all = s.column_span == 1;
     c.fragmented_flow_off = s.box_decoration_break == 1;
     c.own_break_hints = break_hints_of(s);
 }
@@ -164,6 +166,33 @@ void set_text_fields(ContainerFlowable& c, const ComputedStyle& s) {
 
 FlowableBox boxed(ContainerFlowable container) { return std::make_unique<ContainerFlowable>(std::move(container)); }
 
+bool lays_out_in_columns(const ComputedStyle& s) {
+    const bool columns = s.column_count > 1 || !is_auto(s.column_width);
+    return columns &&
+           (s.display == DisplayKind::Block || s.display == DisplayKind::FlowRoot || s.display == DisplayKind::InlineBlock);
+}
+
+// The children in column boxes: each run between children that span all columns becomes one
+// box; the spanning children stand between them. Without a spanning child one box holds all
+// children, even none.
+std::vector<FlowableBox> group_into_columns(const ComputedStyle& s, std::vector<FlowableBox> children, bool rules_flag) {
+    std::vector<FlowableBox> out;
+    std::vector<FlowableBox> run;
+    bool spanning = false;
+    for (FlowableBox& child : children) {
+        if (!child->spans_all_columns()) {
+            run.push_back(std::move(child));
+            continue;
+        }
+        spanning = true;
+        if (!run.empty()) out.push_back(layout::MultiColumnFlowable::from_style(s, std::move(run), rules_flag));
+        run.clear();
+        out.push_back(std::move(child));
+    }
+    if (!run.empty() || !spanning) out.push_back(layout::MultiColumnFlowable::from_style(s, std::move(run), rules_flag));
+    return out;
+}
+
 }  // namespace
 
 std::array<canvas::Color, 4> border_colors(const ComputedStyle& s) {
@@ -185,7 +214,6 @@ bool creates_stacking_context(const ComputedStyle& s) {
 
 std::optional<FlowableBox> build_styled_container(const ComputedStyle& style, StoryItems items,
                                                   std::optional<std::string_view> role, bool no_replaced_scan) {
-    (void)no_replaced_scan;  // read by the column boxes, which this build does not make
     if (items.empty() && is_plain_box(style) && !style.mask_border.source) {
         const bool forced_break = style.break_before != style::BreakValue::Auto ||
                                   style.break_after != style::BreakValue::Auto;
@@ -211,6 +239,7 @@ std::optional<FlowableBox> build_styled_container(const ComputedStyle& style, St
 
     if (style.writing_mode == style::WritingMode::HorizontalTb && is_relative_factor(style.padding[3]))
         for (FlowableBox& child : children) child = child->pixel_snapped_copy_a();
+    if (lays_out_in_columns(style)) children = group_into_columns(style, std::move(children), no_replaced_scan);
 
     ContainerFlowable container(std::move(children), canvas::Pt{style.font_size}, canvas::Pt{style.root_font_size});
     apply_element_box_style(container, style);

@@ -26,7 +26,9 @@ namespace qm::story {
 [[nodiscard]] bool creates_stacking_context(const style::ComputedStyle& style);
 
 // The element's container, or nothing for an empty box that paints nothing and forces no
-// break. `no_replaced_scan` is handed to the column boxes.
+// break. A block, flow-root or inline-block element with column-count above 1 or a
+// column-width holds its children in column boxes; `no_replaced_scan` asks those for rules
+// wherever the content spreads.
 [[nodiscard]] std::optional<FlowableBox> build_styled_container(const style::ComputedStyle& style, StoryItems items,
                                                                 std::optional<std::string_view> role,
                                                                 bool no_replaced_scan);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "layout/container_flowable.h"
+#include "layout/small_flowables.h"
 #include "wrapper_test_kinds.h"
 
 namespace qm::layout::test {
@@ -118,6 +120,33 @@ TEST(CssPixelHeight, DrawsNeverReceiveANegativeHeight) {
     const FlowableBox copy = wrapper.variant_copy_d(pts(2));
     EXPECT_EQ(scripted_label(&dynamic_cast<const CssPixelHeightFlowable&>(*copy).inner()), "inner copy");
     EXPECT_EQ(wrapper.type_name(), "quillmark::flowable::CssPixelHeightFlowable");
+}
+
+// A long list is a pixel-snapped box of many rows: a first part that fits the room left but snaps
+// up past it would be refused by pagination, and the whole list forced into one frame.
+TEST(CssPixelHeight, FirstPartOfACutFitsAfterSnapping) {
+    struct Case {
+        Pt avail;
+        std::size_t rows;
+    } cases[] = {
+        // Ten rows, 103.4 pt, snap up to 103.5: nine rows are cut instead.
+        {mpt(103'450), 9},
+        // With room for the snapped height, ten rows stay.
+        {mpt(103'600), 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(milli(c.avail));
+        std::vector<FlowableBox> rows;
+        for (int i = 0; i < 30; ++i) rows.push_back(std::make_unique<Spacer>(BreakHints{}, mpt(10'340)));
+        const CssPixelHeightFlowable list(std::make_unique<ContainerFlowable>(std::move(rows), pts(12), pts(12)));
+        const SplitResult cut = list.split(pts(300), c.avail);
+        ASSERT_TRUE(cut.has_value());
+        const Pt first = cut->first->wrap(pts(300), c.avail).height;
+        EXPECT_LE(first, c.avail);
+        const auto& inner = dynamic_cast<const ContainerFlowable&>(
+            dynamic_cast<const CssPixelHeightFlowable&>(*cut->first).inner());
+        EXPECT_EQ(inner.children.size(), c.rows);
+    }
 }
 
 TEST(CssPixelHeight, CopiesTheWholeChain) {

@@ -59,6 +59,16 @@ TEST(StoryBuilder, SmallDocumentsGolden) {
          "<span style='display:inline-block;vertical-align:middle'>ib</span> x<sub>2</sub></p>",
          ""},
         {"leaders", "<p class=toc>Intro</p>", ".toc::after{content: leader('.') ' 5'}"},
+        {"columns",
+         "<div style='columns:2'><p>a</p><h2 style='column-span:all'>h</h2><p>b</p><p>c</p></div>"
+         "<span style='column-count:3'>inline</span><div style='column-width:10em'>w</div>",
+         ""},
+        {"footnotes",
+         "<p>a<span class=n>first</span> b<span class=n>second <b>bold</b></span></p>"
+         "<p>c<span class=n style='counter-increment:footnote 5'>own</span><span class='n star'>s</span></p>",
+         ".n{float:footnote} .star::footnote-call{content:'*'}"},
+        {"generated_list_item", "<p class=g>x</p>",
+         ".g::before{content:'gen';display:list-item;list-style-type:square}"},
         {"images",
          "<img src='missing.png' width=100 height=50><img alt='  ' title=Chart style='border:1px solid' width=100 "
          "height=50><img>",
@@ -130,23 +140,14 @@ std::vector<std::string> record_names(const std::string& html) {
     return names;
 }
 
-TEST(StoryBuilder, LayoutsNotBuiltYetAreNamedOncePerBuild) {
+TEST(StoryBuilder, BuiltLayoutsNameNoLoss) {
     const std::vector<std::string> lines = record_lines(
         "<table><tr><td>a</td></tr></table><table></table><div class=f>x</div><div class=f>y</div>"
-        "<p>a<span class=n>note</span></p><p>b<span class=n>again</span></p><ul><li>i</li></ul>",
+        "<p>a<span class=n>note</span></p><p>b<span class=n>again</span></p><ul><li>i</li></ul>"
+        "<div style='columns:2'>c</div>",
         "table{display:table} .f{display:flex} .n{float:footnote}");
-    const char* reasons[] = {"\"footnote_call_not_built\"", "\"list_not_built\"", "\"display_list_item_not_built\""};
-    for (const char* reason : reasons) {
-        SCOPED_TRACE(reason);
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [&](const std::string& line) { return line.find(reason) != std::string::npos; }),
-                  1);
-    }
-    // Tables and flex containers are built.
-    for (const std::string& line : lines) {
-        EXPECT_EQ(line.find("table_not_built"), std::string::npos) << line;
-        EXPECT_EQ(line.find("flex_grid_not_built"), std::string::npos) << line;
-    }
+    // Tables, lists, footnote calls, columns and flex containers are all built: no loss is named.
+    for (const std::string& line : lines) EXPECT_EQ(line.find("_not_built"), std::string::npos) << line;
     // A build without such layouts names none.
     for (const std::string& line : record_lines("<div><p>plain</p></div>"))
         EXPECT_EQ(line.find("_not_built"), std::string::npos) << line;
