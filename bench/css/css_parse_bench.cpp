@@ -108,28 +108,30 @@ ElementInfo generated_tree() {
     static const char* kTags[] = {"div", "p", "h1", "p", "ul"};
     Lcg rng;
     ElementInfo body = element("body", rng);
+    std::vector<ElementInfo> sections;
     for (int s = 0; s < 100; ++s) {
         ElementInfo section = element("section", rng);
         std::vector<ElementInfo> kids;
         for (int k = 0; k < 99; ++k) {
             ElementInfo kid = element(kTags[rng.next(5)], rng);
-            if (kid.tag == "div") kid.children.push_back(element("img", rng));
+            if (kid.tag == "div") kid.children = {element("img", rng)};
             kid.child_position = static_cast<std::uint32_t>(k + 1);
             kid.child_count = 99;
             kids.push_back(std::move(kid));
         }
         for (std::size_t k = 1; k < kids.size(); ++k) {
             ElementInfo previous = kids[k - 1];
-            previous.children.clear();
-            kids[k].preceding_siblings.push_back(std::move(previous));
+            previous.children = {};
+            kids[k].preceding_siblings = {previous};
         }
         section.children = std::move(kids);
-        body.children.push_back(std::move(section));
+        sections.push_back(std::move(section));
     }
+    body.children = std::move(sections);
     ElementInfo html;
     html.tag = "html";
     html.is_root = 1;
-    html.children.push_back(std::move(body));
+    html.children = {body};
     return html;
 }
 
@@ -169,8 +171,8 @@ void BM_Match10kSelectorsOn10kElements(benchmark::State& state) {
     std::vector<ElementInfo> chain;
     auto strip = [](const ElementInfo& e) {
         ElementInfo copy = e;
-        copy.children.clear();
-        copy.preceding_siblings.clear();
+        copy.children = {};
+        copy.preceding_siblings = {};
         return copy;
     };
     items.push_back({&tree, {}});

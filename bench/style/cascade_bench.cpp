@@ -67,7 +67,9 @@ Node document() {
                 list.children.push_back(item);
             }
             article.children.push_back(list);
-            for (const Node& child : article.children) article.info.children.push_back(child.info);
+            std::vector<qm::css::ElementInfo> child_infos;
+            for (const Node& child : article.children) child_infos.push_back(child.info);
+            article.info.children = std::move(child_infos);
             section.children.push_back(article);
         }
         body.children.push_back(section);

@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ElementInfo ul = element("ul");
     ul.child_position = 2;
     ul.child_count = 2;
-    ul.preceding_siblings.push_back(p);
+    ul.preceding_siblings = {p};
     const auto ul_style = style_element(context, ul, main_style, ancestors, std::nullopt);
     ElementInfo li = element("li");
     li.is_empty = 1;

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <initializer_list>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,38 @@ namespace qm::css {
 
 // The container-type keyword of an element's computed style.
 enum class ContainerType : std::uint8_t { Normal = 0, Size = 1, InlineSize = 2 };
+
+struct ElementInfo;
+
+// An immutable run of records. The sibling and child lists of one parent are built once and
+// every record that lists them views a slice of the same storage, so listing n siblings or
+// copying a record costs O(1) instead of a copy of every record reached.
+class ElementInfoList {
+public:
+    ElementInfoList() = default;
+    ElementInfoList(std::vector<ElementInfo> records);  // NOLINT: a list is its records
+    ElementInfoList(std::initializer_list<ElementInfo> records);
+
+    [[nodiscard]] const ElementInfo* begin() const { return data_; }
+    [[nodiscard]] const ElementInfo* end() const;
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+    [[nodiscard]] const ElementInfo& operator[](std::size_t i) const;
+    [[nodiscard]] const ElementInfo& front() const { return (*this)[0]; }
+    [[nodiscard]] const ElementInfo& back() const { return (*this)[size_ - 1]; }
+    operator std::span<const ElementInfo>() const;  // NOLINT: views convert like vectors do
+    // Records [from, to) sharing this list's storage.
+    [[nodiscard]] ElementInfoList slice(std::size_t from, std::size_t to) const;
+
+private:
+    friend struct ElementInfo;
+    // Empties the list and hands over its storage (the teardown of deep trees).
+    std::shared_ptr<std::vector<ElementInfo>> take_storage();
+
+    std::shared_ptr<std::vector<ElementInfo>> storage_;
+    const ElementInfo* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 struct ElementInfo {
     // Container sizes in points, filled from the computed style (absent until then, and when a
@@ -27,9 +62,9 @@ struct ElementInfo {
     std::vector<std::string> classes;         // ASCII lower case, attribute order, duplicates kept
     std::vector<std::string> container_names;  // computed container-name list
     // Relatives, present only when the builder was asked for them (always in descendant records).
-    std::vector<ElementInfo> preceding_siblings;  // document order, the nearest last
-    std::vector<ElementInfo> following_siblings;  // document order, the nearest first
-    std::vector<ElementInfo> children;            // document order
+    ElementInfoList preceding_siblings;  // document order, the nearest last
+    ElementInfoList following_siblings;  // document order, the nearest first
+    ElementInfoList children;            // document order
     std::optional<std::string> id;    // ASCII lower case
     std::optional<std::string> lang;  // inherited, as written
     std::optional<std::string> dir;   // inherited, ASCII lower case
@@ -51,8 +86,15 @@ struct ElementInfo {
     // Deep trees of relatives are torn down without recursion.
     ~ElementInfo();
 
-    // A deep copy of every field, the three lists of records recursively.
+    // A copy of every field; the lists of records are immutable, so sharing them is as good as
+    // copying them.
     ElementInfo clone() const { return *this; }
 };
+
+inline const ElementInfo* ElementInfoList::end() const { return data_ + size_; }
+
+inline const ElementInfo& ElementInfoList::operator[](std::size_t i) const { return data_[i]; }
+
+inline ElementInfoList::operator std::span<const ElementInfo>() const { return {data_, size_}; }
 
 }  // namespace qm::css

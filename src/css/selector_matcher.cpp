@@ -228,7 +228,8 @@ bool relative_matches_uncached(MatchContext& ctx, const RelativeSelector& r, con
     }
     // Depth first in document order, on an explicit stack: the subtree may be arbitrarily deep.
     std::vector<const ElementInfo*> stack;
-    for (auto it = anchor.children.rbegin(); it != anchor.children.rend(); ++it) stack.push_back(&*it);
+    const std::span<const ElementInfo> children = anchor.children;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&*it);
     while (!stack.empty()) {
         const ElementInfo* node = stack.back();
         stack.pop_back();
@@ -238,7 +239,8 @@ bool relative_matches_uncached(MatchContext& ctx, const RelativeSelector& r, con
             if (known->second) return true;
             continue;
         }
-        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) stack.push_back(&*it);
+        const std::span<const ElementInfo> below = node->children;
+        for (auto it = below.rbegin(); it != below.rend(); ++it) stack.push_back(&*it);
     }
     return false;
 }

@@ -16,6 +16,14 @@ std::size_t count_between(const std::vector<std::size_t>& indices, std::size_t f
     return static_cast<std::size_t>(high - low);
 }
 
+// The answer kept for the key, null when there is none.
+template <typename Value, typename Kept>
+Value kept_at(std::mutex& lock, const Kept& kept, ChildRun::LayoutKey key) {
+    std::lock_guard<std::mutex> guard(lock);
+    const Value* found = kept.find(key);
+    return found ? *found : nullptr;
+}
+
 }  // namespace
 
 ChildRun::ChildRun(std::vector<SharedFlowable> children) : children_(std::move(children)) {}
@@ -76,24 +84,22 @@ std::vector<std::size_t> ChildRun::footnote_holders(std::size_t first, std::size
     return std::vector<std::size_t>(low, high);
 }
 
-std::shared_ptr<const ChildRun::PinScan> ChildRun::pin_scan() const {
-    std::lock_guard<std::mutex> guard(cache_->lock);
-    return cache_->pin_scan;
+std::shared_ptr<const ChildRun::PinScan> ChildRun::pin_scan(LayoutKey key) const {
+    return kept_at<std::shared_ptr<const PinScan>>(cache_->lock, cache_->pin_scans, key);
 }
 
-void ChildRun::keep_pin_scan(std::shared_ptr<const PinScan> scan) const {
+void ChildRun::keep_pin_scan(LayoutKey key, std::shared_ptr<const PinScan> scan) const {
     std::lock_guard<std::mutex> guard(cache_->lock);
-    cache_->pin_scan = std::move(scan);
+    cache_->pin_scans.insert(key, std::move(scan));
 }
 
-std::shared_ptr<const FlowTrace> ChildRun::flow_trace() const {
-    std::lock_guard<std::mutex> guard(cache_->lock);
-    return cache_->trace;
+std::shared_ptr<const FlowTrace> ChildRun::flow_trace(LayoutKey key) const {
+    return kept_at<std::shared_ptr<const FlowTrace>>(cache_->lock, cache_->traces, key);
 }
 
-void ChildRun::keep_flow_trace(std::shared_ptr<const FlowTrace> trace) const {
+void ChildRun::keep_flow_trace(LayoutKey key, std::shared_ptr<const FlowTrace> trace) const {
     std::lock_guard<std::mutex> guard(cache_->lock);
-    cache_->trace = std::move(trace);
+    cache_->traces.insert(key, std::move(trace));
 }
 
 ChildList::ChildList(std::vector<SharedFlowable> children) {

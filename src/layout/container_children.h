@@ -9,8 +9,10 @@
 // the children each page takes, not the whole remaining story.
 //
 // A run also keeps what its children answer once and for all (which are out of flow, which are
-// running-element markers) and the flow trace of the last layout that walked it, from which a
-// later fragment holding the end of the same run takes its children's places (container_layout).
+// running-element markers) and the flow traces of the last layouts that walked it, one per
+// content width and child height, from which a later fragment holding the end of the same run
+// takes its children's places (container_layout). Several keys are kept because facing pages
+// may alternate between two content widths: with one, every page would walk the whole rest.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +20,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "base/recent_values.h"
 #include "layout/flowable_box.h"
 #include "layout/footnote_entry.h"
 
@@ -52,22 +56,26 @@ public:
     // is asked for its footnotes once, on first use.
     std::vector<std::size_t> footnote_holders(std::size_t first, std::size_t last) const;
 
+    // A layout's key: the content width and the height offered to the children, in whole
+    // milli-points.
+    using LayoutKey = std::pair<std::int64_t, std::int64_t>;
+    // How many keys the run keeps answers for.
+    static constexpr std::size_t kKeptLayoutKeys = 4;
+
     // Which of the run children [first, last) a split pins to a copy of their own at the size
-    // that a layout at one content width and child height gave them, by ascending index: a pure
-    // function of the run and that key, kept for the last key asked.
+    // that a layout at one key gave them, by ascending index: a pure function of the run and
+    // that key, kept for the last keys asked.
     struct PinScan {
-        std::int64_t width_milli = 0;
-        std::int64_t height_milli = 0;
         std::size_t first = 0;
         std::size_t last = 0;
         std::vector<std::size_t> pinned;
     };
-    std::shared_ptr<const PinScan> pin_scan() const;
-    void keep_pin_scan(std::shared_ptr<const PinScan> scan) const;
+    std::shared_ptr<const PinScan> pin_scan(LayoutKey key) const;
+    void keep_pin_scan(LayoutKey key, std::shared_ptr<const PinScan> scan) const;
 
-    // The trace of the last layout that walked this run; null before the first.
-    std::shared_ptr<const FlowTrace> flow_trace() const;
-    void keep_flow_trace(std::shared_ptr<const FlowTrace> trace) const;
+    // The trace of the last layout at this key that walked this run; null when none did.
+    std::shared_ptr<const FlowTrace> flow_trace(LayoutKey key) const;
+    void keep_flow_trace(LayoutKey key, std::shared_ptr<const FlowTrace> trace) const;
 
 private:
     // Ascending indices.
@@ -80,8 +88,8 @@ private:
         std::shared_ptr<const Facts> facts;
         // Apart from the facts: asking a child for its footnotes may cost a walk of its own.
         std::shared_ptr<const std::vector<std::size_t>> footnote_holders;
-        std::shared_ptr<const FlowTrace> trace;
-        std::shared_ptr<const PinScan> pin_scan;
+        RecentValues<LayoutKey, std::shared_ptr<const FlowTrace>, kKeptLayoutKeys> traces;
+        RecentValues<LayoutKey, std::shared_ptr<const PinScan>, kKeptLayoutKeys> pin_scans;
     };
 
     std::shared_ptr<const Facts> facts() const;

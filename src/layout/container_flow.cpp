@@ -115,7 +115,7 @@ public:
     // Lays child i out below the ones before it.
     StepRecord step(std::size_t i);
     // Takes the children [i, run_end) of the list, which are the run's from j on, from an earlier
-    // walk's trace when that gives what walking them would; answers whether it did.
+    // walk's trace at the same key when that gives what walking them would; answers whether it did.
     bool join(const std::shared_ptr<const FlowTrace>& trace, const ChildRun& run, std::size_t j, std::size_t i,
               std::size_t run_end);
 
@@ -224,7 +224,6 @@ bool FlowWalk::join(const std::shared_ptr<const FlowTrace>& trace, const ChildRu
                     std::size_t run_end) {
     const FlowTrace& t = *trace;
     const std::size_t run_last = j + (run_end - i);
-    if (t.width_milli != pt_to_milli(content_width_) || t.height_milli != pt_to_milli(child_height_)) return false;
     // The in-flow child just walked, j - 1, must be traced too: after it both flows hold its
     // margins and break hints, and differ only by where their cursors stand.
     if (t.first >= j || t.first + t.count != run_last) return false;
@@ -372,7 +371,8 @@ public:
         }
         trace_->sizes = flow.sizes.owned();
         trace_->offsets = flow.offsets.owned();
-        run.keep_flow_trace(std::move(trace_));
+        const ChildRun::LayoutKey key{trace_->width_milli, trace_->height_milli};
+        run.keep_flow_trace(key, std::move(trace_));
     }
 
 private:
@@ -403,7 +403,8 @@ ChildFlow walk_children(const ContainerFlowable& c, Pt content_width, Pt child_h
         bool met_in_flow = false;
         while (i < run_end && !met_in_flow) met_in_flow = recorder->step(walk, i++);
         if (i < run_end) {
-            const std::shared_ptr<const FlowTrace> trace = run.flow_trace();
+            const std::shared_ptr<const FlowTrace> trace =
+                run.flow_trace({pt_to_milli(walk.content_width()), pt_to_milli(walk.child_height())});
             if (trace && walk.join(trace, run, children.run_first() + (i - run_begin), i, run_end)) {
                 recorder.reset();
                 i = run_end;

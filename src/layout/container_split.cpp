@@ -85,18 +85,16 @@ bool any_child_pinned(const ChildList& children, const ContainerLayout& whole) {
     const std::size_t last = first + children.run_count();
     const std::int64_t width = canvas::pt_to_milli(whole.content_width);
     const std::int64_t height = canvas::pt_to_milli(whole.specified_height);
-    std::shared_ptr<const ChildRun::PinScan> scan = run.pin_scan();
-    if (!scan || scan->width_milli != width || scan->height_milli != height || scan->first > first ||
-        scan->last < last) {
+    const ChildRun::LayoutKey key{width, height};
+    std::shared_ptr<const ChildRun::PinScan> scan = run.pin_scan(key);
+    if (!scan || scan->first > first || scan->last < last) {
         auto fresh = std::make_shared<ChildRun::PinScan>();
-        fresh->width_milli = width;
-        fresh->height_milli = height;
         fresh->first = first;
         fresh->last = last;
         for (std::size_t i = run_begin; i < run_end; ++i) {
             if (pinned_copy(children, whole, i)) fresh->pinned.push_back(first + (i - run_begin));
         }
-        run.keep_pin_scan(fresh);
+        run.keep_pin_scan(key, fresh);
         scan = std::move(fresh);
     }
     const auto pinned = std::lower_bound(scan->pinned.begin(), scan->pinned.end(), first);

@@ -57,98 +57,111 @@ bool element_is_empty(const NodeRef& element) {
 
 }  // namespace
 
-const std::unordered_map<const html::Node*, SiblingPosition>& ElementIdentityBuilder::positions_under(
-    const NodeRef& parent) {
+ElementIdentityBuilder::Children& ElementIdentityBuilder::children_of(const NodeRef& parent) {
     auto found = by_parent_.find(parent.get());
     if (found != by_parent_.end()) return found->second;
-    std::vector<NodeRef> elements;
+    Children out;
     for (NodeRef& child : html::Node::children(parent))
-        if (child->is_element()) elements.push_back(std::move(child));
+        if (child->is_element()) out.elements.push_back(std::move(child));
     std::unordered_map<std::string, std::uint32_t> type_counts;
     std::vector<std::string> tags;
-    tags.reserve(elements.size());
-    for (const NodeRef& e : elements) {
+    tags.reserve(out.elements.size());
+    for (const NodeRef& e : out.elements) {
         tags.push_back(ascii_lowercase(e->local_name()));
         ++type_counts[tags.back()];
     }
     std::unordered_map<std::string, std::uint32_t> seen;
-    std::unordered_map<const html::Node*, SiblingPosition> positions;
-    positions.reserve(elements.size());
-    const auto count = static_cast<std::uint32_t>(elements.size());
-    for (std::size_t i = 0; i < elements.size(); ++i) {
+    out.positions.reserve(out.elements.size());
+    const auto count = static_cast<std::uint32_t>(out.elements.size());
+    for (std::size_t i = 0; i < out.elements.size(); ++i) {
         SiblingPosition p;
         p.child_position = static_cast<std::uint32_t>(i + 1);
         p.child_count = count;
         p.type_position = ++seen[tags[i]];
         p.type_count = type_counts[tags[i]];
-        positions.emplace(elements[i].get(), p);
+        out.positions.emplace(out.elements[i].get(), p);
     }
-    return by_parent_.emplace(parent.get(), std::move(positions)).first->second;
+    return by_parent_.emplace(parent.get(), std::move(out)).first->second;
+}
+
+css::ElementInfo ElementIdentityBuilder::read(const NodeRef& element, bool is_root, css::ElementInfoList preceding) {
+    ++records_read_;
+    return read_element_info_attributes(element, position_of(element), is_root, std::move(preceding));
+}
+
+const css::ElementInfoList& ElementIdentityBuilder::own_records(const NodeRef& parent) {
+    Children& kids = children_of(parent);
+    if (!kids.own) {
+        std::vector<css::ElementInfo> records;
+        records.reserve(kids.elements.size());
+        for (const NodeRef& child : kids.elements) records.push_back(read(child, false, {}));
+        kids.own = css::ElementInfoList(std::move(records));
+    }
+    return *kids.own;
+}
+
+const css::ElementInfoList& ElementIdentityBuilder::subtree_records(const NodeRef& parent) {
+    // Post-order with an explicit stack: a parent's list is made once every child has its own.
+    struct Frame {
+        NodeRef node;
+        std::size_t next = 0;
+    };
+    std::vector<Frame> stack{{parent, 0}};
+    while (!stack.empty()) {
+        Children& kids = children_of(stack.back().node);
+        if (kids.subtrees) {
+            stack.pop_back();
+            continue;
+        }
+        if (stack.back().next < kids.elements.size()) {
+            const NodeRef child = kids.elements[stack.back().next++];
+            stack.push_back({child, 0});
+            continue;
+        }
+        std::vector<css::ElementInfo> records;
+        records.reserve(kids.elements.size());
+        for (const NodeRef& child : kids.elements) {
+            records.push_back(read(child, is_root_element(child), {}));
+            records.back().children = *children_of(child).subtrees;
+        }
+        kids.subtrees = css::ElementInfoList(std::move(records));
+        stack.pop_back();
+    }
+    return *children_of(parent).subtrees;
 }
 
 SiblingPosition ElementIdentityBuilder::position_of(const NodeRef& element) {
     std::optional<NodeRef> parent = html::Node::parent(element);
     if (!parent) return {};
-    const auto& positions = positions_under(*parent);
+    const auto& positions = children_of(*parent).positions;
     auto found = positions.find(element.get());
     return found == positions.end() ? SiblingPosition{} : found->second;
 }
 
 css::ElementInfo ElementIdentityBuilder::build(const NodeRef& element, bool with_relatives) {
-    const SiblingPosition position = position_of(element);
     const bool root = is_root_element(element);
     std::optional<NodeRef> parent = html::Node::parent(element);
-    if (!with_relatives || !parent) {
-        css::ElementInfo info = read_element_info_attributes(element, position, root, {});
-        if (with_relatives)
-            for (const NodeRef& child : html::Node::children(element))
-                if (child->is_element()) info.children.push_back(build_subtree(child));
-        return info;
+    css::ElementInfoList preceding;
+    css::ElementInfoList following;
+    if (with_relatives && parent) {
+        const std::size_t index = position_of(element).child_position - 1;
+        const css::ElementInfoList& own = own_records(*parent);
+        const css::ElementInfoList& subtrees = subtree_records(*parent);
+        preceding = own.slice(0, index);
+        following = subtrees.slice(index + 1, subtrees.size());
     }
-    std::vector<css::ElementInfo> preceding;
-    std::vector<css::ElementInfo> following;
-    for (const NodeRef& sibling : html::Node::children(*parent)) {
-        if (!sibling->is_element() || sibling == element) continue;
-        const SiblingPosition p = position_of(sibling);
-        if (p.child_position < position.child_position)
-            preceding.push_back(read_element_info_attributes(sibling, p, false, {}));
-        else
-            following.push_back(build_subtree(sibling));
+    css::ElementInfo info = read(element, root, std::move(preceding));
+    if (with_relatives) {
+        info.following_siblings = std::move(following);
+        info.children = subtree_records(element);
     }
-    css::ElementInfo info = read_element_info_attributes(element, position, root, std::move(preceding));
-    info.following_siblings = std::move(following);
-    for (const NodeRef& child : html::Node::children(element))
-        if (child->is_element()) info.children.push_back(build_subtree(child));
     return info;
 }
 
 css::ElementInfo ElementIdentityBuilder::build_subtree(const NodeRef& element) {
-    // Post-order with an explicit stack: a frame finishes once all its element children have.
-    struct Frame {
-        css::ElementInfo info;
-        std::vector<NodeRef> children;
-        std::size_t next = 0;
-    };
-    auto open = [&](const NodeRef& node) {
-        Frame frame{build(node, false), {}, 0};
-        for (NodeRef& child : html::Node::children(node))
-            if (child->is_element()) frame.children.push_back(std::move(child));
-        return frame;
-    };
-    std::vector<Frame> stack;
-    stack.push_back(open(element));
-    while (true) {
-        Frame& top = stack.back();
-        if (top.next < top.children.size()) {
-            const NodeRef child = top.children[top.next++];
-            stack.push_back(open(child));
-            continue;
-        }
-        css::ElementInfo done = std::move(top.info);
-        stack.pop_back();
-        if (stack.empty()) return done;
-        stack.back().info.children.push_back(std::move(done));
-    }
+    css::ElementInfo info = read(element, is_root_element(element), {});
+    info.children = subtree_records(element);
+    return info;
 }
 
 css::ElementInfo build_element_info(const NodeRef& element, bool with_relatives) {
@@ -157,7 +170,7 @@ css::ElementInfo build_element_info(const NodeRef& element, bool with_relatives)
 }
 
 css::ElementInfo read_element_info_attributes(const NodeRef& element, const SiblingPosition& position, bool is_root,
-                                              std::vector<css::ElementInfo> preceding) {
+                                              css::ElementInfoList preceding) {
     css::ElementInfo info;
     info.tag = ascii_lowercase(element->local_name());
     if (std::optional<std::string_view> id = element->attribute("id")) info.id = ascii_lowercase(*id);

@@ -25,9 +25,11 @@ struct SiblingPosition {
     friend bool operator==(const SiblingPosition&, const SiblingPosition&) = default;
 };
 
-// Builds identity records. It remembers the sibling positions of every parent it has seen, so
-// a parent with n element children costs O(n) once instead of O(n) per child; the DOM must not
-// change while a builder is in use.
+// Builds identity records. Per parent it keeps the sibling positions of the element children
+// and, once relatives are asked for, their records: each child's own record (the preceding-
+// sibling lists) and each child's record with its subtree (the following-sibling and children
+// lists). Every record with relatives views slices of these, so a document of n elements costs
+// O(n) records whatever its shape. The DOM must not change while a builder is in use.
 class ElementIdentityBuilder {
 public:
     // The record of an element node. With relatives it also holds the records of the preceding
@@ -37,11 +39,24 @@ public:
     // children (iteratively, whatever the depth).
     [[nodiscard]] css::ElementInfo build_subtree(const html::NodeRef& element);
     [[nodiscard]] SiblingPosition position_of(const html::NodeRef& element);
+    // How many records have been read from the DOM so far.
+    [[nodiscard]] std::size_t records_read() const { return records_read_; }
 
 private:
-    const std::unordered_map<const html::Node*, SiblingPosition>& positions_under(const html::NodeRef& parent);
+    struct Children {
+        std::vector<html::NodeRef> elements;
+        std::unordered_map<const html::Node*, SiblingPosition> positions;
+        std::optional<css::ElementInfoList> own;       // each child's record without relatives
+        std::optional<css::ElementInfoList> subtrees;  // each child's record with its subtree
+    };
 
-    std::unordered_map<const html::Node*, std::unordered_map<const html::Node*, SiblingPosition>> by_parent_;
+    Children& children_of(const html::NodeRef& parent);
+    const css::ElementInfoList& own_records(const html::NodeRef& parent);
+    const css::ElementInfoList& subtree_records(const html::NodeRef& parent);
+    css::ElementInfo read(const html::NodeRef& element, bool is_root, css::ElementInfoList preceding);
+
+    std::unordered_map<const html::Node*, Children> by_parent_;
+    std::size_t records_read_ = 0;
 };
 
 // One record with a throwaway builder.
@@ -50,7 +65,7 @@ private:
 // The record of one element from its own node and its position: tag, id, classes, attributes,
 // inherited lang and dir, and the empty and defined flags. No relatives but `preceding`.
 [[nodiscard]] css::ElementInfo read_element_info_attributes(const html::NodeRef& element, const SiblingPosition& position,
-                                                            bool is_root, std::vector<css::ElementInfo> preceding);
+                                                            bool is_root, css::ElementInfoList preceding);
 
 // The value of the attribute of exactly that name on the node or its nearest element ancestor
 // that has one, copied unchanged.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/recent_values.h"
 #include "canvas/pt.h"
 #include "text/guarded_cache.h"
 
@@ -33,12 +34,8 @@ using SharedLines = std::shared_ptr<const ParagraphLines>;
 
 inline constexpr std::size_t kLineCacheCapacity = 4;
 
-struct LineCacheEntry {
-    std::int64_t key = 0;  // available width in whole milli-points
-    SharedLines lines;
-};
-
-using LineCacheEntries = std::vector<LineCacheEntry>;
+// Keyed by the available width in whole milli-points.
+using LineCacheEntries = RecentValues<std::int64_t, SharedLines, kLineCacheCapacity>;
 using LineCache = GuardedCache<LineCacheEntries>;
 
 // Stores lines under key (the caller holds the lock): an entry with the same key leaves first,

@@ -68,13 +68,14 @@ ElementInfo with_children(ElementInfo parent, std::vector<ElementInfo> kids, boo
     plain.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         ElementInfo copy = kids[i];
-        copy.children.clear();
-        if (chained_siblings) copy.preceding_siblings.assign(plain.begin(), plain.begin() + i);
+        copy.children = {};
+        if (chained_siblings) copy.preceding_siblings = std::vector<ElementInfo>(plain.begin(), plain.begin() + i);
         plain.push_back(std::move(copy));
     }
+    const std::vector<ElementInfo> whole = kids;
     for (std::uint32_t i = 0; i < count; ++i) {
-        kids[i].preceding_siblings.assign(plain.begin(), plain.begin() + i);
-        for (std::uint32_t j = i + 1; j < count; ++j) kids[i].following_siblings.push_back(kids[j]);
+        kids[i].preceding_siblings = std::vector<ElementInfo>(plain.begin(), plain.begin() + i);
+        kids[i].following_siblings = std::vector<ElementInfo>(whole.begin() + i + 1, whole.end());
     }
     parent.children = std::move(kids);
     parent.is_empty = parent.children.empty() ? 1 : 0;
@@ -372,7 +373,7 @@ TEST(CssSelectorMatch, HostileSelectorsStayPolynomial) {
     ElementInfo deep = node("div");
     for (int i = 0; i < 150; ++i) {
         ElementInfo parent = node("div");
-        parent.children.push_back(std::move(deep));
+        parent.children = {deep};
         deep = std::move(parent);
     }
     std::string has = "div";
@@ -418,8 +419,8 @@ bool plain_step(const ComplexSelector& sel, std::size_t k, const ElementInfo& cu
     case Combinator::NextSibling:
         return !cur.preceding_siblings.empty() && try_candidate(cur.preceding_siblings.back(), anc);
     case Combinator::SubsequentSibling:
-        for (auto it = cur.preceding_siblings.rbegin(); it != cur.preceding_siblings.rend(); ++it)
-            if (try_candidate(*it, anc)) return true;
+        for (std::size_t j = cur.preceding_siblings.size(); j-- > 0;)
+            if (try_candidate(cur.preceding_siblings[j], anc)) return true;
         return false;
     case Combinator::Descendant:
         for (std::size_t j = anc.size(); j-- > 0;)

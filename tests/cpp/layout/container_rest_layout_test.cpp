@@ -89,32 +89,43 @@ std::ostream& operator<<(std::ostream& out, const PageRecord& page) {
     return out;
 }
 
+// The page widths a pagination alternates between: facing pages may have content widths of
+// their own.
+struct PageWidths {
+    const char* name;
+    Pt even;
+    Pt odd;
+};
+const PageWidths kPageWidths[] = {{"equal pages", kWidth, kWidth}, {"facing pages", kWidth, pt(260)}};
+
 // Pagination's loop over a story: whole when it fits, else its first fragment and the rest on
 // the next page. With `fresh_rests`, every rest is replaced by its fresh copy before it is asked
 // anything; with `inspect`, each page also records the whole layout of what is left and its
 // height without a bound.
-std::vector<PageRecord> paginate(FlowableBox story, bool fresh_rests, bool inspect = true) {
+std::vector<PageRecord> paginate(FlowableBox story, bool fresh_rests, bool inspect = true,
+                                 const PageWidths& widths = kPageWidths[0]) {
     std::vector<PageRecord> pages;
     while (story && pages.size() < 5'000) {
+        const Pt width = pages.size() % 2 == 0 ? widths.even : widths.odd;
         PageRecord page;
-        page.story_wrap = wrap_text(story->wrap(kWidth, kHeight));
+        page.story_wrap = wrap_text(story->wrap(width, kHeight));
         if (const auto* c = dynamic_cast<const ContainerFlowable*>(story.get()); c != nullptr && inspect) {
-            page.story_layout = layout_text(*container_layout_entry(*c, kWidth, kHeight));
+            page.story_layout = layout_text(*container_layout_entry(*c, width, kHeight));
         }
         FlowableBox placed;
-        if (story->wrap(kWidth, kHeight).height <= kHeight) {
+        if (story->wrap(width, kHeight).height <= kHeight) {
             placed = std::move(story);
-        } else if (SplitResult cut = story->split(kWidth, kHeight)) {
+        } else if (SplitResult cut = story->split(width, kHeight)) {
             placed = std::move(cut->first);
             story = fresh_rests ? fresh_copy(std::move(cut->rest)) : std::move(cut->rest);
             // Asked after the split, so that the next page's wrap is not a cache hit of this one.
-            if (inspect) page.unbounded_wrap = wrap_text(story->wrap(kWidth, canvas::kPtUnbounded));
+            if (inspect) page.unbounded_wrap = wrap_text(story->wrap(width, canvas::kPtUnbounded));
         } else {
             placed = std::move(story);
         }
-        const WrapSize size = placed->wrap(kWidth, kHeight);
+        const WrapSize size = placed->wrap(width, kHeight);
         page.first_wrap = wrap_text(size);
-        Canvas canvas = canvas::canvas_new(kWidth, kHeight);
+        Canvas canvas = canvas::canvas_new(width, kHeight);
         placed->draw(canvas, Pt{}, Pt{}, size.width, size.height);
         canvas::canvas_show_page(canvas);
         canvas::Document document = canvas::canvas_finish(std::move(canvas));
@@ -273,18 +284,20 @@ TEST(ContainerRestLayout, RemaindersAnswerAsFreshContainers) {
          },
          false},
     };
-    for (const Case& test_case : cases) {
-        const Counters fast_counters;
-        const Counters fresh_counters;
-        const std::vector<PageRecord> fast = paginate(test_case.story(fast_counters), false);
-        const std::vector<PageRecord> fresh = paginate(test_case.story(fresh_counters), true);
-        ASSERT_GT(fresh.size(), 2u) << test_case.name;
-        ASSERT_EQ(fast.size(), fresh.size()) << test_case.name;
-        for (std::size_t page = 0; page < fast.size(); ++page) {
-            EXPECT_EQ(fast[page], fresh[page]) << test_case.name << ", page " << page + 1;
-        }
-        if (test_case.reuses) {
-            EXPECT_LT(*fast_counters.wraps, *fresh_counters.wraps) << test_case.name;
+    for (const PageWidths& widths : kPageWidths) {
+        for (const Case& test_case : cases) {
+            const Counters fast_counters;
+            const Counters fresh_counters;
+            const std::vector<PageRecord> fast = paginate(test_case.story(fast_counters), false, true, widths);
+            const std::vector<PageRecord> fresh = paginate(test_case.story(fresh_counters), true, true, widths);
+            ASSERT_GT(fresh.size(), 2u) << test_case.name << ", " << widths.name;
+            ASSERT_EQ(fast.size(), fresh.size()) << test_case.name << ", " << widths.name;
+            for (std::size_t page = 0; page < fast.size(); ++page) {
+                EXPECT_EQ(fast[page], fresh[page]) << test_case.name << ", " << widths.name << ", page " << page + 1;
+            }
+            if (test_case.reuses) {
+                EXPECT_LT(*fast_counters.wraps, *fresh_counters.wraps) << test_case.name << ", " << widths.name;
+            }
         }
     }
 }
@@ -316,31 +329,33 @@ TEST(ContainerRestLayout, PaginationWrapsEachChildABoundedNumberOfTimes) {
          },
          true},
     };
-    for (const Case& test_case : cases) {
-        const Counters counters;
-        // A child with footnotes is asked for them on every page that cuts the container it is
-        // in, since they are part of that container's answer: those children are not counted.
-        const Counters footnote_holders;
-        std::vector<FlowableBox> children;
-        for (int i = 0; i < kChildren; ++i) {
-            BlockKind::Settings settings = varied(i);
-            test_case.edit(i, settings);
-            const bool holder = !settings.footnote_heights.empty();
-            children.push_back(counted("b" + std::to_string(i), settings, holder ? footnote_holders : counters));
-        }
-        ContainerFlowable long_one = container(std::move(children));
-        long_one.height = test_case.height;
-        FlowableBox story = boxed(std::move(long_one));
-        if (test_case.nested) story = boxed(container(boxes(std::move(story))));
+    for (const PageWidths& widths : kPageWidths) {
+        for (const Case& test_case : cases) {
+            const Counters counters;
+            // A child with footnotes is asked for them on every page that cuts the container it is
+            // in, since they are part of that container's answer: those children are not counted.
+            const Counters footnote_holders;
+            std::vector<FlowableBox> children;
+            for (int i = 0; i < kChildren; ++i) {
+                BlockKind::Settings settings = varied(i);
+                test_case.edit(i, settings);
+                const bool holder = !settings.footnote_heights.empty();
+                children.push_back(counted("b" + std::to_string(i), settings, holder ? footnote_holders : counters));
+            }
+            ContainerFlowable long_one = container(std::move(children));
+            long_one.height = test_case.height;
+            FlowableBox story = boxed(std::move(long_one));
+            if (test_case.nested) story = boxed(container(boxes(std::move(story))));
 
-        const std::vector<PageRecord> pages = paginate(std::move(story), false, false);
-        std::size_t drawn = 0;
-        for (const PageRecord& page : pages) drawn += page.drawn.size();
-        ASSERT_EQ(drawn, static_cast<std::size_t>(kChildren)) << test_case.name;
-        const int bound = 6 * (kChildren + static_cast<int>(pages.size()));
-        EXPECT_LE(*counters.wraps, bound) << test_case.name << ", " << pages.size() << " pages";
-        EXPECT_LE(*counters.hints, bound) << test_case.name;
-        EXPECT_LE(*counters.notes, bound) << test_case.name;
+            const std::vector<PageRecord> pages = paginate(std::move(story), false, false, widths);
+            std::size_t drawn = 0;
+            for (const PageRecord& page : pages) drawn += page.drawn.size();
+            ASSERT_EQ(drawn, static_cast<std::size_t>(kChildren)) << test_case.name << ", " << widths.name;
+            const int bound = 6 * (kChildren + static_cast<int>(pages.size()));
+            EXPECT_LE(*counters.wraps, bound) << test_case.name << ", " << widths.name << ", " << pages.size() << " pages";
+            EXPECT_LE(*counters.hints, bound) << test_case.name << ", " << widths.name;
+            EXPECT_LE(*counters.notes, bound) << test_case.name << ", " << widths.name;
+        }
     }
 }
 

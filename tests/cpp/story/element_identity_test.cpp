@@ -87,6 +87,68 @@ TEST(StoryElementIdentity, RelativesHoldSiblingsAndSubtrees) {
     EXPECT_TRUE(info_of("<div><p>a</p><p id=t></p></div>", "t", false).preceding_siblings.empty());
 }
 
+// "tag@position" with the record's lists: <preceding> [following] {children}, the lists' own
+// records dumped the same way.
+std::string dump(const css::ElementInfo& info) {
+    std::string out = info.tag + "@" + std::to_string(info.child_position);
+    auto list = [&](char open, const css::ElementInfoList& records, char close) {
+        if (records.empty()) return;
+        out += open;
+        for (const css::ElementInfo& r : records) out += dump(r) + ",";
+        out.back() = close;
+    };
+    list('<', info.preceding_siblings, '>');
+    list('[', info.following_siblings, ']');
+    list('{', info.children, '}');
+    return out;
+}
+
+TEST(StoryElementIdentity, RecordsWithRelativesOfEveryElement) {
+    NodeRef doc = html::parse_html_document("<div id=d><h1 id=a></h1><p id=b><i id=c></i></p><p id=e></p></div>");
+    ElementIdentityBuilder builder;
+    const struct {
+        const char* id;
+        const char* expected;
+    } cases[] = {
+        {"d", "div@1{h1@1,p@2{i@1},p@3}"},
+        {"a", "h1@1[p@2{i@1},p@3]"},
+        {"b", "p@2<h1@1>[p@3]{i@1}"},
+        {"c", "i@1"},
+        {"e", "p@3<h1@1,p@2>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dump(builder.build(find_by_id(doc, c.id), true)), c.expected) << c.id;
+    // Without relatives nothing is listed; the subtree lists the children only.
+    EXPECT_EQ(dump(builder.build(find_by_id(doc, "b"), false)), "p@2");
+    EXPECT_EQ(dump(builder.build_subtree(find_by_id(doc, "d"))), "div@1{h1@1,p@2{i@1},p@3}");
+}
+
+// Wide and deep documents: every element's record with relatives, built in document order as
+// the story does, reads each element from the DOM a bounded number of times.
+TEST(StoryElementIdentity, RecordsWithRelativesReadEachElementABoundedNumberOfTimes) {
+    std::string wide = "<div><h1>t</h1>";
+    for (int i = 0; i < 2000; ++i) wide += "<p>x</p>";
+    wide += "</div>";
+    std::string deep;
+    for (int i = 0; i < 500; ++i) deep += "<div>";
+    deep += "<h1>t</h1><p>x</p>";
+    for (int i = 0; i < 500; ++i) deep += "</div>";
+    for (const std::string& html : {wide, deep}) {
+        NodeRef doc = html::parse_html_document(html);
+        ElementIdentityBuilder builder;
+        std::size_t elements = 0;
+        std::size_t listed = 0;
+        std::vector<NodeRef> stack{doc};
+        while (std::optional<NodeRef> node = html::dom_descendants_next(stack)) {
+            if (!(*node)->is_element()) continue;
+            ++elements;
+            const css::ElementInfo info = builder.build(*node, true);
+            listed += info.preceding_siblings.size() + info.following_siblings.size() + info.children.size();
+        }
+        EXPECT_GT(listed, elements) << "the records must list relatives for the bound to mean anything";
+        EXPECT_LE(builder.records_read(), 4 * elements) << elements << " elements";
+    }
+}
+
 TEST(StoryElementIdentity, SelectorText) {
     const css::ElementInfo info =
         info_of("<div><p>a</p><P id=Intro class='Lead note x y z'>b</P></div>", "Intro");
