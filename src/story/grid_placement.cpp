@@ -14,7 +14,7 @@ using css::GridTrackSize;
 using css::TrackBreadth;
 using style::ComputedStyle;
 using style::GridLine;
-using Kind = GridLine::Kind;
+using LineKind = GridLine::Kind;
 
 std::uint32_t clamp_line(std::int64_t line) { return static_cast<std::uint32_t>(std::clamp<std::int64_t>(line, 0, kMaxGridLines)); }
 std::uint32_t clamp_span(std::int64_t span) { return static_cast<std::uint32_t>(std::clamp<std::int64_t>(span, 1, kMaxGridLines)); }
@@ -32,8 +32,8 @@ std::int64_t span_count(const GridLine& side) { return std::max<std::int64_t>(si
 // The span that a span side gives from a resolved line: the count, or for a named span the
 // distance to the c-th line of that name beyond `line` (before it when `backwards`).
 std::uint32_t span_from_side(const GridLine& side, std::uint32_t line, const NamedGridLines& names, bool backwards) {
-    if (side.kind == Kind::Span) return clamp_span(span_count(side));
-    if (side.kind != Kind::NamedSpan) return 1;
+    if (side.kind == LineKind::Span) return clamp_span(span_count(side));
+    if (side.kind != LineKind::NamedSpan) return 1;
     const std::int64_t count = span_count(side);
     if (const auto* lines = lines_named(names, side.name)) {
         std::int64_t seen = 0;
@@ -50,10 +50,10 @@ std::uint32_t span_from_side(const GridLine& side, std::uint32_t line, const Nam
 
 // The span of an automatically placed axis, read from its sides.
 std::uint32_t automatic_span(const GridLine& start, const GridLine& end) {
-    if (start.kind == Kind::Span) return clamp_span(span_count(start));
-    if (end.kind == Kind::Span) return clamp_span(span_count(end));
-    if (start.kind == Kind::NamedSpan) return clamp_span(span_count(start));
-    if (end.kind == Kind::NamedSpan) return clamp_span(span_count(end));
+    if (start.kind == LineKind::Span) return clamp_span(span_count(start));
+    if (end.kind == LineKind::Span) return clamp_span(span_count(end));
+    if (start.kind == LineKind::NamedSpan) return clamp_span(span_count(start));
+    if (end.kind == LineKind::NamedSpan) return clamp_span(span_count(end));
     return 1;
 }
 
@@ -112,18 +112,18 @@ NamedGridLines build_named_grid_lines(const css::LineNameLists& line_names, cons
 
 std::optional<std::uint32_t> resolve_grid_line(const GridLine& side, std::uint32_t count, const NamedGridLines& names) {
     switch (side.kind) {
-        case Kind::Line: {
+        case LineKind::Line: {
             const std::int64_t k = side.number;
             if (k > 0) return clamp_line(k - 1);
             if (k < 0) return clamp_line(std::max<std::int64_t>(std::int64_t{count} + 1 + k, 0));
             return std::nullopt;
         }
-        case Kind::Named: {
+        case LineKind::Named: {
             const auto* lines = lines_named(names, side.name);
             if (!lines || lines->empty()) return std::nullopt;
             return clamp_line(lines->front());
         }
-        case Kind::NamedLine: {
+        case LineKind::NamedLine: {
             const auto* lines = lines_named(names, side.name);
             if (!lines) return std::nullopt;
             const std::int64_t k = side.number;
@@ -169,8 +169,8 @@ std::optional<GridPlacement> item_axis_placement(const ComputedStyle& container,
             const std::uint32_t last = columns ? box->last_column : box->last_row;
             return GridPlacement{clamp_line(first), clamp_span(std::int64_t{last} - first + 1)};
         }
-        GridLine start_line{Kind::Named, 0, area + "-start"};
-        GridLine end_line{Kind::Named, 0, area + "-end"};
+        GridLine start_line{LineKind::Named, 0, area + "-start"};
+        GridLine end_line{LineKind::Named, 0, area + "-end"};
         if (auto placed = resolve_grid_placement(start_line, end_line, count, names)) return placed;
         return GridPlacement{clamp_line(template_count(container, axis)), 1};
     }

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "pipeline_points.h"
+
 namespace qm::pipeline {
 namespace {
 
 using canvas::CanvasCommand;
 using canvas::Pt;
-
-Pt pt(double points) { return canvas::pt_from_f32(static_cast<float>(points)); }
+using test::pt;
 
 std::string shown(const std::optional<canvas::Rect>& box) {
     if (!box) return "none";

@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "pipeline_log_util.h"
+#include "pipeline_points.h"
 
 namespace qm::pipeline {
 namespace {
 
 using canvas::CanvasCommand;
 using canvas::Pt;
+using test::pt;
 using test::LogFile;
-
-Pt pt(double points) { return canvas::pt_from_f32(static_cast<float>(points)); }
 
 CanvasCommand rect(double x, double y, double w, double h) { return canvas::DrawRect{pt(x), pt(y), pt(w), pt(h)}; }
 

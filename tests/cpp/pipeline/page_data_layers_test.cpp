@@ -8,15 +8,15 @@
 
 #include "pipeline/watermark_layer.h"
 #include "pipeline_log_util.h"
+#include "pipeline_points.h"
 
 namespace qm::pipeline {
 namespace {
 
 using canvas::CanvasCommand;
 using canvas::Pt;
+using test::pt;
 using test::LogFile;
-
-Pt pt(double points) { return canvas::pt_from_f32(static_cast<float>(points)); }
 
 engine::PdfEngine make_engine() {
     auto made = engine::new_pdf_engine({});

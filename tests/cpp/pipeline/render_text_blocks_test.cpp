@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "pipeline_points.h"
+
 namespace qm::pipeline {
 namespace {
 
 using canvas::CanvasCommand;
 using canvas::Pt;
-
-Pt pt(double points) { return canvas::pt_from_f32(static_cast<float>(points)); }
+using test::pt;
 
 RenderTextBlockScan scan(const std::vector<CanvasCommand>& commands) {
     return collect_render_time_text_blocks(commands, pt(800), nullptr);

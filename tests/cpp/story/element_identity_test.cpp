@@ -89,12 +89,12 @@ TEST(StoryElementIdentity, RelativesHoldSiblingsAndSubtrees) {
 
 // "tag@position" with the record's lists: <preceding> [following] {children}, the lists' own
 // records dumped the same way.
-std::string dump(const css::ElementInfo& info) {
+std::string dump_info(const css::ElementInfo& info) {
     std::string out = info.tag + "@" + std::to_string(info.child_position);
     auto list = [&](char open, const css::ElementInfoList& records, char close) {
         if (records.empty()) return;
         out += open;
-        for (const css::ElementInfo& r : records) out += dump(r) + ",";
+        for (const css::ElementInfo& r : records) out += dump_info(r) + ",";
         out.back() = close;
     };
     list('<', info.preceding_siblings, '>');
@@ -116,10 +116,10 @@ TEST(StoryElementIdentity, RecordsWithRelativesOfEveryElement) {
         {"c", "i@1"},
         {"e", "p@3<h1@1,p@2>"},
     };
-    for (const auto& c : cases) EXPECT_EQ(dump(builder.build(find_by_id(doc, c.id), true)), c.expected) << c.id;
+    for (const auto& c : cases) EXPECT_EQ(dump_info(builder.build(find_by_id(doc, c.id), true)), c.expected) << c.id;
     // Without relatives nothing is listed; the subtree lists the children only.
-    EXPECT_EQ(dump(builder.build(find_by_id(doc, "b"), false)), "p@2");
-    EXPECT_EQ(dump(builder.build_subtree(find_by_id(doc, "d"))), "div@1{h1@1,p@2{i@1},p@3}");
+    EXPECT_EQ(dump_info(builder.build(find_by_id(doc, "b"), false)), "p@2");
+    EXPECT_EQ(dump_info(builder.build_subtree(find_by_id(doc, "d"))), "div@1{h1@1,p@2{i@1},p@3}");
 }
 
 // Wide and deep documents: every element's record with relatives, built in document order as
