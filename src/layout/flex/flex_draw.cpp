@@ -18,11 +18,6 @@ using canvas::pt_max;
 using canvas::pt_snap_to_css_pixel;
 using canvas::pt_sub;
 
-// Whether a row track leaves its rows to their content.
-bool rows_all_auto(const FlexFlowable& flex) {
-    return std::all_of(flex.row_tracks.begin(), flex.row_tracks.end(), track_is_auto);
-}
-
 bool grow_free(const FlexFlowable& flex, std::span<const std::uint32_t> indices) {
     float sum = -0.0f;
     for (std::uint32_t i : indices) sum += flex.items[i].grow;
@@ -90,25 +85,25 @@ public:
     }
 
     void wrapped_rows(const WrappedRows& rows) {
-        if (rows.lines.empty()) return;
-        Pt heights;
-        for (const FlexLineLayout& line : rows.lines) heights = pt_add(heights, line.line.line_height);
-        const Pt free = pt_nonneg(pt_sub(rows.height, pt_add(heights, flex_total_gap(vgap_, rows.lines.size()))));
-        const FlexSpacing lines_spacing = align_lines(free, rows.lines.size(), vgap_);
-        const bool snap = flex_.is_grid() && rows_all_auto(flex_);
+        if (rows.empty()) return;
+        const Pt free =
+            pt_nonneg(pt_sub(rows.height, pt_add(rows.line_heights(), flex_total_gap(vgap_, rows.size()))));
+        const FlexSpacing lines_spacing = align_lines(free, rows.size(), vgap_);
+        const bool snap = flex_.is_grid() && flex_.row_tracks.all_auto();
         const bool reversed = flex_.wrap_reverse != flex_.cross_reversed;
         Pt top = pt_add(y_, lines_spacing.lead);
-        for (const FlexLineLayout& line : rows.lines) {
-            const std::vector<std::uint32_t>& indices = line.item_indices;
-            const Pt height = line.line.line_height;
+        for (std::size_t n = 0; n < rows.size(); ++n) {
+            const HorizontalLineLayout& line = rows.line(n);
+            const FlexLine indices = rows.items(n);
+            const Pt height = line.line_height;
             const Pt s = snap ? pt_nonneg(pt_sub(pt_snap_to_css_pixel(pt_add(top, height)), pt_snap_to_css_pixel(top)))
                               : height;
             Pt used;
-            for (Pt size : line.line.main_sizes) used = pt_add(used, size);
+            for (Pt size : line.main_sizes) used = pt_add(used, size);
             const Pt free_main = pt_sub(pt_sub(w_, used), flex_total_gap(hgap_, indices.size()));
             const std::int32_t margins = flex_.is_grid() ? 0 : auto_margin_count(flex_, indices, w_, false);
             const FlexSpacing spacing = justify_line(flex_, indices, free_main, hgap_, true, margins);
-            const BaselineGroups groups = baseline_groups(indices, line.line, false);
+            const BaselineGroups groups = baseline_groups(indices, line, false);
             Pt cursor = spacing.lead;
             for (std::uint32_t k = 0; k < indices.size(); ++k) {
                 const RowItem item{.index = indices[k],
@@ -119,7 +114,7 @@ public:
                                    .wrapping = true,
                                    .reversed = reversed,
                                    .content_height = rows.height};
-                place_row_item(item, line.line, groups, spacing, cursor);
+                place_row_item(item, line, groups, spacing, cursor);
             }
             top = pt_add(pt_add(top, height), lines_spacing.spacing);
         }
@@ -378,14 +373,14 @@ void paint_record(const FlexFlowable& flex, Canvas& canvas, const FlexDrawRecord
     const bool grid = flex.is_grid();
     const Flowable* current = flex.items[record.item_index].child.get();
     FlowableBox grid_copy;
-    if (grid && !flex.definite_height && !flex.column_widths && !flex.row_tracks.empty() && rows_all_auto(flex)) {
+    if (grid && !flex.definite_height && !flex.column_widths && !flex.row_tracks.empty() && flex.row_tracks.all_auto()) {
         grid_copy = current->variant_copy_a();
     } else if (grid && flex.definite_height) {
         grid_copy = current->variant_copy_b();
     }
     if (grid_copy) current = grid_copy.get();
     FlowableBox snapped_y;
-    if (grid && rows_all_auto(flex)) {
+    if (grid && flex.row_tracks.all_auto()) {
         snapped_y = current->pixel_snapped_copy_b();
         if (snapped_y) current = snapped_y.get();
     }
@@ -526,10 +521,10 @@ void flex_draw(const FlexFlowable& flex, Canvas& canvas, Pt x, Pt y, Pt w, Pt h)
     const FlexLayout& layout = *shared;
     if (const auto* rows = std::get_if<WrappedRows>(&layout.shape); rows && split_debug_enabled()) {
         std::vector<Pt> heights;
-        heights.reserve(rows->lines.size());
-        for (const FlexLineLayout& line : rows->lines) heights.push_back(line.line.line_height);
+        heights.reserve(rows->size());
+        for (std::size_t k = 0; k < rows->size(); ++k) heights.push_back(rows->line(k).line_height);
         write_debug_line("flex row draw items=" + std::to_string(flex.items.size()) + " lines=" +
-                         std::to_string(rows->lines.size()) + " container=" + canvas::debug_text(rows->height) +
+                         std::to_string(rows->size()) + " container=" + canvas::debug_text(rows->height) +
                          " heights=" + debug_list(heights));
     }
     // The gaps resolve against the height the layout was made for.

@@ -19,18 +19,13 @@ float non_negative_factor(float value) { return std::isnan(value) ? 0.0f : std::
 
 }  // namespace
 
-FlexItem FlexItem::with_child(FlowableBox other) const {
-    FlexItem item = *this;
-    item.child = share(std::move(other));
-    return item;
-}
-
 std::unique_ptr<FlexFlowable> FlexFlowable::make(std::vector<FlexItemInput> inputs, bool main_axis_vertical,
                                                  std::uint8_t justify_content, std::uint8_t align_items,
                                                  std::uint8_t align_content, CssLength gap, bool multi_line,
                                                  Pt font_size, Pt root_font_size) {
     std::unique_ptr<FlexFlowable> flex(new FlexFlowable());
-    flex->items.reserve(inputs.size());
+    std::vector<FlexItem> items;
+    items.reserve(inputs.size());
     for (FlexItemInput& input : inputs) {
         QM_VERIFY(input.child != nullptr);
         FlexItem item;
@@ -39,8 +34,9 @@ std::unique_ptr<FlexFlowable> FlexFlowable::make(std::vector<FlexItemInput> inpu
         item.grow = non_negative_factor(input.grow);
         item.shrink = non_negative_factor(input.shrink);
         item.align_self = input.align_self;
-        flex->items.push_back(std::move(item));
+        items.push_back(std::move(item));
     }
+    flex->items = std::move(items);
     flex->main_axis_vertical = main_axis_vertical;
     flex->justify_content = justify_content;
     flex->align_items = align_items;
@@ -58,7 +54,7 @@ std::unique_ptr<FlexFlowable> FlexFlowable::clone() const {
     return std::unique_ptr<FlexFlowable>(new FlexFlowable(*this));
 }
 
-std::unique_ptr<FlexFlowable> FlexFlowable::from_parts(const FlexSettings& settings, std::vector<FlexItem> items) {
+std::unique_ptr<FlexFlowable> FlexFlowable::from_parts(const FlexSettings& settings, FlexItems items) {
     std::unique_ptr<FlexFlowable> flex(new FlexFlowable());
     static_cast<FlexSettings&>(*flex) = settings;
     flex->items = std::move(items);
@@ -121,18 +117,15 @@ void FlexFlowable::set_column_widths(std::optional<std::vector<Pt>> widths) {
     renew_cache();
 }
 void FlexFlowable::set_item_order(std::size_t index, std::int32_t value) {
-    QM_VERIFY(index < items.size());
-    items[index].order = value;
+    items.edit(index).order = value;
     renew_cache();
 }
 void FlexFlowable::set_item_align_self(std::size_t index, std::uint8_t value) {
-    QM_VERIFY(index < items.size());
-    items[index].align_self = value;
+    items.edit(index).align_self = value;
     renew_cache();
 }
 void FlexFlowable::set_item_justify_self(std::size_t index, std::uint8_t value) {
-    QM_VERIFY(index < items.size());
-    items[index].justify_self = value;
+    items.edit(index).justify_self = value;
     renew_cache();
 }
 

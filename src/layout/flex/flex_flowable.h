@@ -3,10 +3,11 @@
 // mode: `grid_columns` is present and every grid slot is one item, the rows being the lines of
 // a wrapping row) and the table rows that are laid out as one flex row.
 //
-// It owns its items, the container's settings and a one-entry layout cache shared with its
-// plain copies. Built by `make` and the setters (each of which installs a fresh cache), it is
-// then only read; wrap, split and draw live in flex_wrap.cpp, flex_split.cpp and flex_draw.cpp,
-// the algorithm behind them in the flex_*layout files.
+// It holds its items (lists shared with its copies and fragments), the container's settings and
+// a one-entry layout cache shared with its plain copies. Built by `make` and the setters (each
+// of which installs a fresh cache), it is then only read; wrap, split and draw live in
+// flex_wrap.cpp, flex_split.cpp and flex_draw.cpp, the algorithm behind them in the
+// flex_*layout files.
 
 #include <cstdint>
 #include <memory>
@@ -15,28 +16,14 @@
 #include <vector>
 
 #include "css/value_types.h"
-#include "layout/container_children.h"
+#include "layout/flex/flex_items.h"
 #include "layout/flex/grid_track_record.h"
 #include "layout/flowable.h"
 #include "layout/length_context.h"
 
 namespace qm::layout {
 
-using css::CssLength;
-
 struct FlexLayoutCache;
-
-// Alignment codes of align_items, justify_items, align_self and justify_self.
-enum FlexAlign : std::uint8_t {
-    kAlignStart = 0,
-    kAlignEnd = 1,
-    kAlignCenter = 2,
-    kAlignStretch = 3,
-    kAlignBaseline = 4,
-    kAlignLastBaseline = 5,
-    // Per item only: use the container's value.
-    kAlignAuto = 255,
-};
 
 // Distribution codes of justify_content (value 3 is safe center) and align_content (value 3 is
 // stretch).
@@ -60,24 +47,6 @@ struct FlexItemInput {
     std::uint8_t align_self = kAlignAuto;
 };
 
-// Copies of an item, and the fragments of a split, share its child: flowables never change once
-// built.
-struct FlexItem {
-    std::optional<CssLength> basis;
-    SharedFlowable child;
-    // Never negative; in grid mode `grow` is the column track's fr factor.
-    float grow = 0.0f;
-    float shrink = 0.0f;
-    // Paint order (the z-index the builder passes); positions never depend on it.
-    std::int32_t order = 0;
-    std::uint8_t align_self = kAlignAuto;
-    // Inline-axis alignment in its grid slot.
-    std::uint8_t justify_self = kAlignAuto;
-
-    // The item's fields around another child.
-    FlexItem with_child(FlowableBox other) const;
-};
-
 // Everything of a flex container but its items and its cache: what a split fragment copies.
 struct FlexSettings {
     // Present: grid mode, with this many items per row (a stored 0 counts as 1).
@@ -89,8 +58,8 @@ struct FlexSettings {
     // Between boxes side by side (items of a row, lines of a column); percentages of the
     // available width.
     CssLength horizontal_gap;
-    std::vector<GridTrackRecord> column_tracks;
-    std::vector<GridTrackRecord> row_tracks;
+    GridTrackList column_tracks;
+    GridTrackList row_tracks;
     // Fixed column widths of a grid fragment; used only with one entry per column.
     std::optional<std::vector<Pt>> column_widths;
     // Row track of line 0.
@@ -121,7 +90,7 @@ struct FlexSettings {
 class FlexFlowable final : public Flowable, public FlexSettings {
 public:
     // In the builder's order; positions follow this order.
-    std::vector<FlexItem> items;
+    FlexItems items;
     std::shared_ptr<FlexLayoutCache> layout_cache;
 
     // Stores grow and shrink floored at 0 (NaN as 0), the gap in both directions, justify_items
@@ -133,7 +102,7 @@ public:
     // A deep copy that shares the layout cache.
     std::unique_ptr<FlexFlowable> clone() const;
     // A container with these settings and items and a fresh cache.
-    static std::unique_ptr<FlexFlowable> from_parts(const FlexSettings& settings, std::vector<FlexItem> items);
+    static std::unique_ptr<FlexFlowable> from_parts(const FlexSettings& settings, FlexItems items);
 
     // Setters; each installs a fresh empty cache.
     void set_vertical_gap(CssLength gap);
@@ -182,7 +151,7 @@ public:
 
 private:
     FlexFlowable() = default;
-    // Items copied deeply, the cache shared.
+    // Items and cache shared.
     FlexFlowable(const FlexFlowable&) = default;
     void renew_cache();
 };

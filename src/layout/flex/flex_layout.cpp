@@ -163,13 +163,6 @@ const GridTrackRecord* row_track(const FlexFlowable& flex, std::size_t line) {
     return index < flex.row_tracks.size() ? &flex.row_tracks[index] : nullptr;
 }
 
-bool all_row_tracks_auto(const FlexFlowable& flex) {
-    for (const GridTrackRecord& track : flex.row_tracks) {
-        if (!track_is_auto(track)) return false;
-    }
-    return true;
-}
-
 // Hands the free height of a bounded container to its fr rows, or with align-content stretch
 // to its rows without a length or fr track; the last receiver takes the rest.
 void grow_rows(const FlexFlowable& flex, std::vector<FlexLineLayout>& lines, Pt free) {
@@ -209,6 +202,7 @@ void grow_rows(const FlexFlowable& flex, std::vector<FlexLineLayout>& lines, Pt 
     give(stretched, [&](std::size_t) { return pt_div_int(free, count); });
 }
 
+// The heights and gaps of lines whose heights may still change.
 Pt rows_total(const std::vector<FlexLineLayout>& lines, Pt gap) {
     Pt total;
     for (const FlexLineLayout& line : lines) total = pt_add(total, line.line.line_height);
@@ -216,34 +210,106 @@ Pt rows_total(const std::vector<FlexLineLayout>& lines, Pt gap) {
 }
 
 WrappedRows layout_wrapped_rows(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
-    WrappedRows rows;
     const FlexLineContext context = flex_line_context(flex, w);
-    std::vector<FlexLine> lines = flex_measure_items(flex, w, h);
-    rows.lines.reserve(lines.size());
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        HorizontalLineLayout line = flex_layout_lines(flex, context, lines[k], w, h);
+    std::vector<FlexLine> items = flex_measure_items(flex, w, h);
+    std::vector<FlexLineLayout> lines;
+    lines.reserve(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        HorizontalLineLayout line = flex_layout_lines(flex, context, items[k], w, h);
         if (const GridTrackRecord* track = row_track(flex, k)) {
             if (const std::optional<Pt> fixed = row_track_fixed_height(*track, h, flex.lengths())) {
                 line.line_height = *fixed;
             }
         }
-        rows.lines.push_back(FlexLineLayout{std::move(lines[k]), std::move(line)});
+        lines.push_back(FlexLineLayout{std::move(items[k]), std::move(line)});
     }
-    if (!is_fillable(h)) return flex_unbounded_rows(flex, std::move(rows.lines));
-    const Pt total = rows_total(rows.lines, gap);
-    rows.height = h;
-    if (!rows.lines.empty() && total < h) grow_rows(flex, rows.lines, pt_sub(h, total));
+    const bool bounded = is_fillable(h);
+    if (bounded) {
+        const Pt total = rows_total(lines, gap);
+        if (!lines.empty() && total < h) grow_rows(flex, lines, pt_sub(h, total));
+    }
+    WrappedRows rows = flex_wrapped_rows(flex, std::move(lines), h);
+    if (!bounded) rows.height = flex_unbounded_rows_height(flex, rows);
     return rows;
 }
 
 }  // namespace
 
-WrappedRows flex_unbounded_rows(const FlexFlowable& flex, std::vector<FlexLineLayout> lines) {
+WrappedRows flex_wrapped_rows(const FlexFlowable& flex, std::vector<FlexLineLayout> lines, Pt height) {
+    auto store = std::make_shared<FlexRowLines>();
+    store->heights_before.reserve(lines.size() + 1);
+    store->forced_before.reserve(lines.size());
+    i128 heights = 0;
+    std::uint32_t forced = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        store->heights_before.push_back(heights);
+        // The exact running sum is what adding the heights one by one gives; line heights are not
+        // negative, so it also saturates where that would.
+        heights += canvas::pt_to_milli(lines[k].line.line_height);
+        if (k > 0 && flex_lines_break_between(flex, lines[k - 1].item_indices, lines[k].item_indices)) ++forced;
+        store->forced_before.push_back(forced);
+    }
+    store->heights_before.push_back(heights);
     WrappedRows rows;
-    const Pt total = rows_total(lines, flex_resolve_vertical_gap(flex, canvas::kPtUnbounded));
-    rows.height = flex.is_grid() && all_row_tracks_auto(flex) ? canvas::pt_snap_to_css_pixel(total) : total;
-    rows.lines = std::move(lines);
+    rows.count = static_cast<std::uint32_t>(lines.size());
+    rows.height = height;
+    store->lines = std::move(lines);
+    rows.store = std::move(store);
     return rows;
+}
+
+bool flex_lines_break_between(const FlexFlowable& flex, std::span<const std::uint32_t> upper,
+                              std::span<const std::uint32_t> lower) {
+    for (std::uint32_t i : upper) {
+        if (forces_page_break(flex.items[i].child->break_hints().break_after)) return true;
+    }
+    for (std::uint32_t i : lower) {
+        if (forces_page_break(flex.items[i].child->break_hints().break_before)) return true;
+    }
+    return false;
+}
+
+Pt flex_unbounded_rows_height(const FlexFlowable& flex, const WrappedRows& rows) {
+    const Pt total =
+        pt_add(rows.line_heights(), flex_total_gap(flex_resolve_vertical_gap(flex, canvas::kPtUnbounded), rows.size()));
+    return flex.is_grid() && flex.row_tracks.all_auto() ? canvas::pt_snap_to_css_pixel(total) : total;
+}
+
+const HorizontalLineLayout& WrappedRows::line(std::size_t k) const {
+    QM_VERIFY(k < count);
+    return store->lines[first + k].line;
+}
+
+FlexLine WrappedRows::items(std::size_t k) const {
+    QM_VERIFY(k < count);
+    FlexLine indices = store->lines[first + k].item_indices;
+    for (std::uint32_t& index : indices) index -= item_base;
+    return indices;
+}
+
+std::uint32_t WrappedRows::first_item(std::size_t k) const {
+    QM_VERIFY(k < count && !store->lines[first + k].item_indices.empty());
+    return store->lines[first + k].item_indices.front() - item_base;
+}
+
+Pt WrappedRows::line_heights() const {
+    if (count == 0) return Pt{};
+    return canvas::pt_from_milli(store->heights_before[first + count] - store->heights_before[first]);
+}
+
+std::uint32_t WrappedRows::forced_breaks() const {
+    if (count == 0) return 0;
+    return store->forced_before[first + count - 1] - store->forced_before[first];
+}
+
+WrappedRows WrappedRows::lines(std::size_t from, std::size_t to) const {
+    QM_VERIFY(from <= to && to <= count);
+    WrappedRows part;
+    part.store = store;
+    part.first = first + static_cast<std::uint32_t>(from);
+    part.count = static_cast<std::uint32_t>(to - from);
+    part.item_base = from < to ? item_base + first_item(from) : item_base;
+    return part;
 }
 
 Pt FlexLayout::content_height() const {
@@ -303,7 +369,7 @@ FlexLayout flex_layout_uncached(const FlexFlowable& flex, Pt avail_w, Pt avail_h
         }
     } else if (flex.multi_line) {
         WrappedRows rows = layout_wrapped_rows(flex, avail_w, h, row_gap);
-        layout.line_count = static_cast<std::uint32_t>(rows.lines.size());
+        layout.line_count = static_cast<std::uint32_t>(rows.size());
         layout.shape = std::move(rows);
     } else {
         layout.shape = layout_single_row(flex, avail_w, h);

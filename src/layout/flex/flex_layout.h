@@ -10,7 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include "base/numeric.h"
 #include "layout/flex/flex_flowable.h"
+#include "layout/flex/flex_measure.h"
 
 namespace qm::layout {
 
@@ -49,9 +51,39 @@ struct FlexColumnLayout {
 struct SingleRow {
     HorizontalLineLayout line;
 };
-struct WrappedRows {
+// The lines of a wrapping row as laid out once, with running totals; the layouts of the fragments
+// of whole lines a split makes read ranges of them instead of copies.
+struct FlexRowLines {
     std::vector<FlexLineLayout> lines;
+    // heights_before[k]: the line heights of lines 0 to k - 1 summed in milli-points.
+    std::vector<i128> heights_before;
+    // forced_before[k]: the pairs of consecutive lines up to line k with a forced page break
+    // between them.
+    std::vector<std::uint32_t> forced_before;
+};
+
+// Lines [first, first + count) of a shared FlexRowLines. Their item indices count from the
+// first item of the container that laid them out; `item_base` is where this container's item 0
+// stands there.
+struct WrappedRows {
+    std::shared_ptr<const FlexRowLines> store;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    std::uint32_t item_base = 0;
     Pt height;
+
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const HorizontalLineLayout& line(std::size_t k) const;
+    // The indices of line k's items in this container.
+    FlexLine items(std::size_t k) const;
+    std::uint32_t first_item(std::size_t k) const;
+    // The line heights summed.
+    Pt line_heights() const;
+    // The pairs of consecutive lines with a forced page break between them.
+    std::uint32_t forced_breaks() const;
+    // Lines [from, to) of these, for a container whose items start at line `from`'s first item.
+    WrappedRows lines(std::size_t from, std::size_t to) const;
 };
 struct SingleColumn {
     std::vector<WrapSize> item_sizes;
@@ -90,9 +122,15 @@ std::int64_t flex_cache_key_milli(Pt value);
 // auto-height container takes its content height whatever height is offered).
 Pt flex_effective_height(const FlexFlowable& flex, Pt avail_h);
 
-// Wrapped rows of an auto-height container from their lines: the lines' heights and row gaps,
-// a grid's snapped to the CSS pixel when its row tracks leave every row to its content.
-WrappedRows flex_unbounded_rows(const FlexFlowable& flex, std::vector<FlexLineLayout> lines);
+// Wrapped rows of all the container's lines, `height` tall.
+WrappedRows flex_wrapped_rows(const FlexFlowable& flex, std::vector<FlexLineLayout> lines, Pt height);
+// Whether a forced page break falls between two consecutive lines: a break after an item of the
+// upper one or before an item of the lower one.
+bool flex_lines_break_between(const FlexFlowable& flex, std::span<const std::uint32_t> upper,
+                              std::span<const std::uint32_t> lower);
+// The height of an auto-height container's wrapped rows: their heights and row gaps, a grid's
+// snapped to the CSS pixel when its row tracks leave every row to its content.
+Pt flex_unbounded_rows_height(const FlexFlowable& flex, const WrappedRows& rows);
 
 // The layout from the cache, or laid out with `definite_height` and stored.
 std::shared_ptr<const FlexLayout> flex_layout_cached(const FlexFlowable& flex, Pt avail_w, Pt avail_h);

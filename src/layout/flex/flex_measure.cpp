@@ -14,7 +14,7 @@ using canvas::pt_snap_to_css_pixel;
 using canvas::pt_sub;
 using Kind = CssLength::Kind;
 
-const FlexItem& item_at(const std::vector<FlexItem>& items, std::uint32_t i) {
+const FlexItem& item_at(const FlexItems& items, std::uint32_t i) {
     QM_VERIFY(i < items.size());
     return items[i];
 }
@@ -172,15 +172,15 @@ MarginSet flex_item_margins(const Flowable& child, Pt avail_w) {
     return MarginSet{Pt{}, Pt{}, Pt{}, Pt{}};
 }
 
-Pt flex_item_outer_width(const std::vector<FlexItem>& items, std::uint32_t i, Pt main, Pt w) {
+Pt flex_item_outer_width(const FlexItems& items, std::uint32_t i, Pt main, Pt w) {
     return pt_nonneg(pt_add(main, side_margins(*item_at(items, i).child, w)));
 }
 
-Pt flex_item_inner_width(const std::vector<FlexItem>& items, std::uint32_t i, Pt size, Pt base_w) {
+Pt flex_item_inner_width(const FlexItems& items, std::uint32_t i, Pt size, Pt base_w) {
     return pt_nonneg(pt_sub(size, side_margins(*item_at(items, i).child, base_w)));
 }
 
-bool flex_item_width_changed(const std::vector<FlexItem>& items, std::uint32_t i, Pt size, Pt current,
+bool flex_item_width_changed(const FlexItems& items, std::uint32_t i, Pt size, Pt current,
                              Pt base_w) {
     const FlexItem& item = item_at(items, i);
     if (item.basis && !is_auto_like(*item.basis)) return true;

@@ -41,12 +41,12 @@ std::vector<FlexLine> flex_measure_items(const FlexFlowable& flex, Pt w, Pt h);
 std::optional<Pt> flex_intrinsic_width(const FlexFlowable& flex, Pt w, IntrinsicKind kind);
 
 // main + the item's right and left margins at w (absent as 0), floored at 0.
-Pt flex_item_outer_width(const std::vector<FlexItem>& items, std::uint32_t i, Pt main, Pt w);
+Pt flex_item_outer_width(const FlexItems& items, std::uint32_t i, Pt main, Pt w);
 // size - the item's right and left margins at base_w, floored at 0.
-Pt flex_item_inner_width(const std::vector<FlexItem>& items, std::uint32_t i, Pt size, Pt base_w);
+Pt flex_item_inner_width(const FlexItems& items, std::uint32_t i, Pt size, Pt base_w);
 // Whether the flex sizing may have given the item a width other than `current`: always for an
 // item with a definite basis, grow or shrink; else (size - side margins) != current.
-bool flex_item_width_changed(const std::vector<FlexItem>& items, std::uint32_t i, Pt size, Pt current,
+bool flex_item_width_changed(const FlexItems& items, std::uint32_t i, Pt size, Pt current,
                              Pt base_w);
 
 // The margins of a child with "no margin information" read as four present zero margins.

@@ -19,11 +19,7 @@ std::vector<GridTrackRecord> tracks_from(const FlexFlowable& flex, std::uint32_t
     return {flex.row_tracks.begin() + from, flex.row_tracks.end()};
 }
 
-void append_copies(std::vector<FlexItem>& to, const FlexFlowable& flex, std::size_t from, std::size_t end) {
-    for (std::size_t i = from; i < end; ++i) to.push_back(flex.items[i]);
-}
-
-std::unique_ptr<FlexFlowable> fragment(const FlexFlowable& flex, std::vector<FlexItem> items, bool first,
+std::unique_ptr<FlexFlowable> fragment(const FlexFlowable& flex, FlexItems items, bool first,
                                        std::vector<GridTrackRecord> tracks) {
     std::unique_ptr<FlexFlowable> part = flex_copy_line_items(flex, std::move(items), first);
     part->row_tracks = std::move(tracks);
@@ -64,15 +60,10 @@ SplitResult flex_split_row_items(const FlexFlowable& flex, Pt avail_w, std::uint
         }
     }
     const std::size_t n = flex.items.size();
-    std::vector<FlexItem> first_items;
-    first_items.reserve(std::size_t{index} + 1);
-    append_copies(first_items, flex, 0, index);
-    first_items.push_back(item.with_child(std::move(first_part)));
     const std::size_t end = std::min<std::uint64_t>(std::uint64_t{index} + span, n);
-    std::vector<FlexItem> second_items;
-    second_items.reserve(n - end + 1);
-    second_items.push_back(item.with_child(std::move(remainder)));
-    append_copies(second_items, flex, end, n);
+    FlexItems first_items = flex.items.slice(0, index).followed_by(std::vector{item.with_child(std::move(first_part))});
+    FlexItems second_items =
+        FlexItems(std::vector{item.with_child(std::move(remainder))}).followed_by(flex.items.slice(end, n));
 
     std::vector<GridTrackRecord> first_tracks = flex_row_tracks_range(flex, 0, rows_before);
     first_tracks.push_back(GridTrackRecord::fixed(first_height));
@@ -100,17 +91,15 @@ SplitResult flex_split_rows(const FlexFlowable& flex, Pt avail_w, std::vector<st
     if (end > n || row_items.back() == UINT32_MAX) return std::nullopt;
     const std::uint32_t start = row_items.front();
 
-    std::vector<FlexItem> first_items;
-    first_items.reserve(end);
-    append_copies(first_items, flex, 0, start);
-    std::vector<FlexItem> second_items;
-    second_items.reserve(n - start);
+    std::vector<FlexItem> first_row;
+    std::vector<FlexItem> second_row;
     for (std::size_t k = 0; k < row_items.size(); ++k) {
         const FlexItem& item = flex.items[row_items[k]];
-        first_items.push_back(item.with_child(std::move(first_parts[k])));
-        second_items.push_back(item.with_child(std::move(remainders[k])));
+        first_row.push_back(item.with_child(std::move(first_parts[k])));
+        second_row.push_back(item.with_child(std::move(remainders[k])));
     }
-    append_copies(second_items, flex, end, n);
+    FlexItems first_items = flex.items.slice(0, start).followed_by(std::move(first_row));
+    FlexItems second_items = FlexItems(std::move(second_row)).followed_by(flex.items.slice(end, n));
 
     std::vector<GridTrackRecord> first_tracks = flex_row_tracks_range(flex, 0, rows_before);
     first_tracks.push_back(GridTrackRecord::fixed(first_height));

@@ -30,26 +30,28 @@ FlexItem cut_item(const FlexItem& item, FlowableBox part) {
     return cut;
 }
 
-SplitResult fragments(const FlexFlowable& flex, std::vector<FlexItem> first, std::vector<FlexItem> rest) {
+SplitResult fragments(const FlexFlowable& flex, FlexItems first, FlexItems rest) {
     return SplitPair{flex_copy_line_items(flex, std::move(first), true),
                      flex_copy_line_items(flex, std::move(rest), false)};
 }
 
+// Items [0, k) and the first part of item k; the rest of item k and items k + 1 on.
+SplitResult cut_at(const FlexFlowable& flex, std::size_t k, SplitPair parts) {
+    const FlexItem& item = flex.items[k];
+    const FlexItems first = flex.items.slice(0, k).followed_by(std::vector{cut_item(item, std::move(parts.first))});
+    const FlexItems rest =
+        FlexItems(std::vector{cut_item(item, std::move(parts.rest))}).followed_by(flex.items.slice(k + 1, flex.items.size()));
+    return fragments(flex, first, rest);
+}
+
 SplitResult split_single_item_row(const FlexFlowable& flex, Pt w, Pt h) {
-    const FlexItem& item = flex.items.front();
-    SplitResult parts = item.child->split(w, h);
+    SplitResult parts = flex.items.front().child->split(w, h);
     if (!parts) return std::nullopt;
-    std::vector<FlexItem> first;
-    first.push_back(cut_item(item, std::move(parts->first)));
-    std::vector<FlexItem> rest;
-    rest.push_back(cut_item(item, std::move(parts->rest)));
-    return fragments(flex, std::move(first), std::move(rest));
+    return cut_at(flex, 0, std::move(*parts));
 }
 
 SplitResult split_single_column(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
     const std::size_t n = flex.items.size();
-    std::vector<FlexItem> first;
-    std::vector<FlexItem> rest;
     Pt remaining = h;
     std::size_t k = 0;
     for (; k < n; ++k) {
@@ -57,7 +59,6 @@ SplitResult split_single_column(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
         if (k > 0 && breaks_before(*item.child)) break;
         const Pt height = item.child->wrap(w, remaining).height;
         if (height <= remaining) {
-            first.push_back(item);
             remaining = less_floored(remaining, height);
             if (k + 1 == n) continue;
             if (breaks_after(*item.child)) {
@@ -67,18 +68,11 @@ SplitResult split_single_column(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
             remaining = less_floored(remaining, gap);
             continue;
         }
-        if (SplitResult parts = item.child->split(w, remaining)) {
-            first.push_back(cut_item(item, std::move(parts->first)));
-            rest.push_back(cut_item(item, std::move(parts->rest)));
-        } else {
-            rest.push_back(item);
-        }
-        ++k;
+        if (SplitResult parts = item.child->split(w, remaining)) return cut_at(flex, k, std::move(*parts));
         break;
     }
-    for (; k < n; ++k) rest.push_back(flex.items[k]);
-    if (first.empty() || rest.empty()) return std::nullopt;
-    return fragments(flex, std::move(first), std::move(rest));
+    if (k == 0 || k == n) return std::nullopt;
+    return fragments(flex, flex.items.slice(0, k), flex.items.slice(k, n));
 }
 
 // The multi-line row walk; one per split call. The lines are those of an unbounded height: an
@@ -90,59 +84,54 @@ public:
         : flex_(flex), w_(w), h_(h), gap_(gap), debug_(split_debug_enabled()) {
         if (!flex.definite_height) {
             layout_ = flex_layout_cached(flex, w, h);
-            if ((rows_ = std::get_if<WrappedRows>(&layout_->shape))) {
-                lines_.reserve(rows_->lines.size());
-                for (const FlexLineLayout& line : rows_->lines) lines_.push_back(line.item_indices);
-                return;
-            }
+            if ((rows_ = std::get_if<WrappedRows>(&layout_->shape))) return;
         }
         lines_ = flex_measure_items(flex, w, canvas::kPtUnbounded);
     }
 
     SplitResult run() {
+        const std::size_t count = line_count();
         if (debug_) {
             write_debug_line("flex row split items=" + std::to_string(flex_.items.size()) + " lines=" +
-                             std::to_string(lines_.size()) + " columns=" + debug_optional(flex_.grid_columns) +
+                             std::to_string(count) + " columns=" + debug_optional(flex_.grid_columns) +
                              " avail=(" + canvas::debug_text(w_) + "," + canvas::debug_text(h_) +
                              ") row_tracks=" + std::to_string(flex_.row_tracks.size()));
         }
         Pt remaining = h_;
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            if (i > 0 && forced_break_between(i)) return split_before(i);
+        FlexLine previous;
+        for (std::size_t i = 0; i < count; ++i) {
+            const FlexLine current = line(i);
+            if (i > 0 && flex_lines_break_between(flex_, previous, current)) return split_before(i);
             const std::optional<Pt> fixed = fixed_row_height(i);
             std::optional<HorizontalLineLayout> layout;
             if (!fixed) layout = line_layout(i);
             const Pt height = fixed ? *fixed : layout->line_height;
             if (debug_) {
-                write_debug_line("flex row split line=" + std::to_string(i) + " items=" + debug_list(lines_[i]) +
+                write_debug_line("flex row split line=" + std::to_string(i) + " items=" + debug_list(current) +
                                  " height=" + canvas::debug_text(height) + " remaining=" + canvas::debug_text(remaining));
             }
-            if (SplitResult spanning = split_spanning_block(i, remaining)) return spanning;
+            if (SplitResult spanning = split_spanning_block(i, current, remaining)) return spanning;
             if (height <= remaining) {
                 remaining = less_floored(less_floored(remaining, height), gap_);
+                previous = current;
                 continue;
             }
-            return split_line(i, remaining, fixed, layout);
+            return split_line(i, current, remaining, fixed, layout);
         }
         return std::nullopt;
     }
 
 private:
+    std::size_t line_count() const { return rows_ ? rows_->size() : lines_.size(); }
+
+    // The indices of line i's items.
+    FlexLine line(std::size_t i) const { return rows_ ? rows_->items(i) : lines_[i]; }
+
     // Line i laid out at the width and an unbounded height.
     HorizontalLineLayout line_layout(std::size_t i) {
-        if (rows_) return rows_->lines[i].line;
+        if (rows_) return rows_->line(i);
         if (!context_) context_ = flex_line_context(flex_, w_);
         return flex_layout_lines(flex_, *context_, lines_[i], w_, canvas::kPtUnbounded);
-    }
-
-    bool forced_break_between(std::size_t i) const {
-        for (std::uint32_t index : lines_[i - 1]) {
-            if (breaks_after(*flex_.items[index].child)) return true;
-        }
-        for (std::uint32_t index : lines_[i]) {
-            if (breaks_before(*flex_.items[index].child)) return true;
-        }
-        return false;
     }
 
     // The height row track row_track_offset + line fixes; a percentage never fixes one here,
@@ -155,9 +144,9 @@ private:
 
     // A one-column grid's item spanning s rows of fixed heights (its places below held by
     // spacers) is cut as one block when the block does not fit.
-    SplitResult split_spanning_block(std::size_t i, Pt remaining) const {
-        if (!flex_.grid_columns || *flex_.grid_columns != 1 || lines_[i].size() != 1) return std::nullopt;
-        const std::uint32_t index = lines_[i].front();
+    SplitResult split_spanning_block(std::size_t i, const FlexLine& line, Pt remaining) const {
+        if (!flex_.grid_columns || *flex_.grid_columns != 1 || line.size() != 1) return std::nullopt;
+        const std::uint32_t index = line.front();
         const Flowable& child = *flex_.items[index].child;
         const std::uint32_t span = child.grid_row_span();
         if (span < 2 || std::uint64_t{index} + span > flex_.items.size()) return std::nullopt;
@@ -176,18 +165,17 @@ private:
                                     std::move(parts->rest), remaining, pt_sub(block, remaining));
     }
 
-    SplitResult split_line(std::size_t i, Pt remaining, std::optional<Pt> fixed,
+    SplitResult split_line(std::size_t i, const FlexLine& line, Pt remaining, std::optional<Pt> fixed,
                            const std::optional<HorizontalLineLayout>& layout) {
-        const FlexLine& line = lines_[i];
         if (!(Pt{} < remaining)) return split_before(i);
-        if (line.size() == 1) return split_single_item_line(i, remaining, fixed, layout);
-        if (flex_.is_grid() && !fixed) return fragment_grid_row(i, remaining, *layout);
+        if (line.size() == 1) return split_single_item_line(i, line, remaining, fixed, layout);
+        if (flex_.is_grid() && !fixed) return fragment_grid_row(i, line, remaining, *layout);
         return split_before(i);
     }
 
-    SplitResult split_single_item_line(std::size_t i, Pt remaining, std::optional<Pt> fixed,
+    SplitResult split_single_item_line(std::size_t i, const FlexLine& line, Pt remaining, std::optional<Pt> fixed,
                                        const std::optional<HorizontalLineLayout>& layout) {
-        const std::uint32_t index = lines_[i].front();
+        const std::uint32_t index = line.front();
         const FlexItem& item = flex_.items[index];
         SplitResult parts = item.child->split(w_, remaining);
         if (!parts) {
@@ -210,24 +198,17 @@ private:
             firsts.push_back(std::move(parts->first));
             std::vector<FlowableBox> rests;
             rests.push_back(std::move(parts->rest));
-            return flex_split_rows(flex_, w_, lines_[i], static_cast<std::uint32_t>(i), widths_or(layout->main_sizes),
+            return flex_split_rows(flex_, w_, line, static_cast<std::uint32_t>(i), widths_or(layout->main_sizes),
                                    std::move(firsts), std::move(rests), remaining);
         }
         if (i > 0) return split_before(i);
-        std::vector<FlexItem> first;
-        first.push_back(cut_item(item, std::move(parts->first)));
-        std::vector<FlexItem> rest;
-        rest.push_back(cut_item(item, std::move(parts->rest)));
-        for (std::size_t k = 1; k < lines_.size(); ++k) {
-            for (std::uint32_t later : lines_[k]) rest.push_back(flex_.items[later]);
-        }
-        return fragments(flex_, std::move(first), std::move(rest));
+        // Line 0 holds item 0 alone: the rest of it goes first in the second fragment.
+        return cut_at(flex_, index, std::move(*parts));
     }
 
     // Every item of a grid row asked for a grid-row fragment: one that cannot fragment abandons
     // the row, and the row counts as cut only when at least one item was really cut.
-    SplitResult fragment_grid_row(std::size_t i, Pt remaining, const HorizontalLineLayout& layout) {
-        const FlexLine& line = lines_[i];
+    SplitResult fragment_grid_row(std::size_t i, const FlexLine& line, Pt remaining, const HorizontalLineLayout& layout) {
         const std::optional<std::vector<Pt>>& widths = column_widths();
         std::vector<FlowableBox> firsts;
         std::vector<FlowableBox> rests;
@@ -269,8 +250,8 @@ private:
             return widths_;
         }
         std::optional<Pt> widest;
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            if (lines_[i].size() != columns) continue;
+        for (std::size_t i = 0; i < line_count(); ++i) {
+            if (line(i).size() != columns) continue;
             HorizontalLineLayout layout = line_layout(i);
             if (layout.main_sizes.size() != columns) continue;
             Pt inflexible;
@@ -296,33 +277,27 @@ private:
     // track of line i.
     SplitResult split_before(std::size_t i) const {
         if (i == 0) return std::nullopt;
-        std::vector<FlexItem> first;
-        std::vector<FlexItem> rest;
-        for (std::size_t k = 0; k < lines_.size(); ++k) {
-            for (std::uint32_t index : lines_[k]) (k < i ? first : rest).push_back(flex_.items[index]);
-        }
-        SplitResult parts = fragments(flex_, std::move(first), std::move(rest));
+        const std::size_t at = line(i).front();
+        SplitResult parts =
+            fragments(flex_, flex_.items.slice(0, at), flex_.items.slice(at, flex_.items.size()));
         auto& second = static_cast<FlexFlowable&>(*parts->rest);
         second.row_track_offset = saturating_u32(std::uint64_t{flex_.row_track_offset} + i);
         seed_layout(static_cast<FlexFlowable&>(*parts->first), 0, i);
-        seed_layout(second, i, lines_.size());
+        seed_layout(second, i, line_count());
         return parts;
     }
 
     // A fragment of whole lines of an auto-height container lays out as those lines did, unless a
-    // grid's column sizing makes a row depend on the others: its cache starts with that layout,
-    // so paginating a long container does not lay its remaining lines out again on every page.
+    // grid's column sizing makes a row depend on the others: its cache starts with a view of
+    // those lines, so paginating a long container neither lays out nor copies its remaining
+    // lines on every page.
     void seed_layout(FlexFlowable& fragment, std::size_t from, std::size_t to) const {
         if (!rows_ || flex_rows_depend_on_each_other(flex_)) return;
-        const std::uint32_t base = rows_->lines[from].item_indices.front();
-        std::vector<FlexLineLayout> lines(rows_->lines.begin() + static_cast<std::ptrdiff_t>(from),
-                                          rows_->lines.begin() + static_cast<std::ptrdiff_t>(to));
-        for (FlexLineLayout& line : lines) {
-            for (std::uint32_t& index : line.item_indices) index -= base;
-        }
+        WrappedRows rows = rows_->lines(from, to);
+        rows.height = flex_unbounded_rows_height(fragment, rows);
         FlexLayout layout;
-        layout.line_count = static_cast<std::uint32_t>(lines.size());
-        layout.shape = flex_unbounded_rows(fragment, std::move(lines));
+        layout.line_count = rows.count;
+        layout.shape = std::move(rows);
         layout.available_width_milli = flex_cache_key_milli(w_);
         layout.available_height_milli = flex_cache_key_milli(canvas::kPtUnbounded);
         fragment.layout_cache->entry = std::make_shared<const FlexLayout>(std::move(layout));
@@ -336,6 +311,7 @@ private:
     std::shared_ptr<const FlexLayout> layout_;
     const WrappedRows* rows_ = nullptr;
     std::optional<FlexLineContext> context_;
+    // The lines of a container whose layout does not hold them.
     std::vector<FlexLine> lines_;
     bool debug_;
     bool widths_settled_ = false;
@@ -344,7 +320,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FlexFlowable> flex_copy_line_items(const FlexFlowable& source, std::vector<FlexItem> items,
+std::unique_ptr<FlexFlowable> flex_copy_line_items(const FlexFlowable& source, FlexItems items,
                                                    bool first) {
     std::unique_ptr<FlexFlowable> fragment = FlexFlowable::from_parts(source, std::move(items));
     fragment->hints.break_before = BreakValue::Auto;

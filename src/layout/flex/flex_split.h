@@ -14,7 +14,7 @@ SplitResult flex_split(const FlexFlowable& flex, Pt avail_w, Pt avail_h);
 
 // A fragment: every setting of `source`, these items, a fresh cache, break-before auto, and
 // break-after auto in the first fragment.
-std::unique_ptr<FlexFlowable> flex_copy_line_items(const FlexFlowable& source, std::vector<FlexItem> items,
+std::unique_ptr<FlexFlowable> flex_copy_line_items(const FlexFlowable& source, FlexItems items,
                                                    bool first);
 
 }  // namespace qm::layout

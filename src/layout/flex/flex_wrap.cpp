@@ -12,25 +12,15 @@ namespace {
 bool breaks_after(const FlexItem& item) { return forces_page_break(item.child->break_hints().break_after); }
 bool breaks_before(const FlexItem& item) { return forces_page_break(item.child->break_hints().break_before); }
 
-// The lines of a wrapping row at an unbounded height: an auto-height container's layout already
-// holds them.
-std::vector<FlexLine> unbounded_lines(const FlexFlowable& flex, const FlexLayout& layout, Pt avail_w) {
+// Forced page breaks between consecutive lines of a wrapping row at an unbounded height, one per
+// pair at most. An auto-height container's layout holds those lines and their count already.
+std::uint64_t forced_breaks_between_lines(const FlexFlowable& flex, const FlexLayout& layout, Pt avail_w) {
     const auto* rows = std::get_if<WrappedRows>(&layout.shape);
-    if (flex.definite_height || rows == nullptr) return flex_measure_items(flex, avail_w, canvas::kPtUnbounded);
-    std::vector<FlexLine> lines;
-    lines.reserve(rows->lines.size());
-    for (const FlexLineLayout& line : rows->lines) lines.push_back(line.item_indices);
-    return lines;
-}
-
-// Forced page breaks between consecutive lines of a wrapping row, one per pair at most.
-std::uint64_t forced_breaks_between_lines(const FlexFlowable& flex, const std::vector<FlexLine>& lines) {
+    if (!flex.definite_height && rows != nullptr) return rows->forced_breaks();
+    const std::vector<FlexLine> lines = flex_measure_items(flex, avail_w, canvas::kPtUnbounded);
     std::uint64_t forced = 0;
     for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
-        bool pair = false;
-        for (std::uint32_t i : lines[k]) pair = pair || breaks_after(flex.items[i]);
-        for (std::uint32_t i : lines[k + 1]) pair = pair || breaks_before(flex.items[i]);
-        if (pair) ++forced;
+        if (flex_lines_break_between(flex, lines[k], lines[k + 1])) ++forced;
     }
     return forced;
 }
@@ -66,7 +56,7 @@ WrapSize flex_wrap(const FlexFlowable& flex, Pt avail_w, Pt avail_h) {
     Pt height = layout.content_height();
     std::uint64_t forced = 0;
     if (!flex.main_axis_vertical && flex.multi_line) {
-        forced = forced_breaks_between_lines(flex, unbounded_lines(flex, layout, avail_w));
+        forced = forced_breaks_between_lines(flex, layout, avail_w);
     } else if (flex.main_axis_vertical && !flex.multi_line) {
         forced = forced_breaks_between_items(flex);
     }

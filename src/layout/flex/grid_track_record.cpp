@@ -1,5 +1,6 @@
 #include "layout/flex/grid_track_record.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "layout/flowable_records.h"
@@ -20,6 +21,16 @@ GridTrackRecord GridTrackRecord::from(const GridTrackSize& track) { return {trac
 GridTrackRecord GridTrackRecord::fixed(canvas::Pt h) {
     TrackBreadth length{TrackBreadth::Kind::Length, css::CssLength::absolute(h), 0.0f};
     return {length, length};
+}
+
+GridTrackList::GridTrackList(std::vector<GridTrackRecord> tracks)
+    : all_auto_(std::all_of(tracks.begin(), tracks.end(), track_is_auto)) {
+    if (!tracks.empty()) tracks_ = std::make_shared<const std::vector<GridTrackRecord>>(std::move(tracks));
+}
+
+const std::vector<GridTrackRecord>& GridTrackList::records() const {
+    static const std::vector<GridTrackRecord> kNone;
+    return tracks_ ? *tracks_ : kNone;
 }
 
 std::optional<css::CssLength> length_pair_second(const GridTrackRecord& track) {

@@ -4,7 +4,9 @@
 // that defines nothing; a row past the end of the list, and the rows that a split leaves
 // unsized, read as two absent entries.
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "canvas/pt.h"
 #include "css/value_types.h"
@@ -27,6 +29,28 @@ struct GridTrackRecord {
     static GridTrackRecord empty() { return {}; }
 
     friend bool operator==(const GridTrackRecord&, const GridTrackRecord&) = default;
+};
+
+// A container's track records, shared by its copies and fragments: a fragment of a grid with a
+// track per row takes the list without copying it.
+class GridTrackList {
+public:
+    GridTrackList() = default;
+    GridTrackList(std::vector<GridTrackRecord> tracks);
+
+    std::size_t size() const { return records().size(); }
+    bool empty() const { return records().empty(); }
+    const GridTrackRecord& operator[](std::size_t i) const { return records()[i]; }
+    std::vector<GridTrackRecord>::const_iterator begin() const { return records().begin(); }
+    std::vector<GridTrackRecord>::const_iterator end() const { return records().end(); }
+    const std::vector<GridTrackRecord>& records() const;
+    // Every track leaves its rows to their content (so does an empty list). Worked out once, as
+    // every item's draw asks it.
+    bool all_auto() const { return all_auto_; }
+
+private:
+    std::shared_ptr<const std::vector<GridTrackRecord>> tracks_;
+    bool all_auto_ = true;
 };
 
 // The maximum's length when the maximum is a length; otherwise nothing.

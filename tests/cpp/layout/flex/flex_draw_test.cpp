@@ -172,14 +172,11 @@ TEST(FlexDraw, WrappedRowsAlignContentAndWrapReverse) {
         {kDistributeSpaceBetween, 20'000, 102'000}, {kDistributeSpaceAround, 28'750, 93'250},
         {kDistributeSpaceEvenly, 31'667, 90'334},
     };
-    const auto layout_of = [] {
+    const auto layout_of = [](const FlexFlowable& flex) {
         FlexLayout layout;
-        WrappedRows rows;
-        rows.height = pts(100);
         FlexLineLayout first{{0, 1}, {{pts(10), pts(10)}, {pts(10), pts(10)}, {{pts(10), pts(23)}, {pts(10), pts(34)}}, pts(40)}};
         FlexLineLayout second{{2}, {{pts(10)}, {pts(10)}, {{pts(10), pts(15)}}, pts(18)}};
-        rows.lines = {first, second};
-        layout.shape = rows;
+        layout.shape = flex_wrapped_rows(flex, {first, second}, pts(100));
         return layout;
     };
     for (const Case& c : cases) {
@@ -187,7 +184,7 @@ TEST(FlexDraw, WrappedRowsAlignContentAndWrapReverse) {
         for (int i = 0; i < 3; ++i) items.push_back(flex_input({}));
         auto flex = make_container(std::move(items), {.multi_line = true, .align_content = c.align_content,
                                                       .gap = CssLength::absolute(pts(7))});
-        const std::vector<FlexDrawRecord> records = flex_draw_records(*flex, layout_of(), Pt{}, pts(20), pts(500), pts(500));
+        const std::vector<FlexDrawRecord> records = flex_draw_records(*flex, layout_of(*flex), Pt{}, pts(20), pts(500), pts(500));
         EXPECT_EQ(records[0].y, mpt(c.first_top)) << int(c.align_content);
         EXPECT_EQ(records[2].y, mpt(c.second_top)) << int(c.align_content);
     }
@@ -195,9 +192,9 @@ TEST(FlexDraw, WrappedRowsAlignContentAndWrapReverse) {
     for (int i = 0; i < 3; ++i) items.push_back(flex_input({}));
     auto flex = make_container(std::move(items), {.multi_line = true, .gap = CssLength::absolute(pts(7))});
     flex->set_wrap_reverse(true);
-    EXPECT_EQ(ys(flex_draw_records(*flex, layout_of(), Pt{}, pts(20), pts(500), pts(500))), milli({97'000, 86'000, 58'000}));
+    EXPECT_EQ(ys(flex_draw_records(*flex, layout_of(*flex), Pt{}, pts(20), pts(500), pts(500))), milli({97'000, 86'000, 58'000}));
     flex->set_cross_reversed(true);
-    EXPECT_EQ(ys(flex_draw_records(*flex, layout_of(), Pt{}, pts(20), pts(500), pts(500))), milli({20'000, 20'000, 67'000}));
+    EXPECT_EQ(ys(flex_draw_records(*flex, layout_of(*flex), Pt{}, pts(20), pts(500), pts(500))), milli({20'000, 20'000, 67'000}));
 }
 
 TEST(FlexDraw, GridRowsSnapTheirCrossSizeAndJustifyInTheirSlots) {
@@ -207,10 +204,8 @@ TEST(FlexDraw, GridRowsSnapTheirCrossSizeAndJustifyInTheirSlots) {
     flex->set_grid_columns(1);
     flex->set_justify_items(kAlignEnd);
     FlexLayout layout;
-    WrappedRows rows;
-    rows.height = mpt(30'370);
-    rows.lines = {FlexLineLayout{{0}, {{pts(51)}, {pts(51)}, {{pts(60), pts(5)}}, mpt(30'370)}}};
-    layout.shape = rows;
+    layout.shape =
+        flex_wrapped_rows(*flex, {FlexLineLayout{{0}, {{pts(51)}, {pts(51)}, {{pts(60), pts(5)}}, mpt(30'370)}}}, mpt(30'370));
     const std::vector<FlexDrawRecord> records = flex_draw_records(*flex, layout, Pt{}, mpt(23'300), pts(500), pts(500));
     EXPECT_EQ(records[0].height, mpt(30'750));
     EXPECT_EQ(records[0].y, mpt(23'300));

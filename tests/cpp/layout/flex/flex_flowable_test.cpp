@@ -26,6 +26,52 @@ TEST(FlexFlowable, ConstructorFloorsFactorsAndSetsDefaults) {
     EXPECT_TRUE(flex->fills_given_height());
 }
 
+TEST(FlexItems, SlicesAndJoinsReadAsOneList) {
+    std::vector<FlexItemInput> inputs;
+    for (const char* label : {"a", "b", "c", "d", "e"}) inputs.push_back(flex_input({.label = label}));
+    const FlowableBox flex = make_container(std::move(inputs));
+    const FlexItems& all = as_flex(flex).items;
+    const auto labels_of = [](const FlexItems& items) {
+        std::string out;
+        for (const FlexItem& item : items) out += box_of(item).settings().label;
+        for (std::size_t i = 0; i < items.size(); ++i) out += box_of(items[i]).settings().label;
+        return out;
+    };
+    const FlexItems joined = FlexItems(std::vector{all[4]}).followed_by(all.slice(1, 3)).followed_by(all.slice(0, 1));
+    struct Case {
+        const char* name;
+        FlexItems items;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"whole", all, "abcdeabcde"},
+        {"middle", all.slice(1, 4), "bcdbcd"},
+        {"empty", all.slice(2, 2), ""},
+        {"slices joined back", all.slice(0, 2).followed_by(all.slice(2, 5)), "abcdeabcde"},
+        {"joined runs", joined, "ebcaebca"},
+        {"slice across runs", joined.slice(1, 4), "bcabca"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(labels_of(c.items), c.expected) << c.name;
+}
+
+TEST(FlexItems, ChangingACopysItemLeavesTheOriginal) {
+    std::vector<FlexItemInput> inputs;
+    for (int i = 0; i < 3; ++i) inputs.push_back(flex_input({}));
+    auto flex = make_container(std::move(inputs));
+    std::unique_ptr<FlexFlowable> copy = flex->clone();
+    copy->set_item_order(1, 7);
+    copy->set_item_align_self(2, kAlignEnd);
+    EXPECT_EQ(flex->items[1].order, 0);
+    EXPECT_EQ(flex->items[2].align_self, kAlignAuto);
+    EXPECT_EQ(copy->items[1].order, 7);
+    EXPECT_EQ(copy->items[2].align_self, kAlignEnd);
+    // A fragment's slice is copied before it changes too.
+    FlexItems slice = flex->items.slice(1, 3);
+    slice.edit(0).order = 3;
+    EXPECT_EQ(flex->items[1].order, 0);
+    EXPECT_EQ(slice[0].order, 3);
+}
+
 TEST(FlexFlowable, CacheIsSharedWithClonesAndKeyedOnTheMilliPoint) {
     auto calls = std::make_shared<BoxCalls>();
     std::vector<FlexItemInput> items;

@@ -16,7 +16,8 @@ std::unique_ptr<FlexFlowable> rows_of(const std::vector<std::int64_t>& heights, 
 
 std::vector<Pt> line_heights(const FlexLayout& layout) {
     std::vector<Pt> heights;
-    for (const FlexLineLayout& line : std::get<WrappedRows>(layout.shape).lines) heights.push_back(line.line.line_height);
+    const WrappedRows& rows = std::get<WrappedRows>(layout.shape);
+    for (std::size_t k = 0; k < rows.size(); ++k) heights.push_back(rows.line(k).line_height);
     return heights;
 }
 

@@ -114,7 +114,7 @@ TEST(FlexMeasure, ItemWidthHelpersSubtractTheSideMarginsOnly) {
     EXPECT_FALSE(flex_item_width_changed(flex->items, 0, pts(20), pts(-10), pts(500)));
     EXPECT_FALSE(flex_item_width_changed(flex->items, 0, pts(100), pts(70), pts(500)));
     EXPECT_TRUE(flex_item_width_changed(flex->items, 0, pts(100), mpt(69'999), pts(500)));
-    flex->items[0].shrink = 1.0f;
+    flex->items.edit(0).shrink = 1.0f;
     EXPECT_TRUE(flex_item_width_changed(flex->items, 0, pts(100), pts(70), pts(500)));
 }
 

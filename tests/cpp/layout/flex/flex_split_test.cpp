@@ -9,14 +9,6 @@
 namespace qm::layout::test {
 namespace {
 
-const FlexFlowable& as_flex(const FlowableBox& box) { return dynamic_cast<const FlexFlowable&>(*box); }
-
-std::vector<std::string> labels(const FlowableBox& box) {
-    std::vector<std::string> out;
-    for (const FlexItem& item : as_flex(box).items) out.push_back(box_of(item).settings().label);
-    return out;
-}
-
 TestBox::Settings boxed(std::string label, std::int64_t height) {
     return TestBox::Settings{.label = std::move(label), .height = pts(height), .fill = true};
 }
@@ -44,7 +36,7 @@ TEST(FlexSplit, ColumnCutsTheItemThatDoesNotFit) {
     TestBox::Settings cut = boxed("b", 80);
     cut.splits_from = pts(10);
     auto flex = column_of({boxed("a", 30), cut, boxed("c", 30)});
-    flex->items[1].basis = CssLength::absolute(pts(80));
+    flex->items.edit(1).basis = CssLength::absolute(pts(80));
     const SplitResult parts = flex_split(*flex, pts(100), pts(100));
     ASSERT_TRUE(parts.has_value());
     EXPECT_EQ(labels(parts->first), (std::vector<std::string>{"a", "b first"}));
@@ -214,8 +206,8 @@ TEST(FlexSplit, OneColumnGridCutsARowSpanningBlock) {
     ASSERT_TRUE(cut.has_value());
     EXPECT_EQ(labels(cut->first), (std::vector<std::string>{"a first"}));
     EXPECT_EQ(labels(cut->rest), (std::vector<std::string>{"a rest", "z"}));
-    EXPECT_EQ(as_flex(cut->first).row_tracks, (std::vector<GridTrackRecord>{fixed_track(99)}));
-    EXPECT_EQ(as_flex(cut->rest).row_tracks, (std::vector<GridTrackRecord>{fixed_track(1)}));
+    EXPECT_EQ(as_flex(cut->first).row_tracks.records(), (std::vector<GridTrackRecord>{fixed_track(99)}));
+    EXPECT_EQ(as_flex(cut->rest).row_tracks.records(), (std::vector<GridTrackRecord>{fixed_track(1)}));
 
     // At 100 the block fits and the rows are placed one by one: the fourth row moves.
     const SplitResult placed = flex_split(*flex, pts(100), pts(100));
@@ -230,7 +222,7 @@ TEST(FlexSplit, EmptyCellInAFixedRowIsHandedOnAsTwoCopies) {
     ASSERT_TRUE(parts.has_value());
     EXPECT_EQ(labels(parts->first), (std::vector<std::string>{"a", "empty"}));
     EXPECT_EQ(labels(parts->rest), (std::vector<std::string>{"empty"}));
-    EXPECT_EQ(as_flex(parts->first).row_tracks, (std::vector<GridTrackRecord>{fixed_track(10), fixed_track(15)}));
+    EXPECT_EQ(as_flex(parts->first).row_tracks.records(), (std::vector<GridTrackRecord>{fixed_track(10), fixed_track(15)}));
 }
 
 TEST(FlexRowSplit, BuildersRefuseBadInput) {
@@ -275,7 +267,7 @@ TEST(FlexRowSplit, FragmentsKeepTheColumnWidthsOfTheWholeGrid) {
     const SplitResult three = split({pts(10), pts(20), pts(30)});
     ASSERT_TRUE(three.has_value());
     EXPECT_EQ(as_flex(three->rest).column_widths, (std::vector<Pt>{pts(10), pts(20), pts(30)}));
-    EXPECT_EQ(as_flex(three->rest).row_tracks, (std::vector<GridTrackRecord>{GridTrackRecord::empty()}));
+    EXPECT_EQ(as_flex(three->rest).row_tracks.records(), (std::vector<GridTrackRecord>{GridTrackRecord::empty()}));
     const SplitResult two = split({pts(10), pts(20)});
     ASSERT_TRUE(two.has_value());
     EXPECT_FALSE(as_flex(two->first).column_widths.has_value());

@@ -21,6 +21,7 @@ using canvas::pts;
 struct BoxCalls {
     int wraps = 0;
     int span_widths = 0;
+    int break_hints = 0;
 };
 
 // A box of a given size. It wraps to `width` (or the whole available width when `fill`) by
@@ -109,7 +110,10 @@ public:
     bool is_out_of_flow() const override { return settings_.out_of_flow; }
     std::optional<WrapSize> positioned_size(Pt, Pt) const override { return settings_.positioned_size; }
     bool is_positioned() const override { return settings_.positioned; }
-    BreakHints break_hints() const override { return settings_.hints; }
+    BreakHints break_hints() const override {
+        ++calls_->break_hints;
+        return settings_.hints;
+    }
     std::uint32_t grid_row_span() const override { return settings_.row_span; }
     std::uint32_t grid_column_span() const override { return settings_.column_span; }
     std::optional<Pt> span_max_content_width(Pt) const override {
@@ -158,6 +162,15 @@ inline std::unique_ptr<FlexFlowable> make_container(std::vector<FlexItemInput> i
 }
 
 inline const TestBox& box_of(const FlexItem& item) { return dynamic_cast<const TestBox&>(*item.child); }
+
+inline const FlexFlowable& as_flex(const FlowableBox& box) { return dynamic_cast<const FlexFlowable&>(*box); }
+
+// The labels of a container's items, in order.
+inline std::vector<std::string> labels(const FlowableBox& box) {
+    std::vector<std::string> out;
+    for (const FlexItem& item : as_flex(box).items) out.push_back(box_of(item).settings().label);
+    return out;
+}
 
 // The Meta commands a draw recorded, as "label: op rect".
 inline std::vector<std::string> drawn(const canvas::Canvas& canvas) {
