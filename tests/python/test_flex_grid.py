@@ -31,7 +31,7 @@ def words(path: pathlib.Path) -> list[list[tuple[str, float, float, float, float
     """Per page, each word with its box (x0, y0, x1, y1) in points."""
     text = subprocess.run(["pdftotext", "-bbox-layout", str(path), "-"], check=True, capture_output=True,
                           text=True).stdout
-    return [[(m[5], float(m[1]), float(m[2]), float(m[3]), float(m[4])) for m in WORD.findall(page)]
+    return [[(m[4], float(m[0]), float(m[1]), float(m[2]), float(m[3])) for m in WORD.findall(page)]
             for page in PAGE.findall(text)]
 
 
@@ -102,8 +102,10 @@ def test_grid_template_columns_and_areas_place_items(tmp_path):
     header, nav, main, footer = (word_box(page, t) for t in ("Header", "Nav", "Main", "Footer"))
     left = header[0]
     assert nav[0] == pytest.approx(left, abs=0.5)
-    assert main[0] == pytest.approx(left + 110, abs=0.5)
-    assert header[1] < nav[1] == pytest.approx(main[1], abs=0.5) < footer[1]
+    # Track edges snap to whole CSS pixels (0.75 pt).
+    assert main[0] == pytest.approx(left + 110, abs=0.75)
+    assert header[1] < nav[1] < footer[1]
+    assert nav[1] == pytest.approx(main[1], abs=0.5)
     assert footer[0] == pytest.approx(left, abs=0.5)
 
 

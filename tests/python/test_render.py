@@ -116,7 +116,6 @@ def test_only_embedded_subset_fonts(rendered, name):
         assert re.match(r"^[A-Z]{6}\+", columns[0]), line
 
 
-LISTS_UNBUILT = pytest.mark.xfail(strict=True, reason="the story builder gives list items no list around them so far")
 
 
 @pytest.mark.parametrize(
@@ -161,7 +160,6 @@ def test_structure_tree_roles(rendered):
     assert "P" in structure_roles(rendered["letter"])[0]
 
 
-@LISTS_UNBUILT
 def test_list_items_sit_in_lists(rendered):
     assert "L" in structure_roles(rendered["report"])[0]
 

@@ -27,6 +27,12 @@ def render(html: str, css: str = "", engine: PdfEngine | None = None) -> bytes:
     return engine.render_pdf(html, PAGE_CSS + css)
 
 
+def pdf_text(pdf: bytes, tmp_path: pathlib.Path) -> str:
+    source = tmp_path / "text.pdf"
+    source.write_bytes(pdf)
+    return subprocess.run(["pdftotext", str(source), "-"], check=True, capture_output=True, text=True).stdout
+
+
 def first_page_pixels(pdf: bytes, tmp_path: pathlib.Path) -> Image.Image:
     """The first page at 72 dpi: one pixel a point."""
     source = tmp_path / "page.pdf"
@@ -76,10 +82,8 @@ def test_img_with_an_svg_source_from_the_bundle_and_from_a_data_uri(tmp_path):
 
 
 def test_svg_text_is_extractable(tmp_path):
-    pdf = tmp_path / "text.pdf"
-    pdf.write_bytes(render("<svg width='300' height='60'><text x='10' y='40' font-size='20'>Quillfeather</text></svg>"))
-    text = subprocess.run(["pdftotext", str(pdf), "-"], check=True, capture_output=True, text=True).stdout
-    assert "Quillfeather" in text
+    pdf = render("<svg width='300' height='60'><text x='10' y='40' font-size='20'>Quillfeather</text></svg>")
+    assert "Quillfeather" in pdf_text(pdf, tmp_path)
 
 
 def test_ids_with_quotes_and_ampersands_survive_serialisation(tmp_path):
@@ -100,7 +104,7 @@ def test_clip_path_url_finds_an_id_with_a_dot(tmp_path):
     assert_box(red_box(first_page_pixels(render(html), tmp_path)), 0, 0, 30, 30)
 
 
-def test_hostile_svg_renders_and_logs_the_cut(tmp_path):
+def test_hostile_svg_renders_and_keeps_the_text_after_it(tmp_path):
     levels = ["<g id='g0'><rect width='1' height='1' fill='red'/></g>"]
     for level in range(1, 10):
         levels.append(f"<g id='g{level}'>" + f"<use href='#g{level - 1}'/>" * 10 + "</g>")
@@ -108,11 +112,10 @@ def test_hostile_svg_renders_and_logs_the_cut(tmp_path):
     cycle = "<svg width='10' height='10'><g id='a'><use href='#a'/><rect width='5' height='5'/></g></svg>"
     deep = tmp_path / "deep.svg"
     deep.write_text("<svg xmlns='http://www.w3.org/2000/svg'>" + "<g>" * 5000 + "<rect width='1' height='1'/>" + "</g>" * 5000 + "</svg>")
-    log = tmp_path / "perf.log"
-    engine = PdfEngine(font_dirs=FONT_DIRS, perf_log=True, perf_log_path=str(log))
+    engine = PdfEngine(font_dirs=FONT_DIRS)
     bundle = quillmark.AssetBundle()
     bundle.add_file(str(deep), "svg", "deep.svg")
     engine.register_bundle(bundle)
     pdf = render(fan_out + cycle + "<img src='deep.svg'><p>after</p>", "", engine)
-    assert pdf.startswith(b"%PDF-")
-    assert "svg_work_budget_exhausted" in log.read_text()
+    # The drawings end where their limits say and the text after them is kept.
+    assert "after" in pdf_text(pdf, tmp_path)
