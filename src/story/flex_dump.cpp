@@ -45,8 +45,8 @@ std::string describe_flex(const layout::FlexFlowable& f, std::vector<std::string
     line += " justify-content=" + std::to_string(f.justify_content) + " align-items=" + std::to_string(f.align_items) +
             " align-content=" + std::to_string(f.align_content) + " justify-items=" + std::to_string(f.justify_items) +
             " gaps=" + style::css_length_text(f.vertical_gap) + "/" + style::css_length_text(f.horizontal_gap);
-    if (!f.column_tracks.empty()) details.push_back(tracks_line("columns", f.column_tracks));
-    if (!f.row_tracks.empty()) details.push_back(tracks_line("rows", f.row_tracks));
+    if (!f.column_tracks.empty()) details.push_back(tracks_line("columns", f.column_tracks.records()));
+    if (!f.row_tracks.empty()) details.push_back(tracks_line("rows", f.row_tracks.records()));
     for (const layout::FlexItem& item : f.items) {
         std::string prefix = "[";
         if (item.basis) prefix += "basis=" + style::css_length_text(*item.basis) + " ";

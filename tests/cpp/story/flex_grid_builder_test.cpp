@@ -26,7 +26,7 @@ struct Built {
         const auto all = all_of_kind<FlexFlowable>(story);
         if (!all.empty()) flex = all.front();
     }
-    const layout::Flowable& child(std::size_t i) const { return *flex->items.at(i).child; }
+    const layout::Flowable& child(std::size_t i) const { return *flex->items[i].child; }
     Story story;
     const FlexFlowable* flex = nullptr;
 };
@@ -175,7 +175,7 @@ TEST(FlexGridBuilder, PlacementWidensTheGrid) {
     const Built b("<div class=g><div class=x>x</div></div>",
                   ".g{display:grid;grid-template-columns:10px 20px;grid-auto-columns:30px} .x{grid-column-start:4}");
     EXPECT_EQ(b.flex->grid_columns, 4u);
-    EXPECT_EQ(b.flex->column_tracks.at(3), layout::GridTrackRecord::fixed(milli(22500)));
+    EXPECT_EQ(b.flex->column_tracks.records().at(3), layout::GridTrackRecord::fixed(milli(22500)));
     EXPECT_NE(dynamic_cast<const layout::Spacer*>(&b.child(0)), nullptr);
     EXPECT_EQ(dynamic_cast<const layout::Spacer*>(&b.child(3)), nullptr);
 
