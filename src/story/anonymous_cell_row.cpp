@@ -26,11 +26,6 @@ namespace {
 using canvas::Pt;
 using css::CssLength;
 using style::ComputedStyle;
-using Kind = css::CssLength::Kind;
-
-bool is_definite(const CssLength& length) {
-    return !length.is(Kind::Auto) && !length.is(Kind::Inherit) && !length.is(Kind::Initial);
-}
 
 struct CellRecord {
     html::NodeRef node;

@@ -41,11 +41,6 @@ bool is_flow_content_tag(std::string_view tag) {
     return std::find(std::begin(kFlowContentTags), std::end(kFlowContentTags), tag) != std::end(kFlowContentTags);
 }
 
-bool is_definite(const CssLength& length) {
-    return !length.is(CssLength::Kind::Auto) && !length.is(CssLength::Kind::Inherit) &&
-           !length.is(CssLength::Kind::Initial);
-}
-
 // The flex basis of a flex or grid item: its flex-basis when definite, else its height in a
 // column flex container (its width otherwise) when that is definite.
 std::optional<CssLength> flex_item_basis(const ComputedStyle& style, const ComputedStyle& parent) {

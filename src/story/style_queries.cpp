@@ -21,6 +21,11 @@ bool is_list_item(DisplayKind display) {
 
 bool is_table(DisplayKind display) { return display == DisplayKind::Table || display == DisplayKind::InlineTable; }
 
+bool is_definite(const css::CssLength& length) {
+    using Kind = css::CssLength::Kind;
+    return !length.is(Kind::Auto) && !length.is(Kind::Inherit) && !length.is(Kind::Initial);
+}
+
 layout::BreakHints break_hints_of(const style::ComputedStyle& style) {
     layout::BreakHints hints;
     if (style.page.mode == 1) hints.page_name = style.page.name_hash;

@@ -18,6 +18,9 @@ using style::DisplayKind;
 [[nodiscard]] bool is_list_item(DisplayKind display);
 [[nodiscard]] bool is_table(DisplayKind display);
 
+// A length that is not auto, inherit or initial.
+[[nodiscard]] bool is_definite(const css::CssLength& length);
+
 // break-before, break-after, break-inside, orphans, widows and the named page.
 [[nodiscard]] layout::BreakHints break_hints_of(const style::ComputedStyle& style);
 

@@ -40,10 +40,6 @@ using Kind = css::CssLength::Kind;
 
 enum class Section : std::uint8_t { Header = 0, Body = 1, Footer = 2 };
 
-bool is_definite(const CssLength& length) {
-    return !length.is(Kind::Auto) && !length.is(Kind::Inherit) && !length.is(Kind::Initial);
-}
-
 bool has_style_hooks(const css::ElementInfo& info) {
     return info.id.has_value() || !info.classes.empty() || info.attributes.contains("style");
 }

@@ -29,10 +29,6 @@ using layout::TableFlowable;
 using style::ComputedStyle;
 using Kind = css::CssLength::Kind;
 
-bool is_definite(const CssLength& length) {
-    return !length.is(Kind::Auto) && !length.is(Kind::Inherit) && !length.is(Kind::Initial);
-}
-
 struct Captions {
     std::vector<FlowableBox> top;
     std::vector<FlowableBox> bottom;
