@@ -1,7 +1,7 @@
 #pragma once
 // Numeric helpers with fixed semantics, so that no call site writes them inline:
-// saturating float-to-integer conversion (NaN gives 0), rounding half away from zero,
-// NaN-ignoring min/max, checked sizes for allocations from untrusted counts.
+// saturating float-to-integer conversion (NaN gives 0) and integer arithmetic, rounding half
+// away from zero, NaN-ignoring min/max, checked sizes for allocations from untrusted counts.
 
 #include <cmath>
 #include <cstddef>
@@ -28,12 +28,42 @@ constexpr I saturating_cast(F value) noexcept {
     return static_cast<I>(value);
 }
 
-// a + b for unsigned integers, stopping at the type's maximum instead of wrapping.
-template <typename U>
-constexpr U saturating_add(U a, U b) noexcept {
-    static_assert(std::is_unsigned_v<U>);
-    U out = 0;
-    return __builtin_add_overflow(a, b, &out) ? std::numeric_limits<U>::max() : out;
+namespace detail {
+
+template <typename I>
+constexpr bool is_negative(I value) noexcept {
+    static_assert(std::is_integral_v<I>);
+    if constexpr (std::is_signed_v<I>) return value < 0;
+    return false;
+}
+
+// The bound an overflowing result stops at: the type's minimum when it went below.
+template <typename I>
+constexpr I saturated(bool below) noexcept {
+    return below ? std::numeric_limits<I>::min() : std::numeric_limits<I>::max();
+}
+
+}  // namespace detail
+
+// a + b, a - b and a * b for integers of one type (128-bit ones too), stopping at the type's
+// bounds instead of wrapping. The type is the first operand's.
+template <typename I>
+constexpr I saturating_add(I a, std::type_identity_t<I> b) noexcept {
+    I out = 0;
+    return __builtin_add_overflow(a, b, &out) ? detail::saturated<I>(detail::is_negative(b)) : out;
+}
+
+template <typename I>
+constexpr I saturating_sub(I a, std::type_identity_t<I> b) noexcept {
+    I out = 0;
+    return __builtin_sub_overflow(a, b, &out) ? detail::saturated<I>(!detail::is_negative(b)) : out;
+}
+
+template <typename I>
+constexpr I saturating_mul(I a, std::type_identity_t<I> b) noexcept {
+    I out = 0;
+    return __builtin_mul_overflow(a, b, &out) ? detail::saturated<I>(detail::is_negative(a) != detail::is_negative(b))
+                                              : out;
 }
 
 // A size as a 32-bit count, stopping at 4294967295.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/numeric.h"
+
 namespace qm::canvas {
 
 namespace {
@@ -20,12 +22,6 @@ bool has_deferred_commands(Canvas& canvas) {
             if (!entry.commands.empty()) return true;
     return false;
 }
-
-std::uint32_t raise_saturating(std::uint32_t counter) {
-    return counter == UINT32_MAX ? counter : counter + 1;
-}
-
-std::uint32_t lower_to_zero(std::uint32_t counter) { return counter == 0 ? 0 : counter - 1; }
 
 }  // namespace
 
@@ -196,20 +192,20 @@ const CanvasCommand* canvas_last_command(const Canvas& canvas) {
 
 void canvas_suppress_scroll_markers(Canvas& canvas, ScrollAxis axis) {
     if (axis == ScrollAxis::Horizontal) {
-        I::suppress_right(canvas) = raise_saturating(I::suppress_right(canvas));
+        I::suppress_right(canvas) = saturating_add(I::suppress_right(canvas), 1);
         return;
     }
-    I::suppress_top(canvas) = raise_saturating(I::suppress_top(canvas));
-    I::suppress_bottom(canvas) = raise_saturating(I::suppress_bottom(canvas));
+    I::suppress_top(canvas) = saturating_add(I::suppress_top(canvas), 1);
+    I::suppress_bottom(canvas) = saturating_add(I::suppress_bottom(canvas), 1);
 }
 
 void canvas_release_scroll_markers(Canvas& canvas, ScrollAxis axis) {
     if (axis == ScrollAxis::Horizontal) {
-        I::suppress_right(canvas) = lower_to_zero(I::suppress_right(canvas));
+        I::suppress_right(canvas) = saturating_sub(I::suppress_right(canvas), 1);
         return;
     }
-    I::suppress_top(canvas) = lower_to_zero(I::suppress_top(canvas));
-    I::suppress_bottom(canvas) = lower_to_zero(I::suppress_bottom(canvas));
+    I::suppress_top(canvas) = saturating_sub(I::suppress_top(canvas), 1);
+    I::suppress_bottom(canvas) = saturating_sub(I::suppress_bottom(canvas), 1);
 }
 
 namespace {

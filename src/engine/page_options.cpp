@@ -25,21 +25,6 @@ constexpr std::string_view kMarginsKeyTypeMessage =
 // Fraction digits beyond this many only decide rounding (through the next one).
 constexpr std::size_t kKeptFractionDigits = 9;
 
-constexpr i128 kI128Max = static_cast<i128>(~static_cast<u128>(0) >> 1);
-constexpr i128 kI128Min = -kI128Max - 1;
-
-i128 saturating_mul(i128 a, i128 b) {
-    i128 out = 0;
-    if (__builtin_mul_overflow(a, b, &out)) return ((a < 0) != (b < 0)) ? kI128Min : kI128Max;
-    return out;
-}
-
-i128 saturating_add(i128 a, i128 b) {
-    i128 out = 0;
-    if (__builtin_add_overflow(a, b, &out)) return a < 0 ? kI128Min : kI128Max;
-    return out;
-}
-
 bool all_ascii_digits(std::string_view text) {
     for (char c : text) {
         if (c < '0' || c > '9') return false;
@@ -92,7 +77,7 @@ PageKey read_page_key(const OptionValue& key, std::uint32_t largest) {
     if (!key.as_str) return {KeyOutcome::NotAKey, 0, {}};
     std::string normalized = ascii_lowercase(trim_white_space(*key.as_str));
     if (normalized == "n" || normalized == "each") {
-        const std::uint32_t page = largest == std::numeric_limits<std::uint32_t>::max() ? largest : largest + 1;
+        const std::uint32_t page = saturating_add(largest, 1);
         return {KeyOutcome::Page, page, std::move(normalized)};
     }
     std::string_view digits = normalized;

@@ -1,19 +1,13 @@
 #include "fonts/sfnt.h"
 
 #include <algorithm>
-#include <limits>
+
+#include "base/numeric.h"
 
 namespace qm::fonts {
 namespace {
 
 constexpr std::size_t kDirectoryEntrySize = 16;
-
-std::int32_t add_sat32(std::int32_t a, std::int32_t b) {
-    std::int32_t out = 0;
-    if (__builtin_add_overflow(a, b, &out)) return b > 0 ? std::numeric_limits<std::int32_t>::max()
-                                                         : std::numeric_limits<std::int32_t>::min();
-    return out;
-}
 
 // Format 0: sorted pair list after the subtable header.
 std::optional<std::int16_t> kern_pair_list_value(TableReader body, std::uint16_t left, std::uint16_t right) {
@@ -234,7 +228,7 @@ std::int16_t kern_subtables_pair_value(const std::vector<KernSubtable>& subtable
         if (k.format == 0) v = kern_pair_list_value(body, left, right);
         else if (k.format == 2) v = kern_class_pair_value(k.bytes, k.header_length, left, right);
         else v = kern_format3_value(body, left, right);
-        if (v) sum = add_sat32(sum, *v);
+        if (v) sum = saturating_add(sum, *v);
     }
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(sum, -32768, 32767));
 }

@@ -1,19 +1,15 @@
 #include "fonts/subset_cache.h"
 
 #include "base/fnv1a.h"
+#include "base/numeric.h"
 
 namespace qm::fonts {
 namespace {
 
-std::uint32_t add_sat(std::uint32_t a, std::uint64_t b) {
-    const std::uint64_t sum = std::uint64_t{a} + b;
-    return sum > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(sum);
-}
-
 template <typename S>
 std::uint32_t data_weight(const S& s) {
-    std::uint32_t w = add_sat(0, s.font_data.size());
-    if (s.compressed_data) w = add_sat(w, s.compressed_data->size());
+    std::uint32_t w = saturating_u32(s.font_data.size());
+    if (s.compressed_data) w = saturating_add(w, saturating_u32(s.compressed_data->size()));
     return w;
 }
 
@@ -33,7 +29,7 @@ std::uint32_t subset_entry_weight(const SubsetCacheEntry& entry) {
     if (auto tt = std::get_if<std::shared_ptr<const TrueTypeSubset>>(&entry)) return data_weight(**tt);
     if (auto cff = std::get_if<std::shared_ptr<const CffSubset>>(&entry)) {
         const std::uint64_t map_weight = std::uint64_t{4} * (*cff)->glyph_map.size();
-        return add_sat(data_weight(**cff), map_weight > 0xFFFFFFFFu ? 0xFFFFFFFFu : map_weight);
+        return saturating_add(data_weight(**cff), saturating_u32(map_weight));
     }
     return 0;
 }
@@ -46,7 +42,7 @@ std::optional<SubsetCacheEntry> SubsetCache::lookup(const SubsetKey& key) const 
 
 void SubsetCache::insert(const SubsetKey& key, SubsetCacheEntry entry) {
     if (entries_.contains(key)) return;
-    total_weight_ = add_sat(total_weight_, subset_entry_weight(entry));
+    total_weight_ = saturating_add(total_weight_, subset_entry_weight(entry));
     order_.push_back(key);
     entries_.emplace(key, std::move(entry));
     while ((entries_.size() > kSubsetCacheMaxEntries || total_weight_ > kSubsetCacheMaxWeight) && !order_.empty()) {

@@ -1,7 +1,5 @@
 #include "fonts/text_width.h"
 
-#include <limits>
-
 #include "base/numeric.h"
 #include "base/utf8.h"
 #include "fonts/font_text.h"
@@ -16,13 +14,6 @@ constexpr std::int64_t kAdvanceSumCap = 2147483647;  // 2^31 - 1
 i128 div_round_signed(i128 n, i128 d) {
     const auto r = static_cast<i128>(div_round_half_away(static_cast<u128>(n < 0 ? -n : n), static_cast<u128>(d)));
     return n < 0 ? -r : r;
-}
-
-std::int64_t add_sat64(std::int64_t a, std::int64_t b) {
-    std::int64_t out = 0;
-    if (__builtin_add_overflow(a, b, &out))
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    return out;
 }
 
 canvas::Pt scale_units(std::int64_t units, std::int64_t size_milli, std::uint16_t units_per_em) {
@@ -46,7 +37,7 @@ canvas::Pt shaped_width(const FontRegistry& registry, std::uint32_t face_index, 
     const std::optional<ShapedRun>& run = *shaped;
     if (!run || run->glyphs.empty()) return text_width_from_widths(registry.faces[face_index].metrics, size, text_after);
     std::int64_t sum = 0;
-    for (const auto& g : run->glyphs) sum = add_sat64(sum, g.x_advance);
+    for (const auto& g : run->glyphs) sum = saturating_add(sum, g.x_advance);
     return scale_units(sum, canvas::pt_to_milli(size), run->units_per_em == 0 ? 1 : run->units_per_em);
 }
 
@@ -85,10 +76,10 @@ canvas::Pt text_width_from_widths(const FontMetrics& m, canvas::Pt size, std::st
             advance = m.advances[c - m.first_char];
             glyph = m.glyph_ids[c - m.first_char];
         }
-        total = add_sat64(total, advance);
+        total = saturating_add(total, advance);
         if (previous && !m.kerning.empty()) {
             auto it = m.kerning.find({*previous, glyph});
-            if (it != m.kerning.end()) total = add_sat64(total, it->second);
+            if (it != m.kerning.end()) total = saturating_add(total, it->second);
         }
         previous = glyph;
     });

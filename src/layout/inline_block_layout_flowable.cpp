@@ -64,7 +64,6 @@ InlineRun InlineBlockLayoutFlowable::settings_with(std::vector<InlineItem> items
     copy.item_gap = run_.item_gap;
     copy.no_wrap = run_.no_wrap;
     copy.snap_to_css_pixels = run_.snap_to_css_pixels;
-    copy.prefer_first_baseline = run_.prefer_first_baseline;
     return copy;
 }
 

@@ -225,8 +225,11 @@ InlineLayout compute_inline_layout(const InlineRun& run, Pt avail_w, std::int64_
         PlacedInlineItem placed;
         placed.vertical_align = entry.vertical_align;
         if (entry.vertical_align.baseline_relative()) {
+            // Text that runs over several lines shares this line with its first line, and its
+            // ascent is that line's: aligning it by its last baseline would lift it by the lines
+            // above that one.
             std::optional<Pt> baseline;
-            if (run.prefer_first_baseline && x_height) baseline = item.first_baseline(avail_w);
+            if (x_height) baseline = item.first_baseline(avail_w);
             if (!baseline) baseline = item.last_baseline(avail_w);
             placed.baseline = baseline.value_or(h);
             Pt ascent = item.inline_baseline(avail_w).value_or(h);

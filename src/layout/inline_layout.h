@@ -75,7 +75,6 @@ struct InlineRun {
     Pt item_gap;
     bool no_wrap = false;
     bool snap_to_css_pixels = false;
-    bool prefer_first_baseline = false;
     // Shared by plain copies of the flowable; a changed copy takes a new one.
     std::shared_ptr<InlineLayoutCache> layout_cache = std::make_shared<InlineLayoutCache>();
 };

@@ -9,14 +9,6 @@ namespace qm::paginate {
 
 namespace {
 
-std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
-    return clamp_i128<std::int64_t>(static_cast<i128>(a) + b);
-}
-
-std::int64_t saturating_mul(std::int64_t a, std::int64_t b) {
-    return clamp_i128<std::int64_t>(static_cast<i128>(a) * b);
-}
-
 PageTotalValue start_value(const PageTotalOp& op) {
     switch (op.kind) {
         case PageTotalOp::Kind::Every: return EveryTotal{};

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "base/numeric.h"
+
 #include "canvas/debug_text.h"
 #include "layout/footnote_flowables.h"
 #include "paginate/frame_flow.h"
@@ -29,14 +31,6 @@ constexpr std::int32_t kCounterMax = std::numeric_limits<std::int32_t>::max();
 
 std::int32_t capped_counter(std::uint32_t page) {
     return static_cast<std::int32_t>(std::min<std::uint32_t>(page, kCounterMax));
-}
-
-std::uint32_t saturating_increment(std::uint32_t value) {
-    return value == std::numeric_limits<std::uint32_t>::max() ? value : value + 1;
-}
-
-std::int32_t saturating_add(std::int32_t a, std::int32_t b) {
-    return clamp_i128<std::int32_t>(static_cast<i128>(a) + b);
 }
 
 bool wants_odd_page(BreakValue value) {
@@ -170,7 +164,7 @@ public:
             current.flowable = std::move(queue_.front());
             queue_.pop_front();
             current.source_order = taken;
-            taken = saturating_increment(taken);
+            taken = saturating_add(taken, 1);
             if (auto error = handle(current)) return make_err(std::move(*error));
         }
         finish_page();
@@ -309,7 +303,7 @@ private:
                 }
                 current.flowable = std::move(outcome.flowable);
                 current.continuation = true;
-                current.segment_index = saturating_increment(current.segment_index);
+                current.segment_index = saturating_add(current.segment_index, 1);
                 return PlaceResult::StartOver;
             }
             case PlacementResult::Overflow: {
@@ -418,7 +412,7 @@ private:
     // Ends the current page and starts the next one.
     void next_page(bool blank) {
         finish_page();
-        page_ = saturating_increment(page_);
+        page_ = saturating_add(page_, 1);
         const PageTemplate& page_template = select_page_template(templates_, page_, blank,
                                                                  page_name_);
         canvas::canvas_set_page_size(canvas_, page_template.page_width,

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "style/known_loss.h"
 #include "trace/event_log.h"
 
 namespace qm::story {
@@ -54,21 +53,6 @@ std::unique_ptr<style::ComputedStyle> BuildEnv::pseudo_style_boxed(const css::El
     std::optional<style::ComputedStyle> style = pseudo_style(info, element_style, pseudo);
     if (!style) return nullptr;
     return std::make_unique<style::ComputedStyle>(std::move(*style));
-}
-
-void BuildEnv::report_unbuilt_layout(std::string_view property, std::string_view requested, std::string_view reason) {
-    std::string key = std::string(property) + ':' + std::string(requested);
-    if (inputs_.event_log == nullptr || reported_layouts_.contains(key)) return;
-    reported_layouts_.insert(std::move(key));
-    style::KnownLoss loss;
-    loss.code = style::KnownLossCode::LayoutModeNormalized;
-    loss.property = std::string(property);
-    loss.requested = std::string(requested);
-    loss.applied = "block";
-    loss.reason = std::string(reason);
-    style::EventLogKnownLossSink sink(*inputs_.event_log);
-    sink.known_loss(loss);
-    sink.add_count(style::known_loss_counter(loss.code), 1);
 }
 
 std::shared_ptr<const canvas::TableSemanticNode> BuildEnv::table_semantics_of(const html::NodeRef& node) const {

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -97,10 +96,6 @@ public:
     // Memo of the plain-text subtree test, by element.
     std::unordered_map<const html::Node*, bool>& plain_text_memo() { return plain_text_memo_; }
 
-    // Reports once per build that a layout is built as a plain block for now: a known-loss
-    // record naming what was asked (for example "display: table" or "svg").
-    void report_unbuilt_layout(std::string_view property, std::string_view requested, std::string_view reason);
-
     // Timing and counts into the event log; nothing without one.
     void log_span(std::string_view name, std::chrono::steady_clock::time_point since) const;
     void log_count(std::string_view name, std::string_view key, std::uint64_t value) const;
@@ -116,7 +111,6 @@ private:
     ElementIdentityBuilder identities_;
     std::unordered_map<const html::Node*, bool> plain_text_memo_;
     pdf::TableSemanticsMap table_semantics_;
-    std::set<std::string, std::less<>> reported_layouts_;
 };
 
 // An element's "style" attribute, copied; nothing for a non-element or when it is absent.

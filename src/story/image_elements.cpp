@@ -112,15 +112,10 @@ namespace {
 StoryItems build_svg_image(ElementBuild& element, BuildEnv& env, std::string text, const ImageBoxSize& box,
                            const std::optional<std::pair<canvas::Pt, canvas::Pt>>& intrinsic) {
     const style::ComputedStyle& style = element.style;
-    layout::SvgFlowable::Fields fields = svg_fields_of(style, env);
-    fields.raster_fallback = env.inputs().raster_fallback && svg::svg_requires_raster_fallback(text);
-    fields.compiled = compile_story_svg(env, text, box.final_width, box.final_height, nullptr);
-    fields.source = std::move(text);
-    fields.natural_size = layout::WrapSize{box.final_width, box.final_height};
-    if (intrinsic && canvas::Pt{} < intrinsic->first && canvas::Pt{} < intrinsic->second)
-        fields.intrinsic_size = canvas::Size{intrinsic->first, intrinsic->second};
-    fields.recompile_cache = std::make_shared<layout::SvgRecompileSlot>();
-    fields.recompile_cache->resolve_image = svg_image_resolver(env);
+    std::optional<canvas::Size> own;
+    if (intrinsic) own = canvas::Size{intrinsic->first, intrinsic->second};
+    layout::SvgFlowable::Fields fields = svg_image_fields(style, env, std::move(text),
+                                                          canvas::Size{box.final_width, box.final_height}, own);
     fields.alt_text = alternative_text(element.node);
     StoryItems items;
     if (image_style_is_plain(box.effective_width, style, box.effective_height) && !style.paint_filter.has_value()) {

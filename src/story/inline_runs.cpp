@@ -18,7 +18,6 @@ std::vector<FlowableBox> wrap_inline_runs(StoryItems items, const InlineRunOptio
         inline_run.min_line_height = options.strut_height;
         inline_run.no_wrap = options.no_wrap;
         inline_run.snap_to_css_pixels = options.not_mixed;
-        inline_run.prefer_first_baseline = options.mixed;
         out.push_back(std::make_unique<layout::InlineBlockLayoutFlowable>(std::move(inline_run)));
         run.clear();
     };

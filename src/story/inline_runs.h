@@ -15,10 +15,8 @@ struct InlineRunOptions {
     // The lines' minimum height (a definite height of an all-inline container).
     std::optional<canvas::Pt> strut_height;
     bool no_wrap = false;
-    // The run is all a container holds (its line heights snap to the CSS pixel grid), or it
-    // shares the container with block items (items may align on their first baseline).
+    // The run is all a container holds: its line heights snap to the CSS pixel grid.
     bool not_mixed = true;
-    bool mixed = false;
 };
 
 // The alignment as line layout takes it: line layout shifts an item down for a positive shift,

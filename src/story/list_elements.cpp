@@ -272,7 +272,7 @@ void build_list_child_item(const html::NodeRef& node, css::ElementInfo info, con
     StoryItems before = build_pseudo_element_items(info, item_style, css::PseudoElement::Before, env, before_context);
     StoryBuildContext after_context = context;
     StoryItems after = build_pseudo_element_items(info, item_style, css::PseudoElement::After, env, after_context);
-    numbering.ordinal = clamp_i128<std::int32_t>(i128{numbering.ordinal} + numbering.step);
+    numbering.ordinal = saturating_add(numbering.ordinal, numbering.step);
     const std::optional<ComputedStyle> marker_style = env.marker_style(info, item_style, false);
 
     env.ancestors().push_back(std::move(info));

@@ -7,6 +7,7 @@
 #include "layout/image_flowable.h"
 #include "pipeline/asset_reference.h"
 #include "story/image_elements.h"
+#include "story/svg_elements.h"
 #include "story/style_queries.h"
 #include "text/computed_text_style.h"
 
@@ -90,9 +91,13 @@ layout::FlowableBox build_list_marker(const ComputedStyle& style, BuildEnv& env)
         settings.blend_mode = style.mix_blend_mode;
         return std::make_unique<layout::BackgroundPaintFlowable>(std::move(settings));
     }
-    if (!pixels && pipeline::resolve_svg_asset(env.inputs().assets, source)) {
-        env.report_unbuilt_layout("list-style-image", "svg", "svg_list_marker_not_built");
-        return nullptr;
+    std::optional<std::string> svg_text;
+    if (!pixels) svg_text = pipeline::resolve_svg_asset(env.inputs().assets, source);
+    if (svg_text) {
+        layout::SvgFlowable::Fields fields = svg_image_fields(style, env, std::move(*svg_text), size, std::nullopt);
+        fields.blend_mode = style.mix_blend_mode;
+        fields.break_hints = break_hints_of(style);
+        return std::make_unique<layout::SvgFlowable>(layout::SvgFlowable(std::move(fields)).with_role("Lbl"));
     }
     layout::ImageSettings settings = image_settings_of(style);
     settings.source = image_source_text(env, source);

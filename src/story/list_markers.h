@@ -26,9 +26,8 @@ namespace qm::story {
 [[nodiscard]] std::unique_ptr<layout::CjkDecimalMarkerFlowable> cjk_decimal_marker(const style::ComputedStyle& style,
                                                                                    std::int32_t ordinal);
 
-// The marker of list-style-image: a gradient painted into a square of one em, or a raster image
-// at its pixel size. Null without an image, or for an SVG image (reported as a known loss; the
-// caller falls back to the style's other markers).
+// The marker of list-style-image: a raster image at its pixel size, or a gradient or an SVG
+// drawing in a square of one em (at least 1 pt). Null without an image.
 [[nodiscard]] layout::FlowableBox build_list_marker(const style::ComputedStyle& style, BuildEnv& env);
 
 // The gap between an inside bullet and the body: the body starts 4/3 em after the marker's left

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "base/numeric.h"
 #include "story/counters.h"
 #include "story/element_dispatch.h"
 #include "style/container_fields.h"
@@ -13,13 +14,6 @@ namespace {
 
 using style::ComputedStyle;
 using style::CounterEntry;
-
-std::int32_t saturating_add(std::int32_t a, std::int32_t b) {
-    const std::int64_t sum = std::int64_t{a} + b;
-    if (sum > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (sum < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(sum);
-}
 
 std::int32_t saturating_negate(std::int32_t value) {
     return value == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max() : -value;

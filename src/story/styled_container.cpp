@@ -227,14 +227,12 @@ std::optional<FlowableBox> build_styled_container(const ComputedStyle& style, St
         return i.is_inline();
     });
     const bool any_inline = std::any_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });
-    const bool mixed = any_inline && !all_inline;
     InlineRunOptions runs;
     if (all_inline && style.height.is(Kind::Absolute) && canvas::Pt{} < style.height.absolute_value())
         runs.strut_height = style.height.absolute_value();
     runs.no_wrap = style.white_space == style::WhiteSpace::Pre || style.white_space == style::WhiteSpace::NoWrap ||
                    style.text_wrap_mode == style::TextWrapMode::NoWrap;
-    runs.not_mixed = !mixed;
-    runs.mixed = mixed;
+    runs.not_mixed = !(any_inline && !all_inline);
     std::vector<FlowableBox> children = wrap_inline_runs(std::move(items), runs);
 
     if (style.writing_mode == style::WritingMode::HorizontalTb && is_relative_factor(style.padding[3]))

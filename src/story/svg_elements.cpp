@@ -109,6 +109,19 @@ layout::SvgFlowable::Fields svg_fields_of(const style::ComputedStyle& style, con
     return fields;
 }
 
+layout::SvgFlowable::Fields svg_image_fields(const style::ComputedStyle& style, const BuildEnv& env, std::string text,
+                                             canvas::Size size, std::optional<canvas::Size> intrinsic) {
+    layout::SvgFlowable::Fields fields = svg_fields_of(style, env);
+    fields.raster_fallback = env.inputs().raster_fallback && svg::svg_requires_raster_fallback(text);
+    fields.compiled = compile_story_svg(env, text, size.width, size.height, nullptr);
+    fields.source = std::move(text);
+    fields.natural_size = layout::WrapSize{size.width, size.height};
+    if (intrinsic && Pt{} < intrinsic->width && Pt{} < intrinsic->height) fields.intrinsic_size = intrinsic;
+    fields.recompile_cache = std::make_shared<layout::SvgRecompileSlot>();
+    fields.recompile_cache->resolve_image = svg_image_resolver(env);
+    return fields;
+}
+
 std::optional<Pt> inline_svg_style_size(std::optional<std::string_view> style_attribute, std::string_view property) {
     if (!style_attribute || style_attribute->size() > kMaxStyleAttribute) return std::nullopt;
     const auto declarations = css::parse_declaration_block(*style_attribute);

@@ -32,6 +32,13 @@ namespace qm::story {
 // object-position, visibility, interpolation, the font sizes and the fragment switch.
 [[nodiscard]] layout::SvgFlowable::Fields svg_fields_of(const style::ComputedStyle& style, const BuildEnv& env);
 
+// SVG text as an image of `size`, with the fields of svg_fields_of: compiled at that size,
+// recompiled when drawn at another one, drawn from its raster form when the render asks for one
+// and the drawing needs it. A non-empty intrinsic size is what object-fit fits.
+[[nodiscard]] layout::SvgFlowable::Fields svg_image_fields(const style::ComputedStyle& style, const BuildEnv& env,
+                                                           std::string text, canvas::Size size,
+                                                           std::optional<canvas::Size> intrinsic);
+
 // An svg element: its drawing at the size its style attribute, width, height and viewBox
 // attributes and computed size give (225 x 112.5 pt without any), in a styled container.
 [[nodiscard]] StoryItems build_inline_svg_element(ElementBuild& element, BuildEnv& env);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/keyword_text.h"
+#include "base/numeric.h"
 #include "css/media_query.h"
 #include "css/scanner.h"
 #include "css/selector_parser.h"
@@ -40,7 +41,6 @@ private:
     std::optional<EventLogCssSink> css_sink_;
 };
 
-std::uint32_t saturating_increment(std::uint32_t value) { return value == UINT32_MAX ? value : value + 1; }
 
 std::vector<std::string> selector_pieces(const std::string& selector_text) {
     auto split = css::split_css_top_level(selector_text, ',');
@@ -112,7 +112,7 @@ void compile_style_rule(const css::CssRule& rule, CompiledStylesheet& sheet, con
         if (!important_unset)
             sheet.important_rules.push_back(compiled_rule(context, important, selector, text, sheet.next_source_order));
     }
-    sheet.next_source_order = saturating_increment(sheet.next_source_order);
+    sheet.next_source_order = saturating_add(sheet.next_source_order, 1);
 }
 
 // The layers numbered since the last call were declared inside `enclosing`.

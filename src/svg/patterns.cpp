@@ -64,8 +64,7 @@ float tile_value(std::optional<std::string_view> attribute, bool user_space, flo
 
 std::uint32_t tile_count(float span, float tile) {
     const auto count = saturating_cast<std::uint32_t>(std::ceil(span / tile));
-    return std::min<std::uint32_t>(count == std::numeric_limits<std::uint32_t>::max() ? count : count + 1,
-                                   kMaxPatternTilesPerAxis);
+    return std::min<std::uint32_t>(saturating_add(count, 1), kMaxPatternTilesPerAxis);
 }
 
 // The tiles of a pattern fill as one Group masked by the outline; nothing when the pattern

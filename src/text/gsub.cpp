@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/numeric.h"
+
 namespace qm::text {
 namespace {
 
@@ -103,7 +105,7 @@ void form_ligature(GsubContext& ctx, GlyphRecords& records, const Positions& pos
     for (const GlyphRecord& r : span) v = std::min(v, r.cluster);
     for (GlyphRecord& r : span) r.cluster = v;
     const std::uint32_t lig_id =
-        records[first].lig_id != 0 ? records[first].lig_id : (v == UINT32_MAX ? v : v + 1);
+        records[first].lig_id != 0 ? records[first].lig_id : saturating_add(v, 1);
     std::uint32_t running = 0;
     for (std::size_t k = 0; k < positions.size(); ++k) {
         const std::uint16_t comps = records[positions[k]].lig_num_comps;

@@ -36,6 +36,8 @@ const Pt kOnePt = canvas::pt_from_milli(1000);
 struct PendingLine {
     std::string text;
     std::uint8_t after_forced_break = 0;
+    // The width the line was fitted by, its pieces measured one by one.
+    Pt fitted_width;
 };
 
 // Per-call widths of one measuring paragraph: words and single characters.
@@ -186,12 +188,12 @@ private:
         current_afb_ = p > 0 ? 1 : 0;
     }
 
-    void end_line(std::string text) {
-        lines_.push_back(PendingLine{std::move(text), current_afb_});
+    void end_line(std::string text, Pt fitted_width = Pt{}) {
+        lines_.push_back(PendingLine{std::move(text), current_afb_, fitted_width});
         current_afb_ = 0;
     }
     void end_current() {
-        end_line(std::move(current_));
+        end_line(std::move(current_), current_width_);
         current_.clear();
         current_width_ = Pt{};
     }
@@ -381,6 +383,7 @@ private:
                     // What follows the opportunity leaves line 0: it is walked again in the
                     // paragraph's own style and text.
                     current_.resize(opportunity->line_bytes);
+                    current_width_ = opportunity->width;
                     end_current();
                     at = opportunity->piece_at;
                     opportunity.reset();
@@ -390,6 +393,7 @@ private:
                     std::string rest = current_.substr(opportunity->line_bytes);
                     const Pt rest_width = canvas::pt_sub(current_width_, opportunity->width);
                     current_.resize(opportunity->line_bytes);
+                    current_width_ = opportunity->width;
                     end_current();
                     current_ = std::move(rest);
                     current_width_ = rest_width;
@@ -416,6 +420,7 @@ private:
         std::string text = std::move(lines_[last].text);
         text.append(kEllipsis);
         lines_[last].text = fit_text_with_ellipsis(memo_for(last).paragraph(), text, pt_max(room(last), kOnePt));
+        lines_[last].fitted_width = Pt{};
     }
 
     ParagraphLines finish() {
@@ -426,7 +431,12 @@ private:
             ParagraphLine line;
             line.width = pending.text.empty() ? Pt{} : memo_for(i).measure(pending.text);
             line.offset = offset(i);
-            line.extent = pt_max(line.offset >= Pt{} ? canvas::pt_add(line.offset, line.width) : line.width, Pt{});
+            // Rounded piece by piece, and without the kerning across their joins, the widths the
+            // line was fitted by can add up to a little more than the line measured whole. The
+            // extent covers both, so that the text laid out again at its own extent (a
+            // shrink-to-fit box, an item of an inline run) breaks the same way.
+            const Pt fitted = pt_max(line.width, pending.fitted_width);
+            line.extent = pt_max(line.offset >= Pt{} ? canvas::pt_add(line.offset, fitted) : fitted, Pt{});
             line.after_forced_break = pending.after_forced_break;
             line.break_kind = break_kind(i);
             line.text = std::move(pending.text);

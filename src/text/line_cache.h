@@ -20,7 +20,9 @@ enum class LineBreakKind : std::uint8_t { TextStart = 0, SoftWrap = 1, Forced = 
 
 struct ParagraphLine {
     std::string text;     // as placed, hyphenation string or ellipsis included
-    canvas::Pt extent;    // offset + width (width alone for a negative offset), at least 0
+    // offset + the larger of width and the width the line was fitted by (no offset when it is
+    // negative), at least 0
+    canvas::Pt extent;
     canvas::Pt width;     // the measured width of text
     canvas::Pt offset;    // indent and initial-letter room; may be negative
     std::uint8_t after_forced_break = 0;  // 1 when the line follows a line feed

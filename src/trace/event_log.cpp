@@ -7,13 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/numeric.h"
+
 namespace qm::trace {
 namespace {
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
-    std::uint64_t sum = 0;
-    return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
-}
 
 bool is_valid_utf8(std::string_view text) {
     std::size_t i = 0;

@@ -1,14 +1,18 @@
 """Lists, multi-column boxes and footnotes rendered end to end: marker texts and item order with
-poppler's pdftotext, word positions with its bounding-box output, the list structure with pikepdf."""
+poppler's pdftotext, word positions with its bounding-box output, drawn markers with pdftoppm's
+pixels, the list structure with pikepdf."""
 
 from __future__ import annotations
 
+import base64
 import html as html_lib
+import io
 import pathlib
 import re
 import subprocess
 
 import pytest
+from PIL import Image
 
 from quillmark import PdfEngine
 
@@ -153,3 +157,67 @@ def test_structure_tree_holds_lists_items_labels_and_bodies(tmp_path):
         items = [role for d, role in inside if d == 1]
         assert items and set(items) == {"LI"}
         assert [role for d, role in inside if d == 2] == ["Lbl", "LBody"] * len(items)
+
+
+LONG_ITEM = " ".join(f"w{i:02d}" for i in range(1, 41))
+
+
+@pytest.mark.parametrize(
+    "body",
+    [
+        "<ul><li>{text}</li><li>Next</li></ul>",
+        "<ul style='list-style: none'><li>{text}</li><li>Next</li></ul>",
+        "<div style='display: list-item; margin-left: 20pt'>{text}</div>"
+        "<div style='display: list-item; margin-left: 20pt'>Next</div>",
+        "<ol><li>{text}</li><li>Next</li></ol>",
+    ],
+)
+def test_a_wrapping_item_starts_at_the_top_of_its_box_and_ends_above_the_next(tmp_path, body):
+    path = render(tmp_path, body.format(text=LONG_ITEM))
+    found = [(word, x, y) for page, word, x, y in words(path) if page == 1]
+    item = [(word, y) for word, _, y in found if re.fullmatch(r"w\d\d", word)]
+    assert [word for word, _ in item] == LONG_ITEM.split()
+    tops = sorted({round(y, 1) for _, y in item})
+    assert len(tops) >= 3
+    # The first line sits at the top of the content box (40 pt), each line below the one before
+    # by one line height, in reading order.
+    assert abs(tops[0] - 40) < 2, tops
+    assert all(10 <= below - above <= 13 for above, below in zip(tops, tops[1:])), tops
+    assert [y for _, y in item] == sorted(y for _, y in item)
+    next_y = next(y for word, _, y in found if word == "Next")
+    assert next_y - tops[-1] >= 10
+    # A text marker stands on the first line.
+    marker = [y for word, _, y in found if word == "1."]
+    assert all(abs(y - tops[0]) < 1 for y in marker)
+
+
+def test_a_one_line_item_is_drawn_on_one_line(tmp_path):
+    # The item's text is drawn at the width it measured itself at; the words of this sentence
+    # measured one by one come to a little more than the sentence measured whole.
+    path = render(
+        tmp_path,
+        "<ul><li>Items lent: 391,650, of which 71 per cent were printed books.</li><li>Next</li></ul>",
+        "@page { size: A4; margin: 20mm } body { font-family: 'DejaVu Serif'; font-size: 10.5pt; margin: 6pt }",
+    )
+    found = words(path)
+    first_y = next(y for _, word, _, y in found if word == "Items")
+    assert next(y for _, word, _, y in found if word == "books.") == first_y
+    assert next(y for _, word, _, y in found if word == "Next") > first_y + 10
+
+
+def test_an_svg_list_style_image_is_drawn_as_the_marker(tmp_path):
+    mark = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 4'><rect width='4' height='4' fill='red'/></svg>"
+    uri = "data:image/svg+xml;base64," + base64.b64encode(mark.encode()).decode()
+    path = render(tmp_path, "<ul><li>Marked item</li></ul>", f"ul {{ list-style-image: url('{uri}') }}")
+    png = subprocess.run(["pdftoppm", "-r", "72", "-png", str(path)], check=True, capture_output=True).stdout
+    page = Image.open(io.BytesIO(png)).convert("RGB")
+    red = page.point(lambda v: 255 if v > 200 else 0).split()[0]
+    not_red = page.point(lambda v: 255 if v < 80 else 0).split()[1]
+    box = Image.composite(red, Image.new("L", page.size), not_red).getbbox()
+    assert box is not None, "no marker was drawn"
+    left, top, right, bottom = box
+    text_x, text_y = next((x, y) for _, word, x, y in words(path) if word == "Marked")
+    # A square of one em (10 pt) whose right edge keeps 6 pt from the text, on the text's line.
+    assert abs((right - left) - 10) <= 1 and abs((bottom - top) - 10) <= 1, box
+    assert abs(right - (text_x - 6)) <= 1.5, (box, text_x)
+    assert abs(top - text_y) <= 2, (box, text_y)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <string>
 
 #include "base/numeric.h"
@@ -20,21 +19,9 @@ namespace {
 
 using css::resolve_length_to_pt;
 
-std::int64_t add_saturating(std::int64_t a, std::int64_t b) {
-    std::int64_t out = 0;
-    if (!__builtin_add_overflow(a, b, &out)) return out;
-    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-}
-
-std::int64_t sub_saturating(std::int64_t a, std::int64_t b) {
-    std::int64_t out = 0;
-    if (!__builtin_sub_overflow(a, b, &out)) return out;
-    return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-}
-
 std::int64_t sum_saturating(std::span<const std::int64_t> values) {
     std::int64_t sum = 0;
-    for (const std::int64_t v : values) sum = add_saturating(sum, v);
+    for (const std::int64_t v : values) sum = saturating_add(sum, v);
     return sum;
 }
 
@@ -45,7 +32,7 @@ void share_evenly(std::vector<std::int64_t>& out, std::span<const std::uint32_t>
     const std::int64_t q = amount / n;
     const std::int64_t r = amount - q * n;
     for (std::size_t i = 0; i < columns.size(); ++i)
-        out[columns[i]] = add_saturating(out[columns[i]], q + (static_cast<std::int64_t>(i) < r ? 1 : 0));
+        out[columns[i]] = saturating_add(out[columns[i]], q + (static_cast<std::int64_t>(i) < r ? 1 : 0));
 }
 
 std::vector<std::uint32_t> all_columns(std::uint32_t c) {
@@ -249,8 +236,8 @@ std::vector<std::int64_t> auto_layout(const RowMeasureContext& ctx, const TableD
             std::int64_t shares = 0;
             for (std::uint32_t i = 0; i < c; ++i) {
                 const std::int64_t share = proportional_share(stats.max[i], slack, total_max);
-                out[i] = add_saturating(stats.max[i], share);
-                shares = add_saturating(shares, share);
+                out[i] = saturating_add(stats.max[i], share);
+                shares = saturating_add(shares, share);
             }
             hand_out_leftover(slack - shares);
         }
@@ -262,8 +249,8 @@ std::vector<std::int64_t> auto_layout(const RowMeasureContext& ctx, const TableD
         std::int64_t shares = 0;
         for (std::uint32_t i = 0; i < c; ++i) {
             const std::int64_t share = proportional_share(stats.max[i] - stats.min[i], extra, range);
-            out[i] = add_saturating(stats.min[i], share);
-            shares = add_saturating(shares, share);
+            out[i] = saturating_add(stats.min[i], share);
+            shares = saturating_add(shares, share);
         }
         hand_out_leftover(extra - shares);
     }
@@ -316,11 +303,11 @@ std::vector<std::int64_t> fixed_layout(const RowMeasureContext& ctx, const Table
             std::int64_t used = 0;
             std::vector<std::uint32_t> unhinted;
             for (std::uint32_t k = start; k < end; ++k) {
-                if (hinted[k]) used = add_saturating(used, widths[k]);
+                if (hinted[k]) used = saturating_add(used, widths[k]);
                 else unhinted.push_back(k);
             }
             if (unhinted.empty()) continue;
-            const std::int64_t remaining = std::max<std::int64_t>(sub_saturating(w, used), 0);
+            const std::int64_t remaining = std::max<std::int64_t>(saturating_sub(w, used), 0);
             std::vector<std::int64_t> shares(c, 0);
             share_evenly(shares, unhinted, remaining);
             for (const std::uint32_t k : unhinted) {
@@ -333,7 +320,7 @@ std::vector<std::int64_t> fixed_layout(const RowMeasureContext& ctx, const Table
     std::vector<std::uint32_t> u_columns;
     for (std::uint32_t k = 0; k < c; ++k) (hinted[k] ? h_columns : u_columns).push_back(k);
     std::int64_t hinted_total = 0;
-    for (const std::uint32_t k : h_columns) hinted_total = add_saturating(hinted_total, widths[k]);
+    for (const std::uint32_t k : h_columns) hinted_total = saturating_add(hinted_total, widths[k]);
     std::vector<std::int64_t> out(c, 0);
     if (h_columns.empty()) {
         share_evenly(out, all_columns(c), available);
@@ -347,8 +334,8 @@ std::vector<std::int64_t> fixed_layout(const RowMeasureContext& ctx, const Table
                 std::int64_t shares = 0;
                 for (const std::uint32_t k : h_columns) {
                     const std::int64_t share = proportional_share(widths[k], rest, hinted_total);
-                    out[k] = add_saturating(out[k], share);
-                    shares = add_saturating(shares, share);
+                    out[k] = saturating_add(out[k], share);
+                    shares = saturating_add(shares, share);
                 }
                 for (std::int64_t k = 0; k < rest - shares; ++k)
                     ++out[h_columns[static_cast<std::size_t>(k) % h_columns.size()]];
@@ -394,7 +381,7 @@ void spread_width_over_span(std::span<std::int64_t> values, std::uint32_t c, std
         return;
     }
     std::int64_t sum = 0;
-    for (std::uint64_t k = c; k < end; ++k) sum = add_saturating(sum, values[k]);
+    for (std::uint64_t k = c; k < end; ++k) sum = saturating_add(sum, values[k]);
     if (v <= sum) return;
     const std::int64_t shortfall = v - sum;
     if (sum <= 0) {
@@ -402,16 +389,16 @@ void spread_width_over_span(std::span<std::int64_t> values, std::uint32_t c, std
         const std::int64_t q = shortfall / count;
         const std::int64_t r = shortfall % count;
         for (std::uint64_t i = 0; i < n; ++i)
-            values[c + i] = add_saturating(values[c + i], q + (static_cast<std::int64_t>(i) < r ? 1 : 0));
+            values[c + i] = saturating_add(values[c + i], q + (static_cast<std::int64_t>(i) < r ? 1 : 0));
         return;
     }
     std::int64_t given = 0;
     for (std::uint64_t k = c; k + 1 < end; ++k) {
         const std::int64_t share = proportional_share(shortfall, values[k], sum);
-        values[k] = add_saturating(values[k], share);
-        given = add_saturating(given, share);
+        values[k] = saturating_add(values[k], share);
+        given = saturating_add(given, share);
     }
-    values[end - 1] = add_saturating(values[end - 1], shortfall - given);
+    values[end - 1] = saturating_add(values[end - 1], shortfall - given);
 }
 
 std::vector<Pt> compute_table_column_widths(const TableData& data, Pt available_width, std::uint32_t columns,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 #include "base/result.h"
 
@@ -28,6 +29,37 @@ TEST(SaturatingCast, ClampsAndMapsNanToZero) {
     EXPECT_EQ(saturating_cast<std::uint8_t>(300.0f), 255);
     EXPECT_EQ(saturating_cast<std::uint8_t>(-3.0f), 0);
     EXPECT_EQ(saturating_cast<std::int32_t>(2147483648.0), std::numeric_limits<std::int32_t>::max());
+}
+
+TEST(SaturatingArithmetic, StopsAtTheTypesBounds) {
+    constexpr std::int32_t i32_max = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t i32_min = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        std::int32_t a, b;
+        std::int32_t sum, difference, product;
+    } cases[] = {
+        {2, 3, 5, -1, 6},
+        {i32_max, 1, i32_max, i32_max - 1, i32_max},
+        {i32_min, -1, i32_min, i32_min + 1, i32_max},
+        {i32_max, -1, i32_max - 1, i32_max, -i32_max},
+        {i32_min, 1, i32_min + 1, i32_min, i32_min},
+        {-5, i32_max, i32_max - 5, i32_min, i32_min},
+        {0, i32_min, i32_min, i32_max, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.a) + ", " + std::to_string(c.b));
+        EXPECT_EQ(saturating_add(c.a, c.b), c.sum);
+        EXPECT_EQ(saturating_sub(c.a, c.b), c.difference);
+        EXPECT_EQ(saturating_mul(c.a, c.b), c.product);
+    }
+    constexpr std::uint32_t u32_max = std::numeric_limits<std::uint32_t>::max();
+    EXPECT_EQ(saturating_add(u32_max - 1, 1), u32_max);
+    EXPECT_EQ(saturating_add(u32_max, 1), u32_max);
+    EXPECT_EQ(saturating_sub(std::uint32_t{0}, 1), 0u);
+    EXPECT_EQ(saturating_mul(u32_max, 2), u32_max);
+    constexpr i128 i128_max = std::numeric_limits<i128>::max();
+    EXPECT_TRUE(saturating_add(i128_max, i128{1}) == i128_max);
+    EXPECT_TRUE(saturating_mul(i128_max, i128{-2}) == std::numeric_limits<i128>::min());
 }
 
 TEST(RoundHalfAway, TiesGoAwayFromZero) {

@@ -14,7 +14,7 @@ std::int64_t milli(Pt p) { return canvas::pt_to_milli(p); }
 class Item final : public Flowable {
 public:
     std::int64_t w = 0, h = 0;
-    std::optional<std::int64_t> baseline_at, ascent_at, x_height_at, trailing_at, forced_at;
+    std::optional<std::int64_t> first_baseline_at, baseline_at, ascent_at, x_height_at, trailing_at, forced_at;
     bool leader = false, replaced = false;
     std::shared_ptr<std::atomic<int>> wraps = std::make_shared<std::atomic<int>>(0);
 
@@ -24,6 +24,7 @@ public:
         ++*wraps;
         return WrapSize{pt(w), pt(h)};
     }
+    std::optional<Pt> first_baseline(Pt) const override { return opt(first_baseline_at); }
     std::optional<Pt> last_baseline(Pt) const override { return opt(baseline_at); }
     std::optional<Pt> inline_baseline(Pt) const override { return opt(ascent_at); }
     std::optional<Pt> x_height(Pt) const override { return opt(x_height_at); }
@@ -175,6 +176,41 @@ TEST(InlineLine, BaselineAndHeightFromAlignedItems) {
         const InlineLayout l = inline_layout_cached(run, pt(100000));
         EXPECT_EQ(l.lines[0].baseline, pt(c.baseline)) << c.shift;
         EXPECT_EQ(milli(l.lines[0].height), c.height) << c.shift;
+    }
+}
+
+TEST(InlineLine, TextOverSeveralLinesSharesTheLineWithItsFirstLine) {
+    // Three lines of 12 pt text: baselines at 9 and 33 pt, the first line's ascent 9 pt.
+    Item text = text_item(100000, 36000, 33000, 5000);
+    text.first_baseline_at = 9000;
+    text.ascent_at = 9000;
+    // An inline block of the same shape has no x-height and keeps its last baseline.
+    Item block = text;
+    block.x_height_at.reset();
+    block.ascent_at = 33000;
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+        std::int64_t baseline, height;
+        std::vector<std::int64_t> item_baselines;
+    };
+    const Case cases[] = {
+        {"text alone", {text}, 9000, 36000, {9000}},
+        {"after a taller image", {box(21000, 21000), text}, 21000, 48000, {21000, 9000}},
+        {"inline block", {block}, 33000, 36000, {33000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool snap : {false, true}) {
+            const InlineLayout l = inline_layout_cached(run_of(c.items, snap), pt(200000));
+            ASSERT_EQ(l.lines.size(), 1u);
+            EXPECT_EQ(l.lines[0].baseline, pt(c.baseline));
+            EXPECT_EQ(milli(l.lines[0].height), c.height);
+            EXPECT_EQ(milli(l.height), c.height);
+            std::vector<std::int64_t> baselines;
+            for (const PlacedInlineItem& placed : l.lines[0].items) baselines.push_back(milli(*placed.baseline));
+            EXPECT_EQ(baselines, c.item_baselines);
+        }
     }
 }
 

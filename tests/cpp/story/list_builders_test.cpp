@@ -185,5 +185,30 @@ TEST(ListBuilders, ImageMarkerKeepsSixPointsAndItsPosition) {
     EXPECT_EQ(count_of(text, "ImageFlowable role=Lbl 30000mptx15000mpt"), 1u) << text;
 }
 
+TEST(ListBuilders, SvgImageMarkerIsADrawingOfOneEm) {
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><circle cx='5' cy='5' r='4'/></svg>";
+    std::vector<engine::Asset> assets{engine::Asset{"mark.svg", std::vector<std::uint8_t>(svg.begin(), svg.end()),
+                                                    std::nullopt, true, engine::AssetKind::Image}};
+    struct Case {
+        const char* css;
+        const char* item;
+        const char* marker;
+    } cases[] = {
+        {"ul{list-style-image:url(mark.svg); font-size:20pt}", "ListItemFlowable outside gap=6000mpt line-height=",
+         "SvgFlowable role=Lbl 20000mptx20000mpt nodes=1 recompiles"},
+        {"ul{list-style:inside url(mark.svg); font-size:0.5pt}", "ListItemFlowable inside gap=6000mpt line-height=",
+         "SvgFlowable role=Lbl 1000mptx1000mpt nodes=1 recompiles"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.css);
+        StoryFixture fixture(c.css);
+        fixture.inputs.assets = assets;
+        const std::string text = dump(fixture.build("<ul><li>x</li></ul>"));
+        EXPECT_EQ(count_of(text, c.item), 1u) << text;
+        EXPECT_EQ(count_of(text, c.marker), 1u) << text;
+        EXPECT_EQ(count_of(text, "ListBulletFlowable"), 0u) << text;
+    }
+}
+
 }  // namespace
 }  // namespace qm::story

@@ -85,6 +85,28 @@ TEST(LayoutLines, LineRecordsOfPiecesAndWraps) {
     EXPECT_EQ(milli((*lines)[2].width), 0);
 }
 
+TEST(LayoutLines, TextLaidOutAgainAtItsOwnExtentBreaksTheSameWay) {
+    // Words measured one by one and rounded each can add up to more than the line measured
+    // whole; a box that shrinks to the text's extent must not push its last word down.
+    QM_REQUIRE_FONT(kDejaVuSans);
+    const std::string texts[] = {"Items lent: 391,650, of which 71 per cent were printed books.",
+                                 "Visits to all branches: 214,300 (2024: 198,100), a year of longer opening hours."};
+    for (const std::string& text : texts) {
+        for (std::int64_t size = 9000; size <= 12000; size += 250) {
+            SCOPED_TRACE(text + " at " + std::to_string(size));
+            ParagraphStyle s = style_at(size);
+            s.font_name = SharedString(std::string("DejaVu Sans"));
+            const Paragraph p = Paragraph::from_text(text, s).with_font_registry(real_fonts());
+            for (const Pt width : {canvas::kPtUnbounded, pt(200000)}) {
+                const SharedLines lines = p.layout_lines(width);
+                Pt extent{};
+                for (const ParagraphLine& line : *lines) extent = canvas::pt_max(extent, line.extent);
+                EXPECT_EQ(texts_of(*p.layout_lines(extent)), texts_of(*lines));
+            }
+        }
+    }
+}
+
 TEST(LayoutLines, WidthsBelowOnePointShareOneEntryAndHitsShareTheLines) {
     const Paragraph p = paragraph_at("a b");
     const SharedLines one = p.layout_lines(pt(1000));
