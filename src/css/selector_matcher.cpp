@@ -268,6 +268,9 @@ Combinator combinator_before(const ComplexSelector& sel, std::size_t k) {
 struct Frame {
     std::size_t k;             // the compound still to match
     const ElementInfo* cur;    // the record that matched compound k + 1
+    // cur's preceding siblings. A sibling's own record lists none of its own: its siblings are
+    // the part of this list before it, which the parent's records share.
+    std::span<const ElementInfo> siblings;
     std::size_t depth;         // ancestors[depth - 1] is cur's parent
     Combinator comb;
     std::size_t remaining;     // candidates not yet tried, nearest first
@@ -279,9 +282,9 @@ std::size_t candidate_count(const Frame& f) {
     case Combinator::Child:
         return f.depth > 0 ? 1 : 0;
     case Combinator::NextSibling:
-        return f.cur->preceding_siblings.empty() ? 0 : 1;
+        return f.siblings.empty() ? 0 : 1;
     case Combinator::SubsequentSibling:
-        return f.cur->preceding_siblings.size();
+        return f.siblings.size();
     case Combinator::Descendant:
         return f.depth;
     }
@@ -340,12 +343,12 @@ bool match_selector_entry(const ElementInfo& element, const ComplexSelector& sel
     std::unordered_set<MemoKey, KeyHash> failed;
     std::vector<Frame> stack;
     stack.reserve(last);
-    auto push = [&](std::size_t k, const ElementInfo* cur, std::size_t depth) {
-        Frame f{k, cur, depth, combinator_before(selector, k), 0, nullptr};
+    auto push = [&](std::size_t k, const ElementInfo* cur, std::span<const ElementInfo> siblings, std::size_t depth) {
+        Frame f{k, cur, siblings, depth, combinator_before(selector, k), 0, nullptr};
         f.remaining = candidate_count(f);
         stack.push_back(f);
     };
-    push(last - 1, &element, ancestors.size());
+    push(last - 1, &element, element.preceding_siblings, ancestors.size());
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.remaining == 0) {
@@ -356,20 +359,25 @@ bool match_selector_entry(const ElementInfo& element, const ComplexSelector& sel
             continue;
         }
         const ElementInfo* candidate = nullptr;
+        std::span<const ElementInfo> siblings;
         std::size_t depth = f.depth;
         switch (f.comb) {
         case Combinator::Child:
             candidate = &ancestors[f.depth - 1];
+            siblings = candidate->preceding_siblings;
             depth = f.depth - 1;
             break;
         case Combinator::NextSibling:
-            candidate = &f.cur->preceding_siblings.back();
+            candidate = &f.siblings.back();
+            siblings = f.siblings.first(f.siblings.size() - 1);
             break;
         case Combinator::SubsequentSibling:
-            candidate = &f.cur->preceding_siblings[f.remaining - 1];
+            candidate = &f.siblings[f.remaining - 1];
+            siblings = f.siblings.first(f.remaining - 1);
             break;
         case Combinator::Descendant:
             candidate = &ancestors[f.remaining - 1];
+            siblings = candidate->preceding_siblings;
             depth = f.remaining - 1;
             break;
         }
@@ -381,7 +389,7 @@ bool match_selector_entry(const ElementInfo& element, const ComplexSelector& sel
         if (f.k == 0) return true;
         f.chosen = candidate;
         const std::size_t next_k = f.k - 1;
-        push(next_k, candidate, depth);
+        push(next_k, candidate, siblings, depth);
     }
     return false;
 }
