@@ -1,5 +1,6 @@
 #include "css/selector_matcher.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <unordered_map>
@@ -275,6 +276,11 @@ struct Frame {
     Combinator comb;
     std::size_t remaining;     // candidates not yet tried, nearest first
     const ElementInfo* chosen = nullptr;
+    // Descendant and subsequent-sibling candidates are a prefix of one list (the ancestors, the
+    // siblings): its start, the prefix length, and how much of it is known to fail already.
+    const ElementInfo* pool = nullptr;
+    std::size_t count = 0;
+    std::size_t floor = 0;
 };
 
 std::size_t candidate_count(const Frame& f) {
@@ -341,17 +347,32 @@ bool match_selector_entry(const ElementInfo& element, const ComplexSelector& sel
         std::size_t operator()(const MemoKey& k) const noexcept { return MemoKeyHash{}(k); }
     };
     std::unordered_set<MemoKey, KeyHash> failed;
+    // (compound, list start) -> a prefix of the list in which every candidate failed that
+    // compound. A later frame over a shorter prefix of the same list has nothing left to try, so
+    // a chain of k sibling or descendant steps costs O(k * n), not O(k * n^2).
+    std::unordered_map<MemoKey, std::size_t, KeyHash> exhausted;
     std::vector<Frame> stack;
     stack.reserve(last);
     auto push = [&](std::size_t k, const ElementInfo* cur, std::span<const ElementInfo> siblings, std::size_t depth) {
         Frame f{k, cur, siblings, depth, combinator_before(selector, k), 0, nullptr};
         f.remaining = candidate_count(f);
+        if (f.comb == Combinator::Descendant) f.pool = ancestors.data();
+        if (f.comb == Combinator::SubsequentSibling) f.pool = f.siblings.data();
+        if (f.pool != nullptr) {
+            f.count = f.remaining;
+            const auto known = exhausted.find(MemoKey{&selector.compounds[k], f.pool});
+            if (known != exhausted.end()) f.floor = std::min(known->second, f.remaining);
+        }
         stack.push_back(f);
     };
     push(last - 1, &element, element.preceding_siblings, ancestors.size());
     while (!stack.empty()) {
         Frame& f = stack.back();
-        if (f.remaining == 0) {
+        if (f.remaining == f.floor) {
+            if (f.pool != nullptr) {
+                std::size_t& prefix = exhausted[MemoKey{&selector.compounds[f.k], f.pool}];
+                prefix = std::max(prefix, f.count);
+            }
             stack.pop_back();
             if (stack.empty()) return false;
             const Frame& parent = stack.back();
