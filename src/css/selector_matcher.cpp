@@ -1,5 +1,6 @@
 #include "css/selector_matcher.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <unordered_map>
@@ -268,10 +269,18 @@ Combinator combinator_before(const ComplexSelector& sel, std::size_t k) {
 struct Frame {
     std::size_t k;             // the compound still to match
     const ElementInfo* cur;    // the record that matched compound k + 1
+    // cur's preceding siblings. A sibling's own record lists none of its own: its siblings are
+    // the part of this list before it, which the parent's records share.
+    std::span<const ElementInfo> siblings;
     std::size_t depth;         // ancestors[depth - 1] is cur's parent
     Combinator comb;
     std::size_t remaining;     // candidates not yet tried, nearest first
     const ElementInfo* chosen = nullptr;
+    // Descendant and subsequent-sibling candidates are a prefix of one list (the ancestors, the
+    // siblings): its start, the prefix length, and how much of it is known to fail already.
+    const ElementInfo* pool = nullptr;
+    std::size_t count = 0;
+    std::size_t floor = 0;
 };
 
 std::size_t candidate_count(const Frame& f) {
@@ -279,9 +288,9 @@ std::size_t candidate_count(const Frame& f) {
     case Combinator::Child:
         return f.depth > 0 ? 1 : 0;
     case Combinator::NextSibling:
-        return f.cur->preceding_siblings.empty() ? 0 : 1;
+        return f.siblings.empty() ? 0 : 1;
     case Combinator::SubsequentSibling:
-        return f.cur->preceding_siblings.size();
+        return f.siblings.size();
     case Combinator::Descendant:
         return f.depth;
     }
@@ -338,17 +347,32 @@ bool match_selector_entry(const ElementInfo& element, const ComplexSelector& sel
         std::size_t operator()(const MemoKey& k) const noexcept { return MemoKeyHash{}(k); }
     };
     std::unordered_set<MemoKey, KeyHash> failed;
+    // (compound, list start) -> a prefix of the list in which every candidate failed that
+    // compound. A later frame over a shorter prefix of the same list has nothing left to try, so
+    // a chain of k sibling or descendant steps costs O(k * n), not O(k * n^2).
+    std::unordered_map<MemoKey, std::size_t, KeyHash> exhausted;
     std::vector<Frame> stack;
     stack.reserve(last);
-    auto push = [&](std::size_t k, const ElementInfo* cur, std::size_t depth) {
-        Frame f{k, cur, depth, combinator_before(selector, k), 0, nullptr};
+    auto push = [&](std::size_t k, const ElementInfo* cur, std::span<const ElementInfo> siblings, std::size_t depth) {
+        Frame f{k, cur, siblings, depth, combinator_before(selector, k), 0, nullptr};
         f.remaining = candidate_count(f);
+        if (f.comb == Combinator::Descendant) f.pool = ancestors.data();
+        if (f.comb == Combinator::SubsequentSibling) f.pool = f.siblings.data();
+        if (f.pool != nullptr) {
+            f.count = f.remaining;
+            const auto known = exhausted.find(MemoKey{&selector.compounds[k], f.pool});
+            if (known != exhausted.end()) f.floor = std::min(known->second, f.remaining);
+        }
         stack.push_back(f);
     };
-    push(last - 1, &element, ancestors.size());
+    push(last - 1, &element, element.preceding_siblings, ancestors.size());
     while (!stack.empty()) {
         Frame& f = stack.back();
-        if (f.remaining == 0) {
+        if (f.remaining == f.floor) {
+            if (f.pool != nullptr) {
+                std::size_t& prefix = exhausted[MemoKey{&selector.compounds[f.k], f.pool}];
+                prefix = std::max(prefix, f.count);
+            }
             stack.pop_back();
             if (stack.empty()) return false;
             const Frame& parent = stack.back();
@@ -356,20 +380,25 @@ bool match_selector_entry(const ElementInfo& element, const ComplexSelector& sel
             continue;
         }
         const ElementInfo* candidate = nullptr;
+        std::span<const ElementInfo> siblings;
         std::size_t depth = f.depth;
         switch (f.comb) {
         case Combinator::Child:
             candidate = &ancestors[f.depth - 1];
+            siblings = candidate->preceding_siblings;
             depth = f.depth - 1;
             break;
         case Combinator::NextSibling:
-            candidate = &f.cur->preceding_siblings.back();
+            candidate = &f.siblings.back();
+            siblings = f.siblings.first(f.siblings.size() - 1);
             break;
         case Combinator::SubsequentSibling:
-            candidate = &f.cur->preceding_siblings[f.remaining - 1];
+            candidate = &f.siblings[f.remaining - 1];
+            siblings = f.siblings.first(f.remaining - 1);
             break;
         case Combinator::Descendant:
             candidate = &ancestors[f.remaining - 1];
+            siblings = candidate->preceding_siblings;
             depth = f.remaining - 1;
             break;
         }
@@ -381,7 +410,7 @@ bool match_selector_entry(const ElementInfo& element, const ComplexSelector& sel
         if (f.k == 0) return true;
         f.chosen = candidate;
         const std::size_t next_k = f.k - 1;
-        push(next_k, candidate, depth);
+        push(next_k, candidate, siblings, depth);
     }
     return false;
 }

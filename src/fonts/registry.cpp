@@ -1,8 +1,10 @@
 #include "fonts/registry.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "audit_contract/sha256.h"
 #include "base/keyword_text.h"
@@ -51,6 +53,38 @@ std::string replace_invalid_utf8(std::string_view text) {
     return out;
 }
 
+// The member nearest the request; equal fits go to the smaller face name, so the order in which
+// faces were registered never decides.
+std::uint32_t best_family_face(const FontRegistry& registry, const std::vector<std::uint32_t>& members,
+                               const FaceTraits& request) {
+    std::uint32_t best = members.front();
+    FaceRank best_rank = face_match_rank(registry.faces[best].traits, request);
+    for (const std::uint32_t index : members) {
+        const FontFaceEntry& face = registry.faces[index];
+        const FaceRank rank = face_match_rank(face.traits, request);
+        if (std::tie(rank, face.face_name, index) < std::tie(best_rank, registry.faces[best].face_name, best)) {
+            best = index;
+            best_rank = rank;
+        }
+    }
+    return best;
+}
+
+// A family key belongs to the family's face nearest upright weight 400 at normal width, so a
+// bold face listed before the regular one does not take over the family's plain text.
+void join_families(FontRegistry& registry, const std::vector<std::string>& families, std::uint32_t index) {
+    for (const auto& family : families) {
+        std::string key = normalize_font_family_key(family);
+        if (key.empty()) continue;
+        std::vector<std::uint32_t>& members = registry.family_faces[key];
+        if (std::find(members.begin(), members.end(), index) != members.end()) continue;
+        members.push_back(index);
+        const std::uint32_t plain = best_family_face(registry, members, FaceTraits{});
+        registry.family_map.insert_or_assign(std::move(key), plain);
+    }
+}
+
+// Family keys are already taken by join_families and stay with their family.
 void claim_keys(FontRegistry& registry, const std::vector<std::string>& candidates, std::uint32_t index) {
     for (const auto& candidate : candidates) {
         std::string key = normalize_font_family_key(candidate);
@@ -68,9 +102,13 @@ bool register_face(FontRegistry& registry, std::vector<std::uint8_t> face_bytes,
     FontMetrics metrics = compute_face_metrics(*dir);
     const FaceDigest digest = face_fingerprint(face_bytes);
     FaceCmap cmap = read_face_cmap(*dir);
+    const FaceTraits traits = read_face_traits(*dir, metrics);
+    auto shared_name = std::make_shared<const std::string>(names.primary);
     const auto index = static_cast<std::uint32_t>(registry.faces.size());
     registry.faces.push_back(FontFaceEntry{names.primary, std::move(face_bytes), std::move(metrics), std::move(label),
-                                           kind, digest, FaceOutlineCache{}, std::move(cmap)});
+                                           kind, digest, FaceOutlineCache{}, std::move(cmap), traits,
+                                           std::move(shared_name)});
+    join_families(registry, names.families, index);
     std::vector<std::string> candidates;
     candidates.reserve(names.aliases.size() + 1);
     candidates.push_back(names.primary);
@@ -154,15 +192,22 @@ std::optional<std::string> decode_name_record(const NameRecord& record) {
 
 FaceNames read_face_names(const SfntTableDirectory& dir, std::string_view name_or_path) {
     std::optional<std::string> family, full, postscript;
+    std::array<std::optional<std::string>, 2> family_by_id;  // name ids 1 and 16
     for (const auto& record : read_name_records(dir)) {
-        if (family && full && postscript) break;
+        if (full && postscript && family_by_id[0] && family_by_id[1]) break;
         const std::uint16_t id = record.name_id;
         if (id != 1 && id != 16 && id != 4 && id != 6) continue;
         auto text = decode_name_record(record);
         if (!text) continue;
-        if ((id == 1 || id == 16) && !family) family = std::move(*text);
-        else if (id == 4 && !full) full = std::move(*text);
-        else if (id == 6 && !postscript) postscript = std::move(*text);
+        if (id == 1 || id == 16) {
+            std::optional<std::string>& slot = family_by_id[id == 16 ? 1 : 0];
+            if (!slot) slot = *text;
+            if (!family) family = std::move(*text);
+        } else if (id == 4 && !full) {
+            full = std::move(*text);
+        } else if (id == 6 && !postscript) {
+            postscript = std::move(*text);
+        }
     }
     std::optional<std::string> stem = path_file_stem(name_or_path);
     FaceNames names;
@@ -173,6 +218,8 @@ FaceNames read_face_names(const SfntTableDirectory& dir, std::string_view name_o
     else names.primary = "EmbeddedFont";
     for (const std::optional<std::string>* candidate : {&family, &full, &postscript, &stem})
         if (*candidate && **candidate != names.primary) names.aliases.push_back(**candidate);
+    for (const std::optional<std::string>& name : family_by_id)
+        if (name) names.families.push_back(*name);
     return names;
 }
 
@@ -313,6 +360,17 @@ std::optional<std::uint32_t> font_registry_face_index(const FontRegistry& regist
     auto it = registry.family_map.find(normalize_font_family_key(family));
     if (it == registry.family_map.end()) return std::nullopt;
     return it->second;
+}
+
+FaceMatch font_registry_match(const FontRegistry& registry, std::string_view family, const FaceTraits& request) {
+    const std::string key = normalize_font_family_key(family);
+    const auto named = registry.family_map.find(key);
+    if (named == registry.family_map.end()) return {};
+    const auto members = registry.family_faces.find(key);
+    const std::uint32_t index =
+        members == registry.family_faces.end() ? named->second : best_family_face(registry, members->second, request);
+    if (index >= registry.faces.size()) return {};
+    return {&registry.faces[index], index == named->second};
 }
 
 const FontFaceEntry* font_registry_lookup(const FontRegistry& registry, std::string_view family) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "base/result.h"
 #include "canvas/pt.h"
 #include "fonts/cmap.h"
+#include "fonts/face_matching.h"
 #include "fonts/metrics.h"
 #include "fonts/outline_cache.h"
 #include "fonts/sfnt.h"
@@ -40,11 +42,15 @@ struct FontFaceEntry {
     FaceOutlineCache outline_cache{};  // read on the first outline query of the face
     // The face's cmap subtables, chosen once at registration.
     FaceCmap cmap;
+    FaceTraits traits{};
+    std::shared_ptr<const std::string> shared_name;  // face_name, handed out by family matching
 };
 
 struct FaceNames {
     std::string primary;
     std::vector<std::string> aliases;
+    // The family (name id 1) and typographic family (name id 16) names, as far as present.
+    std::vector<std::string> families;
 };
 
 struct RegistryWidthKey {
@@ -72,7 +78,10 @@ void registry_width_cache_insert(RegistryWidthCache& cache, RegistryWidthKey key
 
 struct FontRegistry {
     std::vector<FontFaceEntry> faces;
+    // Every key a face claimed; a family key maps to the family's face nearest upright weight 400.
     std::unordered_map<std::string, std::uint32_t> family_map;
+    // Family key -> the faces that carry it as their family name.
+    std::unordered_map<std::string, std::vector<std::uint32_t>> family_faces;
     mutable std::mutex width_lock;
     mutable RegistryWidthCache width_cache;
     mutable std::mutex subset_lock;
@@ -90,6 +99,14 @@ struct FontRegistry {
                                                            std::string_view name, FontSourceKind kind);
 void register_font_file(FontRegistry& registry, const std::string& path, FontSourceKind kind);
 [[nodiscard]] const FontFaceEntry* font_registry_lookup(const FontRegistry& registry, std::string_view family);
+// The face of a family that best fits the request; a name that is no family's resolves to the
+// face that claimed it, whatever the request.
+struct FaceMatch {
+    const FontFaceEntry* face = nullptr;
+    bool named = false;  // the name alone resolves to this face too
+};
+[[nodiscard]] FaceMatch font_registry_match(const FontRegistry& registry, std::string_view family,
+                                            const FaceTraits& request);
 // Index of the face a family name resolves to (the entry may lie beyond the face list).
 [[nodiscard]] std::optional<std::uint32_t> font_registry_face_index(const FontRegistry& registry,
                                                                     std::string_view family);

@@ -38,12 +38,29 @@ fonts::SharedName family_storage(const SharedString& family) {
     return empty;
 }
 
+fonts::FaceTraits face_request(std::uint16_t weight, css::FontStyle font_style) {
+    fonts::FaceTraits request;
+    request.weight = weight;
+    if (font_style.kind == css::FontStyle::Kind::Italic) request.slant = fonts::FaceSlant::Italic;
+    else if (font_style.kind == css::FontStyle::Kind::Oblique) request.slant = fonts::FaceSlant::Oblique;
+    return request;
+}
+
 }  // namespace
 
 fonts::SharedName resolve_font_variant_name(const fonts::FontRegistry* registry, const SharedString& family,
                                             std::uint16_t weight, css::FontStyle font_style) {
     const std::string_view name = family.has_value() ? std::string_view(*family) : std::string_view();
-    if (registry != nullptr && fonts::font_registry_lookup(*registry, name) != nullptr) return family_storage(family);
+    if (registry != nullptr) {
+        const fonts::FaceMatch match = fonts::font_registry_match(*registry, name, face_request(weight, font_style));
+        if (match.face != nullptr) {
+            // Another face of the family goes by its own name, as long as that name leads back to it.
+            const fonts::SharedName& own = match.face->shared_name;
+            if (match.named || !own || fonts::font_registry_lookup(*registry, *own) != match.face)
+                return family_storage(family);
+            return own;
+        }
+    }
     // A standard-14 name that already names a variant stays; the plain family names Helvetica and
     // Courier take the variant of the weight and slant like any other family.
     if (fonts::standard14_font_name_match(name)) {

@@ -16,7 +16,8 @@
 
 namespace qm::text {
 
-// The registered family itself when the registry has it; a standard-14 name unchanged;
+// The registered family itself when the registry has it and its plain face fits; the name of the
+// family's face that best fits the weight and slant when that is another face; a standard-14 name unchanged;
 // otherwise the Times, Courier or Helvetica variant for the weight (bold from 700) and the
 // slant (italic or oblique).
 [[nodiscard]] fonts::SharedName resolve_font_variant_name(const fonts::FontRegistry* registry,

@@ -94,7 +94,9 @@ def test_text_comes_out_in_reading_order(rendered, name):
     html_text, _ = example(name)
     expected = visible_words(html_text)
     # Content-stream order: the layout mode reorders the lines of table cells that wrap.
-    words = run("pdftotext", "-raw", str(rendered[name]), "-").casefold().split()
+    text = run("pdftotext", "-raw", str(rendered[name]), "-").casefold()
+    # A hyphenated word may break after its hyphen: the two halves make the word again.
+    words = re.sub(r"-\n", "-", text).split()
     # Every word of the document, in document order; headers and footers may put other words
     # between them.
     position = 0
@@ -166,6 +168,30 @@ def test_list_items_sit_in_lists(rendered):
 
 def test_table_roles(rendered):
     assert {"Table", "TR", "TH", "TD"} <= structure_roles(rendered["invoice"])[0]
+
+
+def word_heights(path: pathlib.Path) -> dict[str, float]:
+    """Each word's box height in pdftotext's bounding-box output."""
+    heights = {}
+    for match in re.finditer(r'<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>',
+                             run("pdftotext", "-bbox", str(path), "-")):
+        heights[match.group(3)] = float(match.group(2)) - float(match.group(1))
+    return heights
+
+
+def test_sibling_chains_size_the_elements_they_reach(tmp_path):
+    css = (
+        "body, h1 { font-family: 'DejaVu Sans'; font-size: 10pt }"
+        " h1 + p + p { font-size: 30pt } h1 ~ p ~ ul { font-size: 20pt }"
+    )
+    body = "<h1>Head</h1><p>first</p><p>second</p><p>third</p><ul><li>item</li></ul><p>after</p>"
+    target = tmp_path / "chains.pdf"
+    make_engine().render_pdf_to_file(f"<html><body>{body}</body></html>", css, str(target))
+    heights = word_heights(target)
+    assert heights["second"] > 2.5 * heights["first"]
+    assert heights["third"] == pytest.approx(heights["first"], rel=0.05)
+    assert heights["after"] == pytest.approx(heights["first"], rel=0.05)
+    assert heights["item"] > 1.7 * heights["first"]
 
 
 def test_identical_bytes_for_one_and_eight_threads(tmp_path):

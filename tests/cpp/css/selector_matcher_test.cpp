@@ -289,15 +289,21 @@ TEST(CssSelectorMatch, CombinatorsWalkRightToLeftWithBacktracking) {
     EXPECT_TRUE(matches("ul > li", node("li"), {node("ul")}));
 }
 
+struct SiblingCase {
+    std::string selector;
+    std::size_t index;  // of the parent's child that is matched
+    bool match;
+};
+
+void expect_sibling_cases(const ElementInfo& parent, const std::vector<SiblingCase>& cases) {
+    for (const auto& c : cases)
+        EXPECT_EQ(matches(c.selector, parent.children[c.index], {parent}), c.match) << c.selector;
+}
+
 TEST(CssSelectorMatch, SiblingCombinators) {
     const ElementInfo parent =
         with_children(node("div"), {node("h1"), node("p.a"), node("p.b"), node("a"), node("b"), node("b"), node("c")});
-    const auto& kids = parent.children;
-    struct Case {
-        std::string selector;
-        std::size_t index;
-        bool match;
-    } cases[] = {
+    expect_sibling_cases(parent, {
         {"h1 + p", 1, true},
         {"h1 + p", 2, false},  // separated by another element
         {"h1 ~ p", 2, true},
@@ -309,8 +315,30 @@ TEST(CssSelectorMatch, SiblingCombinators) {
         {"div > h1 ~ c", 6, true},
         {"section > h1 ~ c", 6, false},
         {"h1 + p", 0, false},     // no preceding sibling
-    };
-    for (const auto& c : cases) EXPECT_EQ(matches(c.selector, kids[c.index], {parent}), c.match) << c.selector;
+    });
+}
+
+// The story's records: a sibling in an element's list carries no siblings of its own, so chains
+// continue through the part of the element's list before that sibling.
+TEST(CssSelectorMatch, SiblingChainsThroughRecordsWithoutOwnSiblings) {
+    const ElementInfo parent = with_children(
+        node("div"), {node("h1"), node("p"), node("p"), node("ul"), node("a"), node("b"), node("c"), node("d")}, false);
+    ASSERT_TRUE(parent.children[2].preceding_siblings[1].preceding_siblings.empty());
+    expect_sibling_cases(parent, {
+        {"h1 + p + p", 2, true},
+        {"h1 + p + p", 1, false},
+        {"h1 + p + p + p", 2, false},
+        {"h1 ~ p ~ ul", 3, true},
+        {"h1 ~ p ~ p ~ ul", 3, true},
+        {"h1 ~ p ~ p ~ p ~ ul", 3, false},
+        {"p ~ h1 ~ ul", 3, false},  // the order of the chain counts
+        {"h1 + p ~ d", 7, true},
+        {"ul + a + b + c + d", 7, true},
+        {"h1 + p + p + ul + a + b + c + d", 7, true},
+        {"p + p + ul + b + c + d", 7, false},
+        {"div > h1 + p + p", 2, true},
+        {"section > h1 + p + p", 2, false},
+    });
 }
 
 TEST(CssSelectorMatch, MissingCombinatorsCountAsDescendant) {

@@ -90,6 +90,142 @@ TEST(Registry, NamesAndClaimedKeys) {
     EXPECT_EQ(keys_of(r, 2), (std::vector<std::string>{"embeddedfont"}));
 }
 
+// A face of the family with the weight class, width class and fsSelection of an OS/2 table
+// (version 4, so the OBLIQUE bit counts) and the italic angle of a post table.
+ByteVec family_face(const std::string& family, const std::string& postscript, std::uint16_t weight,
+                    std::uint16_t width_class, std::uint16_t selection, std::int32_t italic_angle = 0) {
+    ByteVec os2(78, 0);
+    set_u16(os2, 0, 4);
+    set_u16(os2, 4, weight);
+    set_u16(os2, 6, width_class);
+    set_u16(os2, 62, selection);
+    const ByteVec post = BE().u32(0x00030000).u32(static_cast<std::uint32_t>(italic_angle)).u32(0).u32(0).b;
+    return minimal_face({{"name", name_table({{1, family}, {6, postscript}})}, {"OS/2", os2}, {"post", post}});
+}
+
+struct FaceSpec {
+    const char* postscript;
+    std::uint16_t weight;
+    std::uint16_t width_class;
+    std::uint16_t selection;
+    std::int32_t italic_angle;
+};
+
+struct MatchCase {
+    std::uint16_t weight;
+    std::uint16_t stretch;
+    FaceSlant slant;
+    const char* face;
+};
+
+// Every request against the family registered in the given order and in the reverse order.
+void expect_matches(const std::vector<FaceSpec>& specs, const std::vector<MatchCase>& cases) {
+    for (const bool reversed : {false, true}) {
+        FontRegistry r;
+        std::vector<FaceSpec> order = specs;
+        if (reversed) std::reverse(order.begin(), order.end());
+        for (const FaceSpec& f : order)
+            ASSERT_TRUE(register_font_data(r, family_face("Fam", f.postscript, f.weight, f.width_class, f.selection,
+                                                          f.italic_angle),
+                                           f.postscript, FontSourceKind::FontAsset)
+                            .is_ok());
+        for (const MatchCase& c : cases) {
+            const FaceMatch match = font_registry_match(r, "Fam", FaceTraits{c.weight, c.stretch, c.slant});
+            ASSERT_NE(match.face, nullptr);
+            EXPECT_EQ(match.face->face_name, c.face)
+                << c.weight << " " << c.stretch << " " << static_cast<int>(c.slant) << (reversed ? " reversed" : "");
+        }
+    }
+}
+
+TEST(FaceMatching, WeightOrder) {
+    constexpr FaceSlant kUp = FaceSlant::Normal;
+    expect_matches({{"W300", 300, 5, 0, 0}, {"W600", 600, 5, 0, 0}},
+                   {{400, 1000, kUp, "W300"},    // 400..500 holds nothing: lighter before above 500
+                    {500, 1000, kUp, "W300"},
+                    {550, 1000, kUp, "W600"},
+                    {250, 1000, kUp, "W300"},    // nothing lighter: the nearest heavier
+                    {900, 1000, kUp, "W600"}});  // nothing heavier: the nearest lighter
+    expect_matches({{"W100", 100, 5, 0, 0}, {"W450", 450, 5, 0, 0}, {"W500", 500, 5, 0, 0}, {"W900", 900, 5, 0, 0}},
+                   {{400, 1000, kUp, "W450"},    // heavier up to 500 first
+                    {480, 1000, kUp, "W500"},
+                    {470, 1000, kUp, "W500"},
+                    {300, 1000, kUp, "W100"},    // below 400: lighter first
+                    {600, 1000, kUp, "W900"},    // above 500: heavier first
+                    {1000, 1000, kUp, "W900"}});
+}
+
+TEST(FaceMatching, SlantOrderAndTheFaceTables) {
+    // Italic from the ITALIC bit, oblique from the OBLIQUE bit or from the post angle alone.
+    const std::vector<FaceSpec> slanted = {{"Up", 400, 5, 0, 0}, {"It", 400, 5, 0x1, 0}, {"Ob", 400, 5, 0x200, 0}};
+    expect_matches(slanted, {{400, 1000, FaceSlant::Normal, "Up"},
+                             {400, 1000, FaceSlant::Italic, "It"},
+                             {400, 1000, FaceSlant::Oblique, "Ob"}});
+    expect_matches({{"It", 400, 5, 0x1, 0}, {"Angle", 400, 5, 0, -0xC0000}},
+                   {{400, 1000, FaceSlant::Normal, "Angle"}, {400, 1000, FaceSlant::Oblique, "Angle"}});
+    expect_matches({{"Up", 400, 5, 0, 0}, {"It", 400, 5, 0x1, 0}}, {{400, 1000, FaceSlant::Oblique, "It"}});
+    expect_matches({{"Up", 700, 5, 0, 0}}, {{400, 1000, FaceSlant::Italic, "Up"}});
+    // Slant comes before weight: a bold italic request takes the regular italic over the bold upright.
+    expect_matches({{"Bold", 700, 5, 0, 0}, {"It", 400, 5, 0x1, 0}}, {{700, 1000, FaceSlant::Italic, "It"}});
+}
+
+TEST(FaceMatching, WidthComesFirst) {
+    constexpr FaceSlant kUp = FaceSlant::Normal;
+    expect_matches({{"Cond", 400, 3, 0, 0}, {"Exp", 400, 7, 0, 0}},
+                   {{400, 1000, kUp, "Cond"},   // normal or narrower: narrower first
+                    {400, 1125, kUp, "Exp"},    // wider: wider first
+                    {400, 2000, kUp, "Exp"}});
+    expect_matches({{"Cond", 400, 3, 0, 0}, {"CondSemi", 400, 4, 0, 0}}, {{400, 1250, kUp, "CondSemi"}});
+    // A normal-width italic beats a condensed upright for an upright request.
+    expect_matches({{"It", 400, 5, 0x1, 0}, {"CondUp", 400, 3, 0, 0}}, {{400, 1000, kUp, "It"}});
+}
+
+// The four faces of one family in both orders: the family name stays with the regular face and
+// each request reaches its own file.
+TEST(Registry, FamilyFacesInAnyOrder) {
+    const std::string dir = "/usr/share/fonts/truetype/dejavu/";
+    std::vector<std::string> files = {"DejaVuSans-Bold.ttf", "DejaVuSans-BoldOblique.ttf", "DejaVuSans-Oblique.ttf",
+                                      "DejaVuSans.ttf"};
+    for (const std::string& file : files) QM_REQUIRE_FILE(dir + file);
+    struct Case {
+        std::uint16_t weight;
+        FaceSlant slant;
+        const char* face;
+        bool named;
+    };
+    const Case cases[] = {
+        {400, FaceSlant::Normal, "DejaVuSans", true},
+        {700, FaceSlant::Normal, "DejaVuSans-Bold", false},
+        {400, FaceSlant::Italic, "DejaVuSans-Oblique", false},
+        {700, FaceSlant::Italic, "DejaVuSans-BoldOblique", false},
+        {700, FaceSlant::Oblique, "DejaVuSans-BoldOblique", false},
+        {500, FaceSlant::Normal, "DejaVuSans", true},
+        {600, FaceSlant::Normal, "DejaVuSans-Bold", false},
+        {100, FaceSlant::Normal, "DejaVuSans", true},
+    };
+    for (int round = 0; round < 2; ++round) {
+        FontRegistry r;
+        for (const std::string& file : files) register_font_file(r, dir + file, FontSourceKind::FontDirectoryFile);
+        ASSERT_EQ(r.faces.size(), 4u);
+        EXPECT_EQ(font_registry_lookup(r, "DejaVu Sans")->face_name, "DejaVuSans");
+        for (const char* own : {"DejaVuSans-Bold", "DejaVu Sans Bold Oblique", "DejaVuSans-Oblique"})
+            EXPECT_EQ(compact_font_key(font_registry_lookup(r, own)->face_name), compact_font_key(own)) << own;
+        for (const Case& c : cases) {
+            const FaceMatch match = font_registry_match(r, "'DejaVu Sans'", FaceTraits{c.weight, 1000, c.slant});
+            ASSERT_NE(match.face, nullptr);
+            EXPECT_EQ(match.face->face_name, c.face) << c.weight << " round " << round;
+            EXPECT_EQ(match.named, c.named) << c.weight << " round " << round;
+        }
+        // A face's own name reaches that face whatever the request.
+        const FaceMatch own = font_registry_match(r, "DejaVuSans-Oblique", FaceTraits{700, 1000, FaceSlant::Normal});
+        ASSERT_NE(own.face, nullptr);
+        EXPECT_EQ(own.face->face_name, "DejaVuSans-Oblique");
+        EXPECT_TRUE(own.named);
+        EXPECT_EQ(font_registry_match(r, "Missing", FaceTraits{}).face, nullptr);
+        std::reverse(files.begin(), files.end());
+    }
+}
+
 TEST(Registry, RegistrationErrors) {
     FontRegistry r;
     auto bad = register_font_data(r, ByteVec{1, 2, 3, 4, 5, 6}, "Broken", FontSourceKind::FontAsset);

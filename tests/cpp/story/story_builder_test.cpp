@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "golden.h"
 #include "html/tokenizer.h"
 #include "layout/flowable_kinds.h"
+#include "layout/paragraph_flowable.h"
 #include "story_build_support.h"
 #include "trace/event_log.h"
 
@@ -162,6 +164,25 @@ TEST(StoryBuilder, DriverRecordsInOrder) {
             driver.push_back(name);
     EXPECT_EQ(driver, (std::vector<std::string>{"story.parse_html", "story.nodes", "story.style.root", "story.collect",
                                                 "story.items", "story.flowables", "story.flowables"}));
+}
+
+// Sibling chains reach past the nearest sibling: each step goes on in the parent's list.
+TEST(StoryBuilder, SiblingChainsStyleTheElementsTheyReach) {
+    const Story story = StoryFixture("h1 + p + p { font-size: 20pt } h1 ~ p ~ ul { background-color: red }")
+                            .build("<div><h1>T</h1><p>one</p><p>two</p><p>three</p><ul><li>a</li></ul></div>"
+                                   "<div><p>x</p><p>y</p><ul><li>b</li></ul></div>");
+    std::map<std::string, const text::ParagraphStyle*> style_of;
+    for (const auto* f : testing::all_of_kind<layout::ParagraphFlowable>(story))
+        style_of[f->paragraph().text] = &f->paragraph().style;
+    for (const char* text : {"one", "two", "three", "y"}) ASSERT_TRUE(style_of.contains(text)) << text;
+    EXPECT_EQ(style_of["two"]->font_size, canvas::pt_from_milli(20000));
+    EXPECT_NE(style_of["one"]->font_size, canvas::pt_from_milli(20000));
+    EXPECT_NE(style_of["three"]->font_size, canvas::pt_from_milli(20000));
+    EXPECT_NE(style_of["y"]->font_size, canvas::pt_from_milli(20000));
+    std::vector<bool> lists_filled;
+    for (const auto* box : testing::all_of_kind<layout::ContainerFlowable>(story))
+        if (box->role && *box->role == "L") lists_filled.push_back(box->background_color.has_value());
+    EXPECT_EQ(lists_filled, (std::vector<bool>{true, false}));
 }
 
 TEST(StoryBuilder, DeepDocumentIsBuiltAndTornDown) {

@@ -114,10 +114,13 @@ TEST(FontCapHeight, FallbackSnapsSeventyPercentAndRealFacesMeasureH) {
     s.font_name = SharedString(std::string("DejaVu Sans"));
     // DejaVu Sans: H is 1493 of 2048 units high; 72.9 pt snaps to 72.75 pt.
     EXPECT_EQ(milli(font_cap_height(real_fonts().get(), s)), 72750);
-    s.font_weight = 700;  // DejaVu Sans is regular: 32 more units for synthetic bold
-    EXPECT_EQ(milli(font_cap_height(real_fonts().get(), s)), 74250);
-    s.no_synthetic_bold = true;
+    s.font_weight = 700;  // the bold face's H is as high
     EXPECT_EQ(milli(font_cap_height(real_fonts().get(), s)), 72750);
+    // Without its bold face the regular one is emboldened: 32 more units for synthetic bold.
+    const auto regular = dejavu_faces({"DejaVuSans.ttf"});
+    EXPECT_EQ(milli(font_cap_height(regular.get(), s)), 74250);
+    s.no_synthetic_bold = true;
+    EXPECT_EQ(milli(font_cap_height(regular.get(), s)), 72750);
 }
 
 TEST(AlignedLineOffset, SlackByAlignment) {

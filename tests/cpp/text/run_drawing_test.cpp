@@ -122,6 +122,48 @@ TEST(DrawTextRunStyled, SynthesisedBoldAndSlantWhenTheFaceLacksThem) {
     EXPECT_EQ(commands_of<canvas::DrawString>(markers)[0].text, "\xF3\xB0\x80\x80\xF3\xB0\x80\x81x");
 }
 
+// Bold and slanted text is drawn with the family's own faces; only a family without such a face
+// has it synthesised.
+TEST(DrawRuns, FamilyFacesComeBeforeSynthesis) {
+    QM_REQUIRE_FONT(kDejaVuSans);
+    const auto four = dejavu_faces(
+        {"DejaVuSans-BoldOblique.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans.ttf"});
+    ASSERT_EQ(four->faces.size(), 4u);
+    const auto regular = dejavu_faces({"DejaVuSans.ttf"});
+    using Kind = css::FontStyle::Kind;
+    struct Case {
+        std::shared_ptr<const fonts::FontRegistry> registry;
+        std::uint16_t weight;
+        Kind slant;
+        const char* font;
+        bool stroked;
+        bool slanted;
+    };
+    const Case cases[] = {
+        {four, 400, Kind::Normal, "DejaVu Sans", false, false},
+        {four, 700, Kind::Normal, "DejaVuSans-Bold", false, false},
+        {four, 400, Kind::Italic, "DejaVuSans-Oblique", false, false},
+        {four, 700, Kind::Italic, "DejaVuSans-BoldOblique", false, false},
+        {four, 700, Kind::Oblique, "DejaVuSans-BoldOblique", false, false},
+        {regular, 700, Kind::Normal, "DejaVu Sans", true, false},
+        {regular, 400, Kind::Italic, "DejaVu Sans", false, true},
+    };
+    for (const Case& c : cases) {
+        canvas::Canvas canvas = page();
+        ParagraphStyle s = style_at(12000);
+        s.font_name = SharedString(std::string("DejaVu Sans"));
+        s.font_weight = c.weight;
+        s.font_style.kind = c.slant;
+        draw_runs_with_font_fallback(canvas, Paragraph::from_text("", s).with_font_registry(c.registry), pt(0), pt(0),
+                                     "x", DrawDirection::None);
+        const auto names = commands_of<canvas::SetFontName>(canvas);
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.back().name, c.font) << c.weight;
+        EXPECT_EQ(commands_of<canvas::SetLineWidth>(canvas).empty(), !c.stroked) << c.font << " " << c.weight;
+        EXPECT_EQ(commands_of<canvas::DrawStringTransformed>(canvas).empty(), !c.slanted) << c.font << " " << c.weight;
+    }
+}
+
 TEST(BidiReorderRuns, LeftToRightNormalTextIsOneUnmarkedRun) {
     EXPECT_TRUE(bidi_quick_path(ParagraphStyle{}, "plain ascii"));
     EXPECT_TRUE(bidi_quick_path(ParagraphStyle{}, "\xD9\xA1\xD9\xA2"));  // Arabic-Indic digits

@@ -39,6 +39,15 @@ inline std::shared_ptr<const fonts::FontRegistry> real_fonts() {
     return registry;
 }
 
+// The DejaVu faces of the given file names, registered in that order.
+inline std::shared_ptr<const fonts::FontRegistry> dejavu_faces(const std::vector<std::string>& files) {
+    auto registry = std::make_shared<fonts::FontRegistry>();
+    for (const std::string& file : files)
+        fonts::register_font_file(*registry, "/usr/share/fonts/truetype/dejavu/" + file,
+                                  fonts::FontSourceKind::FontDirectoryFile);
+    return registry;
+}
+
 inline ParagraphStyle style_at(std::int64_t font_milli) {
     ParagraphStyle s;
     s.font_size = pt(font_milli);

@@ -220,8 +220,11 @@ TEST(FontResolution, RegisteredNamesStayStandardNamesPassOthersMapToBase14Varian
         EXPECT_EQ(*resolve_font_variant_name(nullptr, SharedString(std::string(c.family)), c.weight, c.style), c.expected)
             << c.family;
     QM_REQUIRE_FONT(kDejaVuSans);
-    EXPECT_EQ(*resolve_font_variant_name(real_fonts().get(), SharedString(std::string("DejaVu Sans")), 700, italic),
+    // A registered family answers with its own faces: the bold one for bold, slanted or not.
+    EXPECT_EQ(*resolve_font_variant_name(real_fonts().get(), SharedString(std::string("DejaVu Sans")), 400, italic),
               "DejaVu Sans");
+    EXPECT_EQ(*resolve_font_variant_name(real_fonts().get(), SharedString(std::string("DejaVu Sans")), 700, italic),
+              "DejaVuSans-Bold");
 }
 
 TEST(FontResolution, FallbackReasonsByAvailabilityAndPrimary) {

@@ -1,0 +1,91 @@
+"""Faces of one family chosen by weight and slant: the fonts pdffonts lists for documents rendered
+with a font folder that holds the family's regular, bold and slanted faces."""
+
+from __future__ import annotations
+
+import pathlib
+import shutil
+import subprocess
+
+import pytest
+
+from quillmark import PdfEngine
+
+DEJAVU = pathlib.Path("/usr/share/fonts/truetype/dejavu")
+SANS_FACES = ["DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"]
+SERIF_FACES = ["DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"]
+
+
+def font_folder(tmp_path: pathlib.Path, names: list[str]) -> pathlib.Path:
+    folder = tmp_path / "fonts"
+    folder.mkdir()
+    for name in names:
+        if not (DEJAVU / name).exists():
+            pytest.skip(f"missing font {name}")
+        shutil.copy(DEJAVU / name, folder / name)
+    return folder
+
+
+def pdf_fonts(path: pathlib.Path) -> list[tuple[str, str, str, str]]:
+    """(name, type, embedded, subset) of every font, read by pdffonts' fixed columns."""
+    lines = subprocess.run(["pdffonts", str(path)], check=True, capture_output=True, text=True).stdout.splitlines()
+    widths = [len(dashes) for dashes in lines[1].split(" ")]
+    fonts = []
+    for line in lines[2:]:
+        cells, at = [], 0
+        for width in widths:
+            cells.append(line[at : at + width].strip())
+            at += width + 1
+        fonts.append((cells[0], cells[1], cells[3], cells[4]))
+    return fonts
+
+
+def render(tmp_path: pathlib.Path, engine: PdfEngine, body: str) -> pathlib.Path:
+    target = tmp_path / "doc.pdf"
+    # The built-in stylesheet gives b, strong, i and em no weight or slant of their own.
+    css = "body { font-family: 'DejaVu Sans'; font-size: 12pt } b, strong { font-weight: bold } i, em { font-style: italic }"
+    engine.render_pdf_to_file(f"<html><body>{body}</body></html>", css, str(target))
+    return target
+
+
+def base_names(fonts: list[tuple[str, str, str, str]]) -> set[str]:
+    return {name.split("+", 1)[-1] for name, *_ in fonts}
+
+
+@pytest.mark.parametrize(
+    "body, expected",
+    [
+        ("<p>plain</p>", {"DejaVuSans"}),
+        ("<p><b>bold</b></p>", {"DejaVuSans-Bold"}),
+        ("<p><i>slanted</i></p>", {"DejaVuSans-Oblique"}),
+        ("<p><b><i>both</i></b></p>", {"DejaVuSans-BoldOblique"}),
+        ("<p style='font-weight: 600'>semibold</p>", {"DejaVuSans-Bold"}),
+        ("<p style='font-weight: 300'>light</p>", {"DejaVuSans"}),
+        ("<p>plain <b>bold</b> <em>em</em></p>", {"DejaVuSans", "DejaVuSans-Bold", "DejaVuSans-Oblique"}),
+        ("<p style=\"font-family: 'DejaVu Serif'\">serif <strong>strong</strong></p>", {"DejaVuSerif", "DejaVuSerif-Bold"}),
+    ],
+)
+def test_each_weight_and_slant_is_drawn_with_its_own_embedded_face(tmp_path, body, expected):
+    engine = PdfEngine(font_dirs=[str(font_folder(tmp_path, SANS_FACES + SERIF_FACES))])
+    fonts = pdf_fonts(render(tmp_path, engine, body))
+    assert base_names(fonts) == expected
+    for name, kind, embedded, subset in fonts:
+        assert kind != "Type 3", name
+        assert (embedded, subset) == ("yes", "yes"), name
+        assert name[6:7] == "+" and name[:6].isupper(), name
+
+
+@pytest.mark.parametrize("order", [SANS_FACES, list(reversed(SANS_FACES))])
+def test_the_order_of_the_font_files_does_not_matter(tmp_path, order):
+    folder = font_folder(tmp_path, SANS_FACES)
+    engine = PdfEngine(font_files=[str(folder / name) for name in order])
+    fonts = pdf_fonts(render(tmp_path, engine, "<p>plain <b>bold</b></p>"))
+    assert base_names(fonts) == {"DejaVuSans", "DejaVuSans-Bold"}
+
+
+def test_a_family_without_a_bold_face_emboldens_its_regular_face(tmp_path):
+    engine = PdfEngine(font_dirs=[str(font_folder(tmp_path, ["DejaVuSans.ttf"]))])
+    fonts = pdf_fonts(render(tmp_path, engine, "<p><b>bold</b></p>"))
+    names = base_names(fonts)
+    assert "DejaVuSans-Bold" not in names
+    assert any(kind == "Type 3" for _, kind, _, _ in fonts), fonts
