@@ -183,12 +183,18 @@ def test_grid_split_over_pages_keeps_its_columns(tmp_path):
     assert max(w[1] for w in second) - min(w[1] for w in second) < 0.5
 
 
-# The second form leaves the row's third slot empty.
-@pytest.mark.parametrize("columns", ["1fr 1fr", "1fr 1fr 1fr"])
-def test_grid_row_taller_than_a_page_is_cut_between_pages(tmp_path, columns):
+# The second form leaves the row's third slot empty; in the third the long item spans two
+# columns (its second slot held by an empty cell) and the short one takes the third.
+@pytest.mark.parametrize("columns, span, right", [
+    ("1fr 1fr", 1, 195),
+    ("1fr 1fr 1fr", 1, 133.3),
+    ("1fr 1fr 1fr", 2, 256.7),
+])
+def test_grid_row_taller_than_a_page_is_cut_between_pages(tmp_path, columns, span, right):
     long_text = " ".join(f"w{i:03d}" for i in range(900))
-    html = (f"<div class=g><div>{long_text}</div><div>Short side</div></div><p>After</p>")
-    css = f".g {{ display: grid; grid-template-columns: {columns}; column-gap: 10pt }}"
+    html = (f"<div class=g><div class=long>{long_text}</div><div>Short side</div></div><p>After</p>")
+    css = (f".g {{ display: grid; grid-template-columns: {columns}; column-gap: 10pt }}"
+           f" .long {{ grid-column: span {span} }}")
     pages = words(render(tmp_path, html, css))
     assert len(pages) >= 3
     seen = []
@@ -200,6 +206,5 @@ def test_grid_row_taller_than_a_page_is_cut_between_pages(tmp_path, columns):
     assert "After" in [w[0] for w in pages[-1]]
     # The rest of the row keeps its columns on every page: the text stays in the first one.
     cut = [w for page in pages for w in page if re.fullmatch(r"w\d{3}", w[0])]
-    column_width = (360 - 10 * (len(columns.split()) - 1)) / len(columns.split())
     assert min(w[1] for w in cut) == pytest.approx(20, abs=1)
-    assert max(w[3] for w in cut) <= 20 + column_width + 1
+    assert right - 40 < max(w[3] for w in cut) <= right + 1
