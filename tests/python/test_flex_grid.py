@@ -18,6 +18,7 @@ BASE_CSS = "@page { size: 400pt 500pt; margin: 20pt } body { margin: 0; font-fam
 
 WORD = re.compile(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>')
 PAGE = re.compile(r"<page [^>]*>(.*?)</page>", re.S)
+BIDI_MARKS = "\u202a\u202b\u202c\u202d\u202e"
 
 
 def render(tmp_path: pathlib.Path, html: str, css: str = "", name: str = "flex.pdf") -> pathlib.Path:
@@ -31,7 +32,8 @@ def words(path: pathlib.Path) -> list[list[tuple[str, float, float, float, float
     """Per page, each word with its box (x0, y0, x1, y1) in points."""
     text = subprocess.run(["pdftotext", "-bbox-layout", str(path), "-"], check=True, capture_output=True,
                           text=True).stdout
-    return [[(m[4], float(m[0]), float(m[1]), float(m[2]), float(m[3])) for m in WORD.findall(page)]
+    # Right-to-left runs come back between bidi override marks.
+    return [[(m[4].strip(BIDI_MARKS), float(m[0]), float(m[1]), float(m[2]), float(m[3])) for m in WORD.findall(page)]
             for page in PAGE.findall(text)]
 
 
@@ -165,6 +167,23 @@ def test_item_spanning_fr_columns_covers_them(tmp_path, columns, placement, left
     assert first == pytest.approx(left, abs=1)
     assert last == pytest.approx(379, abs=1)
     assert word_box(words(path)[0], "Head")[2] == pytest.approx(380, abs=1)
+
+
+@pytest.mark.parametrize("columns", ["100pt 1fr", "100pt 100pt 1fr", "auto auto"])
+@pytest.mark.parametrize("grid_css, header_css", [
+    ("", "justify-self: center"),
+    ("", "justify-self: end"),
+    ("direction: rtl", ""),
+])
+def test_spanning_item_stays_over_its_columns(tmp_path, columns, grid_css, header_css):
+    html = "<div class=g><div class=hd>Head</div><div>Cell</div><div>Cell</div><div>Cell</div></div>"
+    css = (f".g {{ display: grid; grid-template-columns: {columns}; column-gap: 10pt; {grid_css} }}"
+           f" .hd {{ grid-column: 1 / -1; background: #ff0000; {header_css} }}")
+    path = render(tmp_path, html, css)
+    assert colour_columns(path, (255, 0, 0)) == pytest.approx((20, 379), abs=1)
+    # The text is on the page, within the header (a right-to-left line may overhang by a little).
+    head = word_box(words(path)[0], "Head")
+    assert 19.5 <= head[0] and head[2] <= 385
 
 
 def test_grid_split_over_pages_keeps_its_columns(tmp_path):

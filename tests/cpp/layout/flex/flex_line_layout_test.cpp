@@ -189,6 +189,40 @@ TEST(FlexLineLayout, HeaderSpanningAnFrColumnIsDrawnAcrossBoth) {
                                  canvas::debug_text(Rect{pts(20), pts(30), pts(300), pts(6)}));
 }
 
+// A spanning item narrower than its columns is aligned within all of them, and in a
+// right-to-left grid it reaches over the columns to the left of its first one.
+TEST(FlexLineLayout, SpanningItemIsAlignedWithinTheColumnsItCovers) {
+    const SpanRow row{fixed_track(100), CssLength::absolute(pts(100)), 0.0f, fr_track(1), std::nullopt, 1.0f};
+    struct Case {
+        const char* name;
+        std::uint8_t justify;
+        bool reversed;
+        std::int64_t x;
+    };
+    const std::vector<Case> cases = {
+        {"start", kAlignStart, false, 20},
+        {"center", kAlignCenter, false, 145},
+        {"end", kAlignEnd, false, 270},
+        {"start, right to left", kAlignStart, true, 20},
+        {"center, right to left", kAlignCenter, true, 145},
+    };
+    for (const Case& c : cases) {
+        ExpandedWidthSettings spanning;
+        spanning.multiplier = 2;
+        spanning.column_span = 2;
+        auto flex = span_row(row, std::make_unique<ExpandedWidthFlowable>(
+                                      test_box({.label = "header", .width = pts(50), .height = pts(6)}), spanning));
+        flex->set_item_justify_self(0, c.justify);
+        flex->set_main_reversed(c.reversed);
+        canvas::Canvas canvas(pts(600), pts(800));
+        flex->draw(canvas, pts(20), pts(30), pts(300), canvas::kPtUnbounded);
+        const std::vector<std::string> lines = drawn(canvas);
+        ASSERT_FALSE(lines.empty()) << c.name;
+        EXPECT_EQ(lines.front(), "header: draw " + canvas::debug_text(Rect{pts(c.x), pts(30), pts(300), pts(6)}))
+            << c.name;
+    }
+}
+
 TEST(FlexLineLayout, FixedColumnWidthsApplyOnlyWithOnePerColumn) {
     const auto layout_with = [](std::vector<Pt> widths, std::uint32_t columns) {
         std::vector<FlexItemInput> items;
