@@ -1,5 +1,5 @@
 // Flex and grid containers laid out, split over A4 pages and drawn: a wrapping row of cards and
-// a grid of ten columns, at several item counts. Items per second should stay flat as the count
+// grids of ten columns, at several item counts. Items per second should stay flat as the count
 // grows (the time linear in the items).
 
 #include <benchmark/benchmark.h>
@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "canvas/canvas.h"
+#include "layout/expanded_width_flowable.h"
 #include "layout/flex/flex_flowable.h"
+#include "layout/small_flowables.h"
 
 namespace qm::layout {
 namespace {
@@ -53,10 +55,26 @@ std::unique_ptr<FlexFlowable> card_row(int count) {
                               CssLength::absolute(milli(8'000)), true, milli(12'000), milli(12'000));
 }
 
-std::unique_ptr<FlexFlowable> grid(int rows) {
-    constexpr std::uint32_t kColumns = 10;
+constexpr std::uint32_t kColumns = 10;
+
+// Ten fr columns, or ten auto columns under a header row spanning them all, which makes the
+// whole grid size the columns.
+std::unique_ptr<FlexFlowable> grid(int rows, bool header) {
     std::vector<FlexItemInput> items;
-    items.reserve(static_cast<std::size_t>(rows) * kColumns);
+    items.reserve(static_cast<std::size_t>(rows + 1) * kColumns);
+    if (header) {
+        ExpandedWidthSettings spanning;
+        spanning.multiplier = kColumns;
+        spanning.column_span = kColumns;
+        items.push_back(FlexItemInput{std::nullopt,
+                                      std::make_unique<ExpandedWidthFlowable>(
+                                          std::make_unique<Card>(milli(400'000), milli(20'000)), spanning),
+                                      1.0f, 0.0f, kAlignAuto});
+        for (std::uint32_t c = 1; c < kColumns; ++c) {
+            items.push_back(FlexItemInput{std::nullopt, std::make_unique<Spacer>(BreakHints{}, Pt{}), 1.0f, 0.0f,
+                                          kAlignAuto});
+        }
+    }
     for (int i = 0; i < rows * static_cast<int>(kColumns); ++i) {
         items.push_back(FlexItemInput{std::nullopt, std::make_unique<Card>(milli(30'000), milli(20'000 + 5'000 * (i % 3))),
                                       1.0f, 0.0f, kAlignAuto});
@@ -65,7 +83,9 @@ std::unique_ptr<FlexFlowable> grid(int rows) {
                                    CssLength::absolute(milli(4'000)), true, milli(12'000), milli(12'000));
     flex->set_grid_columns(kColumns);
     const css::TrackBreadth fr{css::TrackBreadth::Kind::Flex, CssLength{}, 1.0f};
-    flex->set_column_tracks(std::vector<GridTrackRecord>(kColumns, GridTrackRecord{css::TrackBreadth{}, fr}));
+    const GridTrackRecord track = header ? GridTrackRecord{css::TrackBreadth{}, css::TrackBreadth{}}
+                                         : GridTrackRecord{css::TrackBreadth{}, fr};
+    flex->set_column_tracks(std::vector<GridTrackRecord>(kColumns, track));
     return flex;
 }
 
@@ -103,19 +123,25 @@ void BM_CardRowOverPages(benchmark::State& state) {
 }
 BENCHMARK(BM_CardRowOverPages)->Arg(1'000)->Arg(2'000)->Arg(4'000)->Unit(benchmark::kMillisecond);
 
-void BM_GridOverPages(benchmark::State& state) {
+void grid_over_pages(benchmark::State& state, bool header) {
     const int rows = static_cast<int>(state.range(0));
     std::int64_t pages = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        FlowableBox story = grid(rows);
+        FlowableBox story = grid(rows, header);
         state.ResumeTiming();
         pages = paginate(std::move(story));
     }
-    state.SetItemsProcessed(state.iterations() * rows * 10);
+    state.SetItemsProcessed(state.iterations() * rows * kColumns);
     state.counters["pages"] = static_cast<double>(pages);
 }
+
+void BM_GridOverPages(benchmark::State& state) { grid_over_pages(state, false); }
 BENCHMARK(BM_GridOverPages)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+
+// The columns sized once by the whole grid stay pinned in every page's fragment.
+void BM_AutoGridUnderAHeaderOverPages(benchmark::State& state) { grid_over_pages(state, true); }
+BENCHMARK(BM_AutoGridUnderAHeaderOverPages)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qm::layout

@@ -276,17 +276,16 @@ struct ItemBuilder {
         const Pt row_extent = grid_span_extent(style, row_tracks, style.grid_auto_rows.value_or_default(),
                                                style.row_gap, slot.slot / model.columns, slot.row_span)
                                   .value_or(Pt{});
-        const bool spans_auto_tracks =
-            slot.column_span >= 2 && std::uint64_t{column} + slot.column_span <= model.tracks.size() &&
-            std::all_of(model.tracks.begin() + column, model.tracks.begin() + column + slot.column_span,
-                        [](const GridTrackSize& t) {
-                            return t.min.kind == css::TrackBreadth::Kind::Auto && t.max.kind == css::TrackBreadth::Kind::Auto;
-                        });
+        // The flex layout gives an item spanning columns of the track list the mean width of
+        // the columns it covers, whatever sizes them (fr columns only settle there), and the
+        // wrapper multiplies it back.
+        const bool spans_tracks =
+            slot.column_span >= 2 && std::uint64_t{column} + slot.column_span <= model.tracks.size();
         layout::ExpandedWidthSettings settings;
         settings.column_span = std::max<std::uint32_t>(slot.column_span, 1);
         settings.row_span = std::max<std::uint32_t>(slot.row_span, 1);
         settings.extra_height = non_negative(row_extent);
-        if (spans_auto_tracks) {
+        if (spans_tracks) {
             settings.multiplier = static_cast<std::int32_t>(std::min<std::uint32_t>(slot.column_span, INT32_MAX));
         } else if (Pt{} < column_extent || Pt{} < row_extent) {
             settings.extra = non_negative(column_extent);

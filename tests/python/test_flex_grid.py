@@ -18,6 +18,7 @@ BASE_CSS = "@page { size: 400pt 500pt; margin: 20pt } body { margin: 0; font-fam
 
 WORD = re.compile(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>')
 PAGE = re.compile(r"<page [^>]*>(.*?)</page>", re.S)
+BIDI_MARKS = "\u202a\u202b\u202c\u202d\u202e"
 
 
 def render(tmp_path: pathlib.Path, html: str, css: str = "", name: str = "flex.pdf") -> pathlib.Path:
@@ -31,7 +32,8 @@ def words(path: pathlib.Path) -> list[list[tuple[str, float, float, float, float
     """Per page, each word with its box (x0, y0, x1, y1) in points."""
     text = subprocess.run(["pdftotext", "-bbox-layout", str(path), "-"], check=True, capture_output=True,
                           text=True).stdout
-    return [[(m[4], float(m[0]), float(m[1]), float(m[2]), float(m[3])) for m in WORD.findall(page)]
+    # Right-to-left runs come back between bidi override marks.
+    return [[(m[4].strip(BIDI_MARKS), float(m[0]), float(m[1]), float(m[2]), float(m[3])) for m in WORD.findall(page)]
             for page in PAGE.findall(text)]
 
 
@@ -41,14 +43,18 @@ def word_box(page: list, text: str) -> tuple[float, float, float, float]:
     return found[0]
 
 
-def colour_heights(path: pathlib.Path, colours: list[tuple[int, int, int]]) -> list[int]:
-    """The number of pixel rows in which each colour appears on page 1 (at 72 dpi: points)."""
+def first_page_pixels(path: pathlib.Path):
+    """Page 1 at 72 dpi (a pixel is a point): its size and its RGB pixels."""
     image_module = pytest.importorskip("PIL.Image")
     png = subprocess.run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-png", str(path)], check=True,
                          capture_output=True).stdout
     image = image_module.open(io.BytesIO(png)).convert("RGB")
-    width, height = image.size
-    pixels = image.load()
+    return image.size, image.load()
+
+
+def colour_heights(path: pathlib.Path, colours: list[tuple[int, int, int]]) -> list[int]:
+    """The number of pixel rows in which each colour appears on page 1 (at 72 dpi: points)."""
+    (width, height), pixels = first_page_pixels(path)
     out = []
     for colour in colours:
         rows = [y for y in range(height) if any(pixels[x, y] == colour for x in range(0, width, 2))]
@@ -134,3 +140,90 @@ def test_hostile_track_counts_are_capped(tmp_path, css):
     page = words(render(tmp_path, "<div class=g><div>Hostile</div></div><p>After</p>", css))
     texts = [w[0] for p in page for w in p]
     assert "Hostile" in texts and "After" in texts
+
+
+def colour_columns(path: pathlib.Path, colour: tuple[int, int, int]) -> tuple[int, int]:
+    """The first and last pixel column in which the colour appears on page 1."""
+    (width, height), pixels = first_page_pixels(path)
+    columns = [x for x in range(width) if any(pixels[x, y] == colour for y in range(0, height, 2))]
+    assert columns, f"{colour} not drawn"
+    return columns[0], columns[-1]
+
+
+@pytest.mark.parametrize("columns, placement, left", [
+    ("100pt 1fr", "1 / -1", 20),
+    ("100pt 1fr", "span 2", 20),
+    ("1fr 2fr", "1 / -1", 20),
+    ("100pt auto", "span 2", 20),
+    ("100pt 100pt 1fr", "2 / span 2", 130),
+])
+def test_item_spanning_fr_columns_covers_them(tmp_path, columns, placement, left):
+    html = "<div class=g><div class=hd>Head</div><div>Cell</div><div>Cell</div><div>Cell</div></div>"
+    css = (f".g {{ display: grid; grid-template-columns: {columns}; column-gap: 10pt }}"
+           f" .hd {{ grid-column: {placement}; background: #ff0000; text-align: right }}")
+    path = render(tmp_path, html, css)
+    # The content box runs from 20pt to 380pt; the header reaches its right edge.
+    first, last = colour_columns(path, (255, 0, 0))
+    assert first == pytest.approx(left, abs=1)
+    assert last == pytest.approx(379, abs=1)
+    assert word_box(words(path)[0], "Head")[2] == pytest.approx(380, abs=1)
+
+
+@pytest.mark.parametrize("columns", ["100pt 1fr", "100pt 100pt 1fr", "auto auto"])
+@pytest.mark.parametrize("grid_css, header_css", [
+    ("", "justify-self: center"),
+    ("", "justify-self: end"),
+    ("direction: rtl", ""),
+])
+def test_spanning_item_stays_over_its_columns(tmp_path, columns, grid_css, header_css):
+    html = "<div class=g><div class=hd>Head</div><div>Cell</div><div>Cell</div><div>Cell</div></div>"
+    css = (f".g {{ display: grid; grid-template-columns: {columns}; column-gap: 10pt; {grid_css} }}"
+           f" .hd {{ grid-column: 1 / -1; background: #ff0000; {header_css} }}")
+    path = render(tmp_path, html, css)
+    assert colour_columns(path, (255, 0, 0)) == pytest.approx((20, 379), abs=1)
+    # The text is on the page, within the header (a right-to-left line may overhang by a little).
+    head = word_box(words(path)[0], "Head")
+    assert 19.5 <= head[0] and head[2] <= 385
+
+
+def test_grid_split_over_pages_keeps_its_columns(tmp_path):
+    # Auto columns sized by the whole grid (a header spans them): the short rows of the last
+    # page must not narrow the first column.
+    rows = "".join(f"<div>long-label-{i:02d}</div><div>v{i:02d}</div>" for i in range(24))
+    rows += "".join(f"<div>s{i}</div><div>w{i}</div>" for i in range(6))
+    css = ".g { display: grid; grid-template-columns: auto auto; row-gap: 4pt } .g > div { height: 30pt }"
+    pages = words(render(tmp_path, f"<div class=g><div class=hd>Header</div>{rows}</div>",
+                         css + " .hd { grid-column: 1 / -1 }"))
+    assert len(pages) >= 2
+    second = [w for page in pages for w in page if w[0].startswith(("v", "w"))]
+    assert {w[0] for w in second} >= {"v00", "v23", "w0", "w5"}
+    assert "w5" in [w[0] for w in pages[-1]]
+    # The second column starts at one x on every page.
+    assert max(w[1] for w in second) - min(w[1] for w in second) < 0.5
+
+
+# The second form leaves the row's third slot empty; in the third the long item spans two
+# columns (its second slot held by an empty cell) and the short one takes the third.
+@pytest.mark.parametrize("columns, span, right", [
+    ("1fr 1fr", 1, 195),
+    ("1fr 1fr 1fr", 1, 133.3),
+    ("1fr 1fr 1fr", 2, 256.7),
+])
+def test_grid_row_taller_than_a_page_is_cut_between_pages(tmp_path, columns, span, right):
+    long_text = " ".join(f"w{i:03d}" for i in range(900))
+    html = (f"<div class=g><div class=long>{long_text}</div><div>Short side</div></div><p>After</p>")
+    css = (f".g {{ display: grid; grid-template-columns: {columns}; column-gap: 10pt }}"
+           f" .long {{ grid-column: span {span} }}")
+    pages = words(render(tmp_path, html, css))
+    assert len(pages) >= 3
+    seen = []
+    for page in pages:
+        seen += [w[0] for w in sorted(page, key=lambda w: (round(w[2]), w[1])) if re.fullmatch(r"w\d{3}", w[0])]
+    # Every word once, in order, each page starting where the last one stopped.
+    assert seen == [f"w{i:03d}" for i in range(900)]
+    assert [w[0] for page in pages for w in page].count("Short") == 1
+    assert "After" in [w[0] for w in pages[-1]]
+    # The rest of the row keeps its columns on every page: the text stays in the first one.
+    cut = [w for page in pages for w in page if re.fullmatch(r"w\d{3}", w[0])]
+    assert min(w[1] for w in cut) == pytest.approx(20, abs=1)
+    assert right - 40 < max(w[3] for w in cut) <= right + 1

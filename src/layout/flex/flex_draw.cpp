@@ -290,8 +290,10 @@ private:
         const bool start_auto = flex_.main_reversed ? !margins.right : !margins.left;
         const bool end_auto = flex_.main_reversed ? !margins.left : !margins.right;
         if (start_auto) cursor = pt_add(cursor, spacing.share);
-        const Pt slot_offset = item.wrapping && flex_.is_grid() ? grid_slot_offset(i, margins, m, size.width) : Pt{};
-        const Pt x = flex_.main_reversed ? pt_add(pt_sub(pt_add(x_, w_), pt_add(cursor, m)), slot_offset)
+        const bool grid_slot = item.wrapping && flex_.is_grid();
+        const Pt slot = grid_slot ? grid_slot_width(child, i, m, o) : m;
+        const Pt slot_offset = grid_slot ? grid_slot_offset(i, margins, slot, size.width) : Pt{};
+        const Pt x = flex_.main_reversed ? pt_add(pt_sub(pt_add(x_, w_), pt_add(cursor, slot)), slot_offset)
                                          : pt_add(pt_add(x_, cursor), slot_offset);
         cursor = pt_add(cursor, m);
         if (end_auto) cursor = pt_add(cursor, spacing.share);
@@ -317,6 +319,16 @@ private:
     std::uint8_t justification(std::uint32_t i) const {
         const std::uint8_t own = flex_.items[i].justify_self;
         return own == kAlignAuto ? flex_.justify_items : own;
+    }
+
+    // The width of an item's grid slot: its column's, or for an item spanning columns all that
+    // its wrapper covers (the mean width the layout gave it, times the span), so that it is
+    // aligned within the columns it spans and, reversed, reaches over the columns to its left.
+    Pt grid_slot_width(const Flowable& child, std::uint32_t i, Pt m, Pt o) const {
+        const std::uint32_t span = child.grid_column_span();
+        const std::uint32_t columns = flex_.column_count();
+        if (span < 2 || std::uint64_t{i % columns} + span > columns) return m;
+        return canvas::pt_mul_int(o, span);
     }
 
     // The item's offset in its grid slot of width m, from the slot's left edge.

@@ -91,17 +91,24 @@ struct LineWork {
         measured[k].reset();
     }
 
-    // Every entry takes the width of its column; a spanning entry is measured at the mean width
-    // of its columns and gaps.
-    void take_column_widths(std::span<const Pt> widths, Pt gap) {
+    // Every entry takes the width of its column.
+    void take_column_widths(std::span<const Pt> widths) {
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            main[k] = widths[line[k] % widths.size()];
+            outer[k] = main[k];
+            measured[k].reset();
+        }
+    }
+
+    // An entry spanning columns is measured at the mean of the widths of the entries it covers
+    // and the gaps between them: its wrapper multiplies that by the span, so the content covers
+    // the columns whatever sizes them (lengths, fr or content).
+    void spread_spans(Pt gap) {
         const std::uint32_t columns = flex.column_count();
         for (std::size_t k = 0; k < line.size(); ++k) {
-            const std::size_t column = line[k] % columns;
-            main[k] = widths[column];
             const std::uint32_t span = item(k).child->grid_column_span();
-            outer[k] = span >= 2 && std::uint64_t{column} + span <= columns
-                           ? span_outer_width(widths, column, span, gap)
-                           : widths[column];
+            if (span < 2 || std::uint64_t{line[k] % columns} + span > columns || k + span > line.size()) continue;
+            outer[k] = span_outer_width(main, k, span, gap);
             measured[k].reset();
         }
     }
@@ -285,14 +292,23 @@ bool flex_vertical_basis_definite(const FlexItem& item, Pt h) {
     return !percentage || is_fillable(h);
 }
 
+const std::vector<Pt>* flex_pinned_column_widths(const FlexFlowable& flex) {
+    if (!flex.is_grid() || !flex.column_widths || *flex.grid_columns == 0) return nullptr;
+    return flex.column_widths->size() == *flex.grid_columns ? &*flex.column_widths : nullptr;
+}
+
 bool flex_rows_depend_on_each_other(const FlexFlowable& flex) {
-    return scan_column_tracks(flex, Pt{}).has_value();
+    return !flex_pinned_column_widths(flex) && scan_column_tracks(flex, Pt{}).has_value();
 }
 
 FlexLineContext flex_line_context(const FlexFlowable& flex, Pt w) {
     FlexLineContext context;
     context.gap = flex_resolve_horizontal_gap(flex, w);
-    context.grid_widths = grid_column_widths(flex, w, context.gap);
+    if (const std::vector<Pt>* pinned = flex_pinned_column_widths(flex)) {
+        context.grid_widths = *pinned;
+    } else {
+        context.grid_widths = grid_column_widths(flex, w, context.gap);
+    }
     return context;
 }
 
@@ -322,11 +338,9 @@ HorizontalLineLayout flex_layout_lines(const FlexFlowable& flex, const FlexLineC
         if (work.main[k] != before[k]) work.resized(k);
     }
 
-    if (context.grid_widths) work.take_column_widths(*context.grid_widths, context.gap);
-    // A fragment's fixed widths apply only with one width per column (and at least one column).
-    if (flex.is_grid() && flex.column_widths && *flex.grid_columns >= 1 &&
-        flex.column_widths->size() == *flex.grid_columns) {
-        work.take_column_widths(*flex.column_widths, context.gap);
+    if (flex.is_grid()) {
+        if (context.grid_widths) work.take_column_widths(*context.grid_widths);
+        work.spread_spans(context.gap);
     }
 
     HorizontalLineLayout result;

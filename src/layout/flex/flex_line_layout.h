@@ -12,16 +12,18 @@
 namespace qm::layout {
 
 // What every line of one container at one available width shares: the horizontal gap and, in
-// grid mode, the column widths that the auto columns take from the items' contributions. The
-// widths depend on the whole container, not on the row, so they are worked out once per layout
-// or split instead of once per row.
+// grid mode, the widths every row's columns take: a fragment's pinned widths, else those the
+// auto columns take from the items' contributions. The widths depend on the whole container,
+// not on the row, so they are worked out once per layout or split instead of once per row.
 struct FlexLineContext {
     Pt gap;
-    // Present when the grid's column sizing applies.
+    // Present when the columns are pinned or the grid's column sizing applies.
     std::optional<std::vector<Pt>> grid_widths;
 };
 
 FlexLineContext flex_line_context(const FlexFlowable& flex, Pt w);
+// A grid fragment's column widths when it holds one per column (at least one), else null.
+const std::vector<Pt>* flex_pinned_column_widths(const FlexFlowable& flex);
 // Whether the grid's column sizing may make one row's layout depend on the items of the others.
 bool flex_rows_depend_on_each_other(const FlexFlowable& flex);
 

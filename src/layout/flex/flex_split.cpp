@@ -23,6 +23,9 @@ bool breaks_before(const Flowable& child) { return forces_page_break(child.break
 
 Pt less_floored(Pt value, Pt amount) { return pt_nonneg(pt_sub(value, amount)); }
 
+bool is_empty_cell(WrapSize natural) { return natural.height <= kEmptyCellHeight; }
+bool is_empty_cell(const Flowable& child, Pt w) { return is_empty_cell(child.wrap(w, canvas::kPtUnbounded)); }
+
 // One of the two items made from a cut child: the item's fields, no basis.
 FlexItem cut_item(const FlexItem& item, FlowableBox part) {
     FlexItem cut = item.with_child(std::move(part));
@@ -127,11 +130,15 @@ private:
     // The indices of line i's items.
     FlexLine line(std::size_t i) const { return rows_ ? rows_->items(i) : lines_[i]; }
 
+    const FlexLineContext& context() {
+        if (!context_) context_ = flex_line_context(flex_, w_);
+        return *context_;
+    }
+
     // Line i laid out at the width and an unbounded height.
     HorizontalLineLayout line_layout(std::size_t i) {
         if (rows_) return rows_->line(i);
-        if (!context_) context_ = flex_line_context(flex_, w_);
-        return flex_layout_lines(flex_, *context_, lines_[i], w_, canvas::kPtUnbounded);
+        return flex_layout_lines(flex_, context(), lines_[i], w_, canvas::kPtUnbounded);
     }
 
     // The height row track row_track_offset + line fixes; a percentage never fixes one here,
@@ -184,7 +191,7 @@ private:
                 write_debug_line("flex row split unsplittable line=" + std::to_string(i) + " natural=" +
                                  debug_text(natural) + " fixed_track=" + (fixed ? "true" : "false"));
             }
-            if (fixed && natural.height <= kEmptyCellHeight) {
+            if (fixed && is_empty_cell(natural)) {
                 parts = SplitPair{item.child->clone_box(), item.child->clone_box()};
             }
         }
@@ -223,6 +230,11 @@ private:
                                  " remaining=" + canvas::debug_text(remaining));
             }
             FragmentSplit fragment = child.split_grid_row_fragment(width, remaining);
+            // An empty cell (an empty slot, or an item whose content went to an earlier page)
+            // stands in both parts; it would otherwise keep the row from ever being cut.
+            if (fragment.state == FragmentState::NoCut && is_empty_cell(child, width)) {
+                fragment = FragmentSplit{child.clone_box(), child.clone_box(), FragmentState::ContentMoved};
+            }
             if (fragment.state == FragmentState::NoCut) return split_before(i);
             cut = cut || fragment.state == FragmentState::Cut;
             firsts.push_back(std::move(fragment.first));
@@ -274,15 +286,21 @@ private:
     }
 
     // Lines before i in the first fragment, the others in the second, whose line 0 takes the row
-    // track of line i.
-    SplitResult split_before(std::size_t i) const {
+    // track of line i. Columns that the whole grid sizes are pinned in both fragments: sized
+    // again from the fragment's own items they would move between pages.
+    SplitResult split_before(std::size_t i) {
         if (i == 0) return std::nullopt;
         const std::size_t at = line(i).front();
         SplitResult parts =
             fragments(flex_, flex_.items.slice(0, at), flex_.items.slice(at, flex_.items.size()));
+        auto& first = static_cast<FlexFlowable&>(*parts->first);
         auto& second = static_cast<FlexFlowable&>(*parts->rest);
         second.row_track_offset = saturating_u32(std::uint64_t{flex_.row_track_offset} + i);
-        seed_layout(static_cast<FlexFlowable&>(*parts->first), 0, i);
+        if (flex_.is_grid() && context().grid_widths) {
+            first.column_widths = context().grid_widths;
+            second.column_widths = context().grid_widths;
+        }
+        seed_layout(first, 0, i);
         seed_layout(second, i, line_count());
         return parts;
     }
@@ -292,7 +310,7 @@ private:
     // those lines, so paginating a long container neither lays out nor copies its remaining
     // lines on every page.
     void seed_layout(FlexFlowable& fragment, std::size_t from, std::size_t to) const {
-        if (!rows_ || flex_rows_depend_on_each_other(flex_)) return;
+        if (!rows_ || flex_rows_depend_on_each_other(fragment)) return;
         WrappedRows rows = rows_->lines(from, to);
         rows.height = flex_unbounded_rows_height(fragment, rows);
         FlexLayout layout;

@@ -183,7 +183,9 @@ TEST(FlexGridBuilder, PlacementWidensTheGrid) {
     EXPECT_EQ(far.flex->grid_columns, 10000u);
 }
 
-TEST(FlexGridBuilder, SpanningItemIsWidenedOverFixedColumns) {
+// A spanning item keeps its own column's sizing; its wrapper multiplies the mean width the
+// layout gives it over the columns it covers, whatever sizes them.
+TEST(FlexGridBuilder, SpanningItemIsWidenedOverTheColumnsItCovers) {
     const Built b("<div class=g><div class=s>wide</div></div>",
                   ".g{display:grid;grid-template-columns:100px 100px 50px;column-gap:10px} .s{grid-column:2 / span 2}");
     ASSERT_EQ(b.flex->items.size(), 3u);
@@ -191,19 +193,20 @@ TEST(FlexGridBuilder, SpanningItemIsWidenedOverFixedColumns) {
     EXPECT_NE(dynamic_cast<const layout::Spacer*>(&b.child(2)), nullptr);
     const auto* widened = dynamic_cast<const layout::ExpandedWidthFlowable*>(&b.child(1));
     ASSERT_NE(widened, nullptr);
-    EXPECT_EQ(widened->settings().multiplier, 1);
-    EXPECT_EQ(widened->settings().extra, milli(7500 + 37500));
+    EXPECT_EQ(widened->settings().multiplier, 2);
+    EXPECT_EQ(widened->settings().extra, Pt{});
     EXPECT_EQ(widened->settings().column_span, 2u);
-    // The slot keeps the basis of its own column.
     EXPECT_EQ(b.flex->items[1].basis, CssLength::absolute(milli(75000)));
     EXPECT_EQ(b.flex->items[1].grow, 0.0f);
 
-    const Built autos("<div class=g><div class=s>wide</div></div>",
-                      ".g{display:grid;grid-template-columns:auto auto auto} .s{grid-column:span 2}");
-    const auto* multiplied = dynamic_cast<const layout::ExpandedWidthFlowable*>(&autos.child(0));
-    ASSERT_NE(multiplied, nullptr);
-    EXPECT_EQ(multiplied->settings().multiplier, 2);
-    EXPECT_EQ(multiplied->settings().extra, Pt{});
+    for (const char* columns : {"auto auto auto", "100px 1fr", "1fr 2fr"}) {
+        const Built spans("<div class=g><div class=s>wide</div><div>a</div></div>",
+                          std::string(".g{display:grid;grid-template-columns:") + columns + "} .s{grid-column:1 / span 2}");
+        const auto* multiplied = dynamic_cast<const layout::ExpandedWidthFlowable*>(&spans.child(0));
+        ASSERT_NE(multiplied, nullptr) << columns;
+        EXPECT_EQ(multiplied->settings().multiplier, 2) << columns;
+        EXPECT_EQ(multiplied->settings().extra, Pt{}) << columns;
+    }
 }
 
 TEST(FlexGridBuilder, OrderPlacesAndZIndexPaints) {

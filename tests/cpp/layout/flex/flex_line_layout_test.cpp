@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "layout/expanded_width_flowable.h"
 #include "layout/flex/flex_line_layout.h"
 #include "flex_test_kinds.h"
 
@@ -115,6 +116,111 @@ TEST(FlexLineLayout, GridWithoutSpanningItemsKeepsItsOwnSizes) {
     flex->set_grid_columns(2);
     flex->set_column_tracks({auto_track(), auto_track()});
     EXPECT_FALSE(flex_line_context(*flex, pts(300)).grid_widths.has_value());
+}
+
+// Two columns: an entry spanning both (with the sizing of the first column, as the builder
+// gives it) and the empty slot it covers (with the second's).
+struct SpanRow {
+    GridTrackRecord first_track;
+    std::optional<CssLength> first_basis;
+    float first_grow;
+    GridTrackRecord second_track;
+    std::optional<CssLength> second_basis;
+    float second_grow;
+};
+
+std::unique_ptr<FlexFlowable> span_row(const SpanRow& row, FlowableBox spanning) {
+    std::vector<FlexItemInput> items;
+    items.push_back(FlexItemInput{row.first_basis, std::move(spanning), row.first_grow, 0.0f, kAlignAuto});
+    items.push_back(flex_input({.fill = true, .spacer = true}, row.second_grow, 0.0f, row.second_basis));
+    auto flex = make_container(std::move(items), {.multi_line = true, .gap = CssLength::absolute(pts(10))});
+    flex->set_grid_columns(2);
+    flex->set_column_tracks({row.first_track, row.second_track});
+    return flex;
+}
+
+// An entry spanning columns is measured at the mean of the widths it covers and the gaps
+// between them, whatever sizes the columns: fr columns settle only in the layout.
+TEST(FlexLineLayout, SpanningEntryCoversItsColumnsWhateverSizesThem) {
+    const std::optional<CssLength> none;
+    struct Case {
+        const char* name;
+        SpanRow row;
+        std::vector<std::int64_t> main_milli;
+        Pt outer;
+    };
+    const std::vector<Case> cases = {
+        {"length then fr", {fixed_track(100), CssLength::absolute(pts(100)), 0.0f, fr_track(1), none, 1.0f}, {100'000, 190'000}, pts(150)},
+        {"fr then length", {fr_track(1), none, 1.0f, fixed_track(100), CssLength::absolute(pts(100)), 0.0f}, {190'000, 100'000}, pts(150)},
+        {"two fr", {fr_track(1), none, 1.0f, fr_track(3), none, 3.0f}, {72'500, 217'500}, pts(150)},
+        {"two lengths", {fixed_track(100), CssLength::absolute(pts(100)), 0.0f, fixed_track(81), CssLength::absolute(pts(81)), 0.0f}, {100'000, 81'000}, mpt(95'500)},
+    };
+    for (const Case& c : cases) {
+        TestBox::Settings header{.height = pts(5), .fill = true, .column_span = 2};
+        auto flex = span_row(c.row, test_box(header));
+        const HorizontalLineLayout line = flex_layout_lines(*flex, positions(2), pts(300), canvas::kPtUnbounded);
+        EXPECT_EQ(line.main_sizes, milli(c.main_milli)) << c.name;
+        EXPECT_EQ(line.outer_sizes[0], c.outer) << c.name;
+        EXPECT_EQ(line.item_sizes[0].width, c.outer) << c.name;
+    }
+
+    // A span running past the last column keeps its own column's width.
+    std::vector<FlexItemInput> items;
+    items.push_back(flex_input({.fill = true}, 0.0f, 0.0f, CssLength::absolute(pts(40))));
+    items.push_back(flex_input({.fill = true, .column_span = 2}, 0.0f, 0.0f, CssLength::absolute(pts(60))));
+    auto flex = make_container(std::move(items), {.multi_line = true, .gap = CssLength::absolute(pts(10))});
+    flex->set_grid_columns(2);
+    EXPECT_EQ(flex_layout_lines(*flex, positions(2), pts(300), canvas::kPtUnbounded).outer_sizes, points({40, 60}));
+}
+
+// A header spanning a length column and an fr column is drawn across the whole content width.
+TEST(FlexLineLayout, HeaderSpanningAnFrColumnIsDrawnAcrossBoth) {
+    const SpanRow row{fixed_track(100), CssLength::absolute(pts(100)), 0.0f, fr_track(1), std::nullopt, 1.0f};
+    ExpandedWidthSettings spanning;
+    spanning.multiplier = 2;
+    spanning.column_span = 2;
+    auto flex = span_row(row, std::make_unique<ExpandedWidthFlowable>(
+                                  test_box({.label = "header", .height = pts(6), .fill = true}), spanning));
+    canvas::Canvas canvas(pts(600), pts(800));
+    flex->draw(canvas, pts(20), pts(30), pts(300), canvas::kPtUnbounded);
+    const std::vector<std::string> lines = drawn(canvas);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "header: basis " + canvas::debug_text(pts(300)) + " " +
+                                 canvas::debug_text(Rect{pts(20), pts(30), pts(300), pts(6)}));
+}
+
+// A spanning item narrower than its columns is aligned within all of them, and in a
+// right-to-left grid it reaches over the columns to the left of its first one.
+TEST(FlexLineLayout, SpanningItemIsAlignedWithinTheColumnsItCovers) {
+    const SpanRow row{fixed_track(100), CssLength::absolute(pts(100)), 0.0f, fr_track(1), std::nullopt, 1.0f};
+    struct Case {
+        const char* name;
+        std::uint8_t justify;
+        bool reversed;
+        std::int64_t x;
+    };
+    const std::vector<Case> cases = {
+        {"start", kAlignStart, false, 20},
+        {"center", kAlignCenter, false, 145},
+        {"end", kAlignEnd, false, 270},
+        {"start, right to left", kAlignStart, true, 20},
+        {"center, right to left", kAlignCenter, true, 145},
+    };
+    for (const Case& c : cases) {
+        ExpandedWidthSettings spanning;
+        spanning.multiplier = 2;
+        spanning.column_span = 2;
+        auto flex = span_row(row, std::make_unique<ExpandedWidthFlowable>(
+                                      test_box({.label = "header", .width = pts(50), .height = pts(6)}), spanning));
+        flex->set_item_justify_self(0, c.justify);
+        flex->set_main_reversed(c.reversed);
+        canvas::Canvas canvas(pts(600), pts(800));
+        flex->draw(canvas, pts(20), pts(30), pts(300), canvas::kPtUnbounded);
+        const std::vector<std::string> lines = drawn(canvas);
+        ASSERT_FALSE(lines.empty()) << c.name;
+        EXPECT_EQ(lines.front(), "header: draw " + canvas::debug_text(Rect{pts(c.x), pts(30), pts(300), pts(6)}))
+            << c.name;
+    }
 }
 
 TEST(FlexLineLayout, FixedColumnWidthsApplyOnlyWithOnePerColumn) {

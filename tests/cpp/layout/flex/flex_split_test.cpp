@@ -169,6 +169,43 @@ TEST(FlexSplit, FragmentsOfWholeLinesKeepTheirLayout) {
     EXPECT_EQ(canvas::pt_add(canvas::pt_add(first.height, pts(4)), rest.height), whole.height);
 }
 
+// Columns that the whole grid sizes (a spanning item over auto columns) stay put in both
+// fragments, though the rows of the second alone would size them narrower.
+TEST(FlexSplit, FragmentsOfWholeRowsPinTheGridsColumnWidths) {
+    std::vector<FlexItemInput> items;
+    items.push_back(flex_input({.label = "head", .height = pts(20), .fill = true, .span_max_content = pts(100),
+                                .column_span = 2},
+                               1.0f));
+    items.push_back(flex_input({.label = "covered", .fill = true, .spacer = true}, 1.0f));
+    for (int i = 0; i < 6; ++i) {
+        items.push_back(flex_input({.label = std::to_string(i), .height = pts(20), .fill = true, .max_content = pts(10)},
+                                   1.0f));
+    }
+    auto flex = make_container(std::move(items), {.multi_line = true, .gap = CssLength::absolute(pts(5))});
+    flex->set_grid_columns(2);
+    flex->set_column_tracks({auto_track(), auto_track()});
+    // Content 195: the header raises the second column to 100, the cells give the first 10,
+    // and the 85 left over are shared.
+    const std::vector<Pt> widths = milli({52'500, 142'500});
+    ASSERT_EQ(flex_line_context(*flex, pts(200)).grid_widths, widths);
+
+    for (const bool definite : {false, true}) {
+        flex->set_definite_height(definite);
+        flex->wrap(pts(200), canvas::kPtUnbounded);
+        const SplitResult parts = flex_split(*flex, pts(200), pts(50));
+        ASSERT_TRUE(parts.has_value());
+        EXPECT_EQ(labels(parts->first), (std::vector<std::string>{"head", "covered", "0", "1"}));
+        for (const FlowableBox* part : {&parts->first, &parts->rest}) {
+            const FlexFlowable& fragment = as_flex(*part);
+            EXPECT_EQ(fragment.column_widths, widths) << definite;
+            // Laid out afresh, the fragment's rows keep the columns.
+            const auto fresh = FlexFlowable::from_parts(fragment, fragment.items);
+            const auto& rows = std::get<WrappedRows>(flex_layout_cached(*fresh, pts(200), canvas::kPtUnbounded)->shape);
+            for (std::size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows.line(k).main_sizes, widths) << definite;
+        }
+    }
+}
+
 TEST(FlexSplit, GridRowFragmentsOnlyWhenAnItemWasReallyCut) {
     struct Case {
         const char* name;
@@ -192,6 +229,24 @@ TEST(FlexSplit, GridRowFragmentsOnlyWhenAnItemWasReallyCut) {
         ASSERT_TRUE(parts.has_value()) << c.name;
         EXPECT_EQ(labels(parts->first), c.first) << c.name;
     }
+}
+
+// An empty cell beside a cut item (an empty slot, or an item whose content an earlier page
+// took) cannot be cut itself; it stands in both parts instead of keeping the row whole.
+TEST(FlexSplit, EmptyCellBesideACutItemGoesIntoBothParts) {
+    TestBox::Settings tall = boxed("c", 50);
+    tall.fragment_state = FragmentState::Cut;
+    auto flex = grid_of({boxed("a", 10), boxed("b", 10), tall, boxed("empty", 0)}, 2);
+    const SplitResult parts = flex_split(*flex, pts(100), pts(40));
+    ASSERT_TRUE(parts.has_value());
+    EXPECT_EQ(labels(parts->first), (std::vector<std::string>{"a", "b", "c first", "empty"}));
+    EXPECT_EQ(labels(parts->rest), (std::vector<std::string>{"c rest", "empty"}));
+
+    // A cell with content that cannot be cut still moves the row whole.
+    auto blocked = grid_of({boxed("a", 10), boxed("b", 10), tall, boxed("d", 1)}, 2);
+    const SplitResult before = flex_split(*blocked, pts(100), pts(40));
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(labels(before->first), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(FlexSplit, OneColumnGridCutsARowSpanningBlock) {
