@@ -55,6 +55,16 @@ code, kbd, samp, tt {
 span, a, em, strong, i, b, u, small, label {
     display: inline;
 }
+/* The presentational emphasis of these elements is their meaning. */
+b, strong {
+    font-weight: bold;
+}
+i, em {
+    font-style: italic;
+}
+u {
+    text-decoration: underline;
+}
 /* Treat <svg> like a replaced inline element so it participates in inline layout. */
 svg {
     display: inline-block;

@@ -7,6 +7,7 @@ import pathlib
 import shutil
 import subprocess
 
+import pikepdf
 import pytest
 
 from quillmark import PdfEngine
@@ -42,8 +43,7 @@ def pdf_fonts(path: pathlib.Path) -> list[tuple[str, str, str, str]]:
 
 def render(tmp_path: pathlib.Path, engine: PdfEngine, body: str) -> pathlib.Path:
     target = tmp_path / "doc.pdf"
-    # The built-in stylesheet gives b, strong, i and em no weight or slant of their own.
-    css = "body { font-family: 'DejaVu Sans'; font-size: 12pt } b, strong { font-weight: bold } i, em { font-style: italic }"
+    css = "body { font-family: 'DejaVu Sans'; font-size: 12pt }"
     engine.render_pdf_to_file(f"<html><body>{body}</body></html>", css, str(target))
     return target
 
@@ -89,3 +89,16 @@ def test_a_family_without_a_bold_face_emboldens_its_regular_face(tmp_path):
     names = base_names(fonts)
     assert "DejaVuSans-Bold" not in names
     assert any(kind == "Type 3" for _, kind, _, _ in fonts), fonts
+
+
+def path_paintings(path: pathlib.Path) -> int:
+    with pikepdf.open(path) as pdf:
+        ops = [str(op) for _, op in pikepdf.parse_content_stream(pdf.pages[0])]
+    return sum(op in ("f", "f*", "F", "S", "s", "B", "B*", "b", "b*") for op in ops)
+
+
+def test_underlined_elements_draw_their_underline(tmp_path):
+    engine = PdfEngine(font_dirs=[str(font_folder(tmp_path, SANS_FACES))])
+    plain = path_paintings(render(tmp_path, engine, "<p>under</p>"))
+    underlined = path_paintings(render(tmp_path, engine, "<p><u>under</u></p>"))
+    assert underlined > plain
