@@ -1,14 +1,16 @@
 // HTML to PDF end to end: the example report, generated reports of 10, 100 and 1,000 pages, a
-// flex wrap of cards and a grid with spans, on one core. Reports ms per page, the time of each stage (CSS preparation, story, layout and
-// pagination, PDF writing) and the peak RSS of the process so far.
+// flex wrap of cards and a grid with spans, on one core. Reports pages per second, time per page,
+// the time of each stage (CSS preparation, story, layout and pagination, PDF writing) and the
+// peak RSS of each case.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "../support/peak_memory.h"
+#include "base/parallel.h"
 #include "pdf/pdf_document_writer.h"
 #include "pipeline/layout_stage.h"
 #include "pipeline/prepared_document.h"
@@ -58,16 +60,14 @@ double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double peak_rss_mib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 void render(benchmark::State& state, const std::string& html, std::string_view css) {
-    double prepare_ms = 0, story_ms = 0, layout_ms = 0, write_ms = 0, total_ms = 0;
+    // The PDF writer and deflate would otherwise spread over every core.
+    const WorkerCountOverride one_core(1);
+    bench::restart_peak_rss();
+    double prepare_ms = 0, story_ms = 0, layout_ms = 0, write_ms = 0;
     std::size_t pages = 0;
-    std::uint64_t serial = 0;
+    // Process-wide, so that no case or repetition finds the CSS of an earlier one in the cache.
+    static std::uint64_t serial = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         // A new comment each time: every iteration prepares its CSS, as a first render does.
@@ -91,18 +91,21 @@ void render(benchmark::State& state, const std::string& html, std::string_view c
             return;
         }
         write_ms += ms_since(write_start);
-        total_ms += ms_since(start);
         pages = laid_out.value().document.pages.size();
         benchmark::DoNotOptimize(bytes.data());
     }
     const auto runs = static_cast<double>(state.iterations());
     state.counters["pages"] = static_cast<double>(pages);
-    state.counters["ms_per_page"] = total_ms / runs / static_cast<double>(pages == 0 ? 1 : pages);
+    state.counters["pages_per_second"] =
+        benchmark::Counter(static_cast<double>(pages) * runs, benchmark::Counter::kIsRate);
+    // From the benchmark's CPU time, like pages_per_second, so that a busy machine skews neither.
+    state.counters["time_per_page"] = benchmark::Counter(static_cast<double>(pages) * runs,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["prepare_ms"] = prepare_ms / runs;
     state.counters["story_ms"] = story_ms / runs;
     state.counters["layout_ms"] = layout_ms / runs;
     state.counters["write_ms"] = write_ms / runs;
-    state.counters["peak_rss_mib"] = peak_rss_mib();
+    state.counters["peak_rss_mib"] = bench::peak_rss_mib();
 }
 
 void BM_RenderExampleReport(benchmark::State& state) {

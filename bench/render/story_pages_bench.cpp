@@ -5,7 +5,7 @@
 // - NestedDivs: divs nested n deep under the same stylesheet, so every record lists a subtree.
 // - FacingPages: n paragraphs over pages whose :left and :right margins differ (the content
 //   width alternates page by page), beside the same story with equal margins.
-// The time per element or paragraph should stay flat as n grows.
+// The time per element, paragraph or page should stay flat as n grows.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -43,8 +43,8 @@ void run_story(benchmark::State& state, const std::string& html, std::int64_t el
     const story::BuildInputs inputs = story_inputs(*prepared);
     for (auto _ : state) benchmark::DoNotOptimize(story::parse_html_and_build_story(html, inputs));
     state.SetItemsProcessed(state.iterations() * elements);
-    state.counters["us_per_element"] = benchmark::Counter(
-        static_cast<double>(elements) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time_per_element"] =
+        benchmark::Counter(static_cast<double>(elements), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_SiblingSelectors(benchmark::State& state) {
@@ -95,12 +95,16 @@ void BM_FacingPages(benchmark::State& state) {
         }
         pages = result->document.pages.size();
     }
+    state.SetItemsProcessed(state.iterations() * n);
     state.counters["pages"] = static_cast<double>(pages);
-    state.counters["us_per_paragraph"] = benchmark::Counter(
-        static_cast<double>(n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["pages_per_second"] =
+        benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["time_per_page"] = benchmark::Counter(
+        static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+// 1,600 and 16,000 paragraphs fill about 100 and 1,000 pages.
 BENCHMARK(BM_FacingPages)
-    ->ArgsProduct({{250, 500, 1000, 2000}, {0, 1}})
+    ->ArgsProduct({{250, 500, 1000, 1600, 2000, 16000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
