@@ -1,6 +1,6 @@
 // Sibling combinator chains matched against the last of n siblings whose records share one list,
 // as the story builds them: the time per match grows linearly with n for a chain that holds and
-// for one whose every prefix fails.
+// for one whose every prefix fails, also when the chained siblings count or search their row.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -52,5 +52,15 @@ BENCHMARK(BM_SubsequentSiblingChainFails)->RangeMultiplier(10)->Range(100, 10000
 
 void BM_NextSiblingChain(benchmark::State& state) { run_chain(state, "h1 + p + p", false); }
 BENCHMARK(BM_NextSiblingChain)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
+
+// Each candidate counts the siblings before it: n^2 unless the counts are shared along the row.
+void BM_NthChildOfOnChainedSiblings(benchmark::State& state) {
+    run_chain(state, "h2 ~ p:nth-child(odd of p) ~ p ~ p", false);
+}
+BENCHMARK(BM_NthChildOfOnChainedSiblings)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
+
+// Each candidate searches the siblings after it: n^2 unless the row is scanned once.
+void BM_HasLaterSiblingOnChainedSiblings(benchmark::State& state) { run_chain(state, "p:has(~ h2) ~ p", false); }
+BENCHMARK(BM_HasLaterSiblingOnChainedSiblings)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 
 }  // namespace

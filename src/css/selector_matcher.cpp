@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -26,18 +27,65 @@ struct MemoKeyHash {
     }
 };
 
+// Where a record stands among its parent's element children. A record reached through a sibling
+// or child list does not list siblings of its own, so its row travels beside it: the record
+// that does list them (the anchor: the element matched, or an ancestor) between its preceding
+// and following lists; a row of children has no anchor. A chain's other siblings are other
+// indexes of the same row, so no list is ever copied.
+struct Row {
+    std::span<const ElementInfo> before;
+    const ElementInfo* anchor = nullptr;
+    std::span<const ElementInfo> after;
+
+    [[nodiscard]] std::size_t size() const { return before.size() + (anchor != nullptr ? 1 : 0) + after.size(); }
+    [[nodiscard]] const ElementInfo& operator[](std::size_t i) const {
+        if (i < before.size()) return before[i];
+        i -= before.size();
+        if (anchor != nullptr) {
+            if (i == 0) return *anchor;
+            --i;
+        }
+        return after[i];
+    }
+};
+
+struct Place {
+    Row row;
+    std::size_t index = 0;
+
+    [[nodiscard]] const ElementInfo& record() const { return row[index]; }
+    [[nodiscard]] Place at(std::size_t i) const { return {row, i}; }
+};
+
+// A record that lists its own siblings.
+Place own_place(const ElementInfo& e) {
+    return {{e.preceding_siblings, &e, e.following_siblings}, e.preceding_siblings.size()};
+}
+
+Place child_place(const ElementInfo& parent, std::size_t k) { return {{parent.children, nullptr, {}}, k}; }
+
+struct RowScan {
+    std::size_t scanned_from;  // records from here to the row's end have been tested
+    std::optional<std::size_t> last_match;
+};
+
 // Results that cannot change during one top-level match: the records and selectors are
 // immutable, so a (selector part, record) pair always gives the same answer. Memoising them
 // keeps :has() and nested :has() polynomial on hostile input; the maps allocate only once used.
 struct MatchContext {
     std::unordered_map<MemoKey, bool, MemoKeyHash> compound_memo;  // compounds holding lists, request 0
     std::unordered_map<MemoKey, bool, MemoKeyHash> relative_memo;  // :has() items per anchor
+    // nth-child(... of S): per (S, row), how many of the row's first i records match S, as far
+    // as asked, so the places of one chain count each record of their row once.
+    std::unordered_map<MemoKey, std::vector<std::uint32_t>, MemoKeyHash> prefix_counts;
+    // :has(~ x): per (x, row), how far from its end the row has been scanned and the last
+    // record found to match x, so the places of one chain do not each scan the rest of the row.
+    std::unordered_map<MemoKey, RowScan, MemoKeyHash> row_scans;
     std::uint32_t has_depth = 0;  // inside a :has() search, where the same tests recur
 };
 
-bool compound_matches(MatchContext& ctx, const CompoundSelector& compound, const ElementInfo& element,
-                      PseudoElement mode);
-bool relative_matches(MatchContext& ctx, const RelativeSelector& relative, const ElementInfo& element);
+bool compound_matches(MatchContext& ctx, const CompoundSelector& compound, const Place& at, PseudoElement mode);
+bool relative_matches(MatchContext& ctx, const RelativeSelector& relative, const Place& at);
 
 bool folded_equal(std::string_view element_value, std::string_view selector_value) {
     return eq_ignore_ascii_case(element_value, selector_value);
@@ -84,18 +132,32 @@ bool attribute_holds(const AttributeSelector& sel, std::string_view v) {
     return false;
 }
 
-bool any_compound_matches(MatchContext& ctx, const std::vector<CompoundSelector>& list, const ElementInfo& element,
+bool any_compound_matches(MatchContext& ctx, const std::vector<CompoundSelector>& list, const Place& at,
                           PseudoElement mode) {
     for (const auto& c : list)
-        if (compound_matches(ctx, c, element, mode)) return true;
+        if (compound_matches(ctx, c, at, mode)) return true;
     return false;
+}
+
+// How many records of the row before the place match some compound of the list.
+std::uint32_t matching_before(MatchContext& ctx, const std::vector<CompoundSelector>& list, const Place& at) {
+    if (at.index == 0) return 0;
+    // Map nodes stay put while nested lists add their own entries.
+    std::vector<std::uint32_t>& counts = ctx.prefix_counts[MemoKey{&list, &at.row[0]}];
+    if (counts.empty()) counts.push_back(0);
+    while (counts.size() <= at.index) {
+        const bool hit = any_compound_matches(ctx, list, at.at(counts.size() - 1), PseudoElement::None);
+        counts.push_back(counts.back() + (hit ? 1 : 0));
+    }
+    return counts[at.index];
 }
 
 PseudoElement pseudo_element_of(PseudoKind kind) {
     return static_cast<PseudoElement>(static_cast<std::uint8_t>(kind) - static_cast<std::uint8_t>(PseudoKind::Before) + 1);
 }
 
-bool pseudo_holds(MatchContext& ctx, const PseudoClass& p, const ElementInfo& e, PseudoElement mode) {
+bool pseudo_holds(MatchContext& ctx, const PseudoClass& p, const Place& at, PseudoElement mode) {
+    const ElementInfo& e = at.record();
     switch (p.kind) {
     case PseudoKind::Root:
     case PseudoKind::Scope:
@@ -128,13 +190,9 @@ bool pseudo_holds(MatchContext& ctx, const PseudoClass& p, const ElementInfo& e,
         return e.child_position == p.index;
     case PseudoKind::NthChild:
         return anb_matches(p.anb, e.child_position);
-    case PseudoKind::NthChildOf: {
-        if (!any_compound_matches(ctx, p.list, e, PseudoElement::None)) return false;
-        std::int64_t count = 0;
-        for (const auto& sibling : e.preceding_siblings)
-            if (any_compound_matches(ctx, p.list, sibling, PseudoElement::None)) ++count;
-        return anb_matches(p.anb, count + 1);
-    }
+    case PseudoKind::NthChildOf:
+        return any_compound_matches(ctx, p.list, at, PseudoElement::None) &&
+               anb_matches(p.anb, std::int64_t{matching_before(ctx, p.list, at)} + 1);
     case PseudoKind::NthLastChild:
         return anb_matches(p.anb, std::int64_t{e.child_count} - e.child_position + 1);
     case PseudoKind::NthOfTypeEven:
@@ -160,19 +218,20 @@ bool pseudo_holds(MatchContext& ctx, const PseudoClass& p, const ElementInfo& e,
     case PseudoKind::Unsupported:
         return false;
     case PseudoKind::Not:
-        return !any_compound_matches(ctx, p.list, e, mode);
+        return !any_compound_matches(ctx, p.list, at, mode);
     case PseudoKind::Is:
     case PseudoKind::Where:
-        return any_compound_matches(ctx, p.list, e, mode);
+        return any_compound_matches(ctx, p.list, at, mode);
     case PseudoKind::Has:
         for (const auto& r : p.relatives)
-            if (relative_matches(ctx, r, e)) return true;
+            if (relative_matches(ctx, r, at)) return true;
         return false;
     }
     return false;
 }
 
-bool compound_matches_plain(MatchContext& ctx, const CompoundSelector& c, const ElementInfo& e, PseudoElement mode) {
+bool compound_matches_plain(MatchContext& ctx, const CompoundSelector& c, const Place& at, PseudoElement mode) {
+    const ElementInfo& e = at.record();
     if (c.tag && *c.tag != "*" && *c.tag != e.tag) return false;
     // Stylesheet classes and ids are lower-cased when parsed; the element's are folded alike.
     if (c.id && (!e.id || !folded_equal(*e.id, *c.id))) return false;
@@ -191,7 +250,7 @@ bool compound_matches_plain(MatchContext& ctx, const CompoundSelector& c, const 
         if (it == e.attributes.end() || !attribute_holds(attr, it->second)) return false;
     }
     for (const auto& p : c.pseudo_classes)
-        if (!pseudo_holds(ctx, p, e, mode)) return false;
+        if (!pseudo_holds(ctx, p, at, mode)) return false;
     return true;
 }
 
@@ -201,56 +260,68 @@ bool has_nested_lists(const CompoundSelector& c) {
     return false;
 }
 
-bool compound_matches(MatchContext& ctx, const CompoundSelector& c, const ElementInfo& e, PseudoElement mode) {
+// A record stands in one row whichever way it is reached, so results keyed by the record hold
+// for its place.
+bool compound_matches(MatchContext& ctx, const CompoundSelector& c, const Place& at, PseudoElement mode) {
     if (ctx.has_depth == 0 || mode != PseudoElement::None || !has_nested_lists(c))
-        return compound_matches_plain(ctx, c, e, mode);
-    const MemoKey key{&c, &e};
+        return compound_matches_plain(ctx, c, at, mode);
+    const MemoKey key{&c, &at.record()};
     if (const auto it = ctx.compound_memo.find(key); it != ctx.compound_memo.end()) return it->second;
-    const bool result = compound_matches_plain(ctx, c, e, mode);
+    const bool result = compound_matches_plain(ctx, c, at, mode);
     ctx.compound_memo.emplace(key, result);
     return result;
 }
 
-bool relative_matches_uncached(MatchContext& ctx, const RelativeSelector& r, const ElementInfo& anchor) {
+// Whether a record after the place in its row matches the compound. The row is scanned from its
+// end, once per compound, only as far as the places asked about.
+bool matches_after(MatchContext& ctx, const CompoundSelector& c, const Place& at) {
+    RowScan& scan = ctx.row_scans.try_emplace(MemoKey{&c, &at.row[0]}, RowScan{at.row.size(), {}}).first->second;
+    while (!scan.last_match && scan.scanned_from > at.index + 1) {
+        --scan.scanned_from;
+        if (compound_matches(ctx, c, at.at(scan.scanned_from), PseudoElement::None)) scan.last_match = scan.scanned_from;
+    }
+    return scan.last_match && *scan.last_match > at.index;
+}
+
+bool relative_matches_uncached(MatchContext& ctx, const RelativeSelector& r, const Place& at) {
+    const ElementInfo& anchor = at.record();
     switch (r.combinator) {
     case Combinator::Child:
-        for (const auto& child : anchor.children)
-            if (compound_matches(ctx, r.compound, child, PseudoElement::None)) return true;
+        for (std::size_t k = 0; k < anchor.children.size(); ++k)
+            if (compound_matches(ctx, r.compound, child_place(anchor, k), PseudoElement::None)) return true;
         return false;
     case Combinator::NextSibling:
-        return !anchor.following_siblings.empty() &&
-               compound_matches(ctx, r.compound, anchor.following_siblings.front(), PseudoElement::None);
+        return at.index + 1 < at.row.size() && compound_matches(ctx, r.compound, at.at(at.index + 1), PseudoElement::None);
     case Combinator::SubsequentSibling:
-        for (const auto& sibling : anchor.following_siblings)
-            if (compound_matches(ctx, r.compound, sibling, PseudoElement::None)) return true;
-        return false;
+        return matches_after(ctx, r.compound, at);
     case Combinator::Descendant:
         break;
     }
     // Depth first in document order, on an explicit stack: the subtree may be arbitrarily deep.
-    std::vector<const ElementInfo*> stack;
-    const std::span<const ElementInfo> children = anchor.children;
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&*it);
+    std::vector<Place> stack;
+    auto push_children = [&stack](const ElementInfo& parent) {
+        for (std::size_t k = parent.children.size(); k-- > 0;) stack.push_back(child_place(parent, k));
+    };
+    push_children(anchor);
     while (!stack.empty()) {
-        const ElementInfo* node = stack.back();
+        const Place node = stack.back();
         stack.pop_back();
-        if (compound_matches(ctx, r.compound, *node, PseudoElement::None)) return true;
+        if (compound_matches(ctx, r.compound, node, PseudoElement::None)) return true;
         // A subtree already searched for this item holds no match when it was recorded false.
-        if (const auto known = ctx.relative_memo.find(MemoKey{&r, node}); known != ctx.relative_memo.end()) {
+        if (const auto known = ctx.relative_memo.find(MemoKey{&r, &node.record()}); known != ctx.relative_memo.end()) {
             if (known->second) return true;
             continue;
         }
-        const std::span<const ElementInfo> below = node->children;
-        for (auto it = below.rbegin(); it != below.rend(); ++it) stack.push_back(&*it);
+        push_children(node.record());
     }
     return false;
 }
 
-bool relative_matches(MatchContext& ctx, const RelativeSelector& r, const ElementInfo& anchor) {
-    const MemoKey key{&r, &anchor};
+bool relative_matches(MatchContext& ctx, const RelativeSelector& r, const Place& at) {
+    const MemoKey key{&r, &at.record()};
     if (const auto it = ctx.relative_memo.find(key); it != ctx.relative_memo.end()) return it->second;
     ++ctx.has_depth;
-    const bool result = relative_matches_uncached(ctx, r, anchor);
+    const bool result = relative_matches_uncached(ctx, r, at);
     --ctx.has_depth;
     ctx.relative_memo.emplace(key, result);
     return result;
@@ -268,16 +339,13 @@ Combinator combinator_before(const ComplexSelector& sel, std::size_t k) {
 
 struct Frame {
     std::size_t k;             // the compound still to match
-    const ElementInfo* cur;    // the record that matched compound k + 1
-    // cur's preceding siblings. A sibling's own record lists none of its own: its siblings are
-    // the part of this list before it, which the parent's records share.
-    std::span<const ElementInfo> siblings;
+    Place cur;                 // the record that matched compound k + 1, in its row
     std::size_t depth;         // ancestors[depth - 1] is cur's parent
     Combinator comb;
     std::size_t remaining;     // candidates not yet tried, nearest first
     const ElementInfo* chosen = nullptr;
     // Descendant and subsequent-sibling candidates are a prefix of one list (the ancestors, the
-    // siblings): its start, the prefix length, and how much of it is known to fail already.
+    // row): its start, the prefix length, and how much of it is known to fail already.
     const ElementInfo* pool = nullptr;
     std::size_t count = 0;
     std::size_t floor = 0;
@@ -288,9 +356,9 @@ std::size_t candidate_count(const Frame& f) {
     case Combinator::Child:
         return f.depth > 0 ? 1 : 0;
     case Combinator::NextSibling:
-        return f.siblings.empty() ? 0 : 1;
+        return f.cur.index == 0 ? 0 : 1;
     case Combinator::SubsequentSibling:
-        return f.siblings.size();
+        return f.cur.index;
     case Combinator::Descendant:
         return f.depth;
     }
@@ -315,20 +383,21 @@ bool lang_range_matches(std::string_view range, std::string_view lang) {
 std::uint32_t count_preceding_siblings_matching(std::span<const ElementInfo> preceding,
                                                 const std::vector<CompoundSelector>& list) {
     MatchContext ctx;
+    const Row row{preceding, nullptr, {}};
     std::uint32_t count = 0;
-    for (const auto& sibling : preceding)
-        if (any_compound_matches(ctx, list, sibling, PseudoElement::None)) ++count;
+    for (std::size_t j = 0; j < preceding.size(); ++j)
+        if (any_compound_matches(ctx, list, Place{row, j}, PseudoElement::None)) ++count;
     return count;
 }
 
 bool match_selector_compound(const CompoundSelector& compound, const ElementInfo& element, PseudoElement mode) {
     MatchContext ctx;
-    return compound_matches(ctx, compound, element, mode);
+    return compound_matches(ctx, compound, own_place(element), mode);
 }
 
 bool match_selector_combinator(const RelativeSelector& relative, const ElementInfo& element) {
     MatchContext ctx;
-    return relative_matches(ctx, relative, element);
+    return relative_matches(ctx, relative, own_place(element));
 }
 
 bool match_selector_entry(const ElementInfo& element, const ComplexSelector& selector,
@@ -336,7 +405,8 @@ bool match_selector_entry(const ElementInfo& element, const ComplexSelector& sel
     if (selector.compounds.empty()) return false;
     MatchContext ctx;
     const std::size_t last = selector.compounds.size() - 1;
-    if (!compound_matches(ctx, selector.compounds[last], element, mode)) return false;
+    const Place subject = own_place(element);
+    if (!compound_matches(ctx, selector.compounds[last], subject, mode)) return false;
     if (last == 0) return true;
 
     // Right to left with backtracking: candidates nearest first, a candidate whose
@@ -353,11 +423,11 @@ bool match_selector_entry(const ElementInfo& element, const ComplexSelector& sel
     std::unordered_map<MemoKey, std::size_t, KeyHash> exhausted;
     std::vector<Frame> stack;
     stack.reserve(last);
-    auto push = [&](std::size_t k, const ElementInfo* cur, std::span<const ElementInfo> siblings, std::size_t depth) {
-        Frame f{k, cur, siblings, depth, combinator_before(selector, k), 0, nullptr};
+    auto push = [&](std::size_t k, const Place& cur, std::size_t depth) {
+        Frame f{k, cur, depth, combinator_before(selector, k), 0, nullptr};
         f.remaining = candidate_count(f);
         if (f.comb == Combinator::Descendant) f.pool = ancestors.data();
-        if (f.comb == Combinator::SubsequentSibling) f.pool = f.siblings.data();
+        if (f.comb == Combinator::SubsequentSibling && f.remaining > 0) f.pool = &f.cur.row[0];
         if (f.pool != nullptr) {
             f.count = f.remaining;
             const auto known = exhausted.find(MemoKey{&selector.compounds[k], f.pool});
@@ -365,7 +435,7 @@ bool match_selector_entry(const ElementInfo& element, const ComplexSelector& sel
         }
         stack.push_back(f);
     };
-    push(last - 1, &element, element.preceding_siblings, ancestors.size());
+    push(last - 1, subject, ancestors.size());
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.remaining == f.floor) {
@@ -379,38 +449,33 @@ bool match_selector_entry(const ElementInfo& element, const ComplexSelector& sel
             failed.insert(MemoKey{&selector.compounds[parent.k], parent.chosen});
             continue;
         }
-        const ElementInfo* candidate = nullptr;
-        std::span<const ElementInfo> siblings;
+        Place candidate;
         std::size_t depth = f.depth;
         switch (f.comb) {
         case Combinator::Child:
-            candidate = &ancestors[f.depth - 1];
-            siblings = candidate->preceding_siblings;
             depth = f.depth - 1;
+            candidate = own_place(ancestors[depth]);
             break;
         case Combinator::NextSibling:
-            candidate = &f.siblings.back();
-            siblings = f.siblings.first(f.siblings.size() - 1);
+            candidate = f.cur.at(f.cur.index - 1);
             break;
         case Combinator::SubsequentSibling:
-            candidate = &f.siblings[f.remaining - 1];
-            siblings = f.siblings.first(f.remaining - 1);
+            candidate = f.cur.at(f.remaining - 1);
             break;
         case Combinator::Descendant:
-            candidate = &ancestors[f.remaining - 1];
-            siblings = candidate->preceding_siblings;
             depth = f.remaining - 1;
+            candidate = own_place(ancestors[depth]);
             break;
         }
         --f.remaining;
         const CompoundSelector& compound = selector.compounds[f.k];
-        const MemoKey key{&compound, candidate};
+        const MemoKey key{&compound, &candidate.record()};
         if (!failed.empty() && failed.contains(key)) continue;
-        if (!compound_matches(ctx, compound, *candidate, mode)) continue;
+        if (!compound_matches(ctx, compound, candidate, mode)) continue;
         if (f.k == 0) return true;
-        f.chosen = candidate;
+        f.chosen = &candidate.record();
         const std::size_t next_k = f.k - 1;
-        push(next_k, candidate, siblings, depth);
+        push(next_k, candidate, depth);
     }
     return false;
 }

@@ -89,17 +89,6 @@ css::ElementInfo ElementIdentityBuilder::read(const NodeRef& element, bool is_ro
     return read_element_info_attributes(element, position_of(element), is_root, std::move(preceding));
 }
 
-const css::ElementInfoList& ElementIdentityBuilder::own_records(const NodeRef& parent) {
-    Children& kids = children_of(parent);
-    if (!kids.own) {
-        std::vector<css::ElementInfo> records;
-        records.reserve(kids.elements.size());
-        for (const NodeRef& child : kids.elements) records.push_back(read(child, false, {}));
-        kids.own = css::ElementInfoList(std::move(records));
-    }
-    return *kids.own;
-}
-
 const css::ElementInfoList& ElementIdentityBuilder::subtree_records(const NodeRef& parent) {
     // Post-order with an explicit stack: a parent's list is made once every child has its own.
     struct Frame {
@@ -144,10 +133,11 @@ css::ElementInfo ElementIdentityBuilder::build(const NodeRef& element, bool with
     css::ElementInfoList preceding;
     css::ElementInfoList following;
     if (with_relatives && parent) {
+        // Both lists hold subtrees: a sibling reached through a chain answers tests of its
+        // children too.
         const std::size_t index = position_of(element).child_position - 1;
-        const css::ElementInfoList& own = own_records(*parent);
         const css::ElementInfoList& subtrees = subtree_records(*parent);
-        preceding = own.slice(0, index);
+        preceding = subtrees.slice(0, index);
         following = subtrees.slice(index + 1, subtrees.size());
     }
     css::ElementInfo info = read(element, root, std::move(preceding));

@@ -26,14 +26,14 @@ struct SiblingPosition {
 };
 
 // Builds identity records. Per parent it keeps the sibling positions of the element children
-// and, once relatives are asked for, their records: each child's own record (the preceding-
-// sibling lists) and each child's record with its subtree (the following-sibling and children
-// lists). Every record with relatives views slices of these, so a document of n elements costs
-// O(n) records whatever its shape. The DOM must not change while a builder is in use.
+// and, once relatives are asked for, each child's record with its subtree. Every record with
+// relatives views slices of these (its sibling lists and its children), so a document of n
+// elements costs O(n) records whatever its shape. The DOM must not change while a builder is in
+// use.
 class ElementIdentityBuilder {
 public:
-    // The record of an element node. With relatives it also holds the records of the preceding
-    // siblings, and the subtrees of the following siblings and of the children.
+    // The record of an element node. With relatives it also holds the subtrees of its preceding
+    // siblings, its following siblings and its children.
     [[nodiscard]] css::ElementInfo build(const html::NodeRef& element, bool with_relatives);
     // The record without relatives, its children list filled with the subtrees of its element
     // children (iteratively, whatever the depth).
@@ -46,12 +46,10 @@ private:
     struct Children {
         std::vector<html::NodeRef> elements;
         std::unordered_map<const html::Node*, SiblingPosition> positions;
-        std::optional<css::ElementInfoList> own;       // each child's record without relatives
         std::optional<css::ElementInfoList> subtrees;  // each child's record with its subtree
     };
 
     Children& children_of(const html::NodeRef& parent);
-    const css::ElementInfoList& own_records(const html::NodeRef& parent);
     const css::ElementInfoList& subtree_records(const html::NodeRef& parent);
     css::ElementInfo read(const html::NodeRef& element, bool is_root, css::ElementInfoList preceding);
 

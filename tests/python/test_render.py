@@ -194,6 +194,25 @@ def test_sibling_chains_size_the_elements_they_reach(tmp_path):
     assert heights["item"] > 1.7 * heights["first"]
 
 
+def test_chained_siblings_answer_tests_of_their_own_siblings(tmp_path):
+    css = (
+        "body, h2 { font-family: 'DejaVu Sans'; font-size: 10pt }"
+        " p:nth-child(3 of p) + p { font-size: 30pt }"
+        " h2:has(~ p:nth-child(4 of p)) + p { font-size: 20pt }"
+    )
+    body = (
+        "<section><h2>Head</h2><p>first</p><p>second</p><p>third</p><p>fourth</p></section>"
+        "<section><h2>Other</h2><p>alpha</p><p>beta</p><p>gamma</p></section>"
+    )
+    target = tmp_path / "chained.pdf"
+    make_engine().render_pdf_to_file(f"<html><body>{body}</body></html>", css, str(target))
+    heights = word_heights(target)
+    assert heights["fourth"] > 2.5 * heights["second"]
+    assert heights["first"] > 1.7 * heights["second"]
+    for plain in ("third", "alpha", "beta", "gamma"):
+        assert heights[plain] == pytest.approx(heights["second"], rel=0.05), plain
+
+
 def test_identical_bytes_for_one_and_eight_threads(tmp_path):
     script = textwrap.dedent(
         f"""

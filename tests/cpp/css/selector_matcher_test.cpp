@@ -45,10 +45,21 @@ ElementInfo node(std::string_view spec) {
     return e;
 }
 
+// The record as a story's sibling or child list holds it: its subtree, and no sibling lists
+// at any depth.
+ElementInfo as_listed(ElementInfo e) {
+    e.preceding_siblings = {};
+    e.following_siblings = {};
+    std::vector<ElementInfo> kids(e.children.begin(), e.children.end());
+    for (auto& k : kids) k = as_listed(std::move(k));
+    e.children = std::move(kids);
+    return e;
+}
+
 // Gives the children their positions and sibling lists, then hangs them under the parent.
-// With chained siblings, each earlier-sibling record carries its own earlier siblings, so
-// sibling combinators can be followed more than one step (the copies grow quickly: keep
-// such lists short).
+// Without chained siblings the lists hold the story's records (as_listed). With chained
+// siblings every listed record carries its own sibling lists too, as a plain reference walk
+// reads them (the copies grow quickly: keep such lists short).
 ElementInfo with_children(ElementInfo parent, std::vector<ElementInfo> kids, bool chained_siblings = true) {
     const auto count = static_cast<std::uint32_t>(kids.size());
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -64,18 +75,20 @@ ElementInfo with_children(ElementInfo parent, std::vector<ElementInfo> kids, boo
         k.type_position = type_pos;
         k.type_count = type_count;
     }
-    std::vector<ElementInfo> plain;  // the earlier siblings, without descendants
-    plain.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        ElementInfo copy = kids[i];
-        copy.children = {};
-        if (chained_siblings) copy.preceding_siblings = std::vector<ElementInfo>(plain.begin(), plain.begin() + i);
-        plain.push_back(std::move(copy));
+    std::vector<ElementInfo> listed;
+    listed.reserve(count);
+    for (const auto& k : kids) listed.push_back(chained_siblings ? k : as_listed(k));
+    if (chained_siblings) {
+        const std::vector<ElementInfo> subtrees = listed;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            listed[i].preceding_siblings = std::vector<ElementInfo>(listed.begin(), listed.begin() + i);
+            listed[i].following_siblings = std::vector<ElementInfo>(subtrees.begin() + i + 1, subtrees.end());
+        }
     }
-    const std::vector<ElementInfo> whole = kids;
     for (std::uint32_t i = 0; i < count; ++i) {
-        kids[i].preceding_siblings = std::vector<ElementInfo>(plain.begin(), plain.begin() + i);
-        kids[i].following_siblings = std::vector<ElementInfo>(whole.begin() + i + 1, whole.end());
+        kids[i].children = listed[i].children;
+        kids[i].preceding_siblings = std::vector<ElementInfo>(listed.begin(), listed.begin() + i);
+        kids[i].following_siblings = std::vector<ElementInfo>(listed.begin() + i + 1, listed.end());
     }
     parent.children = std::move(kids);
     parent.is_empty = parent.children.empty() ? 1 : 0;
@@ -341,6 +354,61 @@ TEST(CssSelectorMatch, SiblingChainsThroughRecordsWithoutOwnSiblings) {
     });
 }
 
+// A sibling reached through a chain or through :has() is one place of its parent's row of
+// children: what it tests of its own siblings is read from that row, not from its record.
+TEST(CssSelectorMatch, SiblingListPseudoClassesOnChainedSiblings) {
+    // div: h1, p, p.x, p, p, ul > (li.a, li), p.x, span
+    const ElementInfo parent = with_children(
+        node("div"), {node("h1"), node("p"), node("p.x"), node("p"), node("p"),
+                      with_children(node("ul"), {node("li.a"), node("li")}, false), node("p.x"), node("span")},
+        false);
+    expect_sibling_cases(parent, {
+        // nth-child(... of S) on a chained sibling counts the siblings before it in the row.
+        {"p:nth-child(2 of p) + p", 3, true},
+        {"p:nth-child(3 of p) + p", 4, true},
+        {"p:nth-child(even of p) ~ ul", 5, true},
+        {"p:nth-child(2 of p) + p", 2, false},
+        {"p:nth-child(2 of .x) + span", 7, true},
+        {"p.x:nth-child(1 of .x) + span", 7, false},  // the second .x
+        {"p.x:nth-child(1 of .x) ~ span", 7, true},
+        {"h1 + p:nth-child(odd of p) + p", 2, true},
+        {"h1 + p:nth-child(even of p) + p", 2, false},
+        // The index-based family reads the positions every record carries.
+        {"h1:first-child + p:nth-child(2) + p", 2, true},
+        {"p:first-child ~ p", 2, false},
+        {"p:nth-of-type(2) + p", 3, true},
+        {"p:nth-last-child(4) ~ span", 7, true},
+        {"ul:only-of-type + p:last-of-type", 6, true},
+        {"ul:only-child + p", 6, false},
+        // :has() with a sibling item on a chained sibling reads the rest of the row, the
+        // matched element and the siblings after it included.
+        {"ul:has(+ p.x) + p", 6, true},
+        {"ul:has(~ span) ~ span", 7, true},
+        {"p:has(+ ul) + ul", 5, true},
+        {"h1:has(~ ul) + p", 1, true},
+        {"h1:has(~ p:nth-child(3 of p)) + p", 1, true},  // counts past the matched p
+        {"p:has(+ span) + ul", 5, false},
+        {"h1:has(~ .nope) ~ ul", 5, false},
+        {"ul:has(> li.a) + p", 6, true},
+        {"ul:has(> li:nth-child(2 of li)) + p", 6, true},
+        {"ul:has(> li.a:has(+ li)) ~ span", 7, true},
+    });
+    // Records reached as children of a :has() anchor stand in the anchor's row of children.
+    const ElementInfo body = with_children(node("body"), {parent}, false);
+    struct Case {
+        std::string selector;
+        bool match;
+    } cases[] = {
+        {"div:has(> p.x:nth-child(2 of .x))", true},
+        {"div:has(> p.x:nth-child(3 of .x))", false},
+        {"div:has(> ul:has(+ p.x))", true},
+        {"div:has(ul:has(~ span))", true},
+        {"div:has(li:nth-child(2 of li))", true},
+        {"div:has(> h1:has(+ ul))", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(matches(c.selector, body.children[0], {body}), c.match) << c.selector;
+}
+
 TEST(CssSelectorMatch, MissingCombinatorsCountAsDescendant) {
     ComplexSelector sel;
     sel.compounds = {parse_compound_selector("section").value(), parse_compound_selector("div").value(),
@@ -481,12 +549,14 @@ ElementInfo random_tree(Rng& rng, int depth) {
     return with_children(std::move(e), std::move(kids));
 }
 
-std::string random_selector(Rng& rng) {
-    static const char* kCompounds[] = {"a", "b", ".x", ".y", "c", "*", "a:has(.x)", "b:has(> a)", ":not(.y)", "a:has(~ b)"};
+constexpr const char* kCompounds[] = {"a", "b", ".x", ".y", "c", "*", "a:has(.x)", "b:has(> a)", ":not(.y)", "a:has(~ b)"};
+
+std::string random_selector(Rng& rng, std::span<const char* const> compounds = kCompounds) {
     static const char* kCombinators[] = {" ", " > ", " + ", " ~ "};
-    std::string out = kCompounds[rng.next(10)];
+    const auto n = static_cast<std::uint32_t>(compounds.size());
+    std::string out = compounds[rng.next(n)];
     const std::uint32_t extra = rng.next(5);
-    for (std::uint32_t i = 0; i < extra; ++i) out += std::string(kCombinators[rng.next(4)]) + kCompounds[rng.next(10)];
+    for (std::uint32_t i = 0; i < extra; ++i) out += std::string(kCombinators[rng.next(4)]) + compounds[rng.next(n)];
     return out;
 }
 
@@ -520,6 +590,56 @@ TEST(CssSelectorMatch, MemoisedWalkAgreesWithThePlainAlgorithm) {
         }
     }
     // The generator must produce both outcomes for the comparison to mean anything.
+    EXPECT_GT(matched, total / 20);
+    EXPECT_LT(matched, total);
+}
+
+std::vector<ElementInfo> all_as_listed(const ElementInfoList& records) {
+    std::vector<ElementInfo> out;
+    for (const auto& r : records) out.push_back(as_listed(r));
+    return out;
+}
+
+// The record of an element or ancestor as the story builds it: its own lists, holding records
+// that list no siblings at any depth.
+ElementInfo as_story_record(ElementInfo e) {
+    e.preceding_siblings = all_as_listed(e.preceding_siblings);
+    e.following_siblings = all_as_listed(e.following_siblings);
+    e.children = all_as_listed(e.children);
+    return e;
+}
+
+// Matching the story's records must answer as a plain walk over records that list everything.
+TEST(CssSelectorMatch, StoryRecordsMatchLikeFullyListedRecords) {
+    static constexpr const char* kSiblingReaders[] = {
+        "a", "b", ".x", "c", ":nth-child(odd of .x)", "b:nth-child(2 of a, b)", "a:has(+ b)", "c:has(~ .y)",
+        ":has(> :nth-child(2 of .x))", "*:has(b:has(+ .x))", ":not(:nth-child(1 of b))"};
+    Rng rng{23};
+    std::size_t matched = 0, total = 0;
+    for (int round = 0; round < 30; ++round) {
+        const ElementInfo tree = random_tree(rng, 4);
+        std::vector<ElementInfo> chain;
+        std::vector<std::pair<const ElementInfo*, std::vector<ElementInfo>>> items;
+        collect(tree, chain, items);
+        std::vector<std::pair<ElementInfo, std::vector<ElementInfo>>> story_items;
+        for (const auto& [element, ancestors] : items) {
+            std::vector<ElementInfo> story_ancestors;
+            for (const auto& a : ancestors) story_ancestors.push_back(as_story_record(a));
+            story_items.emplace_back(as_story_record(*element), std::move(story_ancestors));
+        }
+        for (int s = 0; s < 20; ++s) {
+            const std::string text = random_selector(rng, kSiblingReaders);
+            const auto sel = parse_complex_selector(text);
+            ASSERT_TRUE(sel.has_value()) << text;
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                const bool expected = plain_match(*items[i].first, *sel, items[i].second);
+                const auto& [element, ancestors] = story_items[i];
+                ASSERT_EQ(match_selector_entry(element, *sel, ancestors, PseudoElement::None), expected) << text;
+                matched += expected ? 1 : 0;
+                ++total;
+            }
+        }
+    }
     EXPECT_GT(matched, total / 20);
     EXPECT_LT(matched, total);
 }

@@ -114,7 +114,7 @@ TEST(StoryElementIdentity, RecordsWithRelativesOfEveryElement) {
         {"a", "h1@1[p@2{i@1},p@3]"},
         {"b", "p@2<h1@1>[p@3]{i@1}"},
         {"c", "i@1"},
-        {"e", "p@3<h1@1,p@2>"},
+        {"e", "p@3<h1@1,p@2{i@1}>"},  // earlier siblings with their subtrees
     };
     for (const auto& c : cases) EXPECT_EQ(dump_info(builder.build(find_by_id(doc, c.id), true)), c.expected) << c.id;
     // Without relatives nothing is listed; the subtree lists the children only.

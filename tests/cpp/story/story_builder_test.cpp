@@ -185,6 +185,37 @@ TEST(StoryBuilder, SiblingChainsStyleTheElementsTheyReach) {
     EXPECT_EQ(lists_filled, (std::vector<bool>{true, false}));
 }
 
+// A sibling in the middle of a chain answers the tests that read its own siblings or children:
+// nth-child(... of S) counts the siblings before it, :has() looks after or below it.
+TEST(StoryBuilder, ChainedSiblingsAnswerTestsOfTheirOwnRelatives) {
+    const Story story =
+        StoryFixture("p:nth-child(3 of p) + p { font-size: 20pt }"
+                     " h2:has(> em) + p { font-size: 14pt }"
+                     " p.x:has(~ p:nth-child(4 of p)) + p { font-size: 16pt }")
+            .build("<div><h2><em>T</em></h2><p>one</p><p class=x>two</p><p>three</p><p>four</p></div>"
+                   "<div><h2>U</h2><p>five</p><p class=x>six</p><p>seven</p></div>");
+    std::map<std::string, canvas::Pt> size_of;
+    for (const auto* f : testing::all_of_kind<layout::ParagraphFlowable>(story))
+        size_of[f->paragraph().text] = f->paragraph().style.font_size;
+    ASSERT_TRUE(size_of.contains("two"));
+    const canvas::Pt plain = size_of["two"];
+    const struct {
+        const char* text;
+        canvas::Pt size;
+    } cases[] = {
+        {"one", canvas::pt_from_milli(14000)},   // the h2 before it has an em child
+        {"three", canvas::pt_from_milli(16000)}, // the p.x before it is followed by a fourth p
+        {"four", canvas::pt_from_milli(20000)},  // the p before it is the third p
+        {"five", plain},
+        {"six", plain},
+        {"seven", plain},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(size_of.contains(c.text)) << c.text;
+        EXPECT_EQ(size_of[c.text], c.size) << c.text;
+    }
+}
+
 TEST(StoryBuilder, DeepDocumentIsBuiltAndTornDown) {
     std::string html;
     for (int i = 0; i < 600; ++i) html += "<div>";
