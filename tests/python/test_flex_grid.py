@@ -170,20 +170,42 @@ def test_item_spanning_fr_columns_covers_them(tmp_path, columns, placement, left
 
 
 @pytest.mark.parametrize("columns", ["100pt 1fr", "100pt 100pt 1fr", "auto auto"])
-@pytest.mark.parametrize("grid_css, header_css", [
-    ("", "justify-self: center"),
-    ("", "justify-self: end"),
-    ("direction: rtl", ""),
-])
-def test_spanning_item_stays_over_its_columns(tmp_path, columns, grid_css, header_css):
+def test_spanning_item_stays_over_its_columns_right_to_left(tmp_path, columns):
     html = "<div class=g><div class=hd>Head</div><div>Cell</div><div>Cell</div><div>Cell</div></div>"
-    css = (f".g {{ display: grid; grid-template-columns: {columns}; column-gap: 10pt; {grid_css} }}"
-           f" .hd {{ grid-column: 1 / -1; background: #ff0000; {header_css} }}")
+    css = (f".g {{ display: grid; grid-template-columns: {columns}; column-gap: 10pt; direction: rtl }}"
+           " .hd { grid-column: 1 / -1; background: #ff0000 }")
     path = render(tmp_path, html, css)
     assert colour_columns(path, (255, 0, 0)) == pytest.approx((20, 379), abs=1)
     # The text is on the page, within the header (a right-to-left line may overhang by a little).
     head = word_box(words(path)[0], "Head")
     assert 19.5 <= head[0] and head[2] <= 385
+
+
+# Columns of 300pt and 1fr with a gap of 10pt in the content box from 20pt to 380pt: the first
+# column runs from 20 to 320 (right to left from 80 to 380), an item spanning both from 20 to 380.
+@pytest.mark.parametrize("justify", ["start", "center", "end"])
+@pytest.mark.parametrize("direction", ["ltr", "rtl"])
+@pytest.mark.parametrize("placement, slot", [
+    ("auto", {"ltr": (20, 320), "rtl": (80, 380)}),
+    ("1 / -1", {"ltr": (20, 380), "rtl": (20, 380)}),
+])
+def test_item_that_does_not_stretch_hugs_its_text(tmp_path, justify, direction, placement, slot):
+    html = "<div class=g><div class=x>OK</div><div>Cell</div><div>Cell</div></div>"
+    css = (f".g {{ display: grid; grid-template-columns: 300pt 1fr; column-gap: 10pt; direction: {direction} }}"
+           f" .x {{ grid-column: {placement}; justify-self: {justify}; background: #ff0000; padding: 0 6pt }}")
+    path = render(tmp_path, html, css)
+    # The text's width read from a left-to-right line: poppler widens right-to-left words.
+    text = word_box(words(render(tmp_path, "<p>OK</p>", name="text.pdf"))[0], "OK")
+    width = text[2] - text[0] + 12
+    left, right = slot[direction]
+    at_end = (justify == "end") != (direction == "rtl")
+    expected = {"center": (left + right - width) / 2}.get(justify, right - width if at_end else left)
+    first, last = colour_columns(path, (255, 0, 0))
+    # Pixels the box's edges only partly cover are blended: the pure colour starts within one.
+    assert first == pytest.approx(expected, abs=1.5)
+    assert last + 1 == pytest.approx(expected + width, abs=1.5)
+    if direction == "ltr":
+        assert word_box(words(path)[0], "OK")[0] == pytest.approx(expected + 6, abs=1)
 
 
 def test_grid_split_over_pages_keeps_its_columns(tmp_path):

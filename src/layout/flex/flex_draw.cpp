@@ -291,7 +291,7 @@ private:
         const bool end_auto = flex_.main_reversed ? !margins.left : !margins.right;
         if (start_auto) cursor = pt_add(cursor, spacing.share);
         const bool grid_slot = item.wrapping && flex_.is_grid();
-        const Pt slot = grid_slot ? grid_slot_width(child, i, m, o) : m;
+        const Pt slot = grid_slot ? grid_slot_width(child, i, line.main_sizes, k) : m;
         const Pt slot_offset = grid_slot ? grid_slot_offset(i, margins, slot, size.width) : Pt{};
         const Pt x = flex_.main_reversed ? pt_add(pt_sub(pt_add(x_, w_), pt_add(cursor, slot)), slot_offset)
                                          : pt_add(pt_add(x_, cursor), slot_offset);
@@ -307,8 +307,7 @@ private:
             return;
         }
         if (flex_.is_grid()) {
-            const bool justified_stretch = justification(i) == kAlignStretch && margins.left && margins.right;
-            flexed = justified_stretch && m <= size.width;
+            flexed = flex_grid_item_stretches(flex_, i, w_) && m <= size.width;
         } else {
             flexed = flex_item_width_changed(flex_.items, i, size.width, o, w_);
         }
@@ -316,31 +315,39 @@ private:
         records_.push_back({i, x, y, width, item.s, stretched, flexed});
     }
 
-    std::uint8_t justification(std::uint32_t i) const {
-        const std::uint8_t own = flex_.items[i].justify_self;
-        return own == kAlignAuto ? flex_.justify_items : own;
-    }
-
-    // The width of an item's grid slot: its column's, or for an item spanning columns all that
-    // its wrapper covers (the mean width the layout gave it, times the span), so that it is
-    // aligned within the columns it spans and, reversed, reaches over the columns to its left.
-    Pt grid_slot_width(const Flowable& child, std::uint32_t i, Pt m, Pt o) const {
+    // The width of an item's grid slot: its column's, or for an item spanning columns those it
+    // covers and the gaps between them, so that it is aligned within all of them and, reversed,
+    // reaches over the columns to its left.
+    Pt grid_slot_width(const Flowable& child, std::uint32_t i, std::span<const Pt> main_sizes,
+                       std::uint32_t k) const {
         const std::uint32_t span = child.grid_column_span();
         const std::uint32_t columns = flex_.column_count();
-        if (span < 2 || std::uint64_t{i % columns} + span > columns) return m;
-        return canvas::pt_mul_int(o, span);
+        if (span < 2 || std::uint64_t{i % columns} + span > columns || std::size_t{k} + span > main_sizes.size()) {
+            return main_sizes[k];
+        }
+        return flex_span_width(main_sizes, k, span, hgap_);
     }
 
-    // The item's offset in its grid slot of width m, from the slot's left edge.
+    // The item's offset in its grid slot of width m, from the slot's left edge. Auto margins
+    // push physically; start and end follow the inline direction, so right to left the start
+    // is the slot's right edge.
     Pt grid_slot_offset(std::uint32_t i, const MarginSet& margins, Pt m, Pt w) const {
         const Pt room = pt_sub(m, w);
         if (!margins.left && !margins.right) return pt_half_milli(pt_nonneg(room));
         if (!margins.left) return pt_nonneg(room);
         if (!margins.right) return Pt{};
-        const std::uint8_t j = justification(i);
-        if (j == kAlignEnd || j == kAlignLastBaseline) return room;
-        if (j == kAlignCenter) return pt_half_milli(room);
-        return Pt{};
+        switch (flex_.item_justification(i)) {
+            case kAlignCenter:
+                return pt_half_milli(room);
+            case kAlignEnd:
+            case kAlignLastBaseline:
+                return flex_.main_reversed ? Pt{} : room;
+            case kAlignStart:
+            case kAlignBaseline:
+                return flex_.main_reversed ? room : Pt{};
+            default:
+                return Pt{};
+        }
     }
 
     void place_out_of_flow(std::uint32_t i, Pt s) {

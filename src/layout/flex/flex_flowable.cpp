@@ -138,6 +138,11 @@ std::uint8_t FlexFlowable::item_alignment(std::size_t i) const {
     return items[i].align_self == kAlignAuto ? align_items : items[i].align_self;
 }
 
+std::uint8_t FlexFlowable::item_justification(std::size_t i) const {
+    QM_VERIFY(i < items.size());
+    return items[i].justify_self == kAlignAuto ? justify_items : items[i].justify_self;
+}
+
 FlowableBox FlexFlowable::clone_box() const { return clone(); }
 
 WrapSize FlexFlowable::wrap(Pt avail_w, Pt avail_h) const { return flex_wrap(*this, avail_w, avail_h); }

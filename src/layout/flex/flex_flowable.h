@@ -128,6 +128,8 @@ public:
     LengthContext lengths() const { return {font_size, root_font_size}; }
     // The alignment of item i: its own, or align_items for auto.
     std::uint8_t item_alignment(std::size_t i) const;
+    // The grid inline-axis alignment of item i: its own, or justify_items for auto.
+    std::uint8_t item_justification(std::size_t i) const;
 
     FlowableBox clone_box() const override;
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;

@@ -22,7 +22,9 @@ struct HorizontalLineLayout {
     // The final main size (margin-box width).
     std::vector<Pt> main_sizes;
     // Flex: the main size plus the side margins, except an inflexible item without basis that
-    // keeps its first measured width. Grid: the width the entry is measured at.
+    // keeps its first measured width. Grid: the width the entry is measured at: its slot's (for
+    // a spanning entry the mean over its columns), or its fit-content width when it is aligned
+    // within the slot instead of stretched.
     std::vector<Pt> outer_sizes;
     // What the child answers at its final width.
     std::vector<WrapSize> item_sizes;

@@ -53,21 +53,15 @@ std::optional<Pt> grid_entry_basis(const FlexFlowable& flex, std::uint32_t i, Pt
             return child.max_content_width(w);
         case Kind::MinContent:
             return child.min_content_width(w);
-        case Kind::FitContent: {
-            const std::optional<Pt> min = child.min_content_width(w);
-            const std::optional<Pt> max = child.max_content_width(w);
-            if (!min || !max) return std::nullopt;
-            return pt_min(*max, pt_max(*min, w));
-        }
+        case Kind::FitContent:
+            return flex_fit_content_width(child, w);
         default:
             return pt_nonneg(flex.lengths().resolve(*item.basis, w));
     }
 }
 
 Pt span_outer_width(std::span<const Pt> widths, std::size_t column, std::uint32_t span, Pt gap) {
-    Pt sum;
-    for (std::size_t c = column; c < column + span; ++c) sum = pt_add(sum, widths[c]);
-    return canvas::pt_mul_div(pt_add(sum, flex_total_gap(gap, span)), 1, static_cast<std::int32_t>(span));
+    return canvas::pt_mul_div(flex_span_width(widths, column, span, gap), 1, static_cast<std::int32_t>(span));
 }
 
 // The working data of one horizontal line, indexed by line position.
@@ -349,7 +343,12 @@ HorizontalLineLayout flex_layout_lines(const FlexFlowable& flex, const FlexLineC
         const Flowable& child = *work.item(k).child;
         WrapSize size;
         if (flex.is_grid()) {
-            size = child.wrap(child.grid_column_span() >= 2 ? work.outer[k] : work.main[k], h);
+            const Pt slot = child.grid_column_span() >= 2 ? work.outer[k] : work.main[k];
+            // An item aligned within its slot is as wide as its content, up to the slot.
+            work.outer[k] = flex_grid_item_stretches(flex, line[k], w)
+                                ? slot
+                                : flex_fit_content_width(child, slot).value_or(slot);
+            size = child.wrap(work.outer[k], h);
         } else {
             size = work.measured[k] ? *work.measured[k] : child.wrap_stretched_with_basis(work.main[k], w, h);
         }

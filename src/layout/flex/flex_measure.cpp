@@ -50,6 +50,19 @@ Pt flex_total_gap(Pt gap, std::size_t n) {
     return canvas::pt_mul_int(gap, static_cast<std::int64_t>(n - 1));
 }
 
+Pt flex_span_width(std::span<const Pt> widths, std::size_t first, std::uint32_t span, Pt gap) {
+    Pt sum;
+    for (std::size_t c = first; c < first + span; ++c) sum = pt_add(sum, widths[c]);
+    return pt_add(sum, flex_total_gap(gap, span));
+}
+
+std::optional<Pt> flex_fit_content_width(const Flowable& child, Pt avail) {
+    const std::optional<Pt> min = child.min_content_width(avail);
+    const std::optional<Pt> max = child.max_content_width(avail);
+    if (!min || !max) return std::nullopt;
+    return pt_min(*max, pt_max(*min, avail));
+}
+
 std::optional<Pt> flex_base_size(const FlexFlowable& flex, std::uint32_t i, const CssLength& basis, Pt w) {
     const Flowable& child = *item_at(flex.items, i).child;
     std::optional<Pt> size;
@@ -67,13 +80,9 @@ std::optional<Pt> flex_base_size(const FlexFlowable& flex, std::uint32_t i, cons
             size = child.min_content_width(w);
             if (size) size = pt_snap_to_css_pixel(*size);
             break;
-        case Kind::FitContent: {
-            const std::optional<Pt> min = child.min_content_width(w);
-            const std::optional<Pt> max = child.max_content_width(w);
-            if (!min || !max) return std::nullopt;
-            size = pt_min(*max, pt_max(*min, w));
+        case Kind::FitContent:
+            size = flex_fit_content_width(child, w);
             break;
-        }
         default: {
             const Pt v = pt_nonneg(flex.lengths().resolve(basis, w));
             size = pt_max(child.outer_width(v, w), child.horizontal_extras(w));
@@ -170,6 +179,11 @@ std::optional<Pt> flex_intrinsic_width(const FlexFlowable& flex, Pt w, Intrinsic
 MarginSet flex_item_margins(const Flowable& child, Pt avail_w) {
     if (std::optional<MarginSet> margins = child.margins(avail_w)) return *margins;
     return MarginSet{Pt{}, Pt{}, Pt{}, Pt{}};
+}
+
+bool flex_grid_item_stretches(const FlexFlowable& flex, std::uint32_t i, Pt avail_w) {
+    const MarginSet margins = flex_item_margins(*item_at(flex.items, i).child, avail_w);
+    return flex.item_justification(i) == kAlignStretch && margins.left && margins.right;
 }
 
 Pt flex_item_outer_width(const FlexItems& items, std::uint32_t i, Pt main, Pt w) {

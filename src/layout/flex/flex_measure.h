@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "layout/flex/flex_flowable.h"
@@ -24,6 +25,12 @@ Pt flex_resolve_horizontal_gap(const FlexFlowable& flex, Pt avail_w);
 Pt flex_resolve_vertical_gap(const FlexFlowable& flex, Pt avail_h);
 // gap * (n - 1) on the milli-point grid; 0 for n <= 1.
 Pt flex_total_gap(Pt gap, std::size_t n);
+// The widths of entries [first, first + span) and the gaps between them.
+Pt flex_span_width(std::span<const Pt> widths, std::size_t first, std::uint32_t span, Pt gap);
+
+// fit-content against `avail`: the max-content width, at least the min-content width and else at
+// most avail; nothing when the child cannot answer both.
+std::optional<Pt> flex_fit_content_width(const Flowable& child, Pt avail);
 
 // The flex base size of item i for `basis` at width w; nothing for auto-like bases and for
 // content keywords the child cannot answer. Never negative.
@@ -51,5 +58,8 @@ bool flex_item_width_changed(const FlexItems& items, std::uint32_t i, Pt size, P
 
 // The margins of a child with "no margin information" read as four present zero margins.
 MarginSet flex_item_margins(const Flowable& child, Pt avail_w);
+// Whether grid item i fills the width of its slot: justified stretch with neither side margin
+// auto. Any other item takes its fit-content width and is placed in the slot.
+bool flex_grid_item_stretches(const FlexFlowable& flex, std::uint32_t i, Pt avail_w);
 
 }  // namespace qm::layout

@@ -189,8 +189,8 @@ TEST(FlexLineLayout, HeaderSpanningAnFrColumnIsDrawnAcrossBoth) {
                                  canvas::debug_text(Rect{pts(20), pts(30), pts(300), pts(6)}));
 }
 
-// A spanning item narrower than its columns is aligned within all of them, and in a
-// right-to-left grid it reaches over the columns to the left of its first one.
+// A spanning item that does not stretch takes its content's width and is aligned within all
+// the columns it covers; right to left, start is their right edge.
 TEST(FlexLineLayout, SpanningItemIsAlignedWithinTheColumnsItCovers) {
     const SpanRow row{fixed_track(100), CssLength::absolute(pts(100)), 0.0f, fr_track(1), std::nullopt, 1.0f};
     struct Case {
@@ -203,22 +203,90 @@ TEST(FlexLineLayout, SpanningItemIsAlignedWithinTheColumnsItCovers) {
         {"start", kAlignStart, false, 20},
         {"center", kAlignCenter, false, 145},
         {"end", kAlignEnd, false, 270},
-        {"start, right to left", kAlignStart, true, 20},
+        {"start, right to left", kAlignStart, true, 270},
         {"center, right to left", kAlignCenter, true, 145},
+        {"end, right to left", kAlignEnd, true, 20},
     };
     for (const Case& c : cases) {
         ExpandedWidthSettings spanning;
         spanning.multiplier = 2;
         spanning.column_span = 2;
         auto flex = span_row(row, std::make_unique<ExpandedWidthFlowable>(
-                                      test_box({.label = "header", .width = pts(50), .height = pts(6)}), spanning));
+                                      test_box({.label = "header", .height = pts(6), .fill = true,
+                                                .min_content = pts(10), .max_content = pts(50)}),
+                                      spanning));
         flex->set_item_justify_self(0, c.justify);
         flex->set_main_reversed(c.reversed);
         canvas::Canvas canvas(pts(600), pts(800));
         flex->draw(canvas, pts(20), pts(30), pts(300), canvas::kPtUnbounded);
         const std::vector<std::string> lines = drawn(canvas);
         ASSERT_FALSE(lines.empty()) << c.name;
-        EXPECT_EQ(lines.front(), "header: draw " + canvas::debug_text(Rect{pts(c.x), pts(30), pts(300), pts(6)}))
+        EXPECT_EQ(lines.front(), "header: draw " + canvas::debug_text(Rect{pts(c.x), pts(30), pts(50), pts(6)}))
+            << c.name;
+    }
+}
+
+// A grid item that does not stretch is measured and drawn at its fit-content width (its
+// max-content width, at least its min-content width, else at most its column) and placed in
+// its column by its alignment; an auto side margin does the same and pushes it. Columns of
+// 100 and 200 with a gap of 10 in a grid 310 wide drawn at x 20: the second column runs from
+// 130 to 330, right to left from 20 to 220.
+TEST(FlexLineLayout, GridItemThatDoesNotStretchShrinksToItsContent) {
+    struct Case {
+        const char* name;
+        std::uint8_t justify_self;
+        std::uint8_t justify_items;
+        bool reversed;
+        std::optional<Pt> left_margin;
+        Pt min_content;
+        Pt max_content;
+        std::int64_t width;
+        std::int64_t x;
+        const char* op;
+    };
+    const std::optional<Pt> zero = Pt{};
+    const std::vector<Case> cases = {
+        {"start", kAlignStart, kAlignStretch, false, zero, pts(10), pts(40), 40, 130, "draw"},
+        {"center", kAlignCenter, kAlignStretch, false, zero, pts(10), pts(40), 40, 210, "draw"},
+        {"end", kAlignEnd, kAlignStretch, false, zero, pts(10), pts(40), 40, 290, "draw"},
+        {"start, right to left", kAlignStart, kAlignStretch, true, zero, pts(10), pts(40), 40, 180, "draw"},
+        {"center, right to left", kAlignCenter, kAlignStretch, true, zero, pts(10), pts(40), 40, 100, "draw"},
+        {"end, right to left", kAlignEnd, kAlignStretch, true, zero, pts(10), pts(40), 40, 20, "draw"},
+        {"justify-items center", kAlignAuto, kAlignCenter, false, zero, pts(10), pts(40), 40, 210, "draw"},
+        {"auto left margin", kAlignAuto, kAlignStretch, false, std::nullopt, pts(10), pts(40), 40, 290, "draw"},
+        {"content wider than the column", kAlignCenter, kAlignStretch, false, zero, pts(10), pts(500), 200, 130,
+         "draw"},
+        {"min-content wider than the column", kAlignCenter, kAlignStretch, false, zero, pts(250), pts(500), 250,
+         105, "draw"},
+        {"stretch", kAlignAuto, kAlignStretch, false, zero, pts(10), pts(40), 200, 130, "basis"},
+    };
+    for (const Case& c : cases) {
+        std::vector<FlexItemInput> items;
+        items.push_back(flex_input({.label = "first", .height = pts(6), .fill = true}, 0.0f, 0.0f,
+                                   CssLength::absolute(pts(100))));
+        const MarginSet margins{Pt{}, Pt{}, Pt{}, c.left_margin};
+        items.push_back(flex_input({.label = "item", .height = pts(6), .fill = true, .min_content = c.min_content,
+                                    .max_content = c.max_content, .margins = margins},
+                                   0.0f, 0.0f, CssLength::absolute(pts(200))));
+        auto flex = make_container(std::move(items), {.multi_line = true, .gap = CssLength::absolute(pts(10))});
+        flex->set_grid_columns(2);
+        flex->set_column_tracks({fixed_track(100), fixed_track(200)});
+        flex->set_justify_items(c.justify_items);
+        flex->set_item_justify_self(1, c.justify_self);
+        flex->set_main_reversed(c.reversed);
+
+        const HorizontalLineLayout line = flex_layout_lines(*flex, positions(2), pts(310), canvas::kPtUnbounded);
+        EXPECT_EQ(line.main_sizes, points({100, 200})) << c.name;
+        EXPECT_EQ(line.outer_sizes[1], pts(c.width)) << c.name;
+        EXPECT_EQ(line.item_sizes[1].width, pts(c.width)) << c.name;
+
+        canvas::Canvas canvas(pts(600), pts(800));
+        flex->draw(canvas, pts(20), pts(30), pts(310), canvas::kPtUnbounded);
+        const std::vector<std::string> lines = drawn(canvas);
+        ASSERT_EQ(lines.size(), 2u) << c.name;
+        // A stretched item is drawn at its column's width, which is also its percentage base.
+        const std::string op = std::string(c.op) == "basis" ? "basis " + canvas::debug_text(pts(c.width)) : c.op;
+        EXPECT_EQ(lines[1], "item: " + op + " " + canvas::debug_text(Rect{pts(c.x), pts(30), pts(c.width), pts(6)}))
             << c.name;
     }
 }
