@@ -40,6 +40,7 @@ void put(std::string& out, const TableSemanticNode& value);
 void put(std::string& out, const std::shared_ptr<const TableSemanticNode>& value);
 void put(std::string& out, const CanvasCommand& value);
 void put(std::string& out, const Page& value);
+void put(std::string& out, const SharedString& value) { append_quoted(out, value.view()); }
 template <typename T, std::size_t N>
 void put(std::string& out, const std::array<T, N>& values);
 

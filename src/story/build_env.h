@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/shared_string.h"
 #include "css/element_info.h"
 #include "css/page_style.h"
 #include "css/selector.h"
@@ -94,6 +95,10 @@ public:
     // The record of a node, or null.
     [[nodiscard]] std::shared_ptr<const canvas::TableSemanticNode> table_semantics_of(const html::NodeRef& node) const;
 
+    // One shared copy of each image source text of the build, so that every image drawn from
+    // the same source carries the same storage.
+    SharedStringPool& image_sources() { return image_sources_; }
+
     // Memo of the plain-text subtree test, by element.
     std::unordered_map<const html::Node*, bool>& plain_text_memo() { return plain_text_memo_; }
 
@@ -115,6 +120,7 @@ private:
     std::vector<css::ElementInfo> ancestors_;
     ElementIdentityBuilder identities_;
     std::unordered_map<const html::Node*, bool> plain_text_memo_;
+    SharedStringPool image_sources_;
     pdf::TableSemanticsMap table_semantics_;
     std::set<std::string, std::less<>> reported_layouts_;
 };

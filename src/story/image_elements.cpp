@@ -82,9 +82,9 @@ layout::ImageSettings image_settings_of(const style::ComputedStyle& style) {
     return settings;
 }
 
-std::shared_ptr<const std::string> image_source_text(const BuildEnv& env, std::string_view reference) {
+SharedString image_source_text(BuildEnv& env, std::string_view reference) {
     std::optional<std::string> source = pipeline::resolve_asset_source(env.inputs().assets, reference);
-    return std::make_shared<const std::string>(source ? std::move(*source) : std::string(reference));
+    return env.image_sources().intern(source ? std::move(*source) : std::string(reference));
 }
 
 std::optional<std::pair<canvas::Pt, canvas::Pt>> raster_image_size(const BuildEnv& env, std::string_view reference) {

@@ -60,7 +60,7 @@ TEST(DebugText, CommandGoldens) {
          "DrawMaskedForm { x: " + kZero + ", y: " + kZero + ", width: " + kOne + ", height: " + kOne +
              R"(, resource_id: "f", layers: [CompiledMaskLayer { resource_id: "m", mode: Alpha, )"
              "composite: DestinationOut }] }"},
-        {DrawImage{Pt{}, Pt{}, pts(1), pts(1), "i", true, ImageSourceClip{pts(1), Pt{}, Pt{}, Pt{}, true}},
+        {DrawImage{Pt{}, Pt{}, pts(1), pts(1), SharedString("i"), true, ImageSourceClip{pts(1), Pt{}, Pt{}, Pt{}, true}},
          "DrawImage { x: " + kZero + ", y: " + kZero + ", width: " + kOne + ", height: " + kOne +
              R"(, resource_id: "i", interpolate: true, source_clip: Some(ImageSourceClip { left: )" +
              kOne + ", top: " + kZero + ", right: " + kZero + ", bottom: " + kZero +

@@ -9,6 +9,7 @@
 #include "golden.h"
 #include "html/tokenizer.h"
 #include "layout/flowable_kinds.h"
+#include "layout/image_flowable.h"
 #include "story_build_support.h"
 #include "trace/event_log.h"
 
@@ -172,6 +173,18 @@ TEST(StoryBuilder, DeepDocumentIsBuiltAndTornDown) {
     const std::string text = dump(story);
     EXPECT_NE(text.find("\"deep\""), std::string::npos);
     EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 500);
+}
+
+TEST(StoryBuilder, ImagesOfOneSourceShareOneText) {
+    // One stored copy per distinct source, however many elements name it.
+    const std::string logo = "data:image/png;base64," + std::string(4096, 'A');
+    const std::string html = "<img src='" + logo + "'><p>text</p><img src='" + logo + "'><img src='data:image/png;base64,B'>";
+    const Story story = StoryFixture("img{display:block}").build(html);
+    const auto images = testing::all_of_kind<layout::ImageFlowable>(story);
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[0]->settings().source.view(), logo);
+    EXPECT_TRUE(images[1]->settings().source.shares_storage_with(images[0]->settings().source));
+    EXPECT_EQ(images[2]->settings().source.view(), "data:image/png;base64,B");
 }
 
 }  // namespace
