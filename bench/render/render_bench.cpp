@@ -1,5 +1,5 @@
 // HTML to PDF end to end: the example report, generated reports of 10, 100 and 1,000 pages, a
-// flex wrap of cards, a grid with spans and a 1 MB logo on every one of 200 pages, on one core. Reports ms per page, the time of each stage (CSS preparation, story, layout and
+// flex wrap of cards, a grid with spans and a 1 MB logo on each of 200 pages, on one core. Reports ms per page, the time of each stage (CSS preparation, story, layout and
 // pagination, PDF writing) and the peak RSS of the process so far.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -150,8 +150,8 @@ void BM_RenderGridSpans(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(items) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// A logo of about 1 MB as a data URI, drawn as generated content at the top of 200 pages: the
-// source text is held once, however many images and pages draw it.
+// A logo of about 1 MB as a data URI, the background of each of 200 pages: the source text is
+// held once, however many pages draw it.
 void BM_RenderRepeatedLogo(benchmark::State& state) {
     constexpr std::uint32_t kSide = 440;
     std::vector<std::uint8_t> pixels(std::size_t{kSide} * kSide * 4);
@@ -168,7 +168,7 @@ void BM_RenderRepeatedLogo(benchmark::State& state) {
     for (int page = 0; page < 200; ++page) html += "<div class=page>Page " + std::to_string(page + 1) + "</div>";
     render(state, html + "</body></html>",
            "@page { size: A4; margin: 20mm } html { font-family: \"DejaVu Sans\" }"
-           ".page { break-after: page } .page::before { content: url(" + logo + "); display: block }");
+           ".page { break-after: page; height: 200pt; background: url(" + logo + ") no-repeat }");
     state.counters["logo_bytes"] = static_cast<double>(logo.size());
 }
 
