@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/shared_string.h"
@@ -99,6 +101,15 @@ public:
     // the same source carries the same storage.
     SharedStringPool& image_sources() { return image_sources_; }
 
+    // An image reference as resolved once per build: its source text (see image_source_text)
+    // and, for a PNG or JPEG whose header reads, its pixel size. Many elements drawing one
+    // large data URI then decode it once.
+    struct ResolvedImage {
+        SharedString source;
+        std::optional<std::pair<std::uint32_t, std::uint32_t>> pixels;
+    };
+    const ResolvedImage& resolved_image(std::string_view reference);
+
     // Memo of the plain-text subtree test, by element.
     std::unordered_map<const html::Node*, bool>& plain_text_memo() { return plain_text_memo_; }
 
@@ -121,6 +132,12 @@ private:
     ElementIdentityBuilder identities_;
     std::unordered_map<const html::Node*, bool> plain_text_memo_;
     SharedStringPool image_sources_;
+    // By the reference's text, which `reference` keeps alive.
+    struct ResolvedEntry {
+        SharedString reference;
+        ResolvedImage image;
+    };
+    std::unordered_map<std::string_view, ResolvedEntry> resolved_images_;
     pdf::TableSemanticsMap table_semantics_;
     std::set<std::string, std::less<>> reported_layouts_;
 };

@@ -29,7 +29,7 @@ namespace qm::story {
 [[nodiscard]] SharedString image_source_text(BuildEnv& env, std::string_view reference);
 
 // The pixel size of a raster image asset, as points (0.75 pt a pixel).
-[[nodiscard]] std::optional<std::pair<canvas::Pt, canvas::Pt>> raster_image_size(const BuildEnv& env,
+[[nodiscard]] std::optional<std::pair<canvas::Pt, canvas::Pt>> raster_image_size(BuildEnv& env,
                                                                                  std::string_view reference);
 
 // Whether the image is a drawing of the img element's own: no box decoration, absolute sizes
