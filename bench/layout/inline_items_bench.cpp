@@ -50,7 +50,7 @@ FlowableBox text_run(const std::string& text) {
 
 FlowableBox inline_image(int i) {
     ImageSettings settings;
-    settings.source = std::make_shared<const std::string>("chart.png");
+    settings.source = SharedString("chart.png");
     settings.natural_size = canvas::Size{canvas::pt_from_milli(12'000 + (i % 5) * 1'000), canvas::pt_from_milli(10'000)};
     return std::make_unique<ImageFlowable>(std::move(settings));
 }

@@ -26,7 +26,7 @@ Pt milli(std::int64_t m) { return canvas::pt_from_milli(m); }
 
 struct Scene {
     css::CssImage gradient;
-    css::CssImage tile{css::CssImage::Image{"bundle://dots.png"}};
+    css::CssImage tile{css::CssImage::Image{SharedString("bundle://dots.png")}};
     BoxShadow sharp;
     BoxShadow blurred;
 

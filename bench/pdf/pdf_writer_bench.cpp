@@ -57,7 +57,7 @@ const Document& document() {
                 c.push_back(DrawString{pt(50), pt(50 + line * 12), words + std::to_string(p * 60 + line)});
                 if (line % 15 == 0) c.push_back(DrawForm{pt(50), pt(48 + line * 12), pt(500), pt(2), "rule"});
             }
-            if (p % 10 == 0) c.push_back(DrawImage{pt(400), pt(760), pt(40), pt(40), image, false, std::nullopt});
+            if (p % 10 == 0) c.push_back(DrawImage{pt(400), pt(760), pt(40), pt(40), SharedString(image), false, std::nullopt});
             c.push_back(SetFillColor{{0.2f, 0.3f, 0.8f}});
             c.push_back(DrawRect{pt(50), pt(770), pt(200), pt(4)});
             pages.push_back(std::move(c));

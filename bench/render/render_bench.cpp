@@ -1,7 +1,7 @@
 // HTML to PDF end to end: the example report, generated reports of 10, 100 and 1,000 pages, a
-// flex wrap of cards and a grid with spans, on one core. Reports pages per second, time per page,
-// the time of each stage (CSS preparation, story, layout and pagination, PDF writing) and the
-// peak RSS of each case.
+// flex wrap of cards, a grid with spans and a 1 MB logo on each of 20 or 200 pages, on one core.
+// Reports pages per second, time per page, the time of each stage (CSS preparation, story, layout
+// and pagination, PDF writing) and the peak RSS of each case.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,7 +10,9 @@
 #include <string>
 
 #include "../support/peak_memory.h"
+#include "base/base64.h"
 #include "base/parallel.h"
+#include "codec/png_encode.h"
 #include "pdf/pdf_document_writer.h"
 #include "pipeline/layout_stage.h"
 #include "pipeline/prepared_document.h"
@@ -151,10 +153,33 @@ void BM_RenderGridSpans(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(items) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// A logo of about 1 MB as a data URI, the background of each of 20 or 200 pages: the source text is
+// held once, however many pages draw it.
+void BM_RenderRepeatedLogo(benchmark::State& state) {
+    constexpr std::uint32_t kSide = 440;
+    std::vector<std::uint8_t> pixels(std::size_t{kSide} * kSide * 4);
+    std::uint32_t noise = 2463534242u;
+    for (std::uint8_t& byte : pixels) {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        byte = static_cast<std::uint8_t>(noise);
+    }
+    const std::vector<std::uint8_t> png = std::move(codec::encode_png_rgba8(pixels, kSide, kSide)).value();
+    const std::string logo = "data:image/png;base64," + base64_encode(png, kBase64Standard, true);
+    std::string html = "<!doctype html><html><body>";
+    for (int page = 0; page < state.range(0); ++page) html += "<div class=page>Page " + std::to_string(page + 1) + "</div>";
+    render(state, html + "</body></html>",
+           "@page { size: A4; margin: 20mm } html { font-family: \"DejaVu Sans\" }"
+           ".page { break-after: page; height: 200pt; background: url(" + logo + ") no-repeat }");
+    state.counters["logo_bytes"] = static_cast<double>(logo.size());
+}
+
 BENCHMARK(BM_RenderExampleReport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderGeneratedReport)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 // Twice the items should take twice the time.
 BENCHMARK(BM_RenderFlexCards)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderGridSpans)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderRepeatedLogo)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

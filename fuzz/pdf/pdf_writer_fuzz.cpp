@@ -105,7 +105,7 @@ std::vector<CanvasCommand> commands(Reader& in, int depth) {
                                                              {}, in.length()}); break;
             case 24: out.push_back(DrawRect{in.length(), in.length(), in.length(), in.length()}); break;
             case 25: out.push_back(DrawImage{in.length(), in.length(), in.length(), in.length(),
-                                             in.byte() % 2 ? "data:image/png;base64,iVBORw0KGgo=" : "missing.png", false,
+                                             qm::SharedString(in.byte() % 2 ? "data:image/png;base64,iVBORw0KGgo=" : "missing.png"), false,
                                              std::nullopt}); break;
             case 26:
             case 27:

@@ -273,7 +273,7 @@ void canvas_draw_string_synthetic_bold(Canvas& canvas, Pt x, Pt y, std::string t
 void canvas_draw_string_transformed(Canvas& canvas, Pt x, Pt y, std::string text, float shear);
 void canvas_draw_string_transformed_synthetic_bold(Canvas& canvas, Pt x, Pt y, std::string text,
                                                    float shear, Pt stroke_width);
-void canvas_draw_image(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, std::string resource_id,
+void canvas_draw_image(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, SharedString resource_id,
                        bool interpolate);
 void canvas_define_form(Canvas& canvas, std::string resource_id, Pt width, Pt height,
                         std::vector<CanvasCommand> commands);

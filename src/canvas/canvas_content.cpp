@@ -60,7 +60,7 @@ void canvas_draw_string_transformed_synthetic_bold(Canvas& canvas, Pt x, Pt y, s
     canvas_restore_state(canvas);
 }
 
-void canvas_draw_image(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, std::string resource_id,
+void canvas_draw_image(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, SharedString resource_id,
                        bool interpolate) {
     I::record(canvas, DrawImage{x, y, width, height, std::move(resource_id), interpolate, std::nullopt});
 }

@@ -3,9 +3,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/siphash.h"
+
 namespace qm::canvas {
 
 namespace {
+
+thread_local SharedTextDigests* t_digests = nullptr;
 
 // Value writers. Every overload is declared before the templates that call it.
 void put(std::string& out, Pt value);
@@ -40,6 +44,14 @@ void put(std::string& out, const TableSemanticNode& value);
 void put(std::string& out, const std::shared_ptr<const TableSemanticNode>& value);
 void put(std::string& out, const CanvasCommand& value);
 void put(std::string& out, const Page& value);
+void put(std::string& out, const SharedString& value) {
+    if (t_digests == nullptr || !value) {
+        append_quoted(out, value.view());
+        return;
+    }
+    out += '#';
+    put(out, t_digests->digest(value));
+}
 template <typename T, std::size_t N>
 void put(std::string& out, const std::array<T, N>& values);
 
@@ -591,5 +603,14 @@ std::string debug_text(const Document& document) {
 }
 
 void append_debug_text(std::string& out, const CanvasCommand& command) { put(out, command); }
+
+SharedTextDigests::SharedTextDigests() : outer_(t_digests) { t_digests = this; }
+SharedTextDigests::~SharedTextDigests() { t_digests = outer_; }
+
+std::uint64_t SharedTextDigests::digest(const SharedString& text) {
+    const auto [it, added] = digests_.try_emplace(text.storage().get(), 0);
+    if (added) it->second = hash_str_siphash13(text.view());
+    return it->second;
+}
 
 }  // namespace qm::canvas

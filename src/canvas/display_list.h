@@ -2,8 +2,8 @@
 // The display list: the 50 CanvasCommand kinds that painters record and that the PDF writers,
 // the rasteriser, the compiled-content encoder and the traces replay, the value types they
 // carry, and the Page and Document records. Commands own their texts and lists; the default
-// copy is a deep copy, except for the table semantics of a BeginTag, which is shared and
-// read-only.
+// copy is a deep copy, except for the table semantics of a BeginTag and the source of a
+// DrawImage, which are shared and read-only.
 
 #include <array>
 #include <cstddef>
@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/shared_string.h"
 #include "canvas/box.h"
 #include "canvas/filter_spec.h"
 #include "canvas/paint_values.h"
@@ -171,9 +172,10 @@ struct DrawSyntheticBoldGlyphRun {
     QM_CANVAS_EQ(DrawSyntheticBoldGlyphRun);
 };
 struct DrawRect { Pt x, y, width, height; QM_CANVAS_EQ(DrawRect); };
+// The resource id is the image's source text, shared with the flowable or style that draws it.
 struct DrawImage {
     Pt x, y, width, height;
-    std::string resource_id;
+    SharedString resource_id;
     bool interpolate = false;
     std::optional<ImageSourceClip> source_clip;
     QM_CANVAS_EQ(DrawImage);

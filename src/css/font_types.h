@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/panic.h"
+#include "base/shared_string.h"
 #include "canvas/calc_length.h"
 #include "canvas/pt.h"
 #include "css/value_types.h"
@@ -31,37 +32,8 @@ using UnicodeRange = std::pair<std::uint32_t, std::uint32_t>;
 // The unicode-range of an @font-face rule: the code points its face may show. Null: all.
 using SharedUnicodeRanges = std::shared_ptr<const std::vector<UnicodeRange>>;
 
-// A shared, immutable text (family names, running names): copies share one string. Two
-// shared strings are equal when both are absent or their texts are equal.
-class SharedString {
-public:
-    SharedString() = default;
-    SharedString(std::nullptr_t) {}  // NOLINT: absent
-    explicit SharedString(std::string text)
-        : ptr_(std::make_shared<const std::string>(std::move(text))) {}
-
-    bool has_value() const noexcept { return ptr_ != nullptr; }
-    explicit operator bool() const noexcept { return has_value(); }
-    // Reading an absent string is a fault of the caller.
-    const std::string& operator*() const {
-        QM_VERIFY(ptr_ != nullptr);
-        return *ptr_;
-    }
-    const std::string* operator->() const { return &**this; }
-    bool shares_storage_with(const SharedString& other) const noexcept {
-        return ptr_ != nullptr && ptr_ == other.ptr_;
-    }
-    // The shared storage itself (null when absent), for callers that keep the handle.
-    const std::shared_ptr<const std::string>& storage() const noexcept { return ptr_; }
-
-    friend bool operator==(const SharedString& a, const SharedString& b) {
-        if (a.ptr_ == b.ptr_) return true;
-        return a.ptr_ && b.ptr_ && *a.ptr_ == *b.ptr_;
-    }
-
-private:
-    std::shared_ptr<const std::string> ptr_;
-};
+// Family names and running names are shared texts.
+using SharedString = qm::SharedString;
 
 struct FontSizeValue {
     struct ParentScale {

@@ -42,7 +42,7 @@ std::optional<float> parse_resolution(std::string_view word) {
 std::optional<CssImage> candidate_image(std::string_view word) {
     if (auto url = parse_css_url_or_none(word)) return url;
     if (word.size() >= 3 && (word.front() == '"' || word.front() == '\'') && word.back() == word.front())
-        return CssImage{CssImage::Image{std::string(word.substr(1, word.size() - 2))}};
+        return CssImage{CssImage::Image{SharedString(std::string(word.substr(1, word.size() - 2)))}};
     return std::nullopt;
 }
 

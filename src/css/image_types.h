@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/shared_string.h"
 #include "canvas/display_list.h"
 #include "canvas/paint_values.h"
 #include "canvas/pt.h"
@@ -99,7 +100,8 @@ struct CssImage {
         friend bool operator==(const None&, const None&) = default;
     };
     struct Image {
-        std::string source;
+        // Shared by every style and drawing that carries the value.
+        SharedString source;
         friend bool operator==(const Image&, const Image&) = default;
     };
     struct LinearGradient {

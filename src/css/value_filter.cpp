@@ -108,7 +108,7 @@ public:
     bool add_url(std::string_view item) {
         auto url = parse_css_url_or_none(item);
         if (!url) return false;
-        spec_.operations.push_back(FO{FO::Url{std::get<CssImage::Image>(url->value).source}});
+        spec_.operations.push_back(FO{FO::Url{std::string(std::get<CssImage::Image>(url->value).source.view())}});
         return true;
     }
 

@@ -55,7 +55,7 @@ std::optional<CssImage> parse_css_url_or_none(std::string_view text) {
     if (rest.size() >= 2 && (rest.front() == '\'' || rest.front() == '"') && rest.back() == rest.front())
         rest = trim_white_space(rest.substr(1, rest.size() - 2));
     if (rest.empty()) return std::nullopt;
-    return CssImage{CssImage::Image{std::string(rest)}};
+    return CssImage{CssImage::Image{SharedString(std::string(rest))}};
 }
 
 std::optional<CssImage> parse_image_or_none(std::string_view text) {

@@ -106,7 +106,7 @@ std::optional<BasicShape::Ellipse> parse_ellipse_shape_function(std::string_view
 
 std::optional<BasicShape> parse_shape_text(std::string_view text) {
     if (auto url = parse_css_url_or_none(text)) {
-        return BasicShape{BasicShape::Url{std::get<CssImage::Image>(url->value).source}};
+        return BasicShape{BasicShape::Url{std::string(std::get<CssImage::Image>(url->value).source.view())}};
     }
     if (auto s = parse_inset_shape_function(text)) return BasicShape{std::move(*s)};
     if (auto s = parse_circle_shape_function(text)) return BasicShape{std::move(*s)};

@@ -23,7 +23,7 @@ Pt box_extent(bool stretch, Pt available, Pt natural) { return stretch && is_fil
 }  // namespace
 
 ImageFlowable::ImageFlowable(ImageSettings settings) : settings_(std::move(settings)) {
-    QM_VERIFY(settings_.source != nullptr);
+    QM_VERIFY(settings_.source.has_value());
 }
 
 ImageFlowable ImageFlowable::with_role(std::string role) && {
@@ -117,7 +117,7 @@ void ImageFlowable::draw_image(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const bool interpolate = !settings_.pixelated;
 
     if (!fit.fitted && !slice) {
-        canvas::canvas_draw_image(canvas, content_x, content_y, content_w, content_h, *settings_.source, interpolate);
+        canvas::canvas_draw_image(canvas, content_x, content_y, content_w, content_h, settings_.source, interpolate);
         return;
     }
     canvas::canvas_save_state(canvas);
@@ -132,7 +132,7 @@ void ImageFlowable::draw_image(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
         const bool cut = left > Pt{} || top > Pt{} || right < content_w || bottom < content_h;
         if (!slice && cut) source_clip = canvas::ImageSourceClip{left, top, right, bottom, snap};
         canvas::canvas_push_command(canvas, canvas::DrawImage{content_x, content_y, content_w, content_h,
-                                                              *settings_.source, interpolate, source_clip});
+                                                              settings_.source, interpolate, source_clip});
     }
     canvas::canvas_restore_state(canvas);
 }

@@ -24,9 +24,9 @@ struct ImageSettings {
     BreakHints break_hints;
     css::CssLength object_position_x = css::CssLength::percent(0.5f);
     css::CssLength object_position_y = css::CssLength::percent(0.5f);
-    // Data URI or asset name: the resource id of the DrawImage command. Shared by every copy
-    // and slice.
-    std::shared_ptr<const std::string> source;
+    // Data URI or asset name: the resource id of the DrawImage command. Shared by every copy,
+    // slice and drawing.
+    SharedString source;
     std::optional<std::string> alt_text;
     // The laid-out size of the box; on a slice, the height is the slice's.
     canvas::Size natural_size;

@@ -133,7 +133,7 @@ void paint_image_layer(Canvas& canvas, const LayerBox& box, const ImageLayer& la
         background_clip_radii(layer.clip_box, box.border_radii, box.border_widths, box.padding);
     std::optional<ImageNaturalSize> natural;
     if (const auto* url = std::get_if<css::CssImage::Image>(&layer.image.value))
-        natural = natural_image_size(url->source, services.assets);
+        natural = natural_image_size(url->source.view(), services.assets);
     TileSize tile = tile_size(layer, box, area, natural);
     const Pt offset_x =
         background_position_offset(box.font_size, box.root_font_size, layer.position.x, area.width, tile.width);

@@ -187,7 +187,7 @@ public:
 
     // ---- images, forms and masks ----
     void set_image_file_reader(ImageFileReader reader) { image_file_reader_ = std::move(reader); }
-    [[nodiscard]] WriterResult<std::string> write_image_xobject(const std::string& key, ImageXObjectData image);
+    [[nodiscard]] WriterResult<std::string> write_image_xobject(std::string_view key, ImageXObjectData image);
     void register_form(bool isolated, const std::string& key, canvas::Pt width, canvas::Pt height,
                        const std::vector<canvas::CanvasCommand>& commands);
     // The form's XObject name, written on first use; nothing for an unregistered key or a form
@@ -348,7 +348,8 @@ private:
     std::unordered_map<std::string, std::shared_ptr<const std::string>> shaped_show_cache_;
 
     ImageFileReader image_file_reader_;
-    std::unordered_map<std::string, std::string> image_names_;
+    // Image names by source text.
+    std::unordered_map<std::string, std::string, SharedStringHash, std::equal_to<>> image_names_;
     std::unordered_map<std::uint64_t, std::pair<std::string, std::uint32_t>> image_content_names_;
     std::vector<std::pair<std::string, std::uint32_t>> image_xobjects_;
     std::uint32_t next_image_number_ = 1;

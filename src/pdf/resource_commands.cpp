@@ -51,12 +51,12 @@ void PdfDocumentWriter::report_known_loss(std::string_view code, std::string_vie
 
 // ---- images ---------------------------------------------------------------------------------
 
-WriterResult<std::string> PdfDocumentWriter::write_image_xobject(const std::string& key, ImageXObjectData image) {
+WriterResult<std::string> PdfDocumentWriter::write_image_xobject(std::string_view key, ImageXObjectData image) {
     if (auto it = image_names_.find(key); it != image_names_.end()) return it->second;
     const std::uint64_t hash = hash_image_key(image);
     if (options_.dedupe_by_content()) {
         if (auto it = image_content_names_.find(hash); it != image_content_names_.end()) {
-            image_names_.emplace(key, it->second.first);
+            image_names_.emplace(std::string(key), it->second.first);
             return it->second.first;
         }
     }
@@ -87,13 +87,13 @@ WriterResult<std::string> PdfDocumentWriter::write_image_xobject(const std::stri
                                     " /Interpolate false /Filter " + image.filter + mask_entry + decode + intent,
                                 bytes_as_text(image.data)));
     image_xobjects_.emplace_back(name, object);
-    image_names_.emplace(key, name);
+    image_names_.emplace(std::string(key), name);
     if (options_.dedupe_by_content()) image_content_names_.emplace(hash, std::make_pair(name, object));
     return name;
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_draw_image(ContentState& state, const canvas::DrawImage& command) {
-    const std::string& key = command.resource_id;
+    const std::string_view key = command.resource_id.view();
     std::optional<std::string> name;
     if (auto it = image_names_.find(key); it != image_names_.end()) {
         name = it->second;
@@ -103,7 +103,7 @@ WriterResult<Unit> PdfDocumentWriter::write_draw_image(ContentState& state, cons
         if (auto uri = parse_data_uri(key)) {
             image = image_xobject_from_bytes(uri->second);
         } else if (image_file_reader_) {
-            if (auto bytes = image_file_reader_(key)) image = image_xobject_from_bytes(*bytes);
+            if (auto bytes = image_file_reader_(std::string(key))) image = image_xobject_from_bytes(*bytes);
         }
         if (perf_log_) {
             perf_log_->log_span("image.decode", std::nullopt,

@@ -110,6 +110,8 @@ std::uint32_t layout_pass_limit(const engine::EngineSettings& settings, bool use
 }
 
 std::uint64_t layout_signature(const canvas::Document& document) {
+    // An image drawn on every page is read once, not quoted into the text per page.
+    const canvas::SharedTextDigests digests;
     return hash_str_siphash13(canvas::debug_text(document));
 }
 
@@ -163,7 +165,8 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
         paginate::paint_margin_boxes(result.document, templates, result.timings);
         outcome.layout_ms += ms_since(layout_start);
 
-        const std::uint64_t signature = layout_signature(result.document);
+        // Only a lazy layout compares passes.
+        const std::uint64_t signature = lazy ? layout_signature(result.document) : 0;
         std::shared_ptr<const story::CrossReferencePages> current_targets = owner_pages(result.document);
         const bool anchors_stable =
             !targets || (pass > 1 && previous_targets && same_targets(*previous_targets, *current_targets));

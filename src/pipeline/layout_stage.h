@@ -51,7 +51,8 @@ struct LayoutOutcome {
 // CSS with target-counter() gets 4 when the limit is below 5.
 [[nodiscard]] std::uint32_t layout_pass_limit(const engine::EngineSettings& settings, bool uses_target_counter);
 
-// The layout signature: SipHash-1-3 of the document's debug text (page size and every command).
+// The layout signature: SipHash-1-3 of the document's debug text (page size and every command),
+// with each shared text (an image source) written as a digest of its text.
 [[nodiscard]] std::uint64_t layout_signature(const canvas::Document& document);
 
 // `glyph_report`, when given, receives the report of the pass that was kept.

@@ -12,6 +12,7 @@
 #include "pipeline/asset_reference.h"
 #include "pipeline/layout_stage.h"
 #include "pipeline/page_layers.h"
+#include "trace/event_log.h"
 
 namespace qm::pipeline {
 
@@ -42,11 +43,20 @@ canvas::Size fitted_image_size(std::pair<std::uint32_t, std::uint32_t> pixels, c
     return {canvas::pt_from_f32(width * scale), canvas::pt_from_f32(height * scale)};
 }
 
-WatermarkDrawing image_drawing(std::string source, canvas::Size image, canvas::Size page) {
+WatermarkDrawing image_drawing(SharedString source, canvas::Size image, canvas::Size page) {
     WatermarkDrawing drawing;
     drawing.body.emplace_back(canvas::DrawImage{centred_x(image.width), centred_y(page.height, image.height),
                                                 image.width, image.height, std::move(source), true, std::nullopt});
     return drawing;
+}
+
+// An image watermark that resolves to nothing is not drawn; the render's summary says so, as it
+// does for a missing page image.
+void report_missing_image(const engine::PdfEngine& engine, std::string_view reference) {
+    trace::EventLog* jit = engine.built.jit_log.get();
+    if (jit == nullptr) return;
+    jit->add_count("watermark.image.missing", 1);
+    jit->write_line(R"({"type":"watermark.image.missing","source":")" + trace::escape_json_string(reference) + "\"}");
 }
 
 WatermarkDrawing html_drawing(std::string form_id, canvas::Size page, CommandList commands) {
@@ -106,11 +116,17 @@ std::vector<CommandList> build_page_overlays(const engine::PdfEngine& engine, co
     if (!watermark || watermark->value.empty()) return lists;
 
     std::optional<std::pair<std::uint32_t, std::uint32_t>> image_pixels;
-    std::optional<std::string> image_source;
+    // Every page draws the one shared source text.
+    SharedString image_source;
     if (watermark->kind == engine::kWatermarkKindImage) {
         image_pixels = resolve_raster_image_asset(engine.options.bundle_assets, watermark->value);
-        if (image_pixels) image_source = resolve_asset_source(engine.options.bundle_assets, watermark->value);
-        if (!image_source) return lists;
+        if (image_pixels)
+            if (std::optional<std::string> source = resolve_asset_source(engine.options.bundle_assets, watermark->value))
+                image_source = SharedString(std::move(*source));
+        if (!image_source) {
+            report_missing_image(engine, watermark->value);
+            return lists;
+        }
     }
     // An HTML watermark is laid out once per distinct expanded text.
     std::unordered_map<std::string, CommandList> html_forms;
@@ -123,7 +139,7 @@ std::vector<CommandList> build_page_overlays(const engine::PdfEngine& engine, co
         const canvas::Size size{info.width, info.height};
         WatermarkDrawing drawing;
         if (watermark->kind == engine::kWatermarkKindImage) {
-            drawing = image_drawing(*image_source, fitted_image_size(*image_pixels, size), size);
+            drawing = image_drawing(image_source, fitted_image_size(*image_pixels, size), size);
         } else {
             std::string expanded = paginate::expand_page_placeholders(watermark->value, page, pages, page_data);
             if (watermark->kind == engine::kWatermarkKindHtml) {

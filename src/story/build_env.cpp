@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "pipeline/asset_reference.h"
 #include "trace/event_log.h"
 
 namespace qm::story {
@@ -53,6 +54,17 @@ std::unique_ptr<style::ComputedStyle> BuildEnv::pseudo_style_boxed(const css::El
     std::optional<style::ComputedStyle> style = pseudo_style(info, element_style, pseudo);
     if (!style) return nullptr;
     return std::make_unique<style::ComputedStyle>(std::move(*style));
+}
+
+const BuildEnv::ResolvedImage& BuildEnv::resolved_image(std::string_view reference) {
+    if (const auto it = resolved_images_.find(reference); it != resolved_images_.end()) return it->second.image;
+    std::optional<std::string> source = pipeline::resolve_asset_source(inputs_.assets, reference);
+    ResolvedImage resolved{image_sources_.intern(source ? std::move(*source) : std::string(reference)),
+                           pipeline::resolve_raster_image_asset(inputs_.assets, reference)};
+    // A data URI is its own source: key and source then share one copy.
+    SharedString key = image_sources_.intern(std::string(reference));
+    const std::string_view text = key.view();
+    return resolved_images_.emplace(text, ResolvedEntry{std::move(key), std::move(resolved)}).first->second.image;
 }
 
 std::shared_ptr<const canvas::TableSemanticNode> BuildEnv::table_semantics_of(const html::NodeRef& node) const {

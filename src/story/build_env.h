@@ -6,14 +6,17 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "base/shared_string.h"
 #include "css/element_info.h"
 #include "css/page_style.h"
 #include "css/selector.h"
@@ -93,6 +96,19 @@ public:
     // The record of a node, or null.
     [[nodiscard]] std::shared_ptr<const canvas::TableSemanticNode> table_semantics_of(const html::NodeRef& node) const;
 
+    // One shared copy of each image source text of the build, so that every image drawn from
+    // the same source carries the same storage.
+    SharedStringPool& image_sources() { return image_sources_; }
+
+    // An image reference as resolved once per build: its source text (see image_source_text)
+    // and, for a PNG or JPEG whose header reads, its pixel size. Many elements drawing one
+    // large data URI then decode it once.
+    struct ResolvedImage {
+        SharedString source;
+        std::optional<std::pair<std::uint32_t, std::uint32_t>> pixels;
+    };
+    const ResolvedImage& resolved_image(std::string_view reference);
+
     // Memo of the plain-text subtree test, by element.
     std::unordered_map<const html::Node*, bool>& plain_text_memo() { return plain_text_memo_; }
 
@@ -110,6 +126,13 @@ private:
     std::vector<css::ElementInfo> ancestors_;
     ElementIdentityBuilder identities_;
     std::unordered_map<const html::Node*, bool> plain_text_memo_;
+    SharedStringPool image_sources_;
+    // By the reference's text, which `reference` keeps alive.
+    struct ResolvedEntry {
+        SharedString reference;
+        ResolvedImage image;
+    };
+    std::unordered_map<std::string_view, ResolvedEntry> resolved_images_;
     pdf::TableSemanticsMap table_semantics_;
 };
 

@@ -82,13 +82,12 @@ layout::ImageSettings image_settings_of(const style::ComputedStyle& style) {
     return settings;
 }
 
-std::shared_ptr<const std::string> image_source_text(const BuildEnv& env, std::string_view reference) {
-    std::optional<std::string> source = pipeline::resolve_asset_source(env.inputs().assets, reference);
-    return std::make_shared<const std::string>(source ? std::move(*source) : std::string(reference));
+SharedString image_source_text(BuildEnv& env, std::string_view reference) {
+    return env.resolved_image(reference).source;
 }
 
-std::optional<std::pair<canvas::Pt, canvas::Pt>> raster_image_size(const BuildEnv& env, std::string_view reference) {
-    const auto pixels = pipeline::resolve_raster_image_asset(env.inputs().assets, reference);
+std::optional<std::pair<canvas::Pt, canvas::Pt>> raster_image_size(BuildEnv& env, std::string_view reference) {
+    const auto& pixels = env.resolved_image(reference).pixels;
     if (!pixels) return std::nullopt;
     return std::pair{canvas::pt_from_f32(static_cast<float>(pixels->first) * 0.75f),
                      canvas::pt_from_f32(static_cast<float>(pixels->second) * 0.75f)};

@@ -24,11 +24,12 @@ namespace qm::story {
 
 // The text by which the writers find the image: a bundle asset as a data URI, a data URI as
 // given, a resolved file as its path; the reference itself when nothing resolves (the writers
-// resolve it through the same assets and file-system policy, and report it missing).
-[[nodiscard]] std::shared_ptr<const std::string> image_source_text(const BuildEnv& env, std::string_view reference);
+// resolve it through the same assets and file-system policy, and report it missing). The build
+// keeps one copy of each distinct text.
+[[nodiscard]] SharedString image_source_text(BuildEnv& env, std::string_view reference);
 
 // The pixel size of a raster image asset, as points (0.75 pt a pixel).
-[[nodiscard]] std::optional<std::pair<canvas::Pt, canvas::Pt>> raster_image_size(const BuildEnv& env,
+[[nodiscard]] std::optional<std::pair<canvas::Pt, canvas::Pt>> raster_image_size(BuildEnv& env,
                                                                                  std::string_view reference);
 
 // Whether the image is a drawing of the img element's own: no box decoration, absolute sizes

@@ -58,25 +58,26 @@ void apply_auto_direction(const html::NodeRef& node, style::ComputedStyle& style
     }
 }
 
-const std::string* layer_reference(const css::CssImage& layer) {
+std::optional<std::string_view> layer_reference(const css::CssImage& layer) {
     const auto* image = std::get_if<css::CssImage::Image>(&layer.value);
-    return image != nullptr && fragment_id(image->source) ? &image->source : nullptr;
+    if (image == nullptr || !fragment_id(image->source.view())) return std::nullopt;
+    return image->source.view();
 }
 
 void apply_mask_references(const html::NodeRef& root, style::ComputedStyle& style) {
     const style::ImageList& layers = style.mask_images.value_or_default();
-    if (std::none_of(layers.begin(), layers.end(), [](const css::CssImage& l) { return layer_reference(l) != nullptr; }))
+    if (std::none_of(layers.begin(), layers.end(), [](const css::CssImage& l) { return layer_reference(l).has_value(); }))
         return;
     style::ImageList images = layers;
     style::ByteList modes = style.mask_modes.value_or_default();
     if (modes.size() < images.size()) modes.resize(images.size(), 0);
     for (std::size_t i = 0; i < images.size(); ++i) {
-        const std::string* reference = layer_reference(images[i]);
-        if (reference == nullptr) continue;
+        const std::optional<std::string_view> reference = layer_reference(images[i]);
+        if (!reference) continue;
         const std::optional<html::NodeRef> mask = referenced_element(root, *reference, "mask");
         if (!mask) continue;
         const std::string type = ascii_lowercase((*mask)->attribute("mask-type").value_or("luminance"));
-        images[i] = css::CssImage{css::CssImage::Image{mask_element_data_uri(*mask)}};
+        images[i] = css::CssImage{css::CssImage::Image{SharedString(mask_element_data_uri(*mask))}};
         if (modes[i] == 0) modes[i] = type == "alpha" ? 1 : 2;
     }
     style.mask_images.set(std::move(images));

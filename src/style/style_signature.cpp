@@ -224,7 +224,7 @@ std::string radial_size_debug(const RadialSize& size) {
 
 struct ImageDebug {
     std::string operator()(const CssImage::None&) const { return "None"; }
-    std::string operator()(const CssImage::Image& i) const { return "Image { source: " + quoted_debug(i.source) + " }"; }
+    std::string operator()(const CssImage::Image& i) const { return "Image { source: " + quoted_debug(i.source.view()) + " }"; }
     std::string operator()(const CssImage::LinearGradient& g) const {
         return "LinearGradient { angle_deg: " + f32_debug(g.angle_deg) + ", repeat: " + repeat_debug(g.repeat) +
                ", stops: " + stops_debug(g.stops) + ", stop_positions: " + stop_positions_debug(g.stop_positions) + " }";

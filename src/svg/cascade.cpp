@@ -1,6 +1,7 @@
 #include "svg/cascade.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/keyword_text.h"
 #include "css/declarations.h"
@@ -84,6 +85,9 @@ constexpr std::string_view kPresentationAttributes[] = {
     "opacity",      "fill-opacity", "stroke-opacity",
 };
 
+// The presentation attributes, "display" and "style": each lookup scans every attribute.
+constexpr std::uint64_t kAttributeLookups = std::size(kPresentationAttributes) + 2;
+
 void apply_declaration(const css::Declaration& declaration, SvgStyle& style, bool& display_none) {
     if (ascii_equal_ignore_case(declaration.name, "display")) display_none = is_display_none(declaration.value);
     else apply_svg_declaration(style, declaration.name, declaration.value);
@@ -91,10 +95,20 @@ void apply_declaration(const css::Declaration& declaration, SvgStyle& style, boo
 
 }  // namespace
 
+std::uint64_t svg_style_work(const XmlElement& element) {
+    std::uint64_t work = 0;
+    for (const auto& [name, value] : element.attributes) work += name.size() + value.size() + kAttributeLookups;
+    return work;
+}
+
+std::uint64_t svg_single_pass_work(std::size_t text_bytes) {
+    // Every attribute takes at least four bytes of text (a="").
+    return static_cast<std::uint64_t>(text_bytes) * (1 + kAttributeLookups / 4 + 1);
+}
+
 bool cascade_svg_style(SvgCompileContext& ctx, std::size_t element, SvgStyle& style) {
     bool display_none = false;
-    // Attribute lookups scan the element's attributes, so they count against the budget.
-    if (!ctx.spend(ctx.doc.elements[element].attributes.size())) return true;
+    if (!ctx.spend(svg_style_work(ctx.doc.elements[element]))) return true;
     for (std::string_view name : kPresentationAttributes)
         if (const auto value = xml_attribute(ctx.doc, element, name)) apply_presentation_attribute(name, *value, style);
     if (const auto display = xml_attribute(ctx.doc, element, "display")) display_none = is_display_none(*display);

@@ -16,4 +16,11 @@ namespace qm::svg {
 // is none: it and its subtree draw nothing.
 bool cascade_svg_style(SvgCompileContext& ctx, std::size_t element, SvgStyle& style);
 
+// The work units one cascade of the element spends: its attribute text and one unit per
+// attribute for every lookup that scans them. A `use` fan-out that revisits a small element many
+// times pays for every visit.
+[[nodiscard]] std::uint64_t svg_style_work(const XmlElement& element);
+// An upper bound of the style work of visiting every element of a text of that size once.
+[[nodiscard]] std::uint64_t svg_single_pass_work(std::size_t text_bytes);
+
 }  // namespace qm::svg

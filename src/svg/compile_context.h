@@ -26,8 +26,9 @@ struct SvgLimits {
     // Nested entries (child elements, use and symbol expansion, pattern tiles, marker content,
     // tspan, filter and clip children) beyond this depth draw nothing.
     std::uint32_t max_depth = 256;
-    // One unit per element entry in any walk and per path segment written into a node, clip
-    // or mask.
+    // One unit per element entry in any walk and per path segment written into a node, clip or
+    // mask, and the style work of every element visit (svg_style_work). A document's compile
+    // adds the price of one visit to every element.
     std::uint64_t max_work = 4'000'000;
 };
 

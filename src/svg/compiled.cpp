@@ -150,14 +150,16 @@ CompiledSvgRef compile_svg_shared(std::string_view text, canvas::Pt width, canva
     compiled->source_hash.write(text);
     compiled->source_hash.write_byte(0xFF);
     summarise(*compiled);
-    if (raster_fallback && rasterize) compiled->raster_fallback = rasterize(text, width, height);
+    if (raster_fallback && rasterize)
+        if (std::optional<std::string> png = rasterize(text, width, height))
+            compiled->raster_fallback = SharedString(std::move(*png));
     return compiled;
 }
 
 void draw_compiled_svg(canvas::Canvas& canvas, const CompiledSvg& compiled, bool interpolation_off, canvas::Pt x,
                        canvas::Pt y) {
     if (compiled.raster_fallback) {
-        canvas::canvas_draw_image(canvas, x, y, compiled.width, compiled.height, *compiled.raster_fallback,
+        canvas::canvas_draw_image(canvas, x, y, compiled.width, compiled.height, compiled.raster_fallback,
                                   !interpolation_off);
         return;
     }

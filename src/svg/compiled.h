@@ -54,7 +54,7 @@ struct CompiledSvg {
     // Depth first, a group before its descendants.
     std::vector<SvgElementBox> element_boxes;
     // A "data:image/png;base64," URI of the whole drawing, when it was asked for and produced.
-    std::optional<std::string> raster_fallback;
+    SharedString raster_fallback;
     canvas::Pt width, height;  // the size compiled for
     // SipHash-1-3 of the canonical text of every Text node, each followed by 0xFF.
     std::uint64_t fingerprint = 0;

@@ -5,10 +5,12 @@
 #include <string>
 
 #include "base/keyword_text.h"
+#include "base/numeric.h"
 #include "css/declarations.h"
 #include "css/rule_list_parser.h"
 #include "text/paragraph_style.h"
 #include "trace/event_log.h"
+#include "svg/cascade.h"
 #include "svg/values.h"
 #include "svg/walk.h"
 #include "svg/words.h"
@@ -235,7 +237,10 @@ std::vector<SvgNode> parse_svg_document(std::string_view text, canvas::Pt width,
         if (ascii_equal_ignore_case(xml_local_name(doc, i), "svg")) root = i;
     if (!root) return nodes;
 
-    SvgCompileContext ctx(doc, options.fonts, options.resolve_image, options.limits);
+    // One visit to every element is granted on top of the budget, so only repeated visits spend it.
+    SvgLimits limits = options.limits;
+    limits.max_work = saturating_add<std::uint64_t>(limits.max_work, svg_single_pass_work(text.size()));
+    SvgCompileContext ctx(doc, options.fonts, options.resolve_image, limits);
     collect_tables(ctx);
     const Matrix transform = root_transform(doc, *root, canvas::pt_to_f32(width), canvas::pt_to_f32(height));
     walk_svg_element(ctx, *root, nodes, transform, root_style(options), false);

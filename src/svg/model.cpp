@@ -23,6 +23,7 @@ void put(std::string& out, std::uint8_t value) { out += std::to_string(value); }
 void put(std::string& out, std::uint16_t value) { out += std::to_string(value); }
 void put(std::string& out, std::int16_t value) { out += std::to_string(value); }
 void put(std::string& out, const std::string& value) { canvas::append_quoted(out, value); }
+void put(std::string& out, const SharedString& value) { canvas::append_quoted(out, value.view()); }
 
 void put(std::string& out, const Color& value) {
     out += "Color { r: ";

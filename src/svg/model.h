@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/siphash.h"
+#include "base/shared_string.h"
 #include "canvas/display_list.h"
 #include "css/font_types.h"
 #include "svg/matrix.h"
@@ -78,7 +79,7 @@ struct CompiledImage {
     // In the drawing's space without a transform, else in the space the transform maps from.
     float x = 0, y = 0, width = 0, height = 0;
     // The image reference the drawing records as the resource id.
-    std::string source;
+    SharedString source;
     float opacity = 1.0f;
     std::optional<Matrix> transform;
     friend bool operator==(const CompiledImage&, const CompiledImage&) = default;

@@ -61,7 +61,7 @@ void compile_image(SvgCompileContext& ctx, std::size_t element, std::vector<SvgN
     const float height = length_or_zero(doc, element, "height");
     if (!(width > 0) || !(height > 0)) return;
     CompiledImage image;
-    image.source = std::move(*source);
+    image.source = SharedString(std::move(*source));
     image.opacity = std::clamp(style.fill_opacity, 0.0f, 1.0f);
     if (std::fabs(m.b) > 0.0001f || std::fabs(m.c) > 0.0001f) {
         image.transform = m;

@@ -386,3 +386,40 @@ def test_page_data_of_a_paginated_context():
     assert page_data == {"page_count": 2, "pages": [{"page": 1, **empty}, {"page": 2, **empty}], "totals": empty}
     assert list(page_data) == ["page_count", "pages", "totals"]
     assert list(page_data["pages"][0])[0] == "page"
+
+
+def png_data_uri(side: int) -> str:
+    import base64
+    import struct
+    import zlib
+
+    def chunk(kind: bytes, data: bytes) -> bytes:
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    rows = b"".join(b"\x00" + bytes((x * 7 + y * 13) % 256 for x in range(side * 3)) for y in range(side))
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0))
+           + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+    return "data:image/png;base64," + base64.b64encode(png).decode()
+
+
+def test_a_logo_on_every_page_is_one_image_object(tmp_path):
+    pikepdf = pytest.importorskip("pikepdf")
+    logo = png_data_uri(32)
+    html = "".join(f"<div class=page>page {n}</div>" for n in range(6))
+    css = (f".page {{ break-after: page; height: 100pt; background: url({logo}) no-repeat }}"
+           f".page::before {{ content: url({logo}); display: block }}")
+    path = tmp_path / "logo.pdf"
+    path.write_bytes(make_engine().render_pdf(html, css))
+    with pikepdf.open(path) as pdf:
+        assert len(pdf.pages) == 6
+        images = set()
+        for page in pdf.pages:
+            drawn = [operands[0] for operands, operator in pikepdf.parse_content_stream(page)
+                     if str(operator) == "Do"]
+            # The background and the generated content both draw the logo.
+            assert len(drawn) == 2
+            for name in drawn:
+                image = page.Resources.XObject[name]
+                assert image.Subtype == "/Image"
+                images.add(image.objgen)
+        assert len(images) == 1

@@ -102,6 +102,30 @@ def test_image_and_html_watermarks(tmp_path):
     assert [words[-2:] for words in page_texts(path)] == [["Copy", "1"], ["Copy", "2"]]
 
 
+@pytest.mark.parametrize("source", ["missing.png", "data:image/png;base64,bm90IGEgcG5n"])
+def test_image_watermark_that_resolves_to_nothing_is_named_in_the_summary(tmp_path, source):
+    log = tmp_path / "jit.log"
+    engine = make_engine(watermark_image=source, jit_log=True, jit_log_path=str(log))
+    path = write(tmp_path, engine.render_pdf(TWO_PAGES, ""))
+    del engine
+    assert page_texts(path) == [["first", "page"], ["second", "page"]]
+    lines = log_lines(log)
+    assert [line for line in lines if line["type"] == "watermark.image.missing"] == [
+        {"type": "watermark.image.missing", "source": source}
+    ]
+    summaries = [line for line in lines if line["type"] == "debug.summary"]
+    assert [s["counts"].get("watermark.image.missing") for s in summaries] == [1]
+
+
+def test_image_watermark_that_resolves_adds_no_warning(tmp_path):
+    image = sorted((pathlib.Path(__file__).resolve().parents[2] / "examples" / "assets").glob("*.png"))[0]
+    log = tmp_path / "jit.log"
+    engine = make_engine(watermark_image=image.name, jit_log=True, jit_log_path=str(log))
+    engine.render_pdf(TWO_PAGES, "")
+    del engine
+    assert not [line for line in log_lines(log) if line["type"] == "watermark.image.missing"]
+
+
 @pytest.mark.parametrize("mode", ["plan", "replay"])
 def test_jit_modes_give_the_pages_of_a_plain_render(tmp_path, mode):
     html_text, css = example("report")

@@ -110,7 +110,7 @@ TEST(StructureTags, McidsNumberTheContentOfEachPage) {
 TEST(ContentOperations, RecordOneCommandEachInFieldOrder) {
     Canvas canvas = canvas_new(pts(612), pts(792));
     canvas_begin_folding(canvas, CanvasMatrix::affine(2, 0, 0, 2, 50, 50));  // never applied here
-    canvas_draw_image(canvas, pts(1), pts(2), pts(3), pts(4), "img", true);
+    canvas_draw_image(canvas, pts(1), pts(2), pts(3), pts(4), SharedString("img"), true);
     canvas_define_form(canvas, "f", pts(5), pts(6), {Fill{}});
     canvas_define_isolated_form(canvas, "g", pts(5), pts(6), {});
     canvas_draw_form(canvas, pts(1), pts(2), pts(3), pts(4), "f");
@@ -125,7 +125,7 @@ TEST(ContentOperations, RecordOneCommandEachInFieldOrder) {
     canvas_begin_artifact(canvas, std::string("Layout"));
     canvas_end_marked_content(canvas);
     EXPECT_EQ(canvas.commands(),
-              (Commands{DrawImage{pts(1), pts(2), pts(3), pts(4), "img", true, std::nullopt},
+              (Commands{DrawImage{pts(1), pts(2), pts(3), pts(4), SharedString("img"), true, std::nullopt},
                         DefineForm{"f", pts(5), pts(6), {Fill{}}},
                         DefineIsolatedForm{"g", pts(5), pts(6), {}},
                         DrawForm{pts(1), pts(2), pts(3), pts(4), "f"},

@@ -60,7 +60,7 @@ TEST(DebugText, CommandGoldens) {
          "DrawMaskedForm { x: " + kZero + ", y: " + kZero + ", width: " + kOne + ", height: " + kOne +
              R"(, resource_id: "f", layers: [CompiledMaskLayer { resource_id: "m", mode: Alpha, )"
              "composite: DestinationOut }] }"},
-        {DrawImage{Pt{}, Pt{}, pts(1), pts(1), "i", true, ImageSourceClip{pts(1), Pt{}, Pt{}, Pt{}, true}},
+        {DrawImage{Pt{}, Pt{}, pts(1), pts(1), SharedString("i"), true, ImageSourceClip{pts(1), Pt{}, Pt{}, Pt{}, true}},
          "DrawImage { x: " + kZero + ", y: " + kZero + ", width: " + kOne + ", height: " + kOne +
              R"(, resource_id: "i", interpolate: true, source_clip: Some(ImageSourceClip { left: )" +
              kOne + ", top: " + kZero + ", right: " + kZero + ", bottom: " + kZero +
@@ -176,6 +176,29 @@ TEST(DebugText, ListsPagesAndDocuments) {
                                         "commands: [Fill] }, Page { commands: [] }] }");
     EXPECT_EQ(debug_text(Document{Size{}, {}}),
               "Document { page_size: Size { width: " + kZero + ", height: " + kZero + " }, pages: [] }");
+}
+
+// An image source drawn on every page is read once while digests are taken, and quoted again
+// once the scope ends.
+TEST(DebugText, SharedTextDigestsReadEachSharedCopyOnce) {
+    const SharedString logo(std::string(100000, 'a'));
+    Document document{Size{pts(1), pts(1)}, {}};
+    for (int page = 0; page < 50; ++page) document.pages.push_back(Page{{DrawImage{Pt{}, Pt{}, pts(1), pts(1), logo, false, std::nullopt}}});
+    std::string digested;
+    {
+        SharedTextDigests digests;
+        digested = debug_text(document);
+        EXPECT_EQ(digests.texts_read(), 1u);
+        const SharedString copy(std::string(100000, 'a'));
+        EXPECT_EQ(digests.digest(copy), digests.digest(logo));
+        EXPECT_NE(digests.digest(SharedString(std::string(100000, 'b'))), digests.digest(logo));
+        EXPECT_EQ(digests.texts_read(), 3u);
+    }
+    EXPECT_LT(digested.size(), 100000u);
+    EXPECT_GT(debug_text(document).size(), 50u * 100000u);
+    const DrawImage absent{Pt{}, Pt{}, Pt{}, Pt{}, SharedString(), false, std::nullopt};
+    const SharedTextDigests digests;
+    EXPECT_NE(debug_text(CanvasCommand{absent}).find("resource_id: \"\""), std::string::npos);
 }
 
 }  // namespace

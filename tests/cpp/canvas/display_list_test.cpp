@@ -107,8 +107,8 @@ TEST(CanvasCommandCopy, OptionalAndVariantFieldsSurvive) {
     filter.operations.push_back(FilterOperation{FilterOperation::Svg{program}});
     filter.drop_shadows.push_back(FilterDropShadowSpec{});
     const Case cases[] = {
-        {DrawImage{pts(0), pts(0), pts(5), pts(5), "img", true, std::nullopt}},
-        {DrawImage{pts(0), pts(0), pts(5), pts(5), "img", false, clip}},
+        {DrawImage{pts(0), pts(0), pts(5), pts(5), SharedString("img"), true, std::nullopt}},
+        {DrawImage{pts(0), pts(0), pts(5), pts(5), SharedString("img"), false, clip}},
         {ShadingFill{Shading{radial}}},
         {ShadingFill{Shading{conic}}},
         {DrawFilteredForm{pts(1), pts(1), pts(2), pts(2), "form", filter, true}},
@@ -120,7 +120,7 @@ TEST(CanvasCommandCopy, OptionalAndVariantFieldsSurvive) {
         EXPECT_EQ(copy, c.command) << debug_text(c.command);
         EXPECT_EQ(debug_text(copy), debug_text(c.command));
     }
-    const CanvasCommand with_clip = DrawImage{pts(0), pts(0), pts(5), pts(5), "img", false, clip};
+    const CanvasCommand with_clip = DrawImage{pts(0), pts(0), pts(5), pts(5), SharedString("img"), false, clip};
     const CanvasCommand copy = with_clip;
     ASSERT_TRUE(copy.get<DrawImage>().source_clip.has_value());
     EXPECT_EQ(*copy.get<DrawImage>().source_clip, clip);

@@ -226,7 +226,7 @@ TEST(GradientFunctions, ConicValues) {
 }
 
 TEST(GradientFunctions, ImageValueDispatch) {
-    const CssImage url_a{CssImage::Image{"a.png"}};
+    const CssImage url_a{CssImage::Image{SharedString("a.png")}};
     struct Case {
         const char* text;
         std::vector<CssImage> want;
@@ -238,7 +238,7 @@ TEST(GradientFunctions, ImageValueDispatch) {
         {"radial-gradient(red, blue), none",
          {CssImage{CssImage::RadialGradient{RadialShape::Ellipse, {}, pct(0.5f), pct(0.5f), {}, kRedBlue, std::nullopt}},
           CssImage{CssImage::None{}}}},
-        {"image-set(url(a.png) 2x, 'b.png' 1x)", {CssImage{CssImage::Image{"b.png"}}}},
+        {"image-set(url(a.png) 2x, 'b.png' 1x)", {CssImage{CssImage::Image{SharedString("b.png")}}}},
         {"linear-gradient(red), conic-gradient(blue)", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_image_value(c.text), c.want) << c.text;

@@ -41,7 +41,7 @@ TEST(ImageSet, ChoosesTheCandidateClosestToOneX) {
     };
     for (const auto& c : cases) {
         std::optional<CssImage> want;
-        if (c.want) want = CssImage{CssImage::Image{c.want}};
+        if (c.want) want = CssImage{CssImage::Image{SharedString(c.want)}};
         EXPECT_EQ(parse_image_set(c.text), want) << c.text;
     }
 }

@@ -9,7 +9,7 @@ namespace {
 
 using Mode = BackgroundSize::Mode;
 const CssLength kAuto = CssLength::keyword(CssLength::Kind::Auto);
-CssImage image(const char* src) { return CssImage{CssImage::Image{src}}; }
+CssImage image(const char* src) { return CssImage{CssImage::Image{SharedString(src)}}; }
 
 TEST(ImageValues, UrlAndNone) {
     struct Case {

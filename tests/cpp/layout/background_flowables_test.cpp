@@ -9,7 +9,7 @@ namespace {
 
 BackgroundPaintSettings marker_settings() {
     BackgroundPaintSettings settings;
-    settings.image.value = css::CssImage::Image{"bundle://dot.png"};
+    settings.image.value = css::CssImage::Image{SharedString("bundle://dot.png")};
     settings.size = canvas::Size{pts(12), pts(12)};
     return settings;
 }

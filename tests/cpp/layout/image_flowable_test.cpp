@@ -14,7 +14,7 @@ using canvas::Size;
 
 ImageSettings image(Size natural) {
     ImageSettings settings;
-    settings.source = std::make_shared<const std::string>("bundle://a.png");
+    settings.source = SharedString("bundle://a.png");
     settings.natural_size = natural;
     settings.lengths = LengthContext{pts(12), pts(12)};
     return settings;
@@ -98,7 +98,7 @@ TEST(ImageFlowable, SlicesAcrossPages) {
     rest.draw(canvas, pts(10), pts(20), pts(100), pts(20));
     EXPECT_EQ(recorded(canvas), (std::vector<std::string>{"SaveState", "ClipRect", "DrawImage", "RestoreState"}));
     EXPECT_EQ(canvas.commands()[1].get<canvas::ClipRect>(), (canvas::ClipRect{pts(10), pts(20), pts(100), pts(20)}));
-    EXPECT_EQ(images(canvas).at(0), (DrawImage{pts(10), pts(-10), pts(100), pts(50), "bundle://a.png", true, {}}));
+    EXPECT_EQ(images(canvas).at(0), (DrawImage{pts(10), pts(-10), pts(100), pts(50), SharedString("bundle://a.png"), true, {}}));
 
 }
 
@@ -128,6 +128,24 @@ TEST(ImageFlowable, FittedContentIsClippedWithASourceClip) {
     Canvas touching = page_canvas();
     ImageFlowable(settings).draw(touching, pts(10), pts(20), pts(100), pts(50));
     EXPECT_TRUE(images(touching).empty());
+}
+
+TEST(ImageFlowable, EveryDrawSharesTheSourceText) {
+    ImageSettings settings = image(Size{pts(100), pts(50)});
+    const ImageFlowable whole(settings);
+    // A source clip takes the other recording path.
+    settings.object_fit = style::ObjectFit::None;
+    settings.intrinsic_size = Size{pts(150), pts(150)};
+    const ImageFlowable clipped(settings);
+    for (const ImageFlowable* flowable : {&whole, &clipped}) {
+        for (int page = 0; page < 3; ++page) {
+            Canvas canvas = page_canvas();
+            flowable->draw(canvas, pts(10), pts(20), pts(100), pts(50));
+            const DrawImage drawn = images(canvas).at(0);
+            EXPECT_EQ(drawn.source_clip.has_value(), flowable == &clipped);
+            EXPECT_TRUE(drawn.resource_id.shares_storage_with(flowable->settings().source));
+        }
+    }
 }
 
 TEST(ImageFlowable, SnappingToTheCssPixelGrid) {

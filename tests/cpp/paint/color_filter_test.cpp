@@ -66,7 +66,7 @@ TEST(ColorFilterTest, GradientStopsKeepOffsetsAndAlphas) {
     EXPECT_EQ(stops[1].alpha, 0.5f);
     EXPECT_EQ(stops[2].color, (Color{1, 1, 1}));
     EXPECT_EQ(std::get<css::CssImage::LinearGradient>(out.value).angle_deg, 45.0f);
-    const css::CssImage url{css::CssImage::Image{"a.png"}};
+    const css::CssImage url{css::CssImage::Image{SharedString("a.png")}};
     EXPECT_EQ(filter_image_stop_colors(&invert, url), url);
 }
 

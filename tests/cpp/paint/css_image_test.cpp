@@ -31,9 +31,10 @@ const Shading::Axial& axial_of(const Canvas& canvas) {
 
 TEST(CssImageTest, UrlAndNothing) {
     Canvas canvas = fresh_canvas();
-    paint_css_image(canvas, pts(1), pts(2), pts(3), pts(4), CssImage{CssImage::Image{"bundle://a.png"}});
+    const SharedString source("bundle://a.png");
+    paint_css_image(canvas, pts(1), pts(2), pts(3), pts(4), CssImage{CssImage::Image{source}});
     const auto& image = canvas.commands().at(0).get<canvas::DrawImage>();
-    EXPECT_EQ(image.resource_id, "bundle://a.png");
+    EXPECT_TRUE(image.resource_id.shares_storage_with(source));
     EXPECT_TRUE(image.interpolate);
     EXPECT_FALSE(image.source_clip);
     Canvas none = fresh_canvas();
@@ -144,7 +145,7 @@ TEST(SolidGradientColorTest, OneOpaqueColour) {
     EXPECT_FALSE(solid_gradient_color(linear(0, {{0, R, 1}, {1, R, 0.99f}})));
     EXPECT_EQ(solid_gradient_color(linear(0, {{0.3f, R, 1}})), R);
     EXPECT_FALSE(solid_gradient_color(linear(0, {{0, R, 1}, {1, B, 1}})));
-    EXPECT_FALSE(solid_gradient_color(CssImage{CssImage::Image{"x"}}));
+    EXPECT_FALSE(solid_gradient_color(CssImage{CssImage::Image{SharedString("x")}}));
     EXPECT_FALSE(solid_gradient_color(linear(0, {})));
 }
 

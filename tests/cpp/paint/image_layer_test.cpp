@@ -151,7 +151,7 @@ struct LayerFixture {
 TEST(ImageLayerTest, SizesPositionsAndTiles) {
     LayerFixture f;
     f.assets.files["a.png"] = png_header(200, 100);  // 150 x 75 pt
-    f.image = CssImage{CssImage::Image{"a.png"}};
+    f.image = CssImage{CssImage::Image{SharedString("a.png")}};
     EXPECT_EQ(f.run(),
               "SaveState; ClipRect 10 20 100 50; DrawImage { x: Pt(I32F32(42949672960)), y: Pt(I32F32(85899345920)), "
               "width: Pt(I32F32(644245094400)), height: Pt(I32F32(322122547200)), resource_id: \"a.png\", "
@@ -183,7 +183,7 @@ TEST(ImageLayerTest, SizesPositionsAndTiles) {
 
 TEST(ImageLayerTest, RepeatAttachmentAndBlend) {
     LayerFixture f;
-    f.image = CssImage{CssImage::Image{"t.png"}};
+    f.image = CssImage{CssImage::Image{SharedString("t.png")}};
     f.size = css::BackgroundSize{CssLength::absolute(pts(40)), CssLength::absolute(pts(30)), css::BackgroundSize::Mode::Explicit};
     f.repeat = css::BackgroundRepeat{RepeatStyle::Repeat, RepeatStyle::Repeat};
     const std::string tiles = f.run();
@@ -202,7 +202,7 @@ TEST(ImageLayerTest, RepeatAttachmentAndBlend) {
     // None records nothing; a zero-size tile records nothing.
     f.image = CssImage{};
     EXPECT_EQ(f.run(), "");
-    f.image = CssImage{CssImage::Image{"t.png"}};
+    f.image = CssImage{CssImage::Image{SharedString("t.png")}};
     f.size.width = CssLength::absolute(Pt{});
     EXPECT_EQ(f.run(), "");
 }
@@ -215,7 +215,7 @@ public:
 
 TEST(ImageLayerTest, TilesAreCappedPerLayer) {
     LayerFixture f;
-    f.image = CssImage{CssImage::Image{"t.png"}};
+    f.image = CssImage{CssImage::Image{SharedString("t.png")}};
     f.box.border_box = Rect{Pt{}, Pt{}, pts(600), pts(800)};
     f.box.content_width = pts(600);
     f.box.content_height = pts(800);

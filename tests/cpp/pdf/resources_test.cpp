@@ -24,7 +24,7 @@ std::vector<std::uint8_t> fixture(const std::string& name) {
 }
 
 DrawImage image_at(double x, double y, double w, double h, std::string source) {
-    return DrawImage{pt(x), pt(y), pt(w), pt(h), std::move(source), false, std::nullopt};
+    return DrawImage{pt(x), pt(y), pt(w), pt(h), SharedString(std::move(source)), false, std::nullopt};
 }
 
 std::string data_uri(std::span<const std::uint8_t> bytes, std::string_view media = "image/png") {
@@ -152,7 +152,7 @@ TEST(Images, PlacedOnceNamedAndMissingOnesReported) {
 TEST(Images, SourceClipsAreCutInVectorForm) {
     Page page;
     ImageSourceClip clip{pt(10), pt(5), pt(60), pt(25), true};
-    EXPECT_EQ(page.run({DrawImage{pt(10.3), pt(20), pt(100), pt(50), data_uri(png(255)), false, clip}}),
+    EXPECT_EQ(page.run({DrawImage{pt(10.3), pt(20), pt(100), pt(50), SharedString(data_uri(png(255))), false, clip}}),
               "q\n20.25 747.25 50 20 re\nW\nn\nq\n100 0 0 50 10.3 722 cm\n/Im1 Do\nQ\nQ\n");
 }
 

@@ -51,7 +51,7 @@ std::vector<CanvasCommand> resource_page() {
     const Shading wheel{Shading::Conic{150, 600, 60, 0, {{0, {1, 0, 0}, 1}, {1, {0, 0, 1}, 1}}, false}};
     const Shading mask_fade{Shading::Axial{0, 0, 50, 0, {{0, {}, 1}, {1, {}, 0}}}};
     return {
-        DrawImage{pt(50), pt(50), pt(100), pt(100), png, false, std::nullopt},
+        DrawImage{pt(50), pt(50), pt(100), pt(100), SharedString(png), false, std::nullopt},
         DefineForm{"badge", pt(50), pt(50), {SetFillColor{{0, 0.5f, 0}}, DrawRect{pt(0), pt(0), pt(50), pt(25)}}},
         DrawForm{pt(200), pt(50), pt(100), pt(100), "badge"},
         DefineForm{"mask", pt(50), pt(50), {ShadingFill{mask_fade}}},

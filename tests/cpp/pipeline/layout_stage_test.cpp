@@ -37,5 +37,17 @@ TEST(LayoutSignature, FollowsEveryField) {
     EXPECT_NE(layout_signature(a), layout_signature(c));
 }
 
+TEST(LayoutSignature, ImageSourcesCountByText) {
+    const auto with_image = [](std::string source) {
+        canvas::Document document;
+        document.pages.resize(2);
+        for (canvas::Page& page : document.pages)
+            page.commands = {canvas::DrawImage{canvas::Pt{}, canvas::Pt{}, canvas::Pt{}, canvas::Pt{}, SharedString(source), false, std::nullopt}};
+        return document;
+    };
+    EXPECT_EQ(layout_signature(with_image("data:a")), layout_signature(with_image("data:a")));
+    EXPECT_NE(layout_signature(with_image("data:a")), layout_signature(with_image("data:b")));
+}
+
 }  // namespace
 }  // namespace qm::pipeline

@@ -7,9 +7,12 @@
 #include <fstream>
 #include <map>
 
+#include "base/base64.h"
+#include "codec/png_encode.h"
 #include "golden.h"
 #include "html/tokenizer.h"
 #include "layout/flowable_kinds.h"
+#include "layout/image_flowable.h"
 #include "layout/paragraph_flowable.h"
 #include "story_build_support.h"
 #include "trace/event_log.h"
@@ -224,6 +227,55 @@ TEST(StoryBuilder, DeepDocumentIsBuiltAndTornDown) {
     const std::string text = dump(story);
     EXPECT_NE(text.find("\"deep\""), std::string::npos);
     EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 500);
+}
+
+TEST(StoryBuilder, ImagesOfOneSourceShareOneText) {
+    // One stored copy per distinct source, however many elements name it.
+    const std::string logo = "data:image/png;base64," + std::string(4096, 'A');
+    const std::string html = "<img src='" + logo + "'><p>text</p><img src='" + logo + "'><img src='data:image/png;base64,B'>";
+    const Story story = StoryFixture("img{display:block}").build(html);
+    const auto images = testing::all_of_kind<layout::ImageFlowable>(story);
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[0]->settings().source.view(), logo);
+    EXPECT_TRUE(images[1]->settings().source.shares_storage_with(images[0]->settings().source));
+    EXPECT_EQ(images[2]->settings().source.view(), "data:image/png;base64,B");
+}
+
+std::string png_data_uri(std::uint32_t width, std::uint32_t height) {
+    const std::vector<std::uint8_t> png =
+        std::move(codec::encode_png_rgba8(std::vector<std::uint8_t>(std::size_t{width} * height * 4, 200), width, height))
+            .value();
+    return "data:image/png;base64," + base64_encode(png, kBase64Standard, true);
+}
+
+// A reference is decoded once per build, however many elements draw it.
+TEST(StoryBuildEnv, ImageReferencesResolveOncePerBuild) {
+    const StoryFixture fixture;
+    BuildEnv env(fixture.inputs);
+    const std::string logo = png_data_uri(4, 2);
+    const BuildEnv::ResolvedImage& first = env.resolved_image(logo);
+    EXPECT_EQ(&env.resolved_image(logo), &first);
+    EXPECT_EQ(first.pixels, (std::pair<std::uint32_t, std::uint32_t>{4, 2}));
+    EXPECT_TRUE(first.source.shares_storage_with(env.image_sources().intern(logo)));
+    const BuildEnv::ResolvedImage& missing = env.resolved_image("missing.png");
+    EXPECT_EQ(missing.source.view(), "missing.png");
+    EXPECT_FALSE(missing.pixels.has_value());
+}
+
+// Generated content draws the image at its pixel size and shares the text with an img of the
+// same source.
+TEST(StoryBuilder, GeneratedContentImagesShareTheSource) {
+    const std::string logo = png_data_uri(8, 4);
+    const Story story = StoryFixture("p::before{content:url(" + logo + ")} p::after{content:url('" + logo + "')}")
+                            .build("<p>a</p><p>b</p><img src='" + logo + "'>");
+    const auto images = testing::all_of_kind<layout::ImageFlowable>(story);
+    ASSERT_EQ(images.size(), 5u);
+    for (const auto* image : images) {
+        EXPECT_TRUE(image->settings().source.shares_storage_with(images[0]->settings().source));
+        EXPECT_EQ(image->settings().intrinsic_size,
+                  (canvas::Size{canvas::pt_from_milli(6000), canvas::pt_from_milli(3000)}));
+    }
+    EXPECT_EQ(images[0]->settings().source.view(), logo);
 }
 
 }  // namespace

@@ -124,10 +124,10 @@ html::NodeRef element_named(const html::NodeRef& document, std::string_view tag)
 }
 
 std::string decoded_data_uri(const css::CssImage& image) {
-    const std::string& source = std::get<css::CssImage::Image>(image.value).source;
+    const std::string_view source = std::get<css::CssImage::Image>(image.value).source.view();
     const std::string_view prefix = "data:image/svg+xml;base64,";
     EXPECT_TRUE(source.starts_with(prefix)) << source;
-    const auto bytes = base64_decode(std::string_view(source).substr(prefix.size()));
+    const auto bytes = base64_decode(source.substr(prefix.size()));
     EXPECT_TRUE(bytes.is_ok());
     return bytes.is_ok() ? std::string(bytes.value().begin(), bytes.value().end()) : std::string();
 }
@@ -137,8 +137,8 @@ TEST(StyleFixups, MaskReferenceBecomesEscapedSvgDocument) {
         "<div></div><svg><mask id='m&quot;1' mask-type=Alpha width='1&quot; filter=&quot;url(#f)' height='50%'>"
         "<rect width=10 height=10 fill=white /></mask></svg>");
     style::ComputedStyle style = testing::default_style();
-    style.mask_images.set({css::CssImage{css::CssImage::Image{"#m\"1"}}, css::CssImage{css::CssImage::Image{"#"}},
-                           css::CssImage{css::CssImage::Image{"#missing"}}, css::CssImage{css::CssImage::Image{"#m\"1"}}});
+    const auto url = [](const char* source) { return css::CssImage{css::CssImage::Image{SharedString(source)}}; };
+    style.mask_images.set({url("#m\"1"), url("#"), url("#missing"), url("#m\"1")});
     style.mask_modes.set({0, 0, 0, 2});
     apply_style_fixups(element_named(doc, "div"), style);
 
@@ -151,8 +151,8 @@ TEST(StyleFixups, MaskReferenceBecomesEscapedSvgDocument) {
     EXPECT_EQ(svg::xml_attribute(xml, xml.root, "filter"), std::nullopt);
     EXPECT_EQ(svg::xml_attribute(xml, xml.root, "viewBox"), "0 0 1\" filter=\"url(#f) 50%");
     EXPECT_EQ(xml.elements.size(), 2u);
-    EXPECT_EQ(std::get<css::CssImage::Image>(images[1].value).source, "#");
-    EXPECT_EQ(std::get<css::CssImage::Image>(images[2].value).source, "#missing");
+    EXPECT_EQ(std::get<css::CssImage::Image>(images[1].value).source.view(), "#");
+    EXPECT_EQ(std::get<css::CssImage::Image>(images[2].value).source.view(), "#missing");
     // Alpha for a match-source layer; an explicit luminance stays.
     EXPECT_EQ(style.mask_modes.value_or_default(), (style::ByteList{1, 0, 0, 2}));
 }

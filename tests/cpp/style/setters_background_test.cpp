@@ -13,7 +13,7 @@ namespace {
 using namespace qm::style::testing;
 using K = CssLength::Kind;
 
-CssImage url(const char* source) { return CssImage{CssImage::Image{source}}; }
+CssImage url(const char* source) { return CssImage{CssImage::Image{SharedString(source)}}; }
 const CssImage kNone{CssImage::None{}};
 BackgroundPosition position(std::string_view text) { return *css::parse_background_position(text); }
 

@@ -137,7 +137,7 @@ TEST(SpecifiedStyle, RevertLayerFlagsAreIndependent) {
 
 TEST(SpecifiedStyle, CopySharesListsUntilOneSideWrites) {
     SpecifiedStyle rule = SpecifiedStyle::new_unset();
-    rule.background_image = ImageList{CssImage{CssImage::Image{"a.png"}}};
+    rule.background_image = ImageList{CssImage{CssImage::Image{SharedString("a.png")}}};
     rule.color_raw = std::string("var(--c)");
     insert_custom(rule.custom_declared, "--gap", std::string("4pt"));
 

@@ -92,8 +92,8 @@ TEST(StyleSignature, InitialStyle) {
 
 TEST(StyleSignature, DeclaredValues) {
     ComputedStyle s = initial();
-    s.background_paint.set(CssImage{CssImage::Image{"a.png"}});
-    s.background_layers.set({CssImage{CssImage::Image{"a.png"}}});
+    s.background_paint.set(CssImage{CssImage::Image{SharedString("a.png")}});
+    s.background_layers.set({CssImage{CssImage::Image{SharedString("a.png")}}});
     s.font_name = SharedString(std::string("Brand \"Quoted\""));
     s.letter_spacing = canvas::Pt::from_raw(-1).value;
     s.text_decoration = TextDecorationLines{true, false, true};

@@ -33,7 +33,7 @@ TEST(CompiledSvg, FragmentKeysNameTextSizeAndFallback) {
     const auto spaced = compile_svg_shared("<svg />", pt_from_f32(100), pt_from_f32(50));
     EXPECT_NE(svg_fragment_key(false, *spaced, false), "svg:5d45c89fa56296a2");
     CompiledSvg with_fallback = *compiled;
-    with_fallback.raster_fallback = "data:image/png;base64,AA";
+    with_fallback.raster_fallback = SharedString("data:image/png;base64,AA");
     EXPECT_NE(svg_fragment_key(false, with_fallback, false), svg_fragment_key(true, with_fallback, false));
 
     const auto form = svg_form_definition(false, *compiled, false);
@@ -42,7 +42,7 @@ TEST(CompiledSvg, FragmentKeysNameTextSizeAndFallback) {
     EXPECT_EQ(form.commands, render_compiled_svg_ops(*compiled, false));
     // A copy starts with its own cache, so a changed copy never reuses the original's body.
     CompiledSvg copy = *compiled;
-    copy.raster_fallback = "data:image/png;base64,AA";
+    copy.raster_fallback = SharedString("data:image/png;base64,AA");
     EXPECT_TRUE(svg_form_definition(false, copy, false).commands[2].is<canvas::DrawImage>());
 }
 
@@ -95,12 +95,12 @@ TEST(CompiledSvg, DrawsFallbackAsOneImageAndFormsInsideSaveClipRestore) {
     CompiledSvg with_fallback;
     with_fallback.width = pt_from_f32(40);
     with_fallback.height = pt_from_f32(45);
-    with_fallback.raster_fallback = "data:image/png;base64,AA";
+    with_fallback.raster_fallback = SharedString("data:image/png;base64,AA");
     canvas::Canvas canvas = canvas::canvas_new(pt_from_f32(100), pt_from_f32(100));
     draw_compiled_svg(canvas, with_fallback, true, pt_from_f32(1), pt_from_f32(2));
     ASSERT_EQ(canvas.commands().size(), 1u);
     EXPECT_EQ(canvas.commands()[0], CanvasCommand(canvas::DrawImage{pt_from_f32(1), pt_from_f32(2), pt_from_f32(40),
-                                                                    pt_from_f32(45), "data:image/png;base64,AA", false,
+                                                                    pt_from_f32(45), SharedString("data:image/png;base64,AA"), false,
                                                                     std::nullopt}));
 
     const auto empty = compile_svg_shared("<svg/>", pt_from_f32(10), pt_from_f32(10));
@@ -116,7 +116,7 @@ TEST(CompiledSvg, DrawsFallbackAsOneImageAndFormsInsideSaveClipRestore) {
                                                return "data:image/png;base64,BB";
                                            });
     EXPECT_TRUE(asked);
-    EXPECT_EQ(raster->raster_fallback, std::optional<std::string>("data:image/png;base64,BB"));
+    EXPECT_EQ(raster->raster_fallback.view(), "data:image/png;base64,BB");
 }
 
 TEST(CompiledSvg, RasterFallbackTest) {

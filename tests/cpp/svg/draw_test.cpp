@@ -139,10 +139,10 @@ TEST(SvgNodeDrawing, TextAndImageNodes) {
         EXPECT_TRUE(found) << canvas::debug_text(bold_commands);
     }
 
-    CompiledImage image{10, 20, 0, 0, "data:image/png;base64,AA", 3.0f, std::nullopt};
+    CompiledImage image{10, 20, 0, 0, SharedString("data:image/png;base64,AA"), 3.0f, std::nullopt};
     expect_commands(draw({SvgNode{image}}, 100, 200),
                     {canvas::SaveState{}, canvas::SetOpacity{1, 1},
-                     canvas::DrawImage{pt(110), pt(220), Pt{}, Pt{}, "data:image/png;base64,AA", true, std::nullopt},
+                     canvas::DrawImage{pt(110), pt(220), Pt{}, Pt{}, SharedString("data:image/png;base64,AA"), true, std::nullopt},
                      canvas::RestoreState{}});
     image.opacity = -1;
     EXPECT_EQ(draw({SvgNode{image}})[1], CanvasCommand(canvas::SetOpacity{0, 0}));

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "canvas/debug_text.h"
 #include "svg/compiled.h"
 #include "svg/markers.h"
+#include "trace/event_log.h"
 #include "svg_test_support.h"
 
 namespace qm::svg {
@@ -85,7 +87,7 @@ TEST(SvgWalk, ImageReferencesGoThroughTheResolver) {
     EXPECT_TRUE(compile_nodes(svg(body), 100, 100, options).empty());
     const auto kept = compile_nodes(svg("<image href=\"logo.png\" width=\"4\" height=\"5\"/>"), 100, 100, options);
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(as<CompiledImage>(kept[0]).source, "bundle://logo.png");
+    EXPECT_EQ(as<CompiledImage>(kept[0]).source.view(), "bundle://logo.png");
 }
 
 TEST(SvgWalk, CascadeOrderAndSelectors) {
@@ -350,6 +352,56 @@ TEST(SvgWalk, HostileNestingAndFanOutStayBounded) {
     EXPECT_FALSE(all_of<CompiledPath>(first).empty());
     EXPECT_LT(all_of<CompiledPath>(first).size(), 100000u);
     EXPECT_EQ(first, second);
+}
+
+// Ten levels, each using the one below three times: 59,049 copies of three small shapes.
+std::string three_way_fan_out() {
+    std::string text =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\"><defs><g id=\"g0\">"
+        "<path d=\"M0 0 L4 0 L4 4 L0 4 Z M1 1 L3 1 L3 3 L1 3 Z\" fill=\"red\"/>"
+        "<rect width=\"2\" height=\"2\" stroke=\"blue\"/><circle cx=\"2\" cy=\"2\" r=\"1\"/></g>";
+    for (int level = 1; level <= 10; ++level) {
+        const std::string below = "#g" + std::to_string(level - 1);
+        text += "<g id=\"g" + std::to_string(level) + "\"><use href=\"" + below + "\"/><use href=\"" + below +
+                "\" x=\"1\"/><use href=\"" + below + "\" y=\"1\"/></g>";
+    }
+    return text + "</defs><use href=\"#g10\"/></svg>";
+}
+
+std::uint64_t exhausted_count(trace::EventLog& log) {
+    std::uint64_t count = 0;
+    EXPECT_TRUE(log.with_counters([&](trace::EventLog::Counters& counters) {
+        count = counters["jit.known_loss.svg_work_budget_exhausted"];
+    }));
+    return count;
+}
+
+TEST(SvgWalk, RevisitedElementsSpendTheBudgetForTheTextTheyRead) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("qm_svg_budget_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())))
+                                 .string();
+    auto opened = trace::EventLog::open(path, trace::EventLogKind::Jit);
+    ASSERT_TRUE(opened.is_ok());
+    const std::shared_ptr<trace::EventLog> log = std::move(opened).value();
+    SvgCompileOptions options;
+    options.known_loss_log = log.get();
+    // Each copy of the three shapes costs a few hundred units: about 3,000 paths fit.
+    options.limits.max_work = 400'000;
+    const auto fan = all_of<CompiledPath>(compile_nodes(three_way_fan_out(), 200, 200, options));
+    EXPECT_EQ(exhausted_count(*log), 1u);
+    EXPECT_FALSE(fan.empty());
+    EXPECT_LT(fan.size(), 5000u);
+
+    // One visit to each element is free of the budget, however long the attributes are.
+    std::string wide = "<svg>";
+    for (int i = 0; i < 100; ++i)
+        wide += "<path d=\"M0 0" + std::string(200, ' ') + "L1 1\" stroke=\"red\" class=\"" + std::string(100, 'c') +
+                "\"/>";
+    wide += "</svg>";
+    options.limits.max_work = 1000;
+    EXPECT_EQ(all_of<CompiledPath>(compile_nodes(wide, 100, 100, options)).size(), 100u);
+    EXPECT_EQ(exhausted_count(*log), 1u);
+    std::filesystem::remove(path);
 }
 
 }  // namespace
