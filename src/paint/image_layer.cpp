@@ -28,18 +28,34 @@ bool is_auto(const css::CssLength& l) {
     return l.is(K::Auto) || l.is(K::Inherit) || l.is(K::Initial);
 }
 
-// The bytes of a data: URI's payload: base64-decoded when ";base64" stands before the comma
-// (compared byte for byte), else taken as written. None without a comma or for bad base64.
-std::optional<std::vector<std::uint8_t>> data_uri_bytes(std::string_view source) {
+// A picture's pixel size sits near the start of its bytes: a PNG's in its first 24, a JPEG's
+// frame header after its leading segments, as a rule within a few kilobytes. Measuring from
+// the decoded start of a data: URI spares decoding a large image on every draw.
+constexpr std::size_t kHeaderPrefixChars = 16384;  // a multiple of 4: whole base64 groups
+
+// The bytes of a data: URI's payload, or of its first `limit` characters: base64-decoded when
+// ";base64" stands before the comma (compared byte for byte), else taken as written. None
+// without a comma or for bad base64.
+std::optional<std::vector<std::uint8_t>> data_uri_bytes(std::string_view source,
+                                                        std::size_t limit = std::string_view::npos) {
     if (source.size() < 5 || source.substr(0, 5) != "data:") return std::nullopt;
     const auto comma = source.find(',');
     if (comma == std::string_view::npos) return std::nullopt;
     const std::string_view header = source.substr(0, comma);
-    const std::string_view payload = source.substr(comma + 1);
+    const std::string_view payload = source.substr(comma + 1, limit);
     if (header.find(";base64") == std::string_view::npos) return std::vector<std::uint8_t>(payload.begin(), payload.end());
     auto decoded = base64_decode(payload);
     if (!decoded) return std::nullopt;
     return std::move(decoded).value();
+}
+
+// The size, one CSS pixel being 0.75 pt, that PNG or JPEG headers give.
+std::optional<ImageNaturalSize> pixel_size(std::span<const std::uint8_t> bytes) {
+    auto pixels = codec::read_jpeg_frame_header(bytes);
+    if (!pixels) return std::nullopt;
+    const auto [w, h] = pixels.value();
+    if (w == 0 || h == 0) return std::nullopt;
+    return ImageNaturalSize{pt_from_f32(static_cast<float>(w) * 0.75f), pt_from_f32(static_cast<float>(h) * 0.75f)};
 }
 
 struct TileSize {
@@ -114,14 +130,13 @@ Rect positioning_area(const ImageLayer& layer, const LayerBox& box, const Canvas
 std::optional<ImageNaturalSize> natural_image_size(std::string_view source, LayerAssets* assets) {
     if (assets != nullptr)
         if (auto svg = assets->svg_natural_size(source)) return *svg;
+    if (source.size() > kHeaderPrefixChars)
+        if (std::optional<std::vector<std::uint8_t>> prefix = data_uri_bytes(source, kHeaderPrefixChars))
+            if (std::optional<ImageNaturalSize> size = pixel_size(*prefix)) return size;
     std::optional<std::vector<std::uint8_t>> bytes = data_uri_bytes(source);
     if (!bytes && assets != nullptr) bytes = assets->read_asset(source);
     if (!bytes) return std::nullopt;
-    auto pixels = codec::read_jpeg_frame_header(std::span<const std::uint8_t>(*bytes));
-    if (!pixels) return std::nullopt;
-    const auto [w, h] = pixels.value();
-    if (w == 0 || h == 0) return std::nullopt;
-    return ImageNaturalSize{pt_from_f32(static_cast<float>(w) * 0.75f), pt_from_f32(static_cast<float>(h) * 0.75f)};
+    return pixel_size(*bytes);
 }
 
 void paint_image_layer(Canvas& canvas, const LayerBox& box, const ImageLayer& layer, const LayerServices& services) {

@@ -270,5 +270,25 @@ TEST(ContentClipTest, NudgesOnlyAtAPageAreaTop) {
     EXPECT_EQ(run(area, pts(41), pts(10)), "ClipRect 5 41 50 10");
 }
 
+// Large data: URIs are measured from their decoded start when the size stands there, and
+// decoded whole when it stands further in.
+TEST(NaturalImageSizeTest, LargeDataUrisMeasuredWhereverTheSizeStands) {
+    std::vector<std::uint8_t> png = png_header(40, 20);
+    png.resize(png.size() + 200000, 0x5A);
+    // A JPEG whose frame header follows a 60,000-byte application segment.
+    std::vector<std::uint8_t> jpeg{0xFF, 0xD8, 0xFF, 0xE1, 0xEA, 0x62};
+    jpeg.resize(jpeg.size() + 60000, 0);
+    for (std::uint8_t v : {0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x14, 0x00, 0x28, 0x03}) jpeg.push_back(v);
+    jpeg.resize(jpeg.size() + 9, 0x11);
+    const ImageNaturalSize expected{pts(30), pts(15)};
+    for (const auto& bytes : {png, jpeg}) {
+        const std::string uri = "data:image/x;base64," + base64_encode(bytes, kBase64Standard, true);
+        EXPECT_EQ(natural_image_size(uri, nullptr), expected) << uri.substr(0, 30);
+    }
+    // Bad base64 in the first part is not measured from a later part.
+    const std::string broken = "data:image/png;base64,@@@@" + base64_encode(png, kBase64Standard, true);
+    EXPECT_EQ(natural_image_size(broken, nullptr), std::nullopt);
+}
+
 }  // namespace
 }  // namespace qm::paint
