@@ -72,6 +72,18 @@ bool all_radii_equal(const CornerRadii& r) {
            r.bottom_right_v == v && r.bottom_left_h == v && r.bottom_left_v == v;
 }
 
+// An outer shadow shows only outside the border box (CSS Backgrounds 3, section 7.1.1), so a
+// box without a background does not show its own shadow through itself: clip to the ring
+// between the extent of what is drawn and the box's outline.
+void clip_outside_box(Canvas& canvas, const Rect& drawn, const Rect& border_box, const CornerRadii& radii) {
+    const Pt left = pt_min(drawn.x, border_box.x), top = pt_min(drawn.y, border_box.y);
+    const Pt right = pt_max(pt_add(drawn.x, drawn.width), pt_add(border_box.x, border_box.width));
+    const Pt bottom = pt_max(pt_add(drawn.y, drawn.height), pt_add(border_box.y, border_box.height));
+    canvas_quad_path(canvas, left, top, pt_sub(right, left), pt_sub(bottom, top));
+    append_rounded_rect_path(canvas, border_box.x, border_box.y, border_box.width, border_box.height, radii, false);
+    canvas_clip_path(canvas, true);
+}
+
 }  // namespace
 
 Pt outer_shadow_radius(Pt radius, Pt spread) {
@@ -111,6 +123,7 @@ void paint_outer_shadow(Canvas& canvas, const ShadowContext& context, const Rect
     if (blur <= Pt{}) {
         // Inside its own state, so that an opacity set by an enclosing painter survives.
         canvas_save_state(canvas);
+        clip_outside_box(canvas, shape, border_box, radii);
         canvas_set_opacity(canvas, alpha, alpha);
         canvas_set_fill_color(canvas, color);
         fill_shape(canvas, shape, shape_radii);
@@ -129,7 +142,10 @@ void paint_outer_shadow(Canvas& canvas, const ShadowContext& context, const Rect
     fill_shape(form, Rect{m, m, shape.width, shape.height}, shape_radii);
     auto commands = first_page_commands(std::move(form));
     std::string id = shadow_form_id("box-shadow", command_count, shape.x, shape.y, commands);
+    canvas_save_state(canvas);
+    clip_outside_box(canvas, form_box, border_box, radii);
     draw_blurred_form(canvas, std::move(id), form_box, std::move(commands), sigma);
+    canvas_restore_state(canvas);
 }
 
 void paint_box_shadows(Canvas& canvas, const ShadowContext& context, const Rect& padding_box,

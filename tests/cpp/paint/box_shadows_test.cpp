@@ -36,15 +36,28 @@ std::string outer(const BoxShadow& s, const CornerRadii& r = all_radii(0), Canva
     return dump(c.commands(), mark);
 }
 
+// The even-odd clip to the ring outside the box, for a shadow offset by (3, 4).
+constexpr std::string_view kOutsideBox =
+    "SaveState; MoveTo 10 20; LineTo 113 20; LineTo 113 74; LineTo 10 74; ClosePath; "
+    "MoveTo 10 20; LineTo 110 20; LineTo 110 70; LineTo 10 70; ClosePath; ClipPath evenodd; ";
+
+// The first command of a kind after the clip of the blurred path.
+template <typename T>
+const T& first_of(const Canvas& canvas) {
+    for (const auto& command : canvas.commands())
+        if (const T* found = command.template get_if<T>()) return *found;
+    throw std::runtime_error("command not recorded");
+}
+
 TEST(OuterShadowTest, UnblurredShapes) {
     EXPECT_EQ(outer(shadow(3, 4, 0, 0)),
-              "SaveState; SetOpacity 0.5 0.5; SetFillColor 0.1 0.2 0.3; DrawRect 13 24 100 50; RestoreState");
+              std::string(kOutsideBox) + "SetOpacity 0.5 0.5; SetFillColor 0.1 0.2 0.3; DrawRect 13 24 100 50; RestoreState");
     EXPECT_NE(outer(shadow(0, 0, 0, 5)).find("DrawRect 5 15 110 60"), std::string::npos);
     EXPECT_NE(outer(shadow(0, 0, 0, -5)).find("DrawRect 15 25 90 40"), std::string::npos);
     EXPECT_EQ(outer(shadow(0, 0, 0, -25)), "");
     EXPECT_NE(outer(shadow(0, 0, 0, -24.999)).find("DrawRect 34.999 44.999 50.002 0.002"), std::string::npos);
     EXPECT_EQ(outer(shadow(3, 4, 0, 0, false, Color{0, 0, 0})),
-              "SaveState; SetOpacity 0.5 0.5; DrawRect 13 24 100 50; RestoreState");
+              std::string(kOutsideBox) + "SetOpacity 0.5 0.5; DrawRect 13 24 100 50; RestoreState");
     EXPECT_NE(outer(shadow(3, 4, 0, 0, false, Color{0, 0, 0}, 1.7f)).find("SetOpacity 1 1"), std::string::npos);
     EXPECT_NE(outer(shadow(3, 4, 0, 0, false, Color{0, 0, 0}, -0.2f)).find("SetOpacity 0 0; DrawRect"), std::string::npos);
     EXPECT_EQ(outer(shadow(3, 4, -2, 0)), outer(shadow(3, 4, 0, 0)));
@@ -56,9 +69,14 @@ TEST(OuterShadowTest, UnblurredShapes) {
 TEST(OuterShadowTest, BlurredForms) {
     Canvas canvas = fresh_canvas();
     paint_outer_shadow(canvas, context(), kBox, all_radii(0), shadow(3, 4, 6, 0));
-    ASSERT_EQ(canvas.commands().size(), 2u);
-    const auto& define = canvas.commands()[0].get<canvas::DefineForm>();
-    const auto& draw = canvas.commands()[1].get<canvas::DrawFilteredForm>();
+    // The form is drawn inside the clip to the outside of the box.
+    EXPECT_TRUE(dump(canvas.commands())
+                    .starts_with("SaveState; MoveTo 3.25 14.25; LineTo 122.75 14.25; LineTo 122.75 83.75; "
+                                 "LineTo 3.25 83.75; ClosePath; MoveTo 10 20; LineTo 110 20; LineTo 110 70; "
+                                 "LineTo 10 70; ClosePath; ClipPath evenodd; DefineForm"));
+    EXPECT_EQ(command_text(canvas.commands().back()), "RestoreState");
+    const auto& define = first_of<canvas::DefineForm>(canvas);
+    const auto& draw = first_of<canvas::DrawFilteredForm>(canvas);
     EXPECT_TRUE(define.resource_id.starts_with("box-shadow:0:13000:24000:"));
     EXPECT_EQ(define.resource_id.size(), std::string("box-shadow:0:13000:24000:").size() + 16u);
     EXPECT_EQ(define.resource_id, draw.resource_id);
@@ -71,10 +89,10 @@ TEST(OuterShadowTest, BlurredForms) {
     // Equal ids mean equal drawings: another colour at the same place gets another id.
     Canvas other = fresh_canvas();
     paint_outer_shadow(other, context(), kBox, all_radii(0), shadow(3, 4, 6, 0, false, Color{1, 0, 0}));
-    EXPECT_NE(other.commands()[0].get<canvas::DefineForm>().resource_id, define.resource_id);
+    EXPECT_NE(first_of<canvas::DefineForm>(other).resource_id, define.resource_id);
     Canvas same = fresh_canvas();
     paint_outer_shadow(same, context(), kBox, all_radii(0), shadow(3, 4, 6, 0));
-    EXPECT_EQ(same.commands()[0].get<canvas::DefineForm>().resource_id, define.resource_id);
+    EXPECT_EQ(first_of<canvas::DefineForm>(same).resource_id, define.resource_id);
 }
 
 TEST(OuterShadowTest, BlurMarginsAndKeys) {
@@ -87,18 +105,18 @@ TEST(OuterShadowTest, BlurMarginsAndKeys) {
     for (const auto& c : cases) {
         Canvas canvas = fresh_canvas();
         paint_outer_shadow(canvas, context(), kBox, all_radii(0), shadow(0, 0, c.blur, 0));
-        const auto& draw = canvas.commands()[1].get<canvas::DrawFilteredForm>();
+        const auto& draw = first_of<canvas::DrawFilteredForm>(canvas);
         EXPECT_EQ(pt_text(draw.filter.blur_radius), c.sigma) << c.blur;
         EXPECT_EQ(pt_text(canvas::pt_sub(pts(10), draw.x)), c.margin) << c.blur;
     }
     Canvas seven = fresh_canvas();
     for (int i = 0; i < 7; ++i) canvas_push_command(seven, canvas::Fill{});
     paint_outer_shadow(seven, context(), kBox, all_radii(0), shadow(0, 0, 6, 5));
-    EXPECT_TRUE(seven.commands()[7].get<canvas::DefineForm>().resource_id.starts_with("box-shadow:7:5000:15000:"));
+    EXPECT_TRUE(first_of<canvas::DefineForm>(seven).resource_id.starts_with("box-shadow:7:5000:15000:"));
     Canvas odd = fresh_canvas();
     paint_outer_shadow(odd, context(), Rect{pts(-10.25), pts(20.5), pts(100), pts(50)}, all_radii(0),
                        shadow(-3.123, 4.001, 2, 1.5));
-    EXPECT_TRUE(odd.commands()[0].get<canvas::DefineForm>().resource_id.starts_with("box-shadow:0:-14873:23001:"));
+    EXPECT_TRUE(first_of<canvas::DefineForm>(odd).resource_id.starts_with("box-shadow:0:-14873:23001:"));
 }
 
 TEST(OuterShadowTest, RadiusGrowthAndFilter) {
@@ -113,7 +131,7 @@ TEST(OuterShadowTest, RadiusGrowthAndFilter) {
     Canvas canvas = fresh_canvas();
     paint_outer_shadow(canvas, ShadowContext{pts(16), pts(16), &invert}, kBox, all_radii(0),
                        shadow(0, 0, 0, 0, false, Color{0.2f, 0.5f, 0.8f}));
-    EXPECT_EQ(command_text(canvas.commands()[2]), "SetFillColor 0.8 0.5 0.19999999");
+    EXPECT_NE(dump(canvas.commands()).find("SetFillColor 0.8 0.5 0.19999999"), std::string::npos);
 }
 
 std::string inset(const BoxShadow& s, const CornerRadii& r = all_radii(0), Rect box = kBox) {

@@ -1,0 +1,30 @@
+"""Box shadows as a reader sees them: rendered pages rasterised with poppler and read with Pillow."""
+
+from __future__ import annotations
+
+import io
+import subprocess
+
+import pytest
+from PIL import Image
+
+from test_render import make_engine
+
+
+def page_image(pdf: bytes) -> Image.Image:
+    png = subprocess.run(["pdftoppm", "-r", "72", "-png", "-singlefile", "-", "-"], input=pdf, check=True,
+                         capture_output=True).stdout
+    return Image.open(io.BytesIO(png)).convert("RGB")
+
+
+@pytest.mark.parametrize("blur", ["0", "4pt"])
+def test_outer_shadow_shows_outside_a_box_without_background(blur):
+    css = (
+        "@page { size: 300pt 200pt; margin: 0 }"
+        f"div {{ margin: 40pt; width: 100pt; height: 60pt; border: 1pt solid black; box-shadow: 12pt 12pt {blur} #000 }}"
+    )
+    image = page_image(make_engine().render_pdf("<div></div>", css))
+    # The middle of the box, where the shadow lies under it, stays the paper's white.
+    assert image.getpixel((90, 70)) == (255, 255, 255)
+    # Below and to the right of the box, the shadow shows.
+    assert max(image.getpixel((130, 108))) < 128
