@@ -86,6 +86,10 @@ std::uint32_t packed_border_styles(const ComputedStyle& s) {
 // The fields an empty container keeps to carry a forced break (and those every container has).
 void set_positioning_fields(ContainerFlowable& c, const ComputedStyle& s) {
     c.positioned = s.position != style::Position::Static || !s.transform.value_or_default().empty();
+    // A positioned or transformed box is the containing block of its absolutely positioned
+    // descendants (CSS 2.1 section 10.1, CSS Transforms 1 section 2): they are placed in it, not
+    // against the page.
+    c.contains_positioned = c.positioned;
     c.flush_deferred_layer = creates_stacking_context(s);
     c.transforms = s.transform.value_or_default();
     c.transform_origin = origin_lengths(s.transform_origin);

@@ -2,7 +2,6 @@
 
 from __future__ import annotations
 
-import io
 import subprocess
 
 import pytest
@@ -11,19 +10,20 @@ from PIL import Image
 from test_render import make_engine
 
 
-def page_image(pdf: bytes) -> Image.Image:
-    png = subprocess.run(["pdftoppm", "-r", "72", "-png", "-singlefile", "-", "-"], input=pdf, check=True,
-                         capture_output=True).stdout
-    return Image.open(io.BytesIO(png)).convert("RGB")
+def page_image(pdf: bytes, tmp_path) -> Image.Image:
+    (tmp_path / "page.pdf").write_bytes(pdf)
+    subprocess.run(["pdftoppm", "-r", "72", "-png", "-singlefile", str(tmp_path / "page.pdf"), str(tmp_path / "page")],
+                   check=True)
+    return Image.open(tmp_path / "page.png").convert("RGB")
 
 
 @pytest.mark.parametrize("blur", ["0", "4pt"])
-def test_outer_shadow_shows_outside_a_box_without_background(blur):
+def test_outer_shadow_shows_outside_a_box_without_background(blur, tmp_path):
     css = (
         "@page { size: 300pt 200pt; margin: 0 }"
         f"div {{ margin: 40pt; width: 100pt; height: 60pt; border: 1pt solid black; box-shadow: 12pt 12pt {blur} #000 }}"
     )
-    image = page_image(make_engine().render_pdf("<div></div>", css))
+    image = page_image(make_engine().render_pdf("<div></div>", css), tmp_path)
     # The middle of the box, where the shadow lies under it, stays the paper's white.
     assert image.getpixel((90, 70)) == (255, 255, 255)
     # Below and to the right of the box, the shadow shows.

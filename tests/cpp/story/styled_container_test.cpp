@@ -70,6 +70,29 @@ TEST(StoryStyledContainer, StackingContexts) {
     }
 }
 
+// Absolutely positioned descendants are placed in the nearest positioned or transformed box.
+TEST(StoryStyledContainer, PositionedBoxesContainTheirPositionedDescendants) {
+    struct Case {
+        const char* name;
+        void (*apply)(style::ComputedStyle&);
+        bool expected;
+    } cases[] = {
+        {"static", [](style::ComputedStyle&) {}, false},
+        {"relative", [](style::ComputedStyle& s) { s.position = style::Position::Relative; }, true},
+        {"absolute", [](style::ComputedStyle& s) { s.position = style::Position::Absolute; }, true},
+        {"sticky", [](style::ComputedStyle& s) { s.position = style::Position::Sticky; }, true},
+        {"transformed", [](style::ComputedStyle& s) { s.transform.set(css::TransformList{css::TransformFunction{}}); },
+         true},
+    };
+    for (const Case& c : cases) {
+        style::ComputedStyle s = testing::default_style();
+        c.apply(s);
+        const auto made = build_styled_container(s, one_block(), std::nullopt, false);
+        ASSERT_TRUE(made) << c.name;
+        EXPECT_EQ(as_container(*made).contains_positioned, c.expected) << c.name;
+    }
+}
+
 TEST(StoryStyledContainer, BorderColoursAndGutters) {
     style::ComputedStyle s = testing::default_style();
     s.color = canvas::Color{0, 0, 1};

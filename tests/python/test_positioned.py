@@ -1,0 +1,41 @@
+"""Absolutely positioned boxes placed against their containing block, read back with pdftotext."""
+
+from __future__ import annotations
+
+import re
+import subprocess
+
+import pytest
+
+from test_render import make_engine
+
+CSS = """
+@page { size: 400pt 300pt; margin: 20pt }
+body { font-family: 'DejaVu Sans'; font-size: 10pt; margin: 0 }
+.box { margin-top: 50pt; margin-left: 40pt; width: 200pt; height: 80pt; border: 0 }
+.rel { position: relative }
+.moved { transform: translateX(0) }
+.tr { position: absolute; top: 0; right: 0 }
+.bl { position: absolute; bottom: 0; left: 10pt }
+"""
+
+
+def word_boxes(pdf: bytes) -> dict[str, tuple[float, float, float, float]]:
+    out = subprocess.run(["pdftotext", "-bbox", "-", "-"], input=pdf, check=True, capture_output=True).stdout
+    boxes = {}
+    for x0, y0, x1, y1, word in re.findall(
+            r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(.*?)</word>', out.decode()):
+        boxes[word] = (float(x0), float(y0), float(x1), float(y1))
+    return boxes
+
+
+@pytest.mark.parametrize("kind", ["rel", "moved"])
+def test_absolute_boxes_are_placed_in_a_positioned_or_transformed_ancestor(kind):
+    html = f'<div class="box {kind}">Inside <div class="tr">TOPRIGHT</div><div class="bl">BOTTOMLEFT</div></div>'
+    boxes = word_boxes(make_engine().render_pdf(html, CSS))
+    # The box spans x 60..260 and y 70..150 on the page.
+    x0, y0, x1, _ = boxes["TOPRIGHT"]
+    assert x1 == pytest.approx(260, abs=1.5) and y0 == pytest.approx(70, abs=3)
+    x0, _, _, y1 = boxes["BOTTOMLEFT"]
+    assert x0 == pytest.approx(70, abs=1.5) and y1 == pytest.approx(150, abs=3)
+
