@@ -253,11 +253,32 @@ std::optional<std::uint16_t> parse_font_stretch(std::string_view text) {
     return saturating_cast<std::uint16_t>(std::clamp(tenths, 1.0, 10000.0));
 }
 
+// Generic families stand for concrete families in this order, each row ending in a base-14
+// face so that resolution always has a last resort.
+struct GenericFamily {
+    std::string_view keywords[3];
+    std::string_view names[4];
+};
+constexpr GenericFamily kGenericFamilies[] = {
+    {{"serif", "ui-serif", ""}, {"Liberation Serif", "Times New Roman", "DejaVu Serif", "Times-Roman"}},
+    {{"sans-serif", "system-ui", "ui-sans-serif"}, {"Liberation Sans", "Arial", "DejaVu Sans", "Helvetica"}},
+    {{"monospace", "ui-monospace", ""}, {"DejaVu Sans Mono", "Liberation Mono", "Courier New", "Courier"}},
+};
+constexpr std::string_view kLastResortFamilies[] = {"courier", "helvetica", "times-roman"};
+
+const GenericFamily* generic_family(std::string_view name) {
+    for (const GenericFamily& generic : kGenericFamilies)
+        for (std::string_view keyword : generic.keywords)
+            if (!keyword.empty() && eq_ignore_ascii_case(name, keyword)) return &generic;
+    return nullptr;
+}
+
 std::optional<std::vector<SharedString>> parse_css_font_family(std::string_view text) {
     std::vector<SharedString> names;
     for (const auto& entry : split_top_level_commas(text)) {
+        const bool quoted = is_quoted_css_string(entry);
         std::string name;
-        if (is_quoted_css_string(entry)) {
+        if (quoted) {
             name = unquote(trim_white_space(entry));
         } else {
             // An unquoted name is its words joined by single spaces.
@@ -267,9 +288,18 @@ std::optional<std::vector<SharedString>> parse_css_font_family(std::string_view 
             }
         }
         if (name.empty()) continue;
+        if (const GenericFamily* generic = quoted ? nullptr : generic_family(name)) {
+            for (std::string_view concrete : generic->names) names.emplace_back(std::string(concrete));
+            continue;
+        }
         names.emplace_back(std::move(name));
     }
     if (names.empty()) return std::nullopt;
+    const bool has_last_resort = std::any_of(names.begin(), names.end(), [](const SharedString& name) {
+        return std::any_of(std::begin(kLastResortFamilies), std::end(kLastResortFamilies),
+                           [&](std::string_view face) { return eq_ignore_ascii_case(*name, face); });
+    });
+    if (!has_last_resort) names.emplace_back(std::string("Helvetica"));
     return names;
 }
 

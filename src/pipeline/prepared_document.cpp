@@ -62,8 +62,25 @@ b, strong {
 i, em {
     font-style: italic;
 }
-u {
+u, ins {
     text-decoration: underline;
+}
+s, strike, del {
+    text-decoration: line-through;
+}
+sub {
+    vertical-align: sub;
+    font-size: smaller;
+}
+sup {
+    vertical-align: super;
+    font-size: smaller;
+}
+small {
+    font-size: smaller;
+}
+code, kbd, samp, tt, pre {
+    font-family: monospace;
 }
 /* Treat <svg> like a replaced inline element so it participates in inline layout. */
 svg {

@@ -102,3 +102,38 @@ def test_underlined_elements_draw_their_underline(tmp_path):
     plain = path_paintings(render(tmp_path, engine, "<p>under</p>"))
     underlined = path_paintings(render(tmp_path, engine, "<p><u>under</u></p>"))
     assert underlined > plain
+
+
+@pytest.mark.parametrize("tag", ["s", "strike", "del", "ins"])
+def test_struck_and_inserted_elements_draw_their_line(tmp_path, tag):
+    engine = PdfEngine(font_dirs=[str(font_folder(tmp_path, SANS_FACES))])
+    plain = path_paintings(render(tmp_path, engine, "<p>word</p>"))
+    marked = path_paintings(render(tmp_path, engine, f"<p><{tag}>word</{tag}></p>"))
+    assert marked > plain
+
+
+def word_box(path: pathlib.Path, word: str) -> tuple[float, float]:
+    """(top, height) of the word's box on the first page."""
+    out = subprocess.run(["pdftotext", "-bbox", str(path), "-"], check=True, capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        if f">{word}</word>" in line:
+            top = float(line.split('yMin="')[1].split('"')[0])
+            bottom = float(line.split('yMax="')[1].split('"')[0])
+            return top, bottom - top
+    raise AssertionError(f"{word} not found")
+
+
+def test_subscripts_and_superscripts_are_smaller_and_shifted(tmp_path):
+    engine = PdfEngine(font_dirs=[str(font_folder(tmp_path, SANS_FACES))])
+    path = render(tmp_path, engine, "<p>base<sub>low</sub> and<sup>high</sup></p>")
+    base_top, base_height = word_box(path, "base")
+    low_top, low_height = word_box(path, "low")
+    high_top, high_height = word_box(path, "high")
+    assert low_height < base_height and high_height < base_height
+    assert high_top < base_top < low_top
+
+
+def test_code_elements_are_set_in_a_monospace_family(tmp_path):
+    engine = PdfEngine(font_dirs=[str(font_folder(tmp_path, SANS_FACES + ["DejaVuSansMono.ttf"]))])
+    names = base_names(pdf_fonts(render(tmp_path, engine, "<p>text <code>f(x)</code> <kbd>Ctrl</kbd></p>")))
+    assert names == {"DejaVuSans", "DejaVuSansMono"}

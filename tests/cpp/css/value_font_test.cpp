@@ -120,13 +120,35 @@ TEST(FontStyleWeightStretch, Table) {
 }
 
 TEST(FontFamily, Values) {
-    EXPECT_EQ(parse_font_family_value("'inherit'"), families({"inherit"}));
+    EXPECT_EQ(parse_font_family_value("'inherit'"), families({"inherit", "Helvetica"}));
     EXPECT_EQ(parse_font_family_value("Inherit"), (FontFamilyValue{FontFamilyValue::Inherit{}}));
-    EXPECT_EQ(parse_font_family_value("\"Times New Roman\",  Georgia ,serif"),
-              families({"Times New Roman", "Georgia", "serif"}));
-    EXPECT_EQ(parse_font_family_value("Gill   Sans"), families({"Gill Sans"}));
+    EXPECT_EQ(parse_font_family_value("Gill   Sans"), families({"Gill Sans", "Helvetica"}));
     EXPECT_FALSE(parse_font_family_value(" , ").has_value());
-    EXPECT_EQ(parse_font_family_value("a,,b"), families({"a", "b"}));
+    EXPECT_FALSE(parse_font_family_value("''").has_value());
+    EXPECT_EQ(parse_font_family_value("a,,b"), families({"a", "b", "Helvetica"}));
+    // Generic families stand for concrete ones ending in a base-14 face; other lists get
+    // Helvetica as their last resort.
+    struct GenericCase {
+        const char* text;
+        std::vector<const char*> want;
+    } generics[] = {
+        {"serif", {"Liberation Serif", "Times New Roman", "DejaVu Serif", "Times-Roman"}},
+        {"SANS-SERIF", {"Liberation Sans", "Arial", "DejaVu Sans", "Helvetica"}},
+        {"system-ui", {"Liberation Sans", "Arial", "DejaVu Sans", "Helvetica"}},
+        {"\"serif\"", {"serif", "Helvetica"}},
+        {"Georgia", {"Georgia", "Helvetica"}},
+        {"cursive", {"cursive", "Helvetica"}},
+        {"Times New Roman, ui-monospace",
+         {"Times New Roman", "DejaVu Sans Mono", "Liberation Mono", "Courier New", "Courier"}},
+        {"\"Times New Roman\",  Georgia ,serif",
+         {"Times New Roman", "Georgia", "Liberation Serif", "Times New Roman", "DejaVu Serif", "Times-Roman"}},
+        {"courier", {"courier"}},
+        {"Georgia, TIMES-ROMAN", {"Georgia", "TIMES-ROMAN"}},
+    };
+    for (const auto& c : generics) {
+        std::vector<std::string> want(c.want.begin(), c.want.end());
+        EXPECT_EQ(parse_font_family_value(c.text), families(want)) << c.text;
+    }
     EXPECT_TRUE(is_quoted_css_string(" 'a' "));
     EXPECT_FALSE(is_quoted_css_string("'a\""));
     EXPECT_EQ(inherited_css_wide_code(" Unset "), 2);
@@ -141,13 +163,13 @@ TEST(FontShorthandParse, Table) {
     base.line_height = LH{LH::Normal{}};
     base.style = FontStyle{K::Normal, 1400};
     base.weight = FontWeightValue{kWeightInitial, 400};
-    base.family = families({"Arial"});
+    base.family = families({"Arial", "Helvetica"});
 
     FontShorthand georgia = base;
     georgia.style = FontStyle{K::Italic, 1400};
     georgia.weight = FontWeightValue{kWeightAbsolute, 700};
     georgia.line_height = LH{LH::Number{1.5f}};
-    georgia.family = families({"Georgia", "serif"});
+    georgia.family = families({"Georgia", "Liberation Serif", "Times New Roman", "DejaVu Serif", "Times-Roman"});
 
     FontShorthand slash = base;
     slash.line_height = LH{LH::Number{1.5f}};
@@ -175,14 +197,14 @@ TEST(FontShorthandParse, Table) {
     inherit.family = FontFamilyValue{FontFamilyValue::Inherit{}};
 
     FontShorthand quoted = base;
-    quoted.family = families({"Open Sans"});
+    quoted.family = families({"Open Sans", "Helvetica"});
     FontShorthand calc = base;  // a function form is a linear sum, even when it is absolute
     LengthSum nine;
     nine.abs = 9;
     calc.size = FS{linear_length_from_calc_sum(nine)};
     FontShorthand inherit_size = base;
     inherit_size.size = FS{FS::Inherit{}};
-    inherit_size.family = families({"12px Arial"});
+    inherit_size.family = families({"12px Arial", "Helvetica"});
 
     struct Case {
         const char* text;

@@ -149,7 +149,7 @@ TEST(CustomPropertyFiling, OneTypedReadingPerName) {
     EXPECT_EQ(find(s.custom_lengths, "--ref"), nullptr);
     EXPECT_EQ(*find(s.custom_unparsed, "--ref"), "calc(var(--gap) * 2)");
     ASSERT_NE(find(s.custom_font_families, "--fonts"), nullptr);
-    EXPECT_EQ(find(s.custom_font_families, "--fonts")->size(), 2u);
+    EXPECT_EQ(find(s.custom_font_families, "--fonts")->size(), 5u);  // Open Sans and the four serif families
     EXPECT_EQ(*find(s.custom_unparsed, "--word"), ",");
     EXPECT_EQ(*find(s.custom_declared, "--empty"), "");
     EXPECT_EQ(*find(s.custom_unparsed, "--empty"), "");

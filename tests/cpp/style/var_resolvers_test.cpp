@@ -128,7 +128,7 @@ TEST(StyleVarResolvers, ListShape) {
     ASSERT_TRUE(family);
     const auto* list = std::get_if<std::vector<SharedString>>(&family->value);
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->size(), 2u);
+    EXPECT_EQ(list->size(), 5u);  // 'A' and the four serif families
 }
 
 TEST(StyleVarResolvers, AllKeywordKeepsCustomPropertiesAndDirection) {
