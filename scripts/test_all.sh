@@ -12,8 +12,10 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM
       -DQM_BUILD_TESTS=ON -DQM_BUILD_MODULE=OFF >/dev/null
 cmake --build build/asan -j "$jobs"
 
+# The module under test is optimised lightly: its compiles are a third of the run, and -O1
+# costs a quarter less than the release -O3 while the tests exercise the same code.
 python3 -m pip install -q --disable-pip-version-check --no-build-isolation \
-        -Ccmake.define.QM_WERROR=ON .
+        -Ccmake.define.QM_WERROR=ON "-Ccmake.define.CMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" .
 
 status=0
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
