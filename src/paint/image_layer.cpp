@@ -111,11 +111,16 @@ Rect positioning_area(const ImageLayer& layer, const LayerBox& box, const Canvas
 
 }  // namespace
 
+std::optional<std::vector<std::uint8_t>> url_image_bytes(std::string_view source, LayerAssets* assets) {
+    std::optional<std::vector<std::uint8_t>> bytes = data_uri_bytes(source);
+    if (!bytes && assets != nullptr) bytes = assets->read_asset(source);
+    return bytes;
+}
+
 std::optional<ImageNaturalSize> natural_image_size(std::string_view source, LayerAssets* assets) {
     if (assets != nullptr)
         if (auto svg = assets->svg_natural_size(source)) return *svg;
-    std::optional<std::vector<std::uint8_t>> bytes = data_uri_bytes(source);
-    if (!bytes && assets != nullptr) bytes = assets->read_asset(source);
+    const std::optional<std::vector<std::uint8_t>> bytes = url_image_bytes(source, assets);
     if (!bytes) return std::nullopt;
     auto pixels = codec::read_jpeg_frame_header(std::span<const std::uint8_t>(*bytes));
     if (!pixels) return std::nullopt;
