@@ -17,6 +17,7 @@
 #include "layout/container_flowable.h"
 #include "layout/filter_outsets.h"
 #include "paint/border_dispatch.h"
+#include "paint/border_image.h"
 #include "paint/border_rings.h"
 #include "paint/box_geometry.h"
 #include "paint/box_shadows.h"
@@ -248,8 +249,13 @@ paint::VisualBox visual_box(std::uint8_t code) {
     return code <= 2 ? static_cast<paint::VisualBox>(code) : paint::VisualBox::ContentBox;
 }
 
-// The mask program: the masked copy as the source form, one form per mask layer image, and the
-// masked draw over the border box.
+// The box a border image or mask border is painted over.
+paint::BorderImageBox border_image_box(const ContainerFlowable& c, const Rect& border_box, const EdgeInsets& widths) {
+    return paint::BorderImageBox{border_box, widths, c.font_size, c.root_font_size, color_filter(c), nullptr};
+}
+
+// The mask program: the masked copy as the source form, one form per mask layer image and one
+// for the mask border, and the masked draw over the border box.
 void draw_mask_program(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h) {
     const std::shared_ptr<const ContainerLayout> layout = container_layout_entry(c, w, h);
     const Rect box = drawn_border_box(c, *layout, x, y);
@@ -296,6 +302,16 @@ void draw_mask_program(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
         layers.push_back(canvas::CompiledMaskLayer{
             layer_key, static_cast<canvas::MaskMode>(std::min<std::uint8_t>(byte_at(mask.modes, i, 0), 2)),
             static_cast<canvas::MaskComposite>(std::min<std::uint8_t>(byte_at(mask.composites, i, 0), 4))});
+    }
+    // The mask border: the box's border image drawn with the mask-border style, masking by its
+    // alpha after the other layers. One that cannot be painted (an image that does not resolve)
+    // is not used, rather than masking the whole box away.
+    Canvas border_canvas = canvas::canvas_new(box.width, box.height);
+    if (paint::paint_border_image(border_canvas, mask.border, border_image_box(c, origin_box, layout->border))) {
+        const std::string border_key = key + ":border";
+        canvas::canvas_define_form(canvas, border_key, box.width, box.height,
+                                   finish_commands(std::move(border_canvas)));
+        layers.push_back(canvas::CompiledMaskLayer{border_key, canvas::MaskMode::Alpha, canvas::MaskComposite::Add});
     }
     canvas::canvas_draw_masked_form(canvas, box.x, box.y, box.width, box.height, source_key, std::move(layers));
 }
@@ -358,7 +374,7 @@ bool draw_effect_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
         return true;
     }
     if (mask_pending(c)) {
-        if (mask_has_layers(c.mask)) {
+        if (mask_has_layers(c.mask) || c.mask.border.source) {
             draw_mask_program(canvas, c, x, y, w, h);
         } else {
             ContainerFlowable copy = c.clone();
@@ -595,7 +611,12 @@ void paint_decoration(Canvas& canvas, const ContainerFlowable& c, const Containe
             paint::paint_box_shadows(canvas, shadows, g.padding_box, inner, *it);
         }
     }
-    sliced_step(canvas, g, [&] { paint_borders(canvas, c, g, x, y); });
+    sliced_step(canvas, g, [&] {
+        // A painted border image takes the place of the borders.
+        if (!paint::paint_border_image(canvas, c.border_image, border_image_box(c, g.whole, g.borders))) {
+            paint_borders(canvas, c, g, x, y);
+        }
+    });
     if (c.has_outline) {
         const Pt width = resolve(c, c.outline_width, border_box.width);
         if (width > Pt{}) {

@@ -36,20 +36,6 @@ bool hard_edged(const std::vector<ShadingStop>& stops) {
     return true;
 }
 
-// A shading in the canvas's coordinates. A folding canvas has no transform to place it with,
-// so the folded matrix goes before it as a ConcatMatrix of its own (the caller's saved state
-// ends it).
-void record_shading(Canvas& canvas, Shading shading) {
-    if (canvas.folding()) {
-        const auto& m = canvas.matrix();
-        canvas_push_command(canvas, canvas::ConcatMatrix{static_cast<float>(m[0][0]), static_cast<float>(m[1][0]),
-                                                         static_cast<float>(m[0][1]), static_cast<float>(m[1][1]),
-                                                         pt_from_f32(static_cast<float>(m[0][3])),
-                                                         pt_from_f32(static_cast<float>(m[1][3]))});
-    }
-    canvas_shading_fill(canvas, std::move(shading));
-}
-
 float centre_on(const css::GradientCenter& c, float origin, float extent) {
     switch (c.kind) {
         case css::GradientCenter::Kind::Percent: return origin + c.percent * extent;
@@ -190,6 +176,17 @@ void paint_conic(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, const css::Css
 }
 
 }  // namespace
+
+void record_shading(Canvas& canvas, Shading shading) {
+    if (canvas.folding()) {
+        const auto& m = canvas.matrix();
+        canvas_push_command(canvas, canvas::ConcatMatrix{static_cast<float>(m[0][0]), static_cast<float>(m[1][0]),
+                                                         static_cast<float>(m[0][1]), static_cast<float>(m[1][1]),
+                                                         pt_from_f32(static_cast<float>(m[0][3])),
+                                                         pt_from_f32(static_cast<float>(m[1][3]))});
+    }
+    canvas_shading_fill(canvas, std::move(shading));
+}
 
 void paint_css_image(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, const css::CssImage& image) {
     using I = css::CssImage;

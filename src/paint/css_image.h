@@ -15,6 +15,11 @@ using canvas::Canvas;
 using canvas::Color;
 using canvas::Pt;
 
+// Records a shading given in the canvas's coordinates. A folding canvas has no transform to
+// place it with, so the folded matrix goes before it as a ConcatMatrix of its own: the caller
+// records it inside a saved state, which ends that matrix.
+void record_shading(Canvas& canvas, canvas::Shading shading);
+
 // Records the image into (x, y, width, height); None, and gradients with fewer than two stops,
 // record nothing. On a canvas that folds transforms a shading is placed through the folded
 // transform, as its clip and band corners are.

@@ -127,14 +127,19 @@ Rect positioning_area(const ImageLayer& layer, const LayerBox& box, const Canvas
 
 }  // namespace
 
+std::optional<std::vector<std::uint8_t>> url_image_bytes(std::string_view source, LayerAssets* assets) {
+    std::optional<std::vector<std::uint8_t>> bytes = data_uri_bytes(source);
+    if (!bytes && assets != nullptr) bytes = assets->read_asset(source);
+    return bytes;
+}
+
 std::optional<ImageNaturalSize> natural_image_size(std::string_view source, LayerAssets* assets) {
     if (assets != nullptr)
         if (auto svg = assets->svg_natural_size(source)) return *svg;
     if (source.size() > kHeaderPrefixChars)
         if (std::optional<std::vector<std::uint8_t>> prefix = data_uri_bytes(source, kHeaderPrefixChars))
             if (std::optional<ImageNaturalSize> size = pixel_size(*prefix)) return size;
-    std::optional<std::vector<std::uint8_t>> bytes = data_uri_bytes(source);
-    if (!bytes && assets != nullptr) bytes = assets->read_asset(source);
+    const std::optional<std::vector<std::uint8_t>> bytes = url_image_bytes(source, assets);
     if (!bytes) return std::nullopt;
     return pixel_size(*bytes);
 }

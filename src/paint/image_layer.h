@@ -39,6 +39,10 @@ public:
     virtual std::optional<std::vector<std::uint8_t>> read_asset(std::string_view reference) = 0;
 };
 
+// The bytes of a url image: a data: URI's payload (base64-decoded when marked so), else what
+// the assets answer. Nothing when neither gives any.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> url_image_bytes(std::string_view source, LayerAssets* assets);
+
 // The natural size of a url image: an SVG asset's size, else the pixel size (one CSS pixel is
 // 0.75 pt) read from the headers of PNG or JPEG bytes taken from a data: URI or the assets.
 // Nothing when the image cannot be found, read or measured.

@@ -251,8 +251,9 @@ StoryItems build_generated_content(const ComputedStyle& pseudo_style, css::Pseud
 
 StoryItems build_pseudo_element_items(const css::ElementInfo& info, const ComputedStyle& style,
                                       css::PseudoElement pseudo, BuildEnv& env, StoryBuildContext& context) {
-    const std::optional<ComputedStyle> pseudo_style = env.pseudo_style(info, style, pseudo);
+    std::optional<ComputedStyle> pseudo_style = env.pseudo_style(info, style, pseudo);
     if (!pseudo_style) return {};
+    resolve_border_image_sources(*pseudo_style, env);
     StoryItems items = build_generated_content(*pseudo_style, pseudo, env, context);
     switch (pseudo_style->position) {
         case style::Position::Relative: return wrap_relative_positioned(std::move(items), *pseudo_style);

@@ -86,6 +86,15 @@ SharedString image_source_text(BuildEnv& env, std::string_view reference) {
     return env.resolved_image(reference).source;
 }
 
+void resolve_border_image_sources(style::ComputedStyle& style, BuildEnv& env) {
+    for (style::BorderImageStyle* field : {&style.border_image, &style.mask_border}) {
+        if (!field->source) continue;
+        if (auto* url = std::get_if<css::CssImage::Image>(&field->source->value)) {
+            url->source = image_source_text(env, url->source.view());
+        }
+    }
+}
+
 std::optional<std::pair<canvas::Pt, canvas::Pt>> raster_image_size(BuildEnv& env, std::string_view reference) {
     const auto& pixels = env.resolved_image(reference).pixels;
     if (!pixels) return std::nullopt;

@@ -28,6 +28,11 @@ namespace qm::story {
 // keeps one copy of each distinct text.
 [[nodiscard]] SharedString image_source_text(BuildEnv& env, std::string_view reference);
 
+// The url sources of the border image and the mask border as image source texts (see
+// image_source_text), so that painting, which has no bundle, reads a bundle asset from its data
+// URI.
+void resolve_border_image_sources(style::ComputedStyle& style, BuildEnv& env);
+
 // The pixel size of a raster image asset, as points (0.75 pt a pixel).
 [[nodiscard]] std::optional<std::pair<canvas::Pt, canvas::Pt>> raster_image_size(BuildEnv& env,
                                                                                  std::string_view reference);

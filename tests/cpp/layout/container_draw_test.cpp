@@ -8,6 +8,7 @@
 #include "canvas/canvas.h"
 #include "canvas/debug_text.h"
 #include "container_test_kinds.h"
+#include "recorded_commands.h"
 #include "layout/container_flowable.h"
 
 namespace qm::layout {
@@ -461,6 +462,77 @@ TEST(ContainerDecoration, ClipPathWrapsTheBox) {
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(has_kind(form->commands, "ClipRect"));
     EXPECT_EQ(drawn_labels(form->commands), std::vector<std::string>{"child"});
+}
+
+// A border image of one red, ten image pixels per slice.
+style::BorderImageStyle red_border_image(const char* url = nullptr) {
+    style::BorderImageStyle style;
+    if (url != nullptr) {
+        style.source = CssImage{CssImage::Image{SharedString(url)}};
+    } else {
+        CssImage::LinearGradient red;
+        red.stops = {{0, canvas::Color{1, 0, 0}, 1}, {1, canvas::Color{1, 0, 0}, 1}};
+        style.source = CssImage{red};
+    }
+    style.slice.fill(style::BorderImageValue::Slice{0, 10});
+    return style;
+}
+
+TEST(ContainerDecoration, BorderImageTakesThePlaceOfTheBorders) {
+    const canvas::Color black{0, 0, 0};
+    struct Case {
+        const char* name;
+        std::optional<style::BorderImageStyle> image;
+        bool painted;
+    };
+    const Case cases[] = {
+        {"border image", red_border_image(), true},
+        {"no source", std::nullopt, false},
+        {"source that does not resolve", red_border_image("missing.png"), false},
+    };
+    for (const Case& test_case : cases) {
+        ContainerFlowable c = bordered({black, black, black, black}, {1, 1, 1, 1});
+        if (test_case.image) c.border_image = *test_case.image;
+        const std::vector<canvas::CanvasCommand> commands = drawn_at(c);
+        // The image's ring over the 4 pt border of the box at (10, 20).
+        EXPECT_EQ(has_kind(commands, "FillEvenOdd"), test_case.painted) << test_case.name;
+        EXPECT_EQ(has_kind(commands, "Stroke"), !test_case.painted) << test_case.name;
+        if (test_case.painted) {
+            EXPECT_EQ(commands_of<canvas::MoveTo>(commands).front(), (canvas::MoveTo{pt(10), pt(20)}));
+        }
+    }
+}
+
+TEST(ContainerDecoration, MaskBorderIsAnAlphaLayerOfTheBoxAtTheOrigin) {
+    const canvas::Color black{0, 0, 0};
+    ContainerFlowable c = bordered({black, black, black, black}, {1, 1, 1, 1});
+    c.has_mask = true;
+    c.mask.border = red_border_image();
+    const std::vector<canvas::CanvasCommand> commands = drawn_at(c);
+    const std::vector<canvas::DrawMaskedForm> masked = commands_of<canvas::DrawMaskedForm>(commands);
+    ASSERT_EQ(masked.size(), 1u);
+    ASSERT_EQ(masked[0].layers.size(), 1u);
+    const canvas::CompiledMaskLayer& layer = masked[0].layers[0];
+    EXPECT_EQ(layer.resource_id, masked[0].resource_id.substr(0, masked[0].resource_id.size() - 7) + ":border");
+    EXPECT_EQ(layer.mode, canvas::MaskMode::Alpha);
+    const canvas::DefineForm* border = nullptr;
+    for (const canvas::CanvasCommand& command : commands) {
+        if (const auto* form = command.get_if<canvas::DefineForm>(); form && form->resource_id == layer.resource_id) {
+            border = form;
+        }
+    }
+    ASSERT_NE(border, nullptr);
+    EXPECT_EQ(Rect(Pt{}, Pt{}, border->width, border->height), (Rect{Pt{}, Pt{}, pt(100), pt(50)}));
+    // The ring of the box placed at the origin, its borders 4 pt wide.
+    const std::vector<canvas::MoveTo> starts = commands_of<canvas::MoveTo>(border->commands);
+    EXPECT_EQ(starts, (std::vector<canvas::MoveTo>{{Pt{}, Pt{}}, {pt(4), pt(4)}}));
+    EXPECT_TRUE(has_kind(border->commands, "FillEvenOdd"));
+
+    // A mask border that cannot be painted masks nothing away.
+    c.mask.border = red_border_image("missing.png");
+    const std::vector<canvas::DrawMaskedForm> unmasked = commands_of<canvas::DrawMaskedForm>(drawn_at(c));
+    ASSERT_EQ(unmasked.size(), 1u);
+    EXPECT_TRUE(unmasked[0].layers.empty());
 }
 
 }  // namespace
