@@ -1,19 +1,11 @@
 #include "fonts/glyph_query.h"
 
-#include <algorithm>
-#include <array>
-
 #include "fonts/cmap.h"
 #include "fonts/outline_path.h"
+#include "fonts/winansi_encoding.h"
 
 namespace qm::fonts {
 namespace {
-
-// The 27 characters above U+00FF that Windows code page 1252 maps (PDF WinAnsiEncoding).
-constexpr std::array<std::uint32_t, 27> kWinAnsiExtras = {
-    0x0152, 0x0153, 0x0160, 0x0161, 0x0178, 0x017D, 0x017E, 0x0192, 0x02C6, 0x02DC, 0x2013, 0x2014, 0x2018, 0x2019,
-    0x201A, 0x201C, 0x201D, 0x201E, 0x2020, 0x2021, 0x2022, 0x2026, 0x2030, 0x2039, 0x203A, 0x20AC, 0x2122,
-};
 
 struct ParsedFace {
     const FontFaceEntry* entry;
@@ -36,8 +28,7 @@ bool is_winansi_standard_font_name(std::string_view key) {
 }
 
 bool winansi_covers_char(std::uint32_t code_point) {
-    if (code_point < 0x100) return true;
-    return std::binary_search(kWinAnsiExtras.begin(), kWinAnsiExtras.end(), code_point);
+    return code_point < 0x100 || winansi_code(code_point).has_value();
 }
 
 bool face_entry_covers_char(const FontFaceEntry& face, std::uint32_t code_point) {

@@ -4,6 +4,7 @@
 #include "base/utf8.h"
 #include "fonts/font_text.h"
 #include "fonts/outline_path.h"
+#include "fonts/standard14_widths.h"
 
 namespace qm::fonts {
 namespace {
@@ -21,6 +22,15 @@ canvas::Pt scale_units(std::int64_t units, std::int64_t size_milli, std::uint16_
     const std::int64_t capped = units > kAdvanceSumCap ? kAdvanceSumCap : units;
     const i128 d = units_per_em == 0 ? 1 : units_per_em;
     return canvas::pt_from_milli(div_round_signed(i128{capped} * size_milli, d));
+}
+
+// Characters without a known advance: 0.6 em each, at least 1 pt.
+canvas::Pt untabled_width(canvas::Pt size, std::size_t characters) {
+    const float em = canvas::pt_to_f32(size) * 0.6f;
+    canvas::Pt per_char = canvas::pt_from_f32(em);
+    const canvas::Pt one = canvas::pt_from_milli(1000);
+    if (per_char < one) per_char = one;
+    return canvas::pt_from_milli(i128{canvas::pt_to_milli(per_char)} * static_cast<i128>(characters));
 }
 
 bool within_table(const FontMetrics& m, std::string_view text) {
@@ -86,20 +96,23 @@ canvas::Pt text_width_from_widths(const FontMetrics& m, canvas::Pt size, std::st
     return scale_units(total, canvas::pt_to_milli(size), m.units_per_em);
 }
 
-canvas::Pt unregistered_text_width(canvas::Pt size, std::string_view text) {
-    const float em = canvas::pt_to_f32(size) * 0.6f;
-    canvas::Pt per_char = canvas::pt_from_f32(em);
-    const canvas::Pt one = canvas::pt_from_milli(1000);
-    if (per_char < one) per_char = one;
-    const i128 milli = i128{canvas::pt_to_milli(per_char)} * static_cast<i128>(utf8_char_count(text));
-    return canvas::pt_from_milli(milli);
+canvas::Pt unregistered_text_width(std::string_view font_name, canvas::Pt size, std::string_view text) {
+    const Standard14FaceWidths* face = standard14_face_widths(font_name);
+    std::int64_t units = 0;
+    std::size_t untabled = 0;
+    for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
+        const std::optional<std::uint16_t> advance = face ? standard14_advance(*face, c) : std::nullopt;
+        if (advance) units = saturating_add(units, std::int64_t{*advance});
+        else ++untabled;
+    });
+    return canvas::pt_add(scale_units(units, canvas::pt_to_milli(size), 1000), untabled_width(size, untabled));
 }
 
 canvas::Pt measure_text_width(const FontRegistry& registry, std::string_view family, canvas::Pt size,
                               std::string_view text) {
     const FeatureMarkerScan scan = scan_feature_markers(text);
     auto index = font_registry_face_index(registry, family);
-    if (!index || *index >= registry.faces.size()) return unregistered_text_width(size, scan.text);
+    if (!index || *index >= registry.faces.size()) return unregistered_text_width(family, size, scan.text);
     const FontFaceEntry& face = registry.faces[*index];
     RegistryWidthKey key{std::string(text), *index, canvas::pt_to_milli(size)};
     {
@@ -116,6 +129,12 @@ canvas::Pt measure_text_width(const FontRegistry& registry, std::string_view fam
         registry_width_cache_insert(registry.width_cache, std::move(key), width);
     }
     return width;
+}
+
+canvas::Pt measure_text_width(const FontRegistry* registry, std::string_view family, canvas::Pt size,
+                              std::string_view text) {
+    if (registry == nullptr) return unregistered_text_width(family, size, text);
+    return measure_text_width(*registry, family, size, text);
 }
 
 canvas::Pt measure_text_width_fast(const FontRegistry& registry, std::string_view family, canvas::Pt size,

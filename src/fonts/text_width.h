@@ -1,6 +1,7 @@
 #pragma once
 // Text width in a named font at a size: from the face's advance table or by shaping, cached
-// per registry; unregistered families measure 0.6 em per character. Leading private-use
+// per registry. A font the registry does not hold is drawn by PDF viewers: a standard-14 text
+// face measures with its own advances, anything else 0.6 em per character. Leading private-use
 // markers carry the kerning (U+F0000) and ligature (U+F0001) switches into the shaper.
 
 #include <cstdint>
@@ -40,10 +41,15 @@ struct ShapedGlyphOutline {
 
 // Table-based width: per-character advances plus the table's pair kerning.
 [[nodiscard]] canvas::Pt text_width_from_widths(const FontMetrics& metrics, canvas::Pt size, std::string_view text);
-// The width of an unregistered family: 0.6 em (at least 1 pt) per character.
-[[nodiscard]] canvas::Pt unregistered_text_width(canvas::Pt size, std::string_view text);
+// The width of a font the registry does not hold: the advances of a standard-14 text face for
+// the characters WinAnsiEncoding writes, 0.6 em (at least 1 pt) for every other character and
+// for every character of any other font. Viewers do not kern such text.
+[[nodiscard]] canvas::Pt unregistered_text_width(std::string_view font_name, canvas::Pt size, std::string_view text);
 
 [[nodiscard]] canvas::Pt measure_text_width(const FontRegistry& registry, std::string_view family, canvas::Pt size,
+                                            std::string_view text);
+// Without a registry every font is unregistered.
+[[nodiscard]] canvas::Pt measure_text_width(const FontRegistry* registry, std::string_view family, canvas::Pt size,
                                             std::string_view text);
 [[nodiscard]] canvas::Pt measure_text_width_fast(const FontRegistry& registry, std::string_view family,
                                                  canvas::Pt size, std::string_view text);

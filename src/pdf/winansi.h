@@ -3,7 +3,6 @@
 // (ISO 32000-1 Annex D), with counts of what could not be written exactly.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +15,5 @@ struct WinAnsiLiteral {
 };
 
 [[nodiscard]] WinAnsiLiteral encode_winansi_literal(std::string_view text);
-
-// The WinAnsiEncoding code of a character, or nothing outside the encoding.
-[[nodiscard]] std::optional<std::uint8_t> winansi_code(char32_t code_point);
 
 }  // namespace qm::pdf

@@ -13,7 +13,7 @@
 namespace qm::pipeline {
 
 // Nothing when no command contributed. `page_height` is the pivot of the transform commands;
-// without `fonts` a text is 0.6 of the font size per character wide.
+// without `fonts` every font measures as an unregistered one.
 [[nodiscard]] std::optional<canvas::Rect> drawing_bbox_from_commands(std::span<const canvas::CanvasCommand> commands,
                                                                      canvas::Pt page_height,
                                                                      const fonts::FontRegistry* fonts);

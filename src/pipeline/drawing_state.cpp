@@ -1,13 +1,10 @@
 #include "pipeline/drawing_state.h"
 
-#include "base/utf8.h"
 #include "fonts/text_width.h"
 
 namespace qm::pipeline {
 
 namespace {
-
-constexpr float kFallbackAdvanceEm = 0.6f;
 
 // N·T: the command's matrix applies to points before the transforms recorded earlier.
 canvas::AffineMatrix then(const canvas::AffineMatrix& n, const canvas::AffineMatrix& t) {
@@ -23,11 +20,7 @@ PagePoint map_point(const canvas::AffineMatrix& m, float x, float y) {
 
 float text_width_points(const fonts::FontRegistry* fonts, std::string_view font_name, canvas::Pt font_size,
                         std::string_view text) {
-    if (fonts != nullptr) return canvas::pt_to_f32(fonts::measure_text_width(*fonts, font_name, font_size, text));
-    std::size_t characters = 0;
-    for (std::size_t at = 0; at < text.size(); ++characters) at += decode_utf8_lossy_at(text, at).length;
-    const float width = static_cast<float>(characters) * kFallbackAdvanceEm * canvas::pt_to_f32(font_size);
-    return canvas::pt_to_f32(canvas::pt_from_f32(width));
+    return canvas::pt_to_f32(fonts::measure_text_width(fonts, font_name, font_size, text));
 }
 
 std::array<PagePoint, 4> DrawingState::string_corners(const canvas::CanvasCommand& text_command, float width) const {

@@ -20,7 +20,8 @@ struct PagePoint {
 
 [[nodiscard]] PagePoint map_point(const canvas::AffineMatrix& m, float x, float y);
 
-// The width of a text in points: measured with the registry, else 0.6 of the size per character.
+// The width of a text in points, measured as fonts::measure_text_width does (no registry: every
+// font unregistered).
 [[nodiscard]] float text_width_points(const fonts::FontRegistry* fonts, std::string_view font_name,
                                       canvas::Pt font_size, std::string_view text);
 

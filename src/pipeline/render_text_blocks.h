@@ -52,7 +52,7 @@ struct RenderTextBlockScan {
     std::uint32_t untagged_text_blocks = 0;
 };
 
-// `fonts` measures the text; without it a character is 0.6 of the font size wide.
+// `fonts` measures the text; without it every font measures as an unregistered one.
 [[nodiscard]] RenderTextBlockScan collect_render_time_text_blocks(std::span<const canvas::CanvasCommand> commands,
                                                                   canvas::Pt page_height,
                                                                   const fonts::FontRegistry* fonts);

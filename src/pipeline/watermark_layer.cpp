@@ -150,16 +150,10 @@ std::vector<CommandList> build_page_overlays(const engine::PdfEngine& engine, co
                 }
                 drawing = html_drawing("wm-" + header_form_id(key).substr(4), size, entry->second);
             } else {
-                Pt width;
-                if (styles.font_registry) {
-                    width = fonts::measure_text_width(*styles.font_registry, watermark->font_name,
-                                                      watermark->font_size, expanded);
-                    if (glyph_report != nullptr) {
-                        fonts::collect_missing_glyphs(shared_font, {}, *styles.font_registry, expanded, *glyph_report);
-                    }
-                } else {
-                    width = fonts::unregistered_text_width(watermark->font_size, expanded);
-                }
+                const Pt width = fonts::measure_text_width(styles.font_registry.get(), watermark->font_name,
+                                                           watermark->font_size, expanded);
+                if (styles.font_registry && glyph_report != nullptr)
+                    fonts::collect_missing_glyphs(shared_font, {}, *styles.font_registry, expanded, *glyph_report);
                 drawing = text_watermark_drawing(*watermark, size, width, std::move(expanded));
             }
         }

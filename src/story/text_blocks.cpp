@@ -103,7 +103,7 @@ InkMetrics drop_cap_ink(const BuildEnv& env, const text::ParagraphStyle& letter_
     const std::int64_t size_milli = canvas::pt_to_milli(letter_style.font_size);
     const fonts::FontRegistry* registry = env.registry();
     const fonts::SharedName name = text::primary_font_name(registry, letter_style);
-    if (registry != nullptr && name) {
+    if (registry != nullptr) {
         const char32_t first = decode_utf8_lossy_at(letter, 0).code_point;
         if (const auto bounds = fonts::font_char_outline(*registry, *name, first)) {
             std::int64_t left = bounds->x_min;
@@ -119,9 +119,8 @@ InkMetrics drop_cap_ink(const BuildEnv& env, const text::ParagraphStyle& letter_
             const canvas::Pt width = canvas::pt_from_milli(std::max<std::int64_t>(scaled_right - scaled_left, 0));
             return {canvas::pt_from_milli(scaled_left), ceil_to_pixels(width)};
         }
-        return {{}, ceil_to_pixels(fonts::measure_text_width(*registry, *name, letter_style.font_size, letter))};
     }
-    return {{}, canvas::pt_from_milli((size_milli * 6 + 5) / 10)};
+    return {{}, ceil_to_pixels(fonts::measure_text_width(registry, *name, letter_style.font_size, letter))};
 }
 
 // Sizes the letter so that its cap height spans `size` lines of the heading.

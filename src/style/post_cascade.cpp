@@ -76,6 +76,15 @@ void absolutize_line_height(ComputedStyle& style, Pt viewport_width, Pt viewport
     if (absolute) style.line_height = L{L::Length{*absolute}};
 }
 
+void select_available_font_family(ComputedStyle& style, const fonts::FontRegistry* registry) {
+    if (registry == nullptr) return;
+    const SharedStringList& families = style.font_families.value_or_default();
+    const auto available = std::find_if(families.begin(), families.end(), [registry](const SharedString& family) {
+        return family && fonts::font_registry_lookup(*registry, *family) != nullptr;
+    });
+    if (available != families.end()) style.font_name = *available;
+}
+
 void apply_font_size_adjust(ComputedStyle& style, const fonts::FontRegistry* registry) {
     style.font_size_adjust_factor = kUnitFactor;
     if (!style.font_size_adjust) return;

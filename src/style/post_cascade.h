@@ -1,8 +1,8 @@
 #pragma once
 // The steps that finish an element's style once every declaration block has been merged: the
-// font size and line height held as var() text, the absolute line height, the font-size-adjust
-// factor, the border width normalisation and the counter-style definitions that list styles
-// and counters name.
+// font size and line height held as var() text, the absolute line height, the primary font, the
+// font-size-adjust factor, the border width normalisation and the counter-style definitions
+// that list styles and counters name.
 
 #include "css/definition_rules.h"
 #include "fonts/registry.h"
@@ -17,6 +17,11 @@ void resolve_pending_line_height(ComputedStyle& style);
 // An em, percentage or calc() line height becomes an absolute length against the element's font
 // size; a negative result leaves it as it was. Numbers stay factors.
 void absolutize_line_height(ComputedStyle& style, Pt viewport_width, Pt viewport_height);
+// `font_name`, the font everything after the cascade measures and draws with, becomes the
+// first family of the list the registry holds (CSS Fonts 4, font-family: the first available
+// one). It stays the first family when none is held or there is no registry: text then falls
+// back to a standard-14 face.
+void select_available_font_family(ComputedStyle& style, const fonts::FontRegistry* registry);
 // The font-size-adjust factor: the declared ratio over the font's x-height ratio, at most 1024;
 // 1.0 when no ratio is declared or the factor is not usable. `registry` may be null.
 void apply_font_size_adjust(ComputedStyle& style, const fonts::FontRegistry* registry);

@@ -6,7 +6,6 @@
 
 #include "base/keyword_text.h"
 #include "base/numeric.h"
-#include "base/utf8.h"
 #include "canvas/pt.h"
 #include "fonts/registry.h"
 #include "fonts/text_width.h"
@@ -30,12 +29,6 @@ constexpr FamilyAlias kStandardFamilies[] = {
     {"timesnewroman", "Times-Roman"}, {"courier", "Courier"},      {"couriernew", "Courier"},
     {"monospace", "Courier"},
 };
-
-std::size_t code_point_count(std::string_view text) {
-    std::size_t count = 0;
-    for (std::size_t pos = 0; pos < text.size(); pos += decode_utf8_lossy_at(text, pos).length) ++count;
-    return count;
-}
 
 }  // namespace
 
@@ -64,9 +57,8 @@ std::string resolve_svg_font_name(const SvgStyle& style, const SvgFonts& fonts) 
 
 float measure_svg_text_width(std::string_view text, const SvgStyle& style, const SvgFonts& fonts) {
     const float size = nan_max(style.font_size, 0.0f);
-    if (fonts.registry == nullptr) return size * static_cast<float>(code_point_count(text)) * 0.6f;
     const std::string face = resolve_svg_font_name(style, fonts);
-    const canvas::Pt width = fonts::measure_text_width(*fonts.registry, face, canvas::pt_from_f32(size), text);
+    const canvas::Pt width = fonts::measure_text_width(fonts.registry, face, canvas::pt_from_f32(size), text);
     return canvas::pt_to_f32(width);
 }
 

@@ -15,8 +15,8 @@ struct FontRegistry;
 
 namespace qm::svg {
 
-// Where SVG text finds its faces. Without a registry text is measured at 0.6 em per character,
-// never gets a synthetic bold or slant, and is drawn in a standard face.
+// Where SVG text finds its faces. Without a registry text is drawn in a standard face and
+// measured with its widths, and never gets a synthetic bold or slant.
 struct SvgFonts {
     const fonts::FontRegistry* registry = nullptr;
 };

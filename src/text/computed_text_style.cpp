@@ -1,7 +1,9 @@
 #include "text/computed_text_style.h"
 
+#include <algorithm>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "canvas/calc_length.h"
 #include "css/value_length.h"
@@ -26,21 +28,41 @@ Pt used_line_height(const LineHeightValue& value, Pt font_size, Pt root_font_siz
     return css::line_height_to_pt(value, font_size);
 }
 
+// The family the cascade chose as the font name (the first the registry holds); the first
+// family when the name is not in the list.
+std::size_t primary_family_index(const style::SharedStringList& families, const SharedString& font_name) {
+    const auto found = std::find(families.begin(), families.end(), font_name);
+    return found == families.end() ? 0 : static_cast<std::size_t>(found - families.begin());
+}
+
+// The primary family leads and the others keep their order; slot lists follow the families.
+template <typename T>
+void move_to_front(std::vector<T>& items, std::size_t index) {
+    if (index < items.size())
+        std::rotate(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(index),
+                    items.begin() + static_cast<std::ptrdiff_t>(index) + 1);
+}
+
 }  // namespace
 
 ParagraphStyle text_style_from_computed(const style::ComputedStyle& c) {
     ParagraphStyle p;
 
     const style::SharedStringList& families = c.font_families.value_or_default();
+    const std::size_t primary = primary_family_index(families, c.font_name);
     if (families.empty()) {
         p.font_name = SharedString(std::string("Helvetica"));
     } else {
-        p.font_name = families.front();
-        p.font_fallbacks.assign(families.begin() + 1, families.end());
+        style::SharedStringList ordered = families;
+        move_to_front(ordered, primary);
+        p.font_name = ordered.front();
+        p.font_fallbacks.assign(ordered.begin() + 1, ordered.end());
     }
     if (c.font_face_cache.has_value()) {
         p.resolved_faces = c.font_face_cache->slots;
         p.resolved_face_ranges = c.font_face_cache->slot_ranges;
+        move_to_front(p.resolved_faces, primary);
+        move_to_front(p.resolved_face_ranges, primary);
     }
     p.face_weight_matched = c.font_face_selection.face_weight_matched;
     p.face_style_matched = c.font_face_selection.face_style_matched;

@@ -72,7 +72,7 @@ fonts::SharedName resolve_font_variant_name(const fonts::FontRegistry* registry,
 
 ResolvedFonts resolve_text_style_fonts(const fonts::FontRegistry& registry, const ParagraphStyle& style) {
     ResolvedFonts out;
-    out.primary = resolve_font_variant_name(&registry, style.font_name, style.font_weight, style.font_style);
+    out.primary = primary_font_name(&registry, style);
     out.fallbacks.reserve(style.font_fallbacks.size());
     for (const SharedString& family : style.font_fallbacks)
         out.fallbacks.push_back(resolve_font_variant_name(&registry, family, style.font_weight, style.font_style));
@@ -86,7 +86,6 @@ ResolvedFonts resolve_text_style_fonts(const fonts::FontRegistry& registry, cons
 }
 
 fonts::SharedName primary_font_name(const fonts::FontRegistry* registry, const ParagraphStyle& style) {
-    if (registry == nullptr) return nullptr;
     return resolve_font_variant_name(registry, style.font_name, style.font_weight, style.font_style);
 }
 

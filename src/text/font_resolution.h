@@ -28,7 +28,7 @@ namespace qm::text {
 // rule behind each family (primary first); no range lists when no family has one.
 [[nodiscard]] ResolvedFonts resolve_text_style_fonts(const fonts::FontRegistry& registry, const ParagraphStyle& style);
 
-// Nothing without a registry; else the resolved primary.
+// The style's font name resolved as above: without a registry its standard-14 variant.
 [[nodiscard]] fonts::SharedName primary_font_name(const fonts::FontRegistry* registry, const ParagraphStyle& style);
 
 // Records "font.requested_name" and "font.fallback_reason" unless the run font is both the

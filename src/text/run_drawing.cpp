@@ -74,7 +74,7 @@ void draw_font_runs(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt
         const StringRunPainter painter = [&](canvas::Canvas& c, Pt px, Pt py, std::string_view t) {
             draw_text_run_styled(registry, c, s, font, px, py, std::string(t));
         };
-        if (!spacing || fonts::font_registry_lookup(registry, font) == nullptr) {
+        if (!spacing) {
             const Pt w = fonts::measure_text_width_with_features(registry, font, s.font_size, run.text, kerning, ligatures);
             record_glyph_run(registry, canvas, s, font, *resolved.primary, pen, y, mark_run_direction(run.text, direction),
                              painter);

@@ -47,7 +47,7 @@ Pt tabbed_width(const Paragraph& paragraph, std::string_view text) {
 }  // namespace
 
 Pt measure_style_glyph_width(const fonts::FontRegistry* registry, const ParagraphStyle& s, std::string_view text) {
-    if (registry == nullptr) return fonts::unregistered_text_width(s.font_size, text);
+    if (registry == nullptr) return fonts::unregistered_text_width(*primary_font_name(nullptr, s), s.font_size, text);
     const ResolvedFonts resolved = resolve_text_style_fonts(*registry, s);
     const bool kerning = s.kerning != 0;
     const bool ligatures = s.ligatures != 0;

@@ -25,8 +25,8 @@ struct SmallCapsRun {
 // The paragraph's style for one small-caps run: small caps off, reduced size when reduced.
 [[nodiscard]] ParagraphStyle small_caps_run_style(const ParagraphStyle& style, bool reduced);
 
-// The glyph advances of text in the style's fonts with fallback (0.6 em per character
-// without a registry); no spacing, tabs or small capitals.
+// The glyph advances of text in the style's fonts with fallback (without a registry, in the
+// standard-14 variant of the family); no spacing, tabs or small capitals.
 [[nodiscard]] canvas::Pt measure_style_glyph_width(const fonts::FontRegistry* registry, const ParagraphStyle& style,
                                                    std::string_view text);
 

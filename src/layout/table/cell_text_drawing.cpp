@@ -224,7 +224,7 @@ void draw_table_cell_text(const TableCell& cell, Canvas& canvas, Pt x, Pt y, std
     for (const fonts::FontRun& run : runs) {
         text::record_font_fallback_reason(canvas, *registry, *style.font_name, *run.font, *fonts.primary);
         canvas::canvas_set_font_name(canvas, *run.font);
-        if (spacing && fonts::font_registry_lookup(*registry, *run.font) != nullptr) {
+        if (spacing) {
             fonts::for_each_char(run.text, [&](char32_t c, std::size_t at, std::size_t length) {
                 const std::string_view character = std::string_view(run.text).substr(at, length);
                 text::draw_text_run_styled(*registry, canvas, style, *run.font, pen, y, std::string(character));

@@ -116,8 +116,8 @@ TEST(TextWidth, TableUnregisteredAndMarkers) {
     EXPECT_EQ(milli(measure_text_width(r, "Unregistered", pt(1000), "abc")), 3000);
     EXPECT_EQ(milli(measure_text_width(r, "Unregistered", pt(-5000), "ab")), 2000);
     EXPECT_EQ(milli(measure_text_width(r, "Unregistered", pt(10000), "")), 0);
-    // Standard PDF font names that are not registered measure by the same rule.
-    EXPECT_EQ(milli(measure_text_width(r, "Helvetica", pt(12000), "\xC3\xA9t\xC3\xA9")), 3 * 7200);
+    // An unregistered standard-14 name measures with the face's own widths: é 556, t 278.
+    EXPECT_EQ(milli(measure_text_width(r, "Helvetica", pt(12000), "\xC3\xA9t\xC3\xA9")), (556 + 278 + 556) * 12);
     // Markers without a shaper: the empty run falls back to the table.
     const std::string kern_off = prefix_shaping_feature_markers("AV", false, true);
     EXPECT_EQ(milli(measure_text_width(r, "DejaVu Sans", pt(10000), kern_off)), 13042);

@@ -30,14 +30,16 @@ std::vector<T> commands_of(const canvas::Canvas& canvas) {
     return out;
 }
 
+// Courier: without a registry it measures as viewers draw it, 0.6 em for every character.
 ParagraphStyle style_at(std::int64_t font_milli) {
     ParagraphStyle s;
+    s.font_name = text::SharedString(std::string("Courier"));
     s.font_size = pt(font_milli);
     s.line_height = pt(font_milli * 12 / 10);
     return s;
 }
 
-// 10 pt without a registry: 6 pt per character, 12 pt lines.
+// 10 pt Courier: 6 pt per character, 12 pt lines.
 ParagraphFlowable flowable(std::string text, std::int64_t font_milli = 10000) {
     return ParagraphFlowable(Paragraph::from_text(std::move(text), style_at(font_milli)));
 }
@@ -51,7 +53,8 @@ TEST(ParagraphFlowableTest, HelloDrawsOneStringOnItsBaseline) {
     EXPECT_EQ(commands_of<canvas::DrawString>(canvas),
               (std::vector<canvas::DrawString>{{pt(50000), pt(98800), "Hello"}}));
     EXPECT_EQ(hello.type_name(), "quillmark::flowable::Paragraph");
-    EXPECT_EQ(hello.wrap(pt(100000), pt(1000)), (WrapSize{pt(36000), pt(14400)}));
+    // Helvetica at 12 pt: H 722 + e 556 + l 222 + l 222 + o 556 thousandths of an em.
+    EXPECT_EQ(hello.wrap(pt(100000), pt(1000)), (WrapSize{pt(2278 * 12), pt(14400)}));
 }
 
 TEST(ParagraphFlowableTest, CssParagraphWithRoleIsTaggedAndPixelSnapped) {
@@ -211,8 +214,10 @@ TEST(ParagraphFlowableTest, ConstraintMarkerPrecedesEachLineUnderPrototypeRender
         if (const auto* meta = commands[i].get_if<canvas::Meta>()) {
             ++metas;
             EXPECT_EQ(meta->key, "qm.compile.text.constraint");
-            ASSERT_LT(i + 1, commands.size());
-            EXPECT_NE(commands[i + 1].get_if<canvas::DrawString>(), nullptr);
+            std::size_t next = i + 1;
+            if (next < commands.size() && commands[next].is<canvas::SetFontName>()) ++next;  // Courier, once
+            ASSERT_LT(next, commands.size());
+            EXPECT_NE(commands[next].get_if<canvas::DrawString>(), nullptr);
         }
     }
     EXPECT_EQ(metas, 2u);
@@ -374,8 +379,9 @@ TEST(ParagraphFlowableTest, VerticalParagraphDrawsItsColumnsTopToBottom) {
     std::vector<canvas::CommandKind> kinds;
     for (const canvas::CanvasCommand& command : canvas.commands()) kinds.push_back(command.kind());
     using K = canvas::CommandKind;
-    EXPECT_EQ(kinds, (std::vector<K>{K::SetFontSize, K::DrawString, K::SaveState, K::CssTransformOrigin, K::Rotate,
-                                     K::CssTransformOrigin, K::DrawString, K::RestoreState}));
+    EXPECT_EQ(kinds, (std::vector<K>{K::SetFontSize, K::SetFontName, K::DrawString, K::SaveState,
+                                     K::CssTransformOrigin, K::Rotate, K::CssTransformOrigin, K::DrawString,
+                                     K::RestoreState}));
 }
 
 TEST(ParagraphFlowableTest, ConstrainedDrawGivesLinesTheConstraintAsAvailableWidth) {

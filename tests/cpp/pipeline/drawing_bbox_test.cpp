@@ -58,14 +58,17 @@ TEST(DrawingBbox, WhatCountsAndWhatDoesNot) {
         {"unbalanced restore is ignored",
          {canvas::Translate{pt(100), pt(0)}, canvas::RestoreState{}, canvas::DrawRect{pt(10), pt(20), pt(30), pt(40)}},
          milli_box(110, 20, 30, 40)},
-        // Five characters at 0.6 em of 12 pt without a registry; characters, not bytes.
-        {"string one size tall", {canvas::DrawString{pt(10), pt(20), "abcd\xC3\xA9"}}, milli_box(10, 20, 36, 12)},
+        // Helvetica without a registry, a b d e (and é) 556 and c 500 thousandths of an em: 2724
+        // at 12 pt; characters, not bytes.
+        {"string one size tall", {canvas::DrawString{pt(10), pt(20), "abcd\xC3\xA9"}}, milli_box(10, 20, 32.688, 12)},
         {"string at its font size",
-         {canvas::SetFontSize{pt(10)}, canvas::DrawString{pt(10), pt(20), "abcde"}}, milli_box(10, 20, 30, 10)},
+         {canvas::SetFontSize{pt(10)}, canvas::DrawString{pt(10), pt(20), "abcde"}}, milli_box(10, 20, 27.24, 10)},
         {"transformed string from the bottom edge",
-         {canvas::DrawStringTransformed{pt(10), pt(20), "abcde", 1.0f, 0.0f, 0.0f, 1.0f}}, milli_box(10, 768, 36, 12)},
+         {canvas::DrawStringTransformed{pt(10), pt(20), "abcde", 1.0f, 0.0f, 0.0f, 1.0f}},
+         milli_box(10, 768, 32.688, 12)},
         {"flipped transformed string",
-         {canvas::DrawStringTransformed{pt(10), pt(20), "abcde", 1.0f, 0.0f, 0.0f, -1.0f}}, milli_box(10, 780, 36, 12)},
+         {canvas::DrawStringTransformed{pt(10), pt(20), "abcde", 1.0f, 0.0f, 0.0f, -1.0f}},
+         milli_box(10, 780, 32.688, 12)},
         {"glyph run padded by the size", {canvas::DrawGlyphRun{pt(10), pt(20), {1, 2}, {}}}, milli_box(-2, 8, 24, 24)},
         {"glyph run pad at least 1 pt",
          {canvas::SetFontSize{pt(0.5)}, canvas::DrawGlyphRun{pt(10), pt(20), {1}, {}}}, milli_box(9, 19, 2, 2)},

@@ -26,7 +26,8 @@ canvas::BeginTag tag(std::string role) {
 }
 
 TEST(RenderTextBlocks, BoxesFollowTheTransform) {
-    // Without a registry "abcde" is 0.6 em per character: 30 pt at 10 pt.
+    // Without a registry "abcde" is in Helvetica: 556 + 556 + 500 + 556 + 556 thousandths of an
+    // em, 27.24 pt at 10 pt.
     const RenderTextBlockScan result =
         scan({canvas::SetFontSize{pt(10)}, canvas::DrawString{pt(72), pt(700), "abcde"}, canvas::SaveState{},
               canvas::Scale{2.0f, 2.0f}, canvas::DrawString{pt(72), pt(700), "abcde"}, canvas::RestoreState{},
@@ -37,12 +38,12 @@ TEST(RenderTextBlocks, BoxesFollowTheTransform) {
         const RenderTextBlock& b = result.blocks[i];
         return std::vector<float>{b.x0, b.y0, b.x1, b.y1};
     };
-    EXPECT_EQ(box(0), (std::vector<float>{72, 700, 102, 710}));
+    EXPECT_EQ(box(0), (std::vector<float>{72, 700, 99.24f, 710}));
     // A scale pivots on the page's bottom edge (y = 800).
-    EXPECT_EQ(box(1), (std::vector<float>{144, 600, 204, 620}));
+    EXPECT_EQ(box(1), (std::vector<float>{144, 600, 198.48f, 620}));
     EXPECT_EQ(box(2), (std::vector<float>{72, 700, 72, 710}));
     // An unbalanced restore resets the font to 12 pt Helvetica.
-    EXPECT_EQ(box(3), (std::vector<float>{10, 768, 46, 780}));
+    EXPECT_EQ(box(3), (std::vector<float>{10, 768, 42.688f, 780}));
     EXPECT_EQ(result.blocks[3].font_name, "Helvetica");
     EXPECT_EQ(result.blocks[3].kind, "draw_string_transformed");
     EXPECT_EQ(result.blocks[3].index, 3u);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cascade_test_support.h"
+#include "fonts/unit_metrics.h"
 #include "style/custom_maps.h"
 #include "style/style_signature.h"
 
@@ -256,6 +257,40 @@ TEST(StyleCascade, RootFontSizeReachesDescendants) {
     const auto root = resolve_chain(bare, {{root_element(), std::nullopt}});
     EXPECT_EQ(root[0].font_size, points(12));
     EXPECT_EQ(root[0].line_height, LineHeightValue{});
+}
+
+TEST(StyleCascade, FontNameIsTheFirstFamilyTheRegistryHolds) {
+    constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(kDejaVuSans)) GTEST_SKIP() << "missing font " << kDejaVuSans;
+    fonts::FontRegistry registry;
+    fonts::register_font_file(registry, kDejaVuSans, fonts::FontSourceKind::ConfiguredFontFile);
+    const struct Case {
+        const char* families;
+        const fonts::FontRegistry* registry;
+        const char* expected;
+    } cases[] = {
+        {"'Liberation Sans', Arial, 'DejaVu Sans', Helvetica", &registry, "DejaVu Sans"},
+        {"'dejavu sans', Foo", &registry, "dejavu sans"},  // a registered first family stays as written
+        {"Foo, Bar", &registry, "Foo"},                    // none held: the first, for the standard-14 fallback
+        {"'Liberation Sans', 'DejaVu Sans'", nullptr, "Liberation Sans"},
+    };
+    for (const Case& c : cases) {
+        const CascadeContext context =
+            cascade_context("p{font-family: " + std::string(c.families) + "}", "", nullptr, c.registry);
+        const auto styles = resolve_chain(
+            context, {{root_element(), std::nullopt}, {element("p"), std::nullopt}, {element("span"), std::nullopt}});
+        EXPECT_EQ(*styles[1].font_name, c.expected) << c.families;
+        EXPECT_EQ(*styles[2].font_name, c.expected) << "inherited: " << c.families;
+    }
+    // Font metrics follow the chosen family: 1ex is DejaVu Sans's x-height, not half an em.
+    const CascadeContext context =
+        cascade_context("p{font-size: 10pt; font-family: Foo, 'DejaVu Sans'; width: 1ex}", "", nullptr, &registry);
+    const auto dejavu = fonts::font_relative_unit_metrics(registry, "DejaVu Sans", canvas::pt_from_milli(10000));
+    ASSERT_TRUE(dejavu.has_value());
+    ASSERT_NE(dejavu->x_height, canvas::pt_from_milli(5000));
+    const CssLength width = style_of(context, element("p")).width;
+    ASSERT_TRUE(width.is(CssLength::Kind::Absolute));
+    EXPECT_EQ(width.absolute_value(), dejavu->x_height);
 }
 
 TEST(StyleCascade, AllInitialRestoresTheInitialValues) {

@@ -52,10 +52,11 @@ inline std::shared_ptr<const CompiledStyles> compile(std::string_view author, st
 }
 
 inline CascadeContext cascade_context(std::string_view author, std::string_view defaults = "",
-                                      trace::EventLog* log = nullptr) {
+                                      trace::EventLog* log = nullptr,
+                                      const fonts::FontRegistry* registry = nullptr) {
     const CompileContext compile_context = page_context(log);
     return CascadeContext(compile_document_styles(defaults, author, compile_context), points(12),
-                          compile_context.environment.width, compile_context.environment.height, nullptr, log);
+                          compile_context.environment.width, compile_context.environment.height, registry, log);
 }
 
 // One element of a chain and its style attribute.

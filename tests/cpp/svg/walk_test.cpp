@@ -196,10 +196,11 @@ TEST(SvgWalk, TextChunksAnchorsAndPens) {
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[0]->x, 10.0f);
     EXPECT_EQ(texts[0]->text, "ab");
-    EXPECT_EQ(texts[1]->x, 34.0f);  // after the invisible "cd"
+    // Helvetica advances in 1/1000 em: a 556, b 556, c 500, d 556.
+    EXPECT_FLOAT_EQ(texts[1]->x, 31.68f);  // after the invisible "cd"
     EXPECT_EQ(texts[1]->text, "ef ");
-    EXPECT_EQ(texts[2]->x, 88.0f);  // "abcd" is 24 wide, centred on 100
-    EXPECT_EQ(texts[3]->x, 100.0f);
+    EXPECT_FLOAT_EQ(texts[2]->x, 89.16f);  // "abcd" is 21.68 wide, centred on 100
+    EXPECT_FLOAT_EQ(texts[3]->x, 100.28f);
     EXPECT_FALSE(texts[0]->synthetic_bold);
     EXPECT_EQ(texts[0]->italic_shear, 0.0f);
 }

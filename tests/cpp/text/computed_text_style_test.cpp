@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "fonts/registry.h"
+#include "style/post_cascade.h"
+#include "text/font_resolution.h"
 
 namespace qm::text {
 namespace {
@@ -125,17 +128,21 @@ TEST(TextStyleFromComputed, FontSizeTakesBothScaleFactors) {
 TEST(TextStyleFromComputed, FamiliesBecomeFontNameAndFallbacks) {
     struct Case {
         style::SharedStringList list;
+        const char* computed;  // the cascade's font name, when it chose a later family
         const char* name;
         std::vector<std::string> fallbacks;
     };
     const Case cases[] = {
-        {{}, "Helvetica", {}},
-        {families({"A"}), "A", {}},
-        {families({"A", "B", "C"}), "A", {"B", "C"}},
+        {{}, nullptr, "Helvetica", {}},
+        {families({"A"}), nullptr, "A", {}},
+        {families({"A", "B", "C"}), nullptr, "A", {"B", "C"}},
+        {families({"A", "B", "C"}), "C", "C", {"A", "B"}},
+        {families({"A", "B", "C"}), "B", "B", {"A", "C"}},
     };
     for (const Case& c : cases) {
         ComputedStyle s = style_at(12000);
         s.font_families.set(c.list);
+        if (c.computed != nullptr) s.font_name = c.list[static_cast<std::size_t>(*c.computed - 'A')];
         const ParagraphStyle p = text_style_from_computed(s);
         EXPECT_EQ(p.font_name, SharedString(std::string(c.name)));
         std::vector<std::string> got;
@@ -143,9 +150,42 @@ TEST(TextStyleFromComputed, FamiliesBecomeFontNameAndFallbacks) {
         EXPECT_EQ(got, c.fallbacks) << c.name;
         // The names are the record's own strings, shared rather than copied.
         if (!c.list.empty()) {
-            EXPECT_TRUE(p.font_name.shares_storage_with(c.list[0]));
+            EXPECT_TRUE(p.font_name.shares_storage_with(c.list[static_cast<std::size_t>(*c.name - 'A')]));
         }
     }
+}
+
+TEST(TextStyleFromComputed, FaceSlotsFollowTheirFamilies) {
+    const auto ranges = [](std::uint32_t first) {
+        return std::make_shared<const std::vector<css::UnicodeRange>>(std::vector<css::UnicodeRange>{{first, first}});
+    };
+    const style::SharedUnicodeRanges a = ranges(0x41), c = ranges(0x43);
+    ComputedStyle s = style_at(12000);
+    s.font_families.set(families({"A", "B", "C"}));
+    s.font_face_cache.set(style::FontFaceCache{std::vector<style::FontFaceHandle>(3), nullptr, {a, nullptr, c}});
+    s.font_name = (*s.font_families)[2];
+    const ParagraphStyle p = text_style_from_computed(s);
+    EXPECT_EQ(p.resolved_face_ranges, (std::vector<style::SharedUnicodeRanges>{c, a, nullptr}));
+    EXPECT_EQ(p.resolved_faces.size(), 3u);
+}
+
+// A family list whose first families are not registered draws in the first one that is, with
+// the others kept as fallbacks (resolved to standard-14 faces, as unregistered fallbacks are).
+TEST(TextStyleFromComputed, ThePrimaryFontIsTheFamilyTheCascadeChose) {
+    constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(kDejaVuSans)) GTEST_SKIP() << "missing font " << kDejaVuSans;
+    fonts::FontRegistry registry;
+    fonts::register_font_file(registry, kDejaVuSans, fonts::FontSourceKind::ConfiguredFontFile);
+    ComputedStyle s = style_at(12000);
+    s.replace_font_families(families({"Liberation Sans", "Arial", "DejaVu Sans", "Helvetica"}));
+    style::select_available_font_family(s, &registry);
+    const ParagraphStyle p = text_style_from_computed(s);
+    const ResolvedFonts fonts = resolve_text_style_fonts(registry, p);
+    EXPECT_EQ(*fonts.primary, "DejaVu Sans");
+    std::vector<std::string> fallbacks;
+    for (const fonts::SharedName& name : fonts.fallbacks) fallbacks.push_back(*name);
+    EXPECT_EQ(fallbacks, (std::vector<std::string>{"Helvetica", "Helvetica", "Helvetica"}));
+    EXPECT_EQ(*primary_font_name(&registry, p), "DejaVu Sans");
 }
 
 TEST(TextStyleFromComputed, VisibleOnlyForVisible) {

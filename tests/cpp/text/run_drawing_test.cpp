@@ -2,6 +2,7 @@
 
 #include "text/bidi_reorder.h"
 #include "text/text_constraint.h"
+#include "text/text_measure.h"
 #include "text/text_shadows.h"
 #include "text_fixtures.h"
 
@@ -82,6 +83,21 @@ TEST(DrawRuns, RegistryRunsCarryFallbackTraceAndPerCharacterSpacing) {
     EXPECT_LT(strings[0].x, strings[1].x);
     EXPECT_LT(strings[1].x, strings[2].x);
     EXPECT_TRUE(commands_of<canvas::Meta>(spaced).empty());  // the registered primary records nothing
+}
+
+// A face the registry does not hold is spaced as it is measured (justified lines widen their
+// spaces through word spacing): Helvetica a 556, space 278, b 556 at 10 pt, 2 pt per space.
+TEST(DrawRuns, UnregisteredFacesAreSpacedAsMeasured) {
+    QM_REQUIRE_FONT(kDejaVuSans);
+    canvas::Canvas canvas = page();
+    ParagraphStyle s = style_at(10000);
+    s.font_name = SharedString(std::string("Helvetica"));
+    s.word_spacing = pt(2000);
+    const Paragraph p = Paragraph::from_text("", s).with_font_registry(real_fonts());
+    draw_runs_with_font_fallback(canvas, p, pt(0), pt(0), "a b", DrawDirection::None);
+    EXPECT_EQ(commands_of<canvas::DrawString>(canvas),
+              (std::vector<canvas::DrawString>{{pt(0), pt(0), "a"}, {pt(5560), pt(0), " "}, {pt(10340), pt(0), "b"}}));
+    EXPECT_EQ(milli(measure_text_segment(p, "a b")), 10340 + 5560);
 }
 
 TEST(DrawTextRunStyled, SynthesisedBoldAndSlantWhenTheFaceLacksThem) {

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers shared by the line-layout tests: milli-point conversions, paragraphs in the default
-// style at a chosen size, and a registry of real Debian faces (DejaVu Sans, Liberation Sans).
+// Helpers shared by the line-layout tests: milli-point conversions, paragraphs in Courier at a
+// chosen size, and a registry of real Debian faces (DejaVu Sans, Liberation Sans).
 
 #include <cstdint>
 #include <filesystem>
@@ -48,15 +48,18 @@ inline std::shared_ptr<const fonts::FontRegistry> dejavu_faces(const std::vector
     return registry;
 }
 
+// Courier, so that widths stay simple arithmetic: without a registry it is measured as viewers
+// draw it, 600/1000 em for every character.
 inline ParagraphStyle style_at(std::int64_t font_milli) {
     ParagraphStyle s;
+    s.font_name = SharedString(std::string("Courier"));
     s.font_size = pt(font_milli);
     s.root_font_size = pt(font_milli);
     s.line_height = pt(font_milli * 12 / 10);
     return s;
 }
 
-// Without a registry every character is 0.6 em wide: 6 pt at 10 pt.
+// Every character is 0.6 em wide: 6 pt at 10 pt.
 inline Paragraph paragraph_at(std::string text, std::int64_t font_milli = 10000) {
     return Paragraph::from_text(std::move(text), style_at(font_milli));
 }

@@ -84,20 +84,39 @@ TEST(TextWidthCache, KeepsSixtyFourNewestAndMovesAStoredTextToTheBack) {
     EXPECT_EQ(text_width_cache_find(entries, "t1"), pt(7));
 }
 
-TEST(MeasureTextSegment, WithoutRegistryEveryCharacterIsSixTenthsOfAnEm) {
+// Without a registry text is drawn in the standard-14 variant of its family, and measured with
+// that face's advances in 1/1000 em (Helvetica a 556 b 556 c 500 é 556 t 278; Helvetica-Bold
+// b 611 c 556; Times-Italic a 500 b 500 c 444; Courier 600).
+TEST(MeasureTextSegment, WithoutRegistryTextMeasuresInTheStandardVariantOfItsFamily) {
+    const css::FontStyle italic{css::FontStyle::Kind::Italic, 1400};
     struct Case {
+        const char* family;
+        std::uint16_t weight;
+        css::FontStyle style;
         const char* text;
         std::int64_t font, expected;
     };
     const Case cases[] = {
-        {"", 10000, 0},
-        {"abc", 10000, 18000},
-        {"\xC3\xA9t\xC3\xA9", 10000, 18000},  // characters, not bytes
-        {"abc", 1000, 3000},                  // at least 1 pt per character
-        {"a\xC2\xAD" "b", 10000, 12000},      // the soft hyphen does not count
-        {"\xC2\xAD", 10000, 0},
+        {"Helvetica", 400, {}, "", 10000, 0},
+        {"Helvetica", 400, {}, "abc", 10000, 16120},
+        {"Helvetica", 400, {}, "\xC3\xA9t\xC3\xA9", 10000, 13900},
+        {"Helvetica", 700, {}, "abc", 10000, 17230},
+        {"Times New Roman", 400, italic, "abc", 10000, 14440},
+        {"Unknown Face", 400, {}, "abc", 10000, 16120},  // drawn in Helvetica
+        {"Courier", 400, {}, "abc", 1000, 1800},        // the real width, however small
+        // A character WinAnsiEncoding cannot write keeps 0.6 em, at least 1 pt.
+        {"Helvetica", 400, {}, "a\xE2\x86\x92", 10000, 5560 + 6000},
+        {"Helvetica", 400, {}, "\xE2\x86\x92", 1000, 1000},
+        {"Helvetica", 400, {}, "a\xC2\xAD" "b", 10000, 11120},  // the soft hyphen does not count
+        {"Helvetica", 400, {}, "\xC2\xAD", 10000, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(milli(measure_text_segment(paragraph_at("", c.font), c.text)), c.expected) << c.text;
+    for (const Case& c : cases) {
+        Paragraph paragraph = paragraph_at("", c.font);
+        paragraph.style.font_name = SharedString(std::string(c.family));
+        paragraph.style.font_weight = c.weight;
+        paragraph.style.font_style = c.style;
+        EXPECT_EQ(milli(measure_text_segment(paragraph, c.text)), c.expected) << c.family << " " << c.text;
+    }
 }
 
 TEST(MeasureTextSegment, SpacingTabsAndSmallCaps) {

@@ -108,6 +108,21 @@ TEST(CellText, DrawnAsOneStringWithoutARegistry) {
     EXPECT_EQ(xs, (std::vector<double>{10, 58}));
 }
 
+// A face the registry does not hold is drawn character by character with its letter spacing,
+// as it is measured: Courier 6 pt per character at 10 pt, plus 1 pt.
+TEST(CellText, UnregisteredFacesAreSpacedAsMeasured) {
+    TableCell cell = text_cell("");
+    cell.font_registry = std::make_shared<const fonts::FontRegistry>();
+    cell.text_style.letter_spacing = pt(1);
+    canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
+    draw_table_cell_text(cell, canvas, pt(10), pt(20), "abc");
+    std::vector<double> xs;
+    for (const canvas::CanvasCommand& command : canvas.commands())
+        if (const auto* s = command.get_if<canvas::DrawString>()) xs.push_back(points(s->x));
+    EXPECT_EQ(xs, (std::vector<double>{10, 17, 24}));
+    EXPECT_EQ(points(cell.text_width("abc")), 6 + 1 + 6 + 1 + 6);
+}
+
 TEST(TableRanges, FragmentsPastTheRowsAreClamped) {
     TableFlowable table = table_of_heights({10, 20});
     table.body_range = {1, 6};

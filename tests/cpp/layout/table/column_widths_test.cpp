@@ -19,9 +19,12 @@ std::vector<std::string> line_texts(const CellLines& lines) {
     return out;
 }
 
-TEST(CellTextWidth, EstimateWithoutARegistry) {
+TEST(CellTextWidth, StandardFaceWidthsWithoutARegistry) {
     EXPECT_EQ(points(text_cell("").text_width("abc")), 18);
-    EXPECT_EQ(points(text_cell("", 1).text_width("abc")), 3);
+    EXPECT_EQ(points(text_cell("", 1).text_width("abc")), 1.8);  // Courier's 0.6 em, however small
+    TableCell helvetica = text_cell("");
+    helvetica.text_style.font_name = text::SharedString(std::string("Helvetica"));
+    EXPECT_EQ(points(helvetica.text_width("abc")), 16.12);  // a 556 + b 556 + c 500 thousandths at 10 pt
     EXPECT_EQ(points(text_cell("").text_width("")), 0);
     TableCell spaced = text_cell("");
     spaced.text_style.letter_spacing = pt(-100);

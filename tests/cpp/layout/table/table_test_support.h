@@ -1,7 +1,7 @@
 #pragma once
-// Tables built in C++ for the table tests: cells measured by the 0.6 em estimate (no font
-// registry), so a 10 pt text is 6 pt per character, and rows whose height is a cell's
-// minimum height.
+// Tables built in C++ for the table tests: cells in Courier without a font registry, measured
+// as viewers draw it at 0.6 em per character (a 10 pt text is 6 pt per character), and rows
+// whose height is a cell's minimum height.
 
 #include <cstdint>
 #include <string>
@@ -20,6 +20,7 @@ inline SideLengths sides(double t, double r, double b, double l) { return {len(t
 
 inline text::ParagraphStyle style_of_size(double size) {
     text::ParagraphStyle style;
+    style.font_name = text::SharedString(std::string("Courier"));
     style.font_size = pt(size);
     style.root_font_size = pt(size);
     style.line_height = pt(size * 1.2);

@@ -1,0 +1,77 @@
+"""Text is laid out with the widths it is drawn with: the standard-14 faces a viewer supplies when
+no font is registered, and the first registered family of a family list. Word positions come from
+poppler's pdftotext bounding boxes, which use the viewer's own widths."""
+
+from __future__ import annotations
+
+import html
+import pathlib
+import re
+import subprocess
+
+import pikepdf
+
+from quillmark import PdfEngine
+
+# Content box from 36 pt to 264 pt across.
+PAGE_CSS = "@page { size: 300pt 400pt; margin: 36pt } body { margin: 0; font-size: 12pt }"
+CONTENT_RIGHT = 264.0
+HELVETICA_SPACE = 278 / 1000 * 12
+
+
+def words(pdf: bytes, tmp_path: pathlib.Path) -> list[tuple[str, float, float, float]]:
+    """(word, x_min, x_max, y_min) of every word on the first page."""
+    path = tmp_path / "out.pdf"
+    path.write_bytes(pdf)
+    out = subprocess.run(["pdftotext", "-bbox", "-f", "1", "-l", "1", str(path), "-"], check=True,
+                         capture_output=True, text=True).stdout
+    found = []
+    for match in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)"[^>]*>(.*?)</word>', out):
+        found.append((html.unescape(match.group(4)), float(match.group(1)), float(match.group(3)),
+                      float(match.group(2))))
+    return found
+
+
+def lines_of(found: list[tuple[str, float, float, float]]) -> list[list[tuple[str, float, float, float]]]:
+    lines: list[list[tuple[str, float, float, float]]] = []
+    for word in found:
+        if lines and abs(lines[-1][0][3] - word[3]) < 1.0:
+            lines[-1].append(word)
+        else:
+            lines.append([word])
+    return lines
+
+
+def test_justified_lines_in_the_default_font_reach_the_right_edge(tmp_path):
+    text = ("Justified text in the default font has to fill its lines exactly: each line but the last "
+            "ends at the right edge of the content box, which it only does when the words are measured "
+            "with the widths the viewer draws them with.")
+    pdf = PdfEngine().render_pdf(f"<p style='text-align: justify'>{text}</p>", PAGE_CSS)
+    lines = lines_of(words(pdf, tmp_path))
+    assert len(lines) >= 4
+    assert " ".join(word for line in lines for word, *_ in line) == text
+    for line in lines[:-1]:
+        assert abs(line[0][1] - 36.0) < 0.5, line
+        assert abs(line[-1][2] - CONTENT_RIGHT) < 2.0, line
+    assert lines[-1][-1][2] < CONTENT_RIGHT - 20.0
+
+
+def test_inline_runs_follow_each_other_by_one_space(tmp_path):
+    pdf = PdfEngine().render_pdf("<p>one <b>two</b> three <i>four</i></p>", PAGE_CSS)
+    found = words(pdf, tmp_path)
+    assert [word for word, *_ in found] == ["one", "two", "three", "four"]
+    for before, after in zip(found, found[1:]):
+        assert abs(after[1] - before[2] - HELVETICA_SPACE) < 0.5, (before, after)
+
+
+def test_a_family_list_draws_in_its_first_registered_family(tmp_path):
+    engine = PdfEngine(font_dirs=["/usr/share/fonts/truetype/dejavu"])
+    pdf = engine.render_pdf(
+        "<p style=\"font-family: 'Liberation Sans', Arial, 'DejaVu Sans', Helvetica\">Hello <b>bold</b></p>",
+        PAGE_CSS)
+    path = tmp_path / "out.pdf"
+    path.write_bytes(pdf)
+    with pikepdf.open(path) as document:
+        fonts = document.pages[0].Resources.Font
+        base_fonts = sorted((str(fonts[key].BaseFont) for key in fonts.keys()), key=lambda n: n.split("+")[-1])
+    assert [name.split("+")[-1] for name in base_fonts] == ["DejaVuSans", "DejaVuSans-Bold"]
