@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/angles.h"
 #include "base/keyword_text.h"
 #include "base/panic.h"
 #include "css/value_numbers.h"
@@ -60,7 +61,7 @@ std::optional<float> parse_angle(std::string_view text) {
     const auto a = split_angle(t);
     if (!a || !std::isfinite(a->number)) return std::nullopt;
     switch (a->unit) {
-    case AngleUnit::Deg: return a->number * 0.017453292f;
+    case AngleUnit::Deg: return a->number * kDegToRad;
     case AngleUnit::Grad: return a->number * 0.015707964f;
     case AngleUnit::Rad: return a->number;
     case AngleUnit::Turn: return a->number * 6.2831855f;

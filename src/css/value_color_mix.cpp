@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/angles.h"
 #include "base/keyword_text.h"
 #include "base/utf8.h"
 #include "css/value_angle.h"
@@ -14,8 +15,6 @@
 namespace qm::css {
 namespace {
 
-constexpr float kRadToDeg = 57.29578f;
-constexpr float kDegToRad = 0.017453292f;
 
 float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "base/angles.h"
 #include "base/keyword_text.h"
 #include "css/value_angle.h"
 #include "css/value_color.h"
@@ -57,8 +58,6 @@ constexpr Matrix kD65ToD50{{{1.0479298f, 0.0229468f, -0.0501922f},
 constexpr Triple kLabWhite{0.96422f, 1.0f, 0.82521f};
 constexpr float kLabEpsilon = 0.008856452f;
 constexpr float kLabKappa = 903.2963f;
-constexpr float kRadToDeg = 57.29578f;
-constexpr float kDegToRad = 0.017453292f;
 
 Triple mul(const Matrix& m, const Triple& v) {
     Triple out{};

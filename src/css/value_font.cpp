@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/angles.h"
 #include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
@@ -200,7 +201,7 @@ std::optional<FontStyle> parse_font_style(std::string_view text) {
     if (t.size() > 8 && t.starts_with("oblique ")) {
         auto radians = parse_angle(std::string_view(t).substr(8));
         if (!radians) return std::nullopt;
-        float degrees = std::clamp(*radians * 57.29578f, -90.0f, 90.0f);
+        float degrees = std::clamp(*radians * kRadToDeg, -90.0f, 90.0f);
         double hundredths = round_half_away(static_cast<double>(degrees * 100.0f));
         auto angle = saturating_cast<std::int16_t>(hundredths);
         return FontStyle{FontStyle::Kind::Oblique, angle};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/angles.h"
 #include "base/panic.h"
 
 namespace qm::css {
@@ -298,7 +299,7 @@ std::optional<CalcValue> number_with_unit(CalcCursor& c) {
     if (unit == "cap") return sum_with(10, n, LengthKind::FontRelative);
     if (unit == "lh") return sum_with(11, n, LengthKind::FontRelative);
     if (unit == "rlh") return sum_with(12, n, LengthKind::FontRelative);
-    if (unit == "deg") return typed_unit(n * 0.0174532924f, CalcUnit::Angle);
+    if (unit == "deg") return typed_unit(n * kDegToRad, CalcUnit::Angle);
     if (unit == "grad") return typed_unit(n * 3.14159274f / 200.0f, CalcUnit::Angle);
     if (unit == "turn") return typed_unit(n * 6.28318548f, CalcUnit::Angle);
     if (unit == "rad") return typed_unit(n, CalcUnit::Angle);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/angles.h"
 #include "base/keyword_text.h"
 #include "css/value_angle.h"
 #include "css/value_length.h"
@@ -16,7 +17,6 @@ namespace {
 
 using Tokens = std::span<const std::string>;
 
-constexpr float kRadToDeg = 57.29578f;
 // One unit of path data is one CSS pixel.
 constexpr float kPointsPerPixel = 0.75f;
 // "evenodd" and "nonzero" are both seven letters.

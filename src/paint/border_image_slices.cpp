@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/angles.h"
 #include "base/numeric.h"
 #include "paint/css_image.h"
 #include "paint/gradient_stops.h"
@@ -18,7 +19,6 @@ using canvas::ShadingStop;
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr float kMinTile = 0.00001f;
 constexpr float kMinHalfLength = 0.000001f;
 constexpr float kMinAxisLengthSquared = 0.000000000001f;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/angles.h"
 #include "base/numeric.h"
 #include "paint/gradient_stops.h"
 
@@ -16,7 +17,6 @@ using canvas::ShadingStop;
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr float kSame = 0.000001f;
 constexpr float kBandNudge = 0.00001f;
 constexpr float kMinRadius = 0.0001f;

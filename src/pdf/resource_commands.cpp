@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/angles.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
 #include "pdf/content_state.h"
@@ -19,7 +20,6 @@ namespace qm::pdf {
 namespace {
 
 constexpr float kOpaqueAlpha = 0.9999999f;
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr std::string_view kIsolatedGroup = " /Group << /S /Transparency /I true /K false >>";
 
 std::string placement(canvas::Pt page_height, std::string_view sx, std::string_view sy, canvas::Pt x, canvas::Pt y,
@@ -348,7 +348,7 @@ WriterResult<Unit> PdfDocumentWriter::write_conic_fan(ContentState& state, const
     const float radius = 4.0f * conic.radius;
     const bool cmyk = options_.cmyk_output();
     auto point = [&](float t) {
-        const float theta = (conic.start_angle_deg + 360.0f * t) * kDegreesToRadians;
+        const float theta = (conic.start_angle_deg + 360.0f * t) * kDegToRad;
         return factor_text(cx + radius * std::sin(theta)) + " " + factor_text(cy + radius * std::cos(theta));
     };
     const std::string centre = factor_text(cx) + " " + factor_text(cy);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/angles.h"
 #include "base/decimal_text.h"
 #include "style/value_texts.h"
 
@@ -173,7 +174,7 @@ std::string filter_chain_text(const canvas::PaintFilterSpec& filter) {
     if (differs_from(filter.contrast, 1.0f)) parts.push_back("contrast(" + f3(filter.contrast) + ")");
     if (differs_from(filter.invert, 0.0f)) parts.push_back("invert(" + f3(filter.invert) + ")");
     if (differs_from(filter.sepia, 0.0f)) parts.push_back("sepia(" + f3(filter.sepia) + ")");
-    if (differs_from(filter.hue_rotate, 0.0f)) parts.push_back("hue-rotate(" + f3(filter.hue_rotate * 57.29578f) + "deg)");
+    if (differs_from(filter.hue_rotate, 0.0f)) parts.push_back("hue-rotate(" + f3(filter.hue_rotate * kRadToDeg) + "deg)");
     if (differs_from(filter.opacity, 1.0f)) parts.push_back("opacity(" + f3(filter.opacity) + ")");
     if (differs_from(filter.saturate, 1.0f)) parts.push_back("saturate(" + f3(filter.saturate) + ")");
     if (parts.empty()) return "none";

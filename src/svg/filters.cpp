@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/angles.h"
 #include "base/keyword_text.h"
 #include "canvas/pt.h"
 #include "svg/scalars.h"
@@ -53,7 +54,7 @@ void color_matrix(const XmlDocument& doc, std::size_t element, canvas::PaintFilt
     const std::vector<float> values = values_text ? parse_svg_number_list(*values_text) : std::vector<float>{};
     if (values.empty()) return;
     const std::string_view type = xml_attribute(doc, element, "type").value_or("");
-    if (ascii_equal_ignore_case(type, "hueRotate")) spec.hue_rotate += values.front() * 0.017453292f;
+    if (ascii_equal_ignore_case(type, "hueRotate")) spec.hue_rotate += values.front() * kDegToRad;
     else if (type == "saturate") spec.saturate *= std::max(values.front(), 0.0f);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/angles.h"
 #include "base/keyword_text.h"
 #include "svg/cascade.h"
 #include "svg/document.h"
@@ -119,11 +120,11 @@ void place_svg_marker(SvgCompileContext& ctx, std::vector<SvgNode>& out, std::st
 
     const std::string_view orient = trim_white_space(xml_attribute(doc, *marker, "orient").value_or("0"));
     float degrees = 0.0f;
-    if (orient == "auto-start-reverse") degrees = angle * 57.29578f + (position == MarkerPosition::Start ? 180.0f : 0.0f);
-    else if (orient == "auto") degrees = angle * 57.29578f;
+    if (orient == "auto-start-reverse") degrees = angle * kRadToDeg + (position == MarkerPosition::Start ? 180.0f : 0.0f);
+    else if (orient == "auto") degrees = angle * kRadToDeg;
     else degrees = parse_svg_unit_number(orient).value_or(0.0f);
 
-    Matrix placement = current * Matrix::translate(x, y) * Matrix::rotate(degrees * 0.017453292f) *
+    Matrix placement = current * Matrix::translate(x, y) * Matrix::rotate(degrees * kDegToRad) *
                        Matrix::scale(scale, scale) * Matrix::translate(-ref.x, -ref.y) * viewport;
     if (const auto transform = xml_attribute(doc, *marker, "transform")) placement = placement * parse_svg_transform(*transform);
 

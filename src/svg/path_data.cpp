@@ -7,13 +7,13 @@
 #include <limits>
 #include <optional>
 
+#include "base/angles.h"
 #include "base/decimal_text.h"
 #include "base/numeric.h"
 
 namespace qm::svg {
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kHalfPi = 1.5707964f;
 // Control points of a quadratic raised to a cubic lie two thirds of the way to the control.

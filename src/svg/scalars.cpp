@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/angles.h"
 #include "base/decimal_text.h"
 #include "base/keyword_text.h"
 #include "base/utf8.h"
@@ -160,7 +161,7 @@ Matrix parse_svg_transform(std::string_view text) {
             if (!args.empty()) n = Matrix::scale(args[0], args.size() >= 2 ? args[1] : args[0]);
         } else if (name == "rotate") {
             if (!args.empty()) {
-                n = Matrix::rotate(args[0] * 0.017453292f);
+                n = Matrix::rotate(args[0] * kDegToRad);
                 if (args.size() >= 3) {
                     const float cx = args[1], cy = args[2];
                     n.e = cx - cx * n.a + cy * n.b;

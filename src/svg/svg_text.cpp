@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/angles.h"
 #include "base/keyword_text.h"
 #include "fonts/registry.h"
 #include "svg/cascade.h"
@@ -50,7 +51,7 @@ Synthesis synthesis_for(const SvgStyle& style, const std::string& font_name, con
             out.shear = 0.25f;
         } else if (style.font_style.kind == FontStyle::Kind::Oblique) {
             const float degrees = std::clamp(static_cast<float>(style.font_style.oblique_angle) / 100.0f, -89.0f, 89.0f);
-            out.shear = std::tan(degrees * 0.017453292f);
+            out.shear = std::tan(degrees * kDegToRad);
         }
     }
     return out;

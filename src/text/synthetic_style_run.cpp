@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/angles.h"
 #include "base/numeric.h"
 #include "fonts/text_width.h"
 
@@ -133,7 +134,7 @@ float synthetic_skew(const ParagraphStyle& style, const fonts::FontFaceEntry* fa
         return 0.0f;
     if (style.font_style.kind != Kind::Oblique) return 0.25f;
     const float degrees = std::clamp(static_cast<float>(style.font_style.oblique_angle) / 100.0f, -89.0f, 89.0f);
-    return std::tan(degrees * 0.017453292f);
+    return std::tan(degrees * kDegToRad);
 }
 
 canvas::Point place_outline_point(const OutlinePlacement& p, float u, float v) {
