@@ -60,6 +60,7 @@ InlineLayout InlineBlockLayoutFlowable::layout_at(Pt avail_w) const { return inl
 InlineRun InlineBlockLayoutFlowable::settings_with(std::vector<InlineItem> items) const {
     InlineRun copy;
     copy.items = std::move(items);
+    copy.text_align = run_.text_align;
     copy.min_line_height = run_.min_line_height;
     copy.item_gap = run_.item_gap;
     copy.no_wrap = run_.no_wrap;

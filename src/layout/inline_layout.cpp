@@ -28,6 +28,7 @@ Pt ceil_to_sixty_fourth_pixel(Pt width) {
 
 struct LineContext {
     const std::vector<InlineItem>& items;
+    const InlineTextAlign& text_align;
     Pt avail_w;
     bool snap;
     Pt min_line_height;
@@ -48,9 +49,8 @@ bool is_raised_atomic_item(const PlacedInlineItem& item) {
            !item.x_height && item.baseline && *item.baseline == item.height;
 }
 
-void share_free_width_among_leaders(const LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt& content) {
-    std::size_t leaders = 0;
-    for (const PlacedInlineItem& item : items) leaders += ctx.items[item.item_index].flowable->is_leader() ? 1 : 0;
+void share_free_width_among_leaders(const LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt& content,
+                                    std::size_t leaders) {
     if (leaders == 0 || !is_bounded(ctx.avail_w) || !(content < ctx.avail_w)) return;
     const std::int64_t free = m(ctx.avail_w) - m(content);
     std::int64_t left = free;
@@ -65,6 +65,22 @@ void share_free_width_among_leaders(const LineContext& ctx, std::vector<PlacedIn
         --leaders;
     }
     content = canvas::pt_add(content, from_milli(free));
+}
+
+// Moves a line without leaders by its share of the free width, as the block's text-align asks.
+// Justified lines keep to the start side: only their words would take the free width.
+void align_line(const LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt content, bool ends_paragraph) {
+    if (!is_bounded(ctx.avail_w)) return;
+    const InlineTextAlign& align = ctx.text_align;
+    text::TextAlignment alignment = text::line_alignment_of(align.alignment, align.last_line, align.rtl, ends_paragraph);
+    if (alignment == text::TextAlignment::Justify) alignment = align.rtl ? text::TextAlignment::Right : text::TextAlignment::Left;
+    // A space that ends the line hangs outside the aligned width.
+    Pt width = content;
+    for (auto it = items.rbegin(); it != items.rend() && ctx.items[it->item_index].flowable->is_collapsible_space(); ++it)
+        width = canvas::pt_sub(width, it->width);
+    const Pt shift = text::aligned_line_offset(ctx.avail_w, alignment, width);
+    if (shift == Pt{}) return;
+    for (PlacedInlineItem& item : items) item.x = canvas::pt_add(item.x, shift);
 }
 
 // Line height rules of a snapping run.
@@ -108,10 +124,14 @@ Pt used_line_height(const LineContext& ctx, const std::vector<PlacedInlineItem>&
 }
 
 void finish_inline_line(std::vector<InlineLine>& lines, const LineContext& ctx, std::vector<PlacedInlineItem>& current,
-                        Pt content, Pt line_height, Totals& totals) {
+                        Pt content, Pt line_height, Totals& totals, bool ends_paragraph) {
     std::vector<PlacedInlineItem> items = std::move(current);
     current.clear();
-    share_free_width_among_leaders(ctx, items, content);
+    std::size_t leaders = 0;
+    for (const PlacedInlineItem& item : items) leaders += ctx.items[item.item_index].flowable->is_leader() ? 1 : 0;
+    // Leaders take the free width themselves.
+    if (leaders > 0) share_free_width_among_leaders(ctx, items, content, leaders);
+    else align_line(ctx, items, content, ends_paragraph);
 
     InlineLine line;
     Pt x_height{};
@@ -156,7 +176,7 @@ void finish_inline_line(std::vector<InlineLine>& lines, const LineContext& ctx, 
 
 InlineLayout compute_inline_layout(const InlineRun& run, Pt avail_w, std::int64_t key) {
     const Pt min_line = run.min_line_height.value_or(Pt{});
-    const LineContext ctx{run.items, avail_w, run.snap_to_css_pixels, min_line};
+    const LineContext ctx{run.items, run.text_align, avail_w, run.snap_to_css_pixels, min_line};
     InlineLayout layout;
     layout.width_key = key;
     Totals totals;
@@ -171,7 +191,7 @@ InlineLayout compute_inline_layout(const InlineRun& run, Pt avail_w, std::int64_
         const Flowable& item = *entry.flowable;
         if (std::optional<Pt> forced = item.forced_line_break_height()) {
             if (!current.empty()) {
-                finish_inline_line(layout.lines, ctx, current, content, pt_max(line_height, *forced), totals);
+                finish_inline_line(layout.lines, ctx, current, content, pt_max(line_height, *forced), totals, true);
             } else {
                 Pt height = pt_max(*forced, min_line);
                 if (run.snap_to_css_pixels) height = ceil_to_css_pixel(height);
@@ -207,7 +227,7 @@ InlineLayout compute_inline_layout(const InlineRun& run, Pt avail_w, std::int64_
         if (!current.empty() && !run.no_wrap) {
             const Pt end = canvas::pt_add(canvas::pt_add(canvas::pt_add(content, run.item_gap), spacing), w);
             if (end > avail_w) {
-                finish_inline_line(layout.lines, ctx, current, content, line_height, totals);
+                finish_inline_line(layout.lines, ctx, current, content, line_height, totals, false);
                 line_height = min_line;
                 content = Pt{};
                 pen = Pt{};
@@ -247,7 +267,7 @@ InlineLayout compute_inline_layout(const InlineRun& run, Pt avail_w, std::int64_
         line_height = pt_max(line_height, h);
         previous = &item;
     }
-    if (!current.empty()) finish_inline_line(layout.lines, ctx, current, content, line_height, totals);
+    if (!current.empty()) finish_inline_line(layout.lines, ctx, current, content, line_height, totals, true);
     layout.width = totals.widest;
     layout.height = totals.height;
     return layout;

@@ -11,6 +11,7 @@
 
 #include "layout/flowable.h"
 #include "text/guarded_cache.h"
+#include "text/line_alignment.h"
 
 namespace qm::layout {
 
@@ -68,9 +69,19 @@ struct InlineLayout {
 
 using InlineLayoutCache = text::GuardedCache<std::optional<InlineLayout>>;
 
+// The text-align of the block the run fills, resolved against its direction.
+struct InlineTextAlign {
+    text::TextAlignment alignment = text::TextAlignment::Left;
+    // text-align-last, when it is not the lines' own alignment.
+    std::optional<text::TextAlignment> last_line;
+    bool rtl = false;
+    friend bool operator==(const InlineTextAlign&, const InlineTextAlign&) = default;
+};
+
 // The run as the inline-block flowable holds it.
 struct InlineRun {
     std::vector<InlineItem> items;
+    InlineTextAlign text_align;
     std::optional<Pt> min_line_height;
     Pt item_gap;
     bool no_wrap = false;

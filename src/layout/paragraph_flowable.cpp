@@ -162,11 +162,10 @@ TextAlignment ParagraphFlowable::line_alignment(const ParagraphLines& lines, std
     // next line's break kind, which a split's rest keeps, not its line-feed flag.
     const bool last = index + 1 >= lines.size();
     const bool before_forced = !last && lines[index + 1].break_kind == static_cast<std::uint8_t>(text::LineBreakKind::Forced);
-    if (!last && !before_forced) return alignment_;
-    if (last_line_alignment_ != kNoLastLineAlignment) return static_cast<TextAlignment>(last_line_alignment_);
-    if (alignment_ == TextAlignment::Justify)
-        return paragraph_.style.direction == style::Direction::Rtl ? TextAlignment::Right : TextAlignment::Left;
-    return alignment_;
+    std::optional<TextAlignment> last_line;
+    if (last_line_alignment_ != kNoLastLineAlignment) last_line = static_cast<TextAlignment>(last_line_alignment_);
+    return text::line_alignment_of(alignment_, last_line, paragraph_.style.direction == style::Direction::Rtl,
+                                   last || before_forced);
 }
 
 void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
