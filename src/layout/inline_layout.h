@@ -35,6 +35,8 @@ struct InlineVerticalAlign {
 struct InlineItem {
     FlowableBox flowable;
     InlineVerticalAlign vertical_align;
+    // The line ends after it: a line of a text run cut where the run broke.
+    bool ends_line = false;
 };
 
 struct PlacedInlineItem {
@@ -44,6 +46,8 @@ struct PlacedInlineItem {
     std::optional<FontVerticalMetrics> font_metrics;
     InlineVerticalAlign vertical_align;
     std::uint32_t item_index = 0;
+    // A line of the item's text run, held by the layout's pieces, instead of the whole item.
+    std::optional<std::uint32_t> piece;
     Pt x, width, height;
     friend bool operator==(const PlacedInlineItem&, const PlacedInlineItem&) = default;
 };
@@ -56,6 +60,9 @@ struct InlineLine {
     Pt font_ascent;
     Pt font_descent;
     std::uint8_t ends_with_forced_break = 0;
+    // The first item of the line; the items before it belong to the lines above. A line that
+    // goes on with a text run broken above starts at that run's item.
+    std::uint32_t start_item = 0;
     friend bool operator==(const InlineLine&, const InlineLine&) = default;
 };
 
@@ -64,6 +71,8 @@ struct InlineLayout {
     std::int64_t width_key = 0;  // available width in whole milli-points
     Pt width;                    // widest line's content width
     Pt height;                   // sum of the used line heights
+    // The lines of the text runs broken across lines; immutable, shared by copies.
+    std::vector<std::shared_ptr<const Flowable>> pieces;
     friend bool operator==(const InlineLayout&, const InlineLayout&) = default;
 };
 
@@ -92,6 +101,10 @@ struct InlineRun {
 
 // The layout for avail_w: the cached one when made for the same width, else computed and kept.
 [[nodiscard]] InlineLayout inline_layout_cached(const InlineRun& run, Pt avail_w);
+
+// The flowable a placement draws: its piece, or the run's item.
+[[nodiscard]] const Flowable& placed_flowable(const InlineRun& run, const InlineLayout& layout,
+                                              const PlacedInlineItem& placed);
 
 // The smallest multiple of 0.75 pt not below a positive value; other values unchanged.
 [[nodiscard]] Pt ceil_to_css_pixel(Pt value);

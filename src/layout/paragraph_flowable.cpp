@@ -273,6 +273,32 @@ std::optional<Pt> ParagraphFlowable::max_content_width(Pt /*avail_w*/) const { r
 
 std::optional<Pt> ParagraphFlowable::widest_unbreakable_width(Pt avail_w) const { return min_content_width(avail_w); }
 
+std::vector<FlowableBox> ParagraphFlowable::text_line_pieces(std::optional<Pt> first_width, Pt width) const {
+    if (is_vertical() || line_limit_ || paragraph_.initial_letter) return {};
+    std::optional<ParagraphLines> fitted;
+    text::SharedLines shared;
+    if (first_width) {
+        fitted = paragraph_.layout_lines_after(*first_width, width);
+        if (!fitted) return {};
+    } else {
+        if (paragraph_.no_wrap || paragraph_.preserve_spaces || paragraph_.first_line_style_in_force()) return {};
+        shared = paragraph_.layout_lines(width);
+    }
+    const ParagraphLines& lines = fitted ? *fitted : *shared;
+    if (lines.size() < 2) return {};
+    std::vector<FlowableBox> pieces;
+    pieces.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto piece = std::make_unique<ParagraphFlowable>(*this);
+        piece->paragraph_ =
+            paragraph_.derive_with_text(lines[i].text, paragraph_.style, paragraph_.is_continuation || i > 0);
+        // The line's break kind keeps its indent rule.
+        piece->paragraph_.piece_break_kinds = std::vector<std::uint8_t>{lines[i].break_kind};
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
+
 std::optional<Pt> ParagraphFlowable::first_baseline(Pt /*avail_w*/) const {
     if (paragraph_.text.empty()) return std::nullopt;
     return baseline_of(0);

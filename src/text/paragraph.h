@@ -72,6 +72,10 @@ struct Paragraph {
 
     // The lines at this width (below 1 pt counts as 1 pt), from the line cache or broken anew.
     [[nodiscard]] SharedLines layout_lines(canvas::Pt width) const;
+    // The lines when line 0 has only first_width and the others width, in the word-breaking mode
+    // (collapsed white space, no ::first-line style); none in another mode or when the first word
+    // does not fit first_width whole. Not cached: inline layout asks once per width.
+    [[nodiscard]] std::optional<ParagraphLines> layout_lines_after(canvas::Pt first_width, canvas::Pt width) const;
     [[nodiscard]] std::vector<std::string> line_texts(canvas::Pt width) const;
 };
 
