@@ -197,7 +197,8 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const InlineLayout& layou
     const bool straddles = head.size() > start;
     if (!straddles) rest.clear();
     else if (!rest.empty()) rest.back().ends_line = straddling.ends_line;
-    for (std::uint32_t i = straddles ? start + 1 : start; i < run_.items.size(); ++i) rest.push_back(copy_of(run_.items[i]));
+    for (std::uint32_t i = straddles ? start + 1 : start; i < run_.items.size(); ++i)
+        rest.push_back(copy_of(run_.items[i]));
     if (head.empty() || rest.empty()) return std::nullopt;
     // The head's last line stays a line that the run goes on from.
     if (layout.lines[line - 1].ends_with_forced_break == 0) head.back().ends_line = true;
@@ -309,7 +310,8 @@ PositionedExtraction InlineBlockLayoutFlowable::extract_positioned() const {
     PositionedExtraction out;
     for (const InlineItem& item : run_.items) {
         PositionedExtraction part = item.flowable->extract_positioned();
-        if (part.remaining) remaining.push_back(InlineItem{std::move(part.remaining), item.vertical_align, item.ends_line});
+        if (part.remaining)
+            remaining.push_back(InlineItem{std::move(part.remaining), item.vertical_align, item.ends_line});
         for (FlowableBox& box : part.extracted) out.extracted.push_back(std::move(box));
     }
     out.remaining = with_items(std::move(remaining));

@@ -1,8 +1,8 @@
 #pragma once
 // InlineBlockLayoutFlowable: a run of inline-level items (text paragraphs, inline boxes and
 // images, leaders, forced line breaks) set side by side in line boxes by the cached inline
-// layout. It measures from that layout, draws each item aligned in its line, and is cut only
-// before a line whose footnote must stay with its call.
+// layout. It measures from that layout, draws each item (or line of a broken text run) aligned
+// in its line, and is cut between lines.
 
 #include <optional>
 #include <vector>

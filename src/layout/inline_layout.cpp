@@ -56,7 +56,7 @@ bool is_raised_atomic_item(const PlacedInlineItem& item) {
 
 void share_free_width_among_leaders(const LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt& content,
                                     std::size_t leaders) {
-    if (leaders == 0 || !is_bounded(ctx.avail_w) || !(content < ctx.avail_w)) return;
+    if (!is_bounded(ctx.avail_w) || !(content < ctx.avail_w)) return;
     const std::int64_t free = m(ctx.avail_w) - m(content);
     std::int64_t left = free;
     std::int64_t offset = 0;
@@ -77,8 +77,10 @@ void share_free_width_among_leaders(const LineContext& ctx, std::vector<PlacedIn
 void align_line(const LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt content, bool ends_paragraph) {
     if (!is_bounded(ctx.avail_w)) return;
     const InlineTextAlign& align = ctx.text_align;
-    text::TextAlignment alignment = text::line_alignment_of(align.alignment, align.last_line, align.rtl, ends_paragraph);
-    if (alignment == text::TextAlignment::Justify) alignment = align.rtl ? text::TextAlignment::Right : text::TextAlignment::Left;
+    text::TextAlignment alignment =
+        text::line_alignment_of(align.alignment, align.last_line, align.rtl, ends_paragraph);
+    if (alignment == text::TextAlignment::Justify)
+        alignment = align.rtl ? text::TextAlignment::Right : text::TextAlignment::Left;
     // A space that ends the line hangs outside the aligned width.
     Pt width = content;
     for (auto it = items.rbegin(); it != items.rend() && ctx.flowable(*it).is_collapsible_space(); ++it)
@@ -248,7 +250,8 @@ private:
                 finish(line_height_, false, index);
             }
         }
-        if (current_.empty() && !run_.no_wrap && place_pieces(item.text_line_pieces(std::nullopt, avail_w), entry, index))
+        if (current_.empty() && !run_.no_wrap &&
+            place_pieces(item.text_line_pieces(std::nullopt, avail_w), entry, index))
             return;
         place(item, measured, entry.vertical_align, index, std::nullopt);
     }
@@ -271,7 +274,8 @@ private:
         const WrapSize size = item.wrap(avail_w, canvas::kPtUnbounded);
         MeasuredItem out{size.width, size.height, item.x_height(avail_w), item.trailing_letter_spacing()};
         if (out.x_height) {
-            if (std::optional<Pt> natural = item.natural_width()) out.width = pt_max(out.width, pt_min(*natural, avail_w));
+            if (std::optional<Pt> natural = item.natural_width())
+                out.width = pt_max(out.width, pt_min(*natural, avail_w));
         }
         if (run_.snap_to_css_pixels && out.trailing) out.width = ceil_to_sixty_fourth_pixel(out.width);
         return out;

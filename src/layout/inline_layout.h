@@ -1,8 +1,10 @@
 #pragma once
 // Inline formatting: the items of an inline-level run (text paragraphs, images, leaders, forced
-// breaks...) placed left to right into line boxes for one available width. Each finished line
-// shares its free width among its leaders, aligns its items vertically and takes its height
-// and baseline, on the CSS pixel grid when the run snaps. The last layout is cached per run.
+// breaks...) placed left to right into line boxes for one available width. A text run that
+// reaches past a line's end is broken there into line pieces, as its own line breaking does.
+// Each finished line gives its free width to its leaders or else shifts by its text-align,
+// aligns its items vertically and takes its height and baseline, on the CSS pixel grid when the
+// run snaps. The last layout is cached per run.
 
 #include <cstdint>
 #include <memory>

@@ -274,15 +274,17 @@ std::optional<Pt> ParagraphFlowable::max_content_width(Pt /*avail_w*/) const { r
 std::optional<Pt> ParagraphFlowable::widest_unbreakable_width(Pt avail_w) const { return min_content_width(avail_w); }
 
 std::vector<FlowableBox> ParagraphFlowable::text_line_pieces(std::optional<Pt> first_width, Pt width) const {
-    if (is_vertical() || line_limit_ || paragraph_.initial_letter) return {};
+    const text::Paragraph& p = paragraph_;
+    if (is_vertical() || line_limit_ || p.initial_letter || p.no_wrap || p.preserve_spaces ||
+        p.first_line_style_in_force())
+        return {};
     std::optional<ParagraphLines> fitted;
     text::SharedLines shared;
     if (first_width) {
-        fitted = paragraph_.layout_lines_after(*first_width, width);
+        fitted = p.layout_lines_after(*first_width, width);
         if (!fitted) return {};
     } else {
-        if (paragraph_.no_wrap || paragraph_.preserve_spaces || paragraph_.first_line_style_in_force()) return {};
-        shared = paragraph_.layout_lines(width);
+        shared = p.layout_lines(width);
     }
     const ParagraphLines& lines = fitted ? *fitted : *shared;
     if (lines.size() < 2) return {};
