@@ -274,28 +274,14 @@ std::optional<Pt> ParagraphFlowable::max_content_width(Pt /*avail_w*/) const { r
 std::optional<Pt> ParagraphFlowable::widest_unbreakable_width(Pt avail_w) const { return min_content_width(avail_w); }
 
 std::vector<FlowableBox> ParagraphFlowable::text_line_pieces(std::optional<Pt> first_width, Pt width) const {
-    const text::Paragraph& p = paragraph_;
-    if (is_vertical() || line_limit_ || p.initial_letter || p.no_wrap || p.preserve_spaces ||
-        p.first_line_style_in_force())
-        return {};
-    std::optional<ParagraphLines> fitted;
-    text::SharedLines shared;
-    if (first_width) {
-        fitted = p.layout_lines_after(*first_width, width);
-        if (!fitted) return {};
-    } else {
-        shared = p.layout_lines(width);
-    }
-    const ParagraphLines& lines = fitted ? *fitted : *shared;
-    if (lines.size() < 2) return {};
+    if (is_vertical() || line_limit_ || paragraph_.initial_letter) return {};
+    const text::SharedLinePieces lines = paragraph_.line_pieces(first_width, width);
+    if (!lines) return {};
     std::vector<FlowableBox> pieces;
-    pieces.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    pieces.reserve(lines->size());
+    for (const text::Paragraph& line : *lines) {
         auto piece = std::make_unique<ParagraphFlowable>(*this);
-        piece->paragraph_ =
-            paragraph_.derive_with_text(lines[i].text, paragraph_.style, paragraph_.is_continuation || i > 0);
-        // The line's break kind keeps its indent rule.
-        piece->paragraph_.piece_break_kinds = std::vector<std::uint8_t>{lines[i].break_kind};
+        piece->paragraph_ = line;
         pieces.push_back(std::move(piece));
     }
     return pieces;
