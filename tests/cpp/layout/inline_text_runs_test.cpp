@@ -16,12 +16,17 @@ namespace {
 Pt pt(std::int64_t milli) { return canvas::pt_from_milli(milli); }
 std::int64_t milli(Pt p) { return canvas::pt_to_milli(p); }
 
-// 10 pt without a registry: 6 pt per character, 12 pt lines.
-FlowableBox text(std::string content) {
+// 10 pt Courier without a registry: 6 pt per character, 12 pt lines.
+text::ParagraphStyle courier() {
     text::ParagraphStyle style;
+    style.font_name = text::SharedString(std::string("Courier"));
     style.font_size = pt(10000);
     style.line_height = pt(12000);
-    return std::make_unique<ParagraphFlowable>(text::Paragraph::from_text(std::move(content), style));
+    return style;
+}
+
+FlowableBox text(std::string content) {
+    return std::make_unique<ParagraphFlowable>(text::Paragraph::from_text(std::move(content), courier()));
 }
 
 InlineBlockLayoutFlowable block_of(std::vector<FlowableBox> items) {
@@ -122,10 +127,7 @@ TEST(InlineTextRuns, NoWrapRunsAndUnbreakableTextStayWhole) {
     const InlineBlockLayoutFlowable unwrapped{std::move(run)};
     EXPECT_EQ(lines_of(unwrapped, pt(120000)), (Lines{{{"Hello", 0}, {"one two three four", 30000}}}));
 
-    text::ParagraphStyle style;
-    style.font_size = pt(10000);
-    style.line_height = pt(12000);
-    text::Paragraph pre = text::Paragraph::from_text("one two three four", style);
+    text::Paragraph pre = text::Paragraph::from_text("one two three four", courier());
     pre.no_wrap = true;
     std::vector<FlowableBox> items;
     items.push_back(text("Hello"));

@@ -310,12 +310,6 @@ namespace {
 
 using namespace test;
 
-std::vector<std::string> texts_of(const ParagraphLines& lines) {
-    std::vector<std::string> out;
-    for (const ParagraphLine& line : lines) out.push_back(line.text);
-    return out;
-}
-
 TEST(LinesAfter, TheFirstLineTakesTheFirstWidth) {
     const Paragraph p = paragraph_at("one two three four five");
     // 30 pt hold five characters, 60 pt ten.
