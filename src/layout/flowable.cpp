@@ -62,6 +62,8 @@ void Flowable::draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt) const {
 
 bool Flowable::is_collapsible_space() const { return false; }
 
+std::vector<FlowableBox> Flowable::text_line_pieces(std::optional<Pt>, Pt) const { return {}; }
+
 std::optional<Pt> Flowable::min_content_width(Pt) const { return natural_width(); }
 
 std::optional<Pt> Flowable::max_content_width(Pt) const { return natural_width(); }

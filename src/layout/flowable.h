@@ -118,6 +118,10 @@ public:
     virtual void draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt leader_origin) const;
     // A collapsible space between inline items.
     virtual bool is_collapsible_space() const;
+    // A run of text cut into its lines, one flowable per line, in order: line 0 fitted within
+    // first_width (when given) and the others within width. Empty when the item is not text that
+    // breaks so, lays out in one line, or its first word does not fit first_width whole.
+    [[nodiscard]] virtual std::vector<FlowableBox> text_line_pieces(std::optional<Pt> first_width, Pt width) const;
 
     // --- Intrinsic and outer limits ----------------------------------------------------------
 

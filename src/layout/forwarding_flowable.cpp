@@ -129,6 +129,13 @@ bool ForwardingFlowable::is_collapsible_space() const {
     return inner_->is_collapsible_space();
 }
 
+std::vector<FlowableBox> ForwardingFlowable::text_line_pieces(std::optional<Pt> first_width, Pt width) const {
+    if (!forwards(Question::TextLinePieces)) return Flowable::text_line_pieces(first_width, width);
+    std::vector<FlowableBox> pieces = inner_->text_line_pieces(first_width, width);
+    for (FlowableBox& piece : pieces) piece = rewrap(std::move(piece));
+    return pieces;
+}
+
 std::optional<Pt> ForwardingFlowable::min_content_width(Pt avail_w) const {
     if (!forwards(Question::MinContentWidth)) return Flowable::min_content_width(avail_w);
     return inner_->min_content_width(avail_w);

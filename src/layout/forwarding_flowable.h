@@ -41,6 +41,7 @@ enum class Question : std::uint8_t {
     IsLeader,
     DrawLeader,
     IsCollapsibleSpace,
+    TextLinePieces,
     MinContentWidth,
     MaxContentWidth,
     OuterMinWidth,
@@ -171,6 +172,8 @@ public:
     bool is_leader() const override;
     void draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt leader_origin) const override;
     bool is_collapsible_space() const override;
+    // The inner pieces, each wrapped again.
+    [[nodiscard]] std::vector<FlowableBox> text_line_pieces(std::optional<Pt> first_width, Pt width) const override;
 
     std::optional<Pt> min_content_width(Pt avail_w) const override;
     std::optional<Pt> max_content_width(Pt avail_w) const override;

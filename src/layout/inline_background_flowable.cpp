@@ -22,6 +22,7 @@ constexpr QuestionSet kInlineBackgroundForwards = QuestionSet::of({
     Question::Wrap,
     Question::Footnotes,
     Question::NaturalWidth,
+    Question::TextLinePieces,
     Question::MinContentWidth,
     Question::MaxContentWidth,
     Question::OuterMinWidth,

@@ -45,7 +45,8 @@ InlineBlockLayoutFlowable::InlineBlockLayoutFlowable(InlineRun run) : run_(std::
 FlowableBox InlineBlockLayoutFlowable::clone_box() const {
     std::vector<InlineItem> items;
     items.reserve(run_.items.size());
-    for (const InlineItem& item : run_.items) items.push_back(InlineItem{item.flowable->clone_box(), item.vertical_align});
+    for (const InlineItem& item : run_.items)
+        items.push_back(InlineItem{item.flowable->clone_box(), item.vertical_align, item.ends_line});
     InlineRun copy = settings_with(std::move(items));
     copy.layout_cache = run_.layout_cache;
     return std::make_unique<InlineBlockLayoutFlowable>(std::move(copy));
@@ -60,6 +61,7 @@ InlineLayout InlineBlockLayoutFlowable::layout_at(Pt avail_w) const { return inl
 InlineRun InlineBlockLayoutFlowable::settings_with(std::vector<InlineItem> items) const {
     InlineRun copy;
     copy.items = std::move(items);
+    copy.text_align = run_.text_align;
     copy.min_line_height = run_.min_line_height;
     copy.item_gap = run_.item_gap;
     copy.no_wrap = run_.no_wrap;
@@ -75,7 +77,8 @@ template <typename Copy>
 FlowableBox InlineBlockLayoutFlowable::map_items(Copy copy) const {
     std::vector<InlineItem> items;
     items.reserve(run_.items.size());
-    for (const InlineItem& item : run_.items) items.push_back(InlineItem{copy(*item.flowable), item.vertical_align});
+    for (const InlineItem& item : run_.items)
+        items.push_back(InlineItem{copy(*item.flowable), item.vertical_align, item.ends_line});
     return with_items(std::move(items));
 }
 
@@ -99,13 +102,13 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
         items.clear();
         indices.clear();
         for (const PlacedInlineItem& placed : line.items) {
-            items.push_back(run_.items[placed.item_index].flowable.get());
+            items.push_back(&placed_flowable(run_, layout, placed));
             indices.push_back(placed.item_index);
         }
         for (const std::size_t position : paint_order(items, indices)) {
             const PlacedInlineItem* placed = &line.items[position];
             const Pt offset = aligned_offset(line, *placed);
-            const Flowable* item = run_.items[placed->item_index].flowable.get();
+            const Flowable* item = &placed_flowable(run_, layout, *placed);
             FlowableBox shifted;
             if (line.baseline && placed->baseline) {
                 const Pt shift = pt_sub(*line.baseline, pt_add(offset, *placed->baseline));
@@ -140,25 +143,66 @@ std::vector<FootnoteEntry> InlineBlockLayoutFlowable::footnotes() const {
     return out;
 }
 
+SplitResult InlineBlockLayoutFlowable::split(Pt avail_w, Pt avail_h) const {
+    const InlineLayout layout = layout_at(avail_w);
+    const std::size_t n = layout.lines.size();
+    std::size_t k = 0;
+    Pt used{};
+    while (k < n) {
+        const Pt next = pt_add(used, layout.lines[k].height);
+        if (next > avail_h) break;
+        used = next;
+        ++k;
+    }
+    if (k >= n) return std::nullopt;
+    const BreakHints hints = break_hints();
+    k = n > hints.widows ? std::min<std::size_t>(k, n - hints.widows) : 0;
+    if (k < std::max<std::size_t>(hints.orphans, 1)) return std::nullopt;
+    return cut_before_line(layout, k);
+}
+
 SplitResult InlineBlockLayoutFlowable::split_at_footnote_call(Pt avail_w) const {
     const InlineLayout layout = layout_at(avail_w);
     for (std::size_t line = 0; line < layout.lines.size(); ++line) {
         for (const PlacedInlineItem& placed : layout.lines[line].items) {
-            const std::vector<FootnoteEntry> entries = run_.items[placed.item_index].flowable->footnotes();
+            const std::vector<FootnoteEntry> entries = placed_flowable(run_, layout, placed).footnotes();
             if (entries.empty()) continue;
-            std::uint32_t first = placed.item_index;
-            for (const PlacedInlineItem& other : layout.lines[line].items) first = std::min(first, other.item_index);
-            if (line == 0 || first == 0 || first >= run_.items.size()) return std::nullopt;
-            if (!entries.front().cut_before_call()) return std::nullopt;
-            std::vector<InlineItem> head;
-            std::vector<InlineItem> tail;
-            for (std::size_t i = 0; i < run_.items.size(); ++i)
-                (i < first ? head : tail)
-                    .push_back(InlineItem{run_.items[i].flowable->clone_box(), run_.items[i].vertical_align});
-            return SplitPair{with_items(std::move(head)), with_items(std::move(tail))};
+            if (line == 0 || !entries.front().cut_before_call()) return std::nullopt;
+            return cut_before_line(layout, line);
         }
     }
     return std::nullopt;
+}
+
+SplitResult InlineBlockLayoutFlowable::cut_before_line(const InlineLayout& layout, std::size_t line) const {
+    const InlineLine& first_rest_line = layout.lines[line];
+    const std::uint32_t start = first_rest_line.start_item;
+    if (start >= run_.items.size()) return std::nullopt;
+    auto copy_of = [](const InlineItem& item) {
+        return InlineItem{item.flowable->clone_box(), item.vertical_align, item.ends_line};
+    };
+    std::vector<InlineItem> head;
+    std::vector<InlineItem> rest;
+    for (std::uint32_t i = 0; i < start; ++i) head.push_back(copy_of(run_.items[i]));
+    // A text run broken above the cut leaves its lines there to the head and the others to the
+    // rest, each ending its line as it did.
+    const InlineItem& straddling = run_.items[start];
+    for (std::size_t l = 0; l < layout.lines.size(); ++l) {
+        for (const PlacedInlineItem& placed : layout.lines[l].items) {
+            if (!placed.piece || placed.item_index != start) continue;
+            (l < line ? head : rest)
+                .push_back(InlineItem{layout.pieces[*placed.piece]->clone_box(), straddling.vertical_align, true});
+        }
+    }
+    const bool straddles = head.size() > start;
+    if (!straddles) rest.clear();
+    else if (!rest.empty()) rest.back().ends_line = straddling.ends_line;
+    for (std::uint32_t i = straddles ? start + 1 : start; i < run_.items.size(); ++i)
+        rest.push_back(copy_of(run_.items[i]));
+    if (head.empty() || rest.empty()) return std::nullopt;
+    // The head's last line stays a line that the run goes on from.
+    if (layout.lines[line - 1].ends_with_forced_break == 0) head.back().ends_line = true;
+    return SplitPair{with_items(std::move(head)), with_items(std::move(rest))};
 }
 
 std::optional<Pt> InlineBlockLayoutFlowable::widest_line(std::optional<Pt> (Flowable::*width)(Pt) const,
@@ -266,7 +310,8 @@ PositionedExtraction InlineBlockLayoutFlowable::extract_positioned() const {
     PositionedExtraction out;
     for (const InlineItem& item : run_.items) {
         PositionedExtraction part = item.flowable->extract_positioned();
-        if (part.remaining) remaining.push_back(InlineItem{std::move(part.remaining), item.vertical_align});
+        if (part.remaining)
+            remaining.push_back(InlineItem{std::move(part.remaining), item.vertical_align, item.ends_line});
         for (FlowableBox& box : part.extracted) out.extracted.push_back(std::move(box));
     }
     out.remaining = with_items(std::move(remaining));

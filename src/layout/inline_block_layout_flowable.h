@@ -1,8 +1,8 @@
 #pragma once
 // InlineBlockLayoutFlowable: a run of inline-level items (text paragraphs, inline boxes and
 // images, leaders, forced line breaks) set side by side in line boxes by the cached inline
-// layout. It measures from that layout, draws each item aligned in its line, and is cut only
-// before a line whose footnote must stay with its call.
+// layout. It measures from that layout, draws each item (or line of a broken text run) aligned
+// in its line, and is cut between lines.
 
 #include <optional>
 #include <vector>
@@ -24,6 +24,9 @@ public:
 
     // (min(content width, avail_w), content height) of the layout at avail_w.
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
+    // Between lines, keeping the orphans and widows of break_hints; a text run broken across the
+    // cut leaves its lines above it to the first part and goes on in the rest.
+    SplitResult split(Pt avail_w, Pt avail_h) const override;
     WrapSize wrap_stretched(Pt avail_w, Pt avail_h) const override { return wrap(avail_w, avail_h); }
     WrapSize wrap_stretched_with_basis(Pt fill_w, Pt, Pt avail_h) const override { return wrap(fill_w, avail_h); }
     // Lines top to bottom; in each line the items in painting order (z-index, then positioned
@@ -39,8 +42,8 @@ public:
     void draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt) const override { draw(canvas, x, y, w, h); }
 
     std::vector<FootnoteEntry> footnotes() const override;
-    // Before the first item of the line that holds the first footnote, when that line is not the
-    // first and the footnote must stay on its call's page.
+    // Before the line that holds the first footnote, when that line is not the first and the
+    // footnote must stay on its call's page.
     SplitResult split_at_footnote_call(Pt avail_w) const override;
 
     // The widest line of the items' natural widths (forced breaks end lines, out-of-flow items
@@ -76,6 +79,9 @@ public:
 
 private:
     InlineLayout layout_at(Pt avail_w) const;
+    // The block cut before line `line` (> 0) of the layout: parts with fresh caches, or none
+    // when a part would be empty.
+    SplitResult cut_before_line(const InlineLayout& layout, std::size_t line) const;
     // These items with this block's settings and a fresh cache.
     InlineRun settings_with(std::vector<InlineItem> items) const;
     // A block with these items and this block's settings, and a fresh cache.

@@ -28,9 +28,15 @@ Pt ceil_to_sixty_fourth_pixel(Pt width) {
 
 struct LineContext {
     const std::vector<InlineItem>& items;
+    const std::vector<std::shared_ptr<const Flowable>>& pieces;
+    const InlineTextAlign& text_align;
     Pt avail_w;
     bool snap;
     Pt min_line_height;
+
+    const Flowable& flowable(const PlacedInlineItem& placed) const {
+        return placed.piece ? *pieces[*placed.piece] : *items[placed.item_index].flowable;
+    }
 };
 
 struct Totals {
@@ -48,16 +54,15 @@ bool is_raised_atomic_item(const PlacedInlineItem& item) {
            !item.x_height && item.baseline && *item.baseline == item.height;
 }
 
-void share_free_width_among_leaders(const LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt& content) {
-    std::size_t leaders = 0;
-    for (const PlacedInlineItem& item : items) leaders += ctx.items[item.item_index].flowable->is_leader() ? 1 : 0;
-    if (leaders == 0 || !is_bounded(ctx.avail_w) || !(content < ctx.avail_w)) return;
+void share_free_width_among_leaders(const LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt& content,
+                                    std::size_t leaders) {
+    if (!is_bounded(ctx.avail_w) || !(content < ctx.avail_w)) return;
     const std::int64_t free = m(ctx.avail_w) - m(content);
     std::int64_t left = free;
     std::int64_t offset = 0;
     for (PlacedInlineItem& item : items) {
         item.x = canvas::pt_add(item.x, from_milli(offset));
-        if (!ctx.items[item.item_index].flowable->is_leader()) continue;
+        if (!ctx.flowable(item).is_leader()) continue;
         const std::int64_t share = leaders == 1 ? left : static_cast<std::int64_t>(round_div(left, leaders));
         item.width = canvas::pt_add(item.width, from_milli(share));
         offset += share;
@@ -65,6 +70,24 @@ void share_free_width_among_leaders(const LineContext& ctx, std::vector<PlacedIn
         --leaders;
     }
     content = canvas::pt_add(content, from_milli(free));
+}
+
+// Moves a line without leaders by its share of the free width, as the block's text-align asks.
+// Justified lines keep to the start side: only their words would take the free width.
+void align_line(const LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt content, bool ends_paragraph) {
+    if (!is_bounded(ctx.avail_w)) return;
+    const InlineTextAlign& align = ctx.text_align;
+    text::TextAlignment alignment =
+        text::line_alignment_of(align.alignment, align.last_line, align.rtl, ends_paragraph);
+    if (alignment == text::TextAlignment::Justify)
+        alignment = align.rtl ? text::TextAlignment::Right : text::TextAlignment::Left;
+    // A space that ends the line hangs outside the aligned width.
+    Pt width = content;
+    for (auto it = items.rbegin(); it != items.rend() && ctx.flowable(*it).is_collapsible_space(); ++it)
+        width = canvas::pt_sub(width, it->width);
+    const Pt shift = text::aligned_line_offset(ctx.avail_w, alignment, width);
+    if (shift == Pt{}) return;
+    for (PlacedInlineItem& item : items) item.x = canvas::pt_add(item.x, shift);
 }
 
 // Line height rules of a snapping run.
@@ -108,10 +131,14 @@ Pt used_line_height(const LineContext& ctx, const std::vector<PlacedInlineItem>&
 }
 
 void finish_inline_line(std::vector<InlineLine>& lines, const LineContext& ctx, std::vector<PlacedInlineItem>& current,
-                        Pt content, Pt line_height, Totals& totals) {
+                        Pt content, Pt line_height, Totals& totals, bool ends_paragraph) {
     std::vector<PlacedInlineItem> items = std::move(current);
     current.clear();
-    share_free_width_among_leaders(ctx, items, content);
+    std::size_t leaders = 0;
+    for (const PlacedInlineItem& item : items) leaders += ctx.flowable(item).is_leader() ? 1 : 0;
+    // Leaders take the free width themselves.
+    if (leaders > 0) share_free_width_among_leaders(ctx, items, content, leaders);
+    else align_line(ctx, items, content, ends_paragraph);
 
     InlineLine line;
     Pt x_height{};
@@ -154,106 +181,189 @@ void finish_inline_line(std::vector<InlineLine>& lines, const LineContext& ctx, 
     lines.push_back(std::move(line));
 }
 
-InlineLayout compute_inline_layout(const InlineRun& run, Pt avail_w, std::int64_t key) {
-    const Pt min_line = run.min_line_height.value_or(Pt{});
-    const LineContext ctx{run.items, avail_w, run.snap_to_css_pixels, min_line};
-    InlineLayout layout;
-    layout.width_key = key;
-    Totals totals;
-    std::vector<PlacedInlineItem> current;
-    Pt content{};
-    Pt line_height = min_line;
-    Pt pen{};
-    const Flowable* previous = nullptr;
+// An item's size and the answers its placement needs, asked once.
+struct MeasuredItem {
+    Pt width;
+    Pt height;
+    std::optional<Pt> x_height;
+    std::optional<Pt> trailing;
+};
 
-    for (std::size_t index = 0; index < run.items.size(); ++index) {
-        const InlineItem& entry = run.items[index];
-        const Flowable& item = *entry.flowable;
-        if (std::optional<Pt> forced = item.forced_line_break_height()) {
-            if (!current.empty()) {
-                finish_inline_line(layout.lines, ctx, current, content, pt_max(line_height, *forced), totals);
-            } else {
-                Pt height = pt_max(*forced, min_line);
-                if (run.snap_to_css_pixels) height = ceil_to_css_pixel(height);
-                InlineLine empty;
-                empty.height = height;
-                empty.raw_height = height;
-                layout.lines.push_back(std::move(empty));
-                totals.height = canvas::pt_add(totals.height, height);
+// Places the run's items into lines, one item (or one piece of a broken text run) at a time.
+class LineBuilder {
+public:
+    LineBuilder(const InlineRun& run, Pt avail_w, std::int64_t key)
+        : run_(run),
+          min_line_(run.min_line_height.value_or(Pt{})),
+          ctx_{run.items, layout_.pieces, run.text_align, avail_w, run.snap_to_css_pixels, min_line_},
+          line_height_(min_line_) {
+        layout_.width_key = key;
+    }
+
+    InlineLayout build() && {
+        for (std::size_t index = 0; index < run_.items.size(); ++index) {
+            const InlineItem& entry = run_.items[index];
+            if (std::optional<Pt> forced = entry.flowable->forced_line_break_height()) {
+                forced_break(*forced, index);
+                continue;
             }
-            layout.lines.back().ends_with_forced_break = 1;
-            line_height = min_line;
-            content = Pt{};
-            pen = Pt{};
-            previous = nullptr;
-            continue;
+            add_item(entry, index);
+            if (entry.ends_line && !current_.empty()) finish(line_height_, false, index + 1);
         }
+        if (!current_.empty()) finish(line_height_, true, run_.items.size());
+        layout_.width = totals_.widest;
+        layout_.height = totals_.height;
+        return std::move(layout_);
+    }
 
-        const WrapSize size = item.wrap(avail_w, canvas::kPtUnbounded);
-        Pt w = size.width;
-        const Pt h = size.height;
-        const std::optional<Pt> x_height = item.x_height(avail_w);
-        if (x_height) {
-            if (std::optional<Pt> natural = item.natural_width()) w = pt_max(w, pt_min(*natural, avail_w));
-        }
-        const std::optional<Pt> trailing = item.trailing_letter_spacing();
-        if (run.snap_to_css_pixels && trailing) w = ceil_to_sixty_fourth_pixel(w);
-
-        Pt spacing{};
-        if (!current.empty() && previous != nullptr) {
-            const std::optional<Pt> before = previous->trailing_letter_spacing();
-            if (before && (trailing || item.is_replaced())) spacing = *before;
-        }
-        if (!current.empty() && !run.no_wrap) {
-            const Pt end = canvas::pt_add(canvas::pt_add(canvas::pt_add(content, run.item_gap), spacing), w);
-            if (end > avail_w) {
-                finish_inline_line(layout.lines, ctx, current, content, line_height, totals);
-                line_height = min_line;
-                content = Pt{};
-                pen = Pt{};
-            }
-        }
-        Pt x{};
-        if (current.empty()) {
-            content = w;
+private:
+    void forced_break(Pt forced, std::size_t index) {
+        if (!current_.empty()) {
+            finish(pt_max(line_height_, forced), true, index + 1);
         } else {
-            x = canvas::pt_add(canvas::pt_add(pen, run.item_gap), spacing);
-            content = canvas::pt_add(content, canvas::pt_add(canvas::pt_add(run.item_gap, spacing), w));
+            Pt height = pt_max(forced, min_line_);
+            if (run_.snap_to_css_pixels) height = ceil_to_css_pixel(height);
+            InlineLine empty;
+            empty.height = height;
+            empty.raw_height = height;
+            empty.start_item = line_start_;
+            layout_.lines.push_back(std::move(empty));
+            totals_.height = canvas::pt_add(totals_.height, height);
+            line_start_ = static_cast<std::uint32_t>(index + 1);
         }
-        pen = canvas::pt_add(x, w);
+        layout_.lines.back().ends_with_forced_break = 1;
+    }
+
+    // A text run that does not fit the rest of its line leaves there the longest leading part
+    // that fits and goes on in lines of its own; one laid out over several lines on an empty
+    // line is set line by line too, so the items after it follow its last line.
+    void add_item(const InlineItem& entry, std::size_t index) {
+        const Flowable& item = *entry.flowable;
+        const MeasuredItem measured = measure(item);
+        const Pt avail_w = ctx_.avail_w;
+        if (!current_.empty() && !run_.no_wrap) {
+            const Pt spacing = spacing_before(item, measured);
+            const Pt lead = canvas::pt_add(canvas::pt_add(content_, run_.item_gap), spacing);
+            if (canvas::pt_add(lead, measured.width) > avail_w) {
+                const Pt room = canvas::pt_sub(avail_w, lead);
+                if (room > Pt{} && place_pieces(item.text_line_pieces(room, avail_w), entry, index)) return;
+                finish(line_height_, false, index);
+            }
+        }
+        if (current_.empty() && !run_.no_wrap &&
+            place_pieces(item.text_line_pieces(std::nullopt, avail_w), entry, index))
+            return;
+        place(item, measured, entry.vertical_align, index, std::nullopt);
+    }
+
+    // Each piece after the first starts a line; the layout keeps them.
+    bool place_pieces(std::vector<FlowableBox> pieces, const InlineItem& entry, std::size_t index) {
+        if (pieces.size() < 2) return false;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (i > 0) finish(line_height_, false, index);
+            const auto piece_index = static_cast<std::uint32_t>(layout_.pieces.size());
+            layout_.pieces.push_back(std::shared_ptr<const Flowable>(std::move(pieces[i])));
+            const Flowable& piece = *layout_.pieces.back();
+            place(piece, measure(piece), entry.vertical_align, index, piece_index);
+        }
+        return true;
+    }
+
+    MeasuredItem measure(const Flowable& item) const {
+        const Pt avail_w = ctx_.avail_w;
+        const WrapSize size = item.wrap(avail_w, canvas::kPtUnbounded);
+        MeasuredItem out{size.width, size.height, item.x_height(avail_w), item.trailing_letter_spacing()};
+        if (out.x_height) {
+            if (std::optional<Pt> natural = item.natural_width())
+                out.width = pt_max(out.width, pt_min(*natural, avail_w));
+        }
+        if (run_.snap_to_css_pixels && out.trailing) out.width = ceil_to_sixty_fourth_pixel(out.width);
+        return out;
+    }
+
+    Pt spacing_before(const Flowable& item, const MeasuredItem& measured) const {
+        if (current_.empty() || previous_ == nullptr) return Pt{};
+        const std::optional<Pt> before = previous_->trailing_letter_spacing();
+        if (before && (measured.trailing || item.is_replaced())) return *before;
+        return Pt{};
+    }
+
+    void place(const Flowable& item, const MeasuredItem& measured, InlineVerticalAlign align, std::size_t index,
+               std::optional<std::uint32_t> piece) {
+        const Pt avail_w = ctx_.avail_w;
+        const Pt w = measured.width;
+        const Pt h = measured.height;
+        Pt x{};
+        if (current_.empty()) {
+            content_ = w;
+        } else {
+            const Pt spacing = spacing_before(item, measured);
+            x = canvas::pt_add(canvas::pt_add(pen_, run_.item_gap), spacing);
+            content_ = canvas::pt_add(content_, canvas::pt_add(canvas::pt_add(run_.item_gap, spacing), w));
+        }
+        pen_ = canvas::pt_add(x, w);
 
         PlacedInlineItem placed;
-        placed.vertical_align = entry.vertical_align;
-        if (entry.vertical_align.baseline_relative()) {
+        placed.vertical_align = align;
+        if (align.baseline_relative()) {
             // Text that runs over several lines shares this line with its first line, and its
             // ascent is that line's: aligning it by its last baseline would lift it by the lines
             // above that one.
             std::optional<Pt> baseline;
-            if (x_height) baseline = item.first_baseline(avail_w);
+            if (measured.x_height) baseline = item.first_baseline(avail_w);
             if (!baseline) baseline = item.last_baseline(avail_w);
             placed.baseline = baseline.value_or(h);
             Pt ascent = item.inline_baseline(avail_w).value_or(h);
-            if (entry.vertical_align.kind == InlineAlignKind::BaselineShift && run.snap_to_css_pixels && ascent > Pt{})
+            if (align.kind == InlineAlignKind::BaselineShift && run_.snap_to_css_pixels && ascent > Pt{})
                 ascent = floor_to_css_pixel(ascent);
             placed.ascent = ascent;
-            placed.x_height = x_height;
+            placed.x_height = measured.x_height;
         }
         placed.font_metrics = item.font_vertical_metrics(avail_w);
         placed.item_index = static_cast<std::uint32_t>(index);
+        placed.piece = piece;
         placed.x = x;
         placed.width = w;
         placed.height = h;
-        current.push_back(std::move(placed));
-        line_height = pt_max(line_height, h);
-        previous = &item;
+        current_.push_back(std::move(placed));
+        line_height_ = pt_max(line_height_, h);
+        previous_ = &item;
     }
-    if (!current.empty()) finish_inline_line(layout.lines, ctx, current, content, line_height, totals);
-    layout.width = totals.widest;
-    layout.height = totals.height;
-    return layout;
+
+    // Ends the current line; the next one starts at item `next_start`.
+    void finish(Pt line_height, bool ends_paragraph, std::size_t next_start) {
+        finish_inline_line(layout_.lines, ctx_, current_, content_, line_height, totals_, ends_paragraph);
+        layout_.lines.back().start_item = line_start_;
+        line_start_ = static_cast<std::uint32_t>(next_start);
+        line_height_ = min_line_;
+        content_ = Pt{};
+        pen_ = Pt{};
+        previous_ = nullptr;
+    }
+
+    const InlineRun& run_;
+    InlineLayout layout_;
+    Pt min_line_;
+    LineContext ctx_;
+    Totals totals_;
+    std::vector<PlacedInlineItem> current_;
+    Pt content_{};
+    Pt line_height_;
+    Pt pen_{};
+    const Flowable* previous_ = nullptr;
+    std::uint32_t line_start_ = 0;
+};
+
+InlineLayout compute_inline_layout(const InlineRun& run, Pt avail_w, std::int64_t key) {
+    return LineBuilder(run, avail_w, key).build();
 }
 
 }  // namespace
+
+const Flowable& placed_flowable(const InlineRun& run, const InlineLayout& layout, const PlacedInlineItem& placed) {
+    if (!placed.piece) return *run.items.at(placed.item_index).flowable;
+    return *layout.pieces.at(*placed.piece);
+}
 
 Pt ceil_to_css_pixel(Pt value) {
     const std::int64_t v = m(value);

@@ -1,8 +1,10 @@
 #pragma once
 // Inline formatting: the items of an inline-level run (text paragraphs, images, leaders, forced
-// breaks...) placed left to right into line boxes for one available width. Each finished line
-// shares its free width among its leaders, aligns its items vertically and takes its height
-// and baseline, on the CSS pixel grid when the run snaps. The last layout is cached per run.
+// breaks...) placed left to right into line boxes for one available width. A text run that
+// reaches past a line's end is broken there into line pieces, as its own line breaking does.
+// Each finished line gives its free width to its leaders or else shifts by its text-align,
+// aligns its items vertically and takes its height and baseline, on the CSS pixel grid when the
+// run snaps. The last layout is cached per run.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +13,7 @@
 
 #include "layout/flowable.h"
 #include "text/guarded_cache.h"
+#include "text/line_alignment.h"
 
 namespace qm::layout {
 
@@ -34,6 +37,8 @@ struct InlineVerticalAlign {
 struct InlineItem {
     FlowableBox flowable;
     InlineVerticalAlign vertical_align;
+    // The line ends after it: a line of a text run cut where the run broke.
+    bool ends_line = false;
 };
 
 struct PlacedInlineItem {
@@ -43,6 +48,8 @@ struct PlacedInlineItem {
     std::optional<FontVerticalMetrics> font_metrics;
     InlineVerticalAlign vertical_align;
     std::uint32_t item_index = 0;
+    // A line of the item's text run, held by the layout's pieces, instead of the whole item.
+    std::optional<std::uint32_t> piece;
     Pt x, width, height;
     friend bool operator==(const PlacedInlineItem&, const PlacedInlineItem&) = default;
 };
@@ -55,6 +62,9 @@ struct InlineLine {
     Pt font_ascent;
     Pt font_descent;
     std::uint8_t ends_with_forced_break = 0;
+    // The first item of the line; the items before it belong to the lines above. A line that
+    // goes on with a text run broken above starts at that run's item.
+    std::uint32_t start_item = 0;
     friend bool operator==(const InlineLine&, const InlineLine&) = default;
 };
 
@@ -63,14 +73,26 @@ struct InlineLayout {
     std::int64_t width_key = 0;  // available width in whole milli-points
     Pt width;                    // widest line's content width
     Pt height;                   // sum of the used line heights
+    // The lines of the text runs broken across lines; immutable, shared by copies.
+    std::vector<std::shared_ptr<const Flowable>> pieces;
     friend bool operator==(const InlineLayout&, const InlineLayout&) = default;
 };
 
 using InlineLayoutCache = text::GuardedCache<std::optional<InlineLayout>>;
 
+// The text-align of the block the run fills, resolved against its direction.
+struct InlineTextAlign {
+    text::TextAlignment alignment = text::TextAlignment::Left;
+    // text-align-last, when it is not the lines' own alignment.
+    std::optional<text::TextAlignment> last_line;
+    bool rtl = false;
+    friend bool operator==(const InlineTextAlign&, const InlineTextAlign&) = default;
+};
+
 // The run as the inline-block flowable holds it.
 struct InlineRun {
     std::vector<InlineItem> items;
+    InlineTextAlign text_align;
     std::optional<Pt> min_line_height;
     Pt item_gap;
     bool no_wrap = false;
@@ -81,6 +103,10 @@ struct InlineRun {
 
 // The layout for avail_w: the cached one when made for the same width, else computed and kept.
 [[nodiscard]] InlineLayout inline_layout_cached(const InlineRun& run, Pt avail_w);
+
+// The flowable a placement draws: its piece, or the run's item.
+[[nodiscard]] const Flowable& placed_flowable(const InlineRun& run, const InlineLayout& layout,
+                                              const PlacedInlineItem& placed);
 
 // The smallest multiple of 0.75 pt not below a positive value; other values unchanged.
 [[nodiscard]] Pt ceil_to_css_pixel(Pt value);

@@ -162,11 +162,10 @@ TextAlignment ParagraphFlowable::line_alignment(const ParagraphLines& lines, std
     // next line's break kind, which a split's rest keeps, not its line-feed flag.
     const bool last = index + 1 >= lines.size();
     const bool before_forced = !last && lines[index + 1].break_kind == static_cast<std::uint8_t>(text::LineBreakKind::Forced);
-    if (!last && !before_forced) return alignment_;
-    if (last_line_alignment_ != kNoLastLineAlignment) return static_cast<TextAlignment>(last_line_alignment_);
-    if (alignment_ == TextAlignment::Justify)
-        return paragraph_.style.direction == style::Direction::Rtl ? TextAlignment::Right : TextAlignment::Left;
-    return alignment_;
+    std::optional<TextAlignment> last_line;
+    if (last_line_alignment_ != kNoLastLineAlignment) last_line = static_cast<TextAlignment>(last_line_alignment_);
+    return text::line_alignment_of(alignment_, last_line, paragraph_.style.direction == style::Direction::Rtl,
+                                   last || before_forced);
 }
 
 void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
@@ -273,6 +272,20 @@ std::optional<Pt> ParagraphFlowable::min_content_width(Pt /*avail_w*/) const {
 std::optional<Pt> ParagraphFlowable::max_content_width(Pt /*avail_w*/) const { return natural_width(); }
 
 std::optional<Pt> ParagraphFlowable::widest_unbreakable_width(Pt avail_w) const { return min_content_width(avail_w); }
+
+std::vector<FlowableBox> ParagraphFlowable::text_line_pieces(std::optional<Pt> first_width, Pt width) const {
+    if (is_vertical() || line_limit_ || paragraph_.initial_letter) return {};
+    const text::SharedLinePieces lines = paragraph_.line_pieces(first_width, width);
+    if (!lines) return {};
+    std::vector<FlowableBox> pieces;
+    pieces.reserve(lines->size());
+    for (const text::Paragraph& line : *lines) {
+        auto piece = std::make_unique<ParagraphFlowable>(*this);
+        piece->paragraph_ = line;
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
 
 std::optional<Pt> ParagraphFlowable::first_baseline(Pt /*avail_w*/) const {
     if (paragraph_.text.empty()) return std::nullopt;

@@ -50,6 +50,9 @@ public:
     std::optional<Pt> min_content_width(Pt avail_w) const override;
     std::optional<Pt> max_content_width(Pt avail_w) const override;
     std::optional<Pt> widest_unbreakable_width(Pt avail_w) const override;
+    // One copy per line, each holding that line's text; only for horizontal text broken between
+    // words, without a line limit, an initial letter or a ::first-line style.
+    [[nodiscard]] std::vector<FlowableBox> text_line_pieces(std::optional<Pt> first_width, Pt width) const override;
 
     std::optional<Pt> first_baseline(Pt avail_w) const override;
     std::optional<Pt> last_baseline(Pt avail_w) const override;

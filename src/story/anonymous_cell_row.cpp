@@ -61,7 +61,8 @@ std::optional<layout::FlowableBox> generated_cell_content(const CellRecord& cell
     StoryItems items = concat_generated_items(build_text_node_items(text, style, true, true, env, true),
                                               std::move(before), std::move(after));
     std::vector<layout::FlowableBox> flowables =
-        wrap_inline_runs(coerce_inline_items(std::move(items), VerticalAlign{}, style, env, false));
+        wrap_inline_runs(coerce_inline_items(std::move(items), VerticalAlign{}, style, env, false),
+                         InlineRunOptions::aligned(inline_text_align(style)));
     if (flowables.empty()) return std::nullopt;
     if (flowables.size() == 1) return std::move(flowables.front());
     layout::ContainerFlowable box(std::move(flowables), Pt{style.font_size}, Pt{style.root_font_size});

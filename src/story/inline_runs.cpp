@@ -15,6 +15,7 @@ std::vector<FlowableBox> wrap_inline_runs(StoryItems items, const InlineRunOptio
         if (run.empty()) return;
         layout::InlineRun inline_run;
         inline_run.items = std::move(run);
+        inline_run.text_align = options.text_align;
         inline_run.min_line_height = options.strut_height;
         inline_run.no_wrap = options.no_wrap;
         inline_run.snap_to_css_pixels = options.not_mixed;

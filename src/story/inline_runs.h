@@ -17,6 +17,15 @@ struct InlineRunOptions {
     bool no_wrap = false;
     // The run is all a container holds: its line heights snap to the CSS pixel grid.
     bool not_mixed = true;
+    // The containing element's text-align.
+    layout::InlineTextAlign text_align;
+
+    // The defaults, aligned so.
+    static InlineRunOptions aligned(layout::InlineTextAlign text_align) {
+        InlineRunOptions options;
+        options.text_align = text_align;
+        return options;
+    }
 };
 
 // The alignment as line layout takes it: line layout shifts an item down for a positive shift,

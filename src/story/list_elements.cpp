@@ -175,7 +175,8 @@ std::optional<FlowableBox> item_body(ItemInput& in, BuildEnv& env, StoryBuildCon
     if (inline_only)
         items = coerce_inline_items(std::move(items), resolve_vertical_align(in.style, Pt{in.style.font_size}), in.style,
                                     env, true);
-    std::vector<FlowableBox> children = wrap_inline_runs(std::move(items));
+    std::vector<FlowableBox> children =
+        wrap_inline_runs(std::move(items), InlineRunOptions::aligned(inline_text_align(in.style)));
     if (children.empty()) {
         if (in.in_list) return std::nullopt;
         return std::make_unique<layout::Spacer>(layout::BreakHints{}, Pt{});

@@ -5,6 +5,7 @@
 #include "story/engine_attributes.h"
 #include "story/inline_runs.h"
 #include "story/style_queries.h"
+#include "story/text_runs.h"
 
 namespace qm::story {
 
@@ -20,7 +21,8 @@ StoryItems apply_named_strings_and_running(const html::NodeRef& element, const s
     if (items.size() == 1) {
         content = std::move(items.front().box.flowable);
     } else {
-        layout::ContainerFlowable container(wrap_inline_runs(std::move(items)), canvas::Pt{style.font_size},
+        const InlineRunOptions runs = InlineRunOptions::aligned(inline_text_align(style));
+        layout::ContainerFlowable container(wrap_inline_runs(std::move(items), runs), canvas::Pt{style.font_size},
                                             canvas::Pt{style.root_font_size});
         container.paints_decoration = style.visibility == style::Visibility::Visible;
         content = std::make_unique<layout::ContainerFlowable>(std::move(container));

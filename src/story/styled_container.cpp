@@ -7,6 +7,7 @@
 #include "layout/multi_column_flowable.h"
 #include "story/inline_runs.h"
 #include "story/style_queries.h"
+#include "story/text_runs.h"
 
 namespace qm::story {
 namespace {
@@ -237,6 +238,7 @@ std::optional<FlowableBox> build_styled_container(const ComputedStyle& style, St
     runs.no_wrap = style.white_space == style::WhiteSpace::Pre || style.white_space == style::WhiteSpace::NoWrap ||
                    style.text_wrap_mode == style::TextWrapMode::NoWrap;
     runs.not_mixed = !(any_inline && !all_inline);
+    runs.text_align = inline_text_align(style);
     std::vector<FlowableBox> children = wrap_inline_runs(std::move(items), runs);
 
     if (style.writing_mode == style::WritingMode::HorizontalTb && is_relative_factor(style.padding[3]))

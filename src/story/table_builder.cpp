@@ -432,7 +432,8 @@ layout::CellContent TableBuilder::cell_content(const html::NodeRef& node, const 
         items = coerce_inline_items(std::move(items), resolve_vertical_align(style, Pt{style.font_size}), style, env_,
                                     false);
     env_.ancestors().pop_back();
-    layout::ContainerFlowable container(wrap_inline_runs(std::move(items)), Pt{style.font_size},
+    const InlineRunOptions runs = InlineRunOptions::aligned(inline_text_align(style));
+    layout::ContainerFlowable container(wrap_inline_runs(std::move(items), runs), Pt{style.font_size},
                                         Pt{style.root_font_size});
     return layout::CellContent(std::make_unique<layout::ContainerFlowable>(std::move(container)));
 }

@@ -68,6 +68,10 @@ std::optional<TextAlignment> last_line_alignment(const style::ComputedStyle& sty
     return std::nullopt;
 }
 
+layout::InlineTextAlign inline_text_align(const style::ComputedStyle& style) {
+    return {paragraph_alignment(style), last_line_alignment(style), style.direction == style::Direction::Rtl};
+}
+
 text::Paragraph styled_paragraph_text(std::string text, text::ParagraphStyle text_style,
                                       const style::ComputedStyle& style, const BuildEnv& env,
                                       canvas::Pt decoration_offset) {

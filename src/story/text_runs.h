@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "layout/inline_layout.h"
 #include "layout/paragraph_flowable.h"
 #include "story/build_env.h"
 #include "story/story_items.h"
@@ -20,6 +21,8 @@ namespace qm::story {
 [[nodiscard]] text::TextAlignment paragraph_alignment(const style::ComputedStyle& style);
 // The last line's alignment from text-align-last; nothing when the last line follows the others.
 [[nodiscard]] std::optional<text::TextAlignment> last_line_alignment(const style::ComputedStyle& style);
+// Both, for the line boxes of an inline run.
+[[nodiscard]] layout::InlineTextAlign inline_text_align(const style::ComputedStyle& style);
 
 // The text in `text_style`, measured as the element's white-space and text-wrap ask, with the
 // render's fonts. `decoration_offset` moves its decorations (the correction of synthesised bold).

@@ -9,4 +9,12 @@ canvas::Pt aligned_line_offset(canvas::Pt available, TextAlignment alignment, ca
     return canvas::pt_from_milli(alignment == TextAlignment::Center ? (slack + 1) / 2 : slack);
 }
 
+TextAlignment line_alignment_of(TextAlignment alignment, std::optional<TextAlignment> last_line, bool rtl,
+                                bool ends_paragraph) {
+    if (!ends_paragraph) return alignment;
+    if (last_line) return *last_line;
+    if (alignment == TextAlignment::Justify) return rtl ? TextAlignment::Right : TextAlignment::Left;
+    return alignment;
+}
+
 }  // namespace qm::text

@@ -102,9 +102,10 @@ public:
     // `first_line` measures line 0 when a ::first-line style is in force; `first_text` is the
     // paragraph's text in its text-transform, when it has one.
     LineBreaker(const Paragraph& paragraph, Pt width, Pt indent, const Paragraph* first_line,
-                const TransformedText* first_text)
+                const TransformedText* first_text, std::optional<Pt> first_width = std::nullopt)
         : paragraph_(paragraph),
           width_(width),
+          first_width_(first_width),
           indent_(indent),
           may_break_inside_(may_break_inside_words(paragraph.style)),
           rest_memo_(paragraph),
@@ -116,7 +117,7 @@ public:
         if (paragraph_.no_wrap) {
             no_wrap_lines(pieces);  // the clamp does not apply
         } else {
-            for (std::size_t p = 0; p < pieces.size(); ++p) {
+            for (std::size_t p = 0; p < pieces.size() && !first_word_missed_; ++p) {
                 start_piece(p);
                 if (paragraph_.preserve_spaces) preserved_piece(pieces[p]);
                 else word_piece(pieces[p]);
@@ -126,6 +127,9 @@ public:
         if (lines_.empty()) lines_.push_back(PendingLine{});
         return finish();
     }
+
+    // With a first width: its first word did not fit line 0 whole, and nothing was laid out.
+    bool first_word_missed() const { return first_word_missed_; }
 
 private:
     std::size_t index() const { return lines_.size(); }
@@ -176,7 +180,9 @@ private:
         if (letter && line < letter->lines) out = canvas::pt_add(out, letter->reserved_width);
         return out;
     }
-    Pt room(std::size_t line) const { return canvas::pt_sub(width_, offset(line)); }
+    Pt room(std::size_t line) const {
+        return canvas::pt_sub(line == 0 && first_width_ ? *first_width_ : width_, offset(line));
+    }
 
     void start_piece(std::size_t p) {
         const auto& given = paragraph_.piece_break_kinds;
@@ -241,6 +247,7 @@ private:
             const std::string_view word = piece.substr(start, end - start);
             if (current_.empty() && !first_word) record_kind(index(), static_cast<std::uint8_t>(LineBreakKind::SoftWrap));
             place_word(word);
+            if (first_word_missed_) return;
             first_word = false;
         }
         if (!current_.empty()) end_current();
@@ -297,6 +304,11 @@ private:
         if (m.word(form) <= avail) {
             current_.assign(form);
             current_width_ = m.word(form);
+            return;
+        }
+        // A first line that only ends another line's content is never cut inside its first word.
+        if (line == 0 && first_width_) {
+            first_word_missed_ = true;
             return;
         }
         const Paragraph& measuring = m.paragraph();
@@ -447,6 +459,8 @@ private:
 
     const Paragraph& paragraph_;
     Pt width_;
+    std::optional<Pt> first_width_;
+    bool first_word_missed_ = false;
     Pt indent_;
     bool may_break_inside_;
     WidthMemo rest_memo_;
@@ -474,7 +488,20 @@ void count_lines(const Paragraph& p, std::size_t lines, bool hit, bool first_lin
                                     trace::CountPair{hit ? "cache_hit" : "cache_miss", 1}});
 }
 
+Pt resolved_indent(const Paragraph& p, Pt width) {
+    return css::resolve_length_to_pt(p.style.text_indent, width, p.style.font_size, p.style.root_font_size);
+}
+
 }  // namespace
+
+std::optional<ParagraphLines> Paragraph::layout_lines_after(Pt first_width, Pt width) const {
+    if (no_wrap || preserve_spaces || first_line_style_in_force()) return std::nullopt;
+    if (canvas::pt_int_part(width) < 1) width = kOnePt;
+    LineBreaker breaker(*this, width, resolved_indent(*this, width), nullptr, nullptr, first_width);
+    ParagraphLines lines = breaker.run();
+    if (breaker.first_word_missed()) return std::nullopt;
+    return lines;
+}
 
 SharedLines Paragraph::layout_lines(Pt width) const {
     const LayoutTimerStart timer = start_layout_timer();
@@ -489,7 +516,7 @@ SharedLines Paragraph::layout_lines(Pt width) const {
         return *cached;
     }
 
-    const Pt indent = css::resolve_length_to_pt(style.text_indent, width, style.font_size, style.root_font_size);
+    const Pt indent = resolved_indent(*this, width);
     std::optional<Paragraph> first_line;
     std::optional<TransformedText> first_text;
     if (first_line_style_in_force()) {

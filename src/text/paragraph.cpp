@@ -38,6 +38,39 @@ const ParagraphStyle& Paragraph::line_style(std::size_t index) const {
     return index == 0 && first_line_style_in_force() ? first_line_style->style : style;
 }
 
+SharedLinePieces Paragraph::line_pieces(std::optional<canvas::Pt> first_width, canvas::Pt width) const {
+    const LinePiecesKey key{first_width ? std::optional<std::int64_t>(canvas::pt_to_milli(*first_width)) : std::nullopt,
+                            canvas::pt_to_milli(width)};
+    std::optional<std::optional<SharedLinePieces>> hit = piece_cache->with_entries(
+        [&](auto& entries) -> std::optional<SharedLinePieces> {
+            const SharedLinePieces* found = entries.find(key);
+            return found ? std::optional<SharedLinePieces>(*found) : std::nullopt;
+        });
+    if (hit && *hit) return **hit;
+
+    SharedLinePieces pieces;
+    std::optional<ParagraphLines> fitted;
+    SharedLines shared;
+    if (first_width) fitted = layout_lines_after(*first_width, width);
+    else if (!no_wrap && !preserve_spaces && !first_line_style_in_force()) shared = layout_lines(width);
+    const ParagraphLines* lines = fitted ? &*fitted : shared.get();
+    if (lines != nullptr && lines->size() > 1) {
+        std::vector<Paragraph> out;
+        out.reserve(lines->size());
+        for (std::size_t i = 0; i < lines->size(); ++i) {
+            const ParagraphLine& line = (*lines)[i];
+            Paragraph& piece = out.emplace_back(derive_with_text(line.text, style, is_continuation || i > 0));
+            piece.piece_break_kinds = std::vector<std::uint8_t>{line.break_kind};
+        }
+        pieces = std::make_shared<const std::vector<Paragraph>>(std::move(out));
+    }
+    piece_cache->with_entries([&](auto& entries) {
+        entries.insert(key, pieces);
+        return true;
+    });
+    return pieces;
+}
+
 std::vector<std::string> Paragraph::line_texts(canvas::Pt width) const {
     const SharedLines lines = layout_lines(width);
     std::vector<std::string> out;

@@ -1,7 +1,7 @@
 #pragma once
 // Paragraph: a text set in one text style, with what line layout reads besides the style (the
-// white-space switches, a ::first-line style, an initial letter, the font registry) and its two
-// caches, of line layouts by width and of text widths by text. The caches are keyed without
+// white-space switches, a ::first-line style, an initial letter, the font registry) and its
+// caches, of line layouts and line pieces by width and of text widths by text. They are keyed without
 // the style, so a copy with another text or style (derive_with_text) starts with fresh ones,
 // while a plain copy shares them.
 
@@ -39,6 +39,18 @@ struct InitialLetter {
     canvas::Pt reserved_width;   // room taken from the spanned lines
 };
 
+struct Paragraph;
+
+// The widths a paragraph was cut into line pieces for, in whole milli-points.
+struct LinePiecesKey {
+    std::optional<std::int64_t> first_width;
+    std::int64_t width = 0;
+    friend bool operator==(const LinePiecesKey&, const LinePiecesKey&) = default;
+};
+// Null: the paragraph does not break into pieces at those widths.
+using SharedLinePieces = std::shared_ptr<const std::vector<Paragraph>>;
+using LinePieceCache = GuardedCache<RecentValues<LinePiecesKey, SharedLinePieces, kLineCacheCapacity>>;
+
 struct Paragraph {
     std::string text;
     ParagraphStyle style;
@@ -46,6 +58,7 @@ struct Paragraph {
     std::shared_ptr<const fonts::FontRegistry> font_registry;
     std::shared_ptr<LineCache> line_cache = std::make_shared<LineCache>();
     std::shared_ptr<TextWidthCache> measure_cache = std::make_shared<TextWidthCache>();
+    std::shared_ptr<LinePieceCache> piece_cache = std::make_shared<LinePieceCache>();
     // The first line is not the block's first line (a split's rest, the text after a first line).
     bool is_continuation = false;
     bool no_wrap = false;          // lines end only at line feeds
@@ -72,6 +85,14 @@ struct Paragraph {
 
     // The lines at this width (below 1 pt counts as 1 pt), from the line cache or broken anew.
     [[nodiscard]] SharedLines layout_lines(canvas::Pt width) const;
+    // The lines when line 0 has only first_width and the others width, in the word-breaking mode
+    // (collapsed white space, no ::first-line style); none in another mode or when the first word
+    // does not fit first_width whole.
+    [[nodiscard]] std::optional<ParagraphLines> layout_lines_after(canvas::Pt first_width, canvas::Pt width) const;
+    // Each line as a paragraph of its own, keeping its break kind: the lines at width, or those
+    // of layout_lines_after when first_width is given. Null when that gives fewer than two lines
+    // or none. Cached, so that laying a run out again reuses the pieces and their caches.
+    [[nodiscard]] SharedLinePieces line_pieces(std::optional<canvas::Pt> first_width, canvas::Pt width) const;
     [[nodiscard]] std::vector<std::string> line_texts(canvas::Pt width) const;
 };
 

@@ -91,7 +91,7 @@ TEST(InlineLayout, WrapsWhenTheNextItemPassesTheWidth) {
     ASSERT_EQ(one.lines.size(), 1u);
     EXPECT_EQ(xs(one.lines[0]), (std::vector<std::int64_t>{0, 50000, 100000}));
     EXPECT_EQ(milli(one.width), 150000);
-    EXPECT_EQ(inline_layout_cached(run_of({}), pt(100000)), (InlineLayout{{}, 100000, Pt{}, Pt{}}));
+    EXPECT_EQ(inline_layout_cached(run_of({}), pt(100000)), (InlineLayout{{}, 100000, Pt{}, Pt{}, {}}));
 }
 
 TEST(InlineLayout, TrailingLetterSpacingSeparatesTextItemsOnly) {
@@ -158,6 +158,57 @@ TEST(InlineLine, LeadersShareTheFreeWidth) {
 
     const InlineLayout unbounded = inline_layout_cached(run_of({box(30000, 1), leader}), canvas::kPtUnbounded);
     EXPECT_EQ(milli(unbounded.lines[0].items[1].width), 0);
+}
+
+TEST(InlineLine, LinesFollowTheBlocksTextAlign) {
+    using text::TextAlignment;
+    struct Case {
+        const char* name;
+        InlineTextAlign align;
+        std::int64_t first_x;  // of the full line's first item
+        std::int64_t last_x;   // of the short last line's item
+    };
+    // Lines of 90 and 30 pt in 100 pt.
+    const Case cases[] = {
+        {"left", {TextAlignment::Left, std::nullopt, false}, 0, 0},
+        {"center", {TextAlignment::Center, std::nullopt, false}, 5000, 35000},
+        {"right", {TextAlignment::Right, std::nullopt, false}, 10000, 70000},
+        {"end in rtl", {TextAlignment::Left, std::nullopt, true}, 0, 0},
+        {"justify keeps the start side", {TextAlignment::Justify, std::nullopt, false}, 0, 0},
+        {"justify in rtl", {TextAlignment::Justify, std::nullopt, true}, 10000, 70000},
+        {"last line centred", {TextAlignment::Left, TextAlignment::Center, false}, 0, 35000},
+    };
+    for (const Case& c : cases) {
+        InlineRun run = run_of({box(40000, 10000), box(50000, 10000), box(30000, 10000)});
+        run.text_align = c.align;
+        const InlineLayout l = inline_layout_cached(run, pt(100000));
+        ASSERT_EQ(l.lines.size(), 2u) << c.name;
+        EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{c.first_x, c.first_x + 40000})) << c.name;
+        EXPECT_EQ(xs(l.lines[1]), (std::vector<std::int64_t>{c.last_x})) << c.name;
+        EXPECT_EQ(milli(l.width), 90000) << c.name;
+    }
+}
+
+TEST(InlineLine, AlignmentLeavesLeaderLinesAndUnboundedWidthsInPlace) {
+    Item leader = box(0, 10000);
+    leader.leader = true;
+    InlineRun run = run_of({box(30000, 10000), leader, box(30000, 10000)});
+    run.text_align.alignment = text::TextAlignment::Center;
+    const InlineLayout l = inline_layout_cached(run, pt(100000));
+    EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{0, 30000, 70000}));
+
+    InlineRun right = run_of({box(30000, 10000)});
+    right.text_align.alignment = text::TextAlignment::Right;
+    EXPECT_EQ(xs(inline_layout_cached(right, canvas::kPtUnbounded).lines[0]), (std::vector<std::int64_t>{0}));
+}
+
+TEST(InlineLine, ALineBeforeAForcedBreakTakesTheLastLineAlignment) {
+    InlineRun run = run_of({box(30000, 10000), forced_break(10000), box(30000, 10000)});
+    run.text_align = {text::TextAlignment::Justify, text::TextAlignment::Right, false};
+    const InlineLayout l = inline_layout_cached(run, pt(100000));
+    ASSERT_EQ(l.lines.size(), 2u);
+    EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{70000}));
+    EXPECT_EQ(xs(l.lines[1]), (std::vector<std::int64_t>{70000}));
 }
 
 TEST(InlineLine, BaselineAndHeightFromAlignedItems) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "layout/container_flowable.h"
+#include "layout/inline_block_layout_flowable.h"
 #include "layout/positioned_flowables.h"
 #include "layout/small_flowables.h"
 #include "story/wrappers.h"
@@ -41,6 +42,40 @@ TEST(StoryStyledContainer, PlainEmptyBoxes) {
     EXPECT_EQ(*as_container(*carrier).role, "P");
     EXPECT_EQ((*carrier)->break_hints().break_before, style::BreakValue::Page);
     EXPECT_TRUE(styled_container_item({}, testing::default_style(), std::nullopt, false).empty());
+}
+
+TEST(StoryStyledContainer, InlineRunsTakeTheElementsTextAlign) {
+    using text::TextAlignment;
+    struct Case {
+        const char* name;
+        style::TextAlign align;
+        style::Direction direction;
+        layout::InlineTextAlign expected;
+    } cases[] = {
+        {"center", style::TextAlign::Center, style::Direction::Ltr, {TextAlignment::Center, std::nullopt, false}},
+        {"end in ltr", style::TextAlign::End, style::Direction::Ltr, {TextAlignment::Right, std::nullopt, false}},
+        {"end in rtl", style::TextAlign::End, style::Direction::Rtl, {TextAlignment::Left, std::nullopt, true}},
+        {"start in rtl", style::TextAlign::Start, style::Direction::Rtl, {TextAlignment::Right, std::nullopt, true}},
+        {"justify", style::TextAlign::Justify, style::Direction::Ltr,
+         {TextAlignment::Justify, TextAlignment::Left, false}},
+    };
+    for (const auto& c : cases) {
+        style::ComputedStyle s = testing::default_style();
+        s.text_align = c.align;
+        s.direction = c.direction;
+        StoryItems items;
+        items.push_back(StoryItem::inline_item(std::make_unique<layout::Spacer>(layout::BreakHints{}, pt(1000)), {}));
+        const auto built = build_styled_container(s, std::move(items), std::nullopt, false);
+        ASSERT_TRUE(built.has_value()) << c.name;
+        const auto& children = as_container(*built).children;
+        ASSERT_EQ(children.size(), 1u) << c.name;
+        const auto* run = dynamic_cast<const layout::InlineBlockLayoutFlowable*>(children[0].get());
+        ASSERT_NE(run, nullptr) << c.name;
+        EXPECT_EQ(run->run().text_align, c.expected) << c.name;
+        // Copies keep it.
+        const FlowableBox copy = run->variant_copy_b();
+        EXPECT_EQ(static_cast<const layout::InlineBlockLayoutFlowable&>(*copy).run().text_align, c.expected) << c.name;
+    }
 }
 
 TEST(StoryStyledContainer, StackingContexts) {

@@ -304,3 +304,44 @@ TEST(WordBreakingHelpers, HyphenSplitsAndCharacterBreaks) {
 
 }  // namespace
 }  // namespace qm::text
+
+namespace qm::text {
+namespace {
+
+using namespace test;
+
+TEST(LinesAfter, TheFirstLineTakesTheFirstWidth) {
+    const Paragraph p = paragraph_at("one two three four five");
+    // 30 pt hold five characters, 60 pt ten.
+    const std::optional<ParagraphLines> lines = p.layout_lines_after(pt(30000), pt(60000));
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_EQ(texts_of(*lines), (std::vector<std::string>{"one", "two three", "four five"}));
+    // The first word must fit whole: it is never cut by characters or hyphens there.
+    EXPECT_FALSE(p.layout_lines_after(pt(12000), pt(60000)).has_value());
+    Paragraph cuttable = paragraph_at("abcdefgh ij");
+    cuttable.style.word_break = style::WordBreak::BreakAll;
+    EXPECT_FALSE(cuttable.layout_lines_after(pt(30000), pt(60000)).has_value());
+    Paragraph kept = paragraph_at("one two three");
+    kept.preserve_spaces = true;
+    EXPECT_FALSE(kept.layout_lines_after(pt(30000), pt(60000)).has_value());
+}
+
+TEST(LinePieces, OneParagraphPerLineCachedByTheWidths) {
+    const Paragraph p = paragraph_at("one two three four five");
+    const SharedLinePieces pieces = p.line_pieces(pt(30000), pt(60000));
+    ASSERT_NE(pieces, nullptr);
+    ASSERT_EQ(pieces->size(), 3u);
+    EXPECT_EQ((*pieces)[0].text, "one");
+    EXPECT_FALSE((*pieces)[0].is_continuation);
+    EXPECT_EQ((*pieces)[2].text, "four five");
+    EXPECT_TRUE((*pieces)[2].is_continuation);
+    EXPECT_EQ((*pieces)[2].piece_break_kinds, (std::vector<std::uint8_t>{1}));
+    EXPECT_EQ(p.line_pieces(pt(30000), pt(60000)), pieces);
+    EXPECT_NE(p.line_pieces(std::nullopt, pt(60000)), pieces);
+    // One line, or no fit for the first word: no pieces.
+    EXPECT_EQ(p.line_pieces(std::nullopt, pt(500000)), nullptr);
+    EXPECT_EQ(p.line_pieces(pt(6000), pt(60000)), nullptr);
+}
+
+}  // namespace
+}  // namespace qm::text

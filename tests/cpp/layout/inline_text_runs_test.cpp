@@ -1,0 +1,159 @@
+// Text runs of an inline block that break across line ends, as text does.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "layout/inline_block_layout_flowable.h"
+#include "layout/meta_flowable.h"
+#include "layout/paragraph_flowable.h"
+
+namespace qm::layout {
+namespace {
+
+Pt pt(std::int64_t milli) { return canvas::pt_from_milli(milli); }
+std::int64_t milli(Pt p) { return canvas::pt_to_milli(p); }
+
+// 10 pt Courier without a registry: 6 pt per character, 12 pt lines.
+text::ParagraphStyle courier() {
+    text::ParagraphStyle style;
+    style.font_name = text::SharedString(std::string("Courier"));
+    style.font_size = pt(10000);
+    style.line_height = pt(12000);
+    return style;
+}
+
+FlowableBox text(std::string content) {
+    return std::make_unique<ParagraphFlowable>(text::Paragraph::from_text(std::move(content), courier()));
+}
+
+InlineBlockLayoutFlowable block_of(std::vector<FlowableBox> items) {
+    InlineRun run;
+    for (FlowableBox& item : items) run.items.push_back(InlineItem{std::move(item), {}});
+    return InlineBlockLayoutFlowable(std::move(run));
+}
+
+const InlineBlockLayoutFlowable& as_inline_block(const Flowable& f) {
+    return dynamic_cast<const InlineBlockLayoutFlowable&>(f);
+}
+
+template <typename... Texts>
+InlineBlockLayoutFlowable texts(Texts... contents) {
+    std::vector<FlowableBox> items;
+    (items.push_back(text(contents)), ...);
+    return block_of(std::move(items));
+}
+
+struct Placed {
+    std::string text;
+    std::int64_t x;
+    friend bool operator==(const Placed&, const Placed&) = default;
+};
+
+void PrintTo(const Placed& p, std::ostream* os) { *os << '"' << p.text << "\"@" << p.x; }
+
+// Each line's text items with their x.
+std::vector<std::vector<Placed>> lines_of(const InlineBlockLayoutFlowable& block, Pt width) {
+    const InlineLayout layout = inline_layout_cached(block.run(), width);
+    std::vector<std::vector<Placed>> out;
+    for (const InlineLine& line : layout.lines) {
+        std::vector<Placed>& placed = out.emplace_back();
+        for (const PlacedInlineItem& item : line.items) {
+            const Flowable* flowable = &placed_flowable(block.run(), layout, item);
+            if (const auto* meta = dynamic_cast<const MetaFlowable*>(flowable)) flowable = &meta->inner();
+            placed.push_back({dynamic_cast<const ParagraphFlowable&>(*flowable).paragraph().text, milli(item.x)});
+        }
+    }
+    return out;
+}
+
+// The strings drawn, in order.
+std::vector<std::string> drawn_strings(const Flowable& f, Pt width, Pt height) {
+    canvas::Canvas canvas = canvas::canvas_new(pt(500000), pt(500000));
+    f.draw(canvas, pt(0), pt(0), width, height);
+    std::vector<std::string> out;
+    for (const canvas::CanvasCommand& c : canvas.commands())
+        if (const auto* s = c.get_if<canvas::DrawString>()) out.push_back(s->text);
+    return out;
+}
+
+using Lines = std::vector<std::vector<Placed>>;
+
+TEST(InlineTextRuns, AMiddleRunBreaksAcrossTheLineEnd) {
+    // 120 pt: "Hello" takes 30, "one two three" fits the 90 left, "four" does not.
+    const InlineBlockLayoutFlowable block = texts("Hello", "one two three four", "end");
+    EXPECT_EQ(lines_of(block, pt(120000)),
+              (Lines{{{"Hello", 0}, {"one two three", 30000}}, {{"four", 0}, {"end", 24000}}}));
+    EXPECT_EQ(block.wrap(pt(120000), pt(1000000)), (WrapSize{pt(108000), pt(24000)}));
+    // Every word is drawn once, line by line.
+    EXPECT_EQ(drawn_strings(block, pt(120000), pt(24000)),
+              (std::vector<std::string>{"Hello", "one two three", "four", "end"}));
+}
+
+TEST(InlineTextRuns, ARunWhoseFirstWordDoesNotFitMovesWhole) {
+    // 54 pt are left after "Hello world"; "extraordinary" needs 78.
+    EXPECT_EQ(lines_of(texts("Hello world", "extraordinary x"), pt(120000)),
+              (Lines{{{"Hello world", 0}}, {{"extraordinary x", 0}}}));
+}
+
+TEST(InlineTextRuns, ARunTooWideForAnEmptyLineIsSetLineByLine) {
+    // 60 pt hold ten characters; the next item follows the run's last line.
+    EXPECT_EQ(lines_of(texts("aaa bbb ccc ddd eee", "x"), pt(60000)),
+              (Lines{{{"aaa bbb", 0}}, {{"ccc ddd", 0}}, {{"eee", 0}, {"x", 18000}}}));
+    // Broken again on its own line: the head fits what the first item leaves, the rest the width.
+    EXPECT_EQ(lines_of(texts("Hi", "aaa bbb ccc ddd eee"), pt(60000)),
+              (Lines{{{"Hi", 0}, {"aaa bbb", 12000}}, {{"ccc ddd", 0}}, {{"eee", 0}}}));
+}
+
+TEST(InlineTextRuns, WrappedRunsBreakIntoWrappedPieces) {
+    std::vector<FlowableBox> items;
+    items.push_back(text("Hello"));
+    items.push_back(std::make_unique<MetaFlowable>(text("one two three four"), MetadataPairs{{"owner", "em"}}));
+    const InlineBlockLayoutFlowable block = block_of(std::move(items));
+    const InlineLayout layout = inline_layout_cached(block.run(), pt(120000));
+    ASSERT_EQ(layout.lines.size(), 2u);
+    ASSERT_EQ(layout.pieces.size(), 2u);
+    for (const auto& piece : layout.pieces) EXPECT_NE(dynamic_cast<const MetaFlowable*>(piece.get()), nullptr);
+    EXPECT_EQ(lines_of(block, pt(120000)), (Lines{{{"Hello", 0}, {"one two three", 30000}}, {{"four", 0}}}));
+}
+
+TEST(InlineTextRuns, NoWrapRunsAndUnbreakableTextStayWhole) {
+    InlineRun run;
+    run.items.push_back(InlineItem{text("Hello"), {}});
+    run.items.push_back(InlineItem{text("one two three four"), {}});
+    run.no_wrap = true;
+    const InlineBlockLayoutFlowable unwrapped{std::move(run)};
+    EXPECT_EQ(lines_of(unwrapped, pt(120000)), (Lines{{{"Hello", 0}, {"one two three four", 30000}}}));
+
+    text::Paragraph pre = text::Paragraph::from_text("one two three four", courier());
+    pre.no_wrap = true;
+    std::vector<FlowableBox> items;
+    items.push_back(text("Hello"));
+    items.push_back(std::make_unique<ParagraphFlowable>(std::move(pre)));
+    EXPECT_EQ(lines_of(block_of(std::move(items)), pt(120000)), (Lines{{{"Hello", 0}}, {{"one two three four", 0}}}));
+}
+
+TEST(InlineTextRuns, APageCutBetweenLinesKeepsEveryWordOnce) {
+    // Lines: "Hello one", "two three", "four five", "six end"; two fit 24 pt.
+    const InlineBlockLayoutFlowable block = texts("Hello", "one two three four five six", "end");
+    ASSERT_EQ(lines_of(block, pt(60000)).size(), 4u);
+    SplitResult cut = block.split(pt(60000), pt(30000));
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(cut->first->wrap(pt(60000), pt(1000000)).height, pt(24000));
+    EXPECT_EQ(lines_of(as_inline_block(*cut->first), pt(60000)),
+              (Lines{{{"Hello", 0}, {"one", 30000}}, {{"two three", 0}}}));
+    EXPECT_EQ(lines_of(as_inline_block(*cut->rest), pt(60000)),
+              (Lines{{{"four five", 0}}, {{"six", 0}, {"end", 18000}}}));
+    std::vector<std::string> words = drawn_strings(*cut->first, pt(60000), pt(24000));
+    for (std::string& s : drawn_strings(*cut->rest, pt(60000), pt(24000))) words.push_back(s);
+    EXPECT_EQ(words, (std::vector<std::string>{"Hello", "one", "two three", "four five", "six", "end"}));
+
+    // Nothing is cut when all fits, nor when the widows would be left alone.
+    EXPECT_FALSE(block.split(pt(60000), pt(48000)).has_value());
+    EXPECT_FALSE(block.split(pt(60000), pt(12000)).has_value());
+}
+
+}  // namespace
+}  // namespace qm::layout
