@@ -210,21 +210,22 @@ std::optional<Pt> InlineBlockLayoutFlowable::widest_line(std::optional<Pt> (Flow
     const Pt spacing = pt_max(run_.item_gap, Pt{});
     Pt widest{};
     Pt line{};
-    bool on_line = false;
+    const Flowable* previous = nullptr;
     for (const InlineItem& entry : run_.items) {
         const Flowable& item = *entry.flowable;
         if (item.is_out_of_flow()) continue;
         if (item.forced_line_break_height()) {
             widest = pt_max(widest, line);
             line = Pt{};
-            on_line = false;
+            previous = nullptr;
             continue;
         }
         const std::optional<Pt> item_width = width ? (item.*width)(avail_w) : item.natural_width();
         if (!item_width) return std::nullopt;
-        if (on_line) line = pt_add(line, spacing);
-        line = pt_add(line, pt_max(*item_width, Pt{}));
-        on_line = true;
+        if (previous != nullptr) line = pt_add(pt_add(line, spacing), inline_item_spacing(*previous, item));
+        const bool spaced_text = item.trailing_letter_spacing().has_value();
+        line = pt_add(line, inline_item_advance(run_, pt_max(*item_width, Pt{}), spaced_text));
+        previous = &item;
     }
     return pt_max(pt_max(widest, line), Pt{});
 }

@@ -242,7 +242,7 @@ private:
         const MeasuredItem measured = measure(item);
         const Pt avail_w = ctx_.avail_w;
         if (!current_.empty() && !run_.no_wrap) {
-            const Pt spacing = spacing_before(item, measured);
+            const Pt spacing = spacing_before(item);
             const Pt lead = canvas::pt_add(canvas::pt_add(content_, run_.item_gap), spacing);
             if (canvas::pt_add(lead, measured.width) > avail_w) {
                 const Pt room = canvas::pt_sub(avail_w, lead);
@@ -277,15 +277,13 @@ private:
             if (std::optional<Pt> natural = item.natural_width())
                 out.width = pt_max(out.width, pt_min(*natural, avail_w));
         }
-        if (run_.snap_to_css_pixels && out.trailing) out.width = ceil_to_sixty_fourth_pixel(out.width);
+        out.width = inline_item_advance(run_, out.width, out.trailing.has_value());
         return out;
     }
 
-    Pt spacing_before(const Flowable& item, const MeasuredItem& measured) const {
+    Pt spacing_before(const Flowable& item) const {
         if (current_.empty() || previous_ == nullptr) return Pt{};
-        const std::optional<Pt> before = previous_->trailing_letter_spacing();
-        if (before && (measured.trailing || item.is_replaced())) return *before;
-        return Pt{};
+        return inline_item_spacing(*previous_, item);
     }
 
     void place(const Flowable& item, const MeasuredItem& measured, InlineVerticalAlign align, std::size_t index,
@@ -297,7 +295,7 @@ private:
         if (current_.empty()) {
             content_ = w;
         } else {
-            const Pt spacing = spacing_before(item, measured);
+            const Pt spacing = spacing_before(item);
             x = canvas::pt_add(canvas::pt_add(pen_, run_.item_gap), spacing);
             content_ = canvas::pt_add(content_, canvas::pt_add(canvas::pt_add(run_.item_gap, spacing), w));
         }
@@ -375,6 +373,16 @@ Pt floor_to_css_pixel(Pt value) {
     const std::int64_t v = m(value);
     if (v <= 0) return value;
     return from_milli(i128{v} / kCssPixelMilli * kCssPixelMilli);
+}
+
+Pt inline_item_advance(const InlineRun& run, Pt width, bool spaced_text) {
+    return run.snap_to_css_pixels && spaced_text ? ceil_to_sixty_fourth_pixel(width) : width;
+}
+
+Pt inline_item_spacing(const Flowable& previous, const Flowable& item) {
+    const std::optional<Pt> before = previous.trailing_letter_spacing();
+    if (before && (item.trailing_letter_spacing() || item.is_replaced())) return *before;
+    return Pt{};
 }
 
 InlineLayout inline_layout_cached(const InlineRun& run, Pt avail_w) {

@@ -101,6 +101,14 @@ struct InlineRun {
     std::shared_ptr<InlineLayoutCache> layout_cache = std::make_shared<InlineLayoutCache>();
 };
 
+// The width an item takes on a line: a text item (one that reports a trailing letter spacing)
+// up to a whole 1/64 CSS pixel when the run snaps to CSS pixels. Measuring a run's widths goes
+// through it as laying it out does, so that a box as wide as the run's width holds it on one line.
+[[nodiscard]] Pt inline_item_advance(const InlineRun& run, Pt width, bool spaced_text);
+// The letter spacing between two neighbours of a line: the first's trailing spacing, when the
+// second is text or replaced content.
+[[nodiscard]] Pt inline_item_spacing(const Flowable& previous, const Flowable& item);
+
 // The layout for avail_w: the cached one when made for the same width, else computed and kept.
 [[nodiscard]] InlineLayout inline_layout_cached(const InlineRun& run, Pt avail_w);
 

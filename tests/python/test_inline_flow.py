@@ -109,3 +109,18 @@ def test_an_inline_run_over_a_page_break_keeps_every_word_once(tmp_path):
     page_height = float(pypdf.PdfReader(str(path)).pages[0].mediabox.height)
     last_on_first_page = max(w.y_min for w in drawn if w.page == 0)
     assert last_on_first_page > page_height - 36 - 3 * 14
+
+
+@pytest.mark.parametrize(
+    "css",
+    [
+        ".box{display:inline-block}",
+        ".row{display:flex;justify-content:space-between}",
+        ".box{float:right}",
+    ],
+)
+def test_shrink_to_fit_boxes_hold_their_inline_run_on_one_line(tmp_path, css):
+    html = '<div class="row"><div>Left</div><div class="box"><b>Date:</b> 14 November 2025</div></div>'
+    words = words_of(render(tmp_path, html, CSS + css))
+    tops = {w.text: w.y_min for w in words}
+    assert tops["Date:"] == pytest.approx(tops["2025"], abs=0.5)

@@ -170,6 +170,31 @@ TEST(InlineBlockLayoutFlowable, WidthsOfLines) {
     EXPECT_EQ(InlineBlockLayoutFlowable(std::move(spaced)).natural_width(), pts(82));
 }
 
+// A shrink-to-fit box as wide as the run's natural width holds the run on one line: the
+// natural width counts each text item as the line does, up to a whole 1/64 CSS pixel, with the
+// letter spacing between neighbours.
+TEST(InlineBlockLayoutFlowable, NaturalWidthHoldsTheRunOnOneLine) {
+    const auto text = [](std::string label, std::int64_t width_milli, std::int64_t trailing_milli) {
+        Piece p = piece(std::move(label), 0, 10);
+        p.w = mpt(width_milli);
+        p.natural = mpt(width_milli);
+        p.trailing = mpt(trailing_milli);
+        return p;
+    };
+    for (const bool snap : {false, true}) {
+        InlineRun run;
+        run.snap_to_css_pixels = snap;
+        for (Piece p : {text("Date", 19008, 0), text("space", 2502, 500), text("x", 4500, 500)})
+            run.items.push_back(InlineItem{std::make_unique<Piece>(std::move(p)), {}});
+        const InlineBlockLayoutFlowable block(std::move(run));
+        const std::optional<Pt> natural = block.natural_width();
+        ASSERT_TRUE(natural) << snap;
+        // 19.008 + 2.502 + 0.5 + 4.5; snapped, 19.008 and 2.502 round up to 19.02 and 2.508.
+        EXPECT_EQ(canvas::pt_to_milli(*natural), snap ? 26528 : 26510) << snap;
+        EXPECT_EQ(inline_layout_cached(block.run(), *natural).lines.size(), 1u) << snap;
+    }
+}
+
 TEST(InlineBlockLayoutFlowable, MinContentContributionSumsWithoutWrapping) {
     const std::int64_t values[] = {10, 20, 5};
     for (const bool no_wrap : {true, false}) {
