@@ -79,7 +79,13 @@ FloatPlacement FloatFlowable::float_placement(Pt avail_w, Pt avail_h) const {
 
 void FloatFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const WrapSize size = inner_->wrap(w, h);
-    const Pt used_w = pt_max(pt_min(size.width, w), Pt{});
+    // The answered width is the inner box's border box; the float takes its margin box, so a
+    // right float keeps its own right margin off the edge and its left margin does not push it
+    // past the edge.
+    const std::optional<MarginSet> margins = inner_->margins(w);
+    const Pt horizontal_margins =
+        margins ? pt_add(margins->left.value_or(Pt{}), margins->right.value_or(Pt{})) : Pt{};
+    const Pt used_w = pt_max(pt_min(pt_add(size.width, horizontal_margins), w), Pt{});
     const Pt used_h = pt_max(size.height, Pt{});
     Pt drawn_x = x;
     if (side_ == FloatSide::Right) drawn_x = pt_add(x, pt_max(pt_sub(w, used_w), Pt{}));

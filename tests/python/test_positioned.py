@@ -2,9 +2,11 @@
 
 from __future__ import annotations
 
+import io
 import re
 import subprocess
 
+import pikepdf
 import pytest
 
 from test_render import make_engine
@@ -39,3 +41,14 @@ def test_absolute_boxes_are_placed_in_a_positioned_or_transformed_ancestor(kind)
     x0, _, _, y1 = boxes["BOTTOMLEFT"]
     assert x0 == pytest.approx(70, abs=1.5) and y1 == pytest.approx(150, abs=3)
 
+
+
+@pytest.mark.parametrize("margin, left", [("0", 180), ("0 0 0 6pt", 180), ("0 6pt 0 0", 174)])
+def test_right_float_keeps_its_margin_box_inside_the_content_box(margin, left):
+    css = ("@page { size: 300pt 200pt; margin: 20pt } body { margin: 0 }"
+           f".f {{ float: right; width: 100pt; height: 50pt; background: #00f; margin: {margin} }}")
+    with pikepdf.open(io.BytesIO(make_engine().render_pdf('<div class="f"></div><p>text</p>', css))) as pdf:
+        rects = [[float(v) for v in operands]
+                 for operands, op in pikepdf.parse_content_stream(pdf.pages[0]) if str(op) == "re"]
+    # The blue box, drawn with no page scaling: the content box spans x 20..280.
+    assert [left, 100.0] in [[round(x, 3), round(w, 3)] for x, _, w, _ in rects]

@@ -64,6 +64,7 @@ TEST(FloatFlowable, EveryDrawPlacesTheContentAtItsOwnWidth) {
         WrapSize inner;
         Pt box_width;
         std::string expected;
+        std::optional<MarginSet> margins{};
     };
     const Case cases[] = {
         {"left", FloatSide::Left, {pts(100), pts(20)}, pts(300), "draw 10000,5000,100000,20000"},
@@ -75,10 +76,17 @@ TEST(FloatFlowable, EveryDrawPlacesTheContentAtItsOwnWidth) {
          "draw 310000,5000,0,0"},
         {"negative box: width 0, no offset", FloatSide::Right, {pts(100), pts(20)}, pts(-50),
          "draw 10000,5000,0,20000"},
+        // The inner box answers its border box; the float takes its margin box.
+        {"right with a right margin", FloatSide::Right, {pts(100), pts(20)}, pts(300),
+         "draw 204000,5000,106000,20000", MarginSet{Pt{}, pts(6), Pt{}, Pt{}}},
+        {"right with a left margin", FloatSide::Right, {pts(100), pts(20)}, pts(300),
+         "draw 204000,5000,106000,20000", MarginSet{Pt{}, Pt{}, Pt{}, pts(6)}},
+        {"left with an auto right margin", FloatSide::Left, {pts(100), pts(20)}, pts(300),
+         "draw 10000,5000,106000,20000", MarginSet{Pt{}, std::nullopt, Pt{}, pts(6)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FloatFlowable flowable(ScriptedKind::make("inner", Script{.size = c.inner}), c.side);
+        const FloatFlowable flowable(ScriptedKind::make("inner", Script{.size = c.inner, .margins = c.margins}), c.side);
         const FlowableBox copy = flowable.clone_box();
         const Pt x = pts(10), y = pts(5), h = pts(40);
         // A copy draws what the original draws (its content is labelled as a copy).

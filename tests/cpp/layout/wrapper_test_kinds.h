@@ -26,6 +26,7 @@ struct Script {
     std::optional<Pt> inline_baseline{};
     std::optional<Pt> single_line_height{};
     std::optional<Pt> max_content_width{};
+    std::optional<MarginSet> margins{};
     bool multiple_lines = false;
     bool out_of_flow = false;
     bool local_containing_block = false;
@@ -81,6 +82,7 @@ public:
         record(c, "draw_leader origin=" + milli(origin), x, y, w, h);
     }
     std::optional<Pt> natural_width() const override { return note("natural_width"), script_.natural_width; }
+    std::optional<MarginSet> margins(Pt) const override { return script_.margins; }
     std::optional<Pt> min_content_width(Pt w) const override {
         return note("min_content_width", w), script_.natural_width;
     }
