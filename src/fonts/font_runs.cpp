@@ -103,6 +103,13 @@ std::vector<std::string> parse_font_family_list(std::string_view list) {
     return out;
 }
 
+Base14Family base14_family_of(std::string_view family) {
+    const std::string key = compact_font_key(family);
+    if (key.starts_with("times") || key == "serif") return Base14Family::Times;
+    if (key.starts_with("courier") || key == "monospace") return Base14Family::Courier;
+    return Base14Family::Helvetica;
+}
+
 bool standard14_font_name_match(std::string_view name) {
     const std::string key = ascii_lowercase(trim_char(trim_char(trim_white_space(name), '"'), '\''));
     for (std::string_view standard : kStandard14)

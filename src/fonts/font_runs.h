@@ -59,4 +59,10 @@ struct FontRun {
 [[nodiscard]] std::vector<std::string> parse_font_family_list(std::string_view list);
 [[nodiscard]] bool standard14_font_name_match(std::string_view name);
 
+// The base-14 family that a family name falls back to when no face is registered for it:
+// Times for the Times names and "serif", Courier for the Courier names and "monospace",
+// Helvetica for every other name.
+enum class Base14Family : std::uint8_t { Helvetica = 0, Times = 1, Courier = 2 };
+[[nodiscard]] Base14Family base14_family_of(std::string_view family);
+
 }  // namespace qm::fonts

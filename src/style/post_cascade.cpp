@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "css/value_length.h"
+#include "fonts/font_runs.h"
 #include "fonts/unit_metrics.h"
 #include "style/var_resolvers.h"
 
@@ -77,11 +78,26 @@ void absolutize_line_height(ComputedStyle& style, Pt viewport_width, Pt viewport
 }
 
 void select_available_font_family(ComputedStyle& style, const fonts::FontRegistry* registry) {
-    if (registry == nullptr) return;
     const SharedStringList& families = style.font_families.value_or_default();
-    const auto available = std::find_if(families.begin(), families.end(), [registry](const SharedString& family) {
-        return family && fonts::font_registry_lookup(*registry, *family) != nullptr;
-    });
+    auto available = families.end();
+    if (registry != nullptr) {
+        available = std::find_if(families.begin(), families.end(), [registry](const SharedString& family) {
+            return family && fonts::font_registry_lookup(*registry, *family) != nullptr;
+        });
+    }
+    // With no family registered, text falls back to the base-14 face of the first family that
+    // names one ("serif" and "monospace" lists end in Times-Roman and Courier); the first family
+    // stays when it falls back to the same face, so that what was asked for is still reported.
+    if (available == families.end() && !families.empty() && families.front()) {
+        const auto names_base14 = [](const SharedString& family) {
+            return family && (fonts::standard14_font_name_match(*family) ||
+                              fonts::base14_family_of(*family) != fonts::Base14Family::Helvetica);
+        };
+        const auto base14 = std::find_if(families.begin(), families.end(), names_base14);
+        if (base14 != families.end() &&
+            fonts::base14_family_of(**base14) != fonts::base14_family_of(*families.front()))
+            available = base14;
+    }
     if (available != families.end()) style.font_name = *available;
 }
 

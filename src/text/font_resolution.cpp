@@ -8,14 +8,8 @@
 namespace qm::text {
 namespace {
 
-enum class Base14Family : std::uint8_t { Helvetica = 0, Times = 1, Courier = 2 };
-
-Base14Family base14_family_of(std::string_view family) {
-    const std::string key = fonts::compact_font_key(family);
-    if (key == "times" || key == "serif" || key == "timesroman" || key == "timesnewroman") return Base14Family::Times;
-    if (key == "courier" || key == "couriernew" || key == "monospace") return Base14Family::Courier;
-    return Base14Family::Helvetica;
-}
+using fonts::Base14Family;
+using fonts::base14_family_of;
 
 fonts::SharedName shared_name(const char* text) { return std::make_shared<const std::string>(text); }
 

@@ -137,3 +137,11 @@ def test_code_elements_are_set_in_a_monospace_family(tmp_path):
     engine = PdfEngine(font_dirs=[str(font_folder(tmp_path, SANS_FACES + ["DejaVuSansMono.ttf"]))])
     names = base_names(pdf_fonts(render(tmp_path, engine, "<p>text <code>f(x)</code> <kbd>Ctrl</kbd></p>")))
     assert names == {"DejaVuSans", "DejaVuSansMono"}
+
+
+@pytest.mark.parametrize("family, expected", [("serif", "Times-Roman"), ("monospace", "Courier"),
+                                              ("sans-serif", "Helvetica"), ("Georgia, Courier", "Courier")])
+def test_without_registered_faces_a_family_list_falls_back_to_its_own_base14_face(tmp_path, family, expected):
+    target = tmp_path / "doc.pdf"
+    PdfEngine().render_pdf_to_file("<p>text</p>", f"p {{ font-family: {family} }}", str(target))
+    assert base_names(pdf_fonts(target)) == {expected}

@@ -273,6 +273,11 @@ TEST(StyleCascade, FontNameIsTheFirstFamilyTheRegistryHolds) {
         {"'dejavu sans', Foo", &registry, "dejavu sans"},  // a registered first family stays as written
         {"Foo, Bar", &registry, "Foo"},                    // none held: the first, for the standard-14 fallback
         {"'Liberation Sans', 'DejaVu Sans'", nullptr, "Liberation Sans"},
+        // None held: the first family that falls back to another base-14 face than the first.
+        {"serif", &registry, "Times New Roman"},
+        {"monospace", nullptr, "Courier New"},
+        {"Georgia, Courier", nullptr, "Courier"},
+        {"Foo, Helvetica, Times", nullptr, "Foo"},
     };
     for (const Case& c : cases) {
         const CascadeContext context =

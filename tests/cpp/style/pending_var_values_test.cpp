@@ -33,7 +33,7 @@ TEST(StylePendingVarValues, HeldTextsResolveIntoTheirFields) {
         {"font style", "italic", "font-style: var(--v)",
          [](const ComputedStyle& s) { return std::to_string(static_cast<int>(s.font_style.kind)); },
          std::to_string(static_cast<int>(FontStyle{FontStyle::Kind::Italic}.kind))},
-        {"font family", "Serif Two, serif", "font-family: var(--v)",
+        {"font family", "Serif Two, sans-serif", "font-family: var(--v)",
          [](const ComputedStyle& s) { return *s.font_name; }, "Serif Two"},
         {"width", "30pt", "width: var(--v)", [](const ComputedStyle& s) { return css_length_text(s.width); }, "30.000pt"},
         {"gap", "4pt", "gap: var(--v)", [](const ComputedStyle& s) { return css_length_text(s.gap); }, "4.000pt"},
