@@ -495,7 +495,7 @@ Pt resolved_indent(const Paragraph& p, Pt width) {
 }  // namespace
 
 std::optional<ParagraphLines> Paragraph::layout_lines_after(Pt first_width, Pt width) const {
-    if (no_wrap || preserve_spaces || first_line_style_in_force()) return std::nullopt;
+    if (!breaks_into_line_pieces()) return std::nullopt;
     if (canvas::pt_int_part(width) < 1) width = kOnePt;
     LineBreaker breaker(*this, width, resolved_indent(*this, width), nullptr, nullptr, first_width);
     ParagraphLines lines = breaker.run();

@@ -38,6 +38,8 @@ const ParagraphStyle& Paragraph::line_style(std::size_t index) const {
     return index == 0 && first_line_style_in_force() ? first_line_style->style : style;
 }
 
+bool Paragraph::breaks_into_line_pieces() const { return !no_wrap && !preserve_spaces && !first_line_style_in_force(); }
+
 SharedLinePieces Paragraph::line_pieces(std::optional<canvas::Pt> first_width, canvas::Pt width) const {
     const LinePiecesKey key{first_width ? std::optional<std::int64_t>(canvas::pt_to_milli(*first_width)) : std::nullopt,
                             canvas::pt_to_milli(width)};
@@ -52,7 +54,7 @@ SharedLinePieces Paragraph::line_pieces(std::optional<canvas::Pt> first_width, c
     std::optional<ParagraphLines> fitted;
     SharedLines shared;
     if (first_width) fitted = layout_lines_after(*first_width, width);
-    else if (!no_wrap && !preserve_spaces && !first_line_style_in_force()) shared = layout_lines(width);
+    else if (breaks_into_line_pieces()) shared = layout_lines(width);
     const ParagraphLines* lines = fitted ? &*fitted : shared.get();
     if (lines != nullptr && lines->size() > 1) {
         std::vector<Paragraph> out;

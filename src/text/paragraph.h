@@ -83,6 +83,9 @@ struct Paragraph {
     // The style line `index` is set in.
     [[nodiscard]] const ParagraphStyle& line_style(std::size_t index) const;
 
+    // Breaking words (collapsed white space, wrapping) with no ::first-line style: the mode in
+    // which the lines can be cut into pieces of their own.
+    [[nodiscard]] bool breaks_into_line_pieces() const;
     // The lines at this width (below 1 pt counts as 1 pt), from the line cache or broken anew.
     [[nodiscard]] SharedLines layout_lines(canvas::Pt width) const;
     // The lines when line 0 has only first_width and the others width, in the word-breaking mode
