@@ -147,6 +147,11 @@ TEST(StyleComputedValues, BoxAndLayout) {
          "1 auto"},
         {"column width initial", "", "column-width:initial", [](const ComputedStyle& s) { return len(s.column_width); },
          "auto"},
+        // column-gap starts as normal: a multi-column box without a gap keeps one em between columns.
+        {"column gap unset", "column-gap:0", "", [](const ComputedStyle& s) { return std::to_string(s.column_gap_normal); },
+         "1"},
+        {"column gap given", "", "column-gap:0", [](const ComputedStyle& s) { return std::to_string(s.column_gap_normal); },
+         "0"},
         {"flex grow negative", "", "flex-grow:-3", [](const ComputedStyle& s) { return num(s.flex_grow); }, "0.000"},
         {"inline-size on vertical-lr", "", "writing-mode:vertical-lr; inline-size:20pt; max-block-size:30pt",
          [](const ComputedStyle& s) { return len(s.height) + " " + len(s.max_width) + " " + len(s.width); },
