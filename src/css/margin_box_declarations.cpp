@@ -6,6 +6,7 @@
 #include "base/keyword_text.h"
 #include "css/page_text_descriptors.h"
 #include "css/value_color.h"
+#include "css/value_font.h"
 #include "css/value_length.h"
 #include "css/value_split.h"
 
@@ -117,6 +118,11 @@ void apply_footnote_border_top(FootnoteAreaStyle& style, std::string_view value)
 void apply_margin_box_declaration(MarginBoxStyle& style, const Declaration& declaration) {
     const std::string name = ascii_lowercase(declaration.name);
     const std::string_view value = declaration.value;
+    // A margin box keeps the first family of a list; the @page rule itself refuses a list.
+    if (name == "font-family") {
+        style.font_family = parse_first_listed_font_family(value);
+        return;
+    }
     if (apply_page_text_descriptor(name, value, style)) return;
     if (name == "width") {
         style.width = parse_absolute_css_length(value);

@@ -274,20 +274,27 @@ const GenericFamily* generic_family(std::string_view name) {
     return nullptr;
 }
 
+namespace {
+
+// The family name one entry of a list names: a quoted name unquoted, an unquoted name its words
+// joined by single spaces.
+std::string family_entry_name(std::string_view entry, bool quoted) {
+    if (quoted) return unquote(trim_white_space(entry));
+    std::string name;
+    for (const auto& word : split_unicode_whitespace(entry)) {
+        if (!name.empty()) name.push_back(' ');
+        name += word;
+    }
+    return name;
+}
+
+}  // namespace
+
 std::optional<std::vector<SharedString>> parse_css_font_family(std::string_view text) {
     std::vector<SharedString> names;
     for (const auto& entry : split_top_level_commas(text)) {
         const bool quoted = is_quoted_css_string(entry);
-        std::string name;
-        if (quoted) {
-            name = unquote(trim_white_space(entry));
-        } else {
-            // An unquoted name is its words joined by single spaces.
-            for (const auto& word : split_unicode_whitespace(entry)) {
-                if (!name.empty()) name.push_back(' ');
-                name += word;
-            }
-        }
+        std::string name = family_entry_name(entry, quoted);
         if (name.empty()) continue;
         if (const GenericFamily* generic = quoted ? nullptr : generic_family(name)) {
             for (std::string_view concrete : generic->names) names.emplace_back(std::string(concrete));
@@ -302,6 +309,14 @@ std::optional<std::vector<SharedString>> parse_css_font_family(std::string_view 
     });
     if (!has_last_resort) names.emplace_back(std::string("Helvetica"));
     return names;
+}
+
+std::optional<std::string> parse_first_listed_font_family(std::string_view text) {
+    for (const auto& entry : split_top_level_commas(text)) {
+        std::string name = family_entry_name(entry, is_quoted_css_string(entry));
+        if (!name.empty()) return name;
+    }
+    return std::nullopt;
 }
 
 std::optional<FontFamilyValue> parse_font_family_value(std::string_view text) {

@@ -31,6 +31,9 @@ inline constexpr std::uint16_t kWeightLighter = 4;
 [[nodiscard]] std::optional<FontFamilyValue> parse_font_family_value(std::string_view text);
 // The family names of a font-family list, quoted names unquoted; nothing when no name is usable.
 [[nodiscard]] std::optional<std::vector<SharedString>> parse_css_font_family(std::string_view text);
+// The first family name of a font-family list as written (quoted names unquoted, generic
+// keywords kept); nothing when the list names none.
+[[nodiscard]] std::optional<std::string> parse_first_listed_font_family(std::string_view text);
 
 [[nodiscard]] bool is_quoted_css_string(std::string_view text);
 // 2 for unset, revert and inherit; 3 for initial; 255 otherwise.

@@ -164,7 +164,7 @@ SharedPlacement search(const MultiColumnFlowable& flowable, std::uint32_t count,
 
 SharedPlacement balance_column_split(const MultiColumnFlowable& flowable, std::uint32_t count, Pt col_w,
                                      Pt avail_h) {
-    if (flowable.is_vertical() || flowable.fills_in_order() || flowable.column_assignments() ||
+    if (flowable.is_vertical() || flowable.fills_in_order(avail_h) || flowable.column_assignments() ||
         flowable.continuation() != nullptr || flowable.children().empty() || count < 2 || col_w <= Pt{} ||
         avail_h <= Pt{} || running_search != 0) {
         return nullptr;

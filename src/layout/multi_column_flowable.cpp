@@ -165,12 +165,16 @@ WrapSize MultiColumnFlowable::wrap_uncached(Pt avail_w, Pt avail_h) const {
     const Pt col_w = geometry.width;
     const std::uint32_t count = geometry.count;
     // An in-order fill is measured as it is drawn: one column set is the box itself.
-    if (fills_in_order() && !column_assignments_ && !continuation_) {
+    if (fills_in_order(avail_h) && !column_assignments_ && !continuation_) {
         const std::unique_ptr<MultiColumnFlowable> sets =
             split_into_column_sets(*this, clone_flowable_list(children()), count, col_w, avail_h);
         if (sets && !sets->continuation_) return sets->wrap(avail_w, avail_h);
     }
-    const ColumnContent content = column_content(geometry, avail_h);
+    return WrapSize{pt_nonneg(avail_w), tallest_column(column_content(geometry, avail_h), geometry)};
+}
+
+Pt MultiColumnFlowable::tallest_column(const ColumnContent& content, const ColumnGeometry& geometry) const {
+    const std::uint32_t count = geometry.count;
     const std::vector<const Flowable*>& pieces = content.pieces;
     const std::span<const WrapSize> sizes = content.sizes();
     const std::span<const std::uint32_t> columns = content.columns();
@@ -196,14 +200,14 @@ WrapSize MultiColumnFlowable::wrap_uncached(Pt avail_w, Pt avail_h) const {
     if (content.placement || column_assignments_ || uneven) {
         for (std::uint32_t c = 0; c < count; ++c) {
             if (!last[c]) continue;
-            if (const std::optional<VerticalMargins> margins = pieces[*last[c]]->vertical_margins(col_w)) {
+            if (const std::optional<VerticalMargins> margins = pieces[*last[c]]->vertical_margins(geometry.width)) {
                 heights[c] = pt_nonneg(pt_sub(heights[c], pt_nonneg(margins->bottom)));
             }
         }
     }
     Pt height;
     for (Pt h : heights) height = pt_max(height, h);
-    return WrapSize{pt_nonneg(avail_w), height};
+    return height;
 }
 
 WrapSize MultiColumnFlowable::wrap_vertical(Pt avail_w, Pt avail_h) const {
@@ -271,7 +275,7 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
     if (avail_h <= Pt{}) return std::nullopt;
     // A single child, or a first child too tall for a column, is cut inside.
     if (end < 2) return cut_by_fill(geometry, avail_h);
-    if (fills_in_order()) {
+    if (fills_in_order(avail_h)) {
         std::unique_ptr<MultiColumnFlowable> sets =
             split_into_column_sets(*this, clone_flowable_list(children()), geometry.count, geometry.width, avail_h);
         if (!sets || !sets->continuation_) return std::nullopt;
@@ -356,7 +360,7 @@ void MultiColumnFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
         return;
     }
     const ColumnGeometry geometry = resolve_column_geometry(style_, w);
-    if (fills_in_order() && !column_assignments_ && !continuation_) {
+    if (fills_in_order(h) && !column_assignments_ && !continuation_) {
         const std::unique_ptr<MultiColumnFlowable> sets =
             split_into_column_sets(*this, clone_flowable_list(children()), geometry.count, geometry.width, h);
         if (sets && !sets->continuation_) {
@@ -377,7 +381,9 @@ void MultiColumnFlowable::draw_pieces(Canvas& canvas, Pt x, Pt y, Pt h, const Co
     const std::span<const WrapSize> sizes = content.sizes();
     const std::span<const std::uint32_t> columns = content.columns();
     const Pt column_height = content.placement ? content.placement->height : h;
-    draw_column_rules(canvas, x, y, h, geometry, pieces, columns);
+    // A box drawn in an unbounded height (an auto-height parent) is as high as its content.
+    const Pt rule_height = is_bounded(h) ? h : tallest_column(content, geometry);
+    draw_column_rules(canvas, x, y, rule_height, geometry, pieces, columns);
     std::vector<Pt> cursors(geometry.count);
     const std::size_t m = std::min({pieces.size(), sizes.size(), columns.size()});
     for (std::size_t i = 0; i < m; ++i) {

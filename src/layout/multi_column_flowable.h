@@ -120,6 +120,9 @@ public:
     const std::shared_ptr<ColumnPlacementCache>& placement_cache() const { return placement_cache_; }
     bool is_vertical() const { return style_.writing_mode != 0; }
     bool fills_in_order() const { return style_.column_fill == static_cast<std::uint8_t>(ColumnFillMode::Auto); }
+    // Columns of an unbounded height are balanced whatever column-fill says: filled in order,
+    // the first would take all the content.
+    bool fills_in_order(Pt column_height) const { return fills_in_order() && is_bounded(column_height); }
 
     // A copy of the saved columns and the chain. The children never change once built, so the
     // copy shares them, as it shares the cache: copying a box nested in a trial fill then costs
@@ -168,6 +171,9 @@ private:
     };
     ColumnContent column_content(const ColumnGeometry& geometry, Pt avail_h) const;
     WrapSize wrap_uncached(Pt avail_w, Pt avail_h) const;
+    // The height the content takes: its tallest column, a column's last bottom margin left out
+    // where the columns were balanced, saved or come out uneven.
+    Pt tallest_column(const ColumnContent& content, const ColumnGeometry& geometry) const;
     WrapSize wrap_vertical(Pt avail_w, Pt avail_h) const;
     struct Cut {
         std::unique_ptr<MultiColumnFlowable> first;

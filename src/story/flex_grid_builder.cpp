@@ -287,7 +287,9 @@ struct ItemBuilder {
         settings.extra_height = non_negative(row_extent);
         if (spans_tracks) {
             settings.multiplier = static_cast<std::int32_t>(std::min<std::uint32_t>(slot.column_span, INT32_MAX));
-        } else if (Pt{} < column_extent || Pt{} < row_extent) {
+        } else if (Pt{} < column_extent || Pt{} < row_extent || settings.row_span >= 2) {
+            // Rows that no track fixes have no extent here: the layout sizes them by the item,
+            // which the wrapper's row span tells it of.
             settings.extra = non_negative(column_extent);
         } else {
             return;

@@ -63,6 +63,7 @@ style::ComputedStyle boxed_image_style(const style::ComputedStyle& style, const 
     boxed.width = box.effective_width;
     boxed.height = box.effective_height;
     boxed.aspect_ratio = box.ratio;
+    clip_replaced_content_to_corners(boxed);
     return boxed;
 }
 
@@ -100,6 +101,12 @@ std::optional<std::pair<canvas::Pt, canvas::Pt>> raster_image_size(BuildEnv& env
     if (!pixels) return std::nullopt;
     return std::pair{canvas::pt_from_f32(static_cast<float>(pixels->first) * 0.75f),
                      canvas::pt_from_f32(static_cast<float>(pixels->second) * 0.75f)};
+}
+
+void clip_replaced_content_to_corners(style::ComputedStyle& style) {
+    const auto visible = static_cast<std::uint8_t>(style::Overflow::Visible);
+    if (all_zero(style.border_radius) || style.overflow_x != visible || style.overflow_y != visible) return;
+    style.overflow_x = style.overflow_y = static_cast<std::uint8_t>(style::Overflow::Clip);
 }
 
 bool image_style_is_plain(const CssLength& width, const style::ComputedStyle& s, const CssLength& height) {

@@ -37,6 +37,10 @@ void resolve_border_image_sources(style::ComputedStyle& style, BuildEnv& env);
 [[nodiscard]] std::optional<std::pair<canvas::Pt, canvas::Pt>> raster_image_size(BuildEnv& env,
                                                                                  std::string_view reference);
 
+// CSS Backgrounds 3 §5.3: a replaced element's content is clipped to its rounded corners. The
+// style of the container that carries an image or drawing clips when it has radii.
+void clip_replaced_content_to_corners(style::ComputedStyle& style);
+
 // Whether the image is a drawing of the img element's own: no box decoration, absolute sizes
 // without limits, no effects.
 [[nodiscard]] bool image_style_is_plain(const css::CssLength& width, const style::ComputedStyle& style,

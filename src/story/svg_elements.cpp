@@ -60,6 +60,39 @@ Pt scaled_or_zero(Pt value, float ratio, bool divide) {
     return std::isfinite(result) ? canvas::pt_from_f32(result) : Pt{};
 }
 
+// One size of an inline svg as the story sees it: the length it is drawn at, and for a
+// percentage the length itself, which the container resolves against its containing block.
+struct SvgDimension {
+    std::optional<Pt> estimate;
+    std::optional<css::CssLength> relative;
+};
+
+// A width or height attribute: CSS pixels, an absolute length or a percentage.
+SvgDimension attribute_dimension(std::optional<std::string_view> attribute, Pt percent_base) {
+    if (const std::optional<Pt> pixels = svg::parse_html_length_attr(attribute)) return {pixels, std::nullopt};
+    if (!attribute) return {};
+    const std::optional<css::CssLength> length = css::parse_css_length(trim_white_space(*attribute));
+    if (!length) return {};
+    if (length->is(css::CssLength::Kind::Absolute)) return {length->absolute_value(), std::nullopt};
+    if (length->is(css::CssLength::Kind::Percent) && length->factor() >= 0.0f)
+        return {css::resolve_length_to_pt(*length, percent_base, Pt{}, Pt{}), length};
+    return {};
+}
+
+// The style attribute's bare number, else a fixed attribute, else the computed size, else a
+// percentage attribute; a percentage is estimated against the default box until layout
+// resolves it against the containing block.
+SvgDimension given_dimension(std::string_view name, const html::NodeRef& node, const css::CssLength& computed,
+                             Pt percent_base, const style::ComputedStyle& style) {
+    if (std::optional<Pt> slot = inline_svg_style_size(node->attribute("style"), name)) return {slot, std::nullopt};
+    const SvgDimension attribute = attribute_dimension(node->attribute(name), percent_base);
+    if (attribute.estimate && !attribute.relative) return attribute;
+    if (is_auto_like(computed)) return attribute;
+    SvgDimension from_css{css_size(computed, percent_base, style), std::nullopt};
+    if (css::length_has_percentage(computed)) from_css.relative = computed;
+    return from_css;
+}
+
 std::optional<std::string> inline_alternative_text(const html::NodeRef& node) {
     for (std::string_view name : {"aria-label", "title"}) {
         const std::optional<std::string_view> value = node->attribute(name);
@@ -145,10 +178,12 @@ std::optional<Pt> inline_svg_style_size(std::optional<std::string_view> style_at
     return slot;
 }
 
-StoryItems wrap_inline_svg_in_container(FlowableBox flowable, const style::ComputedStyle& style, Pt width, Pt height) {
+StoryItems wrap_inline_svg_in_container(FlowableBox flowable, const style::ComputedStyle& style, std::optional<Pt> width,
+                                        std::optional<Pt> height) {
     style::ComputedStyle boxed = style;
-    if (is_auto_like(boxed.width)) boxed.width = css::CssLength::absolute(width);
-    if (is_auto_like(boxed.height)) boxed.height = css::CssLength::absolute(height);
+    if (width && is_auto_like(boxed.width)) boxed.width = css::CssLength::absolute(*width);
+    if (height && is_auto_like(boxed.height)) boxed.height = css::CssLength::absolute(*height);
+    clip_replaced_content_to_corners(boxed);
     StoryItems items;
     items.push_back(StoryItem::block(std::move(flowable)));
     return styled_container_item(std::move(items), boxed, std::nullopt, false);
@@ -161,7 +196,6 @@ StoryItems build_inline_svg_element(ElementBuild& element, BuildEnv& env) {
     svg::serialize_inline_svg(node, text);
     const text::ParagraphStyle text_style = text::text_style_from_computed(style);
 
-    const std::optional<std::string_view> style_attribute = node->attribute("style");
     const std::optional<std::string_view> view_box =
         node->has_attribute("viewBox") ? node->attribute("viewBox") : node->attribute("viewbox");
     const std::optional<svg::SvgSize> box = svg::parse_viewbox_size(view_box);
@@ -169,22 +203,17 @@ StoryItems build_inline_svg_element(ElementBuild& element, BuildEnv& env) {
     if (box) ratio = canvas::pt_to_f32(box->width) / canvas::pt_to_f32(box->height);
     if (ratio && !(std::isfinite(*ratio) && *ratio > 0)) ratio.reset();
 
-    auto given = [&](std::string_view name, Pt percent_base, const css::CssLength& computed) {
-        if (auto slot = inline_svg_style_size(style_attribute, name)) return slot;
-        if (auto attribute = svg::parse_html_length_attr(node->attribute(name))) return attribute;
-        return css_size(computed, percent_base, style);
-    };
-    const std::optional<Pt> given_width = given("width", kDefaultWidth, style.width);
-    const std::optional<Pt> given_height = given("height", kDefaultHeight, style.height);
+    const SvgDimension given_width = given_dimension("width", node, style.width, kDefaultWidth, style);
+    const SvgDimension given_height = given_dimension("height", node, style.height, kDefaultHeight, style);
     Pt width = kDefaultWidth, height = kDefaultHeight;
-    if (given_width && given_height) {
-        width = *given_width;
-        height = *given_height;
-    } else if (given_height) {
-        height = *given_height;
+    if (given_width.estimate && given_height.estimate) {
+        width = *given_width.estimate;
+        height = *given_height.estimate;
+    } else if (given_height.estimate) {
+        height = *given_height.estimate;
         width = ratio ? scaled_or_zero(height, *ratio, false) : kDefaultWidth;
-    } else if (given_width) {
-        width = *given_width;
+    } else if (given_width.estimate) {
+        width = *given_width.estimate;
         height = ratio ? scaled_or_zero(width, *ratio, true) : kDefaultHeight;
     } else if (box) {
         width = box->width;
@@ -201,8 +230,32 @@ StoryItems build_inline_svg_element(ElementBuild& element, BuildEnv& env) {
     fields.source = std::move(text);
     fields.natural_size = layout::WrapSize{width, height};
     fields.alt_text = inline_alternative_text(node);
+    const bool relative = given_width.relative || given_height.relative;
+    if (!relative) {
+        auto flowable =
+            std::make_unique<layout::SvgFlowable>(layout::SvgFlowable(std::move(fields)).with_role("Figure"));
+        return wrap_inline_svg_in_container(std::move(flowable), style, width, height);
+    }
+    // A percentage size is the containing block's, known only at layout: the container keeps it
+    // and the drawing fills the container, recompiled at the size it is drawn at so that its
+    // own viewBox fitting applies.
+    fields.stretch = true;
+    fields.recompile_cache = std::make_shared<layout::SvgRecompileSlot>();
+    fields.recompile_cache->resolve_image = svg_image_resolver(env);
+    style::ComputedStyle sized = style;
+    if (given_width.relative) sized.width = *given_width.relative;
+    if (given_height.relative) sized.height = *given_height.relative;
+    std::optional<Pt> fixed_height = height;
+    if (given_height.relative) {
+        fixed_height.reset();
+    } else if (given_width.relative && !given_height.estimate && ratio) {
+        // Without a height the viewBox's proportions give it from the resolved width.
+        sized.aspect_ratio = ratio;
+        fixed_height.reset();
+    }
     auto flowable = std::make_unique<layout::SvgFlowable>(layout::SvgFlowable(std::move(fields)).with_role("Figure"));
-    return wrap_inline_svg_in_container(std::move(flowable), style, width, height);
+    const std::optional<Pt> fixed_width = given_width.relative ? std::nullopt : std::optional(width);
+    return wrap_inline_svg_in_container(std::move(flowable), sized, fixed_width, fixed_height);
 }
 
 }  // namespace qm::story

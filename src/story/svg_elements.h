@@ -40,7 +40,8 @@ namespace qm::story {
                                                            std::optional<canvas::Size> intrinsic);
 
 // An svg element: its drawing at the size its style attribute, width, height and viewBox
-// attributes and computed size give (225 x 112.5 pt without any), in a styled container.
+// attributes and computed size give (225 x 112.5 pt without any), in a styled container. A
+// percentage size is left to the container, which the drawing then fills.
 [[nodiscard]] StoryItems build_inline_svg_element(ElementBuild& element, BuildEnv& env);
 
 // The style-attribute width or height of an inline svg: the last bare number (CSS pixels, as
@@ -49,8 +50,9 @@ namespace qm::story {
                                                               std::string_view property);
 
 // The flowable as the only block child of a container styled like the element, whose auto
-// width and height become the drawing's.
+// width and height become the drawing's where one is given.
 [[nodiscard]] StoryItems wrap_inline_svg_in_container(FlowableBox flowable, const style::ComputedStyle& style,
-                                                      canvas::Pt width, canvas::Pt height);
+                                                      std::optional<canvas::Pt> width,
+                                                      std::optional<canvas::Pt> height);
 
 }  // namespace qm::story

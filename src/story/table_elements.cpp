@@ -160,10 +160,12 @@ StoryItems table_element_to_story(ElementBuild& element, BuildEnv& env, StoryBui
     set_table_box_fields(table, style);
     if (border && Pt{} < *border && std::none_of(style.border_width.begin(), style.border_width.end(), border_width_counts))
         apply_border_attribute(table, *border);
+    // A table takes two CSS pixels of spacing unless its cellspacing or its own border-spacing
+    // gives one.
     const CssLength zero = CssLength::absolute(Pt{});
     if (cellspacing) {
         table.border_spacing = {CssLength::absolute(*cellspacing), CssLength::absolute(*cellspacing)};
-    } else if (style.border_spacing[0] == zero && style.border_spacing[1] == zero) {
+    } else if (!style.border_spacing_declared && style.border_spacing[0] == zero && style.border_spacing[1] == zero) {
         const CssLength two_pixels = CssLength::absolute(canvas::pt_from_milli(1500));
         table.border_spacing = {two_pixels, two_pixels};
     }

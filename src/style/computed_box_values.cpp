@@ -96,7 +96,10 @@ void apply_outline_and_tables(const S& block, ComputedStyle& style, const Comput
     tri_state(block.caption_side, style.caption_side);
     tri_state(block.table_layout, style.table_layout);
     tri_state(block.empty_cells, style.empty_cells);
-    if (block.border_spacing) style.border_spacing = *block.border_spacing;
+    if (block.border_spacing) {
+        style.border_spacing = *block.border_spacing;
+        style.border_spacing_declared = true;
+    }
     apply_corner_radii(block, style);
     tri_state(block.box_decoration_break, style.box_decoration_break);
 }

@@ -115,6 +115,45 @@ def test_grid_template_columns_and_areas_place_items(tmp_path):
     assert footer[0] == pytest.approx(left, abs=0.5)
 
 
+@pytest.mark.parametrize(
+    "rows, sizes, heights",
+    [
+        # The spanning item's extra height is shared by the auto rows it spans.
+        ("", ("", "", "height: 150pt"), [72, 72, 150]),
+        # A fixed row keeps its height; the auto row takes the rest.
+        ("grid-template-rows: auto 100pt", ("", "", "height: 150pt"), [44, 100, 150]),
+        # Rows sized by their own items; the spanning item is drawn over both and the gap.
+        ("", ("height: 50pt", "height: 30pt", ""), [50, 30, 86]),
+    ],
+)
+def test_row_spanning_item_shares_its_height_among_its_rows(tmp_path, rows, sizes, heights):
+    html = "<div class=g><div class=a></div><div class=b></div><div class=side></div></div>"
+    a, b, side = sizes
+    css = (f".g {{ display: grid; grid-template-columns: 2fr 1fr; grid-template-areas: 'a side' 'b side'; gap: 6pt;"
+           f" {rows} }} .a {{ grid-area: a; background: #ff0000; {a} }} .b {{ grid-area: b; background: #00ff00; {b} }}"
+           f" .side {{ grid-area: side; background: #0000ff; {side} }}")
+    measured = colour_heights(render(tmp_path, html, css), [(255, 0, 0), (0, 255, 0), (0, 0, 255)])
+    for got, expected in zip(measured, heights):
+        assert abs(got - expected) <= 1, (measured, heights)
+
+
+@pytest.mark.parametrize("lines_before", [0, 30, 38])
+def test_row_spanning_item_over_a_page_break_loses_nothing(tmp_path, lines_before):
+    side = "<br>".join(f"side-{i:02d}" for i in range(14))
+    html = ("".join(f"<p style='margin: 0'>para-{i:02d}</p>" for i in range(lines_before))
+            + f"<div class=g><div class=a>first-row</div><div class=b>second-row</div><div class=side>{side}</div></div>"
+            + "<p>after-grid</p>")
+    css = (".g { display: grid; grid-template-columns: 2fr 1fr; grid-template-areas: 'a side' 'b side'; gap: 6pt }"
+           " .a { grid-area: a } .b { grid-area: b } .side { grid-area: side }")
+    pages = words(render(tmp_path, html, css))
+    texts = [w[0] for page in pages for w in page]
+    expected = ([f"para-{i:02d}" for i in range(lines_before)] + ["first-row", "second-row"]
+                + [f"side-{i:02d}" for i in range(14)] + ["after-grid"])
+    assert sorted(texts) == sorted(expected)
+    # Every word lies within its page's content box (500 pt less the 20 pt margins).
+    assert all(w[4] <= 480.5 for page in pages for w in page)
+
+
 def test_grid_longer_than_a_page_shows_every_item_once(tmp_path):
     cells = "".join(f"<div>cell-{i:03d}</div>" for i in range(150))
     css = ".g { display: grid; grid-template-columns: repeat(3, 1fr); row-gap: 6pt } .g > div { height: 14pt }"

@@ -98,6 +98,74 @@ def test_a_two_column_article_fills_both_columns_in_text_order(tmp_path):
     assert column_of == sorted(column_of)
 
 
+def red_pixels(path: pathlib.Path, page: int = 1) -> Image.Image:
+    """A mask of the clearly red pixels of a page at 72 dpi, one pixel a point."""
+    png = subprocess.run(
+        ["pdftoppm", "-r", "72", "-f", str(page), "-l", str(page), "-png", str(path)], check=True, capture_output=True
+    ).stdout
+    rendered = Image.open(io.BytesIO(png)).convert("RGB")
+    red = rendered.point(lambda v: 255 if v > 200 else 0).split()[0]
+    not_red = rendered.point(lambda v: 255 if v < 80 else 0).split()[1]
+    return Image.composite(red, Image.new("L", rendered.size), not_red)
+
+
+def red_columns(mask: Image.Image) -> list[tuple[int, int]]:
+    """The runs [left, right) of pixel columns that hold red, runs at most 2 px apart joined."""
+    lit = [x for x in range(mask.width) if any(mask.getpixel((x, y)) for y in range(mask.height))]
+    runs: list[tuple[int, int]] = []
+    for x in lit:
+        if runs and x - runs[-1][1] <= 2:
+            runs[-1] = (runs[-1][0], x + 1)
+        else:
+            runs.append((x, x + 1))
+    return runs
+
+
+LOREM = " ".join(f"word{i:02d} lorem ipsum" for i in range(40))
+
+
+@pytest.mark.parametrize(
+    "columns, rule, centres",
+    [
+        # Content width 320 pt from x = 40: columns and gaps share it, a rule mid-gap.
+        ("column-count: 2; column-gap: 20pt", "2pt solid red", [200]),
+        ("column-count: 3; column-gap: 10pt", "3pt double red", [145, 255]),
+        ("column-count: 2", "2pt solid red", [200]),
+    ],
+)
+def test_column_rules_stand_between_the_columns_as_high_as_the_content(tmp_path, columns, rule, centres):
+    path = render(tmp_path, f"<div style='{columns}; column-rule: {rule}'><p>{LOREM}</p></div><p>After</p>")
+    mask = red_pixels(path)
+    runs = red_columns(mask)
+    assert len(runs) == len(centres), runs
+    for (left, right), centre in zip(runs, centres):
+        assert abs((left + right) / 2 - centre) <= 1.5, (runs, centres)
+    found = words(path)
+    after_y = next(y for _, word, _, y in found if word == "After")
+    _, top, _, bottom = mask.getbbox()
+    # From the top of the box down to the end of its content, not to the page's end.
+    assert abs(top - 40) <= 1 and bottom <= after_y + 1, (top, bottom, after_y)
+    assert bottom > max(y for _, word, _, y in found if word.startswith("word"))
+
+
+def test_columns_stand_one_em_apart_without_a_column_gap(tmp_path):
+    path = render(tmp_path, f"<div style='column-count: 2'><p>{LOREM}</p></div>")
+    lefts = sorted({round(x) for _, word, x, _ in words(path) if word.startswith("word")})
+    # (320 pt - 10 pt) / 2 = 155 pt a column: the second starts at 40 + 155 + 10.
+    assert lefts[0] == 40 and 205 in lefts and all(x < 195 or x >= 205 for x in lefts), lefts
+
+
+@pytest.mark.parametrize("fill", ["auto", "balance"])
+def test_columns_carry_their_content_over_pages_without_losing_a_word(tmp_path, fill):
+    text = " ".join(f"w{i:03d}" for i in range(600))
+    path = render(tmp_path, f"<div style='column-count: 3; column-gap: 12pt; column-fill: {fill}'><p>{text}</p></div>")
+    found = [(page, word, y) for page, word, _, y in words(path) if re.fullmatch(r"w\d{3}", word)]
+    assert [word for _, word, _ in found] == [f"w{i:03d}" for i in range(600)]
+    assert max(page for page, _, _ in found) >= 2
+    # Every line within the page's content box (500 pt less the 40 pt margin).
+    assert all(y + 10 <= 460 for _, _, y in found), max(y for _, _, y in found)
+
+
 def test_a_footnote_sits_at_the_bottom_of_its_page(tmp_path):
     path = render(
         tmp_path,
@@ -209,11 +277,7 @@ def test_an_svg_list_style_image_is_drawn_as_the_marker(tmp_path):
     mark = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 4'><rect width='4' height='4' fill='red'/></svg>"
     uri = "data:image/svg+xml;base64," + base64.b64encode(mark.encode()).decode()
     path = render(tmp_path, "<ul><li>Marked item</li></ul>", f"ul {{ list-style-image: url('{uri}') }}")
-    png = subprocess.run(["pdftoppm", "-r", "72", "-png", str(path)], check=True, capture_output=True).stdout
-    page = Image.open(io.BytesIO(png)).convert("RGB")
-    red = page.point(lambda v: 255 if v > 200 else 0).split()[0]
-    not_red = page.point(lambda v: 255 if v < 80 else 0).split()[1]
-    box = Image.composite(red, Image.new("L", page.size), not_red).getbbox()
+    box = red_pixels(path).getbbox()
     assert box is not None, "no marker was drawn"
     left, top, right, bottom = box
     text_x, text_y = next((x, y) for _, word, x, y in words(path) if word == "Marked")

@@ -9,6 +9,7 @@ import io
 import pathlib
 import subprocess
 
+import pytest
 from PIL import Image
 
 import quillmark
@@ -64,6 +65,45 @@ def test_inline_svg_shapes_are_drawn_at_their_css_size(tmp_path):
     )
     # 100 CSS pixels are 75 pt; the rect is the top-right quarter.
     assert_box(red_box(first_page_pixels(render(html), tmp_path)), 37.5, 0, 37.5, 37.5)
+
+
+RED_RATIO_10_3 = "viewBox='0 0 100 30'><rect width='100' height='30' fill='red'/></svg>"
+
+
+@pytest.mark.parametrize(
+    "svg, css, box",
+    [
+        # A percentage width is the containing block's, the height the viewBox ratio of it.
+        (f"<svg class='w' {RED_RATIO_10_3}", "svg.w { width: 100%; height: auto; display: block }", (0, 0, 240, 72)),
+        (f"<svg width='50%' {RED_RATIO_10_3}", "svg { display: block }", (0, 0, 120, 36)),
+        # A fixed height in the width of the box: the drawing keeps its proportions, centred.
+        (f"<svg width='100%' height='60pt' {RED_RATIO_10_3}", "", (20, 0, 200, 60)),
+        (f"<svg style='width: 75%; display: block' {RED_RATIO_10_3}", "", (0, 0, 180, 54)),
+    ],
+)
+def test_inline_svg_percentage_sizes_follow_the_containing_block(tmp_path, svg, css, box):
+    html = f"<div style='width: 240pt'>{svg}</div>"
+    assert_box(red_box(first_page_pixels(render(html, css), tmp_path)), *box)
+
+
+@pytest.mark.parametrize(
+    "html",
+    [
+        "<img style='border-radius: 15pt; display: block' src='data:image/svg+xml;base64,{}'>",
+        "<svg style='border-radius: 15pt; display: block' width='80' height='40'>{}</svg>",
+    ],
+)
+def test_replaced_content_is_clipped_to_its_rounded_corners(tmp_path, html):
+    square = "<svg xmlns='http://www.w3.org/2000/svg' width='80' height='40'><rect width='80' height='40' fill='red'/></svg>"
+    inner = "<rect width='80' height='40' fill='red'/>"
+    filled = html.format(base64.b64encode(square.encode()).decode() if "<img" in html else inner)
+    pixels = first_page_pixels(render(filled), tmp_path)
+    # 80 x 40 CSS pixels are 60 x 30 pt: the corners are cut, the middle of each edge is drawn.
+    assert_box(red_box(pixels), 0, 0, 60, 30)
+    for corner in [(1, 1), (58, 1), (1, 28), (58, 28)]:
+        assert pixels.getpixel(corner) == (255, 255, 255), corner
+    for edge in [(30, 1), (1, 15), (58, 15), (30, 28)]:
+        assert pixels.getpixel(edge)[1] < 80, edge
 
 
 def test_img_with_an_svg_source_from_the_bundle_and_from_a_data_uri(tmp_path):

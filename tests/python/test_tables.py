@@ -3,10 +3,12 @@ table semantics of the structure tree, checked with poppler's pdftotext, pikepdf
 
 from __future__ import annotations
 
+import io
 import pathlib
 import subprocess
 
 import pytest
+from PIL import Image
 
 from quillmark import PdfEngine
 
@@ -120,3 +122,35 @@ def test_structure_tree_has_scopes_headers_and_spans(tmp_path):
         assert all(ref in headers for ref in referenced)
         assert {str(attributes(headers[ref]).get("/Scope")) for ref in referenced} == {"/Row", "/Column"}
     pdf.close()
+
+
+@pytest.mark.parametrize(
+    "attributes, css, gaps",
+    [
+        # Two CSS pixels of spacing unless the table is given one.
+        ("", "", [1.5, 1.5, 1.5]),
+        ("", "table { border-spacing: 0 }", [0, 0, 0]),
+        ("", "body { border-spacing: 0 }", [1.5, 1.5, 1.5]),
+        ("cellspacing='0'", "", [0, 0, 0]),
+        ("", "table { border-spacing: 6pt 0 }", [6, 6, 6]),
+    ],
+)
+def test_border_spacing_separates_the_cells_as_given(tmp_path, attributes, css, gaps):
+    path = render(
+        tmp_path,
+        f"<table {attributes}><tr><td>cell A</td><td>cell B</td></tr></table>",
+        "@page { size: 200pt 60pt; margin: 10pt } body { margin: 0 } table { width: 150pt }"
+        " td { padding: 0; border-bottom: 3pt solid #f00 }" + css,
+    )
+    png = subprocess.run(["pdftoppm", "-r", "144", "-png", str(path)], check=True, capture_output=True).stdout
+    page = Image.open(io.BytesIO(png)).convert("RGB")
+    row = max(range(page.height), key=lambda y: sum(page.getpixel((x, y))[1] < 80 for x in range(page.width)))
+    red = [page.getpixel((x, row))[0] > 200 and page.getpixel((x, row))[1] < 80 for x in range(page.width)]
+    # The red runs of the bottom borders, in points (144 dpi): one run when the cells touch.
+    edges = [x / 2 for x in range(1, page.width) if red[x] != red[x - 1]]
+    runs = list(zip(edges[0::2], edges[1::2]))
+    between = runs[1][0] - runs[0][1] if len(runs) == 2 else 0
+    # The table spans 10 to 160 pt: spacing left, between the cells, right.
+    measured = [runs[0][0] - 10, between, 160 - runs[-1][1]]
+    for got, expected in zip(measured, gaps):
+        assert abs(got - expected) <= 0.5, (measured, gaps)

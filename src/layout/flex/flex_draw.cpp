@@ -57,8 +57,8 @@ bool margin_rows_present(const MarginSet& margins) { return margins.top && margi
 // The draw of one layout; records are appended in placement order.
 class Placer {
 public:
-    Placer(const FlexFlowable& flex, Pt x, Pt y, Pt w, Pt hgap, Pt vgap, std::vector<FlexDrawRecord>& records)
-        : flex_(flex), x_(x), y_(y), w_(w), hgap_(hgap), vgap_(vgap), records_(records) {}
+    Placer(const FlexFlowable& flex, Pt x, Pt y, Pt w, Pt h, Pt hgap, Pt vgap, std::vector<FlexDrawRecord>& records)
+        : flex_(flex), x_(x), y_(y), w_(w), h_(h), hgap_(hgap), vgap_(vgap), records_(records) {}
 
     void single_row(const SingleRow& row) {
         const HorizontalLineLayout& line = row.line;
@@ -92,12 +92,15 @@ public:
         const bool snap = flex_.is_grid() && flex_.row_tracks.all_auto();
         const bool reversed = flex_.wrap_reverse != flex_.cross_reversed;
         Pt top = pt_add(y_, lines_spacing.lead);
+        const auto cross_size = [&](Pt top_edge, Pt height) {
+            return snap ? pt_nonneg(pt_sub(pt_snap_to_css_pixel(pt_add(top_edge, height)), pt_snap_to_css_pixel(top_edge)))
+                        : height;
+        };
         for (std::size_t n = 0; n < rows.size(); ++n) {
             const HorizontalLineLayout& line = rows.line(n);
             const FlexLine indices = rows.items(n);
             const Pt height = line.line_height;
-            const Pt s = snap ? pt_nonneg(pt_sub(pt_snap_to_css_pixel(pt_add(top, height)), pt_snap_to_css_pixel(top)))
-                              : height;
+            const Pt s = cross_size(top, height);
             Pt used;
             for (Pt size : line.main_sizes) used = pt_add(used, size);
             const Pt free_main = pt_sub(pt_sub(w_, used), flex_total_gap(hgap_, indices.size()));
@@ -106,11 +109,17 @@ public:
             const BaselineGroups groups = baseline_groups(indices, line, false);
             Pt cursor = spacing.lead;
             for (std::uint32_t k = 0; k < indices.size(); ++k) {
+                // An item spanning rows that it sizes is drawn over all of them.
+                const std::uint32_t span =
+                    flex_auto_row_span(flex_, *flex_.items[indices[k]].child, n, rows.size(), h_);
+                Pt spanned = height;
+                for (std::size_t r = n + 1; r < n + span; ++r)
+                    spanned = pt_add(pt_add(spanned, lines_spacing.spacing), rows.line(r).line_height);
                 const RowItem item{.index = indices[k],
                                    .position = k,
-                                   .s = s,
+                                   .s = span > 1 ? cross_size(top, spanned) : s,
                                    .top = top,
-                                   .line_height = height,
+                                   .line_height = spanned,
                                    .wrapping = true,
                                    .reversed = reversed,
                                    .content_height = rows.height};
@@ -383,6 +392,8 @@ private:
     Pt x_;
     Pt y_;
     Pt w_;
+    // The height the layout was made for.
+    Pt h_;
     Pt hgap_;
     Pt vgap_;
     std::vector<FlexDrawRecord>& records_;
@@ -506,7 +517,7 @@ std::vector<FlexDrawRecord> flex_draw_records(const FlexFlowable& flex, const Fl
                                               Pt w, Pt h) {
     std::vector<FlexDrawRecord> records;
     records.reserve(flex.items.size());
-    Placer placer(flex, x, y, w, flex_resolve_horizontal_gap(flex, w), flex_resolve_vertical_gap(flex, h), records);
+    Placer placer(flex, x, y, w, h, flex_resolve_horizontal_gap(flex, w), flex_resolve_vertical_gap(flex, h), records);
     std::visit(
         [&](const auto& shape) {
             using Shape = std::decay_t<decltype(shape)>;

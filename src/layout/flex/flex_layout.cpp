@@ -1,5 +1,7 @@
 #include "layout/flex/flex_layout.h"
 
+#include <algorithm>
+
 #include "base/numeric.h"
 #include "base/panic.h"
 #include "layout/flex/flex_flexing.h"
@@ -202,6 +204,53 @@ void grow_rows(const FlexFlowable& flex, std::vector<FlexLineLayout>& lines, Pt 
     give(stretched, [&](std::size_t) { return pt_div_int(free, count); });
 }
 
+// CSS Grid §11.5: an item spanning rows does not size its first row alone. The rows take their
+// heights from the items within one row; then each spanning item, those spanning fewer rows
+// first, adds what it needs beyond its rows and the gaps between them to the rows it spans that
+// no track fixes, in equal parts.
+void size_rows_by_spanning_items(const FlexFlowable& flex, std::vector<FlexLineLayout>& lines, Pt h, Pt gap) {
+    struct Spanning {
+        std::size_t line;
+        Pt height;
+        std::uint32_t span;
+    };
+    std::vector<Spanning> spanning;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        HorizontalLineLayout& line = lines[k].line;
+        Pt own;
+        for (std::size_t p = 0; p < lines[k].item_indices.size(); ++p) {
+            const Flowable& child = *flex.items[lines[k].item_indices[p]].child;
+            const auto span =
+                static_cast<std::uint32_t>(std::min<std::size_t>(child.grid_row_span(), lines.size() - k));
+            if (span >= 2) {
+                spanning.push_back(Spanning{k, pt_nonneg(line.item_sizes[p].height), span});
+            } else {
+                own = pt_max(own, line.item_sizes[p].height);
+            }
+        }
+        if (!flex_fixed_row_height(flex, k, h)) line.line_height = own;
+    }
+    std::stable_sort(spanning.begin(), spanning.end(),
+                     [](const Spanning& a, const Spanning& b) { return a.span < b.span; });
+    for (const Spanning& item : spanning) {
+        Pt covered = flex_total_gap(gap, item.span);
+        std::vector<std::size_t> growing;
+        for (std::size_t k = item.line; k < item.line + item.span; ++k) {
+            covered = pt_add(covered, lines[k].line.line_height);
+            if (!flex_fixed_row_height(flex, k, h)) growing.push_back(k);
+        }
+        if (!(covered < item.height) || growing.empty()) continue;
+        const Pt extra = pt_sub(item.height, covered);
+        const Pt share = pt_div_int(extra, static_cast<std::int32_t>(growing.size()));
+        Pt given;
+        for (std::size_t r = 0; r < growing.size(); ++r) {
+            const Pt amount = r + 1 == growing.size() ? pt_sub(extra, given) : share;
+            lines[growing[r]].line.line_height = pt_add(lines[growing[r]].line.line_height, amount);
+            given = pt_add(given, amount);
+        }
+    }
+}
+
 // The heights and gaps of lines whose heights may still change.
 Pt rows_total(const std::vector<FlexLineLayout>& lines, Pt gap) {
     Pt total;
@@ -216,13 +265,10 @@ WrappedRows layout_wrapped_rows(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
     lines.reserve(items.size());
     for (std::size_t k = 0; k < items.size(); ++k) {
         HorizontalLineLayout line = flex_layout_lines(flex, context, items[k], w, h);
-        if (const GridTrackRecord* track = row_track(flex, k)) {
-            if (const std::optional<Pt> fixed = row_track_fixed_height(*track, h, flex.lengths())) {
-                line.line_height = *fixed;
-            }
-        }
+        if (const std::optional<Pt> fixed = flex_fixed_row_height(flex, k, h)) line.line_height = *fixed;
         lines.push_back(FlexLineLayout{std::move(items[k]), std::move(line)});
     }
+    if (flex.is_grid()) size_rows_by_spanning_items(flex, lines, h, gap);
     const bool bounded = is_fillable(h);
     if (bounded) {
         const Pt total = rows_total(lines, gap);
@@ -234,6 +280,23 @@ WrappedRows layout_wrapped_rows(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
 }
 
 }  // namespace
+
+std::optional<Pt> flex_fixed_row_height(const FlexFlowable& flex, std::size_t line, Pt h) {
+    const GridTrackRecord* track = row_track(flex, line);
+    if (!track) return std::nullopt;
+    return row_track_fixed_height(*track, h, flex.lengths());
+}
+
+std::uint32_t flex_auto_row_span(const FlexFlowable& flex, const Flowable& child, std::size_t line,
+                                 std::size_t line_count, Pt h) {
+    const std::uint32_t span = child.grid_row_span();
+    if (!flex.is_grid() || span < 2 || line >= line_count) return 1;
+    const std::size_t last = std::min<std::size_t>(line_count, line + span);
+    for (std::size_t k = line + 1; k < last; ++k) {
+        if (!flex_fixed_row_height(flex, k, h)) return static_cast<std::uint32_t>(last - line);
+    }
+    return 1;
+}
 
 WrappedRows flex_wrapped_rows(const FlexFlowable& flex, std::vector<FlexLineLayout> lines, Pt height) {
     auto store = std::make_shared<FlexRowLines>();

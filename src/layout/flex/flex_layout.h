@@ -134,6 +134,15 @@ bool flex_lines_break_between(const FlexFlowable& flex, std::span<const std::uin
 // snapped to the CSS pixel when its row tracks leave every row to its content.
 Pt flex_unbounded_rows_height(const FlexFlowable& flex, const WrappedRows& rows);
 
+// The height the row track of a grid's line fixes when the container lays out against h.
+std::optional<Pt> flex_fixed_row_height(const FlexFlowable& flex, std::size_t line, Pt h);
+// The rows from `line` on (at most to `line_count`) that a grid item of that line spans when a
+// row after its first is not fixed by its track: those rows are sized by the item and it is drawn
+// over them. 1 for an item of one row, or of rows that their tracks fix, whose extent its
+// wrapper adds to its first row's height.
+std::uint32_t flex_auto_row_span(const FlexFlowable& flex, const Flowable& child, std::size_t line,
+                                 std::size_t line_count, Pt h);
+
 // The layout from the cache, or laid out with `definite_height` and stored.
 std::shared_ptr<const FlexLayout> flex_layout_cached(const FlexFlowable& flex, Pt avail_w, Pt avail_h);
 // The layout without the cache. An auto-height container (definite false) lays out as for an

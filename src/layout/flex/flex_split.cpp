@@ -1,5 +1,7 @@
 #include "layout/flex/flex_split.h"
 
+#include <algorithm>
+
 #include "base/numeric.h"
 #include "layout/debug_lines.h"
 #include "layout/flex/flex_debug.h"
@@ -108,7 +110,14 @@ public:
             const std::optional<Pt> fixed = fixed_row_height(i);
             std::optional<HorizontalLineLayout> layout;
             if (!fixed) layout = line_layout(i);
-            const Pt height = fixed ? *fixed : layout->line_height;
+            Pt height = fixed ? *fixed : layout->line_height;
+            // Rows that an item spanning them sizes go together: a block that does not fit moves
+            // on whole, or, at the top, its first row is cut with the item in it.
+            const std::optional<Pt> block = spanning_block_height(i, current, height);
+            if (block && remaining < *block) {
+                if (i > 0) return split_before(i);
+                height = *block;
+            }
             if (debug_) {
                 write_debug_line("flex row split line=" + std::to_string(i) + " items=" + debug_list(current) +
                                  " height=" + canvas::debug_text(height) + " remaining=" + canvas::debug_text(remaining));
@@ -147,6 +156,24 @@ private:
         const std::uint64_t index = std::uint64_t{flex_.row_track_offset} + line;
         if (index >= flex_.row_tracks.size()) return std::nullopt;
         return row_track_fixed_height(flex_.row_tracks[index], canvas::kPtUnbounded, flex_.lengths());
+    }
+
+    // The height of line i (`height`) and the lines after it that an item of line i spans and
+    // sizes, with the gaps between them; none when no item of line i does.
+    std::optional<Pt> spanning_block_height(std::size_t i, const FlexLine& current, Pt height) {
+        std::size_t end = i + 1;
+        for (std::uint32_t index : current) {
+            const std::uint32_t span =
+                flex_auto_row_span(flex_, *flex_.items[index].child, i, line_count(), canvas::kPtUnbounded);
+            end = std::max<std::size_t>(end, i + span);
+        }
+        if (end == i + 1) return std::nullopt;
+        Pt block = pt_add(height, flex_total_gap(gap_, end - i));
+        for (std::size_t k = i + 1; k < end; ++k) {
+            const std::optional<Pt> fixed = fixed_row_height(k);
+            block = pt_add(block, fixed ? *fixed : line_layout(k).line_height);
+        }
+        return block;
     }
 
     // A one-column grid's item spanning s rows of fixed heights (its places below held by

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -248,7 +249,7 @@ TEST(CssMarginBoxDeclarations, FieldsAndMerge) {
     EXPECT_EQ(first.font_size, std::nullopt);
     EXPECT_EQ(first.width, milli(75000));
     EXPECT_EQ(first.font_weight, 700);
-    EXPECT_EQ(first.font_family, std::nullopt);
+    EXPECT_EQ(first.font_family, "Brand Sans");
     EXPECT_EQ(first.line_height, (NumberOrLength{NumberOrLength::Tag::Number, Pt{}, 1.5f}));
 
     MarginBoxStyle later;
@@ -262,6 +263,24 @@ TEST(CssMarginBoxDeclarations, FieldsAndMerge) {
     // An unparsable value clears an earlier one.
     apply_margin_box_declaration(first, Declaration{"color", "nope", 0});
     EXPECT_EQ(first.color, std::nullopt);
+}
+
+TEST(CssMarginBoxDeclarations, FontFamilyTakesTheFirstNameOfAList) {
+    const struct Case {
+        std::string value;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"\"Liberation Sans\", sans-serif", "Liberation Sans"},
+        {"  DejaVu   Sans Mono , monospace", "DejaVu Sans Mono"},
+        {"sans-serif", "sans-serif"},
+        {"'', Arial", "Arial"},
+        {" , ", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        MarginBoxStyle box;
+        apply_margin_box_declaration(box, Declaration{"font-family", c.value, 0});
+        EXPECT_EQ(box.font_family, c.expected) << c.value;
+    }
 }
 
 TEST(CssMarginBoxDeclarations, FootnoteArea) {

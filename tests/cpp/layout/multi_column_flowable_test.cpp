@@ -323,6 +323,15 @@ TEST(MultiColumnWrap, InOrderFillMeasuredAsDrawn) {
     EXPECT_EQ(pieces[5].second, at(0, 50, 86.667, 10));
 }
 
+// Unbounded, a first column filled in order would take everything: the columns are balanced.
+TEST(MultiColumnWrap, InOrderFillOfAnUnboundedHeightIsBalanced) {
+    const MultiColumnFlowable box(in_order(3), blocks({10, 10, 10, 10, 10, 10}));
+    EXPECT_EQ(box.wrap(pt(300), canvas::kPtUnbounded).height, pt(20));
+    const auto pieces = drawn(box, Pt{}, Pt{}, pt(300), canvas::kPtUnbounded);
+    ASSERT_EQ(pieces.size(), 6u);
+    EXPECT_EQ(pieces[5].second, at(213.334, 10, 86.667, 10));
+}
+
 TEST(MultiColumnDraw, PiecesInTheirColumns) {
     ColumnStyle style = three_columns(20);
     struct Case {
@@ -414,6 +423,15 @@ TEST(ColumnRules, SolidAndDoubleBars) {
                                                                                        rect(121, 700, 2, 200)}));
     commands = rules_of(ruled(3, 0.002, 20), {}, pt(10), pt(200), ColumnGeometry{pt(100), 2, pt(20)}, {0, 1});
     EXPECT_EQ(commands_of<canvas::DrawRect>(commands), (std::vector<canvas::DrawRect>{rect(119.999, 700, 0.002, 200)}));
+}
+
+// Drawn in an unbounded height (an auto-height parent), the rules end with the tallest column.
+TEST(ColumnRules, AsHighAsTheContentInAnUnboundedHeight) {
+    const MultiColumnFlowable box(ruled(0, 2, 20), blocks({10, 10, 10, 10, 10, 10}));
+    Canvas canvas = blank_canvas();
+    box.draw(canvas, pt(10), pt(700), pt(340), canvas::kPtUnbounded);
+    EXPECT_EQ(commands_of<canvas::DrawRect>(canvas.commands()), (std::vector<canvas::DrawRect>{rect(119, 700, 2, 20),
+                                                                                                rect(239, 700, 2, 20)}));
 }
 
 TEST(ColumnRules, CentredOnTheMilliGrid) {

@@ -60,6 +60,31 @@ TEST(InlineSvg, SizeFromStyleAttributeAttributesAndCss) {
     }
 }
 
+// A percentage size is the containing block's: the container keeps it and the drawing fills the
+// container, recompiled at the size it is drawn at. Fixed sizes keep the drawing's own size.
+TEST(InlineSvg, PercentageSizesAreLeftToTheContainer) {
+    const struct Case {
+        const char* html;
+        const char* css;
+        std::int64_t width, height;
+        bool fills;
+    } cases[] = {
+        {"<svg width='100%' viewBox='0 0 100 30'></svg>", "", 225000, 67500, true},
+        {"<svg viewBox='0 0 100 30'></svg>", "svg{width:50%}", 112500, 33750, true},
+        {"<svg width='100' viewBox='0 0 100 30'></svg>", "svg{width:50%}", 75000, 22500, false},
+        {"<svg width='100%' viewBox='0 0 100 30'></svg>", "svg{width:50pt}", 50000, 15000, false},
+        {"<svg width='2in' height='1in'></svg>", "", 144000, 72000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        const std::string dump = story_dump(c.html, c.css);
+        const auto [width, height] = drawing_size(dump);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(dump.find(" fill recompiles") != std::string::npos, c.fills) << dump;
+    }
+}
+
 TEST(InlineSvg, StyleAttributeSlot) {
     EXPECT_EQ(inline_svg_style_size("height: 20", "height"), pt_from_milli(15000));
     EXPECT_EQ(inline_svg_style_size("HEIGHT: 20; height: 2em", "height"), std::nullopt);

@@ -238,7 +238,9 @@ TEST(TableBuilder, CellspacingAndDefaultSpacing) {
     const SpacingCase cases[] = {
         {"cellspacing=0", "", 0, 0},
         {"", "", 1500, 1500},
-        {"", "table{border-spacing:0}", 1500, 1500},
+        {"", "table{border-spacing:0}", 0, 0},
+        // Only a spacing given to the table itself replaces the default; an inherited zero does not.
+        {"", "body{border-spacing:0}", 1500, 1500},
         {"", "table{border-spacing:2px 4px}", 1500, 3000},
         {"cellspacing=4", "table{border-spacing:2px}", 3000, 3000},
     };

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "layout/flex/flex_layout.h"
+
+#include "layout/flex/flex_draw.h"
 #include "flex_test_kinds.h"
 
 namespace qm::layout::test {
@@ -43,6 +47,40 @@ TEST(FlexContainerLayout, AlignContentStretchGrowsAutoRowsAndStartKeepsThem) {
     const FlexLayout layout = flex_layout_uncached(*kept, pts(100), pts(100), true);
     EXPECT_EQ(line_heights(layout), (std::vector<Pt>{pts(10), pts(10), pts(10)}));
     EXPECT_EQ(layout.content_height(), pts(100));
+}
+
+// CSS Grid §11.5: a row-spanning item sizes the rows it spans, not its first row alone, and is
+// drawn over them; a row fixed by its track keeps its height.
+TEST(FlexContainerLayout, RowSpanningItemSharesItsHeightAmongItsRows) {
+    const struct Case {
+        std::vector<GridTrackRecord> tracks;
+        std::vector<Pt> rows;
+        Pt side_height;
+    } cases[] = {
+        {{}, {pts(72), pts(72)}, pts(150)},
+        {{auto_track(), fixed_track(100)}, {pts(44), pts(100)}, pts(44)},
+        {{fixed_track(20), fixed_track(30)}, {pts(20), pts(30)}, pts(20)},
+    };
+    for (const Case& c : cases) {
+        std::vector<FlexItemInput> items;
+        items.push_back(flex_input({.label = "a", .height = pts(10), .fill = true}));
+        items.push_back(flex_input({.label = "side", .height = pts(150), .fill = true, .row_span = 2}));
+        items.push_back(flex_input({.label = "b", .height = pts(10), .fill = true}));
+        items.push_back(flex_input({.label = "spacer", .fill = true, .spacer = true}));
+        auto flex = make_container(std::move(items), {.multi_line = true});
+        flex->set_grid_columns(2);
+        flex->set_vertical_gap(CssLength::absolute(pts(6)));
+        flex->set_row_tracks(c.tracks);
+        const FlexLayout layout = flex_layout_uncached(*flex, pts(300), canvas::kPtUnbounded, false);
+        EXPECT_EQ(line_heights(layout), c.rows);
+        // Over rows the tracks fix, the item keeps its first row's height: its grid wrapper adds
+        // the fixed rows below.
+        const std::vector<FlexDrawRecord> records =
+            flex_draw_records(*flex, layout, Pt{}, Pt{}, pts(300), canvas::kPtUnbounded);
+        const auto side = std::find_if(records.begin(), records.end(), [](const FlexDrawRecord& r) { return r.item_index == 1; });
+        ASSERT_NE(side, records.end());
+        EXPECT_EQ(side->height, c.side_height);
+    }
 }
 
 TEST(FlexContainerLayout, AutoHeightGridSnapsItsHeightToTheCssPixel) {

@@ -249,6 +249,21 @@ TEST(FlexSplit, EmptyCellBesideACutItemGoesIntoBothParts) {
     EXPECT_EQ(labels(before->first), (std::vector<std::string>{"a", "b"}));
 }
 
+// Rows that a spanning item sizes go to a page together: here the block of the item's two rows
+// does not fit below the first row, so it moves on whole rather than leaving the item's lower
+// part past the page's end.
+TEST(FlexSplit, RowsSizedByASpanningItemMoveOnTogether) {
+    TestBox::Settings side = boxed("side", 150);
+    side.row_span = 2;
+    TestBox::Settings spacer = boxed("spacer", 0);
+    spacer.spacer = true;
+    auto flex = grid_of({boxed("t1", 10), boxed("t2", 10), boxed("a", 10), side, boxed("b", 10), spacer}, 2);
+    const SplitResult parts = flex_split(*flex, pts(100), pts(100));
+    ASSERT_TRUE(parts.has_value());
+    EXPECT_EQ(labels(parts->first), (std::vector<std::string>{"t1", "t2"}));
+    EXPECT_EQ(labels(parts->rest), (std::vector<std::string>{"a", "side", "b", "spacer"}));
+}
+
 TEST(FlexSplit, OneColumnGridCutsARowSpanningBlock) {
     TestBox::Settings spanning = boxed("a", 100);
     spanning.row_span = 3;
