@@ -2,6 +2,7 @@
 
 #include "base/keyword_text.h"
 #include "base/quoted_text.h"
+#include "base/regular_file.h"
 #include "fonts/registry.h"
 #include "pipeline/asset_filesystem_policy.h"
 #include "pipeline/asset_uri.h"
