@@ -67,7 +67,6 @@ using PdfDictionary = std::map<std::string, PdfObject, std::less<>>;
 struct PdfStream {
     PdfDictionary dict;
     std::vector<std::uint8_t> data;
-    friend bool operator==(const PdfStream&, const PdfStream&) = default;
 };
 
 struct PdfObject {
@@ -119,6 +118,8 @@ struct PdfObject {
 
     friend bool operator==(const PdfObject&, const PdfObject&) = default;
 };
+
+inline bool operator==(const PdfStream& a, const PdfStream& b) { return a.dict == b.dict && a.data == b.data; }
 
 using PdfObjectTable = std::map<PdfObjectId, PdfObject>;
 
