@@ -7,8 +7,9 @@ DEB_PACKAGES=(g++ cmake ninja-build libgtest-dev libbenchmark-dev qpdf poppler-u
               fonts-dejavu-core fonts-liberation2 libharfbuzz-dev pkg-config opentype-sanitizer
               fonts-cantarell fonts-urw-base35 fonts-wqy-microhei
               zlib1g-dev libpng-dev libjpeg-dev libxml2-dev
-              libfribidi-dev unicode-data fonts-noto-core fonts-freefont-ttf mupdf-tools)
-PIP_PACKAGES=("scikit-build-core>=0.10" ninja cmake pytest pypdf pikepdf pillow fonttools)
+              libfribidi-dev unicode-data fonts-noto-core fonts-freefont-ttf mupdf-tools
+              ghostscript libcairo2)
+PIP_PACKAGES=("scikit-build-core>=0.10" ninja cmake pytest pypdf pikepdf pillow fonttools cairocffi)
 
 missing=()
 for pkg in "${DEB_PACKAGES[@]}"; do

@@ -84,4 +84,15 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
+std::string lossy_utf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const DecodedCodePoint decoded = decode_utf8_lossy_at(bytes, i);
+        append_utf8(text, decoded.code_point);
+        i += decoded.length;
+    }
+    return text;
+}
+
 }  // namespace qm

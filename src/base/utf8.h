@@ -23,6 +23,9 @@ struct DecodedCodePoint {
 
 [[nodiscard]] bool is_valid_utf8(std::string_view text) noexcept;
 
+// The bytes as UTF-8 text, each byte that starts no well-formed sequence replaced by U+FFFD.
+[[nodiscard]] std::string lossy_utf8(std::string_view bytes);
+
 // Appends the UTF-8 form of a scalar value. Surrogates and values above U+10FFFF are a fault.
 void append_utf8(std::string& out, char32_t code_point);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "base/replacement_file.h"
 #include "base/utf8.h"
 #include "boundary/composite_args.h"
 #include "boundary/convert.h"
@@ -11,7 +12,6 @@
 #include "boundary/reading_order_trace.h"
 #include "boundary/result_builders.h"
 #include "engine/output_hash.h"
-#include "engine/replacement_file.h"
 #include "paginate/page_placeholders.h"
 #include "pipeline/render_operations.h"
 
@@ -26,7 +26,7 @@ BoundaryError engine_error_to_boundary(const engine::EngineError& error) {
 // A hash path is checked before the render, so that a path that cannot be written costs nothing.
 BResult<Unit> check_hash_path(const std::optional<std::string>& hash_path) {
     if (!hash_path) return Unit{};
-    if (auto writable = engine::check_writable_file_path(*hash_path); writable.is_err()) {
+    if (auto writable = check_writable_file_path(*hash_path); writable.is_err()) {
         return make_err(BoundaryError::value_error("failed to write deterministic hash file: " +
                                                    writable.error().text()));
     }

@@ -31,13 +31,7 @@ std::uint32_t u32(std::span<const std::uint8_t> data, std::size_t offset) {
 // trimmed.
 std::string signature_text(std::span<const std::uint8_t> data, std::size_t offset) {
     const std::string_view raw(reinterpret_cast<const char*>(data.data() + offset), 4);
-    std::string text;
-    for (std::size_t i = 0; i < raw.size();) {
-        const DecodedCodePoint decoded = decode_utf8_lossy_at(raw, i);
-        append_utf8(text, decoded.code_point);  // a scalar value or U+FFFD
-        i += decoded.length;
-    }
-    return std::string(trim_white_space(text));
+    return std::string(trim_white_space(lossy_utf8(raw)));
 }
 
 }  // namespace

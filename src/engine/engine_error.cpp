@@ -1,8 +1,5 @@
 #include "engine/engine_error.h"
 
-#include <cerrno>
-#include <system_error>
-
 namespace qm::engine {
 namespace {
 
@@ -14,13 +11,6 @@ template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
 }  // namespace
-
-IoError IoError::last_os_error() { return from_os_code(errno); }
-
-std::string IoError::text() const {
-    if (!os_code_) return description_;
-    return std::system_category().message(*os_code_) + " (os error " + std::to_string(*os_code_) + ")";
-}
 
 std::string display_text(const EngineError& error) {
     return std::visit(

@@ -61,10 +61,6 @@ private:
 // The policy in force on the calling thread, or null.
 [[nodiscard]] std::shared_ptr<const AssetFilesystemPolicy> current_asset_filesystem_policy();
 
-// The whole file when the path names a regular file; otherwise the operating system's error, or
-// "not a regular file". Opening never waits for a FIFO's writer.
-[[nodiscard]] Result<std::vector<std::uint8_t>, engine::IoError> read_regular_file(const std::string& path);
-
 // The asset file read of the painters, the writer and the resolver: under the calling thread's
 // policy when one is installed, else read_regular_file.
 [[nodiscard]] Result<std::vector<std::uint8_t>, engine::IoError> read_asset_file(const std::string& path);

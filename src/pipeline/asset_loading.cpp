@@ -2,6 +2,7 @@
 
 #include "base/keyword_text.h"
 #include "base/quoted_text.h"
+#include "base/regular_file.h"
 #include "fonts/registry.h"
 #include "pipeline/asset_filesystem_policy.h"
 #include "pipeline/asset_uri.h"
@@ -14,8 +15,6 @@ constexpr std::string_view kHttpsPrefix = "https://";
 constexpr std::string_view kFontFormatMessage = "unsupported font format (expected .ttf or .otf)";
 constexpr std::string_view kRemoteDisabledMessage = "remote asset disabled (set remote=True to fetch)";
 constexpr std::string_view kInvalidFontMessage = "invalid font data (unable to parse)";
-// Until the PDF reader exists, no PDF asset can be checked, so none is accepted.
-constexpr std::string_view kPdfReaderMissing = "PDF reading is not available yet";
 constexpr std::string_view kFontExtensions[] = {"ttf", "otf", "ttc", "otc"};
 
 struct KindName {
@@ -122,7 +121,10 @@ Result<engine::Asset, AssetLoadError> finish_asset_load(AssetLoadPlan plan, std:
             if (!fonts::font_asset_face_name(bytes, plan.name)) return refuse(std::string(kInvalidFontMessage));
             break;
         case engine::AssetKind::Pdf:
-            return refuse(validate_pdf_asset(PdfAssetProblem::Unreadable, kPdfReaderMissing));
+            if (auto refusal = pdfread::pdf_asset_problem(bytes)) {
+                return refuse(validate_pdf_asset(refusal->problem, refusal->reader_error));
+            }
+            break;
         default:
             break;
     }

@@ -15,6 +15,7 @@
 
 #include "base/result.h"
 #include "engine/asset_bundle.h"
+#include "pdfread/asset_check.h"
 
 namespace qm::pipeline {
 
@@ -72,7 +73,7 @@ struct AssetLoadPlan {
 [[nodiscard]] Result<engine::Asset, AssetLoadError> load_local_asset(const AssetLoadRequest& request);
 
 // What keeps a PDF asset out of a bundle, in the order they are checked.
-enum class PdfAssetProblem : std::uint8_t { Unreadable, Encrypted, NoPages };
+using PdfAssetProblem = pdfread::PdfAssetProblem;
 
 // "invalid pdf data: {reader error}", "encrypted pdf assets are not supported",
 // "invalid pdf data: pdf has no pages".

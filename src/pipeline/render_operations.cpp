@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/replacement_file.h"
+#include "base/replacement_file.h"
 #include "pdf/pdf_document_writer.h"
 #include "pdf/pdf_sink.h"
 #include "pipeline/asset_filesystem_policy.h"
@@ -78,9 +78,9 @@ Result<PageDataRender, engine::EngineError> render_with_page_data(const engine::
 
 Result<std::uint64_t, engine::EngineError> render_to_file(const engine::PdfEngine& engine, std::string_view html,
                                                           std::string_view css, const std::string& output_path) {
-    auto created = engine::ReplacementFile::create(output_path);
+    auto created = ReplacementFile::create(output_path);
     if (created.is_err()) return make_err(engine::EngineError{engine::Io{created.error()}});
-    engine::ReplacementFile output = std::move(created).value();
+    ReplacementFile output = std::move(created).value();
 
     const PipelineOutput rendered = TRY(run_pipeline(engine, html, css, nullptr));
     std::uint64_t written = 0;

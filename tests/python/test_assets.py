@@ -112,7 +112,7 @@ def test_add_file_and_info(tmp_path):
         (" Fonts ", "a.css", b"x", UNKNOWN_KIND.format(" Fonts ")),
         ("font", "a.woff2", b"x", "unsupported font format (expected .ttf or .otf)"),
         ("font", "a.ttf", b"not a font", "invalid font data (unable to parse)"),
-        ("pdf", "a.pdf", b"%PDF-1.7", "invalid pdf data: PDF reading is not available yet"),
+        ("pdf", "a.pdf", b"%PDF-1.7", "invalid pdf data: PDF parse error: PDF contains no indirect objects"),
     ],
 )
 def test_add_file_refusals_leave_the_bundle_unchanged(tmp_path, kind, name, data, message):

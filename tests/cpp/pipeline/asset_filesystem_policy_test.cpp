@@ -1,8 +1,6 @@
 #include "pipeline/asset_filesystem_policy.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -16,47 +14,6 @@ namespace {
 
 using test::bytes_of;
 using test::TempDir;
-
-TEST(ReadRegularFile, ReadsOnlyRegularFiles) {
-    TempDir dir;
-    const std::string file = dir.write("a.bin", bytes_of("abc"));
-    const std::string fifo = dir.file("pipe");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string link = dir.file("zero.png");
-    ASSERT_EQ(::symlink("/dev/zero", link.c_str()), 0);
-
-    auto read = read_regular_file(file);
-    ASSERT_TRUE(read.is_ok()) << read.error().text();
-    EXPECT_EQ(read.value(), bytes_of("abc"));
-
-    const struct {
-        std::string path;
-        const char* message;
-    } refused[] = {
-        // A FIFO without a writer would block a plain open or read.
-        {fifo, "not a regular file"},
-        {"/dev/null", "not a regular file"},
-        // The target decides: a link to an endless device is refused before it is opened.
-        {link, "not a regular file"},
-        {dir.path().string(), "Is a directory (os error 21)"},
-        {dir.file("missing.png"), "No such file or directory (os error 2)"},
-        {"", "No such file or directory (os error 2)"},
-    };
-    for (const auto& c : refused) {
-        auto result = read_regular_file(c.path);
-        ASSERT_TRUE(result.is_err()) << c.path;
-        EXPECT_EQ(result.error().text(), c.message) << c.path;
-    }
-}
-
-TEST(ReadRegularFile, ReadsAFileLargerThanOneChunk) {
-    TempDir dir;
-    std::vector<std::uint8_t> big(200000);
-    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
-    auto read = read_regular_file(dir.write("big.bin", big));
-    ASSERT_TRUE(read.is_ok());
-    EXPECT_EQ(read.value(), big);
-}
 
 TEST(AssetFilesystemPolicy, ServesRegisteredPathsAndCountsBlockedReads) {
     TempDir dir;

@@ -150,7 +150,8 @@ TEST(LoadLocalAsset, ChecksFontAndPdfContent) {
         {dir.write("x.TTF", font), AssetKind::Font, std::nullopt},
         {dir.write("bad.ttf", bytes_of("not a font")), AssetKind::Font, "invalid font data (unable to parse)"},
         {dir.write("doc.pdf", bytes_of("%PDF-1.7\n")), AssetKind::Pdf,
-         "invalid pdf data: PDF reading is not available yet"},
+         "invalid pdf data: PDF parse error: PDF contains no indirect objects"},
+        {dir.write("page.pdf", bytes_of("%PDF-1.7\n1 0 obj << /Type /Page >> endobj\n")), AssetKind::Pdf, std::nullopt},
         // Other kinds are taken as they are.
         {dir.write("img.png", bytes_of("not a png")), AssetKind::Image, std::nullopt},
     };

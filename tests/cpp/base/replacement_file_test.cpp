@@ -1,4 +1,4 @@
-#include "engine/replacement_file.h"
+#include "base/replacement_file.h"
 
 #include <gtest/gtest.h>
 
@@ -13,30 +13,13 @@
 #include <optional>
 #include <string>
 
-namespace qm::engine {
+#include "temp_directory.h"
+
+namespace qm {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Directory {
-public:
-    Directory() {
-        std::string pattern = (fs::temp_directory_path() / "qm_replacement_XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        path_ = pattern;
-    }
-    ~Directory() {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(path_), {})); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test::Directory;
 
 void write_text(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -151,4 +134,4 @@ TEST(CheckWritableFilePath, ChecksWithoutCreating) {
 }
 
 }  // namespace
-}  // namespace qm::engine
+}  // namespace qm

@@ -3,12 +3,14 @@
 // temporary file beside the target, which is renamed over the target on commit. A render that
 // fails leaves an existing target exactly as it was and no temporary file behind.
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "base/result.h"
-#include "engine/engine_error.h"
+#include "base/io_error.h"
 
-namespace qm::engine {
+namespace qm {
 
 class ReplacementFile {
 public:
@@ -25,6 +27,8 @@ public:
     // Without a commit, removes the temporary file.
     ~ReplacementFile();
 
+    // Writes the whole buffer to the temporary file.
+    [[nodiscard]] Result<Unit, IoError> write_all(std::span<const std::uint8_t> bytes);
     // Hands the descriptor to a writer that closes it; the file stays open until then.
     [[nodiscard]] int release_fd() noexcept;
     // Renames the finished temporary file over the target. The descriptor must be closed.
@@ -47,4 +51,4 @@ private:
 // writable and the path is not a directory. Nothing is created. The error is the system's.
 [[nodiscard]] Result<Unit, IoError> check_writable_file_path(const std::string& path);
 
-}  // namespace qm::engine
+}  // namespace qm

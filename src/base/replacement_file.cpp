@@ -1,4 +1,4 @@
-#include "engine/replacement_file.h"
+#include "base/replacement_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-namespace qm::engine {
+namespace qm {
 namespace {
 
 namespace fs = std::filesystem;
@@ -102,6 +102,19 @@ ReplacementFile::~ReplacementFile() {
     if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
+Result<Unit, IoError> ReplacementFile::write_all(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return make_err(IoError::last_os_error());
+        }
+        if (written == 0) return make_err(IoError::other("failed to write whole buffer"));
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return Unit{};
+}
+
 int ReplacementFile::release_fd() noexcept { return std::exchange(fd_, -1); }
 
 Result<Unit, IoError> ReplacementFile::commit() {
@@ -114,4 +127,4 @@ Result<Unit, IoError> ReplacementFile::commit() {
     return Unit{};
 }
 
-}  // namespace qm::engine
+}  // namespace qm

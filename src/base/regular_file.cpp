@@ -1,0 +1,79 @@
+#include "base/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <string_view>
+
+namespace qm {
+namespace {
+
+constexpr std::size_t kReadChunkBytes = 65536;
+// The size a stat reports only guides the first allocation; the read itself decides.
+constexpr std::size_t kMaxInitialReserve = 64u << 20;
+constexpr std::string_view kNotRegularFile = "not a regular file";
+
+// Closes the descriptor on every path out of the read.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+IoError file_too_large(std::uint64_t max_bytes) {
+    return IoError::other("file larger than " + std::to_string(max_bytes) + " bytes");
+}
+
+std::optional<IoError> refuse_unless_regular(const struct stat& info, std::uint64_t max_bytes) {
+    if (S_ISDIR(info.st_mode)) return IoError::from_os_code(EISDIR);
+    if (!S_ISREG(info.st_mode)) return IoError::other(std::string(kNotRegularFile));
+    if (static_cast<std::uint64_t>(info.st_size) > max_bytes) return file_too_large(max_bytes);
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>, IoError> read_regular_file(const std::string& path, std::uint64_t max_bytes) {
+    // Look before opening, so that no device is opened at all, then check the opened file again
+    // in case the path was replaced in between.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return make_err(IoError::last_os_error());
+    if (auto refusal = refuse_unless_regular(info, max_bytes)) return make_err(std::move(*refusal));
+    int raw = -1;
+    do {
+        raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (raw < 0 && errno == EINTR);
+    if (raw < 0) return make_err(IoError::last_os_error());
+    const FileDescriptor fd(raw);
+    if (::fstat(fd.get(), &info) != 0) return make_err(IoError::last_os_error());
+    if (auto refusal = refuse_unless_regular(info, max_bytes)) return make_err(std::move(*refusal));
+    std::vector<std::uint8_t> bytes;
+    if (info.st_size > 0) bytes.reserve(std::min(static_cast<std::size_t>(info.st_size), kMaxInitialReserve));
+    std::vector<std::uint8_t> chunk(kReadChunkBytes);
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return make_err(IoError::last_os_error());
+        }
+        if (got == 0) break;
+        // A file that grows while it is read is held to the same bound.
+        if (static_cast<std::uint64_t>(got) > max_bytes - bytes.size()) return make_err(file_too_large(max_bytes));
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+    }
+    return bytes;
+}
+
+}  // namespace qm

@@ -1,0 +1,66 @@
+#include "pdfread/content_tokens.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "base/utf8.h"
+#include "pdfread/lexer.h"
+
+namespace qm::pdfread {
+namespace {
+
+bool begins_operand(std::span<const std::uint8_t> content, std::size_t pos) {
+    const std::uint8_t byte = content[pos];
+    switch (byte) {
+        case '(': case '+': case '-': case '.': case '/': case '<': case '[':
+            return true;
+        default:
+            break;
+    }
+    if (byte >= '0' && byte <= '9') return true;
+    return keyword_followed_by_delimiter(content, pos, "true") || keyword_followed_by_delimiter(content, pos, "false") ||
+           keyword_followed_by_delimiter(content, pos, "null");
+}
+
+float clamp_unit(float value) { return std::clamp(value, 0.0f, 1.0f); }
+
+}  // namespace
+
+PdfResult<std::vector<PdfContentOperation>> pdf_tokenize_content(std::span<const std::uint8_t> content,
+                                                                 PdfReadScope* scope) {
+    std::vector<PdfContentOperation> operations;
+    std::vector<PdfObject> pending;
+    PdfLexer lexer{content, 0, scope};
+    for (;;) {
+        pdf_skip_whitespace(lexer);
+        if (lexer.pos >= content.size()) break;
+        if (begins_operand(content, lexer.pos)) {
+            pending.push_back(TRY(pdf_parse_value(lexer, 0)));
+            continue;
+        }
+        const std::size_t start = lexer.pos;
+        const auto token = pdf_read_token(lexer);
+        if (token.empty()) {
+            return make_err(PdfReadError::parse("invalid content token at byte " + std::to_string(start)));
+        }
+        const std::string_view op(reinterpret_cast<const char*>(token.data()), token.size());
+        if (!is_valid_utf8(op)) return make_err(PdfReadError::parse("non-UTF8 PDF content operator"));
+        operations.push_back({std::string(op), std::move(pending)});
+        pending.clear();
+    }
+    if (!pending.empty()) return make_err(PdfReadError::parse("trailing PDF content operands"));
+    return operations;
+}
+
+std::optional<float> pdf_operand_to_f32(const PdfObject& object) {
+    if (const std::int64_t* integer = object.as_integer()) return static_cast<float>(*integer);
+    if (const float* real = object.as_real()) return *real;
+    return std::nullopt;
+}
+
+std::array<float, 3> pdf_cmyk_to_rgb(float c, float m, float y, float k) {
+    const float key = 1.0f - clamp_unit(k);
+    return {(1.0f - clamp_unit(c)) * key, (1.0f - clamp_unit(m)) * key, (1.0f - clamp_unit(y)) * key};
+}
+
+}  // namespace qm::pdfread

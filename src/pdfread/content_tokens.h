@@ -1,0 +1,34 @@
+#pragma once
+// Splitting decoded content-stream bytes into operations (ISO 32000-1 §7.8.2), and the two
+// operand conversions of the page interpreter.
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pdfread/limits.h"
+#include "pdfread/object.h"
+
+namespace qm::pdfread {
+
+// An operator (its token's bytes, valid UTF-8) and the operands before it.
+struct PdfContentOperation {
+    std::string op;
+    std::vector<PdfObject> operands;
+    friend bool operator==(const PdfContentOperation&, const PdfContentOperation&) = default;
+};
+
+// Every run of regular bytes that begins no operand is an operator; there is no operator table.
+// With a scope the operands count against its value budget.
+[[nodiscard]] PdfResult<std::vector<PdfContentOperation>> pdf_tokenize_content(std::span<const std::uint8_t> content,
+                                                                               PdfReadScope* scope = nullptr);
+
+// An Integer as the nearest float, a Real as it is; nothing for other kinds.
+[[nodiscard]] std::optional<float> pdf_operand_to_f32(const PdfObject& object);
+
+// Device CMYK to RGB without colour management; each input clamped to 0..1 first.
+[[nodiscard]] std::array<float, 3> pdf_cmyk_to_rgb(float c, float m, float y, float k);
+
+}  // namespace qm::pdfread

@@ -1,0 +1,25 @@
+#pragma once
+// Which objects are a document's pages, in order, and what MediaBox and Resources a page inherits
+// from its ancestors (ISO 32000-1 §7.7.3).
+
+#include <cstdint>
+#include <map>
+
+#include "pdfread/document.h"
+
+namespace qm::pdfread {
+
+// Page numbers 1, 2, … in the order the pages were collected.
+using PdfPageMap = std::map<std::uint32_t, PdfObjectId>;
+
+// Depth-first, pre-order over the References in Kids from the catalog's Pages; a node is entered
+// once; a Type Page node ends its branch; Count is never read. When that finds nothing, every
+// Dictionary or Stream of Type Page in id order. Never fails.
+[[nodiscard]] PdfPageMap pdf_collect_pages(const PdfDocument& document);
+
+// The value stored under MediaBox (or Resources) on the page or its nearest ancestor, as stored:
+// a Reference is not followed. At most 256 Parent links are walked.
+[[nodiscard]] PdfResult<const PdfObject*> pdf_page_inherited_media_box(const PdfObjectTable& objects, PdfObjectId page);
+[[nodiscard]] PdfResult<const PdfObject*> pdf_page_inherited_resources(const PdfObjectTable& objects, PdfObjectId page);
+
+}  // namespace qm::pdfread

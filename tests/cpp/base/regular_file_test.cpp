@@ -1,0 +1,79 @@
+#include "base/regular_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "temp_directory.h"
+
+namespace qm {
+namespace {
+
+using test::Directory;
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+TEST(ReadRegularFile, ReadsOnlyRegularFiles) {
+    Directory dir;
+    const std::string file = dir.write("a.bin", bytes_of("abc"));
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = dir.file("zero.png");
+    ASSERT_EQ(::symlink("/dev/zero", link.c_str()), 0);
+
+    auto read = read_regular_file(file);
+    ASSERT_TRUE(read.is_ok()) << read.error().text();
+    EXPECT_EQ(read.value(), bytes_of("abc"));
+
+    const struct {
+        std::string path;
+        const char* message;
+    } refused[] = {
+        // A FIFO without a writer would block a plain open or read.
+        {fifo, "not a regular file"},
+        {"/dev/null", "not a regular file"},
+        // The target decides: a link to an endless device is refused before it is opened.
+        {link, "not a regular file"},
+        {dir.path().string(), "Is a directory (os error 21)"},
+        {dir.file("missing.png"), "No such file or directory (os error 2)"},
+        {"", "No such file or directory (os error 2)"},
+    };
+    for (const auto& c : refused) {
+        auto result = read_regular_file(c.path);
+        ASSERT_TRUE(result.is_err()) << c.path;
+        EXPECT_EQ(result.error().text(), c.message) << c.path;
+    }
+}
+
+TEST(ReadRegularFile, ReadsAFileLargerThanOneChunk) {
+    Directory dir;
+    std::vector<std::uint8_t> big(200000);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
+    auto read = read_regular_file(dir.write("big.bin", big));
+    ASSERT_TRUE(read.is_ok());
+    EXPECT_EQ(read.value(), big);
+}
+
+TEST(ReadRegularFile, RefusesAFileAboveTheLimitBeforeReadingIt) {
+    Directory dir;
+    const std::string nine = dir.write("nine.bin", bytes_of("123456789"));
+    EXPECT_EQ(read_regular_file(nine, 9).value(), bytes_of("123456789"));
+    auto refused = read_regular_file(nine, 8);
+    ASSERT_TRUE(refused.is_err());
+    EXPECT_EQ(refused.error().text(), "file larger than 8 bytes");
+
+    // A sparse file of 4 GiB is refused by its size alone: reading it would take seconds.
+    const std::string sparse = dir.file("sparse.bin");
+    ASSERT_EQ(::truncate(dir.write("sparse.bin", {}).c_str(), 4294967296LL), 0);
+    auto large = read_regular_file(sparse, 4294967295u);
+    ASSERT_TRUE(large.is_err());
+    EXPECT_EQ(large.error().text(), "file larger than 4294967295 bytes");
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,144 @@
+// The reader as the oracle test sees it: opens a PDF file and prints, as JSON, its version, its
+// trailer keys and, page by page, the page's id, inherited MediaBox and decoded content streams;
+// or writes the opened document back, as it is or finished (pruned, renumbered, compressed).
+//
+//   pdfread_probe open FILE
+//   pdfread_probe rewrite FILE OUT
+//   pdfread_probe finish FILE OUT
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "pdfread/document.h"
+#include "pdfread/filters.h"
+#include "pdfread/graph_edits.h"
+#include "pdfread/page_tree.h"
+#include "pdfread/resolve.h"
+
+namespace {
+
+using namespace qm::pdfread;
+
+std::string json_text(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string hex(const std::vector<std::uint8_t>& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const std::uint8_t byte : bytes) {
+        out += kDigits[byte >> 4];
+        out += kDigits[byte & 15];
+    }
+    return out;
+}
+
+std::string number(const PdfObject& object) {
+    if (const auto* integer = object.as_integer()) return std::to_string(*integer);
+    if (const auto* real = object.as_real()) return std::to_string(*real);
+    return "null";
+}
+
+std::string media_box(const PdfDocument& document, PdfObjectId page) {
+    auto stored = pdf_page_inherited_media_box(document.objects, page);
+    if (stored.is_err()) return json_text(stored.error().display());
+    auto box = pdf_resolve_reference(document.objects, *stored.value());
+    const PdfArray* array = box.is_ok() ? box.value()->as_array() : nullptr;
+    if (array == nullptr) return "null";
+    std::string out = "[";
+    for (std::size_t i = 0; i < array->size(); ++i) {
+        auto element = pdf_resolve_reference(document.objects, (*array)[i]);
+        out += (i > 0 ? "," : "") + (element.is_ok() ? number(*element.value()) : std::string("null"));
+    }
+    return out + "]";
+}
+
+// One entry per content stream: its decoded bytes in hex, or the error's display text.
+std::string contents(const PdfDocument& document, PdfObjectId page) {
+    const PdfDictionary* dict = document.objects.at(page).dictionary_or_stream_dictionary();
+    const PdfObject* value = dict ? dictionary_get(*dict, "Contents") : nullptr;
+    if (value == nullptr) return "[]";
+    auto resolved = pdf_resolve_reference(document.objects, *value);
+    if (resolved.is_err()) return "[" + json_text(resolved.error().display()) + "]";
+    std::vector<const PdfObject*> parts;
+    if (const PdfArray* array = resolved.value()->as_array()) {
+        for (const PdfObject& part : *array) parts.push_back(&part);
+    } else {
+        parts.push_back(resolved.value());
+    }
+    std::string out = "[";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += ",";
+        auto part = pdf_resolve_reference(document.objects, *parts[i]);
+        const PdfStream* stream = part.is_ok() ? part.value()->as_stream() : nullptr;
+        if (stream == nullptr) {
+            out += json_text("not a stream");
+            continue;
+        }
+        auto decoded = pdf_decode_stream(*stream);
+        out += decoded.is_ok() ? "{\"hex\":\"" + hex(decoded.value()) + "\"}" : json_text(decoded.error().display());
+    }
+    return out + "]";
+}
+
+int print_error(const PdfReadError& error) {
+    std::printf("{\"ok\":false,\"error\":%s}\n", json_text(error.display()).c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: pdfread_probe open FILE | rewrite FILE OUT | finish FILE OUT\n");
+        return 2;
+    }
+    const std::string_view command = argv[1];
+    auto opened = pdf_open_file(argv[2]);
+    if (opened.is_err()) return print_error(opened.error());
+    PdfDocument document = std::move(opened).value();
+
+    if ((command == "rewrite" || command == "finish") && argc == 4) {
+        if (command == "finish") {
+            pdf_prune_unreachable_objects(document);
+            if (auto renumbered = pdf_renumber_objects(document, 1); renumbered.is_err()) {
+                return print_error(renumbered.error());
+            }
+            pdf_compress_streams(document);
+        }
+        if (auto written = document.write_to_path(argv[3]); written.is_err()) return print_error(written.error());
+        std::printf("{\"ok\":true}\n");
+        return 0;
+    }
+    if (command != "open") return 2;
+
+    std::string out = "{\"ok\":true,\"version\":" + json_text(document.version) + ",\"trailer_keys\":[";
+    bool first = true;
+    for (const auto& [key, value] : document.trailer) {
+        out += (first ? "" : ",") + json_text(key);
+        first = false;
+    }
+    out += "],\"pages\":[";
+    for (const auto& [index, id] : pdf_collect_pages(document)) {
+        out += (index > 1 ? "," : "") + std::string("{\"id\":[") + std::to_string(id.number) + "," +
+               std::to_string(id.generation) + "],\"media_box\":" + media_box(document, id) +
+               ",\"contents\":" + contents(document, id) + "}";
+    }
+    out += "]}";
+    std::printf("%s\n", out.c_str());
+    return 0;
+}
