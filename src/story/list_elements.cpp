@@ -67,10 +67,6 @@ bool has_list_child(const html::NodeRef& node) {
     return false;
 }
 
-bool all_inline(const StoryItems& items) {
-    return std::all_of(items.begin(), items.end(), [](const StoryItem& item) { return item.is_inline(); });
-}
-
 // What one item is built from. The ancestor list ends with the item's own record.
 struct ItemInput {
     const html::NodeRef& node;
