@@ -80,7 +80,7 @@ Story parse_html_and_build_story(std::string_view html, const BuildInputs& input
 Story build_story_from_html(const html::NodeRef& document, const BuildInputs& inputs,
                             std::shared_ptr<const CrossReferencePages> pages) {
     BuildEnv env(inputs);
-    env.set_table_semantics(pdf::build_table_semantics(document));
+    env.set_table_semantics(build_table_semantics(document));
     const style::ComputedStyle root = style::root_computed_style(env.cascade());
     StoryBuildContext context;
     context.cross_reference_texts = std::make_shared<const CrossReferenceTexts>(cross_reference_texts(document));
