@@ -257,11 +257,8 @@ void settle_page_box(const engine::PdfEngine& engine, std::optional<std::size_t>
 
     // The first page is a right page: its size decides the page size of every template.
     if (!lock_page_size && setup.margin_overrides.empty() && css::page_rules_have_content(setup.page_rules)) {
-        const auto& styles = setup.page_rules.styles;
-        const css::PageStyle first = css::merge_page_styles(
-            css::merge_page_styles(styles[static_cast<std::size_t>(css::PagePseudo::None)],
-                                   styles[static_cast<std::size_t>(css::PagePseudo::Right)]),
-            styles[static_cast<std::size_t>(css::PagePseudo::First)]);
+        const css::PageStyle first =
+            paginate::merged_page_style(setup.page_rules, paginate::PageTemplateKind::First, nullptr);
         if (first.size) setup.page_size = {first.size->first, first.size->second};
     }
 }
