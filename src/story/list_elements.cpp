@@ -15,7 +15,6 @@
 #include "layout/small_flowables.h"
 #include "story/child_walk.h"
 #include "story/content_values.h"
-#include "story/counter_styles.h"
 #include "story/counters.h"
 #include "story/element_builders.h"
 #include "story/element_dispatch.h"
@@ -29,6 +28,7 @@
 #include "story/text_filters.h"
 #include "story/text_runs.h"
 #include "style/container_fields.h"
+#include "style/counter_styles.h"
 #include "text/computed_text_style.h"
 
 namespace qm::story {
@@ -137,7 +137,7 @@ Marker choose_marker(const ItemInput& in, BuildEnv& env, StoryBuildContext& cont
         return marker;
     }
     const std::int32_t ordinal = std::max<std::int32_t>(1, in.number);
-    text = format_counter_text(in.style, in.ordered, static_cast<std::uint32_t>(ordinal));
+    text = style::format_counter_text(in.style, in.ordered, static_cast<std::uint32_t>(ordinal));
     if (!inside || !in.in_list) {
         if (auto bullet = list_bullet_marker(marker_style, in.ordered)) {
             marker.gap = inside ? inside_bullet_gap(marker_style, *bullet->first) : bullet->second;
