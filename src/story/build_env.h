@@ -24,9 +24,9 @@
 #include "fonts/glyph_report.h"
 #include "fonts/registry.h"
 #include "html/dom.h"
-#include "story/element_identity.h"
 #include "story/table_semantics_builder.h"
 #include "style/cascade.h"
+#include "style/element_identity.h"
 
 namespace qm::trace {
 class EventLog;
@@ -124,7 +124,7 @@ private:
     BuildInputs inputs_;
     bool with_relatives_ = false;
     std::vector<css::ElementInfo> ancestors_;
-    ElementIdentityBuilder identities_;
+    style::ElementIdentityBuilder identities_;
     std::unordered_map<const html::Node*, bool> plain_text_memo_;
     SharedStringPool image_sources_;
     // By the reference's text, which `reference` keeps alive.

@@ -118,14 +118,14 @@ std::optional<CanvasBackground> html_canvas_background(const html::NodeRef& docu
     const style::ComputedStyle root = style::root_computed_style(cascade);
     const std::optional<html::NodeRef> html = first_element(document, "html");
     if (!html) return std::nullopt;
-    css::ElementInfo html_info = build_element_info(*html, false);
+    css::ElementInfo html_info = style::build_element_info(*html, false);
     const style::ComputedStyle html_style = resolve(cascade, html_info, *html, root, {});
     if (auto background = background_of(html_style)) return background;
     style::set_container_fields(html_info, html_style);
     const std::optional<html::NodeRef> body = first_element(document, "body");
     if (!body) return std::nullopt;
     const std::vector<css::ElementInfo> ancestors{std::move(html_info)};
-    return background_of(resolve(cascade, build_element_info(*body, false), *body, html_style, ancestors));
+    return background_of(resolve(cascade, style::build_element_info(*body, false), *body, html_style, ancestors));
 }
 
 }  // namespace qm::story
