@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-    (void)qm::codec::read_jpeg_frame_header(bytes);
+    (void)qm::codec::read_image_pixel_size(bytes);
     (void)qm::codec::decode_image_bytes(bytes);
     return 0;
 }

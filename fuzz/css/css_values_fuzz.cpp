@@ -10,6 +10,7 @@
 
 #include "css/value_border.h"
 #include "css/value_box.h"
+#include "css/value_calc.h"
 #include "css/value_color.h"
 #include "css/value_display.h"
 #include "css/value_font.h"
@@ -20,7 +21,6 @@
 #include "css/value_keywords.h"
 #include "css/value_length.h"
 #include "css/value_list_style.h"
-#include "css/value_numbers.h"
 #include "css/value_position.h"
 #include "css/value_shadow.h"
 #include "css/value_text.h"

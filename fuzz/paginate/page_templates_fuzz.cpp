@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t story_start = std::min(css_end + 1, size);
     qm::paginate::fuzz::Bytes bytes(data + story_start, size - story_start);
 
-    std::map<std::uint32_t, qm::engine::PageMargins> overrides;
+    std::map<std::uint32_t, qm::paint::EdgeInsets> overrides;
     const std::uint8_t per_page = bytes.next();
-    if (per_page % 4 == 1) overrides[per_page / 4 + 1] = qm::engine::PageMargins{pts(10), pts(10), pts(10), pts(10)};
+    if (per_page % 4 == 1) overrides[per_page / 4 + 1] = qm::paint::EdgeInsets{pts(10), pts(10), pts(10), pts(10)};
     qm::paginate::PageTemplateDefaults defaults;
     defaults.page_width = pts(595);
     defaults.page_height = pts(842);

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string_view>
 
+#include "layout/flowable_dump.h"
 #include "story/story_builder.h"
-#include "story/story_dump.h"
 #include "story/standalone_styles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qm::story::StandaloneStyles styles(css);
     const qm::story::Story story = qm::story::parse_html_and_build_story(html, styles.inputs());
     // A dump indents by depth: keep it to small inputs.
-    if (size < 2048) (void)qm::story::dump(story);
+    if (size < 2048) (void)qm::layout::dump(story);
     if (size < 4096)
         for (const qm::layout::FlowableBox& flowable : story)
             (void)flowable->wrap(qm::canvas::pt_from_milli(451000), qm::canvas::pt_from_milli(698000));

@@ -11,7 +11,6 @@
 #include "base/panic.h"
 #include "engine/engine_build.h"
 #include "paginate/page_fitting.h"
-#include "paginate/page_template_builder.h"
 #include "paginate/pagination.h"
 #include "pipeline/prepared_document.h"
 #include "story/story_builder.h"
@@ -27,18 +26,6 @@ const qm::engine::PdfEngine& default_engine() {
     return engine;
 }
 
-qm::paginate::PageTemplateDefaults template_defaults(const qm::pipeline::PreparedDocument& prepared) {
-    const qm::pipeline::PageSetup& setup = prepared.page_setup;
-    qm::paginate::PageTemplateDefaults defaults;
-    defaults.page_width = setup.page_size.width;
-    defaults.page_height = setup.page_size.height;
-    defaults.margins = {setup.margins.top, setup.margins.right, setup.margins.bottom, setup.margins.left};
-    defaults.fonts = prepared.styles->font_registry;
-    defaults.base_style = setup.root_text_style;
-    defaults.base_line_height = setup.root_line_height;
-    return defaults;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -48,17 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view html = split == std::string_view::npos ? input : input.substr(split + 1);
 
     const auto prepared = qm::pipeline::prepare_document(default_engine(), css, std::nullopt);
-    const qm::pipeline::PageSetup& setup = prepared->page_setup;
 
     qm::story::BuildInputs inputs;
     inputs.cascade = &prepared->styles->cascade;
     inputs.fonts = prepared->styles->font_registry;
 
+    const std::vector<qm::paginate::PageTemplate>& templates = *prepared->page_templates;
     qm::paginate::PaginationInput pagination;
-    pagination.page_templates = qm::paginate::build_page_templates(
-        template_defaults(*prepared), setup.margin_overrides, setup.margin_overrides_repeat_last, setup.page_rules);
+    pagination.page_templates = templates;
     pagination.story = qm::story::parse_html_and_build_story(html, inputs);
-    const std::vector<qm::paginate::PageTemplate> templates = pagination.page_templates;
 
     auto result = qm::paginate::run_pagination(std::move(pagination));
     if (!result) return 0;

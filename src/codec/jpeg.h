@@ -130,7 +130,7 @@ inline constexpr std::uint64_t kJpegMaxPixels = 268435456;
                                                                std::uint32_t marker_offset);
 [[nodiscard]] Result<DecodedJpeg, JpegError> decode_jpeg(std::span<const std::uint8_t> data);
 // The pixel size of a PNG or JPEG image, read from its headers only.
-[[nodiscard]] Result<std::pair<std::uint32_t, std::uint32_t>, JpegError> read_jpeg_frame_header(
+[[nodiscard]] Result<std::pair<std::uint32_t, std::uint32_t>, JpegError> read_image_pixel_size(
     std::span<const std::uint8_t> data);
 
 // Frame and scan headers (SOF0/1/2 and SOS); failures at the marker offset.

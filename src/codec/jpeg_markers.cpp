@@ -197,7 +197,7 @@ Result<DecodedJpeg, JpegError> decode_jpeg(std::span<const std::uint8_t> data) {
     }
 }
 
-Result<std::pair<std::uint32_t, std::uint32_t>, JpegError> read_jpeg_frame_header(std::span<const std::uint8_t> data) {
+Result<std::pair<std::uint32_t, std::uint32_t>, JpegError> read_image_pixel_size(std::span<const std::uint8_t> data) {
     if (data.size() >= 8 && std::memcmp(data.data(), kPngSignature.data(), 8) == 0) {
         auto header = read_png_header(data);
         if (header.is_err()) return make_err(JpegError{header.error().message, header.error().offset});

@@ -5,10 +5,10 @@
 
 #include "base/keyword_text.h"
 #include "css/declarations.h"
+#include "css/value_calc.h"
 #include "css/value_color.h"
 #include "css/value_font.h"
 #include "css/value_length.h"
-#include "css/value_numbers.h"
 
 namespace qm::css {
 

@@ -7,7 +7,7 @@
 #include "base/angles.h"
 #include "base/keyword_text.h"
 #include "base/panic.h"
-#include "css/value_numbers.h"
+#include "css/value_calc.h"
 
 namespace qm::css {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/keyword_text.h"
+#include "css/value_calc.h"
 #include "css/value_length.h"
-#include "css/value_numbers.h"
 #include "css/value_split.h"
 
 namespace qm::css {

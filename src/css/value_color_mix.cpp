@@ -8,8 +8,8 @@
 #include "base/keyword_text.h"
 #include "base/utf8.h"
 #include "css/value_angle.h"
+#include "css/value_calc.h"
 #include "css/value_color.h"
-#include "css/value_numbers.h"
 #include "css/value_split.h"
 
 namespace qm::css {

@@ -6,7 +6,7 @@
 
 #include "base/keyword_text.h"
 #include "css/value_angle.h"
-#include "css/value_numbers.h"
+#include "css/value_calc.h"
 #include "css/value_split.h"
 #include "css/value_var.h"
 

@@ -8,11 +8,11 @@
 
 #include "base/keyword_text.h"
 #include "css/value_angle.h"
+#include "css/value_calc.h"
 #include "css/value_color.h"
 #include "css/value_image.h"
 #include "css/value_keywords.h"
 #include "css/value_length.h"
-#include "css/value_numbers.h"
 #include "css/value_split.h"
 
 namespace qm::css {

@@ -10,8 +10,8 @@
 #include "base/numeric.h"
 #include "base/utf8.h"
 #include "css/value_angle.h"
+#include "css/value_calc.h"
 #include "css/value_length.h"
-#include "css/value_numbers.h"
 #include "css/value_split.h"
 
 namespace qm::css {

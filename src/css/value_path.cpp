@@ -5,12 +5,12 @@
 
 #include "base/angles.h"
 #include "base/keyword_text.h"
+#include "css/path_data.h"
 #include "css/value_angle.h"
 #include "css/value_length.h"
 #include "css/value_position.h"
 #include "css/value_split.h"
 #include "css/value_text.h"
-#include "svg/path_data.h"
 
 namespace qm::css {
 namespace {
@@ -62,7 +62,7 @@ std::optional<FillRule> fill_rule_keyword(const std::string& token) {
     return std::nullopt;
 }
 
-PathSegment to_points(const svg::PathSeg& s) {
+PathSegment to_points(const PathSeg& s) {
     auto pt = [](float px) { return canvas::pt_from_f32(px * kPointsPerPixel); };
     return PathSegment{static_cast<PathSegment::Kind>(s.kind), pt(s.x1), pt(s.y1), pt(s.x2), pt(s.y2), pt(s.x),
                        pt(s.y)};
@@ -219,10 +219,10 @@ std::optional<BasicShape::Path> parse_path_shape_function(std::string_view text)
 }
 
 std::vector<PathSegment> path_data_to_points(std::string_view data) {
-    const std::vector<svg::PathSeg> segments = svg::parse_svg_path_data(data);
+    const std::vector<PathSeg> segments = parse_svg_path_data(data);
     std::vector<PathSegment> out;
     out.reserve(segments.size());
-    for (const svg::PathSeg& s : segments) out.push_back(to_points(s));
+    for (const PathSeg& s : segments) out.push_back(to_points(s));
     return out;
 }
 

@@ -5,9 +5,9 @@
 
 #include "base/keyword_text.h"
 #include "base/numeric.h"
+#include "css/value_calc.h"
 #include "css/value_keywords.h"
 #include "css/value_length.h"
-#include "css/value_numbers.h"
 #include "css/value_split.h"
 
 namespace qm::css {

@@ -43,8 +43,8 @@ struct EngineSettings {
     std::uint32_t layout_max_passes = 4;
     double layout_budget_ms = 50.0;
     JitMode jit_mode = JitMode::Off;
-    bool engine_flag_a = false;
-    bool engine_flag_b = true;
+    bool engine_flag_a = false;  // SVG drawings are drawn as reusable forms
+    bool engine_flag_b = true;   // SVG content that needs it is drawn from a raster image
 };
 
 // Made only by build_engine. The shared parts live as long as their longest holder: the engine

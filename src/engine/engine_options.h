@@ -104,9 +104,9 @@ struct EngineOptions {
     bool page_margins_repeat_last = false;
     bool page_size_given = false;
     bool page_margin_given = false;
-    bool engine_flag_a = false;
-    bool engine_flag_b = true;
-    bool font_registry_flag = true;
+    bool engine_flag_a = false;  // SVG drawings are drawn as reusable forms
+    bool engine_flag_b = true;   // SVG content that needs it is drawn from a raster image
+    bool font_registry_flag = true;  // the registry shapes text before measuring its width
     bool perf_log = false;
     bool layout_lazy = false;
     bool accept_lazy_layout_cost = false;

@@ -4,7 +4,7 @@
 
 #include "base/keyword_text.h"
 #include "base/panic.h"
-#include "html/slot_placeholders.h"
+#include "base/slot_placeholders.h"
 
 namespace qm::html {
 

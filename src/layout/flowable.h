@@ -243,7 +243,8 @@ public:
     [[nodiscard]] virtual FlowableBox as_formatting_context_root() const;
     // Marked copy a: a line box rounds its baseline to the CSS pixel grid.
     [[nodiscard]] virtual FlowableBox variant_copy_a() const;
-    // Marked copy b.
+    // Marked copy b: what a grid item of definite height draws; containers pass it to their
+    // children, and no kind draws differently for it yet.
     [[nodiscard]] virtual FlowableBox variant_copy_b() const;
     // Marked copy c: a paragraph drawn one CSS pixel lower.
     [[nodiscard]] virtual FlowableBox variant_copy_c() const;

@@ -12,12 +12,17 @@
 #include <vector>
 
 #include "canvas/display_list.h"
-#include "engine/engine_options.h"
 
 namespace qm::paginate {
 
-using PageTotalOp = engine::PaginatedContextOp;
-// Key text to operation, as the engine options hold it.
+// How the values of one context key are totalled.
+struct PageTotalOp {
+    enum class Kind : std::uint8_t { Every, Count, Sum };
+    Kind kind = Kind::Every;
+    std::uint32_t scale = 0;  // decimal places; Sum only
+    friend bool operator==(const PageTotalOp&, const PageTotalOp&) = default;
+};
+// Key text to operation.
 using PageTotalConfig = std::map<std::string, PageTotalOp>;
 
 struct EveryTotal {

@@ -51,10 +51,6 @@ css::PageMarginValues margin_values(const EdgeInsets& margins) {
     return {margins.top, margins.right, margins.bottom, margins.left};
 }
 
-EdgeInsets edge_insets(const engine::PageMargins& margins) {
-    return {margins.top, margins.right, margins.bottom, margins.left};
-}
-
 PageTemplate set_up_template(PageTemplate page_template, const PageTemplateDefaults& defaults, EdgeInsets& margins,
                              const css::PageStyle& style) {
     const Pt width = style.size ? style.size->first : defaults.page_width;
@@ -97,7 +93,7 @@ std::string template_name(Kind kind) {
 }
 
 std::vector<PageTemplate> build_positional_templates(const PageTemplateDefaults& defaults,
-                                                     const std::map<std::uint32_t, engine::PageMargins>& overrides,
+                                                     const std::map<std::uint32_t, EdgeInsets>& overrides,
                                                      bool repeat_last, const css::PageStyle& style) {
     std::vector<PageTemplate> templates;
     auto add = [&](std::uint32_t first_page, const EdgeInsets& page_margins) {
@@ -112,7 +108,7 @@ std::vector<PageTemplate> build_positional_templates(const PageTemplateDefaults&
         const std::uint32_t first = page == 0 ? 1 : page;
         if (first < next_page) continue;
         if (first > next_page) add(static_cast<std::uint32_t>(next_page), defaults.margins);
-        add(first, edge_insets(margins));
+        add(first, margins);
         next_page = std::uint64_t{first} + 1;
     }
     // After the largest page number there is no page left to fill.
@@ -155,7 +151,7 @@ css::PageStyle merged_page_style(const css::PageRules& rules, PageTemplateKind k
 }
 
 std::vector<PageTemplate> build_page_templates(const PageTemplateDefaults& defaults,
-                                               const std::map<std::uint32_t, engine::PageMargins>& margin_overrides,
+                                               const std::map<std::uint32_t, EdgeInsets>& margin_overrides,
                                                bool overrides_repeat_last, const css::PageRules& rules) {
     if (!margin_overrides.empty()) {
         return build_positional_templates(defaults, margin_overrides, overrides_repeat_last,

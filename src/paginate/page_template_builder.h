@@ -5,7 +5,7 @@
 // specificity (the first page counts as a right page), then the page set-up: size, margins,
 // the page area as its one frame, bleed, marks, orientation and its two painter chains.
 //
-// With per-page margins from the engine options the templates are positional instead: each
+// With per-page margins from the caller's settings the templates are positional instead: each
 // page up to the last one given has its margins, from the rules for all pages.
 
 #include <cstdint>
@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "css/page_style.h"
-#include "engine/engine_options.h"
 #include "paginate/margin_box_painter.h"
 #include "paginate/page_template.h"
 
@@ -64,7 +63,7 @@ struct PageTemplateDefaults {
 // skips (default margins), then, unless the largest page's margins repeat on every later page,
 // one with the default margins for the pages after it.
 [[nodiscard]] std::vector<PageTemplate> build_page_templates(
-    const PageTemplateDefaults& defaults, const std::map<std::uint32_t, engine::PageMargins>& margin_overrides,
+    const PageTemplateDefaults& defaults, const std::map<std::uint32_t, EdgeInsets>& margin_overrides,
     bool overrides_repeat_last, const css::PageRules& rules);
 
 }  // namespace qm::paginate

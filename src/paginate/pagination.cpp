@@ -103,12 +103,10 @@ std::string failure_description(std::string_view type_name, layout::WrapSize siz
     return text;
 }
 
-Err<engine::EngineError> no_template_error() {
-    return make_err(engine::EngineError{engine::NoPageTemplate{}});
-}
+Err<PaginationError> no_template_error() { return make_err(PaginationError{PaginationError::Kind::NoPageTemplate, {}}); }
 
-Err<engine::EngineError> cannot_fit_error(std::string description) {
-    return make_err(engine::EngineError{engine::FlowableTooLarge{std::move(description)}});
+Err<PaginationError> cannot_fit_error(std::string description) {
+    return make_err(PaginationError{PaginationError::Kind::FlowableTooLarge, std::move(description)});
 }
 
 // By z-index; equal values keep story order.
@@ -155,7 +153,7 @@ public:
         classify(input.story);
     }
 
-    Result<PaginationResult, engine::EngineError> run() {
+    Result<PaginationResult, PaginationError> run() {
         page_start_ = Clock::now();
         start_page(first_template_);
         std::uint32_t taken = 0;
@@ -179,7 +177,7 @@ private:
     enum class Step { ReadHints, BreakBefore, FramesExhausted, Place };
 
     // Steps a to g for one flowable taken from the queue.
-    std::optional<engine::EngineError> handle(CurrentFlowable& current) {
+    std::optional<PaginationError> handle(CurrentFlowable& current) {
         Step step = Step::ReadHints;
         for (;;) {
             switch (step) {
@@ -252,7 +250,7 @@ private:
 
     enum class PlaceResult { Finished, StartOver };
 
-    Result<PlaceResult, engine::EngineError> place_step(CurrentFlowable& current) {
+    Result<PlaceResult, PaginationError> place_step(CurrentFlowable& current) {
         const std::uint32_t index = frame_index_;
         frame_index_ = index + 1;
         const bool is_last = frame_index_ == cursors_.size();
@@ -515,7 +513,7 @@ const PageTemplate& select_page_template(std::span<const PageTemplate> templates
     return templates.front();
 }
 
-Result<PaginationResult, engine::EngineError> run_pagination(PaginationInput input) {
+Result<PaginationResult, PaginationError> run_pagination(PaginationInput input) {
     if (input.page_templates.empty()) return no_template_error();
     Paginator paginator(input);
     return paginator.run();

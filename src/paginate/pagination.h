@@ -19,11 +19,11 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/result.h"
 #include "canvas/display_list.h"
-#include "engine/engine_error.h"
 #include "layout/flowable.h"
 #include "paginate/page_template.h"
 
@@ -59,9 +59,20 @@ struct PaginationResult {
     double ms_sum = 0.0;
 };
 
-// "no page template available" for an empty template list or a page reached that has no
-// frames; "flowable cannot fit on any page: {description}" when the flow cannot go on.
-[[nodiscard]] Result<PaginationResult, engine::EngineError> run_pagination(PaginationInput input);
+// Why a flow could not be paginated.
+struct PaginationError {
+    enum class Kind : std::uint8_t {
+        // The template list is empty, or a page was reached that has no frames.
+        NoPageTemplate,
+        // The flow cannot go on; the description names the flowable, its size and the frame.
+        FlowableTooLarge,
+    };
+    Kind kind = Kind::NoPageTemplate;
+    std::string description;
+    friend bool operator==(const PaginationError&, const PaginationError&) = default;
+};
+
+[[nodiscard]] Result<PaginationResult, PaginationError> run_pagination(PaginationInput input);
 
 // The template of page `page`: when every template is Positional, the last one whose first page
 // is not after `page` (the first one when none); else the named kind for the page's side (First

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "css/path_data.h"
 #include "css/value_length.h"
-#include "svg/path_data.h"
 
 namespace qm::paint {
 
@@ -138,11 +138,11 @@ private:
     void arc(const css::ShapeCommand::Arc& c) {
         const Point end = target(c.x, c.y, c.by);
         const Pt rx = resolve_x(l_, c.radius_x), ry = resolve_y(l_, c.radius_y);
-        const auto pieces = svg::svg_arc_to_curves(svg::ArcParams{
+        const auto pieces = css::svg_arc_to_curves(css::ArcParams{
             pt_to_f32(current_.x), pt_to_f32(current_.y), std::fabs(pt_to_f32(rx)), std::fabs(pt_to_f32(ry)),
             c.rotation, c.large, c.cw, pt_to_f32(end.x), pt_to_f32(end.y)});
         for (const auto& s : pieces) {
-            using K = svg::PathSeg::Kind;
+            using K = css::PathSeg::Kind;
             switch (s.kind) {
                 case K::MoveTo: break;
                 case K::LineTo: line_to(Point{pt_from_f32(s.x), pt_from_f32(s.y)}); break;

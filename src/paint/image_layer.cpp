@@ -51,7 +51,7 @@ std::optional<std::vector<std::uint8_t>> data_uri_bytes(std::string_view source,
 
 // The size, one CSS pixel being 0.75 pt, that PNG or JPEG headers give.
 std::optional<ImageNaturalSize> pixel_size(std::span<const std::uint8_t> bytes) {
-    auto pixels = codec::read_jpeg_frame_header(bytes);
+    auto pixels = codec::read_image_pixel_size(bytes);
     if (!pixels) return std::nullopt;
     const auto [w, h] = pixels.value();
     if (w == 0 || h == 0) return std::nullopt;

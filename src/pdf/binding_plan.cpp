@@ -2,8 +2,8 @@
 
 #include "base/keyword_text.h"
 #include "base/numeric.h"
+#include "base/slot_placeholders.h"
 #include "base/utf8.h"
-#include "html/slot_placeholders.h"
 #include "pdf/font_names.h"
 #include "pdf/winansi.h"
 
@@ -49,7 +49,7 @@ bool commands_contain_binding_slot(const canvas::CanvasCommand& root) {
         const canvas::CanvasCommand* command = pending.back();
         pending.pop_back();
         if (const std::string* text = command_text(*command)) {
-            if (!html::find_slot_placeholders(*text).empty()) return true;
+            if (!find_slot_placeholders(*text).empty()) return true;
         } else if (const auto* nested = form_commands(*command)) {
             for (auto it = nested->rbegin(); it != nested->rend(); ++it) pending.push_back(&*it);
         }
@@ -112,7 +112,7 @@ WriterResult<BindingCommandPlan> build_binding_command_plan(const std::vector<ca
                 case K::DrawString:
                 case K::DrawStringTransformed: {
                     bool names_slot = false;
-                    for (const html::SlotPlaceholder& placeholder : html::find_slot_placeholders(*command_text(command))) {
+                    for (const SlotPlaceholder& placeholder : find_slot_placeholders(*command_text(command))) {
                         auto slot = plan.slot_index.find(placeholder.name);
                         if (slot == plan.slot_index.end()) continue;
                         names_slot = true;
@@ -157,7 +157,7 @@ std::string substitute_slot_values(std::string_view text, const SlotIndex& slots
     std::string out;
     out.reserve(text.size() + 32);
     std::size_t at = 0;
-    for (const html::SlotPlaceholder& placeholder : html::find_slot_placeholders(text)) {
+    for (const SlotPlaceholder& placeholder : find_slot_placeholders(text)) {
         out += text.substr(at, placeholder.start - at);
         auto slot = slots.find(placeholder.name);
         if (slot != slots.end()) out += columns[slot->second][record];
@@ -246,7 +246,7 @@ bool slot_text_uses_registered_font(const std::vector<canvas::CanvasCommand>& co
     for (const canvas::CanvasCommand& command : commands) {
         tracker.apply(command);
         if (const std::string* text = command_text(command))
-            if (!html::find_slot_placeholders(*text).empty() &&
+            if (!find_slot_placeholders(*text).empty() &&
                 fonts::font_registry_lookup(*registry, tracker.current()) != nullptr)
                 return true;
     }

@@ -200,7 +200,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> resolve_raster_image_asse
                                                                                    std::string_view reference) {
     const AssetResolution record = resolve_asset_reference(bundle, reference);
     if (!record.success || record.detected_kind != DetectedAssetKind::RasterImage) return std::nullopt;
-    auto size = codec::read_jpeg_frame_header(record.bytes);
+    auto size = codec::read_image_pixel_size(record.bytes);
     if (size.is_err() || size->first == 0 || size->second == 0) return std::nullopt;
     return size.value();
 }

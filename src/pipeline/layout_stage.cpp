@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "base/panic.h"
 #include "base/siphash.h"
 #include "canvas/debug_text.h"
 #include "html/tokenizer.h"
@@ -115,6 +116,15 @@ std::uint64_t layout_signature(const canvas::Document& document) {
     return hash_str_siphash13(canvas::debug_text(document));
 }
 
+engine::EngineError engine_error(const paginate::PaginationError& error) {
+    switch (error.kind) {
+        case paginate::PaginationError::Kind::NoPageTemplate: return engine::EngineError{engine::NoPageTemplate{}};
+        case paginate::PaginationError::Kind::FlowableTooLarge:
+            return engine::EngineError{engine::FlowableTooLarge{error.description}};
+    }
+    QM_PANIC("unknown pagination error");
+}
+
 Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEngine& engine, std::size_t doc_id,
                                                            const DocumentSource& source,
                                                            const std::vector<paginate::PageTemplate>& page_templates,
@@ -153,13 +163,13 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
         outcome.story_ms += ms_since(story_start);
 
         const Clock::time_point layout_start = Clock::now();
-        Result<paginate::PaginationResult, engine::EngineError> paginated = [&] {
+        Result<paginate::PaginationResult, paginate::PaginationError> paginated = [&] {
             const trace::PerfContext::Scope context(doc_id, engine.built.perf_log);
             return paginate::run_pagination(paginate::PaginationInput{
                 static_cast<std::uint32_t>(std::min<std::size_t>(doc_id, UINT32_MAX)), templates, std::move(story),
                 engine.built.jit_log});
         }();
-        if (paginated.is_err()) return make_err(std::move(paginated).error());
+        if (paginated.is_err()) return make_err(engine_error(paginated.error()));
         paginate::PaginationResult result = std::move(paginated).value();
         paginate::fit_html_pages_to_page_area(result.document);
         paginate::paint_margin_boxes(result.document, templates, result.timings);

@@ -18,6 +18,7 @@
 #include "fonts/glyph_report.h"
 #include "html/dom.h"
 #include "paginate/page_template.h"
+#include "paginate/pagination.h"
 #include "pipeline/prepared_document.h"
 #include "story/build_env.h"
 
@@ -54,6 +55,10 @@ struct LayoutOutcome {
 // The layout signature: SipHash-1-3 of the document's debug text (page size and every command),
 // with each shared text (an image source) written as a digest of its text.
 [[nodiscard]] std::uint64_t layout_signature(const canvas::Document& document);
+
+// The engine's error for a pagination that could not go on; its display text is the one users
+// see: "no page template available", "flowable cannot fit on any page: {description}".
+[[nodiscard]] engine::EngineError engine_error(const paginate::PaginationError& error);
 
 // `glyph_report`, when given, receives the report of the pass that was kept.
 [[nodiscard]] Result<LayoutOutcome, engine::EngineError> run_layout_stage(

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -157,6 +158,10 @@ std::vector<css::CssRule> document_rules(std::string_view composed, css::CssEven
 }
 
 // The text style of a lone html element.
+paint::EdgeInsets edge_insets(const engine::PageMargins& margins) {
+    return {margins.top, margins.right, margins.bottom, margins.left};
+}
+
 void set_root_text_style(const style::CascadeContext& cascade, PageSetup& setup) {
     css::ElementInfo html;
     html.tag = "html";
@@ -252,22 +257,20 @@ void settle_page_box(const engine::PdfEngine& engine, std::optional<std::size_t>
 
     // The first page is a right page: its size decides the page size of every template.
     if (!lock_page_size && setup.margin_overrides.empty() && css::page_rules_have_content(setup.page_rules)) {
-        const auto& styles = setup.page_rules.styles;
-        const css::PageStyle first = css::merge_page_styles(
-            css::merge_page_styles(styles[static_cast<std::size_t>(css::PagePseudo::None)],
-                                   styles[static_cast<std::size_t>(css::PagePseudo::Right)]),
-            styles[static_cast<std::size_t>(css::PagePseudo::First)]);
+        const css::PageStyle first =
+            paginate::merged_page_style(setup.page_rules, paginate::PageTemplateKind::First, nullptr);
         if (first.size) setup.page_size = {first.size->first, first.size->second};
     }
 }
 
 std::vector<paginate::PageTemplate> page_templates(const PageSetup& setup, const engine::BuiltEngine& built) {
-    const engine::PageMargins& m = setup.margins;
     const paginate::PageTemplateDefaults defaults{setup.page_size.width, setup.page_size.height,
-                                                  paint::EdgeInsets{m.top, m.right, m.bottom, m.left},
-                                                  built.font_registry, setup.root_text_style,
-                                                  setup.root_line_height};
-    return paginate::build_page_templates(defaults, setup.margin_overrides, setup.margin_overrides_repeat_last,
+                                                  edge_insets(setup.margins), built.font_registry,
+                                                  setup.root_text_style, setup.root_line_height};
+    std::map<std::uint32_t, paint::EdgeInsets> margin_overrides;
+    for (const auto& [page, margins] : setup.margin_overrides)
+        margin_overrides.emplace_hint(margin_overrides.end(), page, edge_insets(margins));
+    return paginate::build_page_templates(defaults, margin_overrides, setup.margin_overrides_repeat_last,
                                           setup.page_rules);
 }
 

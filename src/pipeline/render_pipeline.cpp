@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <utility>
 
 #include "pipeline/html_resource_warnings.h"
@@ -26,6 +28,21 @@ std::uint64_t page_data_entries(const PageData& data) {
     std::uint64_t entries = data.document_totals.size();
     for (const auto& page : data.per_page) entries += page.size();
     return entries;
+}
+
+// The engine's paginated_context option as the page totals read it.
+paginate::PageTotalConfig page_total_config(const std::map<std::string, engine::PaginatedContextOp>& context) {
+    paginate::PageTotalConfig config;
+    for (const auto& [key, op] : context) {
+        paginate::PageTotalOp total{paginate::PageTotalOp::Kind::Every, op.scale};
+        switch (op.kind) {
+            case engine::PaginatedContextOp::Kind::Every: break;
+            case engine::PaginatedContextOp::Kind::Count: total.kind = paginate::PageTotalOp::Kind::Count; break;
+            case engine::PaginatedContextOp::Kind::Sum: total.kind = paginate::PageTotalOp::Kind::Sum; break;
+        }
+        config.emplace_hint(config.end(), key, total);
+    }
+    return config;
 }
 
 CompiledOutputCounts compiled_counts(const JitPlan& plan) {
@@ -55,7 +72,7 @@ Result<Stages, engine::EngineError> run_stages(const engine::PdfEngine& engine, 
         TRY(run_layout_stage(engine, doc_id, source, *prepared.page_templates, *prepared.styles, glyph_report));
     const canvas::Document& laid_out = stages.laid_out.document;
     if (!settings.paginated_context.empty()) {
-        stages.page_data = paginate::collect_page_data_totals(laid_out.pages, settings.paginated_context);
+        stages.page_data = paginate::collect_page_data_totals(laid_out.pages, page_total_config(settings.paginated_context));
     }
     const Clock::time_point plan_start = Clock::now();
     if (settings.template_binding) {

@@ -24,9 +24,9 @@
 #include "fonts/glyph_report.h"
 #include "fonts/registry.h"
 #include "html/dom.h"
-#include "pdf/table_semantics.h"
-#include "story/element_identity.h"
+#include "story/table_semantics_builder.h"
 #include "style/cascade.h"
+#include "style/element_identity.h"
 
 namespace qm::trace {
 class EventLog;
@@ -91,8 +91,8 @@ public:
 
     // The table, row group, row and cell records of the document for tagged output; the
     // build fills them once before the walk.
-    const pdf::TableSemanticsMap& table_semantics() const { return table_semantics_; }
-    void set_table_semantics(pdf::TableSemanticsMap map) { table_semantics_ = std::move(map); }
+    const TableSemanticsMap& table_semantics() const { return table_semantics_; }
+    void set_table_semantics(TableSemanticsMap map) { table_semantics_ = std::move(map); }
     // The record of a node, or null.
     [[nodiscard]] std::shared_ptr<const canvas::TableSemanticNode> table_semantics_of(const html::NodeRef& node) const;
 
@@ -124,7 +124,7 @@ private:
     BuildInputs inputs_;
     bool with_relatives_ = false;
     std::vector<css::ElementInfo> ancestors_;
-    ElementIdentityBuilder identities_;
+    style::ElementIdentityBuilder identities_;
     std::unordered_map<const html::Node*, bool> plain_text_memo_;
     SharedStringPool image_sources_;
     // By the reference's text, which `reference` keeps alive.
@@ -133,7 +133,7 @@ private:
         ResolvedImage image;
     };
     std::unordered_map<std::string_view, ResolvedEntry> resolved_images_;
-    pdf::TableSemanticsMap table_semantics_;
+    TableSemanticsMap table_semantics_;
 };
 
 // An element's "style" attribute, copied; nothing for a non-element or when it is absent.

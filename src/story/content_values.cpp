@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "base/keyword_text.h"
-#include "story/counter_styles.h"
 #include "story/counters.h"
+#include "style/counter_styles.h"
 
 namespace qm::story {
 namespace {
@@ -58,7 +58,7 @@ std::optional<std::vector<ContentItem>> evaluate_content_items(const style::Comp
             case Kind::Url: items.push_back(ContentItem{ContentItem::Kind::ImageReference, item.text}); break;
             case Kind::Leader: items.push_back(ContentItem{ContentItem::Kind::Leader, item.text}); break;
             case Kind::Counter:
-                push_content_text(items, counter_representation(counter_style_of(item),
+                push_content_text(items, style::counter_representation(counter_style_of(item),
                                                                 lookup_counter_value(item.name, context)));
                 break;
             case Kind::Counters: {
@@ -68,7 +68,7 @@ std::optional<std::vector<ContentItem>> evaluate_content_items(const style::Comp
                 std::string joined;
                 for (std::size_t i = 0; i < values.size(); ++i) {
                     if (i > 0) joined += item.separator;
-                    joined += counter_representation(counter_style_of(item), values[i]);
+                    joined += style::counter_representation(counter_style_of(item), values[i]);
                 }
                 push_content_text(items, joined);
                 break;
@@ -87,7 +87,7 @@ std::optional<std::vector<ContentItem>> evaluate_content_items(const style::Comp
                     auto found = context.cross_reference_pages->find(std::string(*id));
                     if (found != context.cross_reference_pages->end()) value = std::max(found->second, 0);
                 }
-                push_content_text(items, counter_representation(counter_style_of(item), value));
+                push_content_text(items, style::counter_representation(counter_style_of(item), value));
                 break;
             }
             case Kind::OpenQuote:

@@ -9,11 +9,11 @@
 #include "layout/container_flowable.h"
 #include "layout/expanded_width_flowable.h"
 #include "layout/flex/flex_flowable.h"
+#include "layout/grid/grid_placement.h"
 #include "layout/length_kinds.h"
 #include "layout/overlay_flowable.h"
 #include "layout/small_flowables.h"
 #include "story/element_dispatch.h"
-#include "story/grid_placement.h"
 #include "story/inline_runs.h"
 #include "story/style_queries.h"
 #include "story/styled_container.h"
@@ -24,7 +24,19 @@ namespace {
 using canvas::Pt;
 using css::CssLength;
 using css::GridTrackSize;
+using layout::build_named_grid_lines;
+using layout::ColumnFlexSizing;
 using layout::FlexFlowable;
+using layout::grid_span_extent;
+using layout::grid_track_flex_basis;
+using layout::GridAxis;
+using layout::GridPlacer;
+using layout::GridSlot;
+using layout::item_axis_placement;
+using layout::kMaxGridCells;
+using layout::kMaxGridLines;
+using layout::NamedGridLines;
+using layout::OccupiedSlots;
 using style::ComputedStyle;
 using TrackList = std::vector<GridTrackSize>;
 

@@ -40,10 +40,6 @@ FlowRoles flow_roles(std::string_view tag) {
     return {"P", std::nullopt, std::nullopt};
 }
 
-bool all_inline(const StoryItems& items) {
-    return std::all_of(items.begin(), items.end(), [](const StoryItem& item) { return item.is_inline(); });
-}
-
 StoryItems single_paragraph_form(ElementBuild& element, const FlowRoles& roles, BuildEnv& env,
                                  StoryBuildContext& context) {
     const ComputedStyle& style = element.style;

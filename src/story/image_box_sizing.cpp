@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "base/keyword_text.h"
+#include "css/value_calc.h"
 #include "css/value_length.h"
-#include "css/value_numbers.h"
 
 namespace qm::story {
 namespace {

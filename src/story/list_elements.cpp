@@ -15,7 +15,6 @@
 #include "layout/small_flowables.h"
 #include "story/child_walk.h"
 #include "story/content_values.h"
-#include "story/counter_styles.h"
 #include "story/counters.h"
 #include "story/element_builders.h"
 #include "story/element_dispatch.h"
@@ -29,6 +28,7 @@
 #include "story/text_filters.h"
 #include "story/text_runs.h"
 #include "style/container_fields.h"
+#include "style/counter_styles.h"
 #include "text/computed_text_style.h"
 
 namespace qm::story {
@@ -65,10 +65,6 @@ bool has_list_child(const html::NodeRef& node) {
     for (const html::NodeRef& child : html::Node::children(node))
         if (child->is_element_named("ol") || child->is_element_named("ul")) return true;
     return false;
-}
-
-bool all_inline(const StoryItems& items) {
-    return std::all_of(items.begin(), items.end(), [](const StoryItem& item) { return item.is_inline(); });
 }
 
 // What one item is built from. The ancestor list ends with the item's own record.
@@ -141,7 +137,7 @@ Marker choose_marker(const ItemInput& in, BuildEnv& env, StoryBuildContext& cont
         return marker;
     }
     const std::int32_t ordinal = std::max<std::int32_t>(1, in.number);
-    text = format_counter_text(in.style, in.ordered, static_cast<std::uint32_t>(ordinal));
+    text = style::format_counter_text(in.style, in.ordered, static_cast<std::uint32_t>(ordinal));
     if (!inside || !in.in_list) {
         if (auto bullet = list_bullet_marker(marker_style, in.ordered)) {
             marker.gap = inside ? inside_bullet_gap(marker_style, *bullet->first) : bullet->second;

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "base/keyword_text.h"
-#include "story/element_identity.h"
+#include "style/element_identity.h"
 
 namespace qm::story {
 namespace {
@@ -65,11 +65,11 @@ bool wants_owner_metadata(const css::ElementInfo& info, const OwnerMetadata& qm_
 OwnerMetadata build_owner_metadata(const css::ElementInfo& info, std::span<const css::ElementInfo> ancestors,
                                    OwnerMetadata qm_pairs) {
     OwnerMetadata list = std::move(qm_pairs);
-    const std::string selector = element_selector_text(info);
+    const std::string selector = style::element_selector_text(info);
     std::string path;
     for (const css::ElementInfo& ancestor : ancestors) {
         if (ancestor.tag.empty()) continue;
-        path += element_selector_text(ancestor);
+        path += style::element_selector_text(ancestor);
         path += " > ";
     }
     path += selector;

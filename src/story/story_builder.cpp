@@ -80,7 +80,7 @@ Story parse_html_and_build_story(std::string_view html, const BuildInputs& input
 Story build_story_from_html(const html::NodeRef& document, const BuildInputs& inputs,
                             std::shared_ptr<const CrossReferencePages> pages) {
     BuildEnv env(inputs);
-    env.set_table_semantics(pdf::build_table_semantics(document));
+    env.set_table_semantics(build_table_semantics(document));
     const style::ComputedStyle root = style::root_computed_style(env.cascade());
     StoryBuildContext context;
     context.cross_reference_texts = std::make_shared<const CrossReferenceTexts>(cross_reference_texts(document));
@@ -118,14 +118,14 @@ std::optional<CanvasBackground> html_canvas_background(const html::NodeRef& docu
     const style::ComputedStyle root = style::root_computed_style(cascade);
     const std::optional<html::NodeRef> html = first_element(document, "html");
     if (!html) return std::nullopt;
-    css::ElementInfo html_info = build_element_info(*html, false);
+    css::ElementInfo html_info = style::build_element_info(*html, false);
     const style::ComputedStyle html_style = resolve(cascade, html_info, *html, root, {});
     if (auto background = background_of(html_style)) return background;
     style::set_container_fields(html_info, html_style);
     const std::optional<html::NodeRef> body = first_element(document, "body");
     if (!body) return std::nullopt;
     const std::vector<css::ElementInfo> ancestors{std::move(html_info)};
-    return background_of(resolve(cascade, build_element_info(*body, false), *body, html_style, ancestors));
+    return background_of(resolve(cascade, style::build_element_info(*body, false), *body, html_style, ancestors));
 }
 
 }  // namespace qm::story

@@ -1,5 +1,6 @@
 #include "story/story_items.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "layout/meta_flowable.h"
@@ -45,6 +46,10 @@ std::optional<CssLength> definite_flex_basis(const style::ComputedStyle& style) 
 
 ItemBox element_item_box(const style::ComputedStyle& style, FlowableBox flowable, std::int32_t order) {
     return ItemBox{definite_flex_basis(style), std::move(flowable), style.flex_grow, style.flex_shrink, order};
+}
+
+bool all_inline(const StoryItems& items) {
+    return std::all_of(items.begin(), items.end(), [](const StoryItem& item) { return item.is_inline(); });
 }
 
 void set_items_vertical_align(StoryItems& items, VerticalAlign vertical_align) {

@@ -48,6 +48,8 @@ using StoryItems = std::vector<StoryItem>;
 // A box of the element's flex values (basis when definite, grow, shrink) and `order`.
 [[nodiscard]] ItemBox element_item_box(const style::ComputedStyle& style, FlowableBox flowable, std::int32_t order);
 
+// Every item is an Inline item (true for none).
+[[nodiscard]] bool all_inline(const StoryItems& items);
 // Every item becomes an Inline item with that alignment, keeping its box.
 void set_items_vertical_align(StoryItems& items, VerticalAlign vertical_align);
 

@@ -7,10 +7,10 @@
 #include "base/keyword_text.h"
 #include "css/value_path.h"
 #include "html/dom_query.h"
+#include "layout/grid/grid_placement.h"
 #include "story/dom_text.h"
 #include "svg/html_svg_references.h"
 #include "svg/inline_svg.h"
-#include "story/grid_placement.h"
 #include "story/style_queries.h"
 
 namespace qm::story {
@@ -216,6 +216,13 @@ css::LineNameLists merge_subgrid_line_names(const css::LineNameLists& parent, st
 }
 
 namespace {
+
+using layout::build_named_grid_lines;
+using layout::GridAxis;
+using layout::GridPlacement;
+using layout::kMaxGridLines;
+using layout::NamedGridLines;
+using layout::resolve_grid_placement;
 
 struct SubgridAxis {
     GridAxis axis;

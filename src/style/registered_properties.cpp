@@ -5,9 +5,9 @@
 
 #include "base/keyword_text.h"
 #include "css/declarations.h"
+#include "css/value_calc.h"
 #include "css/value_color.h"
 #include "css/value_length.h"
-#include "css/value_numbers.h"
 #include "style/custom_maps.h"
 
 namespace qm::style {

@@ -10,12 +10,12 @@
 #include "css/image_set.h"
 #include "css/value_angle.h"
 #include "css/value_box.h"
+#include "css/value_calc.h"
 #include "css/value_color.h"
 #include "css/value_filter.h"
 #include "css/value_image.h"
 #include "css/value_keywords.h"
 #include "css/value_length.h"
-#include "css/value_numbers.h"
 #include "css/value_position.h"
 #include "css/value_split.h"
 

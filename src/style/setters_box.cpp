@@ -6,10 +6,10 @@
 
 #include "css/declarations.h"
 #include "css/value_box.h"
+#include "css/value_calc.h"
 #include "css/value_display.h"
 #include "css/value_keywords.h"
 #include "css/value_length.h"
-#include "css/value_numbers.h"
 #include "css/value_split.h"
 #include "style/custom_maps.h"
 #include "style/value_stores.h"

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "css/value_box.h"
+#include "css/value_calc.h"
 #include "css/value_grid.h"
 #include "css/value_grid_template.h"
 #include "css/value_keywords.h"
 #include "css/value_length.h"
-#include "css/value_numbers.h"
 #include "css/value_split.h"
 #include "style/value_stores.h"
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
+#include "css/value_calc.h"
 #include "css/value_color.h"
 #include "css/value_font.h"
 #include "css/value_length.h"
-#include "css/value_numbers.h"
 #include "css/value_split.h"
 
 namespace qm::style {

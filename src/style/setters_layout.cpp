@@ -9,10 +9,10 @@
 #include "base/numeric.h"
 #include "css/value_border.h"
 #include "css/value_box.h"
+#include "css/value_calc.h"
 #include "css/value_color.h"
 #include "css/value_keywords.h"
 #include "css/value_length.h"
-#include "css/value_numbers.h"
 #include "css/value_position.h"
 #include "css/value_split.h"
 

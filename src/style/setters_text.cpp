@@ -4,10 +4,10 @@
 #include <string>
 
 #include "css/value_box.h"
+#include "css/value_calc.h"
 #include "css/value_color.h"
 #include "css/value_keywords.h"
 #include "css/value_length.h"
-#include "css/value_numbers.h"
 #include "css/value_shadow.h"
 #include "css/value_split.h"
 #include "css/value_text.h"

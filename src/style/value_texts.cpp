@@ -4,7 +4,7 @@
 
 #include "base/decimal_text.h"
 #include "base/numeric.h"
-#include "css/value_numbers.h"
+#include "css/value_calc.h"
 #include "trace/event_log.h"
 
 namespace qm::style {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/keyword_text.h"
-#include "css/value_numbers.h"
+#include "css/value_calc.h"
 
 namespace qm::style {
 namespace {

@@ -37,7 +37,7 @@ std::optional<SvgBox> mapped_rect_box(float x, float y, float w, float h, const 
     Outline corners;
     for (const auto& [px, py] : {std::pair{x, y}, std::pair{x + w, y}, std::pair{x, y + h}, std::pair{x + w, y + h}}) {
         const MappedPoint p = m ? apply(*m, px, py) : MappedPoint{px, py};
-        corners.push_back(PathSeg::line_to(p.x, p.y));
+        corners.push_back(css::PathSeg::line_to(p.x, p.y));
     }
     return outline_box(corners);
 }

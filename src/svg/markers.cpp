@@ -26,7 +26,7 @@ float length_or(const XmlDocument& doc, std::size_t element, std::string_view na
 
 }  // namespace
 
-std::vector<MarkerVertex> marker_vertices(const std::vector<PathSeg>& outline) {
+std::vector<MarkerVertex> marker_vertices(const std::vector<css::PathSeg>& outline) {
     std::vector<MarkerVertex> vertices;
     float cx = 0, cy = 0, sx = 0, sy = 0;
     bool open = false;
@@ -36,20 +36,20 @@ std::vector<MarkerVertex> marker_vertices(const std::vector<PathSeg>& outline) {
         cx = x;
         cy = y;
     };
-    for (const PathSeg& seg : outline) {
+    for (const css::PathSeg& seg : outline) {
         switch (seg.kind) {
-            case PathSeg::Kind::MoveTo:
+            case css::PathSeg::Kind::MoveTo:
                 vertices.push_back(MarkerVertex{std::nullopt, std::nullopt, seg.x, seg.y});
                 cx = sx = seg.x;
                 cy = sy = seg.y;
                 open = true;
                 break;
-            case PathSeg::Kind::LineTo: {
+            case css::PathSeg::Kind::LineTo: {
                 const float a = std::atan2(seg.y - cy, seg.x - cx);
                 arrive(seg.x, seg.y, a, a);
                 break;
             }
-            case PathSeg::Kind::CurveTo: {
+            case css::PathSeg::Kind::CurveTo: {
                 float dx0 = seg.x1 - cx, dy0 = seg.y1 - cy;
                 if (near_zero(dx0, dy0)) dx0 = seg.x2 - cx, dy0 = seg.y2 - cy;
                 float dx1 = seg.x - seg.x2, dy1 = seg.y - seg.y2;
@@ -57,7 +57,7 @@ std::vector<MarkerVertex> marker_vertices(const std::vector<PathSeg>& outline) {
                 arrive(seg.x, seg.y, std::atan2(dy0, dx0), std::atan2(dy1, dx1));
                 break;
             }
-            case PathSeg::Kind::Close:
+            case css::PathSeg::Kind::Close:
                 if (open) {
                     const float a = std::atan2(sy - cy, sx - cx);
                     arrive(sx, sy, a, a);
@@ -68,7 +68,7 @@ std::vector<MarkerVertex> marker_vertices(const std::vector<PathSeg>& outline) {
     return vertices;
 }
 
-void place_svg_markers(SvgCompileContext& ctx, std::vector<SvgNode>& out, const std::vector<PathSeg>& outline,
+void place_svg_markers(SvgCompileContext& ctx, std::vector<SvgNode>& out, const std::vector<css::PathSeg>& outline,
                        const SvgStyle& shape_style, const Matrix& current) {
     if (!shape_style.marker_start && !shape_style.marker_mid && !shape_style.marker_end) return;
     const std::vector<MarkerVertex> vertices = marker_vertices(outline);

@@ -22,10 +22,10 @@ enum class MarkerPosition : std::uint8_t { Start, Mid, End };
 
 // The vertices of an outline with the directions of the segments that meet there; every
 // Close adds a vertex at the subpath start.
-[[nodiscard]] std::vector<MarkerVertex> marker_vertices(const std::vector<PathSeg>& outline);
+[[nodiscard]] std::vector<MarkerVertex> marker_vertices(const std::vector<css::PathSeg>& outline);
 
 // Places the shape's start, mid and end markers (nothing with fewer than two vertices).
-void place_svg_markers(SvgCompileContext& ctx, std::vector<SvgNode>& out, const std::vector<PathSeg>& outline,
+void place_svg_markers(SvgCompileContext& ctx, std::vector<SvgNode>& out, const std::vector<css::PathSeg>& outline,
                        const SvgStyle& shape_style, const Matrix& current);
 
 // One marker at (x, y) with the direction `angle` (radians).

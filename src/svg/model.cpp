@@ -77,10 +77,10 @@ void put(std::string& out, const Shading& value) { out += canvas::debug_text(val
 void put(std::string& out, const PaintFilterSpec& value) { out += canvas::debug_text(value); }
 
 void put(std::string& out, const Paint& value);
-void put(std::string& out, const PathSeg& seg);
+void put(std::string& out, const css::PathSeg& seg);
 void put(std::string& out, const CompiledMask& mask);
 void put(std::string& out, const SvgStyle& style);
-void put(std::string& out, const std::pair<std::vector<PathSeg>, bool>& clip);
+void put(std::string& out, const std::pair<std::vector<css::PathSeg>, bool>& clip);
 
 template <typename T>
 void put(std::string& out, const std::optional<T>& value) {
@@ -103,7 +103,7 @@ void put(std::string& out, const std::vector<T>& values) {
     out += ']';
 }
 
-void put(std::string& out, const std::pair<std::vector<PathSeg>, bool>& clip) {
+void put(std::string& out, const std::pair<std::vector<css::PathSeg>, bool>& clip) {
     out += '(';
     put(out, clip.first);
     out += ", ";
@@ -141,17 +141,17 @@ void put(std::string& out, const Paint& value) {
     Record(out, "Paint").field("color", value.color).field("gradient_id", value.gradient_id);
 }
 
-void put(std::string& out, const PathSeg& seg) {
+void put(std::string& out, const css::PathSeg& seg) {
     switch (seg.kind) {
-        case PathSeg::Kind::MoveTo:
-        case PathSeg::Kind::LineTo:
-            out += seg.kind == PathSeg::Kind::MoveTo ? "MoveTo(" : "LineTo(";
+        case css::PathSeg::Kind::MoveTo:
+        case css::PathSeg::Kind::LineTo:
+            out += seg.kind == css::PathSeg::Kind::MoveTo ? "MoveTo(" : "LineTo(";
             put(out, seg.x);
             out += ", ";
             put(out, seg.y);
             out += ')';
             return;
-        case PathSeg::Kind::CurveTo:
+        case css::PathSeg::Kind::CurveTo:
             out += "CurveTo(";
             for (float v : {seg.x1, seg.y1, seg.x2, seg.y2, seg.x}) {
                 put(out, v);
@@ -160,7 +160,7 @@ void put(std::string& out, const PathSeg& seg) {
             put(out, seg.y);
             out += ')';
             return;
-        case PathSeg::Kind::Close:
+        case css::PathSeg::Kind::Close:
             out += "Close";
             return;
     }

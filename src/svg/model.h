@@ -17,8 +17,8 @@
 #include "base/shared_string.h"
 #include "canvas/display_list.h"
 #include "css/font_types.h"
+#include "css/path_data.h"
 #include "svg/matrix.h"
-#include "svg/path_data.h"
 
 namespace qm::svg {
 
@@ -69,9 +69,9 @@ struct SvgStyle {
 
 struct CompiledPath {
     SvgStyle style;
-    std::vector<PathSeg> segs;
+    std::vector<css::PathSeg> segs;
     // The clip path's segments and whether it uses the even-odd rule.
-    std::optional<std::pair<std::vector<PathSeg>, bool>> clip;
+    std::optional<std::pair<std::vector<css::PathSeg>, bool>> clip;
     friend bool operator==(const CompiledPath&, const CompiledPath&) = default;
 };
 
@@ -102,7 +102,7 @@ struct CompiledText {
 
 // A clip region for a group; a region known to cover nothing makes the group draw nothing.
 struct CompiledMask {
-    std::vector<PathSeg> segs;
+    std::vector<css::PathSeg> segs;
     bool evenodd = true;
     bool paints_anything = true;
     friend bool operator==(const CompiledMask&, const CompiledMask&) = default;

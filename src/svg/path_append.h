@@ -4,13 +4,13 @@
 #include <span>
 
 #include "canvas/canvas.h"
-#include "svg/path_data.h"
+#include "css/path_data.h"
 
 namespace qm::svg {
 
 // One command per segment, points on the milli-point grid at the origin and through the
 // canvas's folded transform; nothing is checked, inserted or dropped.
-void append_svg_path(canvas::Canvas& canvas, std::span<const PathSeg> segs, canvas::Pt origin_x,
+void append_svg_path(canvas::Canvas& canvas, std::span<const css::PathSeg> segs, canvas::Pt origin_x,
                      canvas::Pt origin_y);
 
 }  // namespace qm::svg

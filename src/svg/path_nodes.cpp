@@ -38,7 +38,7 @@ std::optional<Shading> gradient_shading(const SvgGradient& gradient, const SvgBo
 
 }  // namespace
 
-void build_svg_path_node(SvgCompileContext& ctx, std::vector<SvgNode>& out, const std::vector<PathSeg>& outline,
+void build_svg_path_node(SvgCompileContext& ctx, std::vector<SvgNode>& out, const std::vector<css::PathSeg>& outline,
                          const SvgStyle& style, const Matrix& current, std::optional<SvgClip> clip) {
     const bool stroke_painted = style.stroke.color && style.stroke_width > 0;
     if (!style.fill.color && !style.fill.gradient_id && !stroke_painted) return;
@@ -46,7 +46,7 @@ void build_svg_path_node(SvgCompileContext& ctx, std::vector<SvgNode>& out, cons
 
     CompiledPath path;
     path.segs = map_path_segs(outline, current);
-    for (PathSeg& seg : path.segs)
+    for (css::PathSeg& seg : path.segs)
         for (float* v : {&seg.x1, &seg.y1, &seg.x2, &seg.y2, &seg.x, &seg.y}) *v = snap_f32_to_milli_points(*v);
     path.style = style;
     path.style.fill_shading.reset();

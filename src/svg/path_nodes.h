@@ -12,13 +12,13 @@
 
 namespace qm::svg {
 
-using SvgClip = std::pair<std::vector<PathSeg>, bool>;
+using SvgClip = std::pair<std::vector<css::PathSeg>, bool>;
 
 // Appends the node when something paints: a fill colour, a fill reference, or a stroke colour
 // with a positive width. A user-space gradient maps its points through the current matrix and
 // its gradientTransform; a bounding-box gradient resolves against the box of the outline in
 // user space and then maps the same way. Radii scale by sqrt(|det|) of that matrix.
-void build_svg_path_node(SvgCompileContext& ctx, std::vector<SvgNode>& out, const std::vector<PathSeg>& outline,
+void build_svg_path_node(SvgCompileContext& ctx, std::vector<SvgNode>& out, const std::vector<css::PathSeg>& outline,
                          const SvgStyle& style, const Matrix& current, std::optional<SvgClip> clip);
 
 }  // namespace qm::svg

@@ -24,7 +24,7 @@ struct OutlineBox {
     float min_x = 0, min_y = 0, width = 0, height = 0;
 };
 
-std::optional<OutlineBox> tiling_box(const std::vector<PathSeg>& outline) {
+std::optional<OutlineBox> tiling_box(const std::vector<css::PathSeg>& outline) {
     const auto box = outline_box(outline);
     if (!box) return std::nullopt;
     return OutlineBox{box->min_x, box->min_y, std::max(box->width(), 0.0f), std::max(box->height(), 0.0f)};
@@ -39,7 +39,7 @@ std::optional<SvgClip> shape_clip(SvgCompileContext& ctx, std::size_t element, c
     if (!clip_element || xml_local_name(ctx.doc, *clip_element) != "clipPath") return std::nullopt;
     const auto rule = xml_attribute(ctx.doc, *clip_element, "clip-rule");
     const bool evenodd = rule && ascii_equal_ignore_case(trim_white_space(*rule), "evenodd");
-    std::vector<PathSeg> segs;
+    std::vector<css::PathSeg> segs;
     {
         SvgReferenceScope reference(ctx, *id);
         build_svg_clip_geometry(ctx, *clip_element, segs, current);
@@ -70,7 +70,7 @@ std::uint32_t tile_count(float span, float tile) {
 // The tiles of a pattern fill as one Group masked by the outline; nothing when the pattern
 // cannot be tiled.
 void pattern_group(SvgCompileContext& ctx, std::size_t pattern, const std::string& id,
-                   const std::vector<PathSeg>& outline, const SvgStyle& style, const Matrix& current,
+                   const std::vector<css::PathSeg>& outline, const SvgStyle& style, const Matrix& current,
                    std::vector<SvgNode>& out) {
     if (ctx.on_reference_stack(id)) return;
     const auto box = tiling_box(outline);
@@ -132,7 +132,7 @@ bool is_object_bounding_box(std::string_view text) {
 }
 
 void paint_svg_shape(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out,
-                     const std::vector<PathSeg>& outline, const SvgStyle& style, const Matrix& current) {
+                     const std::vector<css::PathSeg>& outline, const SvgStyle& style, const Matrix& current) {
     std::optional<SvgClip> clip = shape_clip(ctx, element, current);
     const SvgStyle* path_style = &style;
     SvgStyle without_fill;

@@ -17,7 +17,7 @@ inline constexpr std::uint32_t kMaxPatternTilesPerAxis = 256;
 inline constexpr std::uint32_t kMaxPatternTiles = 16'384;
 
 void paint_svg_shape(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out,
-                     const std::vector<PathSeg>& outline, const SvgStyle& style, const Matrix& current);
+                     const std::vector<css::PathSeg>& outline, const SvgStyle& style, const Matrix& current);
 
 // Exactly 17 bytes equal to "objectBoundingBox" in any ASCII case; no trimming.
 [[nodiscard]] bool is_object_bounding_box(std::string_view text);

@@ -38,9 +38,9 @@ std::optional<Outline> points_outline(const XmlDocument& doc, std::size_t elemen
     if (pairs < 2) return std::nullopt;
     Outline out;
     out.reserve(pairs + 1);
-    out.push_back(PathSeg::move_to(numbers[0], numbers[1]));
-    for (std::size_t i = 1; i < pairs; ++i) out.push_back(PathSeg::line_to(numbers[2 * i], numbers[2 * i + 1]));
-    if (closed) out.push_back(PathSeg::close());
+    out.push_back(css::PathSeg::move_to(numbers[0], numbers[1]));
+    for (std::size_t i = 1; i < pairs; ++i) out.push_back(css::PathSeg::line_to(numbers[2 * i], numbers[2 * i + 1]));
+    if (closed) out.push_back(css::PathSeg::close());
     return out;
 }
 
@@ -134,9 +134,9 @@ std::optional<SvgBox> outline_box(const Outline& outline) {
         box.max_x = std::max(box.max_x, x);
         box.max_y = std::max(box.max_y, y);
     };
-    for (const PathSeg& seg : outline) {
-        if (seg.kind == PathSeg::Kind::Close) continue;
-        if (seg.kind == PathSeg::Kind::CurveTo) {
+    for (const css::PathSeg& seg : outline) {
+        if (seg.kind == css::PathSeg::Kind::Close) continue;
+        if (seg.kind == css::PathSeg::Kind::CurveTo) {
             add(seg.x1, seg.y1);
             add(seg.x2, seg.y2);
         }
@@ -149,12 +149,12 @@ std::optional<SvgBox> outline_box(const Outline& outline) {
 Outline ellipse_outline(float cx, float cy, float rx, float ry) {
     constexpr float k = 0.5522848f;
     return {
-        PathSeg::move_to(cx + rx, cy),
-        PathSeg::curve_to(cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry),
-        PathSeg::curve_to(cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy),
-        PathSeg::curve_to(cx - rx, cy - k * ry, cx - k * rx, cy - ry, cx, cy - ry),
-        PathSeg::curve_to(cx + k * rx, cy - ry, cx + rx, cy - k * ry, cx + rx, cy),
-        PathSeg::close(),
+        css::PathSeg::move_to(cx + rx, cy),
+        css::PathSeg::curve_to(cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry),
+        css::PathSeg::curve_to(cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy),
+        css::PathSeg::curve_to(cx - rx, cy - k * ry, cx - k * rx, cy - ry, cx, cy - ry),
+        css::PathSeg::curve_to(cx + k * rx, cy - ry, cx + rx, cy - k * ry, cx + rx, cy),
+        css::PathSeg::close(),
     };
 }
 
@@ -163,7 +163,7 @@ std::optional<Outline> svg_shape_outline(const XmlDocument& doc, std::size_t ele
     if (name == "path") {
         const auto data = xml_attribute(doc, element, "d");
         if (!data) return std::nullopt;
-        return parse_svg_path_data(*data);
+        return css::parse_svg_path_data(*data);
     }
     if (name == "rect") {
         const auto width = positive_length(doc, element, "width");
@@ -171,8 +171,8 @@ std::optional<Outline> svg_shape_outline(const XmlDocument& doc, std::size_t ele
         if (!width || !height) return std::nullopt;
         const float x = length_or_zero(doc, element, "x");
         const float y = length_or_zero(doc, element, "y");
-        return Outline{PathSeg::move_to(x, y), PathSeg::line_to(x + *width, y), PathSeg::line_to(x + *width, y + *height),
-                       PathSeg::line_to(x, y + *height), PathSeg::close()};
+        return Outline{css::PathSeg::move_to(x, y), css::PathSeg::line_to(x + *width, y), css::PathSeg::line_to(x + *width, y + *height),
+                       css::PathSeg::line_to(x, y + *height), css::PathSeg::close()};
     }
     if (name == "circle") {
         const auto r = positive_length(doc, element, "r");
@@ -186,8 +186,8 @@ std::optional<Outline> svg_shape_outline(const XmlDocument& doc, std::size_t ele
         return ellipse_outline(length_or_zero(doc, element, "cx"), length_or_zero(doc, element, "cy"), *rx, *ry);
     }
     if (name == "line") {
-        return Outline{PathSeg::move_to(length_or_zero(doc, element, "x1"), length_or_zero(doc, element, "y1")),
-                       PathSeg::line_to(length_or_zero(doc, element, "x2"), length_or_zero(doc, element, "y2"))};
+        return Outline{css::PathSeg::move_to(length_or_zero(doc, element, "x1"), length_or_zero(doc, element, "y1")),
+                       css::PathSeg::line_to(length_or_zero(doc, element, "x2"), length_or_zero(doc, element, "y2"))};
     }
     if (name == "polyline") return points_outline(doc, element, false);
     if (name == "polygon") return points_outline(doc, element, true);
@@ -197,9 +197,9 @@ std::optional<Outline> svg_shape_outline(const XmlDocument& doc, std::size_t ele
 Outline map_path_segs(const Outline& outline, const Matrix& m) {
     Outline out;
     out.reserve(outline.size());
-    for (const PathSeg& seg : outline) {
-        PathSeg mapped = seg;
-        if (seg.kind == PathSeg::Kind::CurveTo) {
+    for (const css::PathSeg& seg : outline) {
+        css::PathSeg mapped = seg;
+        if (seg.kind == css::PathSeg::Kind::CurveTo) {
             const auto p1 = apply(m, seg.x1, seg.y1);
             const auto p2 = apply(m, seg.x2, seg.y2);
             mapped.x1 = p1.x;
@@ -207,7 +207,7 @@ Outline map_path_segs(const Outline& outline, const Matrix& m) {
             mapped.x2 = p2.x;
             mapped.y2 = p2.y;
         }
-        if (seg.kind != PathSeg::Kind::Close) {
+        if (seg.kind != css::PathSeg::Kind::Close) {
             const auto p = apply(m, seg.x, seg.y);
             mapped.x = p.x;
             mapped.y = p.y;

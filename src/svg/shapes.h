@@ -11,7 +11,7 @@
 
 namespace qm::svg {
 
-using Outline = std::vector<PathSeg>;
+using Outline = std::vector<css::PathSeg>;
 
 struct SvgBox {
     float min_x = 0, min_y = 0, max_x = 0, max_y = 0;

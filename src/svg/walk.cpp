@@ -157,7 +157,7 @@ void walk_svg_element(SvgCompileContext& ctx, std::size_t element, std::vector<S
     std::optional<CompiledMask> mask;
     if (const auto mask_ref = referenced_element(ctx, element, "mask", "mask")) {
         if (!ctx.on_reference_stack(mask_ref->id)) {
-            std::vector<PathSeg> bright, dark;
+            std::vector<css::PathSeg> bright, dark;
             {
                 SvgReferenceScope reference(ctx, mask_ref->id);
                 build_svg_mask_geometry(ctx, mask_ref->element, effect, SvgStyle{}, bright, dark);

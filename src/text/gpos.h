@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "text/layout_tables.h"
+#include "text/opentype_common_tables.h"
 
 namespace qm::text {
 

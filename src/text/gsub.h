@@ -6,7 +6,7 @@
 #include <functional>
 #include <span>
 
-#include "text/layout_tables.h"
+#include "text/opentype_common_tables.h"
 
 namespace qm::text {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "base/slot_placeholders.h"
 #include "fonts/font_runs.h"
 #include "fonts/font_text.h"
 #include "fonts/text_width.h"
-#include "html/slot_placeholders.h"
 #include "text/font_resolution.h"
 #include "text/glyph_run_recording.h"
 #include "text/synthetic_style_run.h"
@@ -163,7 +163,7 @@ void draw_text_run_styled(const fonts::FontRegistry& registry, canvas::Canvas& c
         const Pt stroke = std::isfinite(product) ? pt_max(canvas::pt_from_f32(product), quarter) : quarter;
         // CSS text is emboldened glyph by glyph, with the text drawn again invisibly on top so it
         // stays searchable; slot placeholders stay plain strings for binding.
-        if (s.css_derived && html::find_slot_placeholders(text).empty() &&
+        if (s.css_derived && find_slot_placeholders(text).empty() &&
             draw_synthetic_style_run(registry, canvas, skew, s.font_size, s.stroke_small_text, font_name, x, y, text,
                                      stroke)) {
             canvas::canvas_save_state(canvas);

@@ -363,14 +363,14 @@ TEST(JpegDecode, EntropyAndReconstructionFaults) {
 TEST(ReadJpegFrameHeader, SizesWithoutDecoding) {
     // A lossless frame is measured though decode_jpeg refuses it.
     const Bytes sof3 = JpegFile().sof(0xC3, 100, 50).eoi().bytes();
-    auto size = read_jpeg_frame_header(sof3);
+    auto size = read_image_pixel_size(sof3);
     ASSERT_TRUE(size.is_ok());
     EXPECT_EQ(size.value(), (std::pair<std::uint32_t, std::uint32_t>{100, 50}));
     EXPECT_EQ(decode_jpeg(sof3).error().message, "unsupported lossless, differential, or arithmetic JPEG frame");
-    auto fixture = read_jpeg_frame_header(test::read_fixture("jpeg/progressive_420.jpg"));
+    auto fixture = read_image_pixel_size(test::read_fixture("jpeg/progressive_420.jpg"));
     ASSERT_TRUE(fixture.is_ok());
     EXPECT_EQ(fixture.value(), (std::pair<std::uint32_t, std::uint32_t>{100, 75}));
-    auto png = read_jpeg_frame_header(test::read_fixture("png/ct6_d8_i1.png"));
+    auto png = read_image_pixel_size(test::read_fixture("png/ct6_d8_i1.png"));
     ASSERT_TRUE(png.is_ok());
     EXPECT_EQ(png.value(), (std::pair<std::uint32_t, std::uint32_t>{13, 11}));
 
@@ -395,7 +395,7 @@ TEST(ReadJpegFrameHeader, SizesWithoutDecoding) {
         {"ends before frame", {0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x02}, "JPEG omits a supported frame header", 6},
     };
     for (const auto& c : cases) {
-        auto r = read_jpeg_frame_header(c.data);
+        auto r = read_image_pixel_size(c.data);
         ASSERT_TRUE(r.is_err()) << c.name;
         EXPECT_EQ(r.error(), (JpegError{c.message, c.offset})) << c.name;
     }

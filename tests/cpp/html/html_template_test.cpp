@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "html/slot_placeholders.h"
 #include "html_test_util.h"
 
 namespace qm::html {
@@ -19,29 +18,6 @@ const HtmlTemplateNode* find_template(const HtmlTemplateNode& root, HtmlTemplate
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) stack.push_back(&*it);
     }
     return nullptr;
-}
-
-TEST(SlotPlaceholders, FindsValidNamesInOrder) {
-    struct Case {
-        std::string text;
-        std::vector<std::string> names;
-    } cases[] = {
-        {"Hello {{name}}!", {"name"}},
-        {"{{ a }}{{b.c-d_e}}", {"a", "b.c-d_e"}},
-        {"{{}} {{a b}} {{é}} {{x", {}},
-        {"{{ {{inner}}", {"inner"}},
-        {"{{" + std::string(64, 'n') + "}}{{" + std::string(65, 'n') + "}}", {std::string(64, 'n')}},
-        {"no braces", {}},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> names;
-        for (const SlotPlaceholder& p : find_slot_placeholders(c.text)) names.push_back(p.name);
-        EXPECT_EQ(names, c.names) << c.text;
-    }
-    std::vector<SlotPlaceholder> one = find_slot_placeholders("ab{{ x }}cd");
-    ASSERT_EQ(one.size(), 1u);
-    EXPECT_EQ(one[0].start, 2u);
-    EXPECT_EQ(one[0].end, 9u);
 }
 
 TEST(HtmlTemplate, TextSegments) {

@@ -37,7 +37,7 @@ PageTemplateDefaults defaults(Pt width = pts(600), Pt height = pts(800)) {
 }
 
 std::vector<PageTemplate> templates_of(std::string_view css,
-                                       const std::map<std::uint32_t, engine::PageMargins>& overrides = {},
+                                       const std::map<std::uint32_t, EdgeInsets>& overrides = {},
                                        bool repeat_last = false) {
     return build_page_templates(defaults(), overrides, repeat_last, rules_of(css));
 }
@@ -196,11 +196,11 @@ TEST(PageTemplates, SizeMarginsOrientationAndCounters) {
 }
 
 TEST(PageTemplates, PerPageMarginsMakePositionalTemplates) {
-    const engine::PageMargins a{pts(10), pts(10), pts(10), pts(10)};
-    const engine::PageMargins b{pts(20), pts(20), pts(20), pts(20)};
+    const EdgeInsets a{pts(10), pts(10), pts(10), pts(10)};
+    const EdgeInsets b{pts(20), pts(20), pts(20), pts(20)};
     struct Case {
         const char* label;
-        std::map<std::uint32_t, engine::PageMargins> overrides;
+        std::map<std::uint32_t, EdgeInsets> overrides;
         bool repeat_last;
         std::vector<std::pair<std::uint32_t, Pt>> first_page_and_left;
         // The template of a page far past the last one named.

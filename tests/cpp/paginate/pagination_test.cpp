@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@
 #include "paginate_test_support.h"
 
 namespace qm::paginate {
+
+void PrintTo(const PaginationError& error, std::ostream* os) {
+    *os << (error.kind == PaginationError::Kind::NoPageTemplate ? "NoPageTemplate" : "FlowableTooLarge") << "("
+        << error.description << ")";
+}
+
 namespace {
 
 using layout::BreakValue;
@@ -45,14 +52,19 @@ PaginationResult paginate(std::vector<layout::FlowableBox> story,
     return std::move(result).value();
 }
 
-std::string pagination_error(std::vector<layout::FlowableBox> story,
-                             std::vector<PageTemplate> templates) {
+PaginationError pagination_error(std::vector<layout::FlowableBox> story, std::vector<PageTemplate> templates) {
     PaginationInput input;
     input.page_templates = std::move(templates);
     input.story = std::move(story);
     auto result = run_pagination(std::move(input));
     EXPECT_FALSE(result.is_ok());
-    return result.is_ok() ? std::string() : engine::display_text(result.error());
+    return result.is_ok() ? PaginationError{} : result.error();
+}
+
+const PaginationError kNoPageTemplate{PaginationError::Kind::NoPageTemplate, {}};
+
+PaginationError too_large(std::string description) {
+    return {PaginationError::Kind::FlowableTooLarge, std::move(description)};
 }
 
 template <class... Boxes>
@@ -102,7 +114,7 @@ TEST(Pagination, EmptyStoryGivesOnePageWithItsTemplate) {
 }
 
 TEST(Pagination, NoTemplateIsAnError) {
-    EXPECT_EQ(pagination_error(story(block("a", 10)), {}), "no page template available");
+    EXPECT_EQ(pagination_error(story(block("a", 10)), {}), kNoPageTemplate);
 }
 
 TEST(Pagination, FlowsBlocksAndSplitsAtTheFrameEnd) {
@@ -182,8 +194,8 @@ TEST(Pagination, ZeroHeightFrameEndsWithTheDescription) {
     s.hints.break_inside = layout::BreakInsideValue::Avoid;
     s.hints.break_after = BreakValue::Right;
     EXPECT_EQ(pagination_error(story(block(std::move(s))), std::move(templates)),
-              "flowable cannot fit on any page: test::Block size=600x12pt frame=600x0pt "
-              "break_inside=Avoid break_before=Auto break_after=Right");
+              too_large("test::Block size=600x12pt frame=600x0pt break_inside=Avoid break_before=Auto "
+                        "break_after=Right"));
 }
 
 TEST(Pagination, FirstTemplateWithoutFramesIsPassedOver) {
@@ -196,8 +208,7 @@ TEST(Pagination, FirstTemplateWithoutFramesIsPassedOver) {
 
     std::vector<PageTemplate> frameless;
     frameless.push_back(test::make_template(PageTemplateKind::Default, "Page", {}));
-    EXPECT_EQ(pagination_error(story(block("a", 10)), std::move(frameless)),
-              "no page template available");
+    EXPECT_EQ(pagination_error(story(block("a", 10)), std::move(frameless)), kNoPageTemplate);
 }
 
 TEST(Pagination, NamedPages) {
@@ -286,8 +297,8 @@ TEST(Pagination, SplitThatMakesNoProgressEnds) {
     items.push_back(block("a", 10));
     items.push_back(std::make_unique<Stubborn>());
     EXPECT_EQ(pagination_error(std::move(items), base_templates()),
-              "flowable cannot fit on any page: test::Stubborn size=600x1000pt frame=600x700pt "
-              "break_inside=Auto break_before=Auto break_after=Auto");
+              too_large("test::Stubborn size=600x1000pt frame=600x700pt break_inside=Auto break_before=Auto "
+                        "break_after=Auto"));
 }
 
 TEST(Pagination, BreakBeforeIsTakenOnce) {

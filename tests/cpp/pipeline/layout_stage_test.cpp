@@ -23,6 +23,19 @@ TEST(LayoutPassLimit, ByStrategyAndTargetCounters) {
     }
 }
 
+TEST(LayoutStage, PaginationErrorsKeepTheirMessages) {
+    using Kind = paginate::PaginationError::Kind;
+    const struct Case {
+        paginate::PaginationError error;
+        std::string text;
+    } cases[] = {
+        {{Kind::NoPageTemplate, {}}, "no page template available"},
+        {{Kind::FlowableTooLarge, "test::Block size=600x12pt frame=600x0pt"},
+         "flowable cannot fit on any page: test::Block size=600x12pt frame=600x0pt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(engine::display_text(engine_error(c.error)), c.text);
+}
+
 TEST(LayoutSignature, FollowsEveryField) {
     canvas::Document a;
     a.page_size = {canvas::pt_from_milli(100000), canvas::pt_from_milli(200000)};

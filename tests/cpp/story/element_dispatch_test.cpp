@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "html/tokenizer.h"
-#include "story/story_dump.h"
+#include "layout/flowable_dump.h"
 #include "story/text_runs.h"
 #include "story_build_support.h"
 
@@ -79,7 +79,7 @@ TEST(StoryElementDispatch, DisplayNoneAndContents) {
                                 ".c::before{content:'b'}");
     EXPECT_TRUE(contents.context.counters.empty());
     ASSERT_EQ(contents.items.size(), 2u);
-    EXPECT_EQ(dump(*contents.items[0].box.flowable), "Paragraph \"b\"\n");
+    EXPECT_EQ(layout::dump(*contents.items[0].box.flowable), "Paragraph \"b\"\n");
 }
 
 TEST(StoryElementDispatch, KeepTogetherAvoidsBreaksInside) {
@@ -128,7 +128,7 @@ TEST(StoryElementDispatch, TextNodeItems) {
     auto dumped = [&](std::string_view text, const style::ComputedStyle& s, bool trim, bool inline_items) {
         std::string out;
         for (const StoryItem& item : build_text_node_items(text, s, trim, trim, env, inline_items))
-            out += (item.is_inline() ? "inline " : "block ") + dump(*item.box.flowable);
+            out += (item.is_inline() ? "inline " : "block ") + layout::dump(*item.box.flowable);
         return out;
     };
     const std::string space = "MetaFlowable {qm.reading.layout=\"block\"}\n  CollapsibleSpaceFlowable\n";

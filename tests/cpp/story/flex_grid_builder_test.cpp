@@ -8,6 +8,7 @@
 #include "layout/small_flowables.h"
 #include "story/style_fixups.h"
 #include "story_build_support.h"
+#include "story_test_util.h"
 
 namespace qm::story {
 namespace {
@@ -17,8 +18,7 @@ using css::CssLength;
 using layout::FlexFlowable;
 using testing::all_of_kind;
 using testing::StoryFixture;
-
-Pt milli(std::int64_t value) { return canvas::pt_from_milli(value); }
+using testing::milli;
 
 // The story of `html` with `css`, kept with its first (outermost) flex container.
 struct Built {

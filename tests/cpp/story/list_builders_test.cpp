@@ -16,8 +16,7 @@ namespace {
 using canvas::Pt;
 using testing::StoryFixture;
 using testing::story_dump;
-
-Pt milli(std::int64_t m) { return canvas::pt_from_milli(m); }
+using testing::milli;
 
 // The texts of the text markers in story order, and of the single paragraphs of inside markers.
 std::vector<std::string> marker_texts(const std::string& dump) {

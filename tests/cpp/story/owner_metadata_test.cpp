@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "html/tokenizer.h"
-#include "story/element_identity.h"
 #include "story_test_util.h"
+#include "style/element_identity.h"
 
 namespace qm::story {
 namespace {
@@ -33,7 +33,7 @@ css::ElementInfo element(std::string_view html, std::string_view tag) {
     html::NodeRef doc = html::parse_html_document(html);
     std::vector<html::NodeRef> stack{doc};
     while (auto node = html::dom_descendants_next(stack))
-        if ((*node)->is_element() && (*node)->local_name() == tag) return build_element_info(*node, false);
+        if ((*node)->is_element() && (*node)->local_name() == tag) return style::build_element_info(*node, false);
     ADD_FAILURE() << "no " << tag;
     return {};
 }
@@ -77,9 +77,10 @@ TEST(StoryOwnerMetadata, KeysInOrder) {
         if (!(*node)->is_element()) continue;
         if ((*node)->local_name() == "div") div = *node;
         else if ((*node)->local_name() != "p" && (*node)->local_name() != "head")
-            chain.push_back(build_element_info(*node, false));
+            chain.push_back(style::build_element_info(*node, false));
     }
-    const Pairs got = build_owner_metadata(build_element_info(div, false), chain, parse_qm_pairs("qm.owner.role=r1"));
+    const Pairs got =
+        build_owner_metadata(style::build_element_info(div, false), chain, parse_qm_pairs("qm.owner.role=r1"));
     EXPECT_EQ(got, (Pairs{{"qm.owner.role", "r2"},
                           {"qm.owner.tag", "div"},
                           {"qm.owner.selector", "div#main.a.b:nth-of-type(1)"},

@@ -8,12 +8,12 @@
 
 #include "layout/container_flowable.h"
 #include "layout/flex/flex_flowable.h"
+#include "layout/flowable_dump.h"
 #include "layout/forwarding_flowable.h"
 #include "layout/inline_block_layout_flowable.h"
 #include "layout/meta_flowable.h"
 #include "layout/overlay_flowable.h"
 #include "story/story_builder.h"
-#include "story/story_dump.h"
 #include "story/standalone_styles.h"
 
 namespace qm::story::testing {
@@ -26,7 +26,7 @@ struct StoryFixture {
     }
 
     Story build(std::string_view html) const { return parse_html_and_build_story(html, inputs); }
-    std::string dump_of(std::string_view html) const { return dump(build(html)); }
+    std::string dump_of(std::string_view html) const { return layout::dump(build(html)); }
 
     StandaloneStyles styles;
     BuildInputs inputs;

@@ -1,7 +1,8 @@
 #pragma once
-// Shared helpers of the story tests: a computed style at the engine's default font size, and
-// counter entries.
+// Shared helpers of the story tests: lengths in milli-points, a computed style at the engine's
+// default font size, and counter entries.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "style/computed_style.h"
 
 namespace qm::story::testing {
+
+inline canvas::Pt milli(std::int64_t m) { return canvas::pt_from_milli(m); }
 
 // The initial style at 12 pt.
 inline style::ComputedStyle default_style() { return style::root_computed_style(canvas::pt_from_milli(12000).value); }

@@ -14,6 +14,7 @@
 #include "layout/table/table_flowable.h"
 #include "story/table_attributes.h"
 #include "story_build_support.h"
+#include "story_test_util.h"
 #include "trace/event_log.h"
 
 namespace qm::story {
@@ -31,7 +32,7 @@ constexpr std::string_view kTableCss =
     "table{display:block} thead,tbody,tfoot,tr{display:block} td,th{display:table-cell;padding:1px}"
     "caption{display:table-caption} th{font-weight:bold}";
 
-Pt milli(std::int64_t value) { return canvas::pt_from_milli(value); }
+using testing::milli;
 CssLength abs_milli(std::int64_t value) { return CssLength::absolute(milli(value)); }
 
 // The story of `html` (inside a body) with the table stylesheet, kept with its first table.

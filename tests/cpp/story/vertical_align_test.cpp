@@ -8,8 +8,7 @@ namespace qm::story {
 namespace {
 
 using css::VerticalAlignKeyword;
-
-canvas::Pt milli(std::int64_t m) { return canvas::pt_from_milli(m); }
+using testing::milli;
 
 TEST(StoryVerticalAlign, KeywordsAndLengths) {
     struct Case {

@@ -67,7 +67,7 @@ TEST(CompiledSvg, ElementBoxesOfIdentifiedGroups) {
 
 TEST(CompiledSvg, NodeBoundsOfFiltersMasksAndText) {
     SvgStyle style;
-    SvgNode path{CompiledPath{style, {PathSeg::move_to(0, 0), PathSeg::line_to(10, 10)}, std::nullopt}};
+    SvgNode path{CompiledPath{style, {css::PathSeg::move_to(0, 0), css::PathSeg::line_to(10, 10)}, std::nullopt}};
     canvas::PaintFilterSpec filter;
     filter.blur_radius = pt_from_f32(1);
     canvas::FilterDropShadowSpec shadow;
@@ -75,9 +75,9 @@ TEST(CompiledSvg, NodeBoundsOfFiltersMasksAndText) {
     filter.drop_shadows.push_back(shadow);
     const SvgNode filtered{CompiledGroup{{path}, filter, std::nullopt, std::nullopt}};
     EXPECT_EQ(node_bounds(filtered), (std::optional<SvgBox>(SvgBox{-3, -3, 33, 13})));
-    const SvgNode masked{CompiledGroup{{path}, std::nullopt, CompiledMask{{PathSeg::move_to(5, 5), PathSeg::line_to(20, 20)}, true, true}, std::nullopt}};
+    const SvgNode masked{CompiledGroup{{path}, std::nullopt, CompiledMask{{css::PathSeg::move_to(5, 5), css::PathSeg::line_to(20, 20)}, true, true}, std::nullopt}};
     EXPECT_EQ(node_bounds(masked), (std::optional<SvgBox>(SvgBox{5, 5, 10, 10})));
-    const SvgNode outside{CompiledGroup{{path}, std::nullopt, CompiledMask{{PathSeg::move_to(50, 50)}, true, true}, std::nullopt}};
+    const SvgNode outside{CompiledGroup{{path}, std::nullopt, CompiledMask{{css::PathSeg::move_to(50, 50)}, true, true}, std::nullopt}};
     EXPECT_EQ(node_bounds(outside), std::nullopt);
     CompiledText text;
     text.x = 100;
@@ -88,7 +88,7 @@ TEST(CompiledSvg, NodeBoundsOfFiltersMasksAndText) {
     EXPECT_EQ(node_bounds(SvgNode{text}), (std::optional<SvgBox>(SvgBox{95, 10, 105, 20})));
     text.anchor = TextAnchor::End;
     EXPECT_EQ(node_bounds(SvgNode{text}), (std::optional<SvgBox>(SvgBox{90, 10, 100, 20})));
-    EXPECT_EQ(node_bounds(SvgNode{CompiledPath{style, {PathSeg::move_to(NAN, 0)}, std::nullopt}}), std::nullopt);
+    EXPECT_EQ(node_bounds(SvgNode{CompiledPath{style, {css::PathSeg::move_to(NAN, 0)}, std::nullopt}}), std::nullopt);
 }
 
 TEST(CompiledSvg, DrawsFallbackAsOneImageAndFormsInsideSaveClipRestore) {

@@ -39,17 +39,17 @@ TEST(SvgDocument, RootTransformFitsTheDocumentIntoTheTarget) {
     struct Case {
         const char* root;
         float target;
-        PathSeg corner;  // the rect's far corner
+        css::PathSeg corner;  // the rect's far corner
     };
     const Case cases[] = {
-        {"<svg width=\"50\" height=\"25\">", 100, PathSeg::line_to(20, 40)},
-        {"<svg viewBox=\"0 0 20 20\" width=\"1\">", 100, PathSeg::line_to(50, 50)},
-        {"<svg viewbox=\"0 0 20 20\">", 100, PathSeg::line_to(50, 50)},
+        {"<svg width=\"50\" height=\"25\">", 100, css::PathSeg::line_to(20, 40)},
+        {"<svg viewBox=\"0 0 20 20\" width=\"1\">", 100, css::PathSeg::line_to(50, 50)},
+        {"<svg viewbox=\"0 0 20 20\">", 100, css::PathSeg::line_to(50, 50)},
         // A user unit is one CSS pixel: no viewBox and no usable size gives 0.75 pt per unit.
-        {"<svg height=\"25\">", 100, PathSeg::line_to(7.5f, 7.5f)},
-        {"<svg width=\"0\" height=\"25\">", 100, PathSeg::line_to(7.5f, 7.5f)},
-        {"<SVG>", 100, PathSeg::line_to(7.5f, 7.5f)},
-        {"<x:svg xmlns:x=\"http://www.w3.org/2000/svg\">", 100, PathSeg::line_to(7.5f, 7.5f)},
+        {"<svg height=\"25\">", 100, css::PathSeg::line_to(7.5f, 7.5f)},
+        {"<svg width=\"0\" height=\"25\">", 100, css::PathSeg::line_to(7.5f, 7.5f)},
+        {"<SVG>", 100, css::PathSeg::line_to(7.5f, 7.5f)},
+        {"<x:svg xmlns:x=\"http://www.w3.org/2000/svg\">", 100, css::PathSeg::line_to(7.5f, 7.5f)},
     };
     for (const auto& c : cases) {
         std::string text = std::string(c.root) + "<rect width=\"10\" height=\"10\"/>";

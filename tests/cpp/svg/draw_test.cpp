@@ -26,7 +26,7 @@ void expect_commands(const Commands& got, const Commands& want) {
     EXPECT_EQ(canvas::debug_text(got), canvas::debug_text(want));
 }
 
-SvgNode path_node(SvgStyle style, std::vector<PathSeg> segs = {PathSeg::move_to(0, 0), PathSeg::line_to(10, 0)}) {
+SvgNode path_node(SvgStyle style, std::vector<css::PathSeg> segs = {css::PathSeg::move_to(0, 0), css::PathSeg::line_to(10, 0)}) {
     return SvgNode{CompiledPath{std::move(style), std::move(segs), std::nullopt}};
 }
 
@@ -90,7 +90,7 @@ TEST(SvgNodeDrawing, ShadedFillWinsAndStrokeFollowsItsRestore) {
     style.dash_pattern = {2, 1};
     style.dash_offset = 1;
     style.fill_rule_evenodd = true;
-    const std::vector<PathSeg> segs = {PathSeg::move_to(0, 0), PathSeg::line_to(10, 0)};
+    const std::vector<css::PathSeg> segs = {css::PathSeg::move_to(0, 0), css::PathSeg::line_to(10, 0)};
     expect_commands(draw({path_node(style, segs)}, 5, 0),
                     {canvas::SetMiterLimit{pt(4)}, canvas::SetDash{{pt(2), pt(1)}, pt(1)}, canvas::SetOpacity{1, 1},
                      canvas::SaveState{}, canvas::MoveTo{pt(5), Pt{}}, canvas::LineTo{pt(15), Pt{}},
@@ -180,7 +180,7 @@ TEST(SvgNodeDrawing, GroupsMasksAndFilteredForms) {
 
 TEST(SvgNodeDrawing, NonFiniteCoordinatesDrawAtZero) {
     SvgStyle style;
-    const Commands drawn = draw({path_node(style, {PathSeg::move_to(NAN, INFINITY)})}, 3, 4);
+    const Commands drawn = draw({path_node(style, {css::PathSeg::move_to(NAN, INFINITY)})}, 3, 4);
     EXPECT_EQ(drawn[1], CanvasCommand(canvas::MoveTo{pt(3), pt(4)}));
 }
 

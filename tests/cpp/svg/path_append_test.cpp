@@ -19,9 +19,9 @@ TEST(SvgPathAppend, SegmentsAtTheOrigin) {
     canvas::Canvas canvas(pts(600), pts(800));
     const float nan = std::numeric_limits<float>::quiet_NaN();
     append_svg_path(canvas,
-                    std::vector<PathSeg>{PathSeg::move_to(0, 0), PathSeg::line_to(10, 0), PathSeg::curve_to(10, 5, 5, 10, 0, 10),
-                                         PathSeg::close(), PathSeg::line_to(0.0625f, -0.0625f),
-                                         PathSeg::move_to(nan, 1e30f)},
+                    std::vector<css::PathSeg>{css::PathSeg::move_to(0, 0), css::PathSeg::line_to(10, 0), css::PathSeg::curve_to(10, 5, 5, 10, 0, 10),
+                                         css::PathSeg::close(), css::PathSeg::line_to(0.0625f, -0.0625f),
+                                         css::PathSeg::move_to(nan, 1e30f)},
                     pts(100), pts(200));
     EXPECT_EQ(canvas.commands(),
               (Commands{canvas::MoveTo{pts(100), pts(200)}, canvas::LineTo{pts(110), pts(200)},

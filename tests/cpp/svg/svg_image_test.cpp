@@ -22,8 +22,8 @@ TEST(SvgImageDrawings, CompilesOncePerTextAndSize) {
     // The viewBox fits the tile it is painted in: centred and scaled by 2, not stretched.
     const auto paths = all_of<CompiledPath>(first->nodes);
     ASSERT_EQ(paths.size(), 1u);
-    EXPECT_EQ(paths[0]->segs[0], PathSeg::move_to(10, 0));
-    EXPECT_EQ(paths[0]->segs[2], PathSeg::line_to(30, 20));
+    EXPECT_EQ(paths[0]->segs[0], css::PathSeg::move_to(10, 0));
+    EXPECT_EQ(paths[0]->segs[2], css::PathSeg::line_to(30, 20));
 
     const auto taller = drawings.drawing(kSquare, pt_from_f32(40), pt_from_f32(20.001f));
     EXPECT_NE(taller, first);

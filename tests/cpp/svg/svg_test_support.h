@@ -41,8 +41,8 @@ std::vector<const T*> all_of(const std::vector<SvgNode>& nodes) {
     return out;
 }
 
-inline PathSeg snapped(const PathSeg& seg) {
-    PathSeg out = seg;
+inline css::PathSeg snapped(const css::PathSeg& seg) {
+    css::PathSeg out = seg;
     for (float* v : {&out.x1, &out.y1, &out.x2, &out.y2, &out.x, &out.y}) *v = canvas::pt_to_f32(canvas::pt_from_f32(*v));
     return out;
 }

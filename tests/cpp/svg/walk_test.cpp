@@ -44,22 +44,22 @@ TEST(SvgWalk, ReferencesAreFollowedOnce) {
     for (const auto& c : cases) EXPECT_EQ(path_count(c.body), c.paths) << c.body;
 
     const auto used = compile_nodes(svg("<defs><rect id=\"r\" width=\"1\" height=\"1\"/></defs><use href=\"#r\" x=\"5\"/>"));
-    EXPECT_EQ(as<CompiledPath>(used[0]).segs[0], PathSeg::move_to(5, 0));
+    EXPECT_EQ(as<CompiledPath>(used[0]).segs[0], css::PathSeg::move_to(5, 0));
     const auto nested = compile_nodes(svg("<svg x=\"50\" width=\"10\"><rect width=\"20\" height=\"1\"/></svg>"));
-    EXPECT_EQ(as<CompiledPath>(nested[0]).segs[1], PathSeg::line_to(20, 0));
+    EXPECT_EQ(as<CompiledPath>(nested[0]).segs[1], css::PathSeg::line_to(20, 0));
 }
 
 TEST(SvgWalk, ShapesOutlines) {
     const auto line = compile_nodes(svg("<line x2=\"10\" stroke=\"black\"/>"));
-    EXPECT_EQ(as<CompiledPath>(line[0]).segs, (std::vector<PathSeg>{PathSeg::move_to(0, 0), PathSeg::line_to(10, 0)}));
+    EXPECT_EQ(as<CompiledPath>(line[0]).segs, (std::vector<css::PathSeg>{css::PathSeg::move_to(0, 0), css::PathSeg::line_to(10, 0)}));
     const auto points = compile_nodes(svg("<polyline points=\"0 x 0 10 10\"/><polygon points=\"0 0 10 10 5\"/>"));
     EXPECT_EQ(as<CompiledPath>(points[0]).segs.size(), 2u);
-    EXPECT_EQ(as<CompiledPath>(points[1]).segs.back(), PathSeg::close());
+    EXPECT_EQ(as<CompiledPath>(points[1]).segs.back(), css::PathSeg::close());
     const auto circle = compile_nodes(svg("<circle cx=\"50\" cy=\"50\" r=\"10\"/>"));
     const auto& segs = as<CompiledPath>(circle[0]).segs;
     ASSERT_EQ(segs.size(), 6u);
-    EXPECT_EQ(segs[0], PathSeg::move_to(60, 50));
-    EXPECT_EQ(segs[1], testing::snapped(PathSeg::curve_to(60, 55.522848f, 55.522848f, 60, 50, 60)));
+    EXPECT_EQ(segs[0], css::PathSeg::move_to(60, 50));
+    EXPECT_EQ(segs[1], testing::snapped(css::PathSeg::curve_to(60, 55.522848f, 55.522848f, 60, 50, 60)));
 }
 
 TEST(SvgWalk, ImagesKeepOrDropTheirMatrix) {
@@ -162,8 +162,8 @@ TEST(SvgWalk, MasksSplitBrightFromDark) {
     EXPECT_TRUE(mask.paints_anything);
     EXPECT_TRUE(mask.evenodd);
     ASSERT_EQ(mask.segs.size(), 11u);
-    EXPECT_EQ(mask.segs[0], PathSeg::move_to(0, 0));
-    EXPECT_EQ(mask.segs[5], PathSeg::move_to(7, 5));
+    EXPECT_EQ(mask.segs[0], css::PathSeg::move_to(0, 0));
+    EXPECT_EQ(mask.segs[5], css::PathSeg::move_to(7, 5));
     EXPECT_FALSE(as<CompiledGroup>(nodes[1]).mask->paints_anything);
     EXPECT_FALSE(as<CompiledGroup>(nodes[2]).mask->paints_anything);
 }
@@ -269,7 +269,7 @@ TEST(SvgWalk, PatternsTileTheOutline) {
 }
 
 TEST(SvgWalk, MarkersAtVertices) {
-    const auto vertices = marker_vertices({PathSeg::move_to(0, 0), PathSeg::line_to(10, 0), PathSeg::line_to(0, 10), PathSeg::close()});
+    const auto vertices = marker_vertices({css::PathSeg::move_to(0, 0), css::PathSeg::line_to(10, 0), css::PathSeg::line_to(0, 10), css::PathSeg::close()});
     ASSERT_EQ(vertices.size(), 4u);
     EXPECT_FALSE(vertices[0].incoming.has_value());
     EXPECT_FLOAT_EQ(*vertices[3].incoming, std::atan2(-10.0f, 0.0f));
@@ -297,7 +297,7 @@ TEST(SvgWalk, MarkersAtVertices) {
         "<path d=\"M0 0 L10 0\" stroke=\"red\" stroke-width=\"2\" marker-end=\"url(#m)\" marker-start=\"url(#z)\"/>"));
     const auto paths = all_of<CompiledPath>(scaled);
     ASSERT_EQ(paths.size(), 2u);
-    EXPECT_EQ(paths[1]->segs[1], PathSeg::line_to(12, 0));
+    EXPECT_EQ(paths[1]->segs[1], css::PathSeg::line_to(12, 0));
     EXPECT_EQ(paths[1]->style.fill.color, (std::optional<Color>(Color{1, 0, 0})));
 }
 
@@ -328,7 +328,7 @@ TEST(SvgWalk, PathNodesScaleStrokesAndResolveGradients) {
 
 TEST(SvgWalk, SnappingToMilliPoints) {
     const auto nodes = compile_nodes("<svg viewBox=\"0 0 100 100\"><path d=\"M10.0004 10.0006 L1 1\"/></svg>");
-    EXPECT_EQ(as<CompiledPath>(nodes[0]).segs[0], PathSeg::move_to(10.0f, canvas::pt_to_f32(canvas::pt_from_f32(10.001f))));
+    EXPECT_EQ(as<CompiledPath>(nodes[0]).segs[0], css::PathSeg::move_to(10.0f, canvas::pt_to_f32(canvas::pt_from_f32(10.001f))));
 }
 
 TEST(SvgWalk, HostileNestingAndFanOutStayBounded) {

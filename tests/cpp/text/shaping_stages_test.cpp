@@ -9,7 +9,7 @@
 #include "text/attachment_offsets.h"
 #include "text/char_records.h"
 #include "text/devanagari_reorder.h"
-#include "text/layout_tables.h"
+#include "text/opentype_common_tables.h"
 #include "text/unicode_tables.h"
 
 namespace qm::text {

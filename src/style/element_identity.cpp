@@ -1,11 +1,11 @@
-#include "story/element_identity.h"
+#include "style/element_identity.h"
 
 #include <utility>
 
 #include "base/keyword_text.h"
 #include "base/utf8.h"
 
-namespace qm::story {
+namespace qm::style {
 namespace {
 
 using html::NodeRef;
@@ -206,4 +206,4 @@ std::string element_selector_text(const css::ElementInfo& info) {
     return out;
 }
 
-}  // namespace qm::story
+}  // namespace qm::style

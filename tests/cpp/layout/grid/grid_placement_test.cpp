@@ -1,10 +1,10 @@
-#include "story/grid_placement.h"
+#include "layout/grid/grid_placement.h"
 
 #include <gtest/gtest.h>
 
 #include "css/value_grid.h"
 
-namespace qm::story {
+namespace qm::layout {
 namespace {
 
 using style::GridLine;
@@ -166,4 +166,4 @@ TEST(GridPlacement, ColumnFlexSizing) {
 }
 
 }  // namespace
-}  // namespace qm::story
+}  // namespace qm::layout

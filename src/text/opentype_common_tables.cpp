@@ -1,4 +1,4 @@
-#include "text/layout_tables.h"
+#include "text/opentype_common_tables.h"
 
 #include <algorithm>
 

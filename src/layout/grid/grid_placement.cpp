@@ -1,4 +1,4 @@
-#include "story/grid_placement.h"
+#include "layout/grid/grid_placement.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -6,7 +6,7 @@
 #include "css/value_length.h"
 #include "layout/flex/grid_track_record.h"
 
-namespace qm::story {
+namespace qm::layout {
 namespace {
 
 using css::CssLength;
@@ -303,7 +303,7 @@ std::optional<canvas::Pt> grid_span_extent(const ComputedStyle& container, const
         if (t < tracks.size()) track = &tracks[t];
         else if (!pattern.empty()) track = &pattern[(t - tracks.size()) % pattern.size()];
         if (!track) return std::nullopt;
-        const auto length = layout::length_pair_second(layout::GridTrackRecord::from(*track));
+        const auto length = length_pair_second(GridTrackRecord::from(*track));
         if (!length || css::length_has_percentage(*length)) return std::nullopt;
         extent = canvas::pt_add(extent, resolved(*length));
     }
@@ -330,4 +330,4 @@ ColumnFlexSizing grid_track_flex_basis(const std::vector<GridTrackSize>& tracks,
     return {0.0f, own_basis};
 }
 
-}  // namespace qm::story
+}  // namespace qm::layout

@@ -1,4 +1,4 @@
-#include "svg/path_data.h"
+#include "css/path_data.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-namespace qm::svg {
+namespace qm::css {
 
 void PrintTo(const PathSeg& s, std::ostream* os) {
     static constexpr const char* kNames[] = {"MoveTo", "LineTo", "CurveTo", "Close"};
@@ -133,4 +133,4 @@ TEST(SvgPathData, HostileNumbersNeverHang) {
 }
 
 }  // namespace
-}  // namespace qm::svg
+}  // namespace qm::css

@@ -16,7 +16,7 @@
 #include "css/value_types.h"
 #include "style/computed_style.h"
 
-namespace qm::story {
+namespace qm::layout {
 
 inline constexpr std::uint32_t kMaxGridLines = 10000;
 inline constexpr std::uint32_t kMaxGridCells = 1000000;
@@ -113,4 +113,4 @@ struct ColumnFlexSizing {
                                                      const std::optional<css::CssLength>& own_basis,
                                                      const std::optional<css::CssLength>& fallback);
 
-}  // namespace qm::story
+}  // namespace qm::layout

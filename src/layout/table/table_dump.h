@@ -8,10 +8,10 @@
 
 #include "layout/table/table_flowable.h"
 
-namespace qm::story {
+namespace qm::layout {
 
 // The text after the kind name; `details` get the row lines, `children` the cells' content.
-[[nodiscard]] std::string describe_table(const layout::TableFlowable& table, std::vector<std::string>& details,
-                                         std::vector<std::pair<const layout::Flowable*, std::string>>& children);
+[[nodiscard]] std::string describe_table(const TableFlowable& table, std::vector<std::string>& details,
+                                         std::vector<std::pair<const Flowable*, std::string>>& children);
 
-}  // namespace qm::story
+}  // namespace qm::layout

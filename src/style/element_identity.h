@@ -13,7 +13,7 @@
 #include "css/element_info.h"
 #include "html/dom.h"
 
-namespace qm::story {
+namespace qm::style {
 
 // Where an element stands among its parent's element children, 1-based; an element without a
 // parent is first of one.
@@ -73,4 +73,4 @@ private:
 // in "p#intro.lead.note.x:nth-of-type(2)".
 [[nodiscard]] std::string element_selector_text(const css::ElementInfo& info);
 
-}  // namespace qm::story
+}  // namespace qm::style

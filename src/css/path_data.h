@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qm::svg {
+namespace qm::css {
 
 // One segment in absolute user units. MoveTo and LineTo keep their point in x, y; CurveTo uses
 // all six (two control points, then the end point); Close uses none.
@@ -45,4 +45,4 @@ struct ArcParams {
 // the end is the start.
 [[nodiscard]] std::vector<PathSeg> svg_arc_to_curves(const ArcParams& arc);
 
-}  // namespace qm::svg
+}  // namespace qm::css

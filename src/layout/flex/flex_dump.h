@@ -8,10 +8,10 @@
 
 #include "layout/flex/flex_flowable.h"
 
-namespace qm::story {
+namespace qm::layout {
 
 // The text after the kind name; `details` get the track lines, `children` the items.
-[[nodiscard]] std::string describe_flex(const layout::FlexFlowable& flex, std::vector<std::string>& details,
-                                        std::vector<std::pair<const layout::Flowable*, std::string>>& children);
+[[nodiscard]] std::string describe_flex(const FlexFlowable& flex, std::vector<std::string>& details,
+                                        std::vector<std::pair<const Flowable*, std::string>>& children);
 
-}  // namespace qm::story
+}  // namespace qm::layout

@@ -1,9 +1,9 @@
-#include "story/flex_dump.h"
+#include "layout/flex/flex_dump.h"
 
 #include "base/decimal_text.h"
 #include "style/value_texts.h"
 
-namespace qm::story {
+namespace qm::layout {
 namespace {
 
 using css::TrackBreadth;
@@ -21,19 +21,19 @@ std::string breadth_text(const std::optional<TrackBreadth>& b) {
     return "?";
 }
 
-std::string tracks_line(std::string_view name, const std::vector<layout::GridTrackRecord>& tracks) {
+std::string tracks_line(std::string_view name, const std::vector<GridTrackRecord>& tracks) {
     std::string line(name);
     line += ":";
-    for (const layout::GridTrackRecord& t : tracks) line += " " + breadth_text(t.min) + "/" + breadth_text(t.max);
+    for (const GridTrackRecord& t : tracks) line += " " + breadth_text(t.min) + "/" + breadth_text(t.max);
     return line;
 }
 
-std::string code_text(std::uint8_t code) { return code == layout::kAlignAuto ? "auto" : std::to_string(code); }
+std::string code_text(std::uint8_t code) { return code == kAlignAuto ? "auto" : std::to_string(code); }
 
 }  // namespace
 
-std::string describe_flex(const layout::FlexFlowable& f, std::vector<std::string>& details,
-                          std::vector<std::pair<const layout::Flowable*, std::string>>& children) {
+std::string describe_flex(const FlexFlowable& f, std::vector<std::string>& details,
+                          std::vector<std::pair<const Flowable*, std::string>>& children) {
     std::string line = f.main_axis_vertical ? " column" : " row";
     if (f.grid_columns) line += " grid=" + std::to_string(*f.grid_columns);
     if (f.multi_line) line += " wrap";
@@ -47,16 +47,16 @@ std::string describe_flex(const layout::FlexFlowable& f, std::vector<std::string
             " gaps=" + style::css_length_text(f.vertical_gap) + "/" + style::css_length_text(f.horizontal_gap);
     if (!f.column_tracks.empty()) details.push_back(tracks_line("columns", f.column_tracks.records()));
     if (!f.row_tracks.empty()) details.push_back(tracks_line("rows", f.row_tracks.records()));
-    for (const layout::FlexItem& item : f.items) {
+    for (const FlexItem& item : f.items) {
         std::string prefix = "[";
         if (item.basis) prefix += "basis=" + style::css_length_text(*item.basis) + " ";
         prefix += "grow=" + format_fixed_f32(item.grow, 3) + " shrink=" + format_fixed_f32(item.shrink, 3);
         if (item.order != 0) prefix += " order=" + std::to_string(item.order);
-        if (item.align_self != layout::kAlignAuto) prefix += " align-self=" + code_text(item.align_self);
-        if (item.justify_self != layout::kAlignAuto) prefix += " justify-self=" + code_text(item.justify_self);
+        if (item.align_self != kAlignAuto) prefix += " align-self=" + code_text(item.align_self);
+        if (item.justify_self != kAlignAuto) prefix += " justify-self=" + code_text(item.justify_self);
         children.emplace_back(item.child.get(), prefix + "] ");
     }
     return line;
 }
 
-}  // namespace qm::story
+}  // namespace qm::layout

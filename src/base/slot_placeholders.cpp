@@ -1,8 +1,8 @@
-#include "html/slot_placeholders.h"
+#include "base/slot_placeholders.h"
 
 #include "base/keyword_text.h"
 
-namespace qm::html {
+namespace qm {
 
 bool is_valid_slot_name(std::string_view name) noexcept {
     if (name.empty() || name.size() > kMaxSlotNameBytes) return false;
@@ -33,4 +33,4 @@ std::vector<SlotPlaceholder> find_slot_placeholders(std::string_view text) {
     return out;
 }
 
-}  // namespace qm::html
+}  // namespace qm

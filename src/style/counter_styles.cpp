@@ -1,11 +1,11 @@
-#include "story/counter_styles.h"
+#include "style/counter_styles.h"
 
 #include <array>
 #include <vector>
 
 #include "base/utf8.h"
 
-namespace qm::story {
+namespace qm::style {
 namespace {
 
 using css::ListStyleKind;
@@ -686,7 +686,7 @@ std::string custom_counter_style_text(const css::AnonymousListStyleSymbols& defi
     return text;
 }
 
-std::optional<std::string> format_counter_text(const style::ComputedStyle& style, bool ordered, std::uint32_t ordinal) {
+std::optional<std::string> format_counter_text(const ComputedStyle& style, bool ordered, std::uint32_t ordinal) {
     const ListStyleKind kind = style.list_style_type;
     const auto with_suffix = [](std::string text, std::string_view suffix) { return text + std::string(suffix); };
     if (kind == ListStyleKind::Auto) {
@@ -752,4 +752,4 @@ std::string counter_representation(const css::ListStyleType& type, std::int32_t 
     return predefined_representation(kind, static_cast<std::uint32_t>(value));
 }
 
-}  // namespace qm::story
+}  // namespace qm::style

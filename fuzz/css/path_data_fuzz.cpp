@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "svg/path_data.h"
+#include "css/path_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     // An arc gives at most five curves per command letter or argument group.
-    if (qm::svg::parse_svg_path_data(text).size() > 5 * size) std::abort();
+    if (qm::css::parse_svg_path_data(text).size() > 5 * size) std::abort();
     return 0;
 }

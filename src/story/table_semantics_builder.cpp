@@ -1,4 +1,4 @@
-#include "pdf/table_semantics.h"
+#include "story/table_semantics_builder.h"
 
 #include <algorithm>
 #include <map>
@@ -9,7 +9,7 @@
 
 #include "base/keyword_text.h"
 
-namespace qm::pdf {
+namespace qm::story {
 
 namespace {
 
@@ -193,4 +193,4 @@ TableSemanticsMap build_table_semantics(const html::NodeRef& document) {
     return result;
 }
 
-}  // namespace qm::pdf
+}  // namespace qm::story

@@ -1,10 +1,10 @@
-#include "story/element_identity.h"
+#include "style/element_identity.h"
 
 #include <gtest/gtest.h>
 
 #include "html/tokenizer.h"
 
-namespace qm::story {
+namespace qm::style {
 namespace {
 
 using html::NodeRef;
@@ -183,4 +183,4 @@ TEST(StoryElementIdentity, SiblingIndexIsBuiltOncePerParent) {
 }
 
 }  // namespace
-}  // namespace qm::story
+}  // namespace qm::style

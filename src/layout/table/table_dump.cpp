@@ -1,11 +1,9 @@
-#include "story/table_dump.h"
+#include "layout/table/table_dump.h"
 
-#include "story/story_dump.h"
+#include "layout/flowable_dump.h"
 
-namespace qm::story {
+namespace qm::layout {
 namespace {
-
-using layout::TableCell;
 
 std::string length_text(const css::CssLength& length) {
     if (length.is(css::CssLength::Kind::Absolute)) return dump_points(length.absolute_value());
@@ -26,8 +24,8 @@ std::string cell_text(const TableCell& cell) {
 
 }  // namespace
 
-std::string describe_table(const layout::TableFlowable& table, std::vector<std::string>& details,
-                           std::vector<std::pair<const layout::Flowable*, std::string>>& children) {
+std::string describe_table(const TableFlowable& table, std::vector<std::string>& details,
+                           std::vector<std::pair<const Flowable*, std::string>>& children) {
     std::string line;
     if (table.role) line += " role=" + *table.role;
     line += table.separate_borders ? " separate" : " collapse";
@@ -37,10 +35,10 @@ std::string describe_table(const layout::TableFlowable& table, std::vector<std::
     if (table.footer_present) line += " footer";
     line += " spacing=" + length_text(table.border_spacing[0]) + "," + length_text(table.border_spacing[1]);
     if (table.owner) line += " tagged";
-    const layout::TableData& data = *table.data;
+    const TableData& data = *table.data;
     if (!data.column_widths.empty()) line += " columns=" + std::to_string(data.column_widths.size());
     auto add_rows = [&](std::string_view section, std::size_t first, std::size_t end,
-                        const std::vector<layout::TableRow>& rows) {
+                        const std::vector<TableRow>& rows) {
         for (std::size_t r = first; r < end && r < rows.size(); ++r) {
             std::string row_line = std::string(section) + ":";
             for (std::size_t c = 0; c < rows[r].size(); ++c) {
@@ -59,4 +57,4 @@ std::string describe_table(const layout::TableFlowable& table, std::vector<std::
     return line;
 }
 
-}  // namespace qm::story
+}  // namespace qm::layout

@@ -9,7 +9,7 @@
 #include "canvas/table_semantics.h"
 #include "html/dom.h"
 
-namespace qm::pdf {
+namespace qm::story {
 
 // Node identity (the node's address) to its shared record.
 using TableSemanticsMap = std::unordered_map<const html::Node*, std::shared_ptr<const canvas::TableSemanticNode>>;
@@ -17,4 +17,4 @@ using TableSemanticsMap = std::unordered_map<const html::Node*, std::shared_ptr<
 // One iterative pass over the document; cannot fail.
 [[nodiscard]] TableSemanticsMap build_table_semantics(const html::NodeRef& document);
 
-}  // namespace qm::pdf
+}  // namespace qm::story

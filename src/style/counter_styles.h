@@ -13,13 +13,13 @@
 #include "css/value_types.h"
 #include "style/computed_style.h"
 
-namespace qm::story {
+namespace qm::style {
 
 // The marker of a list item: the ordinal in the style's counter style followed by its suffix
 // ("3. ", "三、"), a bullet and a space, the custom string, or nothing (none, or a custom
 // string or symbols() definition that did not survive the cascade). The list-style-type is
 // `style`'s; `ordered` picks decimal over a bullet for an unset type.
-[[nodiscard]] std::optional<std::string> format_counter_text(const style::ComputedStyle& style, bool ordered,
+[[nodiscard]] std::optional<std::string> format_counter_text(const ComputedStyle& style, bool ordered,
                                                              std::uint32_t ordinal);
 
 // The representation of a signed counter value without prefix or suffix.
@@ -45,4 +45,4 @@ struct AdditiveSymbol {
 [[nodiscard]] std::string chinese_numeral_text(std::uint32_t value, std::span<const std::string_view, 10> digits,
                                                std::span<const std::string_view, 4> units, bool informal);
 
-}  // namespace qm::story
+}  // namespace qm::style

@@ -1,4 +1,4 @@
-#include "css/value_numbers.h"
+#include "css/value_calc.h"
 
 #include <gtest/gtest.h>
 

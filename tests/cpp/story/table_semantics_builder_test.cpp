@@ -1,13 +1,13 @@
 // Table semantics read from parsed documents: keys, rows and groups, header references and
 // their issues, and reference cycles.
 
-#include "pdf/table_semantics.h"
+#include "story/table_semantics_builder.h"
 
 #include <gtest/gtest.h>
 
 #include "html/tokenizer.h"
 
-namespace qm::pdf {
+namespace qm::story {
 namespace {
 
 struct Parsed {
@@ -61,4 +61,4 @@ TEST(TableSemantics, RecordsRowsGroupsAndHeaderIssues) {
 }
 
 }  // namespace
-}  // namespace qm::pdf
+}  // namespace qm::story

@@ -1,16 +1,14 @@
-#include "story/counter_styles.h"
+#include "style/counter_styles.h"
 
 #include <gtest/gtest.h>
 
-#include "story_test_util.h"
-
-namespace qm::story {
+namespace qm::style {
 namespace {
 
 using css::ListStyleKind;
 
 std::optional<std::string> marker(ListStyleKind kind, std::uint32_t ordinal, bool ordered = true) {
-    style::ComputedStyle s = testing::default_style();
+    ComputedStyle s = root_computed_style(canvas::pt_from_milli(12000).value);
     s.list_style_type = kind;
     return format_counter_text(s, ordered, ordinal);
 }
@@ -136,4 +134,4 @@ TEST(StoryCounterStyles, CustomSystems) {
 }
 
 }  // namespace
-}  // namespace qm::story
+}  // namespace qm::style

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qm::html {
+namespace qm {
 
 inline constexpr std::size_t kMaxSlotNameBytes = 64;
 
@@ -22,4 +22,4 @@ bool is_valid_slot_name(std::string_view name) noexcept;
 // name is skipped, and the search goes on after its opening braces.
 std::vector<SlotPlaceholder> find_slot_placeholders(std::string_view text);
 
-}  // namespace qm::html
+}  // namespace qm

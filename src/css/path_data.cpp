@@ -1,4 +1,4 @@
-#include "svg/path_data.h"
+#include "css/path_data.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 #include "base/decimal_text.h"
 #include "base/numeric.h"
 
-namespace qm::svg {
+namespace qm::css {
 namespace {
 
 constexpr float kTwoPi = 6.2831855f;
@@ -373,4 +373,4 @@ std::vector<PathSeg> svg_arc_to_curves(const ArcParams& arc) {
     return out;
 }
 
-}  // namespace qm::svg
+}  // namespace qm::css
