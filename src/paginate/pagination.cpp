@@ -273,6 +273,7 @@ private:
             case PlacementResult::Placed: {
                 record_layout_event(canvas_, current.subject(), index, is_last, placed_before,
                                     outcome.record, std::nullopt);
+                record_content_overflow(event_log_, doc_id_, page_, outcome.record, current.subject());
                 ++drawn_count_;
                 placed_on_page_ = true;
                 frame_index_ = index;
