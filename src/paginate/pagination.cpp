@@ -388,6 +388,13 @@ private:
         }
     }
 
+    // A fixed box stands in the page area, the first frame of the page (CSS 2.1 §10.1).
+    void draw_fixed(const std::vector<FlowableBox>& list) {
+        if (list.empty() || cursors_.empty()) return draw_repeated(list);
+        const canvas::PageAreaGuard page_area(canvas_, cursors_.front().frame());
+        draw_repeated(list);
+    }
+
     // Page start from the presentation on; the size is already set.
     void start_page(const PageTemplate& page_template) {
         canvas::canvas_set_page_presentation(canvas_, page_template.presentation);
@@ -406,7 +413,7 @@ private:
             page_template.painter->paint(canvas_, context);
         }
         canvas::canvas_meta(canvas_, kMetaPageTemplate, page_template.name);
-        draw_repeated(fixed_below_);
+        draw_fixed(fixed_below_);
         if (page_ == 1) draw_repeated(first_page_below_);
     }
 
@@ -427,7 +434,7 @@ private:
             return;
         }
         if (page_ == 1) draw_repeated(first_page_above_);
-        draw_repeated(fixed_above_);
+        draw_fixed(fixed_above_);
         const std::size_t commands = canvas::canvas_command_count(canvas_);
         if (commands == 0) return;
         const Clock::time_point now = Clock::now();

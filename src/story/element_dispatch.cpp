@@ -276,6 +276,10 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
     if (inline_level_box && style.position != style::Position::Absolute && style.position != style::Position::Fixed &&
         style.float_side == style::FloatSide::None && !flex_item)
         set_items_vertical_align(items, resolve_vertical_align(style, canvas::Pt{style.font_size}));
+    if (style.position == style::Position::Fixed && !style.running_element_name) {
+        env.hoist_fixed(wrap_reading_layout(finish(std::move(items))));
+        return {};
+    }
     return wrap_reading_layout(finish(std::move(items)));
 }
 

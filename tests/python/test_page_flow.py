@@ -41,14 +41,20 @@ def test_a_page_with_a_footnote_keeps_paginating(call):
 
 
 @pytest.mark.parametrize("stamp, at_top", [("top: 0; right: 0", True), ("bottom: 0; left: 0", False)])
-def test_a_fixed_box_repeats_on_every_page_in_the_page_area(stamp, at_top):
+@pytest.mark.parametrize("first_page", [
+    '<div class="stamp">CONFIDENTIAL</div><p>Page one.</p>',
+    # Nested in blocks that end on page 1, one of them the containing block of absolute boxes.
+    '<div><div class="stamp">CONFIDENTIAL</div><p>Page one.</p></div>',
+    '<section style="position: relative"><div><div class="stamp">CONFIDENTIAL</div></div><p>Page one.</p></section>',
+])
+def test_a_fixed_box_repeats_on_every_page_in_the_page_area(stamp, at_top, first_page):
     css = ("@page { size: 120mm 60mm; margin: 15mm 8mm } body { font: 10pt 'DejaVu Sans'; margin: 0 }"
            f".stamp {{ position: fixed; {stamp}; color: #06c; border: 1pt solid #06c }}")
-    pdf = render('<div class="stamp">CONFIDENTIAL</div><p>Page one.</p><p style="break-before: page">Page two.</p>',
+    pdf = render(first_page + '<p style="break-before: page">Page two.</p><p style="break-before: page">Page three.</p>',
                  css)
-    assert page_count(pdf) == 2
+    assert page_count(pdf) == 3
     stamps = [w for w in words(pdf) if w.text == "CONFIDENTIAL"]
-    assert [w.page for w in stamps] == [1, 2]
+    assert [w.page for w in stamps] == [1, 2, 3]
     # The page area spans x 22.68..317.48 and y 42.52..127.56.
     for w in stamps:
         assert 22.6 <= w.box.x0 and w.box.x1 <= 317.6 and 42.4 <= w.box.y0 and w.box.y1 <= 127.7
