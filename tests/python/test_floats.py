@@ -36,12 +36,17 @@ def test_a_second_left_float_stands_beside_the_first(second, width):
         assert blue.x1 - blue.x0 < WIDTH / 2
 
 
+MARKED_UP = TEXT.replace("left margin.", "<b>left margin.</b>")
+
+
 @pytest.mark.parametrize("side", ["left", "right"])
-@pytest.mark.parametrize("where", ["element", "span in the paragraph"])
-def test_lines_beside_a_float_are_shortened_by_it(side, where):
+@pytest.mark.parametrize("body", [
+    f'<div class="f"></div><p>{TEXT}</p>',
+    f'<p><span class="f"></span>{TEXT}</p>',
+    f'<p><span class="f"></span>{MARKED_UP}</p>',
+], ids=["element", "span in the paragraph", "span and markup in the paragraph"])
+def test_lines_beside_a_float_are_shortened_by_it(side, body):
     css = PAGE + f".f {{ float: {side}; width: 30pt; height: 30pt; background: #27ae60; margin: 0 6pt }}"
-    body = (f'<div class="f"></div><p>{TEXT}</p>' if where == "element"
-            else f'<p><span class="f"></span>{TEXT}</p>')
     pdf = render(body, css)
     float_box = colour_box(pdf, GREEN)
     found = words(pdf)
@@ -56,10 +61,12 @@ def test_lines_beside_a_float_are_shortened_by_it(side, where):
             assert row[0].box.x0 >= float_box.x1
         else:
             assert row[-1].box.x1 <= float_box.x0
-    if where == "element":
-        # Below the float the lines start at the left edge again.
-        below = [row for row in rows if row[0].box.y0 >= float_box.y1 - 1]
-        assert below and all(row[0].box.x0 == pytest.approx(LEFT, abs=1) for row in below)
+    # Below the float the lines start at the left edge again and are broken anew at the full
+    # width: each but the last reaches past the room the float left beside it.
+    below = [row for row in rows if row[0].box.y0 >= float_box.y1 - 1]
+    assert len(below) >= 2 and all(row[0].box.x0 == pytest.approx(LEFT, abs=1) for row in below)
+    narrow_room = WIDTH - (float_box.x1 - float_box.x0) - 12
+    assert all(row[-1].box.x1 - row[0].box.x0 > narrow_room + 1 for row in below[:-1])
 
 
 def test_floats_at_the_top_stay_there_and_clear_moves_the_flow_below_them():
