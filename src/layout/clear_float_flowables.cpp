@@ -72,24 +72,34 @@ FlowableBox FloatFlowable::clone_box() const { return std::make_unique<FloatFlow
 
 std::string_view FloatFlowable::type_name() const { return flowable_type_name(FlowableKind::Float); }
 
-FloatPlacement FloatFlowable::float_placement(Pt avail_w, Pt avail_h) const {
-    const auto side = side_ == FloatSide::Right ? FloatPlacementSide::Right : FloatPlacementSide::Left;
-    return FloatPlacement{side, inner_->wrap(avail_w, avail_h)};
+Pt FloatFlowable::layout_width(Pt avail_w) const {
+    const std::optional<Pt> natural = inner_->natural_width();
+    return natural ? pt_max(pt_min(*natural, avail_w), Pt{}) : avail_w;
 }
 
-void FloatFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
-    const WrapSize size = inner_->wrap(w, h);
+WrapSize FloatFlowable::margin_box(Pt avail_w, Pt avail_h) const {
+    const Pt width = layout_width(avail_w);
+    const WrapSize size = inner_->wrap(width, avail_h);
     // The answered width is the inner box's border box; the float takes its margin box, so a
     // right float keeps its own right margin off the edge and its left margin does not push it
     // past the edge.
-    const std::optional<MarginSet> margins = inner_->margins(w);
+    const std::optional<MarginSet> margins = inner_->margins(width);
     const Pt horizontal_margins =
         margins ? pt_add(margins->left.value_or(Pt{}), margins->right.value_or(Pt{})) : Pt{};
-    const Pt used_w = pt_max(pt_min(pt_add(size.width, horizontal_margins), w), Pt{});
-    const Pt used_h = pt_max(size.height, Pt{});
+    return WrapSize{pt_max(pt_min(pt_add(size.width, horizontal_margins), avail_w), Pt{}), pt_max(size.height, Pt{})};
+}
+
+FloatPlacement FloatFlowable::float_placement(Pt avail_w, Pt avail_h) const {
+    const auto side = side_ == FloatSide::Right ? FloatPlacementSide::Right : FloatPlacementSide::Left;
+    return FloatPlacement{side, margin_box(avail_w, avail_h)};
+}
+
+void FloatFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+    const WrapSize used = margin_box(w, h);
     Pt drawn_x = x;
-    if (side_ == FloatSide::Right) drawn_x = pt_add(x, pt_max(pt_sub(w, used_w), Pt{}));
-    inner_->draw(canvas, drawn_x, y, used_w, used_h);
+    if (side_ == FloatSide::Right) drawn_x = pt_add(x, pt_max(pt_sub(w, used.width), Pt{}));
+    // Laid out in the width it was measured in, so that percentages resolve as they did there.
+    inner_->draw(canvas, drawn_x, y, pt_max(layout_width(w), Pt{}), used.height);
 }
 
 WrapSize FloatFlowable::wrap_stretched_with_basis(Pt, Pt, Pt) const { return WrapSize{}; }

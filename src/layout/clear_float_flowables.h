@@ -38,14 +38,20 @@ public:
     [[nodiscard]] FlowableBox clone_box() const override;
     std::string_view type_name() const override;
 
-    // The side and the content's wrap at the same size. wrap and split keep the defaults: in
-    // the flow a float takes no room and is never cut.
+    // The width the content is laid out in: its preferred width when it has one (a float
+    // shrinks to fit, CSS 2.1 §10.3.5), else the available width its percentages resolve against.
+    Pt layout_width(Pt avail_w) const;
+    // The content's margin box at the available size: its border box and horizontal margins,
+    // the width within [0, avail_w].
+    WrapSize margin_box(Pt avail_w, Pt avail_h) const;
+    // The side and the margin box at the same size. wrap and split keep the defaults: in the
+    // flow a float takes no room and is never cut.
     FloatPlacement float_placement(Pt avail_w, Pt avail_h) const override;
     bool is_out_of_flow() const override { return true; }
     bool contains_out_of_flow() const override { return true; }
 
-    // Every draw places the content at its own measured width (at most w) against the left
-    // edge of the box given, or the right edge for a right float.
+    // Every draw places the content's margin box (at most w wide) against the left edge of the
+    // box given, or the right edge for a right float.
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
 
     // A float stretched as a flex item takes no room either.

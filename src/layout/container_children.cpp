@@ -38,6 +38,7 @@ std::shared_ptr<const ChildRun::Facts> ChildRun::facts() const {
     for (std::size_t i = 0; i < children_.size(); ++i) {
         if (children_[i]->is_out_of_flow()) {
             facts->out_of_flow.push_back(i);
+            if (children_[i]->is_positioned()) facts->positioned.push_back(i);
         } else if (children_[i]->is_running_element_marker()) {
             facts->in_flow_markers.push_back(i);
         }
@@ -51,16 +52,19 @@ std::size_t ChildRun::out_of_flow_count(std::size_t first, std::size_t last) con
     return count_between(facts()->out_of_flow, first, last);
 }
 
+std::size_t ChildRun::positioned_count(std::size_t first, std::size_t last) const {
+    return count_between(facts()->positioned, first, last);
+}
+
 std::size_t ChildRun::in_flow_marker_count(std::size_t first, std::size_t last) const {
     return count_between(facts()->in_flow_markers, first, last);
 }
 
-std::vector<SharedFlowable> ChildRun::out_of_flow_children(std::size_t first, std::size_t last) const {
+std::vector<std::size_t> ChildRun::out_of_flow_indices(std::size_t first, std::size_t last) const {
     const std::shared_ptr<const Facts> known = facts();
-    std::vector<SharedFlowable> out;
-    auto it = std::lower_bound(known->out_of_flow.begin(), known->out_of_flow.end(), first);
-    for (; it != known->out_of_flow.end() && *it < last; ++it) out.push_back(children_[*it]);
-    return out;
+    const auto low = std::lower_bound(known->out_of_flow.begin(), known->out_of_flow.end(), first);
+    const auto high = std::lower_bound(low, known->out_of_flow.end(), last);
+    return std::vector<std::size_t>(low, high);
 }
 
 std::shared_ptr<const std::vector<std::size_t>> ChildRun::footnote_holders() const {
@@ -152,11 +156,12 @@ ChildList ChildList::from(std::size_t first) const {
     return ChildList(std::move(before), run_, run_first_ + skipped_run, run_count_ - skipped_run, std::move(after));
 }
 
-ChildList ChildList::in_flow_from(std::size_t from) const {
-    const auto in_flow_of = [](const std::vector<SharedFlowable>& children, std::size_t first) {
+ChildList ChildList::flow_from(std::size_t from) const {
+    const auto in_flow = [](const Flowable& child) { return !child.is_out_of_flow() || !child.is_positioned(); };
+    const auto in_flow_of = [&](const std::vector<SharedFlowable>& children, std::size_t first) {
         std::vector<SharedFlowable> kept;
         for (std::size_t i = first; i < children.size(); ++i) {
-            if (!children[i]->is_out_of_flow()) kept.push_back(children[i]);
+            if (in_flow(*children[i])) kept.push_back(children[i]);
         }
         return kept;
     };
@@ -167,30 +172,35 @@ ChildList ChildList::in_flow_from(std::size_t from) const {
 
     const std::size_t first = run_first_ + past_before;
     const std::size_t last = run_first_ + run_count_;
-    if (run_->out_of_flow_count(first, last) == 0) {
+    if (run_->positioned_count(first, last) == 0) {
         return ChildList(std::move(before), run_, first, last - first, std::move(after));
     }
     std::vector<SharedFlowable> compacted;
     for (std::size_t i = first; i < last; ++i) {
-        if (!(*run_)[i]->is_out_of_flow()) compacted.push_back((*run_)[i]);
+        if (in_flow(*(*run_)[i])) compacted.push_back((*run_)[i]);
     }
     const std::size_t count = compacted.size();
     return ChildList(std::move(before), std::make_shared<const ChildRun>(std::move(compacted)), 0, count,
                      std::move(after));
 }
 
-std::vector<SharedFlowable> ChildList::out_of_flow_children() const {
-    std::vector<SharedFlowable> out;
-    for (const SharedFlowable& child : before_) {
-        if (child->is_out_of_flow()) out.push_back(child);
+ChildList ChildList::with_front(std::vector<SharedFlowable> front) const {
+    front.insert(front.end(), before_.begin(), before_.end());
+    return ChildList(std::move(front), run_, run_first_, run_count_, after_);
+}
+
+std::vector<std::size_t> ChildList::out_of_flow_indices() const {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < before_.size(); ++i) {
+        if (before_[i]->is_out_of_flow()) out.push_back(i);
     }
     if (run_) {
-        for (SharedFlowable& child : run_->out_of_flow_children(run_first_, run_first_ + run_count_)) {
-            out.push_back(std::move(child));
+        for (std::size_t index : run_->out_of_flow_indices(run_first_, run_first_ + run_count_)) {
+            out.push_back(before_.size() + (index - run_first_));
         }
     }
-    for (const SharedFlowable& child : after_) {
-        if (child->is_out_of_flow()) out.push_back(child);
+    for (std::size_t i = 0; i < after_.size(); ++i) {
+        if (after_[i]->is_out_of_flow()) out.push_back(before_.size() + run_count_ + i);
     }
     return out;
 }

@@ -50,8 +50,10 @@ public:
     // running-element markers. The answers of every child are asked once, on first use.
     std::size_t out_of_flow_count(std::size_t first, std::size_t last) const;
     std::size_t in_flow_marker_count(std::size_t first, std::size_t last) const;
-    // The out-of-flow children in [first, last), in order.
-    std::vector<SharedFlowable> out_of_flow_children(std::size_t first, std::size_t last) const;
+    // How many children in [first, last) are positioned out of the flow (not floats).
+    std::size_t positioned_count(std::size_t first, std::size_t last) const;
+    // The indices of the out-of-flow children in [first, last), ascending.
+    std::vector<std::size_t> out_of_flow_indices(std::size_t first, std::size_t last) const;
     // The indices in [first, last) of the children that have footnotes, ascending. Every child
     // is asked for its footnotes once, on first use.
     std::vector<std::size_t> footnote_holders(std::size_t first, std::size_t last) const;
@@ -81,6 +83,7 @@ private:
     // Ascending indices.
     struct Facts {
         std::vector<std::size_t> out_of_flow;
+        std::vector<std::size_t> positioned;
         std::vector<std::size_t> in_flow_markers;
     };
     struct Cache {
@@ -152,11 +155,13 @@ public:
 
     // The children from index `first` on, still sharing the run.
     [[nodiscard]] ChildList from(std::size_t first) const;
-    // The in-flow children from index `from` on, still sharing the run (a run slice that holds
-    // out-of-flow children is copied without them, once, into a run of its own).
-    [[nodiscard]] ChildList in_flow_from(std::size_t from) const;
-    // The out-of-flow children, in order.
-    [[nodiscard]] std::vector<SharedFlowable> out_of_flow_children() const;
+    // The in-flow children and floats from index `from` on, still sharing the run (a run slice
+    // that holds positioned children is copied without them, once, into a run of its own).
+    [[nodiscard]] ChildList flow_from(std::size_t from) const;
+    // This list with `front` before its children.
+    [[nodiscard]] ChildList with_front(std::vector<SharedFlowable> front) const;
+    // The indices of the out-of-flow children, ascending.
+    [[nodiscard]] std::vector<std::size_t> out_of_flow_indices() const;
     // The in-flow children that are not running-element markers.
     [[nodiscard]] std::size_t in_flow_non_marker_count() const;
     // The footnotes of the children, child after child; each child that has some is asked once.

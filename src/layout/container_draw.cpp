@@ -644,15 +644,21 @@ struct PaintEntry {
 void draw_children(Canvas& canvas, const ContainerFlowable& c, const ContainerLayout& layout, const Rect& content,
                    Pt avail_h) {
     std::vector<PaintEntry> negative, in_flow, zero, positive;
+    auto next_shift = layout.float_shifts.begin();
+    auto next_beside = layout.beside_floats.begin();
     for (std::size_t i = 0; i < c.children.size(); ++i) {
-        const Flowable& child = *c.children[i];
+        const Flowable* drawn = c.children[i].get();
+        if (next_beside != layout.beside_floats.end() && next_beside->first == i) drawn = (next_beside++)->second.get();
+        Pt x = content.x;
+        if (next_shift != layout.float_shifts.end() && next_shift->first == i) x = pt_add(x, (next_shift++)->second);
+        const Flowable& child = *drawn;
         const WrapSize size = layout.child_sizes[i].value_or(child.wrap(layout.content_width, avail_h));
         Pt height = size.height;
         if (child.fills_given_height() ||
             (child.has_percentage_height() && avail_h < kPercentageHeightLimit)) {
             height = layout.specified_height;
         }
-        const Rect rect{content.x, pt_add(content.y, layout.child_offsets[i]), layout.content_width, height};
+        const Rect rect{x, pt_add(content.y, layout.child_offsets[i]), layout.content_width, height};
         if (!child.is_out_of_flow() && !child.is_positioned()) {
             in_flow.push_back(PaintEntry{&child, 0, rect});
             continue;

@@ -7,9 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "layout/beside_floats_flowable.h"
 #include "layout/break_hints.h"
 #include "layout/container_children.h"
 #include "layout/container_flowable.h"
+#include "layout/float_area.h"
 
 namespace qm::layout {
 
@@ -26,6 +28,8 @@ struct FlowTrace {
         std::int64_t bottom = 0;
         // The walk's float bottoms entering this float.
         FloatBottoms before;
+        // The lowest bottom of the floats before it that take room from the flow.
+        std::int64_t narrowing_before = 0;
         // The largest bottom of this float and the later ones, per side (kNoBottom for none).
         FloatBottoms deepest_from;
     };
@@ -56,9 +60,14 @@ struct FlowTrace {
     std::vector<TracedClearance> clearances;
     std::vector<TracedBreaks> breaks;
     FloatBottoms floats_after;
+    std::int64_t narrowing_after = 0;
     std::optional<std::size_t> last_in_flow;
     // Where the last in-flow child's bottom margin collapsed through the container, and by how much.
     std::optional<std::pair<std::size_t, std::int64_t>> bottom_collapse;
+    // The walk's float shifts and blocks laid out around floats, by run index: they depend only
+    // on where the floats and blocks lie from each other, which a moved flow keeps.
+    std::vector<std::pair<std::size_t, Pt>> float_shifts;
+    std::vector<std::pair<std::size_t, SharedFlowable>> beside_floats;
 };
 
 namespace {
@@ -72,9 +81,14 @@ using FloatBottoms = FlowTrace::FloatBottoms;
 // (about 2.7e8 pt): a moved position then stays far from where Pt arithmetic saturates, so that
 // moving it gives exactly what walking would.
 constexpr std::int64_t kTraceBound = std::int64_t{1} << 38;
+
 constexpr std::int64_t kNoBottom = std::numeric_limits<std::int64_t>::min();
 
 bool within_bound(std::int64_t milli) { return milli >= -kTraceBound && milli <= kTraceBound; }
+
+// A block is laid out around floats in at most this many parts; what is left takes the full
+// width below them.
+constexpr std::size_t kMaxBesideFloatParts = 64;
 
 // Forced breaks and named-page changes between two in-flow children that follow each other: a
 // forced break after the first, and a forced break before the second or a change of named page.
@@ -84,6 +98,13 @@ std::int64_t forced_breaks_between(const BreakHints& previous, const BreakHints&
         ++count;
     }
     return count;
+}
+
+// The first (index, value) pair whose index is at least `index`.
+template <typename Pair>
+auto first_at_or_after_key(const std::vector<Pair>& pairs, std::size_t index) {
+    return std::lower_bound(pairs.begin(), pairs.end(), index,
+                            [](const Pair& pair, std::size_t wanted) { return pair.first < wanted; });
 }
 
 template <typename Entry>
@@ -100,6 +121,8 @@ struct StepRecord {
     FloatPlacementSide float_side = FloatPlacementSide::None;
     // A float: the bottom of its box.
     Pt float_bottom;
+    // The walk's narrowing bottom entering the child.
+    Pt narrowing_before;
     // A child that clears.
     bool clears = false;
     // Forced breaks counted between the previous in-flow child and this one.
@@ -110,7 +133,8 @@ struct StepRecord {
 class FlowWalk {
 public:
     FlowWalk(const ContainerFlowable& c, Pt content_width, Pt child_height, const CollapsedChildMargins& collapsed)
-        : c_(c), content_width_(content_width), child_height_(child_height), collapsed_(collapsed) {}
+        : c_(c), content_width_(content_width), child_height_(child_height), collapsed_(collapsed),
+          floats_(content_width) {}
 
     // Lays child i out below the ones before it.
     StepRecord step(std::size_t i);
@@ -119,6 +143,7 @@ public:
     bool join(const std::shared_ptr<const FlowTrace>& trace, const ChildRun& run, std::size_t j, std::size_t i,
               std::size_t run_end);
 
+    Pt narrowing_bottom() const { return narrowing_bottom_; }
     FloatBottoms float_bottoms() const {
         return FloatBottoms{pt_to_milli(left_float_bottom_), pt_to_milli(right_float_bottom_)};
     }
@@ -134,6 +159,11 @@ public:
     ChildFlow finish();
 
 private:
+    // Where a child that clears `side` may start.
+    Pt cleared(ClearSide side) const;
+    // The child laid out around the floats beside its top, or null when none is there.
+    SharedFlowable beside_floats(const SharedFlowable& child, Pt top) const;
+
     Pt top_collapse(std::size_t i) const {
         return collapsed_.first_child_top && collapsed_.first_child_top->index == i ? collapsed_.first_child_top->margin
                                                                                       : Pt{};
@@ -147,6 +177,11 @@ private:
     Pt position_;
     Pt left_float_bottom_;
     Pt right_float_bottom_;
+    FloatArea floats_;
+    // The lowest bottom of the floats that take room from the flow (any width at all).
+    Pt narrowing_bottom_;
+    std::vector<std::pair<std::size_t, Pt>> float_shifts_;
+    std::vector<std::pair<std::size_t, SharedFlowable>> beside_floats_;
     // The vertical margins and break hints of the last in-flow child (none before the first).
     std::optional<VerticalMargins> previous_margins_;
     std::optional<BreakHints> previous_hints_;
@@ -162,18 +197,77 @@ private:
     std::int64_t shift_milli_ = 0;
 };
 
+Pt FlowWalk::cleared(ClearSide side) const {
+    switch (side) {
+        case ClearSide::Left: return pt_max(position_, left_float_bottom_);
+        case ClearSide::Right: return pt_max(position_, right_float_bottom_);
+        case ClearSide::Both: return pt_max(position_, pt_max(left_float_bottom_, right_float_bottom_));
+        default: return position_;
+    }
+}
+
+SharedFlowable FlowWalk::beside_floats(const SharedFlowable& child, Pt top) const {
+    std::optional<FloatBand> band = floats_.band_at(top);
+    if (!band || dynamic_cast<const BesideFloatsFlowable*>(child.get())) return nullptr;
+    std::vector<BesideFloatsFlowable::Part> parts;
+    SharedFlowable current = child;
+    Pt y = top;
+    while (band && parts.size() < kMaxBesideFloatParts) {
+        const Pt width = pt_max(pt_sub(band->right, band->left), Pt{});
+        const Pt room = pt_sub(band->end, y);
+        if (width > Pt{}) {
+            const WrapSize whole = current->wrap(width, child_height_);
+            // An empty block (a marker, an anchor) has no lines to move.
+            if (parts.empty() && whole.height <= Pt{}) return nullptr;
+            if (whole.height <= room) {
+                parts.push_back({current, band->left, width, whole.height});
+                return std::make_shared<const BesideFloatsFlowable>(child, std::move(parts));
+            }
+            if (SplitResult cut = current->split(width, room)) {
+                const Pt first_height = cut->first->wrap(width, room).height;
+                if (first_height > Pt{} && first_height <= room) {
+                    parts.push_back({share(std::move(cut->first)), band->left, width, first_height});
+                    current = share(std::move(cut->rest));
+                    y = pt_add(y, first_height);
+                    band = floats_.band_at(y);
+                    continue;
+                }
+            }
+            // Nothing of it can be cut to fit beside the floats (its first lines are kept
+            // together): the whole block takes the narrower room when its content fits there.
+            const std::optional<Pt> least = current->min_content_width(width);
+            if (parts.empty() && (!least || *least <= width)) {
+                parts.push_back({current, band->left, width, whole.height});
+                return std::make_shared<const BesideFloatsFlowable>(child, std::move(parts));
+            }
+        }
+        // The rest starts below the room, where the floats leave more.
+        parts.push_back({nullptr, band->left, width, room});
+        y = band->end;
+        band = floats_.band_at(y);
+    }
+    parts.push_back({current, Pt{}, content_width_, current->wrap(content_width_, child_height_).height});
+    return std::make_shared<const BesideFloatsFlowable>(child, std::move(parts));
+}
+
 StepRecord FlowWalk::step(std::size_t i) {
     const Flowable& child = *c_.children[i];
     StepRecord record;
     record.entry = position_;
+    record.narrowing_before = narrowing_bottom_;
     const FloatPlacement placement = child.float_placement(content_width_, child_height_);
     if (placement.side != FloatPlacementSide::None) {
+        const FloatBox box = floats_.place(placement.side, placement.size, cleared(child.clear_side()));
         record.float_side = placement.side;
-        record.float_bottom = pt_add(position_, placement.size.height);
+        record.float_bottom = box.bottom;
         Pt& bottom = placement.side == FloatPlacementSide::Right ? right_float_bottom_ : left_float_bottom_;
         bottom = pt_max(bottom, record.float_bottom);
+        if (box.right > box.left) narrowing_bottom_ = pt_max(narrowing_bottom_, box.bottom);
+        // A right float draws against the right edge of the box it is given.
+        const Pt shift = placement.side == FloatPlacementSide::Right ? pt_sub(box.right, content_width_) : box.left;
+        if (shift != Pt{}) float_shifts_.emplace_back(i, shift);
         sizes_.emplace_back();
-        offsets_.push_back(position_);
+        offsets_.push_back(box.top);
         return record;
     }
     if (child.is_out_of_flow()) {
@@ -183,21 +277,9 @@ StepRecord FlowWalk::step(std::size_t i) {
     }
     record.in_flow = true;
 
-    record.clears = true;
-    switch (child.clear_side()) {
-        case ClearSide::Left:
-            position_ = pt_max(position_, left_float_bottom_);
-            break;
-        case ClearSide::Right:
-            position_ = pt_max(position_, right_float_bottom_);
-            break;
-        case ClearSide::Both:
-            position_ = pt_max(position_, pt_max(left_float_bottom_, right_float_bottom_));
-            break;
-        default:
-            record.clears = false;
-            break;
-    }
+    const ClearSide clear = child.clear_side();
+    record.clears = clear == ClearSide::Left || clear == ClearSide::Right || clear == ClearSide::Both;
+    position_ = cleared(clear);
     const std::optional<VerticalMargins> margins = child.vertical_margins(content_width_);
     if (previous_margins_ && margins && !record.clears) {
         const Pt previous = previous_margins_->bottom;
@@ -214,7 +296,13 @@ StepRecord FlowWalk::step(std::size_t i) {
     }
     previous_hints_ = hints;
 
-    const WrapSize size = child.wrap(content_width_, child_height_);
+    WrapSize size;
+    if (SharedFlowable laid_out = floats_.empty() ? nullptr : beside_floats(c_.children[i], offsets_.back())) {
+        size = laid_out->wrap(content_width_, child_height_);
+        beside_floats_.emplace_back(i, std::move(laid_out));
+    } else {
+        size = child.wrap(content_width_, child_height_);
+    }
     sizes_.emplace_back(size);
     position_ = pt_sub(pt_sub(pt_add(position_, size.height), top), bottom_collapse(i));
     return record;
@@ -234,6 +322,10 @@ bool FlowWalk::join(const std::shared_ptr<const FlowTrace>& trace, const ChildRu
     // cursor: both flows must clear nothing above the floats they met before j.
     const auto next_float = first_at_or_after(t.floats, j);
     const FloatBottoms traced_bottoms = next_float != t.floats.end() ? next_float->before : t.floats_after;
+    // Floats narrow the blocks beside them: neither flow may still stand beside a float that
+    // takes room at j, so that from there on the two lay floats and blocks out alike.
+    const std::int64_t traced_narrowing = next_float != t.floats.end() ? next_float->narrowing_before : t.narrowing_after;
+    if (traced_narrowing > t.entries[j - t.first] || narrowing_bottom_ > position_) return false;
     const auto next_clearance = first_at_or_after(t.clearances, j);
     if (next_clearance != t.clearances.end()) {
         const FloatBottoms own_bottoms = float_bottoms();
@@ -268,6 +360,13 @@ bool FlowWalk::join(const std::shared_ptr<const FlowTrace>& trace, const ChildRu
             right_float_bottom_ = pt_max(right_float_bottom_, canvas::pt_from_milli(i128{deepest.right} + shift));
         }
     }
+    const auto borrow = [&](const auto& traced, auto& own) {
+        for (auto it = first_at_or_after_key(traced, j); it != traced.end(); ++it) {
+            own.emplace_back(i + (it->first - j), it->second);
+        }
+    };
+    borrow(t.float_shifts, float_shifts_);
+    borrow(t.beside_floats, beside_floats_);
     const auto next_breaks = first_at_or_after(t.breaks, j);
     if (next_breaks != t.breaks.end()) forced_breaks_ += next_breaks->from;
     if (t.last_in_flow && *t.last_in_flow >= j) {
@@ -284,6 +383,8 @@ ChildFlow FlowWalk::finish() {
     flow.left_float_bottom = left_float_bottom_;
     flow.right_float_bottom = right_float_bottom_;
     flow.forced_breaks = forced_breaks_;
+    flow.float_shifts = std::move(float_shifts_);
+    flow.beside_floats = std::move(beside_floats_);
     if (borrowed_) {
         flow.sizes = ChildColumn<std::optional<WrapSize>>(std::move(sizes_), own_front_, borrowed_->sizes,
                                                           borrowed_first_, borrowed_count_, 0);
@@ -324,7 +425,9 @@ public:
             keep(bottom);
             keep(before.left);
             keep(before.right);
-            trace_->floats.push_back(FlowTrace::TracedFloat{index, record.float_side, bottom, before, {}});
+            const std::int64_t narrowing = pt_to_milli(record.narrowing_before);
+            keep(narrowing);
+            trace_->floats.push_back(FlowTrace::TracedFloat{index, record.float_side, bottom, before, narrowing, {}});
         }
         if (record.clears) trace_->clearances.push_back(FlowTrace::TracedClearance{index, entry});
         if (record.forced_breaks > 0) trace_->breaks.push_back(FlowTrace::TracedBreaks{index, record.forced_breaks});
@@ -344,6 +447,8 @@ public:
         trace_->entries.push_back(end);
         keep(end);
         trace_->floats_after = walk.float_bottoms();
+        trace_->narrowing_after = pt_to_milli(walk.narrowing_bottom());
+        keep(trace_->narrowing_after);
         keep(trace_->floats_after.left);
         keep(trace_->floats_after.right);
     }
@@ -359,6 +464,16 @@ public:
             side = std::max(side, it->bottom);
             it->deepest_from = deepest;
         }
+        const auto traced = [&](const auto& own, auto& kept) {
+            for (const auto& [index, value] : own) {
+                if (index >= list_first_ && index - list_first_ < trace_->count) {
+                    kept.emplace_back(trace_->first + (index - list_first_), value);
+                }
+            }
+        };
+        traced(flow.float_shifts, trace_->float_shifts);
+        traced(flow.beside_floats, trace_->beside_floats);
+
         std::int64_t floor = std::numeric_limits<std::int64_t>::max();
         for (auto it = trace_->clearances.rbegin(); it != trace_->clearances.rend(); ++it) {
             floor = std::min(floor, it->floor);

@@ -1,6 +1,7 @@
 #pragma once
 // The walk of a container's layout over its children: in-flow children one below the other with
-// sibling margins collapsing, floats remembered for clearance, out-of-flow children at their
+// sibling margins collapsing, floats placed beside each other and remembered for clearance,
+// in-flow children that start beside floats laid out around them, out-of-flow children at their
 // static position.
 //
 // A walk over the shared run of a child list (container_children.h) leaves its trace on the run.
@@ -8,12 +9,15 @@
 // child height (the remainder of a split, page after page), walks its own children and the run
 // up to its first in-flow child, then takes the rest of the run from the trace, moved by the
 // difference between the two cursors there: from one in-flow child on, a flow of blocks depends
-// on what lies above it only through the cursor, as long as no clearance and no collapse at the
-// container's bottom edge tells the two apart. Where one could, and where a position is too large
+// on what lies above it only through the cursor, as long as no clearance, no float and no collapse
+// at the container's bottom edge tells the two apart. Where one could, and where a position is too large
 // for the moved values to stay exact, it walks every child. Either way the answers are the same.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "canvas/pt.h"
 #include "layout/container_layout.h"
@@ -34,6 +38,11 @@ struct ChildFlow {
     std::int64_t forced_breaks = 0;
     ChildColumn<std::optional<WrapSize>> sizes;
     ChildColumn<Pt> offsets;
+    // By child index, ascending: how far right of the content box's left edge each float that
+    // does not sit there is drawn (a right float against the right edge is drawn a whole
+    // content width to the left), and the in-flow children laid out around floats.
+    std::vector<std::pair<std::size_t, Pt>> float_shifts;
+    std::vector<std::pair<std::size_t, SharedFlowable>> beside_floats;
 };
 
 // Walks the children of `container`, each offered the content width and the child height, with

@@ -82,6 +82,8 @@ ContainerLayout container_wrap_uncached(const ContainerFlowable& c, Pt avail_w, 
     ChildFlow flow = walk_children(c, box.content_width, specified.value, collapsed);
     layout.child_sizes = std::move(flow.sizes);
     layout.child_offsets = std::move(flow.offsets);
+    layout.float_shifts = std::move(flow.float_shifts);
+    layout.beside_floats = std::move(flow.beside_floats);
 
     // Float containment and forced-break padding.
     Pt content_end = flow.end;

@@ -25,6 +25,7 @@
 #include "canvas/pt.h"
 #include "layout/break_hints.h"
 #include "layout/container_box_model.h"
+#include "layout/container_children.h"
 #include "paint/box_geometry.h"
 #include "layout/flowable_records.h"
 #include "layout/footnote_entry.h"
@@ -85,8 +86,13 @@ struct ContainerLayout {
     // children. One entry per child.
     ChildColumn<std::optional<WrapSize>> child_sizes;
     // The top of each child's margin box below the content box's top, where the flow puts it
-    // (the static position of a float or out-of-flow child). The draw places the children here.
+    // (the static position of an out-of-flow child, the placed top of a float). The draw
+    // places the children here.
     ChildColumn<Pt> child_offsets;
+    // By child index, ascending: the x shift of each float not drawn at the content box's left
+    // edge, and the in-flow children laid out around floats, drawn and cut in their place.
+    std::vector<std::pair<std::size_t, Pt>> float_shifts;
+    std::vector<std::pair<std::size_t, SharedFlowable>> beside_floats;
     // The cache key: the available size in whole milli-points, ties away from zero.
     std::int64_t available_width_milli = 0;
     std::int64_t available_height_milli = 0;

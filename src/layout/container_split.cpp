@@ -47,7 +47,13 @@ struct SplitFrame {
 struct ChildrenPass {
     std::vector<SharedFlowable> placed;
     std::vector<BreakHints> placed_hints;
+    // The child index of each placed child (a cut child's first part keeps its index).
+    std::vector<std::size_t> placed_index;
     ChildList carried;
+    // The first child index whose child or part went to the remainder: the floats before it
+    // stay in the first fragment, in their place among the placed children.
+    std::size_t carried_from = 0;
+    std::vector<std::size_t> floats;
     std::vector<SharedFlowable> out_of_flow;
     std::vector<FootnoteEntry> placed_notes;
     // The remainder's break-before.
@@ -101,15 +107,26 @@ bool any_child_pinned(const ChildList& children, const ContainerLayout& whole) {
     return pinned != scan->pinned.end() && *pinned < last;
 }
 
+// A float takes part in the flow of blocks; a positioned box stands apart from it.
+bool takes_part_in_flow(const Flowable& child) { return !child.is_out_of_flow() || !child.is_positioned(); }
+
 // The in-flow children the pass walks, by their index among the container's children: the
-// children themselves, or copies pinned to the used size the whole layout gave them.
+// children themselves, the children laid out around floats, or copies pinned to the used size
+// the whole layout gave them.
 class WorkingChildren {
 public:
-    WorkingChildren(const ChildList& children, const ContainerLayout* whole)
-        : children_(children), pinning_(whole != nullptr && any_child_pinned(children, *whole)) {
+    WorkingChildren(const ChildList& children, const ContainerLayout* whole, const ContainerLayout* around_floats)
+        : children_(children),
+          pinning_(whole != nullptr && any_child_pinned(children, *whole)),
+          beside_(around_floats != nullptr ? around_floats->beside_floats
+                                           : std::vector<std::pair<std::size_t, SharedFlowable>>{}) {
         if (!pinning_) return;
         pinned_.reserve(children.size());
         for (std::size_t i = 0; i < children.size(); ++i) {
+            if (const SharedFlowable* beside = beside_at(i)) {
+                pinned_.push_back(*beside);
+                continue;
+            }
             FlowableBox pinned = pinned_copy(children, *whole, i);
             pinned_.push_back(pinned ? share(std::move(pinned)) : children[i]);
         }
@@ -120,13 +137,32 @@ public:
         while (i < children_.size() && children_[i]->is_out_of_flow()) ++i;
         return i;
     }
-    const SharedFlowable& at(std::size_t i) const { return pinning_ ? pinned_[i] : children_[i]; }
-    // The working copies of the in-flow children from index i on.
+    const SharedFlowable& at(std::size_t i) const {
+        if (pinning_) return pinned_[i];
+        const SharedFlowable* beside = beside_at(i);
+        return beside ? *beside : children_[i];
+    }
+    // The working copies of the in-flow children and floats from index i on.
     ChildList from(std::size_t i) const {
-        if (!pinning_) return children_.in_flow_from(i);
-        std::vector<SharedFlowable> rest;
-        for (i = next(i); i < children_.size(); i = next(i + 1)) rest.push_back(pinned_[i]);
-        return ChildList(std::move(rest));
+        if (pinning_) {
+            std::vector<SharedFlowable> rest;
+            for (; i < children_.size(); ++i) {
+                if (takes_part_in_flow(*children_[i])) rest.push_back(pinned_[i]);
+            }
+            return ChildList(std::move(rest));
+        }
+        // The children laid out around floats go first, the uncut rest stays shared.
+        std::vector<SharedFlowable> front;
+        auto it = std::lower_bound(beside_.begin(), beside_.end(), i,
+                                   [](const auto& entry, std::size_t index) { return entry.first < index; });
+        for (; it != beside_.end(); ++it) {
+            for (; i < it->first; ++i) {
+                if (takes_part_in_flow(*children_[i])) front.push_back(children_[i]);
+            }
+            front.push_back(it->second);
+            i = it->first + 1;
+        }
+        return children_.flow_from(i).with_front(std::move(front));
     }
     std::size_t non_marker_count() const {
         if (!pinning_) return children_.in_flow_non_marker_count();
@@ -138,8 +174,15 @@ public:
     }
 
 private:
+    const SharedFlowable* beside_at(std::size_t i) const {
+        auto it = std::lower_bound(beside_.begin(), beside_.end(), i,
+                                   [](const auto& entry, std::size_t index) { return entry.first < index; });
+        return it != beside_.end() && it->first == i ? &it->second : nullptr;
+    }
+
     const ChildList& children_;
     bool pinning_;
+    std::vector<std::pair<std::size_t, SharedFlowable>> beside_;
     // Indexed like the children; out-of-flow children stay themselves.
     std::vector<SharedFlowable> pinned_;
 };
@@ -220,6 +263,21 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
     const Pt cut_height =
         c.box_sizing_border_box ? pt_nonneg(pt_sub(frame.avail_h, box.margin.top)) : frame.content_height;
 
+    if (!pass.floats.empty()) {
+        std::vector<SharedFlowable> merged;
+        auto next_float = pass.floats.begin();
+        const auto floats_before = [&](std::size_t index) {
+            for (; next_float != pass.floats.end() && *next_float < index; ++next_float) {
+                merged.push_back(c.children[*next_float]);
+            }
+        };
+        for (std::size_t k = 0; k < pass.placed.size(); ++k) {
+            floats_before(std::min(pass.placed_index[k], pass.carried_from));
+            merged.push_back(std::move(pass.placed[k]));
+        }
+        floats_before(pass.carried_from);
+        pass.placed = std::move(merged);
+    }
     // The containing block of its positioned descendants keeps them out of the first fragment:
     // they are placed against the remainder.
     if (c.contains_positioned) {
@@ -320,17 +378,42 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
                                          frame.box.padding.top, frame.box.padding.bottom);
 
     ChildrenPass pass;
-    pass.out_of_flow = c.children.out_of_flow_children();
+    pass.carried_from = c.children.size();
+    for (const std::size_t index : c.children.out_of_flow_indices()) {
+        const SharedFlowable& child = c.children[index];
+        if (child->is_positioned()) {
+            pass.out_of_flow.push_back(child);
+        } else {
+            pass.floats.push_back(index);
+        }
+    }
     // The whole layout gives the children their used sizes when the height resolves here.
     std::shared_ptr<const ContainerLayout> whole;
     if (height_resolves_at(c.height, frame.avail_h)) whole = container_layout_entry(c, frame.avail_w, frame.avail_h);
-    const WorkingChildren work(c.children, whole.get());
+    // With floats, the layout also places them and lays the blocks beside them out around them.
+    std::shared_ptr<const ContainerLayout> around_floats;
+    if (!pass.floats.empty()) around_floats = whole ? whole : container_layout_entry(c, frame.avail_w, frame.avail_h);
+    const WorkingChildren work(c.children, whole.get(), around_floats.get());
     const bool probe = work.non_marker_count() >= 2 || c.carried_child;
 
-    // Moves the working copies of the in-flow children from index `from` on to the remainder.
+    // Moves the working copies of the in-flow children and floats from index `from` on to the
+    // remainder.
     const auto carry_from = [&](std::size_t from, bool whole_child) {
         pass.carried.append(work.from(from));
         pass.carried_child = whole_child;
+        pass.carried_from = from;
+    };
+    // The first float between the last placed child and child i that reaches below the space;
+    // the floats before a placed child stay with it.
+    auto unchecked_float = pass.floats.begin();
+    const auto float_past_space = [&](std::size_t i) -> std::optional<std::size_t> {
+        for (; unchecked_float != pass.floats.end() && *unchecked_float < i; ++unchecked_float) {
+            if (!pass.placed_index.empty() && *unchecked_float < pass.placed_index.back()) continue;
+            const Flowable& floated = *c.children[*unchecked_float];
+            const Pt height = floated.float_placement(content_width, content_height).size.height;
+            if (pt_add(around_floats->child_offsets[*unchecked_float], height) > content_height) return *unchecked_float;
+        }
+        return std::nullopt;
     };
 
     Pt remaining = content_height;
@@ -345,6 +428,18 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
         const Pt offered = pt_add(remaining, collapsed_top);
         const BreakHints hints = child.break_hints();
         const std::size_t placed_count = pass.placed.size();
+
+        // A float that does not fit below moves on with what follows it.
+        if (const std::optional<std::size_t> moved = placed_count > 0 ? float_past_space(i) : std::nullopt) {
+            carry_from(*moved, true);
+            break;
+        }
+        // Clearance leaves room above the child that the flow skips.
+        if (around_floats) {
+            const Pt used_so_far = pt_sub(content_height, remaining);
+            const Pt flow_top = around_floats->child_offsets[i];
+            if (flow_top > used_so_far) remaining = pt_nonneg(pt_sub(remaining, pt_sub(flow_top, used_so_far)));
+        }
 
         // Forced breaks and named-page changes cut before the child.
         if (placed_count > 0) {
@@ -382,6 +477,7 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
                         cut_used, pt_nonneg(pt_sub(footnote_area_height(cut_notes, content_width), notes_before)));
                     if (cut_needed <= remaining) {
                         pass.placed.push_back(share(std::move(cut->first)));
+                        pass.placed_index.push_back(i);
                         pass.carried.push_back(share(std::move(cut->rest)));
                         carry_from(i + 1, false);
                         break;
@@ -422,10 +518,11 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
                 for (std::size_t j = cut; j < placed_count; ++j) group.push_back(pass.placed[j].get());
                 group.push_back(&child);
                 if (group_height(group, content_width, content_height) <= content_height) {
-                    for (std::size_t j = cut; j < placed_count; ++j) pass.carried.push_back(std::move(pass.placed[j]));
+                    // The floats between the children that move go with them.
+                    carry_from(pass.placed_index[cut], true);
                     pass.placed.resize(cut);
                     pass.placed_hints.resize(cut);
-                    carry_from(i, true);
+                    pass.placed_index.resize(cut);
                     break;
                 }
             }
@@ -455,6 +552,7 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
         if (parts) {
             pass.keeps_top_padding = parts->rest->has_column_index_list();
             pass.placed.push_back(share(std::move(parts->first)));
+            pass.placed_index.push_back(i);
             pass.carried.push_back(share(std::move(parts->rest)));
             carry_from(i + 1, false);
             break;
@@ -464,6 +562,7 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
             break;
         }
         pass.placed.push_back(work.at(i));
+        pass.placed_index.push_back(i);
         if (!child.is_caption()) ++placed_non_captions;
         pass.placed_hints.push_back(hints);
         pass.placed_notes = std::move(merged);
@@ -485,6 +584,9 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
         }
     }
 
+    if (!pass.placed.empty() && pass.carried.empty()) {
+        if (const std::optional<std::size_t> moved = float_past_space(c.children.size())) carry_from(*moved, true);
+    }
     if (pass.placed.empty() || pass.carried.empty()) {
         if (debug) {
             write_debug_line("container split rejected placed=" + std::to_string(pass.placed.size()) +

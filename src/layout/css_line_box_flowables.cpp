@@ -16,9 +16,10 @@ using canvas::pt_sub;
 
 constexpr std::int64_t kCssPixelMilli = 750;
 
-// The drawing variants draw as draw; the stretched sizes are the content's plain wrap; cuts at
-// grid rows are the wrapper's own split; the other copies are plain copies; the box, line and
-// grid flags are not the content's.
+// The drawing variants draw as draw (a leader as its own draw, moved as draw moves it); the
+// stretched sizes are the content's plain wrap; cuts at grid rows are the wrapper's own split;
+// the other copies are plain copies; the box, line and grid flags are not the content's, but a
+// leader stays a leader.
 constexpr QuestionSet kLineBoxForwards = QuestionSet::all().without({
     Question::DrawOrigin,
     Question::WithFixedSize,
@@ -29,8 +30,6 @@ constexpr QuestionSet kLineBoxForwards = QuestionSet::all().without({
     Question::DrawStretched,
     Question::DrawStretchedWithBasis,
     Question::DrawFixedHeight,
-    Question::IsLeader,
-    Question::DrawLeader,
     Question::IsCollapsibleSpace,
     Question::OuterMinHeight,
     Question::OuterMaxHeight,
@@ -125,10 +124,10 @@ FlowableBox CssLineBoxFlowable::variant_copy_a() const {
     return std::make_unique<CssLineBoxFlowable>(inner().variant_copy_a(), LineBoxFlags{true, flags_.passthrough});
 }
 
-void CssLineBoxFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
-    if (flags_.passthrough || inner().has_multiple_lines(w)) return inner().draw(canvas, x, y, w, h);
+Pt CssLineBoxFlowable::baseline_shift(Pt y, Pt w) const {
+    if (flags_.passthrough || inner().has_multiple_lines(w)) return Pt{};
     const std::optional<Pt> baseline = inner().last_baseline(w);
-    if (!baseline) return inner().draw(canvas, x, y, w, h);
+    if (!baseline) return Pt{};
 
     // Glyphs that rise above the box push the line down.
     Pt top_overflow;
@@ -144,7 +143,15 @@ void CssLineBoxFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
                          " round=" + (flags_.round ? "true" : "false") + " snapped=" + debug_text(snapped) +
                          " phase=" + debug_text(phase));
     }
-    inner().draw(canvas, x, pt_add(y, phase), w, h);
+    return phase;
+}
+
+void CssLineBoxFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+    inner().draw(canvas, x, pt_add(y, baseline_shift(y, w)), w, h);
+}
+
+void CssLineBoxFlowable::draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt leader_origin) const {
+    inner().draw_leader(canvas, x, pt_add(y, baseline_shift(y, w)), w, h, leader_origin);
 }
 
 CssPixelHeightFlowable::CssPixelHeightFlowable(FlowableBox inner)

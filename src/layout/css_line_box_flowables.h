@@ -31,11 +31,14 @@ public:
     // baseline (lowered by any glyph overflow above the box) to that position on the grid.
     // Every other draw draws as this one.
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
+    void draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt leader_origin) const override;
     // The content's answer wrapped in a line box that rounds.
     [[nodiscard]] FlowableBox variant_copy_a() const override;
 
 private:
     FlowableBox rewrap(FlowableBox inner) const override;
+    // How far the content moves down so that its baseline lands on the grid.
+    Pt baseline_shift(Pt y, Pt w) const;
 
     LineBoxFlags flags_;
 };

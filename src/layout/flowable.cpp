@@ -64,6 +64,8 @@ bool Flowable::is_collapsible_space() const { return false; }
 
 std::vector<FlowableBox> Flowable::text_line_pieces(std::optional<Pt>, Pt) const { return {}; }
 
+FlowableBox Flowable::text_continuation(std::optional<Pt>, Pt, std::size_t) const { return nullptr; }
+
 std::optional<Pt> Flowable::min_content_width(Pt) const { return natural_width(); }
 
 std::optional<Pt> Flowable::max_content_width(Pt) const { return natural_width(); }

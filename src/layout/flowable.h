@@ -122,6 +122,9 @@ public:
     // first_width (when given) and the others within width. Empty when the item is not text that
     // breaks so, lays out in one line, or its first word does not fit first_width whole.
     [[nodiscard]] virtual std::vector<FlowableBox> text_line_pieces(std::optional<Pt> first_width, Pt width) const;
+    // The text from piece `index` of text_line_pieces(first_width, width) on, as one run that
+    // breaks again at whatever width it is given. Null when there are no such pieces.
+    [[nodiscard]] virtual FlowableBox text_continuation(std::optional<Pt> first_width, Pt width, std::size_t index) const;
 
     // --- Intrinsic and outer limits ----------------------------------------------------------
 

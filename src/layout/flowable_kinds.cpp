@@ -42,9 +42,10 @@ constexpr std::array<std::string_view, kFlowableKindCount> kTypeNames = {
     "quillmark::flowable::CompiledFragmentSurfaceFlowable",
     "quillmark::flowable::AbsolutePositionedFlowable",
     "quillmark::flowable::RelativePositionedFlowable",
+    "quillmark::flowable::BesideFloatsFlowable",
 };
 
-static_assert(static_cast<std::size_t>(FlowableKind::RelativePositioned) + 1 == kFlowableKindCount);
+static_assert(static_cast<std::size_t>(FlowableKind::BesideFloats) + 1 == kFlowableKindCount);
 
 }  // namespace
 

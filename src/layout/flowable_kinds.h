@@ -40,9 +40,10 @@ enum class FlowableKind : std::uint8_t {
     CompiledFragmentSurface,
     AbsolutePositioned,
     RelativePositioned,
+    BesideFloats,
 };
 
-inline constexpr std::size_t kFlowableKindCount = 31;
+inline constexpr std::size_t kFlowableKindCount = 32;
 
 // The name a kind answers to type_name.
 std::string_view flowable_type_name(FlowableKind kind);

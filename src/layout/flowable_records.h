@@ -74,7 +74,7 @@ enum class FloatPlacementSide : std::uint8_t { Left = 0, Right = 1, None = 2 };
 
 struct FloatPlacement {
     FloatPlacementSide side = FloatPlacementSide::None;
-    // The floated content's wrap at the same available size; meaningful for Left and Right.
+    // The floated box's margin box at the same available size; meaningful for Left and Right.
     WrapSize size;
     friend bool operator==(const FloatPlacement&, const FloatPlacement&) = default;
 };

@@ -136,6 +136,13 @@ std::vector<FlowableBox> ForwardingFlowable::text_line_pieces(std::optional<Pt> 
     return pieces;
 }
 
+// The pieces' question: a wrapper that keeps its pieces to itself keeps their continuation too.
+FlowableBox ForwardingFlowable::text_continuation(std::optional<Pt> first_width, Pt width, std::size_t index) const {
+    if (!forwards(Question::TextLinePieces)) return Flowable::text_continuation(first_width, width, index);
+    FlowableBox continued = inner_->text_continuation(first_width, width, index);
+    return continued ? rewrap(std::move(continued)) : nullptr;
+}
+
 std::optional<Pt> ForwardingFlowable::min_content_width(Pt avail_w) const {
     if (!forwards(Question::MinContentWidth)) return Flowable::min_content_width(avail_w);
     return inner_->min_content_width(avail_w);

@@ -174,6 +174,7 @@ public:
     bool is_collapsible_space() const override;
     // The inner pieces, each wrapped again.
     [[nodiscard]] std::vector<FlowableBox> text_line_pieces(std::optional<Pt> first_width, Pt width) const override;
+    [[nodiscard]] FlowableBox text_continuation(std::optional<Pt> first_width, Pt width, std::size_t index) const override;
 
     std::optional<Pt> min_content_width(Pt avail_w) const override;
     std::optional<Pt> max_content_width(Pt avail_w) const override;

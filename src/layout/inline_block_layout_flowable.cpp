@@ -184,19 +184,30 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const InlineLayout& layou
     std::vector<InlineItem> head;
     std::vector<InlineItem> rest;
     for (std::uint32_t i = 0; i < start; ++i) head.push_back(copy_of(run_.items[i]));
-    // A text run broken above the cut leaves its lines there to the head and the others to the
-    // rest, each ending its line as it did.
+    // A text run broken above the cut leaves its lines there to the head; the rest goes on with
+    // its text from the first line below the cut, broken again at the width the rest is given
+    // (or, for a run that cannot go on so, with its other lines, each ending its line as it did).
     const InlineItem& straddling = run_.items[start];
+    std::optional<Pt> first_width;
     for (std::size_t l = 0; l < layout.lines.size(); ++l) {
         for (const PlacedInlineItem& placed : layout.lines[l].items) {
             if (!placed.piece || placed.item_index != start) continue;
+            first_width = layout.piece_first_widths[*placed.piece];
             (l < line ? head : rest)
                 .push_back(InlineItem{layout.pieces[*placed.piece]->clone_box(), straddling.vertical_align, true});
         }
     }
     const bool straddles = head.size() > start;
-    if (!straddles) rest.clear();
-    else if (!rest.empty()) rest.back().ends_line = straddling.ends_line;
+    if (!straddles) {
+        rest.clear();
+    } else if (!rest.empty()) {
+        rest.back().ends_line = straddling.ends_line;
+        if (FlowableBox continued = straddling.flowable->text_continuation(
+                first_width, canvas::pt_from_milli(layout.width_key), head.size() - start)) {
+            rest.clear();
+            rest.push_back(InlineItem{std::move(continued), straddling.vertical_align, straddling.ends_line});
+        }
+    }
     for (std::uint32_t i = straddles ? start + 1 : start; i < run_.items.size(); ++i)
         rest.push_back(copy_of(run_.items[i]));
     if (head.empty() || rest.empty()) return std::nullopt;

@@ -244,25 +244,31 @@ private:
         if (!current_.empty() && !run_.no_wrap) {
             const Pt spacing = spacing_before(item);
             const Pt lead = canvas::pt_add(canvas::pt_add(content_, run_.item_gap), spacing);
-            if (canvas::pt_add(lead, measured.width) > avail_w) {
-                const Pt room = canvas::pt_sub(avail_w, lead);
-                if (room > Pt{} && place_pieces(item.text_line_pieces(room, avail_w), entry, index)) return;
-                finish(line_height_, false, index);
-            }
+            const bool overflows = canvas::pt_add(lead, measured.width) > avail_w;
+            // Text that takes several lines at the full width goes on from this line too, even
+            // when its widest line would fit the room left (after an empty strut).
+            const bool several_lines = measured.x_height && !item.single_line_height(avail_w);
+            const Pt room = canvas::pt_sub(avail_w, lead);
+            if ((overflows || several_lines) && room > Pt{} &&
+                place_pieces(item.text_line_pieces(room, avail_w), entry, index, room))
+                return;
+            if (overflows) finish(line_height_, false, index);
         }
         if (current_.empty() && !run_.no_wrap &&
-            place_pieces(item.text_line_pieces(std::nullopt, avail_w), entry, index))
+            place_pieces(item.text_line_pieces(std::nullopt, avail_w), entry, index, std::nullopt))
             return;
         place(item, measured, entry.vertical_align, index, std::nullopt);
     }
 
     // Each piece after the first starts a line; the layout keeps them.
-    bool place_pieces(std::vector<FlowableBox> pieces, const InlineItem& entry, std::size_t index) {
+    bool place_pieces(std::vector<FlowableBox> pieces, const InlineItem& entry, std::size_t index,
+                      std::optional<Pt> first_width) {
         if (pieces.size() < 2) return false;
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (i > 0) finish(line_height_, false, index);
             const auto piece_index = static_cast<std::uint32_t>(layout_.pieces.size());
             layout_.pieces.push_back(std::shared_ptr<const Flowable>(std::move(pieces[i])));
+            layout_.piece_first_widths.push_back(first_width);
             const Flowable& piece = *layout_.pieces.back();
             place(piece, measure(piece), entry.vertical_align, index, piece_index);
         }

@@ -75,6 +75,8 @@ struct InlineLayout {
     Pt height;                   // sum of the used line heights
     // The lines of the text runs broken across lines; immutable, shared by copies.
     std::vector<std::shared_ptr<const Flowable>> pieces;
+    // By piece: the width the first line of its run was cut within, none for the full width.
+    std::vector<std::optional<Pt>> piece_first_widths;
     friend bool operator==(const InlineLayout&, const InlineLayout&) = default;
 };
 

@@ -143,16 +143,10 @@ SplitResult ParagraphFlowable::split(Pt avail_w, Pt avail_h) const {
     auto first = std::make_unique<ParagraphFlowable>(*this);
     first->line_limit_ = k;
 
-    std::string rest_text;
-    std::vector<std::uint8_t> kinds;
-    for (std::size_t i = k; i < n; ++i) {
-        if (i > k) rest_text.push_back('\n');
-        rest_text.append((*lines)[i].text);
-        kinds.push_back((*lines)[i].break_kind);
-    }
+    // The rest goes on in the text from where line k starts and is broken again at the width it
+    // is given: below a float the lines set beside it return to the full width.
     auto rest = std::make_unique<ParagraphFlowable>(*this);
-    rest->paragraph_ = paragraph_.derive_with_text(std::move(rest_text), paragraph_.style, true);
-    rest->paragraph_.piece_break_kinds = std::move(kinds);
+    rest->paragraph_ = paragraph_.continuation_from((*lines)[k].source_start, (*lines)[k].break_kind);
     rest->line_limit_.reset();
     return SplitPair{std::move(first), std::move(rest)};
 }
@@ -285,6 +279,15 @@ std::vector<FlowableBox> ParagraphFlowable::text_line_pieces(std::optional<Pt> f
         pieces.push_back(std::move(piece));
     }
     return pieces;
+}
+
+FlowableBox ParagraphFlowable::text_continuation(std::optional<Pt> first_width, Pt width, std::size_t index) const {
+    if (is_vertical() || line_limit_ || paragraph_.initial_letter) return nullptr;
+    std::optional<text::Paragraph> rest = paragraph_.piece_continuation(first_width, width, index);
+    if (!rest) return nullptr;
+    auto continued = std::make_unique<ParagraphFlowable>(*this);
+    continued->paragraph_ = std::move(*rest);
+    return continued;
 }
 
 std::optional<Pt> ParagraphFlowable::first_baseline(Pt /*avail_w*/) const {

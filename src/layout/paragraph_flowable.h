@@ -53,6 +53,8 @@ public:
     // One copy per line, each holding that line's text; only for horizontal text broken between
     // words, without a line limit, an initial letter or a ::first-line style.
     [[nodiscard]] std::vector<FlowableBox> text_line_pieces(std::optional<Pt> first_width, Pt width) const override;
+    // Under the same conditions, the text from a piece's line on.
+    [[nodiscard]] FlowableBox text_continuation(std::optional<Pt> first_width, Pt width, std::size_t index) const override;
 
     std::optional<Pt> first_baseline(Pt avail_w) const override;
     std::optional<Pt> last_baseline(Pt avail_w) const override;

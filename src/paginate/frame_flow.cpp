@@ -15,6 +15,9 @@ using canvas::pt_min;
 using canvas::pt_sub;
 using layout::BreakInsideValue;
 
+// How many times a cut is made shorter to leave room for the footnotes of its first part.
+constexpr int kFootnoteSplitAttempts = 4;
+
 // The footnotes that go with a flowable in this frame, and the height their area takes.
 struct FrameNotes {
     FootnoteSelection selection;
@@ -35,6 +38,19 @@ FrameNotes frame_notes(const Flowable& flowable, Pt width) {
 void defer_all(FrameCursor& cursor, std::vector<FootnoteEntry>& entries) {
     for (FootnoteEntry& entry : entries) cursor.deferred_footnotes.push_back(std::move(entry));
     entries.clear();
+}
+
+// Draws what is placed at the cursor with the footnotes that go with it, and moves the cursor
+// below it.
+void draw_with_notes(const Flowable& flowable, layout::WrapSize size, Pt avail_h, FrameNotes& notes,
+                     FrameCursor& cursor, Canvas& canvas, PlacementRecord& record) {
+    const Pt top = pt_add(cursor.y, cursor.cursor_y);
+    draw_in_page_area(flowable, cursor, canvas, top, cursor.width, avail_h);
+    record.placed = Rect{cursor.x, top, size.width, size.height};
+    canvas::canvas_mark_bbox(canvas, cursor.x, top, size.width, size.height);
+    cursor.cursor_y = pt_add(cursor.cursor_y, size.height);
+    draw_footnote_area(notes.selection.placed, cursor, notes.height, canvas);
+    defer_all(cursor, notes.selection.deferred);
 }
 
 }  // namespace
@@ -100,40 +116,37 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, Canva
 
     const Pt top = pt_add(cursor.y, cursor.cursor_y);
     if (!short_of_room) {
-        draw_in_page_area(*flowable, cursor, canvas, top, cursor.width, content_h);
-        record.placed = Rect{cursor.x, top, size.width, size.height};
-        canvas::canvas_mark_bbox(canvas, cursor.x, top, size.width, size.height);
-        cursor.cursor_y = pt_add(cursor.cursor_y, size.height);
-        draw_footnote_area(notes.selection.placed, cursor, notes.height, canvas);
-        defer_all(cursor, notes.selection.deferred);
+        draw_with_notes(*flowable, size, content_h, notes, cursor, canvas, record);
         record.reason = kReasonFitsInRemainingHeight;
         record.result = PlacementResult::Placed;
         outcome.result = PlacementResult::Placed;
         return outcome;
     }
 
-    if (layout::SplitResult split = flowable->split(cursor.width, avail_h)) {
-        if (split->first && split->rest) {
-            FrameNotes first_notes = frame_notes(*split->first, cursor.width);
-            const Pt first_avail = pt_sub(remaining, first_notes.height);
-            const layout::WrapSize first =
-                split->first->wrap(cursor.width, pt_max(first_avail, Pt{}));
-            if (first.height > Pt{} && first.height <= first_avail) {
-                draw_in_page_area(*split->first, cursor, canvas, top, cursor.width,
-                                  pt_max(first_avail, Pt{}));
-                record.placed = Rect{cursor.x, top, first.width, first.height};
-                canvas::canvas_mark_bbox(canvas, cursor.x, top, first.width, first.height);
-                cursor.cursor_y = pt_add(cursor.cursor_y, first.height);
-                draw_footnote_area(first_notes.selection.placed, cursor, first_notes.height,
-                                   canvas);
-                defer_all(cursor, first_notes.selection.deferred);
-                record.reason = kReasonSplitToFit;
-                record.result = PlacementResult::Split;
-                outcome.result = PlacementResult::Split;
-                outcome.flowable = std::move(split->rest);
-                return outcome;
-            }
+    // A first part whose own footnotes leave it too little room is cut again, shorter by
+    // those footnotes, until it fits beside them or no shorter cut helps; a flowable that fits
+    // the remaining height only without its footnotes is cut above them.
+    Pt split_h = avail_h;
+    for (int attempt = 0; attempt < kFootnoteSplitAttempts; ++attempt) {
+        layout::SplitResult split = flowable->split(cursor.width, split_h);
+        if (!split || !split->first || !split->rest) {
+            if (attempt > 0 || !(content_h < split_h) || !(content_h > Pt{})) break;
+            split_h = content_h;
+            continue;
         }
+        FrameNotes first_notes = frame_notes(*split->first, cursor.width);
+        const Pt first_avail = pt_sub(remaining, first_notes.height);
+        const layout::WrapSize first = split->first->wrap(cursor.width, pt_max(first_avail, Pt{}));
+        if (first.height > Pt{} && first.height <= first_avail) {
+            draw_with_notes(*split->first, first, pt_max(first_avail, Pt{}), first_notes, cursor, canvas, record);
+            record.reason = kReasonSplitToFit;
+            record.result = PlacementResult::Split;
+            outcome.result = PlacementResult::Split;
+            outcome.flowable = std::move(split->rest);
+            return outcome;
+        }
+        if (!(first_avail > Pt{}) || first_avail >= split_h) break;
+        split_h = first_avail;
     }
 
     if (!empty) return overflow(kReasonUnsplittableOverflow);

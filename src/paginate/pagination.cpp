@@ -271,6 +271,7 @@ private:
             case PlacementResult::Placed: {
                 record_layout_event(canvas_, current.subject(), index, is_last, placed_before,
                                     outcome.record, std::nullopt);
+                record_content_overflow(event_log_, doc_id_, page_, outcome.record, current.subject());
                 ++drawn_count_;
                 placed_on_page_ = true;
                 frame_index_ = index;
@@ -385,6 +386,13 @@ private:
         }
     }
 
+    // A fixed box stands in the page area, the first frame of the page (CSS 2.1 §10.1).
+    void draw_fixed(const std::vector<FlowableBox>& list) {
+        if (list.empty() || cursors_.empty()) return draw_repeated(list);
+        const canvas::PageAreaGuard page_area(canvas_, cursors_.front().frame());
+        draw_repeated(list);
+    }
+
     // Page start from the presentation on; the size is already set.
     void start_page(const PageTemplate& page_template) {
         canvas::canvas_set_page_presentation(canvas_, page_template.presentation);
@@ -403,7 +411,7 @@ private:
             page_template.painter->paint(canvas_, context);
         }
         canvas::canvas_meta(canvas_, kMetaPageTemplate, page_template.name);
-        draw_repeated(fixed_below_);
+        draw_fixed(fixed_below_);
         if (page_ == 1) draw_repeated(first_page_below_);
     }
 
@@ -424,7 +432,7 @@ private:
             return;
         }
         if (page_ == 1) draw_repeated(first_page_above_);
-        draw_repeated(fixed_above_);
+        draw_fixed(fixed_above_);
         const std::size_t commands = canvas::canvas_command_count(canvas_);
         if (commands == 0) return;
         const Clock::time_point now = Clock::now();

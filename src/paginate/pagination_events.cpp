@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/base64.h"
+#include "base/decimal_text.h"
 #include "trace/event_log.h"
 
 namespace qm::paginate {
@@ -129,6 +130,25 @@ void record_page_transition(Canvas& canvas, trace::EventLog* event_log,
     line += "\"}";
     event_log->write_line(line);
     event_log->add_count("jit.page_break.trigger", 1);
+}
+
+void record_content_overflow(trace::EventLog* event_log, std::optional<std::uint32_t> doc_id,
+                             std::uint32_t page, const PlacementRecord& record,
+                             const EventSubject& subject) {
+    if (event_log == nullptr || record.reason != kReasonForcedFullFrame || record.wrapped_h <= record.avail_h) return;
+    std::string line = R"({"type":"jit.known_loss","doc_id":)";
+    line += doc_id ? std::to_string(*doc_id) : std::string("null");
+    line += R"(,"code":"CONTENT_OVERFLOW","page":)";
+    line += std::to_string(page);
+    line += R"(,"flowable":")";
+    line += trace::escape_json_string(subject.type_name);
+    line += R"(","height":)";
+    line += format_fixed_f32(canvas::pt_to_f32(record.wrapped_h), 3);
+    line += R"(,"room":)";
+    line += format_fixed_f32(canvas::pt_to_f32(record.avail_h), 3);
+    line += "}";
+    event_log->write_line(line);
+    event_log->add_count("jit.known_loss.content_overflow", 1);
 }
 
 }  // namespace qm::paginate

@@ -2,7 +2,9 @@
 // The trace pagination leaves inside the pages: one Meta "__qm_pagination_event" per placement
 // attempt ("event=layout|...") and per change of frame or page ("event=transition|..."), each
 // ending with the owner fields of the flowable. A change of page is also written to the JIT
-// event log as a "jit.page_break" line and counted under "jit.page_break.trigger".
+// event log as a "jit.page_break" line and counted under "jit.page_break.trigger"; content
+// forced into a frame too small for it, as a "jit.known_loss" line with the code
+// "CONTENT_OVERFLOW", counted under "jit.known_loss.content_overflow".
 
 #include <cstdint>
 #include <optional>
@@ -63,5 +65,11 @@ void record_page_transition(Canvas& canvas, trace::EventLog* event_log,
                             std::optional<std::uint32_t> doc_id, FramePosition from,
                             FramePosition to, std::string_view reason,
                             const EventSubject& subject);
+
+// Writes the known loss of a placement that forced content taller than the frame into it, when
+// there is a log and the record shows such content.
+void record_content_overflow(trace::EventLog* event_log, std::optional<std::uint32_t> doc_id,
+                             std::uint32_t page, const PlacementRecord& record,
+                             const EventSubject& subject);
 
 }  // namespace qm::paginate

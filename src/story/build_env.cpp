@@ -72,6 +72,10 @@ std::shared_ptr<const canvas::TableSemanticNode> BuildEnv::table_semantics_of(co
     return found == table_semantics_.end() ? nullptr : found->second;
 }
 
+void BuildEnv::hoist_fixed(StoryItems items) {
+    for (StoryItem& item : items) fixed_.push_back(std::move(item));
+}
+
 void BuildEnv::log_span(std::string_view name, std::chrono::steady_clock::time_point since) const {
     if (inputs_.event_log == nullptr) return;
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - since;

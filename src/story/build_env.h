@@ -24,6 +24,7 @@
 #include "fonts/glyph_report.h"
 #include "fonts/registry.h"
 #include "html/dom.h"
+#include "story/story_items.h"
 #include "story/table_semantics_builder.h"
 #include "style/cascade.h"
 #include "style/element_identity.h"
@@ -109,6 +110,12 @@ public:
     };
     const ResolvedImage& resolved_image(std::string_view reference);
 
+    // The boxes of position: fixed, taken out of their parents in document order: the page is
+    // their containing block, so the story holds them at its top level, where pagination
+    // repeats them on every page.
+    void hoist_fixed(StoryItems items);
+    [[nodiscard]] StoryItems take_fixed() { return std::move(fixed_); }
+
     // Memo of the plain-text subtree test, by element.
     std::unordered_map<const html::Node*, bool>& plain_text_memo() { return plain_text_memo_; }
 
@@ -134,6 +141,7 @@ private:
     };
     std::unordered_map<std::string_view, ResolvedEntry> resolved_images_;
     TableSemanticsMap table_semantics_;
+    StoryItems fixed_;
 };
 
 // An element's "style" attribute, copied; nothing for a non-element or when it is absent.

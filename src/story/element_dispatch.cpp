@@ -42,6 +42,27 @@ bool is_flow_content_tag(std::string_view tag) {
     return std::find(std::begin(kFlowContentTags), std::end(kFlowContentTags), tag) != std::end(kFlowContentTags);
 }
 
+// The display of a floated box: every float is block-level (CSS 2.1 §9.7).
+DisplayKind floated_display(DisplayKind display) {
+    switch (display) {
+        case DisplayKind::InlineTable: return DisplayKind::Table;
+        case DisplayKind::InlineFlex: return DisplayKind::Flex;
+        case DisplayKind::InlineGrid: return DisplayKind::Grid;
+        case DisplayKind::InlineListItem: return DisplayKind::ListItem;
+        case DisplayKind::Inline:
+        case DisplayKind::InlineBlock:
+        case DisplayKind::TableRowGroup:
+        case DisplayKind::TableHeaderGroup:
+        case DisplayKind::TableFooterGroup:
+        case DisplayKind::TableRow:
+        case DisplayKind::TableCell:
+        case DisplayKind::TableColumnGroup:
+        case DisplayKind::TableColumn:
+        case DisplayKind::TableCaption: return DisplayKind::Block;
+        default: return display;
+    }
+}
+
 // The flex basis of a flex or grid item: its flex-basis when definite, else its height in a
 // column flex container (its width otherwise) when that is definite.
 std::optional<CssLength> flex_item_basis(const ComputedStyle& style, const ComputedStyle& parent) {
@@ -173,6 +194,9 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
         screen_reader_text.reset();
         if (style.display == DisplayKind::None) return {};
     }
+    if (!flex_item && (style.float_side == style::FloatSide::Left || style.float_side == style::FloatSide::Right)) {
+        style.display = floated_display(style.display);
+    }
 
     std::vector<std::string> scopes;
     if (style.display != DisplayKind::None && style.display != DisplayKind::Contents) {
@@ -225,6 +249,10 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
                                             : build_by_tag(element, env, context);
     }
 
+    if (items.empty() && metadata.empty() && style.clear_side != style::ClearSide::None && !flex_item) {
+        // An empty element that clears still moves what follows below the floats.
+        items.push_back(StoryItem::block(std::make_unique<layout::Spacer>(break_hints_of(style), canvas::Pt{})));
+    }
     if (items.empty() && !metadata.empty()) {
         StoryItem spacer = StoryItem::block(std::make_unique<layout::Spacer>(
             break_hints_of(style), canvas::pt_from_milli(layout::kMetaMinimumHeightMilli)));
@@ -248,6 +276,10 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
     if (inline_level_box && style.position != style::Position::Absolute && style.position != style::Position::Fixed &&
         style.float_side == style::FloatSide::None && !flex_item)
         set_items_vertical_align(items, resolve_vertical_align(style, canvas::Pt{style.font_size}));
+    if (style.position == style::Position::Fixed && !style.running_element_name) {
+        env.hoist_fixed(wrap_reading_layout(finish(std::move(items))));
+        return {};
+    }
     return wrap_reading_layout(finish(std::move(items)));
 }
 

@@ -257,8 +257,11 @@ StoryItems build_pseudo_element_items(const css::ElementInfo& info, const Comput
     StoryItems items = build_generated_content(*pseudo_style, pseudo, env, context);
     switch (pseudo_style->position) {
         case style::Position::Relative: return wrap_relative_positioned(std::move(items), *pseudo_style);
-        case style::Position::Absolute:
-        case style::Position::Fixed: return wrap_absolute_positioned(std::move(items), *pseudo_style);
+        case style::Position::Absolute: return wrap_absolute_positioned(std::move(items), *pseudo_style);
+        case style::Position::Fixed:
+            // The page is its containing block: the story holds it at its top level.
+            env.hoist_fixed(wrap_absolute_positioned(std::move(items), *pseudo_style));
+            return {};
         default: return items;
     }
 }

@@ -1,5 +1,7 @@
 #include "story/inline_coercion.h"
 
+#include <algorithm>
+
 #include "layout/css_line_box_flowables.h"
 #include "layout/paragraph_flowable.h"
 #include "story/style_queries.h"
@@ -9,6 +11,8 @@ namespace qm::story {
 namespace {
 
 bool off_pixel_grid(canvas::Pt length) { return canvas::pt_to_milli(length) % 750 != 0; }
+
+bool is_float(const layout::Flowable& flowable) { return flowable.is_out_of_flow() && !flowable.is_positioned(); }
 
 // The strut: an empty paragraph in the element's text style that never wraps.
 FlowableBox strut_paragraph(const style::ComputedStyle& style, const BuildEnv& env) {
@@ -48,8 +52,27 @@ StoryItems coerce_inline_items(StoryItems items, VerticalAlign block_alignment, 
     StoryItems out;
     out.reserve(items.size() * 2 + 1);
     out.push_back(strut());
+    // Where the inline content after the last float starts: the strut that opens it.
+    std::size_t segment_start = 0;
+    // Drops the inline content since segment_start when it holds nothing but white space.
+    const auto drop_blank_segment = [&] {
+        const bool blank = std::all_of(out.begin() + static_cast<std::ptrdiff_t>(segment_start + 1), out.end(),
+                                       [](const StoryItem& item) { return item.box.flowable->is_collapsible_space(); });
+        if (blank) out.erase(out.begin() + static_cast<std::ptrdiff_t>(segment_start), out.end());
+    };
+    bool floats = false;
     for (std::size_t i = 0; i < items.size(); ++i) {
         StoryItem item = std::move(items[i]);
+        // A float stays a block between the inline content before and after it, which wraps
+        // around it in the block's flow.
+        if (!item.is_inline() && is_float(*item.box.flowable)) {
+            drop_blank_segment();
+            out.push_back(std::move(item));
+            segment_start = out.size();
+            out.push_back(strut());
+            floats = true;
+            continue;
+        }
         const bool forced_break = item.box.flowable->forced_line_break_height().has_value();
         if (!item.is_inline()) {
             item.kind = StoryItem::Kind::Inline;
@@ -63,6 +86,7 @@ StoryItems coerce_inline_items(StoryItems items, VerticalAlign block_alignment, 
         if (line_boxes) item.box.flowable = line_box(std::move(item.box.flowable));
         out.push_back(std::move(item));
     }
+    if (floats) drop_blank_segment();
     return out;
 }
 

@@ -2,7 +2,9 @@
 // Coercion of an element's items into inline content, so that everything the element holds
 // lays out as one inline formatting context: block items become inline items with the caller's
 // alignment, an empty strut paragraph opens the first line and each line after a forced break,
-// and on request every item sits in a CSS line box.
+// and on request every item sits in a CSS line box. Floats stay blocks: the inline content
+// before and after each one is coerced on its own (opened by its own strut, left out when it is
+// only white space), so that the block's flow places the float and wraps the lines around it.
 
 #include "story/build_env.h"
 #include "story/story_items.h"

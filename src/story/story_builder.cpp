@@ -103,6 +103,7 @@ Story build_story_from_html(const html::NodeRef& document, const BuildInputs& in
         items = html_element_to_story(*body, body_parent, env, context);
     else
         items = collect_child_items(document, body_parent, env, context);
+    for (StoryItem& fixed : env.take_fixed()) items.push_back(std::move(fixed));
     env.log_span("story.collect", started);
     env.log_count("story.items", "layout_items", items.size());
 

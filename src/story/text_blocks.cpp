@@ -20,6 +20,7 @@
 #include "story/subtree_tests.h"
 #include "story/text_filters.h"
 #include "story/text_runs.h"
+#include "story/wrappers.h"
 #include "text/font_resolution.h"
 #include "text/line_metrics.h"
 #include "text/text_measure.h"
@@ -158,9 +159,16 @@ StoryItems container_form(ElementBuild& element, std::optional<std::string_view>
     return styled_container_item(std::move(items), element.style, role, false);
 }
 
+// A ::first-letter that floats: a box of its own beside the lines of the rest.
+struct FloatedLetter {
+    std::string text;
+    ComputedStyle style;
+};
+
 // ::first-letter and ::first-line of a single-paragraph heading.
 struct FirstParts {
     std::optional<text::InitialLetter> initial_letter;
+    std::optional<FloatedLetter> floated_letter;
     std::shared_ptr<const text::FirstLineStyle> first_line;
     std::string rest;
 };
@@ -175,7 +183,14 @@ FirstParts first_parts(const ElementBuild& element, const text::ParagraphStyle& 
                                      letter_style->text_transform == style.text_transform;
         const bool bad_size = initial && (!std::isfinite(initial->size) || initial->size < 1.0f);
         const std::optional<std::size_t> split = changes_nothing || bad_size ? std::nullopt : first_letter_split(text);
-        if (split) {
+        const bool floats = !initial && (letter_style->float_side == style::FloatSide::Left ||
+                                         letter_style->float_side == style::FloatSide::Right);
+        if (split && floats) {
+            parts.floated_letter = FloatedLetter{
+                apply_text_transform(std::string_view(text).substr(0, *split), letter_style->text_transform),
+                *letter_style};
+            parts.rest = text.substr(*split);
+        } else if (split) {
             text::InitialLetter block;
             block.text = apply_text_transform(std::string_view(text).substr(0, *split), letter_style->text_transform);
             parts.rest = text.substr(*split);
@@ -203,7 +218,7 @@ FirstParts first_parts(const ElementBuild& element, const text::ParagraphStyle& 
             parts.initial_letter = std::move(block);
         }
     }
-    if (!parts.initial_letter) parts.rest = std::move(text);
+    if (!parts.initial_letter && !parts.floated_letter) parts.rest = std::move(text);
     if (auto line_style = env.pseudo_style(element.info, style, css::PseudoElement::FirstLine, true)) {
         text::ParagraphStyle line = run_text_style(*line_style);
         const bool changes_nothing =
@@ -214,6 +229,19 @@ FirstParts first_parts(const ElementBuild& element, const text::ParagraphStyle& 
                 transform_code(line_style->text_transform)});
     }
     return parts;
+}
+
+// The floated first letter: a float in the letter's style holding its one-line paragraph.
+StoryItems floated_letter_items(FloatedLetter letter, std::string_view role, BuildEnv& env) {
+    text::ParagraphStyle letter_text = run_text_style(letter.style);
+    report_text_glyphs(env, letter_text, letter.text);
+    const bool round_baseline = line_box_rounds_baseline(env, letter_text);
+    layout::ParagraphFlowable paragraph =
+        style_text_paragraph(std::move(letter.text), std::move(letter_text), letter.style, env);
+    paragraph.set_role(style::SharedString(std::string(role)));
+    StoryItems box = styled_container_item(paragraph_line_box_item(std::move(paragraph), round_baseline), letter.style,
+                                           std::nullopt, false);
+    return wrap_float(std::move(box), letter.style);
 }
 
 // The single-paragraph form of a text block. Kept apart so that its text styles stay out of the
@@ -248,7 +276,10 @@ FirstParts first_parts(const ElementBuild& element, const text::ParagraphStyle& 
     text_paragraph.initial_letter = std::move(parts.initial_letter);
     layout::ParagraphFlowable paragraph = element_paragraph(std::move(text_paragraph), style);
     paragraph.set_role(style::SharedString(std::string(role)));
-    return styled_container_item(paragraph_line_box_item(std::move(paragraph), round_baseline), style, std::nullopt, false);
+    StoryItems items;
+    if (parts.floated_letter) items = floated_letter_items(std::move(*parts.floated_letter), role, env);
+    for (StoryItem& item : paragraph_line_box_item(std::move(paragraph), round_baseline)) items.push_back(std::move(item));
+    return styled_container_item(std::move(items), style, std::nullopt, false);
 }
 
 }  // namespace

@@ -371,11 +371,24 @@ void apply_indent_and_quotes(const SpecifiedStyle& block, ComputedStyle& style, 
 
 // --- Generated content, counters and lists ----------------------------------------------------
 
-// attr() items take the element's attribute value as text, or are dropped without it.
+// attr() items take the element's attribute value as text, or are dropped without it; the
+// target of target-text() and target-counter(), named by an attr() reference, becomes the
+// attribute's value (the URL), empty without it.
 ContentItemList converted_content(const ContentItemList& items, const ComputedValueContext& c) {
     ContentItemList out;
     out.reserve(items.size());
     for (const ContentItem& item : items) {
+        if (item.kind == ContentItem::Kind::TargetText || item.kind == ContentItem::Kind::TargetCounter) {
+            ContentItem target = item;
+            target.text.clear();
+            if (c.attributes != nullptr) {
+                if (const auto found = c.attributes->find(item.text); found != c.attributes->end()) {
+                    target.text = found->second;
+                }
+            }
+            out.push_back(std::move(target));
+            continue;
+        }
         if (item.kind != ContentItem::Kind::Attr) {
             out.push_back(item);
             continue;

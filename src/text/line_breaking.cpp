@@ -38,6 +38,8 @@ struct PendingLine {
     std::uint8_t after_forced_break = 0;
     // The width the line was fitted by, its pieces measured one by one.
     Pt fitted_width;
+    // Where the line starts in the paragraph's text.
+    std::size_t source_start = 0;
 };
 
 // Per-call widths of one measuring paragraph: words and single characters.
@@ -194,12 +196,12 @@ private:
         current_afb_ = p > 0 ? 1 : 0;
     }
 
-    void end_line(std::string text, Pt fitted_width = Pt{}) {
-        lines_.push_back(PendingLine{std::move(text), current_afb_, fitted_width});
+    void end_line(std::string text, std::size_t source_start, Pt fitted_width = Pt{}) {
+        lines_.push_back(PendingLine{std::move(text), current_afb_, fitted_width, source_start});
         current_afb_ = 0;
     }
     void end_current() {
-        end_line(std::move(current_), current_width_);
+        end_line(std::move(current_), current_start_, current_width_);
         current_.clear();
         current_width_ = Pt{};
     }
@@ -210,15 +212,16 @@ private:
             const std::size_t line = index();
             const std::string_view piece = shown(pieces[p], line);
             if (paragraph_.style.text_overflow == style::TextOverflow::Ellipsis)
-                end_line(fit_text_with_ellipsis(memo_for(line).paragraph(), piece, room(line)));
+                end_line(fit_text_with_ellipsis(memo_for(line).paragraph(), piece, room(line)), source_offset(pieces[p]));
             else
-                end_line(std::string(piece));
+                end_line(std::string(piece), source_offset(pieces[p]));
         }
     }
 
     // ---- Word mode ----------------------------------------------------------------------
 
     void word_piece(std::string_view piece) {
+        current_start_ = source_offset(piece);
         if (piece.empty()) {
             end_current();
             return;
@@ -303,6 +306,7 @@ private:
         const std::string_view form = shown(word, line);
         if (m.word(form) <= avail) {
             current_.assign(form);
+            current_start_ = source_offset(word);
             current_width_ = m.word(form);
             return;
         }
@@ -319,7 +323,7 @@ private:
         if (!parts && word_allows_character_breaks(form, paragraph_.style.word_break, may_break_inside_))
             parts = break_word_by_characters(measuring, form, avail);
         if (!parts) {
-            end_line(std::string(form));
+            end_line(std::string(form), source_offset(word));
             current_.clear();
             current_width_ = Pt{};
             return;
@@ -330,13 +334,19 @@ private:
             const std::size_t shown_bytes = consumed_bytes(form, (*parts)[0]);
             const std::size_t source_bytes = source_bytes_shown(word, shown_bytes);
             const std::string_view first_part = word.substr(0, source_bytes);
-            if (shown(first_part, line).size() == shown_bytes) end_line(std::move((*parts)[0]));
-            else end_line(std::string(shown(first_part, line)));
+            if (shown(first_part, line).size() == shown_bytes) end_line(std::move((*parts)[0]), source_offset(word));
+            else end_line(std::string(shown(first_part, line)), source_offset(word));
             place_on_empty_line(word.substr(source_bytes), soft_hyphens);
             return;
         }
-        for (std::size_t i = 0; i + 1 < parts->size(); ++i) end_line(std::move((*parts)[i]));
+        std::size_t consumed = 0;
+        for (std::size_t i = 0; i + 1 < parts->size(); ++i) {
+            const std::size_t taken = consumed_bytes(word.substr(consumed), (*parts)[i]);
+            end_line(std::move((*parts)[i]), source_offset(word) + consumed);
+            consumed += taken;
+        }
         current_ = std::move(parts->back());
+        current_start_ = source_offset(word) + consumed;
         current_width_ = memo().measure(current_);
     }
 
@@ -346,7 +356,7 @@ private:
         std::size_t at = 0;
         std::size_t matched = 0;
         while (at < word.size() && matched < first.size()) {
-            if (word.substr(at, 2) == "\xC2\xAD") {
+            if (word.substr(at, 2) == "\xC2\xAD" && first.substr(matched, 2) != "\xC2\xAD") {
                 at += 2;
                 continue;
             }
@@ -367,6 +377,7 @@ private:
     };
 
     void preserved_piece(std::string_view piece) {
+        current_start_ = source_offset(piece);
         std::optional<BreakOpportunity> opportunity;
         bool hung_last = false;
         std::size_t at = 0;
@@ -408,12 +419,14 @@ private:
                     current_width_ = opportunity->width;
                     end_current();
                     current_ = std::move(rest);
+                    current_start_ = source_offset(piece) + opportunity->piece_at;
                     current_width_ = rest_width;
                     opportunity.reset();
                 } else if (may_break_inside_) {
                     end_current();
                 }
             }
+            if (current_.empty()) current_start_ = source_offset(source);
             current_.append(bytes);
             current_width_ = canvas::pt_add(current_width_, w);
             if (space) opportunity = BreakOpportunity{current_.size(), current_width_, next};
@@ -451,6 +464,7 @@ private:
             line.extent = pt_max(line.offset >= Pt{} ? canvas::pt_add(line.offset, fitted) : fitted, Pt{});
             line.after_forced_break = pending.after_forced_break;
             line.break_kind = break_kind(i);
+            line.source_start = pending.source_start;
             line.text = std::move(pending.text);
             out.push_back(std::move(line));
         }
@@ -470,6 +484,7 @@ private:
     std::vector<PendingLine> lines_;
     std::vector<std::optional<std::uint8_t>> kinds_;
     std::string current_;
+    std::size_t current_start_ = 0;
     Pt current_width_{};
     std::uint8_t current_afb_ = 0;
 };

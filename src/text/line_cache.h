@@ -27,6 +27,7 @@ struct ParagraphLine {
     canvas::Pt offset;    // indent and initial-letter room; may be negative
     std::uint8_t after_forced_break = 0;  // 1 when the line follows a line feed
     std::uint8_t break_kind = 0;          // a LineBreakKind, or a value carried in from a split
+    std::size_t source_start = 0;         // where the line starts in the paragraph's text
     friend bool operator==(const ParagraphLine&, const ParagraphLine&) = default;
 };
 

@@ -1,5 +1,6 @@
 #include "text/paragraph.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qm::text {
@@ -24,6 +25,18 @@ Paragraph Paragraph::derive_with_text(std::string new_text, ParagraphStyle new_s
     return copy;
 }
 
+Paragraph Paragraph::continuation_from(std::size_t source_start, std::uint8_t break_kind) const {
+    const std::size_t start = std::min(source_start, text.size());
+    Paragraph rest = derive_with_text(text.substr(start), style, true);
+    std::vector<std::uint8_t> kinds{break_kind};
+    if (piece_break_kinds) {
+        const auto pieces_before = static_cast<std::size_t>(std::count(text.begin(), text.begin() + start, '\n'));
+        for (std::size_t p = pieces_before + 1; p < piece_break_kinds->size(); ++p) kinds.push_back((*piece_break_kinds)[p]);
+    }
+    rest.piece_break_kinds = std::move(kinds);
+    return rest;
+}
+
 Paragraph Paragraph::with_font_registry(std::shared_ptr<const fonts::FontRegistry> registry) && {
     font_registry = std::move(registry);
     return std::move(*this);
@@ -40,6 +53,25 @@ const ParagraphStyle& Paragraph::line_style(std::size_t index) const {
 
 bool Paragraph::breaks_into_line_pieces() const { return !no_wrap && !preserve_spaces && !first_line_style_in_force(); }
 
+namespace {
+
+// The lines line pieces are cut from: those of layout_lines_after with a first width, else the
+// lines at width in the word-breaking mode; null in another mode.
+struct PieceLines {
+    std::optional<ParagraphLines> fitted;
+    SharedLines shared;
+    const ParagraphLines* lines() const { return fitted ? &*fitted : shared.get(); }
+};
+
+PieceLines piece_lines(const Paragraph& paragraph, std::optional<canvas::Pt> first_width, canvas::Pt width) {
+    PieceLines out;
+    if (first_width) out.fitted = paragraph.layout_lines_after(*first_width, width);
+    else if (paragraph.breaks_into_line_pieces()) out.shared = paragraph.layout_lines(width);
+    return out;
+}
+
+}  // namespace
+
 SharedLinePieces Paragraph::line_pieces(std::optional<canvas::Pt> first_width, canvas::Pt width) const {
     const LinePiecesKey key{first_width ? std::optional<std::int64_t>(canvas::pt_to_milli(*first_width)) : std::nullopt,
                             canvas::pt_to_milli(width)};
@@ -51,11 +83,8 @@ SharedLinePieces Paragraph::line_pieces(std::optional<canvas::Pt> first_width, c
     if (hit && *hit) return **hit;
 
     SharedLinePieces pieces;
-    std::optional<ParagraphLines> fitted;
-    SharedLines shared;
-    if (first_width) fitted = layout_lines_after(*first_width, width);
-    else if (breaks_into_line_pieces()) shared = layout_lines(width);
-    const ParagraphLines* lines = fitted ? &*fitted : shared.get();
+    const PieceLines cut = piece_lines(*this, first_width, width);
+    const ParagraphLines* lines = cut.lines();
     if (lines != nullptr && lines->size() > 1) {
         std::vector<Paragraph> out;
         out.reserve(lines->size());
@@ -71,6 +100,14 @@ SharedLinePieces Paragraph::line_pieces(std::optional<canvas::Pt> first_width, c
         return true;
     });
     return pieces;
+}
+
+std::optional<Paragraph> Paragraph::piece_continuation(std::optional<canvas::Pt> first_width, canvas::Pt width,
+                                                      std::size_t index) const {
+    const PieceLines cut = piece_lines(*this, first_width, width);
+    const ParagraphLines* lines = cut.lines();
+    if (lines == nullptr || lines->size() < 2 || index >= lines->size()) return std::nullopt;
+    return continuation_from((*lines)[index].source_start, (*lines)[index].break_kind);
 }
 
 std::vector<std::string> Paragraph::line_texts(canvas::Pt width) const {

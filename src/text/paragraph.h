@@ -77,6 +77,10 @@ struct Paragraph {
     // letter, and fresh caches; the registry is shared.
     [[nodiscard]] Paragraph derive_with_text(std::string new_text, ParagraphStyle new_style, bool continuation) const;
     [[nodiscard]] Paragraph with_font_registry(std::shared_ptr<const fonts::FontRegistry> registry) &&;
+    // What follows a cut before a line: a continuation of the text from where that line starts,
+    // which line layout breaks again at whatever width it is given. `break_kind` is how that
+    // line began; the line feeds after it keep theirs.
+    [[nodiscard]] Paragraph continuation_from(std::size_t source_start, std::uint8_t break_kind) const;
 
     // A ::first-line style, no initial letter, horizontal writing.
     [[nodiscard]] bool first_line_style_in_force() const;
@@ -96,6 +100,10 @@ struct Paragraph {
     // of layout_lines_after when first_width is given. Null when that gives fewer than two lines
     // or none. Cached, so that laying a run out again reuses the pieces and their caches.
     [[nodiscard]] SharedLinePieces line_pieces(std::optional<canvas::Pt> first_width, canvas::Pt width) const;
+    // The continuation from the start of piece `index` of line_pieces(first_width, width); none
+    // when those widths give no pieces or fewer.
+    [[nodiscard]] std::optional<Paragraph> piece_continuation(std::optional<canvas::Pt> first_width, canvas::Pt width,
+                                                              std::size_t index) const;
     [[nodiscard]] std::vector<std::string> line_texts(canvas::Pt width) const;
 };
 

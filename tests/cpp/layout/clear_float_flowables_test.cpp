@@ -65,6 +65,8 @@ TEST(FloatFlowable, EveryDrawPlacesTheContentAtItsOwnWidth) {
         Pt box_width;
         std::string expected;
         std::optional<MarginSet> margins{};
+        // A width in percent: no preferred width, laid out in the box's width.
+        bool percentage = false;
     };
     const Case cases[] = {
         {"left", FloatSide::Left, {pts(100), pts(20)}, pts(300), "draw 10000,5000,100000,20000"},
@@ -83,10 +85,17 @@ TEST(FloatFlowable, EveryDrawPlacesTheContentAtItsOwnWidth) {
          "draw 204000,5000,106000,20000", MarginSet{Pt{}, Pt{}, Pt{}, pts(6)}},
         {"left with an auto right margin", FloatSide::Left, {pts(100), pts(20)}, pts(300),
          "draw 10000,5000,106000,20000", MarginSet{Pt{}, std::nullopt, Pt{}, pts(6)}},
+        {"right in percent", FloatSide::Right, {pts(100), pts(20)}, pts(300), "draw 210000,5000,300000,20000",
+         std::nullopt, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FloatFlowable flowable(ScriptedKind::make("inner", Script{.size = c.inner, .margins = c.margins}), c.side);
+        // Without a percentage the content prefers its own margin-box width: the float shrinks to it.
+        const Pt margin_sum = c.margins ? pt_add(c.margins->left.value_or(Pt{}), c.margins->right.value_or(Pt{})) : Pt{};
+        const std::optional<Pt> natural =
+            c.percentage ? std::nullopt : std::optional<Pt>(pt_add(c.inner.width, margin_sum));
+        const FloatFlowable flowable(
+            ScriptedKind::make("inner", Script{.size = c.inner, .natural_width = natural, .margins = c.margins}), c.side);
         const FlowableBox copy = flowable.clone_box();
         const Pt x = pts(10), y = pts(5), h = pts(40);
         // A copy draws what the original draws (its content is labelled as a copy).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -350,6 +351,54 @@ TEST(ContainerLayoutCache, ThreadsShareOneContainer) {
     }
     for (std::thread& thread : threads) thread.join();
     for (const WrapSize& size : sizes) EXPECT_EQ(size.height, pt(30));
+}
+
+BlockKind::Settings floated(FloatPlacementSide side, double width, double height) {
+    BlockKind::Settings settings;
+    settings.float_side = side;
+    settings.width = pt(width);
+    settings.height = pt(height);
+    return settings;
+}
+
+std::vector<std::pair<std::string, std::string>> drawn_at(const ContainerFlowable& c, Pt avail_h) {
+    Canvas canvas = canvas::canvas_new(pt(600), pt(800));
+    c.draw(canvas, Pt{}, Pt{}, pt(300), avail_h);
+    return metas(canvas::canvas_finish(std::move(canvas)).pages.front().commands);
+}
+
+TEST(ContainerLayout, FloatsStandBesideEachOther) {
+    const ContainerFlowable c = container(boxes(block("a", floated(FloatPlacementSide::Left, 100, 40)),
+                                                block("b", floated(FloatPlacementSide::Left, 80, 30)),
+                                                block("r", floated(FloatPlacementSide::Right, 50, 30))));
+    // Each float is drawn in the box its shift gives it: a right float against that box's right edge.
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"a", canvas::debug_text(Rect{Pt{}, Pt{}, pt(300), pt(40)})},
+        {"b", canvas::debug_text(Rect{pt(100), Pt{}, pt(300), pt(30)})},
+        {"r", canvas::debug_text(Rect{Pt{}, Pt{}, pt(300), pt(30)})},
+    };
+    EXPECT_EQ(drawn_at(c, kUnbounded), expected);
+}
+
+TEST(ContainerLayout, LinesBesideAFloatAreShortenedThenTakeTheFullWidth) {
+    // Six 10 pt lines beside a float 25 pt high: two lines fit beside it, the third would reach
+    // past its bottom and starts below it.
+    const ContainerFlowable c = container(boxes(block("f", floated(FloatPlacementSide::Left, 100, 25)),
+                                                std::make_unique<LinesKind>("line", 0, 6, pt(10))));
+    const std::vector<std::pair<std::string, std::string>> seen = drawn_at(c, kUnbounded);
+    std::vector<std::pair<std::string, std::string>> expected = {
+        {"f", canvas::debug_text(Rect{Pt{}, Pt{}, pt(300), pt(25)})},
+    };
+    const double tops[] = {0, 10, 25, 35, 45, 55};
+    for (int line = 0; line < 6; ++line) {
+        expected.emplace_back("line:" + std::to_string(line),
+                              canvas::debug_text(canvas::Point{line < 2 ? pt(100) : Pt{}, pt(tops[line])}));
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::pair<std::string, std::string>> sorted = seen;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, expected);
+    EXPECT_EQ(container_wrap_uncached(c, pt(300), kUnbounded, true).content_height, pt(65));
 }
 
 }  // namespace

@@ -385,15 +385,61 @@ TEST(ContainerSplit, SliceOffsetsGrowFragmentByFragment) {
 
 TEST(ContainerSplit, OutOfFlowChildrenAreDistributed) {
     BlockKind::Settings fixed, anchored, floating;
-    fixed.out_of_flow = fixed.fixed_position = true;
-    anchored.out_of_flow = anchored.bottom_anchored = true;
+    fixed.out_of_flow = fixed.fixed_position = fixed.positioned = true;
+    anchored.out_of_flow = anchored.bottom_anchored = anchored.positioned = true;
     floating.out_of_flow = true;
     const ContainerFlowable c = container(
         boxes(block("fixed", fixed), block("a", 60), block("anchored", anchored), block("float", floating), block("b", 60)));
     SplitResult cut = c.split(pt(400), pt(100));
     ASSERT_TRUE(cut);
-    EXPECT_EQ(child_labels(cut->first), "a;fixed;float;");
+    // A float keeps its place among the children; positioned boxes are placed against the fragments.
+    EXPECT_EQ(child_labels(cut->first), "a;float;fixed;");
     EXPECT_EQ(child_labels(cut->rest), "b;fixed;anchored;");
+}
+
+TEST(ContainerSplit, FloatsStayAtTheirPlaceWhenLaterChildrenMoveOn) {
+    BlockKind::Settings left, right, cleared, kept;
+    left.float_side = FloatPlacementSide::Left;
+    right.float_side = FloatPlacementSide::Right;
+    left.width = right.width = pt(100);
+    left.height = right.height = pt(20);
+    cleared.clear = ClearSide::Both;
+    // It would fit below the 30 pt child, but not below the clearance past the floats.
+    kept.height = pt(60);
+    kept.hints.break_inside = BreakInsideValue::Avoid;
+    const ContainerFlowable c = container(
+        boxes(block("l", left), block("r", right), block("clear", cleared), block("a", 30), block("keep", kept)));
+    SplitResult cut = c.split(pt(400), pt(100));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(child_labels(cut->first), "l;r;clear;a;");
+    EXPECT_EQ(child_labels(cut->rest), "keep;");
+}
+
+TEST(ContainerSplit, LinesCutBesideAFloatKeepTheirPlaces) {
+    BlockKind::Settings floated;
+    floated.float_side = FloatPlacementSide::Left;
+    floated.width = pt(100);
+    floated.height = pt(25);
+    // Two short lines beside the float, then four at the full width from its bottom on.
+    const ContainerFlowable c =
+        container(boxes(block("f", floated), std::make_unique<LinesKind>("line", 0, 6, pt(10))));
+    SplitResult cut = c.split(pt(300), pt(30));
+    ASSERT_TRUE(cut);
+    const auto drawn_lines = [](const FlowableBox& part) {
+        Canvas canvas = canvas::canvas_new(pt(600), pt(800));
+        part->draw(canvas, Pt{}, Pt{}, pt(300), pt(800));
+        std::vector<std::pair<std::string, std::string>> lines;
+        for (auto& meta : metas(canvas::canvas_finish(std::move(canvas)).pages.front().commands)) {
+            if (meta.first.rfind("line:", 0) == 0) lines.push_back(std::move(meta));
+        }
+        return lines;
+    };
+    const auto at = [](double x, double y) { return canvas::debug_text(canvas::Point{pt(x), pt(y)}); };
+    EXPECT_EQ(drawn_lines(cut->first),
+              (std::vector<std::pair<std::string, std::string>>{{"line:0", at(100, 0)}, {"line:1", at(100, 10)}}));
+    const auto rest = drawn_lines(cut->rest);
+    ASSERT_EQ(rest.size(), 4u);
+    EXPECT_EQ(rest.front(), (std::pair<std::string, std::string>{"line:2", at(0, 0)}));
 }
 
 TEST(ContainerSplit, KeepWholeContainersCarryTheirPositionedBoxes) {

@@ -9,6 +9,7 @@
 #include "../canvas/canvas_test_util.h"
 #include "canvas/canvas.h"
 #include "layout/flowable_kinds.h"
+#include "layout/paragraph_flowable.h"
 #include "text/text_constraint.h"
 
 namespace qm::layout {
@@ -279,6 +280,35 @@ TEST(InlineBlockLayoutFlowable, SplitsOnlyBeforeALineWhoseFootnoteStaysWithItsCa
     split = block(shared).split_at_footnote_call(pts(100));
     ASSERT_TRUE(split.has_value());
     EXPECT_EQ(as_block(split->first).run().items.size(), 2u);
+}
+
+// 10 pt Courier without a registry: 6 pt per character, 12 pt lines.
+FlowableBox courier_text(std::string text) {
+    text::ParagraphStyle style;
+    style.font_name = text::SharedString(std::string("Courier"));
+    style.font_size = pts(10);
+    style.line_height = pts(12);
+    return ParagraphFlowable::from_text(std::move(text), style);
+}
+
+// An empty strut opens the line, as it opens every block's inline content.
+InlineBlockLayoutFlowable strut_and_text() {
+    InlineRun run;
+    run.items.push_back(InlineItem{courier_text(""), {}});
+    run.items.push_back(InlineItem{courier_text("aaaa bbbb cccc dddd eeee"), {}});
+    return InlineBlockLayoutFlowable(std::move(run));
+}
+
+TEST(InlineBlockLayoutFlowable, TextOverSeveralLinesAfterAnEmptyStrutGoesOnLineByLine) {
+    // Its widest line fits beside the strut, yet each of its lines is a line of the run.
+    const InlineBlockLayoutFlowable whole = strut_and_text();
+    EXPECT_EQ(whole.wrap(pts(30), pts(1000)), (WrapSize{pts(24), pts(60)}));
+    const SplitResult cut = whole.split(pts(30), pts(24));
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(cut->first->wrap(pts(30), pts(1000)).height, pts(24));
+    // The rest goes on with its text, broken again at the width it is given.
+    EXPECT_EQ(cut->rest->wrap(pts(30), pts(1000)).height, pts(36));
+    EXPECT_EQ(cut->rest->wrap(pts(60), pts(1000)), (WrapSize{pts(54), pts(24)}));
 }
 
 TEST(InlineBlockLayoutFlowable, PlainCopiesShareTheLayoutModifiedCopiesLayOutAgain) {

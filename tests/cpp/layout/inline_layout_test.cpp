@@ -91,7 +91,7 @@ TEST(InlineLayout, WrapsWhenTheNextItemPassesTheWidth) {
     ASSERT_EQ(one.lines.size(), 1u);
     EXPECT_EQ(xs(one.lines[0]), (std::vector<std::int64_t>{0, 50000, 100000}));
     EXPECT_EQ(milli(one.width), 150000);
-    EXPECT_EQ(inline_layout_cached(run_of({}), pt(100000)), (InlineLayout{{}, 100000, Pt{}, Pt{}, {}}));
+    EXPECT_EQ(inline_layout_cached(run_of({}), pt(100000)), (InlineLayout{{}, 100000, Pt{}, Pt{}, {}, {}}));
 }
 
 TEST(InlineLayout, TrailingLetterSpacingSeparatesTextItemsOnly) {

@@ -107,8 +107,11 @@ TEST(ParagraphFlowableTest, SplitHonoursOrphansWidowsAndTheOfferedHeight) {
         EXPECT_LE(first_size.height, pt(c.height));
         EXPECT_EQ(milli(first_size.height), static_cast<std::int64_t>(*c.first_lines) * 12000);
         EXPECT_TRUE(rest.paragraph().is_continuation);
-        EXPECT_EQ(rest.paragraph().piece_break_kinds, (std::vector<std::uint8_t>(5 - *c.first_lines, 1)));
-        EXPECT_EQ(milli(rest.wrap(pt(24000), pt(0)).height), static_cast<std::int64_t>(5 - *c.first_lines) * 12000);
+        EXPECT_EQ(rest.paragraph().piece_break_kinds, (std::vector<std::uint8_t>{1}));
+        const auto rest_lines = static_cast<std::int64_t>(5 - *c.first_lines);
+        EXPECT_EQ(milli(rest.wrap(pt(24000), pt(0)).height), rest_lines * 12000);
+        // The rest is broken again at the width it is given: two words to a 54 pt line.
+        EXPECT_EQ(milli(rest.wrap(pt(54000), pt(0)).height), (rest_lines + 1) / 2 * 12000);
         EXPECT_NE(rest.paragraph().line_cache, p.paragraph().line_cache);
         EXPECT_EQ(first.paragraph().line_cache, p.paragraph().line_cache);
     }

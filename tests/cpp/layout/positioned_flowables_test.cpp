@@ -82,6 +82,30 @@ TEST(AbsolutePositionedFlowable, PageIsTheContainingBlockWhenFixedOrAlone) {
     }
 }
 
+TEST(AbsolutePositionedFlowable, FixedBoxStandsInThePageArea) {
+    struct Case {
+        const char* name;
+        BoxInsets insets;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"top left", {len(10), len(20), {}, {}}, "inner=draw 110000,220000,50000,30000"},
+        {"bottom right", {{}, {}, len(0), len(0)}, "inner=draw 450000,470000,50000,30000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AbsolutePositionedSettings settings;
+        settings.fixed = true;
+        settings.insets = c.insets;
+        const AbsolutePositionedFlowable box(ScriptedKind::make("inner", Script{.size = {pts(50), pts(30)}}),
+                                             nullptr, settings);
+        Canvas canvas = page_canvas();
+        const canvas::PageAreaGuard area(canvas, Rect{pts(100), pts(200), pts(400), pts(300)});
+        box.draw(canvas, Pt{}, Pt{}, Pt{}, Pt{});
+        EXPECT_EQ(recorded(canvas), std::vector<std::string>{c.expected});
+    }
+}
+
 TEST(AbsolutePositionedFlowable, PixelVariantOnlyOnAGridAlignedBlock) {
     AbsolutePositionedSettings settings;
     settings.insets = {{}, {}, {}, len(0)};

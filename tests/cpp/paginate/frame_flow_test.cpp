@@ -140,15 +140,17 @@ TEST(FrameFlow, FootnotesReserveRoomAndStackUpwards) {
     }
     EXPECT_TRUE(clipped);
 
-    // One more milli-point of content does not fit beside the footnote. The cut is asked at
-    // the whole 770 pt, so this block has none, and it is forced into the empty frame.
+    // One more milli-point of content does not fit beside the footnote. It fits the whole
+    // 770 pt, where it has no cut, so it is cut above its footnote: the footnote stays with it.
     Canvas second_canvas = canvas::canvas_new(pts(600), pts(800));
     FrameCursor second = cursor_at(Pt{});
     BlockSpec taller = spec("b", mpt(740001), pts(10));
     taller.notes.push_back({pts(30), std::nullopt});
     outcome = place_in_frame(second, test::block(taller), second_canvas);
-    EXPECT_EQ(outcome.record.reason, kReasonForcedFullFrame);
-    EXPECT_EQ(second.deferred_footnotes.size(), 1u);
+    EXPECT_EQ(outcome.record.reason, kReasonSplitToFit);
+    EXPECT_EQ(second.cursor_y, pts(740));
+    EXPECT_EQ(second.footnote_height, pts(30));
+    EXPECT_TRUE(second.deferred_footnotes.empty());
 
     // A second flowable's area lies above the first one's.
     Canvas stacked = canvas::canvas_new(pts(600), pts(800));

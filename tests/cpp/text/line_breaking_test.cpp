@@ -28,15 +28,33 @@ struct BreakCase {
 
 class LineBreaking : public ::testing::TestWithParam<BreakCase> {};
 
-TEST_P(LineBreaking, BreaksAsExpected) {
-    const BreakCase& c = GetParam();
+Paragraph paragraph_of(const BreakCase& c) {
     Paragraph p = paragraph_at(c.text);
     p.preserve_spaces = c.preserve;
     p.no_wrap = c.no_wrap;
     p.break_spaces = c.break_spaces;
     p.style.word_break = c.word_break;
     p.style.hyphens = c.hyphens;
-    EXPECT_EQ(p.line_texts(pt(c.width)), c.expected);
+    return p;
+}
+
+TEST_P(LineBreaking, BreaksAsExpected) {
+    const BreakCase& c = GetParam();
+    EXPECT_EQ(paragraph_of(c).line_texts(pt(c.width)), c.expected);
+}
+
+// A cut before any line goes on from where that line starts in the text: broken again at the
+// same width, the continuation gives back the lines below the cut.
+TEST_P(LineBreaking, ContinuationFromEachLineBreaksTheRestTheSameWay) {
+    const BreakCase& c = GetParam();
+    const Paragraph p = paragraph_of(c);
+    const SharedLines lines = p.layout_lines(pt(c.width));
+    for (std::size_t k = 1; k < lines->size(); ++k) {
+        const Paragraph rest = p.continuation_from((*lines)[k].source_start, (*lines)[k].break_kind);
+        EXPECT_TRUE(rest.is_continuation);
+        EXPECT_EQ(rest.line_texts(pt(c.width)), Lines(c.expected.begin() + static_cast<std::ptrdiff_t>(k), c.expected.end()))
+            << "from line " << k;
+    }
 }
 
 const BreakCase kBreakCases[] = {
@@ -167,6 +185,21 @@ TEST(LayoutLines, SplitContinuationsAreNotReindentedAfterWraps) {
     EXPECT_EQ(milli((*lines)[1].offset), 6000);
     EXPECT_EQ(milli((*lines)[2].offset), 0);
     EXPECT_EQ((*lines)[1].break_kind, 2);
+}
+
+TEST(LayoutLines, AContinuationIsBrokenAgainAtTheWidthItIsGiven) {
+    Paragraph p = paragraph_at("aa bb cc dd\nee ff");
+    p.style.text_indent = CssLength::absolute(pt(6000));
+    const SharedLines narrow = p.layout_lines(pt(30000));
+    ASSERT_EQ(texts_of(*narrow), (Lines{"aa", "bb cc", "dd", "ee ff"}));
+    // From line 1 at twice the width: the wrapped lines join, the line feed stays a forced
+    // break, and the continuation's first line takes no indent.
+    const Paragraph rest = p.continuation_from((*narrow)[1].source_start, (*narrow)[1].break_kind);
+    const SharedLines wide = rest.layout_lines(pt(60000));
+    EXPECT_EQ(texts_of(*wide), (Lines{"bb cc dd", "ee ff"}));
+    EXPECT_EQ(milli((*wide)[0].offset), 0);
+    EXPECT_EQ((*wide)[0].break_kind, static_cast<std::uint8_t>(LineBreakKind::SoftWrap));
+    EXPECT_EQ((*wide)[1].break_kind, static_cast<std::uint8_t>(LineBreakKind::Forced));
 }
 
 TEST(LayoutLines, LineClampKeepsMaxLinesWithAFittingEllipsis) {

@@ -1,0 +1,57 @@
+#pragma once
+// The floats of one block formatting context as its flow places them: where the next float goes
+// (CSS 2.1 §9.5.1) and how much room the floats leave for a line box at some height (§9.5).
+// Positions are in the container's content box: x from its left edge, y from its top.
+
+#include <optional>
+#include <vector>
+
+#include "canvas/pt.h"
+#include "layout/flowable_records.h"
+
+namespace qm::layout {
+
+using canvas::Pt;
+
+// A placed float's margin box.
+struct FloatBox {
+    FloatPlacementSide side = FloatPlacementSide::Left;
+    Pt left;
+    Pt top;
+    Pt right;
+    Pt bottom;
+    friend bool operator==(const FloatBox&, const FloatBox&) = default;
+};
+
+// The room between the floats at some height: [left, right), down to `end`, where a float
+// beside it ends or another one starts.
+struct FloatBand {
+    Pt left;
+    Pt right;
+    Pt end;
+    friend bool operator==(const FloatBand&, const FloatBand&) = default;
+};
+
+class FloatArea {
+public:
+    explicit FloatArea(Pt width) : width_(width) {}
+
+    bool empty() const { return boxes_.empty(); }
+
+    // Places a float of the given margin-box size whose top may not lie above `top`: no higher
+    // than an earlier float, against the edge of its side or the earlier floats on that side,
+    // moved down below floats until it fits beside them, or to where none is beside it.
+    FloatBox place(FloatPlacementSide side, WrapSize size, Pt top);
+
+    // The room at height y; none when no float narrows it.
+    std::optional<FloatBand> band_at(Pt y) const;
+
+private:
+    Pt width_;
+    // The floats that may still stand beside something: one that ends above the flow's cursor
+    // is dropped.
+    std::vector<FloatBox> boxes_;
+    Pt lowest_top_;
+};
+
+}  // namespace qm::layout

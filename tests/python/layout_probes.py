@@ -1,0 +1,88 @@
+"""Reading a rendered PDF back with independent tools: word boxes from pdftotext -bbox-layout,
+page counts from pdfinfo, and boxes of one colour from the pixels pdftoppm draws."""
+
+from __future__ import annotations
+
+import html
+import io
+import re
+import subprocess
+from dataclasses import dataclass
+
+from PIL import Image
+
+from quillmark import PdfEngine
+
+FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
+
+
+@dataclass(frozen=True)
+class Box:
+    x0: float
+    y0: float
+    x1: float
+    y1: float
+
+    def overlaps(self, other: "Box", slack: float = 0.5) -> bool:
+        return (self.x0 < other.x1 - slack and other.x0 < self.x1 - slack and
+                self.y0 < other.y1 - slack and other.y0 < self.y1 - slack)
+
+
+@dataclass(frozen=True)
+class Word:
+    page: int
+    text: str
+    box: Box
+
+
+def render(body: str, css: str, **options) -> bytes:
+    return PdfEngine(font_dirs=FONT_DIRS, **options).render_pdf(body, css)
+
+
+def page_count(pdf: bytes) -> int:
+    info = subprocess.run(["pdfinfo", "-"], input=pdf, check=True, capture_output=True).stdout.decode()
+    return int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
+
+
+def words(pdf: bytes) -> list[Word]:
+    out = subprocess.run(["pdftotext", "-bbox-layout", "-", "-"], input=pdf, check=True,
+                         capture_output=True).stdout.decode()
+    found = []
+    for number, page in enumerate(re.findall(r"<page .*?</page>", out, re.S), start=1):
+        for x0, y0, x1, y1, text in re.findall(
+                r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(.*?)</word>', page):
+            found.append(Word(number, html.unescape(text), Box(float(x0), float(y0), float(x1), float(y1))))
+    return found
+
+
+def word(found: list[Word], text: str) -> Word:
+    return next(w for w in found if w.text == text)
+
+
+def lines(found: list[Word], page: int = 1) -> list[list[Word]]:
+    """The words of a page grouped into lines by their top, top to bottom."""
+    rows: list[list[Word]] = []
+    for w in sorted((w for w in found if w.page == page), key=lambda w: (w.box.y0, w.box.x0)):
+        if rows and abs(rows[-1][0].box.y0 - w.box.y0) < 2:
+            rows[-1].append(w)
+        else:
+            rows.append([w])
+    return rows
+
+
+def colour_box(pdf: bytes, rgb: tuple[int, int, int], page: int = 1) -> Box | None:
+    """The box covered by pixels of this colour, in points (drawn at 72 dpi: a pixel is a point)."""
+    png = subprocess.run(["pdftoppm", "-r", "72", "-f", str(page), "-l", str(page), "-png", "-"], input=pdf,
+                         check=True, capture_output=True).stdout
+    image = Image.open(io.BytesIO(png)).convert("RGB")
+    width, height = image.size
+    pixels = image.load()
+    xs, ys = [], []
+    for y in range(height):
+        for x in range(width):
+            if all(abs(a - b) <= 8 for a, b in zip(pixels[x, y], rgb)):
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        return None
+    return Box(min(xs), min(ys), max(xs) + 1, max(ys) + 1)

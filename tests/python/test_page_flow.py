@@ -1,0 +1,94 @@
+"""Pagination around footnotes, fixed boxes, page references and leaders, rendered end to end and
+read back with pdftotext word boxes and pdfinfo; content that cannot fit a page is reported in
+the JIT event log."""
+
+from __future__ import annotations
+
+import gc
+import json
+
+import pytest
+
+from quillmark import PdfEngine
+
+from layout_probes import FONT_DIRS, lines, page_count, render, word, words
+
+LOREM = "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt."
+
+
+@pytest.mark.parametrize("call", [
+    '<span class="fn">The footnote.</span>',
+    '<span class="fn">A footnote long enough to take two lines of the footnote area at the foot of the page.</span>',
+])
+def test_a_page_with_a_footnote_keeps_paginating(call):
+    css = ("@page { size: 120mm 80mm; margin: 8mm } body { font: 10pt/1.3 'DejaVu Serif'; margin: 0 }"
+           "p { margin: 0 0 4pt } .fn { float: footnote; font-size: 7pt }")
+    body = f"<p>Note call{call} here.</p>" + "".join(f"<p>P{n} {LOREM}</p>" for n in range(2, 8))
+    pdf = render(body + "<p>P8 LAST PARAGRAPH</p>", css)
+    found = words(pdf)
+    assert page_count(pdf) == 2
+    # Every paragraph is there, inside the page area of 80 mm less 8 mm (204.09 pt).
+    for n in range(2, 9):
+        assert word(found, f"P{n}")
+    assert all(w.box.y1 <= 204.1 for w in found)
+    # The footnote stays on the page of its call, below the text of that page.
+    note = word(found, "footnote.") if "The footnote." in call else word(found, "footnote")
+    assert note.page == 1
+    assert note.box.y0 > max(w.box.y1 for w in found if w.page == 1 and w.text.startswith("P"))
+    # Nothing of the flow overlaps another word.
+    page_words = [w for w in found if w.page == 1]
+    assert not any(a.box.overlaps(b.box) for i, a in enumerate(page_words) for b in page_words[i + 1:])
+
+
+@pytest.mark.parametrize("stamp, at_top", [("top: 0; right: 0", True), ("bottom: 0; left: 0", False)])
+@pytest.mark.parametrize("first_page", [
+    '<div class="stamp">CONFIDENTIAL</div><p>Page one.</p>',
+    # Nested in blocks that end on page 1, one of them the containing block of absolute boxes.
+    '<div><div class="stamp">CONFIDENTIAL</div><p>Page one.</p></div>',
+    '<section style="position: relative"><div><div class="stamp">CONFIDENTIAL</div></div><p>Page one.</p></section>',
+])
+def test_a_fixed_box_repeats_on_every_page_in_the_page_area(stamp, at_top, first_page):
+    css = ("@page { size: 120mm 60mm; margin: 15mm 8mm } body { font: 10pt 'DejaVu Sans'; margin: 0 }"
+           f".stamp {{ position: fixed; {stamp}; color: #06c; border: 1pt solid #06c }}")
+    pdf = render(first_page + '<p style="break-before: page">Page two.</p><p style="break-before: page">Page three.</p>',
+                 css)
+    assert page_count(pdf) == 3
+    stamps = [w for w in words(pdf) if w.text == "CONFIDENTIAL"]
+    assert [w.page for w in stamps] == [1, 2, 3]
+    # The page area spans x 22.68..317.48 and y 42.52..127.56.
+    for w in stamps:
+        assert 22.6 <= w.box.x0 and w.box.x1 <= 317.6 and 42.4 <= w.box.y0 and w.box.y1 <= 127.7
+        if at_top:
+            assert w.box.y0 < 50 and w.box.x1 > 300
+        else:
+            assert w.box.y1 > 115 and w.box.x0 < 30
+
+
+def test_target_counter_gives_the_target_page_and_leaders_fill_every_line():
+    css = ("@page { size: 120mm 60mm; margin: 8mm } body { font: 10pt 'DejaVu Sans'; margin: 0 }"
+           "ol { list-style: none; padding: 0; margin: 0 } h2 { break-before: page }"
+           "a::after { content: leader('.') target-counter(attr(href), page) }")
+    pdf = render('<div><a href="#t">In a div</a></div><ol><li><a href="#t">In a list item</a></li></ol>'
+                 '<p><a href="#u">In a paragraph</a></p><h2 id="t">Target on page 2</h2>'
+                 '<h2 id="u">Target on page 3</h2>', css)
+    assert page_count(pdf) == 3
+    rows = lines(words(pdf))
+    assert len(rows) == 3
+    for row, page in zip(rows, ["2", "2", "3"]):
+        # The leader's dots fill the line up to the page number at its end.
+        assert row[-1].text == page and row[-1].box.x1 == pytest.approx(317.48, abs=1)
+        assert row[-2].text.startswith("....") and row[-2].box.x1 > 290
+
+
+def test_content_too_tall_for_a_page_is_reported_as_a_known_loss(tmp_path):
+    log = tmp_path / "jit.log"
+    css = ("@page { size: 100mm 60mm; margin: 8mm } body { margin: 0 }"
+           ".tall { height: 400pt; overflow: hidden; background: #ccc }")
+    engine = PdfEngine(font_dirs=FONT_DIRS, jit_log=True, jit_log_path=str(log))
+    engine.render_pdf('<div class="tall">tall box</div>', css)
+    del engine
+    gc.collect()
+    records = [json.loads(line) for line in log.read_text().splitlines() if line.strip()]
+    losses = [r for r in records if r.get("type") == "jit.known_loss" and r.get("code") == "CONTENT_OVERFLOW"]
+    assert len(losses) == 1
+    assert losses[0]["page"] == 1 and losses[0]["height"] > losses[0]["room"]
