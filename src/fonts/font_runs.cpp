@@ -1,6 +1,7 @@
 #include "fonts/font_runs.h"
 
 #include <array>
+#include <tuple>
 
 #include "base/keyword_text.h"
 #include "fonts/cmap.h"
@@ -23,12 +24,33 @@ bool in_ranges(const std::vector<UnicodeRange>& ranges, std::uint32_t c) {
     return false;
 }
 
+// The face of `face`'s family that best fits the request among those that cover the character
+// (`face` itself does); equal fits go to the smaller face name, as in family matching.
+template <typename Covers>
+std::size_t best_covering_family_face(const FontRegistry& registry, std::size_t face, const FaceTraits& request,
+                                      Covers&& covers) {
+    const auto members = registry.family_faces.find(registry.faces[face].family_key);
+    if (members == registry.family_faces.end()) return face;
+    std::size_t best = face;
+    FaceRank best_rank = face_match_rank(registry.faces[face].traits, request);
+    for (const std::uint32_t member : members->second) {
+        if (member >= registry.faces.size() || member == best || !covers(member)) continue;
+        const FontFaceEntry& candidate = registry.faces[member];
+        const FaceRank rank = face_match_rank(candidate.traits, request);
+        if (std::tie(rank, candidate.face_name) < std::tie(best_rank, registry.faces[best].face_name)) {
+            best = member;
+            best_rank = rank;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 std::vector<FontRun> split_text_into_font_runs(const FontRegistry& registry, const SharedName& primary,
                                                const std::vector<SharedName>& fallbacks,
                                                const std::vector<SharedRanges>& unicode_ranges,
-                                               std::string_view text) {
+                                               std::string_view text, const FaceTraits& fallback_request) {
     std::vector<SharedName> candidates;
     candidates.reserve(fallbacks.size() + 1);
     candidates.push_back(primary);
@@ -45,9 +67,12 @@ std::vector<FontRun> split_text_into_font_runs(const FontRegistry& registry, con
             if (memo.get(k, c, [&] { return font_covers_char(registry, name, c); })) chosen = candidates[k];
         }
         for (std::size_t j = 0; j < registry.faces.size() && !chosen; ++j) {
-            const FontFaceEntry& face = registry.faces[j];
-            if (memo.get(n + j, c, [&] { return face_entry_covers_char(face, c); }))
-                chosen = std::make_shared<const std::string>(face.face_name);
+            const auto covers = [&](std::size_t face) {
+                return memo.get(n + face, c, [&] { return face_entry_covers_char(registry.faces[face], c); });
+            };
+            if (!covers(j)) continue;
+            const std::size_t best = best_covering_family_face(registry, j, fallback_request, covers);
+            chosen = std::make_shared<const std::string>(registry.faces[best].face_name);
         }
         if (!chosen) chosen = primary;
         const auto same = [](const SharedName& a, const SharedName& b) {
@@ -68,9 +93,11 @@ std::vector<FontRun> split_text_into_font_runs(const FontRegistry& registry, con
 canvas::Pt measure_text_width_with_fallback_list(const FontRegistry& registry, const SharedName& primary,
                                                  const std::vector<SharedName>& fallbacks,
                                                  const std::vector<SharedRanges>& unicode_ranges, canvas::Pt size,
-                                                 std::string_view text, bool kerning, bool ligatures) {
+                                                 std::string_view text, bool kerning, bool ligatures,
+                                                 const FaceTraits& fallback_request) {
     canvas::Pt total{};
-    for (const FontRun& run : split_text_into_font_runs(registry, primary, fallbacks, unicode_ranges, text)) {
+    for (const FontRun& run :
+         split_text_into_font_runs(registry, primary, fallbacks, unicode_ranges, text, fallback_request)) {
         const std::string_view family = run.font ? std::string_view(*run.font) : std::string_view();
         total = canvas::pt_add(total,
                                measure_text_width_with_features(registry, family, size, run.text, kerning, ligatures));
