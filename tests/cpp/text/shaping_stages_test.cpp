@@ -56,6 +56,7 @@ TEST(UnicodeTables, SizesAndSampleValues) {
     EXPECT_EQ(sizes.lowercase_ranges, 669u);
     EXPECT_EQ(sizes.cased_ranges, 155u);
     EXPECT_EQ(sizes.case_ignorable_ranges, 427u);
+    EXPECT_EQ(sizes.spacing_mark_ranges, 177u);
 
     EXPECT_EQ(canonical_combining_class(0x0301), 230);
     EXPECT_EQ(canonical_combining_class(0x0323), 220);
