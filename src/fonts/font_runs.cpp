@@ -45,27 +45,51 @@ std::size_t best_covering_family_face(const FontRegistry& registry, std::size_t 
     return best;
 }
 
+// What one candidate family can show, resolved once per call: a registered face's characters,
+// or the WinAnsi set of an unregistered standard-14 name.
+struct Candidate {
+    const FontFaceEntry* face = nullptr;
+    bool winansi = false;
+    const SharedRanges* ranges = nullptr;  // present: only these characters
+
+    bool covers(char32_t c) const {
+        if (ranges != nullptr && *ranges && !in_ranges(**ranges, c)) return false;
+        return face != nullptr ? face_entry_covers_char(*face, c) : winansi && winansi_covers_char(c);
+    }
+};
+
 }  // namespace
 
 std::vector<FontRun> split_text_into_font_runs(const FontRegistry& registry, const SharedName& primary,
                                                const std::vector<SharedName>& fallbacks,
                                                const std::vector<SharedRanges>& unicode_ranges,
                                                std::string_view text, const FaceTraits& fallback_request) {
-    std::vector<SharedName> candidates;
-    candidates.reserve(fallbacks.size() + 1);
-    candidates.push_back(primary);
-    candidates.insert(candidates.end(), fallbacks.begin(), fallbacks.end());
-    const std::size_t n = candidates.size();
-    CoverageMemo memo;
+    std::vector<SharedName> names;
+    names.reserve(fallbacks.size() + 1);
+    names.push_back(primary);
+    names.insert(names.end(), fallbacks.begin(), fallbacks.end());
+    const std::size_t n = names.size();
+    std::vector<Candidate> candidates(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::string_view name = names[k] ? std::string_view(*names[k]) : std::string_view();
+        candidates[k].face = font_registry_lookup(registry, name);
+        candidates[k].winansi = !candidates[k].face && is_winansi_standard_font_name(normalize_font_family_key(name));
+        if (k < unicode_ranges.size()) candidates[k].ranges = &unicode_ranges[k];
+    }
     std::vector<FontRun> runs;
+    // Most texts are shown whole by the primary family.
+    bool primary_covers = !text.empty();
+    for_each_char(text, [&](char32_t c, std::size_t, std::size_t) { primary_covers = primary_covers && candidates[0].covers(c); });
+    if (primary_covers) {
+        runs.push_back(FontRun{std::string(text), primary});
+        return runs;
+    }
+    CoverageMemo memo;
     FontRun current;
     for_each_char(text, [&](char32_t c, std::size_t at, std::size_t length) {
         SharedName chosen;
-        for (std::size_t k = 0; k < n && !chosen; ++k) {
-            if (k < unicode_ranges.size() && unicode_ranges[k] && !in_ranges(*unicode_ranges[k], c)) continue;
-            const std::string& name = candidates[k] ? *candidates[k] : std::string();
-            if (memo.get(k, c, [&] { return font_covers_char(registry, name, c); })) chosen = candidates[k];
-        }
+        for (std::size_t k = 0; k < n && !chosen; ++k)
+            if (memo.get(k, c, [&] { return candidates[k].covers(c); })) chosen = names[k];
         for (std::size_t j = 0; j < registry.faces.size() && !chosen; ++j) {
             const auto covers = [&](std::size_t face) {
                 return memo.get(n + face, c, [&] { return face_entry_covers_char(registry.faces[face], c); });
