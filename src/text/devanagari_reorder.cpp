@@ -55,8 +55,8 @@ bool is_dependent(Category k) {
 class Cursor {
 public:
     explicit Cursor(const GlyphRecords& records, std::size_t at) : records_(records), at_(at) {}
-    [[nodiscard]] Category peek(std::size_t ahead = 0) const {
-        return at_ + ahead < records_.size() ? category_of(records_[at_ + ahead].codepoint) : Category::Other;
+    [[nodiscard]] Category peek() const {
+        return at_ < records_.size() ? category_of(records_[at_].codepoint) : Category::Other;
     }
     bool take(Category k) {
         if (peek() != k) return false;
@@ -87,9 +87,10 @@ struct Syllable {
     SyllableKind kind = SyllableKind::None;
 };
 
-// The syllable starting at `at`: (C N? (H (ZWJ)? | H ZWNJ)?)* with a consonant after each
-// virama that does not end it, then the signs; a vowel with its signs; or dependent signs
-// with nothing to attach to. Anything else is one record outside every syllable.
+// The syllable starting at `at`: consonants, each with its nukta, joined by viramas (a virama
+// may carry a ZWJ; with a ZWNJ, or with no consonant after it, it ends the syllable), then the
+// signs; a vowel with its signs; or dependent signs with nothing to attach to. Anything else is
+// one record outside every syllable.
 Syllable syllable_at(const GlyphRecords& records, std::size_t at) {
     Cursor c(records, at);
     Syllable s{at, at + 1, SyllableKind::None};
@@ -115,7 +116,6 @@ Syllable syllable_at(const GlyphRecords& records, std::size_t at) {
         c.take(Category::Nukta);
         c.take(Category::Virama);
         take_signs(c);
-        if (c.at() == at) c.take(first);
     } else {
         return s;
     }

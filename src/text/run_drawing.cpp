@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/utf8.h"
-
 #include "fonts/font_runs.h"
 #include "fonts/font_text.h"
 #include "fonts/text_width.h"
