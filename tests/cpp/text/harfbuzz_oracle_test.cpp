@@ -18,6 +18,7 @@ constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans
 constexpr const char* kNotoHebrew = "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf";
 constexpr const char* kNotoArabic = "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf";
 constexpr const char* kNotoDevanagari = "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf";
+constexpr const char* kNotoSerif = "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf";
 constexpr const char* kFreeSerif = "/usr/share/fonts/truetype/freefont/FreeSerif.ttf";
 constexpr const char* kMicroHei = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
@@ -97,10 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
         OracleCase{"LatinLigatures", kFreeSerif, "office fluffy final", Agreement::Exact},
         OracleCase{"LatinCombiningMarks", kDejaVuSans, "e\xCC\x81 a\xCC\xA3\xCC\x81 o\xCC\x88", Agreement::Exact},
         OracleCase{"LatinPrecomposed", kDejaVuSans, "caf\xC3\xA9 na\xC3\xAFve \xC3\x85ngstr\xC3\xB6m", Agreement::Exact},
+        // Marks on marks: mark-to-base, then mark-to-mark, above and below.
+        OracleCase{"LatinStackedMarks", kNotoSerif, "q\xCC\xA3\xCC\x87 x\xCC\x84\xCC\x81 n\xCC\x83\xCC\xB0", Agreement::Exact},
         OracleCase{"Hebrew", kNotoHebrew, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D", Agreement::Exact},
         // Pointed Hebrew: we compose shin + shin dot and vav + holam into the presentation forms
         // the face maps (composition exclusions included); HarfBuzz keeps base and mark glyphs.
         OracleCase{"HebrewPoints", kNotoHebrew, "\xD7\xA9\xD7\x81\xD6\xB8\xD7\x9C\xD7\x95\xD6\xB9\xD7\x9D", Agreement::Clusters},
+        OracleCase{"HebrewPointedWords", kNotoHebrew, "\xD7\x91\xD6\xB0\xD6\xBC\xD7\xA8\xD6\xB5\xD7\x90\xD7\xA9\xD6\xB4\xD7\x81\xD7\x99\xD7\xAA\x20\xD7\x91\xD6\xB8\xD6\xBC\xD7\xA8\xD6\xB8\xD7\x90", Agreement::Clusters},
         OracleCase{"Arabic", kNotoArabic, "\xD8\xA8\xD9\x8A\xD8\xAA \xD9\x83\xD8\xAA\xD8\xA7\xD8\xA8", Agreement::Exact},
         OracleCase{"ArabicHarakat", kNotoArabic, "\xD9\x85\xD9\x8F\xD8\xAD\xD9\x8E\xD9\x85\xD9\x8E\xD9\x91\xD8\xAF",
                    Agreement::Exact},
