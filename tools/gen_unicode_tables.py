@@ -193,16 +193,26 @@ def family_mirroring(ucd: Path, ages: Ages) -> str:
     return "".join(out)
 
 
-def family_digits(_ucd: Path, _ages: Ages) -> str:
-    """General category Nd."""
-    digits = merge_ranges((cp, 0) for cp in all_code_points() if unicodedata.category(chr(cp)) == "Nd")
-    check("Nd ranges", len(digits), 62)
-    out = [header("digits")]
-    out.append("// Characters of general category Nd.\n")
-    out.append("inline constexpr CodePointRange kDecimalDigitRanges[] = {\n")
-    out.append(rows([f"{{{hex_cp(a)}, {hex_cp(b)}}}," for a, b, _ in digits], 5))
+def category_ranges(family: str, category: str, expected: int, table: str) -> str:
+    """One table of the ranges of a general category."""
+    ranges = merge_ranges((cp, 0) for cp in all_code_points() if unicodedata.category(chr(cp)) == category)
+    check(f"{category} ranges", len(ranges), expected)
+    out = [header(family)]
+    out.append(f"// Characters of general category {category}.\n")
+    out.append(f"inline constexpr CodePointRange {table}[] = {{\n")
+    out.append(rows([f"{{{hex_cp(a)}, {hex_cp(b)}}}," for a, b, _ in ranges], 5))
     out.append("\n};\n")
     return "".join(out)
+
+
+def family_digits(_ucd: Path, _ages: Ages) -> str:
+    """General category Nd."""
+    return category_ranges("digits", "Nd", 62, "kDecimalDigitRanges")
+
+
+def family_spacing_marks(_ucd: Path, _ages: Ages) -> str:
+    """General category Mc."""
+    return category_ranges("spacing marks", "Mc", 177, "kSpacingMarkRanges")
 
 
 BIDI_CLASSES = ["L", "R", "AL", "EN", "ES", "ET", "AN", "CS", "NSM", "BN", "B", "S", "WS", "ON",
@@ -334,6 +344,7 @@ FAMILIES = {
     "unicode_digits.inc": family_digits,
     "unicode_bidi_class.inc": family_bidi_class,
     "unicode_casing.inc": family_casing,
+    "unicode_spacing_marks.inc": family_spacing_marks,
 }
 
 

@@ -4,6 +4,10 @@
 
 namespace qm {
 
+bool is_breaking_white_space(char32_t cp) noexcept {
+    return cp != 0xA0 && cp != 0x2007 && cp != 0x202F && is_unicode_white_space(cp);
+}
+
 bool is_unicode_white_space(char32_t cp) noexcept {
     // The White_Space property of the Unicode Character Database (PropList.txt).
     switch (cp) {

@@ -9,6 +9,10 @@ namespace qm {
 
 // Whether the code point has the Unicode White_Space property.
 [[nodiscard]] bool is_unicode_white_space(char32_t code_point) noexcept;
+// White space that collapses and lets a line break: Unicode white space other than the no-break
+// spaces U+00A0, U+2007 and U+202F, which keep their width and glue their neighbours (UAX #14
+// class GL).
+[[nodiscard]] bool is_breaking_white_space(char32_t code_point) noexcept;
 
 // The text without leading and trailing Unicode white space. Bytes that are not well-formed
 // UTF-8 are never trimmed.

@@ -1,6 +1,7 @@
 #include "fonts/font_runs.h"
 
 #include <array>
+#include <tuple>
 
 #include "base/keyword_text.h"
 #include "fonts/cmap.h"
@@ -23,31 +24,79 @@ bool in_ranges(const std::vector<UnicodeRange>& ranges, std::uint32_t c) {
     return false;
 }
 
+// The face of `face`'s family that best fits the request among those that cover the character
+// (`face` itself does); equal fits go to the smaller face name, as in family matching.
+template <typename Covers>
+std::size_t best_covering_family_face(const FontRegistry& registry, std::size_t face, const FaceTraits& request,
+                                      Covers&& covers) {
+    const auto members = registry.family_faces.find(registry.faces[face].family_key);
+    if (members == registry.family_faces.end()) return face;
+    std::size_t best = face;
+    FaceRank best_rank = face_match_rank(registry.faces[face].traits, request);
+    for (const std::uint32_t member : members->second) {
+        if (member >= registry.faces.size() || member == best || !covers(member)) continue;
+        const FontFaceEntry& candidate = registry.faces[member];
+        const FaceRank rank = face_match_rank(candidate.traits, request);
+        if (std::tie(rank, candidate.face_name) < std::tie(best_rank, registry.faces[best].face_name)) {
+            best = member;
+            best_rank = rank;
+        }
+    }
+    return best;
+}
+
+// What one candidate family can show, resolved once per call: a registered face's characters,
+// or the WinAnsi set of an unregistered standard-14 name.
+struct Candidate {
+    const FontFaceEntry* face = nullptr;
+    bool winansi = false;
+    const SharedRanges* ranges = nullptr;  // present: only these characters
+
+    bool covers(char32_t c) const {
+        if (ranges != nullptr && *ranges && !in_ranges(**ranges, c)) return false;
+        return face != nullptr ? face_entry_covers_char(*face, c) : winansi && winansi_covers_char(c);
+    }
+};
+
 }  // namespace
 
 std::vector<FontRun> split_text_into_font_runs(const FontRegistry& registry, const SharedName& primary,
                                                const std::vector<SharedName>& fallbacks,
                                                const std::vector<SharedRanges>& unicode_ranges,
-                                               std::string_view text) {
-    std::vector<SharedName> candidates;
-    candidates.reserve(fallbacks.size() + 1);
-    candidates.push_back(primary);
-    candidates.insert(candidates.end(), fallbacks.begin(), fallbacks.end());
-    const std::size_t n = candidates.size();
-    CoverageMemo memo;
+                                               std::string_view text, const FaceTraits& fallback_request) {
+    std::vector<SharedName> names;
+    names.reserve(fallbacks.size() + 1);
+    names.push_back(primary);
+    names.insert(names.end(), fallbacks.begin(), fallbacks.end());
+    const std::size_t n = names.size();
+    std::vector<Candidate> candidates(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::string_view name = names[k] ? std::string_view(*names[k]) : std::string_view();
+        candidates[k].face = font_registry_lookup(registry, name);
+        candidates[k].winansi = !candidates[k].face && is_winansi_standard_font_name(normalize_font_family_key(name));
+        if (k < unicode_ranges.size()) candidates[k].ranges = &unicode_ranges[k];
+    }
     std::vector<FontRun> runs;
+    // Most texts are shown whole by the primary family.
+    bool primary_covers = !text.empty();
+    for_each_char(text, [&](char32_t c, std::size_t, std::size_t) { primary_covers = primary_covers && candidates[0].covers(c); });
+    if (primary_covers) {
+        runs.push_back(FontRun{std::string(text), primary});
+        return runs;
+    }
+    CoverageMemo memo;
     FontRun current;
     for_each_char(text, [&](char32_t c, std::size_t at, std::size_t length) {
         SharedName chosen;
-        for (std::size_t k = 0; k < n && !chosen; ++k) {
-            if (k < unicode_ranges.size() && unicode_ranges[k] && !in_ranges(*unicode_ranges[k], c)) continue;
-            const std::string& name = candidates[k] ? *candidates[k] : std::string();
-            if (memo.get(k, c, [&] { return font_covers_char(registry, name, c); })) chosen = candidates[k];
-        }
+        for (std::size_t k = 0; k < n && !chosen; ++k)
+            if (memo.get(k, c, [&] { return candidates[k].covers(c); })) chosen = names[k];
         for (std::size_t j = 0; j < registry.faces.size() && !chosen; ++j) {
-            const FontFaceEntry& face = registry.faces[j];
-            if (memo.get(n + j, c, [&] { return face_entry_covers_char(face, c); }))
-                chosen = std::make_shared<const std::string>(face.face_name);
+            const auto covers = [&](std::size_t face) {
+                return memo.get(n + face, c, [&] { return face_entry_covers_char(registry.faces[face], c); });
+            };
+            if (!covers(j)) continue;
+            const std::size_t best = best_covering_family_face(registry, j, fallback_request, covers);
+            chosen = std::make_shared<const std::string>(registry.faces[best].face_name);
         }
         if (!chosen) chosen = primary;
         const auto same = [](const SharedName& a, const SharedName& b) {
@@ -68,9 +117,11 @@ std::vector<FontRun> split_text_into_font_runs(const FontRegistry& registry, con
 canvas::Pt measure_text_width_with_fallback_list(const FontRegistry& registry, const SharedName& primary,
                                                  const std::vector<SharedName>& fallbacks,
                                                  const std::vector<SharedRanges>& unicode_ranges, canvas::Pt size,
-                                                 std::string_view text, bool kerning, bool ligatures) {
+                                                 std::string_view text, bool kerning, bool ligatures,
+                                                 const FaceTraits& fallback_request) {
     canvas::Pt total{};
-    for (const FontRun& run : split_text_into_font_runs(registry, primary, fallbacks, unicode_ranges, text)) {
+    for (const FontRun& run :
+         split_text_into_font_runs(registry, primary, fallbacks, unicode_ranges, text, fallback_request)) {
         const std::string_view family = run.font ? std::string_view(*run.font) : std::string_view();
         total = canvas::pt_add(total,
                                measure_text_width_with_features(registry, family, size, run.text, kerning, ligatures));

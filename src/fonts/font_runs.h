@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "canvas/pt.h"
+#include "fonts/face_matching.h"
 #include "fonts/registry.h"
 
 namespace qm::fonts {
@@ -43,10 +44,14 @@ struct FontRun {
     SharedName font;
 };
 
+// A character that no candidate family covers goes to the first registered face that covers it,
+// or rather to the face of that face's family that best fits `fallback_request` among those that
+// cover it too, so that plain text does not fall back to a bold or slanted face.
 [[nodiscard]] std::vector<FontRun> split_text_into_font_runs(const FontRegistry& registry, const SharedName& primary,
                                                              const std::vector<SharedName>& fallbacks,
                                                              const std::vector<SharedRanges>& unicode_ranges,
-                                                             std::string_view text);
+                                                             std::string_view text,
+                                                             const FaceTraits& fallback_request = {});
 [[nodiscard]] canvas::Pt measure_text_width_with_fallback(const FontRegistry& registry, const SharedName& primary,
                                                           const std::vector<SharedName>& fallbacks, canvas::Pt size,
                                                           std::string_view text, bool kerning, bool ligatures);
@@ -55,7 +60,7 @@ struct FontRun {
                                                                const std::vector<SharedName>& fallbacks,
                                                                const std::vector<SharedRanges>& unicode_ranges,
                                                                canvas::Pt size, std::string_view text, bool kerning,
-                                                               bool ligatures);
+                                                               bool ligatures, const FaceTraits& fallback_request = {});
 [[nodiscard]] std::vector<std::string> parse_font_family_list(std::string_view list);
 [[nodiscard]] bool standard14_font_name_match(std::string_view name);
 

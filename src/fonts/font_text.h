@@ -1,6 +1,7 @@
 #pragma once
 // Text helpers of the font code: lenient UTF-8 walking (a byte that starts no well-formed
-// sequence reads as U+FFFD) and trimming of one ASCII character.
+// sequence reads as U+FFFD), trimming of one ASCII character, and the bidirectional formatting
+// characters, which steer ordering and are never drawn.
 
 #include <cstddef>
 #include <string>
@@ -27,5 +28,10 @@ void for_each_char(std::string_view text, F&& f) {
 // Removes every leading and every trailing occurrence of one ASCII character.
 [[nodiscard]] std::string_view trim_char(std::string_view text, char c) noexcept;
 
+// The marks and embedding, override and isolate controls of UAX #9: U+061C, U+200E, U+200F,
+// U+202A..U+202E and U+2066..U+2069.
+[[nodiscard]] constexpr bool is_bidi_format_char(char32_t c) noexcept {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
 
 }  // namespace qm::fonts

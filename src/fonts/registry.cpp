@@ -107,7 +107,9 @@ bool register_face(FontRegistry& registry, std::vector<std::uint8_t> face_bytes,
     const auto index = static_cast<std::uint32_t>(registry.faces.size());
     registry.faces.push_back(FontFaceEntry{names.primary, std::move(face_bytes), std::move(metrics), std::move(label),
                                            kind, digest, FaceOutlineCache{}, std::move(cmap), traits,
-                                           std::move(shared_name)});
+                                           std::move(shared_name),
+                                           names.families.empty() ? std::string()
+                                                                  : normalize_font_family_key(names.families.front())});
     join_families(registry, names.families, index);
     std::vector<std::string> candidates;
     candidates.reserve(names.aliases.size() + 1);
@@ -191,25 +193,40 @@ std::optional<std::string> decode_name_record(const NameRecord& record) {
 }
 
 FaceNames read_face_names(const SfntTableDirectory& dir, std::string_view name_or_path) {
-    std::optional<std::string> family, full, postscript;
-    std::array<std::optional<std::string>, 2> family_by_id;  // name ids 1 and 16
+    // For each name the US English record (or a Unicode-platform one, which has no language)
+    // wins over other languages; the family names of every language name the family too, so a
+    // face whose first records are localised still answers to its English family.
+    struct Found {
+        std::optional<std::string> text;
+        bool english = false;
+    };
+    Found family_record, full_record, postscript_record;
+    std::array<Found, 2> family_by_id;  // name ids 1 and 16
+    std::vector<std::string> localised_families;
     for (const auto& record : read_name_records(dir)) {
-        if (full && postscript && family_by_id[0] && family_by_id[1]) break;
         const std::uint16_t id = record.name_id;
         if (id != 1 && id != 16 && id != 4 && id != 6) continue;
         auto text = decode_name_record(record);
         if (!text) continue;
+        const bool english = record.platform_id == 0 || (record.platform_id == 3 && record.language_id == 0x0409);
+        auto keep = [&](Found& slot) {
+            if (!slot.text || (english && !slot.english)) slot = Found{*text, english};
+        };
         if (id == 1 || id == 16) {
-            std::optional<std::string>& slot = family_by_id[id == 16 ? 1 : 0];
-            if (!slot) slot = *text;
-            if (!family) family = std::move(*text);
-        } else if (id == 4 && !full) {
-            full = std::move(*text);
-        } else if (id == 6 && !postscript) {
-            postscript = std::move(*text);
+            keep(family_by_id[id == 16 ? 1 : 0]);
+            keep(family_record);
+            if (std::find(localised_families.begin(), localised_families.end(), *text) == localised_families.end())
+                localised_families.push_back(*text);
+        } else if (id == 4) {
+            keep(full_record);
+        } else {
+            keep(postscript_record);
         }
     }
-    std::optional<std::string> stem = path_file_stem(name_or_path);
+    const std::optional<std::string>& family = family_record.text;
+    const std::optional<std::string>& full = full_record.text;
+    const std::optional<std::string>& postscript = postscript_record.text;
+    const std::optional<std::string> stem = path_file_stem(name_or_path);
     FaceNames names;
     if (postscript) names.primary = *postscript;
     else if (full) names.primary = *full;
@@ -218,8 +235,11 @@ FaceNames read_face_names(const SfntTableDirectory& dir, std::string_view name_o
     else names.primary = "EmbeddedFont";
     for (const std::optional<std::string>* candidate : {&family, &full, &postscript, &stem})
         if (*candidate && **candidate != names.primary) names.aliases.push_back(**candidate);
-    for (const std::optional<std::string>& name : family_by_id)
-        if (name) names.families.push_back(*name);
+    for (const Found& name : family_by_id)
+        if (name.text) names.families.push_back(*name.text);
+    for (std::string& localised : localised_families)
+        if (std::find(names.families.begin(), names.families.end(), localised) == names.families.end())
+            names.families.push_back(std::move(localised));
     return names;
 }
 

@@ -44,6 +44,7 @@ struct FontFaceEntry {
     FaceCmap cmap;
     FaceTraits traits{};
     std::shared_ptr<const std::string> shared_name;  // face_name, handed out by family matching
+    std::string family_key;  // the key of the face's first family name, empty when it has none
 };
 
 struct FaceNames {

@@ -162,6 +162,9 @@ std::optional<RebuiltGlyf> rebuild_glyf_loca(Bytes glyf, const std::vector<std::
         if (out.glyf.size() % 2 == 1) out.glyf.push_back(0);
     }
     new_offsets.push_back(out.glyf.size());
+    // When every kept glyph is empty the table still holds two bytes no glyph points into:
+    // validators reject a zero-length 'glyf'.
+    if (out.glyf.empty()) out.glyf.assign(2, 0);
     out.loca.assign(new_offsets.size() * (long_format ? 4 : 2), 0);
     for (std::size_t i = 0; i < new_offsets.size(); ++i) {
         const std::size_t off = new_offsets[i];

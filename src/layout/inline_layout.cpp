@@ -81,13 +81,20 @@ void align_line(const LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt
         text::line_alignment_of(align.alignment, align.last_line, align.rtl, ends_paragraph);
     if (alignment == text::TextAlignment::Justify)
         alignment = align.rtl ? text::TextAlignment::Right : text::TextAlignment::Left;
-    // A space that ends the line hangs outside the aligned width.
-    Pt width = content;
+    // A space that ends the line hangs outside the aligned width: after the line's end, which
+    // is its left edge in a right-to-left run.
+    Pt hang{};
     for (auto it = items.rbegin(); it != items.rend() && ctx.flowable(*it).is_collapsible_space(); ++it)
-        width = canvas::pt_sub(width, it->width);
-    const Pt shift = text::aligned_line_offset(ctx.avail_w, alignment, width);
+        hang = canvas::pt_add(hang, it->width);
+    Pt shift = text::aligned_line_offset(ctx.avail_w, alignment, canvas::pt_sub(content, hang));
+    if (align.rtl) shift = canvas::pt_sub(shift, hang);
     if (shift == Pt{}) return;
     for (PlacedInlineItem& item : items) item.x = canvas::pt_add(item.x, shift);
+}
+
+// A right-to-left run lays its items from the line's right end: the first item rightmost.
+void mirror_line(std::vector<PlacedInlineItem>& items, Pt content) {
+    for (PlacedInlineItem& item : items) item.x = canvas::pt_sub(canvas::pt_sub(content, item.x), item.width);
 }
 
 // Line height rules of a snapping run.
@@ -138,7 +145,8 @@ void finish_inline_line(std::vector<InlineLine>& lines, const LineContext& ctx, 
     for (const PlacedInlineItem& item : items) leaders += ctx.flowable(item).is_leader() ? 1 : 0;
     // Leaders take the free width themselves.
     if (leaders > 0) share_free_width_among_leaders(ctx, items, content, leaders);
-    else align_line(ctx, items, content, ends_paragraph);
+    if (ctx.text_align.rtl) mirror_line(items, content);
+    if (leaders == 0) align_line(ctx, items, content, ends_paragraph);
 
     InlineLine line;
     Pt x_height{};

@@ -191,8 +191,10 @@ WriterResult<Unit> PdfDocumentWriter::write_embedded_font(const fonts::FontRegis
     std::vector<std::string> widths;
     for (std::uint16_t glyph : glyphs) {
         const std::optional<fonts::GlyphAdvance> advance = fonts::font_glyph_advance(registry, font.canonical_name, glyph);
+        // A zero advance (a combining mark) is written as such: the shaped text positions its
+        // glyphs by the face's own advances.
         std::string width;
-        if (advance && advance->advance != 0) {
+        if (advance) {
             const std::uint64_t units = advance->units_per_em == 0 ? 1 : advance->units_per_em;
             width = format_fixed_decimal(
                 static_cast<std::int64_t>((std::uint64_t{advance->advance} * 100000000 + units / 2) / units), 5);

@@ -4,6 +4,7 @@
 
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "fonts/cmap.h"
 #include "fonts/font_text.h"
 #include "fonts/sfnt.h"
 #include "pdf/pdf_format.h"
@@ -16,6 +17,58 @@ constexpr char32_t kMarkerFeaturesOff = 0xF0000;
 constexpr char32_t kMarkerFeaturesOn = 0xF0001;
 
 std::string glyph_code(std::uint16_t glyph) { return "<" + hex_digits(glyph, 4) + ">"; }
+
+// The text each glyph stands for (its ToUnicode entry). A cluster of one glyph stands for its
+// whole text. In a cluster of several glyphs (a base with marks, a reordered syllable) a glyph
+// that the face maps one of the cluster's characters to stands for that character, and the
+// first other glyph for the characters left over, so that no character is extracted twice.
+std::vector<std::string> glyph_cluster_texts(const fonts::SfntTableDirectory& dir,
+                                             const std::vector<fonts::ShapedGlyph>& glyphs,
+                                             const std::vector<std::string_view>& cluster_texts) {
+    std::vector<std::string> out(glyphs.size());
+    const std::optional<fonts::FallbackCmapSubtable> cmap = fonts::best_cmap_subtable(dir);
+    for (std::size_t begin = 0; begin < glyphs.size();) {
+        std::size_t end = begin + 1;
+        while (end < glyphs.size() && glyphs[end].cluster == glyphs[begin].cluster) ++end;
+        if (end - begin == 1) {
+            out[begin] = std::string(cluster_texts[begin]);
+            begin = end;
+            continue;
+        }
+        std::vector<std::pair<char32_t, std::string_view>> left;
+        const std::string_view text = cluster_texts[begin];
+        fonts::for_each_char(text, [&](char32_t c, std::size_t at, std::size_t length) {
+            left.emplace_back(c, text.substr(at, length));
+        });
+        std::vector<bool> matched(end - begin, false);
+        for (std::size_t i = begin; i < end; ++i) {
+            for (auto it = left.begin(); it != left.end(); ++it) {
+                if (fonts::char_to_glyph(dir, cmap, it->first) != glyphs[i].glyph_id) continue;
+                out[i] = std::string(it->second);
+                matched[i - begin] = true;
+                left.erase(it);
+                break;
+            }
+        }
+        std::string rest;
+        for (const auto& [c, bytes] : left) rest.append(bytes);
+        std::size_t owner = begin;
+        for (std::size_t i = begin; i < end; ++i) {
+            if (matched[i - begin]) continue;
+            owner = i;
+            break;
+        }
+        out[owner] += rest;
+        begin = end;
+    }
+    return out;
+}
+
+bool only_bidi_format_chars(std::string_view text) {
+    bool only = !text.empty();
+    fonts::for_each_char(text, [&](char32_t c, std::size_t, std::size_t) { only = only && fonts::is_bidi_format_char(c); });
+    return only;
+}
 
 }  // namespace
 
@@ -58,7 +111,7 @@ std::string truncate_with_ellipsis(std::string_view text, std::uint32_t n) {
 }
 
 std::optional<PdfShapedRun> shape_text_for_pdf(std::span<const std::uint8_t> font_data, std::string_view text,
-                                               fonts::ShapeTextRunFn shaper) {
+                                               canvas::Pt font_size, fonts::ShapeTextRunFn shaper) {
     if (shaper == nullptr) return std::nullopt;
     const std::string_view proper = text.substr(leading_marker_bytes(text));
     const std::size_t length = proper.size();
@@ -81,30 +134,63 @@ std::optional<PdfShapedRun> shape_text_for_pdf(std::span<const std::uint8_t> fon
     if (boundaries.empty() || boundaries.back() != length) boundaries.push_back(length);
 
     auto texts = std::make_shared<std::map<std::uint16_t, std::string>>();
-    std::string items;
-    for (std::size_t i = 0; i < shaped->glyphs.size(); ++i) {
-        const fonts::ShapedGlyph& g = shaped->glyphs[i];
+    std::string shows;  // complete operators
+    std::string items;  // the open TJ array
+    bool any_glyph = false;
+    std::int32_t rise = 0;
+    auto add_item = [&](std::string item) {
+        if (!items.empty()) items += ' ';
+        items += item;
+    };
+    auto close_array = [&] {
+        if (!items.empty()) shows += "[" + items + "] TJ\n";
+        items.clear();
+    };
+    // A glyph raised or lowered by the shaper (a stacked or below-base mark) is shown with the
+    // text rise of its y offset.
+    auto set_rise = [&](std::int32_t y_offset) {
+        if (y_offset == rise) return;
+        close_array();
+        const i128 milli = static_cast<i128>(y_offset) * canvas::pt_to_milli(font_size);
+        const i128 scaled = milli < 0 ? -static_cast<i128>(div_round_half_away(static_cast<u128>(-milli), units))
+                                      : static_cast<i128>(div_round_half_away(static_cast<u128>(milli), units));
+        shows += format_milli(clamp_i128<std::int64_t>(scaled)) + " Ts\n";
+        rise = y_offset;
+    };
+    std::vector<std::string_view> cluster_texts;
+    cluster_texts.reserve(shaped->glyphs.size());
+    for (const fonts::ShapedGlyph& g : shaped->glyphs) {
         const std::size_t start = std::min<std::size_t>(g.cluster, length);
         const auto next = std::upper_bound(boundaries.begin(), boundaries.end(), start);
         const std::size_t end = next == boundaries.end() ? length : std::min(*next, length);
-        if (start < end && !texts->contains(g.glyph_id))
-            texts->emplace(g.glyph_id, std::string(proper.substr(start, end - start)));
-        if (g.glyph_id == 0) continue;
-        auto add_item = [&](std::string item) {
-            if (!items.empty()) items += ' ';
-            items += item;
-        };
+        cluster_texts.push_back(proper.substr(start, end - start));
+    }
+    const std::vector<std::string> glyph_texts = glyph_cluster_texts(*dir, shaped->glyphs, cluster_texts);
+    for (std::size_t i = 0; i < shaped->glyphs.size(); ++i) {
+        const fonts::ShapedGlyph& g = shaped->glyphs[i];
+        // A direction control shapes to an empty space glyph: it is left out, so that it neither
+        // shows nor claims the space glyph's text. A glyph left out still moves the pen.
+        const bool control = only_bidi_format_chars(cluster_texts[i]);
+        if (!control && !glyph_texts[i].empty() && !texts->contains(g.glyph_id)) texts->emplace(g.glyph_id, glyph_texts[i]);
+        if (control || g.glyph_id == 0) {
+            if (g.x_advance != 0) add_item(format_tj_adjustment(-static_cast<std::int64_t>(g.x_advance), units));
+            continue;
+        }
+        set_rise(g.y_offset);
         // An offset glyph is moved there before its code and the offset is taken back after
         // it, so the pen of the following glyphs stays where the shaper put it.
         if (g.x_offset != 0) add_item(format_tj_adjustment(-static_cast<std::int64_t>(g.x_offset), units));
         add_item(glyph_code(g.glyph_id));
+        any_glyph = true;
         const std::int64_t correction =
             static_cast<std::int64_t>(advances[i]) - g.x_advance + static_cast<std::int64_t>(g.x_offset);
         if (correction != 0) add_item(format_tj_adjustment(correction, units));
     }
-    if (items.empty()) return std::nullopt;
+    if (!any_glyph) return std::nullopt;
+    close_array();
+    if (rise != 0) shows += "0 Ts\n";
     PdfShapedRun run;
-    run.tj = std::make_shared<const std::string>("[" + items + "] TJ\n");
+    run.tj = std::make_shared<const std::string>(std::move(shows));
     run.glyph_texts = std::move(texts);
     run.glyphs = std::make_shared<const std::vector<fonts::ShapedGlyph>>(std::move(shaped->glyphs));
     run.advances = std::make_shared<const std::vector<std::uint32_t>>(std::move(advances));

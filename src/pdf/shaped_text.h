@@ -1,7 +1,8 @@
 #pragma once
-// Composite-font text as glyph codes: one run shaped with its face becomes one "[...] TJ"
-// operator of two-byte glyph ids with the adjustments that put each glyph where the shaper
-// placed it, plus the text each glyph stands for (the ToUnicode entries).
+// Composite-font text as glyph codes: one run shaped with its face becomes "[...] TJ" operators
+// of two-byte glyph ids with the adjustments that put each glyph where the shaper placed it
+// (the text rise "Ts" for glyphs it moved up or down), plus the text each glyph stands for (the
+// ToUnicode entries).
 
 #include <cstdint>
 #include <map>
@@ -18,7 +19,7 @@
 namespace qm::pdf {
 
 struct PdfShapedRun {
-    std::shared_ptr<const std::string> tj;  // "[...] TJ\n"
+    std::shared_ptr<const std::string> tj;  // "[...] TJ\n", split around "Ts" for raised glyphs
     std::shared_ptr<const std::map<std::uint16_t, std::string>> glyph_texts;
     std::shared_ptr<const std::vector<fonts::ShapedGlyph>> glyphs;
     std::shared_ptr<const std::vector<std::uint32_t>> advances;  // from the face's hmtx, per glyph
@@ -27,8 +28,10 @@ struct PdfShapedRun {
 
 // Nothing when the face cannot be read, there is no shaper, shaping fails or no glyph code
 // results. Leading U+F0000/U+F0001 markers are shaped with the text; clusters count after them.
+// The font size scales the text rise.
 [[nodiscard]] std::optional<PdfShapedRun> shape_text_for_pdf(std::span<const std::uint8_t> font_data,
-                                                             std::string_view text, fonts::ShapeTextRunFn shaper);
+                                                             std::string_view text, canvas::Pt font_size,
+                                                             fonts::ShapeTextRunFn shaper);
 
 // distance * 1000 / units_per_em with at most 5 decimals.
 [[nodiscard]] std::string format_tj_adjustment(std::int64_t distance, std::uint16_t units_per_em);

@@ -122,7 +122,7 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
         }
         if (font.face != nullptr && font_registry_) {
             if (std::optional<PdfShapedRun> run =
-                    shape_text_for_pdf(font.face->font_data, text, font_registry_->shape_text_run)) {
+                    shape_text_for_pdf(font.face->font_data, text, canvas::Pt{font_size}, font_registry_->shape_text_run)) {
                 merge_glyph_texts(*run->glyph_texts);
                 shaped_show_cache_.emplace(cache_key, run->tj);
                 content += *run->tj;
@@ -137,6 +137,7 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
         std::optional<fonts::FallbackCmapSubtable> cmap;
         bool parsed = false;
         fonts::for_each_char(rest, [&](char32_t cp, std::size_t at, std::size_t length) {
+            if (fonts::is_bidi_format_char(cp)) return;
             auto known = font.glyph_of_char.find(cp);
             if (known == font.glyph_of_char.end()) {
                 // The face is parsed once per run, and only when a character is new to the font.

@@ -116,6 +116,13 @@ table {
 thead {
     break-inside: avoid;
 }
+/* The dir attribute gives its element's direction, as HTML's rendering rules map it. */
+[dir="rtl" i] {
+    direction: rtl;
+}
+[dir="ltr" i] {
+    direction: ltr;
+}
 )css";
 
 double ms_since(Clock::time_point start) {

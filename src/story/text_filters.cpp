@@ -54,7 +54,7 @@ std::string collapse(std::string_view text, bool keep_line_feeds, bool trim) {
             while (!out.empty() && out.back() == ' ') out.pop_back();
             out.push_back('\n');
             collapsed_space = false;
-        } else if (is_unicode_white_space(c)) {
+        } else if (is_breaking_white_space(c)) {
             if (!collapsed_space) out.push_back(' ');
             collapsed_space = true;
         } else {

@@ -67,6 +67,7 @@ fonts::SharedName resolve_font_variant_name(const fonts::FontRegistry* registry,
 ResolvedFonts resolve_text_style_fonts(const fonts::FontRegistry& registry, const ParagraphStyle& style) {
     ResolvedFonts out;
     out.primary = primary_font_name(&registry, style);
+    out.fallback_request = face_request(style.font_weight, style.font_style);
     out.fallbacks.reserve(style.font_fallbacks.size());
     for (const SharedString& family : style.font_fallbacks)
         out.fallbacks.push_back(resolve_font_variant_name(&registry, family, style.font_weight, style.font_style));

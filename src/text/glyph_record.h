@@ -19,6 +19,17 @@ enum class ArabicForm : std::uint8_t {
     None = 7,
 };
 
+// Where the Devanagari initial reordering put a record within its syllable; it decides which
+// of the basic features may touch the record (see devanagari_reorder.h).
+enum class IndicPosition : std::uint8_t {
+    None = 0,      // not in a syllable
+    Reph = 1,      // the RA and virama that become the reph
+    PreMatra = 2,  // a pre-base matra
+    PreBase = 3,   // consonants before the base, with their nukta, virama and joiners
+    Base = 4,
+    PostBase = 5,  // below-base consonants, matras, modifiers and vedic signs
+};
+
 // fraction_mask bits.
 inline constexpr std::uint8_t kFractionNumerator = 1;
 inline constexpr std::uint8_t kFractionDenominator = 2;
@@ -42,6 +53,8 @@ struct GlyphRecord {
     std::uint16_t lig_component = 0;  // for a mark inside a ligature: components before it
     std::uint16_t lig_num_comps = 1;
     std::uint8_t indic_reph = 0;
+    IndicPosition indic_position = IndicPosition::None;
+    std::uint32_t syllable = 0;  // serial of the Devanagari syllable, 0 = none
     std::uint8_t mirror_missing = 0;
     ArabicForm arabic_form = ArabicForm::None;
     std::uint8_t fraction_mask = 0;

@@ -100,7 +100,12 @@ LookupOutcome alternate_subst(const TableReader& t, std::size_t sub, GlyphRecord
 
 void form_ligature(GsubContext& ctx, GlyphRecords& records, const Positions& positions, std::uint16_t ligature_glyph) {
     const std::size_t first = positions.front(), last = positions.back();
-    auto span = record_span(records, first, last);
+    // Records that share the first or the last component's cluster join the ligature's
+    // cluster too, so that no cluster is split in two.
+    std::size_t lo = first, hi = last;
+    while (lo > 0 && records[lo - 1].cluster == records[first].cluster) --lo;
+    while (hi + 1 < records.size() && records[hi + 1].cluster == records[last].cluster) ++hi;
+    auto span = record_span(records, lo, hi);
     std::uint32_t v = span.front().cluster;
     for (const GlyphRecord& r : span) v = std::min(v, r.cluster);
     for (GlyphRecord& r : span) r.cluster = v;

@@ -236,7 +236,7 @@ private:
             while (at < piece.size()) {
                 const auto b = static_cast<unsigned char>(piece[at]);
                 const DecodedCodePoint d = b < 0x80 ? DecodedCodePoint{b, 1} : decode_utf8_lossy_at(piece, at);
-                const bool space = is_unicode_white_space(d.code_point);
+                const bool space = is_breaking_white_space(d.code_point);
                 if (!in_word && !space) {
                     in_word = true;
                     start = at;
@@ -391,7 +391,7 @@ private:
             // The per-character memo knows the source character; a transformed one (capitalize
             // maps one character two ways) is measured as it stands.
             const Pt w = bytes.data() == source.data() ? memo().character(d.code_point, bytes) : memo().measure(bytes);
-            const bool space = is_unicode_white_space(d.code_point);
+            const bool space = is_breaking_white_space(d.code_point);
             const bool over = !current_.empty() && canvas::pt_add(current_width_, w) > room(index());
             if (over && space && !paragraph_.break_spaces) {
                 current_.append(bytes);

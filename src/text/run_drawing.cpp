@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/slot_placeholders.h"
+#include "base/utf8.h"
 #include "fonts/font_runs.h"
 #include "fonts/font_text.h"
 #include "fonts/text_width.h"
@@ -14,6 +15,7 @@
 #include "text/text_measure.h"
 #include "text/text_spacing.h"
 #include "text/unicode_case.h"
+#include "text/unicode_tables.h"
 
 namespace qm::text {
 namespace {
@@ -55,49 +57,95 @@ void draw_small_caps(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, P
     }
 }
 
+// One piece of a line drawn in one font: bytes [begin, end) of the text and the spacing after it.
+struct FontPiece {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    const std::string* font = nullptr;
+    Pt after;
+};
+
+// The font runs cut where spacing falls, in the text's order.
+std::vector<FontPiece> font_pieces(const std::vector<fonts::FontRun>& runs, std::string_view text,
+                                   const ParagraphStyle& s) {
+    const std::vector<SpacedPiece> spaced = spaced_pieces(text, s.letter_spacing, s.word_spacing);
+    std::vector<FontPiece> pieces;
+    pieces.reserve(spaced.size() + runs.size());
+    std::size_t run_begin = 0;
+    auto piece = spaced.begin();
+    for (const fonts::FontRun& run : runs) {
+        const std::size_t run_end = run_begin + run.text.size();
+        for (; piece != spaced.end() && piece->begin < run_end; ++piece) {
+            const std::size_t begin = std::max(piece->begin, run_begin);
+            const std::size_t end = std::min(piece->end, run_end);
+            pieces.push_back({begin, end, run.font.get(), end == piece->end ? piece->after : Pt{}});
+            if (piece->end > run_end) break;
+        }
+        run_begin = run_end;
+    }
+    return pieces;
+}
+
+// Text for a font that is not shaped: a right-to-left piece is reversed character by character
+// (marks stay after their base) and mirrored, since no shaper will order it.
+std::string visual_simple_text(std::string_view text, DrawDirection direction) {
+    if (direction != DrawDirection::RightToLeft) return std::string(text);
+    std::vector<std::string> clusters;
+    fonts::for_each_char(text, [&](char32_t c, std::size_t at, std::size_t length) {
+        if (!clusters.empty() && continues_cluster(c)) {
+            clusters.back().append(text.substr(at, length));
+            return;
+        }
+        std::string cluster;
+        if (auto mirror = bidi_mirroring_glyph(c)) append_utf8(cluster, *mirror);
+        else cluster.append(text.substr(at, length));
+        clusters.push_back(std::move(cluster));
+    });
+    std::string out;
+    out.reserve(text.size());
+    for (auto it = clusters.rbegin(); it != clusters.rend(); ++it) out += *it;
+    return out;
+}
+
 void draw_font_runs(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt y, std::string_view text,
                     DrawDirection direction) {
     const fonts::FontRegistry& registry = *paragraph.font_registry;
     const ParagraphStyle& s = paragraph.style;
     const ResolvedFonts resolved = resolve_text_style_fonts(registry, s);
     const std::vector<fonts::FontRun> runs =
-        fonts::split_text_into_font_runs(registry, resolved.primary, resolved.fallbacks, resolved.unicode_ranges, text);
-    std::size_t remaining = fonts::utf8_char_count(text);
-    const bool spacing = s.letter_spacing != Pt{} || s.word_spacing != Pt{};
+        fonts::split_text_into_font_runs(registry, resolved.primary, resolved.fallbacks, resolved.unicode_ranges, text,
+                                         resolved.fallback_request);
+    std::vector<FontPiece> pieces = font_pieces(runs, text, s);
+    // Pieces go down in visual order; between two of them lies the spacing that follows the
+    // first of the two in the text.
+    const bool rtl = direction == DrawDirection::RightToLeft;
+    if (rtl) {
+        std::reverse(pieces.begin(), pieces.end());
+        for (std::size_t i = 0; i < pieces.size(); ++i) pieces[i].after = i + 1 < pieces.size() ? pieces[i + 1].after : Pt{};
+    }
     const bool kerning = s.kerning != 0;
     const bool ligatures = s.ligatures != 0;
     Pt pen = x;
-    for (const fonts::FontRun& run : runs) {
-        const std::string& font = *run.font;
-        record_font_fallback_reason(canvas, registry, *s.font_name, font, *resolved.primary);
-        canvas::canvas_set_font_name(canvas, font);
+    const std::string* current_font = nullptr;
+    for (const FontPiece& piece : pieces) {
+        const std::string& font = *piece.font;
+        const std::string_view piece_text = text.substr(piece.begin, piece.end - piece.begin);
+        if (current_font == nullptr || *current_font != font) {
+            record_font_fallback_reason(canvas, registry, *s.font_name, font, *resolved.primary);
+            canvas::canvas_set_font_name(canvas, font);
+            current_font = &font;
+        }
         const StringRunPainter painter = [&](canvas::Canvas& c, Pt px, Pt py, std::string_view t) {
             draw_text_run_styled(registry, c, s, font, px, py, std::string(t));
         };
-        if (!spacing) {
-            const Pt w = fonts::measure_text_width_with_features(registry, font, s.font_size, run.text, kerning, ligatures);
-            record_glyph_run(registry, canvas, s, font, *resolved.primary, pen, y, mark_run_direction(run.text, direction),
-                             painter);
-            pen = canvas::pt_add(pen, w);
-            remaining -= std::min(remaining, fonts::utf8_char_count(run.text));
-            continue;
-        }
-        std::vector<std::string_view> chars;
-        fonts::for_each_char(run.text, [&](char32_t, std::size_t at, std::size_t length) {
-            chars.push_back(std::string_view(run.text).substr(at, length));
-        });
-        if (direction == DrawDirection::RightToLeft) std::reverse(chars.begin(), chars.end());
-        for (std::string_view c : chars) {
-            record_glyph_run(registry, canvas, s, font, *resolved.primary, pen, y, mark_run_direction(c, direction),
-                             painter);
-            pen = canvas::pt_add(pen, fonts::measure_text_width_with_features(registry, font, s.font_size, c, kerning,
-                                                                              ligatures));
-            if (remaining >= 2) {
-                const bool word_space = c == " " && s.word_spacing != Pt{};
-                pen = canvas::pt_add(pen, word_space ? canvas::pt_add(s.letter_spacing, s.word_spacing) : s.letter_spacing);
-            }
-            remaining -= std::min<std::size_t>(remaining, 1);
-        }
+        // Direction marks only steer the shaper of a registered face; no other font draws them.
+        const std::string drawn = fonts::font_registry_lookup(registry, font) != nullptr
+                                      ? mark_run_direction(piece_text, direction)
+                                      : visual_simple_text(piece_text, direction);
+        record_glyph_run(registry, canvas, s, font, *resolved.primary, pen, y, drawn, painter);
+        pen = canvas::pt_add(pen, fonts::measure_text_width_with_features(registry, font, s.font_size, piece_text,
+                                                                          kerning, ligatures));
+        pen = canvas::pt_add(pen, piece.after);
     }
 }
 

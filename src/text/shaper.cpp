@@ -113,9 +113,13 @@ bool substitute(const ShapingFace& face, const RunProperties& run, GlyphRecords&
         if (!step({"locl", "ccmp"})) return false;
         insert_dotted_circles(face, records);
         indic_initial_reorder(records);
-        for (std::string_view feature : {"nukt", "akhn", "rphf", "rkrf", "pref", "blwf", "abvf", "half", "pstf", "vatu"})
-            if (!step({feature})) return false;
-        indic_final_reorder(records);
+        for (std::string_view feature : {"nukt", "akhn", "rphf", "rkrf", "pref", "blwf", "abvf", "half", "pstf", "vatu"}) {
+            const Tag tag = fonts::make_tag(feature);
+            if (!apply_gsub_features_where(ctx, script, std::span<const Tag>(&tag, 1), records,
+                                           [tag](const GlyphRecord& r) { return indic_feature_applies(tag, r); }))
+                return false;
+        }
+        indic_final_reorder(records, face.glyph_or_zero(0x0930));
         if (!step({"cjct", "init", "pres", "abvs", "blws", "psts", "haln"})) return false;
     } else if (run.arabic) {
         arabic_joining_forms(records);

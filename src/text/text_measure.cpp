@@ -48,17 +48,22 @@ Pt tabbed_width(const Paragraph& paragraph, std::string_view text) {
 
 Pt measure_style_glyph_width(const fonts::FontRegistry* registry, const ParagraphStyle& s, std::string_view text) {
     if (registry == nullptr) return fonts::unregistered_text_width(*primary_font_name(nullptr, s), s.font_size, text);
+    // Measured in the font runs the text is drawn in, also without fallback families: a
+    // character the primary lacks is drawn from another registered face.
     const ResolvedFonts resolved = resolve_text_style_fonts(*registry, s);
-    const bool kerning = s.kerning != 0;
-    const bool ligatures = s.ligatures != 0;
-    if (!resolved.unicode_ranges.empty())
-        return fonts::measure_text_width_with_fallback_list(*registry, resolved.primary, resolved.fallbacks,
-                                                            resolved.unicode_ranges, s.font_size, text, kerning,
-                                                            ligatures);
-    if (!resolved.fallbacks.empty())
-        return fonts::measure_text_width_with_fallback(*registry, resolved.primary, resolved.fallbacks, s.font_size,
-                                                       text, kerning, ligatures);
-    return fonts::measure_text_width_with_features(*registry, *resolved.primary, s.font_size, text, kerning, ligatures);
+    return fonts::measure_text_width_with_fallback_list(*registry, resolved.primary, resolved.fallbacks,
+                                                        resolved.unicode_ranges, s.font_size, text, s.kerning != 0,
+                                                        s.ligatures != 0, resolved.fallback_request);
+}
+
+Pt measure_styled_text(const fonts::FontRegistry* registry, const ParagraphStyle& s, std::string_view text) {
+    if (s.small_caps != 0 && has_lowercase(text)) {
+        Pt width{};
+        for (const SmallCapsRun& run : small_caps_runs(text))
+            width = canvas::pt_add(width, measure_styled_text(registry, small_caps_run_style(s, run.reduced), run.text));
+        return width;
+    }
+    return apply_text_spacing(measure_style_glyph_width(registry, s, text), s.letter_spacing, s.word_spacing, text);
 }
 
 std::vector<SmallCapsRun> small_caps_runs(std::string_view text) {
@@ -100,9 +105,7 @@ Pt measure_text_segment(const Paragraph& paragraph, std::string_view text) {
     } else if (text.find('\t') != std::string_view::npos) {
         width = tabbed_width(paragraph, text);
     } else {
-        const ParagraphStyle& s = paragraph.style;
-        width = apply_text_spacing(measure_style_glyph_width(paragraph.font_registry.get(), s, text), s.letter_spacing,
-                                   s.word_spacing, text);
+        width = measure_styled_text(paragraph.font_registry.get(), paragraph.style, text);
     }
 
     paragraph.measure_cache->with_entries([&](TextWidthEntries& entries) {

@@ -30,6 +30,11 @@ struct SmallCapsRun {
 [[nodiscard]] canvas::Pt measure_style_glyph_width(const fonts::FontRegistry* registry, const ParagraphStyle& style,
                                                    std::string_view text);
 
+// The glyph advances with letter and word spacing, small capitals at their reduced size; no
+// tabs and no cache (for a caller that caches on its own).
+[[nodiscard]] canvas::Pt measure_styled_text(const fonts::FontRegistry* registry, const ParagraphStyle& style,
+                                             std::string_view text);
+
 // Never negative; never fails.
 [[nodiscard]] canvas::Pt measure_text_segment(const Paragraph& paragraph, std::string_view text);
 

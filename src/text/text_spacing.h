@@ -2,9 +2,11 @@
 // What every text measurement shares: soft hyphens removed before measuring, letter and word
 // spacing added to a measured width, and the width of one tab stop interval.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "canvas/pt.h"
 #include "text/paragraph_style.h"
@@ -13,7 +15,27 @@ namespace qm::text {
 
 // A copy without U+00AD, or nothing when the text holds none (no copy is made then).
 [[nodiscard]] std::optional<std::string> strip_soft_hyphens(std::string_view text);
-// width + letter spacing between adjacent characters + word spacing per U+0020, at least 0.
+// Whether letter spacing falls between two adjacent characters: never before a mark or format
+// character, after a virama, or between two joining letters of a cursive script (CSS Text 3
+// §8.2), whose joins it would break. `previous_base` is the last character before `next` that
+// is not a mark or format character.
+[[nodiscard]] bool letter_spacing_between(char32_t previous_base, char32_t previous, char32_t next);
+
+// A piece of a text between the places where letter or word spacing falls: bytes [begin, end)
+// and the spacing that follows it (letter spacing when it falls after the piece, plus word
+// spacing for each U+0020 in it).
+struct SpacedPiece {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    canvas::Pt after;
+    friend bool operator==(const SpacedPiece&, const SpacedPiece&) = default;
+};
+// The text cut where spacing falls; with no spacing, one piece.
+[[nodiscard]] std::vector<SpacedPiece> spaced_pieces(std::string_view text, canvas::Pt letter_spacing,
+                                                     canvas::Pt word_spacing);
+
+// width + letter spacing where it falls between adjacent characters + word spacing per U+0020,
+// at least 0: the width of the pieces above with the spacing that follows them.
 [[nodiscard]] canvas::Pt apply_text_spacing(canvas::Pt width, canvas::Pt letter_spacing, canvas::Pt word_spacing,
                                             std::string_view text);
 // One tab stop interval for the style, given the width of one space; never negative.

@@ -69,7 +69,8 @@ std::vector<DecorationGap> measure_underline_ink_gaps(const fonts::FontRegistry*
     const bool any_ranges = std::any_of(fonts.unicode_ranges.begin(), fonts.unicode_ranges.end(),
                                         [](const fonts::SharedRanges& r) { return r != nullptr; });
     const auto runs = fonts::split_text_into_font_runs(*registry, fonts.primary, fonts.fallbacks,
-                                                       any_ranges ? fonts.unicode_ranges : std::vector<fonts::SharedRanges>{}, *text);
+                                                       any_ranges ? fonts.unicode_ranges : std::vector<fonts::SharedRanges>{}, *text,
+                                                       fonts.fallback_request);
     const bool skip_all = style.text_decoration_skip_ink == style::TextDecorationSkipInk::All;
     const bool kerning = style.kerning != 0, ligatures = style.ligatures != 0;
     const bool spaced = style.letter_spacing != Pt{} || style.word_spacing != Pt{};

@@ -14,6 +14,7 @@ namespace {
 #include "text/unicode_joining.inc"
 #include "text/unicode_mirroring.inc"
 #include "text/unicode_normalization.inc"
+#include "text/unicode_spacing_marks.inc"
 
 // The range of a sorted, non-overlapping table that holds c.
 template <typename Range, std::size_t N>
@@ -77,6 +78,11 @@ std::optional<char32_t> bidi_mirroring_glyph(char32_t c) noexcept {
     return it->mirror;
 }
 
+bool continues_cluster(char32_t c) noexcept {
+    if (c < 0xAD) return false;
+    return find_range(kMarkOrFormatRanges, c) != nullptr || find_range(kSpacingMarkRanges, c) != nullptr;
+}
+
 bool is_decimal_digit(char32_t c) noexcept { return find_range(kDecimalDigitRanges, c) != nullptr; }
 
 std::uint8_t bidi_class_index(char32_t c) noexcept {
@@ -102,7 +108,7 @@ UnicodeTableSizes unicode_table_sizes() noexcept {
             std::size(kCompositions),        std::size(kJoiningTypeRanges), std::size(kMarkOrFormatRanges),
             std::size(kMirrorPairs),          std::size(kDecimalDigitRanges), std::size(kBidiClassRanges),
             std::size(kUpperCaseMappings),    std::size(kLowerCaseMappings),  std::size(kLowercaseRanges), std::size(kCasedRanges),
-            std::size(kCaseIgnorableRanges)};
+            std::size(kCaseIgnorableRanges), std::size(kSpacingMarkRanges)};
 }
 
 }  // namespace qm::text

@@ -75,6 +75,9 @@ enum class JoiningType : std::uint8_t {
 // Listed joining type; otherwise Transparent for Mn, Me and Cf, else NonJoining.
 [[nodiscard]] JoiningType joining_type(char32_t c) noexcept;
 [[nodiscard]] std::optional<char32_t> bidi_mirroring_glyph(char32_t c) noexcept;
+// A mark or format character (general category Mn, Mc, Me or Cf): it belongs to the
+// typographic character unit of the character before it.
+[[nodiscard]] bool continues_cluster(char32_t c) noexcept;
 [[nodiscard]] bool is_decimal_digit(char32_t c) noexcept;
 // The Bidi_Class of c as its position in BidiClass (text/bidi.h); unassigned code points take the
 // defaults of their block.
@@ -105,6 +108,7 @@ struct UnicodeTableSizes {
     std::size_t lowercase_ranges;
     std::size_t cased_ranges;
     std::size_t case_ignorable_ranges;
+    std::size_t spacing_mark_ranges;
 };
 [[nodiscard]] UnicodeTableSizes unicode_table_sizes() noexcept;
 

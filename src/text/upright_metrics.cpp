@@ -92,7 +92,8 @@ UprightCharMetrics upright_char_metrics(const Paragraph& paragraph, char32_t c) 
     std::string text;
     append_utf8(text, c);
     const std::vector<fonts::FontRun> runs =
-        fonts::split_text_into_font_runs(registry, resolved.primary, resolved.fallbacks, resolved.unicode_ranges, text);
+        fonts::split_text_into_font_runs(registry, resolved.primary, resolved.fallbacks, resolved.unicode_ranges, text,
+                                         resolved.fallback_request);
     if (runs.empty()) return finish(style, size, 0, 0);
     const std::string& run_font = *runs.front().font;
     const std::optional<ScaledVerticalMetrics> run = scaled_font_vertical_metrics(registry, run_font, style.font_size);

@@ -157,8 +157,7 @@ Pt TableCell::text_width(std::string_view text) const {
         }
         width = canvas::pt_max(width, Pt{});
     } else {
-        width = text::apply_text_spacing(text::measure_style_glyph_width(font_registry.get(), text_style, text),
-                                         text_style.letter_spacing, text_style.word_spacing, text);
+        width = text::measure_styled_text(font_registry.get(), text_style, text);
     }
 
     width_cache->with_entries([&](text::TextWidthEntries& entries) {

@@ -25,12 +25,12 @@ void for_each_line_piece(std::string_view text, F&& f) {
     }
 }
 
-// Calls f(word) for each non-empty run of characters between Unicode White_Space characters.
+// Calls f(word) for each non-empty run of characters between breaking white space characters.
 template <typename F>
 void for_each_word(std::string_view text, F&& f) {
     std::size_t word_start = std::string_view::npos;
     fonts::for_each_char(text, [&](char32_t c, std::size_t at, std::size_t) {
-        if (is_unicode_white_space(c)) {
+        if (is_breaking_white_space(c)) {
             if (word_start != std::string_view::npos) f(text.substr(word_start, at - word_start));
             word_start = std::string_view::npos;
         } else if (word_start == std::string_view::npos) {

@@ -1,24 +1,19 @@
 #include "layout/table/cell_text_drawing.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 
-#include "fonts/font_runs.h"
-#include "fonts/font_text.h"
-#include "fonts/text_width.h"
 #include "layout/table/table_debug.h"
 #include "layout/table/table_rows.h"
+#include "text/bidi_reorder.h"
 #include "text/font_resolution.h"
 #include "text/line_alignment.h"
 #include "text/line_metrics.h"
 #include "text/paragraph.h"
-#include "text/run_drawing.h"
 #include "text/text_constraint.h"
 #include "text/text_decorations.h"
 #include "text/text_shadows.h"
-#include "text/text_spacing.h"
 
 namespace qm::layout {
 
@@ -184,72 +179,11 @@ void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell&
 }
 
 void draw_table_cell_text(const TableCell& cell, Canvas& canvas, Pt x, Pt y, std::string_view text) {
-    const text::ParagraphStyle& style = cell.text_style;
-    if (text.find('\t') != std::string_view::npos) {
-        const Pt tab = text::resolve_tab_width(style, cell.text_width(" "));
-        Pt pen = x;
-        std::size_t start = 0;
-        for (bool first = true;; first = false) {
-            const std::size_t end = text.find('\t', start);
-            const std::string_view piece = text.substr(start, end == std::string_view::npos ? end : end - start);
-            if (!first) pen = text::next_tab_stop(x, canvas::pt_max(pen, x), tab);
-            if (!piece.empty()) {
-                draw_table_cell_text(cell, canvas, pen, y, piece);
-                pen = canvas::pt_add(pen, cell.text_width(piece));
-            }
-            if (end == std::string_view::npos) break;
-            start = end + 1;
-        }
-        return;
-    }
-    const fonts::FontRegistry* registry = cell.font_registry.get();
-    if (registry == nullptr) {
-        const fonts::SharedName name =
-            text::resolve_font_variant_name(nullptr, style.font_name, style.font_weight, style.font_style);
-        canvas::canvas_set_font_name(canvas, *name);
-        canvas::canvas_push_command(canvas, canvas::CanvasCommand(canvas::DrawString{x, y, std::string(text)}));
-        return;
-    }
-    const text::ResolvedFonts fonts = text::resolve_text_style_fonts(*registry, style);
-    const bool has_ranges = std::any_of(fonts.unicode_ranges.begin(), fonts.unicode_ranges.end(),
-                                        [](const fonts::SharedRanges& r) { return r != nullptr; });
-    const std::vector<fonts::FontRun> runs = fonts::split_text_into_font_runs(
-        *registry, fonts.primary, fonts.fallbacks, has_ranges ? fonts.unicode_ranges : std::vector<fonts::SharedRanges>{},
-        text);
-    std::size_t remaining = fonts::utf8_char_count(text);
-    const bool spacing = style.letter_spacing != Pt{} || style.word_spacing != Pt{};
-    const bool kerning = style.kerning != 0;
-    const bool ligatures = style.ligatures != 0;
-    Pt pen = x;
-    for (const fonts::FontRun& run : runs) {
-        text::record_font_fallback_reason(canvas, *registry, *style.font_name, *run.font, *fonts.primary);
-        canvas::canvas_set_font_name(canvas, *run.font);
-        if (spacing) {
-            fonts::for_each_char(run.text, [&](char32_t c, std::size_t at, std::size_t length) {
-                const std::string_view character = std::string_view(run.text).substr(at, length);
-                text::draw_text_run_styled(*registry, canvas, style, *run.font, pen, y, std::string(character));
-                const std::string measured = kerning && ligatures
-                                                 ? std::string(character)
-                                                 : fonts::prefix_shaping_feature_markers(character, kerning, ligatures);
-                const Pt w = fonts::measure_text_width(*registry, *run.font, style.font_size, measured);
-                Pt advance = w;
-                if (remaining >= 2) {
-                    Pt s = style.letter_spacing;
-                    if (c == U' ' && style.word_spacing != Pt{}) s = canvas::pt_add(s, style.word_spacing);
-                    advance = canvas::pt_add(w, s);
-                }
-                pen = canvas::pt_add(pen, advance);
-                if (remaining > 0) --remaining;
-            });
-        } else {
-            const Pt width = fonts::measure_text_width_with_features(*registry, *run.font, style.font_size, run.text,
-                                                                     kerning, ligatures);
-            text::draw_text_run_styled(*registry, canvas, style, *run.font, pen, y, run.text);
-            pen = canvas::pt_add(pen, width);
-            const std::size_t chars = fonts::utf8_char_count(run.text);
-            remaining = remaining > chars ? remaining - chars : 0;
-        }
-    }
+    // A cell's line is drawn as a paragraph's line is: in visual order, tabs at their stops,
+    // small capitals reduced, font runs with their fallback trace and spacing.
+    text::Paragraph paragraph = text::Paragraph::from_text(std::string(), cell.text_style);
+    paragraph.font_registry = cell.font_registry;
+    text::bidi_reorder_runs(canvas, paragraph, x, y, text);
 }
 
 }  // namespace qm::layout

@@ -62,8 +62,8 @@ struct CellTextFrame {
 void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell& cell, const AlignedCellText& text,
                     const CellTextFrame& frame);
 
-// One line's glyphs at (x, y) (y the top of the em box): tabs moved to tab stops, font runs
-// with their fallback trace, character by character when the style has spacing.
+// One line's glyphs at (x, y) (y the top of the em box), as a paragraph line: in visual order,
+// tabs moved to tab stops, small capitals, font runs with their fallback trace and spacing.
 void draw_table_cell_text(const TableCell& cell, Canvas& canvas, Pt x, Pt y, std::string_view text);
 
 }  // namespace qm::layout

@@ -188,7 +188,6 @@ TEST(FontRuns, SplittingTable) {
     using Runs = std::vector<std::pair<std::string, std::string>>;
     const SharedName deja = name("DejaVu Sans");
     EXPECT_EQ(runs_of(deja, {}, {}, "Hello"), (Runs{{"Hello", "DejaVu Sans"}}));
-    // (The collection face's family record comes first in Chinese, so its PostScript name is used.)
     EXPECT_EQ(runs_of(deja, {name("Missing"), name("WenQuanYiMicroHei")}, {}, "A\xE4\xB8\xAD" "B"),
               (Runs{{"A", "DejaVu Sans"}, {"\xE4\xB8\xAD", "WenQuanYiMicroHei"}, {"B", "DejaVu Sans"}}));
     // Only a registered face outside the candidates covers U+4E2D: its primary name names the run.
@@ -207,6 +206,27 @@ TEST(FontRuns, SplittingTable) {
     EXPECT_TRUE(runs_of(deja, {}, {}, "").empty());
     EXPECT_EQ(milli(measure_text_width_with_fallback(r, deja, {name("WenQuanYi Micro Hei")}, pt(10000), "AV", true, true)),
               13042);
+}
+
+// A character no candidate covers comes from the first registered face that has it, or from the
+// face of that face's family that best fits the weight and slant asked for.
+TEST(FontRuns, GlyphFallbackFitsTheRequestedWeight) {
+    QM_REQUIRE_FILE(kDejaVuSansBold);
+    FontRegistry r;
+    register_font_file(r, kDejaVuSansBold, FontSourceKind::FontDirectoryFile);
+    register_font_file(r, kDejaVuSans, FontSourceKind::FontDirectoryFile);
+    const std::string beh = "\xD8\xA8";
+    struct Case {
+        std::uint16_t weight;
+        const char* face;
+    };
+    for (const Case& c : {Case{400, "DejaVuSans"}, Case{700, "DejaVuSans-Bold"}, Case{900, "DejaVuSans-Bold"}}) {
+        FaceTraits request;
+        request.weight = c.weight;
+        const auto runs = split_text_into_font_runs(r, name("Missing"), {}, {}, beh, request);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(*runs[0].font, c.face) << c.weight;
+    }
 }
 
 TEST(FontRuns, FamilyListAndStandardNames) {

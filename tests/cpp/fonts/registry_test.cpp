@@ -284,6 +284,10 @@ TEST(Registry, CollectionFaceByNameAndExtraction) {
     ASSERT_EQ(r.faces.size(), 2u);
     EXPECT_EQ(r.faces[1].source_label, std::string(kWqyCollection) + "#0");
     EXPECT_EQ(r.faces[1].face_name, "WenQuanYiMicroHei");
+    // Its family records come in Chinese first: the English family and the localised ones all
+    // name it.
+    for (const char* family : {"WenQuanYi Micro Hei", "\xE6\x96\x87\xE6\xB3\x89\xE9\xA9\xBF\xE5\xBE\xAE\xE7\xB1\xB3\xE9\xBB\x91"})
+        EXPECT_EQ(font_registry_lookup(r, family), &r.faces[1]) << family;
 }
 
 TEST(Registry, FingerprintIgnoresTablePlacement) {

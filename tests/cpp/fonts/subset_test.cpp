@@ -161,6 +161,11 @@ TEST(TrueTypeSubset, LocaAndAssemblySteps) {
     ASSERT_TRUE(rebuilt.has_value());
     EXPECT_EQ(rebuilt->glyf.size(), 12u);
     EXPECT_EQ(rebuilt->loca, (ByteVec{0, 0, 0, 6}));
+    // Only empty glyphs kept: every offset is 0, and the table keeps two unused bytes.
+    auto empty = rebuild_glyf_loca(glyf, {0, 0, 11}, 2, {0}, false);
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_EQ(empty->glyf, (ByteVec{0, 0}));
+    EXPECT_EQ(empty->loca, (ByteVec{0, 0, 0, 0, 0, 0}));
     ByteVec big(140000, 1);
     EXPECT_FALSE(rebuild_glyf_loca(big, {0, 140000}, 1, {0}, false).has_value());
     EXPECT_TRUE(rebuild_glyf_loca(big, {0, 140000}, 1, {0}, true).has_value());

@@ -165,25 +165,25 @@ TEST(InlineLine, LinesFollowTheBlocksTextAlign) {
     struct Case {
         const char* name;
         InlineTextAlign align;
-        std::int64_t first_x;  // of the full line's first item
-        std::int64_t last_x;   // of the short last line's item
+        std::vector<std::int64_t> first_line;  // the full line's items
+        std::int64_t last_x;                    // of the short last line's item
     };
-    // Lines of 90 and 30 pt in 100 pt.
+    // Lines of 90 and 30 pt in 100 pt; a right-to-left run lays its items from the right.
     const Case cases[] = {
-        {"left", {TextAlignment::Left, std::nullopt, false}, 0, 0},
-        {"center", {TextAlignment::Center, std::nullopt, false}, 5000, 35000},
-        {"right", {TextAlignment::Right, std::nullopt, false}, 10000, 70000},
-        {"end in rtl", {TextAlignment::Left, std::nullopt, true}, 0, 0},
-        {"justify keeps the start side", {TextAlignment::Justify, std::nullopt, false}, 0, 0},
-        {"justify in rtl", {TextAlignment::Justify, std::nullopt, true}, 10000, 70000},
-        {"last line centred", {TextAlignment::Left, TextAlignment::Center, false}, 0, 35000},
+        {"left", {TextAlignment::Left, std::nullopt, false}, {0, 40000}, 0},
+        {"center", {TextAlignment::Center, std::nullopt, false}, {5000, 45000}, 35000},
+        {"right", {TextAlignment::Right, std::nullopt, false}, {10000, 50000}, 70000},
+        {"end in rtl", {TextAlignment::Left, std::nullopt, true}, {50000, 0}, 0},
+        {"justify keeps the start side", {TextAlignment::Justify, std::nullopt, false}, {0, 40000}, 0},
+        {"justify in rtl", {TextAlignment::Justify, std::nullopt, true}, {60000, 10000}, 70000},
+        {"last line centred", {TextAlignment::Left, TextAlignment::Center, false}, {0, 40000}, 35000},
     };
     for (const Case& c : cases) {
         InlineRun run = run_of({box(40000, 10000), box(50000, 10000), box(30000, 10000)});
         run.text_align = c.align;
         const InlineLayout l = inline_layout_cached(run, pt(100000));
         ASSERT_EQ(l.lines.size(), 2u) << c.name;
-        EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{c.first_x, c.first_x + 40000})) << c.name;
+        EXPECT_EQ(xs(l.lines[0]), c.first_line) << c.name;
         EXPECT_EQ(xs(l.lines[1]), (std::vector<std::int64_t>{c.last_x})) << c.name;
         EXPECT_EQ(milli(l.width), 90000) << c.name;
     }

@@ -16,7 +16,8 @@ TEST(StoryWhiteSpace, ModesTable) {
         {"", WhiteSpace::Pre, false, ""},
         {"  a \t\n b  ", WhiteSpace::Normal, true, "a b"},
         {"  a \t\n b  ", WhiteSpace::Normal, false, " a b "},
-        {"a\u00a0\u00a0b", WhiteSpace::Normal, false, "a b"},
+        // No-break spaces are not collapsible white space.
+        {"a\u00a0\u00a0b", WhiteSpace::Normal, false, "a\u00a0\u00a0b"},
         {"a  \u2028b", WhiteSpace::Normal, false, "a\nb"},
         {"a\u2028  b", WhiteSpace::NoWrap, false, "a\n b"},
         {"a\u2028\u2028b", WhiteSpace::Normal, false, "a\n\nb"},

@@ -139,7 +139,7 @@ const fonts::FontRegistry& shaping_registry() {
 }
 
 ResolvedFonts shaping_fonts() {
-    return ResolvedFonts{std::make_shared<const std::string>("Shaping Test"), {}, {}};
+    return ResolvedFonts{std::make_shared<const std::string>("Shaping Test"), {}, {}, {}};
 }
 
 TEST(UnderlineSkipInk, GapsAcrossGlyphsAreWidenedAndMerged) {

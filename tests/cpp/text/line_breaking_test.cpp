@@ -76,7 +76,9 @@ const BreakCase kBreakCases[] = {
     {"cjk_keep_all", "\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97", 12000,
      {"\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97"}, false, false, style::WordBreak::KeepAll},
     {"break_all_latin", "abcdefgh", 18000, {"abc", "def", "gh"}, false, false, style::WordBreak::BreakAll},
-    {"no_break_space_separates_words", "aa\xC2\xA0" "bb", 18000, {"aa", "bb"}},
+    // No-break spaces glue their neighbours and keep their own width.
+    {"no_break_space_joins_words", "aa\xC2\xA0" "bb cc", 36000, {"aa\xC2\xA0" "bb", "cc"}},
+    {"no_break_spaces_kept", "a\xC2\xA0\xC2\xA0" "b", 60000, {"a\xC2\xA0\xC2\xA0" "b"}},
     {"no_wrap_only_line_feeds", "aaa bbb ccc\nd", 12000, {"aaa bbb ccc", "d"}, false, true},
     {"preserved_spaces_kept", "a  b", 60000, {"a  b"}, true},
     {"preserved_spaces_only_line", "a\n   \nb", 60000, {"a", "   ", "b"}, true},

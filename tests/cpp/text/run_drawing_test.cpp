@@ -85,6 +85,30 @@ TEST(DrawRuns, RegistryRunsCarryFallbackTraceAndPerCharacterSpacing) {
     EXPECT_TRUE(commands_of<canvas::Meta>(spaced).empty());  // the registered primary records nothing
 }
 
+// A right-to-left run whose letters come from another face than its spaces is still drawn from
+// the right: its font runs go down in reverse order, each shaped right to left.
+TEST(DrawRuns, RightToLeftFontRunsGoDownInVisualOrder) {
+    QM_REQUIRE_FONT(kDejaVuSans);
+    const auto faces = dejavu_faces({"DejaVuSans-Bold.ttf", "DejaVuSans.ttf", "DejaVuSerif.ttf"});
+    ParagraphStyle s = style_at(12000);
+    s.font_name = SharedString(std::string("DejaVu Serif"));
+    const Paragraph p = Paragraph::from_text("", s).with_font_registry(faces);
+    const std::string beh = "\xD8\xA8", teh = "\xD8\xAA", rlo = "\xE2\x80\xAE", pop = "\xE2\x80\xAC";
+    canvas::Canvas canvas = page();
+    draw_runs_with_font_fallback(canvas, p, pt(0), pt(0), beh + " " + teh, DrawDirection::RightToLeft);
+    const auto strings = commands_of<canvas::DrawString>(canvas);
+    ASSERT_EQ(strings.size(), 3u);
+    EXPECT_EQ(strings[0].text, rlo + teh + pop);
+    EXPECT_EQ(strings[1].text, rlo + " " + pop);
+    EXPECT_EQ(strings[2].text, rlo + beh + pop);
+    EXPECT_EQ(strings[0].x, pt(0));
+    EXPECT_LT(strings[1].x, strings[2].x);
+    // The Arabic letters come from the regular face of the fallback family, not its bold one.
+    const auto names = commands_of<canvas::SetFontName>(canvas);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front().name, "DejaVuSans");
+}
+
 // A face the registry does not hold is spaced as it is measured (justified lines widen their
 // spaces through word spacing): Helvetica a 556, space 278, b 556 at 10 pt, 2 pt per space.
 TEST(DrawRuns, UnregisteredFacesAreSpacedAsMeasured) {

@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"MarksReorderedCanonically", "a\xCC\x81\xCC\xA3",
                   {{kLowerA, 0, 500}, {kDotBelow, 0, 0, -300, -10}, {kAcute, 0, 0, -100, 700}}},
         ShapeCase{"CompositionWhenFaceHasComposite", "A\xCC\x81", {{kAacute, 0, 600}}},
-        ShapeCase{"MarkToLigatureComponent", "fi\xCC\x81", {{kFI, 0, 520}, {kAcute, 1, 0, -220, 700}}},
+        // The acute shared the i's cluster, so it joins the ligature's.
+        ShapeCase{"MarkToLigatureComponent", "fi\xCC\x81", {{kFI, 0, 520}, {kAcute, 0, 0, -220, 700}}},
         ShapeCase{"ArabicJoiningForms", "\xD8\xA8\xD9\x8A\xD8\xAA", {{kTehFina, 4, 740}, {kYehMedi, 2, 430}, {kBehInit, 0, 400}}},
         ShapeCase{"ArabicTransparentMark", "\xD8\xA8\xD9\x8E\xD8\xA8",
                   {{kBehFina, 4, 690}, {kFatha, 0, 0, 200, 800}, {kBehInit, 0, 400}}},

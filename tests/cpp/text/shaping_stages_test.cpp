@@ -2,6 +2,7 @@
 // reordering and attachment offsets.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "shaping_fonts.h"
@@ -55,6 +56,7 @@ TEST(UnicodeTables, SizesAndSampleValues) {
     EXPECT_EQ(sizes.lowercase_ranges, 669u);
     EXPECT_EQ(sizes.cased_ranges, 155u);
     EXPECT_EQ(sizes.case_ignorable_ranges, 427u);
+    EXPECT_EQ(sizes.spacing_mark_ranges, 177u);
 
     EXPECT_EQ(canonical_combining_class(0x0301), 230);
     EXPECT_EQ(canonical_combining_class(0x0323), 220);
@@ -145,30 +147,68 @@ TEST(ArabicJoining, FormsFromTheStateTable) {
 }
 
 TEST(DevanagariReorder, InitialAndFinal) {
+    constexpr std::uint16_t kRaGlyph = 7;
+    constexpr std::uint16_t kRephGlyph = 8;
     struct Case {
         const char* name;
         std::vector<std::uint32_t> text;
+        bool form_reph;  // stand in for "rphf": RA and virama become one reph record
         std::vector<std::uint32_t> after;
         std::vector<std::uint32_t> clusters;
     } cases[] = {
         // KA, I: the matra moves before KA and takes its cluster.
-        {"PreBaseMatra", {0x0915, 0x093F}, {0x093F, 0x0915}, {0, 0}},
-        // RA, virama, KA: the reph RA ends up after KA, all in one cluster (without "rphf" the
-        // virama stays where the initial order put it).
-        {"Reph", {0x0930, 0x094D, 0x0915}, {0x094D, 0x0915, 0x0930}, {0, 0, 0}},
-        // The second syllable's matra moves to the front of the whole word; clusters are then
-        // made non-decreasing.
-        {"WordWideMatra", {0x0915, 0x0916, 0x093F}, {0x093F, 0x0915, 0x0916}, {0, 0, 1}},
+        {"PreBaseMatra", {0x0915, 0x093F}, false, {0x093F, 0x0915}, {0, 0}},
+        // DA, U, NA, I, YA, AA: each syllable keeps its own matra (the I goes before NA only).
+        {"MatraStaysInItsSyllable", {0x0926, 0x0941, 0x0928, 0x093F, 0x092F, 0x093E}, false,
+         {0x0926, 0x0941, 0x093F, 0x0928, 0x092F, 0x093E}, {0, 0, 2, 2, 4, 4}},
+        // SA, virama, THA, I with no half form for SA: the matra follows the visible virama.
+        {"MatraAfterExplicitVirama", {0x0938, 0x094D, 0x0925, 0x093F}, false, {0x0938, 0x094D, 0x093F, 0x0925},
+         {0, 0, 0, 0}},
+        // RA, virama, KA: the reph goes after KA, all in one cluster.
+        {"Reph", {0x0930, 0x094D, 0x0915}, true, {0x0915, 0x0930}, {0, 0}},
+        // Without a reph form the RA and virama keep their place and their cluster.
+        {"RephNotFormed", {0x0930, 0x094D, 0x0915}, false, {0x0930, 0x094D, 0x0915}, {0, 0, 2}},
+        // RA, virama, MA, AA, anusvara: the reph follows the matra and precedes the anusvara;
+        // the records it passed share its cluster.
+        {"RephBeforeModifier", {0x0930, 0x094D, 0x092E, 0x093E, 0x0902}, true, {0x092E, 0x093E, 0x0930, 0x0902},
+         {0, 0, 0, 2}},
+        // KA, virama, RA, I: RA takes its below-base form, so KA is the base and the matra goes
+        // before it.
+        {"BelowBaseRa", {0x0915, 0x094D, 0x0930, 0x093F}, false, {0x093F, 0x0915, 0x094D, 0x0930}, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         GlyphRecords records;
         std::uint32_t cluster = 0;
-        for (std::uint32_t cp : c.text) records.push_back(GlyphRecord{.cluster = cluster++, .codepoint = cp});
+        for (std::uint32_t cp : c.text)
+            records.push_back(GlyphRecord{.cluster = cluster++, .codepoint = cp, .glyph_id = cp == 0x0930 ? kRaGlyph : std::uint16_t{1}});
         indic_initial_reorder(records);
-        indic_final_reorder(records);
+        if (c.form_reph) {
+            records[0].glyph_id = kRephGlyph;
+            records.erase(records.begin() + 1);
+        }
+        indic_final_reorder(records, kRaGlyph);
         EXPECT_EQ(codepoints_of(records), c.after) << c.name;
         EXPECT_EQ(clusters_of(records), c.clusters) << c.name;
     }
+}
+
+TEST(DevanagariReorder, BasicFeaturesFollowThePosition) {
+    // RA, virama, KA, virama, SSA, virama, RA, U: reph, a half form before the base SSA, and a
+    // below-base RA with the matra after it.
+    GlyphRecords records = records_of({0x0930, 0x094D, 0x0915, 0x094D, 0x0937, 0x094D, 0x0930, 0x0941});
+    indic_initial_reorder(records);
+    std::string rphf, half, blwf, pstf;
+    for (const GlyphRecord& r : records) {
+        rphf += indic_feature_applies(fonts::make_tag("rphf"), r) ? '1' : '0';
+        half += indic_feature_applies(fonts::make_tag("half"), r) ? '1' : '0';
+        blwf += indic_feature_applies(fonts::make_tag("blwf"), r) ? '1' : '0';
+        pstf += indic_feature_applies(fonts::make_tag("pstf"), r) ? '1' : '0';
+    }
+    EXPECT_EQ(rphf, "11000000");
+    EXPECT_EQ(half, "11110000");
+    EXPECT_EQ(blwf, "11110111");
+    EXPECT_EQ(pstf, "00000111");
+    EXPECT_TRUE(indic_feature_applies(fonts::make_tag("nukt"), records[4]));
 }
 
 TEST(AttachmentOffsets, ChainsMarksAndCycles) {

@@ -39,9 +39,29 @@ TEST(ApplyTextSpacing, LettersBetweenCharactersWordsPerSpaceNeverNegative) {
         {10000, 0, 2000, "a\xC2\xA0" "b", 10000},  // a no-break space is no word separator
         {5000, -3000, 0, "abc", 0},              // clamped at 0, not -1 pt
         {0, 1000, 2000, "a b", 4000},
+        {10000, 1000, 0, "a\xCC\x81" "b", 11000},   // none before a combining mark
+        {10000, 1000, 0, "\xD8\xA8\xD9\x8A\xD8\xAA", 10000},  // none inside a cursive (Arabic) word
+        {10000, 1000, 0, "\xD8\xA8 \xD8\xA8", 12000},          // but next to its spaces
+        {10000, 1000, 0, "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7", 10000},  // none around a virama
     };
     for (const Case& c : cases)
         EXPECT_EQ(milli(apply_text_spacing(pt(c.width), pt(c.letter), pt(c.word), c.text)), c.expected) << c.text;
+}
+
+TEST(SpacedPieces, CutWhereSpacingFalls) {
+    struct Case {
+        const char* text;
+        std::int64_t letter, word;
+        std::vector<SpacedPiece> pieces;
+    };
+    const Case cases[] = {
+        {"ab c", 0, 0, {{0, 4, pt(0)}}},
+        {"ab c", 1000, 2000, {{0, 1, pt(1000)}, {1, 2, pt(1000)}, {2, 3, pt(3000)}, {3, 4, pt(0)}}},
+        {"ab c", 0, 2000, {{0, 2, pt(0)}, {2, 3, pt(2000)}, {3, 4, pt(0)}}},
+        // An Arabic word stays whole; spacing falls only around its space.
+        {"\xD8\xA8\xD9\x8A\xD8\xAA \xD8\xA8", 1000, 0, {{0, 6, pt(1000)}, {6, 7, pt(1000)}, {7, 9, pt(0)}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(spaced_pieces(c.text, pt(c.letter), pt(c.word)), c.pieces) << c.text;
 }
 
 TEST(ResolveTabWidth, EveryFormOfTabSize) {

@@ -1,0 +1,287 @@
+"""Right-to-left, Indic and combining-mark text as readers see it: word boxes from poppler's
+pdftotext, fonts and sizes from mutool's structured text, the glyphs drawn read back from the
+content stream through the embedded font's own glyph names (fontTools), and embedded subsets
+checked by the OpenType sanitizer."""
+
+from __future__ import annotations
+
+import io
+import pathlib
+import re
+import shutil
+import subprocess
+from html import unescape
+
+import pikepdf
+import pytest
+from fontTools.ttLib import TTFont
+from PIL import Image, ImageOps
+
+from quillmark import PdfEngine
+
+FONT_DIRS = ["/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/noto", "/usr/share/fonts/truetype/wqy"]
+NOTO = pathlib.Path("/usr/share/fonts/truetype/noto")
+# Content box from 20 pt to 300 pt across.
+PAGE_CSS = "@page { size: 320pt 200pt; margin: 20pt } body { margin: 0 } p { margin: 0 0 6pt }"
+LEFT, RIGHT = 20.0, 300.0
+
+pytestmark = pytest.mark.skipif(
+    not (NOTO / "NotoNaskhArabic-Regular.ttf").exists() or shutil.which("pdftotext") is None
+    or shutil.which("mutool") is None,
+    reason="needs fonts-noto-core, poppler-utils and mupdf-tools")
+
+
+def render(body: str, css: str = "") -> bytes:
+    return PdfEngine(font_dirs=FONT_DIRS).render_pdf(f"<html><body>{body}</body></html>", PAGE_CSS + css)
+
+
+def save(pdf: bytes, tmp_path: pathlib.Path) -> pathlib.Path:
+    path = tmp_path / "out.pdf"
+    path.write_bytes(pdf)
+    return path
+
+
+def lines_of_words(pdf: bytes, tmp_path: pathlib.Path) -> list[list[tuple[str, float, float]]]:
+    """(word, x_min, x_max) of the words of each line, as pdftotext -bbox-layout groups them."""
+    out = subprocess.run(["pdftotext", "-bbox-layout", str(save(pdf, tmp_path)), "-"], check=True,
+                         capture_output=True, text=True).stdout
+    lines = []
+    for line in re.findall(r"<line[^>]*>(.*?)</line>", out, re.S):
+        words = re.findall(r'<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)"[^>]*>(.*?)</word>', line)
+        lines.append([(unescape(text), float(x0), float(x1)) for x0, x1, text in words])
+    return lines
+
+
+def letters(word: str) -> str:
+    """The word's characters in a fixed order: a word read back in visual order (or with a
+    ligature's letters kept together) still compares equal."""
+    return "".join(sorted(word))
+
+
+def stext_chars(pdf: bytes, tmp_path: pathlib.Path) -> list[tuple[str, float, str, float, float, float]]:
+    """(font, size, character, x, right edge, y) of every character mutool reads."""
+    out = subprocess.run(["mutool", "draw", "-F", "stext", "-o", "-", str(save(pdf, tmp_path))], check=True,
+                         capture_output=True, text=True).stdout
+    chars = []
+    for font, size, body in re.findall(r'<font name="([^"]*)" size="([\d.]+)">(.*?)</font>', out, re.S):
+        for quad, x, y, c in re.findall(r'<char quad="([^"]*)" x="([\d.]+)" y="([\d.]+)"[^>]*c="([^"]*)"/>', body):
+            right = max(float(v) for v in quad.split()[0::2])
+            chars.append((font, float(size), unescape(c), float(x), right, float(y)))
+    return chars
+
+
+def drawn_glyphs(pdf: bytes) -> list[tuple[str, str]]:
+    """(font, glyph name) of every glyph the first page shows, in content-stream order."""
+    doc = pikepdf.open(io.BytesIO(pdf))
+    page = doc.pages[0]
+    fonts = {}
+    for name, font in page.Resources.Font.items():
+        if "/DescendantFonts" in font:
+            program = font.DescendantFonts[0].FontDescriptor.FontFile2.read_bytes()
+            fonts[name] = (str(font.BaseFont).split("+")[-1], TTFont(io.BytesIO(program)).getGlyphOrder())
+    glyphs, current = [], None
+    for operands, op in pikepdf.parse_content_stream(page):
+        if op == pikepdf.Operator("Tf"):
+            current = fonts.get(str(operands[0]))
+        elif op == pikepdf.Operator("TJ") and current is not None:
+            for item in operands[0]:
+                if isinstance(item, pikepdf.String):
+                    data = bytes(item)
+                    glyphs += [(current[0], current[1][int.from_bytes(data[i:i + 2], "big")])
+                               for i in range(0, len(data), 2)]
+    return glyphs
+
+
+def overlapping(words: list[tuple[str, float, float]]) -> list[tuple[str, str]]:
+    """Neighbouring boxes that overlap; a mark alone (no width) does not count."""
+    ordered = sorted((w for w in words if w[2] - w[1] > 0.1), key=lambda w: w[1])
+    return [(a[0], b[0]) for a, b in zip(ordered, ordered[1:]) if a[2] > b[1] + 0.1]
+
+
+RTL_LINES = [
+    # Arabic in a paragraph whose face has none: every word comes from a fallback face.
+    ("fallback_face", '<p dir="rtl" style="font: 12pt \'DejaVu Serif\'">واحد اثنان ثلاثة</p>',
+     ["واحد", "اثنان", "ثلاثة"]),
+    ("arabic_face", '<p dir="rtl" style="font: 12pt \'Noto Naskh Arabic\'">واحد اثنان ثلاثة</p>',
+     ["واحد", "اثنان", "ثلاثة"]),
+    # A Latin word inside Arabic keeps its own order and its place between the Arabic words.
+    ("latin_inside", '<p dir="rtl" style="font: 12pt \'Noto Naskh Arabic\'">ملفات بصيغة PDF يمكن تنزيلها</p>',
+     ["ملفات", "بصيغة", "PDF", "يمكن", "تنزيلها"]),
+    ("hebrew", '<p dir="rtl" style="font: 12pt \'Noto Sans Hebrew\'">שלום עולם</p>', ["שלום", "עולם"]),
+    # Inline elements of a right-to-left line follow each other from the right.
+    ("inline_items", '<p dir="rtl" style="font: 12pt \'Noto Naskh Arabic\'">واحد <b>اثنان</b> <i>ثلاثة</i></p>',
+     ["واحد", "اثنان", "ثلاثة"]),
+    # The direction property does what the attribute does.
+    ("direction_property", '<p style="direction: rtl; font: 12pt \'Noto Naskh Arabic\'">واحد اثنان</p>',
+     ["واحد", "اثنان"]),
+]
+
+
+@pytest.mark.parametrize("name,body,logical", RTL_LINES, ids=[case[0] for case in RTL_LINES])
+def test_right_to_left_lines_read_from_the_right(tmp_path, name, body, logical):
+    lines = lines_of_words(render(body), tmp_path)
+    assert len(lines) == 1, lines
+    words = lines[0]
+    assert [letters(w) for w, _, _ in sorted(words, key=lambda w: -w[2])] == [letters(w) for w in logical]
+    # Start-aligned to the right edge, with no word drawn over another.
+    assert abs(max(x1 for _, _, x1 in words) - RIGHT) < 1.0, words
+    assert not overlapping(words)
+    text = "".join(w for w, _, _ in words)
+    assert "?" not in text and not re.search("[\u200e\u200f\u202a-\u202e\u2066-\u2069]", text)
+
+
+def test_justified_arabic_fills_its_lines_inside_the_box(tmp_path):
+    body = ('<p dir="rtl" style="font: 12pt \'Noto Naskh Arabic\'; text-align: justify">'
+            "تعد الطباعة الرقمية من أهم التقنيات الحديثة في مجال النشر، إذ تتيح إنتاج الكتب والتقارير بسرعة "
+            "وبتكلفة أقل من الطرق التقليدية التي كانت سائدة في الماضي.</p>")
+    lines = lines_of_words(render(body), tmp_path)
+    assert len(lines) >= 2
+    for line in lines:
+        assert min(x0 for _, x0, _ in line) >= LEFT - 0.5 and max(x1 for _, _, x1 in line) <= RIGHT + 0.5, line
+        assert not overlapping(line)
+    for line in lines[:-1]:
+        assert min(x0 for _, x0, _ in line) < LEFT + 1.0 and max(x1 for _, _, x1 in line) > RIGHT - 1.0, line
+
+
+def test_pointed_hebrew_is_as_wide_as_its_letters(tmp_path):
+    # Points sit on their letters and add no width of their own (a point given the width of a
+    # space would add 3 pt).
+    def extent(body: str) -> float:
+        chars = stext_chars(render(f'<p style="font: 12pt \'Noto Sans Hebrew\'">{body}</p>'), tmp_path)
+        return max(right for *_, right, _ in chars) - min(x for _, _, _, x, _, _ in chars)
+
+    assert abs(extent("רֵאשִׁית") - extent("ראשית")) < 1.0
+
+
+FALLBACK_FACES = [
+    # Characters the family lacks come from a face of the weight and slant asked for.
+    ("regular", '<p style="font-family: \'DejaVu Serif\'">واحد</p>', "DejaVuSans"),
+    ("bold", '<p style="font-family: \'DejaVu Serif\'"><b>واحد</b></p>', "DejaVuSans-Bold"),
+]
+
+
+@pytest.mark.parametrize("name,body,face", FALLBACK_FACES, ids=[case[0] for case in FALLBACK_FACES])
+def test_fallback_face_fits_the_requested_weight(tmp_path, name, body, face):
+    fonts = {font for font, _, c, *_ in stext_chars(render(body), tmp_path) if "\u0600" <= c <= "\u06ff"}
+    assert fonts == {face}
+
+
+def test_latin_in_a_cjk_face_stays_in_that_face(tmp_path):
+    pdf = render('<p style="font-family: \'WenQuanYi Micro Hei\'">中文“PDF 文档”</p>')
+    fonts = {font for font, _, c, *_ in stext_chars(pdf, tmp_path) if c.strip()}
+    assert fonts == {"WenQuanYiMicroHei"}
+
+
+DEVANAGARI = [
+    # The i-matra goes before the consonant of its own syllable, not before the word.
+    ("दुनिया", ["daudeva", "ivowelsign03deva", "nadeva", "yadeva", "aavowelsigndeva"]),
+    ("हिन्दी", ["ivowelsign03deva", "hadeva", "naprehalfdeva", "dadeva", "iivowelsign1deva"]),
+    # Conjuncts become one glyph, with no virama left between their consonants.
+    ("अनुच्छेद", ["adeva", "nadeva", "uvowelsigndeva", "cachadeva", "evowelsigndeva", "dadeva"]),
+    ("श्रृंखला", ["sharadeva", "rvocalicvowelsigndeva", "anusvaradeva", "khadeva", "ladeva", "aavowelsigndeva"]),
+]
+
+
+@pytest.mark.parametrize("word,glyphs", DEVANAGARI, ids=[case[0] for case in DEVANAGARI])
+def test_devanagari_syllables_are_shaped_in_order(tmp_path, word, glyphs):
+    pdf = render(f'<p style="font: 16pt \'Noto Sans Devanagari\'">{word}</p>')
+    assert [glyph for _, glyph in drawn_glyphs(pdf)] == glyphs
+    # One word with every character read back once.
+    lines = lines_of_words(pdf, tmp_path)
+    assert len(lines) == 1 and len(lines[0]) == 1
+    assert letters(lines[0][0][0]) == letters(word)
+
+
+def ink_width(pdf: bytes, tmp_path: pathlib.Path) -> float:
+    """The width in points of everything drawn on the first page, from its pixels at 288 dpi."""
+    subprocess.run(["pdftoppm", "-r", "288", "-png", "-f", "1", "-l", "1", str(save(pdf, tmp_path)),
+                    str(tmp_path / "page")], check=True)
+    image = Image.open(next(tmp_path.glob("page*.png"))).convert("L")
+    box = ImageOps.invert(image).point(lambda v: 255 if v > 64 else 0).getbbox()
+    return (box[2] - box[0]) / 4
+
+
+STACKED_MARKS = [("q&#x323;&#x307;", "q"), ("x&#x304;&#x301;", "x"), ("n&#x303;&#x330;", "n")]
+
+
+@pytest.mark.parametrize("marked,base", STACKED_MARKS, ids=[case[1] for case in STACKED_MARKS])
+def test_stacked_marks_stay_over_their_base(tmp_path, marked, base):
+    def width(text: str) -> float:
+        return ink_width(render(f'<p style="font: 36pt \'Noto Serif\'">{text}</p>'), tmp_path / text[:1])
+
+    (tmp_path / marked[:1]).mkdir(exist_ok=True)
+    # The marks fit over and under the letter: the cluster is hardly wider than the letter.
+    assert width(marked) < width(base) + 3.0
+
+
+def test_marks_below_are_lowered_from_the_baseline(tmp_path):
+    chars = stext_chars(render('<p style="font: 18pt \'Noto Serif\'">q&#x323;&#x307;</p>'), tmp_path)
+    y = {c: y for _, _, c, _, _, y in chars}
+    # mutool's y grows downwards: the dot below is drawn lowered, the dot above on the baseline
+    # (its outline lies above).
+    assert y["\u0323"] > y["q"] + 2.0
+    assert abs(y["\u0307"] - y["q"]) < 0.01
+
+
+def test_letter_spacing_leaves_cursive_words_joined(tmp_path):
+    def heading(spacing: str) -> bytes:
+        return render(f'<h2 style="font: bold 13pt \'Noto Serif\'; letter-spacing: {spacing}; margin: 0">'
+                      "العربية (Arabic)</h2>")
+
+    def arabic_glyphs(pdf: bytes) -> list[tuple[str, str]]:
+        return [g for g in drawn_glyphs(pdf) if "Latin" not in g[0] and "NotoSerif" not in g[0]]
+
+    spaced, plain = heading("1.5pt"), heading("0")
+    # The Arabic word keeps its joining forms (the same glyphs as without spacing).
+    assert arabic_glyphs(spaced) and arabic_glyphs(spaced) == arabic_glyphs(plain)
+    chars = stext_chars(spaced, tmp_path)
+    arabic_right = max(right for _, _, c, _, right, _ in chars if "\u0600" <= c <= "\u06ff")
+    latin = [(c, x) for _, _, c, x, _, _ in chars if c in "(Arabic)"]
+    plain_latin = [(c, x) for _, _, c, x, _, _ in stext_chars(plain, tmp_path) if c in "(Arabic)"]
+    # The Latin word follows the Arabic one without overlapping it, each of its letters 1.5 pt
+    # further from the previous one.
+    assert latin[0][1] > arabic_right
+    gaps = [b[1] - a[1] - (pb[1] - pa[1]) for a, b, pa, pb in zip(latin, latin[1:], plain_latin, plain_latin[1:])]
+    assert len(gaps) == 7 and all(gap > 1.2 for gap in gaps), gaps
+    assert abs(sum(gaps) - 7 * 1.5) < 0.5
+
+
+def test_small_caps_apply_in_table_cells(tmp_path):
+    pdf = render("<table><tr><td>Small Caps</td></tr></table>",
+                 "td { font: 12pt 'Noto Serif'; font-variant: small-caps }")
+    sizes = [(c, round(size, 2)) for _, size, c, *_ in stext_chars(pdf, tmp_path) if c.strip()]
+    assert sizes == [("S", 12.0), ("M", 8.25), ("A", 8.25), ("L", 8.25), ("L", 8.25),
+                     ("C", 12.0), ("A", 8.25), ("P", 8.25), ("S", 8.25)]
+
+
+NO_BREAK_SPACES = [
+    ("paragraph", "<p>A&nbsp;&nbsp;&nbsp;&nbsp;B</p>"),
+    ("table_cell", "<table><tr><td>A&nbsp;&nbsp;&nbsp;&nbsp;B</td></tr></table>"),
+]
+
+
+@pytest.mark.parametrize("name,body", NO_BREAK_SPACES, ids=[case[0] for case in NO_BREAK_SPACES])
+def test_no_break_spaces_keep_their_width(tmp_path, name, body):
+    pdf = render(body, "body, td { font: 12pt 'DejaVu Sans Mono' }")
+    position = {c: x for _, _, c, x, *_ in stext_chars(pdf, tmp_path) if c in "AB"}
+    cell = 12 * 0.602  # the face's advance, in points at 12 pt
+    assert abs(position["B"] - position["A"] - 5 * cell) < 0.1
+
+
+def test_subset_of_only_empty_glyphs_passes_the_sanitizer(tmp_path):
+    if shutil.which("ots-sanitize") is None or not (NOTO / "NotoSansYi-Regular.ttf").exists():
+        pytest.skip("needs ots-sanitize and Noto Sans Yi")
+    # The Yi face draws only the space here: every glyph kept in its subset is empty.
+    pdf = render("<p style=\"font-family: 'Noto Sans Yi'\">ab cd</p>")
+    doc = pikepdf.open(io.BytesIO(pdf))
+    checked = 0
+    for font in doc.pages[0].Resources.Font.values():
+        if "/DescendantFonts" not in font or "NotoSansYi" not in str(font.BaseFont):
+            continue
+        program = tmp_path / "subset.ttf"
+        program.write_bytes(font.DescendantFonts[0].FontDescriptor.FontFile2.read_bytes())
+        result = subprocess.run(["ots-sanitize", str(program)], capture_output=True, text=True)
+        assert result.returncode == 0, result.stdout + result.stderr
+        assert "glyf" in TTFont(str(program))
+        checked += 1
+    assert checked == 1
