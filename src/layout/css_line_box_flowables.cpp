@@ -16,9 +16,9 @@ using canvas::pt_sub;
 
 constexpr std::int64_t kCssPixelMilli = 750;
 
-// The drawing variants draw as draw; the stretched sizes are the content's plain wrap; cuts at
-// grid rows are the wrapper's own split; the other copies are plain copies; the box, line and
-// grid flags are not the content's.
+// The drawing variants draw as draw, but for the one with a percentage base; the stretched sizes
+// are the content's plain wrap; cuts at grid rows are the wrapper's own split; the other copies
+// are plain copies; the box, line and grid flags are not the content's.
 constexpr QuestionSet kLineBoxForwards = QuestionSet::all().without({
     Question::DrawOrigin,
     Question::WithFixedSize,
@@ -125,10 +125,10 @@ FlowableBox CssLineBoxFlowable::variant_copy_a() const {
     return std::make_unique<CssLineBoxFlowable>(inner().variant_copy_a(), LineBoxFlags{true, flags_.passthrough});
 }
 
-void CssLineBoxFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
-    if (flags_.passthrough || inner().has_multiple_lines(w)) return inner().draw(canvas, x, y, w, h);
+Pt CssLineBoxFlowable::baseline_phase(Pt y, Pt w) const {
+    if (flags_.passthrough || inner().has_multiple_lines(w)) return Pt{};
     const std::optional<Pt> baseline = inner().last_baseline(w);
-    if (!baseline) return inner().draw(canvas, x, y, w, h);
+    if (!baseline) return Pt{};
 
     // Glyphs that rise above the box push the line down.
     Pt top_overflow;
@@ -144,7 +144,17 @@ void CssLineBoxFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
                          " round=" + (flags_.round ? "true" : "false") + " snapped=" + debug_text(snapped) +
                          " phase=" + debug_text(phase));
     }
-    inner().draw(canvas, x, pt_add(y, phase), w, h);
+    return phase;
+}
+
+void CssLineBoxFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+    inner().draw(canvas, x, pt_add(y, baseline_phase(y, w)), w, h);
+}
+
+void CssLineBoxFlowable::draw_stretched_with_basis(Canvas& canvas, Pt x, Pt y, Pt w, Pt percent_base, Pt h,
+                                                   bool stretch_height) const {
+    inner().draw_stretched_with_basis(canvas, x, pt_add(y, baseline_phase(y, percent_base)), w, percent_base, h,
+                                      stretch_height);
 }
 
 CssPixelHeightFlowable::CssPixelHeightFlowable(FlowableBox inner)

@@ -48,12 +48,15 @@ TEST(CssLineBox, DrawsTheContentWithItsBaselineOnTheGrid) {
         const CssLineBoxFlowable line(ScriptedKind::make("inner", c.script), c.flags);
         Canvas canvas = page_canvas();
         line.draw(canvas, pts(5), pts(100), pts(200), pts(20));
-        // Every other draw draws as draw.
+        // Every other draw draws as draw, but for the one with a percentage base, which hands the
+        // base on to the content moved as draw moves it.
         line.draw_fixed_height(canvas, pts(5), pts(100), pts(200), pts(20));
-        line.draw_stretched_with_basis(canvas, pts(5), pts(100), pts(200), pts(10), pts(20), true);
         line.draw_leader(canvas, pts(5), pts(100), pts(200), pts(20), pts(1));
-        const std::string expected = "inner=draw 5000," + milli(c.expected_y) + ",200000,20000";
-        EXPECT_EQ(recorded(canvas), std::vector<std::string>(4, expected));
+        line.draw_stretched_with_basis(canvas, pts(5), pts(100), pts(200), pts(10), pts(20), true);
+        const std::string box = "5000," + milli(c.expected_y) + ",200000,20000";
+        EXPECT_EQ(recorded(canvas), (std::vector<std::string>{"inner=draw " + box, "inner=draw " + box,
+                                                              "inner=draw " + box,
+                                                              "inner=draw_stretched_with_basis base=10000 " + box}));
     }
 }
 
