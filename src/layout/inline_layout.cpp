@@ -284,9 +284,9 @@ private:
         const Pt avail_w = ctx_.avail_w;
         const WrapSize size = item.wrap(avail_w, canvas::kPtUnbounded);
         MeasuredItem out{size.width, size.height, item.x_height(avail_w), item.trailing_letter_spacing()};
-        // A box takes its margin box on the line.
+        // A box takes its margin box on the line, narrower than the box under negative margins.
         if (const std::optional<Pt> margins = inline_box_margins(item, avail_w)) {
-            out.width = pt_nonneg(canvas::pt_add(out.width, *margins));
+            out.width = canvas::pt_add(out.width, *margins);
             out.boxed = true;
         }
         if (out.x_height) {
