@@ -180,6 +180,8 @@ def test_a_percentage_width_of_an_inline_box_is_taken_of_the_line_once(tmp_path,
         ("inline-block", "margin-right: 20pt", 0, 20),
         # A negative margin draws the next word over the box.
         ("inline-block", "margin-right: -20pt", 0, -20),
+        # A relative offset moves the box by a part of the line's width, not of its own.
+        ("inline-block", "position: relative; left: 10%", 20, -20),
         # Auto margins of an inline-level box are 0: it is not centred in the line.
         ("inline-block", "margin: 0 auto", 0, 0),
         ("img", "margin: 0 10pt", 10, 10),
