@@ -16,10 +16,10 @@ using canvas::pt_sub;
 
 constexpr std::int64_t kCssPixelMilli = 750;
 
-// The drawing variants draw as draw (a leader as its own draw, moved as draw moves it); the
-// stretched sizes are the content's plain wrap; cuts at grid rows are the wrapper's own split;
-// the other copies are plain copies; the box, line and grid flags are not the content's, but a
-// leader stays a leader.
+// The drawing variants draw as draw (a leader as its own draw, moved as draw moves it), but for
+// the one with a percentage base; the stretched sizes are the content's plain wrap; cuts at grid
+// rows are the wrapper's own split; the other copies are plain copies; the box, line and grid
+// flags are not the content's, but a leader stays a leader.
 constexpr QuestionSet kLineBoxForwards = QuestionSet::all().without({
     Question::DrawOrigin,
     Question::WithFixedSize,
@@ -152,6 +152,12 @@ void CssLineBoxFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
 
 void CssLineBoxFlowable::draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt leader_origin) const {
     inner().draw_leader(canvas, x, pt_add(y, baseline_shift(y, w)), w, h, leader_origin);
+}
+
+void CssLineBoxFlowable::draw_stretched_with_basis(Canvas& canvas, Pt x, Pt y, Pt w, Pt percent_base, Pt h,
+                                                   bool stretch_height) const {
+    inner().draw_stretched_with_basis(canvas, x, pt_add(y, baseline_shift(y, percent_base)), w, percent_base, h,
+                                      stretch_height);
 }
 
 CssPixelHeightFlowable::CssPixelHeightFlowable(FlowableBox inner)

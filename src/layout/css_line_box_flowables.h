@@ -29,15 +29,19 @@ public:
 
     // Content of one line with a last baseline is drawn moved by the distance from its
     // baseline (lowered by any glyph overflow above the box) to that position on the grid.
-    // Every other draw draws as this one.
+    // Every other draw draws as this one, but for the draw with a percentage base, which moves
+    // its content so, measured at the base, and draws it stretched.
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     void draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt leader_origin) const override;
+    void draw_stretched_with_basis(Canvas& canvas, Pt x, Pt y, Pt w, Pt percent_base, Pt h,
+                                   bool stretch_height) const override;
     // The content's answer wrapped in a line box that rounds.
     [[nodiscard]] FlowableBox variant_copy_a() const override;
 
 private:
     FlowableBox rewrap(FlowableBox inner) const override;
-    // How far the content moves down so that its baseline lands on the grid.
+    // How far the content moves down so that its baseline lands on the grid when drawn at y, the
+    // content measured at width w.
     Pt baseline_shift(Pt y, Pt w) const;
 
     LineBoxFlags flags_;

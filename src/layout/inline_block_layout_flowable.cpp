@@ -121,14 +121,15 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
             const Pt item_y = pt_add(top, offset);
             const Pt item_w = pt_min(placed->width, w);
             const Pt item_h = item->fills_given_height() ? h : pt_min(placed->height, h);
+            // A box was measured against the line's width: its percentages resolve against that
+            // width again, not against its own place.
+            const std::optional<Pt> percent_base = placed->boxed ? std::optional(w) : std::nullopt;
             // The constraint is read only while compiled documents record their text.
             if (line.items.size() == 1 && !item->is_out_of_flow())
-                draw_with_text_constraint(*item, canvas, item_x, item_y, item_w, item_h, x,
+                draw_with_text_constraint(*item, canvas, item_x, item_y, item_w, item_h, x, percent_base,
                                           pt_max(pt_sub(w, placed->x), Pt{}));
-            else if (item->is_leader())
-                item->draw_leader(canvas, item_x, item_y, item_w, item_h, x);
             else
-                item->draw(canvas, item_x, item_y, item_w, item_h);
+                draw_inline_item(*item, canvas, item_x, item_y, item_w, item_h, x, percent_base);
         }
         if (line.ends_with_forced_break != 0) canvas::canvas_meta(canvas, "qm.reading.text", "\n");
         top = pt_add(top, line.height);

@@ -189,12 +189,23 @@ void finish_inline_line(std::vector<InlineLine>& lines, const LineContext& ctx, 
     lines.push_back(std::move(line));
 }
 
+// The horizontal margins of an in-flow item with a box of its own, resolved against the line's
+// width; an inline-level box's auto margins are 0 (CSS 2.1 §10.3.9). None for text and the
+// other items.
+std::optional<Pt> inline_box_margins(const Flowable& item, Pt avail_w) {
+    if (item.is_out_of_flow()) return std::nullopt;
+    const std::optional<MarginSet> margins = item.margins(avail_w);
+    if (!margins) return std::nullopt;
+    return canvas::pt_add(margins->left.value_or(Pt{}), margins->right.value_or(Pt{}));
+}
+
 // An item's size and the answers its placement needs, asked once.
 struct MeasuredItem {
     Pt width;
     Pt height;
     std::optional<Pt> x_height;
     std::optional<Pt> trailing;
+    bool boxed = false;
 };
 
 // Places the run's items into lines, one item (or one piece of a broken text run) at a time.
@@ -287,6 +298,11 @@ private:
         const Pt avail_w = ctx_.avail_w;
         const WrapSize size = item.wrap(avail_w, canvas::kPtUnbounded);
         MeasuredItem out{size.width, size.height, item.x_height(avail_w), item.trailing_letter_spacing()};
+        // A box takes its margin box on the line, narrower than the box under negative margins.
+        if (const std::optional<Pt> margins = inline_box_margins(item, avail_w)) {
+            out.width = canvas::pt_add(out.width, *margins);
+            out.boxed = true;
+        }
         if (out.x_height) {
             if (std::optional<Pt> natural = item.natural_width())
                 out.width = pt_max(out.width, pt_min(*natural, avail_w));
@@ -334,6 +350,7 @@ private:
         placed.font_metrics = item.font_vertical_metrics(avail_w);
         placed.item_index = static_cast<std::uint32_t>(index);
         placed.piece = piece;
+        placed.boxed = measured.boxed;
         placed.x = x;
         placed.width = w;
         placed.height = h;

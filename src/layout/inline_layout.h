@@ -50,6 +50,8 @@ struct PlacedInlineItem {
     std::uint32_t item_index = 0;
     // A line of the item's text run, held by the layout's pieces, instead of the whole item.
     std::optional<std::uint32_t> piece;
+    // An item with a box of its own (an inline-block, an image): `width` is its margin box.
+    bool boxed = false;
     Pt x, width, height;
     friend bool operator==(const PlacedInlineItem&, const PlacedInlineItem&) = default;
 };

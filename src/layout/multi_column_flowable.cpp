@@ -273,8 +273,8 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
     const std::size_t end = sizes.size();
     if (balance_column_split(*this, geometry.count, geometry.width, avail_h)) return std::nullopt;
     if (avail_h <= Pt{}) return std::nullopt;
-    // A single child, or a first child too tall for a column, is cut inside.
-    if (end < 2) return cut_by_fill(geometry, avail_h);
+    // Filled in order, the content is cut into column sets whatever its children, so that the
+    // rest keeps its columns filled in order on the next page too.
     if (fills_in_order(avail_h)) {
         std::unique_ptr<MultiColumnFlowable> sets =
             split_into_column_sets(*this, clone_flowable_list(children()), geometry.count, geometry.width, avail_h);
@@ -285,6 +285,8 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
         if (rest->continuation_) rest = part(chain_children(*rest), std::nullopt);
         return Cut{std::move(sets), std::move(rest)};
     }
+    // A single child, or a first child too tall for a column, is cut inside.
+    if (end < 2) return cut_by_fill(geometry, avail_h);
     // Whole children, in order, a column's last bottom margin allowed to overhang.
     std::uint32_t column = 0;
     Pt used;

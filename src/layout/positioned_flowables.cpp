@@ -263,7 +263,8 @@ void RelativePositionedFlowable::draw_stretched(Canvas& canvas, Pt x, Pt y, Pt w
 
 void RelativePositionedFlowable::draw_stretched_with_basis(Canvas& canvas, Pt x, Pt y, Pt w, Pt percent_base, Pt h,
                                                            bool stretch_height) const {
-    const canvas::Point at = shifted(x, y, w, h);
+    // The base is the containing block's width, which the stretched width is only a part of.
+    const canvas::Point at = shifted(x, y, percent_base, h);
     inner().draw_stretched_with_basis(canvas, at.x, at.y, w, percent_base, h, stretch_height);
 }
 

@@ -99,7 +99,8 @@ public:
     const RelativePositionedSettings& settings() const { return settings_; }
     std::string_view type_name() const override;
 
-    // The draws shift the position by the offset against the size they are given.
+    // The draws shift the position by the offset against the size they are given; the draw with
+    // a percentage base takes a horizontal percentage of that base.
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     void draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     void draw_stretched(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, bool stretch_height) const override;

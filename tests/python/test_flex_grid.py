@@ -154,6 +154,23 @@ def test_row_spanning_item_over_a_page_break_loses_nothing(tmp_path, lines_befor
     assert all(w[4] <= 480.5 for page in pages for w in page)
 
 
+def test_definite_height_grid_cuts_its_rows_where_an_auto_height_one_does(tmp_path):
+    rows = "".join(f"<div>row-{i:02d}</div><div>x</div>" for i in range(30))
+    html = f"<div class=g><div class=a>first</div><div class=b>second</div><div class=side>side</div>{rows}</div>"
+    css = (".g { display: grid; grid-template-columns: 2fr 1fr; grid-template-areas: 'a side' 'b side'; row-gap: 6pt }"
+           " .a { grid-area: a } .b { grid-area: b } .side { grid-area: side; height: 150pt }")
+    first_pages = []
+    for height in ["auto", "900pt"]:
+        pages = words(render(tmp_path, html, css + f" .g {{ height: {height} }}", f"grid-{height}.pdf"))
+        rows_drawn = [w for page in pages for w in page if w[0].startswith("row-")]
+        assert sorted(w[0] for w in rows_drawn) == [f"row-{i:02d}" for i in range(30)]
+        first_pages.append([w for w in pages[0] if w[0].startswith("row-")])
+    # The spanning item's height is shared by its two rows in both, and the first page is filled
+    # down to its last row.
+    assert [w[0] for w in first_pages[0]] == [w[0] for w in first_pages[1]]
+    assert first_pages[1][-1][4] > 480 - 18
+
+
 def test_grid_longer_than_a_page_shows_every_item_once(tmp_path):
     cells = "".join(f"<div>cell-{i:03d}</div>" for i in range(150))
     css = ".g { display: grid; grid-template-columns: repeat(3, 1fr); row-gap: 6pt } .g > div { height: 14pt }"

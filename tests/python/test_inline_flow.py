@@ -1,9 +1,12 @@
 """Inline content flows like text: a paragraph with inline markup fills its lines, its lines
-follow text-align, and every word is drawn once, also across a page break. Checked with
-poppler's pdftotext and pypdf."""
+follow text-align, and every word is drawn once, also across a page break; inline-level boxes
+take their size from the line's width and their margin boxes on the line. Checked with poppler's
+pdftotext, pdftoppm, pypdf and Pillow."""
 
 from __future__ import annotations
 
+import base64
+import io
 import pathlib
 import re
 import subprocess
@@ -11,6 +14,7 @@ from dataclasses import dataclass
 
 import pypdf
 import pytest
+from PIL import Image
 
 from quillmark import PdfEngine
 
@@ -124,3 +128,71 @@ def test_shrink_to_fit_boxes_hold_their_inline_run_on_one_line(tmp_path, css):
     words = words_of(render(tmp_path, html, CSS + css))
     tops = {w.text: w.y_min for w in words}
     assert tops["Date:"] == pytest.approx(tops["2025"], abs=0.5)
+
+
+BOX_PAGE_CSS = CSS + " @page { size: 300pt 300pt; margin: 0 } body { margin: 0 }"
+RED_40_20 = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'><rect width='40' height='20' fill='red'/></svg>"
+RED_40_20_DATA = "data:image/svg+xml;base64," + base64.b64encode(RED_40_20.encode()).decode()
+# Inline-level boxes of 40 x 20 proportions (the inline-block 10 pt tall), sized by {style}.
+INLINE_BOXES = {
+    "img": f"<img style='{{style}}' src='{RED_40_20_DATA}'>",
+    "svg": "<svg style='{style}' viewBox='0 0 40 20'><rect width='40' height='20' fill='red'/></svg>",
+    "inline-block": "<span style='display: inline-block; height: 10pt; background: red; {style}'></span>",
+}
+
+
+def red_box(path: pathlib.Path) -> tuple[int, int, int, int]:
+    """The bounding box (left, top, right, bottom) of the red pixels of page 1 at 72 dpi."""
+    png = subprocess.run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-png", str(path)], check=True,
+                         capture_output=True).stdout
+    red, green, _ = Image.open(io.BytesIO(png)).convert("RGB").split()
+    mask = Image.eval(red, lambda v: 255 if v > 200 else 0)
+    box = Image.composite(mask, Image.new("L", mask.size), Image.eval(green, lambda v: 255 if v < 80 else 0)).getbbox()
+    assert box is not None, "nothing red was drawn"
+    return box
+
+
+@pytest.mark.parametrize("kind", [*INLINE_BOXES, "svg attribute"])
+@pytest.mark.parametrize("percent", [25, 50, 100])
+def test_a_percentage_width_of_an_inline_box_is_taken_of_the_line_once(tmp_path, kind, percent):
+    if kind == "svg attribute":
+        item = f"<svg width='{percent}%' viewBox='0 0 40 20'><rect width='40' height='20' fill='red'/></svg>"
+    else:
+        item = INLINE_BOXES[kind].format(style=f"width: {percent}%")
+    path = render(tmp_path, f"<div style='width: 200pt'>{item}end</div>", BOX_PAGE_CSS)
+    left, top, right, bottom = red_box(path)
+    width = 2 * percent
+    assert (left, right - left) == pytest.approx((0, width), abs=1.5)
+    assert bottom - top == pytest.approx(10 if kind == "inline-block" else width / 2, abs=1.5)
+    # The word after the box follows it on its line, or on the next when the box fills the line.
+    end = next(w for w in words_of(path) if w.text == "end")
+    if percent < 100:
+        assert end.x_min == pytest.approx(right, abs=1.5) and end.y_min < bottom
+    else:
+        assert end.x_min < 1 and end.y_min >= bottom - 1
+
+
+@pytest.mark.parametrize(
+    "kind, margin, before, after",
+    [
+        ("inline-block", "margin: 0 5%", 10, 10),
+        ("inline-block", "margin-left: 20pt", 20, 0),
+        ("inline-block", "margin-right: 20pt", 0, 20),
+        # A negative margin draws the next word over the box.
+        ("inline-block", "margin-right: -20pt", 0, -20),
+        # A relative offset moves the box by a part of the line's width, not of its own.
+        ("inline-block", "position: relative; left: 10%", 20, -20),
+        # Auto margins of an inline-level box are 0: it is not centred in the line.
+        ("inline-block", "margin: 0 auto", 0, 0),
+        ("img", "margin: 0 10pt", 10, 10),
+        ("svg", "margin: 0 5%", 10, 10),
+    ],
+)
+def test_an_inline_box_takes_its_margin_box_on_the_line(tmp_path, kind, margin, before, after):
+    item = INLINE_BOXES[kind].format(style=f"width: 25%; {margin}")
+    path = render(tmp_path, f"<div style='width: 200pt'>ab{item}end</div>", BOX_PAGE_CSS)
+    left, _, right, _ = red_box(path)
+    words = {w.text: w for w in words_of(path)}
+    assert right - left == pytest.approx(50, abs=1.5)
+    assert left - words["ab"].x_max == pytest.approx(before, abs=1.5)
+    assert words["end"].x_min - right == pytest.approx(after, abs=1.5)

@@ -166,6 +166,27 @@ def test_columns_carry_their_content_over_pages_without_losing_a_word(tmp_path, 
     assert all(y + 10 <= 460 for _, _, y in found), max(y for _, _, y in found)
 
 
+@pytest.mark.parametrize(
+    "fill, separator, last_page_columns",
+    [
+        # Filled in order, what is left for the last page fills the first column, whether the
+        # lines are one paragraph or many.
+        ("auto", "<br>", 1),
+        ("auto", "</p><p style='margin: 0'>", 1),
+        ("balance", "<br>", 3),
+    ],
+)
+def test_the_last_page_of_columns_is_filled_as_column_fill_asks(tmp_path, fill, separator, last_page_columns):
+    lines = separator.join(f"w{i:03d}" for i in range(120))
+    style = f"column-count: 3; column-gap: 12pt; column-fill: {fill}"
+    path = render(tmp_path, f"<div style='{style}'><p style='margin: 0'>{lines}</p></div>")
+    found = [(page, word, x) for page, word, x, _ in words(path) if re.fullmatch(r"w\d{3}", word)]
+    assert [word for _, word, _ in found] == [f"w{i:03d}" for i in range(120)]
+    last = max(page for page, _, _ in found)
+    assert last == 2
+    assert len({round(x) for page, _, x in found if page == last}) == last_page_columns
+
+
 def test_a_footnote_sits_at_the_bottom_of_its_page(tmp_path):
     path = render(
         tmp_path,

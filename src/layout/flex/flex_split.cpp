@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/numeric.h"
+#include "base/panic.h"
 #include "layout/debug_lines.h"
 #include "layout/flex/flex_debug.h"
 #include "layout/flex/flex_layout.h"
@@ -80,18 +81,27 @@ SplitResult split_single_column(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
     return fragments(flex, flex.items.slice(0, k), flex.items.slice(k, n));
 }
 
-// The multi-line row walk; one per split call. The lines are those of an unbounded height: an
-// auto-height container's cached layout holds them already (its wrap has just made it), so the
-// walk reads them from there; a definite one lays out the lines it walks.
+// The rows of the container as an unbounded height gives them, sized as its layout sizes them
+// (a row-spanning item shares its height among the rows it spans): an auto-height container's
+// cached layout holds them already (its wrap has just made it); a definite one's are laid out
+// for the walk.
+std::shared_ptr<const FlexLayout> unbounded_rows_layout(const FlexFlowable& flex, Pt w, Pt h) {
+    if (!flex.definite_height) return flex_layout_cached(flex, w, h);
+    return std::make_shared<const FlexLayout>(flex_layout_uncached(flex, w, canvas::kPtUnbounded, false));
+}
+
+// The multi-line row walk; one per split call, over the rows of unbounded_rows_layout.
 class RowSplitter {
 public:
     RowSplitter(const FlexFlowable& flex, Pt w, Pt h, Pt gap)
-        : flex_(flex), w_(w), h_(h), gap_(gap), debug_(split_debug_enabled()) {
-        if (!flex.definite_height) {
-            layout_ = flex_layout_cached(flex, w, h);
-            if ((rows_ = std::get_if<WrappedRows>(&layout_->shape))) return;
-        }
-        lines_ = flex_measure_items(flex, w, canvas::kPtUnbounded);
+        : flex_(flex),
+          w_(w),
+          h_(h),
+          gap_(gap),
+          layout_(unbounded_rows_layout(flex, w, h)),
+          rows_(std::get_if<WrappedRows>(&layout_->shape)),
+          debug_(split_debug_enabled()) {
+        QM_VERIFY(rows_ != nullptr);
     }
 
     SplitResult run() {
@@ -134,10 +144,10 @@ public:
     }
 
 private:
-    std::size_t line_count() const { return rows_ ? rows_->size() : lines_.size(); }
+    std::size_t line_count() const { return rows_->size(); }
 
     // The indices of line i's items.
-    FlexLine line(std::size_t i) const { return rows_ ? rows_->items(i) : lines_[i]; }
+    FlexLine line(std::size_t i) const { return rows_->items(i); }
 
     const FlexLineContext& context() {
         if (!context_) context_ = flex_line_context(flex_, w_);
@@ -145,10 +155,7 @@ private:
     }
 
     // Line i laid out at the width and an unbounded height.
-    HorizontalLineLayout line_layout(std::size_t i) {
-        if (rows_) return rows_->line(i);
-        return flex_layout_lines(flex_, context(), lines_[i], w_, canvas::kPtUnbounded);
-    }
+    const HorizontalLineLayout& line_layout(std::size_t i) const { return rows_->line(i); }
 
     // The height row track row_track_offset + line fixes; a percentage never fixes one here,
     // since the rows are measured against an unbounded height.
@@ -332,12 +339,12 @@ private:
         return parts;
     }
 
-    // A fragment of whole lines of an auto-height container lays out as those lines did, unless a
-    // grid's column sizing makes a row depend on the others: its cache starts with a view of
-    // those lines, so paginating a long container neither lays out nor copies its remaining
-    // lines on every page.
+    // A fragment of whole lines laid out at an unbounded height (as an auto-height container always
+    // is) lays out as those lines did, unless a grid's column sizing makes a row depend on the
+    // others: its cache starts with a view of those lines, so paginating a long container neither
+    // lays out nor copies its remaining lines on every page.
     void seed_layout(FlexFlowable& fragment, std::size_t from, std::size_t to) const {
-        if (!rows_ || flex_rows_depend_on_each_other(fragment)) return;
+        if (flex_rows_depend_on_each_other(fragment)) return;
         WrappedRows rows = rows_->lines(from, to);
         rows.height = flex_unbounded_rows_height(fragment, rows);
         FlexLayout layout;
@@ -352,12 +359,10 @@ private:
     Pt w_;
     Pt h_;
     Pt gap_;
-    // The cached layout of an auto-height container, and its rows.
+    // The layout of unbounded_rows_layout, and its rows.
     std::shared_ptr<const FlexLayout> layout_;
-    const WrappedRows* rows_ = nullptr;
+    const WrappedRows* rows_;
     std::optional<FlexLineContext> context_;
-    // The lines of a container whose layout does not hold them.
-    std::vector<FlexLine> lines_;
     bool debug_;
     bool widths_settled_ = false;
     std::optional<std::vector<Pt>> widths_;

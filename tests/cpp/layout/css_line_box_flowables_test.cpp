@@ -48,14 +48,15 @@ TEST(CssLineBox, DrawsTheContentWithItsBaselineOnTheGrid) {
         const CssLineBoxFlowable line(ScriptedKind::make("inner", c.script), c.flags);
         Canvas canvas = page_canvas();
         line.draw(canvas, pts(5), pts(100), pts(200), pts(20));
-        // Every other draw draws as draw; a leader draws its pattern, moved as draw moves it.
+        // Every other draw draws as draw, but for the one with a percentage base, which hands the
+        // base on to the content, and a leader, which draws its pattern; both moved as draw moves it.
         line.draw_fixed_height(canvas, pts(5), pts(100), pts(200), pts(20));
-        line.draw_stretched_with_basis(canvas, pts(5), pts(100), pts(200), pts(10), pts(20), true);
         line.draw_leader(canvas, pts(5), pts(100), pts(200), pts(20), pts(1));
-        const std::string box = " 5000," + milli(c.expected_y) + ",200000,20000";
-        std::vector<std::string> expected(3, "inner=draw" + box);
-        expected.push_back("inner=draw_leader origin=1000" + box);
-        EXPECT_EQ(recorded(canvas), expected);
+        line.draw_stretched_with_basis(canvas, pts(5), pts(100), pts(200), pts(10), pts(20), true);
+        const std::string box = "5000," + milli(c.expected_y) + ",200000,20000";
+        EXPECT_EQ(recorded(canvas), (std::vector<std::string>{"inner=draw " + box, "inner=draw " + box,
+                                                              "inner=draw_leader origin=1000 " + box,
+                                                              "inner=draw_stretched_with_basis base=10000 " + box}));
     }
 }
 

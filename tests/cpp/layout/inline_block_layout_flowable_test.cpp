@@ -30,6 +30,7 @@ public:
     std::int32_t z = 0;
     bool positioned = false, out_of_flow = false, leader = false, fills = false, accepts_shift = false;
     std::optional<FootnotePolicy> footnote;
+    std::optional<MarginSet> box_margins;
     std::shared_ptr<std::atomic<int>> wraps = std::make_shared<std::atomic<int>>(0);
 
     FlowableBox clone_box() const override { return std::make_unique<Piece>(*this); }
@@ -39,6 +40,10 @@ public:
         return {w, h};
     }
     void draw(Canvas& c, Pt x, Pt y, Pt dw, Pt dh) const override { record(c, "draw", x, y, dw, dh); }
+    void draw_stretched_with_basis(Canvas& c, Pt x, Pt y, Pt dw, Pt base, Pt dh, bool) const override {
+        record(c, "basis@" + milli_text(base), x, y, dw, dh);
+    }
+    std::optional<MarginSet> margins(Pt) const override { return box_margins; }
     void draw_leader(Canvas& c, Pt x, Pt y, Pt dw, Pt dh, Pt origin) const override {
         record(c, "leader@" + milli_text(origin), x, y, dw, dh);
     }
@@ -418,6 +423,30 @@ TEST(InlineBlockLayoutFlowable, ShiftedItemsDrawThroughAnAdjustedCopy) {
     const std::vector<std::string> out = drawn(b, Pt{}, Pt{}, pts(100), pts(50));
     EXPECT_EQ(out[1], "sub shifted -2000: draw 40000,9000,10000,12000");
     EXPECT_EQ(drawn(b, Pt{}, Pt{}, pts(100), pts(50))[1], out[1]);  // the block is unchanged
+}
+
+// An item with margins (a box of its own) takes its margin box on the line, an auto margin as 0,
+// and is drawn filling it with the line's width as its percentage base; the base is the width
+// it was measured against. Text and out-of-flow items draw as they are.
+TEST(InlineBlockLayoutFlowable, BoxesTakeTheirMarginBoxAndKeepTheLineWidthAsTheirBase) {
+    Piece box = piece("box", 30, 10);
+    box.box_margins = MarginSet{pts(1), pts(7), pts(1), pts(5)};
+    Piece centred = piece("auto", 20, 10);
+    centred.box_margins = MarginSet{Pt{}, std::nullopt, Pt{}, std::nullopt};
+    Piece floating = piece("float", 10, 10);
+    floating.out_of_flow = true;
+    floating.box_margins = MarginSet{Pt{}, pts(50), Pt{}, pts(50)};
+    const std::vector<std::string> out =
+        drawn(block({box, piece("text", 10, 10), centred, floating, piece("end", 10, 10)}), pts(3), Pt{}, pts(100),
+              pts(50));
+    EXPECT_EQ(out, (std::vector<std::string>{"box: basis@100000 3000,0,42000,10000",
+                                             "text: draw 45000,0,10000,10000",
+                                             "auto: basis@100000 55000,0,20000,10000",
+                                             "float: draw 75000,0,10000,10000",
+                                             "end: draw 85000,0,10000,10000"}));
+    // Alone on its line, a box is drawn so under the compile text constraint.
+    EXPECT_EQ(drawn(block({box}), Pt{}, Pt{}, pts(100), pts(50))[0],
+              "box: basis@100000 0,0,42000,10000 constraint=100000");
 }
 
 TEST(InlineBlockLayoutFlowable, OneItemLinesDrawUnderTheRoomToTheRightEdge) {

@@ -314,6 +314,18 @@ TEST(MultiColumnSplit, ColumnSetChainsLoseNothing) {
     EXPECT_EQ(placed, (std::vector<std::string>{"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8"}));
 }
 
+// A single child filled in order is cut into column sets like several children: what goes on to
+// the next page stays in order there, the last ten lines in the first column, not balanced.
+TEST(MultiColumnSplit, InOrderFillOfASingleChildStaysInOrderOnTheNextPage) {
+    std::vector<FlowableBox> one;
+    one.push_back(std::make_unique<LinesKind>("p", 0, 50, pt(10)));
+    SplitResult parts = MultiColumnFlowable(in_order(2), std::move(one)).split(pt(300), pt(200));
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(as_columns(parts->first).column_assignments(), (Columns{0, 1}));
+    EXPECT_EQ(as_columns(parts->rest).column_assignments(), (Columns{0}));
+    EXPECT_EQ(parts->rest->wrap(pt(300), canvas::kPtUnbounded).height, pt(100));
+}
+
 // An in-order fill is measured as drawn: all in the first column when it fits there.
 TEST(MultiColumnWrap, InOrderFillMeasuredAsDrawn) {
     const MultiColumnFlowable box(in_order(3), blocks({10, 10, 10, 10, 10, 10}));

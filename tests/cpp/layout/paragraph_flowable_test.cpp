@@ -391,7 +391,7 @@ TEST(ParagraphFlowableTest, ConstrainedDrawGivesLinesTheConstraintAsAvailableWid
     const ParagraphFlowable p = flowable("abc");
     canvas::Canvas canvas = page();
     const text::TextConstraintRecording recording;
-    draw_with_text_constraint(p, canvas, pt(0), pt(0), pt(100000), pt(12000), pt(0), pt(-5000));
+    draw_with_text_constraint(p, canvas, pt(0), pt(0), pt(100000), pt(12000), pt(0), std::nullopt, pt(-5000));
     EXPECT_FALSE(text::current_text_constraint().has_value());
     const auto metas = commands_of<canvas::Meta>(canvas);
     ASSERT_EQ(metas.size(), 1u);

@@ -204,6 +204,14 @@ TEST(RelativePositionedFlowable, OffsetsTheDrawnPosition) {
         box.draw_leader(canvas, pts(5), pts(7), c.width, pts(50), pts(300));
         EXPECT_EQ(recorded(canvas), (std::vector<std::string>{c.expected, c.expected}));
     }
+    // Drawn with a percentage base, a horizontal percentage is the base's, not the drawn width's.
+    const RelativePositionedFlowable box(
+        ScriptedKind::make("inner", Script{}),
+        RelativePositionedSettings{BreakHints{}, {CssLength::percent(0.1f), {}, {}, {}}, 0, kLengths});
+    Canvas canvas = page_canvas();
+    box.draw_stretched_with_basis(canvas, pts(5), pts(7), pts(50), pts(200), pts(50), false);
+    EXPECT_EQ(recorded(canvas),
+              (std::vector<std::string>{"inner=draw_stretched_with_basis base=200000 25000,7000,50000,50000"}));
 }
 
 TEST(RelativePositionedFlowable, LaysOutAsItsContent) {

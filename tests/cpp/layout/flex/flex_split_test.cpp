@@ -264,6 +264,27 @@ TEST(FlexSplit, RowsSizedByASpanningItemMoveOnTogether) {
     EXPECT_EQ(labels(parts->rest), (std::vector<std::string>{"a", "side", "b", "spacer"}));
 }
 
+// A definite-height grid walks the rows its layout sizes, as an auto-height one does: the item
+// spanning the first two rows shares its height between them (72.5 pt each), so four rows fit
+// 190 pt; counted in its first row alone they would not.
+TEST(FlexSplit, DefiniteAndAutoHeightGridsCutTheirRowsAlike) {
+    TestBox::Settings side = boxed("side", 150);
+    side.row_span = 2;
+    TestBox::Settings spacer = boxed("spacer", 0);
+    spacer.spacer = true;
+    auto flex = grid_of({boxed("a", 10), side, boxed("b", 10), spacer, boxed("c", 10), boxed("c", 10), boxed("d", 10),
+                         boxed("d", 10), boxed("e", 10), boxed("e", 10)},
+                        2);
+    for (const bool definite : {false, true}) {
+        SCOPED_TRACE(definite);
+        flex->set_definite_height(definite);
+        const SplitResult parts = flex_split(*flex, pts(100), pts(190));
+        ASSERT_TRUE(parts.has_value());
+        EXPECT_EQ(labels(parts->first), (std::vector<std::string>{"a", "side", "b", "spacer", "c", "c", "d", "d"}));
+        EXPECT_EQ(labels(parts->rest), (std::vector<std::string>{"e", "e"}));
+    }
+}
+
 TEST(FlexSplit, OneColumnGridCutsARowSpanningBlock) {
     TestBox::Settings spanning = boxed("a", 100);
     spanning.row_span = 3;
