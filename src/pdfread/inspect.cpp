@@ -362,7 +362,8 @@ private:
     void read_leaf_pages(const PdfDictionary& node, PdfObjectId leaf, PdfVtPart& part) {
         ++result_.pdfvt_document_count;
         const auto start = page_index_of(node, "Start");
-        const auto end = page_index_of(node, "End");
+        // Without End the part is its Start page alone (ISO 16612-2), as our writer writes it.
+        const auto end = node.contains("End") ? page_index_of(node, "End") : start;
         if (!start || !end) result_.pdfvt_dpart_leaf_valid = false;
         if (!start || !end || *end < *start) {
             result_.pdfvt_dpart_page_range_valid = false;
