@@ -322,6 +322,12 @@ class PdfEngine:
         (schema "quillmark.pdf.reading_order_trace.v1")."""
         return _dispatch(self._handle, "PdfEngine.export_render_time_reading_order_trace", (html, css))
 
+    def plan_template_compose(self, html: str, css: str, template_catalog, dx: float = 0.0, dy: float = 0.0) -> dict:
+        """Renders one document with its template bindings and plans which page of which
+        catalog template goes under each page; ``template_catalog`` is an iterable of
+        ``(template_id, pdf_path)``. No PDF is returned."""
+        return _dispatch(self._handle, "PdfEngine.plan_template_compose", (html, css, template_catalog, dx, dy))
+
 
 def pdf_profile_catalog():
     return _dispatch(None, "pdf_profile_catalog", ())
@@ -343,6 +349,18 @@ def vendored_asset(path, kind, name=None, trusted=False, remote=False):
     return Asset(_dispatch(None, "vendored_asset", (path, kind, name, trusted, remote)))
 
 
+def inspect_pdf(path):
+    """What the PDF file at ``path`` is and claims to be: version, pages, encryption, the
+    conformance claims and their blockers, the PDF/VT document parts, and whether it can be
+    composed."""
+    return _dispatch(None, "inspect_pdf", (path,))
+
+
+def inspect_template_catalog(template_catalog):
+    """Inspects every template PDF of an iterable of ``(template_id, pdf_path)`` pairs."""
+    return _dispatch(None, "inspect_template_catalog", (template_catalog,))
+
+
 __all__ = [
     "Asset",
     "AssetBundle",
@@ -350,6 +368,8 @@ __all__ = [
     "build_features",
     "concat_css",
     "fetch_asset",
+    "inspect_pdf",
+    "inspect_template_catalog",
     "pdf_profile_catalog",
     "vendored_asset",
     "_dispatch",

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates src/svg/xml_name_chars.inc: the characters at or above U+00AA that may start an XML
+"""Generates src/html/xml_name_chars.inc: the characters at or above U+00AA that may start an XML
 name (Unicode Alphabetic) and that may continue one (Alphabetic or Numeric), as sorted inclusive
 ranges, for the XML reader of src/svg/.
 
@@ -63,7 +63,7 @@ def main() -> None:
     parser.add_argument("output", nargs="?")
     args = parser.parse_args()
     root = Path(__file__).resolve().parent.parent
-    target = Path(args.output) if args.output else root / "src/svg/xml_name_chars.inc"
+    target = Path(args.output) if args.output else root / "src/html/xml_name_chars.inc"
     assigned = assigned_by_age(Path(args.ucd))
     alpha = {cp for cp in alphabetic(Path(args.ucd), assigned) if cp >= FIRST}
     numeric = {cp for cp in range(FIRST, 0x110000) if unicodedata.category(chr(cp)) in ("Nd", "Nl", "No")}

@@ -7,6 +7,7 @@
 #include "boundary/capsule.h"
 #include "boundary/composite_args.h"
 #include "boundary/convert.h"
+#include "boundary/pdf_inspection_ops.h"
 #include "boundary/result_builders.h"
 #include "engine/engine_build.h"
 #include "fonts/registry.h"
@@ -187,6 +188,7 @@ BResult<PyRef> asset_info_to_dict(const engine::Asset& asset) {
             TRY(py_dict_set_string(dict.get(), "font", std::move(*face)));
         }
     }
+    if (asset.kind == engine::AssetKind::Pdf) TRY(add_pdf_asset_info(dict.get(), asset.data));
     return dict;
 }
 

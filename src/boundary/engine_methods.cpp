@@ -40,12 +40,6 @@ BResult<PyRef> optional_str(const std::optional<std::string>& value) {
     return py_str_from_text(*value);
 }
 
-BResult<PyRef> py_bool(bool value) {
-    PyObject* object = PyBool_FromLong(value ? 1 : 0);
-    if (object == nullptr) return fetched_err();
-    return PyRef::steal(object);
-}
-
 // --- document settings ------------------------------------------------------------------
 
 // Language and title are baked into the built engine: the setters rebuild it. A failed build
@@ -81,7 +75,7 @@ BResult<PyRef> set_css_text(PdfEngine& engine, PyObject* args) {
 }
 
 BResult<PyRef> get_document_css_required(PdfEngine& engine, PyObject* /*args*/) {
-    return py_bool(engine.css.required);
+    return py_bool_from(engine.css.required);
 }
 
 BResult<PyRef> set_document_css_required(PdfEngine& engine, PyObject* args) {
@@ -266,7 +260,7 @@ constexpr EngineRoute kEngineRoutes[] = {
     {"PdfEngine.render_image_pages_to_dir", nullptr},
     {"PdfEngine.render_finalized_pdf_image_pages", nullptr},
     {"PdfEngine.render_finalized_pdf_image_pages_to_dir", nullptr},
-    {"PdfEngine.plan_template_compose", nullptr},
+    {"PdfEngine.plan_template_compose", plan_template_compose},
     {"PdfEngine.export_render_time_structure_trace", nullptr},
     {"PdfEngine.export_render_time_pagination_trace", nullptr},
     {"PdfEngine.export_render_time_reading_order_trace", export_render_time_reading_order_trace},

@@ -1,6 +1,9 @@
 #include "boundary/render_handlers.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -9,6 +12,7 @@
 #include "boundary/composite_args.h"
 #include "boundary/convert.h"
 #include "boundary/gil.h"
+#include "boundary/pdf_inspection_ops.h"
 #include "boundary/reading_order_trace.h"
 #include "boundary/result_builders.h"
 #include "engine/output_hash.h"
@@ -219,6 +223,98 @@ BResult<PyRef> render_pdf_with_glyph_report_and_render_time_reading_order_trace(
                                                                                PyObject* args) {
     return side_render(engine, args,
                        {"render_with_glyph_report_and_document", false, {.glyph_report = true, .document = true}});
+}
+
+namespace {
+
+// "["A", "B"]": the issue codes as a list in the message.
+std::string quoted_issue_list(const std::vector<pdfread::PdfIssueCode>& issues) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < issues.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += "\"" + std::string(pdfread::pdf_issue_code_text(issues[i])) + "\"";
+    }
+    return text + "]";
+}
+
+BResult<PyRef> plan_entry_to_dict(const pipeline::PageTemplateBinding& binding, std::uint32_t template_pages, float dx,
+                                  float dy) {
+    PyRef dict = py_dict_new();
+    TRY(py_dict_set_u32(dict.get(), "page_index", binding.page_index));
+    TRY(py_dict_set_i64(dict.get(), "page", std::int64_t{binding.page_index} + 1));
+    TRY(py_dict_set_str(dict.get(), "template_id", binding.template_id));
+    TRY(py_dict_set_u32(dict.get(), "template_page", binding.page_index % template_pages));
+    TRY(py_dict_set_u32(dict.get(), "overlay_page", binding.page_index));
+    TRY(py_dict_set_f32(dict.get(), "dx", dx));
+    TRY(py_dict_set_f32(dict.get(), "dy", dy));
+    return dict;
+}
+
+}  // namespace
+
+// The catalog is read and checked before anything is rendered.
+BResult<PyRef> plan_template_compose(engine::PdfEngine& engine, PyObject* args) {
+    TRY(check_item_count(args, 5));
+    const std::string html = TRY(text_item(args, 0));
+    const std::string css = TRY(text_item(args, 1));
+    const TextPairs items = TRY(text_pairs_item(args, 2));
+    const float dx = TRY(f32_item(args, 3));
+    const float dy = TRY(f32_item(args, 4));
+    const std::vector<TemplateCatalogInfo> catalog = TRY(read_template_catalog(items));
+    std::map<std::string, std::uint32_t, std::less<>> template_pages;
+    for (const TemplateCatalogInfo& entry : catalog) {
+        if (!entry.issues.empty()) {
+            return make_err(BoundaryError::value_error(
+                "template catalog item is not composition-compatible for template_id=" + entry.template_id + ": " +
+                entry.path + " (issues=" + quoted_issue_list(entry.issues) + ")"));
+        }
+        template_pages.emplace(entry.template_id, entry.inspection.page_count);
+    }
+    TRY(check_html_size(html));
+    pipeline::PageDataRender render = TRY(engine_result(without_gil([&] {
+        return pipeline::render_with_page_data(engine, html, css, {.template_bindings = true},
+                                               "render_with_page_data_and_template_bindings");
+    })));
+    if (!render.template_bindings) {
+        return make_err(BoundaryError::value_error(
+            "template compose planning requires template_binding on PdfEngine and non-empty bindings"));
+    }
+    if (render.template_bindings->empty()) {
+        return make_err(BoundaryError::value_error("template compose planning requires non-empty template bindings"));
+    }
+    pipeline::TemplateBindings bindings = *render.template_bindings;
+    std::stable_sort(bindings.begin(), bindings.end(),
+                     [](const auto& a, const auto& b) { return a.page_index < b.page_index; });
+    PyRef plan = py_list_new();
+    std::set<std::uint32_t> planned;
+    for (const pipeline::PageTemplateBinding& binding : bindings) {
+        if (!planned.insert(binding.page_index).second) {
+            return make_err(BoundaryError::value_error("duplicate template binding for overlay page " +
+                                                       std::to_string(binding.page_index)));
+        }
+        const auto pages = template_pages.find(binding.template_id);
+        if (pages == template_pages.end()) {
+            return make_err(BoundaryError::value_error("binding references unknown template_id at page " +
+                                                       std::to_string(std::uint64_t{binding.page_index} + 1) + ": " +
+                                                       binding.template_id));
+        }
+        TRY(py_list_append_owned(plan.get(), TRY(plan_entry_to_dict(binding, pages->second, dx, dy))));
+    }
+    PyRef dict = py_dict_new();
+    TRY(py_dict_set_bool(dict.get(), "ok", true));
+    TRY(py_dict_set_f32(dict.get(), "dx", dx));
+    TRY(py_dict_set_f32(dict.get(), "dy", dy));
+    TRY(py_dict_set_object(dict.get(), "page_data", render.page_data ? TRY(page_data_to_dict(*render.page_data)) : py_none()));
+    TRY(py_dict_set_object(dict.get(), "bindings", TRY(template_bindings_to_list(bindings))));
+    TRY(py_dict_set_object(dict.get(), "plan", std::move(plan)));
+    TRY(py_dict_set_object(dict.get(), "template_catalog", TRY(template_catalog_to_dict(catalog))));
+    PyRef metrics = py_dict_new();
+    TRY(py_dict_set_u64(metrics.get(), "pages", bindings.size()));
+    TRY(py_dict_set_u64(metrics.get(), "templates", catalog.size()));
+    TRY(py_dict_set_f32(metrics.get(), "dx", dx));
+    TRY(py_dict_set_f32(metrics.get(), "dy", dy));
+    TRY(py_dict_set_object(dict.get(), "metrics", std::move(metrics)));
+    return dict;
 }
 
 BResult<PyRef> export_render_time_reading_order_trace(engine::PdfEngine& engine, PyObject* args) {

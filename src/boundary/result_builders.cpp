@@ -27,10 +27,11 @@ BResult<Unit> dict_set(PyObject* dict, std::string_view key, MakeValue make_valu
     return Unit{};
 }
 
-BResult<PyRef> make_bool(bool value) { return checked(PyBool_FromLong(value ? 1 : 0)); }
 BResult<PyRef> make_u64(std::uint64_t value) { return checked(PyLong_FromUnsignedLongLong(value)); }
 
 }  // namespace
+
+BResult<PyRef> py_bool_from(bool value) { return checked(PyBool_FromLong(value ? 1 : 0)); }
 
 PyRef py_dict_new() {
     PyObject* dict = PyDict_New();
@@ -91,7 +92,7 @@ BResult<Unit> py_dict_set_owned_strings(PyObject* dict, std::string key, std::st
 }
 
 BResult<Unit> py_dict_set_bool(PyObject* dict, std::string_view key, bool value) {
-    return dict_set(dict, key, [&] { return make_bool(value); });
+    return dict_set(dict, key, [&] { return py_bool_from(value); });
 }
 
 BResult<Unit> py_dict_set_f64(PyObject* dict, std::string_view key, double value) {
@@ -128,7 +129,7 @@ BResult<Unit> py_dict_set_optional_str(PyObject* dict, std::string_view key, std
 BResult<Unit> py_dict_set_optional_bool(PyObject* dict, std::string_view key, std::optional<bool> value) {
     return dict_set(dict, key, [&]() -> BResult<PyRef> {
         if (!value) return py_none();
-        return make_bool(*value);
+        return py_bool_from(*value);
     });
 }
 

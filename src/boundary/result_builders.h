@@ -26,6 +26,7 @@ using CountMap = std::map<std::string, std::uint32_t>;
 [[nodiscard]] PyRef py_bytes_from_slice(std::span<const std::uint8_t> bytes);
 [[nodiscard]] BResult<PyRef> py_float_from_f64(double value);
 [[nodiscard]] BResult<PyRef> py_int_from_i64(std::int64_t value);
+[[nodiscard]] BResult<PyRef> py_bool_from(bool value);
 
 // --- list appends -----------------------------------------------------------------------
 [[nodiscard]] BResult<Unit> py_list_append_owned(PyObject* list, PyRef object);

@@ -8,6 +8,7 @@
 #include "boundary/convert.h"
 #include "boundary/engine_methods.h"
 #include "boundary/engine_new.h"
+#include "boundary/pdf_inspection_ops.h"
 
 namespace qm::boundary {
 
@@ -71,8 +72,8 @@ constexpr Route<ModuleHandler> kModuleRoutes[] = {
     {"fetch_asset", fetch_asset},
     {"finalize_compose_pdf", nullptr},
     {"finalize_stamp_pdf", nullptr},
-    {"inspect_pdf", nullptr},
-    {"inspect_template_catalog", nullptr},
+    {"inspect_pdf", inspect_pdf},
+    {"inspect_template_catalog", inspect_template_catalog},
     {"pdf_profile_catalog", pdf_profile_catalog},
     {"vendored_asset", vendored_asset},
     {"verify_pdf_ua_seed", nullptr},

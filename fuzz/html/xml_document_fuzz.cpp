@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "svg/xml.h"
+#include "html/xml_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto result = qm::svg::parse_xml_document(text);
+    const auto result = qm::html::parse_xml_document(text);
     if (result.is_err()) {
         if (result.error().offset > size || result.error().message.empty()) std::abort();
         return 0;
@@ -22,7 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < doc.elements.size(); ++i) {
         const auto& parent = doc.elements[i].parent;
         if (parent && *parent >= i) std::abort();
-        (void)qm::svg::svg_href_fragment(doc, i);
     }
     return 0;
 }

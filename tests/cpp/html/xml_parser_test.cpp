@@ -1,11 +1,11 @@
-#include "svg/xml.h"
+#include "html/xml_parser.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <variant>
 
-namespace qm::svg {
+namespace qm::html {
 namespace {
 
 TEST(XmlReader, FaultsCarryTheirMessageAndOffset) {
@@ -100,18 +100,13 @@ TEST(XmlReader, DecodesReferencesAndSkipsProlog) {
     EXPECT_TRUE(parse_xml_document("<a><!--x---></a>").is_ok());
 }
 
-TEST(XmlReader, AttributeLookupAndReferences) {
-    const auto doc = parse_xml_document(
-        "<svg xmlns:x=\"u\"><x:g xlink:href=\"#r\"/><use href=\" '#a' \"/><use href=\"#\"/><use href=\"other.svg#a\"/></svg>");
+TEST(XmlReader, AttributeLookup) {
+    const auto doc = parse_xml_document("<svg xmlns:x=\"u\"><x:g xlink:href=\"#r\"/></svg>");
     ASSERT_TRUE(doc.is_ok());
     EXPECT_EQ(xml_local_name(*doc, 1), "g");
     EXPECT_EQ(xml_attribute(*doc, 1, "href"), std::optional<std::string_view>("#r"));
     EXPECT_EQ(xml_attribute(*doc, 1, "xlink:href"), std::optional<std::string_view>("#r"));
     EXPECT_EQ(xml_attribute(*doc, 1, "y:href"), std::nullopt);
-    EXPECT_EQ(svg_href_fragment(*doc, 1), std::optional<std::string>("r"));
-    EXPECT_EQ(svg_href_fragment(*doc, 2), std::optional<std::string>("a"));
-    EXPECT_EQ(svg_href_fragment(*doc, 3), std::nullopt);
-    EXPECT_EQ(svg_href_fragment(*doc, 4), std::nullopt);
 }
 
 TEST(XmlReader, NameTest) {
@@ -141,5 +136,26 @@ TEST(XmlReader, ManyAttributesStayLinear) {
     EXPECT_EQ(duplicate.error().message, "duplicate attribute");
 }
 
+TEST(XmlReader, LimitsBoundSizeDepthAndNodes) {
+    struct Case {
+        std::string input;
+        XmlLimits limits;
+        std::string_view message;
+        std::size_t offset;
+    };
+    const Case cases[] = {
+        {"<a>text</a>", {.max_bytes = 10}, "XML document exceeds size limit", 10},
+        {"<a><b><c/></b></a>", {.max_depth = 2}, "XML nesting exceeds depth limit", 6},
+        {"<a x=\"1\"><b/></a>", {.max_nodes = 2}, "XML document has too many nodes", 9},
+    };
+    for (const auto& c : cases) {
+        const auto result = parse_xml_document(c.input, c.limits);
+        ASSERT_TRUE(result.is_err()) << c.input;
+        EXPECT_EQ(result.error(), (XmlError{c.message, c.offset})) << c.input;
+    }
+    // Exactly at each limit the document still parses.
+    EXPECT_TRUE(parse_xml_document("<a><b><c/></b></a>", {.max_bytes = 18, .max_depth = 3, .max_nodes = 3}).is_ok());
+}
+
 }  // namespace
-}  // namespace qm::svg
+}  // namespace qm::html
