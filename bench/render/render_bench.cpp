@@ -77,7 +77,9 @@ void render(benchmark::State& state, const std::string& html, std::string_view c
         const auto prepared = pipeline::prepare_document(engine(), text, 0);
         prepare_ms += ms_since(start);
         auto laid_out = pipeline::run_layout_stage(engine(), 0, pipeline::DocumentSource{std::string_view(html)},
-                                                   *prepared->page_templates, *prepared->styles, nullptr);
+                                                   *prepared->page_templates, *prepared->styles, nullptr,
+                                                   std::make_shared<assets::AssetTable>(
+                                                       std::span<const assets::Asset>(), nullptr));
         if (laid_out.is_err()) {
             state.SkipWithError("render failed");
             return;

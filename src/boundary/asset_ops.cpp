@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "assets/asset_loading.h"
 #include "boundary/capsule.h"
 #include "boundary/composite_args.h"
 #include "boundary/convert.h"
@@ -12,12 +13,12 @@
 #include "engine/engine_build.h"
 #include "fonts/registry.h"
 #include "pdf/conformance_profile.h"
-#include "pipeline/asset_loading.h"
+#include "pdfread/asset_check.h"
 
 namespace qm::boundary {
 namespace {
 
-Err<BoundaryError> load_error(pipeline::AssetLoadError error) {
+Err<BoundaryError> load_error(assets::AssetLoadError error) {
     return make_err(BoundaryError::value_error(std::move(error.message)));
 }
 
@@ -30,7 +31,7 @@ BResult<PyRef> host_fetch(std::string_view url) {
     url_argument.push_back(TRY(py_str_from_text(url)));
     PyRef positional = TRY(py_tuple_from_objects(std::move(url_argument)));
     PyRef keywords = py_dict_new();
-    PyRef timeout = TRY(py_float_from_f64(pipeline::kAssetFetchTimeoutSeconds));
+    PyRef timeout = TRY(py_float_from_f64(assets::kAssetFetchTimeoutSeconds));
     TRY(py_dict_set_object(keywords.get(), "timeout", std::move(timeout)));
     PyObject* response_object = PyObject_Call(urlopen.get(), positional.get(), keywords.get());
     if (response_object == nullptr) return fetched_err();
@@ -44,8 +45,8 @@ BResult<PyRef> host_fetch(std::string_view url) {
     return bytes;
 }
 
-BResult<engine::Asset> load_asset_for_bundle(pipeline::AssetLoadRequest request) {
-    auto plan = pipeline::plan_asset_load(request);
+BResult<assets::Asset> load_asset_for_bundle(assets::AssetLoadRequest request) {
+    auto plan = assets::plan_asset_load(request);
     if (plan.is_err()) return load_error(std::move(plan).error());
     std::vector<std::uint8_t> bytes;
     if (plan->fetch_url) {
@@ -53,26 +54,26 @@ BResult<engine::Asset> load_asset_for_bundle(pipeline::AssetLoadRequest request)
         const auto view = py_bytes_view(body.get());
         bytes.assign(view.begin(), view.end());
     } else {
-        auto read = pipeline::read_planned_asset(*plan);
+        auto read = assets::read_planned_asset(*plan);
         if (read.is_err()) return load_error(std::move(read).error());
         bytes = std::move(read).value();
     }
-    auto asset = pipeline::finish_asset_load(std::move(plan).value(), std::move(bytes));
+    auto asset = assets::finish_asset_load(std::move(plan).value(), std::move(bytes), pdfread::pdf_asset_problem);
     if (asset.is_err()) return load_error(std::move(asset).error());
     return std::move(asset).value();
 }
 
 // Items: source, kind name, optional name, trusted, remote.
-BResult<engine::Asset> load_asset_items(PyObject* args) {
+BResult<assets::Asset> load_asset_items(PyObject* args) {
     TRY(check_item_count(args, 5));
-    pipeline::AssetLoadRequest request;
+    assets::AssetLoadRequest request;
     request.source = TRY(text_item(args, 0));
     const std::string kind = TRY(text_item(args, 1));
     request.name = TRY(optional_text_item(args, 2));
     request.trusted = TRY(bool_item(args, 3));
     request.remote = TRY(bool_item(args, 4));
-    const auto parsed = pipeline::parse_asset_kind(kind);
-    if (!parsed) return make_err(BoundaryError::value_error(pipeline::unknown_asset_kind_message(kind)));
+    const auto parsed = assets::parse_asset_kind(kind);
+    if (!parsed) return make_err(BoundaryError::value_error(assets::unknown_asset_kind_message(kind)));
     request.kind = *parsed;
     return load_asset_for_bundle(std::move(request));
 }
@@ -132,16 +133,16 @@ BResult<PyRef> concat_css(PyObject* args) {
 BResult<PyRef> fetch_asset(PyObject* args) {
     TRY(check_item_count(args, 1));
     const std::string url = TRY(text_item(args, 0));
-    if (auto allowed = pipeline::check_fetch_url(url); allowed.is_err()) return load_error(std::move(allowed).error());
+    if (auto allowed = assets::check_fetch_url(url); allowed.is_err()) return load_error(std::move(allowed).error());
     return host_fetch(url);
 }
 
 BResult<PyRef> vendored_asset(PyObject* args) {
-    engine::Asset asset = TRY(load_asset_items(args));
+    assets::Asset asset = TRY(load_asset_items(args));
     return make_asset_capsule(std::move(asset));
 }
 
-BResult<PyRef> asset_bundle_add(engine::AssetBundle& bundle, PyObject* args) {
+BResult<PyRef> asset_bundle_add(assets::AssetBundle& bundle, PyObject* args) {
     TRY(check_item_count(args, 1));
     PyRef handle = TRY(object_item(args, 0));
     // Lock order: the bundle (held by the caller), then the asset; the asset is released first.
@@ -151,44 +152,44 @@ BResult<PyRef> asset_bundle_add(engine::AssetBundle& bundle, PyObject* args) {
     return py_none();
 }
 
-BResult<PyRef> asset_bundle_add_file(engine::AssetBundle& bundle, PyObject* args) {
-    engine::Asset asset = TRY(load_asset_items(args));
+BResult<PyRef> asset_bundle_add_file(assets::AssetBundle& bundle, PyObject* args) {
+    assets::Asset asset = TRY(load_asset_items(args));
     bundle.assets.push_back(asset);
     return make_asset_capsule(std::move(asset));
 }
 
-BResult<PyRef> asset_bundle_assets_info(engine::AssetBundle& bundle, PyObject* args) {
+BResult<PyRef> asset_bundle_assets_info(assets::AssetBundle& bundle, PyObject* args) {
     TRY(check_item_count(args, 0));
     PyRef list = py_list_new();
-    for (const engine::Asset& asset : bundle.assets) {
+    for (const assets::Asset& asset : bundle.assets) {
         TRY(py_list_append_owned(list.get(), TRY(asset_info_to_dict(asset))));
     }
     return list;
 }
 
-BResult<PyRef> asset_bundle_css(engine::AssetBundle& bundle, PyObject* args) {
+BResult<PyRef> asset_bundle_css(assets::AssetBundle& bundle, PyObject* args) {
     TRY(check_item_count(args, 0));
     return py_str_from_text(engine::join_bundle_stylesheets(bundle.assets));
 }
 
-BResult<PyRef> asset_info(engine::Asset& asset, PyObject* args) {
+BResult<PyRef> asset_info(assets::Asset& asset, PyObject* args) {
     TRY(check_item_count(args, 0));
     return asset_info_to_dict(asset);
 }
 
-BResult<PyRef> asset_info_to_dict(const engine::Asset& asset) {
+BResult<PyRef> asset_info_to_dict(const assets::Asset& asset) {
     PyRef dict = py_dict_new();
     TRY(py_dict_set_str(dict.get(), "name", asset.name));
-    TRY(py_dict_set_str(dict.get(), "kind", pipeline::asset_kind_name(asset.kind)));
+    TRY(py_dict_set_str(dict.get(), "kind", assets::asset_kind_name(asset.kind)));
     TRY(py_dict_set_u64(dict.get(), "bytes", asset.data.size()));
     TRY(py_dict_set_bool(dict.get(), "trusted", asset.trusted));
     if (asset.source) TRY(py_dict_set_str(dict.get(), "source", *asset.source));
-    if (asset.kind == engine::AssetKind::Font) {
+    if (asset.kind == assets::AssetKind::Font) {
         if (auto face = fonts::font_asset_face_name(asset.data, asset.name)) {
             TRY(py_dict_set_string(dict.get(), "font", std::move(*face)));
         }
     }
-    if (asset.kind == engine::AssetKind::Pdf) TRY(add_pdf_asset_info(dict.get(), asset.data));
+    if (asset.kind == assets::AssetKind::Pdf) TRY(add_pdf_asset_info(dict.get(), asset.data));
     return dict;
 }
 

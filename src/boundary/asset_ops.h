@@ -3,8 +3,8 @@
 // joining, asset loading from files or URLs (fetched through the host interpreter), bundle
 // contents and asset descriptions.
 
+#include "assets/asset_bundle.h"
 #include "boundary/boundary_error.h"
-#include "engine/asset_bundle.h"
 
 namespace qm::boundary {
 
@@ -16,14 +16,14 @@ namespace qm::boundary {
 [[nodiscard]] BResult<PyRef> vendored_asset(PyObject* args);
 
 // Operations on a locked bundle or asset.
-[[nodiscard]] BResult<PyRef> asset_bundle_add(engine::AssetBundle& bundle, PyObject* args);
-[[nodiscard]] BResult<PyRef> asset_bundle_add_file(engine::AssetBundle& bundle, PyObject* args);
-[[nodiscard]] BResult<PyRef> asset_bundle_assets_info(engine::AssetBundle& bundle, PyObject* args);
-[[nodiscard]] BResult<PyRef> asset_bundle_css(engine::AssetBundle& bundle, PyObject* args);
-[[nodiscard]] BResult<PyRef> asset_info(engine::Asset& asset, PyObject* args);
+[[nodiscard]] BResult<PyRef> asset_bundle_add(assets::AssetBundle& bundle, PyObject* args);
+[[nodiscard]] BResult<PyRef> asset_bundle_add_file(assets::AssetBundle& bundle, PyObject* args);
+[[nodiscard]] BResult<PyRef> asset_bundle_assets_info(assets::AssetBundle& bundle, PyObject* args);
+[[nodiscard]] BResult<PyRef> asset_bundle_css(assets::AssetBundle& bundle, PyObject* args);
+[[nodiscard]] BResult<PyRef> asset_info(assets::Asset& asset, PyObject* args);
 
 // The description of one asset: "name", "kind", "bytes", "trusted", "source" when it has one,
 // and "font" for a font asset whose data yields a face name.
-[[nodiscard]] BResult<PyRef> asset_info_to_dict(const engine::Asset& asset);
+[[nodiscard]] BResult<PyRef> asset_info_to_dict(const assets::Asset& asset);
 
 }  // namespace qm::boundary

@@ -5,9 +5,9 @@
 #include <new>
 #include <string_view>
 
+#include "assets/asset_bundle.h"
 #include "base/native_cell.h"
 #include "boundary/boundary_error.h"
-#include "engine/asset_bundle.h"
 #include "engine/engine_build.h"
 
 namespace qm::boundary {
@@ -29,11 +29,11 @@ struct CapsulePayload<CapsuleKind::PdfEngine> {
 };
 template <>
 struct CapsulePayload<CapsuleKind::AssetBundle> {
-    using type = engine::AssetBundle;
+    using type = assets::AssetBundle;
 };
 template <>
 struct CapsulePayload<CapsuleKind::Asset> {
-    using type = engine::Asset;
+    using type = assets::Asset;
 };
 
 namespace detail {
@@ -81,10 +81,10 @@ typename CapsulePayload<Kind>::type& locked_payload(const NativeGuard& guard) no
 [[nodiscard]] inline BResult<PyRef> make_engine_capsule(engine::PdfEngine engine) {
     return make_capsule<CapsuleKind::PdfEngine>(std::move(engine));
 }
-[[nodiscard]] inline BResult<PyRef> make_asset_bundle_capsule(engine::AssetBundle bundle) {
+[[nodiscard]] inline BResult<PyRef> make_asset_bundle_capsule(assets::AssetBundle bundle) {
     return make_capsule<CapsuleKind::AssetBundle>(std::move(bundle));
 }
-[[nodiscard]] inline BResult<PyRef> make_asset_capsule(engine::Asset asset) {
+[[nodiscard]] inline BResult<PyRef> make_asset_capsule(assets::Asset asset) {
     return make_capsule<CapsuleKind::Asset>(std::move(asset));
 }
 [[nodiscard]] inline BResult<NativeGuard> borrow_asset_bundle(PyObject* handle) {

@@ -9,7 +9,7 @@
 #include "base/keyword_text.h"
 #include "boundary/convert.h"
 #include "boundary/result_builders.h"
-#include "pipeline/asset_loading.h"
+#include "assets/asset_loading.h"
 
 namespace qm::boundary {
 
@@ -176,7 +176,7 @@ BResult<Unit> add_pdf_asset_info(PyObject* dict, std::span<const std::uint8_t> d
     const auto inspected = pdfread::pdf_inspect_bytes(data);
     if (inspected.is_err()) {
         return make_err(BoundaryError::value_error(
-            pipeline::validate_pdf_asset(pipeline::PdfAssetProblem::Unreadable, inspected.error().message)));
+            assets::validate_pdf_asset(assets::PdfAssetProblem::Unreadable, inspected.error().message)));
     }
     const PdfInspection& inspection = inspected.value();
     const auto issues = pdfread::pdf_composition_issues(inspection);

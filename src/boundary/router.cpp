@@ -17,8 +17,8 @@ namespace {
 // Handlers by group. A null handler marks a name whose operation is not built yet: such a name
 // is reported exactly like a name that no operation has.
 using ModuleHandler = BResult<PyRef> (*)(PyObject* args);
-using BundleHandler = BResult<PyRef> (*)(engine::AssetBundle& bundle, PyObject* args);
-using AssetHandler = BResult<PyRef> (*)(engine::Asset& asset, PyObject* args);
+using BundleHandler = BResult<PyRef> (*)(assets::AssetBundle& bundle, PyObject* args);
+using AssetHandler = BResult<PyRef> (*)(assets::Asset& asset, PyObject* args);
 // Compiled-document handlers will take the copied shared handle of the document.
 using CompiledDocumentHandler = BResult<PyRef> (*)(PyObject* args);
 
@@ -41,7 +41,7 @@ Handler find_route(std::span<const Route<Handler>> routes, std::string_view name
 
 BResult<PyRef> asset_bundle_new(PyObject* args) {
     TRY(check_item_count(args, 0));
-    return make_asset_bundle_capsule(engine::AssetBundle{});
+    return make_asset_bundle_capsule(assets::AssetBundle{});
 }
 
 // --- route tables -------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 #pragma once
 // Position, image, gradient, background layer and shadow values. Plain values: every string and
-// list is owned and copied deeply.
+// list is owned and copied deeply, except the shared, immutable content of a resolved url image.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -10,6 +11,7 @@
 
 #include "base/shared_string.h"
 #include "canvas/display_list.h"
+#include "canvas/image_resource.h"
 #include "canvas/paint_values.h"
 #include "canvas/pt.h"
 #include "css/value_types.h"
@@ -100,8 +102,12 @@ struct CssImage {
         friend bool operator==(const None&, const None&) = default;
     };
     struct Image {
-        // Shared by every style and drawing that carries the value.
+        // Shared by every style and drawing that carries the value. Once the reference is
+        // resolved against the render's assets, the resource id that drawings carry.
         SharedString source;
+        // The resolved content: its bytes and pixel size. Null before resolution and for a
+        // reference that does not resolve; a data: URI then carries its own bytes.
+        std::shared_ptr<const canvas::ImageResource> resource = nullptr;
         friend bool operator==(const Image&, const Image&) = default;
     };
     struct LinearGradient {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "assets/asset_table.h"
 #include "base/utf8.h"
 #include "pdf/conformance_profile.h"
 #include "text/shaper.h"
@@ -51,6 +52,13 @@ std::size_t ill_formed_length(std::string_view bytes) {
         high = 0xBF;
     }
     return length;
+}
+
+constexpr std::string_view kNotAFontFile = "not a font file (expected .ttf, .otf, .ttc or .otc)";
+
+// A font file that gives no face, for the JIT log: a configured font the documents will miss.
+assets::AssetProblem font_file_problem(const std::string& path, std::string reason) {
+    return assets::AssetProblem{"FONT_FILE_UNUSABLE", utf8_replacing_invalid(path), "local_path", std::move(reason)};
 }
 
 Result<std::shared_ptr<trace::EventLog>, EngineError> open_log(const std::string& path, trace::EventLogKind kind,
@@ -103,10 +111,10 @@ std::string utf8_replacing_invalid(std::string_view bytes) {
     return out;
 }
 
-std::string join_bundle_stylesheets(std::span<const Asset> assets) {
+std::string join_bundle_stylesheets(std::span<const assets::Asset> bundle) {
     std::string text;
-    for (const Asset& asset : assets) {
-        if (asset.kind != AssetKind::Css) continue;
+    for (const assets::Asset& asset : bundle) {
+        if (asset.kind != assets::AssetKind::Css) continue;
         if (!text.empty()) text.append("\n\n");
         text.append(utf8_replacing_invalid(
             std::string_view(reinterpret_cast<const char*>(asset.data.data()), asset.data.size())));
@@ -143,16 +151,25 @@ Result<BuiltEngine, EngineError> build_engine(EngineOptions options, const Built
     auto registry = std::make_shared<fonts::FontRegistry>();
     registry->shape_beyond_width_table = options.font_registry_flag;
     registry->shape_text_run = text::shape_text_run;
+    // Other files of a font directory are passed over; a font file that gives no face, and a
+    // configured file that is no font file at all, are reported once the JIT log is open.
+    std::vector<assets::AssetProblem> font_problems;
     for (const std::string& directory : options.font_dirs) {
         for (const std::string& path : font_directory_files(directory)) {
-            fonts::register_font_file(*registry, path, fonts::FontSourceKind::FontDirectoryFile);
+            auto registered = fonts::register_font_file_checked(*registry, path, fonts::FontSourceKind::FontDirectoryFile);
+            if (registered.is_err()) font_problems.push_back(font_file_problem(path, std::move(registered).error()));
         }
     }
     for (const std::string& path : options.font_files) {
-        fonts::register_font_file(*registry, path, fonts::FontSourceKind::ConfiguredFontFile);
+        auto registered = fonts::register_font_file_checked(*registry, path, fonts::FontSourceKind::ConfiguredFontFile);
+        if (registered.is_err()) {
+            font_problems.push_back(font_file_problem(path, std::move(registered).error()));
+        } else if (registered.value() == fonts::FontFileOutcome::NotAFontFile) {
+            font_problems.push_back(font_file_problem(path, std::string(kNotAFontFile)));
+        }
     }
-    for (const Asset& asset : options.bundle_assets) {
-        if (asset.kind != AssetKind::Font) continue;
+    for (const assets::Asset& asset : options.bundle_assets) {
+        if (asset.kind != assets::AssetKind::Font) continue;
         auto registered = fonts::register_font_data(*registry, asset.data, asset.name, fonts::FontSourceKind::FontAsset);
         if (registered.is_err()) return make_err(EngineError{AssetFailure{std::move(registered).error()}});
     }
@@ -160,8 +177,10 @@ Result<BuiltEngine, EngineError> build_engine(EngineOptions options, const Built
     BuiltEngine built;
     built.extra_stylesheet = std::make_shared<const std::string>(join_bundle_stylesheets(options.bundle_assets));
     if (options.jit_log_path) {
-        built.jit_log = TRY(open_log(*options.jit_log_path, trace::EventLogKind::Jit,
-                                     previous != nullptr ? previous->jit_log : nullptr));
+        const std::shared_ptr<trace::EventLog> kept = previous != nullptr ? previous->jit_log : nullptr;
+        built.jit_log = TRY(open_log(*options.jit_log_path, trace::EventLogKind::Jit, kept));
+        // A log kept from the build before already holds these.
+        if (built.jit_log != kept) assets::report_asset_problems(font_problems, *built.jit_log, std::nullopt);
     }
     if (options.perf_log_path || options.perf_log) {
         const std::string path = options.perf_log_path.value_or(std::string(kDefaultPerfLogPath));

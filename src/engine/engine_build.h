@@ -93,7 +93,7 @@ inline constexpr std::string_view kLazyNeedsBudget = "layout_strategy=lazy requi
 
 // The stylesheet assets' data in order, decoded as UTF-8 with each ill-formed subsequence
 // replaced by U+FFFD, two line feeds between non-empty neighbours.
-[[nodiscard]] std::string join_bundle_stylesheets(std::span<const Asset> assets);
+[[nodiscard]] std::string join_bundle_stylesheets(std::span<const assets::Asset> bundle);
 
 // The bytes as UTF-8 text, each maximal ill-formed subsequence (Unicode, section 3.9) as U+FFFD.
 [[nodiscard]] std::string utf8_replacing_invalid(std::string_view bytes);

@@ -1,5 +1,7 @@
 #include "engine/engine_error.h"
 
+#include <string>
+
 namespace qm::engine {
 namespace {
 

@@ -12,9 +12,6 @@
 
 namespace qm::engine {
 
-// The I/O failure lives in base/ so that areas below the engine share it.
-using IoError = qm::IoError;
-
 // The variants in the order of their discriminant, 0 to 7.
 struct NoPageTemplate {
     friend bool operator==(const NoPageTemplate&, const NoPageTemplate&) = default;

@@ -5,7 +5,7 @@
 
 namespace qm::engine {
 
-bool same_asset(const Asset& a, const Asset& b) {
+bool same_asset(const assets::Asset& a, const assets::Asset& b) {
     return a.name == b.name && a.data == b.data && a.source == b.source && a.trusted == b.trusted && a.kind == b.kind;
 }
 

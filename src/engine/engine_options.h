@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/asset_bundle.h"
 #include "canvas/pt.h"
-#include "engine/asset_bundle.h"
 #include "engine/watermark.h"
 #include "pdf/document_options.h"
 
@@ -85,7 +85,7 @@ struct EngineOptions {
     std::optional<ResolvedWatermark> watermark;
     std::vector<std::string> font_dirs;
     std::vector<std::string> font_files;
-    std::vector<Asset> bundle_assets;  // set only by registering a bundle
+    std::vector<assets::Asset> bundle_assets;  // set only by registering a bundle
     pdf::PdfDocumentOptions document_options;
     std::optional<std::string> jit_log_path;
     std::optional<std::string> perf_log_path;
@@ -116,7 +116,7 @@ struct EngineOptions {
     friend bool operator==(const EngineOptions& a, const EngineOptions& b);
 };
 
-[[nodiscard]] bool same_asset(const Asset& a, const Asset& b);
+[[nodiscard]] bool same_asset(const assets::Asset& a, const assets::Asset& b);
 
 // The document CSS settings an engine keeps beside its options; only their setters change them.
 struct DocumentCssSettings {

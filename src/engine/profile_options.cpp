@@ -1,15 +1,10 @@
 // The conformance options: pdf_profile, pdf_version, color_space and the output intent.
 #include "engine/option_parsing.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "base/base64.h"
 #include "base/keyword_text.h"
 #include "base/quoted_text.h"
+#include "base/regular_file.h"
 #include "engine/engine_error.h"
 
 namespace qm::engine {
@@ -21,48 +16,8 @@ constexpr std::string_view kProfileTypeMessage =
 constexpr std::string_view kVersionTypeMessage = "pdf_version must be a string like '1.6', '1.7' or '2.0'";
 constexpr std::string_view kDefaultOutputIdentifier = "Custom";
 constexpr std::uint8_t kDefaultOutputComponents = 3;
-constexpr std::size_t kReadChunkBytes = 8192;
 
 OptionError option_error(std::string message) { return OptionError{std::move(message)}; }
-
-// The whole file. A failure is the operating system's error. Only regular files are read, so a
-// FIFO or a device cannot block the call or feed it without end; the open does not wait for a
-// FIFO's writer.
-Result<std::vector<std::uint8_t>, IoError> read_whole_file(const std::string& path) {
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return make_err(IoError::last_os_error());
-    struct stat info {};
-    std::optional<IoError> refusal;
-    if (::fstat(fd, &info) != 0) {
-        refusal = IoError::last_os_error();
-    } else if (S_ISDIR(info.st_mode)) {
-        refusal = IoError::from_os_code(EISDIR);
-    } else if (!S_ISREG(info.st_mode)) {
-        refusal = IoError::other("not a regular file");
-    }
-    if (refusal) {
-        ::close(fd);
-        return make_err(std::move(*refusal));
-    }
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[kReadChunkBytes];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            IoError error = IoError::last_os_error();
-            ::close(fd);
-            return make_err(std::move(error));
-        }
-        if (got == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    ::close(fd);
-    return bytes;
-}
 
 Result<std::vector<std::uint8_t>, OptionError> icc_bytes(const std::string& text) {
     if (text.size() >= 5 && text.starts_with("data:")) {
@@ -79,7 +34,7 @@ Result<std::vector<std::uint8_t>, OptionError> icc_bytes(const std::string& text
         }
         return std::vector<std::uint8_t>(payload.begin(), payload.end());
     }
-    auto read = read_whole_file(text);
+    auto read = read_regular_file(text);
     if (read.is_err()) {
         return make_err(option_error("failed to read output_intent_icc path " + text + ": " + read.error().text()));
     }

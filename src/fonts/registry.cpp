@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <tuple>
 
 #include "audit_contract/sha256.h"
 #include "base/keyword_text.h"
+#include "base/regular_file.h"
 #include "base/utf8.h"
 #include "fonts/font_text.h"
 
@@ -15,7 +14,6 @@ namespace qm::fonts {
 namespace {
 
 constexpr std::string_view kFingerprintDomain = "quillmark.sfnt-cache.v1";
-constexpr std::size_t kFileReadChunk = 1 << 16;
 
 void put_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
     out[at] = static_cast<std::uint8_t>(v >> 24);
@@ -325,23 +323,6 @@ FaceDigest face_fingerprint(Bytes bytes) {
     return audit_contract::sha256_digest(message);
 }
 
-std::optional<std::vector<std::uint8_t>> read_whole_file(const std::string& path) {
-    // Only regular files (symbolic links followed): reading a directory or a device is refused
-    // here rather than failing inside the stream.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> data;
-    std::vector<char> chunk(kFileReadChunk);
-    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
-        data.insert(data.end(), chunk.begin(), chunk.begin() + in.gcount());
-        if (!in) break;
-    }
-    if (in.bad()) return std::nullopt;
-    return data;
-}
-
 Result<Unit, std::string> register_font_data(FontRegistry& registry, std::vector<std::uint8_t> bytes,
                                              std::string_view name, FontSourceKind kind) {
     std::string label(name);
@@ -357,23 +338,30 @@ Result<Unit, std::string> register_font_data(FontRegistry& registry, std::vector
     return Unit{};
 }
 
-void register_font_file(FontRegistry& registry, const std::string& path, FontSourceKind kind) {
+Result<FontFileOutcome, std::string> register_font_file_checked(FontRegistry& registry, const std::string& path,
+                                                               FontSourceKind kind) {
     auto ext = path_extension(path);
-    if (!ext || !is_valid_utf8(*ext)) return;
+    if (!ext || !is_valid_utf8(*ext)) return FontFileOutcome::NotAFontFile;
     const std::string lower = ascii_lowercase(*ext);
     const bool collection = lower == "ttc" || lower == "otc";
-    if (!collection && lower != "ttf" && lower != "otf") return;
-    auto bytes = read_whole_file(path);
-    if (!bytes) return;
+    if (!collection && lower != "ttf" && lower != "otf") return FontFileOutcome::NotAFontFile;
+    auto bytes = read_regular_file(path);
+    if (bytes.is_err()) return make_err(bytes.error().text());
     std::string label = replace_invalid_utf8(path);
     if (collection) {
-        const std::uint32_t index = select_collection_face_by_name(*bytes, path);
-        auto face = extract_collection_face(*bytes, index);
-        if (!face) return;
-        *bytes = std::move(*face);
+        const std::uint32_t index = select_collection_face_by_name(bytes.value(), path);
+        auto face = extract_collection_face(bytes.value(), index);
+        if (!face) return make_err("invalid font collection data for " + label);
+        bytes.value() = std::move(*face);
         label.append("#").append(std::to_string(index));
     }
-    (void)register_face(registry, std::move(*bytes), path, std::move(label), kind);
+    if (!register_face(registry, std::move(bytes).value(), path, label, kind))
+        return make_err("invalid font data for " + replace_invalid_utf8(path));
+    return FontFileOutcome::Registered;
+}
+
+void register_font_file(FontRegistry& registry, const std::string& path, FontSourceKind kind) {
+    (void)register_font_file_checked(registry, path, kind);
 }
 
 std::optional<std::uint32_t> font_registry_face_index(const FontRegistry& registry, std::string_view family) {

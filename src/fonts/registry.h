@@ -98,6 +98,16 @@ struct FontRegistry {
 // an asset error.
 [[nodiscard]] Result<Unit, std::string> register_font_data(FontRegistry& registry, std::vector<std::uint8_t> bytes,
                                                            std::string_view name, FontSourceKind kind);
+// What registering a font file came to.
+enum class FontFileOutcome : std::uint8_t { Registered, NotAFontFile };
+// Registers the face of a file whose extension, in any ASCII case, is ttf, otf, ttc or otc (of a
+// collection, the face its name chooses); any other extension is passed over (NotAFontFile).
+// The error says why a font file gave no face: the system's read error, "invalid font data for
+// {path}" or "invalid font collection data for {path}".
+[[nodiscard]] Result<FontFileOutcome, std::string> register_font_file_checked(FontRegistry& registry,
+                                                                              const std::string& path,
+                                                                              FontSourceKind kind);
+// The same for callers that pass over every file that gives no face.
 void register_font_file(FontRegistry& registry, const std::string& path, FontSourceKind kind);
 [[nodiscard]] const FontFaceEntry* font_registry_lookup(const FontRegistry& registry, std::string_view family);
 // The face of a family that best fits the request; a name that is no family's resolves to the
@@ -124,7 +134,6 @@ struct FaceMatch {
 // The last path component without its last extension, or nothing (see read_face_names).
 [[nodiscard]] std::optional<std::string> path_file_stem(std::string_view path);
 [[nodiscard]] std::optional<std::string_view> path_extension(std::string_view path);
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> read_whole_file(const std::string& path);
 
 constexpr std::uint32_t kMaxCollectionFaces = 256;
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/keyword_text.h"
+#include "base/regular_file.h"
 #include "base/utf8.h"
 #include "fonts/cmap.h"
 #include "fonts/font_text.h"
@@ -323,9 +324,9 @@ std::optional<SystemFontFile> find_system_font_file(std::string_view family) {
         for (const std::string& candidate : candidates) {
             if (is_path_like(candidate)) continue;
             const std::string path = (std::filesystem::path(dir) / candidate).string();
-            auto bytes = read_whole_file(path);
-            if (!bytes) continue;
-            auto data = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
+            auto bytes = read_regular_file(path);
+            if (bytes.is_err()) continue;
+            auto data = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes).value());
             auto tables = parse_sfnt_face_tables(*data, 0);
             if (!tables) continue;
             return SystemFontFile{path, std::move(*tables), std::move(data)};

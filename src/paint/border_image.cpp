@@ -267,7 +267,7 @@ PreparedBorderImage prepare_border_image(const BorderImageBox& box, const css::C
     PreparedBorderImage prepared{filter_image_stop_colors(box.color_filter, source), {}};
     const auto* url = std::get_if<css::CssImage::Image>(&prepared.image.value);
     if (url == nullptr) return prepared;
-    const std::optional<std::vector<std::uint8_t>> bytes = url_image_bytes(url->source.view(), box.assets);
+    const std::shared_ptr<const std::vector<std::uint8_t>> bytes = url_image_bytes(*url);
     if (!bytes) return prepared;
     auto decoded = codec::decode_image_bytes(*bytes);
     if (!decoded || decoded.value().image.width == 0 || decoded.value().image.height == 0) return prepared;
@@ -288,7 +288,7 @@ bool paint_border_image(Canvas& canvas, const style::BorderImageStyle& style, co
 
     Pt image_width = area.width, image_height = area.height;
     if (const auto* url = std::get_if<css::CssImage::Image>(&source.value)) {
-        const std::optional<ImageNaturalSize> natural = natural_image_size(url->source.view(), box.assets);
+        const std::optional<ImageNaturalSize> natural = natural_image_size(*url);
         if (!natural) return false;
         image_width = natural->width;
         image_height = natural->height;

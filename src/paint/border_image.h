@@ -25,8 +25,6 @@ struct BorderImageBox {
     // Its colour functions pass through the stops of a gradient painted region by region;
     // null for none.
     const canvas::PaintFilterSpec* color_filter = nullptr;
-    // Answers url images other than data: URIs; null: data: URIs only.
-    LayerAssets* assets = nullptr;
 };
 
 // The three columns (or rows) of the nine regions, left (top) first: where each starts and how

@@ -49,13 +49,19 @@ std::optional<std::vector<std::uint8_t>> data_uri_bytes(std::string_view source,
     return std::move(decoded).value();
 }
 
-// The size, one CSS pixel being 0.75 pt, that PNG or JPEG headers give.
+// One CSS pixel is 0.75 pt.
+ImageNaturalSize natural_size_of(std::pair<std::uint32_t, std::uint32_t> pixels) {
+    return ImageNaturalSize{pt_from_f32(static_cast<float>(pixels.first) * 0.75f),
+                            pt_from_f32(static_cast<float>(pixels.second) * 0.75f)};
+}
+
+// The size that PNG or JPEG headers give.
 std::optional<ImageNaturalSize> pixel_size(std::span<const std::uint8_t> bytes) {
     auto pixels = codec::read_image_pixel_size(bytes);
     if (!pixels) return std::nullopt;
     const auto [w, h] = pixels.value();
     if (w == 0 || h == 0) return std::nullopt;
-    return ImageNaturalSize{pt_from_f32(static_cast<float>(w) * 0.75f), pt_from_f32(static_cast<float>(h) * 0.75f)};
+    return natural_size_of(pixels.value());
 }
 
 struct TileSize {
@@ -127,19 +133,23 @@ Rect positioning_area(const ImageLayer& layer, const LayerBox& box, const Canvas
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> url_image_bytes(std::string_view source, LayerAssets* assets) {
-    std::optional<std::vector<std::uint8_t>> bytes = data_uri_bytes(source);
-    if (!bytes && assets != nullptr) bytes = assets->read_asset(source);
-    return bytes;
+std::shared_ptr<const std::vector<std::uint8_t>> url_image_bytes(const css::CssImage::Image& url) {
+    if (url.resource) return std::shared_ptr<const std::vector<std::uint8_t>>(url.resource, &url.resource->bytes);
+    std::optional<std::vector<std::uint8_t>> bytes = data_uri_bytes(url.source.view());
+    if (!bytes) return nullptr;
+    return std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
 }
 
-std::optional<ImageNaturalSize> natural_image_size(std::string_view source, LayerAssets* assets) {
-    if (assets != nullptr)
-        if (auto svg = assets->svg_natural_size(source)) return *svg;
+std::optional<ImageNaturalSize> natural_image_size(const css::CssImage::Image& url) {
+    if (url.resource) {
+        if (!url.resource->pixels) return std::nullopt;
+        return natural_size_of(*url.resource->pixels);
+    }
+    const std::string_view source = url.source.view();
     if (source.size() > kHeaderPrefixChars)
         if (std::optional<std::vector<std::uint8_t>> prefix = data_uri_bytes(source, kHeaderPrefixChars))
             if (std::optional<ImageNaturalSize> size = pixel_size(*prefix)) return size;
-    const std::optional<std::vector<std::uint8_t>> bytes = url_image_bytes(source, assets);
+    const std::optional<std::vector<std::uint8_t>> bytes = data_uri_bytes(source);
     if (!bytes) return std::nullopt;
     return pixel_size(*bytes);
 }
@@ -153,7 +163,7 @@ void paint_image_layer(Canvas& canvas, const LayerBox& box, const ImageLayer& la
         background_clip_radii(layer.clip_box, box.border_radii, box.border_widths, box.padding);
     std::optional<ImageNaturalSize> natural;
     if (const auto* url = std::get_if<css::CssImage::Image>(&layer.image.value))
-        natural = natural_image_size(url->source.view(), services.assets);
+        natural = natural_image_size(*url);
     TileSize tile = tile_size(layer, box, area, natural);
     const Pt offset_x =
         background_position_offset(box.font_size, box.root_font_size, layer.position.x, area.width, tile.width);

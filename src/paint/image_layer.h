@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -27,26 +28,14 @@ struct ImageNaturalSize {
     friend constexpr bool operator==(const ImageNaturalSize&, const ImageNaturalSize&) = default;
 };
 
-// What a layer needs of the render's assets. The pipeline answers from the asset bundle, the
-// files its policy allows and its SVG assets.
-class LayerAssets {
-public:
-    virtual ~LayerAssets() = default;
-    // For a reference that names an SVG asset: its natural size (none when the drawing has
-    // none). Nothing for a reference that is no SVG asset.
-    virtual std::optional<std::optional<ImageNaturalSize>> svg_natural_size(std::string_view reference) = 0;
-    // The bytes of the asset named by the reference, or of a local file the policy allows.
-    virtual std::optional<std::vector<std::uint8_t>> read_asset(std::string_view reference) = 0;
-};
+// The bytes of a url image: its resolved resource's, else a data: URI's payload (base64-decoded
+// when marked so). Null when neither gives any.
+[[nodiscard]] std::shared_ptr<const std::vector<std::uint8_t>> url_image_bytes(const css::CssImage::Image& url);
 
-// The bytes of a url image: a data: URI's payload (base64-decoded when marked so), else what
-// the assets answer. Nothing when neither gives any.
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> url_image_bytes(std::string_view source, LayerAssets* assets);
-
-// The natural size of a url image: an SVG asset's size, else the pixel size (one CSS pixel is
-// 0.75 pt) read from the headers of PNG or JPEG bytes taken from a data: URI or the assets.
-// Nothing when the image cannot be found, read or measured.
-[[nodiscard]] std::optional<ImageNaturalSize> natural_image_size(std::string_view source, LayerAssets* assets);
+// The natural size of a url image, one CSS pixel being 0.75 pt: its resolved resource's pixel
+// size, else the one read from the headers of the PNG or JPEG bytes of a data: URI. Nothing when
+// the image cannot be found, read or measured.
+[[nodiscard]] std::optional<ImageNaturalSize> natural_image_size(const css::CssImage::Image& url);
 
 // The box the layer belongs to, in canvas coordinates.
 struct LayerBox {
@@ -72,9 +61,8 @@ struct ImageLayer {
     VisualBox clip_box = VisualBox::BorderBox;
 };
 
-// Where a layer's answers come from; either may be null.
+// Where a layer reports what it leaves out; null for nowhere.
 struct LayerServices {
-    LayerAssets* assets = nullptr;
     PaintLossSink* losses = nullptr;
 };
 

@@ -340,10 +340,10 @@ WriterResult<std::uint64_t> write_document(PdfSink& sink, const canvas::Document
                                            const PdfDocumentOptions& options,
                                            std::shared_ptr<trace::EventLog> jit_log,
                                            std::shared_ptr<trace::EventLog> perf_log,
-                                           ImageFileReader image_file_reader) {
+                                           ImageResourceLookup image_lookup) {
     PdfDocumentWriter writer = TRY(PdfDocumentWriter::begin(sink, document.page_size, std::move(font_registry), options,
                                                             std::move(jit_log), std::move(perf_log)));
-    writer.set_image_file_reader(std::move(image_file_reader));
+    writer.set_image_lookup(std::move(image_lookup));
     TRY(writer.write_pages(document, 0));
     return std::move(writer).finish();
 }
@@ -355,10 +355,10 @@ WriterResult<std::uint64_t> write_pdf_to_buffer(const canvas::Document& document
                                                 const PdfDocumentOptions& options, std::vector<std::uint8_t>& out,
                                                 std::shared_ptr<trace::EventLog> jit_log,
                                                 std::shared_ptr<trace::EventLog> perf_log,
-                                                ImageFileReader image_file_reader) {
+                                                ImageResourceLookup image_lookup) {
     PdfBufferSink sink(out);
     return write_document(sink, document, std::move(font_registry), options, std::move(jit_log), std::move(perf_log),
-                          std::move(image_file_reader));
+                          std::move(image_lookup));
 }
 
 WriterResult<std::uint64_t> write_pdf_to_file(const canvas::Document& document,
@@ -366,9 +366,9 @@ WriterResult<std::uint64_t> write_pdf_to_file(const canvas::Document& document,
                                               const PdfDocumentOptions& options, PdfFileSink& sink,
                                               std::shared_ptr<trace::EventLog> jit_log,
                                               std::shared_ptr<trace::EventLog> perf_log,
-                                              ImageFileReader image_file_reader) {
+                                              ImageResourceLookup image_lookup) {
     return write_document(sink, document, std::move(font_registry), options, std::move(jit_log), std::move(perf_log),
-                          std::move(image_file_reader));
+                          std::move(image_lookup));
 }
 
 }  // namespace qm::pdf

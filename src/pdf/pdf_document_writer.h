@@ -22,6 +22,7 @@
 #include "audit_contract/sha256.h"
 #include "base/result.h"
 #include "canvas/display_list.h"
+#include "canvas/image_resource.h"
 #include "canvas/page_info.h"
 #include "fonts/registry.h"
 #include "pdf/compiled_text.h"
@@ -114,10 +115,10 @@ struct PdfWriterStatistics {
 
 struct ContentState;
 
-// Reads the bytes of an image source that is not a data URI (a local asset path), or gives
-// nothing. Without a reader such sources count as missing: the writer itself never opens files
+// The content behind an image resource id as the render's assets resolved it, or null. Ids it
+// does not answer are read only when they are data: URIs: the writer itself never opens files
 // named by document content.
-using ImageFileReader = std::function<std::optional<std::vector<std::uint8_t>>(const std::string& path)>;
+using ImageResourceLookup = std::function<std::shared_ptr<const canvas::ImageResource>(std::string_view resource_id)>;
 
 struct RegisteredForm {
     canvas::Pt width;
@@ -186,7 +187,7 @@ public:
                                                                std::uint16_t stroke_per_mille);
 
     // ---- images, forms and masks ----
-    void set_image_file_reader(ImageFileReader reader) { image_file_reader_ = std::move(reader); }
+    void set_image_lookup(ImageResourceLookup lookup) { image_lookup_ = std::move(lookup); }
     [[nodiscard]] WriterResult<std::string> write_image_xobject(std::string_view key, ImageXObjectData image);
     void register_form(bool isolated, const std::string& key, canvas::Pt width, canvas::Pt height,
                        const std::vector<canvas::CanvasCommand>& commands);
@@ -347,7 +348,7 @@ private:
     std::map<std::uint32_t, std::set<std::string>> document_fonts_;
     std::unordered_map<std::string, std::shared_ptr<const std::string>> shaped_show_cache_;
 
-    ImageFileReader image_file_reader_;
+    ImageResourceLookup image_lookup_;
     // Image names by source text.
     std::unordered_map<std::string, std::string, SharedStringHash, std::equal_to<>> image_names_;
     std::unordered_map<std::uint64_t, std::pair<std::string, std::uint32_t>> image_content_names_;
@@ -393,13 +394,13 @@ private:
                                                               std::vector<std::uint8_t>& out,
                                                               std::shared_ptr<trace::EventLog> jit_log,
                                                               std::shared_ptr<trace::EventLog> perf_log,
-                                                              ImageFileReader image_file_reader = nullptr);
+                                                              ImageResourceLookup image_lookup = nullptr);
 [[nodiscard]] WriterResult<std::uint64_t> write_pdf_to_file(const canvas::Document& document,
                                                             std::shared_ptr<const fonts::FontRegistry> font_registry,
                                                             const PdfDocumentOptions& options, PdfFileSink& sink,
                                                             std::shared_ptr<trace::EventLog> jit_log,
                                                             std::shared_ptr<trace::EventLog> perf_log,
-                                                            ImageFileReader image_file_reader = nullptr);
+                                                            ImageResourceLookup image_lookup = nullptr);
 
 // " /TrimBox [...] /BleedBox [...] /CropBox [...]" for printing profiles or a bleed, else "".
 [[nodiscard]] std::string format_page_boxes(PdfProfile profile, const canvas::PageInfo& info);

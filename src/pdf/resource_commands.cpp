@@ -100,10 +100,10 @@ WriterResult<Unit> PdfDocumentWriter::write_draw_image(ContentState& state, cons
     } else {
         std::optional<ImageXObjectData> image;
         const auto started = std::chrono::steady_clock::now();
-        if (auto uri = parse_data_uri(key)) {
+        if (const auto resource = image_lookup_ ? image_lookup_(key) : nullptr) {
+            image = image_xobject_from_bytes(resource->bytes);
+        } else if (auto uri = parse_data_uri(key)) {
             image = image_xobject_from_bytes(uri->second);
-        } else if (image_file_reader_) {
-            if (auto bytes = image_file_reader_(std::string(key))) image = image_xobject_from_bytes(*bytes);
         }
         if (perf_log_) {
             perf_log_->log_span("image.decode", std::nullopt,

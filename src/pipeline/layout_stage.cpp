@@ -43,8 +43,9 @@ std::optional<story::CanvasBackground> canvas_background(const DocumentSource& s
 
 story::Story build_story(const engine::PdfEngine& engine, std::size_t doc_id, const DocumentSource& source,
                          const PreparedStyles& styles, fonts::GlyphReport* glyph_report,
-                         std::shared_ptr<const story::CrossReferencePages> target_pages) {
-    const story::BuildInputs inputs = story_build_inputs(engine, styles, glyph_report, doc_id);
+                         std::shared_ptr<const story::CrossReferencePages> target_pages,
+                         const std::shared_ptr<assets::AssetTable>& assets) {
+    const story::BuildInputs inputs = story_build_inputs(engine, styles, glyph_report, doc_id, assets);
     if (const auto* document = std::get_if<html::NodeRef>(&source)) {
         return story::build_story_from_html(*document, inputs, std::move(target_pages));
     }
@@ -82,11 +83,12 @@ struct PassOutcome {
 }  // namespace
 
 story::BuildInputs story_build_inputs(const engine::PdfEngine& engine, const PreparedStyles& styles,
-                                      fonts::GlyphReport* glyph_report, std::optional<std::size_t> doc_id) {
+                                      fonts::GlyphReport* glyph_report, std::optional<std::size_t> doc_id,
+                                      std::shared_ptr<assets::AssetTable> assets) {
     story::BuildInputs inputs;
     inputs.cascade = &styles.cascade;
     inputs.fonts = styles.font_registry;
-    inputs.assets = engine.options.bundle_assets;
+    inputs.assets = std::move(assets);
     inputs.glyph_report = glyph_report;
     inputs.svg_fragments = engine.built.settings.engine_flag_a;
     inputs.raster_fallback = engine.built.settings.engine_flag_b;
@@ -98,8 +100,9 @@ story::BuildInputs story_build_inputs(const engine::PdfEngine& engine, const Pre
 
 std::vector<canvas::CanvasCommand> render_overlay_html(const engine::PdfEngine& engine, const PreparedStyles& styles,
                                                        std::string_view html, canvas::Size frame, canvas::Size page,
-                                                       fonts::GlyphReport* glyph_report) {
-    const story::BuildInputs inputs = story_build_inputs(engine, styles, glyph_report, std::nullopt);
+                                                       fonts::GlyphReport* glyph_report,
+                                                       std::shared_ptr<assets::AssetTable> assets) {
+    const story::BuildInputs inputs = story_build_inputs(engine, styles, glyph_report, std::nullopt, std::move(assets));
     story::Story story = story::parse_html_and_build_story(paginate::overlay_document_text(html, true), inputs);
     return paginate::render_overlay_story(std::move(story), page.width, page.height, frame.width, frame.height);
 }
@@ -129,7 +132,8 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
                                                            const DocumentSource& source,
                                                            const std::vector<paginate::PageTemplate>& page_templates,
                                                            const PreparedStyles& styles,
-                                                           fonts::GlyphReport* glyph_report) {
+                                                           fonts::GlyphReport* glyph_report,
+                                                           const std::shared_ptr<assets::AssetTable>& assets) {
     const Clock::time_point start = Clock::now();
     const engine::EngineSettings& settings = engine.built.settings;
     const bool lazy = settings.layout_lazy;
@@ -159,7 +163,7 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
 
         const Clock::time_point story_start = Clock::now();
         story::Story story = build_story(engine, doc_id, source, styles, pass_report ? &*pass_report : nullptr,
-                                         targets ? previous_targets : nullptr);
+                                         targets ? previous_targets : nullptr, assets);
         outcome.story_ms += ms_since(story_start);
 
         const Clock::time_point layout_start = Clock::now();

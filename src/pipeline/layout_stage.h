@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "assets/asset_table.h"
 #include "base/result.h"
 #include "canvas/display_list.h"
 #include "engine/engine_build.h"
@@ -33,11 +35,12 @@ struct LayoutOutcome {
     double layout_ms = 0.0;  // pagination and finishing, summed over the passes
 };
 
-// What the story builder reads of the engine and the prepared styles; `glyph_report` may be null.
-// The styles must outlive the inputs.
+// What the story builder reads of the engine, the prepared styles and the render's assets;
+// `glyph_report` may be null. The styles must outlive the inputs.
 [[nodiscard]] story::BuildInputs story_build_inputs(const engine::PdfEngine& engine, const PreparedStyles& styles,
                                                     fonts::GlyphReport* glyph_report,
-                                                    std::optional<std::size_t> doc_id);
+                                                    std::optional<std::size_t> doc_id,
+                                                    std::shared_ptr<assets::AssetTable> assets);
 
 // An HTML snippet laid out into one frame of `frame` size at the top left of a page of `page`
 // size; what does not fit is dropped. The body is transparent, so a body background of the
@@ -46,7 +49,8 @@ struct LayoutOutcome {
                                                                      const PreparedStyles& styles,
                                                                      std::string_view html, canvas::Size frame,
                                                                      canvas::Size page,
-                                                                     fonts::GlyphReport* glyph_report);
+                                                                     fonts::GlyphReport* glyph_report,
+                                                                     std::shared_ptr<assets::AssetTable> assets);
 
 // The number of passes an engine allows: 1 when eager, the lazy maximum (at least 1) when lazy;
 // CSS with target-counter() gets 4 when the limit is below 5.
@@ -60,10 +64,11 @@ struct LayoutOutcome {
 // see: "no page template available", "flowable cannot fit on any page: {description}".
 [[nodiscard]] engine::EngineError engine_error(const paginate::PaginationError& error);
 
-// `glyph_report`, when given, receives the report of the pass that was kept.
+// `glyph_report`, when given, receives the report of the pass that was kept. Every pass resolves
+// its image references in the render's `assets`.
 [[nodiscard]] Result<LayoutOutcome, engine::EngineError> run_layout_stage(
     const engine::PdfEngine& engine, std::size_t doc_id, const DocumentSource& source,
     const std::vector<paginate::PageTemplate>& page_templates, const PreparedStyles& styles,
-    fonts::GlyphReport* glyph_report);
+    fonts::GlyphReport* glyph_report, const std::shared_ptr<assets::AssetTable>& assets);
 
 }  // namespace qm::pipeline

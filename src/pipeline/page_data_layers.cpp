@@ -39,7 +39,7 @@ struct HeaderForm {
 
 PageLayers add_page_data_layers(const engine::PdfEngine& engine, const canvas::Document& document,
                                 const PreparedStyles& styles, const PageData* page_data,
-                                fonts::GlyphReport* glyph_report) {
+                                fonts::GlyphReport* glyph_report, const std::shared_ptr<assets::AssetTable>& assets) {
     const engine::EngineSettings& settings = engine.built.settings;
     const auto pages = static_cast<std::uint32_t>(document.pages.size());
     PageLayers layers;
@@ -48,13 +48,13 @@ PageLayers add_page_data_layers(const engine::PdfEngine& engine, const canvas::D
     const bool watermark_falls_back = watermark && !watermark->overlay && has_body_background(document);
     const bool watermark_over = watermark && (watermark->overlay || watermark_falls_back);
     if (watermark && !watermark_over) {
-        layers.background = build_page_overlays(engine, document, styles, page_data, glyph_report);
+        layers.background = build_page_overlays(engine, document, styles, page_data, glyph_report, assets);
     }
     const bool overlay = settings.header_html || settings.header_text || settings.footer_text || watermark_over;
     if (!overlay) return layers;
     std::vector<CommandList> lists(pages);
     if (watermark_over) {
-        std::vector<CommandList> drawn = build_page_overlays(engine, document, styles, page_data, glyph_report);
+        std::vector<CommandList> drawn = build_page_overlays(engine, document, styles, page_data, glyph_report, assets);
         if (drawn.size() == lists.size()) lists = std::move(drawn);
         if (trace::EventLog* jit = engine.built.jit_log.get(); jit != nullptr && watermark_falls_back) {
             jit->write_line(
@@ -76,19 +76,21 @@ PageLayers add_page_data_layers(const engine::PdfEngine& engine, const canvas::D
             if (inserted) {
                 form.text_only_placeholders = !attribute_holds_placeholder(html::parse_html_document(*text));
                 if (form.text_only_placeholders && glyph_report == nullptr) {
-                    form.base_commands = render_overlay_html(engine, styles, *text, band_size, document.page_size, nullptr);
+                    form.base_commands =
+                        render_overlay_html(engine, styles, *text, band_size, document.page_size, nullptr, assets);
                 }
             }
             CommandList drawing;
             if (glyph_report != nullptr) {
-                drawing = render_overlay_html(engine, styles, expanded, band_size, document.page_size, glyph_report);
+                drawing = render_overlay_html(engine, styles, expanded, band_size, document.page_size, glyph_report, assets);
             } else {
                 const std::uint64_t key = hash_str_siphash13(expanded);
                 auto found = form.page_commands.find(key);
                 if (found == form.page_commands.end()) {
                     CommandList made = form.text_only_placeholders
                                            ? paginate::substitute_page_placeholders(form.base_commands, page, pages, page_data)
-                                           : render_overlay_html(engine, styles, expanded, band_size, document.page_size, nullptr);
+                                           : render_overlay_html(engine, styles, expanded, band_size, document.page_size,
+                                                                 nullptr, assets);
                     found = form.page_commands.emplace(key, std::move(made)).first;
                 }
                 drawing = found->second;

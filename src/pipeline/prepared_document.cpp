@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "assets/font_face_loading.h"
 #include "base/decimal_text.h"
 #include "base/keyword_text.h"
 #include "canvas/calc_length.h"
@@ -15,7 +16,6 @@
 #include "css/rule_list_parser.h"
 #include "paginate/page_template_builder.h"
 #include "pipeline/composed_css.h"
-#include "pipeline/font_face_loading.h"
 #include "style/css_event_log.h"
 #include "text/computed_text_style.h"
 #include "trace/event_log.h"
@@ -304,7 +304,7 @@ std::shared_ptr<const PreparedDocument> prepare_uncached(const engine::PdfEngine
     const std::vector<css::CssRule> default_rules = css::parse_css_rules_reporting(kDefaultStylesheet, sink);
     const std::vector<css::CssRule> rules = document_rules(composed, sink);
     const bool prefer_print = css::has_print_media_rule(default_rules) || css::has_print_media_rule(rules);
-    const AssetFontFaceLoader font_loader(engine.options.bundle_assets, sink);
+    const assets::AssetFontFaceLoader font_loader(engine.options.bundle_assets, sink);
     style::CompileContext compile;
     compile.event_log = built.jit_log.get();
     compile.environment = css::MediaEnvironment{setup.page_size.width, setup.page_size.height, prefer_print};

@@ -1,9 +1,9 @@
 #pragma once
 // The engine's operations that render one HTML document: preparation, the render pipeline and
 // the PDF writer, with the debug summary recorded under the operation's name once its output
-// exists. They run without the interpreter lock and touch no Python object. Every render reads
-// local asset files only through the registered bundle (the asset filesystem policy is
-// installed for the render's thread).
+// exists. They run without the interpreter lock and touch no Python object. A render resolves
+// each image reference once, in one asset table that its painters and its writer read as well;
+// local files are served only from the registered bundle (its file-access policy).
 
 #include <cstdint>
 #include <optional>

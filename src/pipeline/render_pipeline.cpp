@@ -65,11 +65,12 @@ struct Stages {
 
 Result<Stages, engine::EngineError> run_stages(const engine::PdfEngine& engine, std::size_t doc_id,
                                                const DocumentSource& source, const PreparedDocument& prepared,
-                                               fonts::GlyphReport* glyph_report) {
+                                               fonts::GlyphReport* glyph_report,
+                                               const std::shared_ptr<assets::AssetTable>& assets) {
     const engine::EngineSettings& settings = engine.built.settings;
     Stages stages;
     stages.laid_out =
-        TRY(run_layout_stage(engine, doc_id, source, *prepared.page_templates, *prepared.styles, glyph_report));
+        TRY(run_layout_stage(engine, doc_id, source, *prepared.page_templates, *prepared.styles, glyph_report, assets));
     const canvas::Document& laid_out = stages.laid_out.document;
     if (!settings.paginated_context.empty()) {
         stages.page_data = paginate::collect_page_data_totals(laid_out.pages, page_total_config(settings.paginated_context));
@@ -78,7 +79,8 @@ Result<Stages, engine::EngineError> run_stages(const engine::PdfEngine& engine, 
     if (settings.template_binding) {
         stages.bindings = TRY(apply_page_template_overlay(laid_out, *settings.template_binding));
     }
-    stages.layers = add_page_data_layers(engine, laid_out, *prepared.styles, stages.page_data_ptr(), glyph_report);
+    stages.layers =
+        add_page_data_layers(engine, laid_out, *prepared.styles, stages.page_data_ptr(), glyph_report, assets);
     if (settings.jit_mode != engine::JitMode::Off) {
         stages.compiled = plan_render(engine, doc_id_32(doc_id), laid_out, stages.layers, stages.page_data_ptr());
     }
@@ -86,13 +88,15 @@ Result<Stages, engine::EngineError> run_stages(const engine::PdfEngine& engine, 
     return stages;
 }
 
-// The render summary in the JIT log and the stage spans and counts in the performance log.
+// The render summary, preceded by the image references that gave no image, in the JIT log, and
+// the stage spans and counts in the performance log.
 void log_render(const engine::PdfEngine& engine, std::size_t doc_id, const Stages& stages,
                 std::span<const canvas::Page> pages, std::optional<CompiledOutputCounts> compiled,
-                std::optional<double> finalize_ms) {
+                std::optional<double> finalize_ms, const assets::AssetTable& assets) {
     const engine::BuiltEngine& built = engine.built;
     const StageTimings timings{stages.laid_out.story_ms, stages.laid_out.layout_ms, stages.plan_ms, finalize_ms};
     if (built.jit_log) {
+        assets::report_asset_problems(assets.problems(), *built.jit_log, doc_id);
         RenderSummary summary;
         summary.jit_mode = built.settings.jit_mode;
         summary.pdf_version = built.settings.document_options.pdf_version;
@@ -122,11 +126,12 @@ void log_render(const engine::PdfEngine& engine, std::size_t doc_id, const Stage
 Result<PipelineOutput, engine::EngineError> render_document_pipeline(const engine::PdfEngine& engine,
                                                                     std::size_t doc_id, const DocumentSource& source,
                                                                     const PreparedDocument& prepared,
-                                                                    fonts::GlyphReport* glyph_report) {
+                                                                    fonts::GlyphReport* glyph_report,
+                                                                    const std::shared_ptr<assets::AssetTable>& assets) {
     if (const auto* html = std::get_if<std::string_view>(&source)) {
         check_html_resources(engine.built.jit_log.get(), doc_id, *html);
     }
-    Stages stages = TRY(run_stages(engine, doc_id, source, prepared, glyph_report));
+    Stages stages = TRY(run_stages(engine, doc_id, source, prepared, glyph_report, assets));
 
     std::optional<Clock::time_point> finalize_start;
     if (engine.built.jit_log) finalize_start = Clock::now();
@@ -137,7 +142,7 @@ Result<PipelineOutput, engine::EngineError> render_document_pipeline(const engin
     std::optional<double> finalize_ms;
     if (finalize_start) finalize_ms = ms_since(*finalize_start);
 
-    log_render(engine, doc_id, stages, document.pages, compiled, finalize_ms);
+    log_render(engine, doc_id, stages, document.pages, compiled, finalize_ms, *assets);
     return PipelineOutput{std::move(document), std::move(stages.page_data), std::move(stages.bindings)};
 }
 
@@ -145,11 +150,12 @@ Result<TemplateBindingRender, engine::EngineError> render_with_template_bindings
                                                                                 std::size_t doc_id,
                                                                                 const DocumentSource& source,
                                                                                 const PreparedDocument& prepared,
-                                                                                fonts::GlyphReport* glyph_report) {
-    Stages stages = TRY(run_stages(engine, doc_id, source, prepared, glyph_report));
+                                                                                fonts::GlyphReport* glyph_report,
+                                                                                const std::shared_ptr<assets::AssetTable>& assets) {
+    Stages stages = TRY(run_stages(engine, doc_id, source, prepared, glyph_report, assets));
     std::optional<CompiledOutputCounts> compiled;
     if (stages.compiled) compiled = compiled_counts(*stages.compiled);
-    log_render(engine, doc_id, stages, stages.laid_out.document.pages, compiled, std::nullopt);
+    log_render(engine, doc_id, stages, stages.laid_out.document.pages, compiled, std::nullopt, *assets);
     return TemplateBindingRender{std::move(stages.laid_out.document), std::move(stages.layers),
                                  std::move(stages.page_data), std::move(stages.bindings), std::move(stages.compiled)};
 }

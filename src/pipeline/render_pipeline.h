@@ -7,9 +7,11 @@
 // pages themselves.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "assets/asset_table.h"
 #include "base/result.h"
 #include "canvas/display_list.h"
 #include "engine/engine_build.h"
@@ -33,11 +35,13 @@ struct PipelineOutput {
     std::optional<TemplateBindings> template_bindings;
 };
 
-[[nodiscard]] Result<PipelineOutput, engine::EngineError> render_document_pipeline(const engine::PdfEngine& engine,
-                                                                                  std::size_t doc_id,
-                                                                                  const DocumentSource& source,
-                                                                                  const PreparedDocument& prepared,
-                                                                                  fonts::GlyphReport* glyph_report);
+// Every image reference of the document resolves in `assets`, the render's table, which the
+// writer then reads; the references that gave no image are reported in the JIT log beside the
+// render summary.
+[[nodiscard]] Result<PipelineOutput, engine::EngineError> render_document_pipeline(
+    const engine::PdfEngine& engine, std::size_t doc_id, const DocumentSource& source,
+    const PreparedDocument& prepared, fonts::GlyphReport* glyph_report,
+    const std::shared_ptr<assets::AssetTable>& assets);
 
 struct TemplateBindingRender {
     canvas::Document document;  // as laid out; the layers are not merged into it
@@ -49,6 +53,7 @@ struct TemplateBindingRender {
 
 [[nodiscard]] Result<TemplateBindingRender, engine::EngineError> render_with_template_bindings(
     const engine::PdfEngine& engine, std::size_t doc_id, const DocumentSource& source,
-    const PreparedDocument& prepared, fonts::GlyphReport* glyph_report);
+    const PreparedDocument& prepared, fonts::GlyphReport* glyph_report,
+    const std::shared_ptr<assets::AssetTable>& assets);
 
 }  // namespace qm::pipeline

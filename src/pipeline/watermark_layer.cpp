@@ -9,7 +9,6 @@
 #include "canvas/page_info.h"
 #include "fonts/text_width.h"
 #include "paginate/page_placeholders.h"
-#include "pipeline/asset_reference.h"
 #include "pipeline/layout_stage.h"
 #include "pipeline/page_layers.h"
 #include "trace/event_log.h"
@@ -109,7 +108,8 @@ WatermarkDrawing text_watermark_drawing(const engine::ResolvedWatermark& waterma
 
 std::vector<CommandList> build_page_overlays(const engine::PdfEngine& engine, const canvas::Document& document,
                                              const PreparedStyles& styles, const PageData* page_data,
-                                             fonts::GlyphReport* glyph_report) {
+                                             fonts::GlyphReport* glyph_report,
+                                             const std::shared_ptr<assets::AssetTable>& assets) {
     const auto pages = static_cast<std::uint32_t>(document.pages.size());
     std::vector<CommandList> lists(pages);
     const std::optional<engine::ResolvedWatermark>& watermark = engine.built.settings.watermark;
@@ -119,10 +119,9 @@ std::vector<CommandList> build_page_overlays(const engine::PdfEngine& engine, co
     // Every page draws the one shared source text.
     SharedString image_source;
     if (watermark->kind == engine::kWatermarkKindImage) {
-        image_pixels = resolve_raster_image_asset(engine.options.bundle_assets, watermark->value);
-        if (image_pixels)
-            if (std::optional<std::string> source = resolve_asset_source(engine.options.bundle_assets, watermark->value))
-                image_source = SharedString(std::move(*source));
+        const assets::ResolvedAsset& image = assets->resolve(watermark->value);
+        if (image.image) image_pixels = image.image->pixels;
+        if (image_pixels) image_source = image.resource_id;
         if (!image_source) {
             report_missing_image(engine, watermark->value);
             return lists;
@@ -146,7 +145,7 @@ std::vector<CommandList> build_page_overlays(const engine::PdfEngine& engine, co
                 std::string key = html_form_key(expanded, size);
                 auto [entry, inserted] = html_forms.try_emplace(key);
                 if (inserted || glyph_report != nullptr) {
-                    entry->second = render_overlay_html(engine, styles, expanded, size, size, glyph_report);
+                    entry->second = render_overlay_html(engine, styles, expanded, size, size, glyph_report, assets);
                 }
                 drawing = html_drawing("wm-" + header_form_id(key).substr(4), size, entry->second);
             } else {

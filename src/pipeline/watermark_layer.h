@@ -3,8 +3,10 @@
 // fragment or an image, centred on the page, turned about the page centre, at the watermark's
 // opacity, and marked as an artifact or as optional content when its semantics ask.
 
+#include <memory>
 #include <vector>
 
+#include "assets/asset_table.h"
 #include "engine/engine_build.h"
 #include "fonts/glyph_report.h"
 #include "pipeline/page_data_layers.h"
@@ -30,10 +32,11 @@ struct WatermarkDrawing {
 
 // One list per page in page order; empty lists when there is no watermark or nothing to draw
 // (an empty text, an image that does not resolve). Page placeholders in a text or HTML watermark
-// are expanded per page.
+// are expanded per page. An image watermark resolves in the render's `assets`.
 [[nodiscard]] std::vector<CommandList> build_page_overlays(const engine::PdfEngine& engine,
                                                            const canvas::Document& document,
                                                            const PreparedStyles& styles, const PageData* page_data,
-                                                           fonts::GlyphReport* glyph_report);
+                                                           fonts::GlyphReport* glyph_report,
+                                                           const std::shared_ptr<assets::AssetTable>& assets);
 
 }  // namespace qm::pipeline

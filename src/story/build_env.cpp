@@ -1,14 +1,18 @@
 #include "story/build_env.h"
 
+#include <algorithm>
 #include <utility>
 
-#include "pipeline/asset_reference.h"
 #include "trace/event_log.h"
 
 namespace qm::story {
 
 BuildEnv::BuildEnv(BuildInputs inputs)
-    : inputs_(std::move(inputs)), with_relatives_(inputs_.cascade->stylesheet().has_sibling_selectors) {}
+    : inputs_(std::move(inputs)), with_relatives_(inputs_.cascade->stylesheet().has_sibling_selectors) {
+    if (!inputs_.assets)
+        inputs_.assets = std::make_shared<assets::AssetTable>(std::span<const assets::Asset>(),
+                                                              assets::current_asset_filesystem_policy());
+}
 
 css::ElementInfo BuildEnv::element_info(const html::NodeRef& element) {
     return identities_.build(element, with_relatives_);
@@ -17,9 +21,10 @@ css::ElementInfo BuildEnv::element_info(const html::NodeRef& element) {
 style::ComputedStyle BuildEnv::resolve_style(const css::ElementInfo& info, const html::NodeRef& element,
                                              const style::ComputedStyle& parent) {
     const std::optional<std::string> inline_style = dom_style_attribute(element);
-    return style::resolve_element_style(cascade(), info, parent,
-                                        inline_style ? std::optional<std::string_view>(*inline_style) : std::nullopt,
-                                        ancestors_);
+    style::ComputedStyle style = style::resolve_element_style(
+        cascade(), info, parent, inline_style ? std::optional<std::string_view>(*inline_style) : std::nullopt, ancestors_);
+    resolve_image_values(style);
+    return style;
 }
 
 std::unique_ptr<style::ComputedStyle> BuildEnv::resolve_element_style_boxed(const css::ElementInfo& info,
@@ -38,14 +43,15 @@ std::span<const css::ElementInfo> BuildEnv::ancestors_of(bool element_pushed) co
 std::optional<style::ComputedStyle> BuildEnv::pseudo_style(const css::ElementInfo& info,
                                                           const style::ComputedStyle& element_style,
                                                           css::PseudoElement pseudo, bool element_pushed) {
-    return style::pseudo_element_style(cascade(), info, element_style, ancestors_of(element_pushed), pseudo, false);
+    return with_resolved_images(
+        style::pseudo_element_style(cascade(), info, element_style, ancestors_of(element_pushed), pseudo, false));
 }
 
 std::optional<style::ComputedStyle> BuildEnv::marker_style(const css::ElementInfo& info,
                                                           const style::ComputedStyle& element_style,
                                                           bool element_pushed) {
-    return style::pseudo_element_style(cascade(), info, element_style, ancestors_of(element_pushed),
-                                       css::PseudoElement::Marker, true);
+    return with_resolved_images(style::pseudo_element_style(cascade(), info, element_style,
+                                                            ancestors_of(element_pushed), css::PseudoElement::Marker, true));
 }
 
 std::unique_ptr<style::ComputedStyle> BuildEnv::pseudo_style_boxed(const css::ElementInfo& info,
@@ -56,15 +62,42 @@ std::unique_ptr<style::ComputedStyle> BuildEnv::pseudo_style_boxed(const css::El
     return std::make_unique<style::ComputedStyle>(std::move(*style));
 }
 
-const BuildEnv::ResolvedImage& BuildEnv::resolved_image(std::string_view reference) {
-    if (const auto it = resolved_images_.find(reference); it != resolved_images_.end()) return it->second.image;
-    std::optional<std::string> source = pipeline::resolve_asset_source(inputs_.assets, reference);
-    ResolvedImage resolved{image_sources_.intern(source ? std::move(*source) : std::string(reference)),
-                           pipeline::resolve_raster_image_asset(inputs_.assets, reference)};
-    // A data URI is its own source: key and source then share one copy.
-    SharedString key = image_sources_.intern(std::string(reference));
-    const std::string_view text = key.view();
-    return resolved_images_.emplace(text, ResolvedEntry{std::move(key), std::move(resolved)}).first->second.image;
+namespace {
+
+// A url image not resolved yet that names an asset: fragment references (url(#mask)) name
+// elements of the document instead.
+bool names_unresolved_asset(const css::CssImage& image) {
+    const auto* url = std::get_if<css::CssImage::Image>(&image.value);
+    return url != nullptr && !url->resource && !url->source.view().starts_with('#');
+}
+
+}  // namespace
+
+void BuildEnv::resolve_image_values(style::ComputedStyle& style) {
+    assets::AssetTable& table = assets();
+    const auto resolve = [&table](css::CssImage& image) {
+        if (!names_unresolved_asset(image)) return;
+        auto& url = std::get<css::CssImage::Image>(image.value);
+        const assets::ResolvedAsset& entry = table.resolve(url.source.view());
+        if (!entry.image) return;
+        url.source = entry.resource_id;
+        url.resource = entry.image;
+    };
+    // Values are shared between styles until written: only one that changes is copied.
+    for (style::Cow<style::ImageList>* layers : {&style.background_layers, &style.mask_images}) {
+        const style::ImageList& images = layers->value_or_default();
+        if (std::any_of(images.begin(), images.end(), names_unresolved_asset))
+            for (css::CssImage& image : layers->mut()) resolve(image);
+    }
+    if (style.background_paint.has_value() && names_unresolved_asset(*style.background_paint))
+        resolve(style.background_paint.mut());
+    for (style::BorderImageStyle* border : {&style.border_image, &style.mask_border})
+        if (border->source) resolve(*border->source);
+}
+
+std::optional<style::ComputedStyle> BuildEnv::with_resolved_images(std::optional<style::ComputedStyle> style) {
+    if (style) resolve_image_values(*style);
+    return style;
 }
 
 std::shared_ptr<const canvas::TableSemanticNode> BuildEnv::table_semantics_of(const html::NodeRef& node) const {

@@ -16,11 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "base/shared_string.h"
+#include "assets/asset_table.h"
 #include "css/element_info.h"
 #include "css/page_style.h"
 #include "css/selector.h"
-#include "engine/asset_bundle.h"
 #include "fonts/glyph_report.h"
 #include "fonts/registry.h"
 #include "html/dom.h"
@@ -38,7 +37,9 @@ namespace qm::story {
 struct BuildInputs {
     const style::CascadeContext* cascade = nullptr;
     std::shared_ptr<const fonts::FontRegistry> fonts;
-    std::span<const engine::Asset> assets;
+    // The render's assets; null gives the build a table of its own, without a bundle, reading
+    // local files under the calling thread's file-access policy.
+    std::shared_ptr<assets::AssetTable> assets;
     fonts::GlyphReport* glyph_report = nullptr;
     // SVG drawings are drawn as reusable fragments.
     bool svg_fragments = false;
@@ -65,7 +66,9 @@ public:
 
     // The identity record of an element (with relatives when a selector needs them).
     [[nodiscard]] css::ElementInfo element_info(const html::NodeRef& element);
-    // The element's style against its parent's, with the current ancestors.
+    // The element's style against its parent's, with the current ancestors. Here and in the
+    // pseudo-element and marker styles below, url images of backgrounds, masks, border images and
+    // mask borders carry the resource ids and content of the render's assets.
     [[nodiscard]] style::ComputedStyle resolve_style(const css::ElementInfo& info, const html::NodeRef& element,
                                                      const style::ComputedStyle& parent);
     // The same in a heap record of fixed size: the walks that recurse per level of nesting keep
@@ -97,18 +100,8 @@ public:
     // The record of a node, or null.
     [[nodiscard]] std::shared_ptr<const canvas::TableSemanticNode> table_semantics_of(const html::NodeRef& node) const;
 
-    // One shared copy of each image source text of the build, so that every image drawn from
-    // the same source carries the same storage.
-    SharedStringPool& image_sources() { return image_sources_; }
-
-    // An image reference as resolved once per build: its source text (see image_source_text)
-    // and, for a PNG or JPEG whose header reads, its pixel size. Many elements drawing one
-    // large data URI then decode it once.
-    struct ResolvedImage {
-        SharedString source;
-        std::optional<std::pair<std::uint32_t, std::uint32_t>> pixels;
-    };
-    const ResolvedImage& resolved_image(std::string_view reference);
+    // The render's assets, by which every image reference of the build resolves.
+    assets::AssetTable& assets() const { return *inputs_.assets; }
 
     // The boxes of position: fixed, taken out of their parents in document order: the page is
     // their containing block, so the story holds them at its top level, where pagination
@@ -127,19 +120,15 @@ public:
 private:
     // The ancestor list, without its last record when that is the element's own.
     std::span<const css::ElementInfo> ancestors_of(bool element_pushed) const;
+    // The style's url images resolved in the render's assets (see resolve_style).
+    void resolve_image_values(style::ComputedStyle& style);
+    std::optional<style::ComputedStyle> with_resolved_images(std::optional<style::ComputedStyle> style);
 
     BuildInputs inputs_;
     bool with_relatives_ = false;
     std::vector<css::ElementInfo> ancestors_;
     style::ElementIdentityBuilder identities_;
     std::unordered_map<const html::Node*, bool> plain_text_memo_;
-    SharedStringPool image_sources_;
-    // By the reference's text, which `reference` keeps alive.
-    struct ResolvedEntry {
-        SharedString reference;
-        ResolvedImage image;
-    };
-    std::unordered_map<std::string_view, ResolvedEntry> resolved_images_;
     TableSemanticsMap table_semantics_;
     StoryItems fixed_;
 };

@@ -170,7 +170,6 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
     const std::unique_ptr<ElementBuild> element_record(new ElementBuild(node, std::move(info), parent, env));
     ElementBuild& element = *element_record;
     apply_style_fixups(node, element.style);
-    resolve_border_image_sources(element.style, env);
     apply_subgrid_tracks(element.style, parent);
     style::set_container_fields(element.info, element.style);
     env.log_span("story.style.compute", started);

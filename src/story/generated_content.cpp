@@ -8,7 +8,6 @@
 #include "layout/leader_flowable.h"
 #include "layout/list_item_flowable.h"
 #include "layout/positioned_flowables.h"
-#include "pipeline/asset_reference.h"
 #include "story/content_values.h"
 #include "story/counters.h"
 #include "story/image_elements.h"
@@ -114,7 +113,7 @@ struct Generated {
     FlowableBox image(std::string_view url) const {
         std::optional<std::pair<canvas::Pt, canvas::Pt>> size = raster_image_size(env, url);
         if (!size)
-            if (std::optional<std::string> text = pipeline::resolve_svg_asset(env.inputs().assets, url))
+            if (std::optional<std::string> text = env.assets().resolve(url).svg_text)
                 return svg_image(std::move(*text));
         layout::ImageSettings settings = image_settings_of(style);
         settings.source = image_source_text(env, url);
@@ -253,7 +252,6 @@ StoryItems build_pseudo_element_items(const css::ElementInfo& info, const Comput
                                       css::PseudoElement pseudo, BuildEnv& env, StoryBuildContext& context) {
     std::optional<ComputedStyle> pseudo_style = env.pseudo_style(info, style, pseudo);
     if (!pseudo_style) return {};
-    resolve_border_image_sources(*pseudo_style, env);
     StoryItems items = build_generated_content(*pseudo_style, pseudo, env, context);
     switch (pseudo_style->position) {
         case style::Position::Relative: return wrap_relative_positioned(std::move(items), *pseudo_style);

@@ -3,13 +3,12 @@
 #include <cmath>
 
 #include "base/keyword_text.h"
-#include "pipeline/asset_reference.h"
 #include "story/element_builders.h"
 #include "story/image_box_sizing.h"
+#include "story/style_queries.h"
 #include "story/styled_container.h"
 #include "story/svg_elements.h"
 #include "svg/inline_svg.h"
-#include "story/style_queries.h"
 
 namespace qm::story {
 namespace {
@@ -84,23 +83,14 @@ layout::ImageSettings image_settings_of(const style::ComputedStyle& style) {
 }
 
 SharedString image_source_text(BuildEnv& env, std::string_view reference) {
-    return env.resolved_image(reference).source;
-}
-
-void resolve_border_image_sources(style::ComputedStyle& style, BuildEnv& env) {
-    for (style::BorderImageStyle* field : {&style.border_image, &style.mask_border}) {
-        if (!field->source) continue;
-        if (auto* url = std::get_if<css::CssImage::Image>(&field->source->value)) {
-            url->source = image_source_text(env, url->source.view());
-        }
-    }
+    return env.assets().resolve(reference).resource_id;
 }
 
 std::optional<std::pair<canvas::Pt, canvas::Pt>> raster_image_size(BuildEnv& env, std::string_view reference) {
-    const auto& pixels = env.resolved_image(reference).pixels;
-    if (!pixels) return std::nullopt;
-    return std::pair{canvas::pt_from_f32(static_cast<float>(pixels->first) * 0.75f),
-                     canvas::pt_from_f32(static_cast<float>(pixels->second) * 0.75f)};
+    const std::shared_ptr<const canvas::ImageResource>& image = env.assets().resolve(reference).image;
+    if (!image || !image->pixels) return std::nullopt;
+    return std::pair{canvas::pt_from_f32(static_cast<float>(image->pixels->first) * 0.75f),
+                     canvas::pt_from_f32(static_cast<float>(image->pixels->second) * 0.75f)};
 }
 
 void clip_replaced_content_to_corners(style::ComputedStyle& style) {
@@ -158,7 +148,7 @@ StoryItems build_image_element(ElementBuild& element, BuildEnv& env) {
     std::optional<std::pair<canvas::Pt, canvas::Pt>> intrinsic = raster_image_size(env, reference);
     std::optional<std::string> svg_text;
     if (!intrinsic) {
-        svg_text = pipeline::resolve_svg_asset(env.inputs().assets, reference);
+        svg_text = env.assets().resolve(reference).svg_text;
         if (svg_text)
             if (const std::optional<svg::SvgSize> size = svg::svg_intrinsic_size(*svg_text))
                 intrinsic = std::pair{size->width, size->height};

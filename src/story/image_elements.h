@@ -22,16 +22,10 @@ namespace qm::story {
 // visibility, interpolation and the font sizes.
 [[nodiscard]] layout::ImageSettings image_settings_of(const style::ComputedStyle& style);
 
-// The text by which the writers find the image: a bundle asset as a data URI, a data URI as
-// given, a resolved file as its path; the reference itself when nothing resolves (the writers
-// resolve it through the same assets and file-system policy, and report it missing). The build
-// keeps one copy of each distinct text.
+// The resource id by which painters and writers find the image in the render's assets: a
+// bundle asset's "bundle://" name, a data URI as written, a file's path; the reference itself
+// when nothing resolves (the writers then report it missing).
 [[nodiscard]] SharedString image_source_text(BuildEnv& env, std::string_view reference);
-
-// The url sources of the border image and the mask border as image source texts (see
-// image_source_text), so that painting, which has no bundle, reads a bundle asset from its data
-// URI.
-void resolve_border_image_sources(style::ComputedStyle& style, BuildEnv& env);
 
 // The pixel size of a raster image asset, as points (0.75 pt a pixel).
 [[nodiscard]] std::optional<std::pair<canvas::Pt, canvas::Pt>> raster_image_size(BuildEnv& env,

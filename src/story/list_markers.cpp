@@ -5,10 +5,9 @@
 #include "base/keyword_text.h"
 #include "layout/background_paint_flowable.h"
 #include "layout/image_flowable.h"
-#include "pipeline/asset_reference.h"
 #include "story/image_elements.h"
-#include "story/svg_elements.h"
 #include "story/style_queries.h"
+#include "story/svg_elements.h"
 #include "text/computed_text_style.h"
 
 namespace qm::story {
@@ -92,7 +91,7 @@ layout::FlowableBox build_list_marker(const ComputedStyle& style, BuildEnv& env)
         return std::make_unique<layout::BackgroundPaintFlowable>(std::move(settings));
     }
     std::optional<std::string> svg_text;
-    if (!pixels) svg_text = pipeline::resolve_svg_asset(env.inputs().assets, source);
+    if (!pixels) svg_text = env.assets().resolve(source).svg_text;
     if (svg_text) {
         layout::SvgFlowable::Fields fields = svg_image_fields(style, env, std::move(*svg_text), size, std::nullopt);
         fields.blend_mode = style.mix_blend_mode;

@@ -7,7 +7,6 @@
 #include "base/keyword_text.h"
 #include "css/declarations.h"
 #include "css/value_length.h"
-#include "pipeline/asset_reference.h"
 #include "story/image_box_sizing.h"
 #include "story/image_elements.h"
 #include "story/styled_container.h"
@@ -106,8 +105,10 @@ std::optional<std::string> inline_alternative_text(const html::NodeRef& node) {
 }  // namespace
 
 svg::SvgImageResolver svg_image_resolver(const BuildEnv& env) {
-    return [assets = env.inputs().assets](std::string_view href) {
-        return pipeline::resolve_svg_image_reference(assets, href);
+    return [table = env.inputs().assets](std::string_view href) -> std::optional<std::string> {
+        std::optional<SharedString> source = table->drawing_image(href);
+        if (!source) return std::nullopt;
+        return std::string(source->view());
     };
 }
 

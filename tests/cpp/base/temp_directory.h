@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qm::test {
@@ -29,8 +30,8 @@ public:
     Directory(const Directory&) = delete;
     Directory& operator=(const Directory&) = delete;
 
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+    std::string file(std::string_view name) const { return (path_ / name).string(); }
+    std::string write(std::string_view name, const std::vector<std::uint8_t>& bytes) const {
         const std::string target = file(name);
         std::ofstream out(target, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

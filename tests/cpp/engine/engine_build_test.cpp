@@ -17,6 +17,8 @@ namespace qm::engine {
 namespace {
 
 namespace fs = std::filesystem;
+using assets::Asset;
+using assets::AssetKind;
 
 class TempDir {
 public:
@@ -115,6 +117,28 @@ TEST(EngineBuild, MissingFontSourcesAreSkipped) {
     auto built = build_engine(std::move(options));
     ASSERT_TRUE(built.is_ok());
     EXPECT_TRUE(built->font_registry->faces.empty());
+}
+
+// Configured font files that give no face are told in the JIT log, once per log: a rebuild that
+// keeps the log open does not repeat them.
+TEST(EngineBuild, UnusableFontFilesAreReportedOncePerLog) {
+    TempDir dir;
+    const std::string notes = dir.file("notes.txt");
+    write_file(notes, "no font");
+    EngineOptions options;
+    options.jit_log_path = dir.file("jit.log");
+    options.font_files = {dir.file("missing.ttf"), notes};
+    auto engine = new_pdf_engine(options);
+    ASSERT_TRUE(engine.is_ok());
+    EngineOptions retitled = PdfEngine::clone(engine->options);
+    retitled.document_options.document_title = "New title";
+    ASSERT_TRUE(rebuild_engine(*engine, std::move(retitled)).is_ok());
+    engine = make_err(EngineError{Cancelled{}});  // drops the engine and closes its log
+    EXPECT_EQ(read_file(dir.file("jit.log")),
+              R"x({"type":"jit.known_loss","code":"FONT_FILE_UNUSABLE","source_uri":")x" + dir.file("missing.ttf") +
+                  R"x(","resolver":"local_path","message":"No such file or directory (os error 2)"})x" "\n"
+                  R"x({"type":"jit.known_loss","code":"FONT_FILE_UNUSABLE","source_uri":")x" + notes +
+                  R"x(","resolver":"local_path","message":"not a font file (expected .ttf, .otf, .ttc or .otc)"})x" "\n");
 }
 
 TEST(EngineBuild, RegistersFontsFromDirectoriesFilesAndBundle) {

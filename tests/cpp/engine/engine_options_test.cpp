@@ -5,6 +5,9 @@
 namespace qm::engine {
 namespace {
 
+using assets::Asset;
+using assets::AssetKind;
+
 Pt pt_milli(std::int64_t count) { return canvas::pt_from_milli(count); }
 
 EngineOptions rich_options() {

@@ -247,14 +247,36 @@ TEST(Registry, RegistrationErrors) {
         const ByteVec face = named_face({{1, "Upper"}});
         std::ofstream(dir / "Upper.TTF", std::ios::binary).write(reinterpret_cast<const char*>(face.data()), face.size());
         std::ofstream(dir / "upper.woff", std::ios::binary).write(reinterpret_cast<const char*>(face.data()), face.size());
+        std::ofstream(dir / "garbage.otf") << "not a font";
     }
-    register_font_file(r, (dir / "big.ttc").string(), FontSourceKind::ConfiguredFontFile);
-    register_font_file(r, (dir / "upper.woff").string(), FontSourceKind::ConfiguredFontFile);
-    register_font_file(r, (dir / "missing.ttf").string(), FontSourceKind::ConfiguredFontFile);
     std::filesystem::create_directories(dir / "folder.ttf");
-    register_font_file(r, (dir / "folder.ttf").string(), FontSourceKind::ConfiguredFontFile);
+    const auto path = [&dir](const char* name) { return (dir / name).string(); };
+    // A file that gives no face says why; another extension is passed over.
+    const struct {
+        std::string path;
+        std::optional<FontFileOutcome> outcome;
+        std::string error;
+    } cases[] = {
+        {path("big.ttc"), std::nullopt, "invalid font collection data for " + path("big.ttc")},
+        {path("garbage.otf"), std::nullopt, "invalid font data for " + path("garbage.otf")},
+        {path("missing.ttf"), std::nullopt, "No such file or directory (os error 2)"},
+        {path("folder.ttf"), std::nullopt, "Is a directory (os error 21)"},
+        {path("upper.woff"), FontFileOutcome::NotAFontFile, ""},
+    };
+    for (const auto& c : cases) {
+        auto registered = register_font_file_checked(r, c.path, FontSourceKind::ConfiguredFontFile);
+        if (c.outcome) {
+            ASSERT_TRUE(registered.is_ok()) << c.path;
+            EXPECT_EQ(registered.value(), *c.outcome) << c.path;
+        } else {
+            ASSERT_TRUE(registered.is_err()) << c.path;
+            EXPECT_EQ(registered.error(), c.error) << c.path;
+        }
+    }
     EXPECT_TRUE(r.faces.empty());
-    register_font_file(r, (dir / "Upper.TTF").string(), FontSourceKind::FontDirectoryFile);
+    auto upper = register_font_file_checked(r, path("Upper.TTF"), FontSourceKind::FontDirectoryFile);
+    ASSERT_TRUE(upper.is_ok());
+    EXPECT_EQ(upper.value(), FontFileOutcome::Registered);
     ASSERT_EQ(r.faces.size(), 1u);
     EXPECT_EQ(r.faces[0].source_label, (dir / "Upper.TTF").string());
     EXPECT_EQ(r.faces[0].source_kind, FontSourceKind::FontDirectoryFile);

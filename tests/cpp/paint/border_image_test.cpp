@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -33,7 +32,7 @@ style::BorderImageStyle sliced(CssImage source, float number) {
 // A box at the origin with the same border width on every side.
 BorderImageBox image_box(double width, double height, double border) {
     return BorderImageBox{Rect{Pt{}, Pt{}, pts(width), pts(height)}, insets(border, border, border, border), pts(12),
-                          pts(12), nullptr, nullptr};
+                          pts(12), nullptr};
 }
 
 std::string painted(const style::BorderImageStyle& style, const BorderImageBox& b, bool answer = true) {
@@ -243,13 +242,14 @@ BorderImageGrid square_grid(Pt extent, Pt slice) {
     return BorderImageGrid{axis, axis};
 }
 
-PreparedBorderImage prepared_for(const std::string& uri, std::uint32_t side, double slice_pixels,
-                                 LayerAssets* assets = nullptr) {
-    BorderImageBox b = image_box(100, 100, 10);
-    b.assets = assets;
+PreparedBorderImage prepared_for(const CssImage::Image& url, std::uint32_t side, double slice_pixels) {
     const Pt extent = canvas::pt_from_f32(static_cast<float>(side) * 0.75f);
-    return prepare_border_image(b, CssImage{CssImage::Image{SharedString(uri)}}, extent, extent,
+    return prepare_border_image(image_box(100, 100, 10), CssImage{url}, extent, extent,
                                 square_grid(extent, canvas::pt_from_f32(static_cast<float>(slice_pixels) * 0.75f)));
+}
+
+PreparedBorderImage prepared_for(const std::string& uri, std::uint32_t side, double slice_pixels) {
+    return prepared_for(CssImage::Image{SharedString(uri)}, side, slice_pixels);
 }
 
 TEST(BorderImagePieces, OnePixelEachIsNineColours) {
@@ -304,23 +304,13 @@ TEST(BorderImagePieces, SmallImagesRoundOutwards) {
     EXPECT_EQ(met.pieces[4], BorderImagePiece{});
 }
 
-class Bundle final : public LayerAssets {
-public:
-    std::map<std::string, std::vector<std::uint8_t>, std::less<>> files;
-    std::optional<std::optional<ImageNaturalSize>> svg_natural_size(std::string_view) override { return std::nullopt; }
-    std::optional<std::vector<std::uint8_t>> read_asset(std::string_view reference) override {
-        const auto found = files.find(reference);
-        if (found == files.end()) return std::nullopt;
-        return found->second;
-    }
-};
-
-TEST(BorderImagePieces, AssetsAnswerUrlsAndGradientsKeepTheirKind) {
-    Bundle bundle;
+TEST(BorderImagePieces, ResolvedContentAnswersUrlsAndGradientsKeepTheirKind) {
     const Pixels p = pattern(4);
-    bundle.files["logo.png"] = codec::encode_png_rgba8(p.rgba, 4, 4).value();
-    EXPECT_TRUE(prepared_for("logo.png", 4, 2, &bundle).pieces[0].data);
-    EXPECT_FALSE(prepared_for("other.png", 4, 2, &bundle).pieces[0].data);
+    const auto logo = std::make_shared<const canvas::ImageResource>(
+        canvas::ImageResource{codec::encode_png_rgba8(p.rgba, 4, 4).value(), std::pair{4u, 4u}});
+    EXPECT_TRUE(prepared_for(CssImage::Image{SharedString("bundle://logo.png"), logo}, 4, 2).pieces[0].data);
+    // Without resolved content only a data: URI carries bytes.
+    EXPECT_FALSE(prepared_for("bundle://logo.png", 4, 2).pieces[0].data);
 
     CssImage::RadialGradient radial;
     radial.stops = {{0, kImageRed, 1}, {1, kImageBlue, 1}};

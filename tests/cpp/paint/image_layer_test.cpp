@@ -5,7 +5,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <map>
 
 #include "base/base64.h"
 #include "paint/tile_runs.h"
@@ -66,22 +65,11 @@ TEST(TileRunTest, BoundedWork) {
     EXPECT_TRUE(nan.offsets.empty());
 }
 
-// Assets served from a map; references not in it cannot be read.
-class MapAssets final : public LayerAssets {
-public:
-    std::map<std::string, std::vector<std::uint8_t>, std::less<>> files;
-    std::map<std::string, std::optional<ImageNaturalSize>, std::less<>> svgs;
-    std::optional<std::optional<ImageNaturalSize>> svg_natural_size(std::string_view reference) override {
-        auto it = svgs.find(reference);
-        if (it == svgs.end()) return std::nullopt;
-        return it->second;
-    }
-    std::optional<std::vector<std::uint8_t>> read_asset(std::string_view reference) override {
-        auto it = files.find(reference);
-        if (it == files.end()) return std::nullopt;
-        return it->second;
-    }
-};
+// A url image resolved by the render's assets to content of the given pixel size.
+CssImage::Image resolved_url(std::string resource_id, std::optional<std::pair<std::uint32_t, std::uint32_t>> pixels) {
+    return CssImage::Image{SharedString(std::move(resource_id)),
+                           std::make_shared<const canvas::ImageResource>(canvas::ImageResource{{}, pixels})};
+}
 
 // The signature and header chunk of a PNG of the given pixel size (enough to be measured).
 std::vector<std::uint8_t> png_header(std::uint32_t w, std::uint32_t h) {
@@ -100,32 +88,30 @@ std::vector<std::uint8_t> png_header(std::uint32_t w, std::uint32_t h) {
     return b;
 }
 
-TEST(NaturalImageSizeTest, SourcesInOrder) {
-    MapAssets assets;
-    assets.files["bundle://photo.png"] = png_header(200, 100);
-    assets.svgs["bundle://logo.svg"] = ImageNaturalSize{pts(30), pts(15)};
-    assets.svgs["bundle://sizeless.svg"] = std::nullopt;
+TEST(NaturalImageSizeTest, ResolvedContentElseDataUriHeaders) {
     const std::vector<std::uint8_t> png = png_header(40, 20);
     const std::string b64 = base64_encode(png, kBase64Standard, true);
+    const auto url = [](std::string source) { return CssImage::Image{SharedString(std::move(source))}; };
     struct Case {
-        std::string source;
+        CssImage::Image image;
         std::optional<ImageNaturalSize> expected;
     };
     const ImageNaturalSize small{pts(30), pts(15)};
     const Case cases[] = {
-        {"bundle://photo.png", ImageNaturalSize{pts(150), pts(75)}},
-        {"bundle://logo.svg", small},
-        {"bundle://sizeless.svg", std::nullopt},
-        {"data:image/png;base64," + b64, small},
-        {"data:image/png;base64;charset=x," + b64, small},
-        {"data:image/png;BASE64," + b64, std::nullopt},
-        {"data:image/png," + std::string(png.begin(), png.end()), small},
-        {"data:image/png;base64,@@@", std::nullopt},
-        {"missing.png", std::nullopt},
-        {"data:", std::nullopt},
+        {resolved_url("bundle://photo.png", std::pair{200u, 100u}), ImageNaturalSize{pts(150), pts(75)}},
+        // Resolved content without a pixel size (an SVG, a broken header) has no natural size,
+        // whatever its resource id looks like.
+        {resolved_url("data:image/png;base64," + b64, std::nullopt), std::nullopt},
+        {url("data:image/png;base64," + b64), small},
+        {url("data:image/png;base64;charset=x," + b64), small},
+        {url("data:image/png;BASE64," + b64), std::nullopt},
+        {url("data:image/png," + std::string(png.begin(), png.end())), small},
+        {url("data:image/png;base64,@@@"), std::nullopt},
+        {url("missing.png"), std::nullopt},
+        {url("data:"), std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(natural_image_size(c.source, &assets), c.expected) << c.source.substr(0, 40);
-    EXPECT_EQ(natural_image_size("data:image/png;base64," + b64, nullptr), small);
+    for (const auto& c : cases)
+        EXPECT_EQ(natural_image_size(c.image), c.expected) << c.image.source.view().substr(0, 40);
 }
 
 struct LayerFixture {
@@ -137,21 +123,19 @@ struct LayerFixture {
     css::BackgroundRepeat repeat{RepeatStyle::NoRepeat, RepeatStyle::NoRepeat};
     style::BackgroundAttachment attachment = style::BackgroundAttachment::Scroll;
     canvas::BlendMode blend = canvas::BlendMode::Normal;
-    MapAssets assets;
 
     std::string run(PaintLossSink* losses = nullptr) {
         Canvas canvas = fresh_canvas();
         const ImageLayer layer{image, size, position, repeat, attachment, blend, VisualBox::PaddingBox,
                                VisualBox::BorderBox};
-        paint_image_layer(canvas, box, layer, LayerServices{&assets, losses});
+        paint_image_layer(canvas, box, layer, LayerServices{losses});
         return dump(canvas.commands());
     }
 };
 
 TEST(ImageLayerTest, SizesPositionsAndTiles) {
     LayerFixture f;
-    f.assets.files["a.png"] = png_header(200, 100);  // 150 x 75 pt
-    f.image = CssImage{CssImage::Image{SharedString("a.png")}};
+    f.image = CssImage{resolved_url("a.png", std::pair{200u, 100u})};  // 150 x 75 pt
     EXPECT_EQ(f.run(),
               "SaveState; ClipRect 10 20 100 50; DrawImage { x: Pt(I32F32(42949672960)), y: Pt(I32F32(85899345920)), "
               "width: Pt(I32F32(644245094400)), height: Pt(I32F32(322122547200)), resource_id: \"a.png\", "
@@ -283,11 +267,11 @@ TEST(NaturalImageSizeTest, LargeDataUrisMeasuredWhereverTheSizeStands) {
     const ImageNaturalSize expected{pts(30), pts(15)};
     for (const auto& bytes : {png, jpeg}) {
         const std::string uri = "data:image/x;base64," + base64_encode(bytes, kBase64Standard, true);
-        EXPECT_EQ(natural_image_size(uri, nullptr), expected) << uri.substr(0, 30);
+        EXPECT_EQ(natural_image_size(CssImage::Image{SharedString(uri)}), expected) << uri.substr(0, 30);
     }
     // Bad base64 in the first part is not measured from a later part.
     const std::string broken = "data:image/png;base64,@@@@" + base64_encode(png, kBase64Standard, true);
-    EXPECT_EQ(natural_image_size(broken, nullptr), std::nullopt);
+    EXPECT_EQ(natural_image_size(CssImage::Image{SharedString(broken)}), std::nullopt);
 }
 
 }  // namespace

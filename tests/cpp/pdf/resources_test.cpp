@@ -135,11 +135,13 @@ TEST(Images, PlacedOnceNamedAndMissingOnesReported) {
                                "/BitsPerComponent 8 /Interpolate false /Filter /FlateDecode /Length"),
                   std::string::npos);
         EXPECT_NE(written.find("/Filter /FlateDecode /SMask 4 0 R /Length"), std::string::npos);
-        // A local path is not read without a reader: the image counts as missing.
+        // A local path is never read by the writer: without resolved content the image counts as
+        // missing.
         EXPECT_EQ(page.run({SetFillColor{{1, 0, 0}}, image_at(0, 0, 1, 1, "/etc/hostname")}),
                   "1 0 0 rg\n1 0 0 rg\n");
-        page.writer.set_image_file_reader([](const std::string&) { return std::optional(png(255)); });
-        EXPECT_EQ(page.run({image_at(0, 0, 1, 1, "photo.png")}),
+        const auto photo = std::make_shared<const canvas::ImageResource>(canvas::ImageResource{png(255), {}});
+        page.writer.set_image_lookup([&](std::string_view id) { return id == "bundle://photo.png" ? photo : nullptr; });
+        EXPECT_EQ(page.run({image_at(0, 0, 1, 1, "bundle://photo.png")}),
                   "q\n1 0 0 1 0 791 cm\n/Im2 Do\nQ\n");
     }
     log.reset();

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "pipeline/watermark_layer.h"
+#include "pipeline_assets_util.h"
 #include "pipeline_log_util.h"
 #include "pipeline_points.h"
 
 namespace qm::pipeline {
 namespace {
+
+using test::no_bundle;
 
 using canvas::CanvasCommand;
 using canvas::Pt;
@@ -104,7 +107,7 @@ TEST(PageDataLayers, WatermarkBehindTheContentUnlessABodyBackgroundHidesIt) {
     const auto prepared = prepare_document(engine, "", 0);
     engine.built.settings.watermark = text_watermark("Page {page} of {pages}", false);
 
-    const PageLayers behind = add_page_data_layers(engine, pages(2), *prepared->styles, nullptr, nullptr);
+    const PageLayers behind = add_page_data_layers(engine, pages(2), *prepared->styles, nullptr, nullptr, no_bundle());
     EXPECT_FALSE(behind.overlay.has_value());
     ASSERT_TRUE(behind.background.has_value());
     ASSERT_EQ(behind.background->size(), 2u);
@@ -118,7 +121,7 @@ TEST(PageDataLayers, WatermarkBehindTheContentUnlessABodyBackgroundHidesIt) {
     engine.built.settings.footer_text = footer;
     canvas::Document filled = pages(2);
     filled.pages[1].commands = {canvas::DrawRect{Pt{}, Pt{}, pt(600), pt(800)}};
-    const PageLayers over = add_page_data_layers(engine, filled, *prepared->styles, nullptr, nullptr);
+    const PageLayers over = add_page_data_layers(engine, filled, *prepared->styles, nullptr, nullptr, no_bundle());
     EXPECT_FALSE(over.background.has_value());
     ASSERT_TRUE(over.overlay.has_value());
     // The watermark comes first, the footer text after it.
@@ -133,13 +136,14 @@ TEST(PageDataLayers, WatermarkBehindTheContentUnlessABodyBackgroundHidesIt) {
 TEST(PageDataLayers, NothingConfiguredAndNothingToDraw) {
     engine::PdfEngine engine = make_engine();
     const auto prepared = prepare_document(engine, "", 0);
-    const PageLayers none = add_page_data_layers(engine, pages(1), *prepared->styles, nullptr, nullptr);
+    const PageLayers none = add_page_data_layers(engine, pages(1), *prepared->styles, nullptr, nullptr, no_bundle());
     EXPECT_FALSE(none.overlay.has_value());
     EXPECT_FALSE(none.background.has_value());
 
     // An image that does not resolve draws nothing, but the lists still match the pages.
     engine.built.settings.watermark = engine::resolved_watermark_image("missing.png");
-    const PageLayers unresolved = add_page_data_layers(engine, pages(2), *prepared->styles, nullptr, nullptr);
+    const PageLayers unresolved = add_page_data_layers(engine, pages(2),
+                                                       *prepared->styles, nullptr, nullptr, no_bundle());
     ASSERT_TRUE(unresolved.overlay.has_value());
     EXPECT_EQ(*unresolved.overlay, (std::vector<CommandList>{{}, {}}));
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline_test_util.h"
 #include "trace/event_log.h"
+#include "../base/temp_directory.h"
 
 namespace qm::pipeline::test {
 
@@ -30,7 +30,7 @@ public:
     }
 
 private:
-    TempDir dir_;
+    qm::test::Directory dir_;
     std::string path_;
     std::shared_ptr<trace::EventLog> log_;
 };

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "pipeline_log_util.h"
-#include "pipeline_test_util.h"
+#include "../base/temp_directory.h"
 
 namespace qm::pipeline {
 namespace {
 
 using canvas::Pt;
 using test::LogFile;
-using test::TempDir;
+using qm::test::Directory;
 
 Pt milli(std::int64_t m) { return canvas::pt_from_milli(m); }
 Pt points(std::int64_t p) { return milli(p * 1000); }
@@ -195,9 +195,9 @@ TEST(PrepareDocument, DefaultStylesheetComesFirst) {
 
 TEST(PrepareDocument, BundleStylesheetIsComposedAheadOfTheDocument) {
     engine::EngineOptions options;
-    engine::Asset sheet;
+    assets::Asset sheet;
     sheet.name = "base.css";
-    sheet.kind = engine::AssetKind::Css;
+    sheet.kind = assets::AssetKind::Css;
     const std::string text = "p { font-size: 9pt } div { font-size: 7pt }";
     sheet.data.assign(text.begin(), text.end());
     options.bundle_assets.push_back(sheet);

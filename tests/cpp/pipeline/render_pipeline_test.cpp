@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "pipeline_assets_util.h"
+
 namespace qm::pipeline {
 namespace {
+
+using test::no_bundle;
 
 bool draws(const canvas::Document& document, std::string_view text) {
     for (const canvas::Page& page : document.pages)
@@ -34,7 +38,7 @@ const std::string_view kTwoPages = "<p style='break-after: page'>one</p><p>two</
 TEST(RenderPipeline, LayersJoinThePagesAndBindingsComeBack) {
     const engine::PdfEngine engine = banded_engine(engine::JitMode::Off);
     const auto prepared = prepare_document(engine, "", 0);
-    auto rendered = render_document_pipeline(engine, 0, DocumentSource{kTwoPages}, *prepared, nullptr);
+    auto rendered = render_document_pipeline(engine, 0, DocumentSource{kTwoPages}, *prepared, nullptr, no_bundle());
     ASSERT_TRUE(rendered.is_ok());
     EXPECT_EQ(rendered.value().document.pages.size(), 2u);
     EXPECT_TRUE(draws(rendered.value().document, "footer"));
@@ -45,7 +49,8 @@ TEST(RenderPipeline, LayersJoinThePagesAndBindingsComeBack) {
 TEST(RenderPipeline, TemplateBindingRenderHandsTheStagesOverUnmerged) {
     const engine::PdfEngine engine = banded_engine(engine::JitMode::Plan);
     const auto prepared = prepare_document(engine, "", 0);
-    auto rendered = render_with_template_bindings(engine, 3, DocumentSource{kTwoPages}, *prepared, nullptr);
+    auto rendered = render_with_template_bindings(engine, 3, DocumentSource{kTwoPages},
+                                                  *prepared, nullptr, no_bundle());
     ASSERT_TRUE(rendered.is_ok());
     const TemplateBindingRender& render = rendered.value();
     EXPECT_FALSE(draws(render.document, "footer"));
@@ -62,7 +67,7 @@ TEST(RenderPipeline, TemplateBindingRenderHandsTheStagesOverUnmerged) {
         e.built.settings.template_binding->default_template_id.reset();
         return e;
     }();
-    auto failed = render_with_template_bindings(unbound, 0, DocumentSource{kTwoPages}, *prepared, nullptr);
+    auto failed = render_with_template_bindings(unbound, 0, DocumentSource{kTwoPages}, *prepared, nullptr, no_bundle());
     ASSERT_TRUE(failed.is_err());
     EXPECT_TRUE(engine::display_text(failed.error()).starts_with("invalid configuration: no template binding for page 1"));
 }

@@ -176,9 +176,9 @@ TEST(ListBuilders, ImageMarkerKeepsSixPointsAndItsPosition) {
     std::vector<std::uint8_t> pixels(40 * 20 * 4, 255);
     auto png = codec::encode_png_rgba8(pixels, 40, 20);
     ASSERT_TRUE(png.is_ok());
-    std::vector<engine::Asset> assets{engine::Asset{"dot.png", std::move(*png), std::nullopt, true, engine::AssetKind::Image}};
+    std::vector<assets::Asset> assets{assets::Asset{"dot.png", std::move(*png), std::nullopt, true, assets::AssetKind::Image}};
     StoryFixture fixture("ul{list-style: inside url(dot.png)}");
-    fixture.inputs.assets = assets;
+    fixture.inputs.assets = std::make_shared<assets::AssetTable>(assets, nullptr);
     const std::string text = dump(fixture.build("<ul><li><p>x</p></li></ul>"));
     EXPECT_EQ(count_of(text, "ListItemFlowable inside gap=6000mpt line-height="), 1u) << text;
     EXPECT_EQ(count_of(text, "ImageFlowable role=Lbl 30000mptx15000mpt"), 1u) << text;
@@ -186,8 +186,8 @@ TEST(ListBuilders, ImageMarkerKeepsSixPointsAndItsPosition) {
 
 TEST(ListBuilders, SvgImageMarkerIsADrawingOfOneEm) {
     const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><circle cx='5' cy='5' r='4'/></svg>";
-    std::vector<engine::Asset> assets{engine::Asset{"mark.svg", std::vector<std::uint8_t>(svg.begin(), svg.end()),
-                                                    std::nullopt, true, engine::AssetKind::Image}};
+    std::vector<assets::Asset> assets{assets::Asset{"mark.svg", std::vector<std::uint8_t>(svg.begin(), svg.end()),
+                                                    std::nullopt, true, assets::AssetKind::Image}};
     struct Case {
         const char* css;
         const char* item;
@@ -201,7 +201,7 @@ TEST(ListBuilders, SvgImageMarkerIsADrawingOfOneEm) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.css);
         StoryFixture fixture(c.css);
-        fixture.inputs.assets = assets;
+        fixture.inputs.assets = std::make_shared<assets::AssetTable>(assets, nullptr);
         const std::string text = dump(fixture.build("<ul><li>x</li></ul>"));
         EXPECT_EQ(count_of(text, c.item), 1u) << text;
         EXPECT_EQ(count_of(text, c.marker), 1u) << text;

@@ -248,18 +248,27 @@ std::string png_data_uri(std::uint32_t width, std::uint32_t height) {
     return "data:image/png;base64," + base64_encode(png, kBase64Standard, true);
 }
 
-// A reference is decoded once per build, however many elements draw it.
-TEST(StoryBuildEnv, ImageReferencesResolveOncePerBuild) {
-    const StoryFixture fixture;
-    BuildEnv env(fixture.inputs);
+// The build resolves its references in the render's table, each once however many elements
+// name it, and a background image carries the content the table resolved.
+TEST(StoryBuildEnv, ImageReferencesResolveInTheRenderTable) {
     const std::string logo = png_data_uri(4, 2);
-    const BuildEnv::ResolvedImage& first = env.resolved_image(logo);
-    EXPECT_EQ(&env.resolved_image(logo), &first);
-    EXPECT_EQ(first.pixels, (std::pair<std::uint32_t, std::uint32_t>{4, 2}));
-    EXPECT_TRUE(first.source.shares_storage_with(env.image_sources().intern(logo)));
-    const BuildEnv::ResolvedImage& missing = env.resolved_image("missing.png");
-    EXPECT_EQ(missing.source.view(), "missing.png");
-    EXPECT_FALSE(missing.pixels.has_value());
+    StoryFixture fixture(".box{background:url(" + logo + ") no-repeat}");
+    const auto table = std::make_shared<assets::AssetTable>(std::span<const assets::Asset>(), nullptr);
+    fixture.inputs.assets = table;
+    const Story story = fixture.build("<img src='" + logo + "'><div class=box>x</div><img src='" + logo + "'>");
+    const assets::ResolvedAsset& resolved = table->resolve(logo);
+    EXPECT_EQ(resolved.image->pixels, (std::pair<std::uint32_t, std::uint32_t>{4, 2}));
+    const auto images = testing::all_of_kind<layout::ImageFlowable>(story);
+    ASSERT_EQ(images.size(), 2u);
+    for (const auto* image : images) EXPECT_TRUE(image->settings().source.shares_storage_with(resolved.resource_id));
+    const auto boxes = testing::all_of_kind<layout::ContainerFlowable>(story);
+    const auto painted = std::find_if(boxes.begin(), boxes.end(), [](const layout::ContainerFlowable* box) {
+        return !box->background_images.empty();
+    });
+    ASSERT_NE(painted, boxes.end());
+    const auto& url = std::get<css::CssImage::Image>((*painted)->background_images[0].value);
+    EXPECT_EQ(url.resource, resolved.image);
+    EXPECT_TRUE(table->problems().empty());
 }
 
 // Generated content draws the image at its pixel size and shares the text with an img of the

@@ -98,12 +98,12 @@ TEST(InlineSvg, StyleAttributeSlot) {
 TEST(SvgStory, Golden) {
     const std::string icon = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
                              "<rect width='40' height='20' fill='red'/></svg>";
-    std::vector<engine::Asset> assets(1);
+    std::vector<assets::Asset> assets(1);
     assets[0].name = "icon.svg";
     assets[0].data.assign(icon.begin(), icon.end());
-    assets[0].kind = engine::AssetKind::Svg;
+    assets[0].kind = assets::AssetKind::Svg;
     testing::StoryFixture fixture(".framed{border:1px solid} .mark::before{content:url(icon.svg)}");
-    fixture.inputs.assets = assets;
+    fixture.inputs.assets = std::make_shared<assets::AssetTable>(assets, nullptr);
     const std::string data_uri = "data:image/svg+xml;base64," + base64_encode(std::span(
         reinterpret_cast<const std::uint8_t*>(icon.data()), icon.size()), kBase64Standard, true);
     testing::expect_golden(

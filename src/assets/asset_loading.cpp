@@ -1,13 +1,12 @@
-#include "pipeline/asset_loading.h"
+#include "assets/asset_loading.h"
 
+#include "assets/asset_filesystem_policy.h"
+#include "assets/asset_uri.h"
 #include "base/keyword_text.h"
 #include "base/quoted_text.h"
-#include "base/regular_file.h"
 #include "fonts/registry.h"
-#include "pipeline/asset_filesystem_policy.h"
-#include "pipeline/asset_uri.h"
 
-namespace qm::pipeline {
+namespace qm::assets {
 namespace {
 
 constexpr std::string_view kHttpPrefix = "http://";
@@ -15,15 +14,16 @@ constexpr std::string_view kHttpsPrefix = "https://";
 constexpr std::string_view kFontFormatMessage = "unsupported font format (expected .ttf or .otf)";
 constexpr std::string_view kRemoteDisabledMessage = "remote asset disabled (set remote=True to fetch)";
 constexpr std::string_view kInvalidFontMessage = "invalid font data (unable to parse)";
+// Until the PDF reader exists, no PDF asset can be checked, so none is accepted.
 constexpr std::string_view kFontExtensions[] = {"ttf", "otf", "ttc", "otc"};
 
 struct KindName {
     std::string_view name;
-    engine::AssetKind kind;
+    AssetKind kind;
 };
 constexpr KindName kKindNames[] = {
-    {"css", engine::AssetKind::Css}, {"font", engine::AssetKind::Font}, {"image", engine::AssetKind::Image},
-    {"pdf", engine::AssetKind::Pdf}, {"svg", engine::AssetKind::Svg},   {"other", engine::AssetKind::Other},
+    {"css", AssetKind::Css}, {"font", AssetKind::Font}, {"image", AssetKind::Image},
+    {"pdf", AssetKind::Pdf}, {"svg", AssetKind::Svg},   {"other", AssetKind::Other},
 };
 
 Err<AssetLoadError> refuse(std::string message) { return make_err(AssetLoadError{std::move(message)}); }
@@ -59,7 +59,7 @@ std::string default_name(std::string_view source, bool url) {
 
 }  // namespace
 
-std::optional<engine::AssetKind> parse_asset_kind(std::string_view text) {
+std::optional<AssetKind> parse_asset_kind(std::string_view text) {
     const std::string key = ascii_lowercase(trim_white_space(text));
     for (const KindName& entry : kKindNames) {
         if (key == entry.name) return entry.kind;
@@ -67,7 +67,7 @@ std::optional<engine::AssetKind> parse_asset_kind(std::string_view text) {
     return std::nullopt;
 }
 
-std::string_view asset_kind_name(engine::AssetKind kind) {
+std::string_view asset_kind_name(AssetKind kind) {
     for (const KindName& entry : kKindNames) {
         if (entry.kind == kind) return entry.name;
     }
@@ -94,7 +94,7 @@ Result<AssetLoadPlan, AssetLoadError> plan_asset_load(const AssetLoadRequest& re
     plan.name = request.name ? *request.name : default_name(request.source, url);
     plan.kind = request.kind;
     plan.trusted = request.trusted;
-    if (request.kind == engine::AssetKind::Font && !request.remote && !has_font_extension(request.source)) {
+    if (request.kind == AssetKind::Font && !request.remote && !has_font_extension(request.source)) {
         return refuse(std::string(kFontFormatMessage));
     }
     if (url) {
@@ -115,20 +115,20 @@ Result<std::vector<std::uint8_t>, AssetLoadError> read_planned_asset(const Asset
     return std::move(bytes).value();
 }
 
-Result<engine::Asset, AssetLoadError> finish_asset_load(AssetLoadPlan plan, std::vector<std::uint8_t> bytes) {
+Result<Asset, AssetLoadError> finish_asset_load(AssetLoadPlan plan, std::vector<std::uint8_t> bytes,
+                                                PdfAssetCheck check_pdf) {
     switch (plan.kind) {
-        case engine::AssetKind::Font:
+        case AssetKind::Font:
             if (!fonts::font_asset_face_name(bytes, plan.name)) return refuse(std::string(kInvalidFontMessage));
             break;
-        case engine::AssetKind::Pdf:
-            if (auto refusal = pdfread::pdf_asset_problem(bytes)) {
-                return refuse(validate_pdf_asset(refusal->problem, refusal->reader_error));
-            }
+        case AssetKind::Pdf:
+            QM_VERIFY(check_pdf != nullptr);
+            if (auto refusal = check_pdf(bytes)) return refuse(validate_pdf_asset(refusal->problem, refusal->reader_error));
             break;
         default:
             break;
     }
-    engine::Asset asset;
+    Asset asset;
     asset.name = std::move(plan.name);
     asset.data = std::move(bytes);
     asset.source = std::move(plan.source);
@@ -137,10 +137,10 @@ Result<engine::Asset, AssetLoadError> finish_asset_load(AssetLoadPlan plan, std:
     return asset;
 }
 
-Result<engine::Asset, AssetLoadError> load_local_asset(const AssetLoadRequest& request) {
+Result<Asset, AssetLoadError> load_local_asset(const AssetLoadRequest& request, PdfAssetCheck check_pdf) {
     AssetLoadPlan plan = TRY(plan_asset_load(request));
     std::vector<std::uint8_t> bytes = TRY(read_planned_asset(plan));
-    return finish_asset_load(std::move(plan), std::move(bytes));
+    return finish_asset_load(std::move(plan), std::move(bytes), check_pdf);
 }
 
 std::string validate_pdf_asset(PdfAssetProblem problem, std::string_view reader_error) {
@@ -152,4 +152,4 @@ std::string validate_pdf_asset(PdfAssetProblem problem, std::string_view reader_
     QM_PANIC("unknown PdfAssetProblem");
 }
 
-}  // namespace qm::pipeline
+}  // namespace qm::assets

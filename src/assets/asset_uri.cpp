@@ -1,4 +1,4 @@
-#include "pipeline/asset_uri.h"
+#include "assets/asset_uri.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include "base/quoted_text.h"
 #include "base/utf8.h"
 
-namespace qm::pipeline {
+namespace qm::assets {
 namespace {
 
 constexpr std::string_view kDataPrefix = "data:";
@@ -268,4 +268,4 @@ std::string strip_url_credentials(std::string_view text) {
     return out;
 }
 
-}  // namespace qm::pipeline
+}  // namespace qm::assets

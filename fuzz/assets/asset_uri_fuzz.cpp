@@ -1,6 +1,7 @@
 // Asset reference texts: data URIs (Base64 and percent-encoded), file URIs, keys, media types,
-// redaction and credential stripping, and whole resolution against a small bundle. File reads
-// run under an empty asset filesystem policy, so no input reaches the real file system.
+// redaction and credential stripping, and whole resolution against a small bundle, alone and in a
+// render's asset table. File reads run under an empty asset filesystem policy, so no input
+// reaches the real file system.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,15 +13,16 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/asset_filesystem_policy.h"
+#include "assets/asset_reference.h"
+#include "assets/asset_table.h"
+#include "assets/asset_uri.h"
 #include "base/base64.h"
 #include "base/utf8.h"
-#include "pipeline/asset_filesystem_policy.h"
-#include "pipeline/asset_reference.h"
-#include "pipeline/asset_uri.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qm;
-    using namespace qm::pipeline;
+    using namespace qm::assets;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const ScopedAssetFilesystemPolicy no_files(std::make_shared<AssetFilesystemPolicy>());
 
@@ -41,17 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)sniff_asset_content(std::nullopt, text, bytes);
     (void)redact_data_uri(text);
 
-    std::vector<engine::Asset> bundle(2);
+    std::vector<Asset> bundle(2);
     bundle[0].name = "logo.png";
-    bundle[0].kind = engine::AssetKind::Image;
+    bundle[0].kind = AssetKind::Image;
     bundle[0].data.assign(data, data + size);
     bundle[1].name = std::string(text);
     bundle[1].source = std::string(text);
-    bundle[1].kind = engine::AssetKind::Other;
+    bundle[1].kind = AssetKind::Other;
     const AssetResolution record = resolve_asset_reference(bundle, text);
     (void)content_kind(record);
-    (void)resolve_asset_source(bundle, text);
-    (void)resolve_svg_asset(bundle, text);
-    (void)resolve_raster_image_asset(bundle, text);
+    AssetTable table(bundle, std::make_shared<AssetFilesystemPolicy>());
+    const ResolvedAsset& entry = table.resolve(text);
+    if (table.resource(entry.resource_id.view()) != entry.image) std::abort();
+    (void)table.drawing_image(text);
+    (void)table.problems();
     return 0;
 }

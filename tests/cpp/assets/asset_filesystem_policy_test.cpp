@@ -1,4 +1,4 @@
-#include "pipeline/asset_filesystem_policy.h"
+#include "assets/asset_filesystem_policy.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +7,16 @@
 #include <thread>
 #include <vector>
 
-#include "pipeline_test_util.h"
+#include "asset_test_util.h"
 
-namespace qm::pipeline {
+namespace qm::assets {
 namespace {
 
 using test::bytes_of;
-using test::TempDir;
+using test::Directory;
 
 TEST(AssetFilesystemPolicy, ServesRegisteredPathsAndCountsBlockedReads) {
-    TempDir dir;
+    Directory dir;
     const std::string on_disk = dir.write("disk.png", bytes_of("disk"));
     auto policy = std::make_shared<AssetFilesystemPolicy>();
     policy->register_file("/assets/logo.png", bytes_of("registered"));
@@ -44,10 +44,10 @@ TEST(AssetFilesystemPolicy, ServesRegisteredPathsAndCountsBlockedReads) {
 }
 
 TEST(BundleAssetFilesystemPolicy, ServesBundleFilesByTheirSourcesOnly) {
-    TempDir dir;
+    Directory dir;
     const std::string logo = dir.write("logo.png", bytes_of("on disk now"));
     const std::string secret = dir.write("secret.txt", bytes_of("private"));
-    std::vector<engine::Asset> bundle(2);
+    std::vector<Asset> bundle(2);
     bundle[0].name = "logo";
     bundle[0].source = logo;
     bundle[0].data = bytes_of("as loaded");
@@ -96,4 +96,4 @@ TEST(AssetFilesystemPolicy, CountsBlockedReadsFromSeveralThreads) {
 }
 
 }  // namespace
-}  // namespace qm::pipeline
+}  // namespace qm::assets

@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/asset_bundle.h"
+#include "base/io_error.h"
 #include "base/result.h"
-#include "engine/asset_bundle.h"
-#include "engine/engine_error.h"
 
-namespace qm::pipeline {
+namespace qm::assets {
 
 inline constexpr std::string_view kAssetFilesystemBlockedMessage =
     "ASSET_FILESYSTEM_BLOCKED: Supply asset bytes in the bundle or a data URI";
@@ -56,13 +56,18 @@ private:
 // were loaded from; no other local file is read, so a document can only reach what the caller
 // handed over.
 [[nodiscard]] std::shared_ptr<const AssetFilesystemPolicy> bundle_asset_filesystem_policy(
-    std::span<const engine::Asset> bundle);
+    std::span<const Asset> bundle);
 
 // The policy in force on the calling thread, or null.
 [[nodiscard]] std::shared_ptr<const AssetFilesystemPolicy> current_asset_filesystem_policy();
 
-// The asset file read of the painters, the writer and the resolver: under the calling thread's
-// policy when one is installed, else read_regular_file.
-[[nodiscard]] Result<std::vector<std::uint8_t>, engine::IoError> read_asset_file(const std::string& path);
+// The asset file read of the resolver: only a path registered with `policy` is served, from its
+// registered bytes, and every other read is refused and counted; without a policy (null) the
+// whole regular file is read (base/regular_file.h).
+[[nodiscard]] Result<std::vector<std::uint8_t>, IoError> read_asset_file(const std::string& path,
+                                                                        const AssetFilesystemPolicy* policy);
 
-}  // namespace qm::pipeline
+// The same under the calling thread's policy.
+[[nodiscard]] Result<std::vector<std::uint8_t>, IoError> read_asset_file(const std::string& path);
+
+}  // namespace qm::assets

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qm::engine {
+namespace qm::assets {
 
 // The numeric codes are part of the interface.
 enum class AssetKind : std::uint8_t {
@@ -32,4 +32,4 @@ struct AssetBundle {
     std::vector<Asset> assets;
 };
 
-}  // namespace qm::engine
+}  // namespace qm::assets

@@ -5,19 +5,19 @@
 //
 //   plan = plan_asset_load(request)             -- name, font format, remote switch
 //   bytes = plan.fetch_url ? <host fetch> : read_planned_asset(plan)
-//   asset = finish_asset_load(plan, bytes)      -- content checks by kind
+//   asset = finish_asset_load(plan, bytes, check_pdf)  -- content checks by kind
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "assets/asset_bundle.h"
 #include "base/result.h"
-#include "engine/asset_bundle.h"
-#include "pdfread/asset_check.h"
 
-namespace qm::pipeline {
+namespace qm::assets {
 
 // Seconds the host fetch may take before it gives up.
 inline constexpr double kAssetFetchTimeoutSeconds = 30.0;
@@ -30,9 +30,9 @@ struct AssetLoadError {
 };
 
 // The kind named by the text, trimmed and compared with ASCII letters lowered.
-[[nodiscard]] std::optional<engine::AssetKind> parse_asset_kind(std::string_view text);
+[[nodiscard]] std::optional<AssetKind> parse_asset_kind(std::string_view text);
 // "css", "font", "image", "pdf", "svg", "other".
-[[nodiscard]] std::string_view asset_kind_name(engine::AssetKind kind);
+[[nodiscard]] std::string_view asset_kind_name(AssetKind kind);
 // "unknown asset kind: {kind quoted} (expected css|font|image|pdf|svg|other)".
 [[nodiscard]] std::string unknown_asset_kind_message(std::string_view kind);
 
@@ -44,7 +44,7 @@ struct AssetLoadError {
 
 struct AssetLoadRequest {
     std::string source;  // a file path or an http(s) URL
-    engine::AssetKind kind = engine::AssetKind::Other;
+    AssetKind kind = AssetKind::Other;
     std::optional<std::string> name;
     bool trusted = false;
     bool remote = false;
@@ -53,7 +53,7 @@ struct AssetLoadRequest {
 struct AssetLoadPlan {
     std::string name;
     std::string source;  // kept on the asset; a URL without its credentials
-    engine::AssetKind kind = engine::AssetKind::Other;
+    AssetKind kind = AssetKind::Other;
     bool trusted = false;
     std::optional<std::string> fetch_url;  // the URL as given, when the bytes are to be fetched
     std::string path;                      // the local path, when they are to be read
@@ -65,18 +65,29 @@ struct AssetLoadPlan {
 // The bytes of a plan without fetch_url: the whole regular file, or the system's error text.
 [[nodiscard]] Result<std::vector<std::uint8_t>, AssetLoadError> read_planned_asset(const AssetLoadPlan& plan);
 
+// What keeps a PDF asset out of a bundle, in the order they are checked.
+enum class PdfAssetProblem : std::uint8_t { Unreadable, Encrypted, NoPages };
+
+struct PdfAssetRefusal {
+    PdfAssetProblem problem = PdfAssetProblem::Unreadable;
+    std::string reader_error;  // the reader's display text of the opening failure, for Unreadable
+    friend bool operator==(const PdfAssetRefusal&, const PdfAssetRefusal&) = default;
+};
+
+// The check of a "pdf" asset's bytes (nothing when usable). The PDF reader sits above this area,
+// so the caller hands its check in.
+using PdfAssetCheck = std::optional<PdfAssetRefusal> (*)(std::span<const std::uint8_t> bytes);
+
 // Checks the bytes by kind and builds the asset.
-[[nodiscard]] Result<engine::Asset, AssetLoadError> finish_asset_load(AssetLoadPlan plan,
-                                                                      std::vector<std::uint8_t> bytes);
+[[nodiscard]] Result<Asset, AssetLoadError> finish_asset_load(AssetLoadPlan plan, std::vector<std::uint8_t> bytes,
+                                                              PdfAssetCheck check_pdf);
 
 // The three steps for a source that needs no fetch; a URL with remote set is a caller's fault.
-[[nodiscard]] Result<engine::Asset, AssetLoadError> load_local_asset(const AssetLoadRequest& request);
-
-// What keeps a PDF asset out of a bundle, in the order they are checked.
-using PdfAssetProblem = pdfread::PdfAssetProblem;
+[[nodiscard]] Result<Asset, AssetLoadError> load_local_asset(const AssetLoadRequest& request,
+                                                             PdfAssetCheck check_pdf);
 
 // "invalid pdf data: {reader error}", "encrypted pdf assets are not supported",
 // "invalid pdf data: pdf has no pages".
 [[nodiscard]] std::string validate_pdf_asset(PdfAssetProblem problem, std::string_view reader_error = {});
 
-}  // namespace qm::pipeline
+}  // namespace qm::assets

@@ -6,23 +6,23 @@
 #include <span>
 #include <string_view>
 
+#include "assets/asset_bundle.h"
 #include "css/event_sink.h"
 #include "css/font_face_rule.h"
-#include "engine/asset_bundle.h"
 
-namespace qm::pipeline {
+namespace qm::assets {
 
 class AssetFontFaceLoader final : public css::FontFaceSourceLoader {
 public:
     // `bundle` and `sink` (which may be null) must outlive the loader.
-    AssetFontFaceLoader(std::span<const engine::Asset> bundle, css::CssEventSink* sink)
+    AssetFontFaceLoader(std::span<const Asset> bundle, css::CssEventSink* sink)
         : bundle_(bundle), sink_(sink) {}
 
     [[nodiscard]] css::FontFaceHandle load_font_face(std::string_view url) const override;
 
 private:
-    std::span<const engine::Asset> bundle_;
+    std::span<const Asset> bundle_;
     css::CssEventSink* sink_;
 };
 
-}  // namespace qm::pipeline
+}  // namespace qm::assets

@@ -1,33 +1,21 @@
-#include "pipeline/asset_reference.h"
+#include "assets/asset_reference.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <memory>
 
+#include "asset_test_util.h"
+#include "assets/asset_filesystem_policy.h"
 #include "base/base64.h"
-#include "pipeline/asset_filesystem_policy.h"
-#include "pipeline_test_util.h"
 
-namespace qm::pipeline {
+namespace qm::assets {
 namespace {
 
-using engine::Asset;
-using engine::AssetKind;
 using test::bytes_of;
-using test::TempDir;
-
-const std::string kPngSignature("\x89PNG\r\n\x1A\n", 8);
-
-Asset make_asset(std::string name, AssetKind kind, std::string_view data = "x",
-                 std::optional<std::string> source = std::nullopt) {
-    Asset asset;
-    asset.name = std::move(name);
-    asset.kind = kind;
-    asset.data = bytes_of(data);
-    asset.source = std::move(source);
-    return asset;
-}
+using test::kPngSignature;
+using test::make_asset;
+using test::Directory;
 
 TEST(ResolveAssetReference, BlankReferenceGivesTheEmptyRecord) {
     const AssetResolution record = resolve_asset_reference({}, " \t\n ");
@@ -120,14 +108,13 @@ TEST(ResolveAssetReference, BundleRecordNamesTheAsset) {
     EXPECT_EQ(content_kind(record), "raster_image");
     EXPECT_EQ(record.bytes, bytes_of(kPngSignature));
 
-    // The name says SVG, so it is SVG whatever the bytes; its bytes are not text, though.
+    // The name says SVG, so it is SVG whatever the bytes.
     const AssetResolution svg_named = resolve_asset_reference(bundle, "x.svg");
     EXPECT_EQ(svg_named.detected_kind, DetectedAssetKind::Svg);
-    EXPECT_EQ(resolve_svg_asset(bundle, "x.svg"), std::nullopt);
 }
 
 TEST(ResolveAssetReference, FilesResolveThroughFileUrisAndPaths) {
-    TempDir dir;
+    Directory dir;
     const std::string path = dir.write("a b.jpg", test::jpeg_header_5x3());
     const std::string fifo = dir.file("pipe.png");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -178,7 +165,7 @@ TEST(ResolveAssetReference, RecordsNeverShowUrlCredentials) {
 }
 
 TEST(ResolveAssetReference, FileReadsFollowTheThreadPolicy) {
-    TempDir dir;
+    Directory dir;
     const std::string on_disk = dir.write("disk.png", bytes_of(kPngSignature));
     auto policy = std::make_shared<AssetFilesystemPolicy>();
     policy->register_file("/virtual/logo.svg", bytes_of("<svg/>"));
@@ -197,71 +184,5 @@ TEST(ResolveAssetReference, FileReadsFollowTheThreadPolicy) {
     EXPECT_EQ(policy->blocked_reads(), 1u);
 }
 
-TEST(ResolveAssetSource, GivesADataUriABundleAssetOrAPath) {
-    TempDir dir;
-    const std::string path = dir.write("p.png", bytes_of(kPngSignature));
-    const std::vector<Asset> bundle = {
-        make_asset("logo.png", AssetKind::Image, "abc"),
-        make_asset("blob", AssetKind::Image, "ab"),
-    };
-    const struct {
-        std::string reference;
-        std::optional<std::string> source;
-    } cases[] = {
-        {"logo.png", "data:image/png;base64,YWJj"},
-        {"blob", "data:application/octet-stream;base64,YWI="},
-        {"  data:,a%20b ", "data:,a%20b"},
-        {"file://" + path, path},
-        {path, path},
-        {dir.file("none.png"), std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(resolve_asset_source(bundle, c.reference), c.source) << c.reference;
-}
-
-TEST(ResolveTypedAssets, SvgTextAndRasterSize) {
-    const std::vector<std::uint8_t> jpeg = test::jpeg_header_5x3();
-    const std::string_view jpeg_text(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
-    const std::vector<Asset> bundle = {
-        make_asset("icon.svg", AssetKind::Svg, "\xEF\xBB\xBF\xEF\xBB\xBF<svg/>"),
-        make_asset("photo.jpg", AssetKind::Image, jpeg_text),
-        make_asset("broken.png", AssetKind::Image, kPngSignature),
-    };
-    EXPECT_EQ(resolve_svg_asset(bundle, "icon.svg"), "<svg/>");
-    EXPECT_EQ(resolve_svg_asset(bundle, "photo.jpg"), std::nullopt);
-    EXPECT_EQ(resolve_raster_image_asset(bundle, "photo.jpg"), (std::pair<std::uint32_t, std::uint32_t>{5, 3}));
-    EXPECT_EQ(resolve_raster_image_asset(bundle, "icon.svg"), std::nullopt);
-    // The signature alone is no readable header.
-    EXPECT_EQ(resolve_raster_image_asset(bundle, "broken.png"), std::nullopt);
-    EXPECT_EQ(resolve_raster_image_asset(bundle, "missing.jpg"), std::nullopt);
-}
-
 }  // namespace
-}  // namespace qm::pipeline
-
-namespace qm::pipeline {
-namespace {
-
-// Images inside SVG drawings: data URIs and the bundle pass; a local file only when the
-// thread's policy registers it; SVG images never.
-TEST(ResolveSvgImageReference, DeniesLocalFilesWithoutAPolicy) {
-    test::TempDir dir;
-    const std::string path = dir.write("local.png", bytes_of(kPngSignature));
-    const std::string png_uri = "data:image/png;base64," + base64_encode(bytes_of(kPngSignature), kBase64Standard, true);
-    const std::vector<Asset> bundle = {make_asset("logo.png", AssetKind::Image, kPngSignature),
-                                       make_asset("icon.svg", AssetKind::Svg, "<svg/>")};
-    EXPECT_EQ(resolve_svg_image_reference(bundle, png_uri), png_uri);
-    EXPECT_EQ(resolve_svg_image_reference(bundle, "logo.png"), png_uri);
-    EXPECT_EQ(resolve_svg_image_reference(bundle, "icon.svg"), std::nullopt);
-    EXPECT_EQ(resolve_svg_image_reference(bundle, path), std::nullopt);
-    EXPECT_EQ(resolve_svg_image_reference(bundle, "file://" + path), std::nullopt);
-
-    auto policy = std::make_shared<AssetFilesystemPolicy>();
-    policy->register_file("/assets/registered.png", bytes_of(kPngSignature));
-    const ScopedAssetFilesystemPolicy scope(policy);
-    EXPECT_EQ(resolve_svg_image_reference(bundle, "/assets/registered.png"), std::optional<std::string>("/assets/registered.png"));
-    EXPECT_EQ(resolve_svg_image_reference(bundle, path), std::nullopt);
-}
-
-}  // namespace
-}  // namespace qm::pipeline
+}  // namespace qm::assets

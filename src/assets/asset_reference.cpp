@@ -1,33 +1,29 @@
-#include "pipeline/asset_reference.h"
+#include "assets/asset_reference.h"
 
 #include <algorithm>
 
-#include "base/base64.h"
+#include "assets/asset_filesystem_policy.h"
 #include "base/keyword_text.h"
-#include "base/utf8.h"
-#include "codec/jpeg.h"
-#include "pipeline/asset_filesystem_policy.h"
 
-namespace qm::pipeline {
+namespace qm::assets {
 namespace {
 
 constexpr std::string_view kEmptyMessage = "image source is empty";
 constexpr std::string_view kBundlePrefix = "bundle://";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::optional<std::string> owned(std::optional<std::string_view> text) {
     if (!text) return std::nullopt;
     return std::string(*text);
 }
 
-std::optional<std::string_view> asset_mime(const engine::Asset& asset) {
+std::optional<std::string_view> asset_mime(const Asset& asset) {
     if (asset.source) {
         if (auto mime = guess_mime_from_name(*asset.source)) return mime;
     }
     return guess_mime_from_name(asset.name);
 }
 
-std::vector<std::string> asset_keys(const engine::Asset& asset) {
+std::vector<std::string> asset_keys(const Asset& asset) {
     std::vector<std::string> keys{normalize_asset_key(asset.name)};
     if (asset.source) {
         for (std::string& key : asset_reference_keys(*asset.source)) keys.push_back(std::move(key));
@@ -69,11 +65,11 @@ std::string_view content_kind(const AssetResolution& resolution) {
     QM_PANIC("unknown DetectedAssetKind");
 }
 
-const engine::Asset* find_bundle_asset(std::span<const engine::Asset> bundle, std::string_view reference) {
+const Asset* find_bundle_asset(std::span<const Asset> bundle, std::string_view reference) {
     const std::vector<std::string> wanted = asset_reference_keys(reference);
     if (wanted.empty()) return nullptr;
-    for (const engine::Asset& asset : bundle) {
-        const bool drawable = asset.kind == engine::AssetKind::Image || asset.kind == engine::AssetKind::Svg;
+    for (const Asset& asset : bundle) {
+        const bool drawable = asset.kind == AssetKind::Image || asset.kind == AssetKind::Svg;
         if (!drawable && !asset_mime(asset)) continue;
         for (const std::string& key : asset_keys(asset)) {
             if (std::binary_search(wanted.begin(), wanted.end(), key)) return &asset;
@@ -82,11 +78,11 @@ const engine::Asset* find_bundle_asset(std::span<const engine::Asset> bundle, st
     return nullptr;
 }
 
-const engine::Asset* find_bundle_asset_of_kind(std::span<const engine::Asset> bundle, std::string_view reference,
-                                               engine::AssetKind kind) {
+const Asset* find_bundle_asset_of_kind(std::span<const Asset> bundle, std::string_view reference,
+                                               AssetKind kind) {
     const std::vector<std::string> wanted = asset_reference_keys(reference);
     if (wanted.empty()) return nullptr;
-    for (const engine::Asset& asset : bundle) {
+    for (const Asset& asset : bundle) {
         if (asset.kind != kind) continue;
         for (const std::string& key : asset_keys(asset))
             if (std::binary_search(wanted.begin(), wanted.end(), key)) return &asset;
@@ -94,7 +90,12 @@ const engine::Asset* find_bundle_asset_of_kind(std::span<const engine::Asset> bu
     return nullptr;
 }
 
-AssetResolution resolve_asset_reference(std::span<const engine::Asset> bundle, std::string_view reference) {
+AssetResolution resolve_asset_reference(std::span<const Asset> bundle, std::string_view reference) {
+    return resolve_asset_reference(bundle, reference, [](const std::string& path) { return read_asset_file(path); });
+}
+
+AssetResolution resolve_asset_reference(std::span<const Asset> bundle, std::string_view reference,
+                                        const AssetFileReader& read_file) {
     const std::string_view trimmed = trim_white_space(reference);
     if (trimmed.empty()) {
         return failed({}, AssetResolver::Empty, std::nullopt, std::nullopt, std::string(kEmptyMessage));
@@ -115,7 +116,7 @@ AssetResolution resolve_asset_reference(std::span<const engine::Asset> bundle, s
     // Shown in records and traces; a URL tried as a path must not carry its credentials there.
     std::string shown = strip_url_credentials(trimmed);
 
-    if (const engine::Asset* asset = find_bundle_asset(bundle, trimmed)) {
+    if (const Asset* asset = find_bundle_asset(bundle, trimmed)) {
         AssetResolution record;
         record.source_uri = std::move(shown);
         record.resolver = AssetResolver::Bundle;
@@ -139,7 +140,7 @@ AssetResolution resolve_asset_reference(std::span<const engine::Asset> bundle, s
         path = std::move(*file_uri).value();
     }
     std::string shown_path = resolver == AssetResolver::LocalPath ? strip_url_credentials(path) : path;
-    auto read = read_asset_file(path);
+    auto read = read_file(path);
     if (read.is_err()) {
         return failed(std::move(shown), resolver, std::move(shown_path), owned(guess_mime_from_name(trimmed)),
                       read.error().text());
@@ -155,54 +156,4 @@ AssetResolution resolve_asset_reference(std::span<const engine::Asset> bundle, s
     return record;
 }
 
-std::optional<std::string> resolve_asset_source(std::span<const engine::Asset> bundle, std::string_view reference) {
-    return asset_source_of(resolve_asset_reference(bundle, reference), reference);
-}
-
-std::optional<std::string> asset_source_of(const AssetResolution& record, std::string_view reference) {
-    if (!record.success) return std::nullopt;
-    switch (record.resolver) {
-        case AssetResolver::Bundle: {
-            std::string uri = "data:";
-            uri += record.mime ? *record.mime : std::string(kMimeApplicationOctetStream);
-            uri += ";base64,";
-            uri += base64_encode(record.bytes, kBase64Standard, true);
-            return uri;
-        }
-        case AssetResolver::DataUri: return std::string(trim_white_space(reference));
-        case AssetResolver::FileUri: return record.normalized_uri;
-        // The path that was read, which the shown form may have shortened.
-        case AssetResolver::LocalPath: return std::string(trim_white_space(reference));
-        case AssetResolver::Empty: break;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> resolve_svg_image_reference(std::span<const engine::Asset> bundle, std::string_view href) {
-    const std::string_view trimmed = trim_white_space(href);
-    const bool local_file = !parse_data_uri(trimmed) && find_bundle_asset(bundle, trimmed) == nullptr;
-    if (local_file && current_asset_filesystem_policy() == nullptr) return std::nullopt;
-    const AssetResolution record = resolve_asset_reference(bundle, trimmed);
-    if (record.detected_kind != DetectedAssetKind::RasterImage) return std::nullopt;
-    return asset_source_of(record, trimmed);
-}
-
-std::optional<std::string> resolve_svg_asset(std::span<const engine::Asset> bundle, std::string_view reference) {
-    const AssetResolution record = resolve_asset_reference(bundle, reference);
-    if (!record.success || record.detected_kind != DetectedAssetKind::Svg) return std::nullopt;
-    std::string_view text(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
-    if (!is_valid_utf8(text)) return std::nullopt;
-    while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-    return std::string(text);
-}
-
-std::optional<std::pair<std::uint32_t, std::uint32_t>> resolve_raster_image_asset(std::span<const engine::Asset> bundle,
-                                                                                   std::string_view reference) {
-    const AssetResolution record = resolve_asset_reference(bundle, reference);
-    if (!record.success || record.detected_kind != DetectedAssetKind::RasterImage) return std::nullopt;
-    auto size = codec::read_image_pixel_size(record.bytes);
-    if (size.is_err() || size->first == 0 || size->second == 0) return std::nullopt;
-    return size.value();
-}
-
-}  // namespace qm::pipeline
+}  // namespace qm::assets

@@ -12,7 +12,7 @@
 
 #include "base/result.h"
 
-namespace qm::pipeline {
+namespace qm::assets {
 
 inline constexpr std::string_view kMimeApplicationOctetStream = "application/octet-stream";
 // The media type of content that says nothing about itself.
@@ -75,4 +75,4 @@ enum class DetectedAssetKind : std::uint8_t { Svg, RasterImage, Unknown };
 // text is returned unchanged.
 [[nodiscard]] std::string strip_url_credentials(std::string_view text);
 
-}  // namespace qm::pipeline
+}  // namespace qm::assets

@@ -1,23 +1,32 @@
-#include "pipeline/asset_loading.h"
+#include "assets/asset_loading.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <span>
 
-#include "pipeline_test_util.h"
+#include "asset_test_util.h"
 
-namespace qm::pipeline {
+namespace qm::assets {
 namespace {
 
-using engine::AssetKind;
 using test::bytes_of;
-using test::TempDir;
+using test::Directory;
 
 std::vector<std::uint8_t> font_fixture() {
     std::ifstream in(std::string(QM_FIXTURES_DIR) + "/fonts/small_cff.otf", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The PDF reader's check stands above this area; these stand-ins say yes or refuse by the
+// first byte, so that the tests see how a refusal becomes the message.
+std::optional<PdfAssetRefusal> check_pdf(std::span<const std::uint8_t> bytes) {
+    if (!bytes.empty() && bytes[0] == 'E') return PdfAssetRefusal{PdfAssetProblem::Encrypted, {}};
+    if (!bytes.empty() && bytes[0] == 'U') return PdfAssetRefusal{PdfAssetProblem::Unreadable, "PDF parse error: x"};
+    return std::nullopt;
 }
 
 AssetLoadRequest request(std::string source, AssetKind kind, bool remote = false,
@@ -107,14 +116,14 @@ TEST(PlanAssetLoad, ChecksFontFormatThenTheRemoteSwitch) {
 }
 
 TEST(LoadLocalAsset, ReadsRegularFilesOnly) {
-    TempDir dir;
+    Directory dir;
     const std::string css = dir.write("print.css", bytes_of("p{}"));
     const std::string fifo = dir.file("pipe.css");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     AssetLoadRequest ok = request(css, AssetKind::Css);
     ok.trusted = true;
-    auto asset = load_local_asset(ok);
+    auto asset = load_local_asset(ok, check_pdf);
     ASSERT_TRUE(asset.is_ok()) << asset.error().message;
     EXPECT_EQ(asset->name, "print.css");
     EXPECT_EQ(asset->data, bytes_of("p{}"));
@@ -132,14 +141,14 @@ TEST(LoadLocalAsset, ReadsRegularFilesOnly) {
         {dir.path().string(), "Is a directory (os error 21)"},
     };
     for (const auto& c : refused) {
-        auto result = load_local_asset(request(c.path, AssetKind::Other));
+        auto result = load_local_asset(request(c.path, AssetKind::Other), check_pdf);
         ASSERT_TRUE(result.is_err()) << c.path;
         EXPECT_EQ(result.error().message, c.message) << c.path;
     }
 }
 
 TEST(LoadLocalAsset, ChecksFontAndPdfContent) {
-    TempDir dir;
+    Directory dir;
     const std::vector<std::uint8_t> font = font_fixture();
     ASSERT_FALSE(font.empty());
     const struct {
@@ -149,14 +158,14 @@ TEST(LoadLocalAsset, ChecksFontAndPdfContent) {
     } cases[] = {
         {dir.write("x.TTF", font), AssetKind::Font, std::nullopt},
         {dir.write("bad.ttf", bytes_of("not a font")), AssetKind::Font, "invalid font data (unable to parse)"},
-        {dir.write("doc.pdf", bytes_of("%PDF-1.7\n")), AssetKind::Pdf,
-         "invalid pdf data: PDF parse error: PDF contains no indirect objects"},
-        {dir.write("page.pdf", bytes_of("%PDF-1.7\n1 0 obj << /Type /Page >> endobj\n")), AssetKind::Pdf, std::nullopt},
+        {dir.write("doc.pdf", bytes_of("U")), AssetKind::Pdf, "invalid pdf data: PDF parse error: x"},
+        {dir.write("locked.pdf", bytes_of("E")), AssetKind::Pdf, "encrypted pdf assets are not supported"},
+        {dir.write("page.pdf", bytes_of("%PDF-1.7")), AssetKind::Pdf, std::nullopt},
         // Other kinds are taken as they are.
         {dir.write("img.png", bytes_of("not a png")), AssetKind::Image, std::nullopt},
     };
     for (const auto& c : cases) {
-        auto result = load_local_asset(request(c.path, c.kind));
+        auto result = load_local_asset(request(c.path, c.kind), check_pdf);
         if (c.message) {
             ASSERT_TRUE(result.is_err()) << c.path;
             EXPECT_EQ(result.error().message, *c.message) << c.path;
@@ -169,11 +178,11 @@ TEST(LoadLocalAsset, ChecksFontAndPdfContent) {
 TEST(FinishAssetLoad, BuildsFetchedAssetsWithoutCredentials) {
     auto plan = plan_asset_load(request("https://u:p@fonts.example/f.woff", AssetKind::Font, true));
     ASSERT_TRUE(plan.is_ok());
-    auto bad = finish_asset_load(*plan, bytes_of("<html>"));
+    auto bad = finish_asset_load(*plan, bytes_of("<html>"), check_pdf);
     ASSERT_TRUE(bad.is_err());
     EXPECT_EQ(bad.error().message, "invalid font data (unable to parse)");
 
-    auto font = finish_asset_load(*plan, font_fixture());
+    auto font = finish_asset_load(*plan, font_fixture(), check_pdf);
     ASSERT_TRUE(font.is_ok()) << font.error().message;
     EXPECT_EQ(font->name, "f.woff");
     EXPECT_EQ(font->source, "https://fonts.example/f.woff");
@@ -208,4 +217,4 @@ TEST(ValidatePdfAsset, MessagesByProblem) {
 }
 
 }  // namespace
-}  // namespace qm::pipeline
+}  // namespace qm::assets

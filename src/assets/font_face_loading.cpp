@@ -1,19 +1,19 @@
-#include "pipeline/font_face_loading.h"
+#include "assets/font_face_loading.h"
 
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "assets/asset_reference.h"
 #include "fonts/registry.h"
-#include "pipeline/asset_reference.h"
 
-namespace qm::pipeline {
+namespace qm::assets {
 
 css::FontFaceHandle AssetFontFaceLoader::load_font_face(std::string_view url) const {
     std::vector<std::uint8_t> bytes;
     std::string shown;
-    if (const engine::Asset* asset = find_bundle_asset_of_kind(bundle_, url, engine::AssetKind::Font)) {
+    if (const Asset* asset = find_bundle_asset_of_kind(bundle_, url, AssetKind::Font)) {
         bytes = asset->data;
         shown = asset->name;
     } else {
@@ -36,4 +36,4 @@ css::FontFaceHandle AssetFontFaceLoader::load_font_face(std::string_view url) co
     return std::make_shared<const fonts::FontFaceEntry>(std::move(scratch.faces.front()));
 }
 
-}  // namespace qm::pipeline
+}  // namespace qm::assets

@@ -1,4 +1,4 @@
-#include "pipeline/font_face_loading.h"
+#include "assets/font_face_loading.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "asset_test_util.h"
+#include "assets/asset_filesystem_policy.h"
 #include "base/base64.h"
 #include "fonts/registry.h"
-#include "pipeline/asset_filesystem_policy.h"
-#include "pipeline_test_util.h"
 
-namespace qm::pipeline {
+namespace qm::assets {
 namespace {
 
 std::vector<std::uint8_t> fixture_font() {
@@ -35,11 +35,11 @@ public:
 TEST(PipelineFontFaceLoading, SourcesLoadFromBundleDataUriAndFiles) {
     const std::vector<std::uint8_t> font = fixture_font();
     ASSERT_FALSE(font.empty());
-    std::vector<engine::Asset> bundle{
-        engine::Asset{"fonts/Brand.otf", font, std::nullopt, false, engine::AssetKind::Font},
-        engine::Asset{"fonts/Broken.otf", test::bytes_of("not a font"), std::nullopt, false, engine::AssetKind::Font},
+    std::vector<Asset> bundle{
+        Asset{"fonts/Brand.otf", font, std::nullopt, false, AssetKind::Font},
+        Asset{"fonts/Broken.otf", test::bytes_of("not a font"), std::nullopt, false, AssetKind::Font},
     };
-    test::TempDir dir;
+    test::Directory dir;
     const std::string path = dir.write("Local.otf", font);
     RecordingSink sink;
     const AssetFontFaceLoader loader(bundle, &sink);
@@ -65,7 +65,7 @@ TEST(PipelineFontFaceLoading, SourcesLoadFromBundleDataUriAndFiles) {
 }
 
 TEST(PipelineFontFaceLoading, FilesObeyTheFilesystemPolicy) {
-    test::TempDir dir;
+    test::Directory dir;
     const std::string path = dir.write("Local.otf", fixture_font());
     ScopedAssetFilesystemPolicy scope(std::make_shared<const AssetFilesystemPolicy>());
     const AssetFontFaceLoader loader({}, nullptr);
@@ -74,4 +74,4 @@ TEST(PipelineFontFaceLoading, FilesObeyTheFilesystemPolicy) {
 }
 
 }  // namespace
-}  // namespace qm::pipeline
+}  // namespace qm::assets

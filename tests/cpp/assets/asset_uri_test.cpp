@@ -1,4 +1,4 @@
-#include "pipeline/asset_uri.h"
+#include "assets/asset_uri.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace qm::pipeline {
+namespace qm::assets {
 namespace {
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
@@ -215,4 +215,4 @@ TEST(StripUrlCredentials, RemovesUserInformationOnly) {
 }
 
 }  // namespace
-}  // namespace qm::pipeline
+}  // namespace qm::assets

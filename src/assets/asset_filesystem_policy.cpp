@@ -1,10 +1,10 @@
-#include "pipeline/asset_filesystem_policy.h"
+#include "assets/asset_filesystem_policy.h"
 
 #include <utility>
 
 #include "base/regular_file.h"
 
-namespace qm::pipeline {
+namespace qm::assets {
 namespace {
 
 thread_local std::shared_ptr<const AssetFilesystemPolicy> t_policy;
@@ -15,9 +15,9 @@ void AssetFilesystemPolicy::register_file(std::string path, std::vector<std::uin
     files_.insert_or_assign(std::move(path), std::move(bytes));
 }
 
-std::shared_ptr<const AssetFilesystemPolicy> bundle_asset_filesystem_policy(std::span<const engine::Asset> bundle) {
+std::shared_ptr<const AssetFilesystemPolicy> bundle_asset_filesystem_policy(std::span<const Asset> bundle) {
     auto policy = std::make_shared<AssetFilesystemPolicy>();
-    for (const engine::Asset& asset : bundle) {
+    for (const Asset& asset : bundle) {
         if (asset.source) policy->register_file(*asset.source, asset.data);
     }
     return policy;
@@ -35,12 +35,16 @@ ScopedAssetFilesystemPolicy::~ScopedAssetFilesystemPolicy() { t_policy = std::mo
 
 std::shared_ptr<const AssetFilesystemPolicy> current_asset_filesystem_policy() { return t_policy; }
 
-Result<std::vector<std::uint8_t>, engine::IoError> read_asset_file(const std::string& path) {
-    const AssetFilesystemPolicy* policy = t_policy.get();
+Result<std::vector<std::uint8_t>, IoError> read_asset_file(const std::string& path) {
+    return read_asset_file(path, t_policy.get());
+}
+
+Result<std::vector<std::uint8_t>, IoError> read_asset_file(const std::string& path,
+                                                           const AssetFilesystemPolicy* policy) {
     if (policy == nullptr) return read_regular_file(path);
     if (const auto* bytes = policy->registered_bytes(path)) return *bytes;
     policy->count_blocked_read();
-    return make_err(engine::IoError::other(std::string(kAssetFilesystemBlockedMessage)));
+    return make_err(IoError::other(std::string(kAssetFilesystemBlockedMessage)));
 }
 
-}  // namespace qm::pipeline
+}  // namespace qm::assets

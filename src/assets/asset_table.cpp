@@ -1,0 +1,155 @@
+#include "assets/asset_table.h"
+
+#include <utility>
+
+#include "assets/asset_uri.h"
+#include "base/keyword_text.h"
+#include "base/utf8.h"
+#include "codec/jpeg.h"
+#include "trace/event_log.h"
+
+namespace qm::assets {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kUnsupportedPayload = "unsupported image payload";
+constexpr std::string_view kSvgNotUtf8 = "SVG bytes are not valid UTF-8";
+constexpr std::string_view kNoPixels = "image has no pixels";
+
+// The id drawings carry for a successful resolution of `reference`: a bundle asset's
+// "bundle://" name, a file URI's path, else the trimmed reference (a data URI, or a local path as
+// it was read).
+std::string resource_id_of(const AssetResolution& record, std::string_view reference) {
+    if (record.resolver == AssetResolver::Bundle || record.resolver == AssetResolver::FileUri)
+        return *record.normalized_uri;
+    return std::string(trim_white_space(reference));
+}
+
+std::optional<std::string> svg_text_of(const std::vector<std::uint8_t>& bytes) {
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!is_valid_utf8(text)) return std::nullopt;
+    while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    return std::string(text);
+}
+
+// The content of a successful resolution, and why it cannot be drawn when it cannot.
+void describe_content(ResolvedAsset& entry, std::vector<std::uint8_t> bytes) {
+    canvas::ImageResource image;
+    switch (entry.resolution.detected_kind) {
+        case DetectedAssetKind::RasterImage: {
+            auto pixels = codec::read_image_pixel_size(bytes);
+            if (pixels.is_err()) {
+                entry.unusable = std::move(pixels).error().message;
+            } else if (pixels->first == 0 || pixels->second == 0) {
+                entry.unusable = std::string(kNoPixels);
+            } else {
+                image.pixels = pixels.value();
+            }
+            break;
+        }
+        case DetectedAssetKind::Svg:
+            entry.svg_text = svg_text_of(bytes);
+            if (!entry.svg_text) entry.unusable = std::string(kSvgNotUtf8);
+            break;
+        case DetectedAssetKind::Unknown: entry.unusable = std::string(kUnsupportedPayload); break;
+    }
+    image.bytes = std::move(bytes);
+    entry.image = std::make_shared<const canvas::ImageResource>(std::move(image));
+}
+
+std::string_view problem_code(const ResolvedAsset& entry) {
+    if (entry.resolution.success) return "ASSET_UNSUPPORTED";
+    if (entry.resolution.message == kAssetFilesystemBlockedMessage) return "ASSET_FILESYSTEM_BLOCKED";
+    return "ASSET_UNRESOLVED";
+}
+
+}  // namespace
+
+AssetTable::AssetTable(std::span<const Asset> bundle, std::shared_ptr<const AssetFilesystemPolicy> policy)
+    : bundle_(bundle), policy_(std::move(policy)) {}
+
+const ResolvedAsset& AssetTable::resolve(std::string_view reference) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return resolve_locked(reference);
+}
+
+const ResolvedAsset& AssetTable::resolve_locked(std::string_view reference) {
+    if (const auto found = by_reference_.find(reference); found != by_reference_.end()) return *found->second;
+    ResolvedAsset& entry = entries_.emplace_back();
+    entry.resolution = resolve_asset_reference(bundle_, reference, [this](const std::string& path) {
+        // Another spelling of a file already read gets its bytes, not a second read.
+        if (const auto read = by_resource_.find(path); read != by_resource_.end())
+            return Result<std::vector<std::uint8_t>, IoError>(read->second->image->bytes);
+        return read_asset_file(path, policy_.get());
+    });
+    if (entry.resolution.success) {
+        std::vector<std::uint8_t> bytes = std::move(entry.resolution.bytes);
+        entry.resolution.bytes.clear();
+        entry.resource_id = unique_resource_id(resource_id_of(entry.resolution, reference), bytes);
+        if (const auto shared = by_resource_.find(entry.resource_id.view()); shared != by_resource_.end()) {
+            // Another spelling of a resource already read: one copy of its bytes serves both.
+            entry.image = shared->second->image;
+            entry.svg_text = shared->second->svg_text;
+            entry.unusable = shared->second->unusable;
+        } else {
+            describe_content(entry, std::move(bytes));
+            by_resource_.emplace(std::string(entry.resource_id.view()), &entry);
+        }
+    } else {
+        entry.resource_id = SharedString(std::string(reference));
+    }
+    by_reference_.emplace(std::string(reference), &entry);
+    return entry;
+}
+
+SharedString AssetTable::unique_resource_id(std::string id, const std::vector<std::uint8_t>& bytes) {
+    std::string candidate = id;
+    for (std::size_t suffix = 2;; ++suffix) {
+        const auto held = by_resource_.find(candidate);
+        if (held == by_resource_.end() || held->second->image->bytes == bytes) return SharedString(std::move(candidate));
+        candidate = id + "#" + std::to_string(suffix);
+    }
+}
+
+std::optional<SharedString> AssetTable::drawing_image(std::string_view href) {
+    const std::string_view trimmed = trim_white_space(href);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const bool local_file = !parse_data_uri(trimmed) && find_bundle_asset(bundle_, trimmed) == nullptr;
+    if (local_file && policy_ == nullptr) return std::nullopt;
+    const ResolvedAsset& entry = resolve_locked(trimmed);
+    if (entry.resolution.detected_kind != DetectedAssetKind::RasterImage) return std::nullopt;
+    return entry.resource_id;
+}
+
+std::shared_ptr<const canvas::ImageResource> AssetTable::resource(std::string_view resource_id) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = by_resource_.find(resource_id);
+    return found == by_resource_.end() ? nullptr : found->second->image;
+}
+
+std::vector<AssetProblem> AssetTable::problems() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<AssetProblem> problems;
+    for (const ResolvedAsset& entry : entries_) {
+        const AssetResolution& record = entry.resolution;
+        if (record.success && !entry.unusable) continue;
+        problems.push_back(AssetProblem{problem_code(entry), record.source_uri, resolver_name(record.resolver),
+                                        record.success ? *entry.unusable : record.message.value_or("")});
+    }
+    return problems;
+}
+
+void report_asset_problems(std::span<const AssetProblem> problems, trace::EventLog& log,
+                           std::optional<std::size_t> doc_id) {
+    for (const AssetProblem& problem : problems) {
+        std::string line = R"({"type":"jit.known_loss")";
+        if (doc_id) line += R"(,"doc_id":)" + std::to_string(*doc_id);
+        line += R"(,"code":")" + std::string(problem.code) + R"(","source_uri":")" +
+                trace::escape_json_string(problem.source_uri) + R"(","resolver":")" + std::string(problem.resolver) +
+                R"(","message":")" + trace::escape_json_string(problem.message) + "\"}";
+        log.write_line(line);
+        log.add_count("jit.known_loss." + ascii_lowercase(problem.code), 1);
+    }
+}
+
+}  // namespace qm::assets

@@ -1,0 +1,131 @@
+"""Images and fonts a render takes from outside the document: bundle images drawn as CSS
+backgrounds, and image references and font files that give nothing, reported with their reason
+in the JIT event log."""
+
+from __future__ import annotations
+
+import io
+import json
+import pathlib
+import subprocess
+
+import pytest
+
+import quillmark
+from quillmark import PdfEngine
+
+Image = pytest.importorskip("PIL.Image")
+pikepdf = pytest.importorskip("pikepdf")
+
+FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
+PAGE_CSS = "@page { size: 200pt 150pt; margin: 0 } body { margin: 0 } "
+BLOCKED = "ASSET_FILESYSTEM_BLOCKED: Supply asset bytes in the bundle or a data URI"
+
+
+def png(colour: tuple[int, int, int], size: tuple[int, int]) -> bytes:
+    out = io.BytesIO()
+    Image.new("RGB", size, colour).save(out, "PNG")
+    return out.getvalue()
+
+
+def log_lines(path: pathlib.Path) -> list[dict]:
+    return [json.loads(line) for line in path.read_text().splitlines()]
+
+
+def summary_counts(path: pathlib.Path) -> dict:
+    summaries = [line for line in log_lines(path) if line["type"] == "debug.summary"]
+    assert len(summaries) == 1
+    return summaries[0]["counts"]
+
+
+def known_losses(path: pathlib.Path) -> list[tuple[str, str, str, str]]:
+    return [(line["code"], line["source_uri"], line["resolver"], line["message"])
+            for line in log_lines(path) if line["type"] == "jit.known_loss" and "source_uri" in line]
+
+
+@pytest.mark.parametrize("background", [
+    "background: url(red.png) no-repeat",
+    "background-image: url(red.png); background-repeat: no-repeat",
+    "background: url('bundle://red.png') no-repeat",
+    "background: url({path}) no-repeat",
+])
+def test_a_bundle_image_draws_as_a_background(tmp_path, background):
+    # 40 x 20 pixels: 30 x 15 pt at its natural size in the top left corner of a larger box.
+    path = tmp_path / "red.png"
+    path.write_bytes(png((255, 0, 0), (40, 20)))
+    engine = PdfEngine(font_dirs=FONT_DIRS)
+    bundle = quillmark.AssetBundle()
+    bundle.add_file(str(path), "image", "red.png")
+    engine.register_bundle(bundle)
+    css = PAGE_CSS + ".box { width: 100pt; height: 50pt; " + background.format(path=path) + " }"
+    target = tmp_path / "page.pdf"
+    target.write_bytes(engine.render_pdf("<div class=box></div>", css))
+
+    with pikepdf.open(target) as pdf:
+        xobjects = pdf.pages[0].Resources.XObject
+        images = [xobjects[name] for name in xobjects.keys() if xobjects[name].Subtype == "/Image"]
+        assert [(int(image.Width), int(image.Height)) for image in images] == [(40, 20)]
+    rendered = subprocess.run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-png", str(target)], check=True,
+                              capture_output=True).stdout
+    pixels = Image.open(io.BytesIO(rendered)).convert("RGB")
+    assert pixels.getpixel((5, 5)) == (255, 0, 0)
+    assert pixels.getpixel((28, 13)) == (255, 0, 0)
+    # Beyond its natural size the box stays white.
+    assert pixels.getpixel((34, 5)) == (255, 255, 255)
+    assert pixels.getpixel((5, 18)) == (255, 255, 255)
+
+
+def test_references_that_give_no_image_are_reported_once_with_their_reason(tmp_path):
+    log = tmp_path / "jit.log"
+    engine = PdfEngine(font_dirs=FONT_DIRS, jit_log=True, jit_log_path=str(log))
+    bundle = quillmark.AssetBundle()
+    gif = tmp_path / "anim.gif"
+    gif.write_bytes(b"GIF89a\x01\x00\x01\x00\x00\x00\x00;")
+    bundle.add_file(str(gif), "image", "anim.gif")
+    engine.register_bundle(bundle)
+    page = ('<div style="break-after: page">text <img src="missing.png"><img src="file:///etc/hostname">'
+            '<img src="anim.gif"><img src=""><div style="height: 20pt; background: url(gone.png)"></div></div>')
+    pdf = engine.render_pdf(page * 3, PAGE_CSS)
+    del engine
+
+    target = tmp_path / "out.pdf"
+    target.write_bytes(pdf)
+    assert subprocess.run(["pdftotext", str(target), "-"], check=True, capture_output=True,
+                          text=True).stdout.split() == ["text"] * 3
+    # Once per reference, whatever the number of pages that name it.
+    assert sorted(known_losses(log)) == [
+        ("ASSET_FILESYSTEM_BLOCKED", "file:///etc/hostname", "file_uri", BLOCKED),
+        ("ASSET_FILESYSTEM_BLOCKED", "gone.png", "local_path", BLOCKED),
+        ("ASSET_FILESYSTEM_BLOCKED", "missing.png", "local_path", BLOCKED),
+        ("ASSET_UNRESOLVED", "", "empty", "image source is empty"),
+        ("ASSET_UNSUPPORTED", "anim.gif", "bundle", "unsupported image payload"),
+    ]
+    counts = summary_counts(log)
+    assert counts["jit.known_loss.asset_filesystem_blocked"] == 3
+    assert counts["jit.known_loss.asset_unsupported"] == 1
+    assert counts["jit.known_loss.asset_unresolved"] == 1
+
+
+def test_font_files_that_give_no_face_are_reported(tmp_path):
+    fonts = tmp_path / "fonts"
+    fonts.mkdir()
+    (fonts / "broken.ttf").write_bytes(b"not a font")
+    (fonts / "README.txt").write_text("other files of a font directory are passed over")
+    notes = tmp_path / "notes.txt"
+    notes.write_text("a named file that is no font file")
+    garbage = tmp_path / "garbage.otc"
+    garbage.write_bytes(b"ttcf" + bytes(40))
+    missing = tmp_path / "missing.ttf"
+    log = tmp_path / "jit.log"
+    engine = PdfEngine(font_dirs=FONT_DIRS + [str(fonts)], font_files=[str(missing), str(notes), str(garbage)],
+                       jit_log=True, jit_log_path=str(log))
+    engine.render_pdf("<p>text</p>", "")
+    del engine
+
+    assert known_losses(log) == [
+        ("FONT_FILE_UNUSABLE", str(fonts / "broken.ttf"), "local_path", f"invalid font data for {fonts}/broken.ttf"),
+        ("FONT_FILE_UNUSABLE", str(missing), "local_path", "No such file or directory (os error 2)"),
+        ("FONT_FILE_UNUSABLE", str(notes), "local_path", "not a font file (expected .ttf, .otf, .ttc or .otc)"),
+        ("FONT_FILE_UNUSABLE", str(garbage), "local_path", f"invalid font collection data for {garbage}"),
+    ]
+    assert summary_counts(log)["jit.known_loss.font_file_unusable"] == 4
