@@ -112,8 +112,8 @@ std::optional<std::string> write_xmp_metadata(PdfProfile profile, PdfVersion ver
         case PdfProfile::PdfUa2:
             p += description("pdfuaid", "http://www.aiim.org/pdfua/ns/id/") + " pdfuaid:part=\"2\" pdfuaid:rev=\"2024\"/>\n";
             break;
-        case PdfProfile::WtPdf1r: append_wtpdf_declaration(p, "http://pdfa.org/declarations#wtpdf-reuse1.0"); break;
-        case PdfProfile::WtPdf1a: append_wtpdf_declaration(p, "http://pdfa.org/declarations#wtpdf-accessibility1.0"); break;
+        case PdfProfile::WtPdf1r: append_wtpdf_declaration(p, kWtpdfReuseDeclaration); break;
+        case PdfProfile::WtPdf1a: append_wtpdf_declaration(p, kWtpdfAccessibilityDeclaration); break;
         case PdfProfile::Tagged: break;
         default:
             p += description("pdfaid", "http://www.aiim.org/pdfa/ns/id/") + " " + std::string(pdfa_identification(profile)) +

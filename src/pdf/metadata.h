@@ -20,6 +20,10 @@ struct PdfInstanceIdentity {
     std::string instance_hex;
 };
 
+// The PDF Declarations identifiers of WTPDF 1.0, for reuse and for accessibility.
+inline constexpr std::string_view kWtpdfReuseDeclaration = "http://pdfa.org/declarations/wtpdf#reuse1.0";
+inline constexpr std::string_view kWtpdfAccessibilityDeclaration = "http://pdfa.org/declarations/wtpdf#accessibility1.0";
+
 inline constexpr std::string_view kSeedFileName = "quillmark-pdfa4f-seed.txt";
 
 // "<< ... >>" with the title, the PDF/X and PDF/VT entries, the dates and the producer.

@@ -1,16 +1,20 @@
 #include "pdfread/inspect.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
+#include "base/keyword_text.h"
 #include "base/panic.h"
 #include "base/utf8.h"
+#include "pdf/metadata.h"
 #include "pdfread/document.h"
 #include "pdfread/dpm_read.h"
 #include "pdfread/page_tree.h"
 #include "pdfread/print_contract.h"
 #include "pdfread/resolve.h"
+#include "pdfread/xmp.h"
 
 namespace qm::pdfread {
 
@@ -47,9 +51,37 @@ constexpr SingleClaim kSingleClaims[] = {
     {"pdfua2", R"(pdfuaid:part="2")"},
     {"pdfx4", "<pdfxid:GTS_PDFXVersion>PDF/X-4</pdfxid:GTS_PDFXVersion>"},
     {"pdfvt1", R"(pdfvtid:GTS_PDFVTVersion="PDF/VT-1")"},
-    {"wtpdf1r", "http://pdfa.org/declarations/wtpdf#reuse1.0"},
-    {"wtpdf1a", "http://pdfa.org/declarations/wtpdf#accessibility1.0"},
+    {"wtpdf1r", pdf::kWtpdfReuseDeclaration},
+    {"wtpdf1a", pdf::kWtpdfAccessibilityDeclaration},
 };
+
+// The claims of a parsed XMP packet, whichever form each property takes (an attribute, or an
+// element as most metadata editors write it). Values are compared without surrounding white space.
+std::vector<std::string> xmp_claims(const XmpPacket& packet) {
+    const auto value = [&](std::string_view ns, std::string_view local) {
+        const auto found = xmp_property_value(&packet, ns, local);
+        return found ? std::string(trim_white_space(*found)) : std::string();
+    };
+    std::vector<std::string> claims;
+    const std::string part = value(kPdfaIdNamespace, "part");
+    const std::string conformance = value(kPdfaIdNamespace, "conformance");
+    if (!part.empty()) {
+        std::string claim = "pdfa" + part + ascii_lowercase(conformance);
+        if (conformance.empty() && value(kPdfaIdNamespace, "rev") != "2020") claim.clear();
+        const bool known = std::ranges::any_of(kPairClaims, [&](const PairClaim& pair) { return pair.claim == claim; });
+        if (known) claims.push_back(std::move(claim));
+    }
+    const std::string ua_part = value(kPdfuaIdNamespace, "part");
+    if (ua_part == "1" || ua_part == "2") claims.push_back("pdfua" + ua_part);
+    if (value(kPdfxIdNamespace, "GTS_PDFXVersion") == "PDF/X-4") claims.emplace_back("pdfx4");
+    if (value(kPdfvtIdNamespace, "GTS_PDFVTVersion") == "PDF/VT-1") claims.emplace_back("pdfvt1");
+    for (const std::string& declaration : xmp_property_values(packet, kPdfDeclarationsNamespace, "conformsTo")) {
+        const std::string_view id = trim_white_space(declaration);
+        if (id == pdf::kWtpdfReuseDeclaration) claims.emplace_back("wtpdf1r");
+        if (id == pdf::kWtpdfAccessibilityDeclaration) claims.emplace_back("wtpdf1a");
+    }
+    return claims;
+}
 
 constexpr std::string_view kReuseScopes[] = {"File", "Unknown", "SingleUse"};
 constexpr std::string_view kRenderingIntents[] = {"Perceptual", "RelativeColorimetric", "Saturation",
@@ -123,6 +155,10 @@ private:
         }
         for (const SingleClaim& single : kSingleClaims) {
             if (occurs(single.marker)) claims.emplace_back(single.claim);
+        }
+        if (const auto metadata = catalog_metadata_bytes(document_, scope_)) {
+            if (const auto packet = XmpPacket::parse(*metadata))
+                std::ranges::move(xmp_claims(*packet), std::back_inserter(claims));
         }
         if (result_.struct_tree_root_present && result_.mark_info_present && !has_any(claims, {"pdfua1", "pdfua2"}))
             claims.emplace_back("tagged");

@@ -1,8 +1,9 @@
 #pragma once
 // What an existing PDF file is and claims to be: version, pages, encryption, the conformance
-// claims of its metadata (by exact byte markers, so a marker inside a compressed stream is not
-// seen), structural facts, the PDF/VT document-part tree with its checks, the seed blockers and,
-// for PDF/X-4 and PDF/VT-1 claims, the print contract. Only an unreadable or unparsable file
+// claims of its metadata (by exact byte markers anywhere in the file, and by the properties of
+// the catalog's XMP packet in attribute or element form), structural facts, the PDF/VT
+// document-part tree with its checks, the seed blockers and, for PDF/X-4 and PDF/VT-1 claims,
+// the print contract. Only an unreadable or unparsable file
 // fails; every later problem becomes a flag, a blocker or a contract code.
 
 #include <cstdint>

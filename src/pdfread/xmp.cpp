@@ -90,42 +90,61 @@ bool XmpPacket::attribute_is(std::size_t element, std::size_t attribute, std::st
                    attribute_bindings_[first_attribute_[element] + attribute], ns, local);
 }
 
-std::optional<std::string> xmp_property_value(const XmpPacket* packet, std::string_view ns, std::string_view local) {
-    if (packet == nullptr) return std::nullopt;
-    const auto& elements = packet->document().elements;
+namespace {
+
+// Calls `visit` with each value of the property in document order (see xmp_property_value) until
+// it returns true.
+template <typename Visit>
+void visit_property_values(const XmpPacket& packet, std::string_view ns, std::string_view local, Visit visit) {
+    const auto& elements = packet.document().elements;
     const bool title = ns == kDublinCoreNamespace && local == "title";
-    std::vector<std::string_view> found;
-    // A second value already decides the answer.
-    const auto collect = [&](std::string_view value) {
-        found.push_back(value);
-        return found.size() > 1;
-    };
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const auto& element = elements[i];
         for (std::size_t a = 0; a < element.attributes.size(); ++a) {
-            if (packet->attribute_is(i, a, ns, local) && collect(element.attributes[a].second)) return std::nullopt;
+            if (packet.attribute_is(i, a, ns, local) && visit(std::string_view(element.attributes[a].second))) return;
         }
-        if (!packet->element_is(i, ns, local)) continue;
+        if (!packet.element_is(i, ns, local)) continue;
         if (!title) {
-            if (element.text && collect(*element.text)) return std::nullopt;
+            if (element.text && visit(std::string_view(*element.text))) return;
             continue;
         }
         for (std::size_t alt : element.children) {
-            if (!packet->element_is(alt, kRdfNamespace, "Alt")) continue;
+            if (!packet.element_is(alt, kRdfNamespace, "Alt")) continue;
             for (std::size_t li : elements[alt].children) {
-                if (!packet->element_is(li, kRdfNamespace, "li")) continue;
+                if (!packet.element_is(li, kRdfNamespace, "li")) continue;
                 const auto& entry = elements[li];
                 for (const auto& [name, value] : entry.attributes) {
                     if (name != "xml:lang") continue;
-                    if (value == "x-default" && collect(entry.text ? std::string_view(*entry.text) : std::string_view()))
-                        return std::nullopt;
+                    if (value == "x-default" && visit(entry.text ? std::string_view(*entry.text) : std::string_view()))
+                        return;
                     break;
                 }
             }
         }
     }
+}
+
+}  // namespace
+
+std::optional<std::string> xmp_property_value(const XmpPacket* packet, std::string_view ns, std::string_view local) {
+    if (packet == nullptr) return std::nullopt;
+    std::vector<std::string_view> found;
+    // A second value already decides the answer.
+    visit_property_values(*packet, ns, local, [&](std::string_view value) {
+        found.push_back(value);
+        return found.size() > 1;
+    });
     if (found.size() != 1) return std::nullopt;
     return std::string(found.front());
+}
+
+std::vector<std::string> xmp_property_values(const XmpPacket& packet, std::string_view ns, std::string_view local) {
+    std::vector<std::string> values;
+    visit_property_values(packet, ns, local, [&](std::string_view value) {
+        values.emplace_back(value);
+        return false;
+    });
+    return values;
 }
 
 }  // namespace qm::pdfread

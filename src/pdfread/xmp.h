@@ -21,6 +21,9 @@ inline constexpr std::string_view kXmpMediaManagementNamespace = "http://ns.adob
 inline constexpr std::string_view kPdfSchemaNamespace = "http://ns.adobe.com/pdf/1.3/";
 inline constexpr std::string_view kPdfxIdNamespace = "http://www.npes.org/pdfx/ns/id/";
 inline constexpr std::string_view kPdfvtIdNamespace = "http://www.npes.org/pdfvt/ns/id/";
+inline constexpr std::string_view kPdfaIdNamespace = "http://www.aiim.org/pdfa/ns/id/";
+inline constexpr std::string_view kPdfuaIdNamespace = "http://www.aiim.org/pdfua/ns/id/";
+inline constexpr std::string_view kPdfDeclarationsNamespace = "http://pdfa.org/declarations/";
 
 // Real packets are a few kilobytes; these keep a compressed hostile one from becoming gigabytes
 // of elements.
@@ -65,5 +68,8 @@ private:
 // it has none). None without a packet, or unless exactly one value was found.
 [[nodiscard]] std::optional<std::string> xmp_property_value(const XmpPacket* packet, std::string_view ns,
                                                             std::string_view local);
+// Every value of the property in document order, attribute and element forms alike.
+[[nodiscard]] std::vector<std::string> xmp_property_values(const XmpPacket& packet, std::string_view ns,
+                                                           std::string_view local);
 
 }  // namespace qm::pdfread

@@ -155,19 +155,26 @@ def test_claims_agree_with_pikepdf(tmp_path, descriptions, claims):
             assert meta.get("pdfaid:part") is None
 
 
-def test_claims_written_as_elements_are_not_seen(tmp_path):
-    # pikepdf's own metadata writer puts each property in an element; the claim markers are the
-    # attribute forms, so such a file claims nothing.
+@pytest.mark.parametrize("properties, claims", [
+    ({"pdfaid:part": "2", "pdfaid:conformance": "B"}, ["pdfa2b"]),
+    ({"pdfaid:part": "4", "pdfaid:rev": "2020"}, ["pdfa4"]),
+    ({"pdfuaid:part": "1"}, ["pdfua1"]),
+], ids=["2b", "4", "ua1"])
+def test_claims_written_as_elements_agree_with_pikepdf(tmp_path, properties, claims):
+    # pikepdf's own metadata writer puts each property in an element, not an attribute.
     path = tmp_path / "elements.pdf"
     with pikepdf.new() as pdf:
         pdf.add_blank_page()
         with pdf.open_metadata(set_pikepdf_as_editor=False) as meta:
-            meta["pdfaid:part"] = "2"
-            meta["pdfaid:conformance"] = "B"
+            for key, value in properties.items():
+                meta[key] = value
         pdf.save(path)
     with pikepdf.open(path) as pdf:
-        assert pdf.open_metadata().pdfa_status == "2B"
-    assert quillmark.inspect_pdf(str(path))["profile"]["claims"] == []
+        prefix = next(iter(properties)).split(":")[0]
+        assert f"<{prefix}:part".encode() in pdf.Root.Metadata.read_bytes()
+        meta = pdf.open_metadata()
+        assert {key: meta.get(key) for key in properties} == properties
+    assert quillmark.inspect_pdf(str(path))["profile"]["claims"] == claims
 
 
 def test_tagged_and_ua_claims_and_font_count(tmp_path):
@@ -204,6 +211,8 @@ def engine_options(profile, tmp_path):
     ("pdfua2", ["pdfua2"]),
     ("pdfx4", ["pdfx4"]),
     ("pdfvt1", ["pdfvt1", "pdfx4"]),
+    ("wtpdf1r", ["tagged", "wtpdf1r"]),
+    ("wtpdf1a", ["tagged", "wtpdf1a"]),
 ])
 def test_own_output_inspects_as_its_profile(tmp_path, profile, claims):
     path = render(tmp_path, profile, **engine_options(profile, tmp_path))

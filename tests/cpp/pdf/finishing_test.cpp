@@ -83,7 +83,7 @@ TEST(Metadata, InfoDictionaryAndXmpPacket) {
         {PdfProfile::PdfUa2, "pdfuaid:part=\"2\" pdfuaid:rev=\"2024\"/>\n"},
         {PdfProfile::PdfX4, "><pdfxid:GTS_PDFXVersion>PDF/X-4</pdfxid:GTS_PDFXVersion></rdf:Description>\n"},
         {PdfProfile::PdfVt1, "pdfvtid:GTS_PDFVTVersion=\"PDF/VT-1\" pdfvtid:GTS_PDFVTModDate=\"T0\"/>\n"},
-        {PdfProfile::WtPdf1a, "<pdfd:conformsTo>http://pdfa.org/declarations#wtpdf-accessibility1.0</pdfd:conformsTo>"},
+        {PdfProfile::WtPdf1a, "<pdfd:conformsTo>http://pdfa.org/declarations/wtpdf#accessibility1.0</pdfd:conformsTo>"},
     };
     for (const auto& c : identifications) {
         const std::string packet = *write_xmp_metadata(c.profile, PdfVersion::V2_0, "en", std::nullopt, "T0", identity);

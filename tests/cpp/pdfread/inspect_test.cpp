@@ -61,6 +61,60 @@ TEST(PdfInspect, ClaimsAndSeedBlockersFromMarkers) {
     }
 }
 
+// A one-page file whose catalog's metadata stream holds `descriptions` inside an XMP packet.
+PdfInspection inspect_xmp(std::string_view descriptions) {
+    test::PdfFixture pdf;
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R /Metadata 5 0 R >>")
+        .object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>")
+        .object(3, "<< /Type /Page /Parent 2 0 R >>")
+        .object(5, test::stream_body("/Type /Metadata /Subtype /XML",
+                                     std::string(test::kXmpOpen) + std::string(descriptions) + "</rdf:RDF></x:xmpmeta>"));
+    pdf.startxref(pdf.classic_xref("/Root 1 0 R"));
+    return inspect_ok(pdf);
+}
+
+TEST(PdfInspect, ClaimsFromXmpPropertiesInEitherForm) {
+    constexpr std::string_view pdfa = R"(<rdf:Description rdf:about="" xmlns:pdfaid="http://www.aiim.org/pdfa/ns/id/")";
+    constexpr std::string_view declarations =
+        R"(<rdf:Description rdf:about="" xmlns:pdfd="http://pdfa.org/declarations/"><pdfd:declarations><rdf:Bag>)";
+    const auto declared = [&](std::string_view ids) {
+        return std::string(declarations) + std::string(ids) + "</rdf:Bag></pdfd:declarations></rdf:Description>";
+    };
+    const auto conforms_to = [](std::string_view id) {
+        return R"(<rdf:li rdf:parseType="Resource"><pdfd:conformsTo>)" + std::string(id) +
+               "</pdfd:conformsTo></rdf:li>";
+    };
+    const struct {
+        std::string descriptions;
+        Texts claims;
+    } cases[] = {
+        {std::string(pdfa) + "><pdfaid:part>2</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance></rdf:Description>",
+         {"pdfa2b"}},
+        {std::string(pdfa) + "><pdfaid:part>\n 3 </pdfaid:part><pdfaid:conformance>u</pdfaid:conformance></rdf:Description>",
+         {"pdfa3u"}},
+        {std::string(pdfa) + "><pdfaid:part>4</pdfaid:part><pdfaid:rev>2020</pdfaid:rev></rdf:Description>", {"pdfa4"}},
+        {std::string(pdfa) + " pdfaid:part='1' pdfaid:conformance='A'/>", {"pdfa1a"}},
+        // A part without a known level, and a prefix bound to another namespace, claim nothing.
+        {std::string(pdfa) + "><pdfaid:part>1</pdfaid:part><pdfaid:conformance>U</pdfaid:conformance></rdf:Description>",
+         {}},
+        {R"(<rdf:Description xmlns:pdfaid="http://example.com/"><pdfaid:part>2</pdfaid:part>)"
+         "<pdfaid:conformance>B</pdfaid:conformance></rdf:Description>",
+         {}},
+        {R"(<rdf:Description xmlns:pdfuaid="http://www.aiim.org/pdfua/ns/id/"><pdfuaid:part>1</pdfuaid:part></rdf:Description>)",
+         {"pdfua1"}},
+        {R"(<rdf:Description xmlns:pdfvtid="http://www.npes.org/pdfvt/ns/id/"><pdfvtid:GTS_PDFVTVersion>PDF/VT-1)"
+         "</pdfvtid:GTS_PDFVTVersion></rdf:Description>",
+         {"pdfvt1"}},
+        {declared(conforms_to("http://pdfa.org/declarations/wtpdf#reuse1.0")), {"wtpdf1r"}},
+        {declared(conforms_to("http://example.com/other") + conforms_to("http://pdfa.org/declarations/wtpdf#accessibility1.0")),
+         {"wtpdf1a"}},
+        {declared(conforms_to("http://pdfa.org/declarations#wtpdf-reuse1.0")), {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(inspect_xmp(c.descriptions).claims, c.claims) << c.descriptions;
+    }
+}
+
 TEST(PdfInspect, TaggedSortsAfterPdfx) {
     const PdfInspection inspection =
         inspect_markers("/StructTreeRoot /MarkInfo <pdfxid:GTS_PDFXVersion>PDF/X-4</pdfxid:GTS_PDFXVersion>");
