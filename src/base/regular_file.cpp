@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace qm {
 namespace {
@@ -15,7 +17,6 @@ namespace {
 constexpr std::size_t kReadChunkBytes = 65536;
 // The size a stat reports only guides the first allocation; the read itself decides.
 constexpr std::size_t kMaxInitialReserve = 64u << 20;
-constexpr std::string_view kNotRegularFile = "not a regular file";
 
 // Closes the descriptor on every path out of the read.
 class FileDescriptor {
@@ -27,6 +28,7 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -38,12 +40,38 @@ IoError file_too_large(std::uint64_t max_bytes) {
 
 std::optional<IoError> refuse_unless_regular(const struct stat& info, std::uint64_t max_bytes) {
     if (S_ISDIR(info.st_mode)) return IoError::from_os_code(EISDIR);
-    if (!S_ISREG(info.st_mode)) return IoError::other(std::string(kNotRegularFile));
+    if (!S_ISREG(info.st_mode)) return IoError::other(std::string(kNotRegularFileText));
     if (static_cast<std::uint64_t>(info.st_size) > max_bytes) return file_too_large(max_bytes);
     return std::nullopt;
 }
 
+int open_retrying(const std::string& path, int flags, unsigned mode = 0) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 }  // namespace
+
+Result<int, IoError> open_regular_file_for_writing(const std::string& path, unsigned mode) {
+    // An existing special file is refused before it is opened, and the opened file is checked
+    // again in case the path was replaced in between; O_NONBLOCK keeps a FIFO from waiting for
+    // a reader, and O_TRUNC only acts on a regular file.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (auto refusal = refuse_unless_regular(info, std::numeric_limits<std::uint64_t>::max()))
+            return make_err(std::move(*refusal));
+    }
+    const int raw = open_retrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
+    if (raw < 0) return make_err(IoError::last_os_error());
+    FileDescriptor fd(raw);
+    if (::fstat(fd.get(), &info) != 0) return make_err(IoError::last_os_error());
+    if (auto refusal = refuse_unless_regular(info, std::numeric_limits<std::uint64_t>::max()))
+        return make_err(std::move(*refusal));
+    return fd.release();
+}
 
 Result<std::vector<std::uint8_t>, IoError> read_regular_file(const std::string& path, std::uint64_t max_bytes) {
     // Look before opening, so that no device is opened at all, then check the opened file again
@@ -51,10 +79,7 @@ Result<std::vector<std::uint8_t>, IoError> read_regular_file(const std::string& 
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return make_err(IoError::last_os_error());
     if (auto refusal = refuse_unless_regular(info, max_bytes)) return make_err(std::move(*refusal));
-    int raw = -1;
-    do {
-        raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    } while (raw < 0 && errno == EINTR);
+    const int raw = open_retrying(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (raw < 0) return make_err(IoError::last_os_error());
     const FileDescriptor fd(raw);
     if (::fstat(fd.get(), &info) != 0) return make_err(IoError::last_os_error());

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/regular_file.h"
+
 namespace qm {
 namespace {
 
@@ -57,6 +59,7 @@ Result<Unit, IoError> check_writable_file_path(const std::string& path) {
     struct stat target_status {};
     if (::stat(path.c_str(), &target_status) == 0) {
         if (S_ISDIR(target_status.st_mode)) return make_err(IoError::from_os_code(EISDIR));
+        if (!S_ISREG(target_status.st_mode)) return make_err(IoError::other(std::string(kNotRegularFileText)));
         if (::access(path.c_str(), W_OK) != 0) return make_err(IoError::last_os_error());
         return Unit{};
     }

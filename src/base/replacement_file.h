@@ -48,7 +48,8 @@ private:
 };
 
 // Checks, before any work, that a file can be written at the path: its directory exists and is
-// writable and the path is not a directory. Nothing is created. The error is the system's.
+// writable and the path names no directory (the system's error) and no FIFO, device or socket
+// ("not a regular file"). Nothing is created.
 [[nodiscard]] Result<Unit, IoError> check_writable_file_path(const std::string& path);
 
 }  // namespace qm

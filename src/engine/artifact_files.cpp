@@ -1,6 +1,5 @@
 #include "engine/artifact_files.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,12 +7,12 @@
 #include <system_error>
 
 #include "base/keyword_text.h"
+#include "base/regular_file.h"
 
 namespace qm::engine {
 
 Result<Unit, IoError> write_whole_file(const std::string& path, std::string_view text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return make_err(IoError::last_os_error());
+    const int fd = TRY(open_regular_file_for_writing(path));
     std::size_t written = 0;
     while (written < text.size()) {
         const ssize_t n = ::write(fd, text.data() + written, text.size() - written);

@@ -63,8 +63,9 @@ Result<std::string, OptionError> hash_output_file(const std::string& path) {
 
 Result<Unit, OptionError> write_deterministic_hash_file(const std::string& path, std::string_view digest_text) {
     constexpr std::string_view kPrefix = "failed to write deterministic hash file: ";
-    const FileDescriptor file(open_retrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.get() < 0) return make_err(os_failure(kPrefix));
+    auto opened = open_regular_file_for_writing(path);
+    if (opened.is_err()) return make_err(OptionError{std::string(kPrefix) + opened.error().text()});
+    const FileDescriptor file(opened.value());
     std::size_t written = 0;
     while (written < digest_text.size()) {
         const ssize_t put = ::write(file.get(), digest_text.data() + written, digest_text.size() - written);

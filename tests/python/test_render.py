@@ -250,6 +250,11 @@ def test_bad_hash_path_is_refused_before_rendering(tmp_path):
     assert not target.exists()
     with pytest.raises(ValueError, match="^failed to write deterministic hash file: "):
         make_engine().render_pdf("<p>x</p>", "", str(tmp_path))
+    os.mkfifo(tmp_path / "pipe")
+    with pytest.raises(ValueError) as info:
+        make_engine().render_pdf_to_file("<p>x</p>", "", str(target), str(tmp_path / "pipe"))
+    assert str(info.value) == "failed to write deterministic hash file: not a regular file"
+    assert not target.exists()
 
 
 def test_failed_render_leaves_an_existing_file_unchanged(tmp_path):

@@ -18,36 +18,58 @@ using test::Directory;
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
-TEST(ReadRegularFile, ReadsOnlyRegularFiles) {
-    Directory dir;
-    const std::string file = dir.write("a.bin", bytes_of("abc"));
+struct Refusal {
+    std::string path;
+    const char* message;
+};
+
+// What both directions refuse: a FIFO (a plain open would wait for the other end), a device, a
+// link to a device (the target decides) and a directory.
+std::vector<Refusal> special_files(const Directory& dir) {
     const std::string fifo = dir.file("pipe");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string link = dir.file("zero.png");
-    ASSERT_EQ(::symlink("/dev/zero", link.c_str()), 0);
-
-    auto read = read_regular_file(file);
-    ASSERT_TRUE(read.is_ok()) << read.error().text();
-    EXPECT_EQ(read.value(), bytes_of("abc"));
-
-    const struct {
-        std::string path;
-        const char* message;
-    } refused[] = {
-        // A FIFO without a writer would block a plain open or read.
+    EXPECT_EQ(::symlink("/dev/zero", link.c_str()), 0);
+    return {
         {fifo, "not a regular file"},
         {"/dev/null", "not a regular file"},
-        // The target decides: a link to an endless device is refused before it is opened.
         {link, "not a regular file"},
         {dir.path().string(), "Is a directory (os error 21)"},
-        {dir.file("missing.png"), "No such file or directory (os error 2)"},
+        {dir.file("missing/x.png"), "No such file or directory (os error 2)"},
         {"", "No such file or directory (os error 2)"},
     };
-    for (const auto& c : refused) {
-        auto result = read_regular_file(c.path);
+}
+
+template <typename Open>
+void expect_refusals(const std::vector<Refusal>& refusals, Open open) {
+    for (const Refusal& c : refusals) {
+        auto result = open(c.path);
         ASSERT_TRUE(result.is_err()) << c.path;
         EXPECT_EQ(result.error().text(), c.message) << c.path;
     }
+}
+
+TEST(ReadRegularFile, ReadsOnlyRegularFiles) {
+    Directory dir;
+    const std::string file = dir.write("a.bin", bytes_of("abc"));
+    auto read = read_regular_file(file);
+    ASSERT_TRUE(read.is_ok()) << read.error().text();
+    EXPECT_EQ(read.value(), bytes_of("abc"));
+    expect_refusals(special_files(dir), [](const std::string& path) { return read_regular_file(path); });
+}
+
+TEST(OpenRegularFileForWriting, WritesOnlyRegularFiles) {
+    Directory dir;
+    const std::string existing = dir.write("old.txt", bytes_of("old content"));
+    // A new file is created and an existing one truncated.
+    for (const std::string& path : {dir.file("new.txt"), existing}) {
+        auto opened = open_regular_file_for_writing(path);
+        ASSERT_TRUE(opened.is_ok()) << path << ": " << opened.error().text();
+        ASSERT_EQ(::write(opened.value(), "ab", 2), 2);
+        ::close(opened.value());
+        EXPECT_EQ(read_regular_file(path).value(), bytes_of("ab")) << path;
+    }
+    expect_refusals(special_files(dir), [](const std::string& path) { return open_regular_file_for_writing(path); });
 }
 
 TEST(ReadRegularFile, ReadsAFileLargerThanOneChunk) {

@@ -110,22 +110,26 @@ TEST(CheckWritableFilePath, ChecksWithoutCreating) {
     Directory dir;
     fs::create_directory(dir.file("sub"));
     write_text(dir.file("existing"), "x");
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
     struct Case {
         std::string path;
-        std::optional<int> error;
+        std::optional<IoError> error;
     } cases[] = {
         {dir.file("new.sha256"), std::nullopt},
         {dir.file("existing"), std::nullopt},
-        {dir.file("missing/h.sha256"), ENOENT},
-        {dir.file("sub"), EISDIR},
-        {dir.file("existing/h"), ENOTDIR},
-        {std::string("a\0b", 3), ENOENT},
+        {dir.file("missing/h.sha256"), IoError::from_os_code(ENOENT)},
+        {dir.file("sub"), IoError::from_os_code(EISDIR)},
+        {dir.file("existing/h"), IoError::from_os_code(ENOTDIR)},
+        {std::string("a\0b", 3), IoError::from_os_code(ENOENT)},
+        // A hash written into a FIFO or a device would wait for a reader or vanish.
+        {dir.file("pipe"), IoError::other("not a regular file")},
+        {"/dev/null", IoError::other("not a regular file")},
     };
     for (const auto& c : cases) {
         const auto checked = check_writable_file_path(c.path);
         if (c.error) {
             ASSERT_TRUE(checked.is_err()) << c.path;
-            EXPECT_EQ(checked.error(), IoError::from_os_code(*c.error)) << c.path;
+            EXPECT_EQ(checked.error(), *c.error) << c.path;
         } else {
             EXPECT_TRUE(checked.is_ok()) << c.path;
         }
