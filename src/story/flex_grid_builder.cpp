@@ -520,8 +520,13 @@ StoryItems build_grid_container(ElementBuild& element, BuildEnv& env, StoryBuild
 
     for (std::size_t p = 0; p < children.size(); ++p) {
         StoryItems story = html_element_to_story(children[p].node, s, env, context);
-        if (story.empty()) continue;
         const ComputedStyle* child_style = children[p].style.get();
+        if (story.empty()) {
+            // An element with nothing to draw is still a grid item: it takes its cell, which stays
+            // empty, and later items are placed after it.
+            if (grid && child_style && in_flow(*child_style) && !preplaced.contains(p)) builder.placer->place(child_style);
+            continue;
+        }
         if (child_style && child_style->display == DisplayKind::Contents) builder.add_contents_items(std::move(story), p);
         else builder.add_child(std::move(story), child_style, p, preplaced);
     }

@@ -115,6 +115,25 @@ def test_grid_template_columns_and_areas_place_items(tmp_path):
     assert footer[0] == pytest.approx(left, abs=0.5)
 
 
+@pytest.mark.parametrize("children, cells", [
+    # An empty item takes its cell like any other; the next items follow it.
+    ("<div></div><div>B</div><div>C</div><div>D</div>", {"B": (1, 0), "C": (2, 0), "D": (0, 1)}),
+    ("<div>A</div><span></span><div>C</div><div>D</div>", {"A": (0, 0), "C": (2, 0), "D": (0, 1)}),
+    ("<div style='grid-column: span 2'></div><div>C</div><div>D</div>", {"C": (2, 0), "D": (0, 1)}),
+    ("<div style='order: 1'></div><div>B</div><div>C</div><div>D</div>", {"B": (0, 0), "C": (1, 0), "D": (2, 0)}),
+    # A child that generates no box takes none.
+    ("<div style='display: none'></div><div>A</div>", {"A": (0, 0)}),
+])
+def test_empty_grid_item_takes_its_cell(tmp_path, children, cells):
+    css = ".g { display: grid; grid-template-columns: 100pt 100pt 100pt; grid-auto-rows: 30pt }"
+    page = words(render(tmp_path, f"<div class=g>{children}</div>", css))[0]
+    left, top = 20, 20
+    for text, (column, row) in cells.items():
+        x0, y0, _, _ = word_box(page, text)
+        assert x0 == pytest.approx(left + 100 * column, abs=1), text
+        assert y0 == pytest.approx(top + 30 * row, abs=2), text
+
+
 @pytest.mark.parametrize(
     "rows, sizes, heights",
     [
