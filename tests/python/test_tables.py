@@ -103,6 +103,29 @@ def attributes(element) -> dict:
     return out
 
 
+@pytest.mark.parametrize("table_css, splits", [
+    # The built-in stylesheet keeps a table that fits a page whole: it moves to the next page.
+    ("", False),
+    # With break-inside: auto it splits between rows where the page ends, its header repeated.
+    ("table { break-inside: auto }", True),
+])
+def test_short_table_at_the_foot_of_a_page(tmp_path, table_css, splits):
+    rows = "".join(f"<tr><td>Row{i}</td><td>{i}</td></tr>" for i in range(1, 14))
+    html = ("<p>Paragraph one. Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor.</p>"
+            "<p>Paragraph two. Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor.</p>"
+            f"<table><thead><tr><th>Item</th><th>Value</th></tr></thead><tbody>{rows}</tbody></table>")
+    css = ("@page { size: 120mm 90mm; margin: 8mm } body { font-size: 9pt; margin: 0 } p { margin: 0 0 4pt }"
+           f" table {{ border-collapse: collapse; width: 100% }} {table_css}")
+    pages = pages_text(render(tmp_path, html, css))
+    assert len(pages) == 2
+    on_first = [w for w in pages[0].split() if w.startswith("Row")]
+    # Most of the table fits below the two paragraphs.
+    assert len(on_first) >= 10 if splits else on_first == []
+    on_second = [w for w in pages[1].split() if w.startswith("Row")]
+    assert on_first + on_second == [f"Row{i}" for i in range(1, 14)]
+    assert pages[1].split()[:2] == ["Item", "Value"]
+
+
 def test_structure_tree_has_scopes_headers_and_spans(tmp_path):
     path = render(tmp_path, SEMANTIC_TABLE, name="semantics.pdf")
     qpdf_check(path)
