@@ -6,6 +6,7 @@
 
 #include "base/numeric.h"
 #include "canvas/pt.h"
+#include "raster/filters.h"
 #include "raster/stroke.h"
 
 namespace qm::raster {
@@ -273,28 +274,131 @@ private:
         return std::optional<Layer>(std::in_place, Pixmap::transparent(target_.width, target_.height), res_);
     }
 
-    void draw_form(const DrawForm& cmd) {
-        auto it = res_.forms.find(cmd.resource_id);
-        if (it == res_.forms.end()) return;
+    // The form's content painted into `into`, placed in the box (x, y, w, h) as a drawn form is;
+    // `adjust` sets up the child state. Nothing when the id is unknown, the nesting too deep, or
+    // the form is already being painted (a form that draws itself).
+    template <typename Adjust>
+    bool paint_form(const std::string& id, Pt x, Pt y, Pt w, Pt h, Pixmap& into, Adjust&& adjust) {
+        auto it = res_.forms.find(id);
+        if (it == res_.forms.end()) return false;
         const FormDefinition form = it->second;
-        if (nesting_.depth >= kMaxFormDepth || nesting_.active.contains(cmd.resource_id)) return;
-        const float sx = form.width > 0.0f ? f(cmd.width) / form.width : 1.0f;
-        const float sy = form.height > 0.0f ? f(cmd.height) / form.height : 1.0f;
-        const RasterTransform ctm =
-            concat(concat(state_.ctm, translation(f(cmd.x), h_ - f(cmd.y) - f(cmd.height))), scaling(sx, sy));
+        if (nesting_.depth >= kMaxFormDepth || nesting_.active.contains(id)) return false;
+        const float sx = form.width > 0.0f ? f(w) / form.width : 1.0f;
+        const float sy = form.height > 0.0f ? f(h) / form.height : 1.0f;
+        const RasterTransform ctm = concat(concat(state_.ctm, translation(f(x), h_ - f(y) - f(h))), scaling(sx, sy));
         RasterState child = child_state(ctm);
-        nesting_.active.insert(cmd.resource_id);
+        adjust(child);
+        nesting_.active.insert(id);
         ++nesting_.depth;
-        if (!form.isolated) {
-            Painter(target_, base_, form.height, form.width, res_, nesting_, std::move(child)).run(*form.commands);
-        } else if (std::optional<Layer> layer = new_layer()) {
+        Painter(into, base_, form.height, form.width, res_, nesting_, std::move(child)).run(*form.commands);
+        --nesting_.depth;
+        nesting_.active.erase(id);
+        return true;
+    }
+
+    bool is_isolated(const std::string& id) const {
+        auto it = res_.forms.find(id);
+        return it != res_.forms.end() && it->second.isolated;
+    }
+
+    void draw_form(const DrawForm& cmd) {
+        if (!is_isolated(cmd.resource_id)) {
+            paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, target_, [](RasterState&) {});
+            return;
+        }
+        std::optional<Layer> layer = new_layer();
+        if (!layer) return;
+        auto group = [](RasterState& child) {
             child.fill_opacity = child.stroke_opacity = 1;
             child.blend_mode = 0;
-            Painter(layer->pixels, base_, form.height, form.width, res_, nesting_, std::move(child)).run(*form.commands);
+        };
+        if (paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, group))
             composite_layer(target_, layer->pixels, state_.fill_opacity, blend_of(state_.blend_mode), clip());
+    }
+
+    // Applies the filter's operations in order; false when a step cannot run and the form is
+    // dropped.
+    bool apply_operations(Pixmap& layer, const PaintFilterSpec& filter, bool css_shadow) {
+        const std::vector<FilterOperation>& ops = filter.operations;
+        const RasterTransform d = device();
+        std::size_t i = 0;
+        while (i < ops.size()) {
+            const FilterOperation& op = ops[i];
+            if (const auto* blur = std::get_if<FilterOperation::Blur>(&op.value)) {
+                if (!blur_layer(layer, std::max(f(blur->radius), 0.0f) * blur_scale(d), css_shadow)) return false;
+                ++i;
+            } else if (const auto* shadow = std::get_if<FilterOperation::DropShadow>(&op.value)) {
+                Pixmap shaded = drop_shadow_image(layer, shadow->shadow, shadow->shadow.opacity, d);
+                composite_layer(shaded, layer, 1.0f, BlendMode::Normal, nullptr);
+                layer = std::move(shaded);
+                ++i;
+            } else if (std::holds_alternative<FilterOperation::Svg>(op.value) ||
+                       std::holds_alternative<FilterOperation::Url>(op.value)) {
+                ++i;
+            } else {
+                std::size_t end = i;
+                while (end < ops.size() && !std::holds_alternative<FilterOperation::Blur>(ops[end].value) &&
+                       !std::holds_alternative<FilterOperation::DropShadow>(ops[end].value) &&
+                       !std::holds_alternative<FilterOperation::Svg>(ops[end].value) &&
+                       !std::holds_alternative<FilterOperation::Url>(ops[end].value))
+                    ++end;
+                apply_color_run(layer, std::span(ops).subspan(i, end - i));
+                i = end;
+            }
         }
-        --nesting_.depth;
-        nesting_.active.erase(cmd.resource_id);
+        return true;
+    }
+
+    void draw_filtered_form(const DrawFilteredForm& cmd) {
+        std::optional<Layer> layer = new_layer();
+        if (!layer) return;
+        auto normal_blend = [](RasterState& child) { child.blend_mode = 0; };
+        if (!paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, normal_blend)) return;
+        const PaintFilterSpec& filter = cmd.filter;
+        if (!filter.operations.empty()) {
+            if (!apply_operations(layer->pixels, filter, cmd.css_shadow)) return;
+        } else {
+            for (const FilterDropShadowSpec& shadow : filter.drop_shadows) {
+                if (!(shadow.opacity > 0)) continue;
+                const Pixmap shaded = drop_shadow_image(layer->pixels, shadow, shadow.opacity * filter.opacity, device());
+                composite_layer(target_, shaded, 1.0f, blend_of(state_.blend_mode), clip());
+            }
+            if (!blur_layer(layer->pixels, std::max(f(filter.blur_radius), 0.0f) * blur_scale(device()), cmd.css_shadow))
+                return;
+            apply_summary_colors(layer->pixels, filter);
+        }
+        composite_layer(target_, layer->pixels, 1.0f, blend_of(state_.blend_mode), clip());
+    }
+
+    void draw_masked_form(const DrawMaskedForm& cmd) {
+        std::optional<Layer> content = new_layer();
+        if (!content) return;
+        auto group = [](RasterState& child) {
+            child.fill_opacity = child.stroke_opacity = 1;
+            child.blend_mode = 0;
+        };
+        if (!paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, content->pixels, group)) return;
+        // The first layer is on top: each layer composites onto the coverage of those below it.
+        std::optional<std::vector<std::uint8_t>> coverage;
+        for (auto layer_it = cmd.layers.rbegin(); layer_it != cmd.layers.rend(); ++layer_it) {
+            std::optional<Layer> mask = new_layer();
+            if (!mask) return;
+            std::vector<std::uint8_t> values(static_cast<std::size_t>(target_.pixel_count()), 0);
+            if (paint_form(layer_it->resource_id, cmd.x, cmd.y, cmd.width, cmd.height, mask->pixels, group))
+                values = mask_values(mask->pixels, layer_it->mode);
+            if (!coverage) {
+                coverage = std::move(values);
+            } else {
+                composite_mask(*coverage, values, layer_it->composite);
+            }
+        }
+        if (coverage) {
+            std::vector<std::uint8_t>& bytes = content->pixels.bytes;
+            for (std::size_t i = 0; i < coverage->size(); ++i)
+                for (int c = 0; c < 4; ++c)
+                    bytes[i * 4 + c] = static_cast<std::uint8_t>(div255_exact(std::uint32_t{bytes[i * 4 + c]} * (*coverage)[i]));
+        }
+        composite_layer(target_, content->pixels, state_.fill_opacity, blend_of(state_.blend_mode), clip());
     }
 
     void define_form(const std::string& id, Pt width, Pt height, const std::vector<CanvasCommand>& commands, bool isolated) {
@@ -536,6 +640,8 @@ private:
                 break;
             }
             case CommandKind::DrawForm: draw_form(command.get<DrawForm>()); break;
+            case CommandKind::DrawFilteredForm: draw_filtered_form(command.get<DrawFilteredForm>()); break;
+            case CommandKind::DrawMaskedForm: draw_masked_form(command.get<DrawMaskedForm>()); break;
             default: break;  // markers and tags draw nothing
         }
     }

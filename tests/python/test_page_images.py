@@ -240,3 +240,24 @@ PAGE_KINDS = {
 def test_page_images_agree_with_the_peers_on_our_pdf(engine, tmp_path, kind):
     html, css = PAGE_KINDS[kind]
     assert_matches_peers(engine, html, css, tmp_path)
+
+
+FILTER_PAGE = "@page { size: 200pt 100pt; margin: 0 } body { margin: 0 }"
+
+
+@pytest.mark.parametrize(
+    "style, x, check",
+    [
+        # A blurred box: its edge fades instead of stepping from page to red.
+        ("filter: blur(4pt)", 22, lambda p: 60 < p[1] < 200 and p[0] > p[1]),
+        ("filter: grayscale(1)", 60, lambda p: p[0] == p[1] == p[2] < 128),
+        # The shadow shows 6pt right of the box, in its own colour.
+        ("filter: drop-shadow(6pt 6pt 0 #0f0)", 125, lambda p: p[:3] == (0, 255, 0)),
+        ("mask-image: linear-gradient(to right, black, transparent)", 110, lambda p: p[1] > 200),
+        ("mask-image: linear-gradient(to right, black, transparent)", 22, lambda p: p[1] < 20),
+    ],
+)
+def test_filters_and_masks_change_the_pixels(engine, style, x, check):
+    html = f'<div style="margin: 20pt; width: 100pt; height: 50pt; background: #c00; {style}"></div>'
+    pixel = decode(engine.render_image_pages(html, FILTER_PAGE, 72)[0]).convert("RGBA").getpixel((x, 45))
+    assert check(pixel), pixel
