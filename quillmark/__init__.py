@@ -316,6 +316,19 @@ class PdfEngine:
             self._handle, "PdfEngine.render_pdf_with_page_data_and_template_bindings_and_glyph_report", (html, css)
         )
 
+    def render_image_pages(self, html: str, css: str = "", dpi: int = 0) -> list[bytes]:
+        """Renders one document and returns one PNG image per page, in page order, at ``dpi``
+        (0 means 150) on an opaque white background."""
+        return _dispatch(self._handle, "PdfEngine.render_image_pages", (html, css, dpi))
+
+    def render_image_pages_to_dir(
+        self, html: str, css: str, output_dir: str, dpi: int = 0, prefix: str | None = None
+    ) -> list[str]:
+        """Renders one document into ``{prefix}_page{n}.png`` files inside ``output_dir`` (created
+        with its missing parents) and returns their paths in page order. A prefix that is None,
+        empty or only white space gives "render". Nothing is written when the render fails."""
+        return _dispatch(self._handle, "PdfEngine.render_image_pages_to_dir", (html, css, output_dir, dpi, prefix))
+
     def export_render_time_reading_order_trace(self, html: str, css: str = "") -> dict:
         """Renders one document without writing a PDF and returns the text it drew, page by page
         in drawing order, with each block's box, structure tags and producing element

@@ -146,6 +146,37 @@ BResult<PyRef> render_pdf_to_file(engine::PdfEngine& engine, PyObject* args) {
     return py_int_from_i64(static_cast<std::int64_t>(written));
 }
 
+BResult<PyRef> render_image_pages(engine::PdfEngine& engine, PyObject* args) {
+    TRY(check_item_count(args, 3));
+    const std::string html = TRY(text_item(args, 0));
+    const std::string css = TRY(text_item(args, 1));
+    const std::uint32_t dpi = TRY(u32_item(args, 2));
+    TRY(check_html_size(html));
+    const std::vector<pipeline::PngBytes> images =
+        TRY(engine_result(without_gil([&] { return pipeline::render_image_pages(engine, html, css, dpi); })));
+    PyRef list = py_list_new();
+    for (const pipeline::PngBytes& png : images) TRY(py_list_append_owned(list.get(), py_bytes_from_slice(png)));
+    return list;
+}
+
+BResult<PyRef> render_image_pages_to_dir(engine::PdfEngine& engine, PyObject* args) {
+    TRY(check_item_count(args, 5));
+    const std::string html = TRY(text_item(args, 0));
+    const std::string css = TRY(text_item(args, 1));
+    const std::string directory = TRY(text_item(args, 2));
+    const std::uint32_t dpi = TRY(u32_item(args, 3));
+    const std::string prefix = pipeline::page_image_prefix(TRY(optional_text_item(args, 4)));
+    TRY(check_html_size(html));
+    const std::vector<std::string> paths = TRY(engine_result(without_gil([&]() -> Result<std::vector<std::string>, engine::EngineError> {
+        const std::vector<pipeline::PngBytes> images = TRY(pipeline::render_image_pages(engine, html, css, dpi));
+        return pipeline::write_page_image_files(directory, prefix, images);
+    })));
+    std::vector<std::string> texts;
+    texts.reserve(paths.size());
+    for (const std::string& path : paths) texts.push_back(lossy_utf8(path));
+    return py_list_from_strings(texts);
+}
+
 namespace {
 
 // The renders with side results: the items are HTML and CSS; the side results are converted in

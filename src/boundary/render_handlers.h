@@ -13,6 +13,10 @@ namespace qm::boundary {
 
 [[nodiscard]] BResult<PyRef> render_pdf(engine::PdfEngine& engine, PyObject* args);
 [[nodiscard]] BResult<PyRef> render_pdf_to_file(engine::PdfEngine& engine, PyObject* args);
+// (html, css, dpi) -> list of PNG bytes, one per page.
+[[nodiscard]] BResult<PyRef> render_image_pages(engine::PdfEngine& engine, PyObject* args);
+// (html, css, directory, dpi, prefix or None) -> list of the written file paths.
+[[nodiscard]] BResult<PyRef> render_image_pages_to_dir(engine::PdfEngine& engine, PyObject* args);
 [[nodiscard]] BResult<PyRef> render_pdf_with_page_data(engine::PdfEngine& engine, PyObject* args);
 [[nodiscard]] BResult<PyRef> render_pdf_with_glyph_report(engine::PdfEngine& engine, PyObject* args);
 [[nodiscard]] BResult<PyRef> render_pdf_with_page_data_and_glyph_report(engine::PdfEngine& engine, PyObject* args);

@@ -1,13 +1,19 @@
 #include "pipeline/render_operations.h"
 
+#include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "assets/asset_table.h"
+#include "base/keyword_text.h"
 #include "base/replacement_file.h"
+#include "engine/artifact_files.h"
 #include "pdf/pdf_document_writer.h"
 #include "pdf/pdf_sink.h"
 #include "pipeline/prepared_document.h"
 #include "pipeline/render_summary.h"
+#include "raster/page_images.h"
 
 namespace qm::pipeline {
 
@@ -105,6 +111,55 @@ Result<std::uint64_t, engine::EngineError> render_to_file(const engine::PdfEngin
     }
     write_debug_summary(engine.built.jit_log.get(), "render_to_writer");
     return written;
+}
+
+Result<std::vector<PngBytes>, engine::EngineError> render_image_pages(const engine::PdfEngine& engine,
+                                                                    std::string_view html, std::string_view css,
+                                                                    std::uint32_t dpi) {
+    const RenderedPipeline rendered = TRY(run_pipeline(engine, html, css, nullptr));
+    const auto started = std::chrono::steady_clock::now();
+    const std::shared_ptr<const assets::AssetTable>& table = rendered.assets;
+    auto images = raster::render_commands_to_png(
+        rendered.output.document, {dpi, false, engine.built.settings.document_options.shaped_text()},
+        engine.built.font_registry.get(),
+        [table](std::string_view resource_id) { return table->resource(resource_id); });
+    if (images.is_err()) {
+        raster::RasterError& error = images.error();
+        if (error.kind == raster::RasterError::Kind::Asset)
+            return make_err(engine::EngineError{engine::AssetFailure{std::move(error.message)}});
+        return make_err(engine::EngineError{engine::InvalidConfiguration{std::move(error.message)}});
+    }
+    if (const auto& perf = engine.built.perf_log) {
+        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - started;
+        perf->log_span("raster", 0, elapsed.count());
+        perf->log_counts("raster", 0, {{"pages", images.value().size()}});
+    }
+    write_debug_summary(engine.built.jit_log.get(), "render_image_pages");
+    return std::move(images).value();
+}
+
+std::string page_image_prefix(const std::optional<std::string>& prefix) {
+    if (!prefix || trim_white_space(*prefix).empty()) return "render";
+    return *prefix;
+}
+
+Result<std::vector<std::string>, engine::EngineError> write_page_image_files(const std::string& directory,
+                                                                             std::string_view prefix,
+                                                                             const std::vector<PngBytes>& images) {
+    auto io_error = [](IoError error) { return make_err(engine::EngineError{engine::Io{std::move(error)}}); };
+    std::error_code ec;
+    std::filesystem::create_directories(directory, ec);
+    if (ec) return io_error(IoError::from_os_code(ec.value()));
+    std::vector<std::string> paths;
+    paths.reserve(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const std::string name = std::string(prefix) + "_page" + std::to_string(i + 1) + ".png";
+        std::string path = (std::filesystem::path(directory) / name).string();
+        const std::string_view bytes(reinterpret_cast<const char*>(images[i].data()), images[i].size());
+        if (auto written = engine::write_whole_file(path, bytes); written.is_err()) return io_error(written.error());
+        paths.push_back(std::move(path));
+    }
+    return paths;
 }
 
 }  // namespace qm::pipeline

@@ -62,4 +62,23 @@ struct PageDataRender {
                                                                         std::string_view html, std::string_view css,
                                                                         const std::string& output_path);
 
+using PngBytes = std::vector<std::uint8_t>;
+
+// "render_image_pages": one PNG per page of the rendered document at `dpi` (0 means 150), on an
+// opaque white background. The performance log gets the span and page count "raster".
+[[nodiscard]] Result<std::vector<PngBytes>, engine::EngineError> render_image_pages(const engine::PdfEngine& engine,
+                                                                                  std::string_view html,
+                                                                                  std::string_view css,
+                                                                                  std::uint32_t dpi);
+
+// The page file prefix: absent, empty or white-space-only text gives "render"; any other text is
+// used as it is.
+[[nodiscard]] std::string page_image_prefix(const std::optional<std::string>& prefix);
+
+// Writes "{prefix}_page{n}.png" (n from 1) into `directory`, creating it and its missing parents
+// first; returns the paths written. The first failure ends the writes; the files written before
+// it stay.
+[[nodiscard]] Result<std::vector<std::string>, engine::EngineError> write_page_image_files(
+    const std::string& directory, std::string_view prefix, const std::vector<PngBytes>& images);
+
 }  // namespace qm::pipeline

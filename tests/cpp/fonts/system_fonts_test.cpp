@@ -97,6 +97,16 @@ TEST_F(SystemFontDirs, WalkOrderAndDepth) {
     }
 }
 
+TEST_F(SystemFontDirs, APreferredNameInALaterDirectoryWinsOverAFallbackName) {
+    QM_REQUIRE_FILE(kDejaVuSans);
+    // "a" is searched before "b", but the metric-compatible face is the first candidate name.
+    copy_font(root_ / "a" / "DejaVuSans.ttf");
+    copy_font(root_ / "b" / "LiberationSans-Regular.ttf");
+    const auto found = find_system_font_file("Helvetica");
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(system_font_trace_entry("Helvetica", *found).file_name, "LiberationSans-Regular.ttf");
+}
+
 TEST_F(SystemFontDirs, FindsFilesAndRejectsPathNames) {
     QM_REQUIRE_FILE(kDejaVuSans);
     copy_font(root_ / "b" / "qmprobefamily.ttf");

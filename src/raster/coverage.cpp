@@ -1,0 +1,166 @@
+#include "raster/coverage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/numeric.h"
+
+namespace qm::raster {
+
+namespace {
+
+struct Edge {
+    float x0, y0, x1, y1;
+};
+
+// Adds the signed area that the edge covers to the right of itself in each pixel of the rows
+// [row0, row0 + rows) of the band, whose accumulation rows are `stride` floats long.
+// x is already within 0..width of the band.
+void accumulate_edge(const Edge& e, float* acc, std::size_t stride, float row0, float rows) {
+    float x0 = e.x0, y0 = e.y0 - row0, x1 = e.x1, y1 = e.y1 - row0;
+    if (y0 == y1) return;
+    float dir = 1;
+    if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+        dir = -1;
+    }
+    if (y1 <= 0 || y0 >= rows) return;
+    const float dxdy = (x1 - x0) / (y1 - y0);
+    const float top = std::max(y0, 0.0f), bottom = std::min(y1, rows);
+    const int first_row = saturating_cast<int>(std::floor(top));
+    const int end_row = saturating_cast<int>(std::ceil(bottom));
+    for (int r = first_row; r < end_row; ++r) {
+        const float ya = std::max(static_cast<float>(r), top), yb = std::min(static_cast<float>(r + 1), bottom);
+        const float dy = yb - ya;
+        if (!(dy > 0)) continue;
+        const float xa_line = x0 + (ya - y0) * dxdy, xb_line = x0 + (yb - y0) * dxdy;
+        const float d = dy * dir;
+        float* line = acc + static_cast<std::size_t>(r) * stride;
+        const float xl = std::min(xa_line, xb_line), xr = std::max(xa_line, xb_line);
+        const int il = saturating_cast<int>(std::floor(xl));
+        const int ir = saturating_cast<int>(std::ceil(xr));
+        if (ir <= il + 1) {
+            // Within one column: the part of the row right of the mean x is covered.
+            const float xm = 0.5f * (xa_line + xb_line) - static_cast<float>(il);
+            line[il] += d - d * xm;
+            line[il + 1] += d * xm;
+            continue;
+        }
+        // Across columns: the covered area grows quadratically in the first and last column and
+        // linearly in between.
+        const float s = 1.0f / (xr - xl);
+        const float fl = xl - static_cast<float>(il);
+        const float a0 = 0.5f * s * (1 - fl) * (1 - fl);
+        const float fr = xr - static_cast<float>(ir) + 1;
+        const float am = 0.5f * s * fr * fr;
+        line[il] += d * a0;
+        if (ir == il + 2) {
+            line[il + 1] += d * (1 - a0 - am);
+        } else {
+            const float a1 = s * (1.5f - fl);
+            line[il + 1] += d * (a1 - a0);
+            for (int xi = il + 2; xi < ir - 1; ++xi) line[xi] += d * s;
+            const float a2 = a1 + static_cast<float>(ir - il - 3) * s;
+            line[ir - 1] += d * (1 - a2 - am);
+        }
+        line[ir] += d * am;
+    }
+}
+
+// Splits the edge where it leaves 0..width and moves the outside parts onto the border: the
+// winding they add to the pixels inside is unchanged.
+void clip_edge_x(const Edge& e, float width, std::vector<Edge>& out) {
+    float ts[4] = {0, 0, 0, 1};
+    int n = 1;
+    const float dx = e.x1 - e.x0;
+    if (dx != 0) {
+        for (const float bound : {0.0f, width}) {
+            const float t = (bound - e.x0) / dx;
+            if (t > 0 && t < 1) ts[n++] = t;
+        }
+    }
+    ts[n++] = 1;
+    std::sort(ts + 1, ts + n - 1);
+    const float dy = e.y1 - e.y0;
+    for (int i = 0; i + 1 < n; ++i) {
+        const float ta = ts[i], tb = ts[i + 1];
+        if (!(tb > ta)) continue;
+        const float xa = i == 0 ? e.x0 : e.x0 + dx * ta, ya = i == 0 ? e.y0 : e.y0 + dy * ta;
+        const float xb = i + 2 == n ? e.x1 : e.x0 + dx * tb, yb = i + 2 == n ? e.y1 : e.y0 + dy * tb;
+        const float xm = std::clamp(0.5f * (xa + xb), 0.0f, width);
+        const bool inside = 0.5f * (xa + xb) >= 0 && 0.5f * (xa + xb) <= width;
+        out.push_back(inside ? Edge{std::clamp(xa, 0.0f, width), ya, std::clamp(xb, 0.0f, width), yb}
+                             : Edge{xm, ya, xm, yb});
+    }
+}
+
+std::uint8_t coverage_byte(float winding, FillRule rule, bool anti_alias) {
+    float a = std::fabs(winding);
+    if (rule == FillRule::EvenOdd) {
+        a = std::fmod(a, 2.0f);
+        if (a > 1) a = 2 - a;
+    } else if (a > 1) {
+        a = 1;
+    }
+    if (!anti_alias) return a >= 0.5f ? 255 : 0;
+    return static_cast<std::uint8_t>(saturating_cast<std::uint32_t>(a * 255.0f + 0.5f));
+}
+
+}  // namespace
+
+std::optional<CoverageMask> rasterize_coverage(std::span<const Polyline> polylines, FillRule rule, std::uint32_t w,
+                                               std::uint32_t h, bool anti_alias) {
+    if (w == 0 || h == 0) return std::nullopt;
+    const std::optional<PolylineBounds> bounds = polyline_bounds(polylines);
+    if (!bounds) return std::nullopt;
+    auto clamp_to = [](float v, std::uint32_t limit) {
+        return saturating_cast<std::uint32_t>(std::clamp<double>(v, 0.0, static_cast<double>(limit)));
+    };
+    const std::uint32_t x0 = clamp_to(std::floor(bounds->min_x) - 1, w), x1 = clamp_to(std::ceil(bounds->max_x) + 1, w);
+    const std::uint32_t y0 = clamp_to(std::floor(bounds->min_y) - 1, h), y1 = clamp_to(std::ceil(bounds->max_y) + 1, h);
+    if (x1 <= x0 || y1 <= y0) return std::nullopt;
+
+    CoverageMask mask{x0, y0, x1 - x0, y1 - y0, {}};
+    mask.coverage.assign(std::size_t{mask.width} * mask.height, 0);
+    const float band_width = static_cast<float>(mask.width);
+
+    std::vector<Edge> edges;
+    for (const Polyline& line : polylines) {
+        const std::size_t n = line.points.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto& a = line.points[i];
+            const auto& b = line.points[(i + 1) % n];
+            const Edge e{a[0] - static_cast<float>(x0), a[1] - static_cast<float>(y0), b[0] - static_cast<float>(x0),
+                         b[1] - static_cast<float>(y0)};
+            if (e.y0 == e.y1) continue;
+            clip_edge_x(e, band_width, edges);
+        }
+    }
+
+    const std::size_t stride = std::size_t{mask.width} + 2;
+    const std::uint32_t band_rows = std::min(kCoverageBandRows, mask.height);
+    std::vector<float> acc(stride * band_rows);
+    for (std::uint32_t band = 0; band < mask.height; band += band_rows) {
+        const std::uint32_t rows = std::min(band_rows, mask.height - band);
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        for (const Edge& e : edges) {
+            if (std::max(e.y0, e.y1) <= static_cast<float>(band) ||
+                std::min(e.y0, e.y1) >= static_cast<float>(band + rows))
+                continue;
+            accumulate_edge(e, acc.data(), stride, static_cast<float>(band), static_cast<float>(rows));
+        }
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            const float* line = acc.data() + std::size_t{r} * stride;
+            std::uint8_t* out = mask.coverage.data() + std::size_t{band + r} * mask.width;
+            float winding = 0;
+            for (std::uint32_t x = 0; x < mask.width; ++x) {
+                winding += line[x];
+                out[x] = coverage_byte(winding, rule, anti_alias);
+            }
+        }
+    }
+    return mask;
+}
+
+}  // namespace qm::raster

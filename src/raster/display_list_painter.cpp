@@ -1,0 +1,668 @@
+#include "raster/display_list_painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "base/numeric.h"
+#include "canvas/pt.h"
+#include "raster/filters.h"
+#include "raster/stroke.h"
+
+namespace qm::raster {
+
+namespace {
+
+using namespace canvas;
+
+float f(Pt p) { return pt_to_f32(p); }
+float clamp_unit(float v) { return std::isnan(v) ? v : std::clamp(v, 0.0f, 1.0f); }
+bool finite_all(std::initializer_list<float> values) {
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+BlendMode blend_of(std::uint8_t code) {
+    return code < kBlendModeCount ? static_cast<BlendMode>(code) : BlendMode::Normal;
+}
+
+struct PathBuilder {
+    std::optional<std::array<float, 2>> current, start;
+    RasterPath segs;
+};
+
+// Forms being painted, so that a form drawing itself draws nothing the second time.
+struct Nesting {
+    std::unordered_set<std::string> active;
+    std::uint32_t depth = 0;
+};
+
+class Painter {
+public:
+    Painter(Pixmap& target, const RasterTransform& base, float h, float w, RasterResources& resources, Nesting& nesting,
+            RasterState state)
+        : target_(target), base_(base), h_(h), w_(w), res_(resources), nesting_(nesting), state_(std::move(state)) {}
+
+    void run(std::span<const CanvasCommand> commands) {
+        for (const CanvasCommand& command : commands) step(command);
+    }
+
+private:
+    RasterTransform device() const { return concat(base_, state_.ctm); }
+    const ClipMask* clip() const { return state_.clip.get(); }
+
+    RasterPaint solid(canvas::Color c, float opacity) const {
+        RasterPaint paint;
+        if (std::isnan(c.r) || std::isnan(c.g) || std::isnan(c.b) || std::isnan(opacity)) {
+            paint.kind = SolidPaint{0, 0, 0, 1};
+        } else {
+            paint.kind = SolidPaint{clamp_unit(c.r), clamp_unit(c.g), clamp_unit(c.b), clamp_unit(opacity)};
+        }
+        paint.blend = blend_of(state_.blend_mode);
+        return paint;
+    }
+    RasterPaint fill_paint() const { return solid(state_.fill_color, state_.fill_opacity); }
+    RasterPaint stroke_paint() const { return solid(state_.stroke_color, state_.stroke_opacity); }
+
+    StrokeStyle stroke_style() const {
+        StrokeStyle style;
+        style.width = std::max(state_.line_width, 0.0f);
+        style.miter_limit = std::max(state_.miter_limit, 0.0f);
+        style.cap = state_.line_cap == 1 || state_.line_cap == 2 ? state_.line_cap : 0;
+        style.join = state_.line_join == 1 || state_.line_join == 2 ? state_.line_join : 0;
+        std::vector<float> dash = state_.dash_pattern;
+        for (float& v : dash) v = std::max(v, 0.0f);
+        if (dash.size() % 2 == 1) dash.insert(dash.end(), dash.begin(), dash.end());
+        float sum = 0;
+        bool finite = std::isfinite(state_.dash_phase);
+        for (float v : dash) {
+            finite = finite && std::isfinite(v);
+            sum += v;
+        }
+        if (!dash.empty() && finite && sum > 1.1920929e-7f) {
+            style.dash = std::move(dash);
+            style.dash_offset = state_.dash_phase;
+        }
+        return style;
+    }
+
+    std::array<float, 2> user(Pt x, Pt y) const { return {f(x), h_ - f(y)}; }
+
+    RasterPath take_path() {
+        pending_ = false;
+        path_.current.reset();
+        path_.start.reset();
+        return std::exchange(path_.segs, {});
+    }
+
+    void fill_rect_user(float x, float y, float w, float h, const RasterPaint& paint) {
+        if (!finite_all({x, y, w, h}) || !(w > 0.0f) || !(h > 0.0f)) return;
+        raster_fill_path(rect_path(x, y, w, h), target_, paint, FillRule::NonZero, device(), clip());
+    }
+
+    void intersect_clip(std::span<const RasterSeg> path, FillRule rule) {
+        if (target_.pixel_count() == 0) return;
+        const std::vector<Polyline> lines = flatten_raster_path(path, device());
+        auto mask = std::make_shared<ClipMask>();
+        mask->width = target_.width;
+        mask->height = target_.height;
+        mask->bytes.assign(target_.pixel_count(), 0);
+        if (auto coverage = rasterize_coverage(lines, rule, target_.width, target_.height, true)) {
+            for (std::uint32_t row = 0; row < coverage->height; ++row) {
+                const std::size_t at = std::size_t{coverage->y + row} * mask->width + coverage->x;
+                std::copy_n(coverage->coverage.data() + std::size_t{row} * coverage->width, coverage->width,
+                            mask->bytes.data() + at);
+            }
+        }
+        if (state_.clip) {
+            for (std::size_t i = 0; i < mask->bytes.size(); ++i)
+                mask->bytes[i] = static_cast<std::uint8_t>(div255(std::uint32_t{mask->bytes[i]} * state_.clip->bytes[i]));
+        }
+        state_.clip = std::move(mask);
+    }
+
+    void path_point(RasterSegKind kind, std::initializer_list<std::array<float, 2>> points) {
+        pending_ = true;
+        for (const auto& p : points)
+            if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return;
+        const auto& end = *(points.end() - 1);
+        if (kind == RasterSegKind::MoveTo) {
+            path_.segs.push_back(move_seg(end[0], end[1]));
+            path_.current = path_.start = end;
+            return;
+        }
+        if (!path_.current) return;
+        if (kind == RasterSegKind::LineTo) {
+            path_.segs.push_back(line_seg(end[0], end[1]));
+        } else {
+            const auto* p = points.begin();
+            path_.segs.push_back(cubic_seg(p[0][0], p[0][1], p[1][0], p[1][1], p[2][0], p[2][1]));
+        }
+        path_.current = end;
+    }
+
+    void fill_path(FillRule rule, bool and_stroke) {
+        if (!pending_) return;
+        const RasterPath path = take_path();
+        if (path.empty()) return;
+        raster_fill_path(path, target_, fill_paint(), rule, device(), clip());
+        if (and_stroke) raster_stroke_path(path, target_, stroke_paint(), stroke_style(), device(), clip());
+    }
+
+    void shading_fill(const Shading& shading) {
+        if (!(w_ > 0.0f) || !(h_ > 0.0f)) return;
+        const std::optional<RasterTransform> back = inverse(device());
+        if (!back) return;
+        const std::vector<ShadingStop>& in =
+            std::visit([](const auto& s) -> const std::vector<ShadingStop>& { return s.stops; }, shading.value);
+        if (in.empty()) return;
+        std::vector<RasterGradientStop> stops;
+        stops.reserve(in.size());
+        const float opacity = state_.fill_opacity;
+        for (const ShadingStop& s : in) {
+            if (std::isnan(s.color.r) || std::isnan(s.color.g) || std::isnan(s.color.b) || std::isnan(s.alpha) ||
+                std::isnan(s.offset)) {
+                stops.push_back({0, 0, 0, 1, clamp_unit(std::isnan(s.offset) ? 0.0f : s.offset)});
+                continue;
+            }
+            stops.push_back({clamp_unit(s.color.r), clamp_unit(s.color.g), clamp_unit(s.color.b),
+                             clamp_unit(s.alpha) * opacity, clamp_unit(s.offset)});
+        }
+        std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
+        RasterPaint paint;
+        paint.blend = blend_of(state_.blend_mode);
+        if (const auto* axial = std::get_if<Shading::Axial>(&shading.value)) {
+            if (!finite_all({axial->x0, axial->y0, axial->x1, axial->y1})) return;
+            paint.kind = LinearGradient{std::move(stops), axial->x0, h_ - axial->y0, axial->x1, h_ - axial->y1, *back, false};
+        } else if (const auto* radial = std::get_if<Shading::Radial>(&shading.value)) {
+            if (!finite_all({radial->x0, radial->y0, radial->r0, radial->x1, radial->y1, radial->r1})) return;
+            RadialGradient g{std::move(stops), radial->x0, h_ - radial->y0, radial->r0, radial->x1, h_ - radial->y1,
+                             radial->r1, *back, radial->hard_stops};
+            if (radial->hard_stops) {
+                // Bands by the distance from the first centre, in units of the outer radius.
+                g.cx = g.fx;
+                g.cy = g.fy;
+                g.fr = 0;
+            }
+            paint.kind = std::move(g);
+        } else {
+            const auto& conic = std::get<Shading::Conic>(shading.value);
+            if (!finite_all({conic.center_x, conic.center_y, conic.start_angle_deg})) return;
+            paint.kind = ConicGradient{std::move(stops), conic.center_x, h_ - conic.center_y, conic.start_angle_deg, *back,
+                                       conic.hard_stops};
+        }
+        raster_fill_path(rect_path(0, 0, w_, h_), target_, paint, FillRule::NonZero, device(), clip());
+    }
+
+    std::shared_ptr<const DecodedImage> image(const std::string& id) {
+        auto it = res_.images.find(id);
+        if (it != res_.images.end()) return it->second;
+        std::shared_ptr<const DecodedImage> decoded;
+        if (res_.images_lookup) {
+            if (auto resource = res_.images_lookup(id)) {
+                if (auto pixels = decode_image_premultiplied(resource->bytes))
+                    decoded = std::make_shared<const DecodedImage>(std::move(*pixels));
+            }
+        }
+        res_.images.emplace(id, decoded);
+        return decoded;
+    }
+
+    void draw_image(const DrawImage& cmd) {
+        const std::string id(cmd.resource_id.view());
+        std::shared_ptr<const DecodedImage> whole = image(id);
+        if (!whole) return;
+        std::shared_ptr<const DecodedImage> drawn = whole;
+        Pt x = cmd.x, y = cmd.y, w = cmd.width, h = cmd.height;
+        if (cmd.source_clip) {
+            if (auto window = source_clip_pixel_rect(*cmd.source_clip, cmd.width, cmd.height, whole->width, whole->height)) {
+                const std::string key = id + std::string(1, '\0') + "quillmark-source-crop:" +
+                                        std::to_string(window->crop_x) + ":" + std::to_string(window->crop_y) + ":" +
+                                        std::to_string(window->crop_width) + ":" + std::to_string(window->crop_height);
+                auto it = res_.images.find(key);
+                if (it == res_.images.end()) {
+                    std::shared_ptr<const DecodedImage> cut;
+                    if (auto cropped = crop_image(*whole, *window)) cut = std::make_shared<const DecodedImage>(std::move(*cropped));
+                    it = res_.images.emplace(key, cut).first;
+                }
+                if (!it->second) return;
+                drawn = it->second;
+                const Rect placed = map_image_source_clip(*window, cmd.x, cmd.y, cmd.width, cmd.height);
+                x = placed.x;
+                y = placed.y;
+                w = placed.width;
+                h = placed.height;
+                if (cmd.source_clip->snap_target_origin_to_css_pixel) {
+                    x = pt_snap_to_css_pixel(x);
+                    y = pt_snap_to_css_pixel(y);
+                }
+            }
+        }
+        const float sx = f(w) / static_cast<float>(drawn->width), sy = f(h) / static_cast<float>(drawn->height);
+        if (!finite_all({sx, sy, f(x), f(y)})) return;
+        const RasterTransform placement{sx, 0, 0, -sy, f(x), h_ - f(y)};
+        const ImageDrawOptions options{state_.fill_opacity, blend_of(state_.blend_mode), cmd.interpolate};
+        raster_draw_image(target_, {drawn->premul, drawn->width, drawn->height}, concat(device(), placement), options,
+                          clip());
+    }
+
+    // The state a form's content starts from: the canvas defaults for what its recorder tracks.
+    RasterState child_state(const RasterTransform& ctm) const {
+        RasterState child = state_;
+        child.ctm = ctm;
+        child.fill_color = child.stroke_color = canvas::Color{};
+        child.line_width = 1;
+        child.line_cap = child.line_join = 0;
+        child.font_name = "Helvetica";
+        child.font_size = 12;
+        child.text_rendering_mode = 0;
+        return child;
+    }
+
+    // A layer of the target's size, counted against the live-layer budget while it lives.
+    struct Layer {
+        Pixmap pixels;
+        RasterResources& res;
+        Layer(Pixmap p, RasterResources& r) : pixels(std::move(p)), res(r) { res.live_layer_bytes += pixels.bytes.size(); }
+        ~Layer() { res.live_layer_bytes -= pixels.bytes.size(); }
+        Layer(const Layer&) = delete;
+        Layer& operator=(const Layer&) = delete;
+    };
+    std::optional<Layer> new_layer() {
+        const std::uint64_t bytes = target_.pixel_count() * 4;
+        if (bytes == 0 || target_.pixel_count() > kMaxRasterPixels) return std::nullopt;
+        if (res_.live_layer_bytes + bytes > kMaxLiveLayerBytes) return std::nullopt;
+        return std::optional<Layer>(std::in_place, Pixmap::transparent(target_.width, target_.height), res_);
+    }
+
+    // The form's content painted into `into`, placed in the box (x, y, w, h) as a drawn form is;
+    // `adjust` sets up the child state. Nothing when the id is unknown, the nesting too deep, or
+    // the form is already being painted (a form that draws itself).
+    template <typename Adjust>
+    bool paint_form(const std::string& id, Pt x, Pt y, Pt w, Pt h, Pixmap& into, Adjust&& adjust) {
+        auto it = res_.forms.find(id);
+        if (it == res_.forms.end()) return false;
+        const FormDefinition form = it->second;
+        if (nesting_.depth >= kMaxFormDepth || nesting_.active.contains(id)) return false;
+        const float sx = form.width > 0.0f ? f(w) / form.width : 1.0f;
+        const float sy = form.height > 0.0f ? f(h) / form.height : 1.0f;
+        const RasterTransform ctm = concat(concat(state_.ctm, translation(f(x), h_ - f(y) - f(h))), scaling(sx, sy));
+        RasterState child = child_state(ctm);
+        adjust(child);
+        nesting_.active.insert(id);
+        ++nesting_.depth;
+        Painter(into, base_, form.height, form.width, res_, nesting_, std::move(child)).run(*form.commands);
+        --nesting_.depth;
+        nesting_.active.erase(id);
+        return true;
+    }
+
+    bool is_isolated(const std::string& id) const {
+        auto it = res_.forms.find(id);
+        return it != res_.forms.end() && it->second.isolated;
+    }
+
+    void draw_form(const DrawForm& cmd) {
+        if (!is_isolated(cmd.resource_id)) {
+            paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, target_, [](RasterState&) {});
+            return;
+        }
+        std::optional<Layer> layer = new_layer();
+        if (!layer) return;
+        auto group = [](RasterState& child) {
+            child.fill_opacity = child.stroke_opacity = 1;
+            child.blend_mode = 0;
+        };
+        if (paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, group))
+            composite_layer(target_, layer->pixels, state_.fill_opacity, blend_of(state_.blend_mode), clip());
+    }
+
+    // Applies the filter's operations in order; false when a step cannot run and the form is
+    // dropped.
+    bool apply_operations(Pixmap& layer, const PaintFilterSpec& filter, bool css_shadow) {
+        const std::vector<FilterOperation>& ops = filter.operations;
+        const RasterTransform d = device();
+        std::size_t i = 0;
+        while (i < ops.size()) {
+            const FilterOperation& op = ops[i];
+            if (const auto* blur = std::get_if<FilterOperation::Blur>(&op.value)) {
+                if (!blur_layer(layer, std::max(f(blur->radius), 0.0f) * blur_scale(d), css_shadow)) return false;
+                ++i;
+            } else if (const auto* shadow = std::get_if<FilterOperation::DropShadow>(&op.value)) {
+                Pixmap shaded = drop_shadow_image(layer, shadow->shadow, shadow->shadow.opacity, d);
+                composite_layer(shaded, layer, 1.0f, BlendMode::Normal, nullptr);
+                layer = std::move(shaded);
+                ++i;
+            } else if (std::holds_alternative<FilterOperation::Svg>(op.value) ||
+                       std::holds_alternative<FilterOperation::Url>(op.value)) {
+                ++i;
+            } else {
+                std::size_t end = i;
+                while (end < ops.size() && !std::holds_alternative<FilterOperation::Blur>(ops[end].value) &&
+                       !std::holds_alternative<FilterOperation::DropShadow>(ops[end].value) &&
+                       !std::holds_alternative<FilterOperation::Svg>(ops[end].value) &&
+                       !std::holds_alternative<FilterOperation::Url>(ops[end].value))
+                    ++end;
+                apply_color_run(layer, std::span(ops).subspan(i, end - i));
+                i = end;
+            }
+        }
+        return true;
+    }
+
+    void draw_filtered_form(const DrawFilteredForm& cmd) {
+        std::optional<Layer> layer = new_layer();
+        if (!layer) return;
+        auto normal_blend = [](RasterState& child) { child.blend_mode = 0; };
+        if (!paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, normal_blend)) return;
+        const PaintFilterSpec& filter = cmd.filter;
+        if (!filter.operations.empty()) {
+            if (!apply_operations(layer->pixels, filter, cmd.css_shadow)) return;
+        } else {
+            for (const FilterDropShadowSpec& shadow : filter.drop_shadows) {
+                if (!(shadow.opacity > 0)) continue;
+                const Pixmap shaded = drop_shadow_image(layer->pixels, shadow, shadow.opacity * filter.opacity, device());
+                composite_layer(target_, shaded, 1.0f, blend_of(state_.blend_mode), clip());
+            }
+            if (!blur_layer(layer->pixels, std::max(f(filter.blur_radius), 0.0f) * blur_scale(device()), cmd.css_shadow))
+                return;
+            apply_summary_colors(layer->pixels, filter);
+        }
+        composite_layer(target_, layer->pixels, 1.0f, blend_of(state_.blend_mode), clip());
+    }
+
+    void draw_masked_form(const DrawMaskedForm& cmd) {
+        std::optional<Layer> content = new_layer();
+        if (!content) return;
+        auto group = [](RasterState& child) {
+            child.fill_opacity = child.stroke_opacity = 1;
+            child.blend_mode = 0;
+        };
+        if (!paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, content->pixels, group)) return;
+        // The first layer is on top: each layer composites onto the coverage of those below it.
+        std::optional<std::vector<std::uint8_t>> coverage;
+        for (auto layer_it = cmd.layers.rbegin(); layer_it != cmd.layers.rend(); ++layer_it) {
+            std::optional<Layer> mask = new_layer();
+            if (!mask) return;
+            std::vector<std::uint8_t> values(static_cast<std::size_t>(target_.pixel_count()), 0);
+            if (paint_form(layer_it->resource_id, cmd.x, cmd.y, cmd.width, cmd.height, mask->pixels, group))
+                values = mask_values(mask->pixels, layer_it->mode);
+            if (!coverage) {
+                coverage = std::move(values);
+            } else {
+                composite_mask(*coverage, values, layer_it->composite);
+            }
+        }
+        if (coverage) {
+            std::vector<std::uint8_t>& bytes = content->pixels.bytes;
+            for (std::size_t i = 0; i < coverage->size(); ++i)
+                for (int c = 0; c < 4; ++c)
+                    bytes[i * 4 + c] = static_cast<std::uint8_t>(div255_exact(std::uint32_t{bytes[i * 4 + c]} * (*coverage)[i]));
+        }
+        composite_layer(target_, content->pixels, state_.fill_opacity, blend_of(state_.blend_mode), clip());
+    }
+
+    void define_form(const std::string& id, Pt width, Pt height, const std::vector<CanvasCommand>& commands, bool isolated) {
+        res_.forms.try_emplace(id, FormDefinition{&commands, f(width), f(height), isolated});
+    }
+
+    // Axis-aligned filled glyphs of screen sizes come from cached coverage masks.
+    bool draw_cached_glyphs(std::span<const GlyphPlacement> glyphs, const RasterFace& face, float size,
+                            const GlyphMatrix& m) {
+        const RasterTransform d = device();
+        const float scale = size / face.units_per_em;
+        const RasterTransform linear =
+            concat(RasterTransform{d.m0, d.m1, d.m2, d.m3, 0, 0}, RasterTransform{m.m00 * scale, m.m10 * scale,
+                                                                                m.m01 * scale, m.m11 * scale, 0, 0});
+        if (linear.m1 != 0 || linear.m2 != 0 || !std::isfinite(linear.m0) || !std::isfinite(linear.m3)) return false;
+        const float em_pixels = std::max(std::fabs(linear.m0), std::fabs(linear.m3)) * face.units_per_em;
+        if (!(em_pixels <= kMaxCachedGlyphPixels)) return false;
+        const RasterPaint paint = fill_paint();
+        for (const GlyphPlacement& g : glyphs) {
+            const auto origin = apply(d, g.x, g.y);
+            if (!std::isfinite(origin[0]) || !std::isfinite(origin[1])) continue;
+            const double column = std::floor(static_cast<double>(origin[0]));
+            auto left = saturating_cast<std::int64_t>(column);
+            int subpixel = saturating_cast<int>(std::round((origin[0] - column) * kGlyphSubpixelSteps));
+            if (subpixel == kGlyphSubpixelSteps) {
+                subpixel = 0;
+                ++left;
+            }
+            const auto top = saturating_cast<std::int64_t>(std::floor(static_cast<double>(origin[1]) + 0.5));
+            if (const GlyphMask* mask = res_.glyphs.glyph_mask(face, g.glyph_id, linear, subpixel))
+                paint_coverage_at(target_, mask->mask, left + mask->dx, top + mask->dy, paint, clip());
+        }
+        return true;
+    }
+
+    void draw_text(std::span<const GlyphPlacement> glyphs, const RasterFace& face, float size, const GlyphMatrix& m,
+                   float bold_stroke = 0) {
+        const std::uint8_t mode = state_.text_rendering_mode;
+        const bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
+        const bool stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
+        if (!fill && !stroke && bold_stroke <= 0) return;
+        if (fill && !stroke && bold_stroke <= 0 && draw_cached_glyphs(glyphs, face, size, m)) return;
+        const RasterPath path = res_.glyphs.glyph_path(face, glyphs, size, m);
+        if (path.empty()) return;
+        if (fill || bold_stroke > 0) raster_fill_path(path, target_, fill_paint(), FillRule::NonZero, device(), clip());
+        if (stroke) raster_stroke_path(path, target_, stroke_paint(), stroke_style(), device(), clip());
+        if (bold_stroke > 0) {
+            StrokeStyle bold;
+            bold.width = bold_stroke;
+            bold.join = 1;
+            raster_stroke_path(path, target_, fill_paint(), bold, device(), clip());
+        }
+    }
+
+    template <typename Run>
+    std::vector<GlyphPlacement> run_placements(const Run& run, std::array<float, 2> origin, bool canvas_pen) {
+        std::vector<GlyphPlacement> glyphs;
+        glyphs.reserve(run.glyph_ids.size());
+        float px = origin[0], py = origin[1];
+        for (std::size_t i = 0; i < run.glyph_ids.size(); ++i) {
+            glyphs.push_back({run.glyph_ids[i], px, py});
+            if (i < run.advances.size()) {
+                px += f(run.advances[i].first);
+                // Synthetic bold runs keep the pen in canvas orientation (y down).
+                py += canvas_pen ? -f(run.advances[i].second) : f(run.advances[i].second);
+            }
+        }
+        return glyphs;
+    }
+
+    const RasterFace* text_face() { return res_.glyphs.face(state_.font_name); }
+
+    void step(const CanvasCommand& command) {
+        switch (command.kind()) {
+            case CommandKind::SaveState: stack_.push_back(state_); break;
+            case CommandKind::RestoreState:
+                if (!stack_.empty()) {
+                    state_ = std::move(stack_.back());
+                    stack_.pop_back();
+                }
+                break;
+            case CommandKind::Translate: {
+                const auto& t = command.get<Translate>();
+                state_.ctm = concat(state_.ctm, translation(f(t.x), -f(t.y)));
+                break;
+            }
+            case CommandKind::CssTransformOrigin: {
+                const auto& t = command.get<CssTransformOrigin>();
+                const float s = t.inverse ? -1.0f : 1.0f;
+                state_.ctm = concat(state_.ctm, translation(s * f(t.x), s * (h_ - f(t.y))));
+                break;
+            }
+            case CommandKind::Scale: {
+                const auto& s = command.get<Scale>();
+                state_.ctm = concat(state_.ctm, scaling(s.sx, s.sy));
+                break;
+            }
+            case CommandKind::Rotate:
+                state_.ctm = concat(state_.ctm, rotation(-command.get<Rotate>().angle));
+                break;
+            case CommandKind::ConcatMatrix: {
+                const auto& m = command.get<ConcatMatrix>();
+                state_.ctm = concat(state_.ctm, RasterTransform{m.a, -m.c, -m.b, m.d, f(m.e), -f(m.f)});
+                break;
+            }
+            case CommandKind::SetFillColor: state_.fill_color = command.get<SetFillColor>().color; break;
+            case CommandKind::SetStrokeColor: state_.stroke_color = command.get<SetStrokeColor>().color; break;
+            case CommandKind::SetLineWidth: state_.line_width = std::max(f(command.get<SetLineWidth>().width), 0.0f); break;
+            case CommandKind::SetMiterLimit: state_.miter_limit = std::max(f(command.get<SetMiterLimit>().limit), 0.0f); break;
+            case CommandKind::SetLineCap: state_.line_cap = command.get<SetLineCap>().cap; break;
+            case CommandKind::SetLineJoin: state_.line_join = command.get<SetLineJoin>().join; break;
+            case CommandKind::SetBlendMode: {
+                const auto code = static_cast<std::uint8_t>(command.get<SetBlendMode>().mode);
+                state_.blend_mode = code < kBlendModeCount ? code : 0;
+                break;
+            }
+            case CommandKind::SetDash: {
+                const auto& d = command.get<SetDash>();
+                state_.dash_pattern.clear();
+                for (Pt v : d.pattern) state_.dash_pattern.push_back(f(v));
+                state_.dash_phase = f(d.phase);
+                break;
+            }
+            case CommandKind::SetOpacity: {
+                const auto& o = command.get<SetOpacity>();
+                state_.fill_opacity = std::isnan(o.fill) ? 1.0f : std::clamp(o.fill, 0.0f, 1.0f);
+                state_.stroke_opacity = std::isnan(o.stroke) ? 1.0f : std::clamp(o.stroke, 0.0f, 1.0f);
+                break;
+            }
+            case CommandKind::SetFontName: state_.font_name = command.get<SetFontName>().name; break;
+            case CommandKind::SetFontSize: state_.font_size = f(command.get<SetFontSize>().size); break;
+            case CommandKind::SetTextRenderingMode:
+                state_.text_rendering_mode = std::min<std::uint8_t>(command.get<SetTextRenderingMode>().mode, 7);
+                break;
+            case CommandKind::ClipRect: {
+                const auto& r = command.get<ClipRect>();
+                const float x = f(r.x), y = f(r.y), w = f(r.width), h = f(r.height);
+                if (!finite_all({x, y, w, h}) || !(w > 0.0f) || !(h > 0.0f)) break;
+                intersect_clip(rect_path(x, h_ - y - h, w, h), FillRule::NonZero);
+                break;
+            }
+            case CommandKind::ClipPath: {
+                if (!pending_) break;
+                const RasterPath path = take_path();
+                if (!path.empty())
+                    intersect_clip(path, command.get<ClipPath>().evenodd ? FillRule::EvenOdd : FillRule::NonZero);
+                break;
+            }
+            case CommandKind::ShadingFill: shading_fill(command.get<ShadingFill>().shading); break;
+            case CommandKind::MoveTo: {
+                const auto& m = command.get<MoveTo>();
+                path_point(RasterSegKind::MoveTo, {user(m.x, m.y)});
+                break;
+            }
+            case CommandKind::LineTo: {
+                const auto& l = command.get<LineTo>();
+                path_point(RasterSegKind::LineTo, {user(l.x, l.y)});
+                break;
+            }
+            case CommandKind::CurveTo: {
+                const auto& c = command.get<CurveTo>();
+                path_point(RasterSegKind::CubicTo, {user(c.x1, c.y1), user(c.x2, c.y2), user(c.x, c.y)});
+                break;
+            }
+            case CommandKind::ClosePath:
+                if (pending_ && path_.current && path_.start) {
+                    path_.segs.push_back(close_seg());
+                    path_.current = path_.start;
+                }
+                break;
+            case CommandKind::Fill: fill_path(FillRule::NonZero, false); break;
+            case CommandKind::FillEvenOdd: fill_path(FillRule::EvenOdd, false); break;
+            case CommandKind::FillStroke: fill_path(FillRule::NonZero, true); break;
+            case CommandKind::FillStrokeEvenOdd: fill_path(FillRule::EvenOdd, true); break;
+            case CommandKind::Stroke: {
+                if (!pending_) break;
+                const RasterPath path = take_path();
+                if (!path.empty()) raster_stroke_path(path, target_, stroke_paint(), stroke_style(), device(), clip());
+                break;
+            }
+            case CommandKind::DrawRect: {
+                const auto& r = command.get<DrawRect>();
+                fill_rect_user(f(r.x), h_ - f(r.y) - f(r.height), f(r.width), f(r.height), fill_paint());
+                break;
+            }
+            case CommandKind::DrawString: {
+                const auto& s = command.get<DrawString>();
+                const RasterFace* face = text_face();
+                if (face == nullptr) break;
+                const float size = state_.font_size;
+                const auto glyphs = res_.glyphs.place_text(*face, s.text, size, f(s.x), h_ - f(s.y) - size, res_.shaping);
+                draw_text(glyphs, *face, size, {});
+                break;
+            }
+            case CommandKind::DrawStringTransformed: {
+                const auto& s = command.get<DrawStringTransformed>();
+                const RasterFace* face = text_face();
+                if (face == nullptr) break;
+                // Glyphs are laid out in text space, then mapped by the matrix onto the baseline origin.
+                auto glyphs = res_.glyphs.place_text(*face, s.text, state_.font_size, 0, 0, res_.shaping);
+                const GlyphMatrix m{s.m00, s.m01, s.m10, s.m11};
+                for (GlyphPlacement& g : glyphs) {
+                    const float gx = g.x;
+                    g.x = f(s.x) + m.m00 * gx;
+                    g.y = f(s.y) + m.m01 * gx;
+                }
+                draw_text(glyphs, *face, state_.font_size, m);
+                break;
+            }
+            case CommandKind::DrawGlyphRun: {
+                const auto& run = command.get<DrawGlyphRun>();
+                const RasterFace* face = text_face();
+                if (face == nullptr) break;
+                const auto glyphs = run_placements(run, {f(run.x), h_ - f(run.y)}, false);
+                draw_text(glyphs, *face, state_.font_size, {run.m00, run.m01, run.m10, run.m11});
+                break;
+            }
+            case CommandKind::DrawSyntheticBoldGlyphRun: {
+                const auto& run = command.get<DrawSyntheticBoldGlyphRun>();
+                const RasterFace* face = text_face();
+                if (face == nullptr) break;
+                auto glyphs = run_placements(run, {f(run.x), h_ - f(run.y)}, true);
+                for (std::size_t i = 0; i < glyphs.size() && i < run.offsets.size(); ++i) {
+                    glyphs[i].x += f(run.offsets[i].first);
+                    glyphs[i].y += f(run.offsets[i].second);
+                }
+                draw_text(glyphs, *face, state_.font_size, {}, std::max(f(run.stroke_width), 0.0f));
+                break;
+            }
+            case CommandKind::DrawImage: draw_image(command.get<DrawImage>()); break;
+            case CommandKind::DefineForm: {
+                const auto& d = command.get<DefineForm>();
+                define_form(d.resource_id, d.width, d.height, d.commands, false);
+                break;
+            }
+            case CommandKind::DefineIsolatedForm: {
+                const auto& d = command.get<DefineIsolatedForm>();
+                define_form(d.resource_id, d.width, d.height, d.commands, true);
+                break;
+            }
+            case CommandKind::DrawForm: draw_form(command.get<DrawForm>()); break;
+            case CommandKind::DrawFilteredForm: draw_filtered_form(command.get<DrawFilteredForm>()); break;
+            case CommandKind::DrawMaskedForm: draw_masked_form(command.get<DrawMaskedForm>()); break;
+            default: break;  // markers and tags draw nothing
+        }
+    }
+
+    Pixmap& target_;
+    RasterTransform base_;
+    float h_, w_;
+    RasterResources& res_;
+    Nesting& nesting_;
+    RasterState state_;
+    std::vector<RasterState> stack_;
+    PathBuilder path_;
+    bool pending_ = false;
+};
+
+}  // namespace
+
+void paint_display_list(std::span<const canvas::CanvasCommand> commands, Pixmap& target, const RasterTransform& base,
+                        float flip_height, float flip_width, RasterResources& resources) {
+    Nesting nesting;
+    Painter(target, base, flip_height, flip_width, resources, nesting, RasterState{}).run(commands);
+}
+
+}  // namespace qm::raster

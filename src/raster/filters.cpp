@@ -1,0 +1,208 @@
+#include "raster/filters.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/numeric.h"
+#include "codec/blur.h"
+#include "raster/paint.h"
+
+namespace qm::raster {
+
+namespace {
+
+using canvas::FilterOperation;
+
+constexpr float kIdentityEpsilon = 1e-6f;
+
+struct StraightPixel {
+    float r, g, b, alpha_factor;
+};
+
+void apply_operation(StraightPixel& p, const FilterOperation& op) {
+    auto clamp_channels = [&] {
+        p.r = std::clamp(p.r, 0.0f, 255.0f);
+        p.g = std::clamp(p.g, 0.0f, 255.0f);
+        p.b = std::clamp(p.b, 0.0f, 255.0f);
+    };
+    if (const auto* s = std::get_if<FilterOperation::Saturate>(&op.value)) {
+        const float v = std::max(s->amount, 0.0f);
+        if (std::fabs(v - 1) <= kIdentityEpsilon) return;
+        const float r = (0.213f + 0.787f * v) * p.r + (0.715f - 0.715f * v) * p.g + (0.072f - 0.072f * v) * p.b;
+        const float g = (0.213f - 0.213f * v) * p.r + (0.715f + 0.285f * v) * p.g + (0.072f - 0.072f * v) * p.b;
+        const float b = (0.213f - 0.213f * v) * p.r + (0.715f - 0.715f * v) * p.g + (0.072f + 0.928f * v) * p.b;
+        p = {r, g, b, p.alpha_factor};
+    } else if (const auto* br = std::get_if<FilterOperation::Brightness>(&op.value)) {
+        const float v = std::max(br->amount, 0.0f);
+        if (std::fabs(v - 1) <= kIdentityEpsilon) return;
+        p.r *= v;
+        p.g *= v;
+        p.b *= v;
+    } else if (const auto* c = std::get_if<FilterOperation::Contrast>(&op.value)) {
+        const float v = std::max(c->amount, 0.0f);
+        if (std::fabs(v - 1) <= kIdentityEpsilon) return;
+        p.r = v * p.r + (1 - v) * 127.5f;
+        p.g = v * p.g + (1 - v) * 127.5f;
+        p.b = v * p.b + (1 - v) * 127.5f;
+    } else if (const auto* i = std::get_if<FilterOperation::Invert>(&op.value)) {
+        const float v = std::clamp(i->amount, 0.0f, 1.0f);
+        if (!(v > kIdentityEpsilon)) return;
+        p.r = v * (255 - p.r) + (1 - v) * p.r;
+        p.g = v * (255 - p.g) + (1 - v) * p.g;
+        p.b = v * (255 - p.b) + (1 - v) * p.b;
+    } else if (const auto* s = std::get_if<FilterOperation::Sepia>(&op.value)) {
+        const float v = std::clamp(s->amount, 0.0f, 1.0f);
+        if (!(v > kIdentityEpsilon)) return;
+        const float r = 0.393f * p.r + 0.769f * p.g + 0.189f * p.b;
+        const float g = 0.349f * p.r + 0.686f * p.g + 0.168f * p.b;
+        const float b = 0.272f * p.r + 0.534f * p.g + 0.131f * p.b;
+        p.r = (1 - v) * p.r + v * r;
+        p.g = (1 - v) * p.g + v * g;
+        p.b = (1 - v) * p.b + v * b;
+    } else if (const auto* h = std::get_if<FilterOperation::HueRotate>(&op.value)) {
+        hue_rotate_rgb(p.r, p.g, p.b, h->angle);
+    } else if (const auto* o = std::get_if<FilterOperation::Opacity>(&op.value)) {
+        p.alpha_factor *= std::isnan(o->amount) ? 1.0f : std::clamp(o->amount, 0.0f, 1.0f);
+    }
+    clamp_channels();
+}
+
+std::uint8_t channel_byte(float v) {
+    return static_cast<std::uint8_t>(saturating_cast<std::uint32_t>(std::clamp(std::round(v), 0.0f, 255.0f)));
+}
+
+codec::RgbaImage as_image(const Pixmap& layer) { return codec::RgbaImage{layer.bytes, layer.width, layer.height}; }
+
+}  // namespace
+
+void hue_rotate_rgb(float& r, float& g, float& b, float angle) {
+    if (!(std::fabs(angle) > kIdentityEpsilon)) return;
+    const float c = std::cos(angle), s = std::sin(angle);
+    const float m[9] = {0.213f + c * 0.787f - s * 0.213f, 0.715f - c * 0.715f - s * 0.715f, 0.072f - c * 0.072f + s * 0.928f,
+                        0.213f - c * 0.213f + s * 0.143f, 0.715f + c * 0.285f + s * 0.140f, 0.072f - c * 0.072f - s * 0.283f,
+                        0.213f - c * 0.213f - s * 0.787f, 0.715f - c * 0.715f + s * 0.715f, 0.072f + c * 0.928f + s * 0.072f};
+    const float nr = m[0] * r + m[1] * g + m[2] * b, ng = m[3] * r + m[4] * g + m[5] * b;
+    const float nb = m[6] * r + m[7] * g + m[8] * b;
+    r = nr;
+    g = ng;
+    b = nb;
+}
+
+void apply_color_run(Pixmap& layer, std::span<const FilterOperation> run) {
+    if (run.empty()) return;
+    for (std::size_t i = 0; i + 3 < layer.bytes.size(); i += 4) {
+        std::uint8_t* px = &layer.bytes[i];
+        const float a = px[3];
+        if (a == 0) {
+            std::fill_n(px, 4, 0);
+            continue;
+        }
+        StraightPixel p{px[0] * 255.0f / a, px[1] * 255.0f / a, px[2] * 255.0f / a, 1.0f};
+        for (const FilterOperation& op : run) apply_operation(p, op);
+        const std::uint8_t alpha = channel_byte(a * p.alpha_factor);
+        px[0] = static_cast<std::uint8_t>(div255(std::uint32_t{channel_byte(p.r)} * alpha));
+        px[1] = static_cast<std::uint8_t>(div255(std::uint32_t{channel_byte(p.g)} * alpha));
+        px[2] = static_cast<std::uint8_t>(div255(std::uint32_t{channel_byte(p.b)} * alpha));
+        px[3] = alpha;
+    }
+}
+
+void apply_summary_colors(Pixmap& layer, const canvas::PaintFilterSpec& f) {
+    const std::vector<FilterOperation> run = {
+        {FilterOperation::Saturate{f.saturate}},   {FilterOperation::Contrast{f.contrast}},
+        {FilterOperation::HueRotate{f.hue_rotate}}, {FilterOperation::Invert{f.invert}},
+        {FilterOperation::Sepia{f.sepia}},          {FilterOperation::Brightness{f.brightness}},
+        {FilterOperation::Opacity{f.opacity}},
+    };
+    apply_color_run(layer, run);
+}
+
+bool blur_layer(Pixmap& layer, float sigma, bool css_shadow) {
+    if (!(sigma > 0.05f)) return true;
+    if (layer.pixel_count() > codec::kMaxImagePixels) return false;
+    const codec::RgbaImage image = as_image(layer);
+    codec::RgbaImage blurred =
+        css_shadow ? codec::gaussian_blur_box3_pixmap(image, sigma) : codec::gaussian_blur_box3_rgba8(image, sigma);
+    layer.bytes = std::move(blurred.pixels);
+    return true;
+}
+
+float blur_scale(const RasterTransform& d) {
+    const float sx = std::sqrt(d.m0 * d.m0 + d.m2 * d.m2), sy = std::sqrt(d.m1 * d.m1 + d.m3 * d.m3);
+    return (std::fabs(sx) + std::fabs(sy)) * 0.5f;
+}
+
+Pixmap drop_shadow_image(const Pixmap& layer, const canvas::FilterDropShadowSpec& shadow, float opacity,
+                         const RasterTransform& device) {
+    Pixmap out = Pixmap::transparent(layer.width, layer.height);
+    if (out.pixel_count() == 0) return out;
+    const float o = std::isnan(opacity) ? 0.0f : std::clamp(opacity, 0.0f, 1.0f);
+    const float sx = std::sqrt(device.m0 * device.m0 + device.m2 * device.m2);
+    const float sy = std::sqrt(device.m1 * device.m1 + device.m3 * device.m3);
+    const float ox = canvas::pt_to_f32(shadow.offset_x) * sx, oy = canvas::pt_to_f32(shadow.offset_y) * sy;
+    auto unit = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
+    const std::uint8_t rgb[3] = {channel_byte(unit(shadow.color.r) * 255), channel_byte(unit(shadow.color.g) * 255),
+                                 channel_byte(unit(shadow.color.b) * 255)};
+    auto alpha_at = [&](std::int64_t x, std::int64_t y) -> float {
+        if (x < 0 || y < 0 || x >= layer.width || y >= layer.height) return 0;
+        return layer.bytes[(static_cast<std::size_t>(y) * layer.width + static_cast<std::size_t>(x)) * 4 + 3];
+    };
+    for (std::uint32_t y = 0; y < out.height; ++y) {
+        for (std::uint32_t x = 0; x < out.width; ++x) {
+            // Bilinear sample of the layer's alpha at this pixel's centre minus the offset.
+            const float u = static_cast<float>(x) - ox, v = static_cast<float>(y) - oy;
+            const float fu = std::floor(u), fv = std::floor(v);
+            const auto x0 = saturating_cast<std::int64_t>(fu), y0 = saturating_cast<std::int64_t>(fv);
+            const float tx = u - fu, ty = v - fv;
+            const float a = (alpha_at(x0, y0) * (1 - tx) + alpha_at(x0 + 1, y0) * tx) * (1 - ty) +
+                            (alpha_at(x0, y0 + 1) * (1 - tx) + alpha_at(x0 + 1, y0 + 1) * tx) * ty;
+            const std::uint8_t alpha = channel_byte(a * o);
+            if (alpha == 0) continue;
+            std::uint8_t* px = &out.bytes[(std::size_t{y} * out.width + x) * 4];
+            px[0] = rgb[0];
+            px[1] = rgb[1];
+            px[2] = rgb[2];
+            px[3] = alpha;
+        }
+    }
+    const float sigma = std::max(canvas::pt_to_f32(shadow.blur_radius), 0.0f) * blur_scale(device);
+    if (sigma > 0.05f && out.pixel_count() <= codec::kMaxImagePixels) {
+        out.bytes = codec::gaussian_blur_sampled_rgba8(as_image(out), sigma).pixels;
+    }
+    for (std::size_t i = 0; i + 3 < out.bytes.size(); i += 4) {
+        const std::uint32_t a = out.bytes[i + 3];
+        for (int c = 0; c < 3; ++c) out.bytes[i + c] = static_cast<std::uint8_t>(div255(out.bytes[i + c] * a));
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> mask_values(const Pixmap& layer, canvas::MaskMode mode) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(layer.pixel_count()));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::uint8_t* px = &layer.bytes[i * 4];
+        if (mode == canvas::MaskMode::Luminance) {
+            // Luminance of the premultiplied colour: the straight luminance times alpha.
+            out[i] = channel_byte(0.2125f * px[0] + 0.7154f * px[1] + 0.0721f * px[2]);
+        } else {
+            out[i] = px[3];
+        }
+    }
+    return out;
+}
+
+void composite_mask(std::vector<std::uint8_t>& below, const std::vector<std::uint8_t>& source, canvas::MaskComposite op) {
+    for (std::size_t i = 0; i < below.size() && i < source.size(); ++i) {
+        const std::uint32_t s = source[i], d = below[i];
+        std::uint32_t v = 0;
+        switch (op) {
+            case canvas::MaskComposite::Add: v = s + div255_exact(d * (255 - s)); break;
+            case canvas::MaskComposite::Subtract: v = div255_exact(s * (255 - d)); break;
+            case canvas::MaskComposite::DestinationOut: v = div255_exact(d * (255 - s)); break;
+            case canvas::MaskComposite::Intersect: v = div255_exact(s * d); break;
+            case canvas::MaskComposite::Exclude: v = div255_exact(s * (255 - d)) + div255_exact(d * (255 - s)); break;
+        }
+        below[i] = static_cast<std::uint8_t>(std::min<std::uint32_t>(v, 255));
+    }
+}
+
+}  // namespace qm::raster

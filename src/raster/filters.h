@@ -1,0 +1,44 @@
+#pragma once
+// CSS filters on premultiplied layers: colour operations fused per run, blurs, drop shadows, and
+// the coverage of mask layers.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "canvas/display_list.h"
+#include "canvas/filter_spec.h"
+#include "raster/raster_geometry.h"
+
+namespace qm::raster {
+
+// Rotates the hue of a straight colour (channels 0..255) by the Filter Effects matrix; no
+// change within 1e-6 of 0.
+void hue_rotate_rgb(float& r, float& g, float& b, float angle);
+
+// Applies consecutive colour operations to every pixel in one pass.
+void apply_color_run(Pixmap& layer, std::span<const canvas::FilterOperation> run);
+// The summary fields in their fixed order (saturate, contrast, hue-rotate, invert, sepia,
+// brightness), then alpha times the opacity.
+void apply_summary_colors(Pixmap& layer, const canvas::PaintFilterSpec& filter);
+
+// Blurs with standard deviation sigma in device pixels; nothing below 0.05. False when the
+// layer is too large to blur.
+bool blur_layer(Pixmap& layer, float sigma, bool css_shadow);
+
+// The layer's alpha moved by the device offset, scaled by the opacity, blurred and painted in
+// the shadow's colour: a premultiplied image of the layer's size.
+Pixmap drop_shadow_image(const Pixmap& layer, const canvas::FilterDropShadowSpec& shadow, float opacity,
+                         const RasterTransform& device);
+
+// The blur scale of a device transform: the mean length of the images of the unit vectors.
+float blur_scale(const RasterTransform& device);
+
+// A mask layer's value per pixel (0..255) from its painted layer.
+std::vector<std::uint8_t> mask_values(const Pixmap& layer, canvas::MaskMode mode);
+// Combines a layer's values (the source) into the coverage of the layers below it.
+void composite_mask(std::vector<std::uint8_t>& below, const std::vector<std::uint8_t>& source,
+                    canvas::MaskComposite op);
+
+}  // namespace qm::raster

@@ -1,0 +1,96 @@
+#include "raster/page_images.h"
+
+#include <algorithm>
+
+#include "base/numeric.h"
+#include "canvas/page_info.h"
+#include "codec/png_encode.h"
+
+namespace qm::raster {
+
+namespace {
+
+Err<RasterError> config_error(std::string message) {
+    return make_err(RasterError{RasterError::Kind::InvalidConfiguration, std::move(message)});
+}
+Err<RasterError> png_error(const std::string& message) {
+    return make_err(RasterError{RasterError::Kind::Asset, "png encode failed: " + message});
+}
+
+// Straight RGBA from premultiplied: c' = min(255, (c × 255 + ⌊a/2⌋) / a).
+std::vector<std::uint8_t> unpremultiplied(const std::vector<std::uint8_t>& premul) {
+    std::vector<std::uint8_t> out(premul.size());
+    for (std::size_t i = 0; i + 3 < premul.size(); i += 4) {
+        const std::uint32_t a = premul[i + 3];
+        if (a == 255) {
+            std::copy_n(&premul[i], 4, &out[i]);
+            continue;
+        }
+        if (a == 0) continue;
+        for (int c = 0; c < 3; ++c)
+            out[i + c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (premul[i + c] * 255u + a / 2) / a));
+        out[i + 3] = static_cast<std::uint8_t>(a);
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<std::uint32_t, RasterError> pt_milli_to_pixels(std::int64_t milli, std::uint32_t dpi) {
+    if (dpi == 0) return config_error("dpi must be > 0");
+    const i128 n = static_cast<i128>(milli) * dpi;
+    const i128 q = n >= 0 ? (n + 36000) / 72000 : -((36000 - n) / 72000);
+    auto context = [&] { return "pt_milli=" + std::to_string(milli) + " dpi=" + std::to_string(dpi); };
+    if (q > INT64_MAX || q < INT64_MIN) return config_error("pixel conversion overflow: " + context());
+    const auto value = static_cast<std::int64_t>(q);
+    if (value < 1) {
+        return config_error("invalid non-positive pixel dimension " + std::to_string(value) + " for " + context());
+    }
+    if (value > 4294967295LL) {
+        return config_error("pixel dimension out of range: " + std::to_string(value) + " for " + context());
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+Result<std::vector<std::vector<std::uint8_t>>, RasterError> render_commands_to_png(const canvas::Document& doc,
+                                                                                   const PageImageOptions& options,
+                                                                                   const fonts::FontRegistry* registry,
+                                                                                   ImageLookup images) {
+    const std::uint32_t dpi = options.dpi == 0 ? kDefaultDpi : options.dpi;
+    RasterResources resources(registry, std::move(images), options.shaping);
+    std::vector<std::vector<std::uint8_t>> pngs;
+    pngs.reserve(doc.pages.size());
+    for (const canvas::Page& page : doc.pages) {
+        const canvas::PageInfo info =
+            canvas::page_info_from_commands(page.commands, doc.page_size.width, doc.page_size.height);
+        const std::uint32_t w = TRY(pt_milli_to_pixels(canvas::pt_to_milli(info.media_width), dpi));
+        const std::uint32_t h = TRY(pt_milli_to_pixels(canvas::pt_to_milli(info.media_height), dpi));
+        const std::uint64_t count = std::uint64_t{w} * h;
+        if (count > UINT32_MAX || count > kMaxRasterPixels) {
+            return config_error("invalid raster size " + std::to_string(w) + "x" + std::to_string(h) + " at " +
+                                std::to_string(dpi) + " DPI");
+        }
+        // Refused before any pixel is painted: the encoder would refuse it afterwards.
+        if (count > kMaxPagePixels) return png_error("PNG dimensions exceed the image limit");
+
+        const float s = static_cast<float>(static_cast<double>(dpi)) / 72.0f;
+        const float bleed = canvas::pt_to_f32(canvas::effective_bleed(info));
+        const float tw = canvas::pt_to_f32(info.width), th = canvas::pt_to_f32(info.height);
+        RasterTransform base;
+        switch (info.orientation) {
+            case canvas::PageOrientation::Upright: base = {s, 0, 0, -s, bleed * s, (th + bleed) * s}; break;
+            case canvas::PageOrientation::RotateLeft: base = {0, -s, -s, 0, (th + bleed) * s, (tw + bleed) * s}; break;
+            default: base = {0, s, s, 0, bleed * s, bleed * s}; break;
+        }
+        Pixmap pixmap{w, h, std::vector<std::uint8_t>(count * 4, options.transparent_background ? 0 : 255)};
+        paint_display_list(page.commands, pixmap, base, th, tw, resources);
+        const std::vector<std::uint8_t> straight = unpremultiplied(pixmap.bytes);
+        pixmap = Pixmap{};
+        auto png = codec::encode_png_rgba8(straight, w, h);
+        if (png.is_err()) return png_error(png.error().message);
+        pngs.push_back(std::move(png).value());
+    }
+    return pngs;
+}
+
+}  // namespace qm::raster

@@ -1,0 +1,257 @@
+#include "raster/paint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "base/numeric.h"
+
+namespace qm::raster {
+
+std::uint8_t unit_to_byte(float v) {
+    if (!(v > 0)) return 0;
+    if (v >= 1) return 255;
+    return static_cast<std::uint8_t>(saturating_cast<std::uint32_t>(std::round(v * 255.0f)));
+}
+
+RgbaF gradient_color_at(std::span<const RasterGradientStop> stops, float t, bool hard_stops) {
+    if (stops.empty()) return {};
+    auto premul = [](const RasterGradientStop& s) { return RgbaF{s.r * s.a, s.g * s.a, s.b * s.a, s.a}; };
+    if (std::isnan(t)) t = 0;
+    t = std::clamp(t, 0.0f, 1.0f);
+    if (t <= stops.front().offset) return premul(stops.front());
+    if (t >= stops.back().offset) return premul(stops.back());
+    std::size_t i = 1;
+    while (i < stops.size() && stops[i].offset < t) ++i;
+    if (i >= stops.size()) return premul(stops.back());
+    const RasterGradientStop& a = stops[i - 1];
+    const RasterGradientStop& b = stops[i];
+    if (hard_stops) return premul(a);
+    const float span = b.offset - a.offset;
+    const float u = span > 0 ? (t - a.offset) / span : 1.0f;
+    const RgbaF pa = premul(a), pb = premul(b);
+    return {pa.r + (pb.r - pa.r) * u, pa.g + (pb.g - pa.g) * u, pa.b + (pb.b - pa.b) * u, pa.a + (pb.a - pa.a) * u};
+}
+
+namespace {
+
+// The larger t whose circle passes through p with a radius that is not negative.
+std::optional<float> radial_t(const RadialGradient& g, float px, float py) {
+    const double cdx = g.cx - g.fx, cdy = g.cy - g.fy, dr = g.r - g.fr;
+    const double pdx = px - g.fx, pdy = py - g.fy;
+    const double a = cdx * cdx + cdy * cdy - dr * dr;
+    const double b = pdx * cdx + pdy * cdy + g.fr * dr;
+    const double c = pdx * pdx + pdy * pdy - static_cast<double>(g.fr) * g.fr;
+    auto usable = [&](double t) { return g.fr + t * dr >= 0; };
+    if (std::fabs(a) < 1e-12) {
+        if (std::fabs(b) < 1e-12) return std::nullopt;
+        const double t = c / (2 * b);
+        return usable(t) ? std::optional<float>(static_cast<float>(t)) : std::nullopt;
+    }
+    const double disc = b * b - a * c;
+    if (disc < 0) return std::nullopt;
+    const double root = std::sqrt(disc);
+    const double t1 = (b + root) / a, t2 = (b - root) / a;
+    const double hi = std::max(t1, t2), lo = std::min(t1, t2);
+    if (usable(hi)) return static_cast<float>(hi);
+    if (usable(lo)) return static_cast<float>(lo);
+    return std::nullopt;
+}
+
+}  // namespace
+
+RgbaF paint_color_at(const RasterPaint& paint, float x, float y) {
+    if (const auto* solid = std::get_if<SolidPaint>(&paint.kind)) {
+        return {solid->r * solid->a, solid->g * solid->a, solid->b * solid->a, solid->a};
+    }
+    if (const auto* lin = std::get_if<LinearGradient>(&paint.kind)) {
+        const auto p = apply(lin->device_to_gradient, x, y);
+        const float dx = lin->x1 - lin->x0, dy = lin->y1 - lin->y0;
+        const float len2 = dx * dx + dy * dy;
+        const float t = len2 > 0 ? ((p[0] - lin->x0) * dx + (p[1] - lin->y0) * dy) / len2 : 0.0f;
+        return gradient_color_at(lin->stops, t, lin->hard_stops);
+    }
+    if (const auto* rad = std::get_if<RadialGradient>(&paint.kind)) {
+        const auto p = apply(rad->device_to_gradient, x, y);
+        const std::optional<float> t = radial_t(*rad, p[0], p[1]);
+        return t ? gradient_color_at(rad->stops, *t, rad->hard_stops) : RgbaF{};
+    }
+    const auto& conic = std::get<ConicGradient>(paint.kind);
+    const auto p = apply(conic.device_to_gradient, x, y);
+    // 0 degrees points along +y and angles grow clockwise in a y-up space.
+    double angle = std::atan2(static_cast<double>(p[0] - conic.cx), static_cast<double>(p[1] - conic.cy)) * 180.0 /
+                   std::numbers::pi;
+    angle = std::fmod(angle - conic.start_angle_deg, 360.0);
+    if (angle < 0) angle += 360.0;
+    return gradient_color_at(conic.stops, static_cast<float>(angle / 360.0), conic.hard_stops);
+}
+
+namespace {
+
+float blend_channel(BlendMode mode, float cb, float cs) {
+    switch (mode) {
+        case BlendMode::Multiply: return cb * cs;
+        case BlendMode::Screen: return cb + cs - cb * cs;
+        case BlendMode::Overlay: return cb <= 0.5f ? 2 * cb * cs : 1 - 2 * (1 - cb) * (1 - cs);
+        case BlendMode::Darken: return std::min(cb, cs);
+        case BlendMode::Lighten: return std::max(cb, cs);
+        case BlendMode::ColorDodge:
+            if (cb <= 0) return 0;
+            return cs >= 1 ? 1 : std::min(1.0f, cb / (1 - cs));
+        case BlendMode::ColorBurn:
+            if (cb >= 1) return 1;
+            return cs <= 0 ? 0 : 1 - std::min(1.0f, (1 - cb) / cs);
+        case BlendMode::HardLight: return cs <= 0.5f ? 2 * cb * cs : 1 - 2 * (1 - cb) * (1 - cs);
+        case BlendMode::SoftLight: {
+            if (cs <= 0.5f) return cb - (1 - 2 * cs) * cb * (1 - cb);
+            const float d = cb <= 0.25f ? ((16 * cb - 12) * cb + 4) * cb : std::sqrt(cb);
+            return cb + (2 * cs - 1) * (d - cb);
+        }
+        case BlendMode::Difference: return std::fabs(cb - cs);
+        case BlendMode::Exclusion: return cb + cs - 2 * cb * cs;
+        default: return cs;
+    }
+}
+
+struct Rgb3 {
+    float r, g, b;
+};
+float lum(Rgb3 c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
+Rgb3 clip_color(Rgb3 c) {
+    const float l = lum(c);
+    const float n = std::min({c.r, c.g, c.b}), x = std::max({c.r, c.g, c.b});
+    if (n < 0) c = {l + (c.r - l) * l / (l - n), l + (c.g - l) * l / (l - n), l + (c.b - l) * l / (l - n)};
+    if (x > 1) c = {l + (c.r - l) * (1 - l) / (x - l), l + (c.g - l) * (1 - l) / (x - l), l + (c.b - l) * (1 - l) / (x - l)};
+    return c;
+}
+Rgb3 set_lum(Rgb3 c, float l) {
+    const float d = l - lum(c);
+    return clip_color({c.r + d, c.g + d, c.b + d});
+}
+float sat(Rgb3 c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}); }
+Rgb3 set_sat(Rgb3 c, float s) {
+    float* ch[3] = {&c.r, &c.g, &c.b};
+    std::sort(ch, ch + 3, [](const float* a, const float* b) { return *a < *b; });
+    if (*ch[2] > *ch[0]) {
+        *ch[1] = (*ch[1] - *ch[0]) * s / (*ch[2] - *ch[0]);
+        *ch[2] = s;
+    } else {
+        *ch[1] = *ch[2] = 0;
+    }
+    *ch[0] = 0;
+    return c;
+}
+
+bool non_separable(BlendMode mode) {
+    return mode == BlendMode::Hue || mode == BlendMode::Saturation || mode == BlendMode::Color ||
+           mode == BlendMode::Luminosity;
+}
+
+Rgb3 blend_non_separable(BlendMode mode, Rgb3 cb, Rgb3 cs) {
+    switch (mode) {
+        case BlendMode::Hue: return set_lum(set_sat(cs, sat(cb)), lum(cb));
+        case BlendMode::Saturation: return set_lum(set_sat(cb, sat(cs)), lum(cb));
+        case BlendMode::Color: return set_lum(cs, lum(cb));
+        default: return set_lum(cb, lum(cs));
+    }
+}
+
+}  // namespace
+
+void composite_pixel(std::uint8_t px[4], RgbaF s, float coverage, BlendMode mode) {
+    if (!(coverage > 0)) return;
+    coverage = std::min(coverage, 1.0f);
+    s = {s.r * coverage, s.g * coverage, s.b * coverage, s.a * coverage};
+    const float db[4] = {px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f, px[3] / 255.0f};
+    const float sa = s.a, ba = db[3];
+    float out[4];
+    if (mode == BlendMode::PlusLighter) {
+        out[0] = s.r + db[0];
+        out[1] = s.g + db[1];
+        out[2] = s.b + db[2];
+        out[3] = sa + ba;
+    } else if (mode == BlendMode::PlusDarker) {
+        const float a = std::min(1.0f, sa + ba);
+        out[3] = a;
+        out[0] = a - ((ba - db[0]) + (sa - s.r));
+        out[1] = a - ((ba - db[1]) + (sa - s.g));
+        out[2] = a - ((ba - db[2]) + (sa - s.b));
+    } else if (mode == BlendMode::Normal || ba <= 0 || sa <= 0) {
+        out[0] = s.r + db[0] * (1 - sa);
+        out[1] = s.g + db[1] * (1 - sa);
+        out[2] = s.b + db[2] * (1 - sa);
+        out[3] = sa + ba * (1 - sa);
+    } else {
+        // co = cs·(1 − αb) + cb·(1 − αs) + αs·αb·B(Cb, Cs) on unpremultiplied Cb, Cs.
+        const Rgb3 cb{db[0] / ba, db[1] / ba, db[2] / ba};
+        const Rgb3 cs{s.r / sa, s.g / sa, s.b / sa};
+        Rgb3 mixed;
+        if (non_separable(mode)) {
+            mixed = blend_non_separable(mode, cb, cs);
+        } else {
+            mixed = {blend_channel(mode, cb.r, cs.r), blend_channel(mode, cb.g, cs.g), blend_channel(mode, cb.b, cs.b)};
+        }
+        const float both = sa * ba;
+        out[0] = s.r * (1 - ba) + db[0] * (1 - sa) + both * mixed.r;
+        out[1] = s.g * (1 - ba) + db[1] * (1 - sa) + both * mixed.g;
+        out[2] = s.b * (1 - ba) + db[2] * (1 - sa) + both * mixed.b;
+        out[3] = sa + ba * (1 - sa);
+    }
+    px[3] = unit_to_byte(out[3]);
+    for (int i = 0; i < 3; ++i) px[i] = std::min(unit_to_byte(out[i]), px[3]);
+}
+
+void paint_coverage(Pixmap& target, const CoverageMask& mask, const RasterPaint& paint, const ClipMask* clip) {
+    paint_coverage_at(target, mask, mask.x, mask.y, paint, clip);
+}
+
+void paint_coverage_at(Pixmap& target, const CoverageMask& mask, std::int64_t left, std::int64_t top,
+                       const RasterPaint& paint, const ClipMask* clip) {
+    if (target.width == 0 || target.height == 0) return;
+    const bool solid = std::holds_alternative<SolidPaint>(paint.kind);
+    const RgbaF solid_color = solid ? paint_color_at(paint, 0, 0) : RgbaF{};
+    const bool opaque_normal = solid && paint.blend == BlendMode::Normal && solid_color.a >= 1.0f;
+    const std::uint8_t opaque_px[4] = {unit_to_byte(solid_color.r), unit_to_byte(solid_color.g),
+                                       unit_to_byte(solid_color.b), 255};
+    // The part of the mask that lies on the target.
+    const std::int64_t col0 = std::max<std::int64_t>(0, -left), row0 = std::max<std::int64_t>(0, -top);
+    const std::int64_t col1 = std::min<std::int64_t>(mask.width, std::int64_t{target.width} - left);
+    const std::int64_t row1 = std::min<std::int64_t>(mask.height, std::int64_t{target.height} - top);
+    for (std::int64_t row = row0; row < row1; ++row) {
+        const auto y = static_cast<std::size_t>(top + row);
+        const std::uint8_t* cov = mask.coverage.data() + static_cast<std::size_t>(row) * mask.width;
+        const std::uint8_t* clip_row = clip ? clip->bytes.data() + y * clip->width : nullptr;
+        for (std::int64_t col = col0; col < col1; ++col) {
+            const auto x = static_cast<std::size_t>(left + col);
+            std::uint32_t c = cov[col];
+            if (clip_row) c = div255(c * clip_row[x]);
+            if (c == 0) continue;
+            std::uint8_t* out = target.bytes.data() + (y * target.width + x) * 4;
+            if (c == 255 && opaque_normal) {
+                std::copy(opaque_px, opaque_px + 4, out);
+                continue;
+            }
+            const RgbaF src = solid ? solid_color
+                                    : paint_color_at(paint, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+            composite_pixel(out, src, static_cast<float>(c) / 255.0f, paint.blend);
+        }
+    }
+}
+
+void composite_layer(Pixmap& target, const Pixmap& layer, float opacity, BlendMode blend, const ClipMask* clip) {
+    if (layer.width != target.width || layer.height != target.height) return;
+    opacity = std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f);
+    if (opacity <= 0) return;
+    const std::size_t count = static_cast<std::size_t>(target.pixel_count());
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* s = &layer.bytes[i * 4];
+        if (s[3] == 0 && s[0] == 0 && s[1] == 0 && s[2] == 0 && blend != BlendMode::PlusLighter) continue;
+        float coverage = opacity;
+        if (clip) coverage *= static_cast<float>(clip->bytes[i]) / 255.0f;
+        if (coverage <= 0) continue;
+        composite_pixel(&target.bytes[i * 4], {s[0] / 255.0f, s[1] / 255.0f, s[2] / 255.0f, s[3] / 255.0f}, coverage,
+                        blend);
+    }
+}
+
+}  // namespace qm::raster

@@ -1,0 +1,175 @@
+#include "raster/raster_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace qm::raster {
+
+Pixmap Pixmap::transparent(std::uint32_t width, std::uint32_t height) {
+    const std::uint64_t count = std::uint64_t{width} * height;
+    if (count == 0 || count > kMaxRasterPixels) return {};
+    return Pixmap{width, height, std::vector<std::uint8_t>(count * 4, 0)};
+}
+
+RasterTransform concat(const RasterTransform& a, const RasterTransform& b) {
+    const double a0 = a.m0, a1 = a.m1, a2 = a.m2, a3 = a.m3, a4 = a.m4, a5 = a.m5;
+    const double b0 = b.m0, b1 = b.m1, b2 = b.m2, b3 = b.m3, b4 = b.m4, b5 = b.m5;
+    return RasterTransform{static_cast<float>(a0 * b0 + a1 * b2), static_cast<float>(a0 * b1 + a1 * b3),
+                           static_cast<float>(a2 * b0 + a3 * b2), static_cast<float>(a2 * b1 + a3 * b3),
+                           static_cast<float>(a0 * b4 + a1 * b5 + a4), static_cast<float>(a2 * b4 + a3 * b5 + a5)};
+}
+
+RasterTransform translation(float x, float y) { return {1, 0, 0, 1, x, y}; }
+RasterTransform scaling(float sx, float sy) { return {sx, 0, 0, sy, 0, 0}; }
+RasterTransform rotation(float radians) {
+    const float c = std::cos(radians), s = std::sin(radians);
+    return {c, -s, s, c, 0, 0};
+}
+
+std::array<float, 2> apply(const RasterTransform& t, float x, float y) {
+    return {t.m0 * x + t.m1 * y + t.m4, t.m2 * x + t.m3 * y + t.m5};
+}
+
+namespace {
+double determinant(const RasterTransform& t) {
+    return static_cast<double>(t.m0) * t.m3 - static_cast<double>(t.m1) * t.m2;
+}
+}  // namespace
+
+bool invertible(const RasterTransform& t) {
+    const double det = determinant(t);
+    return std::isfinite(det) && std::fabs(det) > std::numeric_limits<double>::epsilon();
+}
+
+std::optional<RasterTransform> inverse(const RasterTransform& t) {
+    if (!invertible(t)) return std::nullopt;
+    const double det = determinant(t);
+    const double i0 = t.m3 / det, i1 = -static_cast<double>(t.m1) / det;
+    const double i2 = -static_cast<double>(t.m2) / det, i3 = t.m0 / det;
+    const double i4 = -(i0 * t.m4 + i1 * t.m5), i5 = -(i2 * t.m4 + i3 * t.m5);
+    return RasterTransform{static_cast<float>(i0), static_cast<float>(i1), static_cast<float>(i2),
+                           static_cast<float>(i3), static_cast<float>(i4), static_cast<float>(i5)};
+}
+
+RasterSeg move_seg(float x, float y) { return {RasterSegKind::MoveTo, {x, y, 0, 0, 0, 0}}; }
+RasterSeg line_seg(float x, float y) { return {RasterSegKind::LineTo, {x, y, 0, 0, 0, 0}}; }
+RasterSeg cubic_seg(float x1, float y1, float x2, float y2, float x, float y) {
+    return {RasterSegKind::CubicTo, {x1, y1, x2, y2, x, y}};
+}
+RasterSeg close_seg() { return {}; }
+
+namespace {
+
+using P = std::array<float, 2>;
+
+bool finite(P p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
+
+struct Flattener {
+    std::vector<Polyline> out;
+    Polyline current;
+    bool started = false;
+
+    void push(P p) {
+        if (!finite(p)) return;
+        if (!current.points.empty()) {
+            const P& last = current.points.back();
+            if (std::fabs(last[0] - p[0]) <= 1e-6f && std::fabs(last[1] - p[1]) <= 1e-6f) return;
+        }
+        current.points.push_back(p);
+    }
+    void finish() {
+        if (current.points.size() >= 2) out.push_back(std::move(current));
+        current = Polyline{};
+    }
+    P last() const { return current.points.empty() ? P{0, 0} : current.points.back(); }
+
+    static float flatness(P a, P b, P c, P d) {
+        // Distance of the control points from the chord, bounded from above.
+        const float ux = 3 * b[0] - 2 * a[0] - d[0], uy = 3 * b[1] - 2 * a[1] - d[1];
+        const float vx = 3 * c[0] - a[0] - 2 * d[0], vy = 3 * c[1] - a[1] - 2 * d[1];
+        return std::sqrt(std::fmax(ux * ux, vx * vx) + std::fmax(uy * uy, vy * vy)) / 4;
+    }
+    void cubic(P a, P b, P c, P d, int depth) {
+        const float f = flatness(a, b, c, d);
+        if (depth >= kCurveMaxDepth || !(f > kCurveFlatness)) {
+            push(d);
+            return;
+        }
+        auto mid = [](P u, P v) { return P{(u[0] + v[0]) * 0.5f, (u[1] + v[1]) * 0.5f}; };
+        const P ab = mid(a, b), bc = mid(b, c), cd = mid(c, d);
+        const P abc = mid(ab, bc), bcd = mid(bc, cd), m = mid(abc, bcd);
+        cubic(a, ab, abc, m, depth + 1);
+        cubic(m, bcd, cd, d, depth + 1);
+    }
+};
+
+}  // namespace
+
+std::vector<Polyline> flatten_raster_path(std::span<const RasterSeg> path, const RasterTransform& t) {
+    Flattener f;
+    for (const RasterSeg& seg : path) {
+        switch (seg.kind) {
+            case RasterSegKind::MoveTo: {
+                f.finish();
+                f.started = true;
+                f.push(apply(t, seg.c[0], seg.c[1]));
+                break;
+            }
+            case RasterSegKind::LineTo:
+                if (f.started) f.push(apply(t, seg.c[0], seg.c[1]));
+                break;
+            case RasterSegKind::QuadTo:
+                if (f.started) {
+                    const P a = f.last(), q = apply(t, seg.c[0], seg.c[1]), d = apply(t, seg.c[2], seg.c[3]);
+                    const P b{a[0] + 2.0f / 3 * (q[0] - a[0]), a[1] + 2.0f / 3 * (q[1] - a[1])};
+                    const P c{d[0] + 2.0f / 3 * (q[0] - d[0]), d[1] + 2.0f / 3 * (q[1] - d[1])};
+                    if (finite(q) && finite(d)) f.cubic(a, b, c, d, 0);
+                }
+                break;
+            case RasterSegKind::CubicTo:
+                if (f.started) {
+                    const P b = apply(t, seg.c[0], seg.c[1]), c = apply(t, seg.c[2], seg.c[3]);
+                    const P d = apply(t, seg.c[4], seg.c[5]);
+                    if (finite(b) && finite(c) && finite(d)) f.cubic(f.last(), b, c, d, 0);
+                }
+                break;
+            case RasterSegKind::Close:
+                if (f.started && !f.current.points.empty()) {
+                    f.current.closed = true;
+                    const P first = f.current.points.front();
+                    f.finish();
+                    // A subpath continues from the start point after a close.
+                    f.push(first);
+                }
+                break;
+        }
+    }
+    f.finish();
+    return std::move(f.out);
+}
+
+std::optional<PolylineBounds> polyline_bounds(std::span<const Polyline> lines) {
+    PolylineBounds b{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (const Polyline& line : lines) {
+        for (const auto& p : line.points) {
+            b.min_x = std::min(b.min_x, p[0]);
+            b.min_y = std::min(b.min_y, p[1]);
+            b.max_x = std::max(b.max_x, p[0]);
+            b.max_y = std::max(b.max_y, p[1]);
+        }
+    }
+    if (!(b.min_x <= b.max_x) || !(b.min_y <= b.max_y)) return std::nullopt;
+    return b;
+}
+
+RasterPath rect_path(float x, float y, float w, float h) {
+    RasterPath path{move_seg(x, y)};
+    const P corners[3] = {{x + w, y}, {x + w, y + h}, {x, y + h}};
+    for (const P& p : corners)
+        if (finite(p)) path.push_back(line_seg(p[0], p[1]));
+    path.push_back(close_seg());
+    return path;
+}
+
+}  // namespace qm::raster

@@ -1,0 +1,87 @@
+#pragma once
+// The rasteriser's geometry: pixel buffers, affine transforms, path segments and the polylines
+// that coverage is computed from. Pixel buffers are premultiplied RGBA8, rows from the top.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace qm::raster {
+
+// At most 2^30 - 1 pixels in any buffer the rasteriser allocates.
+inline constexpr std::uint64_t kMaxRasterPixels = 1073741823;
+
+struct Pixmap {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> bytes;  // width * height * 4, premultiplied RGBA
+
+    // A transparent pixmap; empty (0 x 0) when the size is 0 or above the pixel limit.
+    static Pixmap transparent(std::uint32_t width, std::uint32_t height);
+    std::uint64_t pixel_count() const { return std::uint64_t{width} * height; }
+};
+
+// One coverage byte per pixel of the target; outside the mask nothing is visible.
+struct ClipMask {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+// x' = m0·x + m1·y + m4, y' = m2·x + m3·y + m5.
+struct RasterTransform {
+    float m0 = 1, m1 = 0, m2 = 0, m3 = 1, m4 = 0, m5 = 0;
+    friend bool operator==(const RasterTransform&, const RasterTransform&) = default;
+};
+
+// outer × inner: inner is applied to a point first. Composed in double, rounded to f32.
+RasterTransform concat(const RasterTransform& outer, const RasterTransform& inner);
+RasterTransform translation(float x, float y);
+RasterTransform scaling(float sx, float sy);
+// Counter-clockwise by `radians` in a y-up space.
+RasterTransform rotation(float radians);
+std::array<float, 2> apply(const RasterTransform& t, float x, float y);
+// The determinant, in double, must be finite and above 2^-52 in magnitude.
+bool invertible(const RasterTransform& t);
+std::optional<RasterTransform> inverse(const RasterTransform& t);
+
+enum class RasterSegKind : std::uint32_t { MoveTo = 0, LineTo = 1, QuadTo = 2, CubicTo = 3, Close = 4 };
+struct RasterSeg {
+    RasterSegKind kind = RasterSegKind::Close;
+    float c[6] = {0, 0, 0, 0, 0, 0};
+};
+using RasterPath = std::vector<RasterSeg>;
+
+RasterSeg move_seg(float x, float y);
+RasterSeg line_seg(float x, float y);
+RasterSeg cubic_seg(float x1, float y1, float x2, float y2, float x, float y);
+RasterSeg close_seg();
+
+struct Polyline {
+    std::vector<std::array<float, 2>> points;
+    bool closed = false;
+};
+
+enum class FillRule : std::uint8_t { NonZero = 0, EvenOdd = 1 };
+
+// Curves are split in halves down to this flatness (output units) or depth.
+inline constexpr float kCurveFlatness = 0.18f;
+inline constexpr int kCurveMaxDepth = 12;
+
+// The path mapped through `t` and flattened. Points within 1e-6 of the previous one and
+// non-finite points are dropped, segments before the first MoveTo ignored, and only
+// polylines of two or more points kept.
+std::vector<Polyline> flatten_raster_path(std::span<const RasterSeg> path, const RasterTransform& t);
+
+struct PolylineBounds {
+    float min_x, min_y, max_x, max_y;
+};
+// The box of every point; absent when there is none.
+std::optional<PolylineBounds> polyline_bounds(std::span<const Polyline> lines);
+
+// MoveTo, three LineTo, Close; a non-finite corner is left out.
+RasterPath rect_path(float x, float y, float w, float h);
+
+}  // namespace qm::raster

@@ -1,0 +1,36 @@
+#pragma once
+// Filling and stroking paths onto a pixmap. A stroke is the union of one quadrilateral per
+// segment, the joins and the caps, built in user space so that a skewed or scaled transform
+// widens it as the page would.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "raster/paint.h"
+#include "raster/raster_geometry.h"
+
+namespace qm::raster {
+
+struct StrokeStyle {
+    // Alternating on and off lengths, an even count, all finite and not negative.
+    std::optional<std::vector<float>> dash;
+    float dash_offset = 0;
+    // 0 strokes a hairline one device pixel wide.
+    float width = 1;
+    float miter_limit = 4;
+    std::uint8_t cap = 0;   // 0 butt, 1 round, 2 square
+    std::uint8_t join = 0;  // 0 miter, 1 round, other bevel
+};
+
+void raster_fill_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint, FillRule rule,
+                      const RasterTransform& t, const ClipMask* clip);
+void raster_stroke_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint,
+                        const StrokeStyle& style, const RasterTransform& t, const ClipMask* clip);
+
+// The "on" pieces of the polylines under the dash pattern; a closed polyline that is on at its
+// start and its end gives one piece across the start.
+std::vector<Polyline> dash_polylines(std::span<const Polyline> lines, std::span<const float> pattern, float offset);
+
+}  // namespace qm::raster

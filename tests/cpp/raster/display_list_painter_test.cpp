@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "codec/png_decode.h"
+#include "raster/display_list_painter.h"
+#include "raster/page_images.h"
+
+namespace qm::raster {
+namespace {
+
+using namespace canvas;
+
+Pt pt(double v) { return pt_from_milli(static_cast<i128>(std::llround(v * 1000))); }
+
+// Paints onto a white w x h pixmap at 72 DPI (one pixel per point), the page h points tall.
+Pixmap paint(const std::vector<CanvasCommand>& commands, std::uint32_t w = 40, std::uint32_t h = 40,
+             RasterResources* shared = nullptr) {
+    Pixmap p{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4, 255)};
+    RasterResources own(nullptr, nullptr, true);
+    paint_display_list(commands, p, RasterTransform{1, 0, 0, -1, 0, static_cast<float>(h)}, static_cast<float>(h),
+                       static_cast<float>(w), shared ? *shared : own);
+    return p;
+}
+
+std::array<std::uint8_t, 4> px(const Pixmap& p, std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* b = &p.bytes[(std::size_t{y} * p.width + x) * 4];
+    return {b[0], b[1], b[2], b[3]};
+}
+
+constexpr std::array<std::uint8_t, 4> kWhite{255, 255, 255, 255};
+constexpr std::array<std::uint8_t, 4> kBlack{0, 0, 0, 255};
+constexpr std::array<std::uint8_t, 4> kRed{255, 0, 0, 255};
+
+CanvasCommand rect(double x, double y, double w, double h) { return DrawRect{pt(x), pt(y), pt(w), pt(h)}; }
+
+TEST(Interpreter, TranslateAndConcatMatrixPlaceLikeOffsets) {
+    const Pixmap direct = paint({rect(10, 20, 5, 5)});
+    const Pixmap translated = paint({Translate{pt(10), pt(20)}, rect(0, 0, 5, 5)});
+    const Pixmap matrix = paint({ConcatMatrix{1, 0, 0, 1, pt(10), pt(20)}, rect(0, 0, 5, 5)});
+    EXPECT_EQ(direct.bytes, translated.bytes);
+    EXPECT_EQ(direct.bytes, matrix.bytes);
+    EXPECT_EQ(px(direct, 12, 22), kBlack);
+    EXPECT_EQ(px(direct, 12, 19), kWhite);
+}
+
+TEST(Interpreter, PathsAreConsumedOnceAndSaveRestoreKeepsTheState) {
+    const std::vector<CanvasCommand> triangle = {MoveTo{pt(0), pt(0)}, LineTo{pt(20), pt(0)}, LineTo{pt(0), pt(20)},
+                                                 ClosePath{}};
+    std::vector<CanvasCommand> twice = triangle;
+    twice.push_back(Fill{});
+    twice.push_back(SetFillColor{{1, 0, 0}});
+    twice.push_back(Fill{});  // nothing left to fill
+    EXPECT_EQ(px(paint(twice), 3, 3), kBlack);
+
+    const Pixmap restored = paint({SaveState{}, SetFillColor{{1, 0, 0}}, RestoreState{}, RestoreState{}, rect(0, 0, 5, 5)});
+    EXPECT_EQ(px(restored, 2, 2), kBlack);
+    const Pixmap nan = paint({SetFillColor{{NAN, 0, 0}}, rect(0, 0, 5, 5)});
+    EXPECT_EQ(px(nan, 2, 2), kBlack);
+}
+
+TEST(Interpreter, ClipsOnlyEverShrink) {
+    struct Case {
+        const char* name;
+        std::vector<CanvasCommand> clips;
+        std::array<std::uint8_t, 4> inside;
+    };
+    const std::vector<Case> cases = {
+        {"zero width clip is ignored", {ClipRect{pt(0), pt(0), pt(0), pt(10)}}, kBlack},
+        {"disjoint clips leave nothing", {ClipRect{pt(0), pt(0), pt(10), pt(10)}, ClipRect{pt(20), pt(20), pt(10), pt(10)}},
+         kWhite},
+        {"a clip path", {MoveTo{pt(0), pt(0)}, LineTo{pt(30), pt(0)}, LineTo{pt(30), pt(30)}, ClipPath{false}}, kBlack},
+    };
+    for (const Case& c : cases) {
+        std::vector<CanvasCommand> commands = c.clips;
+        commands.push_back(rect(0, 0, 40, 40));
+        const Pixmap p = paint(commands);
+        EXPECT_EQ(px(p, 25, 5), c.inside) << c.name;
+    }
+    // Two clips that each cover half of an edge pixel leave about a quarter of it.
+    const Pixmap halves = paint({ClipRect{pt(0), pt(0), pt(10.5), pt(40)}, ClipRect{pt(0), pt(0), pt(40), pt(10.5)},
+                                 rect(0, 0, 40, 40)});
+    EXPECT_NEAR(px(halves, 10, 10)[0], 255 - 64, 2);
+    EXPECT_EQ(px(halves, 5, 5), kBlack);
+}
+
+std::vector<CanvasCommand> form_commands(const char* id, std::vector<CanvasCommand> content, double w = 10,
+                                         double h = 10) {
+    return {DefineForm{id, pt(w), pt(h), std::move(content)}};
+}
+
+TEST(Interpreter, FormsFollowFirstDefinitionAndStartFromTheDefaults) {
+    // A 10 x 10 form filling its left half, drawn 20 x 10: stretched twice across.
+    std::vector<CanvasCommand> page = form_commands("f", {rect(0, 0, 5, 10)});
+    const auto later = form_commands("f", {rect(5, 0, 5, 10)});
+    page.insert(page.end(), later.begin(), later.end());
+    page.push_back(SetFillColor{{1, 0, 0}});
+    page.push_back(DrawForm{pt(0), pt(0), pt(20), pt(10), "f"});
+    const Pixmap p = paint(page);
+    EXPECT_EQ(px(p, 9, 5), kBlack);  // black, not the page's red: the form starts from the defaults
+    EXPECT_EQ(px(p, 11, 5), kWhite);  // the second definition is ignored
+    EXPECT_EQ(px(p, 25, 5), kWhite);
+
+    // Drawn before its definition: nothing; on a later page of the same call: the form.
+    RasterResources shared(nullptr, nullptr, true);
+    std::vector<CanvasCommand> first = {DrawForm{pt(0), pt(0), pt(10), pt(10), "g"}};
+    const auto definition = form_commands("g", {rect(0, 0, 10, 10)});
+    first.insert(first.end(), definition.begin(), definition.end());
+    EXPECT_EQ(px(paint(first, 40, 40, &shared), 5, 5), kWhite);
+    EXPECT_EQ(px(paint({DrawForm{pt(0), pt(0), pt(10), pt(10), "g"}}, 40, 40, &shared), 5, 5), kBlack);
+}
+
+TEST(Interpreter, AFormThatDrawsItselfTerminates) {
+    std::vector<CanvasCommand> page = form_commands(
+        "loop", {rect(0, 0, 10, 10), DrawForm{pt(0), pt(0), pt(10), pt(10), "loop"}, DrawForm{pt(0), pt(0), pt(5), pt(5), "loop"}});
+    page.push_back(DrawForm{pt(0), pt(0), pt(10), pt(10), "loop"});
+    EXPECT_EQ(px(paint(page), 5, 5), kBlack);
+}
+
+TEST(Interpreter, IsolatedFormsCompositeWithTheFillOpacity) {
+    std::vector<CanvasCommand> page = {DefineIsolatedForm{"iso", pt(10), pt(10), {rect(0, 0, 10, 10), rect(0, 0, 10, 10)}}};
+    page.push_back(SetOpacity{0.5f, 0.5f});
+    page.push_back(DrawForm{pt(0), pt(0), pt(10), pt(10), "iso"});
+    // The group is flattened first: two overlapping black squares, then half opacity once.
+    EXPECT_EQ(px(paint(page), 5, 5), (std::array<std::uint8_t, 4>{128, 128, 128, 255}));
+}
+
+TEST(Interpreter, StrokesFollowTheState) {
+    // A 4 pt wide horizontal line dashed [5] at y = 20: 5 on, 5 off.
+    const Pixmap p = paint({SetStrokeColor{{1, 0, 0}}, SetLineWidth{pt(4)}, SetDash{{pt(5)}, pt(0)},
+                            MoveTo{pt(0), pt(20)}, LineTo{pt(40), pt(20)}, Stroke{}});
+    EXPECT_EQ(px(p, 2, 20), kRed);
+    EXPECT_EQ(px(p, 7, 20), kWhite);
+    EXPECT_EQ(px(p, 12, 20), kRed);
+    EXPECT_EQ(px(p, 2, 23), kWhite);
+    // An unknown cap byte draws butt caps: nothing beyond the end point.
+    const Pixmap capped = paint({SetLineWidth{pt(4)}, SetLineCap{3}, MoveTo{pt(10), pt(20)}, LineTo{pt(30), pt(20)},
+                                 Stroke{}});
+    EXPECT_EQ(px(capped, 9, 20), kWhite);
+    EXPECT_EQ(px(capped, 10, 20), kBlack);
+}
+
+TEST(Interpreter, ShadingFillPaintsTheGradientOverTheClip) {
+    Shading shading;
+    shading.value = Shading::Axial{0, 0, 40, 0, {{0, {1, 0, 0}, 1}, {1, {0, 0, 1}, 1}}};
+    const Pixmap p = paint({ClipRect{pt(0), pt(0), pt(40), pt(10)}, ShadingFill{shading}});
+    EXPECT_GT(px(p, 1, 5)[0], 240);
+    EXPECT_LT(px(p, 38, 5)[0], 15);
+    EXPECT_GT(px(p, 38, 5)[2], 240);
+    EXPECT_EQ(px(p, 20, 20), kWhite);
+}
+
+TEST(PageImages, PixelConversion) {
+    struct Case {
+        std::int64_t milli;
+        std::uint32_t dpi;
+        std::optional<std::uint32_t> pixels;
+        const char* message;
+    };
+    const Case cases[] = {
+        {612000, 150, 1275, ""},
+        {100, 360, 1, ""},
+        {99, 360, std::nullopt, "invalid non-positive pixel dimension 0 for pt_milli=99 dpi=360"},
+        {-1, 72, std::nullopt, "invalid non-positive pixel dimension 0 for pt_milli=-1 dpi=72"},
+        {4294967296000, 72, std::nullopt, "pixel dimension out of range: 4294967296 for pt_milli=4294967296000 dpi=72"},
+        {9223372036854775807, 4294967295, std::nullopt,
+         "pixel conversion overflow: pt_milli=9223372036854775807 dpi=4294967295"},
+        {1000, 0, std::nullopt, "dpi must be > 0"},
+    };
+    for (const Case& c : cases) {
+        const auto result = pt_milli_to_pixels(c.milli, c.dpi);
+        if (c.pixels) {
+            ASSERT_TRUE(result.is_ok()) << c.milli;
+            EXPECT_EQ(result.value(), *c.pixels);
+        } else {
+            ASSERT_TRUE(result.is_err()) << c.milli;
+            EXPECT_EQ(result.error().message, c.message);
+            EXPECT_EQ(result.error().kind, RasterError::Kind::InvalidConfiguration);
+        }
+    }
+}
+
+TEST(PageImages, EmptyDocumentsAndBackgrounds) {
+    const Document none{Size{pt(100), pt(100)}, {}};
+    const auto empty = render_commands_to_png(none, {}, nullptr, nullptr);
+    ASSERT_TRUE(empty.is_ok());
+    EXPECT_TRUE(empty.value().empty());
+
+    const Document one = document_from_page_commands(Size{pt(10), pt(5)}, {{}});
+    for (const bool transparent : {false, true}) {
+        const auto pngs = render_commands_to_png(one, {72, transparent, true}, nullptr, nullptr);
+        ASSERT_TRUE(pngs.is_ok());
+        ASSERT_EQ(pngs.value().size(), 1u);
+        const auto decoded = codec::decode_png(pngs.value()[0]);
+        ASSERT_TRUE(decoded.is_ok());
+        const codec::RgbaImage& image = decoded.value().image;
+        EXPECT_EQ(image.width, 10u);
+        EXPECT_EQ(image.height, 5u);
+        const std::uint8_t expected = transparent ? 0 : 255;
+        EXPECT_TRUE(std::all_of(image.pixels.begin(), image.pixels.end(), [&](std::uint8_t b) { return b == expected; }));
+    }
+}
+
+}  // namespace
+}  // namespace qm::raster

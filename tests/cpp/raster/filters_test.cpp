@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "raster/display_list_painter.h"
+#include "raster/filters.h"
+
+namespace qm::raster {
+namespace {
+
+using namespace canvas;
+
+Pixmap row_of(std::initializer_list<std::array<std::uint8_t, 4>> pixels) {
+    Pixmap p = Pixmap::transparent(static_cast<std::uint32_t>(pixels.size()), 1);
+    std::size_t i = 0;
+    for (const auto& px : pixels) std::copy(px.begin(), px.end(), p.bytes.begin() + static_cast<std::ptrdiff_t>(4 * i++));
+    return p;
+}
+
+std::array<std::uint8_t, 4> at(const Pixmap& p, std::size_t i) {
+    return {p.bytes[4 * i], p.bytes[4 * i + 1], p.bytes[4 * i + 2], p.bytes[4 * i + 3]};
+}
+
+TEST(Filters, AColourRunHalvesAlphaAndDoublesColourInOnePass) {
+    Pixmap p = row_of({{50, 25, 10, 255}, {0, 0, 0, 0}, {40, 20, 0, 128}});
+    const std::vector<FilterOperation> run = {{FilterOperation::Opacity{0.5f}}, {FilterOperation::Brightness{2}}};
+    apply_color_run(p, run);
+    EXPECT_EQ(at(p, 0), (std::array<std::uint8_t, 4>{50, 25, 10, 128}));  // straight (100, 50, 20) at alpha 128
+    EXPECT_EQ(at(p, 1), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(at(p, 2)[3], 64);
+    EXPECT_NEAR(at(p, 2)[0], 40, 1);  // straight 80 doubled to 160, at alpha 64
+}
+
+TEST(Filters, IdentityAmountsChangeNothing) {
+    Pixmap p = row_of({{10, 20, 30, 255}, {64, 32, 16, 128}});
+    const Pixmap before = p;
+    PaintFilterSpec identity;
+    apply_summary_colors(p, identity);
+    EXPECT_EQ(p.bytes, before.bytes);
+    float r = 10, g = 20, b = 30;
+    hue_rotate_rgb(r, g, b, 1e-7f);
+    EXPECT_EQ(r, 10);
+    EXPECT_EQ(b, 30);
+}
+
+TEST(Filters, DropShadowOffsetsTheAlphaInTheShadowColour) {
+    const Pixmap layer = row_of({{200, 100, 50, 255}, {64, 32, 16, 128}, {0, 0, 0, 0}});
+    FilterDropShadowSpec blue;
+    blue.offset_x = pt_from_milli(1000);
+    blue.color = {0, 0, 1};
+    Pixmap shaded = drop_shadow_image(layer, blue, 1.0f, RasterTransform{});
+    composite_layer(shaded, layer, 1.0f, BlendMode::Normal, nullptr);
+    EXPECT_EQ(at(shaded, 0), (std::array<std::uint8_t, 4>{200, 100, 50, 255}));
+    EXPECT_EQ(at(shaded, 1), (std::array<std::uint8_t, 4>{64, 32, 143, 255}));
+    EXPECT_EQ(at(shaded, 2), (std::array<std::uint8_t, 4>{0, 0, 128, 128}));
+}
+
+TEST(Filters, BlurSpreadsAndKeepsTheTotal) {
+    Pixmap p = Pixmap::transparent(21, 1);
+    p.bytes[10 * 4 + 3] = 255;
+    ASSERT_TRUE(blur_layer(p, 2.0f, false));
+    EXPECT_LT(p.bytes[10 * 4 + 3], 255);
+    EXPECT_GT(p.bytes[8 * 4 + 3], 0);
+    Pixmap untouched = row_of({{1, 2, 3, 4}});
+    ASSERT_TRUE(blur_layer(untouched, 0.04f, false));
+    EXPECT_EQ(at(untouched, 0), (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+}
+
+TEST(Masks, LayerCompositing) {
+    struct Case {
+        MaskComposite op;
+        std::uint8_t below, source, expected;
+    };
+    const Case cases[] = {
+        {MaskComposite::Add, 128, 128, 192},     {MaskComposite::Intersect, 255, 0, 0},
+        {MaskComposite::Intersect, 255, 255, 255}, {MaskComposite::Exclude, 128, 128, 128},
+        {MaskComposite::Subtract, 0, 200, 200},  {MaskComposite::Subtract, 255, 200, 0},
+        {MaskComposite::DestinationOut, 200, 255, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> below = {c.below};
+        composite_mask(below, {c.source}, c.op);
+        EXPECT_EQ(below[0], c.expected) << static_cast<int>(c.op);
+    }
+}
+
+Pt pt(int v) { return pt_from_milli(v * 1000); }
+
+TEST(Masks, MaskedFormsShowContentOnlyWhereTheMaskIs) {
+    // Content fills the 20 x 20 box; mask "a" covers its left half, mask "b" its top half.
+    std::vector<CanvasCommand> page = {
+        DefineForm{"content", pt(20), pt(20), {DrawRect{pt(0), pt(0), pt(20), pt(20)}}},
+        DefineForm{"a", pt(20), pt(20), {DrawRect{pt(0), pt(0), pt(10), pt(20)}}},
+        DefineForm{"b", pt(20), pt(20), {DrawRect{pt(0), pt(0), pt(20), pt(10)}}},
+    };
+    auto render = [&](std::vector<CompiledMaskLayer> layers) {
+        std::vector<CanvasCommand> commands = page;
+        commands.push_back(DrawMaskedForm{pt(0), pt(0), pt(20), pt(20), "content", std::move(layers)});
+        Pixmap p{20, 20, std::vector<std::uint8_t>(20 * 20 * 4, 255)};
+        RasterResources resources(nullptr, nullptr, true);
+        paint_display_list(commands, p, RasterTransform{1, 0, 0, -1, 0, 20}, 20, 20, resources);
+        return p;
+    };
+    auto dark = [](const Pixmap& p, std::uint32_t x, std::uint32_t y) { return p.bytes[(y * 20 + x) * 4] == 0; };
+    const Pixmap alpha = render({{"a", MaskMode::Alpha, MaskComposite::Add}});
+    EXPECT_TRUE(dark(alpha, 5, 15));
+    EXPECT_FALSE(dark(alpha, 15, 15));
+    const Pixmap both = render({{"a", MaskMode::Alpha, MaskComposite::Intersect}, {"b", MaskMode::Alpha, MaskComposite::Add}});
+    EXPECT_TRUE(dark(both, 5, 5));
+    EXPECT_FALSE(dark(both, 5, 15));
+    EXPECT_FALSE(dark(both, 15, 5));
+    // A black mask by luminance hides everything.
+    const Pixmap luminance = render({{"a", MaskMode::Luminance, MaskComposite::Add}});
+    EXPECT_FALSE(dark(luminance, 5, 15));
+}
+
+}  // namespace
+}  // namespace qm::raster

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "raster/coverage.h"
+#include "raster/image_draw.h"
+#include "raster/paint.h"
+#include "raster/stroke.h"
+
+namespace qm::raster {
+namespace {
+
+std::vector<Polyline> device_rect(float x, float y, float w, float h) {
+    return flatten_raster_path(rect_path(x, y, w, h), RasterTransform{});
+}
+
+std::uint8_t at(const CoverageMask& m, std::uint32_t x, std::uint32_t y) {
+    if (x < m.x || y < m.y || x >= m.x + m.width || y >= m.y + m.height) return 0;
+    return m.coverage[(y - m.y) * m.width + (x - m.x)];
+}
+
+TEST(Coverage, UnitSquareCoversOnePixelWithAOnePixelBorderBox) {
+    const auto lines = device_rect(1, 1, 1, 1);
+    const auto mask = rasterize_coverage(lines, FillRule::NonZero, 10, 10, true);
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->x, 0u);
+    EXPECT_EQ(mask->y, 0u);
+    EXPECT_EQ(mask->x + mask->width, 3u);
+    EXPECT_EQ(mask->y + mask->height, 3u);
+    for (std::uint32_t y = 0; y < 3; ++y)
+        for (std::uint32_t x = 0; x < 3; ++x) EXPECT_EQ(at(*mask, x, y), x == 1 && y == 1 ? 255 : 0) << x << "," << y;
+}
+
+TEST(Coverage, PartialPixelsCarryTheirArea) {
+    struct Case {
+        float x, y, w, h;
+        bool anti_alias;
+        std::uint8_t expected;
+    };
+    const Case cases[] = {
+        {2, 2, 0.5f, 1, true, 128},    // left half
+        {2, 2, 1, 0.25f, true, 64},    // top quarter
+        {2.25f, 2.25f, 0.5f, 0.5f, true, 64},
+        {2, 2, 0.6f, 1, false, 255},   // centre covered
+        {2, 2, 0.4f, 1, false, 0},     // centre not covered
+    };
+    for (const Case& c : cases) {
+        const auto lines = device_rect(c.x, c.y, c.w, c.h);
+        const auto mask = rasterize_coverage(lines, FillRule::NonZero, 8, 8, c.anti_alias);
+        ASSERT_TRUE(mask);
+        EXPECT_EQ(at(*mask, 2, 2), c.expected) << c.x << " " << c.w << " " << c.h;
+    }
+}
+
+TEST(Coverage, PathsOutsideTheTargetAreClippedButKeepTheirWinding) {
+    // A rectangle from far left of the target to its middle covers the left columns fully.
+    const auto lines = device_rect(-1000, 1, 1003, 2);
+    const auto mask = rasterize_coverage(lines, FillRule::NonZero, 6, 6, true);
+    ASSERT_TRUE(mask);
+    for (std::uint32_t x = 0; x < 6; ++x) EXPECT_EQ(at(*mask, x, 1), x < 3 ? 255 : 0) << x;
+    EXPECT_FALSE(rasterize_coverage(device_rect(20, 20, 5, 5), FillRule::NonZero, 6, 6, true));
+}
+
+TEST(Coverage, FillRulesDifferOnASelfOverlappingStar) {
+    // A five-pointed star drawn in one stroke: its centre is wound twice.
+    RasterPath star;
+    for (int i = 0; i < 5; ++i) {
+        const double a = -M_PI / 2 + i * 4 * M_PI / 5;
+        const float x = 50 + 40 * static_cast<float>(std::cos(a)), y = 50 + 40 * static_cast<float>(std::sin(a));
+        star.push_back(i == 0 ? move_seg(x, y) : line_seg(x, y));
+    }
+    star.push_back(close_seg());
+    const auto lines = flatten_raster_path(star, RasterTransform{});
+    EXPECT_EQ(at(*rasterize_coverage(lines, FillRule::NonZero, 100, 100, true), 50, 50), 255);
+    EXPECT_EQ(at(*rasterize_coverage(lines, FillRule::EvenOdd, 100, 100, true), 50, 50), 0);
+}
+
+TEST(Composite, WorkedValues) {
+    struct Case {
+        std::array<std::uint8_t, 4> dst;
+        RgbaF src;
+        float coverage;
+        BlendMode mode;
+        std::array<std::uint8_t, 4> expected;
+    };
+    const Case cases[] = {
+        {{255, 255, 255, 255}, {1, 0, 0, 1}, 0.5f, BlendMode::Normal, {255, 128, 128, 255}},
+        {{0, 0, 0, 0}, {0, 0, 0, 1}, 0.5f, BlendMode::Normal, {0, 0, 0, 128}},
+        {{20, 100, 200, 255}, {1, 1, 1, 1}, 1, BlendMode::PlusDarker, {20, 100, 200, 255}},
+        {{100, 100, 100, 255}, {0.5f, 0.5f, 0.5f, 1}, 1, BlendMode::Multiply, {50, 50, 50, 255}},
+        {{100, 100, 100, 255}, {0.2f, 0.2f, 0.2f, 1}, 1, BlendMode::PlusLighter, {151, 151, 151, 255}},
+        {{200, 0, 0, 255}, {0, 0, 1, 1}, 1, BlendMode::Difference, {200, 0, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        std::array<std::uint8_t, 4> px = c.dst;
+        composite_pixel(px.data(), c.src, c.coverage, c.mode);
+        EXPECT_EQ(px, c.expected) << static_cast<int>(c.mode);
+    }
+    EXPECT_EQ(div255(1 * 128), 0u);
+    EXPECT_EQ(div255(255 * 128), 128u);
+    EXPECT_EQ(div255_exact(1 * 128), 1u);
+}
+
+TEST(Gradient, StopsInterpolatePremultipliedAndPadAtTheEnds) {
+    const std::vector<RasterGradientStop> stops = {{1, 0, 0, 1, 0.25f}, {0, 0, 1, 0, 0.75f}};
+    const RgbaF start = gradient_color_at(stops, 0);
+    EXPECT_FLOAT_EQ(start.r, 1);
+    const RgbaF mid = gradient_color_at(stops, 0.5f);
+    // Halfway to a transparent stop: half the red, no blue bleeding in.
+    EXPECT_FLOAT_EQ(mid.r, 0.5f);
+    EXPECT_FLOAT_EQ(mid.b, 0);
+    EXPECT_FLOAT_EQ(mid.a, 0.5f);
+    EXPECT_FLOAT_EQ(gradient_color_at(stops, 1).a, 0);
+}
+
+std::vector<std::pair<float, float>> spans_of(const std::vector<Polyline>& pieces) {
+    std::vector<std::pair<float, float>> out;
+    for (const Polyline& p : pieces) out.emplace_back(p.points.front()[0], p.points.back()[0]);
+    return out;
+}
+
+TEST(Dash, PatternAndOffsetCutTheLine) {
+    const std::vector<Polyline> line = {Polyline{{{0, 0}, {30, 0}}, false}};
+    const std::vector<float> pattern = {10, 5};
+    using Spans = std::vector<std::pair<float, float>>;
+    EXPECT_EQ(spans_of(dash_polylines(line, pattern, 0)), (Spans{{0, 10}, {15, 25}}));
+    EXPECT_EQ(spans_of(dash_polylines(line, pattern, 12)), (Spans{{3, 13}, {18, 28}}));
+}
+
+TEST(Dash, AClosedPathThatIsOnAtBothEndsMergesAcrossItsStart) {
+    const std::vector<Polyline> square = {Polyline{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true}};
+    const std::vector<float> pattern = {6, 3};  // 40 long: the last dash runs from 36 to the end
+    const auto pieces = dash_polylines(square, pattern, 0);
+    ASSERT_EQ(pieces.size(), 4u);
+    // The last dash (from (0, 4) down to the start) continues into the first.
+    EXPECT_EQ(pieces.front().points.front(), (std::array<float, 2>{0, 4}));
+    EXPECT_EQ(pieces.front().points.back(), (std::array<float, 2>{6, 0}));
+}
+
+Pixmap white(std::uint32_t w, std::uint32_t h) { return Pixmap{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4, 255)}; }
+std::uint8_t red_of(const Pixmap& p, std::uint32_t x, std::uint32_t y) { return p.bytes[(y * p.width + x) * 4 + 1]; }
+
+TEST(Stroke, MiterLimitTurnsASharpCornerIntoABevel) {
+    // A right angle at (20, 20), stroked 8 wide: the miter tip is at (24, 24).
+    const RasterPath corner = {move_seg(5, 20), line_seg(20, 20), line_seg(20, 5)};
+    RasterPaint black;
+    black.kind = SolidPaint{0, 0, 0, 1};
+    for (const auto& [limit, tip_dark] : {std::pair{4.0f, true}, std::pair{1.0f, false}}) {
+        Pixmap p = white(40, 40);
+        StrokeStyle style;
+        style.width = 8;
+        style.miter_limit = limit;
+        raster_stroke_path(corner, p, black, style, RasterTransform{}, nullptr);
+        EXPECT_EQ(red_of(p, 23, 23) < 64, tip_dark) << limit;
+        EXPECT_LT(red_of(p, 17, 17), 64);
+    }
+}
+
+TEST(Stroke, WidthZeroIsAHairlineAndInvalidWidthsDrawNothing) {
+    const RasterPath line = {move_seg(0, 10.5f), line_seg(30, 10.5f)};
+    RasterPaint black;
+    black.kind = SolidPaint{0, 0, 0, 1};
+    struct Case {
+        float width;
+        bool drawn;
+    };
+    for (const Case c : {Case{0, true}, Case{-1, false}, Case{NAN, false}}) {
+        Pixmap p = white(40, 20);
+        StrokeStyle style;
+        style.width = c.width;
+        // A device scale of 10 must not widen the hairline.
+        raster_stroke_path(line, p, black, style, RasterTransform{1, 0, 0, 1, 0, 0}, nullptr);
+        EXPECT_EQ(red_of(p, 15, 10) == 0, c.drawn) << c.width;
+        EXPECT_EQ(red_of(p, 15, 9), 255) << c.width;
+        EXPECT_EQ(red_of(p, 15, 11), 255) << c.width;
+    }
+}
+
+TEST(Images, SourceClipSelectsWholePixels) {
+    const canvas::ImageSourceClip clip{canvas::pt_from_milli(10300), canvas::Pt{}, canvas::pt_from_milli(30100),
+                                       canvas::pt_from_milli(20000)};
+    const auto window = source_clip_pixel_rect(clip, canvas::pt_from_milli(50000), canvas::pt_from_milli(20000), 100, 40);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->crop_x, 20u);
+    EXPECT_EQ(window->crop_width, 41u);
+    EXPECT_EQ(window->crop_y, 0u);
+    EXPECT_EQ(window->crop_height, 40u);
+    const canvas::ImageSourceClip whole{canvas::Pt{}, canvas::Pt{}, canvas::pt_from_milli(50000), canvas::pt_from_milli(20000)};
+    EXPECT_FALSE(source_clip_pixel_rect(whole, canvas::pt_from_milli(50000), canvas::pt_from_milli(20000), 100, 40));
+}
+
+TEST(Images, OneImagePixelPerDevicePixelIsCopiedExactly) {
+    const std::vector<std::uint8_t> pixels = {255, 0, 0, 255, 0, 0, 128, 128, 0, 255, 0, 255, 10, 20, 30, 255};
+    Pixmap p = Pixmap::transparent(4, 4);
+    raster_draw_image(p, {pixels, 2, 2}, RasterTransform{1, 0, 0, 1, 1, 1}, {1, BlendMode::Normal, true}, nullptr);
+    auto px = [&](std::uint32_t x, std::uint32_t y) {
+        const std::uint8_t* b = &p.bytes[(y * 4 + x) * 4];
+        return std::array<std::uint8_t, 4>{b[0], b[1], b[2], b[3]};
+    };
+    EXPECT_EQ(px(1, 1), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(px(2, 1), (std::array<std::uint8_t, 4>{0, 0, 128, 128}));
+    EXPECT_EQ(px(2, 2), (std::array<std::uint8_t, 4>{10, 20, 30, 255}));
+    EXPECT_EQ(px(0, 0), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(px(3, 3), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace qm::raster

@@ -1,0 +1,263 @@
+"""Page images: render_image_pages and render_image_pages_to_dir, decoded with Pillow and compared
+pixel by pixel with poppler's and MuPDF's rendering of QuillMark's own PDF of the same page."""
+
+from __future__ import annotations
+
+import base64
+import io
+import pathlib
+import shutil
+import struct
+import subprocess
+import zlib
+
+import pytest
+from PIL import Image, ImageChops, ImageStat
+
+from quillmark import PdfEngine
+from test_render import EXAMPLES, make_engine
+
+LETTER = "@page { size: 612pt 792pt; margin: 36pt }"
+
+
+@pytest.fixture(scope="module")
+def engine() -> PdfEngine:
+    return make_engine()
+
+
+def png_size(png: bytes) -> tuple[int, int]:
+    assert png[:8] == b"\x89PNG\r\n\x1a\n"
+    return struct.unpack(">II", png[16:24])
+
+
+def decode(png: bytes) -> Image.Image:
+    image = Image.open(io.BytesIO(png))
+    image.load()
+    return image
+
+
+# --- sizes and errors ---------------------------------------------------------------------------
+
+@pytest.mark.parametrize(
+    "css, dpi, size",
+    [
+        ("@page { size: 612pt 792pt }", 150, (1275, 1650)),
+        ("@page { size: 612pt 792pt }", 0, (1275, 1650)),
+        ("@page { size: 612pt 792pt }", 72, (612, 792)),
+        ("@page { size: 595pt 842pt }", 0, (1240, 1754)),
+    ],
+)
+def test_page_pixel_size_follows_the_page_and_the_resolution(engine, css, dpi, size):
+    pngs = engine.render_image_pages("<p>x</p>", css, dpi)
+    assert len(pngs) == 1 and isinstance(pngs[0], bytes)
+    assert png_size(pngs[0]) == size
+    assert decode(pngs[0]).size == size
+
+
+@pytest.mark.parametrize(
+    "dpi, message",
+    [
+        (7200, "invalid configuration: invalid raster size 61200x79200 at 7200 DPI"),
+        (4000, "invalid configuration: invalid raster size 34000x44000 at 4000 DPI"),
+        # Refused before the page is allocated: the PNG could not hold it.
+        (1800, "asset error: png encode failed: PNG dimensions exceed the image limit"),
+    ],
+)
+def test_oversized_pages_are_refused_with_a_clear_error(engine, dpi, message):
+    with pytest.raises(ValueError) as caught:
+        engine.render_image_pages("<p>x</p>", "@page { size: 612pt 792pt }", dpi)
+    assert str(caught.value) == message
+
+
+def test_negative_dpi_is_refused_by_the_converter(engine):
+    with pytest.raises((ValueError, OverflowError, TypeError)):
+        engine.render_image_pages("<p>x</p>", "", -1)
+
+
+def test_an_empty_page_is_opaque_white(engine):
+    image = decode(engine.render_image_pages("", "@page { size: 100pt 50pt }", 72)[0]).convert("RGBA")
+    assert image.getextrema() == ((255, 255), (255, 255), (255, 255), (255, 255))
+
+
+# --- files ---------------------------------------------------------------------------------------
+
+TWO_PAGES = '<p>one</p><p style="break-before: page">two</p>'
+
+
+@pytest.mark.parametrize(
+    "prefix, stem",
+    [(None, "render"), ("", "render"), ("  \u3000", "render"), (" doc ", " doc "), ("scan", "scan")],
+)
+def test_pages_are_written_as_numbered_files(engine, tmp_path, prefix, stem):
+    out = tmp_path / "deep" / "er"
+    paths = engine.render_image_pages_to_dir(TWO_PAGES, LETTER, str(out), 72, prefix)
+    assert paths == [str(out / f"{stem}_page1.png"), str(out / f"{stem}_page2.png")]
+    in_memory = engine.render_image_pages(TWO_PAGES, LETTER, 72)
+    assert [pathlib.Path(p).read_bytes() for p in paths] == in_memory
+
+
+def test_a_failed_render_writes_nothing(engine, tmp_path):
+    out = tmp_path / "never"
+    with pytest.raises(ValueError):
+        engine.render_image_pages_to_dir("<p>x</p>", "@page { size: 612pt 792pt }", str(out), 7200, None)
+    assert not out.exists()
+
+
+def test_an_unwritable_directory_is_an_io_error(engine, tmp_path):
+    blocker = tmp_path / "file"
+    blocker.write_text("x")
+    with pytest.raises(ValueError, match="^io error: "):
+        engine.render_image_pages_to_dir("<p>x</p>", LETTER, str(blocker / "sub"), 72, None)
+
+
+def test_the_performance_log_records_the_raster_span(tmp_path):
+    log = tmp_path / "perf.jsonl"
+    engine = make_engine(perf_log_path=str(log))
+    engine.render_image_pages(TWO_PAGES, LETTER, 36)
+    del engine
+    lines = log.read_text().splitlines()
+    assert any('"raster"' in line and '"perf.span"' in line for line in lines)
+    assert any('"raster"' in line and '"pages":2' in line for line in lines)
+
+
+# --- pixels ---------------------------------------------------------------------------------------
+
+def test_box_colours_and_placement(engine):
+    css = "@page { size: 100pt 100pt; margin: 0 } body { margin: 0 }"
+    html = '<div style="margin-left: 20pt; margin-top: 10pt; width: 40pt; height: 30pt; background: rgb(0, 128, 255)"></div>'
+    image = decode(engine.render_image_pages(html, css, 72)[0]).convert("RGBA")
+    assert image.getpixel((30, 20)) == (0, 128, 255, 255)
+    assert image.getpixel((19, 20)) == (255, 255, 255, 255)
+    assert image.getpixel((60, 20)) == (255, 255, 255, 255)
+    assert image.getpixel((30, 9)) == (255, 255, 255, 255)
+    assert image.getpixel((30, 40)) == (255, 255, 255, 255)
+
+
+def test_opacity_blends_with_the_page(engine):
+    css = "@page { size: 50pt 50pt; margin: 0 } body { margin: 0 }"
+    html = '<div style="width: 50pt; height: 50pt; background: black; opacity: 0.5"></div>'
+    r, g, b, a = decode(engine.render_image_pages(html, css, 72)[0]).convert("RGBA").getpixel((25, 25))
+    assert a == 255 and abs(r - 128) <= 1 and r == g == b
+
+
+def test_the_same_input_gives_the_same_bytes(engine):
+    html, css = (EXAMPLES / "report.html").read_text("utf-8"), (EXAMPLES / "report.css").read_text("utf-8")
+    assert engine.render_image_pages(html, css, 50) == engine.render_image_pages(html, css, 50)
+
+
+def peer_page(tool: str, pdf: pathlib.Path, dpi: int, page: int, out: pathlib.Path) -> Image.Image:
+    target = out / f"{tool}-{page}.png"
+    if tool == "pdftoppm":
+        subprocess.run(["pdftoppm", "-r", str(dpi), "-f", str(page), "-l", str(page), "-png", "-singlefile",
+                        str(pdf), str(target.with_suffix(""))], check=True)
+    else:
+        subprocess.run(["mutool", "draw", "-q", "-r", str(dpi), "-o", str(target), str(pdf), str(page)], check=True,
+                       stderr=subprocess.DEVNULL)
+    return Image.open(target).convert("RGB")
+
+
+def disagreement(a: Image.Image, b: Image.Image) -> tuple[float, float]:
+    """The share of pixels more than 64/255 apart, and the mean difference in 1/255 units."""
+    # The peers round a fractional page size up; the extra column is not ours to compare.
+    assert abs(a.size[0] - b.size[0]) <= 1 and abs(a.size[1] - b.size[1]) <= 1
+    common = (0, 0, min(a.size[0], b.size[0]), min(a.size[1], b.size[1]))
+    diff = ImageChops.difference(a.crop(common), b.crop(common)).convert("L")
+    histogram = diff.histogram()
+    pixels = common[2] * common[3]
+    return sum(histogram[65:]) / pixels, ImageStat.Stat(diff).mean[0]
+
+
+def assert_matches_peers(engine, html: str, css: str, tmp_path: pathlib.Path, dpi: int = 150):
+    """Our page image against both peers' rendering of our PDF: at most 64/255 apart on 99% of the
+    pixels and under 2/255 apart on average, or, where the two peers differ more than that from
+    each other (their glyph rasterisers differ on small text), within a tenth more than their own
+    difference."""
+    pngs = engine.render_image_pages(html, css, dpi)
+    pdf = tmp_path / "page.pdf"
+    pdf.write_bytes(engine.render_pdf(html, css))
+    tools = [tool for tool in ("pdftoppm", "mutool") if shutil.which(tool)]
+    assert tools, "no peer renderer installed"
+    for number, png in enumerate(pngs, start=1):
+        ours = decode(png).convert("RGB")
+        peers = {tool: peer_page(tool, pdf, dpi, number, tmp_path) for tool in tools}
+        between = disagreement(*peers.values()) if len(peers) == 2 else (0.0, 0.0)
+        for tool, theirs in peers.items():
+            far, mean = disagreement(ours, theirs)
+            assert far <= max(0.01, 1.1 * between[0]), (tool, number, far, between)
+            assert mean < max(2.0, 1.1 * between[1]), (tool, number, mean, between)
+
+
+def data_png(width: int, height: int, pixel) -> str:
+    rows = []
+    for y in range(height):
+        row = bytearray(b"\x00")
+        for x in range(width):
+            row += bytes(pixel(x, y))
+        rows.append(bytes(row))
+
+    def chunk(kind: bytes, data: bytes) -> bytes:
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b"")
+    return "data:image/png;base64," + base64.b64encode(png).decode()
+
+
+CHECKER = data_png(16, 16, lambda x, y: (200, 40, 40) if (x // 4 + y // 4) % 2 else (40, 40, 200))
+
+PAGE_KINDS = {
+    "text": ('<h1>Heading</h1><p style="font-size: 11pt">' + "The quick brown fox jumps over the lazy dog. " * 30 + "</p>",
+             LETTER + " body { font-family: 'DejaVu Sans' }"),
+    "boxes": ('<div style="width: 200pt; height: 80pt; background: #3a7; margin: 20pt"></div>'
+              '<div style="width: 120pt; height: 120pt; background: #f80; margin-left: 150pt"></div>', LETTER),
+    "borders": ('<div style="width: 200pt; height: 60pt; border: 6pt solid #05a; margin: 10pt"></div>'
+                '<div style="width: 200pt; height: 60pt; border: 3pt dashed #a05; margin: 10pt"></div>'
+                '<div style="width: 200pt; height: 60pt; border: 4pt dotted #333; margin: 10pt"></div>'
+                '<div style="width: 200pt; height: 60pt; border: 8pt double #070; margin: 10pt"></div>', LETTER),
+    "rounded": ('<div style="width: 220pt; height: 120pt; border: 5pt solid #222; border-radius: 30pt; '
+                'background: #fd0"></div>', LETTER),
+    "linear-gradient": ('<div style="width: 300pt; height: 150pt; background: linear-gradient(90deg, red, blue)"></div>',
+                        LETTER),
+    "radial-gradient": ('<div style="width: 300pt; height: 150pt; '
+                        'background: radial-gradient(circle, yellow, green)"></div>', LETTER),
+    "image": (f'<img src="{CHECKER}" style="width: 160pt; height: 160pt; image-rendering: pixelated">'
+              '<img src="quarterly-chart.png" style="width: 300pt">', LETTER),
+    "clip": ('<div style="width: 150pt; height: 150pt; border-radius: 75pt; overflow: hidden">'
+             '<div style="width: 300pt; height: 300pt; background: #06c"></div></div>', LETTER),
+    "opacity": ('<div style="width: 200pt; height: 100pt; background: #c00"></div>'
+                '<div style="width: 200pt; height: 100pt; background: #00c; opacity: 0.4; margin-top: -50pt; '
+                'margin-left: 50pt"></div>', LETTER),
+    "transform": ('<div style="width: 150pt; height: 60pt; background: #960; margin: 80pt; '
+                  'transform: rotate(30deg)"></div>', LETTER),
+    "table": ('<table style="border-collapse: collapse">' +
+              "".join(f'<tr><td style="border: 1pt solid black; padding: 4pt">r{i}c{j}</td>' for i in range(8)
+                      for j in range(1)) + "</table>", LETTER + " body { font-family: 'DejaVu Sans' }"),
+    "report": ((EXAMPLES / "report.html").read_text("utf-8"), (EXAMPLES / "report.css").read_text("utf-8")),
+}
+
+
+@pytest.mark.parametrize("kind", sorted(PAGE_KINDS))
+def test_page_images_agree_with_the_peers_on_our_pdf(engine, tmp_path, kind):
+    html, css = PAGE_KINDS[kind]
+    assert_matches_peers(engine, html, css, tmp_path)
+
+
+FILTER_PAGE = "@page { size: 200pt 100pt; margin: 0 } body { margin: 0 }"
+
+
+@pytest.mark.parametrize(
+    "style, x, check",
+    [
+        # A blurred box: its edge fades instead of stepping from page to red.
+        ("filter: blur(4pt)", 22, lambda p: 60 < p[1] < 200 and p[0] > p[1]),
+        ("filter: grayscale(1)", 60, lambda p: p[0] == p[1] == p[2] < 128),
+        # The shadow shows 6pt right of the box, in its own colour.
+        ("filter: drop-shadow(6pt 6pt 0 #0f0)", 125, lambda p: p[:3] == (0, 255, 0)),
+        ("mask-image: linear-gradient(to right, black, transparent)", 110, lambda p: p[1] > 200),
+        ("mask-image: linear-gradient(to right, black, transparent)", 22, lambda p: p[1] < 20),
+    ],
+)
+def test_filters_and_masks_change_the_pixels(engine, style, x, check):
+    html = f'<div style="margin: 20pt; width: 100pt; height: 50pt; background: #c00; {style}"></div>'
+    pixel = decode(engine.render_image_pages(html, FILTER_PAGE, 72)[0]).convert("RGBA").getpixel((x, 45))
+    assert check(pixel), pixel
