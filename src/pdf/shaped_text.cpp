@@ -121,10 +121,10 @@ std::optional<PdfShapedRun> shape_text_for_pdf(std::span<const std::uint8_t> fon
     if (!shaped) return std::nullopt;
     const std::uint16_t units = shaped->units_per_em == 0 ? 1 : shaped->units_per_em;
 
+    const fonts::HorizontalMetricsView hmtx = fonts::read_horizontal_metrics(*dir);
     std::vector<std::uint32_t> advances;
     advances.reserve(shaped->glyphs.size());
-    for (const fonts::ShapedGlyph& g : shaped->glyphs)
-        advances.push_back(fonts::hmtx_advance_width(*dir, g.glyph_id).value_or(0));
+    for (const fonts::ShapedGlyph& g : shaped->glyphs) advances.push_back(hmtx.advance_width(g.glyph_id).value_or(0));
 
     std::vector<std::size_t> boundaries;
     boundaries.reserve(shaped->glyphs.size() + 1);

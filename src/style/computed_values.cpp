@@ -20,7 +20,11 @@ namespace {
 void apply_font_size(const SpecifiedStyle& block, ComputedStyle& style, const ComputedValueContext& c) {
     if (block.font_size) {
         style.font_size_text.reset();
-        const FontRelativeMetrics parent_metrics = font_relative_metrics(c.parent, c.registry);
+        // Only a size in ex, ch, cap, lh or rlh reads the parent's face.
+        const FontRelativeMetrics parent_metrics =
+            std::holds_alternative<css::FontRelativeLength>(block.font_size->value)
+                ? font_relative_metrics(c.parent, c.registry)
+                : FontRelativeMetrics{};
         const auto size = css::resolve_style_length(*block.font_size, Pt{c.parent_font_size}, Pt{c.root_font_size},
                                                     c.viewport_width, c.viewport_height, parent_metrics);
         style.font_size = size ? size->value : c.parent_font_size;

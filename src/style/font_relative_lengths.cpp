@@ -29,6 +29,22 @@ void absolutize(const FontRelativeMetrics& metrics, CssLength& length) {
     length = absolutize_font_relative_length(metrics, length);
 }
 
+// The style's sizes, box sides, insets, text indent, outline, flex basis, gaps, column rule
+// width and a tab size given as a length.
+template <typename Fn>
+void for_each_box_length(ComputedStyle& style, Fn&& fn) {
+    for (CssLength* length : {&style.width, &style.height, &style.min_width, &style.max_width, &style.min_height,
+                              &style.max_height})
+        fn(*length);
+    for (LengthSides* sides : {&style.margin, &style.padding, &style.border_width})
+        for (CssLength& side : *sides) fn(side);
+    for (CssLength* length : {&style.inset_top, &style.inset_right, &style.inset_bottom, &style.inset_left,
+                              &style.text_indent, &style.outline_width, &style.outline_offset, &style.flex_basis,
+                              &style.row_gap, &style.gap, &style.column_rule_width})
+        fn(*length);
+    if (auto* tab = std::get_if<CssLength>(&style.tab_size)) fn(*tab);
+}
+
 }  // namespace
 
 FontRelativeMetrics font_relative_metrics(const ComputedStyle& style, const fonts::FontRegistry* registry) {
@@ -69,22 +85,19 @@ CssLength absolutize_font_relative_length(const FontRelativeMetrics& metrics, co
 }
 
 void resolve_font_relative_lengths(ComputedStyle& style, const fonts::FontRegistry* registry) {
+    const auto font_relative = [](const CssLength& length) { return length.is(CssLength::Kind::FontRelative); };
+    bool any_font_relative = false;
+    for_each_box_length(style, [&](CssLength& length) { any_font_relative = any_font_relative || font_relative(length); });
+    const bool custom_font_relative =
+        style.custom_lengths.has_value() &&
+        std::any_of(style.custom_lengths->begin(), style.custom_lengths->end(),
+                    [&](const auto& entry) { return font_relative(entry.second); });
+    // Measuring the face is the costly part, and most styles use none of these units.
+    if (!any_font_relative && !custom_font_relative) return;
     const FontRelativeMetrics metrics = font_relative_metrics(style, registry);
-    for (CssLength* length : {&style.width, &style.height, &style.min_width, &style.max_width, &style.min_height,
-                              &style.max_height})
-        absolutize(metrics, *length);
-    for (LengthSides* sides : {&style.margin, &style.padding, &style.border_width})
-        for (CssLength& side : *sides) absolutize(metrics, side);
-    for (CssLength* length : {&style.inset_top, &style.inset_right, &style.inset_bottom, &style.inset_left,
-                              &style.text_indent, &style.outline_width, &style.outline_offset, &style.flex_basis,
-                              &style.row_gap, &style.gap, &style.column_rule_width})
-        absolutize(metrics, *length);
-    if (auto* tab = std::get_if<CssLength>(&style.tab_size)) absolutize(metrics, *tab);
-    if (!style.custom_lengths.has_value()) return;
-    const bool any_font_relative = std::any_of(style.custom_lengths->begin(), style.custom_lengths->end(),
-                                               [](const auto& entry) { return entry.second.is(CssLength::Kind::FontRelative); });
-    if (!any_font_relative) return;
-    for (auto& entry : style.custom_lengths.mut()) absolutize(metrics, entry.second);
+    for_each_box_length(style, [&](CssLength& length) { absolutize(metrics, length); });
+    if (custom_font_relative)
+        for (auto& entry : style.custom_lengths.mut()) absolutize(metrics, entry.second);
 }
 
 }  // namespace qm::style
