@@ -47,6 +47,10 @@ private:
     bool committed_ = false;
 };
 
+// Writes every byte to the descriptor, continuing short and interrupted writes; a write that takes
+// no byte fails with "failed to write whole buffer".
+[[nodiscard]] Result<Unit, IoError> write_all_to(int fd, std::span<const std::uint8_t> bytes);
+
 // Checks, before any work, that a file can be written at the path: its directory exists and is
 // writable and the path is not a directory. Nothing is created. The error is the system's.
 [[nodiscard]] Result<Unit, IoError> check_writable_file_path(const std::string& path);
