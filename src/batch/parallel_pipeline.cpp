@@ -182,7 +182,9 @@ Result<std::uint64_t, engine::EngineError> run_parallel_pipeline(const engine::P
     const std::uint32_t workers = spawn_worker_count();
     const std::uint32_t capacity = pipeline_buffer_capacity(workers);
     Channel<DocumentResult> channel(capacity);
-    Schedule schedule(count, spill ? std::nullopt : std::optional<std::uint32_t>(capacity));
+    // With C - 1 documents started ahead of the next one to write, the reorder buffer holds at most
+    // C - 1, the next one included.
+    Schedule schedule(count, spill ? std::nullopt : std::optional<std::uint32_t>(capacity - 1));
     SendCounters sends;
 
     std::optional<std::string> spawn_error;

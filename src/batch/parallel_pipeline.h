@@ -1,9 +1,9 @@
 #pragma once
 // The parallel render pipeline: worker threads render the documents of a list while the calling
 // thread writes them, in input order, through one streaming writer. Workers take the next
-// unstarted document from a shared counter and start document i only while i is less than C
-// documents ahead of the next one to write (C = min(4 × workers, 256)), so at most C rendered
-// documents wait at any time, whatever the list's length. The bytes are those of the documents
+// unstarted document from a shared counter and start document i only while it is less than
+// C - 1 documents ahead of the next one to write (C = min(4 × workers, 256)), so fewer than C
+// rendered documents wait at any time, whatever the list's length. The bytes are those of the documents
 // written one after another on one thread.
 
 #include <cstdint>
