@@ -46,8 +46,10 @@ CHILD = textwrap.dedent(
 
 def child(mode, count, start, stop, out, threads):
     env = dict(os.environ, QUILLMARK_THREADS=str(threads))
+    # From the output's directory, so that a source checkout's package folder does not shadow
+    # the installed module.
     return subprocess.Popen([sys.executable, "-c", CHILD, mode, str(count), str(start), str(stop), out],
-                            env=env, stdout=subprocess.PIPE, text=True)
+                            env=env, stdout=subprocess.PIPE, text=True, cwd=os.path.dirname(out))
 
 
 def timed(processes):

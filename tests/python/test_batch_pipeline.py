@@ -32,7 +32,7 @@ def run_pipeline(tmp_path, htmls, threads, options=None, env=None, name="out.pdf
         full_env.pop(key, None)
     full_env.update(env or {})
     run = subprocess.run([sys.executable, "-c", SCRIPT, json.dumps(options or {}), json.dumps(htmls), str(out)],
-                         env=full_env, check=True, capture_output=True, text=True)
+                         env=full_env, check=True, capture_output=True, text=True, cwd=tmp_path)
     return json.loads(run.stdout), run.stderr, out
 
 
@@ -121,3 +121,27 @@ def test_a_failure_while_documents_are_parked_leaves_no_spill_file(tmp_path):
     assert result["error"].startswith("invalid configuration: no template binding for page 200")
     assert list(parent.iterdir()) == []
     assert not out.exists()
+
+
+DEEP_SCRIPT = """
+import hashlib, sys
+from quillmark import PdfEngine
+deep = ["<div>" * 512 + "deep divs" + "</div>" * 512,
+        "<p>" + "<span>" * 512 + "deep spans" + "</span>" * 512 + "</p>",
+        "<table><tr><td>" * 100 + "deep tables" + "</td></tr></table>" * 100]
+engine = PdfEngine()
+out = sys.argv[1]
+engine.render_pdf_batch_to_file_parallel(deep * 4, "", out)
+print(hashlib.sha256(open(out, "rb").read()).hexdigest(), hashlib.sha256(engine.render_pdf_batch_parallel(deep * 4, "")).hexdigest())
+"""
+
+
+def test_deepest_documents_render_on_workers_with_the_bytes_of_one_worker(tmp_path):
+    digests = []
+    for threads in ("1", "8"):
+        env = dict(os.environ, QUILLMARK_THREADS=threads)
+        run = subprocess.run([sys.executable, "-c", DEEP_SCRIPT, str(tmp_path / f"deep{threads}.pdf")], env=env,
+                             check=True, capture_output=True, text=True, cwd=tmp_path)
+        digests.append(run.stdout.split())
+    assert digests[0] == digests[1]
+    subprocess.run(["qpdf", "--check", str(tmp_path / "deep8.pdf")], check=True, capture_output=True)
