@@ -53,17 +53,22 @@ public:
     // The next document to render, or nothing once the list is done or the run stops.
     std::optional<std::uint32_t> take() {
         std::unique_lock lock(mutex_);
+        ++waiting_;
         changed_.wait(lock, [&] { return stop_ || next_ >= limit_ || next_ < window_end_; });
+        --waiting_;
         if (stop_ || next_ >= limit_) return std::nullopt;
         return next_++;
     }
-    // Document `written` went out: documents up to C after it may start.
+    // Document `written` went out: one more document may start. Waking one waiting worker, and
+    // none when no worker waits, keeps the writer from contending with every worker per document.
     void written(std::uint32_t written) {
+        bool wake = false;
         {
             std::lock_guard lock(mutex_);
             window_end_ = std::max<std::uint64_t>(window_end_, std::uint64_t{written} + 1 + window_);
+            wake = waiting_ > 0;
         }
-        changed_.notify_all();
+        if (wake) changed_.notify_one();
     }
     // A document failed: nothing after it needs rendering.
     void end_after(std::uint32_t index) {
@@ -85,6 +90,7 @@ private:
     std::uint32_t limit_;
     std::uint64_t window_end_;
     std::uint64_t window_;
+    std::uint32_t waiting_ = 0;
     bool stop_ = false;
 };
 
