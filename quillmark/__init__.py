@@ -268,6 +268,59 @@ class PdfEngine:
         """
         return _dispatch(self._handle, "PdfEngine.render_pdf_to_file", (html, css, output_path, hash_path))
 
+    # --- batches: many documents into one PDF, pages in input order --------------------------
+
+    def render_pdf_batch(self, htmls, css: str = "", hash_path: str | None = None) -> bytes:
+        """Renders every HTML text with one CSS text, in order, and returns one PDF.
+
+        The first failing document ends the batch with its ``ValueError``. An empty list fails
+        with "no documents provided to merge"; documents of different page sizes with
+        "documents have inconsistent page sizes" (unless the profile is pdfvt1).
+        """
+        return _dispatch(self._handle, "PdfEngine.render_pdf_batch", (htmls, css, hash_path))
+
+    def render_pdf_batch_parallel(self, htmls, css: str = "", hash_path: str | None = None) -> bytes:
+        """As ``render_pdf_batch``, with the documents rendered on worker threads
+        (``QUILLMARK_THREADS``); the bytes do not depend on the number of workers."""
+        return _dispatch(self._handle, "PdfEngine.render_pdf_batch_parallel", (htmls, css, hash_path))
+
+    def render_pdf_batch_with_css(self, pairs, hash_path: str | None = None) -> bytes:
+        """Renders ``(html, css)`` pairs, each styled by its own CSS only, into one PDF."""
+        return _dispatch(self._handle, "PdfEngine.render_pdf_batch_with_css", (pairs, hash_path))
+
+    def render_pdf_batch_to_file(self, htmls, css: str, output_path: str, hash_path: str | None = None) -> int:
+        """Renders the documents one at a time into the PDF file ``output_path``; returns its size.
+
+        The file replaces ``output_path`` only when the whole PDF was written: a failure leaves
+        an existing file unchanged and no partial file behind. The hash path must differ from
+        the output path.
+        """
+        return _dispatch(self._handle, "PdfEngine.render_pdf_batch_to_file", (htmls, css, output_path, hash_path))
+
+    def render_pdf_batch_to_file_parallel(
+        self, htmls, css: str, output_path: str, hash_path: str | None = None
+    ) -> int:
+        """As ``render_pdf_batch_to_file``, rendered on worker threads while the calling thread
+        writes; at most a bounded number of rendered documents wait in memory."""
+        return _dispatch(
+            self._handle, "PdfEngine.render_pdf_batch_to_file_parallel", (htmls, css, output_path, hash_path)
+        )
+
+    def render_pdf_batch_to_file_parallel_with_page_data(
+        self, htmls, css: str, output_path: str, hash_path: str | None = None
+    ) -> tuple[int, list[dict | None]]:
+        """Renders on worker threads into ``output_path``; returns the size and the page data of
+        every document (None where the engine has no ``paginated_context``)."""
+        return _dispatch(
+            self._handle,
+            "PdfEngine.render_pdf_batch_to_file_parallel_with_page_data",
+            (htmls, css, output_path, hash_path),
+        )
+
+    def render_pdf_batch_with_css_to_file(self, pairs, output_path: str, hash_path: str | None = None) -> int:
+        """Renders ``(html, css)`` pairs one at a time into the PDF file ``output_path``."""
+        return _dispatch(self._handle, "PdfEngine.render_pdf_batch_with_css_to_file", (pairs, output_path, hash_path))
+
     def render_pdf_with_page_data(self, html: str, css: str = "") -> tuple[bytes, dict | None]:
         """Renders one document; returns the PDF and the page data of the engine's
         ``paginated_context`` (None when the engine has none).

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "../support/bench_engine.h"
 #include "../support/peak_memory.h"
 #include "base/base64.h"
 #include "base/parallel.h"
@@ -49,14 +50,7 @@ constexpr std::string_view kGeneratedCss =
     "html { font-family: \"DejaVu Serif\"; font-size: 11pt; line-height: 1.4 }\n"
     "h2 { font-family: \"DejaVu Sans\"; font-size: 14pt }\n";
 
-const engine::PdfEngine& engine() {
-    static const engine::PdfEngine built = [] {
-        engine::EngineOptions options;
-        options.font_dirs = {"/usr/share/fonts/truetype/dejavu"};
-        return std::move(engine::new_pdf_engine(std::move(options))).value();
-    }();
-    return built;
-}
+const engine::PdfEngine& engine() { return bench::dejavu_engine(); }
 
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();

@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 
-#include <climits>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -28,32 +27,29 @@ std::size_t worker_stack_bytes() {
     return bytes;
 }
 
-struct WorkerSlot {
-    parallel_detail::ChunkBody body = nullptr;
-    void* context = nullptr;
-    std::size_t chunk = 0;
+}  // namespace
+
+struct ScopedThreads::Worker {
+    std::function<void()> body;
+    pthread_t thread{};
     bool failed = false;
 };
 
-void* worker_main(void* raw) {
-    auto& slot = *static_cast<WorkerSlot*>(raw);
-    const bool previous = tls_in_parallel_worker;
+void* ScopedThreads::thread_main(void* raw) {
+    auto& worker = *static_cast<Worker*>(raw);
     tls_in_parallel_worker = true;
     // A failure must not escape the thread (that would end the process); it is carried to the
     // caller, which fails the whole call after the join. Running out of memory is not a
     // failure of the task: it ends the process here as it does on the calling thread.
     try {
-        slot.body(slot.context, slot.chunk);
+        worker.body();
     } catch (const std::bad_alloc&) {
         std::terminate();
     } catch (...) {
-        slot.failed = true;
+        worker.failed = true;
     }
-    tls_in_parallel_worker = previous;
     return nullptr;
 }
-
-}  // namespace
 
 std::optional<std::uint32_t> parse_worker_count(std::optional<std::string_view> text) {
     if (!text) return std::nullopt;
@@ -88,7 +84,7 @@ std::size_t resolve_worker_stack_bytes(std::optional<std::string_view> text) {
             __builtin_add_overflow(value, static_cast<std::size_t>(ch - '0'), &value))
             return kDefaultWorkerStackBytes;
     }
-    return value;
+    return value < kMinWorkerStackBytes ? kDefaultWorkerStackBytes : value;
 }
 
 std::uint32_t configured_worker_count() {
@@ -103,6 +99,8 @@ std::uint32_t effective_worker_count() {
     return configured_worker_count();
 }
 
+std::uint32_t spawn_worker_count() { return std::min(effective_worker_count(), kMaxSpawnWorkers); }
+
 bool in_parallel_worker() { return tls_in_parallel_worker; }
 
 WorkerCountOverride::WorkerCountOverride(std::uint32_t count) : saved_(tls_worker_count_override) {
@@ -111,39 +109,49 @@ WorkerCountOverride::WorkerCountOverride(std::uint32_t count) : saved_(tls_worke
 
 WorkerCountOverride::~WorkerCountOverride() { tls_worker_count_override = saved_; }
 
+ScopedThreads::ScopedThreads() = default;
+
+ScopedThreads::~ScopedThreads() { join_all(); }
+
+Result<Unit, std::string> ScopedThreads::spawn(std::function<void()> body) {
+    auto worker = std::make_unique<Worker>();
+    worker->body = std::move(body);
+    pthread_attr_t attr;
+    QM_VERIFY(pthread_attr_init(&attr) == 0);
+    int error = pthread_attr_setstacksize(&attr, worker_stack_bytes());
+    if (error == 0) error = pthread_create(&worker->thread, &attr, thread_main, worker.get());
+    pthread_attr_destroy(&attr);
+    if (error != 0) return make_err("failed to spawn thread: " + std::system_category().message(error));
+    workers_.push_back(std::move(worker));
+    return Unit{};
+}
+
+bool ScopedThreads::join_all() {
+    bool failed = false;
+    for (const auto& worker : workers_) {
+        QM_VERIFY(pthread_join(worker->thread, nullptr) == 0);
+        failed = failed || worker->failed;
+    }
+    workers_.clear();
+    return failed;
+}
+
 namespace parallel_detail {
 
 void run_scoped_chunks(std::size_t chunk_count, ChunkBody body, void* context) {
-    std::vector<WorkerSlot> slots(chunk_count);
-    std::vector<pthread_t> threads;
-    threads.reserve(chunk_count);
-
-    pthread_attr_t attr;
-    QM_VERIFY(pthread_attr_init(&attr) == 0);
-    std::size_t stack = worker_stack_bytes();
-    if (stack < static_cast<std::size_t>(PTHREAD_STACK_MIN)) stack = PTHREAD_STACK_MIN;
-    int spawn_error = pthread_attr_setstacksize(&attr, stack);
-
-    if (spawn_error == 0) {
-        for (std::size_t k = 0; k < chunk_count; ++k) {
-            slots[k] = WorkerSlot{body, context, k, false};
-            pthread_t thread;
-            spawn_error = pthread_create(&thread, &attr, worker_main, &slots[k]);
-            if (spawn_error != 0) break;
-            threads.push_back(thread);
-        }
-    }
-    pthread_attr_destroy(&attr);
-
-    // Every started worker is joined before anything is reported, so no thread outlives the
-    // items and results it borrows.
+    std::optional<std::string> spawn_error;
     bool failed = false;
-    for (std::size_t k = 0; k < threads.size(); ++k) {
-        QM_VERIFY(pthread_join(threads[k], nullptr) == 0);
-        failed = failed || slots[k].failed;
+    {
+        ScopedThreads threads;
+        for (std::size_t k = 0; k < chunk_count && !spawn_error; ++k) {
+            if (auto spawned = threads.spawn([body, context, k] { body(context, k); }); spawned.is_err())
+                spawn_error = spawned.error();
+        }
+        // Every started worker is joined before anything is reported, so no thread outlives the
+        // items and results it borrows.
+        failed = threads.join_all();
     }
-    if (spawn_error != 0)
-        throw Panic("failed to spawn thread: " + std::system_category().message(spawn_error));
+    if (spawn_error) throw Panic(*spawn_error);
     if (failed) throw Panic("a scoped thread panicked");
 }
 

@@ -3,7 +3,7 @@
 //
 // Threads live for one call: parallel_map splits its items into contiguous chunks, runs each
 // chunk on its own scoped worker thread, joins every worker and returns the results in input
-// order. Work started from inside a chunk runs inline on that worker, so only one level of
+// order. Work started from inside a worker runs inline on that worker, so only one level of
 // nested maps is ever parallel. A worker that fails (a qm::Panic or any other exception)
 // makes the call fail with the panic "a scoped thread panicked" once every worker has ended;
 // running out of memory in a worker ends the process.
@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "base/panic.h"
+#include "base/result.h"
 
 namespace qm {
 
@@ -27,7 +31,13 @@ inline constexpr const char* kThreadsEnvVar = "QUILLMARK_THREADS";
 inline constexpr const char* kGenericThreadsEnvVar = "OMP_NUM_THREADS";
 // Byte count that replaces the default stack size of worker threads.
 inline constexpr const char* kThreadStackEnvVar = "QUILLMARK_THREAD_STACK_BYTES";
-inline constexpr std::size_t kDefaultWorkerStackBytes = 2097152;
+// Worker threads render whole documents, whose recursion over deep trees needs the stack a
+// main thread has; only touched pages are committed.
+inline constexpr std::size_t kDefaultWorkerStackBytes = std::size_t{8} << 20;
+// A smaller stack setting overflows on the first render, so it counts as invalid.
+inline constexpr std::size_t kMinWorkerStackBytes = std::size_t{1} << 20;
+// No spawner starts more threads than this, whatever the configured count says.
+inline constexpr std::uint32_t kMaxSpawnWorkers = 256;
 
 // A worker count written as an optional single "+" and ASCII digits, at most 2^32 - 1 and not
 // zero. Nothing is trimmed; anything else (absent text included) gives nothing.
@@ -40,7 +50,7 @@ inline constexpr std::size_t kDefaultWorkerStackBytes = 2097152;
                                                  std::optional<std::uint32_t> available);
 
 // The stack size of worker threads from the environment text (unsigned decimal bytes); an
-// absent or invalid text gives kDefaultWorkerStackBytes.
+// absent or invalid text, or one below kMinWorkerStackBytes, gives kDefaultWorkerStackBytes.
 [[nodiscard]] std::size_t resolve_worker_stack_bytes(std::optional<std::string_view> text);
 
 // The process-wide worker count, computed once on first use from the environment and the
@@ -51,7 +61,11 @@ inline constexpr std::size_t kDefaultWorkerStackBytes = 2097152;
 // override when one is installed, else configured_worker_count().
 [[nodiscard]] std::uint32_t effective_worker_count();
 
-// Whether the current thread is running a chunk of parallel_map.
+// The number of threads a spawner starts at most: effective_worker_count() capped at
+// kMaxSpawnWorkers.
+[[nodiscard]] std::uint32_t spawn_worker_count();
+
+// Whether the current thread is a worker (a chunk of parallel_map or a ScopedThreads body).
 [[nodiscard]] bool in_parallel_worker();
 
 // Installs a worker count for the current thread for the guard's lifetime (max(count, 1)),
@@ -65,6 +79,27 @@ public:
 
 private:
     std::uint32_t saved_;
+};
+
+// Worker threads that run beside the calling thread, each marked as a parallel worker, with the
+// worker stack size. A body that throws is recorded as failed (running out of memory ends the
+// process). Every started thread is joined by join_all() and at the latest by the destructor.
+class ScopedThreads {
+public:
+    ScopedThreads();
+    ~ScopedThreads();
+    ScopedThreads(const ScopedThreads&) = delete;
+    ScopedThreads& operator=(const ScopedThreads&) = delete;
+
+    // Starts one thread; the error is "failed to spawn thread: {system text}".
+    [[nodiscard]] Result<Unit, std::string> spawn(std::function<void()> body);
+    // Joins every started thread; true when any of them failed.
+    bool join_all();
+
+private:
+    struct Worker;
+    static void* thread_main(void* worker);
+    std::vector<std::unique_ptr<Worker>> workers_;
 };
 
 namespace parallel_detail {
@@ -87,7 +122,7 @@ auto parallel_map(std::span<const Item> items, Task&& task)
     const std::size_t n = items.size();
     QM_VERIFY(n <= UINT32_MAX);
     std::vector<R> results;
-    const std::size_t workers = std::min<std::size_t>(n, effective_worker_count());
+    const std::size_t workers = std::min<std::size_t>(n, spawn_worker_count());
     if (workers < 2) {
         results.reserve(n);
         for (std::size_t i = 0; i < n; ++i)

@@ -105,9 +105,9 @@ ReplacementFile::~ReplacementFile() {
     if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
-Result<Unit, IoError> ReplacementFile::write_all(std::span<const std::uint8_t> bytes) {
+Result<Unit, IoError> write_all_to(int fd, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
             return make_err(IoError::last_os_error());
@@ -117,6 +117,8 @@ Result<Unit, IoError> ReplacementFile::write_all(std::span<const std::uint8_t> b
     }
     return Unit{};
 }
+
+Result<Unit, IoError> ReplacementFile::write_all(std::span<const std::uint8_t> bytes) { return write_all_to(fd_, bytes); }
 
 int ReplacementFile::release_fd() noexcept { return std::exchange(fd_, -1); }
 

@@ -47,6 +47,10 @@ private:
     bool committed_ = false;
 };
 
+// Writes every byte to the descriptor, continuing short and interrupted writes; a write that takes
+// no byte fails with "failed to write whole buffer".
+[[nodiscard]] Result<Unit, IoError> write_all_to(int fd, std::span<const std::uint8_t> bytes);
+
 // Checks, before any work, that a file can be written at the path: its directory exists and is
 // writable and the path names no directory (the system's error) and no FIFO, device or socket
 // ("not a regular file"). Nothing is created.

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "boundary/batch_handlers.h"
 #include "boundary/capsule.h"
 #include "boundary/composite_args.h"
 #include "boundary/convert.h"
@@ -249,13 +250,13 @@ constexpr EngineRoute kEngineRoutes[] = {
     {"PdfEngine.render_pdf_with_glyph_report_and_render_time_reading_order_trace", render_pdf_with_glyph_report_and_render_time_reading_order_trace},
     {"PdfEngine.render_pdf_with_page_data_and_template_bindings_and_glyph_report", render_pdf_with_page_data_and_template_bindings_and_glyph_report},
     {"PdfEngine.compile_pdf", nullptr},
-    {"PdfEngine.render_pdf_batch", nullptr},
-    {"PdfEngine.render_pdf_batch_parallel", nullptr},
-    {"PdfEngine.render_pdf_batch_to_file", nullptr},
-    {"PdfEngine.render_pdf_batch_to_file_parallel", nullptr},
-    {"PdfEngine.render_pdf_batch_to_file_parallel_with_page_data", nullptr},
-    {"PdfEngine.render_pdf_batch_with_css", nullptr},
-    {"PdfEngine.render_pdf_batch_with_css_to_file", nullptr},
+    {"PdfEngine.render_pdf_batch", render_pdf_batch},
+    {"PdfEngine.render_pdf_batch_parallel", render_pdf_batch_parallel},
+    {"PdfEngine.render_pdf_batch_to_file", render_pdf_batch_to_file},
+    {"PdfEngine.render_pdf_batch_to_file_parallel", render_pdf_batch_to_file_parallel},
+    {"PdfEngine.render_pdf_batch_to_file_parallel_with_page_data", render_pdf_batch_to_file_parallel_with_page_data},
+    {"PdfEngine.render_pdf_batch_with_css", render_pdf_batch_with_css},
+    {"PdfEngine.render_pdf_batch_with_css_to_file", render_pdf_batch_with_css_to_file},
     {"PdfEngine.render_image_pages", render_image_pages},
     {"PdfEngine.render_image_pages_to_dir", render_image_pages_to_dir},
     {"PdfEngine.render_finalized_pdf_image_pages", nullptr},

@@ -7,59 +7,20 @@
 #include <string>
 #include <utility>
 
-#include "base/replacement_file.h"
 #include "base/utf8.h"
 #include "boundary/composite_args.h"
 #include "boundary/convert.h"
 #include "boundary/gil.h"
 #include "boundary/pdf_inspection_ops.h"
 #include "boundary/reading_order_trace.h"
+#include "boundary/render_outputs.h"
 #include "boundary/result_builders.h"
-#include "engine/output_hash.h"
 #include "paginate/page_placeholders.h"
 #include "pipeline/render_operations.h"
 
 namespace qm::boundary {
 
 namespace {
-
-BoundaryError engine_error_to_boundary(const engine::EngineError& error) {
-    return BoundaryError::value_error(engine::display_text(error));
-}
-
-// A hash path is checked before the render, so that a path that cannot be written costs nothing.
-BResult<Unit> check_hash_path(const std::optional<std::string>& hash_path) {
-    if (!hash_path) return Unit{};
-    if (auto writable = check_writable_file_path(*hash_path); writable.is_err()) {
-        return make_err(BoundaryError::value_error("failed to write deterministic hash file: " +
-                                                   writable.error().text()));
-    }
-    return Unit{};
-}
-
-BResult<Unit> write_hash_file(const std::string& hash_path, const std::string& digest) {
-    if (auto written = engine::write_deterministic_hash_file(hash_path, digest); written.is_err()) {
-        return make_err(BoundaryError::value_error(written.error().message));
-    }
-    return Unit{};
-}
-
-// Larger documents are refused before anything is parsed: a render of that much text would run
-// for minutes and end in a PDF of tens of thousands of pages.
-constexpr std::size_t kMaxHtmlInputBytes = std::size_t{64} << 20;
-
-BResult<Unit> check_html_size(std::string_view html) {
-    if (html.size() <= kMaxHtmlInputBytes) return Unit{};
-    return make_err(BoundaryError::value_error("HTML input of " + std::to_string(html.size()) +
-                                               " bytes exceeds the limit of " + std::to_string(kMaxHtmlInputBytes) +
-                                               " bytes"));
-}
-
-template <typename T>
-BResult<T> engine_result(Result<T, engine::EngineError> result) {
-    if (result.is_err()) return make_err(engine_error_to_boundary(result.error()));
-    return std::move(result).value();
-}
 
 BResult<PyRef> page_total_to_dict(const paginate::PageTotalValue& value) {
     PyRef dict = py_dict_new();
@@ -124,7 +85,7 @@ BResult<PyRef> render_pdf(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_hash_path(hash_path));
     const pipeline::PdfBytes pdf =
         TRY(engine_result(without_gil([&] { return pipeline::render_to_buffer(engine, html, css); })));
-    if (hash_path) TRY(write_hash_file(*hash_path, engine::sha256_hex(pdf)));
+    TRY(write_bytes_hash(hash_path, pdf));
     return py_bytes_from_slice(pdf);
 }
 
@@ -135,14 +96,10 @@ BResult<PyRef> render_pdf_to_file(engine::PdfEngine& engine, PyObject* args) {
     const std::string output_path = TRY(text_item(args, 2));
     const std::optional<std::string> hash_path = TRY(optional_text_item(args, 3));
     TRY(check_html_size(html));
-    TRY(check_hash_path(hash_path));
+    TRY(check_output_and_hash_paths(output_path, hash_path));
     const std::uint64_t written = TRY(
         engine_result(without_gil([&] { return pipeline::render_to_file(engine, html, css, output_path); })));
-    if (hash_path) {
-        auto digest = engine::hash_output_file(output_path);
-        if (digest.is_err()) return make_err(BoundaryError::value_error(digest.error().message));
-        TRY(write_hash_file(*hash_path, digest.value()));
-    }
+    TRY(write_file_hash(hash_path, output_path));
     return py_int_from_i64(static_cast<std::int64_t>(written));
 }
 

@@ -48,14 +48,18 @@ canvas::Document run_plan_step(const engine::PdfEngine& engine, std::uint32_t do
         return laid_out;
     }
     canvas::Document replayed = replay_jit_plan(*compiled);
-    if (trace::EventLog* jit = engine.built.jit_log.get()) {
-        for (std::size_t i = 0; i < replayed.pages.size(); ++i) {
-            jit->write_line(R"({"type":"jit.paint","doc_id":)" + std::to_string(doc_id) + R"(,"page":)" +
-                            std::to_string(i + 1) + R"(,"commands":)" +
-                            std::to_string(replayed.pages[i].commands.size()) + "}");
-        }
-    }
+    write_jit_paint_lines(engine, doc_id, replayed);
     return replayed;
+}
+
+void write_jit_paint_lines(const engine::PdfEngine& engine, std::uint32_t doc_id, const canvas::Document& replayed) {
+    trace::EventLog* jit = engine.built.jit_log.get();
+    if (jit == nullptr) return;
+    for (std::size_t i = 0; i < replayed.pages.size(); ++i) {
+        jit->write_line(R"({"type":"jit.paint","doc_id":)" + std::to_string(doc_id) + R"(,"page":)" +
+                        std::to_string(i + 1) + R"(,"commands":)" + std::to_string(replayed.pages[i].commands.size()) +
+                        "}");
+    }
 }
 
 }  // namespace qm::pipeline

@@ -25,6 +25,9 @@ void merge_page_layers(canvas::Document& document, const PageLayers& layers);
                                              const paginate::PageDataTotals* page_data,
                                              std::optional<JitPlan> compiled);
 
+// One "jit.paint" line per page of a replayed document, when the engine has a JIT log.
+void write_jit_paint_lines(const engine::PdfEngine& engine, std::uint32_t doc_id, const canvas::Document& replayed);
+
 // The plan of a render's laid-out pages and layers, its events written to the engine's JIT log.
 [[nodiscard]] JitPlan plan_render(const engine::PdfEngine& engine, std::uint32_t doc_id,
                                   const canvas::Document& laid_out, const PageLayers& layers,

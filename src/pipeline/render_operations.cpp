@@ -17,56 +17,77 @@
 
 namespace qm::pipeline {
 
-namespace {
-
 engine::EngineError writer_error(const pdf::WriterIoError& error) {
     return engine::EngineError{engine::Io{IoError::other(error.message)}};
 }
 
-// What the pipeline leaves for the writer: the pages and the assets they draw.
-struct RenderedPipeline {
-    PipelineOutput output;
-    std::shared_ptr<const assets::AssetTable> assets;
-};
+namespace {
 
-// Preparation and pipeline. Local files are read only through the registered bundle: its
-// policy serves the @font-face sources of the preparation and the render's asset table.
-Result<RenderedPipeline, engine::EngineError> run_pipeline(const engine::PdfEngine& engine, std::string_view html,
+// Preparation and pipeline of document 0.
+Result<RenderedDocument, engine::EngineError> run_pipeline(const engine::PdfEngine& engine, std::string_view html,
                                                           std::string_view css, fonts::GlyphReport* glyph_report) {
-    const std::span<const assets::Asset> bundle = engine.options.bundle_assets;
-    std::shared_ptr<const assets::AssetFilesystemPolicy> policy = assets::bundle_asset_filesystem_policy(bundle);
-    const assets::ScopedAssetFilesystemPolicy scope(policy);
-    auto table = std::make_shared<assets::AssetTable>(bundle, std::move(policy));
-    const std::shared_ptr<const PreparedDocument> prepared = prepare_document(engine, css, 0);
-    PipelineOutput output = TRY(render_document_pipeline(engine, 0, DocumentSource{html}, *prepared, glyph_report, table));
-    return RenderedPipeline{std::move(output), std::move(table)};
+    const auto policy = engine_file_policy(engine);
+    const std::shared_ptr<const PreparedDocument> prepared = prepare_under_policy(engine, policy, css, 0);
+    return render_prepared_document(engine, policy, 0, html, *prepared, glyph_report);
 }
 
-// The writer draws images from the render's assets only.
-pdf::ImageResourceLookup image_lookup(const std::shared_ptr<const assets::AssetTable>& table) {
-    return [table](std::string_view resource_id) { return table->resource(resource_id); };
-}
-
-Result<PdfBytes, engine::EngineError> write_to_buffer(const engine::PdfEngine& engine, const RenderedPipeline& rendered) {
+Result<PdfBytes, engine::EngineError> write_to_buffer(const engine::PdfEngine& engine, const RenderedDocument& rendered) {
     PdfBytes bytes;
     auto written = pdf::write_pdf_to_buffer(rendered.output.document, engine.built.font_registry,
                                             engine.built.settings.document_options, bytes, engine.built.jit_log,
-                                            engine.built.perf_log, image_lookup(rendered.assets));
+                                            engine.built.perf_log, image_lookup({rendered.assets}));
     if (written.is_err()) return make_err(writer_error(written.error()));
     return bytes;
 }
 
 }  // namespace
 
+std::shared_ptr<const assets::AssetFilesystemPolicy> engine_file_policy(const engine::PdfEngine& engine) {
+    return assets::bundle_asset_filesystem_policy(engine.options.bundle_assets);
+}
+
+std::shared_ptr<const PreparedDocument> prepare_under_policy(
+    const engine::PdfEngine& engine, const std::shared_ptr<const assets::AssetFilesystemPolicy>& policy,
+    std::string_view css, std::optional<std::size_t> doc_id) {
+    const assets::ScopedAssetFilesystemPolicy scope(policy);
+    return prepare_document(engine, css, doc_id);
+}
+
+std::shared_ptr<assets::AssetTable> new_asset_table(
+    const engine::PdfEngine& engine, const std::shared_ptr<const assets::AssetFilesystemPolicy>& policy) {
+    return std::make_shared<assets::AssetTable>(engine.options.bundle_assets, policy);
+}
+
+// Local files are read only through the registered bundle: its policy serves the render's asset
+// table, and is installed on the thread for whatever else the render reads.
+Result<RenderedDocument, engine::EngineError> render_prepared_document(
+    const engine::PdfEngine& engine, const std::shared_ptr<const assets::AssetFilesystemPolicy>& policy,
+    std::size_t doc_id, std::string_view html, const PreparedDocument& prepared, fonts::GlyphReport* glyph_report) {
+    const assets::ScopedAssetFilesystemPolicy scope(policy);
+    auto table = new_asset_table(engine, policy);
+    PipelineOutput output =
+        TRY(render_document_pipeline(engine, doc_id, DocumentSource{html}, prepared, glyph_report, table));
+    return RenderedDocument{std::move(output), std::move(table)};
+}
+
+pdf::ImageResourceLookup image_lookup(std::vector<std::shared_ptr<const assets::AssetTable>> tables) {
+    return [tables = std::move(tables)](std::string_view resource_id) -> std::shared_ptr<const canvas::ImageResource> {
+        for (const auto& table : tables) {
+            if (auto resource = table->resource(resource_id)) return resource;
+        }
+        return nullptr;
+    };
+}
+
 Result<canvas::Document, engine::EngineError> render_document(const engine::PdfEngine& engine, std::string_view html,
                                                               std::string_view css) {
-    RenderedPipeline rendered = TRY(run_pipeline(engine, html, css, nullptr));
+    RenderedDocument rendered = TRY(run_pipeline(engine, html, css, nullptr));
     return std::move(rendered.output.document);
 }
 
 Result<PdfBytes, engine::EngineError> render_to_buffer(const engine::PdfEngine& engine, std::string_view html,
                                                       std::string_view css) {
-    const RenderedPipeline rendered = TRY(run_pipeline(engine, html, css, nullptr));
+    const RenderedDocument rendered = TRY(run_pipeline(engine, html, css, nullptr));
     PdfBytes bytes = TRY(write_to_buffer(engine, rendered));
     write_debug_summary(engine.built.jit_log.get(), "render_to_buffer");
     return bytes;
@@ -77,7 +98,7 @@ Result<PageDataRender, engine::EngineError> render_with_page_data(const engine::
                                                                   SideResults wanted, std::string_view operation) {
     PageDataRender render;
     if (wanted.glyph_report) render.glyph_report.emplace();
-    RenderedPipeline rendered =
+    RenderedDocument rendered =
         TRY(run_pipeline(engine, html, css, render.glyph_report ? &*render.glyph_report : nullptr));
     if (wanted.document) write_debug_summary(engine.built.jit_log.get(), "render_to_document_with_glyph_report");
     render.pdf = TRY(write_to_buffer(engine, rendered));
@@ -89,26 +110,34 @@ Result<PageDataRender, engine::EngineError> render_with_page_data(const engine::
     return render;
 }
 
-Result<std::uint64_t, engine::EngineError> render_to_file(const engine::PdfEngine& engine, std::string_view html,
-                                                          std::string_view css, const std::string& output_path) {
+Result<std::uint64_t, engine::EngineError> write_replacing_file(const std::string& output_path,
+                                                                const FileWrite& write) {
     auto created = ReplacementFile::create(output_path);
     if (created.is_err()) return make_err(engine::EngineError{engine::Io{created.error()}});
     ReplacementFile output = std::move(created).value();
-
-    const RenderedPipeline rendered = TRY(run_pipeline(engine, html, css, nullptr));
     std::uint64_t written = 0;
     {
         pdf::PdfFileSink sink(output.release_fd());
-        auto result = pdf::write_pdf_to_file(rendered.output.document, engine.built.font_registry,
-                                             engine.built.settings.document_options, sink, engine.built.jit_log,
-                                             engine.built.perf_log, image_lookup(rendered.assets));
-        if (result.is_err()) return make_err(writer_error(result.error()));
-        written = result.value();
+        written = TRY(write(sink));
         if (auto flushed = sink.flush(); flushed.is_err()) return make_err(writer_error(flushed.error()));
     }
     if (auto committed = output.commit(); committed.is_err()) {
         return make_err(engine::EngineError{engine::Io{committed.error()}});
     }
+    return written;
+}
+
+Result<std::uint64_t, engine::EngineError> render_to_file(const engine::PdfEngine& engine, std::string_view html,
+                                                          std::string_view css, const std::string& output_path) {
+    const std::uint64_t written =
+        TRY(write_replacing_file(output_path, [&](pdf::PdfFileSink& sink) -> Result<std::uint64_t, engine::EngineError> {
+            const RenderedDocument rendered = TRY(run_pipeline(engine, html, css, nullptr));
+            auto result = pdf::write_pdf_to_file(rendered.output.document, engine.built.font_registry,
+                                                 engine.built.settings.document_options, sink, engine.built.jit_log,
+                                                 engine.built.perf_log, image_lookup({rendered.assets}));
+            if (result.is_err()) return make_err(writer_error(result.error()));
+            return result.value();
+        }));
     write_debug_summary(engine.built.jit_log.get(), "render_to_writer");
     return written;
 }
@@ -116,7 +145,7 @@ Result<std::uint64_t, engine::EngineError> render_to_file(const engine::PdfEngin
 Result<std::vector<PngBytes>, engine::EngineError> render_image_pages(const engine::PdfEngine& engine,
                                                                     std::string_view html, std::string_view css,
                                                                     std::uint32_t dpi) {
-    const RenderedPipeline rendered = TRY(run_pipeline(engine, html, css, nullptr));
+    const RenderedDocument rendered = TRY(run_pipeline(engine, html, css, nullptr));
     const auto started = std::chrono::steady_clock::now();
     const std::shared_ptr<const assets::AssetTable>& table = rendered.assets;
     auto images = raster::render_commands_to_png(

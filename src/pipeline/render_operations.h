@@ -5,22 +5,58 @@
 // each image reference once, in one asset table that its painters and its writer read as well;
 // local files are served only from the registered bundle (its file-access policy).
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "assets/asset_filesystem_policy.h"
+#include "assets/asset_table.h"
 #include "base/result.h"
 #include "canvas/display_list.h"
 #include "engine/engine_build.h"
 #include "engine/engine_error.h"
 #include "fonts/glyph_report.h"
+#include "pdf/pdf_document_writer.h"
 #include "pipeline/render_pipeline.h"
 
 namespace qm::pipeline {
 
 using PdfBytes = std::vector<std::uint8_t>;
+
+// A writer failure as the engine reports it: "io error: {message}".
+[[nodiscard]] engine::EngineError writer_error(const pdf::WriterIoError& error);
+
+// The file-access policy of the engine's renders: local files only from the registered bundle.
+// Built once per call and shared by every thread of it.
+[[nodiscard]] std::shared_ptr<const assets::AssetFilesystemPolicy> engine_file_policy(const engine::PdfEngine& engine);
+
+// prepare_document with the policy installed for the @font-face sources it reads.
+[[nodiscard]] std::shared_ptr<const PreparedDocument> prepare_under_policy(
+    const engine::PdfEngine& engine, const std::shared_ptr<const assets::AssetFilesystemPolicy>& policy,
+    std::string_view css, std::optional<std::size_t> doc_id);
+
+// One document through the pipeline, with the asset table its images come from.
+struct RenderedDocument {
+    PipelineOutput output;
+    std::shared_ptr<const assets::AssetTable> assets;
+};
+
+// A render's own asset table over the engine's bundle.
+[[nodiscard]] std::shared_ptr<assets::AssetTable> new_asset_table(
+    const engine::PdfEngine& engine, const std::shared_ptr<const assets::AssetFilesystemPolicy>& policy);
+
+// Safe to call on several threads at once with one prepared document and one policy.
+[[nodiscard]] Result<RenderedDocument, engine::EngineError> render_prepared_document(
+    const engine::PdfEngine& engine, const std::shared_ptr<const assets::AssetFilesystemPolicy>& policy,
+    std::size_t doc_id, std::string_view html, const PreparedDocument& prepared, fonts::GlyphReport* glyph_report);
+
+// The writer draws images from these tables only, the first that knows an id answering.
+[[nodiscard]] pdf::ImageResourceLookup image_lookup(std::vector<std::shared_ptr<const assets::AssetTable>> tables);
 
 // Preparation and pipeline; the page data is dropped. No debug summary.
 [[nodiscard]] Result<canvas::Document, engine::EngineError> render_document(const engine::PdfEngine& engine,
@@ -54,6 +90,13 @@ struct PageDataRender {
                                                                               std::string_view css,
                                                                               SideResults wanted,
                                                                               std::string_view operation);
+
+// Runs `write` on a 1 MiB buffered sink over a temporary file beside `output_path`, flushes it and
+// renames it over the path; on any failure (or exception) the temporary file is removed and an
+// existing file at the path stays as it was. The result is what `write` gives.
+using FileWrite = std::function<Result<std::uint64_t, engine::EngineError>(pdf::PdfFileSink& sink)>;
+[[nodiscard]] Result<std::uint64_t, engine::EngineError> write_replacing_file(const std::string& output_path,
+                                                                            const FileWrite& write);
 
 // "render_to_writer": the PDF goes to a temporary file beside `output_path` that replaces it
 // only once the whole PDF was written and flushed, so a failed render leaves an existing file as

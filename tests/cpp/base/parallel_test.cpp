@@ -80,20 +80,23 @@ TEST(ResolveWorkerCount, FallsThroughUnusableSources) {
             << (c.generic ? std::string(*c.generic) : "<unset>");
 }
 
-TEST(ResolveWorkerStackBytes, InvalidCountsAsUnset) {
+TEST(ResolveWorkerStackBytes, InvalidOrTooSmallCountsAsUnset) {
     struct Case {
         std::optional<std::string_view> text;
         std::size_t expected;
     } cases[] = {
-        {std::nullopt, 2097152},
-        {"", 2097152},
-        {"8388608", 8388608},
-        {"+8388608", 2097152},
-        {" 65536", 2097152},
-        {"64k", 2097152},
-        {"99999999999999999999999", 2097152},
+        {std::nullopt, 8388608},
+        {"", 8388608},
+        {"4194304", 4194304},
+        {"1048576", 1048576},
+        {"1048575", 8388608},
+        {"16384", 8388608},
+        {"+4194304", 8388608},
+        {" 65536", 8388608},
+        {"64k", 8388608},
+        {"99999999999999999999999", 8388608},
     };
-    for (const auto& c : cases) EXPECT_EQ(resolve_worker_stack_bytes(c.text), c.expected);
+    for (const auto& c : cases) EXPECT_EQ(resolve_worker_stack_bytes(c.text), c.expected) << c.text.value_or("unset");
 }
 
 TEST(CgroupQuota, WholeProcessorsAtLeastOne) {
@@ -188,6 +191,23 @@ TEST(ParallelMap, SplitsIntoContiguousChunksOnePerThread) {
         }
         EXPECT_EQ(distinct.size(), c.chunks.size()) << c.items << " items, " << c.workers << " workers";
     }
+}
+
+// A configured count far beyond the machine still starts at most kMaxSpawnWorkers threads.
+TEST(SpawnWorkerCount, CapsTheEffectiveCount) {
+    struct Case {
+        std::uint32_t override_count;
+        std::uint32_t expected;
+    } cases[] = {{1, 1}, {8, 8}, {256, 256}, {257, 256}, {100000, 256}, {4294967295u, 256}};
+    for (const auto& c : cases) {
+        WorkerCountOverride workers(c.override_count);
+        EXPECT_EQ(effective_worker_count(), c.override_count);
+        EXPECT_EQ(spawn_worker_count(), c.expected) << c.override_count;
+    }
+    WorkerCountOverride workers(100000);
+    const auto items = iota_items(1000);
+    const auto ids = parallel_map(items, [](std::uint32_t, const int&) { return std::this_thread::get_id(); });
+    EXPECT_EQ(std::set<std::thread::id>(ids.begin(), ids.end()).size(), 250u);  // chunks of 4
 }
 
 TEST(ParallelMap, RunsInlineWithoutWorkers) {
@@ -338,7 +358,7 @@ TEST(ParallelMap, WorkersGetTheDefaultStackSize) {
     WorkerCountOverride workers(2);
     const auto items = iota_items(2);
     const auto sizes = parallel_map(items, [](std::uint32_t, const int&) { return current_thread_stack_bytes(); });
-    EXPECT_EQ(sizes, (std::vector<std::size_t>{2097152, 2097152}));
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{8388608, 8388608}));
 }
 
 // The stack setting is read once per process, so these run in a fresh process.
@@ -346,12 +366,12 @@ TEST(ParallelMapDeathTest, StackSizeFromEnvironment) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            setenv("QUILLMARK_THREAD_STACK_BYTES", "8388608", 1);
+            setenv("QUILLMARK_THREAD_STACK_BYTES", "4194304", 1);
             WorkerCountOverride workers(2);
             const auto items = iota_items(2);
             const auto sizes =
                 parallel_map(items, [](std::uint32_t, const int&) { return current_thread_stack_bytes(); });
-            std::exit(sizes == std::vector<std::size_t>{8388608, 8388608} ? 0 : 1);
+            std::exit(sizes == std::vector<std::size_t>{4194304, 4194304} ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -1,0 +1,77 @@
+#include "batch/document_writing.h"
+
+#include <memory>
+#include <utility>
+
+namespace qm::batch {
+
+Result<StreamingWriter, engine::EngineError> StreamingWriter::begin(const engine::PdfEngine& engine, pdf::PdfSink& sink,
+                                                                    canvas::Size page_size) {
+    auto begun = pdf::PdfDocumentWriter::begin(sink, page_size, engine.built.font_registry,
+                                               engine.built.settings.document_options, engine.built.jit_log,
+                                               engine.built.perf_log);
+    if (begun.is_err()) return make_err(pipeline::writer_error(begun.error()));
+    return StreamingWriter(std::move(begun).value());
+}
+
+Result<Unit, engine::EngineError> StreamingWriter::write(const canvas::Document& document, std::uint32_t index,
+                                                        pdf::ImageResourceLookup images) {
+    writer_.set_image_lookup(std::move(images));
+    if (auto written = writer_.write_pages(document, index); written.is_err())
+        return make_err(pipeline::writer_error(written.error()));
+    return Unit{};
+}
+
+Result<std::uint64_t, engine::EngineError> StreamingWriter::finish() && {
+    auto finished = std::move(writer_).finish();
+    if (finished.is_err()) return make_err(pipeline::writer_error(finished.error()));
+    return finished.value();
+}
+
+Result<canvas::Document, engine::EngineError> merge_rendered_documents(std::vector<canvas::Document> documents) {
+    if (documents.empty()) return make_err(engine::EngineError{engine::NoDocuments{}});
+    canvas::Document merged;
+    merged.page_size = documents.front().page_size;
+    for (canvas::Document& document : documents) {
+        if (document.page_size.width != merged.page_size.width || document.page_size.height != merged.page_size.height)
+            return make_err(engine::EngineError{engine::InconsistentPageSizes{}});
+    }
+    for (canvas::Document& document : documents) {
+        for (canvas::Page& page : document.pages) merged.pages.push_back(std::move(page));
+    }
+    return merged;
+}
+
+Result<std::uint64_t, engine::EngineError> write_document_set(const engine::PdfEngine& engine,
+                                                             std::vector<RenderedDocument> documents,
+                                                             pdf::PdfSink& sink) {
+    if (engine.built.settings.document_options.pdf_profile == pdf::PdfProfile::PdfVt1) {
+        if (documents.empty()) return make_err(engine::EngineError{engine::NoDocuments{}});
+        StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, documents.front().output.document.page_size));
+        for (std::size_t i = 0; i < documents.size(); ++i) TRY(writer.write(documents[i], static_cast<std::uint32_t>(i)));
+        return std::move(writer).finish();
+    }
+    std::vector<canvas::Document> pages;
+    std::vector<std::shared_ptr<const assets::AssetTable>> tables;
+    pages.reserve(documents.size());
+    tables.reserve(documents.size());
+    for (RenderedDocument& document : documents) {
+        pages.push_back(std::move(document.output.document));
+        tables.push_back(std::move(document.assets));
+    }
+    const canvas::Document merged = TRY(merge_rendered_documents(std::move(pages)));
+    StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, merged.page_size));
+    // One document whose pages draw the images of any input's table.
+    TRY(writer.write(merged, 0, pipeline::image_lookup(std::move(tables))));
+    return std::move(writer).finish();
+}
+
+Result<PdfBytes, engine::EngineError> render_document_set(const engine::PdfEngine& engine,
+                                                         std::vector<RenderedDocument> documents) {
+    PdfBytes bytes;
+    pdf::PdfBufferSink sink(bytes);
+    TRY(write_document_set(engine, std::move(documents), sink));
+    return bytes;
+}
+
+}  // namespace qm::batch

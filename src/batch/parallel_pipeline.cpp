@@ -1,0 +1,332 @@
+#include "batch/parallel_pipeline.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <variant>
+
+#include "base/channel.h"
+#include "base/parallel.h"
+#include "batch/document_batches.h"
+#include "batch/document_writing.h"
+#include "batch/spill_files.h"
+#include "pipeline/plan_step.h"
+#include "pipeline/prepared_document.h"
+#include "pipeline/render_pipeline.h"
+
+namespace qm::batch {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::uint64_t elapsed_ns(Clock::time_point since) {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - since).count());
+}
+
+double as_ms(std::uint64_t ns) { return static_cast<double>(ns) / 1e6; }
+
+engine::EngineError io_error(std::string message) {
+    return engine::EngineError{engine::Io{IoError::other(std::move(message))}};
+}
+
+struct DocumentResult {
+    std::uint32_t index = 0;
+    std::variant<RenderedDocument, engine::EngineError> result;
+};
+
+// Which document a worker starts next: in input order, within the window the writer opens.
+class Schedule {
+public:
+    // Without a window every document may start at once (a spill run takes the excess).
+    Schedule(std::uint32_t count, std::optional<std::uint32_t> window)
+        : limit_(count), window_end_(window.value_or(UINT32_MAX)), window_(window.value_or(UINT32_MAX)) {}
+
+    // The next document to render, or nothing once the list is done or the run stops.
+    std::optional<std::uint32_t> take() {
+        std::unique_lock lock(mutex_);
+        ++waiting_;
+        changed_.wait(lock, [&] { return stop_ || next_ >= limit_ || next_ < window_end_; });
+        --waiting_;
+        if (stop_ || next_ >= limit_) return std::nullopt;
+        return next_++;
+    }
+    // Document `written` went out: one more document may start. Waking one waiting worker, and
+    // none when no worker waits, keeps the writer from contending with every worker per document.
+    void written(std::uint32_t written) {
+        bool wake = false;
+        {
+            std::lock_guard lock(mutex_);
+            window_end_ = std::max<std::uint64_t>(window_end_, std::uint64_t{written} + 1 + window_);
+            wake = waiting_ > 0;
+        }
+        if (wake) changed_.notify_one();
+    }
+    // A document failed: nothing after it needs rendering.
+    void end_after(std::uint32_t index) {
+        std::lock_guard lock(mutex_);
+        limit_ = std::min(limit_, index + 1);
+    }
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint32_t next_ = 0;
+    std::uint32_t limit_;
+    std::uint64_t window_end_;
+    std::uint64_t window_;
+    std::uint32_t waiting_ = 0;
+    bool stop_ = false;
+};
+
+// A rendered document waiting for its turn, in memory or parked in a spill file (its pages on
+// disk, its asset table still here).
+struct Pending {
+    RenderedDocument document;
+    std::optional<SpillFile> spilled;
+};
+
+// Stops the schedule when its scope is left by an exception.
+struct StopOnFailure {
+    Schedule& schedule;
+    int exceptions = std::uncaught_exceptions();
+    ~StopOnFailure() {
+        if (std::uncaught_exceptions() > exceptions) schedule.stop();
+    }
+};
+
+struct SendCounters {
+    std::atomic<std::uint64_t> wait_ns{0};
+    std::atomic<std::uint64_t> count{0};
+    std::atomic<std::uint64_t> blocked{0};
+};
+
+// Plain mode: the pipeline's own render. Replay: the pages rebuilt from the compiled output.
+Result<RenderedDocument, engine::EngineError> render_one(const engine::PdfEngine& engine,
+                                                         const std::shared_ptr<const assets::AssetFilesystemPolicy>& policy,
+                                                         const pipeline::PreparedDocument& prepared, bool replay,
+                                                         std::uint32_t index, std::string_view html) {
+    if (!replay) return pipeline::render_prepared_document(engine, policy, index, html, prepared, nullptr);
+    const assets::ScopedAssetFilesystemPolicy scope(policy);
+    auto table = pipeline::new_asset_table(engine, policy);
+    pipeline::TemplateBindingRender render = TRY(pipeline::render_with_template_bindings(
+        engine, index, pipeline::DocumentSource{html}, prepared, nullptr, table));
+    if (!render.compiled_output) return make_err(io_error("jit plan missing in PlanAndReplay mode"));
+    RenderedDocument rendered;
+    rendered.output.document = pipeline::replay_jit_plan(*render.compiled_output);
+    pipeline::write_jit_paint_lines(engine, index, rendered.output.document);
+    rendered.output.page_data = std::move(render.page_data);
+    rendered.assets = std::move(table);
+    return rendered;
+}
+
+bool timing_requested() {
+    const char* value = std::getenv("QUILLMARK_TIMING");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+}  // namespace
+
+std::uint32_t pipeline_buffer_capacity(std::uint32_t workers) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{4} * workers, kMaxSpawnWorkers));
+}
+
+std::string format_pipeline_duration(std::uint64_t nanoseconds) {
+    struct Unit {
+        double scale;
+        const char* name;
+    };
+    static constexpr Unit kUnits[] = {{1e9, "s"}, {1e6, "ms"}, {1e3, "\u00b5s"}};
+    const double value = static_cast<double>(nanoseconds);
+    char text[64];
+    for (const Unit& unit : kUnits) {
+        if (value >= unit.scale) {
+            std::snprintf(text, sizeof text, "%.2f%s", value / unit.scale, unit.name);
+            return text;
+        }
+    }
+    std::snprintf(text, sizeof text, "%.2fns", value);
+    return text;
+}
+
+Result<std::uint64_t, engine::EngineError> run_parallel_pipeline(const engine::PdfEngine& engine,
+                                                                std::span<const std::string> htmls,
+                                                                std::string_view css, pdf::PdfSink& sink) {
+    const Clock::time_point started = Clock::now();
+    const auto policy = pipeline::engine_file_policy(engine);
+    const auto prepared = pipeline::prepare_under_policy(engine, policy, css, std::nullopt);
+    const std::optional<canvas::Size> page_size = first_template_page_size(*prepared);
+    if (!page_size) return make_err(engine::EngineError{engine::NoPageTemplate{}});
+    StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, *page_size));
+    if (htmls.empty()) return make_err(engine::EngineError{engine::NoDocuments{}});
+    const bool replay = engine.built.settings.jit_mode == engine::JitMode::Replay;
+    const auto count = static_cast<std::uint32_t>(htmls.size());
+    std::unique_ptr<SpillRun> spill;
+    if (replay) {
+        if (const std::optional<std::string> parent = spill_parent_from_environment()) {
+            auto created = SpillRun::create(*parent);
+            if (created.is_err()) return make_err(engine::EngineError{engine::Io{created.error()}});
+            spill = std::move(created).value();
+        }
+    }
+
+    const std::uint32_t workers = spawn_worker_count();
+    const std::uint32_t capacity = pipeline_buffer_capacity(workers);
+    Channel<DocumentResult> channel(capacity);
+    // With C - 1 documents started ahead of the next one to write, the reorder buffer holds at most
+    // C - 1, the next one included.
+    Schedule schedule(count, spill ? std::nullopt : std::optional<std::uint32_t>(capacity - 1));
+    SendCounters sends;
+
+    std::optional<std::string> spawn_error;
+    ScopedThreads threads;
+    // On every way out, before the threads are joined: no producer may wait for a window or a
+    // receiver that is gone.
+    struct Shutdown {
+        Schedule& schedule;
+        Channel<DocumentResult>& channel;
+        ~Shutdown() {
+            schedule.stop();
+            channel.close_receiver();
+        }
+    } shutdown{schedule, channel};
+    const std::uint32_t producers = std::max<std::uint32_t>(1, std::min(workers, count));
+    for (std::uint32_t k = 0; k < producers && !spawn_error; ++k) {
+        auto spawned = threads.spawn([&, sender = channel.sender()]() mutable {
+            // The sender goes with this thread, so the writer learns when every producer has ended.
+            Channel<DocumentResult>::Sender own = std::move(sender);
+            // A producer that fails stops the others, so the writer sees the channel close.
+            const StopOnFailure stop_on_failure{schedule};
+            while (const std::optional<std::uint32_t> index = schedule.take()) {
+                DocumentResult message{*index, {}};
+                auto rendered = render_one(engine, policy, *prepared, replay, *index, htmls[*index]);
+                if (rendered.is_ok())
+                    message.result = std::move(rendered).value();
+                else
+                    message.result = std::move(rendered).error();
+                const Clock::time_point send_started = Clock::now();
+                const bool delivered = own.send(std::move(message));
+                const std::uint64_t waited = elapsed_ns(send_started);
+                sends.wait_ns.fetch_add(waited, std::memory_order_relaxed);
+                sends.count.fetch_add(1, std::memory_order_relaxed);
+                if (waited > 1000000) sends.blocked.fetch_add(1, std::memory_order_relaxed);
+                if (!delivered) return;
+            }
+        });
+        if (spawned.is_err()) spawn_error = spawned.error();
+    }
+    // The shutdown guard stops and joins the producers already started.
+    if (spawn_error) throw Panic(*spawn_error);
+
+    std::map<std::uint32_t, Pending> pending;
+    std::size_t pending_max = 0;
+    std::optional<std::pair<std::uint32_t, engine::EngineError>> failure;
+    bool closed = false;
+    std::uint64_t recv_wait_ns = 0, write_ns = 0;
+    std::uint32_t next = 0;
+    const auto unfinished = [&] { return next < count && (!failure || next < failure->first); };
+    // The smallest failing document decides, as if the documents were rendered in order.
+    const auto record_failure = [&](std::uint32_t index, engine::EngineError error) {
+        if (failure && failure->first <= index) return;
+        failure.emplace(index, std::move(error));
+        schedule.end_after(index);
+    };
+    while (unfinished()) {
+        DocumentResult message;
+        const Clock::time_point receive_started = Clock::now();
+        const auto received = channel.recv_until(message, std::nullopt);
+        recv_wait_ns += elapsed_ns(receive_started);
+        if (received != Channel<DocumentResult>::Recv::Value) {
+            closed = true;
+            break;
+        }
+        if (auto* error = std::get_if<engine::EngineError>(&message.result)) {
+            record_failure(message.index, std::move(*error));
+            continue;
+        }
+        Pending parked{std::get<RenderedDocument>(std::move(message.result)), std::nullopt};
+        // Behind a slow document the excess goes to disk; a document the format cannot hold
+        // stays in memory.
+        if (spill && pending.size() + 1 >= capacity && message.index != next) {
+            auto spilled = spill->write(parked.document.output.document);
+            if (spilled.is_ok()) {
+                parked.spilled = std::move(spilled).value();
+                parked.document.output.document = canvas::Document{};
+            } else if (within_spill_limits(parked.document.output.document)) {
+                record_failure(message.index, engine::EngineError{engine::Io{spilled.error()}});
+                continue;
+            }
+        }
+        pending.emplace(message.index, std::move(parked));
+        pending_max = std::max(pending_max, pending.size());
+        for (auto it = pending.find(next); it != pending.end() && unfinished(); it = pending.find(next)) {
+            Pending entry = std::move(it->second);
+            pending.erase(it);
+            if (entry.spilled) {
+                auto restored = spill->read(*entry.spilled);
+                if (restored.is_err()) {
+                    record_failure(next, engine::EngineError{engine::Io{restored.error()}});
+                    break;
+                }
+                entry.document.output.document = std::move(restored).value();
+            }
+            const Clock::time_point write_started = Clock::now();
+            auto written = writer.write(entry.document, next);
+            write_ns += elapsed_ns(write_started);
+            if (written.is_err()) {
+                record_failure(next, std::move(written).error());
+                break;
+            }
+            schedule.written(next);
+            ++next;
+        }
+    }
+    pending.clear();
+    channel.close_receiver();
+    schedule.stop();
+    if (threads.join_all()) throw Panic("a scoped thread panicked");
+    if (failure) return make_err(std::move(failure->second));
+    if (closed) return make_err(io_error(replay ? "jit batch channel closed unexpectedly" : "receiving on a closed channel"));
+
+    if (spill && engine.built.jit_log) {
+        engine.built.jit_log->write_line(R"({"type":"jit.spill","files":)" + std::to_string(spill->files_written()) +
+                                         R"(,"bytes":)" + std::to_string(spill->bytes_written()) + "}");
+    }
+    if (!replay && timing_requested()) {
+        const std::string line = "[quillmark] parallel pipeline: recv_wait=" + format_pipeline_duration(recv_wait_ns) +
+                                 " write_time=" + format_pipeline_duration(write_ns) + "\n";
+        std::fputs(line.c_str(), stderr);
+    }
+    const std::uint64_t bytes = TRY(std::move(writer).finish());
+    if (trace::EventLog* perf = engine.built.perf_log.get(); perf != nullptr && !replay) {
+        perf->log_span("batch.recv_wait", std::nullopt, as_ms(recv_wait_ns));
+        perf->log_span("batch.send_wait", std::nullopt, as_ms(sends.wait_ns.load()));
+        perf->log_span("batch.write_time", std::nullopt, as_ms(write_ns));
+        perf->log_span("batch.total", std::nullopt, as_ms(elapsed_ns(started)));
+        perf->log_counts("batch", std::nullopt,
+                         {{"bytes", bytes},
+                          {"docs", count},
+                          {"buffer_cap", capacity},
+                          {"send_count", sends.count.load()},
+                          {"send_blocked", sends.blocked.load()},
+                          {"pending_max", pending_max}});
+    }
+    return bytes;
+}
+
+}  // namespace qm::batch

@@ -1,0 +1,37 @@
+#pragma once
+// The parallel render pipeline: worker threads render the documents of a list while the calling
+// thread writes them, in input order, through one streaming writer. Workers take the next
+// unstarted document from a shared counter and start document i only while it is less than
+// C - 1 documents ahead of the next one to write (C = min(4 × workers, 256)), so fewer than C
+// rendered documents wait at any time, whatever the list's length. The bytes are those of the documents
+// written one after another on one thread.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "engine/engine_build.h"
+#include "engine/engine_error.h"
+#include "pdf/pdf_sink.h"
+
+namespace qm::batch {
+
+// The reorder window of W workers.
+[[nodiscard]] std::uint32_t pipeline_buffer_capacity(std::uint32_t workers);
+
+// A duration as the timing line prints it: two decimals in the largest unit among s, ms, µs and
+// ns that the value reaches ("1.50ms", "12.00µs", "7.00ns").
+[[nodiscard]] std::string format_pipeline_duration(std::uint64_t nanoseconds);
+
+// Renders and writes every document; the byte count. The header is written before the list is
+// looked at, so an empty list fails with "no documents provided to merge" after it. With the JIT
+// mode replay each document is rebuilt from its compiled output. With the environment variable
+// QUILLMARK_TIMING exactly "1", plain mode prints one timing line to standard error.
+[[nodiscard]] Result<std::uint64_t, engine::EngineError> run_parallel_pipeline(const engine::PdfEngine& engine,
+                                                                              std::span<const std::string> htmls,
+                                                                              std::string_view css,
+                                                                              pdf::PdfSink& sink);
+
+}  // namespace qm::batch

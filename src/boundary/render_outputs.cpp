@@ -1,0 +1,74 @@
+#include "boundary/render_outputs.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "base/replacement_file.h"
+#include "engine/output_hash.h"
+
+namespace qm::boundary {
+
+namespace {
+
+constexpr std::size_t kMaxHtmlInputBytes = std::size_t{64} << 20;
+
+BResult<Unit> write_hash_file(const std::string& hash_path, const std::string& digest) {
+    if (auto written = engine::write_deterministic_hash_file(hash_path, digest); written.is_err()) {
+        return make_err(BoundaryError::value_error(written.error().message));
+    }
+    return Unit{};
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error)) return true;
+    const fs::path left = fs::weakly_canonical(a, error);
+    if (error) return a == b;
+    const fs::path right = fs::weakly_canonical(b, error);
+    if (error) return a == b;
+    return left == right;
+}
+
+}  // namespace
+
+BoundaryError engine_error_to_boundary(const engine::EngineError& error) {
+    return BoundaryError::value_error(engine::display_text(error));
+}
+
+// A render of more text would run for minutes and end in a PDF of tens of thousands of pages.
+BResult<Unit> check_html_size(std::string_view html) {
+    if (html.size() <= kMaxHtmlInputBytes) return Unit{};
+    return make_err(BoundaryError::value_error("HTML input of " + std::to_string(html.size()) +
+                                               " bytes exceeds the limit of " + std::to_string(kMaxHtmlInputBytes) +
+                                               " bytes"));
+}
+
+BResult<Unit> check_hash_path(const std::optional<std::string>& hash_path) {
+    if (!hash_path) return Unit{};
+    if (auto writable = check_writable_file_path(*hash_path); writable.is_err()) {
+        return make_err(BoundaryError::value_error("failed to write deterministic hash file: " +
+                                                   writable.error().text()));
+    }
+    return Unit{};
+}
+
+BResult<Unit> check_output_and_hash_paths(const std::string& output_path, const std::optional<std::string>& hash_path) {
+    if (hash_path && same_file(output_path, *hash_path))
+        return make_err(BoundaryError::value_error("hash path must differ from the output path"));
+    return check_hash_path(hash_path);
+}
+
+BResult<Unit> write_bytes_hash(const std::optional<std::string>& hash_path, const pipeline::PdfBytes& pdf) {
+    if (!hash_path) return Unit{};
+    return write_hash_file(*hash_path, engine::sha256_hex(pdf));
+}
+
+BResult<Unit> write_file_hash(const std::optional<std::string>& hash_path, const std::string& output_path) {
+    if (!hash_path) return Unit{};
+    auto digest = engine::hash_output_file(output_path);
+    if (digest.is_err()) return make_err(BoundaryError::value_error(digest.error().message));
+    return write_hash_file(*hash_path, digest.value());
+}
+
+}  // namespace qm::boundary

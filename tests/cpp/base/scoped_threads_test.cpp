@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/channel.h"
+#include "base/parallel.h"
+
+namespace qm {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ScopedThreads, BodiesRunAsWorkersAndAreJoined) {
+    std::atomic<int> ran{0};
+    std::atomic<int> marked{0};
+    {
+        ScopedThreads threads;
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_TRUE(threads.spawn([&] {
+                std::this_thread::sleep_for(10ms);
+                if (in_parallel_worker() && effective_worker_count() == 1) ++marked;
+                ++ran;
+            }).is_ok());
+        }
+        // The destructor joins: nothing may still run after the scope.
+    }
+    EXPECT_EQ(ran.load(), 4);
+    EXPECT_EQ(marked.load(), 4);
+    EXPECT_FALSE(in_parallel_worker());
+}
+
+TEST(ScopedThreads, FailureReportedAfterEveryThreadEnded) {
+    std::atomic<bool> slow_done{false};
+    ScopedThreads threads;
+    ASSERT_TRUE(threads.spawn([] { throw std::runtime_error("boom"); }).is_ok());
+    ASSERT_TRUE(threads.spawn([&] {
+        std::this_thread::sleep_for(30ms);
+        slow_done = true;
+    }).is_ok());
+    EXPECT_TRUE(threads.join_all());
+    EXPECT_TRUE(slow_done.load());
+    EXPECT_FALSE(threads.join_all());  // nothing left to join
+}
+
+TEST(Channel, BoundedSendWaitsForTheReceiver) {
+    Channel<int> channel(2);
+    std::atomic<int> sent{0};
+    std::thread producer([sender = channel.sender(), &sent]() mutable {
+        for (int i = 0; i < 5; ++i) {
+            if (sender.send(i)) ++sent;
+        }
+    });
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(sent.load(), 2);
+    std::vector<int> received;
+    int value = -1;
+    while (channel.recv_until(value, std::nullopt) == Channel<int>::Recv::Value) received.push_back(value);
+    producer.join();
+    EXPECT_EQ(received, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(Channel, ClosedReceiverFailsSendsBlockedOrNot) {
+    Channel<int> channel(1);
+    auto sender = channel.sender();
+    ASSERT_TRUE(sender.send(1));
+    std::atomic<int> blocked_result{-1};
+    std::thread producer([&] { blocked_result = sender.send(2) ? 1 : 0; });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(blocked_result.load(), -1);
+    channel.close_receiver();
+    producer.join();
+    EXPECT_EQ(blocked_result.load(), 0);
+    int value = 3;
+    EXPECT_EQ(sender.try_send(value), Channel<int>::SendError::Closed);
+}
+
+TEST(Channel, TrySendLeavesTheValueWhenFull) {
+    Channel<std::string> channel(1);
+    auto sender = channel.sender();
+    std::string first = "first", second = "second";
+    EXPECT_EQ(sender.try_send(first), std::nullopt);
+    EXPECT_EQ(sender.try_send(second), Channel<std::string>::SendError::Full);
+    EXPECT_EQ(second, "second");
+}
+
+TEST(Channel, TimeoutThenDisconnectAfterTheQueueDrains) {
+    Channel<int> channel(0);
+    int value = 0;
+    {
+        auto sender = channel.sender();
+        EXPECT_EQ(channel.recv_until(value, std::chrono::steady_clock::now() + 5ms), Channel<int>::Recv::Timeout);
+        ASSERT_TRUE(sender.send(7));
+        auto copy = sender;
+        ASSERT_TRUE(copy.send(8));
+    }
+    EXPECT_EQ(channel.recv_until(value, std::nullopt), Channel<int>::Recv::Value);
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(channel.recv_until(value, std::nullopt), Channel<int>::Recv::Value);
+    EXPECT_EQ(value, 8);
+    EXPECT_EQ(channel.recv_until(value, std::nullopt), Channel<int>::Recv::Disconnected);
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "base/parallel.h"
+#include "batch/document_batches.h"
+#include "batch/document_writing.h"
+#include "batch/parallel_pipeline.h"
+#include "engine/engine_build.h"
+#include "pdf/pdf_sink.h"
+
+namespace qm::batch {
+namespace {
+
+engine::PdfEngine plain_engine() {
+    auto made = engine::new_pdf_engine({});
+    EXPECT_TRUE(made.is_ok());
+    return std::move(made).value();
+}
+
+// Documents of one, two and three pages with distinct text.
+std::vector<std::string> numbered_documents(int count) {
+    std::vector<std::string> htmls;
+    for (int i = 0; i < count; ++i) {
+        std::string html = "<h1>Document " + std::to_string(i) + "</h1>";
+        for (int page = 0; page < i % 3; ++page) html += "<p style='break-before: page'>more of " + std::to_string(i) + "</p>";
+        htmls.push_back(std::move(html));
+    }
+    return htmls;
+}
+
+// With feature bindings and no default template, a page must name exactly one feature: a
+// document with both fails, and so does a document with none, with another message.
+engine::PdfEngine feature_bound_engine() {
+    engine::PdfEngine engine = plain_engine();
+    engine::TemplateBindingConfig config;
+    config.by_feature = {{"a", "t1"}, {"b", "t2"}};
+    engine.built.settings.template_binding = config;
+    return engine;
+}
+constexpr std::string_view kBound = "<p data-qm='qm.feature.a=1'>bound</p>";
+constexpr std::string_view kAmbiguous = "<p data-qm='qm.feature.a=1; qm.feature.b=1'>both</p>";
+constexpr std::string_view kUnbound = "<p>none</p>";
+constexpr std::string_view kAmbiguousError =
+    "invalid configuration: ambiguous feature bindings on page 1: features=[\"a\", \"b\"] template_ids={\"t1\", "
+    "\"t2\"}";
+
+PdfBytes streamed(const engine::PdfEngine& engine, const std::vector<std::string>& htmls) {
+    PdfBytes bytes;
+    pdf::PdfBufferSink sink(bytes);
+    EXPECT_TRUE(render_many_to_writer(engine, htmls, "", sink).is_ok());
+    return bytes;
+}
+
+Result<PdfBytes, engine::EngineError> piped(const engine::PdfEngine& engine, const std::vector<std::string>& htmls,
+                                            std::uint32_t workers) {
+    WorkerCountOverride count(workers);
+    PdfBytes bytes;
+    pdf::PdfBufferSink sink(bytes);
+    TRY(run_parallel_pipeline(engine, htmls, "", sink));
+    return bytes;
+}
+
+TEST(ParallelPipeline, SameBytesAsOneDocumentAfterAnotherForEveryWorkerCount) {
+    const engine::PdfEngine engine = plain_engine();
+    const auto htmls = numbered_documents(13);
+    const PdfBytes expected = streamed(engine, htmls);
+    ASSERT_FALSE(expected.empty());
+    for (const std::uint32_t workers : {1u, 2u, 3u, 8u, 40u}) {
+        auto bytes = piped(engine, htmls, workers);
+        ASSERT_TRUE(bytes.is_ok()) << workers;
+        EXPECT_EQ(bytes.value(), expected) << workers << " workers";
+    }
+}
+
+TEST(ParallelPipeline, SmallestFailingDocumentDecidesForEveryWorkerCount) {
+    const engine::PdfEngine engine = feature_bound_engine();
+    // Failures at 2 and 5 (different messages), and a long tail for the workers to run ahead on.
+    std::vector<std::string> htmls(40, std::string(kBound));
+    htmls[2] = kAmbiguous;
+    htmls[5] = kUnbound;
+    for (const std::uint32_t workers : {1u, 2u, 4u, 8u}) {
+        auto piped_result = piped(engine, htmls, workers);
+        ASSERT_TRUE(piped_result.is_err()) << workers;
+        EXPECT_EQ(engine::display_text(piped_result.error()), kAmbiguousError) << workers;
+        WorkerCountOverride count(workers);
+        auto parallel = render_documents_parallel(engine, htmls, "");
+        ASSERT_TRUE(parallel.is_err()) << workers;
+        EXPECT_EQ(engine::display_text(parallel.error()), kAmbiguousError) << workers;
+    }
+    // Only the later failure left: it is the one reported.
+    htmls[2] = kBound;
+    WorkerCountOverride count(8);
+    EXPECT_EQ(engine::display_text(piped(engine, htmls, 8).error()).rfind("invalid configuration: no template binding", 0),
+              0u);
+}
+
+TEST(ParallelPipeline, EmptyListFailsAfterTheHeader) {
+    const engine::PdfEngine engine = plain_engine();
+    PdfBytes bytes;
+    pdf::PdfBufferSink sink(bytes);
+    auto result = run_parallel_pipeline(engine, {}, "", sink);
+    ASSERT_TRUE(result.is_err());
+    EXPECT_EQ(engine::display_text(result.error()), "no documents provided to merge");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 5), "%PDF-");
+}
+
+TEST(ParallelPipeline, BufferCapacityAndTimingUnits) {
+    struct Capacity {
+        std::uint32_t workers, capacity;
+    } capacities[] = {{1, 4}, {2, 8}, {63, 252}, {64, 256}, {256, 256}};
+    for (const auto& c : capacities) EXPECT_EQ(pipeline_buffer_capacity(c.workers), c.capacity) << c.workers;
+    struct Duration {
+        std::uint64_t ns;
+        const char* text;
+    } durations[] = {{7, "7.00ns"},         {999, "999.00ns"},    {1000, "1.00\u00b5s"}, {12000, "12.00\u00b5s"},
+                     {1500000, "1.50ms"}, {999999999, "1000.00ms"}, {2500000000, "2.50s"}};
+    for (const auto& d : durations) EXPECT_EQ(format_pipeline_duration(d.ns), d.text) << d.ns;
+}
+
+TEST(DocumentBatches, ParallelAndSequentialBuffersAgree) {
+    const engine::PdfEngine engine = plain_engine();
+    const auto htmls = numbered_documents(7);
+    auto sequential = render_many_to_buffer(engine, htmls, "");
+    ASSERT_TRUE(sequential.is_ok());
+    for (const std::uint32_t workers : {1u, 3u, 8u}) {
+        WorkerCountOverride count(workers);
+        auto parallel = render_documents_parallel(engine, htmls, "");
+        ASSERT_TRUE(parallel.is_ok());
+        EXPECT_EQ(parallel.value(), sequential.value()) << workers;
+    }
+}
+
+TEST(DocumentBatches, EmptyListsAndCancellation) {
+    const engine::PdfEngine engine = plain_engine();
+    EXPECT_EQ(engine::display_text(render_many_to_buffer(engine, {}, "").error()), "no documents provided to merge");
+    EXPECT_EQ(engine::display_text(render_documents_parallel(engine, {}, "").error()),
+              "no documents provided to merge");
+    EXPECT_EQ(engine::display_text(render_many_with_css_to_buffer(engine, {}).error()),
+              "no documents provided to merge");
+    PdfBytes bytes;
+    pdf::PdfBufferSink sink(bytes);
+    EXPECT_TRUE(render_many_to_writer(engine, {}, "", sink).is_ok());
+    PdfBytes pairs_bytes;
+    pdf::PdfBufferSink pairs_sink(pairs_bytes);
+    EXPECT_TRUE(render_many_with_css_to_writer(engine, {}, pairs_sink).is_ok());
+
+    std::atomic<bool> cancel{true};
+    const auto htmls = numbered_documents(2);
+    EXPECT_EQ(engine::display_text(render_documents_parallel(engine, htmls, "", &cancel).error()),
+              "operation cancelled");
+}
+
+TEST(DocumentWriting, MergeKeepsOrderAndRequiresOneExactPageSize) {
+    const canvas::Size size{canvas::pt_from_milli(612000), canvas::pt_from_milli(792000)};
+    const canvas::Size near{canvas::pt_from_milli(612005), canvas::pt_from_milli(792000)};
+    auto page = [](std::string text) {
+        canvas::Page p;
+        p.commands.push_back(canvas::CanvasCommand(canvas::Meta{"doc", std::move(text)}));
+        return p;
+    };
+    canvas::Document first{size, {page("a"), page("b")}};
+    canvas::Document second{size, {page("c")}};
+    auto merged = merge_rendered_documents({first, second});
+    ASSERT_TRUE(merged.is_ok());
+    ASSERT_EQ(merged.value().pages.size(), 3u);
+    EXPECT_EQ(merged.value().pages[2], page("c"));
+    EXPECT_EQ(engine::display_text(merge_rendered_documents({}).error()), "no documents provided to merge");
+    EXPECT_EQ(engine::display_text(merge_rendered_documents({first, canvas::Document{near, {}}}).error()),
+              "documents have inconsistent page sizes");
+}
+
+}  // namespace
+}  // namespace qm::batch
