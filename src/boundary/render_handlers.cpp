@@ -37,6 +37,14 @@ BResult<Unit> check_hash_path(const std::optional<std::string>& hash_path) {
     return Unit{};
 }
 
+// The hash is written after the PDF, so a hash path that leads to the output file would replace
+// the PDF with its own digest.
+BResult<Unit> check_hash_path_apart(const std::optional<std::string>& hash_path, const std::string& output_path) {
+    if (!hash_path || !paths_name_one_file(*hash_path, output_path)) return Unit{};
+    return make_err(BoundaryError::value_error("hash_path and output_path name the same file (" + *hash_path +
+                                               "): the hash would overwrite the PDF"));
+}
+
 BResult<Unit> write_hash_file(const std::string& hash_path, const std::string& digest) {
     if (auto written = engine::write_deterministic_hash_file(hash_path, digest); written.is_err()) {
         return make_err(BoundaryError::value_error(written.error().message));
@@ -136,6 +144,7 @@ BResult<PyRef> render_pdf_to_file(engine::PdfEngine& engine, PyObject* args) {
     const std::optional<std::string> hash_path = TRY(optional_text_item(args, 3));
     TRY(check_html_size(html));
     TRY(check_hash_path(hash_path));
+    TRY(check_hash_path_apart(hash_path, output_path));
     const std::uint64_t written = TRY(
         engine_result(without_gil([&] { return pipeline::render_to_file(engine, html, css, output_path); })));
     if (hash_path) {
