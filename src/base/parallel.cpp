@@ -33,6 +33,7 @@ struct WorkerSlot {
     void* context = nullptr;
     std::size_t chunk = 0;
     bool failed = false;
+    bool out_of_memory = false;
 };
 
 void* worker_main(void* raw) {
@@ -40,12 +41,12 @@ void* worker_main(void* raw) {
     const bool previous = tls_in_parallel_worker;
     tls_in_parallel_worker = true;
     // A failure must not escape the thread (that would end the process); it is carried to the
-    // caller, which fails the whole call after the join. Running out of memory is not a
-    // failure of the task: it ends the process here as it does on the calling thread.
+    // caller, which fails the whole call after the join. Running out of memory is carried as
+    // such, so the caller sees the same failure as on its own thread.
     try {
         slot.body(slot.context, slot.chunk);
     } catch (const std::bad_alloc&) {
-        std::terminate();
+        slot.out_of_memory = true;
     } catch (...) {
         slot.failed = true;
     }
@@ -126,7 +127,7 @@ void run_scoped_chunks(std::size_t chunk_count, ChunkBody body, void* context) {
 
     if (spawn_error == 0) {
         for (std::size_t k = 0; k < chunk_count; ++k) {
-            slots[k] = WorkerSlot{body, context, k, false};
+            slots[k] = WorkerSlot{body, context, k, false, false};
             pthread_t thread;
             spawn_error = pthread_create(&thread, &attr, worker_main, &slots[k]);
             if (spawn_error != 0) break;
@@ -138,12 +139,15 @@ void run_scoped_chunks(std::size_t chunk_count, ChunkBody body, void* context) {
     // Every started worker is joined before anything is reported, so no thread outlives the
     // items and results it borrows.
     bool failed = false;
+    bool out_of_memory = false;
     for (std::size_t k = 0; k < threads.size(); ++k) {
         QM_VERIFY(pthread_join(threads[k], nullptr) == 0);
         failed = failed || slots[k].failed;
+        out_of_memory = out_of_memory || slots[k].out_of_memory;
     }
     if (spawn_error != 0)
         throw Panic("failed to spawn thread: " + std::system_category().message(spawn_error));
+    if (out_of_memory) throw std::bad_alloc();
     if (failed) throw Panic("a scoped thread panicked");
 }
 

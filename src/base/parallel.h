@@ -6,7 +6,7 @@
 // order. Work started from inside a chunk runs inline on that worker, so only one level of
 // nested maps is ever parallel. A worker that fails (a qm::Panic or any other exception)
 // makes the call fail with the panic "a scoped thread panicked" once every worker has ended;
-// running out of memory in a worker ends the process.
+// a worker that runs out of memory makes it throw std::bad_alloc instead, after the join too.
 
 #include <algorithm>
 #include <cstddef>
