@@ -48,10 +48,12 @@ constexpr std::size_t kMaxElementNesting = 96;
 // gathered without recursion, and the engine's JIT log records the loss once per render.
 StoryItems flattened_past_nesting_limit(const html::NodeRef& node, const ComputedStyle& parent, BuildEnv& env) {
     if (env.loss_log() != nullptr && env.first_nesting_loss()) {
-        env.loss_log()->add_count("story.nesting_flattened", 1);
-        env.loss_log()->write_line(R"({"type":"story.nesting_flattened","limit":)" +
-                                    std::to_string(kMaxElementNesting) + R"(,"element":")" +
-                                    trace::escape_json_string(node->local_name()) + "\"}");
+        const std::string limit = std::to_string(kMaxElementNesting);
+        env.loss_log()->add_count("jit.known_loss.nesting_flattened", 1);
+        env.loss_log()->write_line(R"({"type":"jit.known_loss","code":"NESTING_FLATTENED","element":")" +
+                                   trace::escape_json_string(node->local_name()) + R"(","limit":)" + limit +
+                                   R"(,"message":"elements nested deeper than )" + limit +
+                                   R"( are set as plain text"})");
     }
     std::string text;
     collect_text_content(node, text);

@@ -125,5 +125,6 @@ def test_flattened_nesting_is_reported_once_in_the_event_log(tmp_path):
     pdf = engine.render_pdf(nested("<div>", "</div>", 300) + nested("<ul><li>", "</li></ul>", 300), "")
     del engine
     assert pdf.startswith(b"%PDF-")
-    lines = [line for line in log.read_text().splitlines() if '"type":"story.nesting_flattened"' in line]
-    assert lines == ['{"type":"story.nesting_flattened","limit":96,"element":"div"}']
+    lines = [line for line in log.read_text().splitlines() if '"code":"NESTING_FLATTENED"' in line]
+    assert lines == ['{"type":"jit.known_loss","code":"NESTING_FLATTENED","element":"div","limit":96,'
+                     '"message":"elements nested deeper than 96 are set as plain text"}']
