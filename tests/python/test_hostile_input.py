@@ -128,3 +128,23 @@ def test_flattened_nesting_is_reported_once_in_the_event_log(tmp_path):
     lines = [line for line in log.read_text().splitlines() if '"code":"NESTING_FLATTENED"' in line]
     assert lines == ['{"type":"jit.known_loss","code":"NESTING_FLATTENED","element":"div","limit":96,'
                      '"message":"elements nested deeper than 96 are set as plain text"}']
+
+
+# Running out of memory inside a render is a MemoryError the caller can catch, never an abort.
+def test_running_out_of_memory_raises_memory_error():
+    script = textwrap.dedent(
+        """
+        import resource
+        import quillmark
+        engine = quillmark.PdfEngine()
+        html = "<p>x</p>" * 400000
+        resource.setrlimit(resource.RLIMIT_AS, (250 << 20, 250 << 20))
+        try:
+            engine.render_pdf(html, "")
+        except MemoryError:
+            print("MemoryError")
+        """
+    )
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=SECONDS)
+    assert done.returncode == 0, done.stderr[-2000:]
+    assert done.stdout.strip() == "MemoryError"
