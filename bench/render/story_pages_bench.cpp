@@ -69,16 +69,9 @@ constexpr std::string_view kParagraph =
     "<p>The survey of the harbour walls found that the eastern section needs repointing before the "
     "winter storms, while the western section is sound apart from two blocked drainage outlets.</p>";
 
-// Arguments: the paragraph count, and 1 for facing pages with different margins (0: equal).
-void BM_FacingPages(benchmark::State& state) {
-    const std::int64_t n = state.range(0);
-    const std::string css = state.range(1) != 0 ? "@page { size: A4; margin: 20mm }"
-                                                  "@page :left { margin-left: 40mm; margin-right: 15mm }"
-                                                  "@page :right { margin-left: 15mm; margin-right: 25mm }"
-                                                : "@page { size: A4; margin: 20mm }";
-    std::string html = "<!doctype html><html><body>";
-    for (std::int64_t i = 0; i < n; ++i) html += kParagraph;
-    html += "</body></html>";
+// Builds the story of `html` and flows it onto pages, timing the flow only; `items` is what the
+// time is counted per.
+void run_pages(benchmark::State& state, const std::string& css, const std::string& html, std::int64_t items) {
     const auto prepared = pipeline::prepare_document(default_engine(), css, std::nullopt);
     const story::BuildInputs inputs = story_inputs(*prepared);
     std::size_t pages = 0;
@@ -95,17 +88,68 @@ void BM_FacingPages(benchmark::State& state) {
         }
         pages = result->document.pages.size();
     }
-    state.SetItemsProcessed(state.iterations() * n);
+    state.SetItemsProcessed(state.iterations() * items);
     state.counters["pages"] = static_cast<double>(pages);
     state.counters["pages_per_second"] =
         benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["time_per_page"] = benchmark::Counter(
         static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// Arguments: the paragraph count, and 1 for facing pages with different margins (0: equal).
+void BM_FacingPages(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    const std::string css = state.range(1) != 0 ? "@page { size: A4; margin: 20mm }"
+                                                  "@page :left { margin-left: 40mm; margin-right: 15mm }"
+                                                  "@page :right { margin-left: 15mm; margin-right: 25mm }"
+                                                : "@page { size: A4; margin: 20mm }";
+    std::string html = "<!doctype html><html><body>";
+    for (std::int64_t i = 0; i < n; ++i) html += kParagraph;
+    run_pages(state, css, html + "</body></html>", n);
+}
 // 1,600 and 16,000 paragraphs fill about 100 and 1,000 pages.
 BENCHMARK(BM_FacingPages)
     ->ArgsProduct({{250, 500, 1000, 1600, 2000, 16000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// One paragraph of n lines across many pages, in three shapes: preformatted lines, lines ended
+// by <br> and one long run of words. Each split of a paragraph across a page leaves a rest that
+// is laid out again, so the time per line shows whether that rest costs its whole length again
+// on every page: at 4n lines it should stay within 5 times the time at n.
+void BM_LongText(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    std::string html = "<!doctype html><html><body>";
+    switch (state.range(1)) {
+        case 0:
+            html += "<pre>";
+            for (std::int64_t i = 0; i < n; ++i) html += "line\n";
+            html += "</pre>";
+            break;
+        case 1:
+            html += "<p>";
+            for (std::int64_t i = 0; i < n; ++i) html += "line<br>";
+            html += "</p>";
+            break;
+        default:
+            html += "<p>";
+            for (std::int64_t i = 0; i < n * 12; ++i) html += "w ";
+            html += "</p>";
+            break;
+    }
+    run_pages(state, "@page { size: A4; margin: 20mm }", html + "</body></html>", n);
+}
+// Second argument: 0 preformatted lines, 1 forced breaks, 2 one paragraph of words.
+BENCHMARK(BM_LongText)->ArgsProduct({{2500, 10000}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Lists nested n deep, each item with three lines, across pages: a list item asks its body for
+// its baseline, so without kept measurements the time grew exponentially with the depth.
+void BM_NestedListsAcrossPages(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    std::string html = "<!doctype html><html><body>";
+    for (std::int64_t i = 0; i < n; ++i) html += "<ul><li>a<br>b<br>c";
+    run_pages(state, "@page { size: 300pt 300pt; margin: 10pt }", html + "</body></html>", n);
+}
+BENCHMARK(BM_NestedListsAcrossPages)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

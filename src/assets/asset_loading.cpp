@@ -110,7 +110,7 @@ Result<AssetLoadPlan, AssetLoadError> plan_asset_load(const AssetLoadRequest& re
 
 Result<std::vector<std::uint8_t>, AssetLoadError> read_planned_asset(const AssetLoadPlan& plan) {
     QM_VERIFY(!plan.fetch_url);
-    auto bytes = read_regular_file(plan.path);
+    auto bytes = read_regular_file(plan.path, kMaxAssetBytes);
     if (bytes.is_err()) return refuse(bytes.error().text());
     return std::move(bytes).value();
 }

@@ -7,6 +7,7 @@
 //   bytes = plan.fetch_url ? <host fetch> : read_planned_asset(plan)
 //   asset = finish_asset_load(plan, bytes, check_pdf)  -- content checks by kind
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -19,8 +20,13 @@
 
 namespace qm::assets {
 
-// Seconds the host fetch may take before it gives up.
-inline constexpr double kAssetFetchTimeoutSeconds = 30.0;
+// Seconds a whole host fetch may take, from the request to the last byte of the body.
+inline constexpr double kAssetFetchDeadlineSeconds = 30.0;
+// Seconds the server may stay silent before the host fetch gives up.
+inline constexpr double kAssetFetchIdleSeconds = 10.0;
+// The largest asset read from a file or fetched: past it the load fails rather than holding
+// whatever a file or a server that never stops sending would fill memory with.
+inline constexpr std::size_t kMaxAssetBytes = std::size_t{256} << 20;
 inline constexpr std::string_view kRemoteAssetDefaultName = "remote_asset";
 
 // A refusal that reaches Python as ValueError with this message.
@@ -62,7 +68,8 @@ struct AssetLoadPlan {
 // The name, the font format check and the remote switch, before any file or network access.
 [[nodiscard]] Result<AssetLoadPlan, AssetLoadError> plan_asset_load(const AssetLoadRequest& request);
 
-// The bytes of a plan without fetch_url: the whole regular file, or the system's error text.
+// The bytes of a plan without fetch_url: the whole regular file of at most kMaxAssetBytes, or
+// the system's error text.
 [[nodiscard]] Result<std::vector<std::uint8_t>, AssetLoadError> read_planned_asset(const AssetLoadPlan& plan);
 
 // What keeps a PDF asset out of a bundle, in the order they are checked.

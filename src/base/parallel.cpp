@@ -33,18 +33,19 @@ struct ScopedThreads::Worker {
     std::function<void()> body;
     pthread_t thread{};
     bool failed = false;
+    bool out_of_memory = false;
 };
 
 void* ScopedThreads::thread_main(void* raw) {
     auto& worker = *static_cast<Worker*>(raw);
     tls_in_parallel_worker = true;
     // A failure must not escape the thread (that would end the process); it is carried to the
-    // caller, which fails the whole call after the join. Running out of memory is not a
-    // failure of the task: it ends the process here as it does on the calling thread.
+    // caller, which fails the whole call after the join. Running out of memory is carried as
+    // such, so the caller sees the same failure as on its own thread.
     try {
         worker.body();
     } catch (const std::bad_alloc&) {
-        std::terminate();
+        worker.out_of_memory = true;
     } catch (...) {
         worker.failed = true;
     }
@@ -126,33 +127,36 @@ Result<Unit, std::string> ScopedThreads::spawn(std::function<void()> body) {
     return Unit{};
 }
 
-bool ScopedThreads::join_all() {
-    bool failed = false;
+JoinOutcome ScopedThreads::join_all() {
+    JoinOutcome outcome = JoinOutcome::Finished;
     for (const auto& worker : workers_) {
         QM_VERIFY(pthread_join(worker->thread, nullptr) == 0);
-        failed = failed || worker->failed;
+        if (worker->out_of_memory) outcome = JoinOutcome::OutOfMemory;
+        else if (worker->failed && outcome == JoinOutcome::Finished) outcome = JoinOutcome::Failed;
     }
     workers_.clear();
-    return failed;
+    return outcome;
+}
+
+void rethrow_failure(JoinOutcome outcome) {
+    if (outcome == JoinOutcome::OutOfMemory) throw std::bad_alloc();
+    if (outcome == JoinOutcome::Failed) throw Panic("a scoped thread panicked");
 }
 
 namespace parallel_detail {
 
 void run_scoped_chunks(std::size_t chunk_count, ChunkBody body, void* context) {
     std::optional<std::string> spawn_error;
-    bool failed = false;
-    {
-        ScopedThreads threads;
-        for (std::size_t k = 0; k < chunk_count && !spawn_error; ++k) {
-            if (auto spawned = threads.spawn([body, context, k] { body(context, k); }); spawned.is_err())
-                spawn_error = spawned.error();
-        }
-        // Every started worker is joined before anything is reported, so no thread outlives the
-        // items and results it borrows.
-        failed = threads.join_all();
+    ScopedThreads threads;
+    for (std::size_t k = 0; k < chunk_count && !spawn_error; ++k) {
+        if (auto spawned = threads.spawn([body, context, k] { body(context, k); }); spawned.is_err())
+            spawn_error = spawned.error();
     }
+    // Every started worker is joined before anything is reported, so no thread outlives the
+    // items and results it borrows.
+    const JoinOutcome outcome = threads.join_all();
     if (spawn_error) throw Panic(*spawn_error);
-    if (failed) throw Panic("a scoped thread panicked");
+    rethrow_failure(outcome);
 }
 
 }  // namespace parallel_detail

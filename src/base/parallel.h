@@ -6,7 +6,7 @@
 // order. Work started from inside a worker runs inline on that worker, so only one level of
 // nested maps is ever parallel. A worker that fails (a qm::Panic or any other exception)
 // makes the call fail with the panic "a scoped thread panicked" once every worker has ended;
-// running out of memory in a worker ends the process.
+// a worker that runs out of memory makes it throw std::bad_alloc instead, after the join too.
 
 #include <algorithm>
 #include <cstddef>
@@ -81,9 +81,16 @@ private:
     std::uint32_t saved_;
 };
 
+// How the workers of a join ended; running out of memory is told apart so that the caller can
+// fail as it would have failed on its own thread.
+enum class JoinOutcome { Finished, Failed, OutOfMemory };
+
+// Throws std::bad_alloc for OutOfMemory and a Panic for Failed.
+void rethrow_failure(JoinOutcome outcome);
+
 // Worker threads that run beside the calling thread, each marked as a parallel worker, with the
-// worker stack size. A body that throws is recorded as failed (running out of memory ends the
-// process). Every started thread is joined by join_all() and at the latest by the destructor.
+// worker stack size. A body that throws is recorded as failed, or as out of memory. Every started
+// thread is joined by join_all() and at the latest by the destructor.
 class ScopedThreads {
 public:
     ScopedThreads();
@@ -93,8 +100,8 @@ public:
 
     // Starts one thread; the error is "failed to spawn thread: {system text}".
     [[nodiscard]] Result<Unit, std::string> spawn(std::function<void()> body);
-    // Joins every started thread; true when any of them failed.
-    bool join_all();
+    // Joins every started thread and says how the worst of them ended.
+    JoinOutcome join_all();
 
 private:
     struct Worker;

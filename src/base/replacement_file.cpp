@@ -132,4 +132,14 @@ Result<Unit, IoError> ReplacementFile::commit() {
     return Unit{};
 }
 
+bool paths_name_one_file(const std::string& first, const std::string& second) {
+    std::error_code ec;
+    if (fs::equivalent(first, second, ec) && !ec) return true;
+    std::error_code first_ec;
+    std::error_code second_ec;
+    const fs::path first_resolved = fs::weakly_canonical(fs::absolute(first, first_ec), first_ec);
+    const fs::path second_resolved = fs::weakly_canonical(fs::absolute(second, second_ec), second_ec);
+    return !first_ec && !second_ec && first_resolved == second_resolved;
+}
+
 }  // namespace qm

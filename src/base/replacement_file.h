@@ -56,4 +56,8 @@ private:
 // ("not a regular file"). Nothing is created.
 [[nodiscard]] Result<Unit, IoError> check_writable_file_path(const std::string& path);
 
+// Whether two paths lead to one file: the same path once both are made absolute, with "." and
+// ".." and the symbolic links of their existing parts resolved, or two names of one existing file.
+[[nodiscard]] bool paths_name_one_file(const std::string& first, const std::string& second);
+
 }  // namespace qm

@@ -299,7 +299,7 @@ Result<std::uint64_t, engine::EngineError> run_parallel_pipeline(const engine::P
     pending.clear();
     channel.close_receiver();
     schedule.stop();
-    if (threads.join_all()) throw Panic("a scoped thread panicked");
+    rethrow_failure(threads.join_all());
     if (failure) return make_err(std::move(failure->second));
     if (closed) return make_err(io_error(replay ? "jit batch channel closed unexpectedly" : "receiving on a closed channel"));
 

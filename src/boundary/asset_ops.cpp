@@ -1,10 +1,14 @@
 #include "boundary/asset_ops.h"
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "assets/asset_loading.h"
+#include "assets/asset_uri.h"
+#include "base/quoted_text.h"
 #include "boundary/capsule.h"
 #include "boundary/composite_args.h"
 #include "boundary/convert.h"
@@ -22,27 +26,58 @@ Err<BoundaryError> load_error(assets::AssetLoadError error) {
     return make_err(BoundaryError::value_error(std::move(error.message)));
 }
 
-// urllib.request.urlopen(url, timeout=...).read(), the response closed on every path. The
+// Bytes asked of each read: read1 returns what one receive gives, so a server that drips a byte
+// at a time cannot hold a single read past the deadline.
+constexpr std::int64_t kFetchChunkBytes = 65536;
+
+// The body of an open response, read until its end, the deadline or the size cap.
+BResult<std::vector<std::uint8_t>> read_fetched_body(PyObject* response, std::string_view url,
+                                                     std::chrono::steady_clock::time_point deadline) {
+    PyRef read1 = TRY(py_get_attr(response, "read1"));
+    std::vector<std::uint8_t> body;
+    while (true) {
+        std::vector<PyRef> chunk_size;
+        chunk_size.push_back(TRY(py_int_from_i64(kFetchChunkBytes)));
+        PyRef chunk = TRY(py_call(read1.get(), std::move(chunk_size)));
+        TRY(py_expect_bytes(chunk.get()));
+        const auto view = py_bytes_view(chunk.get());
+        if (view.empty()) return body;
+        if (body.size() + view.size() > assets::kMaxAssetBytes) {
+            return make_err(BoundaryError::value_error("fetch_asset: the response of " + quoted_text(url) +
+                                                       " is larger than " + std::to_string(assets::kMaxAssetBytes) +
+                                                       " bytes"));
+        }
+        body.insert(body.end(), view.begin(), view.end());
+        if (std::chrono::steady_clock::now() > deadline) {
+            return make_err(BoundaryError::timeout_error(
+                "fetch_asset: the response of " + quoted_text(url) + " did not end within " +
+                std::to_string(static_cast<int>(assets::kAssetFetchDeadlineSeconds)) + " seconds"));
+        }
+    }
+}
+
+// urllib.request.urlopen(url, timeout=...) and its body, the response closed on every path. The
 // module itself never opens a connection.
 BResult<PyRef> host_fetch(std::string_view url) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(assets::kAssetFetchDeadlineSeconds));
     PyRef module = TRY(py_import_module("urllib.request"));
     PyRef urlopen = TRY(py_get_attr(module.get(), "urlopen"));
     std::vector<PyRef> url_argument;
     url_argument.push_back(TRY(py_str_from_text(url)));
     PyRef positional = TRY(py_tuple_from_objects(std::move(url_argument)));
     PyRef keywords = py_dict_new();
-    PyRef timeout = TRY(py_float_from_f64(assets::kAssetFetchTimeoutSeconds));
+    PyRef timeout = TRY(py_float_from_f64(assets::kAssetFetchIdleSeconds));
     TRY(py_dict_set_object(keywords.get(), "timeout", std::move(timeout)));
     PyObject* response_object = PyObject_Call(urlopen.get(), positional.get(), keywords.get());
     if (response_object == nullptr) return fetched_err();
     PyRef response = PyRef::steal(response_object);
 
-    auto body = py_call_method0(response.get(), "read");
+    auto body = read_fetched_body(response.get(), assets::strip_url_credentials(url), deadline);
     // A failing close is dropped: the body, or the read's own error, is what the caller needs.
     static_cast<void>(py_call_method0(response.get(), "close"));
-    PyRef bytes = TRY(std::move(body));
-    TRY(py_expect_bytes(bytes.get()));
-    return bytes;
+    return py_bytes_from_slice(TRY(std::move(body)));
 }
 
 BResult<assets::Asset> load_asset_for_bundle(assets::AssetLoadRequest request) {

@@ -42,6 +42,9 @@ void raise_boundary_error(BoundaryError error) noexcept {
         case BoundaryError::Kind::RuntimeError:
             PyErr_SetString(PyExc_RuntimeError, to_c_string_nul_safe(error.message_).c_str());
             return;
+        case BoundaryError::Kind::TimeoutError:
+            PyErr_SetString(PyExc_TimeoutError, to_c_string_nul_safe(error.message_).c_str());
+            return;
     }
 }
 

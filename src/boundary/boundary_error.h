@@ -12,11 +12,12 @@ namespace qm::boundary {
 
 class BoundaryError {
 public:
-    enum class Kind { Fetched, ValueError, TypeError, RuntimeError };
+    enum class Kind { Fetched, ValueError, TypeError, RuntimeError, TimeoutError };
 
     static BoundaryError value_error(std::string message) { return {Kind::ValueError, std::move(message)}; }
     static BoundaryError type_error(std::string message) { return {Kind::TypeError, std::move(message)}; }
     static BoundaryError runtime_error(std::string message) { return {Kind::RuntimeError, std::move(message)}; }
+    static BoundaryError timeout_error(std::string message) { return {Kind::TimeoutError, std::move(message)}; }
     // Takes over the three references of a fetched exception; value and traceback may be null.
     static BoundaryError fetched(PyRef type, PyRef value, PyRef traceback);
 
@@ -24,7 +25,7 @@ public:
     BoundaryError& operator=(BoundaryError&&) noexcept = default;
 
     Kind kind() const noexcept { return kind_; }
-    // The message of the three message kinds; empty for Fetched.
+    // The message of the message kinds; empty for Fetched.
     const std::string& message() const noexcept { return message_; }
     PyObject* fetched_type() const noexcept { return type_.get(); }
     PyObject* fetched_value() const noexcept { return value_.get(); }

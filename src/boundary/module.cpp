@@ -1,6 +1,7 @@
 // Module initialisation and the single dispatch entry of the extension.
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -67,13 +68,16 @@ BResult<PyRef> dispatch_call(PyObject* args) {
     return result;
 }
 
-// Never lets a C++ exception reach the interpreter: panics become RuntimeError, and anything
-// else (running out of memory) ends the process through noexcept.
+// Never lets a C++ exception reach the interpreter: running out of memory becomes MemoryError,
+// panics become RuntimeError, and anything else ends the process through noexcept.
 PyObject* dispatch(PyObject* /*module*/, PyObject* args) noexcept {
     try {
         auto result = dispatch_call(args);
         if (result.is_ok()) return std::move(result).value().release();
         raise_boundary_error(std::move(result).error());
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
         return nullptr;
     } catch (const Panic& panic) {
         std::fprintf(stderr, "QuillMark internal fault: %s\n", panic.what());

@@ -1,8 +1,5 @@
 #include "boundary/render_outputs.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "base/replacement_file.h"
 #include "engine/output_hash.h"
 
@@ -19,16 +16,6 @@ BResult<Unit> write_hash_file(const std::string& hash_path, const std::string& d
     return Unit{};
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error)) return true;
-    const fs::path left = fs::weakly_canonical(a, error);
-    if (error) return a == b;
-    const fs::path right = fs::weakly_canonical(b, error);
-    if (error) return a == b;
-    return left == right;
-}
 
 }  // namespace
 
@@ -54,8 +41,9 @@ BResult<Unit> check_hash_path(const std::optional<std::string>& hash_path) {
 }
 
 BResult<Unit> check_output_and_hash_paths(const std::string& output_path, const std::optional<std::string>& hash_path) {
-    if (hash_path && same_file(output_path, *hash_path))
-        return make_err(BoundaryError::value_error("hash path must differ from the output path"));
+    if (hash_path && paths_name_one_file(*hash_path, output_path))
+        return make_err(BoundaryError::value_error("hash_path and output_path name the same file (" + *hash_path +
+                                                   "): the hash would overwrite the PDF"));
     return check_hash_path(hash_path);
 }
 

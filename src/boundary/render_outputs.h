@@ -28,8 +28,8 @@ template <typename T>
 // A hash path that cannot be written is refused before the render, so that it costs nothing.
 [[nodiscard]] BResult<Unit> check_hash_path(const std::optional<std::string>& hash_path);
 
-// A hash file written over the output would destroy the PDF it describes: "hash path must differ
-// from the output path", also when the two names reach one file.
+// A hash file written over the output would destroy the PDF it describes: refused also when the
+// two names reach one file through links or dot segments.
 [[nodiscard]] BResult<Unit> check_output_and_hash_paths(const std::string& output_path,
                                                         const std::optional<std::string>& hash_path);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/decimal_text.h"
 #include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "base/quoted_text.h"
@@ -24,6 +25,9 @@ constexpr std::string_view kMarginsKeyTypeMessage =
 
 // Fraction digits beyond this many only decide rounding (through the next one).
 constexpr std::size_t kKeptFractionDigits = 9;
+
+// The largest page side a PDF file may declare (200 inches).
+constexpr float kLargestPageSide = 14400.0f;
 
 bool all_ascii_digits(std::string_view text) {
     for (char c : text) {
@@ -89,6 +93,13 @@ PageKey read_page_key(const OptionValue& key, std::uint32_t largest) {
         if (value > std::numeric_limits<std::uint32_t>::max()) return {KeyOutcome::BadText, 0, std::move(normalized)};
     }
     return {KeyOutcome::Page, std::max<std::uint32_t>(static_cast<std::uint32_t>(value), 1), std::move(normalized)};
+}
+
+// A page side PDF can hold: positive, finite and within the largest page a PDF file may declare.
+Result<Unit, OptionError> check_page_dimension(std::string_view option, float points) {
+    if (std::isfinite(points) && points > 0.0f && points <= kLargestPageSide) return Unit{};
+    return make_err(OptionError{std::string(option) + " must be greater than 0 and at most 14400 points, got " +
+                                format_fixed_f32(points, 3)});
 }
 
 bool is_each_key(const OptionValue& key) {
@@ -209,10 +220,14 @@ Result<Unit, OptionError> read_page_size(EngineOptions& options, const OptionalV
                                          const OptionalValue& height) {
     const std::optional<float> w = TRY(page_dimension_from_py(width));
     const std::optional<float> h = TRY(page_dimension_from_py(height));
-    if (w && h) {
-        options.page_size = {canvas::pt_from_f32(*w), canvas::pt_from_f32(*h)};
-        options.page_size_given = true;
-    }
+    if (!w && !h) return Unit{};
+    // A lone dimension used to leave the default page without a word, hiding the caller's mistake.
+    if (!h) return make_err(OptionError{"page_width was given without page_height; give both or neither"});
+    if (!w) return make_err(OptionError{"page_height was given without page_width; give both or neither"});
+    TRY(check_page_dimension("page_width", *w));
+    TRY(check_page_dimension("page_height", *h));
+    options.page_size = {canvas::pt_from_f32(*w), canvas::pt_from_f32(*h)};
+    options.page_size_given = true;
     return Unit{};
 }
 

@@ -37,25 +37,28 @@ Pt stretch_height(const ContainerFlowable& c, Pt fill, Pt margin_top, Pt margin_
                          padding.bottom));
 }
 
+// The copies below live on the heap (see heap_clone); `new` from a prvalue builds one in place.
+using HeapContainer = std::unique_ptr<ContainerFlowable>;
+
 // A private copy with a fresh cache for one measurement or drawing.
-ContainerFlowable sized_copy(const ContainerFlowable& c) {
-    ContainerFlowable copy = c.clone();
-    copy.reset_layout_cache();
+HeapContainer sized_copy(const ContainerFlowable& c) {
+    HeapContainer copy = c.heap_clone();
+    copy->reset_layout_cache();
     return copy;
 }
 
 // Margins, paddings and the width limits that depend on a percentage, fixed against `base`.
-ContainerFlowable percentage_frozen_copy(const ContainerFlowable& c, Pt base) {
-    ContainerFlowable copy = sized_copy(c);
+HeapContainer percentage_frozen_copy(const ContainerFlowable& c, Pt base) {
+    HeapContainer copy = sized_copy(c);
     const auto freeze = [&](CssLength& length) {
         if (depends_on_percentage(length)) {
             length = CssLength::absolute(css::resolve_length_to_pt(length, base, c.font_size, c.root_font_size));
         }
     };
-    for (CssLength& length : copy.margin) freeze(length);
-    for (CssLength& length : copy.padding) freeze(length);
-    freeze(copy.min_width);
-    freeze(copy.max_width);
+    for (CssLength& length : copy->margin) freeze(length);
+    for (CssLength& length : copy->padding) freeze(length);
+    freeze(copy->min_width);
+    freeze(copy->max_width);
     return copy;
 }
 
@@ -64,34 +67,34 @@ FlowableBox propagated_copy(const ContainerFlowable& c, Operation operation) {
     std::vector<SharedFlowable> copies;
     copies.reserve(c.children.size());
     for (const SharedFlowable& child : c.children) copies.push_back(share(operation(*child)));
-    return std::make_unique<ContainerFlowable>(c.with_children(std::move(copies)));
+    return HeapContainer(new ContainerFlowable(c.with_children(std::move(copies))));
 }
 
 }  // namespace
 
 WrapSize ContainerFlowable::wrap_stretched(Pt avail_w, Pt avail_h) const {
-    ContainerFlowable copy = sized_copy(*this);
-    copy.width = CssLength::absolute(stretch_width(*this, avail_w));
-    return container_layout_entry(copy, avail_w, avail_h)->wrap_size;
+    HeapContainer copy = sized_copy(*this);
+    copy->width = CssLength::absolute(stretch_width(*this, avail_w));
+    return container_layout_entry(*copy, avail_w, avail_h)->wrap_size;
 }
 
 WrapSize ContainerFlowable::wrap_stretched_with_basis(Pt fill_w, Pt percent_base, Pt avail_h) const {
-    return percentage_frozen_copy(*this, percent_base).wrap_stretched(fill_w, avail_h);
+    return percentage_frozen_copy(*this, percent_base)->wrap_stretched(fill_w, avail_h);
 }
 
 void ContainerFlowable::draw_stretched(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, bool stretch) const {
-    ContainerFlowable copy = sized_copy(*this);
-    copy.width = CssLength::absolute(stretch_width(*this, w));
+    HeapContainer copy = sized_copy(*this);
+    copy->width = CssLength::absolute(stretch_width(*this, w));
     if (stretch) {
-        copy.draw_stretched_height(canvas, x, y, w, h);
+        copy->draw_stretched_height(canvas, x, y, w, h);
     } else {
-        copy.draw(canvas, x, y, w, h);
+        copy->draw(canvas, x, y, w, h);
     }
 }
 
 void ContainerFlowable::draw_stretched_with_basis(Canvas& canvas, Pt x, Pt y, Pt w, Pt percent_base, Pt h,
                                                   bool stretch) const {
-    percentage_frozen_copy(*this, percent_base).draw_stretched(canvas, x, y, w, h, stretch);
+    percentage_frozen_copy(*this, percent_base)->draw_stretched(canvas, x, y, w, h, stretch);
 }
 
 void ContainerFlowable::draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
@@ -103,10 +106,10 @@ void ContainerFlowable::draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, 
     std::vector<SharedFlowable> stretched_children;
     stretched_children.reserve(children.size());
     for (const SharedFlowable& child : children) stretched_children.push_back(share(child->variant_copy_f()));
-    ContainerFlowable copy = with_children(std::move(stretched_children));
-    copy.height = CssLength::absolute(stretch_height(*this, h, box.margin.top, box.margin.bottom, box.border,
-                                                     box.padding));
-    copy.draw(canvas, x, y, w, h);
+    HeapContainer copy(new ContainerFlowable(with_children(std::move(stretched_children))));
+    copy->height = CssLength::absolute(stretch_height(*this, h, box.margin.top, box.margin.bottom, box.border,
+                                                      box.padding));
+    copy->draw(canvas, x, y, w, h);
 }
 
 void ContainerFlowable::draw_fixed_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
@@ -115,13 +118,13 @@ void ContainerFlowable::draw_fixed_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h
     };
     const EdgeInsets border{resolve(border_widths[0]), Pt{}, resolve(border_widths[2]), Pt{}};
     const EdgeInsets pad{resolve_padding(*this, padding[0], w), Pt{}, resolve_padding(*this, padding[2], w), Pt{}};
-    ContainerFlowable copy = sized_copy(*this);
-    copy.height = CssLength::absolute(stretch_height(*this, h, resolve(margin[0]), resolve(margin[2]), border, pad));
-    copy.draw(canvas, x, y, w, h);
+    HeapContainer copy = sized_copy(*this);
+    copy->height = CssLength::absolute(stretch_height(*this, h, resolve(margin[0]), resolve(margin[2]), border, pad));
+    copy->draw(canvas, x, y, w, h);
 }
 
 FlowableBox ContainerFlowable::as_formatting_context_root() const {
-    auto copy = std::make_unique<ContainerFlowable>(sized_copy(*this));
+    HeapContainer copy = sized_copy(*this);
     copy->establishes_formatting_context = true;
     return copy;
 }

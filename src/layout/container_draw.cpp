@@ -179,12 +179,12 @@ std::optional<Rect> filter_region(const Rect& border_box, const canvas::PaintFil
 // The filter group: the filtered form, clipped to the innermost page area, transformed, and
 // clipped by the box's own clip, which the filtered copy leaves out.
 void draw_filter_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h) {
-    ContainerFlowable copy = c.clone();
-    copy.filter.reset();
+    const std::unique_ptr<ContainerFlowable> copy = c.heap_clone();
+    copy->filter.reset();
     if (has_clip(c)) {
-        copy.clip_path = css::ClipPathValue{};
-        copy.clip_inset.reset();
-        copy.clip_group_off = true;
+        copy->clip_path = css::ClipPathValue{};
+        copy->clip_inset.reset();
+        copy->clip_group_off = true;
     }
     const std::string key = group_key("filter", canvas, x, y);
     const canvas::Size page = canvas.page_size();
@@ -196,7 +196,7 @@ void draw_filter_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
         region = filter_region(border_box, *c.filter).value_or(region);
     }
     Canvas nested = nested_canvas(canvas, region.width, region.height);
-    copy.draw(nested, pt_sub(x, region.x), pt_sub(y, region.y), w, h);
+    copy->draw(nested, pt_sub(x, region.x), pt_sub(y, region.y), w, h);
     canvas::canvas_define_form(canvas, key, region.width, region.height, finish_commands(std::move(nested)));
 
     const std::size_t mark = canvas::canvas_command_count(canvas);
@@ -264,10 +264,10 @@ void draw_mask_program(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
                             std::to_string(canvas::pt_to_milli(box.x)) + ":" + std::to_string(canvas::pt_to_milli(box.y)) +
                             ":" + std::to_string(canvas::pt_to_milli(box.width)) + ":" +
                             std::to_string(canvas::pt_to_milli(box.height));
-    ContainerFlowable copy = c.clone();
-    copy.filter_outside_mask = true;
+    const std::unique_ptr<ContainerFlowable> copy = c.heap_clone();
+    copy->filter_outside_mask = true;
     Canvas source = nested_canvas(canvas, box.width, box.height);
-    copy.draw(source, pt_sub(x, box.x), pt_sub(y, box.y), w, h);
+    copy->draw(source, pt_sub(x, box.x), pt_sub(y, box.y), w, h);
     const std::string source_key = key + ":source";
     canvas::canvas_define_isolated_form(canvas, source_key, box.width, box.height, finish_commands(std::move(source)));
 
@@ -328,14 +328,14 @@ bool draw_effect_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
     const float opacity = clamped_opacity(c.opacity);
     const bool translucent = opacity < kOpaqueThreshold;
     if (c.blend_mode != canvas::BlendMode::Normal || translucent) {
-        ContainerFlowable copy = c.clone();
-        copy.opacity = 1.0f;
-        copy.blend_mode = canvas::BlendMode::Normal;
-        copy.isolate = false;
+        const std::unique_ptr<ContainerFlowable> copy = c.heap_clone();
+        copy->opacity = 1.0f;
+        copy->blend_mode = canvas::BlendMode::Normal;
+        copy->isolate = false;
         const std::string key = group_key("composite", canvas, x, y);
         const canvas::Size page = canvas.page_size();
         Canvas nested = nested_canvas(canvas, page.width, page.height);
-        copy.draw(nested, x, y, w, h);
+        copy->draw(nested, x, y, w, h);
         canvas::canvas_define_isolated_form(canvas, key, page.width, page.height, finish_commands(std::move(nested)));
         canvas::canvas_save_state(canvas);
         if (translucent) canvas::canvas_set_opacity(canvas, opacity, opacity);
@@ -345,9 +345,9 @@ bool draw_effect_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
         return true;
     }
     if (c.isolate) {
-        ContainerFlowable copy = c.clone();
-        copy.isolate = false;
-        draw_page_group(canvas, "isolation", copy, x, y, w, h);
+        const std::unique_ptr<ContainerFlowable> copy = c.heap_clone();
+        copy->isolate = false;
+        draw_page_group(canvas, "isolation", *copy, x, y, w, h);
         return true;
     }
     if (c.filter && !mask_pending(c)) {
@@ -355,31 +355,31 @@ bool draw_effect_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
         return true;
     }
     if (has_clip(c) && !c.clip_group_off) {
-        ContainerFlowable copy = c.clone();
-        copy.clip_group_off = true;
-        draw_page_group(canvas, "clip-root", copy, x, y, w, h);
+        const std::unique_ptr<ContainerFlowable> copy = c.heap_clone();
+        copy->clip_group_off = true;
+        draw_page_group(canvas, "clip-root", *copy, x, y, w, h);
         return true;
     }
     if (c.backdrop_filter) {
         if (c.paints_decoration) apply_backdrop_filter(canvas, c, x, y, w, h);
-        ContainerFlowable copy = c.clone();
-        copy.backdrop_filter.reset();
-        draw_page_group(canvas, "backdrop-root", copy, x, y, w, h);
+        const std::unique_ptr<ContainerFlowable> copy = c.heap_clone();
+        copy->backdrop_filter.reset();
+        draw_page_group(canvas, "backdrop-root", *copy, x, y, w, h);
         return true;
     }
     if (c.will_change_group && !c.will_change_group_off) {
-        ContainerFlowable copy = c.clone();
-        copy.will_change_group_off = true;
-        draw_page_group(canvas, "will-change-root", copy, x, y, w, h);
+        const std::unique_ptr<ContainerFlowable> copy = c.heap_clone();
+        copy->will_change_group_off = true;
+        draw_page_group(canvas, "will-change-root", *copy, x, y, w, h);
         return true;
     }
     if (mask_pending(c)) {
         if (mask_has_layers(c.mask) || c.mask.border.source) {
             draw_mask_program(canvas, c, x, y, w, h);
         } else {
-            ContainerFlowable copy = c.clone();
-            copy.filter_outside_mask = true;
-            draw_page_group(canvas, "mask-root", copy, x, y, w, h);
+            const std::unique_ptr<ContainerFlowable> copy = c.heap_clone();
+            copy->filter_outside_mask = true;
+            draw_page_group(canvas, "mask-root", *copy, x, y, w, h);
         }
         return true;
     }

@@ -134,6 +134,11 @@ ContainerFlowable ContainerFlowable::clone() const {
     return ContainerFlowable(static_cast<const ContainerRecord&>(*this), children);
 }
 
+std::unique_ptr<ContainerFlowable> ContainerFlowable::heap_clone() const {
+    // Built in place from the prvalue: no temporary record on the stack.
+    return std::unique_ptr<ContainerFlowable>(new ContainerFlowable(clone()));
+}
+
 ContainerFlowable ContainerFlowable::with_children(ChildList new_children) const {
     ContainerFlowable copy(static_cast<const ContainerRecord&>(*this), std::move(new_children));
     copy.reset_layout_cache();

@@ -247,6 +247,10 @@ public:
 
     // Every field copied; children, role and cache shared.
     [[nodiscard]] ContainerFlowable clone() const;
+    // The same copy built on the heap. A container record is several kilobytes and the draws that
+    // copy one recurse once per level of nesting: copies on the stack would let a deep document
+    // overflow it.
+    [[nodiscard]] std::unique_ptr<ContainerFlowable> heap_clone() const;
     // A copy with other children and a fresh layout cache.
     [[nodiscard]] ContainerFlowable with_children(ChildList new_children) const;
     // Installs a fresh, empty layout cache (after a change to a layout input).

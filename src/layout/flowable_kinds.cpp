@@ -45,6 +45,42 @@ constexpr std::array<std::string_view, kFlowableKindCount> kTypeNames = {
     "quillmark::flowable::BesideFloatsFlowable",
 };
 
+// In FlowableKind order: what a reader of the document calls the content of each kind.
+constexpr std::array<std::string_view, kFlowableKindCount> kDocumentTerms = {
+    "block",
+    "paragraph",
+    "table",
+    "flex container",
+    "multi-column block",
+    "list item",
+    "list marker",
+    "list marker",
+    "footnote call",
+    "footnote",
+    "vertical space",
+    "space",
+    "line break",
+    "leader",
+    "screen-reader text",
+    "element",
+    "block that clears floats",
+    "float",
+    "line",
+    "block",
+    "block",
+    "running element",
+    "inline element",
+    "inline block",
+    "grid cell",
+    "image",
+    "SVG drawing",
+    "image",
+    "block",
+    "positioned element",
+    "positioned element",
+    "block",
+};
+
 static_assert(static_cast<std::size_t>(FlowableKind::BesideFloats) + 1 == kFlowableKindCount);
 
 }  // namespace
@@ -53,6 +89,13 @@ std::string_view flowable_type_name(FlowableKind kind) {
     const auto index = static_cast<std::size_t>(kind);
     QM_VERIFY(index < kTypeNames.size());
     return kTypeNames[index];
+}
+
+std::string_view flowable_document_term(std::string_view type_name) {
+    for (std::size_t i = 0; i < kTypeNames.size(); ++i) {
+        if (kTypeNames[i] == type_name) return kDocumentTerms[i];
+    }
+    return type_name;
 }
 
 }  // namespace qm::layout

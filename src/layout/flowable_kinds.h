@@ -48,4 +48,8 @@ inline constexpr std::size_t kFlowableKindCount = 32;
 // The name a kind answers to type_name.
 std::string_view flowable_type_name(FlowableKind kind);
 
+// What a reader of the document calls the content behind a type name ("paragraph", "table"),
+// for messages that reach users; a name of no kind is returned as it is.
+std::string_view flowable_document_term(std::string_view type_name);
+
 }  // namespace qm::layout

@@ -34,6 +34,23 @@ ListItemFlowable::ListItemFlowable(std::optional<Pt> line_height, BreakHints bre
 }
 
 ListItemFlowable::Measure ListItemFlowable::measure(Pt avail_w, Pt height_allowance) const {
+    const MeasureKey key{avail_w.raw(), height_allowance.raw()};
+    if (auto kept = measures_->with_entries([&](auto& entries) -> std::optional<Measure> {
+            if (const Measure* found = entries.find(key)) return *found;
+            return std::nullopt;
+        });
+        kept && *kept) {
+        return **kept;
+    }
+    const Measure m = measure_uncached(avail_w, height_allowance);
+    measures_->with_entries([&](auto& entries) {
+        entries.insert(key, m);
+        return true;
+    });
+    return m;
+}
+
+ListItemFlowable::Measure ListItemFlowable::measure_uncached(Pt avail_w, Pt height_allowance) const {
     Measure m;
     const WrapSize marker_size = marker_->wrap(avail_w, canvas::kPtUnbounded);
     m.marker_height = marker_size.height;

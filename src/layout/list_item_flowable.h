@@ -4,10 +4,16 @@
 // aligned, or a marker without a shared baseline is centred in the item's line height. The item
 // records nothing itself: the marker carries the "Lbl" role and the body "LBody".
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "base/recent_values.h"
 #include "layout/flowable.h"
+#include "text/guarded_cache.h"
 
 namespace qm::layout {
 
@@ -45,6 +51,9 @@ public:
     Pt marker_gap() const { return marker_gap_; }
     bool marker_inside() const { return marker_inside_; }
 
+    // Kept for the last few sizes asked: a list item's baseline is asked of its body, whose own
+    // items ask their bodies again, so without the memo nested lists cost time exponential in
+    // their depth.
     Measure measure(Pt avail_w, Pt height_allowance) const;
     Offsets offsets(const Measure& m) const;
 
@@ -62,12 +71,20 @@ public:
     std::string_view type_name() const override;
 
 private:
+    // Raw avail_w and height_allowance.
+    using MeasureKey = std::pair<std::int64_t, std::int64_t>;
+    static constexpr std::size_t kKeptMeasures = 4;
+    using MeasureCache = text::GuardedCache<RecentValues<MeasureKey, Measure, kKeptMeasures>>;
+
+    Measure measure_uncached(Pt avail_w, Pt height_allowance) const;
+
     std::optional<Pt> line_height_;
     BreakHints break_hints_;
     FlowableBox marker_;
     FlowableBox body_;
     Pt marker_gap_;
     bool marker_inside_ = false;
+    mutable std::shared_ptr<MeasureCache> measures_ = std::make_shared<MeasureCache>();
 };
 
 }  // namespace qm::layout

@@ -89,9 +89,14 @@ Pt ParagraphFlowable::column_length(std::string_view column) const {
 }
 
 Pt ParagraphFlowable::lines_height(std::size_t count) const {
-    Pt height{};
-    for (std::size_t i = 0; i < count; ++i) height = canvas::pt_add(height, text::paragraph_line_box_height(paragraph_, i));
-    return height;
+    // Only the first line may have a style of its own (::first-line); every later line box is as
+    // tall as the second. Summing line by line would make each wrap of a long paragraph, and so
+    // its pagination, cost time with the square of its length.
+    if (count == 0) return Pt{};
+    const Pt first = text::paragraph_line_box_height(paragraph_, 0);
+    if (count == 1) return first;
+    const Pt later = text::paragraph_line_box_height(paragraph_, 1);
+    return canvas::pt_add(first, canvas::pt_mul_int(later, static_cast<std::int64_t>(count - 1)));
 }
 
 Pt ParagraphFlowable::baseline_in_line_box(std::size_t index) const {

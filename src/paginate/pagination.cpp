@@ -10,6 +10,7 @@
 #include "base/numeric.h"
 
 #include "canvas/debug_text.h"
+#include "layout/flowable_kinds.h"
 #include "layout/footnote_flowables.h"
 #include "paginate/frame_flow.h"
 #include "paginate/pagination_events.h"
@@ -82,10 +83,11 @@ void append_points(std::string& out, canvas::Pt value) {
     canvas::append_f32(out, canvas::pt_to_f32(value));
 }
 
-// "{type} size={w}x{h}pt frame={w}x{h}pt break_inside={} break_before={} break_after={}"
+// "{what} size={w}x{h}pt frame={w}x{h}pt break_inside={} break_before={} break_after={}", the
+// flowable named in the document's terms: the text reaches users.
 std::string failure_description(std::string_view type_name, layout::WrapSize size,
                                 const FrameCursor& cursor, const BreakHints& hints) {
-    std::string text(type_name);
+    std::string text(layout::flowable_document_term(type_name));
     text += " size=";
     append_points(text, size.width);
     text += 'x';
@@ -316,7 +318,8 @@ private:
                     current.flowable = std::move(outcome.flowable);
                     return PlaceResult::StartOver;
                 }
-                return cannot_fit_error(std::move(description).value_or(current.type_name));
+                return cannot_fit_error(
+                    std::move(description).value_or(std::string(layout::flowable_document_term(current.type_name))));
             }
         }
         return PlaceResult::Finished;

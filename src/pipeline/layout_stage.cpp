@@ -93,6 +93,7 @@ story::BuildInputs story_build_inputs(const engine::PdfEngine& engine, const Pre
     inputs.svg_fragments = engine.built.settings.engine_flag_a;
     inputs.raster_fallback = engine.built.settings.engine_flag_b;
     inputs.event_log = engine.built.perf_log.get();
+    inputs.loss_log = engine.built.jit_log.get();
     inputs.doc_id = doc_id;
     inputs.footnote_area = styles.footnote_area;
     return inputs;

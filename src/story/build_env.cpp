@@ -62,6 +62,14 @@ std::unique_ptr<style::ComputedStyle> BuildEnv::pseudo_style_boxed(const css::El
     return std::make_unique<style::ComputedStyle>(std::move(*style));
 }
 
+std::unique_ptr<style::ComputedStyle> BuildEnv::marker_style_boxed(const css::ElementInfo& info,
+                                                                   const style::ComputedStyle& element_style,
+                                                                   bool element_pushed) {
+    std::optional<style::ComputedStyle> style = marker_style(info, element_style, element_pushed);
+    if (!style) return nullptr;
+    return std::make_unique<style::ComputedStyle>(std::move(*style));
+}
+
 namespace {
 
 // A url image not resolved yet that names an asset: fragment references (url(#mask)) name

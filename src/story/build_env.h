@@ -46,6 +46,8 @@ struct BuildInputs {
     // SVG content that needs it is drawn from a raster image.
     bool raster_fallback = false;
     trace::EventLog* event_log = nullptr;
+    // The engine's JIT log, where the build records what it could not lay out as written.
+    trace::EventLog* loss_log = nullptr;
     std::optional<std::size_t> doc_id;
     // The all-pages footnote area, whose settings every footnote carries.
     css::FootnoteAreaStyle footnote_area;
@@ -60,6 +62,7 @@ public:
     const std::shared_ptr<const fonts::FontRegistry>& fonts() const { return inputs_.fonts; }
     const fonts::FontRegistry* registry() const { return inputs_.fonts.get(); }
     trace::EventLog* event_log() const { return inputs_.event_log; }
+    trace::EventLog* loss_log() const { return inputs_.loss_log; }
 
     // The enclosing elements' records, outermost first.
     std::vector<css::ElementInfo>& ancestors() { return ancestors_; }
@@ -88,6 +91,12 @@ public:
                                                                    const style::ComputedStyle& element_style,
                                                                    bool element_pushed);
 
+    // The same in a heap record, for the list builders that recurse per level of nesting; null
+    // when there is none.
+    [[nodiscard]] std::unique_ptr<style::ComputedStyle> marker_style_boxed(const css::ElementInfo& info,
+                                                                         const style::ComputedStyle& element_style,
+                                                                         bool element_pushed);
+
     // The same in a heap record; null when there is none.
     [[nodiscard]] std::unique_ptr<style::ComputedStyle> pseudo_style_boxed(const css::ElementInfo& info,
                                                                          const style::ComputedStyle& element_style,
@@ -108,6 +117,9 @@ public:
     // repeats them on every page.
     void hoist_fixed(StoryItems items);
     [[nodiscard]] StoryItems take_fixed() { return std::move(fixed_); }
+
+    // True the first time only: the loss of boxes past the nesting limit is reported once.
+    [[nodiscard]] bool first_nesting_loss() { return !std::exchange(nesting_loss_reported_, true); }
 
     // Memo of the plain-text subtree test, by element.
     std::unordered_map<const html::Node*, bool>& plain_text_memo() { return plain_text_memo_; }
@@ -131,6 +143,7 @@ private:
     std::unordered_map<const html::Node*, bool> plain_text_memo_;
     TableSemanticsMap table_semantics_;
     StoryItems fixed_;
+    bool nesting_loss_reported_ = false;
 };
 
 // An element's "style" attribute, copied; nothing for a non-element or when it is absent.

@@ -26,6 +26,7 @@
 #include "story/text_runs.h"
 #include "story/wrappers.h"
 #include "style/container_fields.h"
+#include "trace/event_log.h"
 
 namespace qm::story {
 namespace {
@@ -37,6 +38,27 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kFlowContentTags[] = {"i",      "dl",     "dt",      "dd",         "div",    "nav",
                                                  "body",   "span",   "main",    "aside",      "header", "footer",
                                                  "figure", "section", "article", "blockquote", "figcaption"};
+
+// Elements nested deeper than this add no box of their own: their text is set flat. Story
+// building and every layout pass recurse at least once per nested box, and a render may run on
+// a worker thread whose stack is small, so no document may nest boxes without bound.
+constexpr std::size_t kMaxElementNesting = 96;
+
+// The text of an element past the nesting limit, set as a run of its parent's text. The text is
+// gathered without recursion, and the engine's JIT log records the loss once per render.
+StoryItems flattened_past_nesting_limit(const html::NodeRef& node, const ComputedStyle& parent, BuildEnv& env) {
+    if (env.loss_log() != nullptr && env.first_nesting_loss()) {
+        const std::string limit = std::to_string(kMaxElementNesting);
+        env.loss_log()->add_count("jit.known_loss.nesting_flattened", 1);
+        env.loss_log()->write_line(R"({"type":"jit.known_loss","code":"NESTING_FLATTENED","element":")" +
+                                   trace::escape_json_string(node->local_name()) + R"(","limit":)" + limit +
+                                   R"(,"message":"elements nested deeper than )" + limit +
+                                   R"( are set as plain text"})");
+    }
+    std::string text;
+    collect_text_content(node, text);
+    return build_text_node_items(text, parent, true, true, env, false);
+}
 
 bool is_flow_content_tag(std::string_view tag) {
     return std::find(std::begin(kFlowContentTags), std::end(kFlowContentTags), tag) != std::end(kFlowContentTags);
@@ -155,6 +177,7 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
                                  StoryBuildContext& context) {
     if (node->is_text()) return build_text_node_items(node->text(), parent, true, true, env, false);
     if (!node->is_element()) return {};
+    if (env.ancestors().size() >= kMaxElementNesting) return flattened_past_nesting_limit(node, parent, env);
 
     env.log_count("story.elements", "count", 1);
     auto started = Clock::now();

@@ -540,13 +540,14 @@ StoryItems build_grid_container(ElementBuild& element, BuildEnv& env, StoryBuild
 
     std::vector<FlowableBox> content;
     content.push_back(make_flex(s, std::move(items), grid, builder.model));
-    layout::ContainerFlowable box(std::move(content), font_of(s), root_of(s));
-    apply_element_box_style(box, s);
+    // On the heap: a container record is large and this builder recurses per level of nesting.
+    auto box = std::make_unique<layout::ContainerFlowable>(std::move(content), font_of(s), root_of(s));
+    apply_element_box_style(*box, s);
     if (grid)
-        if (auto width = inline_grid_width(s, builder.model.tracks)) box.width = *width;
+        if (auto width = inline_grid_width(s, builder.model.tracks)) box->width = *width;
     StoryItems out;
     StoryItem item;
-    item.box = element_item_box(s, std::make_unique<layout::ContainerFlowable>(std::move(box)), 0);
+    item.box = element_item_box(s, std::move(box), 0);
     out.push_back(std::move(item));
     return out;
 }

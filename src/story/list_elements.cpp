@@ -270,10 +270,10 @@ void build_list_child_item(const html::NodeRef& node, css::ElementInfo info, con
     StoryBuildContext after_context = context;
     StoryItems after = build_pseudo_element_items(info, item_style, css::PseudoElement::After, env, after_context);
     numbering.ordinal = saturating_add(numbering.ordinal, numbering.step);
-    const std::optional<ComputedStyle> marker_style = env.marker_style(info, item_style, false);
+    const std::unique_ptr<ComputedStyle> marker_style = env.marker_style_boxed(info, item_style, false);
 
     env.ancestors().push_back(std::move(info));
-    ItemInput in{node, item_style, marker_style ? &*marker_style : nullptr, std::move(before), std::move(after),
+    ItemInput in{node, item_style, marker_style.get(), std::move(before), std::move(after),
                  numbering.ordered, number, true};
     std::optional<FlowableBox> flowable = item_flowable(in, env, context);
     env.ancestors().pop_back();
@@ -324,11 +324,10 @@ StoryItems build_list_element(ElementBuild& list, BuildEnv& env, StoryBuildConte
 
 StoryItems build_list_item(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
     const ComputedStyle& style = element.style;
-    const std::optional<ComputedStyle> marker_style =
-        env.marker_style(element.info, style, true);
+    const std::unique_ptr<ComputedStyle> marker_style = env.marker_style_boxed(element.info, style, true);
     ItemInput in{element.node,
                  style,
-                 marker_style ? &*marker_style : nullptr,
+                 marker_style.get(),
                  std::move(element.before),
                  std::move(element.after),
                  false,

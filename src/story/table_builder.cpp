@@ -433,9 +433,8 @@ layout::CellContent TableBuilder::cell_content(const html::NodeRef& node, const 
                                     false);
     env_.ancestors().pop_back();
     const InlineRunOptions runs = InlineRunOptions::aligned(inline_text_align(style));
-    layout::ContainerFlowable container(wrap_inline_runs(std::move(items), runs), Pt{style.font_size},
-                                        Pt{style.root_font_size});
-    return layout::CellContent(std::make_unique<layout::ContainerFlowable>(std::move(container)));
+    return layout::CellContent(std::make_unique<layout::ContainerFlowable>(wrap_inline_runs(std::move(items), runs),
+                                                                          Pt{style.font_size}, Pt{style.root_font_size}));
 }
 
 void TableBuilder::give_row_context(TableCell& cell) const {
@@ -493,7 +492,9 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
     if (planned.group) env_.ancestors().push_back(planned.group->info);
     started = Clock::now();
     bool row_cached = false;
-    const ComputedStyle style = row_style(planned, info, row_cached);
+    // On the heap: the cells' content recurses into nested tables from this frame.
+    const std::unique_ptr<const ComputedStyle> row_style_record(new ComputedStyle(row_style(planned, info, row_cached)));
+    const ComputedStyle& style = *row_style_record;
     style::set_container_fields(info, style);
     timings_.row_style += ms_since(started);
 

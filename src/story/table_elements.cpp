@@ -246,9 +246,9 @@ StoryItems html_table_to_story(ElementBuild& element, BuildEnv& env, StoryBuildC
     if (!is_definite(style.width))
         if (const std::optional<Pt> widest = widest_child(children)) width = CssLength::absolute(*widest);
     // The height is the table's; the wrapper keeps only the minimum and maximum heights.
-    ComputedStyle wrapper_style = style;
-    wrapper_style.height = CssLength{};
-    return table_story_item(table_wrapper(std::move(children), wrapper_style, width), style);
+    const auto wrapper_style = std::make_unique<ComputedStyle>(style);
+    wrapper_style->height = CssLength{};
+    return table_story_item(table_wrapper(std::move(children), *wrapper_style, width), style);
 }
 
 }  // namespace qm::story

@@ -143,11 +143,12 @@ std::optional<FlowableBox> build_table_cell_row(std::vector<StyledNode> cells, c
         if (flowables.size() == 1) {
             content = std::move(flowables.front());
         } else {
-            layout::ContainerFlowable box(std::move(flowables), Pt{cell_style.font_size}, Pt{cell_style.root_font_size});
-            box.positioned = cell_style.position != style::Position::Static ||
-                             !cell_style.transform.value_or_default().empty();
-            box.paints_decoration = cell_style.visibility == style::Visibility::Visible;
-            content = std::make_unique<layout::ContainerFlowable>(std::move(box));
+            auto box = std::make_unique<layout::ContainerFlowable>(std::move(flowables), Pt{cell_style.font_size},
+                                                                   Pt{cell_style.root_font_size});
+            box->positioned = cell_style.position != style::Position::Static ||
+                              !cell_style.transform.value_or_default().empty();
+            box->paints_decoration = cell_style.visibility == style::Visibility::Visible;
+            content = std::move(box);
         }
         layout::FlexItemInput item;
         item.child = std::move(content);
@@ -264,17 +265,19 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
     const CssLength zero = CssLength::absolute(Pt{});
     const bool spaced = !(style.border_spacing[0] == zero && style.border_spacing[1] == zero);
     if (!has_content && !list.empty() && style.border_collapse == style::BorderCollapse::Separate && spaced) {
-        layout::ContainerFlowable spacing(std::move(list), Pt{style.font_size}, Pt{style.root_font_size});
-        spacing.padding = {style.border_spacing[1], style.border_spacing[0], style.border_spacing[1],
-                           style.border_spacing[0]};
-        spacing.paints_decoration = style.visibility == style::Visibility::Visible;
+        auto spacing = std::make_unique<layout::ContainerFlowable>(std::move(list), Pt{style.font_size},
+                                                                   Pt{style.root_font_size});
+        spacing->padding = {style.border_spacing[1], style.border_spacing[0], style.border_spacing[1],
+                            style.border_spacing[0]};
+        spacing->paints_decoration = style.visibility == style::Visibility::Visible;
         list.clear();
-        list.push_back(std::make_unique<layout::ContainerFlowable>(std::move(spacing)));
+        list.push_back(std::move(spacing));
     }
 
-    ComputedStyle table_style = style;
-    move_height_to_min_height(table_style);
-    std::optional<FlowableBox> table = build_styled_container(table_style, block_items(std::move(list)), "Table", false);
+    // On the heap, as every record of the walk that recurses per level of nesting.
+    const auto table_style = std::make_unique<ComputedStyle>(style);
+    move_height_to_min_height(*table_style);
+    std::optional<FlowableBox> table = build_styled_container(*table_style, block_items(std::move(list)), "Table", false);
     if (!table) return {};
     return table_story_item(std::move(*table), style);
 }

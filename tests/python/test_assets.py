@@ -1,5 +1,6 @@
 import http.server
 import threading
+import time
 
 import pytest
 
@@ -199,10 +200,11 @@ class FakeResponse:
         self.body = body
         self.closed = False
 
-    def read(self):
+    def read1(self, size):
         if isinstance(self.body, Exception):
             raise self.body
-        return self.body
+        chunk, self.body = self.body[:size], self.body[size:]
+        return chunk
 
     def close(self):
         self.closed = True
@@ -213,7 +215,7 @@ class FakeResponse:
     [(b"data", None, None), ("text", TypeError, "expected bytes"), (OSError("reset"), OSError, "reset")],
     ids=["bytes", "str-body", "read-fails"],
 )
-def test_fetch_asset_uses_a_timeout_and_closes_the_response(monkeypatch, body, error, message):
+def test_fetch_asset_uses_an_idle_timeout_and_closes_the_response(monkeypatch, body, error, message):
     import urllib.request
 
     calls = []
@@ -230,5 +232,52 @@ def test_fetch_asset_uses_a_timeout_and_closes_the_response(monkeypatch, body, e
         with pytest.raises(error) as info:
             quillmark.fetch_asset("https://example.invalid/a.css")
         assert str(info.value) == message
-    assert calls == [(("https://example.invalid/a.css",), {"timeout": 30.0})]
+    assert calls == [(("https://example.invalid/a.css",), {"timeout": 10.0})]
     assert response.closed
+
+
+@pytest.fixture()
+def endless_server():
+    """A loopback server whose /forever streams without end and whose /drip sends one byte a
+    second; each handler stops by itself once the client has gone or after a minute."""
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            self.send_response(200)
+            self.end_headers()
+            chunk, pause = (b"x" * 65536, 0.0) if self.path == "/forever" else (b"x", 1.0)
+            deadline = time.monotonic() + 60
+            try:
+                while time.monotonic() < deadline:
+                    self.wfile.write(chunk)
+                    self.wfile.flush()
+                    time.sleep(pause)
+            except OSError:
+                pass
+
+        def log_message(self, *args):
+            pass
+
+    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    httpd.daemon_threads = True
+    thread = threading.Thread(target=httpd.serve_forever, daemon=True)
+    thread.start()
+    yield f"http://127.0.0.1:{httpd.server_address[1]}"
+    httpd.shutdown()
+    httpd.server_close()
+
+
+def test_fetch_asset_stops_a_body_past_the_asset_size_limit(endless_server):
+    url = endless_server + "/forever"
+    with pytest.raises(ValueError) as info:
+        quillmark.fetch_asset(url)
+    assert str(info.value) == f'fetch_asset: the response of "{url}" is larger than 268435456 bytes'
+
+
+def test_fetch_asset_gives_up_on_a_dripping_body_at_its_deadline(endless_server):
+    url = endless_server + "/drip"
+    started = time.monotonic()
+    with pytest.raises(TimeoutError) as info:
+        quillmark.fetch_asset(url)
+    assert str(info.value) == f'fetch_asset: the response of "{url}" did not end within 30 seconds'
+    assert time.monotonic() - started < 40

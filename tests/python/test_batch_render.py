@@ -173,10 +173,10 @@ def test_hash_path_equal_to_the_output_is_refused_before_writing(tmp_path, metho
     engine = PdfEngine()
     path = tmp_path / "out.pdf"
     for hash_path in (str(path), str(tmp_path / "." / "out.pdf")):
-        with pytest.raises(ValueError, match="^hash path must differ from the output path$"):
+        with pytest.raises(ValueError, match="^hash_path and output_path name the same file .*overwrite the PDF$"):
             run_variant(engine, method, pairs, to_file, documents(2), path, hash_path)
         assert leftovers(tmp_path, set()) == []
-    with pytest.raises(ValueError, match="^hash path must differ from the output path$"):
+    with pytest.raises(ValueError, match="^hash_path and output_path name the same file .*overwrite the PDF$"):
         engine.render_pdf_to_file("<p>x</p>", "", str(path), str(path))
     assert leftovers(tmp_path, set()) == []
 

@@ -10,6 +10,7 @@ PROFILE_NAMES = (
     "pdfx4, pdfua1, pdfua2, pdfvt1, wtpdf1r, wtpdf1a, tagged"
 )
 LENGTH_TYPE = "page_width/page_height must be a number (points) or a string like '8.5in'/'210mm'"
+PAGE_SIDE = "{} must be greater than 0 and at most 14400 points, got {}"
 MARGIN_VALUE = (
     "page_margins values must be a number (points) or a dict like "
     "{'top':'20mm','right':'10mm','bottom':'10mm','left':'10mm'}"
@@ -94,7 +95,6 @@ ACCEPTED = [
     {"font_dirs": "ab"},  # a str is iterated: two missing directories, ignored
     {"font_dirs": ["/nonexistent"], "font_files": ("/nonexistent/a.ttf",)},
     {"page_width": True, "page_height": 2},
-    {"page_width": "8.5in"},  # one dimension alone is dropped
     {"page_width": " 12 MM ", "page_height": "+.5in"},
     {"page_margin": {"top": "20mm"}},
     {"page_margins": {0: 5, 1: 6, "n": {"top": 3}, " Each ": 4, "+7": 1}},
@@ -139,6 +139,14 @@ REJECTED = [
     # page size and margins
     ({"page_width": " 5 km", "page_height": 1}, 'Invalid length: " 5 km"'),
     ({"page_width": "12,5mm"}, 'Invalid length: "12,5mm"'),
+    ({"page_width": "8.5in"}, "page_width was given without page_height; give both or neither"),
+    ({"page_height": 400}, "page_height was given without page_width; give both or neither"),
+    ({"page_width": 0, "page_height": 400}, PAGE_SIDE.format("page_width", "0.000")),
+    ({"page_width": -300, "page_height": 400}, PAGE_SIDE.format("page_width", "-300.000")),
+    ({"page_width": float("nan"), "page_height": 400}, PAGE_SIDE.format("page_width", "nan")),
+    ({"page_width": 300, "page_height": float("-inf")}, PAGE_SIDE.format("page_height", "-inf")),
+    ({"page_width": 1e9, "page_height": 400}, PAGE_SIDE.format("page_width", "1000000000.000")),
+    ({"page_width": 300, "page_height": "201in"}, PAGE_SIDE.format("page_height", "14472.000")),
     ({"page_height": "1e3"}, 'Invalid length: "1e3"'),
     ({"page_width": "10000000000000000in"}, 'Invalid length: "10000000000000000in"'),
     ({"page_width": [1]}, LENGTH_TYPE),

@@ -257,6 +257,18 @@ def test_bad_hash_path_is_refused_before_rendering(tmp_path):
     assert not target.exists()
 
 
+@pytest.mark.parametrize("hash_name", ["out.pdf", "sub/../out.pdf", "link.pdf", "subdir_link/../out.pdf"])
+def test_hash_path_leading_to_the_output_is_refused_before_writing(tmp_path, hash_name):
+    (tmp_path / "sub").mkdir()
+    (tmp_path / "link.pdf").symlink_to(tmp_path / "out.pdf")
+    (tmp_path / "subdir_link").symlink_to(tmp_path / "sub")
+    target = tmp_path / "out.pdf"
+    target.write_bytes(b"previous contents")
+    with pytest.raises(ValueError, match="^hash_path and output_path name the same file .*overwrite the PDF$"):
+        make_engine().render_pdf_to_file("<p>x</p>", "", str(target), str(tmp_path / hash_name))
+    assert target.read_bytes() == b"previous contents"
+
+
 def test_failed_render_leaves_an_existing_file_unchanged(tmp_path):
     target = tmp_path / "out.pdf"
     target.write_bytes(b"previous contents")

@@ -312,25 +312,22 @@ TEST(ParallelMap, WorkerFailureRaisedInCallerAfterAllWorkersJoined) {
     }
 }
 
-// Running out of memory is not a task failure to report: it ends the process, on a worker as
-// on the calling thread.
-TEST(ParallelMapDeathTest, OutOfMemoryInAWorkerEndsTheProcess) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
-        {
-            WorkerCountOverride workers(2);
-            const auto items = iota_items(2);
-            try {
-                (void)parallel_map(items, [](std::uint32_t index, const int&) {
-                    if (index == 1) throw std::bad_alloc();
-                    return index;
-                });
-            } catch (const Panic&) {
-                std::exit(0);
-            }
-            std::exit(0);
-        },
-        "bad_alloc");
+// Running out of memory in a worker reaches the caller as running out of memory, once every
+// worker has ended, so the boundary can report it like the same failure on its own thread.
+TEST(ParallelMap, OutOfMemoryInAWorkerIsRethrownAfterTheJoin) {
+    WorkerCountOverride workers(2);
+    const auto items = iota_items(2);
+    std::atomic<int> finished{0};
+    EXPECT_THROW((void)parallel_map(items,
+                                    [&](std::uint32_t index, const int&) {
+                                        if (index == 1) throw std::bad_alloc();
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                        finished.fetch_add(1);
+                                        return index;
+                                    }),
+                 std::bad_alloc);
+    EXPECT_EQ(finished.load(), 1);
+    EXPECT_FALSE(in_parallel_worker());
 }
 
 TEST(ParallelMap, TaskReadsSharedItemsConcurrently) {

@@ -137,5 +137,33 @@ TEST(CheckWritableFilePath, ChecksWithoutCreating) {
     EXPECT_FALSE(fs::exists(dir.file("new.sha256")));
 }
 
+TEST(PathsNameOneFile, ResolvesBeforeComparing) {
+    Directory dir;
+    fs::create_directory(dir.file("sub"));
+    write_text(dir.file("out.pdf"), "pdf");
+    fs::create_symlink(dir.file("out.pdf"), dir.file("link.pdf"));
+    fs::create_hard_link(dir.file("out.pdf"), dir.file("hard.pdf"));
+    fs::create_directory_symlink(dir.file("sub"), dir.file("subdir_link"));
+    const struct {
+        std::string first, second;
+        bool same;
+    } cases[] = {
+        {dir.file("out.pdf"), dir.file("out.pdf"), true},
+        {dir.file("out.pdf"), dir.file("sub/../out.pdf"), true},
+        {dir.file("out.pdf"), dir.file("./out.pdf"), true},
+        {dir.file("link.pdf"), dir.file("out.pdf"), true},
+        {dir.file("hard.pdf"), dir.file("out.pdf"), true},
+        {dir.file("new.pdf"), dir.file("sub/../new.pdf"), true},  // neither exists yet
+        {dir.file("sub/new.pdf"), dir.file("subdir_link/new.pdf"), true},
+        {dir.file("out.pdf"), dir.file("out.pdf.sha256"), false},
+        {dir.file("sub/new.pdf"), dir.file("new.pdf"), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(paths_name_one_file(c.first, c.second), c.same) << c.first << " / " << c.second;
+        EXPECT_EQ(paths_name_one_file(c.second, c.first), c.same) << c.second << " / " << c.first;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("new.pdf")));
+}
+
 }  // namespace
 }  // namespace qm

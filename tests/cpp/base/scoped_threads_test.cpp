@@ -42,9 +42,9 @@ TEST(ScopedThreads, FailureReportedAfterEveryThreadEnded) {
         std::this_thread::sleep_for(30ms);
         slow_done = true;
     }).is_ok());
-    EXPECT_TRUE(threads.join_all());
+    EXPECT_EQ(threads.join_all(), JoinOutcome::Failed);
     EXPECT_TRUE(slow_done.load());
-    EXPECT_FALSE(threads.join_all());  // nothing left to join
+    EXPECT_EQ(threads.join_all(), JoinOutcome::Finished);  // nothing left to join
 }
 
 TEST(Channel, BoundedSendWaitsForTheReceiver) {

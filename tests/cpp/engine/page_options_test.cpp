@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -64,7 +65,7 @@ TEST(PageDimension, ConvertsEachKind) {
     EXPECT_EQ(page_dimension_from_py(OptionValue::dictionary({})).error().message, kDimensionMessage);
 }
 
-TEST(PageSizeStep, NeedsBothDimensions) {
+TEST(PageSizeStep, SetsBothDimensions) {
     const struct {
         const char* label;
         OptionalValue width, height;
@@ -72,10 +73,9 @@ TEST(PageSizeStep, NeedsBothDimensions) {
         bool given;
     } cases[] = {
         {"none", std::nullopt, std::nullopt, {default_page_width(), default_page_height()}, false},
-        {"width only", text("8.5in"), std::nullopt, {default_page_width(), default_page_height()}, false},
         {"both", text("8.5in"), text("11in"), {pt_milli(612000), pt_milli(792000)}, true},
         {"bool and int", OptionValue::boolean(true), integer(2), {pt_milli(1000), pt_milli(2000)}, true},
-        {"zero and negative kept", integer(0), OptionValue::real(-3.0), {pt_milli(0), pt_milli(-3000)}, true},
+        {"largest side", integer(14400), text("200in"), {pt_milli(14400000), pt_milli(14400000)}, true},
     };
     for (const auto& c : cases) {
         EngineOptions options;
@@ -83,8 +83,36 @@ TEST(PageSizeStep, NeedsBothDimensions) {
         EXPECT_EQ(options.page_size, c.size) << c.label;
         EXPECT_EQ(options.page_size_given, c.given) << c.label;
     }
-    EngineOptions options;
-    EXPECT_EQ(read_page_size(options, text("8.5in"), text("tall")).error().message, "Invalid length: \"tall\"");
+}
+
+TEST(PageSizeStep, RefusesSizesNoPageCanHave) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        OptionalValue width, height;
+        const char* message;
+    } cases[] = {
+        {text("8.5in"), text("tall"), "Invalid length: \"tall\""},
+        {text("8.5in"), std::nullopt, "page_width was given without page_height; give both or neither"},
+        {std::nullopt, integer(400), "page_height was given without page_width; give both or neither"},
+        {integer(0), integer(400), "page_width must be greater than 0 and at most 14400 points, got 0.000"},
+        {integer(300), OptionValue::real(-3.0),
+         "page_height must be greater than 0 and at most 14400 points, got -3.000"},
+        {text("-1mm"), integer(400), "page_width must be greater than 0 and at most 14400 points, got -2.835"},
+        {OptionValue::real(nan), integer(400), "page_width must be greater than 0 and at most 14400 points, got nan"},
+        {integer(400), OptionValue::real(inf), "page_height must be greater than 0 and at most 14400 points, got inf"},
+        {OptionValue::real(1e9), integer(400),
+         "page_width must be greater than 0 and at most 14400 points, got 1000000000.000"},
+        {OptionValue::real(14400.01), integer(400),
+         "page_width must be greater than 0 and at most 14400 points, got 14400.010"},
+    };
+    for (const auto& c : cases) {
+        EngineOptions options;
+        const auto result = read_page_size(options, c.width, c.height);
+        ASSERT_FALSE(result.is_ok()) << c.message;
+        EXPECT_EQ(result.error().message, c.message);
+        EXPECT_FALSE(options.page_size_given) << c.message;
+    }
 }
 
 TEST(PageMarginStep, NumbersTextsAndDicts) {

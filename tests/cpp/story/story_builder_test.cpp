@@ -219,14 +219,18 @@ TEST(StoryBuilder, ChainedSiblingsAnswerTestsOfTheirOwnRelatives) {
     }
 }
 
-TEST(StoryBuilder, DeepDocumentIsBuiltAndTornDown) {
+// Past the nesting limit the boxes stop (the text is kept): the story is far shallower than the
+// 600 divs, yet every box up to the limit is there.
+TEST(StoryBuilder, DeepDocumentIsBuiltFlatPastTheNestingLimit) {
     std::string html;
     for (int i = 0; i < 600; ++i) html += "<div>";
     html += "deep";
     const Story story = StoryFixture().build(html);
     const std::string text = dump(story);
     EXPECT_NE(text.find("\"deep\""), std::string::npos);
-    EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 500);
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    EXPECT_GT(lines, 90);
+    EXPECT_LT(lines, 300);
 }
 
 TEST(StoryBuilder, ImagesOfOneSourceShareOneText) {

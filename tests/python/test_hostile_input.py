@@ -1,0 +1,150 @@
+"""Hostile and careless documents: each renders in its own process under a time and memory limit,
+and must end in a PDF or a clear Python exception, never a signal or a hang."""
+
+from __future__ import annotations
+
+import pathlib
+import resource
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+MARKER = "deepword"
+SECONDS = 120
+ADDRESS_SPACE_BYTES = 6 << 30
+
+RUNNER = textwrap.dedent(
+    """
+    import sys
+    import quillmark
+    html, css, out = sys.argv[1], sys.argv[2], sys.argv[3]
+    try:
+        quillmark.PdfEngine().render_pdf_to_file(html, css, out)
+    except Exception as error:
+        print(type(error).__name__ + ": " + str(error))
+    else:
+        print("rendered")
+    """
+)
+
+
+def limit_child() -> None:
+    resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE_BYTES, ADDRESS_SPACE_BYTES))
+    resource.setrlimit(resource.RLIMIT_CPU, (SECONDS, SECONDS))
+
+
+def render_in_child(tmp_path: pathlib.Path, html: str, css: str) -> tuple[str, pathlib.Path]:
+    html_file = tmp_path / "doc.html"
+    html_file.write_text(html)
+    out = tmp_path / "out.pdf"
+    script = "import pathlib, sys; sys.argv[1] = pathlib.Path(sys.argv[1]).read_text()\n" + RUNNER
+    done = subprocess.run(
+        [sys.executable, "-c", script, str(html_file), css, str(out)],
+        capture_output=True,
+        text=True,
+        timeout=SECONDS,
+        preexec_fn=limit_child,
+    )
+    assert done.returncode == 0, f"ended by signal or failure {done.returncode}: {done.stderr[-2000:]}"
+    return done.stdout.strip(), out
+
+
+def pdf_text(path: pathlib.Path) -> str:
+    return subprocess.run(["pdftotext", str(path), "-"], capture_output=True, text=True, check=True).stdout
+
+
+def nested(open_tags: str, close_tags: str, depth: int) -> str:
+    return open_tags * depth + "<p>" + MARKER + "</p>" + close_tags * depth
+
+
+DEPTH = 5000
+
+# Deep nesting of every kind of box: the innermost text is still rendered.
+NESTED = [
+    ("blocks", nested("<div>", "</div>", DEPTH), ""),
+    ("flex", nested("<div>", "</div>", DEPTH), "div { display: flex }"),
+    ("inline flex", nested("<div>", "</div>", DEPTH), "div { display: inline-flex }"),
+    ("column flex", nested("<div>", "</div>", DEPTH), "div { display: flex; flex-direction: column }"),
+    ("grid", nested("<div>", "</div>", DEPTH), "div { display: grid }"),
+    ("inline grid", nested("<div>", "</div>", DEPTH), "div { display: inline-grid }"),
+    ("css tables", nested("<div>", "</div>", DEPTH), "div { display: table }"),
+    ("css table cells", nested("<div>", "</div>", DEPTH), "div { display: table-cell }"),
+    ("inline blocks", nested("<div>", "</div>", DEPTH), "div { display: inline-block }"),
+    ("list items", nested("<div>", "</div>", DEPTH), "div { display: list-item }"),
+    ("floats", nested("<div>", "</div>", DEPTH), "div { float: left }"),
+    ("relative", nested("<div>", "</div>", DEPTH), "div { position: relative; left: 1px }"),
+    ("absolute", nested("<div>", "</div>", DEPTH), "div { position: absolute; top: 1px }"),
+    ("columns", nested("<div>", "</div>", DEPTH), "div { columns: 2 }"),
+    ("padded blocks", nested("<div>", "</div>", DEPTH), "div { padding: 1px; border: 1px solid }"),
+    ("spans", nested("<span>", "</span>", DEPTH), "span { color: red }"),
+    ("unordered lists", nested("<ul><li>", "</li></ul>", DEPTH), ""),
+    ("ordered lists", nested("<ol><li>", "</li></ol>", DEPTH), ""),
+    ("lists at the old cliff", nested("<ul><li>", "</li></ul>", 309), ""),
+    ("tables", nested("<table><tr><td>", "</td></tr></table>", 10000), ""),
+    ("quotes", nested("<blockquote>", "</blockquote>", DEPTH), ""),
+]
+
+
+@pytest.mark.parametrize("html, css", [case[1:] for case in NESTED], ids=[case[0] for case in NESTED])
+def test_deep_nesting_renders_its_content(tmp_path, html, css):
+    outcome, out = render_in_child(tmp_path, html, css)
+    assert outcome == "rendered"
+    assert MARKER in pdf_text(out)
+
+
+# Long text: preformatted lines, forced breaks and one long paragraph render completely.
+LONG_TEXT = [
+    ("preformatted lines", "<pre>" + "line\n" * 40000 + MARKER + "</pre>"),
+    ("forced breaks", "<p>" + "line<br>" * 20000 + MARKER + "</p>"),
+    ("one long paragraph", "<p>" + "w " * 200000 + MARKER + "</p>"),
+]
+
+
+@pytest.mark.parametrize("html", [case[1] for case in LONG_TEXT], ids=[case[0] for case in LONG_TEXT])
+def test_long_text_renders_completely(tmp_path, html):
+    outcome, out = render_in_child(tmp_path, html, "")
+    assert outcome == "rendered"
+    assert MARKER in pdf_text(out)
+
+
+# A page that cannot hold anything fails with a message in the document's terms.
+def test_page_too_small_for_content_names_it_in_document_terms(tmp_path):
+    outcome, out = render_in_child(tmp_path, "<p>text</p>", "@page { size: 0 0 }")
+    assert outcome.startswith("ValueError: flowable cannot fit on any page: ")
+    assert "::" not in outcome and "Flowable" not in outcome
+    assert not out.exists()
+
+
+def test_flattened_nesting_is_reported_once_in_the_event_log(tmp_path):
+    import quillmark
+
+    log = tmp_path / "jit.log"
+    engine = quillmark.PdfEngine(jit_log=True, jit_log_path=str(log))
+    pdf = engine.render_pdf(nested("<div>", "</div>", 300) + nested("<ul><li>", "</li></ul>", 300), "")
+    del engine
+    assert pdf.startswith(b"%PDF-")
+    lines = [line for line in log.read_text().splitlines() if '"code":"NESTING_FLATTENED"' in line]
+    assert lines == ['{"type":"jit.known_loss","code":"NESTING_FLATTENED","element":"div","limit":96,'
+                     '"message":"elements nested deeper than 96 are set as plain text"}']
+
+
+# Running out of memory inside a render is a MemoryError the caller can catch, never an abort.
+def test_running_out_of_memory_raises_memory_error():
+    script = textwrap.dedent(
+        """
+        import resource
+        import quillmark
+        engine = quillmark.PdfEngine()
+        html = "<p>x</p>" * 400000
+        resource.setrlimit(resource.RLIMIT_AS, (250 << 20, 250 << 20))
+        try:
+            engine.render_pdf(html, "")
+        except MemoryError:
+            print("MemoryError")
+        """
+    )
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=SECONDS)
+    assert done.returncode == 0, done.stderr[-2000:]
+    assert done.stdout.strip() == "MemoryError"
