@@ -1,5 +1,6 @@
 #include "style/stylesheet_compiler.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/keyword_text.h"
@@ -101,6 +102,8 @@ void compile_style_rule(const css::CssRule& rule, CompiledStylesheet& sheet, con
         }
     }
 
+    // One invalid selector invalidates the whole list.
+    const bool list_valid = std::all_of(selectors.begin(), selectors.end(), [](const auto& s) { return s.has_value(); });
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const std::string_view text = trim_white_space(pieces[i]);
         if (!selectors[i]) {
@@ -111,6 +114,7 @@ void compile_style_rule(const css::CssRule& rule, CompiledStylesheet& sheet, con
             }
             continue;
         }
+        if (!list_valid) continue;
         const css::ComplexSelector& selector = *selectors[i];
         sheet.has_positional_selectors = sheet.has_positional_selectors || css::selector_is_positional(selector);
         sheet.has_sibling_selectors = sheet.has_sibling_selectors || css::selector_needs_relatives(selector);
