@@ -1,7 +1,5 @@
 #include "css/condition_text.h"
 
-#include <algorithm>
-
 #include "css/scanner.h"
 
 namespace qm::css {
@@ -19,40 +17,30 @@ bool keyword_at(std::string_view text, std::size_t pos, std::string_view keyword
     return true;
 }
 
+namespace {
+
+constexpr ByteSet kClosers(")]}");
+
+// Stops at the closers, so that one with no opener is seen, and at the given letters.
+ByteSet closers_and(char lower) {
+    const char bytes[] = {')', ']', '}', lower, static_cast<char>(lower - 'a' + 'A')};
+    return ByteSet(std::string_view(bytes, sizeof bytes));
+}
+
+}  // namespace
+
 std::optional<std::vector<std::string_view>> split_top_level_keyword(std::string_view text, std::string_view keyword) {
     std::vector<std::string_view> pieces;
-    const std::size_t n = text.size();
-    char quote = 0;
-    std::uint32_t depth = 0;
     std::size_t cut = 0;
-    std::size_t i = 0;
-    while (i < n) {
-        const char c = text[i];
-        if (quote != 0) {
-            if (c == '\\') {
-                i = std::min(n, i + 2);
-                continue;
-            }
-            if (c == quote) quote = 0;
-            ++i;
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '(' || c == '[' || c == '{') {
-            if (depth != UINT32_MAX) ++depth;
-        } else if (c == ')' || c == ']' || c == '}') {
-            if (depth == 0) return std::nullopt;
-            --depth;
-        } else if (depth == 0 && keyword_at(text, i, keyword)) {
-            pieces.push_back(trim_white_space(text.substr(cut, i - cut)));
-            i += keyword.size();
-            cut = i;
-            continue;
-        }
-        ++i;
+    ComponentScanner scanner(text, 0, closers_and(ascii_lower(keyword.front())));
+    TopLevelByte found = scanner.next();
+    for (; found.kind == TopLevelByte::Kind::Found; found = scanner.next()) {
+        if (kClosers[text[found.pos]]) return std::nullopt;
+        if (found.pos < cut || !keyword_at(text, found.pos, keyword)) continue;
+        pieces.push_back(trim_white_space(text.substr(cut, found.pos - cut)));
+        cut = found.pos + keyword.size();
     }
-    if (quote != 0 || depth != 0) return std::nullopt;
+    if (found.kind != TopLevelByte::Kind::End || !scanner.at_top()) return std::nullopt;
     pieces.push_back(trim_white_space(text.substr(cut)));
     for (const auto piece : pieces)
         if (piece.empty()) return std::nullopt;
@@ -68,62 +56,23 @@ ConditionOutcome has_top_level_keyword(std::string_view text, std::string_view k
 bool starts_with_not_keyword(std::string_view text) { return keyword_at(trim_unicode_start(text), 0, "not"); }
 
 TopLevelColon find_top_level_colon(std::string_view text) {
-    const std::size_t n = text.size();
-    char quote = 0;
-    std::uint32_t depth = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = text[i];
-        if (quote != 0) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == quote) {
-                quote = 0;
-            }
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '(' || c == '[' || c == '{') {
-            if (depth != UINT32_MAX) ++depth;
-        } else if (c == ')' || c == ']' || c == '}') {
-            if (depth == 0) return {TopLevelColon::Kind::Unbalanced, 0};
-            --depth;
-        } else if (c == ':' && depth == 0) {
-            return {TopLevelColon::Kind::Found, i};
-        }
+    static constexpr ByteSet kStops(")]}:");
+    ComponentScanner scanner(text, 0, kStops);
+    const TopLevelByte found = scanner.next();
+    if (found.kind == TopLevelByte::Kind::Found) {
+        if (text[found.pos] != ':') return {TopLevelColon::Kind::Unbalanced, 0};
+        return {TopLevelColon::Kind::Found, found.pos};
     }
-    if (quote != 0 || depth != 0) return {TopLevelColon::Kind::Unbalanced, 0};
+    if (found.kind != TopLevelByte::Kind::End || !scanner.at_top()) return {TopLevelColon::Kind::Unbalanced, 0};
     return {TopLevelColon::Kind::NotFound, 0};
 }
 
 std::optional<std::string_view> strip_outer_parentheses(std::string_view text) {
     text = trim_white_space(text);
     if (text.empty() || text.front() != '(') return std::nullopt;
-    char quote = 0;
-    std::uint32_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote != 0) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == quote) {
-                quote = 0;
-            }
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '(') {
-            if (count != UINT32_MAX) ++count;
-        } else if (c == ')') {
-            if (count == 0) continue;
-            if (--count == 0) {
-                if (i + 1 != text.size()) return std::nullopt;
-                return text.substr(1, i - 1);
-            }
-        }
-    }
-    return std::nullopt;
+    const auto close = find_paren_close(text, 0);
+    if (!close || *close + 1 != text.size()) return std::nullopt;
+    return text.substr(1, *close - 1);
 }
 
 std::optional<std::string_view> leading_identifier(std::string_view text) {

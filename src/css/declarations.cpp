@@ -131,53 +131,12 @@ std::optional<std::string_view> lookup_ascii_case_insensitive(const std::vector<
 }
 
 ImportantSplit split_important(std::string_view value) {
-    const std::size_t n = value.size();
-    char quote = 0;
-    DepthCounter parens, brackets, braces;
+    static constexpr ByteSet kBang("!");
+    // The last top-level "!" starts the priority.
     std::size_t bang = std::string_view::npos;
-    std::size_t i = 0;
-    while (i < n) {
-        const char c = value[i];
-        if (quote != 0) {
-            if (c == '\\') {
-                i = skip_css_escape(value, i);
-                continue;
-            }
-            if (c == quote) quote = 0;
-            ++i;
-            continue;
-        }
-        switch (c) {
-        case '"':
-        case '\'':
-            quote = c;
-            break;
-        case '(':
-            parens.open();
-            break;
-        case ')':
-            parens.close();
-            break;
-        case '[':
-            brackets.open();
-            break;
-        case ']':
-            brackets.close();
-            break;
-        case '{':
-            braces.open();
-            break;
-        case '}':
-            braces.close();
-            break;
-        case '!':
-            if (parens.value == 0 && brackets.value == 0 && braces.value == 0) bang = i;
-            break;
-        default:
-            break;
-        }
-        ++i;
-    }
+    ComponentScanner scanner(value, 0, kBang);
+    for (TopLevelByte found = scanner.next(); found.kind == TopLevelByte::Kind::Found; found = scanner.next())
+        bang = found.pos;
     if (bang != std::string_view::npos) {
         const std::string_view tail = trim_white_space(value.substr(bang + 1));
         if (eq_ignore_ascii_case(tail, "important")) return {trim_white_space(value.substr(0, bang)), true};
@@ -234,45 +193,6 @@ std::optional<std::string> read_quoted(std::string_view text, std::size_t& pos) 
     return std::nullopt;
 }
 
-// Position of the ")" matching the "(" at open, skipping strings, comments and escapes.
-std::optional<std::size_t> find_function_close(std::string_view text, std::size_t open) {
-    const std::size_t n = text.size();
-    std::uint32_t depth = 1;
-    char quote = 0;
-    std::size_t i = open + 1;
-    while (i < n) {
-        const char c = text[i];
-        if (quote != 0) {
-            if (c == '\\') {
-                i = skip_css_escape(text, i);
-                continue;
-            }
-            if (c == quote) quote = 0;
-            ++i;
-            continue;
-        }
-        if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-            const std::size_t close = find_comment_close(text, i);
-            if (close == std::string_view::npos) return std::nullopt;
-            i = close + 2;
-            continue;
-        }
-        if (c == '\\') {
-            i = skip_css_escape(text, i);
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '(') {
-            if (depth != UINT32_MAX) ++depth;
-        } else if (c == ')') {
-            if (--depth == 0) return i;
-        }
-        ++i;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<std::vector<ValueToken>> tokenize_css_value(std::string_view text) {
@@ -300,7 +220,7 @@ std::optional<std::vector<ValueToken>> tokenize_css_value(std::string_view text)
             auto ident = read_identifier(text, i);
             if (!ident) return std::nullopt;
             if (i < n && text[i] == '(') {
-                const auto close = find_function_close(text, i);
+                const auto close = find_paren_close(text, i);
                 if (!close) return std::nullopt;
                 tokens.push_back(ValueToken{ValueTokenKind::Function, std::move(*ident),
                                             std::string(text.substr(i + 1, *close - i - 1))});

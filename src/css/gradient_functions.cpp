@@ -12,6 +12,7 @@
 #include "css/value_gradient.h"
 #include "css/value_length.h"
 #include "css/value_split.h"
+#include "css/scanner.h"
 
 namespace qm::css {
 namespace {
@@ -341,16 +342,9 @@ std::optional<CssImage> parse_conic_gradient(std::string_view text) {
         std::string_view part = trim_white_space(frame->parts[i]);
         if (part.empty()) continue;
         // The colour ends at the first space outside parentheses, so rgb(0 0 0) stays whole.
-        std::size_t cut = part.size();
-        int depth = 0;
-        for (std::size_t k = 0; k < part.size(); ++k) {
-            if (part[k] == '(') ++depth;
-            else if (part[k] == ')' && depth > 0) --depth;
-            else if (part[k] == ' ' && depth == 0) {
-                cut = k;
-                break;
-            }
-        }
+        static constexpr ByteSet kSpace(" ");
+        const TopLevelByte space = ComponentScanner(part, 0, kSpace, {true, false, false}).next();
+        const std::size_t cut = space.kind == TopLevelByte::Kind::Found ? space.pos : part.size();
         if (auto color = parse_css_color(part.substr(0, cut))) {
             const Color rgb{color->r, color->g, color->b};
             std::optional<float> at;

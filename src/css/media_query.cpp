@@ -124,7 +124,7 @@ bool evaluate_media_query_list(std::string_view prelude, const MediaEnvironment&
     return report(sink, counts, false);
 }
 
-bool has_print_media_rule(const std::vector<CssRule>& rules) {
+bool has_print_media_rule(std::span<const CssRule> rules) {
     for (const auto& rule : rules) {
         if (rule.kind != CssRuleKind::AtRule) continue;
         if (rule.name == "media") {
@@ -234,44 +234,31 @@ ConditionOutcome evaluate_media_feature(std::string_view text, const MediaEnviro
 }
 
 std::optional<std::vector<RangeOperator>> find_range_operators(std::string_view text) {
+    static constexpr ByteSet kStops(")]}<>=");
     std::vector<RangeOperator> ops;
     const std::size_t n = text.size();
-    char quote = 0;
-    std::uint32_t depth = 0;
-    std::size_t i = 0;
-    while (i < n) {
+    std::size_t after_last = 0;  // just past the last operator read
+    ComponentScanner scanner(text, 0, kStops);
+    TopLevelByte found = scanner.next();
+    for (; found.kind == TopLevelByte::Kind::Found; found = scanner.next()) {
+        const std::size_t i = found.pos;
+        if (i < after_last) continue;
         const char c = text[i];
-        if (quote != 0) {
-            if (c == '\\') {
-                i += 2;
-                continue;
-            }
-            if (c == quote) quote = 0;
-            ++i;
-            continue;
-        }
         const bool eq_next = i + 1 < n && text[i + 1] == '=';
-        if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '(' || c == '[' || c == '{') {
-            if (depth != UINT32_MAX) ++depth;
-        } else if (c == ')' || c == ']' || c == '}') {
-            if (depth == 0) return std::nullopt;
-            --depth;
-        } else if (depth == 0 && (c == '<' || c == '>')) {
+        if (c == '<' || c == '>') {
             const bool less = c == '<';
             const ComparisonOp op = less ? (eq_next ? ComparisonOp::LessEqual : ComparisonOp::Less)
                                          : (eq_next ? ComparisonOp::GreaterEqual : ComparisonOp::Greater);
             ops.push_back(RangeOperator{i, op, static_cast<std::uint8_t>(eq_next ? 2 : 1)});
-            i += eq_next ? 2 : 1;
-            continue;
-        } else if (depth == 0 && c == '=') {
+            after_last = i + (eq_next ? 2 : 1);
+        } else if (c == '=') {
             if (eq_next) return std::nullopt;
             ops.push_back(RangeOperator{i, ComparisonOp::Equal, 1});
+        } else {
+            return std::nullopt;  // a closing bracket with no opener
         }
-        ++i;
     }
-    if (quote != 0 || depth != 0) return std::nullopt;
+    if (found.kind != TopLevelByte::Kind::End || !scanner.at_top()) return std::nullopt;
     return ops;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -24,7 +25,7 @@ struct RangeOperator {
 // "css.media.unsupported" to the sink when there is one.
 bool evaluate_media_query_list(std::string_view prelude, const MediaEnvironment& env, CssEventSink* sink);
 // Whether any @media rule, at any nesting, names the print type.
-bool has_print_media_rule(const std::vector<CssRule>& rules);
+bool has_print_media_rule(std::span<const CssRule> rules);
 ConditionOutcome evaluate_media_condition(std::string_view text, const MediaEnvironment& env, std::uint32_t depth);
 ConditionOutcome evaluate_media_feature(std::string_view text, const MediaEnvironment& env);
 // The comparison operators of a range expression, in text order; none when malformed.

@@ -143,7 +143,10 @@ PageRules parse_page_rules(std::string_view css, std::optional<std::pair<Pt, Pt>
     if (text.empty()) return PageRules{};
     auto parsed = parse_css_rules(text);
     if (parsed.is_err()) return PageRules{};
-    const std::vector<CssRule>& rules = parsed.value();
+    return page_rules_of(parsed.value(), page_size, sink);
+}
+
+PageRules page_rules_of(std::span<const CssRule> rules, std::optional<std::pair<Pt, Pt>> page_size, CssEventSink* sink) {
     const auto [width, height] = page_size.value_or(std::pair<Pt, Pt>{});
     const MediaEnvironment environment{width, height, has_print_media_rule(rules)};
     PageRules page_rules;

@@ -23,6 +23,10 @@ namespace qm::css {
 [[nodiscard]] PageRules parse_page_rules(std::string_view css, std::optional<std::pair<Pt, Pt>> page_size,
                                          CssEventSink* sink);
 
+// The same from a stylesheet already parsed.
+[[nodiscard]] PageRules page_rules_of(std::span<const CssRule> rules, std::optional<std::pair<Pt, Pt>> page_size,
+                                      CssEventSink* sink);
+
 // Applies the @page rules of a rule list in order, descending into the @media blocks whose
 // query list matches; later rules overwrite what earlier ones set in the same style.
 void apply_page_rules(std::span<const CssRule> rules, PageRules& page_rules, const MediaEnvironment& environment,

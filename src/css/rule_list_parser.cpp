@@ -155,6 +155,9 @@ CssResult<std::vector<CssRule>> parse_css_rules(std::string_view text, std::size
             const auto c = static_cast<unsigned char>(text[pos]);
             if (is_css_whitespace(c)) {
                 ++pos;
+            } else if (depth == 0 && (text.substr(pos).starts_with("<!--") || text.substr(pos).starts_with("-->"))) {
+                // CDO and CDC are skipped at the top level of a stylesheet (CSS Syntax §5.4.1).
+                pos += text[pos] == '<' ? 4 : 3;
             } else if (c == '/' && pos + 1 < n && text[pos + 1] == '*') {
                 const std::size_t close = find_comment_close(text, pos);
                 if (close == std::string_view::npos) {

@@ -46,18 +46,8 @@ std::size_t utf8_char_len(std::string_view text, std::size_t pos) {
 
 namespace {
 
-// Byte classes for skipping runs of ordinary bytes in one step.
-struct ByteSet {
-    bool member[256] = {};
-    constexpr ByteSet(std::string_view bytes) {
-        for (char c : bytes) member[static_cast<unsigned char>(c)] = true;
-    }
-    bool operator[](char c) const { return member[static_cast<unsigned char>(c)]; }
-};
-
 constexpr ByteSet kCleanSpecial("/\"'");
 constexpr ByteSet kStringSpecial("\\\"'");
-constexpr ByteSet kBlockSpecial("\"'/\\{}");
 constexpr ByteSet kNestingSpecial("\"'/\\()[]{}");
 
 // The code point of the `len` bytes at pos (as utf8_char_len steps); a sequence that is not
@@ -222,42 +212,15 @@ CssResult<std::optional<PreludeEnd>> find_css_prelude_end(std::string_view text,
 }
 
 TopLevelByte find_block_close(std::string_view text, std::size_t open) {
-    const std::size_t n = text.size();
-    char quote = 0;
-    std::uint32_t depth = 1;
-    std::size_t i = open + 1;
-    while (i < n) {
-        while (i < n && !kBlockSpecial[text[i]]) ++i;
-        if (i >= n) break;
-        const char c = text[i];
-        if (quote != 0) {
-            if (c == '\\') {
-                i = skip_css_escape(text, i);
-                continue;
-            }
-            if (c == quote) quote = 0;
-            ++i;
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-            const std::size_t close = find_comment_close(text, i);
-            if (close == std::string_view::npos) return {TopLevelByte::Kind::OpenComment, i};
-            i = close + 2;
-            continue;
-        } else if (c == '\\') {
-            i = skip_css_escape(text, i);
-            continue;
-        } else if (c == '{') {
-            if (depth != UINT32_MAX) ++depth;
-        } else if (c == '}') {
-            if (depth == 1) return {TopLevelByte::Kind::Found, i};
-            --depth;
-        }
-        ++i;
-    }
-    return {quote != 0 ? TopLevelByte::Kind::OpenString : TopLevelByte::Kind::End, n};
+    static constexpr ByteSet kClose("}");
+    return ComponentScanner(text, open + 1, kClose, {false, false, true}).next();
+}
+
+std::optional<std::size_t> find_paren_close(std::string_view text, std::size_t open) {
+    static constexpr ByteSet kClose(")");
+    const TopLevelByte close = ComponentScanner(text, open + 1, kClose, {true, false, false}).next();
+    if (close.kind != TopLevelByte::Kind::Found) return std::nullopt;
+    return close.pos;
 }
 
 CssResult<BlockEnd> find_css_block_end(std::string_view text, std::size_t open, std::size_t base) {
@@ -339,19 +302,18 @@ CssResult<std::vector<std::string>> split_css_top_level(std::string_view text, c
     return pieces;
 }
 
-TopLevelByte find_top_level_byte(std::string_view text, std::size_t from, TopLevelStops stops) {
-    const auto nests = [&](char c) {
-        return c == '(' || c == ')' || c == '[' || c == ']' || (stops.count_braces && (c == '{' || c == '}'));
-    };
-    for (const char stop : {stops.first, stops.second})
-        QM_ASSERT(stop != '"' && stop != '\'' && stop != '\\' && !nests(stop));
-    const auto is_stop = [&](char c) { return c == stops.first || c == stops.second; };
+ComponentScanner::ComponentScanner(std::string_view text, std::size_t from, const ByteSet& stops, Nesting nesting)
+    : text_(text), pos_(from), stops_(stops), nesting_(nesting) {
+    QM_ASSERT(!stops['"'] && !stops['\''] && !stops['\\']);
+}
+
+TopLevelByte ComponentScanner::next() {
+    const std::string_view text = text_;
     const std::size_t n = text.size();
+    std::size_t i = pos_;
     char quote = 0;
-    DepthCounter parens, brackets, braces;
-    std::size_t i = from;
     while (i < n) {
-        while (i < n && !kNestingSpecial[text[i]] && !is_stop(text[i])) ++i;
+        while (i < n && !kNestingSpecial[text[i]] && !stops_[text[i]]) ++i;
         if (i >= n) break;
         const char c = text[i];
         if (quote != 0) {
@@ -365,7 +327,10 @@ TopLevelByte find_top_level_byte(std::string_view text, std::size_t from, TopLev
         }
         if (c == '/' && i + 1 < n && text[i + 1] == '*') {
             const std::size_t close = find_comment_close(text, i);
-            if (close == std::string_view::npos) return {TopLevelByte::Kind::OpenComment, i};
+            if (close == std::string_view::npos) {
+                pos_ = n;
+                return {TopLevelByte::Kind::OpenComment, i};
+            }
             i = close + 2;
             continue;
         }
@@ -373,7 +338,12 @@ TopLevelByte find_top_level_byte(std::string_view text, std::size_t from, TopLev
             i = skip_css_escape(text, i);
             continue;
         }
-        if (is_stop(c) && parens.value == 0 && brackets.value == 0 && braces.value == 0) {
+        // At the top level no closing bracket has an opener to close.
+        if (stops_[c] && depth_.top()) {
+            pos_ = i + 1;
+            if (c == '(' && nesting_.parens) depth_.parens.open();
+            if (c == '[' && nesting_.brackets) depth_.brackets.open();
+            if (c == '{' && nesting_.braces) depth_.braces.open();
             return {TopLevelByte::Kind::Found, i};
         }
         switch (c) {
@@ -382,29 +352,35 @@ TopLevelByte find_top_level_byte(std::string_view text, std::size_t from, TopLev
             quote = c;
             break;
         case '(':
-            parens.open();
+            if (nesting_.parens) depth_.parens.open();
             break;
         case ')':
-            parens.close();
+            if (nesting_.parens) depth_.parens.close();
             break;
         case '[':
-            brackets.open();
+            if (nesting_.brackets) depth_.brackets.open();
             break;
         case ']':
-            brackets.close();
+            if (nesting_.brackets) depth_.brackets.close();
             break;
         case '{':
-            if (stops.count_braces) braces.open();
+            if (nesting_.braces) depth_.braces.open();
             break;
         case '}':
-            if (stops.count_braces) braces.close();
+            if (nesting_.braces) depth_.braces.close();
             break;
         default:
             break;
         }
         ++i;
     }
+    pos_ = n;
     return {quote != 0 ? TopLevelByte::Kind::OpenString : TopLevelByte::Kind::End, n};
+}
+
+TopLevelByte find_top_level_byte(std::string_view text, std::size_t from, TopLevelStops stops) {
+    const char bytes[2] = {stops.first, stops.second};
+    return ComponentScanner(text, from, ByteSet(std::string_view(bytes, 2)), {true, true, stops.count_braces}).next();
 }
 
 }  // namespace qm::css

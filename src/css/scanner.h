@@ -101,34 +101,6 @@ CssResult<std::string> clean_css_text(std::string_view text, std::size_t base);
 // The cleaned pieces between top-level separators; empty pieces are kept.
 CssResult<std::vector<std::string>> split_css_top_level(std::string_view text, char separator);
 
-// Where a search for a byte at the top level ended: at that byte, at the end of the text, or in
-// a comment or a string left open.
-struct TopLevelByte {
-    enum class Kind : std::uint8_t { Found, End, OpenComment, OpenString } kind = Kind::End;
-    std::size_t pos = 0;  // Found: the byte; OpenComment: the "/*"; otherwise the text size
-};
-// What a top-level search looks for: one or two stop bytes (`second` repeats `first` when
-// there is one), and whether {} nests like () and [].
-struct TopLevelStops {
-    char first = 0;
-    char second = 0;
-    bool count_braces = true;
-};
-// The first stop byte at or after `from` outside quoted strings, escapes and comments and
-// outside every (), [] (and {}) pair. A "/" that opens a comment is no stop; a stop must not
-// be a quote, the backslash or a bracket that nests.
-TopLevelByte find_top_level_byte(std::string_view text, std::size_t from, TopLevelStops stops);
-// `open` holds an open brace: Found at its matching close brace (braces nest; strings, escapes
-// and comments are skipped), or where the text ended first.
-TopLevelByte find_block_close(std::string_view text, std::size_t open);
-
-// Whether the whole text is one identifier (CSS Syntax §4.3.11): an identifier start, then
-// identifier bytes and escapes; an escaped newline ends an identifier.
-bool is_css_identifier(std::string_view text);
-
-// Position of the "*/" that closes a comment opened at pos, or npos.
-std::size_t find_comment_close(std::string_view text, std::size_t pos);
-
 // Saturating depth counter of the scanners: never above u32 max, never below zero.
 struct DepthCounter {
     std::uint32_t value = 0;
@@ -139,5 +111,96 @@ struct DepthCounter {
         if (value != 0) --value;
     }
 };
+
+// The depths of the three bracket pairs; zero when nothing is open.
+struct DepthCounterSet {
+    DepthCounter parens, brackets, braces;
+    bool top() const { return parens.value == 0 && brackets.value == 0 && braces.value == 0; }
+};
+
+// Where a search for a byte at the top level ended: at that byte, at the end of the text, or in
+// a comment or a string left open.
+struct TopLevelByte {
+    enum class Kind : std::uint8_t { Found, End, OpenComment, OpenString } kind = Kind::End;
+    std::size_t pos = 0;  // Found: the byte; OpenComment: the "/*"; otherwise the text size
+};
+
+// A set of bytes, for stops and for skipping runs of ordinary bytes in one step.
+class ByteSet {
+public:
+    constexpr ByteSet() = default;
+    constexpr explicit ByteSet(std::string_view bytes) {
+        for (char c : bytes) member_[static_cast<unsigned char>(c)] = true;
+    }
+    // The set plus every byte that starts a non-ASCII UTF-8 sequence: a stop on each such
+    // character, for separators outside ASCII.
+    constexpr ByteSet with_non_ascii_leads() const {
+        ByteSet out = *this;
+        for (unsigned b = 0xC0; b < 0x100; ++b) out.member_[b] = true;
+        return out;
+    }
+    constexpr bool operator[](char c) const { return member_[static_cast<unsigned char>(c)]; }
+
+private:
+    bool member_[256] = {};
+};
+
+// The bytes that may start a White_Space character: the ASCII ones and every non-ASCII lead
+// byte (a scan stops there and the caller decodes the character).
+inline constexpr ByteSet kWhiteSpaceStarts = ByteSet("\t\n\v\f\r ").with_non_ascii_leads();
+
+// Which bracket pairs nest during a scan.
+struct Nesting {
+    bool parens = true;
+    bool brackets = true;
+    bool braces = true;
+};
+
+// The one reader of component values on raw text: it steps over quoted strings, escapes and
+// comments, keeps the depth of the bracket pairs that nest, and stops at chosen bytes that
+// stand at the top level. An opening bracket that is a stop is reported before it nests; a
+// closing one only where nothing is open, so a scan started just inside a pair stops at the
+// pair's close. Bytes at or above 0x80 are never syntax.
+class ComponentScanner {
+public:
+    // `stops` must not hold a quote or the backslash. A "/" that opens a comment is no stop.
+    ComponentScanner(std::string_view text, std::size_t from, const ByteSet& stops, Nesting nesting = {});
+
+    // The next stop; End, OpenComment or OpenString once the text is used up.
+    TopLevelByte next();
+    // Whether no bracket pair is open where the scan stands.
+    bool at_top() const { return depth_.top(); }
+
+private:
+    std::string_view text_;
+    std::size_t pos_;
+    ByteSet stops_;
+    Nesting nesting_;
+    DepthCounterSet depth_;
+};
+
+// What a top-level search looks for: one or two stop bytes (`second` repeats `first` when
+// there is one), and whether {} nests like () and [].
+struct TopLevelStops {
+    char first = 0;
+    char second = 0;
+    bool count_braces = true;
+};
+// The first stop byte at or after `from` at the top level (see ComponentScanner); a stop must
+// not be a bracket that nests.
+TopLevelByte find_top_level_byte(std::string_view text, std::size_t from, TopLevelStops stops);
+// `open` holds an open brace: Found at its matching close brace (braces nest; strings, escapes
+// and comments are skipped), or where the text ended first.
+TopLevelByte find_block_close(std::string_view text, std::size_t open);
+// `open` holds an open parenthesis: the position of its matching close, or none when the text
+// ends first.
+std::optional<std::size_t> find_paren_close(std::string_view text, std::size_t open);
+
+// Whether the whole text is one identifier (CSS Syntax §4.3.11): an identifier start, then
+// identifier bytes and escapes; an escaped newline ends an identifier.
+bool is_css_identifier(std::string_view text);
+
+// Position of the "*/" that closes a comment opened at pos, or npos.
+std::size_t find_comment_close(std::string_view text, std::size_t pos);
 
 }  // namespace qm::css

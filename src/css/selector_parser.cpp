@@ -35,6 +35,19 @@ private:
 
 std::optional<CompoundSelector> compound(std::string_view text, Nest& nest);
 
+// Every piece of an argument list as one compound; a piece that is no compound (a complex
+// selector among them) makes the whole list invalid, so that it never matches something else.
+std::optional<std::vector<CompoundSelector>> compounds_of(const std::vector<std::string>& pieces, Nest& nest) {
+    std::vector<CompoundSelector> out;
+    for (const auto& piece : pieces) {
+        auto c = compound(trim_white_space(piece), nest);
+        if (!c || nest.too_deep) return std::nullopt;
+        out.push_back(std::move(*c));
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
 std::optional<std::vector<CompoundSelector>> compound_list(std::string_view text, std::string_view name,
                                                            Nest& nest) {
     if (text.empty() || text.back() != ')') return std::nullopt;
@@ -45,13 +58,7 @@ std::optional<std::vector<CompoundSelector>> compound_list(std::string_view text
     if (pieces.is_err()) return std::nullopt;
     DeeperScope scope(nest);
     if (!scope.ok()) return std::nullopt;
-    std::vector<CompoundSelector> out;
-    for (const auto& piece : pieces.value()) {
-        if (auto c = compound(trim_white_space(piece), nest)) out.push_back(std::move(*c));
-        if (nest.too_deep) return std::nullopt;
-    }
-    if (out.empty()) return std::nullopt;
-    return out;
+    return compounds_of(pieces.value(), nest);
 }
 
 std::optional<RelativeSelector> relative(std::string_view text, Nest& nest) {
@@ -74,16 +81,12 @@ PseudoClass simple(PseudoKind kind) {
     return p;
 }
 
-// The argument of an nth- segment: the text after the prefix, trimmed, without the trailing
-// ")" that close nothing inside it (so the ")" of a nested :not(...) stays).
-std::string_view nth_argument(std::string_view segment, std::size_t prefix_len) {
-    std::string_view arg = segment.substr(prefix_len);
-    std::ptrdiff_t unmatched = std::count(arg.begin(), arg.end(), ')') - std::count(arg.begin(), arg.end(), '(');
-    while (unmatched > 0 && !arg.empty() && arg.back() == ')') {
-        arg.remove_suffix(1);
-        --unmatched;
-    }
-    return trim_white_space(arg);
+// The trimmed argument of an nth- segment whose prefix ends with its "("; none unless the
+// matching ")" ends the segment.
+std::optional<std::string_view> nth_argument(std::string_view segment, std::size_t prefix_len) {
+    const auto close = find_paren_close(segment, prefix_len - 1);
+    if (!close || *close + 1 != segment.size()) return std::nullopt;
+    return trim_white_space(segment.substr(prefix_len, *close - prefix_len));
 }
 
 struct NthKinds {
@@ -107,18 +110,32 @@ std::optional<PseudoClass> nth_simple(std::string_view arg, const NthKinds& kind
     return std::nullopt;
 }
 
-// One pseudo segment (the text after a colon). None leaves it out of the compound.
+// Pseudo-classes and pseudo-elements that are valid CSS but never apply to a printed
+// document: they parse and match nothing. Any other name makes the selector invalid.
+std::optional<PseudoClass> never_matching(std::string_view seg) {
+    static constexpr std::string_view kNames[] = {
+        "active", "any-link", "autofill", "backdrop", "checked", "default", "disabled", "enabled",
+        "file-selector-button", "focus", "focus-visible", "focus-within", "fullscreen", "in-range",
+        "indeterminate", "invalid", "link", "local-link", "modal", "optional", "out-of-range", "paused",
+        "placeholder", "placeholder-shown", "playing", "read-only", "read-write", "required", "selection",
+        "target", "target-within", "user-invalid", "user-valid", "valid", "visited"};
+    for (const std::string_view name : kNames)
+        if (eq_ignore_ascii_case(seg, name)) return simple(PseudoKind::Unsupported);
+    return std::nullopt;
+}
+
+// One pseudo segment (the text after a colon). None makes the compound invalid: leaving the
+// segment out would let the compound match more than it says.
 std::optional<PseudoClass> pseudo_segment(std::string_view seg, Nest& nest) {
     static constexpr std::pair<std::string_view, PseudoKind> kLists[] = {
         {"not", PseudoKind::Not}, {"is", PseudoKind::Is}, {"where", PseudoKind::Where}};
     for (const auto& [name, kind] : kLists) {
+        if (!functional_argument(seg, name)) continue;
         auto list = compound_list(seg, name, nest);
-        if (nest.too_deep) return std::nullopt;
-        if (list) {
-            PseudoClass p = simple(kind);
-            p.list = std::move(*list);
-            return p;
-        }
+        if (!list || nest.too_deep) return std::nullopt;
+        PseudoClass p = simple(kind);
+        p.list = std::move(*list);
+        return p;
     }
     if (const auto arg = functional_argument(seg, "has")) {
         auto pieces = split_css_top_level(*arg, ',');
@@ -127,11 +144,13 @@ std::optional<PseudoClass> pseudo_segment(std::string_view seg, Nest& nest) {
             if (!scope.ok()) return std::nullopt;
             PseudoClass p = simple(PseudoKind::Has);
             for (const auto& piece : pieces.value()) {
-                if (auto r = relative(piece, nest)) p.relatives.push_back(std::move(*r));
-                if (nest.too_deep) return std::nullopt;
+                auto r = relative(piece, nest);
+                if (!r || nest.too_deep) return std::nullopt;
+                p.relatives.push_back(std::move(*r));
             }
-            if (!p.relatives.empty()) return p;
+            return p;
         }
+        return std::nullopt;
     }
     static constexpr std::pair<std::string_view, PseudoKind> kFlags[] = {{"defined", PseudoKind::Defined},
                                                                          {"empty", PseudoKind::Empty},
@@ -177,54 +196,56 @@ std::optional<PseudoClass> pseudo_segment(std::string_view seg, Nest& nest) {
     };
     for (const auto& [name, kind] : kNames)
         if (eq_ignore_ascii_case(seg, name)) return simple(kind);
-    if (seg.size() < 10) return simple(PseudoKind::Unsupported);
+    if (seg.size() < 10) return never_matching(seg);
 
     // The nth- prefixes are matched in lower case only.
     constexpr std::string_view kNthChild = "nth-child(";
     if (seg.starts_with(kNthChild)) {
-        const std::string_view arg = nth_argument(seg, kNthChild.size());
-        if (const auto sides = split_nth_of(arg)) {
+        const auto arg = nth_argument(seg, kNthChild.size());
+        if (!arg) return std::nullopt;
+        if (const auto sides = split_nth_of(*arg)) {
             const auto anb = parse_nth_expression(sides->first);
             auto pieces = split_css_top_level(sides->second, ',');
             if (!anb || pieces.is_err()) return std::nullopt;
             DeeperScope scope(nest);
             if (!scope.ok()) return std::nullopt;
+            auto list = compounds_of(pieces.value(), nest);
+            if (!list) return std::nullopt;
             PseudoClass p = simple(PseudoKind::NthChildOf);
             p.anb = *anb;
-            for (const auto& piece : pieces.value()) {
-                if (auto c = compound(trim_white_space(piece), nest)) p.list.push_back(std::move(*c));
-                if (nest.too_deep) return std::nullopt;
-            }
-            if (p.list.empty()) return std::nullopt;
+            p.list = std::move(*list);
             return p;
         }
-        return nth_simple(arg, {PseudoKind::NthChildEven, PseudoKind::NthChildOdd, PseudoKind::NthChildIndex,
+        return nth_simple(*arg, {PseudoKind::NthChildEven, PseudoKind::NthChildOdd, PseudoKind::NthChildIndex,
                                 PseudoKind::NthChild});
     }
     constexpr std::string_view kNthLastChild = "nth-last-child(";
     if (seg.starts_with(kNthLastChild)) {
-        const auto anb = parse_nth_expression(nth_argument(seg, kNthLastChild.size()));
+        const auto arg = nth_argument(seg, kNthLastChild.size());
+        const auto anb = arg ? parse_nth_expression(*arg) : std::nullopt;
         if (!anb) return std::nullopt;
         PseudoClass p = simple(PseudoKind::NthLastChild);
         p.anb = *anb;
         return p;
     }
-    if (seg.size() < 12) return simple(PseudoKind::Unsupported);
+    if (seg.size() < 12) return never_matching(seg);
     constexpr std::string_view kNthOfType = "nth-of-type(";
     if (seg.starts_with(kNthOfType)) {
-        return nth_simple(nth_argument(seg, kNthOfType.size()),
-                          {PseudoKind::NthOfTypeEven, PseudoKind::NthOfTypeOdd, PseudoKind::NthOfTypeIndex,
+        const auto arg = nth_argument(seg, kNthOfType.size());
+        if (!arg) return std::nullopt;
+        return nth_simple(*arg, {PseudoKind::NthOfTypeEven, PseudoKind::NthOfTypeOdd, PseudoKind::NthOfTypeIndex,
                            PseudoKind::NthOfType});
     }
     constexpr std::string_view kNthLastOfType = "nth-last-of-type(";
     if (seg.starts_with(kNthLastOfType)) {
-        const auto anb = parse_nth_expression(nth_argument(seg, kNthLastOfType.size()));
+        const auto arg = nth_argument(seg, kNthLastOfType.size());
+        const auto anb = arg ? parse_nth_expression(*arg) : std::nullopt;
         if (!anb) return std::nullopt;
         PseudoClass p = simple(PseudoKind::NthLastOfType);
         p.anb = *anb;
         return p;
     }
-    return simple(PseudoKind::Unsupported);
+    return never_matching(seg);
 }
 
 std::optional<AttributeSelector> attribute(std::string_view text) {
@@ -302,22 +323,8 @@ std::size_t pseudo_class_end(std::string_view seg) {
     std::size_t i = 0;
     while (i < seg.size() && seg[i] != '(' && seg[i] != '.' && seg[i] != '#' && seg[i] != '[') ++i;
     if (i < seg.size() && seg[i] == '(') {
-        DepthCounter parens;
-        char quote = 0;
-        for (; i < seg.size(); ++i) {
-            const char c = seg[i];
-            if (quote != 0) {
-                if (c == quote) quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '(') {
-                parens.open();
-            } else if (c == ')') {
-                parens.close();
-                if (parens.value == 0) break;
-            }
-        }
-        if (i < seg.size()) ++i;
+        const auto close = find_paren_close(seg, i);
+        i = close ? *close + 1 : seg.size();
     }
     if (i < seg.size() && (seg[i] == '.' || seg[i] == '#' || seg[i] == '[')) return i;
     return seg.size();
@@ -327,21 +334,23 @@ std::optional<CompoundSelector> compound(std::string_view text, Nest& nest) {
     text = trim_white_space(text);
     if (text.empty()) return std::nullopt;
 
-    // Segments at colons outside parentheses (brackets and quotes are not tracked).
+    // A compound holds no combinator and no white space outside its brackets and strings.
+    static constexpr ByteSet kCombinatorStarts = ByteSet("\t\n\v\f\r >+~").with_non_ascii_leads();
+    ComponentScanner combinators(text, 0, kCombinatorStarts);
+    for (TopLevelByte found = combinators.next(); found.kind == TopLevelByte::Kind::Found; found = combinators.next())
+        if (text[found.pos] == '>' || text[found.pos] == '+' || text[found.pos] == '~' ||
+            leading_unicode_space(text.substr(found.pos)) != 0)
+            return std::nullopt;
+
+    // Segments at colons outside brackets and strings.
+    static constexpr ByteSet kColon(":");
     std::vector<std::string_view> segments;
     {
-        DepthCounter parens;
         std::size_t start = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if (c == '(') {
-                parens.open();
-            } else if (c == ')') {
-                parens.close();
-            } else if (c == ':' && parens.value == 0) {
-                segments.push_back(text.substr(start, i - start));
-                start = i + 1;
-            }
+        ComponentScanner colons(text, 0, kColon);
+        for (TopLevelByte found = colons.next(); found.kind == TopLevelByte::Kind::Found; found = colons.next()) {
+            segments.push_back(text.substr(start, found.pos - start));
+            start = found.pos + 1;
         }
         segments.push_back(text.substr(start));
     }
@@ -351,7 +360,9 @@ std::optional<CompoundSelector> compound(std::string_view text, Nest& nest) {
     std::vector<std::string_view> pseudo_texts;
     for (std::size_t s = 1; s < segments.size(); ++s) {
         const std::string_view seg = trim_white_space(segments[s]);
-        if (seg.empty()) continue;
+        // Only the first colon of "::" stands before an empty segment.
+        if (seg.empty() && s + 1 < segments.size()) continue;
+        if (seg.empty()) return std::nullopt;
         const std::size_t end = pseudo_class_end(seg);
         pseudo_texts.push_back(seg.substr(0, end));
         simple_selectors.append(seg.substr(end));
@@ -367,19 +378,8 @@ std::optional<CompoundSelector> compound(std::string_view text, Nest& nest) {
             ++i;
             continue;
         }
-        std::size_t j = i + 1;
-        char quote = 0;
-        while (j < base.size()) {
-            const char c = base[j];
-            if (quote != 0) {
-                if (c == quote) quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == ']') {
-                break;
-            }
-            ++j;
-        }
+        static constexpr ByteSet kClose("]");
+        const std::size_t j = ComponentScanner(base, i + 1, kClose).next().pos;
         const std::string_view attr = trim_white_space(base.substr(i + 1, j - i - 1));
         if (!attr.empty()) attribute_texts.push_back(attr);
         i = j < base.size() ? j + 1 : j;
@@ -396,6 +396,8 @@ std::optional<CompoundSelector> compound(std::string_view text, Nest& nest) {
                 out.tag = buffer;
                 break;
             case Mode::Id:
+                // A second, different id can never hold at once: the compound matches nothing.
+                if (out.id && !eq_ignore_ascii_case(*out.id, buffer)) out.pseudo_classes.push_back(simple(PseudoKind::Unsupported));
                 out.id = buffer;
                 break;
             case Mode::Class:
@@ -419,8 +421,8 @@ std::optional<CompoundSelector> compound(std::string_view text, Nest& nest) {
     }
     for (const std::string_view seg : pseudo_texts) {
         auto pseudo = pseudo_segment(seg, nest);
-        if (nest.too_deep) return std::nullopt;
-        if (pseudo) out.pseudo_classes.push_back(std::move(*pseudo));
+        if (!pseudo || nest.too_deep) return std::nullopt;
+        out.pseudo_classes.push_back(std::move(*pseudo));
     }
     for (const auto attr_text : attribute_texts)
         if (auto attr = attribute(attr_text)) out.attributes.push_back(std::move(*attr));
@@ -437,63 +439,43 @@ std::optional<ComplexSelector> complex(std::string_view text) {
     if (text.empty()) return std::nullopt;
     Nest nest;
     ComplexSelector out;
-    std::string buffer;
-    std::optional<Combinator> pending;
-    DepthCounter brackets, parens;
-    char quote = 0;
-    auto flush = [&]() -> bool {
-        const std::string_view trimmed = trim_white_space(buffer);
-        if (trimmed.empty()) return true;
-        auto c = compound(trimmed, nest);
+    std::optional<Combinator> pending;  // the combinator written since the last compound
+    std::size_t start = 0;               // of the compound being read
+    // The compound text since `start`, if any; false when it does not parse or when a
+    // combinator stands without a compound on one side.
+    auto flush = [&](std::size_t end) -> bool {
+        const std::string_view piece = trim_white_space(text.substr(start, end - start));
+        if (piece.empty()) return true;
+        auto c = compound(piece, nest);
         if (!c || nest.too_deep) return false;
-        if (!out.compounds.empty()) {
+        if (out.compounds.empty()) {
+            if (pending) return false;
+        } else {
             out.combinators.push_back(pending.value_or(Combinator::Descendant));
-            pending.reset();
         }
+        pending.reset();
         out.compounds.push_back(std::move(*c));
-        buffer.clear();
         return true;
     };
-    for (std::size_t i = 0; i < text.size();) {
+    static constexpr ByteSet kCombinatorStarts = ByteSet("\t\n\v\f\r >+~").with_non_ascii_leads();
+    ComponentScanner scanner(text, 0, kCombinatorStarts);
+    for (TopLevelByte found = scanner.next(); found.kind == TopLevelByte::Kind::Found; found = scanner.next()) {
+        const std::size_t i = found.pos;
         const char c = text[i];
-        const std::size_t len = utf8_char_len(text, i);
-        if (quote != 0) {
-            buffer.append(text.substr(i, len));
-            if (c == quote) quote = 0;
-            i += len;
-            continue;
-        }
-        const bool top = brackets.value == 0 && parens.value == 0;
-        if (c == '"' || c == '\'') {
-            buffer.push_back(c);
-            if (!top) quote = c;
-        } else if (c == '(') {
-            parens.open();
-            buffer.push_back(c);
-        } else if (c == ')') {
-            parens.close();
-            buffer.push_back(c);
-        } else if (c == '[') {
-            brackets.open();
-            buffer.push_back(c);
-        } else if (c == ']') {
-            brackets.close();
-            buffer.push_back(c);
-        } else if (top && (c == '>' || c == '+' || c == '~')) {
-            if (!flush()) return std::nullopt;
+        if (c == '>' || c == '+' || c == '~') {
+            if (!flush(i)) return std::nullopt;
+            if (out.compounds.empty() || (pending && *pending != Combinator::Descendant)) return std::nullopt;
             pending = c == '>' ? Combinator::Child : c == '+' ? Combinator::NextSibling : Combinator::SubsequentSibling;
-        } else if (top && leading_unicode_space(text.substr(i)) != 0) {
-            if (!trim_white_space(buffer).empty()) {
-                if (!flush()) return std::nullopt;
-                pending = Combinator::Descendant;
-            }
-        } else {
-            buffer.append(text.substr(i, len));
+            start = i + 1;
+        } else if (const std::size_t space = leading_unicode_space(text.substr(i)); space != 0) {
+            const bool had_text = !trim_white_space(text.substr(start, i - start)).empty();
+            if (!flush(i)) return std::nullopt;
+            if (had_text) pending = Combinator::Descendant;
+            start = i + space;
         }
-        i += len;
     }
-    if (!flush()) return std::nullopt;
-    if (out.compounds.empty()) return std::nullopt;
+    if (!flush(text.size())) return std::nullopt;
+    if (out.compounds.empty() || pending) return std::nullopt;
     return out;
 }
 
@@ -539,19 +521,19 @@ std::optional<AnB> parse_nth_expression(std::string_view text) {
 }
 
 std::optional<AnB> parse_anb(std::string_view text) {
-    std::string compact;
-    compact.reserve(text.size());
-    for (char c : text)
-        if (c != ' ') compact.push_back(ascii_lower(c));
-    if (compact.empty()) return std::nullopt;
-    const std::string_view s = compact;
-    const std::size_t npos = s.find('n');
-    if (npos == std::string_view::npos) {
+    // CSS Syntax §6: the An part is one token ("2n", "-n", "+n", "n-"), so no white space may
+    // stand inside it; white space may surround the sign before B, and a B that follows its
+    // sign directly is one signed integer.
+    const std::string lowered = ascii_lowercase(trim_white_space(text));
+    std::string_view s = lowered;
+    if (s.empty()) return std::nullopt;
+    const std::size_t n_pos = s.find('n');
+    if (n_pos == std::string_view::npos) {
         const auto b = parse_css_i32_decimal(s);
         if (!b) return std::nullopt;
         return AnB{0, *b};
     }
-    const std::string_view coef = s.substr(0, npos);
+    const std::string_view coef = s.substr(0, n_pos);
     std::int32_t a = 0;
     if (coef.empty() || coef == "+") {
         a = 1;
@@ -562,11 +544,13 @@ std::optional<AnB> parse_anb(std::string_view text) {
     } else {
         return std::nullopt;
     }
-    std::size_t rest_start = npos;
-    while (rest_start < s.size() && s[rest_start] == 'n') ++rest_start;
-    const std::string_view rest = s.substr(rest_start);
+    std::string_view rest = trim_white_space(s.substr(n_pos + 1));
     if (rest.empty()) return AnB{a, 0};
-    const auto b = parse_css_i32_decimal(rest);
+    if (rest.front() != '+' && rest.front() != '-') return std::nullopt;
+    const bool negative = rest.front() == '-';
+    rest = trim_white_space(rest.substr(1));
+    if (rest.empty() || !is_ascii_digit(static_cast<unsigned char>(rest.front()))) return std::nullopt;
+    const auto b = parse_css_i32_decimal(std::string(negative ? "-" : "") + std::string(rest));
     if (!b) return std::nullopt;
     return AnB{a, *b};
 }
@@ -588,9 +572,10 @@ SelectorList parse_selector_list(std::string_view text) {
     auto pieces = split_css_top_level(text, ',');
     if (pieces.is_err()) return out;
     for (const auto& piece : pieces.value()) {
-        const std::string_view trimmed = trim_white_space(piece);
-        if (trimmed.empty()) continue;
-        if (auto selector = complex(trimmed)) out.push_back(std::move(*selector));
+        auto selector = complex(trim_white_space(piece));
+        // One invalid selector invalidates the whole list.
+        if (!selector) return {};
+        out.push_back(std::move(*selector));
     }
     return out;
 }

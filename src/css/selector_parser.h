@@ -13,7 +13,7 @@ namespace qm::css {
 
 std::optional<CompoundSelector> parse_compound_selector(std::string_view text);
 std::optional<RelativeSelector> parse_relative_selector(std::string_view text);
-// The compounds of a segment written name(a, b, ...); pieces that fail are left out.
+// The compounds of a segment written name(a, b, ...); none when any piece is no compound.
 std::optional<std::vector<CompoundSelector>> parse_compound_selector_list(std::string_view text,
                                                                           std::string_view name);
 // The trimmed text between the first "(" and a final ")" of a segment written name(...).
@@ -25,8 +25,8 @@ std::optional<std::pair<std::string_view, std::string_view>> split_nth_of(std::s
 
 // One selector (no top-level commas expected) split at its combinators.
 std::optional<ComplexSelector> parse_complex_selector(std::string_view text);
-// A rule's selector text: split at top-level commas, blank pieces dropped, pieces that do not
-// parse dropped silently.
+// A rule's selector text split at top-level commas; empty when any piece (a blank one
+// included) does not parse, since one invalid selector invalidates the whole list.
 SelectorList parse_selector_list(std::string_view text);
 // The selector() test of @supports.
 bool supports_selector(std::string_view text);

@@ -8,6 +8,7 @@
 #include "base/keyword_text.h"
 #include "base/panic.h"
 #include "css/value_calc.h"
+#include "css/scanner.h"
 
 namespace qm::css {
 namespace {
@@ -88,17 +89,11 @@ std::optional<std::string_view> extract_function_args(std::string_view value, st
     std::string lowered = ascii_lowercase(value);
     std::size_t at = lowered.find(name);
     if (at == std::string::npos) return std::nullopt;
-    std::size_t open = at + name.size() - 1;
-    std::size_t depth = 0;
-    for (std::size_t i = open; i < value.size(); ++i) {
-        if (value[i] == '(') {
-            ++depth;
-        } else if (value[i] == ')') {
-            if (depth < 2) return trim_white_space(value.substr(open + 1, i - open - 1));
-            --depth;
-        }
-    }
-    return std::nullopt;
+    const std::size_t open = at + name.size() - 1;
+    if (value[open] != '(') return std::nullopt;
+    const auto close = find_paren_close(value, open);
+    if (!close) return std::nullopt;
+    return trim_white_space(value.substr(open + 1, *close - open - 1));
 }
 
 std::uint8_t parse_inherit_initial_unset(std::string_view text) {

@@ -116,10 +116,34 @@ ModernArgs split_modern(std::string_view args) {
 }
 
 using ComponentReader = std::optional<float> (*)(std::string_view);
+// Whether the three channels of the legacy comma syntax are of the kinds it allows.
+using LegacyChannelCheck = bool (*)(const std::vector<std::string>& channels);
 
-// rgb()/hsl()/hwb() channels in the legacy or modern syntax: three components and alpha.
+bool is_percentage_text(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    return !t.empty() && t.back() == '%';
+}
+
+bool is_none_text(std::string_view text) { return eq_ignore_ascii_case(trim_white_space(text), "none"); }
+
+// Legacy rgb(): three numbers or three percentages, never mixed, never none.
+bool legacy_rgb_channels(const std::vector<std::string>& channels) {
+    const bool first_percentage = is_percentage_text(channels[0]);
+    return std::all_of(channels.begin(), channels.end(), [&](const std::string& c) {
+        return !is_none_text(c) && is_percentage_text(c) == first_percentage;
+    });
+}
+
+// Legacy hsl(): a hue (number or angle), then two percentages; never none.
+bool legacy_hsl_channels(const std::vector<std::string>& channels) {
+    return !is_percentage_text(channels[0]) && !is_none_text(channels[0]) && is_percentage_text(channels[1]) &&
+           is_percentage_text(channels[2]);
+}
+
+// rgb()/hsl()/hwb() channels in the legacy or modern syntax: three components and alpha. The
+// legacy (comma) syntax is allowed when `legacy` is given.
 std::optional<std::array<float, 4>> read_function_components(std::string_view args, ComponentReader first,
-                                                             ComponentReader rest, bool allow_legacy) {
+                                                             ComponentReader rest, LegacyChannelCheck legacy) {
     auto parts = split_top_level_commas(args);
     std::vector<std::string> channels;
     std::optional<std::string> alpha;
@@ -127,8 +151,9 @@ std::optional<std::array<float, 4>> read_function_components(std::string_view ar
         ModernArgs m = split_modern(args);
         channels = std::move(m.channels);
         alpha = std::move(m.alpha);
-    } else if (allow_legacy && (parts.size() == 3 || parts.size() == 4)) {
+    } else if (legacy != nullptr && (parts.size() == 3 || parts.size() == 4)) {
         channels.assign(parts.begin(), parts.begin() + 3);
+        if (!legacy(channels) || (parts.size() == 4 && is_none_text(parts[3]))) return std::nullopt;
         if (parts.size() == 4) alpha = parts[3];
     } else {
         return std::nullopt;
@@ -283,7 +308,7 @@ std::optional<CssColor> parse_css_color_nested(std::string_view text, int depth)
         auto args = function_arguments(norm, starts("rgba(") ? 5 : 4);
         if (!args) return std::nullopt;
         if (begins_with_from(*args)) return parse_relative_rgb(*args, inner);
-        auto c = read_function_components(*args, parse_rgb_component, parse_rgb_component, true);
+        auto c = read_function_components(*args, parse_rgb_component, parse_rgb_component, legacy_rgb_channels);
         if (!c) return std::nullopt;
         return CssColor{(*c)[0], (*c)[1], (*c)[2], (*c)[3]};
     }
@@ -291,7 +316,7 @@ std::optional<CssColor> parse_css_color_nested(std::string_view text, int depth)
         auto args = function_arguments(norm, starts("hsla(") ? 5 : 4);
         if (!args) return std::nullopt;
         if (begins_with_from(*args)) return parse_relative_hsl(*args, inner);
-        auto c = read_function_components(*args, parse_hue_component, parse_percentage_component, true);
+        auto c = read_function_components(*args, parse_hue_component, parse_percentage_component, legacy_hsl_channels);
         if (!c) return std::nullopt;
         Rgb3 rgb = hsl_to_rgb((*c)[0], (*c)[1], (*c)[2]);
         return CssColor{rgb.r, rgb.g, rgb.b, (*c)[3]};
@@ -300,7 +325,7 @@ std::optional<CssColor> parse_css_color_nested(std::string_view text, int depth)
         auto args = function_arguments(norm, 4);
         if (!args) return std::nullopt;
         if (begins_with_from(*args)) return parse_relative_hwb(*args, inner);
-        auto c = read_function_components(*args, parse_hue_component, parse_percentage_component, false);
+        auto c = read_function_components(*args, parse_hue_component, parse_percentage_component, nullptr);
         if (!c) return std::nullopt;
         Rgb3 rgb = hwb_to_rgb((*c)[0], (*c)[1], (*c)[2]);
         return CssColor{rgb.r, rgb.g, rgb.b, (*c)[3]};

@@ -11,6 +11,7 @@
 #include "css/value_calc.h"
 #include "css/value_color.h"
 #include "css/value_split.h"
+#include "css/scanner.h"
 
 namespace qm::css {
 namespace {
@@ -66,12 +67,6 @@ std::optional<Rgb3> mix_space_to_srgb(std::string_view space, const Triple& c) {
     return predefined_space_to_srgb(space, c);
 }
 
-// Length of the character at `pos` and whether it is Unicode white space.
-std::pair<std::size_t, bool> char_info(std::string_view t, std::size_t pos) {
-    const DecodedCodePoint d = decode_utf8_lossy_at(t, pos);
-    return {d.length, is_unicode_white_space(d.code_point)};
-}
-
 }  // namespace
 
 float interpolate_hue(HueInterpolationMethod method, float h1, float h2, float t) {
@@ -114,15 +109,12 @@ std::optional<InterpolationMethod> parse_color_interpolation_method(std::string_
 std::optional<MixColorArgument> parse_mix_color_and_percentage(std::string_view text) {
     std::string_view t = trim_white_space(text);
     if (t.empty()) return std::nullopt;
-    std::size_t depth = 0;
     std::optional<std::size_t> last_space;
     std::size_t last_len = 0;
-    for (std::size_t pos = 0; pos < t.size();) {
-        auto [len, space] = char_info(t, pos);
-        if (t[pos] == '(') ++depth;
-        else if (t[pos] == ')') depth = depth > 0 ? depth - 1 : 0;
-        else if (space && depth == 0) last_space = pos, last_len = len;
-        pos += len;
+    ComponentScanner scanner(t, 0, kWhiteSpaceStarts, {true, false, false});
+    for (TopLevelByte found = scanner.next(); found.kind == TopLevelByte::Kind::Found; found = scanner.next()) {
+        const DecodedCodePoint d = decode_utf8_lossy_at(t, found.pos);
+        if (is_unicode_white_space(d.code_point)) last_space = found.pos, last_len = d.length;
     }
     if (last_space) {
         std::string_view before = trim_white_space(t.substr(0, *last_space));

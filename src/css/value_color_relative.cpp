@@ -10,6 +10,7 @@
 #include "css/value_color.h"
 #include "css/value_length.h"
 #include "css/value_split.h"
+#include "css/scanner.h"
 
 namespace qm::css {
 namespace {
@@ -146,35 +147,9 @@ std::optional<RelativeOrigin> split_relative_color_origin(std::string_view args)
         while (end < after.size() && is_origin_ident(after[end])) ++end;
         if (end == 0) return std::nullopt;
         if (end < after.size() && after[end] == '(') {
-            std::size_t depth = 0;
-            char quote = 0;
-            bool escaped = false, closed = false;
-            std::size_t i = end;
-            for (; i < after.size(); ++i) {
-                char c = after[i];
-                if (quote) {
-                    if (escaped) escaped = false;
-                    else if (c == '\\') escaped = true;
-                    else if (c == quote) quote = 0;
-                    continue;
-                }
-                if (c == '\\') {
-                    ++i;
-                    continue;
-                }
-                if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '(') {
-                    ++depth;
-                } else if (c == ')') {
-                    if (--depth == 0) {
-                        closed = true;
-                        break;
-                    }
-                }
-            }
-            if (!closed) return std::nullopt;
-            end = i + 1;
+            const auto close = find_paren_close(after, end);
+            if (!close) return std::nullopt;
+            end = *close + 1;
         }
     }
     std::string_view origin = trim_white_space(after.substr(0, end));

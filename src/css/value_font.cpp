@@ -13,6 +13,7 @@
 #include "css/value_calc.h"
 #include "css/value_length.h"
 #include "css/value_split.h"
+#include "css/scanner.h"
 
 namespace qm::css {
 namespace {
@@ -73,41 +74,18 @@ struct Token {
 // Cuts the value at Unicode white space outside quotes and parentheses.
 std::vector<Token> tokenize(std::string_view t) {
     std::vector<Token> tokens;
-    std::size_t pos = 0, start = 0, depth = 0;
-    bool in_token = false;
-    char quote = 0;
-    bool escaped = false;
-    while (pos < t.size()) {
-        const DecodedCodePoint d = decode_utf8_lossy_at(t, pos);
-        const std::size_t len = d.length;
-        const bool space = is_unicode_white_space(d.code_point);
-        char c = t[pos];
-        if (!in_token) {
-            if (space) {
-                pos += len;
-                continue;
-            }
-            in_token = true;
-            start = pos;
-            depth = 0;
-        }
-        if (quote) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            if (depth > 0) --depth;
-        } else if (space && depth == 0) {
-            tokens.push_back({std::string(t.substr(start, pos - start)), pos});
-            in_token = false;
-        }
-        pos += len;
+    std::size_t start = 0;
+    const auto push = [&](std::size_t end) {
+        if (end > start) tokens.push_back({std::string(t.substr(start, end - start)), end});
+    };
+    ComponentScanner scanner(t, 0, kWhiteSpaceStarts, {true, false, false});
+    for (TopLevelByte found = scanner.next(); found.kind == TopLevelByte::Kind::Found; found = scanner.next()) {
+        const DecodedCodePoint d = decode_utf8_lossy_at(t, found.pos);
+        if (!is_unicode_white_space(d.code_point)) continue;
+        push(found.pos);
+        start = found.pos + d.length;
     }
-    if (in_token) tokens.push_back({std::string(t.substr(start)), t.size()});
+    push(t.size());
     return tokens;
 }
 

@@ -2,20 +2,10 @@
 
 #include "base/keyword_text.h"
 #include "base/utf8.h"
+#include "css/scanner.h"
 
 namespace qm::css {
 namespace {
-
-struct Char {
-    char32_t cp;
-    std::size_t len;
-};
-
-// The character at `pos`; a byte that starts no well-formed sequence stands for U+FFFD.
-Char char_at(std::string_view text, std::size_t pos) {
-    const DecodedCodePoint d = decode_utf8_lossy_at(text, pos);
-    return {d.code_point, d.length};
-}
 
 bool is_ascii_ws(char32_t c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
@@ -25,9 +15,27 @@ struct SplitRules {
     Sep sep;
     char32_t separator_char = 0;
     bool square_brackets = false;
-    bool quotes = false;
     bool keep_empty = false;
 };
+
+constexpr ByteSet kAsciiSpace("\t\n\f\r ");
+constexpr ByteSet kComma(",");
+
+// The bytes that may start a separator; a Char separator outside ASCII stops at every
+// non-ASCII character.
+ByteSet separator_starts(const SplitRules& r) {
+    switch (r.sep) {
+        case Sep::Comma: return kComma;
+        case Sep::UnicodeSpace: return kWhiteSpaceStarts;
+        case Sep::AsciiSpace: return kAsciiSpace;
+        case Sep::Char: {
+            if (r.separator_char >= 0x80) return ByteSet().with_non_ascii_leads();
+            const char c = static_cast<char>(r.separator_char);
+            return ByteSet(std::string_view(&c, 1));
+        }
+    }
+    return ByteSet();
+}
 
 bool is_separator(const SplitRules& r, char32_t c) {
     switch (r.sep) {
@@ -42,73 +50,36 @@ bool is_separator(const SplitRules& r, char32_t c) {
 std::vector<std::string> split_list(std::string_view text, const SplitRules& rules) {
     std::vector<std::string> out;
     std::size_t start = 0;  // start of the current component
-    std::size_t paren = 0, square = 0;
-    char32_t quote = 0;
-    bool escaped = false;
     auto push = [&](std::size_t end, bool final_piece) {
         std::string_view piece = trim_white_space(text.substr(start, end - start));
         if (!piece.empty() || (rules.keep_empty && !final_piece)) out.emplace_back(piece);
     };
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        Char ch = char_at(text, pos);
-        std::size_t next = pos + ch.len;
-        if (quote != 0) {
-            if (escaped) {
-                escaped = false;
-            } else if (ch.cp == '\\') {
-                escaped = true;
-            } else if (ch.cp == quote) {
-                quote = 0;
-            }
-        } else if (rules.quotes && (ch.cp == '"' || ch.cp == '\'')) {
-            quote = ch.cp;
-        } else if (ch.cp == '(') {
-            ++paren;
-        } else if (ch.cp == ')') {
-            if (paren > 0) --paren;
-        } else if (rules.square_brackets && ch.cp == '[') {
-            ++square;
-        } else if (rules.square_brackets && ch.cp == ']') {
-            if (square > 0) --square;
-        } else if (paren == 0 && square == 0 && is_separator(rules, ch.cp)) {
-            push(pos, false);
-            start = next;
-        }
-        pos = next;
+    ComponentScanner scanner(text, 0, separator_starts(rules), {true, rules.square_brackets, false});
+    for (TopLevelByte found = scanner.next(); found.kind == TopLevelByte::Kind::Found; found = scanner.next()) {
+        const DecodedCodePoint ch = decode_utf8_lossy_at(text, found.pos);
+        if (!is_separator(rules, ch.code_point)) continue;
+        push(found.pos, false);
+        start = found.pos + ch.length;
     }
     push(text.size(), true);
     return out;
 }
 
-std::optional<StringPair> split_pair(std::string_view text, char32_t separator) {
-    std::size_t paren = 0, square = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        Char ch = char_at(text, pos);
-        if (ch.cp == '(') {
-            ++paren;
-        } else if (ch.cp == ')') {
-            if (paren > 0) --paren;
-        } else if (ch.cp == '[') {
-            ++square;
-        } else if (ch.cp == ']') {
-            if (square > 0) --square;
-        } else if (ch.cp == separator && paren == 0 && square == 0) {
-            std::string_view a = trim_white_space(text.substr(0, pos));
-            std::string_view b = trim_white_space(text.substr(pos + ch.len));
-            if (a.empty() || b.empty()) return std::nullopt;
-            return StringPair{a, b};
-        }
-        pos += ch.len;
-    }
-    return std::nullopt;
+std::optional<StringPair> split_pair(std::string_view text, char separator) {
+    const char stop[1] = {separator};
+    const TopLevelByte found =
+        ComponentScanner(text, 0, ByteSet(std::string_view(stop, 1)), {true, true, false}).next();
+    if (found.kind != TopLevelByte::Kind::Found) return std::nullopt;
+    std::string_view a = trim_white_space(text.substr(0, found.pos));
+    std::string_view b = trim_white_space(text.substr(found.pos + 1));
+    if (a.empty() || b.empty()) return std::nullopt;
+    return StringPair{a, b};
 }
 
 }  // namespace
 
 std::vector<std::string> split_top_level_commas(std::string_view text) {
-    return split_list(text, SplitRules{Sep::Comma, 0, false, true, false});
+    return split_list(text, SplitRules{Sep::Comma});
 }
 
 std::vector<std::string> split_top_level_whitespace(std::string_view text) {
@@ -120,7 +91,7 @@ std::vector<std::string> split_top_level_ascii_whitespace(std::string_view text)
 }
 
 std::vector<std::string> split_top_level_on(std::string_view text, char32_t separator) {
-    return split_list(text, SplitRules{Sep::Char, separator, false, false, true});
+    return split_list(text, SplitRules{Sep::Char, separator, false, true});
 }
 
 std::vector<std::string> split_top_level_spaces(std::string_view text) {
@@ -135,12 +106,12 @@ std::vector<std::string> split_unicode_whitespace(std::string_view text) {
     std::vector<std::string> out;
     std::size_t pos = 0, start = 0;
     while (pos < text.size()) {
-        Char ch = char_at(text, pos);
-        if (is_unicode_white_space(ch.cp)) {
+        const DecodedCodePoint ch = decode_utf8_lossy_at(text, pos);
+        if (is_unicode_white_space(ch.code_point)) {
             if (pos > start) out.emplace_back(text.substr(start, pos - start));
-            start = pos + ch.len;
+            start = pos + ch.length;
         }
-        pos += ch.len;
+        pos += ch.length;
     }
     if (pos > start) out.emplace_back(text.substr(start, pos - start));
     return out;

@@ -9,6 +9,7 @@
 #include "css/value_calc.h"
 #include "css/value_length.h"
 #include "css/value_split.h"
+#include "css/scanner.h"
 
 namespace qm::css {
 namespace {
@@ -262,14 +263,10 @@ std::optional<TransformList> parse_transform_list(std::string_view text) {
         if (pos == name_start || pos == t.size() || t[pos] != '(') return std::nullopt;
         const std::string name = ascii_lowercase(t.substr(name_start, pos - name_start));
         const std::size_t open = pos;
-        std::size_t depth = 1;
-        for (++pos; pos < t.size() && depth > 0; ++pos) {
-            if (t[pos] == '(') ++depth;
-            else if (t[pos] == ')') --depth;
-        }
-        if (depth > 0) return std::nullopt;
-        // pos is past the closing parenthesis.
-        auto f = parse_function(name, t.substr(open + 1, pos - open - 2));
+        const auto close = find_paren_close(t, open);
+        if (!close) return std::nullopt;
+        pos = *close + 1;
+        auto f = parse_function(name, t.substr(open + 1, *close - open - 1));
         if (!f) return std::nullopt;
         out.push_back(std::move(*f));
     }

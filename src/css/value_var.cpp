@@ -9,6 +9,7 @@
 #include "css/value_keywords.h"
 #include "css/value_length.h"
 #include "css/value_split.h"
+#include "css/scanner.h"
 
 namespace qm::css {
 namespace {
@@ -73,24 +74,18 @@ struct SignedTerm {
 std::optional<std::vector<SignedTerm>> split_sum(std::string_view inner) {
     std::vector<SignedTerm> terms;
     float sign = 1.0f;
-    std::size_t start = 0, depth = 0;
-    for (std::size_t i = 0; i < inner.size(); ++i) {
-        char c = inner[i];
-        if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            if (depth > 0) --depth;
-        } else if ((c == '+' || c == '-') && depth == 0) {
-            if (i == start) {
-                sign = c == '-' ? -1.0f : 1.0f;
-            } else {
-                std::string_view term = trim_white_space(inner.substr(start, i - start));
-                if (term.empty()) return std::nullopt;
-                terms.push_back({sign, std::string(term)});
-                sign = c == '-' ? -1.0f : 1.0f;
-            }
-            start = i + 1;
+    std::size_t start = 0;
+    static constexpr ByteSet kSigns("+-");
+    ComponentScanner scanner(inner, 0, kSigns, {true, false, false});
+    for (TopLevelByte found = scanner.next(); found.kind == TopLevelByte::Kind::Found; found = scanner.next()) {
+        const std::size_t i = found.pos;
+        if (i != start) {
+            std::string_view term = trim_white_space(inner.substr(start, i - start));
+            if (term.empty()) return std::nullopt;
+            terms.push_back({sign, std::string(term)});
         }
+        sign = inner[i] == '-' ? -1.0f : 1.0f;
+        start = i + 1;
     }
     if (start < inner.size()) {
         std::string_view rest = trim_white_space(inner.substr(start));

@@ -158,9 +158,10 @@ void clear_sizes(css::PageStyles& styles) {
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 // The rules of a stylesheet, or none for a blank, oversized or rejected text; the errors go to
-// the sink.
-std::vector<css::CssRule> document_rules(std::string_view composed, css::CssEventSink* sink) {
+// the sink. The debug summary counts the parses, which happen once per preparation.
+std::vector<css::CssRule> document_rules(std::string_view composed, css::CssEventSink* sink, trace::EventLog* jit) {
     if (is_blank(composed) || composed.size() > css::CSS_MAX_INPUT_BYTES) return {};
+    if (jit != nullptr) jit->add_count("css.document_stylesheet_parses", 1);
     return css::parse_css_rules_reporting(composed, sink);
 }
 
@@ -290,19 +291,19 @@ std::shared_ptr<const PreparedDocument> prepare_uncached(const engine::PdfEngine
     css::CssEventSink* sink = log_sink ? &*log_sink : nullptr;
 
     const std::string composed = compose_document_css(*built.extra_stylesheet, css);
+    const std::vector<css::CssRule> rules = document_rules(composed, sink, built.jit_log.get());
 
     PageSetup setup;
     setup.page_size = settings.page_size;
     setup.margins = settings.page_margin;
     setup.margin_overrides = settings.page_margin_overrides;
     setup.margin_overrides_repeat_last = settings.page_margin_overrides_repeat_last;
-    setup.page_rules = css::parse_page_rules(composed, std::pair{setup.page_size.width, setup.page_size.height}, sink);
+    setup.page_rules = css::page_rules_of(rules, std::pair{setup.page_size.width, setup.page_size.height}, sink);
     settle_page_box(engine, doc_id, setup);
 
     const bool uses_target_counter = ascii_contains_ignoring_case(composed, "target-counter(");
 
     const std::vector<css::CssRule> default_rules = css::parse_css_rules_reporting(kDefaultStylesheet, sink);
-    const std::vector<css::CssRule> rules = document_rules(composed, sink);
     const bool prefer_print = css::has_print_media_rule(default_rules) || css::has_print_media_rule(rules);
     const assets::AssetFontFaceLoader font_loader(engine.options.bundle_assets, sink);
     style::CompileContext compile;
@@ -322,7 +323,7 @@ std::shared_ptr<const PreparedDocument> prepare_uncached(const engine::PdfEngine
 
     // The footnote area is read again with the final page size, which media queries may test.
     const css::PageRules final_rules =
-        css::parse_page_rules(composed, std::pair{setup.page_size.width, setup.page_size.height}, sink);
+        css::page_rules_of(rules, std::pair{setup.page_size.width, setup.page_size.height}, sink);
 
     auto styles = std::make_shared<PreparedStyles>(PreparedStyles{
         style::CascadeContext(std::move(compiled), canvas::pt_from_milli(text::kDefaultFontSizeMilli).value,

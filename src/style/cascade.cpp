@@ -194,7 +194,7 @@ public:
                     }
                 }
             }
-            const SpecifiedStyle& block = *rule->style;
+            const SpecifiedStyle& block = rule->style->get();
             if (pseudo_ == PseudoElement::Marker) note_marker_content(block);
             if (declares_font_weight(block)) style_.author_font_weight = rule->source_order >= context_.styles().author_boundary;
             apply_block(block);
@@ -230,8 +230,8 @@ public:
         resolve_element_computed_values(block, style_, values);
     }
 
-    void apply_blocks(const std::vector<std::shared_ptr<const SpecifiedStyle>>& blocks) {
-        for (const auto& block : blocks) apply_block(*block);
+    void apply_blocks(const std::vector<std::shared_ptr<const DeferredBlock>>& blocks) {
+        for (const auto& block : blocks) apply_block(block->get());
     }
 
     // The author-weight bookkeeping of an inline block, then the block.

@@ -16,7 +16,7 @@
 #include "css/contexts.h"
 #include "css/element_info.h"
 #include "css/selector.h"
-#include "style/specified_style.h"
+#include "style/deferred_block.h"
 
 namespace qm::style {
 
@@ -38,7 +38,7 @@ struct Specificity {
 
 struct CompiledStyleRule {
     std::optional<std::uint32_t> layer;          // absent for unlayered rules
-    std::shared_ptr<const SpecifiedStyle> style;  // shared by every selector of the rule
+    std::shared_ptr<const DeferredBlock> style;  // shared by every selector of the rule
     css::ComplexSelector selector;
     std::vector<css::ContainerContext> containers;  // outermost first
     std::vector<css::ScopeContext> scopes;          // outermost first

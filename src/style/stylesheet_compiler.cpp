@@ -1,5 +1,6 @@
 #include "style/stylesheet_compiler.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/keyword_text.h"
@@ -48,8 +49,9 @@ std::vector<std::string> selector_pieces(const std::string& selector_text) {
     return std::move(split).value();
 }
 
-CompiledStyleRule compiled_rule(const CompileContext& context, std::shared_ptr<const SpecifiedStyle> block,
-                                const css::ComplexSelector& selector, std::string_view text, std::uint32_t source_order) {
+CompiledStyleRule compiled_rule(const CompileContext& context, std::shared_ptr<const DeferredBlock> block,
+                                bool reverts_layer, const css::ComplexSelector& selector, std::string_view text,
+                                std::uint32_t source_order) {
     CompiledStyleRule rule;
     rule.layer = context.layer;
     rule.style = std::move(block);
@@ -60,18 +62,24 @@ CompiledStyleRule compiled_rule(const CompileContext& context, std::shared_ptr<c
     rule.source_order = source_order;
     rule.specificity = selector_specificity(selector);
     rule.pseudo_element = selector_pseudo_element(selector);
-    rule.reverts_layer = !revert_layer_requests_empty(rule.style->revert_layer);
+    rule.reverts_layer = reverts_layer;
     return rule;
 }
 
 void compile_style_rule(const css::CssRule& rule, CompiledStylesheet& sheet, const CompileContext& context,
                         CompileEvents& events) {
+    // The blocks are read here for what the compiled rule records about them, then dropped:
+    // each is read again when a rule holding it first matches.
     DeclarationBlocks blocks =
         split_inline_declarations(rule.declarations, context.environment.width, context.environment.height);
     const bool normal_unset = blocks.normal.is_all_unset();
     const bool important_unset = blocks.important.is_all_unset();
-    const auto normal = std::make_shared<const SpecifiedStyle>(std::move(blocks.normal));
-    const auto important = std::make_shared<const SpecifiedStyle>(std::move(blocks.important));
+    const bool normal_reverts = !revert_layer_requests_empty(blocks.normal.revert_layer);
+    const bool important_reverts = !revert_layer_requests_empty(blocks.important.revert_layer);
+    const auto source = std::make_shared<const RuleDeclarations>(
+        RuleDeclarations{rule.declarations, context.environment.width, context.environment.height});
+    const auto normal = std::make_shared<const DeferredBlock>(source, false);
+    const auto important = std::make_shared<const DeferredBlock>(source, true);
 
     const std::vector<std::string> pieces = selector_pieces(rule.selector_text);
     std::vector<std::optional<css::ComplexSelector>> selectors;
@@ -94,6 +102,8 @@ void compile_style_rule(const css::CssRule& rule, CompiledStylesheet& sheet, con
         }
     }
 
+    // One invalid selector invalidates the whole list.
+    const bool list_valid = std::all_of(selectors.begin(), selectors.end(), [](const auto& s) { return s.has_value(); });
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const std::string_view text = trim_white_space(pieces[i]);
         if (!selectors[i]) {
@@ -104,13 +114,16 @@ void compile_style_rule(const css::CssRule& rule, CompiledStylesheet& sheet, con
             }
             continue;
         }
+        if (!list_valid) continue;
         const css::ComplexSelector& selector = *selectors[i];
         sheet.has_positional_selectors = sheet.has_positional_selectors || css::selector_is_positional(selector);
         sheet.has_sibling_selectors = sheet.has_sibling_selectors || css::selector_needs_relatives(selector);
         if (!normal_unset)
-            sheet.normal_rules.push_back(compiled_rule(context, normal, selector, text, sheet.next_source_order));
+            sheet.normal_rules.push_back(
+                compiled_rule(context, normal, normal_reverts, selector, text, sheet.next_source_order));
         if (!important_unset)
-            sheet.important_rules.push_back(compiled_rule(context, important, selector, text, sheet.next_source_order));
+            sheet.important_rules.push_back(
+                compiled_rule(context, important, important_reverts, selector, text, sheet.next_source_order));
     }
     sheet.next_source_order = saturating_add(sheet.next_source_order, 1);
 }

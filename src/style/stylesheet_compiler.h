@@ -35,8 +35,8 @@ struct CompiledStylesheet {
     std::vector<CompiledStyleRule> important_rules;
     std::uint32_t next_source_order = 0;
     // The blocks of rules whose selector does not parse but mentions :root, for the root element.
-    std::vector<std::shared_ptr<const SpecifiedStyle>> root_normal_styles;
-    std::vector<std::shared_ptr<const SpecifiedStyle>> root_important_styles;
+    std::vector<std::shared_ptr<const DeferredBlock>> root_normal_styles;
+    std::vector<std::shared_ptr<const DeferredBlock>> root_important_styles;
     css::CounterStyleMap counter_styles;
     css::PropertyRegistrationMap property_registrations;
     css::FontFaceTable font_faces;

@@ -90,6 +90,19 @@ public:
     std::vector<std::string> events;
 };
 
+TEST(CssRuleList, MarkupCommentTokensAreSkippedAtTheTopLevelOnly) {
+    struct Case {
+        std::string in;
+        std::string dump;
+    } cases[] = {
+        {"<!-- p{color:red} -->", "S[p]{color:red;}"},
+        {"<!--p{color:red}-->a{x:1}", "S[p]{color:red;}S[a]{x:1;}"},
+        {"--> <!-- -->", ""},
+        {"@media print{<!-- p{color:red}}", "@media[print]{S[<!-- p]{color:red;}}"},  // a selector there
+    };
+    for (const auto& c : cases) EXPECT_EQ(dump(parse_css_rules(c.in).value()), c.dump) << c.in;
+}
+
 TEST(CssRuleList, EndOfTextClosesBlocksAndCommentsAndStrayBracesAreSkipped) {
     struct Case {
         std::string in;

@@ -210,6 +210,50 @@ TEST(CssScanner, TopLevelByteSkipsNestingStringsEscapesAndComments) {
     }
 }
 
+// Every stop a scan reports, in order, with how the scan ended.
+std::string scan_all(std::string_view text, std::string_view stops, Nesting nesting) {
+    ComponentScanner scanner(text, 0, ByteSet(stops), nesting);
+    std::string out;
+    TopLevelByte found = scanner.next();
+    for (; found.kind == TopLevelByte::Kind::Found; found = scanner.next()) out += std::to_string(found.pos) + " ";
+    out += found.kind == TopLevelByte::Kind::End ? (scanner.at_top() ? "end" : "end-open") : "unterminated";
+    return out;
+}
+
+TEST(CssScanner, ComponentScannerReportsTopLevelStops) {
+    const Nesting all;
+    const Nesting parens_only{true, false, false};
+    struct Case {
+        std::string in;
+        std::string_view stops;
+        Nesting nesting;
+        std::string want;
+    } cases[] = {
+        {"a,b(c,d),e", ",", all, "1 8 end"},
+        {"f(x) g(y)", "(", all, "1 6 end"},                 // an opener is reported, then nests
+        {"(a)b)c", ")", all, "4 end"},                      // only a closer with no opener stops
+        {"a [b c] d", " ", all, "1 7 end"},
+        {"a [b c] d", " ", parens_only, "1 4 7 end"},      // brackets that do not nest are plain
+        {"'x,y',\"p,q\",z", ",", all, "5 11 end"},
+        {"a\\,b,c", ",", all, "4 end"},                     // an escaped stop is part of a name
+        {"a/*,*/,b", ",", all, "6 end"},
+        {"(a,b", ",", all, "end-open"},
+        {"a,'b", ",", all, "1 unterminated"},
+        {"a,/*b", ",", all, "1 unterminated"},
+        {"x\xC2\xA0y z", std::string_view("\xC2 ", 2), all, "1 4 end"},  // a non-ASCII lead byte
+    };
+    for (const auto& c : cases) EXPECT_EQ(scan_all(c.in, c.stops, c.nesting), c.want) << c.in;
+}
+
+TEST(CssScanner, MatchingCloses) {
+    EXPECT_EQ(find_paren_close("f(a(b)')'c)d", 1), 10u);
+    EXPECT_EQ(find_paren_close("f(a(b)", 1), std::nullopt);
+    EXPECT_EQ(find_paren_close("f(a/*)*/)", 1), 8u);
+    const TopLevelByte brace = find_block_close("{a{b}'}'}", 0);
+    EXPECT_EQ(brace.kind, TopLevelByte::Kind::Found);
+    EXPECT_EQ(brace.pos, 8u);
+}
+
 TEST(CssScanner, UnicodeTrimming) {
     EXPECT_EQ(trim_white_space("\xE2\x80\xA8 x\xC2\x85"), "x");  // U+2028 and U+0085
     EXPECT_EQ(trim_white_space("\xE2\x80\x8B"), "\xE2\x80\x8B");  // zero-width space is no White_Space

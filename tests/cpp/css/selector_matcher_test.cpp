@@ -169,7 +169,6 @@ TEST(CssSelectorMatch, PositionalPseudoClasses) {
         {"li:nth-of-type(n+2)", {2, 4, 5}},
         {"li:nth-last-of-type(1)", {5}},
         {"li:nth-last-of-type(-n+2)", {4, 5}},
-        {"li:nth-child(foo)", {1, 2, 4, 5}},  // left out: matches as if unwritten
     };
     for (const auto& c : cases) EXPECT_EQ(positions_matching(c.selector, list), c.matching_positions) << c.selector;
     // nth-last-child(1) holds exactly where last-child does.
@@ -249,8 +248,8 @@ TEST(CssSelectorMatch, FlagsLanguageAndDirection) {
         {":defined", &custom, false},    {":lang(en)", &custom, true},     {":lang(en-US)", &custom, true},
         {":lang(e)", &custom, false},    {":lang(en-us-x)", &custom, false}, {":lang(en)", &bare, false},
         {":dir(rtl)", &custom, true},    {":dir(ltr)", &custom, false},    {":dir(ltr)", &bare, false},
-        {":hover", &bare, false},        {":unknown", &bare, false},       {"p:focus", &bare, false},
-        {"p:not(.a)", &bare, true},      {"p:not(p, .a)", &bare, false},   {"p:not()", &bare, false},
+        {":hover", &bare, false},        {"p:focus", &bare, false},
+        {"p:not(.a)", &bare, true},      {"p:not(p, .a)", &bare, false},
         {":is(span, p)", &bare, true},   {":where(span)", &bare, false},
     };
     for (const auto& c : cases) EXPECT_EQ(matches(c.selector, *c.element), c.match) << c.selector;
@@ -420,6 +419,39 @@ TEST(CssSelectorMatch, MissingCombinatorsCountAsDescendant) {
     EXPECT_FALSE(match_selector_entry(p, ComplexSelector{}, {}, PseudoElement::None));
 }
 
+// Selectors the matcher does not read are invalid as a whole, so they match nothing, where
+// dropping the unread part would match more than the selector says.
+TEST(CssSelectorMatch, UnreadableSelectorsAreInvalidNotWidened) {
+    const char* invalid[] = {
+        "p:nth-child(+ 1)", "p:nth-child(3 n)", "li:nth-child(foo)", "p:not(div p)", "p:is(div p)",
+        "p:where(div > p)", "p:not(div, span p)", "div:has(em:nth-child(5) .x)", "div:has(> section > img)",
+        "p, :foo", ":unknown", "p:not()", "p:is()", "div:has()", "p::nonsense", "a >", "> a", "a > > b",
+        "a + ~ b", "p:",
+    };
+    for (const char* text : invalid) {
+        EXPECT_FALSE(parse_complex_selector(text).has_value()) << text;
+        EXPECT_TRUE(parse_selector_list(text).empty()) << text;
+    }
+
+    const ElementInfo p = node("p");
+    const ElementInfo div = with_children(node("div"), {p});
+    const ElementInfo& inner = div.children[0];
+    struct Case {
+        std::string selector;
+        const ElementInfo* element;
+        bool match;
+    } cases[] = {
+        {"p:not(div)", &inner, true},    {"p:is(p, span)", &inner, true}, {"p:nth-child(2n + 1)", &inner, true},
+        {"p:nth-child( -n+ 1 )", &inner, true}, {"p:visited", &inner, false},  {"p::before", &inner, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(matches(c.selector, *c.element, {div}), c.match) << c.selector;
+
+    const ElementInfo b = node("p#b");
+    EXPECT_FALSE(matches("#a#b", b));  // two ids never hold at once
+    EXPECT_FALSE(matches("#b#a", b));
+    EXPECT_TRUE(matches("#b#B", b));
+}
+
 TEST(CssSelectorMatch, Has) {
     // div > (section > img, p), then a following p sibling.
     ElementInfo section = with_children(node("section"), {node("img")});
@@ -432,7 +464,6 @@ TEST(CssSelectorMatch, Has) {
     } cases[] = {
         {"div:has(> img)", false},  // the image is a grandchild
         {"div:has(img)", true},
-        {"div:has(> section > img)", false},  // one compound per item: tag "section > img"
         {"div:has(> p)", true},
         {"div:has(+ p)", true},
         {"div:has(+ span)", false},  // only the first following sibling

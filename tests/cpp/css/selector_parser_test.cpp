@@ -81,7 +81,7 @@ TEST(CssCompoundSelector, HeadClassesIdsAndCase) {
     } cases[] = {
         {"DIV.Note#Main", "div#main.note"},
         {"a.b.c", "a.b.c"},
-        {"#x#y", "#y"},
+        {"#x#y", "#y:31"},  // two different ids: the compound matches nothing
         {".", "none"},
         {"", "none"},
         {"   ", "none"},
@@ -158,16 +158,16 @@ TEST(CssCompoundSelector, PseudoClassTable) {
         {"::footnote-marker", ":28"},
         {"::first-letter", ":29"},
         {"::first-line", ":30"},
-        {":unknown-thing", ":31"},
+        {":unknown-thing", "none"},  // an unknown pseudo-class invalidates the selector
         {":focus", ":31"},
-        {"a:not(.x, )", "a:32(.x)"},
-        {"a:not()", "a:31"},
+        {"a:not(.x, )", "none"},
+        {"a:not()", "none"},
         {"a:not(?\?\?)", "a:32(?\?\?)"},
         {"a:IS(b, c)", "a:33(b,c)"},
         {"a:where(.q)", "a:34(.q)"},
         {"div:has(> img)", "div:35(1img)"},
         {"div:has(img, + p, ~ .x)", "div:35(0img,2p,3.x)"},
-        {"div:has()", "div:31"},
+        {"div:has()", "none"},
     };
     for (const auto& c : cases) EXPECT_EQ(dump_compound(c.in), c.dump) << c.in;
 }
@@ -189,18 +189,27 @@ TEST(CssCompoundSelector, AnBForms) {
         {"li:nth-last-child(odd)", "li:17(2n1)"},
         {"li:nth-last-child(5)", "li:17(0n5)"},
         {"li:nth-child(2N)", "li:15(2n0)"},
-        {"li:nth-child(2nn+1)", "li:15(2n1)"},  // repeated n are skipped
-        {"li:nth-child(foo)", "li"},             // left out: the compound matches like li
-        {"li:nth-child(2n+)", "li"},
-        {"li:nth-child(n-)", "li"},
-        {"li:nth-child(2147483648n)", "li"},
-        {"li:nth-child(4294967296)", "li"},
+        {"li:nth-child(2n - 1)", "li:15(2n-1)"},
+        {"li:nth-child(2n -1)", "li:15(2n-1)"},
+        {"li:nth-child(-n+ 3)", "li:15(-1n3)"},
+        // An unreadable argument invalidates the selector rather than widening it to li.
+        {"li:nth-child(2nn+1)", "none"},
+        {"li:nth-child(foo)", "none"},
+        {"li:nth-child(2n+)", "none"},
+        {"li:nth-child(n-)", "none"},
+        {"li:nth-child(2147483648n)", "none"},
+        {"li:nth-child(4294967296)", "none"},
+        {"li:nth-child(+ 1)", "none"},
+        {"li:nth-child(3 n)", "none"},
+        {"li:nth-child(+ 2n)", "none"},
+        {"li:nth-child(2n 1)", "none"},
+        {"li:nth-child(2n+-1)", "none"},
         {"li:nth-child(2n+1 of ?\?\?)", "li:16(2n1 of ?\?\?)"},
-        {"li:nth-child(2n+1 of )", "li"},
-        {"li:NTH-CHILD(2)", "li:31"},  // the nth prefixes are case-sensitive
-        {"li:nth-child", "li:31"},
-        {"li:nth-of-type(x)", "li"},
-        {"li:nth-last-of-type(x)", "li"},
+        {"li:nth-child(2n+1 of )", "none"},
+        {"li:NTH-CHILD(2)", "none"},  // the nth prefixes are case-sensitive
+        {"li:nth-child", "none"},
+        {"li:nth-of-type(x)", "none"},
+        {"li:nth-last-of-type(x)", "none"},
     };
     for (const auto& c : cases) EXPECT_EQ(dump_compound(c.in), c.dump) << c.in;
 
@@ -208,14 +217,14 @@ TEST(CssCompoundSelector, AnBForms) {
     EXPECT_EQ(parse_anb(""), std::nullopt);
     EXPECT_EQ(parse_anb("+"), std::nullopt);
     EXPECT_EQ(parse_anb("-n-1"), (AnB{-1, -1}));
-    EXPECT_EQ(parse_anb("n5"), (AnB{1, 5}));  // a rest without sign reads as positive
+    EXPECT_EQ(parse_anb("n5"), std::nullopt);  // B needs its sign
     EXPECT_EQ(parse_nth_expression("EVEN"), (AnB{2, 0}));
     EXPECT_EQ(parse_nth_expression("-7"), (AnB{0, -7}));
 }
 
-TEST(CssCompoundSelector, ColonInsideQuotesStillSplits) {
-    // Only parentheses protect a colon.
-    EXPECT_EQ(dump_compound("a[href^='mailto:x']"), "a[href/4]:31");
+TEST(CssCompoundSelector, ColonInsideBracketsOrQuotesDoesNotSplit) {
+    EXPECT_EQ(dump_compound("a[href^='mailto:x']"), "a[href/4=mailto:x]");
+    EXPECT_EQ(dump_compound("a[href^=\"a:b\"]:hover"), "a[href/4=a:b]:23");
 }
 
 TEST(CssCompoundSelector, RelativeAndListHelpers) {
@@ -250,11 +259,11 @@ TEST(CssComplexSelector, Combinators) {
         {"a   b", "a b"},
         {"a\t\n b", "a b"},
         {"a\xC2\xA0" "b", "a b"},  // no-break space is white space
-        {"> a b +", "a b"},        // leading and trailing combinators are ignored
-        {"a > + b", "a+b"},        // the last combinator wins
+        {"> a b +", "none"},       // a combinator needs a compound on each side
+        {"a > + b", "none"},
         {"a ~ b ~ c", "a~b~c"},
         {"a[x='> b'] c", "a[x/1=> b] c"},
-        {"a:not(b > c, d) e", "a:32(b > c,d) e"},
+        {"a:not(b > c, d) e", "none"},  // a complex selector inside :not() is not read
         {"a, b", "a, b"},          // a comma outside brackets belongs to the compound
         {"a\"b c", "a\"b c"},        // a quote at depth 0 is ordinary: whitespace after it splits
         {"a[x=\"b c] d", "a[x/1]"},    // a quote inside brackets runs to its close (here: the end)
@@ -268,7 +277,8 @@ TEST(CssComplexSelector, Combinators) {
 }
 
 TEST(CssComplexSelector, ListsAndSupports) {
-    const SelectorList list = parse_selector_list("a, , b c, .");
+    EXPECT_TRUE(parse_selector_list("a, , b c, .").empty());  // one invalid piece invalidates the list
+    const SelectorList list = parse_selector_list("a, b c");
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[1].compounds.size(), 2u);
     EXPECT_TRUE(supports_selector("a > b"));

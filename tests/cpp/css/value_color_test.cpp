@@ -130,6 +130,28 @@ TEST(ParseCssColor, RgbHslHwb) {
     run(cases, std::size(cases));
 }
 
+// The legacy comma syntax takes numbers or percentages for all three rgb() channels, never
+// mixed, percentages for the saturation and lightness of hsl(), and never none.
+TEST(ParseCssColor, LegacyCommaSyntaxChannelKinds) {
+    const ColorCase cases[] = {
+        {"rgb(100%, 0%, 0%)", kRed},
+        {"rgb(255, 0, 0, 50%)", CssColor{1, 0, 0, 0.5f}},  // the alpha may be either
+        {"rgb(100%, 0, 0)", std::nullopt},
+        {"rgb(255, 0%, 0)", std::nullopt},
+        {"rgba(255, 0, none)", std::nullopt},
+        {"rgb(255, 0, 0, none)", std::nullopt},
+        {"hsl(0, 100%, 50%)", kRed},
+        {"hsl(0deg, 100%, 50%)", kRed},
+        {"hsl(0, 100%, 50)", std::nullopt},
+        {"hsl(0, 100, 50%)", std::nullopt},
+        {"hsl(none, 100%, 50%)", std::nullopt},
+        {"hsl(0% , 100%, 50%)", std::nullopt},
+        {"rgb(100% 0 0)", kRed},  // the space syntax mixes freely
+        {"hsl(0 100% 50)", kRed},
+    };
+    run(cases, std::size(cases));
+}
+
 void expect_rgb(const Rgb3& got, const Rgb3& want, const char* what) {
     // The single-precision thirds leave differences of an ulp or two between equivalent hues.
     EXPECT_NEAR(got.r, want.r, 1e-6f) << what;

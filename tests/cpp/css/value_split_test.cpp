@@ -32,7 +32,7 @@ TEST(ValueSplit, ListSplitters) {
         {OnSlash, "1px / 2px", {"1px", "2px"}},
         {Commas, "'a,b', c", {"'a,b'", "c"}},
         {Commas, "'it\\'s, ok', x", {"'it\\'s, ok'", "x"}},
-        {Commas, "a\\,b", {"a\\", "b"}},
+        {Commas, "a\\,b", {"a\\,b"}},  // an escaped comma separates nothing
         {Commas, "'open, quote", {"'open, quote"}},
         {Commas, "a) , b", {"a)", "b"}},
         {Commas, "f(a, b", {"f(a, b"}},
@@ -121,7 +121,7 @@ TEST(FunctionArgs, Extract) {
         {"linear-gradient(red", "linear-gradient(", std::nullopt},
         {"x linear-gradient(a) y", "linear-gradient(", "a"},
         {"repeating-linear-gradient(a, b)", "linear-gradient(", "a, b"},
-        {"url(\"a)b\")", "url(", "\"a"},  // quotes are not considered
+        {"url(\"a)b\")", "url(", "\"a)b\""},  // a bracket inside a string closes nothing
         {"rgb(1 2 3)", "hsl(", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(extract_function_args(c.value, c.name), c.want) << c.value;

@@ -29,7 +29,6 @@ TEST(StyleCompiledRules, Specificity) {
         {"a[href][title].x", {0, 3, 1}},
         {":not(.a, #b)", {1, 0, 0}},
         {"div:has(> p.x, #y)", {1, 0, 1}},
-        {":is()", {0, 1, 0}},  // an empty list is the never-matching pseudo-class
         {"ul li > a + b ~ i", {0, 0, 5}},
     };
     for (const Case& c : cases) EXPECT_EQ(selector_specificity(selector(c.text)), c.expected) << c.text;

@@ -52,7 +52,7 @@ TEST(StyleStylesheetCompiler, RulesOrderLayersAndSpecificity) {
         {"anonymous layers differ", "", "@layer{a{color:red}} @layer{b{color:red}}", {"a@0/0/0.0.1", "b@1/1/0.0.1"}, {}},
         {"pseudo-classes and elements", "", ":is(#a, b) :where(.c) p::before:hover{color:red}",
          {":is(#a, b) :where(.c) p::before:hover@0/-/1.2.1"}, {}},
-        {"unparsable selectors are dropped", "", "a, #{color:red}", {"a@0/-/0.0.1"}, {}},
+        {"one unparsable selector drops the whole rule", "", "a, #{color:red} b{color:red}", {"b@1/-/0.0.1"}, {}},
         {"unknown at-rules are ignored", "", "@page{margin:0} @import url(x.css); @keyframes k{from{color:red}} a{color:red}",
          {"a@0/-/0.0.1"}, {}},
     };

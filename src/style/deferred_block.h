@@ -1,0 +1,39 @@
+#pragma once
+// The declaration block of a compiled style rule, kept as its declarations and read into a
+// specified record only when a rule that holds it first matches. A record is about 10 KB
+// whatever it declares, so a large stylesheet whose rules mostly never match would otherwise
+// cost far more than its text.
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "css/declarations.h"
+#include "style/specified_style.h"
+#include "style/value_types.h"
+
+namespace qm::style {
+
+// The declarations of one rule and what reading them depends on; shared by the rule's normal
+// and important blocks.
+struct RuleDeclarations {
+    std::vector<css::Declaration> declarations;
+    Pt viewport_width;
+    Pt viewport_height;
+};
+
+class DeferredBlock {
+public:
+    DeferredBlock(std::shared_ptr<const RuleDeclarations> source, bool important);
+
+    // The block's record, read on first use; safe from several threads.
+    const SpecifiedStyle& get() const;
+
+private:
+    std::shared_ptr<const RuleDeclarations> source_;
+    bool important_;
+    mutable std::once_flag read_once_;
+    mutable std::unique_ptr<const SpecifiedStyle> style_;
+};
+
+}  // namespace qm::style
