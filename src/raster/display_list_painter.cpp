@@ -193,39 +193,16 @@ private:
         raster_fill_path(rect_path(0, 0, w_, h_), target_, paint, FillRule::NonZero, device(), clip());
     }
 
-    std::shared_ptr<const DecodedImage> image(const std::string& id) {
-        auto it = res_.images.find(id);
-        if (it != res_.images.end()) return it->second;
-        std::shared_ptr<const DecodedImage> decoded;
-        if (res_.images_lookup) {
-            if (auto resource = res_.images_lookup(id)) {
-                if (auto pixels = decode_image_premultiplied(resource->bytes))
-                    decoded = std::make_shared<const DecodedImage>(std::move(*pixels));
-            }
-        }
-        res_.images.emplace(id, decoded);
-        return decoded;
-    }
-
     void draw_image(const DrawImage& cmd) {
         const std::string id(cmd.resource_id.view());
-        std::shared_ptr<const DecodedImage> whole = image(id);
+        std::shared_ptr<const DecodedImage> whole = res_.images->image(id);
         if (!whole) return;
         std::shared_ptr<const DecodedImage> drawn = whole;
         Pt x = cmd.x, y = cmd.y, w = cmd.width, h = cmd.height;
         if (cmd.source_clip) {
             if (auto window = source_clip_pixel_rect(*cmd.source_clip, cmd.width, cmd.height, whole->width, whole->height)) {
-                const std::string key = id + std::string(1, '\0') + "quillmark-source-crop:" +
-                                        std::to_string(window->crop_x) + ":" + std::to_string(window->crop_y) + ":" +
-                                        std::to_string(window->crop_width) + ":" + std::to_string(window->crop_height);
-                auto it = res_.images.find(key);
-                if (it == res_.images.end()) {
-                    std::shared_ptr<const DecodedImage> cut;
-                    if (auto cropped = crop_image(*whole, *window)) cut = std::make_shared<const DecodedImage>(std::move(*cropped));
-                    it = res_.images.emplace(key, cut).first;
-                }
-                if (!it->second) return;
-                drawn = it->second;
+                drawn = res_.images->crop(id, *window);
+                if (!drawn) return;
                 const Rect placed = map_image_source_clip(*window, cmd.x, cmd.y, cmd.width, cmd.height);
                 x = placed.x;
                 y = placed.y;
@@ -279,9 +256,9 @@ private:
     // the form is already being painted (a form that draws itself).
     template <typename Adjust>
     bool paint_form(const std::string& id, Pt x, Pt y, Pt w, Pt h, Pixmap& into, Adjust&& adjust) {
-        auto it = res_.forms.find(id);
-        if (it == res_.forms.end()) return false;
-        const FormDefinition form = it->second;
+        const FormDefinition* found = res_.form(id);
+        if (found == nullptr) return false;
+        const FormDefinition form = *found;
         if (nesting_.depth >= kMaxFormDepth || nesting_.active.contains(id)) return false;
         const float sx = form.width > 0.0f ? f(w) / form.width : 1.0f;
         const float sy = form.height > 0.0f ? f(h) / form.height : 1.0f;
@@ -297,8 +274,8 @@ private:
     }
 
     bool is_isolated(const std::string& id) const {
-        auto it = res_.forms.find(id);
-        return it != res_.forms.end() && it->second.isolated;
+        const FormDefinition* form = res_.form(id);
+        return form != nullptr && form->isolated;
     }
 
     void draw_form(const DrawForm& cmd) {
@@ -402,7 +379,7 @@ private:
     }
 
     void define_form(const std::string& id, Pt width, Pt height, const std::vector<CanvasCommand>& commands, bool isolated) {
-        res_.forms.try_emplace(id, FormDefinition{&commands, f(width), f(height), isolated});
+        if (res_.form(id) == nullptr) res_.forms.emplace(id, FormDefinition{&commands, f(width), f(height), isolated});
     }
 
     // Axis-aligned filled glyphs of screen sizes come from cached coverage masks.
@@ -658,6 +635,58 @@ private:
 };
 
 }  // namespace
+
+std::shared_ptr<const DecodedImage> DecodedImageCache::image(const std::string& id) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    auto it = images_.find(id);
+    if (it != images_.end()) return it->second;
+    std::shared_ptr<const DecodedImage> decoded;
+    if (lookup_) {
+        if (auto resource = lookup_(id)) {
+            if (auto pixels = decode_image_premultiplied(resource->bytes))
+                decoded = std::make_shared<const DecodedImage>(std::move(*pixels));
+        }
+    }
+    return images_.emplace(id, std::move(decoded)).first->second;
+}
+
+std::shared_ptr<const DecodedImage> DecodedImageCache::crop(const std::string& id, const SourcePixelRect& window) {
+    std::shared_ptr<const DecodedImage> whole = image(id);
+    const std::string key = id + std::string(1, '\0') + "quillmark-source-crop:" + std::to_string(window.crop_x) + ":" +
+                            std::to_string(window.crop_y) + ":" + std::to_string(window.crop_width) + ":" +
+                            std::to_string(window.crop_height);
+    const std::lock_guard<std::mutex> guard(lock_);
+    auto it = images_.find(key);
+    if (it != images_.end()) return it->second;
+    std::shared_ptr<const DecodedImage> cut;
+    if (whole) {
+        if (auto cropped = crop_image(*whole, window)) cut = std::make_shared<const DecodedImage>(std::move(*cropped));
+    }
+    return images_.emplace(key, std::move(cut)).first->second;
+}
+
+PageForms PageForms::collect(const Document& doc) {
+    PageForms out;
+    for (std::size_t page = 0; page < doc.pages.size(); ++page) {
+        for (const CanvasCommand& command : doc.pages[page].commands) {
+            if (const auto* d = command.get_if<DefineForm>()) {
+                out.by_id.try_emplace(d->resource_id, FormDefinition{&d->commands, f(d->width), f(d->height), false}, page);
+            } else if (const auto* d = command.get_if<DefineIsolatedForm>()) {
+                out.by_id.try_emplace(d->resource_id, FormDefinition{&d->commands, f(d->width), f(d->height), true}, page);
+            }
+        }
+    }
+    return out;
+}
+
+const FormDefinition* RasterResources::form(const std::string& id) const {
+    if (earlier != nullptr) {
+        auto it = earlier->by_id.find(id);
+        if (it != earlier->by_id.end() && it->second.second < page) return &it->second.first;
+    }
+    auto it = forms.find(id);
+    return it == forms.end() ? nullptr : &it->second;
+}
 
 void paint_display_list(std::span<const canvas::CanvasCommand> commands, Pixmap& target, const RasterTransform& base,
                         float flip_height, float flip_width, RasterResources& resources) {
