@@ -202,5 +202,22 @@ TEST(PageImages, EmptyDocumentsAndBackgrounds) {
     }
 }
 
+TEST(PageImages, PagesDrawTheFormsOfEarlierPagesOnly) {
+    const CanvasCommand define_a = DefineForm{"a", pt(10), pt(10), {rect(0, 0, 10, 10)}};
+    const CanvasCommand define_b = DefineForm{"b", pt(10), pt(10), {rect(0, 0, 10, 10)}};
+    const CanvasCommand draw_a = DrawForm{pt(0), pt(0), pt(10), pt(10), "a"};
+    const CanvasCommand draw_b = DrawForm{pt(10), pt(0), pt(10), pt(10), "b"};
+    // Page 1 defines a and draws b (defined only later); page 2 draws a and defines b.
+    const Document doc = document_from_page_commands(Size{pt(20), pt(10)}, {{define_a, draw_b}, {draw_a, define_b}});
+    const auto pngs = render_commands_to_png(doc, {72, false, true}, nullptr, nullptr);
+    ASSERT_TRUE(pngs.is_ok());
+    ASSERT_EQ(pngs.value().size(), 2u);
+    auto red_at = [](const std::vector<std::uint8_t>& png, std::uint32_t x) {
+        return codec::decode_png(png).value().image.pixels[(5 * 20 + x) * 4];
+    };
+    EXPECT_EQ(red_at(pngs.value()[0], 15), 255);  // b is not defined yet on page 1
+    EXPECT_EQ(red_at(pngs.value()[1], 5), 0);     // a comes from page 1
+}
+
 }  // namespace
 }  // namespace qm::raster
