@@ -347,6 +347,49 @@ private:
         composite_layer(target_, layer->pixels, 1.0f, blend_of(state_.blend_mode), clip());
     }
 
+    // Filters what is already painted under a (rounded) rectangle, blended back by the opacity.
+    void apply_backdrop_filter(const ApplyBackdropFilter& cmd) {
+        const PaintFilterSpec& filter = cmd.filter;
+        if (filter_is_identity(filter)) return;
+        const float x = f(cmd.x), w = f(cmd.width), h = f(cmd.height), y = h_ - f(cmd.y) - h;
+        if (!finite_all({x, y, w, h}) || !(w > 0) || !(h > 0)) return;
+        const float radius = std::clamp(f(cmd.radius), 0.0f, std::min(w / 2, h / 2));
+        const std::vector<Polyline> region = flatten_raster_path(rounded_rect_path(x, y, w, h, radius), device());
+        std::optional<CoverageMask> mask = rasterize_coverage(region, FillRule::NonZero, target_.width, target_.height, true);
+        if (!mask) return;
+        // The backdrop under the mask's box, filtered on a copy.
+        Pixmap copy = Pixmap::transparent(mask->width, mask->height);
+        if (copy.pixel_count() == 0) return;
+        for (std::uint32_t row = 0; row < mask->height; ++row) {
+            const std::uint8_t* from = &target_.bytes[(std::size_t{mask->y + row} * target_.width + mask->x) * 4];
+            std::copy_n(from, std::size_t{mask->width} * 4, &copy.bytes[std::size_t{row} * mask->width * 4]);
+        }
+        Pixmap filtered = copy;
+        if (!blur_layer(filtered, std::max(f(filter.blur_radius), 0.0f) * blur_scale(device()), false)) return;
+        apply_color_run(filtered, summary_color_run(filter));
+        const float opacity = std::isnan(filter.opacity) ? 1.0f : std::clamp(filter.opacity, 0.0f, 1.0f);
+        for (std::uint32_t row = 0; row < mask->height; ++row) {
+            const std::uint32_t py = mask->y + row;
+            for (std::uint32_t col = 0; col < mask->width; ++col) {
+                const std::uint32_t px = mask->x + col;
+                std::uint32_t m = mask->coverage[std::size_t{row} * mask->width + col];
+                if (clip()) m = div255(m * clip()->bytes[std::size_t{py} * clip()->width + px]);
+                if (m == 0) continue;
+                const float t = static_cast<float>(m) / 255.0f * opacity;
+                std::uint8_t* out = &target_.bytes[(std::size_t{py} * target_.width + px) * 4];
+                const std::uint8_t* done = &filtered.bytes[(std::size_t{row} * mask->width + col) * 4];
+                const std::uint32_t alpha = out[3];
+                if (alpha == 0) continue;
+                for (int c = 0; c < 3; ++c) {
+                    const float before = static_cast<float>(out[c]) * 255.0f / static_cast<float>(alpha);
+                    const float after = done[3] == 0 ? 0.0f : static_cast<float>(done[c]) * 255.0f / done[3];
+                    const std::uint8_t straight = unit_to_byte((t * after + (1 - t) * before) / 255.0f);
+                    out[c] = static_cast<std::uint8_t>(div255(std::uint32_t{straight} * alpha));
+                }
+            }
+        }
+    }
+
     void draw_masked_form(const DrawMaskedForm& cmd) {
         std::optional<Layer> content = new_layer();
         if (!content) return;
@@ -619,6 +662,7 @@ private:
             case CommandKind::DrawForm: draw_form(command.get<DrawForm>()); break;
             case CommandKind::DrawFilteredForm: draw_filtered_form(command.get<DrawFilteredForm>()); break;
             case CommandKind::DrawMaskedForm: draw_masked_form(command.get<DrawMaskedForm>()); break;
+            case CommandKind::ApplyBackdropFilter: apply_backdrop_filter(command.get<ApplyBackdropFilter>()); break;
             default: break;  // markers and tags draw nothing
         }
     }

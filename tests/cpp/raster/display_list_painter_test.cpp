@@ -6,13 +6,14 @@
 #include "codec/png_decode.h"
 #include "raster/display_list_painter.h"
 #include "raster/page_images.h"
+#include "raster_test_util.h"
 
 namespace qm::raster {
 namespace {
 
 using namespace canvas;
 
-Pt pt(double v) { return pt_from_milli(static_cast<i128>(std::llround(v * 1000))); }
+using test::pt;
 
 // Paints onto a white w x h pixmap at 72 DPI (one pixel per point), the page h points tall.
 Pixmap paint(const std::vector<CanvasCommand>& commands, std::uint32_t w = 40, std::uint32_t h = 40,
