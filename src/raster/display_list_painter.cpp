@@ -193,39 +193,16 @@ private:
         raster_fill_path(rect_path(0, 0, w_, h_), target_, paint, FillRule::NonZero, device(), clip());
     }
 
-    std::shared_ptr<const DecodedImage> image(const std::string& id) {
-        auto it = res_.images.find(id);
-        if (it != res_.images.end()) return it->second;
-        std::shared_ptr<const DecodedImage> decoded;
-        if (res_.images_lookup) {
-            if (auto resource = res_.images_lookup(id)) {
-                if (auto pixels = decode_image_premultiplied(resource->bytes))
-                    decoded = std::make_shared<const DecodedImage>(std::move(*pixels));
-            }
-        }
-        res_.images.emplace(id, decoded);
-        return decoded;
-    }
-
     void draw_image(const DrawImage& cmd) {
         const std::string id(cmd.resource_id.view());
-        std::shared_ptr<const DecodedImage> whole = image(id);
+        std::shared_ptr<const DecodedImage> whole = res_.images->image(id);
         if (!whole) return;
         std::shared_ptr<const DecodedImage> drawn = whole;
         Pt x = cmd.x, y = cmd.y, w = cmd.width, h = cmd.height;
         if (cmd.source_clip) {
             if (auto window = source_clip_pixel_rect(*cmd.source_clip, cmd.width, cmd.height, whole->width, whole->height)) {
-                const std::string key = id + std::string(1, '\0') + "quillmark-source-crop:" +
-                                        std::to_string(window->crop_x) + ":" + std::to_string(window->crop_y) + ":" +
-                                        std::to_string(window->crop_width) + ":" + std::to_string(window->crop_height);
-                auto it = res_.images.find(key);
-                if (it == res_.images.end()) {
-                    std::shared_ptr<const DecodedImage> cut;
-                    if (auto cropped = crop_image(*whole, *window)) cut = std::make_shared<const DecodedImage>(std::move(*cropped));
-                    it = res_.images.emplace(key, cut).first;
-                }
-                if (!it->second) return;
-                drawn = it->second;
+                drawn = res_.images->crop(id, *window);
+                if (!drawn) return;
                 const Rect placed = map_image_source_clip(*window, cmd.x, cmd.y, cmd.width, cmd.height);
                 x = placed.x;
                 y = placed.y;
@@ -279,9 +256,9 @@ private:
     // the form is already being painted (a form that draws itself).
     template <typename Adjust>
     bool paint_form(const std::string& id, Pt x, Pt y, Pt w, Pt h, Pixmap& into, Adjust&& adjust) {
-        auto it = res_.forms.find(id);
-        if (it == res_.forms.end()) return false;
-        const FormDefinition form = it->second;
+        const FormDefinition* found = res_.form(id);
+        if (found == nullptr) return false;
+        const FormDefinition form = *found;
         if (nesting_.depth >= kMaxFormDepth || nesting_.active.contains(id)) return false;
         const float sx = form.width > 0.0f ? f(w) / form.width : 1.0f;
         const float sy = form.height > 0.0f ? f(h) / form.height : 1.0f;
@@ -297,8 +274,8 @@ private:
     }
 
     bool is_isolated(const std::string& id) const {
-        auto it = res_.forms.find(id);
-        return it != res_.forms.end() && it->second.isolated;
+        const FormDefinition* form = res_.form(id);
+        return form != nullptr && form->isolated;
     }
 
     void draw_form(const DrawForm& cmd) {
@@ -370,6 +347,49 @@ private:
         composite_layer(target_, layer->pixels, 1.0f, blend_of(state_.blend_mode), clip());
     }
 
+    // Filters what is already painted under a (rounded) rectangle, blended back by the opacity.
+    void apply_backdrop_filter(const ApplyBackdropFilter& cmd) {
+        const PaintFilterSpec& filter = cmd.filter;
+        if (filter_is_identity(filter)) return;
+        const float x = f(cmd.x), w = f(cmd.width), h = f(cmd.height), y = h_ - f(cmd.y) - h;
+        if (!finite_all({x, y, w, h}) || !(w > 0) || !(h > 0)) return;
+        const float radius = std::clamp(f(cmd.radius), 0.0f, std::min(w / 2, h / 2));
+        const std::vector<Polyline> region = flatten_raster_path(rounded_rect_path(x, y, w, h, radius), device());
+        std::optional<CoverageMask> mask = rasterize_coverage(region, FillRule::NonZero, target_.width, target_.height, true);
+        if (!mask) return;
+        // The backdrop under the mask's box, filtered on a copy.
+        Pixmap copy = Pixmap::transparent(mask->width, mask->height);
+        if (copy.pixel_count() == 0) return;
+        for (std::uint32_t row = 0; row < mask->height; ++row) {
+            const std::uint8_t* from = &target_.bytes[(std::size_t{mask->y + row} * target_.width + mask->x) * 4];
+            std::copy_n(from, std::size_t{mask->width} * 4, &copy.bytes[std::size_t{row} * mask->width * 4]);
+        }
+        Pixmap filtered = copy;
+        if (!blur_layer(filtered, std::max(f(filter.blur_radius), 0.0f) * blur_scale(device()), false)) return;
+        apply_color_run(filtered, summary_color_run(filter));
+        const float opacity = std::isnan(filter.opacity) ? 1.0f : std::clamp(filter.opacity, 0.0f, 1.0f);
+        for (std::uint32_t row = 0; row < mask->height; ++row) {
+            const std::uint32_t py = mask->y + row;
+            for (std::uint32_t col = 0; col < mask->width; ++col) {
+                const std::uint32_t px = mask->x + col;
+                std::uint32_t m = mask->coverage[std::size_t{row} * mask->width + col];
+                if (clip()) m = div255(m * clip()->bytes[std::size_t{py} * clip()->width + px]);
+                if (m == 0) continue;
+                const float t = static_cast<float>(m) / 255.0f * opacity;
+                std::uint8_t* out = &target_.bytes[(std::size_t{py} * target_.width + px) * 4];
+                const std::uint8_t* done = &filtered.bytes[(std::size_t{row} * mask->width + col) * 4];
+                const std::uint32_t alpha = out[3];
+                if (alpha == 0) continue;
+                for (int c = 0; c < 3; ++c) {
+                    const float before = static_cast<float>(out[c]) * 255.0f / static_cast<float>(alpha);
+                    const float after = done[3] == 0 ? 0.0f : static_cast<float>(done[c]) * 255.0f / done[3];
+                    const std::uint8_t straight = unit_to_byte((t * after + (1 - t) * before) / 255.0f);
+                    out[c] = static_cast<std::uint8_t>(div255(std::uint32_t{straight} * alpha));
+                }
+            }
+        }
+    }
+
     void draw_masked_form(const DrawMaskedForm& cmd) {
         std::optional<Layer> content = new_layer();
         if (!content) return;
@@ -402,7 +422,7 @@ private:
     }
 
     void define_form(const std::string& id, Pt width, Pt height, const std::vector<CanvasCommand>& commands, bool isolated) {
-        res_.forms.try_emplace(id, FormDefinition{&commands, f(width), f(height), isolated});
+        if (res_.form(id) == nullptr) res_.forms.emplace(id, FormDefinition{&commands, f(width), f(height), isolated});
     }
 
     // Axis-aligned filled glyphs of screen sizes come from cached coverage masks.
@@ -642,6 +662,7 @@ private:
             case CommandKind::DrawForm: draw_form(command.get<DrawForm>()); break;
             case CommandKind::DrawFilteredForm: draw_filtered_form(command.get<DrawFilteredForm>()); break;
             case CommandKind::DrawMaskedForm: draw_masked_form(command.get<DrawMaskedForm>()); break;
+            case CommandKind::ApplyBackdropFilter: apply_backdrop_filter(command.get<ApplyBackdropFilter>()); break;
             default: break;  // markers and tags draw nothing
         }
     }
@@ -658,6 +679,58 @@ private:
 };
 
 }  // namespace
+
+std::shared_ptr<const DecodedImage> DecodedImageCache::image(const std::string& id) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    auto it = images_.find(id);
+    if (it != images_.end()) return it->second;
+    std::shared_ptr<const DecodedImage> decoded;
+    if (lookup_) {
+        if (auto resource = lookup_(id)) {
+            if (auto pixels = decode_image_premultiplied(resource->bytes))
+                decoded = std::make_shared<const DecodedImage>(std::move(*pixels));
+        }
+    }
+    return images_.emplace(id, std::move(decoded)).first->second;
+}
+
+std::shared_ptr<const DecodedImage> DecodedImageCache::crop(const std::string& id, const SourcePixelRect& window) {
+    std::shared_ptr<const DecodedImage> whole = image(id);
+    const std::string key = id + std::string(1, '\0') + "quillmark-source-crop:" + std::to_string(window.crop_x) + ":" +
+                            std::to_string(window.crop_y) + ":" + std::to_string(window.crop_width) + ":" +
+                            std::to_string(window.crop_height);
+    const std::lock_guard<std::mutex> guard(lock_);
+    auto it = images_.find(key);
+    if (it != images_.end()) return it->second;
+    std::shared_ptr<const DecodedImage> cut;
+    if (whole) {
+        if (auto cropped = crop_image(*whole, window)) cut = std::make_shared<const DecodedImage>(std::move(*cropped));
+    }
+    return images_.emplace(key, std::move(cut)).first->second;
+}
+
+PageForms PageForms::collect(const Document& doc) {
+    PageForms out;
+    for (std::size_t page = 0; page < doc.pages.size(); ++page) {
+        for (const CanvasCommand& command : doc.pages[page].commands) {
+            if (const auto* d = command.get_if<DefineForm>()) {
+                out.by_id.try_emplace(d->resource_id, FormDefinition{&d->commands, f(d->width), f(d->height), false}, page);
+            } else if (const auto* d = command.get_if<DefineIsolatedForm>()) {
+                out.by_id.try_emplace(d->resource_id, FormDefinition{&d->commands, f(d->width), f(d->height), true}, page);
+            }
+        }
+    }
+    return out;
+}
+
+const FormDefinition* RasterResources::form(const std::string& id) const {
+    if (earlier != nullptr) {
+        auto it = earlier->by_id.find(id);
+        if (it != earlier->by_id.end() && it->second.second < page) return &it->second.first;
+    }
+    auto it = forms.find(id);
+    return it == forms.end() ? nullptr : &it->second;
+}
 
 void paint_display_list(std::span<const canvas::CanvasCommand> commands, Pixmap& target, const RasterTransform& base,
                         float flip_height, float flip_width, RasterResources& resources) {

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "canvas/display_list.h"
@@ -56,17 +58,47 @@ struct FormDefinition {
     bool isolated = false;
 };
 
-// What lives across the pages of one call: the forms (first definition of an id wins), the
-// decoded images (failures included), the faces and glyph outlines.
+// Decoded images of one call, shared by the threads that paint its pages: each resource (and
+// each crop of it) is decoded once; failures are kept too.
+class DecodedImageCache {
+public:
+    explicit DecodedImageCache(ImageLookup lookup) : lookup_(std::move(lookup)) {}
+    // The decoded image behind a resource id; null when it names nothing drawable.
+    std::shared_ptr<const DecodedImage> image(const std::string& id);
+    // The window of that image; null when the image or the window is unusable.
+    std::shared_ptr<const DecodedImage> crop(const std::string& id, const canvas::SourcePixelRect& window);
+
+private:
+    std::mutex lock_;
+    ImageLookup lookup_;
+    std::unordered_map<std::string, std::shared_ptr<const DecodedImage>> images_;
+};
+
+// Forms defined at the top level of each page, first definition of an id first: a page may draw
+// those of the pages before it.
+struct PageForms {
+    std::unordered_map<std::string, std::pair<FormDefinition, std::size_t>> by_id;  // definition, page
+    static PageForms collect(const canvas::Document& doc);
+};
+
+// What one page's painting shares: the forms (first definition of an id wins), the decoded
+// images, the faces and glyph outlines.
 struct RasterResources {
     RasterResources(const fonts::FontRegistry* registry, ImageLookup lookup, bool shaping)
-        : glyphs(registry), images_lookup(std::move(lookup)), shaping(shaping) {}
+        : glyphs(registry), images(std::make_shared<DecodedImageCache>(std::move(lookup))), shaping(shaping) {}
+    RasterResources(const fonts::FontRegistry* registry, std::shared_ptr<DecodedImageCache> shared_images,
+                    bool shaping, const PageForms* earlier_pages, std::size_t page)
+        : glyphs(registry), images(std::move(shared_images)), shaping(shaping), earlier(earlier_pages), page(page) {}
+
+    // The form an id names on this page: one of an earlier page, else one defined so far here.
+    const FormDefinition* form(const std::string& id) const;
 
     std::unordered_map<std::string, FormDefinition> forms;
-    std::unordered_map<std::string, std::shared_ptr<const DecodedImage>> images;
     GlyphOutlineSource glyphs;
-    ImageLookup images_lookup;
+    std::shared_ptr<DecodedImageCache> images;
     bool shaping = true;  // text is shaped as the PDF writer shapes it
+    const PageForms* earlier = nullptr;
+    std::size_t page = 0;
     std::uint64_t live_layer_bytes = 0;
 };
 

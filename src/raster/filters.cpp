@@ -107,13 +107,17 @@ void apply_color_run(Pixmap& layer, std::span<const FilterOperation> run) {
     }
 }
 
-void apply_summary_colors(Pixmap& layer, const canvas::PaintFilterSpec& f) {
-    const std::vector<FilterOperation> run = {
+std::vector<FilterOperation> summary_color_run(const canvas::PaintFilterSpec& f) {
+    return {
         {FilterOperation::Saturate{f.saturate}},   {FilterOperation::Contrast{f.contrast}},
         {FilterOperation::HueRotate{f.hue_rotate}}, {FilterOperation::Invert{f.invert}},
         {FilterOperation::Sepia{f.sepia}},          {FilterOperation::Brightness{f.brightness}},
-        {FilterOperation::Opacity{f.opacity}},
     };
+}
+
+void apply_summary_colors(Pixmap& layer, const canvas::PaintFilterSpec& f) {
+    std::vector<FilterOperation> run = summary_color_run(f);
+    run.push_back({FilterOperation::Opacity{f.opacity}});
     apply_color_run(layer, run);
 }
 

@@ -23,6 +23,9 @@ void apply_color_run(Pixmap& layer, std::span<const canvas::FilterOperation> run
 // brightness), then alpha times the opacity.
 void apply_summary_colors(Pixmap& layer, const canvas::PaintFilterSpec& filter);
 
+// The summary colour steps without the opacity, as a colour run.
+std::vector<canvas::FilterOperation> summary_color_run(const canvas::PaintFilterSpec& filter);
+
 // Blurs with standard deviation sigma in device pixels; nothing below 0.05. False when the
 // layer is too large to blur.
 bool blur_layer(Pixmap& layer, float sigma, bool css_shadow);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/numeric.h"
+#include "base/parallel.h"
 #include "canvas/page_info.h"
 #include "codec/png_encode.h"
 
@@ -52,43 +53,65 @@ Result<std::uint32_t, RasterError> pt_milli_to_pixels(std::int64_t milli, std::u
     return static_cast<std::uint32_t>(value);
 }
 
+namespace {
+
+using Png = std::vector<std::uint8_t>;
+
+// One page painted and encoded; the forms of earlier pages and the decoded images are shared.
+Result<Png, RasterError> render_page(const canvas::Document& doc, std::size_t index, std::uint32_t dpi,
+                                     const PageImageOptions& options, const fonts::FontRegistry* registry,
+                                     const std::shared_ptr<DecodedImageCache>& images, const PageForms& forms) {
+    const canvas::Page& page = doc.pages[index];
+    const canvas::PageInfo info = canvas::page_info_from_commands(page.commands, doc.page_size.width, doc.page_size.height);
+    const std::uint32_t w = TRY(pt_milli_to_pixels(canvas::pt_to_milli(info.media_width), dpi));
+    const std::uint32_t h = TRY(pt_milli_to_pixels(canvas::pt_to_milli(info.media_height), dpi));
+    const std::uint64_t count = std::uint64_t{w} * h;
+    if (count > UINT32_MAX || count > kMaxRasterPixels) {
+        return config_error("invalid raster size " + std::to_string(w) + "x" + std::to_string(h) + " at " +
+                            std::to_string(dpi) + " DPI");
+    }
+    // Refused before any pixel is painted: the encoder would refuse it afterwards.
+    if (count > kMaxPagePixels) return png_error("PNG dimensions exceed the image limit");
+
+    const float s = static_cast<float>(static_cast<double>(dpi)) / 72.0f;
+    const float bleed = canvas::pt_to_f32(canvas::effective_bleed(info));
+    const float tw = canvas::pt_to_f32(info.width), th = canvas::pt_to_f32(info.height);
+    RasterTransform base;
+    switch (info.orientation) {
+        case canvas::PageOrientation::Upright: base = {s, 0, 0, -s, bleed * s, (th + bleed) * s}; break;
+        case canvas::PageOrientation::RotateLeft: base = {0, -s, -s, 0, (th + bleed) * s, (tw + bleed) * s}; break;
+        default: base = {0, s, s, 0, bleed * s, bleed * s}; break;
+    }
+    Pixmap pixmap{w, h, std::vector<std::uint8_t>(count * 4, options.transparent_background ? 0 : 255)};
+    RasterResources resources(registry, images, options.shaping, &forms, index);
+    paint_display_list(page.commands, pixmap, base, th, tw, resources);
+    const std::vector<std::uint8_t> straight = unpremultiplied(pixmap.bytes);
+    pixmap = Pixmap{};
+    auto png = codec::encode_png_rgba8(straight, w, h);
+    if (png.is_err()) return png_error(png.error().message);
+    return std::move(png).value();
+}
+
+}  // namespace
+
 Result<std::vector<std::vector<std::uint8_t>>, RasterError> render_commands_to_png(const canvas::Document& doc,
                                                                                    const PageImageOptions& options,
                                                                                    const fonts::FontRegistry* registry,
                                                                                    ImageLookup images) {
     const std::uint32_t dpi = options.dpi == 0 ? kDefaultDpi : options.dpi;
-    RasterResources resources(registry, std::move(images), options.shaping);
-    std::vector<std::vector<std::uint8_t>> pngs;
-    pngs.reserve(doc.pages.size());
-    for (const canvas::Page& page : doc.pages) {
-        const canvas::PageInfo info =
-            canvas::page_info_from_commands(page.commands, doc.page_size.width, doc.page_size.height);
-        const std::uint32_t w = TRY(pt_milli_to_pixels(canvas::pt_to_milli(info.media_width), dpi));
-        const std::uint32_t h = TRY(pt_milli_to_pixels(canvas::pt_to_milli(info.media_height), dpi));
-        const std::uint64_t count = std::uint64_t{w} * h;
-        if (count > UINT32_MAX || count > kMaxRasterPixels) {
-            return config_error("invalid raster size " + std::to_string(w) + "x" + std::to_string(h) + " at " +
-                                std::to_string(dpi) + " DPI");
-        }
-        // Refused before any pixel is painted: the encoder would refuse it afterwards.
-        if (count > kMaxPagePixels) return png_error("PNG dimensions exceed the image limit");
-
-        const float s = static_cast<float>(static_cast<double>(dpi)) / 72.0f;
-        const float bleed = canvas::pt_to_f32(canvas::effective_bleed(info));
-        const float tw = canvas::pt_to_f32(info.width), th = canvas::pt_to_f32(info.height);
-        RasterTransform base;
-        switch (info.orientation) {
-            case canvas::PageOrientation::Upright: base = {s, 0, 0, -s, bleed * s, (th + bleed) * s}; break;
-            case canvas::PageOrientation::RotateLeft: base = {0, -s, -s, 0, (th + bleed) * s, (tw + bleed) * s}; break;
-            default: base = {0, s, s, 0, bleed * s, bleed * s}; break;
-        }
-        Pixmap pixmap{w, h, std::vector<std::uint8_t>(count * 4, options.transparent_background ? 0 : 255)};
-        paint_display_list(page.commands, pixmap, base, th, tw, resources);
-        const std::vector<std::uint8_t> straight = unpremultiplied(pixmap.bytes);
-        pixmap = Pixmap{};
-        auto png = codec::encode_png_rgba8(straight, w, h);
-        if (png.is_err()) return png_error(png.error().message);
-        pngs.push_back(std::move(png).value());
+    const PageForms forms = PageForms::collect(doc);
+    auto cache = std::make_shared<DecodedImageCache>(std::move(images));
+    // Pages are independent: they are painted on the worker threads, and the bytes of each
+    // page do not depend on how many there are.
+    std::vector<std::size_t> indices(doc.pages.size());
+    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
+    std::vector<Result<Png, RasterError>> pages = parallel_map(
+        indices, [&](std::uint32_t, std::size_t index) { return render_page(doc, index, dpi, options, registry, cache, forms); });
+    std::vector<Png> pngs;
+    pngs.reserve(pages.size());
+    for (auto& page : pages) {
+        if (page.is_err()) return make_err(std::move(page.error()));
+        pngs.push_back(std::move(page).value());
     }
     return pngs;
 }

@@ -172,4 +172,20 @@ RasterPath rect_path(float x, float y, float w, float h) {
     return path;
 }
 
+RasterPath rounded_rect_path(float x, float y, float w, float h, float r) {
+    if (!(r > 0)) return rect_path(x, y, w, h);
+    const float k = 0.5522848f * r;
+    const float x1 = x + w, y1 = y + h;
+    return {move_seg(x + r, y),
+            line_seg(x1 - r, y),
+            cubic_seg(x1 - r + k, y, x1, y + r - k, x1, y + r),
+            line_seg(x1, y1 - r),
+            cubic_seg(x1, y1 - r + k, x1 - r + k, y1, x1 - r, y1),
+            line_seg(x + r, y1),
+            cubic_seg(x + r - k, y1, x, y1 - r + k, x, y1 - r),
+            line_seg(x, y + r),
+            cubic_seg(x, y + r - k, x + r - k, y, x + r, y),
+            close_seg()};
+}
+
 }  // namespace qm::raster

@@ -84,4 +84,8 @@ std::optional<PolylineBounds> polyline_bounds(std::span<const Polyline> lines);
 // MoveTo, three LineTo, Close; a non-finite corner is left out.
 RasterPath rect_path(float x, float y, float w, float h);
 
+// The rectangle with quarter-circle corners of radius r, each one cubic (control distance
+// 0.5522848 r); the plain rectangle when r is not positive.
+RasterPath rounded_rect_path(float x, float y, float w, float h, float r);
+
 }  // namespace qm::raster

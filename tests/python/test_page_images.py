@@ -5,10 +5,12 @@ from __future__ import annotations
 
 import base64
 import io
+import os
 import pathlib
 import shutil
 import struct
 import subprocess
+import sys
 import zlib
 
 import pytest
@@ -261,3 +263,19 @@ def test_filters_and_masks_change_the_pixels(engine, style, x, check):
     html = f'<div style="margin: 20pt; width: 100pt; height: 50pt; background: #c00; {style}"></div>'
     pixel = decode(engine.render_image_pages(html, FILTER_PAGE, 72)[0]).convert("RGBA").getpixel((x, 45))
     assert check(pixel), pixel
+
+
+def test_page_bytes_do_not_depend_on_the_worker_count(tmp_path):
+    script = (
+        "import hashlib, sys\n"
+        f"sys.path.insert(0, {str(pathlib.Path(__file__).parent)!r})\n"
+        "from test_render import make_engine, example\n"
+        "html, css = example('report')\n"
+        "print(hashlib.sha256(b''.join(make_engine().render_image_pages(html, css, 40))).hexdigest())\n"
+    )
+    digests = {
+        subprocess.run([sys.executable, "-c", script], env=dict(os.environ, QUILLMARK_THREADS=str(threads)),
+                       check=True, capture_output=True, text=True).stdout
+        for threads in (1, 3)
+    }
+    assert len(digests) == 1

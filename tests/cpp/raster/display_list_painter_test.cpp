@@ -6,13 +6,14 @@
 #include "codec/png_decode.h"
 #include "raster/display_list_painter.h"
 #include "raster/page_images.h"
+#include "raster_test_util.h"
 
 namespace qm::raster {
 namespace {
 
 using namespace canvas;
 
-Pt pt(double v) { return pt_from_milli(static_cast<i128>(std::llround(v * 1000))); }
+using test::pt;
 
 // Paints onto a white w x h pixmap at 72 DPI (one pixel per point), the page h points tall.
 Pixmap paint(const std::vector<CanvasCommand>& commands, std::uint32_t w = 40, std::uint32_t h = 40,
@@ -200,6 +201,23 @@ TEST(PageImages, EmptyDocumentsAndBackgrounds) {
         const std::uint8_t expected = transparent ? 0 : 255;
         EXPECT_TRUE(std::all_of(image.pixels.begin(), image.pixels.end(), [&](std::uint8_t b) { return b == expected; }));
     }
+}
+
+TEST(PageImages, PagesDrawTheFormsOfEarlierPagesOnly) {
+    const CanvasCommand define_a = DefineForm{"a", pt(10), pt(10), {rect(0, 0, 10, 10)}};
+    const CanvasCommand define_b = DefineForm{"b", pt(10), pt(10), {rect(0, 0, 10, 10)}};
+    const CanvasCommand draw_a = DrawForm{pt(0), pt(0), pt(10), pt(10), "a"};
+    const CanvasCommand draw_b = DrawForm{pt(10), pt(0), pt(10), pt(10), "b"};
+    // Page 1 defines a and draws b (defined only later); page 2 draws a and defines b.
+    const Document doc = document_from_page_commands(Size{pt(20), pt(10)}, {{define_a, draw_b}, {draw_a, define_b}});
+    const auto pngs = render_commands_to_png(doc, {72, false, true}, nullptr, nullptr);
+    ASSERT_TRUE(pngs.is_ok());
+    ASSERT_EQ(pngs.value().size(), 2u);
+    auto red_at = [](const std::vector<std::uint8_t>& png, std::uint32_t x) {
+        return codec::decode_png(png).value().image.pixels[(5 * 20 + x) * 4];
+    };
+    EXPECT_EQ(red_at(pngs.value()[0], 15), 255);  // b is not defined yet on page 1
+    EXPECT_EQ(red_at(pngs.value()[1], 5), 0);     // a comes from page 1
 }
 
 }  // namespace

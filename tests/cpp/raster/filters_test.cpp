@@ -2,6 +2,7 @@
 
 #include "raster/display_list_painter.h"
 #include "raster/filters.h"
+#include "raster_test_util.h"
 
 namespace qm::raster {
 namespace {
@@ -82,7 +83,7 @@ TEST(Masks, LayerCompositing) {
     }
 }
 
-Pt pt(int v) { return pt_from_milli(v * 1000); }
+using test::pt;
 
 TEST(Masks, MaskedFormsShowContentOnlyWhereTheMaskIs) {
     // Content fills the 20 x 20 box; mask "a" covers its left half, mask "b" its top half.
@@ -110,6 +111,28 @@ TEST(Masks, MaskedFormsShowContentOnlyWhereTheMaskIs) {
     // A black mask by luminance hides everything.
     const Pixmap luminance = render({{"a", MaskMode::Luminance, MaskComposite::Add}});
     EXPECT_FALSE(dark(luminance, 5, 15));
+}
+
+TEST(Filters, BackdropFiltersRecolourWhatLiesUnderTheirBox) {
+    auto render = [](PaintFilterSpec filter) {
+        const std::vector<CanvasCommand> commands = {
+            SetFillColor{{1, 0, 0}}, DrawRect{pt(0), pt(0), pt(20), pt(20)},
+            ApplyBackdropFilter{pt(0), pt(0), pt(10), pt(20), pt(0), std::move(filter)}};
+        Pixmap p{20, 20, std::vector<std::uint8_t>(20 * 20 * 4, 255)};
+        RasterResources resources(nullptr, nullptr, true);
+        paint_display_list(commands, p, RasterTransform{1, 0, 0, -1, 0, 20}, 20, 20, resources);
+        return p;
+    };
+    auto px = [](const Pixmap& p, std::uint32_t x) { return at(p, 10 * 20 + x); };
+    PaintFilterSpec invert;
+    invert.invert = 1;
+    const Pixmap inverted = render(invert);
+    EXPECT_EQ(px(inverted, 5), (std::array<std::uint8_t, 4>{0, 255, 255, 255}));
+    EXPECT_EQ(px(inverted, 15), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    PaintFilterSpec faded = invert;
+    faded.opacity = 0;
+    EXPECT_EQ(px(render(faded), 5), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(px(render(PaintFilterSpec{}), 5), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
 }
 
 }  // namespace

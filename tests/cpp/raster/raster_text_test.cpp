@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "fonts/registry.h"
+#include "raster/display_list_painter.h"
+#include "raster_test_util.h"
+
+namespace qm::raster {
+namespace {
+
+using namespace canvas;
+
+constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+using test::pt;
+
+const fonts::FontRegistry& registry() {
+    static const fonts::FontRegistry* made = [] {
+        auto* r = new fonts::FontRegistry();
+        std::ifstream in(kDejaVuSans, std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(bytes.empty()) << "missing font " << kDejaVuSans;
+        (void)fonts::register_font_data(*r, std::move(bytes), "DejaVu Sans", fonts::FontSourceKind::ConfiguredFontFile);
+        return r;
+    }();
+    return *made;
+}
+
+// The rows that hold ink on a 100 x 60 white page (one pixel per point).
+std::pair<int, int> ink_rows(const std::vector<CanvasCommand>& text) {
+    std::vector<CanvasCommand> commands = {SetFontName{"DejaVu Sans"}, SetFontSize{pt(20)}};
+    commands.insert(commands.end(), text.begin(), text.end());
+    Pixmap p{100, 60, std::vector<std::uint8_t>(100 * 60 * 4, 255)};
+    RasterResources resources(&registry(), nullptr, false);
+    paint_display_list(commands, p, RasterTransform{1, 0, 0, -1, 0, 60}, 60, 100, resources);
+    int first = -1, last = -1;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x)
+            if (p.bytes[(static_cast<std::size_t>(y) * 100 + static_cast<std::size_t>(x)) * 4] < 128) {
+                if (first < 0) first = y;
+                last = y;
+            }
+    return {first, last};
+}
+
+TEST(RasterText, DrawStringHangsFromTheTopOfTheEmBox) {
+    // "H" at y = 10, size 20: the baseline is at 30 and the cap height of the face is 0.73 em.
+    const auto [first, last] = ink_rows({DrawString{pt(5), pt(10), "H"}});
+    EXPECT_EQ(last, 29);
+    EXPECT_NEAR(first, 30 - 0.73 * 20, 1);
+}
+
+TEST(RasterText, GlyphRunsSitOnTheirBaseline) {
+    // Glyph 43 is "H" in the face; the run's y is the baseline.
+    const auto [first, last] = ink_rows({DrawGlyphRun{pt(5), pt(40), {43, 43}, {{pt(14), pt(0)}}}});
+    EXPECT_EQ(last, 39);
+    EXPECT_NEAR(first, 40 - 0.73 * 20, 1);
+}
+
+TEST(RasterText, RenderingModesAndMissingGlyphs) {
+    struct Case {
+        const char* name;
+        std::vector<CanvasCommand> commands;
+        bool ink;
+    };
+    const std::vector<Case> cases = {
+        {"invisible", {SetTextRenderingMode{3}, DrawString{pt(5), pt(10), "H"}}, false},
+        {"stroked", {SetTextRenderingMode{1}, DrawString{pt(5), pt(10), "H"}}, true},
+        {"modes above 7 read as 7", {SetTextRenderingMode{200}, DrawString{pt(5), pt(10), "H"}}, false},
+        {"a glyph without outline", {DrawGlyphRun{pt(5), pt(40), {3}, {}}}, false},  // the space
+        {"an empty run", {DrawGlyphRun{pt(5), pt(40), {}, {}}}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ink_rows(c.commands).first >= 0, c.ink) << c.name;
+}
+
+}  // namespace
+}  // namespace qm::raster
