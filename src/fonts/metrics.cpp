@@ -17,6 +17,45 @@ std::uint16_t scaled_u16(std::int32_t v, std::uint16_t upem) {
     return static_cast<std::uint16_t>(std::clamp(to_thousandths(v, upem), 0, 65535));
 }
 
+// Every pair of mapped glyphs, each distinct glyph once (two code points may share one). A
+// sorted pair list is read once rather than searched for each of the thousands of pairs.
+std::unordered_map<GlyphPair, std::int16_t, GlyphPairHash> table_glyph_kerning(
+    const std::vector<KernSubtable>& subtables, const std::array<std::uint16_t, kMetricsTableSize>& glyph_ids) {
+    std::unordered_map<GlyphPair, std::int16_t, GlyphPairHash> out;
+    if (subtables.empty()) return out;
+    std::vector<std::uint16_t> glyphs;
+    std::vector<bool> in_table(65536, false);
+    for (const std::uint16_t g : glyph_ids)
+        if (g != 0 && !in_table[g]) {
+            in_table[g] = true;
+            glyphs.push_back(g);
+        }
+    std::unordered_map<GlyphPair, std::int32_t, GlyphPairHash> sums;
+    for (const KernSubtable& subtable : subtables) {
+        if (const std::optional<Bytes> records = sorted_kern_pair_records(subtable)) {
+            const TableReader pairs(*records);
+            for (std::size_t at = 0; at < pairs.size(); at += 6) {
+                const std::uint16_t left = *pairs.u16(at), right = *pairs.u16(at + 2);
+                if (!in_table[left] || !in_table[right]) continue;
+                std::int32_t& sum = sums[{left, right}];
+                sum = saturating_add(sum, std::int32_t{*pairs.i16(at + 4)});
+            }
+            continue;
+        }
+        for (const std::uint16_t left : glyphs)
+            for (const std::uint16_t right : glyphs)
+                if (const auto v = kern_subtable_pair_value(subtable, left, right)) {
+                    std::int32_t& sum = sums[{left, right}];
+                    sum = saturating_add(sum, std::int32_t{*v});
+                }
+    }
+    for (const auto& [pair, sum] : sums) {
+        const auto v = static_cast<std::int16_t>(std::clamp<std::int32_t>(sum, -32768, 32767));
+        if (v != 0) out.emplace(pair, v);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::int32_t to_thousandths(std::int32_t value, std::uint16_t units_per_em) {
@@ -45,18 +84,7 @@ FontMetrics compute_face_metrics(const SfntTableDirectory& dir) {
         m.advances[i] = advance;
         m.widths[i] = scaled_u16(advance, upem);
     }
-    // Every pair of mapped glyphs, each distinct glyph once (two code points may share one).
-    const std::vector<KernSubtable> kern = applicable_kern_subtables(dir);
-    if (!kern.empty()) {
-        std::vector<std::uint16_t> glyphs;
-        for (const std::uint16_t g : m.glyph_ids)
-            if (g != 0 && std::find(glyphs.begin(), glyphs.end(), g) == glyphs.end()) glyphs.push_back(g);
-        for (const std::uint16_t left : glyphs)
-            for (const std::uint16_t right : glyphs) {
-                const std::int16_t v = kern_subtables_pair_value(kern, left, right);
-                if (v != 0) m.kerning[{left, right}] = v;
-            }
-    }
+    m.kerning = table_glyph_kerning(applicable_kern_subtables(dir), m.glyph_ids);
 
     auto hhea_i16 = [&](std::size_t at) -> std::int16_t { return hhea.i16(at).value_or(0); };
     const std::int16_t hhea_asc = hhea_i16(4), hhea_desc = hhea_i16(6), hhea_gap = hhea_i16(8);

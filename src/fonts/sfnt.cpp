@@ -219,18 +219,32 @@ std::vector<KernSubtable> applicable_kern_subtables(const SfntTableDirectory& di
     return out;
 }
 
+std::optional<std::int16_t> kern_subtable_pair_value(const KernSubtable& subtable, std::uint16_t left,
+                                                     std::uint16_t right) {
+    const TableReader body(subtable.bytes.subspan(subtable.header_length));
+    if (subtable.format == 0) return kern_pair_list_value(body, left, right);
+    if (subtable.format == 2) return kern_class_pair_value(subtable.bytes, subtable.header_length, left, right);
+    return kern_format3_value(body, left, right);
+}
+
 std::int16_t kern_subtables_pair_value(const std::vector<KernSubtable>& subtables, std::uint16_t left,
                                        std::uint16_t right) {
     std::int32_t sum = 0;
-    for (const KernSubtable& k : subtables) {
-        std::optional<std::int16_t> v;
-        const TableReader body(k.bytes.subspan(k.header_length));
-        if (k.format == 0) v = kern_pair_list_value(body, left, right);
-        else if (k.format == 2) v = kern_class_pair_value(k.bytes, k.header_length, left, right);
-        else v = kern_format3_value(body, left, right);
-        if (v) sum = saturating_add(sum, *v);
-    }
+    for (const KernSubtable& k : subtables)
+        if (const auto v = kern_subtable_pair_value(k, left, right)) sum = saturating_add(sum, *v);
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(sum, -32768, 32767));
+}
+
+std::optional<Bytes> sorted_kern_pair_records(const KernSubtable& subtable) {
+    if (subtable.format != 0) return std::nullopt;
+    const TableReader body(subtable.bytes.subspan(subtable.header_length));
+    const auto n_pairs = body.u16(0);
+    if (!n_pairs || *n_pairs == 0 || !body.has(0, 8 + 6 * std::size_t{*n_pairs})) return std::nullopt;
+    const auto records = body.slice(8, 6 * std::size_t{*n_pairs});
+    const TableReader pairs(*records);
+    for (std::size_t at = 6; at < pairs.size(); at += 6)
+        if (*pairs.u32(at - 6) >= *pairs.u32(at)) return std::nullopt;
+    return records;
 }
 
 std::int16_t kern_table_pair_value(const SfntTableDirectory& dir, std::uint16_t left, std::uint16_t right) {

@@ -87,6 +87,13 @@ struct KernSubtable {
     std::uint8_t format = 0;        // 0, 2 or 3
 };
 [[nodiscard]] std::vector<KernSubtable> applicable_kern_subtables(const SfntTableDirectory& dir);
+// The value one subtable gives the pair, nothing when it has none.
+[[nodiscard]] std::optional<std::int16_t> kern_subtable_pair_value(const KernSubtable& subtable, std::uint16_t left,
+                                                                 std::uint16_t right);
+// The 6-byte pair records (left, right, value) of a format-0 subtable whose pairs stand in strictly
+// ascending order, where reading them in turn finds what a search for each pair finds; nothing
+// for any other subtable.
+[[nodiscard]] std::optional<Bytes> sorted_kern_pair_records(const KernSubtable& subtable);
 // The saturated sum of the pair's values over the subtables, clamped to the i16 range.
 [[nodiscard]] std::int16_t kern_subtables_pair_value(const std::vector<KernSubtable>& subtables,
                                                      std::uint16_t left, std::uint16_t right);

@@ -178,28 +178,44 @@ std::string json_member(std::string_view key, std::uint64_t value) {
     return "\"" + std::string(key) + "\":" + std::to_string(value);
 }
 
+// Row and cell styles shared by alike elements of one row group; a few variants (striped rows,
+// a first and a last cell) are kept.
+constexpr std::size_t kSharedStyleVariants = 16;
+
 class TableBuilder {
 public:
     TableBuilder(const html::NodeRef& table, const ComputedStyle& table_style, BuildEnv& env,
                  StoryBuildContext& context)
         : table_(table), table_style_(table_style), env_(env), context_(context) {
         const style::CompiledStylesheet& sheet = env.cascade().stylesheet();
-        // A shared style is right only when no selector tells rows or cells apart by position.
-        caches_allowed_ = !sheet.has_positional_selectors && !sheet.has_sibling_selectors;
+        // Where a selector can tell rows or cells apart by position, alike elements share a style
+        // only when they matched the same rules.
+        keyed_by_rules_ = sheet.has_positional_selectors || sheet.has_sibling_selectors;
     }
 
     layout::TableFlowable build();
 
 private:
+    // The rules an element matched, where those tell alike elements apart; empty elsewhere.
+    using StyleRules = std::vector<const style::CompiledStyleRule*>;
+    struct SharedStyle {
+        std::size_t row = 0;  // of a cell style: the row style entry it inherits from
+        StyleRules rules;
+        std::unique_ptr<ComputedStyle> style;
+    };
+
     void first_walk();
     void plan_group_rows(const RowGroup& group, Section section, std::vector<PlannedRow>& out);
     void second_walk();
     void declare_columns(const html::NodeRef& node, const ComputedStyle& style,
                          const std::optional<layout::GroupBorderSpec>& group_border, bool group_collapsed);
     void build_row(const PlannedRow& planned, std::uint64_t row_index, std::uint64_t class_count);
-    ComputedStyle row_style(const PlannedRow& planned, css::ElementInfo& info, bool& cached);
+    // `cached_row` names the row's entry in the row style cache, when it has one.
+    ComputedStyle row_style(const PlannedRow& planned, css::ElementInfo& info, std::optional<std::size_t>& cached_row);
     std::unique_ptr<ComputedStyle> cell_style(const html::NodeRef& node, const css::ElementInfo& info,
-                                              const ComputedStyle& row_style, bool row_cached, Section section);
+                                              const ComputedStyle& row_style, std::optional<std::size_t> cached_row,
+                                              Section section);
+    StyleRules style_rules(const css::ElementInfo& info) const;
     layout::CellContent cell_content(const html::NodeRef& node, const css::ElementInfo& info, const ComputedStyle& style);
     // The borders of the row and its group and the row's flags, on a cell of the row.
     void give_row_context(TableCell& cell) const;
@@ -211,7 +227,7 @@ private:
     const ComputedStyle& table_style_;
     BuildEnv& env_;
     StoryBuildContext& context_;
-    bool caches_allowed_ = true;
+    bool keyed_by_rules_ = false;
     std::optional<Pt> cellpadding_;
     bool border_attribute_ = false;
 
@@ -221,8 +237,8 @@ private:
 
     // Per row group.
     std::vector<CarryEntry> carry_;
-    std::array<std::unique_ptr<ComputedStyle>, 2> row_cache_;   // header; body and footer
-    std::array<std::unique_ptr<ComputedStyle>, 4> cell_cache_;  // th / th[num] / td / td[num]
+    std::array<std::vector<SharedStyle>, 2> row_cache_;   // header; body and footer
+    std::array<std::vector<SharedStyle>, 4> cell_cache_;  // th / th[num] / td / td[num]
 
     // What the row being built gives its cells.
     struct RowContext {
@@ -374,45 +390,65 @@ void TableBuilder::second_walk() {
     }
 }
 
-ComputedStyle TableBuilder::row_style(const PlannedRow& planned, css::ElementInfo& info, bool& cached) {
+TableBuilder::StyleRules TableBuilder::style_rules(const css::ElementInfo& info) const {
+    if (!keyed_by_rules_) return {};
+    return style::matched_element_rules(env_.cascade(), info, env_.ancestors());
+}
+
+ComputedStyle TableBuilder::row_style(const PlannedRow& planned, css::ElementInfo& info,
+                                      std::optional<std::size_t>& cached_row) {
     const ComputedStyle& parent = planned.group ? *planned.group->style : table_style_;
     const bool group_plain = planned.group == nullptr || !has_style_hooks(planned.group->info);
-    cached = caches_allowed_ && !has_style_hooks(info) && group_plain;
-    std::unique_ptr<ComputedStyle>& slot = row_cache_[planned.section == Section::Header ? 0 : 1];
-    if (cached && slot) {
-        ++counters_.row_style_cache_hit;
-        return *slot;
+    // Rows told apart by their rules share no attribute either, since a value may read one.
+    const bool cacheable = !has_style_hooks(info) && group_plain && (!keyed_by_rules_ || info.attributes.empty());
+    cached_row.reset();
+    StyleRules rules = cacheable ? style_rules(info) : StyleRules{};
+    std::vector<SharedStyle>& entries = row_cache_[planned.section == Section::Header ? 0 : 1];
+    if (cacheable) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].rules != rules) continue;
+            ++counters_.row_style_cache_hit;
+            cached_row = i;
+            return *entries[i].style;
+        }
     }
     ++counters_.row_style_cache_miss;
     ComputedStyle style = planned.row ? env_.resolve_style(info, planned.row, parent)
                                       : style::resolve_element_style(env_.cascade(), info, parent, std::nullopt,
                                                                      env_.ancestors());
-    if (cached) slot = std::make_unique<ComputedStyle>(style);
+    if (cacheable && entries.size() < kSharedStyleVariants) {
+        entries.push_back(SharedStyle{0, std::move(rules), std::make_unique<ComputedStyle>(style)});
+        cached_row = entries.size() - 1;
+    }
     return style;
 }
 
 std::unique_ptr<ComputedStyle> TableBuilder::cell_style(const html::NodeRef& node, const css::ElementInfo& info,
-                                                        const ComputedStyle& row_style, bool row_cached,
-                                                        Section section) {
+                                                        const ComputedStyle& row_style,
+                                                        std::optional<std::size_t> cached_row, Section section) {
     const bool header_row = section == Section::Header;
     const bool th = node->is_element_named("th");
     const std::size_t attributes = info.attributes.size();
     const bool only_num = attributes == 1 && info.attributes.contains("num");
     // An empty cell may match :empty where its neighbours do not.
-    const bool cacheable = row_cached && !has_style_hooks(info) && (attributes == 0 || only_num) &&
+    const bool cacheable = cached_row && !has_style_hooks(info) && (attributes == 0 || only_num) &&
                            th == header_row && (th || node->is_element_named("td")) && info.is_empty == 0;
     if (!cacheable) {
         ++counters_.cell_style_cache_miss;
         return env_.resolve_element_style_boxed(info, node, row_style);
     }
-    std::unique_ptr<ComputedStyle>& slot = cell_cache_[(th ? 0 : 2) + (only_num ? 1 : 0)];
-    if (slot) {
+    StyleRules rules = style_rules(info);
+    std::vector<SharedStyle>& entries = cell_cache_[(th ? 0 : 2) + (only_num ? 1 : 0)];
+    for (const SharedStyle& entry : entries) {
+        if (entry.row != *cached_row || entry.rules != rules) continue;
         ++counters_.cell_style_cache_hit;
-        return std::make_unique<ComputedStyle>(*slot);
+        return std::make_unique<ComputedStyle>(*entry.style);
     }
     ++counters_.cell_style_cache_miss;
-    slot = env_.resolve_element_style_boxed(info, node, row_style);
-    return std::make_unique<ComputedStyle>(*slot);
+    std::unique_ptr<ComputedStyle> style = env_.resolve_element_style_boxed(info, node, row_style);
+    if (entries.size() < kSharedStyleVariants)
+        entries.push_back(SharedStyle{*cached_row, std::move(rules), std::make_unique<ComputedStyle>(*style)});
+    return style;
 }
 
 layout::CellContent TableBuilder::cell_content(const html::NodeRef& node, const css::ElementInfo& info,
@@ -461,8 +497,8 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
     ++counters_.rows;
     if (planned.child_index == 1) {
         carry_.clear();
-        for (auto& slot : row_cache_) slot.reset();
-        for (auto& slot : cell_cache_) slot.reset();
+        for (auto& entries : row_cache_) entries.clear();
+        for (auto& entries : cell_cache_) entries.clear();
         group_first_body_row_ = static_cast<std::uint32_t>(body_rows_.size());
     } else {
         for (CarryEntry& entry : carry_) {
@@ -491,9 +527,9 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
 
     if (planned.group) env_.ancestors().push_back(planned.group->info);
     started = Clock::now();
-    bool row_cached = false;
+    std::optional<std::size_t> cached_row;
     // On the heap: the cells' content recurses into nested tables from this frame.
-    const std::unique_ptr<const ComputedStyle> row_style_record(new ComputedStyle(row_style(planned, info, row_cached)));
+    const std::unique_ptr<const ComputedStyle> row_style_record(new ComputedStyle(row_style(planned, info, cached_row)));
     const ComputedStyle& style = *row_style_record;
     style::set_container_fields(info, style);
     timings_.row_style += ms_since(started);
@@ -553,7 +589,7 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
         }
 
         started = Clock::now();
-        const std::unique_ptr<ComputedStyle> cs = cell_style(node, cell_info, style, row_cached, planned.section);
+        const std::unique_ptr<ComputedStyle> cs = cell_style(node, cell_info, style, cached_row, planned.section);
         timings_.cell_style += ms_since(started);
         if (cs->display == DisplayKind::None) continue;
 

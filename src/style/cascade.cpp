@@ -127,6 +127,35 @@ std::uint32_t layer_key(const CompiledStyleRule& rule, bool important, const std
     return count > rank ? count - rank : 0;
 }
 
+// The rules of one kind that match the element or its pseudo-element, in cascade order.
+std::vector<const CompiledStyleRule*> matching_style_rules(const CascadeContext& context, const ElementInfo& element,
+                                                           std::span<const ElementInfo> ancestors,
+                                                           PseudoElement pseudo, bool important) {
+    const CompiledStylesheet& sheet = context.stylesheet();
+    const auto& rules = important ? sheet.important_rules : sheet.normal_rules;
+    const RuleIndex& index = important ? context.styles().important_index : context.styles().normal_index;
+    std::vector<std::uint32_t> candidates;
+    collect_candidate_rules(index, element, candidates);
+    std::vector<const CompiledStyleRule*> kept;
+    for (const std::uint32_t position : candidates) {
+        if (position >= rules.size()) continue;
+        const CompiledStyleRule& rule = rules[position];
+        if (rule.pseudo_element != pseudo) continue;
+        if (!css::match_selector_entry(element, rule.selector, ancestors, pseudo)) continue;
+        if (!container_conditions_match(rule.containers, ancestors)) continue;
+        if (!scope_conditions_match(rule.scopes, element, ancestors)) continue;
+        kept.push_back(&rule);
+    }
+    const auto& layers = context.styles().layer_ranks;
+    std::stable_sort(kept.begin(), kept.end(), [&](const CompiledStyleRule* a, const CompiledStyleRule* b) {
+        const std::uint32_t ka = layer_key(*a, important, layers), kb = layer_key(*b, important, layers);
+        if (ka != kb) return ka < kb;
+        if (a->specificity != b->specificity) return a->specificity < b->specificity;
+        return a->source_order < b->source_order;
+    });
+    return kept;
+}
+
 bool declares_font_weight(const SpecifiedStyle& block) {
     return !block.font_weight.is_unset() || block.font_weight_raw.has_value() || block.all_keyword != kUnsetKeyword;
 }
@@ -151,28 +180,7 @@ public:
 
     // The matching rules of one kind, in cascade order.
     std::vector<const CompiledStyleRule*> matching_rules(bool important) const {
-        const auto& rules = important ? sheet_.important_rules : sheet_.normal_rules;
-        const RuleIndex& index = important ? context_.styles().important_index : context_.styles().normal_index;
-        std::vector<std::uint32_t> candidates;
-        collect_candidate_rules(index, element_, candidates);
-        std::vector<const CompiledStyleRule*> kept;
-        for (const std::uint32_t position : candidates) {
-            if (position >= rules.size()) continue;
-            const CompiledStyleRule& rule = rules[position];
-            if (rule.pseudo_element != pseudo_) continue;
-            if (!css::match_selector_entry(element_, rule.selector, ancestors_, pseudo_)) continue;
-            if (!container_conditions_match(rule.containers, ancestors_)) continue;
-            if (!scope_conditions_match(rule.scopes, element_, ancestors_)) continue;
-            kept.push_back(&rule);
-        }
-        const auto& layers = context_.styles().layer_ranks;
-        std::stable_sort(kept.begin(), kept.end(), [&](const CompiledStyleRule* a, const CompiledStyleRule* b) {
-            const std::uint32_t ka = layer_key(*a, important, layers), kb = layer_key(*b, important, layers);
-            if (ka != kb) return ka < kb;
-            if (a->specificity != b->specificity) return a->specificity < b->specificity;
-            return a->source_order < b->source_order;
-        });
-        return kept;
+        return matching_style_rules(context_, element_, ancestors_, pseudo_, important);
     }
 
     // The rules in order, with a layer snapshot taken whenever the layer key changes. Only a
@@ -432,6 +440,16 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
                         write_style_signature(cascade.style()) + ",\"vars_unresolved\":" + json_string_array(unresolved) +
                         "}");
     return std::move(cascade.style());
+}
+
+std::vector<const CompiledStyleRule*> matched_element_rules(const CascadeContext& context, const ElementInfo& element,
+                                                            std::span<const ElementInfo> ancestors) {
+    std::vector<const CompiledStyleRule*> rules = matching_style_rules(context, element, ancestors, PseudoElement::None, false);
+    rules.push_back(nullptr);
+    const std::vector<const CompiledStyleRule*> important =
+        matching_style_rules(context, element, ancestors, PseudoElement::None, true);
+    rules.insert(rules.end(), important.begin(), important.end());
+    return rules;
 }
 
 std::optional<ComputedStyle> pseudo_element_style(const CascadeContext& context, const ElementInfo& element,

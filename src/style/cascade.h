@@ -61,6 +61,14 @@ private:
                                                   const ComputedStyle& parent, std::optional<std::string_view> inline_style,
                                                   std::span<const css::ElementInfo> ancestors);
 
+// The normal rules that match an element, a null entry, then the important ones, each in
+// cascade order. Elements that match the same rules, with the same parent style and nothing
+// else that reaches their style (no style attribute, no attribute that a value reads), get the
+// same computed style.
+[[nodiscard]] std::vector<const CompiledStyleRule*> matched_element_rules(const CascadeContext& context,
+                                                                        const css::ElementInfo& element,
+                                                                        std::span<const css::ElementInfo> ancestors);
+
 // The style of a pseudo-element, its originating element's style acting as the parent; nothing
 // when the pseudo-element generates no box. `keep_marker` asks for a marker style even without
 // declared content.

@@ -359,8 +359,11 @@ bool is_mark_glyph(Bytes gdef, std::uint16_t glyph, std::uint32_t codepoint) {
 }
 
 bool skips_glyph(Bytes gdef_bytes, std::uint16_t glyph, std::uint32_t codepoint, const LookupFlagsContext& context) {
-    const std::uint16_t cls = glyph_class(gdef_bytes, glyph, codepoint);
     const std::uint16_t flags = context.flags;
+    // A lookup that skips no kind of glyph needs no glyph class (most lookups, asked per glyph).
+    constexpr std::uint16_t kSkipping = kLookupIgnoreBaseGlyphs | kLookupIgnoreLigatures | kLookupIgnoreMarks | 0xFF00;
+    if ((flags & kSkipping) == 0 && !context.use_mark_filtering_set) return false;
+    const std::uint16_t cls = glyph_class(gdef_bytes, glyph, codepoint);
     if (cls == 1 && (flags & kLookupIgnoreBaseGlyphs)) return true;
     if (cls == 2 && (flags & kLookupIgnoreLigatures)) return true;
     if (cls != 3) return false;

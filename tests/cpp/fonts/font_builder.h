@@ -123,6 +123,22 @@ inline ByteVec cmap_table(const std::vector<std::tuple<std::uint16_t, std::uint1
     return t.b;
 }
 
+// OpenType 'kern' format 0 subtable with the given coverage byte and pairs.
+inline ByteVec kern_ot_subtable(std::uint8_t coverage, const std::vector<std::tuple<int, int, int>>& pairs,
+                                std::uint16_t stored_length) {
+    BE s;
+    s.u16(0).u16(stored_length).u8(0).u8(coverage).u16(static_cast<std::uint32_t>(pairs.size())).u16(0).u16(0).u16(0);
+    for (auto [l, r, v] : pairs) s.u16(l).u16(r).i16(v);
+    return s.b;
+}
+
+inline ByteVec kern_ot(const std::vector<ByteVec>& subtables) {
+    BE k;
+    k.u16(0).u16(static_cast<std::uint32_t>(subtables.size()));
+    for (const auto& s : subtables) k.bytes(s);
+    return k.b;
+}
+
 // A face with the three required tables plus the extra ones.
 inline ByteVec minimal_face(std::vector<std::pair<std::string, ByteVec>> extra = {}, std::uint16_t upem = 1000,
                             std::uint16_t glyphs = 10, std::int16_t loca_format = 0) {

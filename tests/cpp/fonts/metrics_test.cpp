@@ -154,6 +154,43 @@ TEST(FaceMetrics, DejaVuSansMatchesFontTools) {
     EXPECT_EQ(av->second, -131);
 }
 
+TEST(FaceMetrics, KerningTableAgreesWithPairLookups) {
+    // U+0041..U+0044 -> glyphs 1..4.
+    auto face_with = [](std::vector<ByteVec> subtables) {
+        return minimal_face({{"hmtx", hmtx_table({500, 500, 500, 500, 500})},
+                             {"cmap", cmap_table({{3, 1, cmap_format4({{0x41, 0x44, 1 - 0x41}})}})},
+                             {"kern", kern_ot(subtables)}});
+    };
+    auto sub = [](std::vector<std::tuple<int, int, int>> pairs) {
+        return kern_ot_subtable(0x01, pairs, static_cast<std::uint16_t>(14 + 6 * pairs.size()));
+    };
+    const std::vector<std::vector<ByteVec>> cases = {
+        // Sorted, with a pair of a glyph outside the table and an explicit zero.
+        {sub({{1, 2, -50}, {1, 7, 30}, {2, 2, 0}, {3, 1, 12}})},
+        // Out of order: only what a search finds counts.
+        {sub({{3, 1, 12}, {1, 2, -50}, {2, 4, 9}, {1, 3, 5}})},
+        // Two subtables add up and saturate.
+        {sub({{1, 2, 30000}, {2, 3, -4}}), sub({{1, 2, 30000}, {2, 3, 4}, {4, 4, -1}})},
+        // A repeated pair leaves the list unsorted.
+        {sub({{1, 2, -8}, {1, 2, -9}, {2, 1, 3}})},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const ByteVec data = face_with(cases[i]);
+        const FontMetrics m = metrics_of(data);
+        const auto dir = parse_sfnt_face_tables(data, 0);
+        for (std::uint16_t left = 1; left <= 4; ++left)
+            for (std::uint16_t right = 1; right <= 4; ++right) {
+                const std::int16_t expected = kern_table_pair_value(*dir, left, right);
+                const auto found = m.kerning.find({left, right});
+                EXPECT_EQ(found == m.kerning.end() ? 0 : found->second, expected)
+                    << "case " << i << " pair " << left << "," << right;
+                if (found != m.kerning.end()) EXPECT_NE(found->second, 0);
+            }
+    }
+    EXPECT_EQ(metrics_of(face_with(cases[2])).kerning.at({1, 2}), 32767);
+    EXPECT_EQ(metrics_of(face_with(cases[2])).kerning.count({2, 3}), 0u);
+}
+
 TEST(FaceMetrics, CffFaceIsFlagged) {
     QM_REQUIRE_FILE(kNimbusSans);
     EXPECT_TRUE(metrics_of(read_file(kNimbusSans)).is_cff);

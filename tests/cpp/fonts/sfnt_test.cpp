@@ -105,22 +105,6 @@ TEST(Hmtx, LastMetricRepeatsAndGlyphBoundIsMaxp) {
     EXPECT_EQ(hmtx_advance_width(*parse_sfnt_face_tables(no_metrics, 0), 0), std::nullopt);
 }
 
-// OpenType 'kern' format 0 subtable with the given coverage byte and pairs.
-ByteVec kern_ot_subtable(std::uint8_t coverage, const std::vector<std::tuple<int, int, int>>& pairs,
-                         std::uint16_t stored_length) {
-    BE s;
-    s.u16(0).u16(stored_length).u8(0).u8(coverage).u16(static_cast<std::uint32_t>(pairs.size())).u16(0).u16(0).u16(0);
-    for (auto [l, r, v] : pairs) s.u16(l).u16(r).i16(v);
-    return s.b;
-}
-
-ByteVec kern_ot(const std::vector<ByteVec>& subtables) {
-    BE k;
-    k.u16(0).u16(static_cast<std::uint32_t>(subtables.size()));
-    for (const auto& s : subtables) k.bytes(s);
-    return k.b;
-}
-
 std::int16_t kern_of(const ByteVec& kern, int l, int r) {
     ByteVec face = minimal_face({{"kern", kern}});
     return kern_table_pair_value(*parse_sfnt_face_tables(face, 0), l, r);

@@ -320,6 +320,37 @@ TEST(TableBuilder, PositionalSelectorsStyleEveryRow) {
     EXPECT_NE(d.body(1, 0).text_style.color, (canvas::Color{1, 0, 0}));
 }
 
+// Striped rows and first, last and following cells repeat, so most of them share a style
+// with an earlier row or cell: each must still get the rules that match it.
+TEST(TableBuilder, SharedStylesFollowTheMatchedRules) {
+    std::string html = "<table><thead><tr><th>h</th><th>h</th><th>h</th></tr></thead><tbody>";
+    for (int row = 0; row < 6; ++row) html += "<tr><td>a</td><td>b</td><td>c</td></tr>";
+    html += "<tr lang=fr><td>a</td><td>b</td><td>c</td></tr></tbody></table>";
+    const BuiltTable t(html,
+                       "tbody tr:nth-child(even) td{background:red} td:first-child{text-align:right}"
+                       " td+td{color:blue} tr:last-child td:last-child{text-align:center}"
+                       " tr:nth-child(3n) td:nth-child(2){background:lime} th:first-child{color:red}");
+    ASSERT_NE(t.table, nullptr);
+    ASSERT_EQ(t.table->data->header_rows.size(), 1u);
+    ASSERT_EQ(t.table->data->body_rows.size(), 7u);
+    const canvas::Color red{1, 0, 0}, lime{0, 1, 0}, blue{0, 0, 1};
+    EXPECT_EQ(t.table->data->header_rows[0].at(0).text_style.color, red);
+    EXPECT_NE(t.table->data->header_rows[0].at(1).text_style.color, red);
+    for (std::size_t row = 0; row < 7; ++row) {
+        const std::size_t child = row + 1;  // the position among the tbody rows
+        for (std::size_t cell = 0; cell < 3; ++cell) {
+            const TableCell& c = t.body(row, cell);
+            std::optional<canvas::Color> background;
+            if (child % 2 == 0) background = red;
+            if (child % 3 == 0 && cell == 1) background = lime;
+            EXPECT_EQ(c.background, background) << "row " << row << " cell " << cell;
+            const int align = cell == 0 ? 2 : (row == 6 && cell == 2 ? 1 : 0);
+            EXPECT_EQ(c.text_align, align) << "row " << row << " cell " << cell;
+            EXPECT_EQ(c.text_style.color == blue, cell > 0) << "row " << row << " cell " << cell;
+        }
+    }
+}
+
 TEST(TableBuilder, CellBoxFields) {
     const BuiltTable t(
         "<table><tr style='height:30pt'><td style='height:10pt;width:40pt;visibility:hidden;overflow:hidden;"
