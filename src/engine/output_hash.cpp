@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "audit_contract/sha256.h"
+#include "base/replacement_file.h"
 #include "engine/engine_error.h"
 
 namespace qm::engine {
@@ -61,20 +62,20 @@ Result<std::string, OptionError> hash_output_file(const std::string& path) {
     return audit_contract::sha256_hex(std::move(hasher).finalize());
 }
 
+// Through a temporary file renamed over the path: a failed write never leaves a truncated
+// digest where the old one stood.
 Result<Unit, OptionError> write_deterministic_hash_file(const std::string& path, std::string_view digest_text) {
-    constexpr std::string_view kPrefix = "failed to write deterministic hash file: ";
-    auto opened = open_regular_file_for_writing(path);
-    if (opened.is_err()) return make_err(OptionError{std::string(kPrefix) + opened.error().text()});
-    const FileDescriptor file(opened.value());
-    std::size_t written = 0;
-    while (written < digest_text.size()) {
-        const ssize_t put = ::write(file.get(), digest_text.data() + written, digest_text.size() - written);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return make_err(os_failure(kPrefix));
-        }
-        written += static_cast<std::size_t>(put);
-    }
+    const auto failure = [](const IoError& error) {
+        return OptionError{"failed to write deterministic hash file: " + error.text()};
+    };
+    auto created = ReplacementFile::create(path);
+    if (created.is_err()) return make_err(failure(created.error()));
+    ReplacementFile file = std::move(created).value();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(digest_text.data());
+    if (auto written = file.write_all({bytes, digest_text.size()}); written.is_err())
+        return make_err(failure(written.error()));
+    if (::close(file.release_fd()) != 0) return make_err(failure(IoError::last_os_error()));
+    if (auto committed = file.commit(); committed.is_err()) return make_err(failure(committed.error()));
     return Unit{};
 }
 

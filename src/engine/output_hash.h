@@ -20,8 +20,8 @@ inline constexpr std::size_t kHashReadBufferBytes = 8192;
 // and "failed to read output file for hashing: ...", with the system's description.
 [[nodiscard]] Result<std::string, OptionError> hash_output_file(const std::string& path);
 
-// Creates or truncates the file (0666 before the umask) and writes the digest text. Error:
-// "failed to write deterministic hash file: ...".
+// Writes the digest text into a new file that replaces the path once complete (0666 before the
+// umask, or the mode of the file it replaces). Error: "failed to write deterministic hash file: ...".
 [[nodiscard]] Result<Unit, OptionError> write_deterministic_hash_file(const std::string& path,
                                                                       std::string_view digest_text);
 

@@ -41,7 +41,8 @@ def log_lines(path):
 
 
 def test_perf_log_spans_counts_and_a_bounded_reorder_buffer(tmp_path):
-    for threads, count, capacity in ((1, 3, 4), (8, 200, 32)):
+    # A worker count far beyond the machine is capped at 256 threads, and the buffer with it.
+    for threads, count, capacity in ((1, 3, 4), (8, 200, 32), (100000, 300, 256)):
         perf = tmp_path / f"perf{threads}.log"
         htmls = [f"<p>doc {i}</p>" + "<p>x</p>" * (i % 17) for i in range(count)]
         result, _, out = run_pipeline(tmp_path, htmls, threads, {"perf_log": True, "perf_log_path": str(perf)},

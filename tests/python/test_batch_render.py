@@ -244,3 +244,35 @@ def test_bundle_images_of_every_document_are_drawn(tmp_path, method, pairs, to_f
     check_pdf(path)
     with pikepdf.open(path) as pdf:
         assert [len(page.get_images()) for page in pdf.pages] == [1] * 5
+
+
+def vt_engine():
+    return PdfEngine(pdf_profile="pdfvt1", output_intent_icc="/usr/share/color/icc/ghostscript/srgb.icc",
+                     output_intent_components=3, output_intent_identifier="sRGB",
+                     font_dirs=["/usr/share/fonts/truetype/dejavu"], document_title="Batch", document_lang="en",
+                     document_timestamp="2026-01-01T00:00:00Z")
+
+
+VT_CSS = 'body { font-family: "DejaVu Sans" } '
+
+
+def test_pdfvt1_streams_each_document_in_turn(tmp_path):
+    engine = vt_engine()
+    htmls = documents(4)
+    pdf = engine.render_pdf_batch(htmls, VT_CSS)
+    assert engine.render_pdf_batch_parallel(htmls, VT_CSS) == pdf
+    path = tmp_path / "vt.pdf"
+    path.write_bytes(pdf)
+    check_pdf(path)
+    assert page_texts(path) == expected_pages(4)
+    with pytest.raises(ValueError, match="^no documents provided to merge$"):
+        engine.render_pdf_batch([], VT_CSS)
+    # The streaming writer takes sizes a rounding apart and refuses others.
+    near = [("<p>a</p>", VT_CSS + "@page { size: 300pt 400pt }"), ("<p>b</p>", VT_CSS + "@page { size: 300.005pt 400pt }")]
+    path.write_bytes(engine.render_pdf_batch_with_css(near))
+    check_pdf(path)
+    far = [near[0], ("<p>b</p>", VT_CSS + "@page { size: 500pt 600pt }")]
+    with pytest.raises(ValueError, match="^io error: mixed page sizes are not supported in a single PDF stream$"):
+        engine.render_pdf_batch_with_css(far)
+    with pytest.raises(ValueError, match="^documents have inconsistent page sizes$"):
+        PdfEngine().render_pdf_batch_with_css(near)

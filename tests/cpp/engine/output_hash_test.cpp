@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -69,6 +70,23 @@ TEST(OutputHash, HashFileHoldsOnlyTheDigest) {
     ::umask(mask);
     EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
     std::remove(path.c_str());
+}
+
+// The digest goes into a new file renamed over the path: another name of the old file keeps the
+// old digest, and no temporary file stays beside it.
+TEST(OutputHash, HashFileIsReplacedWhole) {
+    const std::string dir = ::testing::TempDir() + "engine_hash_replace/";
+    ::mkdir(dir.c_str(), 0700);
+    const std::string path = dir + "out.sha256";
+    const std::string other_name = dir + "old.sha256";
+    ASSERT_TRUE(write_deterministic_hash_file(path, "old digest").is_ok());
+    ASSERT_EQ(::link(path.c_str(), other_name.c_str()), 0);
+    ASSERT_TRUE(write_deterministic_hash_file(path, kAbc).is_ok());
+    EXPECT_EQ(read_text(path), kAbc);
+    EXPECT_EQ(read_text(other_name), "old digest");
+    std::remove(path.c_str());
+    std::remove(other_name.c_str());
+    EXPECT_EQ(::rmdir(dir.c_str()), 0);  // nothing else was left in it
 }
 
 TEST(OutputHash, Failures) {
