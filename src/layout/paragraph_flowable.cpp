@@ -27,12 +27,6 @@ using text::TextAlignment;
 const Pt kOnePt = canvas::pt_from_milli(1000);
 const Pt kPixelOffset = canvas::pt_from_milli(750);
 
-Pt max_extent(const ParagraphLines& lines, std::size_t count) {
-    Pt widest{};
-    for (std::size_t i = 0; i < count; ++i) widest = pt_max(widest, lines[i].extent);
-    return widest;
-}
-
 std::int64_t count_spaces(std::string_view text) { return std::count(text.begin(), text.end(), ' '); }
 
 }  // namespace
@@ -69,7 +63,19 @@ bool ParagraphFlowable::is_vertical() const {
     return paragraph_.style.writing_mode != style::WritingMode::HorizontalTb;
 }
 
-std::size_t ParagraphFlowable::line_count(const ParagraphLines& lines) const {
+ParagraphFlowable::LineView ParagraphFlowable::lines_at(Pt width) const {
+    if (kept_ && kept_->width == width) return LineView{kept_->lines, kept_->first, kept_->widest_from};
+    return LineView{paragraph_.layout_lines(width), 0, nullptr};
+}
+
+Pt ParagraphFlowable::max_extent(const LineView& lines, std::size_t count) {
+    if (lines.widest_from && count == lines.size()) return (*lines.widest_from)[lines.first];
+    Pt widest{};
+    for (std::size_t i = 0; i < count; ++i) widest = pt_max(widest, lines[i].extent);
+    return widest;
+}
+
+std::size_t ParagraphFlowable::line_count(const LineView& lines) const {
     return line_limit_ ? std::min(*line_limit_, lines.size()) : lines.size();
 }
 
@@ -114,24 +120,24 @@ Pt ParagraphFlowable::baseline_of(std::size_t index) const {
 WrapSize ParagraphFlowable::wrap(Pt avail_w, Pt avail_h) const {
     if (is_vertical()) {
         // Columns side by side, each as long as its upright characters and sideways runs.
-        const text::SharedLines lines = paragraph_.layout_lines(avail_h);
-        const std::size_t n = line_count(*lines);
+        const LineView lines = lines_at(avail_h);
+        const std::size_t n = line_count(lines);
         Pt longest{};
-        for (std::size_t i = 0; i < n; ++i) longest = pt_max(longest, column_length((*lines)[i].text));
+        for (std::size_t i = 0; i < n; ++i) longest = pt_max(longest, column_length(lines[i].text));
         return WrapSize{lines_height(n), longest};
     }
-    const text::SharedLines lines = paragraph_.layout_lines(avail_w);
-    const std::size_t n = line_count(*lines);
+    const LineView lines = lines_at(avail_w);
+    const std::size_t n = line_count(lines);
     std::size_t boxes = n;
     // An initial letter that sinks below the last line keeps its box inside the paragraph.
     if (paragraph_.initial_letter && !line_limit_) boxes = std::max<std::size_t>(n, paragraph_.initial_letter->lines);
-    return WrapSize{max_extent(*lines, n), lines_height(boxes)};
+    return WrapSize{max_extent(lines, n), lines_height(boxes)};
 }
 
 SplitResult ParagraphFlowable::split(Pt avail_w, Pt avail_h) const {
     if (is_vertical()) return std::nullopt;
-    const text::SharedLines lines = paragraph_.layout_lines(avail_w);
-    const std::size_t n = line_count(*lines);
+    const LineView lines = lines_at(avail_w);
+    const std::size_t n = line_count(lines);
     std::size_t k = 0;
     Pt used{};
     while (k < n) {
@@ -148,15 +154,31 @@ SplitResult ParagraphFlowable::split(Pt avail_w, Pt avail_h) const {
     auto first = std::make_unique<ParagraphFlowable>(*this);
     first->line_limit_ = k;
 
-    // The rest goes on in the text from where line k starts and is broken again at the width it
-    // is given: below a float the lines set beside it return to the full width.
+    // The rest goes on in the text from where line k starts and is broken again at any other
+    // width it is given: below a float the lines set beside it return to the full width. Kept
+    // lines start where this paragraph's text starts, so offsets are taken from the view's first.
     auto rest = std::make_unique<ParagraphFlowable>(*this);
-    rest->paragraph_ = paragraph_.continuation_from((*lines)[k].source_start, (*lines)[k].break_kind);
+    rest->paragraph_ =
+        paragraph_.continuation_from(lines[k].source_start - lines[0].source_start, lines[k].break_kind);
     rest->line_limit_.reset();
+    rest->kept_.reset();
+    // An initial letter or a ::first-line style shapes the first lines alone, so only then may
+    // the rest's own breaking differ from the lines kept.
+    if (!paragraph_.initial_letter && !paragraph_.first_line_style_in_force()) {
+        std::shared_ptr<const std::vector<Pt>> widest_from = lines.widest_from;
+        if (!widest_from) {
+            std::vector<Pt> widest(lines.lines->size() + 1);
+            for (std::size_t i = lines.lines->size(); i-- > 0;) {
+                widest[i] = pt_max(widest[i + 1], (*lines.lines)[i].extent);
+            }
+            widest_from = std::make_shared<const std::vector<Pt>>(std::move(widest));
+        }
+        rest->kept_ = std::make_shared<const KeptLines>(KeptLines{lines.lines, lines.first + k, avail_w, std::move(widest_from)});
+    }
     return SplitPair{std::move(first), std::move(rest)};
 }
 
-TextAlignment ParagraphFlowable::line_alignment(const ParagraphLines& lines, std::size_t index) const {
+TextAlignment ParagraphFlowable::line_alignment(const LineView& lines, std::size_t index) const {
     // The last line and a line followed by a forced break are never justified. "Forced" is the
     // next line's break kind, which a split's rest keeps, not its line-feed flag.
     const bool last = index + 1 >= lines.size();
@@ -176,15 +198,15 @@ void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
         return;
     }
     const Pt y0 = canvas::pt_add(y, pixel_offset_);
-    const text::SharedLines lines = paragraph_.layout_lines(w);
-    const std::size_t n = line_count(*lines);
+    const LineView lines = lines_at(w);
+    const std::size_t n = line_count(lines);
     const std::optional<text::InitialLetter>& letter = paragraph_.initial_letter;
     const std::size_t letter_line = letter ? std::min<std::size_t>(std::max<std::uint32_t>(letter->lines, 1), n) - 1 : 0;
     Pt top{};
     Pt letter_top{};
     for (std::size_t i = 0; i < n; ++i) {
         if (i == letter_line) letter_top = top;
-        draw_line(canvas, (*lines)[i], i, line_alignment(*lines, i), x, y0, top, w);
+        draw_line(canvas, lines[i], i, line_alignment(lines, i), x, y0, top, w);
         top = canvas::pt_add(top, text::paragraph_line_box_height(paragraph_, i));
         if (letter && i == letter_line) draw_initial_letter(canvas, x, y0, letter_top, top, i);
     }
@@ -259,13 +281,13 @@ void ParagraphFlowable::draw_line(Canvas& canvas, const ParagraphLine& line, std
 }
 
 std::optional<Pt> ParagraphFlowable::natural_width() const {
-    const text::SharedLines lines = paragraph_.layout_lines(canvas::kPtUnbounded);
-    return max_extent(*lines, lines->size());
+    const LineView lines = lines_at(canvas::kPtUnbounded);
+    return max_extent(lines, lines.size());
 }
 
 std::optional<Pt> ParagraphFlowable::min_content_width(Pt /*avail_w*/) const {
-    const text::SharedLines lines = paragraph_.layout_lines(kOnePt);
-    return max_extent(*lines, lines->size());
+    const LineView lines = lines_at(kOnePt);
+    return max_extent(lines, lines.size());
 }
 
 std::optional<Pt> ParagraphFlowable::max_content_width(Pt /*avail_w*/) const { return natural_width(); }
@@ -281,6 +303,7 @@ std::vector<FlowableBox> ParagraphFlowable::text_line_pieces(std::optional<Pt> f
     for (const text::Paragraph& line : *lines) {
         auto piece = std::make_unique<ParagraphFlowable>(*this);
         piece->paragraph_ = line;
+        piece->kept_.reset();
         pieces.push_back(std::move(piece));
     }
     return pieces;
@@ -292,6 +315,7 @@ FlowableBox ParagraphFlowable::text_continuation(std::optional<Pt> first_width, 
     if (!rest) return nullptr;
     auto continued = std::make_unique<ParagraphFlowable>(*this);
     continued->paragraph_ = std::move(*rest);
+    continued->kept_.reset();
     return continued;
 }
 
@@ -301,12 +325,11 @@ std::optional<Pt> ParagraphFlowable::first_baseline(Pt /*avail_w*/) const {
 }
 
 std::optional<Pt> ParagraphFlowable::last_baseline(Pt avail_w) const {
-    const text::SharedLines lines = paragraph_.layout_lines(avail_w);
-    return baseline_of(line_count(*lines) - 1);
+    return baseline_of(line_count(lines_at(avail_w)) - 1);
 }
 
 bool ParagraphFlowable::has_multiple_lines(Pt avail_w) const {
-    return line_box_mark_ && line_count(*paragraph_.layout_lines(avail_w)) > 1;
+    return line_box_mark_ && line_count(lines_at(avail_w)) > 1;
 }
 
 std::optional<Pt> ParagraphFlowable::inline_baseline(Pt /*avail_w*/) const { return baseline_of(0); }
@@ -333,7 +356,7 @@ std::optional<Pt> ParagraphFlowable::trailing_letter_spacing() const {
 }
 
 std::optional<Pt> ParagraphFlowable::single_line_height(Pt avail_w) const {
-    if (line_count(*paragraph_.layout_lines(avail_w)) != 1) return std::nullopt;
+    if (line_count(lines_at(avail_w)) != 1) return std::nullopt;
     return text::paragraph_line_box_height(paragraph_, 0);
 }
 

@@ -8,8 +8,10 @@
 // made by split draws and wraps only its own lines.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "layout/flowable.h"
 #include "text/line_alignment.h"
@@ -76,9 +78,31 @@ public:
     std::string_view type_name() const override;
 
 private:
+    // The lines a split's rest keeps from the paragraph it was cut from, at the width of the cut:
+    // asked at that width again, the rest shows them from its first line on instead of breaking
+    // its whole remaining text once more, which made each page of a long paragraph cost its
+    // whole remaining length. The widest extent from each line to the end is kept beside them.
+    struct KeptLines {
+        text::SharedLines lines;
+        std::size_t first = 0;
+        Pt width;
+        std::shared_ptr<const std::vector<Pt>> widest_from;
+    };
+    // The lines shown at a width: the kept ones from their first, or the paragraph's own layout.
+    struct LineView {
+        text::SharedLines lines;
+        std::size_t first = 0;
+        std::shared_ptr<const std::vector<Pt>> widest_from;
+        std::size_t size() const { return lines->size() - first; }
+        const text::ParagraphLine& operator[](std::size_t i) const { return (*lines)[first + i]; }
+    };
+    LineView lines_at(Pt width) const;
+    // The widest extent of the view's first `count` lines.
+    static Pt max_extent(const LineView& lines, std::size_t count);
+
     bool is_vertical() const;
     // The lines this flowable answers for at a width: the layout's, up to the line limit.
-    std::size_t line_count(const text::ParagraphLines& lines) const;
+    std::size_t line_count(const LineView& lines) const;
     // Distance from the top of line `index`'s box to its baseline.
     Pt baseline_in_line_box(std::size_t index) const;
     // Distance from the top of the box to the baseline of line `index` (line boxes above summed).
@@ -86,7 +110,7 @@ private:
     Pt lines_height(std::size_t count) const;
     // The length of a column of vertical text: upright advances plus sideways run widths.
     Pt column_length(std::string_view column) const;
-    text::TextAlignment line_alignment(const text::ParagraphLines& lines, std::size_t index) const;
+    text::TextAlignment line_alignment(const LineView& lines, std::size_t index) const;
     void draw_initial_letter(Canvas& canvas, Pt x, Pt y0, Pt line_top, Pt spanned_height, std::size_t line) const;
     void draw_line(Canvas& canvas, const text::ParagraphLine& line, std::size_t index, text::TextAlignment alignment,
                    Pt x, Pt y0, Pt top, Pt w) const;
@@ -110,6 +134,8 @@ private:
     bool decorations_on_ = true;
     // Drawn this much lower (variant_copy_c).
     Pt pixel_offset_;
+    // Set on a split's rest only; cleared wherever the paragraph is replaced.
+    std::shared_ptr<const KeptLines> kept_;
 };
 
 }  // namespace qm::layout

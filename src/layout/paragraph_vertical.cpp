@@ -25,13 +25,13 @@ bool columns_from_the_right(style::WritingMode mode) {
 void ParagraphFlowable::draw_vertical(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const text::ParagraphStyle& style = paragraph_.style;
     const bool upward = style.writing_mode == style::WritingMode::SidewaysLr;
-    const text::SharedLines lines = paragraph_.layout_lines(h);
-    const std::size_t n = line_count(*lines);
+    const LineView lines = lines_at(h);
+    const std::size_t n = line_count(lines);
     canvas::canvas_set_fill_color(canvas, style.color);
     canvas::canvas_set_font_size(canvas, style.font_size);
     Pt across{};  // the thickness of the columns before this one
     for (std::size_t i = 0; i < n; ++i) {
-        const text::ParagraphLine& line = (*lines)[i];
+        const text::ParagraphLine& line = lines[i];
         const Pt thickness = text::paragraph_line_box_height(paragraph_, i);
         const Pt left = columns_from_the_right(style.writing_mode)
                             ? canvas::pt_sub(canvas::pt_add(x, w), canvas::pt_add(across, thickness))
@@ -39,7 +39,7 @@ void ParagraphFlowable::draw_vertical(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) co
         across = canvas::pt_add(across, thickness);
         const Pt room = canvas::pt_sub(h, line.offset);
         const Pt from_start = canvas::pt_add(
-            line.offset, text::aligned_line_offset(room, line_alignment(*lines, i), column_length(line.text)));
+            line.offset, text::aligned_line_offset(room, line_alignment(lines, i), column_length(line.text)));
         const Pt start = upward ? canvas::pt_sub(canvas::pt_add(y, h), from_start) : canvas::pt_add(y, from_start);
         draw_column(canvas, line.text, canvas::pt_add(left, canvas::pt_half_milli(thickness)), start);
     }

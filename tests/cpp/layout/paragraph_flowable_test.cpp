@@ -117,6 +117,43 @@ TEST(ParagraphFlowableTest, SplitHonoursOrphansWidowsAndTheOfferedHeight) {
     }
 }
 
+std::vector<std::string> drawn_texts(const Flowable& f, Pt width) {
+    canvas::Canvas canvas = page();
+    f.draw(canvas, Pt{}, Pt{}, width, pt(800000));
+    std::vector<std::string> texts;
+    for (const canvas::DrawString& s : commands_of<canvas::DrawString>(canvas)) texts.push_back(s.text);
+    return texts;
+}
+
+// A long paragraph cut page by page at one width: the parts show exactly the lines of the whole,
+// and a rest asked at the width of its cut takes the lines kept from the cut instead of breaking
+// its remaining text again (which made every page cost the whole remaining length).
+TEST(ParagraphFlowableTest, RestsCutAtOneWidthShowTheLinesOfTheWhole) {
+    std::string text;
+    for (int i = 0; i < 80; ++i) text += std::string(static_cast<std::size_t>(1 + i % 9), 'a' + i % 26) + " ";
+    const ParagraphFlowable whole = flowable(text);
+    const Pt width = pt(90000);
+    const std::vector<std::string> expected = drawn_texts(whole, width);
+    ASSERT_GT(expected.size(), 12u);
+
+    std::vector<std::string> shown;
+    FlowableBox current = whole.clone_box();
+    int cuts = 0;
+    while (SplitResult cut = current->split(width, pt(36000))) {
+        for (std::string& line : drawn_texts(*cut->first, width)) shown.push_back(std::move(line));
+        current = std::move(cut->rest);
+        const auto& rest = static_cast<const ParagraphFlowable&>(*current);
+        EXPECT_EQ(rest.wrap(width, pt(36000)).height, pt(12000 * static_cast<std::int64_t>(expected.size() - shown.size())));
+        const std::optional<bool> broken_again = rest.paragraph().line_cache->with_entries(
+            [&](text::LineCacheEntries& entries) { return text::line_cache_find(entries, milli(width)) != nullptr; });
+        EXPECT_EQ(broken_again, std::optional<bool>(false)) << "cut " << cuts;
+        ++cuts;
+    }
+    for (std::string& line : drawn_texts(*current, width)) shown.push_back(std::move(line));
+    EXPECT_GT(cuts, 3);
+    EXPECT_EQ(shown, expected);
+}
+
 TEST(ParagraphFlowableTest, EmptyTextIsOneLineWithoutFirstBaseline) {
     const ParagraphFlowable empty(Paragraph::from_text(""));
     EXPECT_EQ(empty.wrap(pt(100000), pt(100000)), (WrapSize{Pt{}, pt(14400)}));
