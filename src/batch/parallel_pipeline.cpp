@@ -135,6 +135,29 @@ Result<RenderedDocument, engine::EngineError> render_one(const engine::PdfEngine
     return rendered;
 }
 
+// A producer thread's loop: the next document in order, rendered and sent with the send timed.
+// The sender goes with the thread, so the writer learns when every producer has ended; a
+// producer that fails stops the others.
+template <typename Render>
+void produce(Channel<DocumentResult>::Sender sender, Schedule& schedule, SendCounters& sends, Render&& render) {
+    const StopOnFailure stop_on_failure{schedule};
+    while (const std::optional<std::uint32_t> index = schedule.take()) {
+        DocumentResult message{*index, {}};
+        auto rendered = render(*index);
+        if (rendered.is_ok())
+            message.result = std::move(rendered).value();
+        else
+            message.result = std::move(rendered).error();
+        const Clock::time_point send_started = Clock::now();
+        const bool delivered = sender.send(std::move(message));
+        const std::uint64_t waited = elapsed_ns(send_started);
+        sends.wait_ns.fetch_add(waited, std::memory_order_relaxed);
+        sends.count.fetch_add(1, std::memory_order_relaxed);
+        if (waited > 1000000) sends.blocked.fetch_add(1, std::memory_order_relaxed);
+        if (!delivered) return;
+    }
+}
+
 bool timing_requested() {
     const char* value = std::getenv("QUILLMARK_TIMING");
     return value != nullptr && std::strcmp(value, "1") == 0;
@@ -208,25 +231,9 @@ Result<std::uint64_t, engine::EngineError> run_parallel_pipeline(const engine::P
     const std::uint32_t producers = std::max<std::uint32_t>(1, std::min(workers, count));
     for (std::uint32_t k = 0; k < producers && !spawn_error; ++k) {
         auto spawned = threads.spawn([&, sender = channel.sender()]() mutable {
-            // The sender goes with this thread, so the writer learns when every producer has ended.
-            Channel<DocumentResult>::Sender own = std::move(sender);
-            // A producer that fails stops the others, so the writer sees the channel close.
-            const StopOnFailure stop_on_failure{schedule};
-            while (const std::optional<std::uint32_t> index = schedule.take()) {
-                DocumentResult message{*index, {}};
-                auto rendered = render_one(engine, policy, *prepared, replay, *index, htmls[*index]);
-                if (rendered.is_ok())
-                    message.result = std::move(rendered).value();
-                else
-                    message.result = std::move(rendered).error();
-                const Clock::time_point send_started = Clock::now();
-                const bool delivered = own.send(std::move(message));
-                const std::uint64_t waited = elapsed_ns(send_started);
-                sends.wait_ns.fetch_add(waited, std::memory_order_relaxed);
-                sends.count.fetch_add(1, std::memory_order_relaxed);
-                if (waited > 1000000) sends.blocked.fetch_add(1, std::memory_order_relaxed);
-                if (!delivered) return;
-            }
+            produce(std::move(sender), schedule, sends, [&](std::uint32_t index) {
+                return render_one(engine, policy, *prepared, replay, index, htmls[index]);
+            });
         });
         if (spawned.is_err()) spawn_error = spawned.error();
     }
