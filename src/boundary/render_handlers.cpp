@@ -23,10 +23,6 @@ namespace qm::boundary {
 
 namespace {
 
-BoundaryError engine_error_to_boundary(const engine::EngineError& error) {
-    return BoundaryError::value_error(engine::display_text(error));
-}
-
 // A hash path is checked before the render, so that a path that cannot be written costs nothing.
 BResult<Unit> check_hash_path(const std::optional<std::string>& hash_path) {
     if (!hash_path) return Unit{};
