@@ -163,6 +163,13 @@ def test_stamping_page_maps_and_contents_shapes(tmp_path, overlay):
     assert page_text(out, 2) == ["Overlay3"]
 
 
+def test_stamping_onto_the_template_s_own_path_replaces_it_whole(template, overlay):
+    assert quillmark.finalize_stamp_pdf(str(template), str(overlay), str(template), None, 0.0, 0.0)["ok"]
+    qpdf_check(template)
+    assert page_text(template, 2) == ["Template2", "Overlay2"]
+    assert [p.name for p in template.parent.iterdir() if ".tmp" in p.name] == []
+
+
 def test_an_empty_page_map_rewrites_the_template(template, overlay, tmp_path):
     out = tmp_path / "out.pdf"
     assert quillmark.finalize_stamp_pdf(str(template), str(overlay), str(out), [], 0.0, 0.0)["pages_written"] == 0
