@@ -2,7 +2,7 @@
 with qpdf --check, pikepdf, pdftotext and pdftoppm on files made here by pikepdf, qpdf and
 QuillMark itself."""
 
-import pathlib
+import re
 import subprocess
 
 import pikepdf
@@ -77,7 +77,6 @@ def page_text(path, page):
 def word_boxes(path):
     """(page, word) -> (xMin, yMin) as pdftotext -bbox places them."""
     html = subprocess.run(["pdftotext", "-bbox", str(path), "-"], capture_output=True, text=True, check=True).stdout
-    import re
     boxes, page = {}, 0
     for line in html.splitlines():
         if "<page " in line:
@@ -106,8 +105,8 @@ def test_stamping_places_each_overlay_page_over_its_template_page(template, over
     assert out.read_bytes().startswith(b"%PDF-1.6\n")
     with pikepdf.open(out) as pdf:
         assert set(pdf.trailer.keys()).isdisjoint({"/Prev", "/XRefStm", "/Type", "/W"})
-        numbers = sorted(obj.objgen[0] for obj in pdf.objects if obj.objgen != (0, 0))
-        assert numbers == list(range(1, len(numbers) + 1))
+        numbers = [int(n) for n in re.findall(rb"\n(\d+) 0 obj\n", out.read_bytes())]
+        assert numbers == list(range(1, int(pdf.trailer.Size)))
         for n, page in enumerate(pdf.pages, 1):
             assert list(page.Resources.XObject.keys()) == [f"/QM_OVL_{n}"]
             form = page.Resources.XObject[f"/QM_OVL_{n}"]
@@ -269,6 +268,7 @@ def annotated_template(path):
     text = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Text,
                                                 Rect=[200, 10, 220, 30]))
     page.obj.Annots = pdf.make_indirect(pikepdf.Array([link, widget, text]))
+    pdf.Root.AcroForm = pikepdf.Dictionary(Fields=[widget])
     pdf.save(path)
     return path
 
@@ -355,18 +355,42 @@ def test_annotation_mode_words(text, name, template, overlay, tmp_path):
     assert result["annotation_mode"] == name
 
 
-def test_finalizing_files_of_other_writers(tmp_path, overlay):
-    """Templates written with object streams, linearized and incrementally updated come out whole."""
+def other_writer_file(kind, tmp_path):
+    """A three-page file laid out by another writer."""
     base = make_pdf(tmp_path / "base.pdf", [words_page(f"Base{n}") for n in range(1, 4)])
-    variants = {}
-    for name, options in {"packed": ["--object-streams=generate"], "linear": ["--linearize"],
-                          "qdf": ["--qdf"]}.items():
-        variants[name] = tmp_path / f"{name}.pdf"
-        subprocess.run(["qpdf", *options, str(base), str(variants[name])], check=True)
-    for name, path in variants.items():
-        out = tmp_path / f"{name}-out.pdf"
-        quillmark.finalize_stamp_pdf(str(path), str(overlay), str(out), None, 0.0, 0.0)
+    out = tmp_path / f"{kind}.pdf"
+    if kind in ("packed", "linear", "qdf", "linear-packed"):
+        options = {"packed": ["--object-streams=generate"], "linear": ["--linearize"], "qdf": ["--qdf"],
+                   "linear-packed": ["--linearize", "--object-streams=generate"]}[kind]
+        subprocess.run(["qpdf", *options, str(base), str(out)], check=True)
+    elif kind == "incremental":
+        pypdf = pytest.importorskip("pypdf")
+        import io
+        writer = pypdf.PdfWriter(io.BytesIO(base.read_bytes()), incremental=True)
+        writer.add_metadata({"/Title": "updated"})
+        with out.open("wb") as f:
+            writer.write(f)
+    elif kind == "united":
+        subprocess.run(["pdfunite", str(base), str(out)], check=True)
+    return out
+
+
+@pytest.mark.parametrize("kind", ["packed", "linear", "qdf", "linear-packed", "incremental", "united"])
+def test_finalizing_files_of_other_writers(kind, tmp_path, overlay):
+    """Files with object streams, cross-reference streams, hints and incremental sections come out as
+    one classic section with dense numbers, stamped or only rewritten."""
+    source = other_writer_file(kind, tmp_path)
+    version = source.read_bytes()[:8]
+    for page_map, stamped in ((None, 3), ([], 0)):
+        out = tmp_path / f"out-{stamped}.pdf"
+        result = quillmark.finalize_stamp_pdf(str(source), str(overlay), str(out), page_map, 0.0, 0.0)
+        assert result == {"ok": True, "pages_written": stamped}
         qpdf_check(out)
-        assert page_text(out, 3) == ["Base3", "Overlay3"], name
+        data = out.read_bytes()
+        assert data[:8] == version and data.count(b"startxref") == 1
+        expected = ["Base3", "Overlay3"] if stamped else ["Base3"]
+        assert page_text(out, 3) == expected, kind
         with pikepdf.open(out) as pdf:
             assert "/Prev" not in pdf.trailer and "/XRefStm" not in pdf.trailer
+            numbers = [int(n) for n in re.findall(rb"\n(\d+) 0 obj\n", data)]
+            assert numbers == list(range(1, int(pdf.trailer.Size)))
