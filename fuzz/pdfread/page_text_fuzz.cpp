@@ -34,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (opened.is_err()) return 0;
     const PdfDocument& document = opened.value();
     const PdfPageMap pages = pdf_collect_pages(document);
+    PdfReadScope text_scope(limits);
     for (const auto& [number, id] : pages) {
-        const auto entries = pdf_extract_page_text(document, number, &pages, limits);
+        const auto entries = pdf_extract_page_text(document, number, &pages, &text_scope);
         // Exactly one error, or text runs only.
         for (const PdfTextEntry& entry : entries) {
             QM_VERIFY(std::holds_alternative<std::string>(entry) || entries.size() == 1);

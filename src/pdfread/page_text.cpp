@@ -140,7 +140,7 @@ PdfResult<std::vector<std::uint8_t>> pdf_page_content(const PdfDocument& documen
 }
 
 std::vector<PdfTextEntry> pdf_extract_page_text(const PdfDocument& document, std::uint32_t page_number,
-                                                const PdfPageMap* pages, const PdfReadLimits& limits) {
+                                                const PdfPageMap* pages, PdfReadScope* scope) {
     PdfPageMap collected;
     if (pages == nullptr) {
         collected = pdf_collect_pages(document);
@@ -150,12 +150,14 @@ std::vector<PdfTextEntry> pdf_extract_page_text(const PdfDocument& document, std
     if (page == pages->end()) {
         return single_error(PdfReadError::parse("page " + std::to_string(page_number) + " not found"));
     }
-    PdfReadScope scope(limits);
-    auto fonts = pdf_page_text_fonts(document, page->second, &scope);
+    const PdfReadLimits defaults;
+    PdfReadScope own_scope(defaults);
+    if (scope == nullptr) scope = &own_scope;
+    auto fonts = pdf_page_text_fonts(document, page->second, scope);
     if (fonts.is_err()) return single_error(extraction_failed(fonts.error().display()));
-    auto content = pdf_page_content(document, page->second, &scope);
+    auto content = pdf_page_content(document, page->second, scope);
     if (content.is_err()) return single_error(std::move(content).error());
-    auto operations = parse_content_operations(content.value(), &scope);
+    auto operations = parse_content_operations(content.value(), scope);
     if (operations.is_err()) {
         // The text the page rasteriser reports for the same failure.
         return single_error(extraction_failed("invalid configuration: pdf raster error: " + operations.error().display()));

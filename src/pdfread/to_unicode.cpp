@@ -1,5 +1,7 @@
 #include "pdfread/to_unicode.h"
 
+#include <algorithm>
+#include <queue>
 #include <string_view>
 #include <variant>
 
@@ -214,19 +216,54 @@ std::string utf16be_or_utf8_text(std::span<const std::uint8_t> bytes) {
     return utf16_units_text(units);
 }
 
+void ToUnicodeMap::index_ranges() {
+    for (std::uint8_t length = 1; length <= 4; ++length) {
+        std::vector<Segment>& segments = segments_[length - 1];
+        segments.clear();
+        std::vector<std::uint32_t> by_low;
+        std::vector<std::uint64_t> points;
+        for (std::uint32_t i = 0; i < ranges.size(); ++i) {
+            if (ranges[i].code_length != length) continue;
+            by_low.push_back(i);
+            points.push_back(ranges[i].low);
+            points.push_back(std::uint64_t{ranges[i].high} + 1);
+        }
+        std::sort(by_low.begin(), by_low.end(), [&](std::uint32_t a, std::uint32_t b) { return ranges[a].low < ranges[b].low; });
+        std::sort(points.begin(), points.end());
+        points.erase(std::unique(points.begin(), points.end()), points.end());
+        // Sweep the stretches between boundaries; the range met last among those open decides.
+        std::priority_queue<std::uint32_t> open;
+        std::size_t next = 0;
+        for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+            const std::uint64_t start = points[k];
+            while (next < by_low.size() && ranges[by_low[next]].low <= start) open.push(by_low[next++]);
+            while (!open.empty() && ranges[open.top()].high < start) open.pop();
+            if (open.empty()) continue;
+            const auto high = static_cast<std::uint32_t>(points[k + 1] - 1);
+            if (!segments.empty() && segments.back().range == open.top() && std::uint64_t{segments.back().high} + 1 == start) {
+                segments.back().high = high;
+            } else {
+                segments.push_back({static_cast<std::uint32_t>(start), high, open.top()});
+            }
+        }
+    }
+}
+
 std::optional<std::string> ToUnicodeMap::lookup(std::uint8_t code_length, std::uint32_t code) const {
     if (const auto found = chars.find({code_length, code}); found != chars.end()) return found->second;
-    for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
-        if (range->code_length != code_length || code < range->low || code > range->high) continue;
-        const std::uint32_t offset = code - range->low;
-        if (!range->units.empty()) {
-            std::vector<char16_t> units = range->units;
-            units.back() = static_cast<char16_t>(units.back() + offset);
-            return utf16_units_text(units);
-        }
-        if (offset < range->texts.size()) return range->texts[offset];
-        return std::nullopt;
+    if (code_length < 1 || code_length > 4) return std::nullopt;
+    const std::vector<Segment>& segments = segments_[code_length - 1];
+    const auto after = std::upper_bound(segments.begin(), segments.end(), code,
+                                        [](std::uint32_t value, const Segment& segment) { return value < segment.low; });
+    if (after == segments.begin() || code > std::prev(after)->high) return std::nullopt;
+    const ToUnicodeRange& range = ranges[std::prev(after)->range];
+    const std::uint32_t offset = code - range.low;
+    if (!range.units.empty()) {
+        std::vector<char16_t> units = range.units;
+        units.back() = static_cast<char16_t>(units.back() + offset);
+        return utf16_units_text(units);
     }
+    if (offset < range.texts.size()) return range.texts[offset];
     return std::nullopt;
 }
 
@@ -243,6 +280,7 @@ ToUnicodeMap parse_to_unicode_cmap(std::span<const std::uint8_t> bytes) {
             ++i;
         }
     }
+    map.index_ranges();
     return map;
 }
 

@@ -2,6 +2,7 @@
 // ToUnicode CMaps (ISO 32000-1 §9.10.3): the bfchar entries and bfrange ranges that map a font's
 // character codes to text. Everything else in the CMap is passed over.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -27,6 +28,17 @@ struct ToUnicodeMap {
     [[nodiscard]] bool empty() const { return chars.empty() && ranges.empty(); }
     // A bfchar entry first; else the range met last that holds the code decides.
     [[nodiscard]] std::optional<std::string> lookup(std::uint8_t code_length, std::uint32_t code) const;
+    // Finds, once, which range decides each stretch of codes, so that a lookup is a binary search
+    // however many ranges overlap. Called when the ranges are complete.
+    void index_ranges();
+
+private:
+    struct Segment {
+        std::uint32_t low;
+        std::uint32_t high;
+        std::uint32_t range;  // index into ranges
+    };
+    std::array<std::vector<Segment>, 4> segments_;  // by code length - 1, ascending and disjoint
 };
 
 // Never fails: what does not parse is skipped, an unterminated hex string ends the reading.

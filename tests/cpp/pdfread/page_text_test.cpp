@@ -29,9 +29,9 @@ std::string content_or_error(const PdfDocument& document, PdfObjectId page = {3,
 }
 
 // The runs joined with "|", or "error: " and the error's display text.
-std::string runs_of(const PdfDocument& document, std::uint32_t page = 1, const PdfReadLimits& limits = {}) {
+std::string runs_of(const PdfDocument& document, std::uint32_t page = 1, PdfReadScope* scope = nullptr) {
     std::string out;
-    for (const PdfTextEntry& entry : pdf_extract_page_text(document, page, nullptr, limits)) {
+    for (const PdfTextEntry& entry : pdf_extract_page_text(document, page, nullptr, scope)) {
         if (const auto* error = std::get_if<PdfReadError>(&entry)) return "error: " + error->display();
         out += (out.empty() ? "" : "|") + std::get<std::string>(entry);
     }
@@ -89,7 +89,19 @@ TEST(PdfPageContent, VisitsAndBytesAreBounded) {
     auto content = pdf_page_content(repeated, {3, 0}, &scope);
     ASSERT_TRUE(content.is_err());
     EXPECT_EQ(content.error().display(), "PDF stream error: page content exceeds safety limit");
-    EXPECT_EQ(runs_of(repeated, 1, limits), "error: PDF stream error: page content exceeds safety limit");
+    PdfReadScope text_scope(limits);
+    EXPECT_EQ(runs_of(repeated, 1, &text_scope), "error: PDF stream error: page content exceeds safety limit");
+
+    // Pages read under one scope share its decode budget.
+    PdfReadLimits budget;
+    budget.max_decoded_per_scope = 40'000;
+    PdfReadScope shared(budget);
+    EXPECT_EQ(runs_of(page_document("/Contents [4 0 R 4 0 R]", {{4, test::stream_body("", std::string(15'000, ' '))}}),
+                      1, &shared),
+              "");
+    EXPECT_EQ(runs_of(page_document("/Contents [4 0 R 4 0 R]", {{4, test::stream_body("", std::string(15'000, ' '))}}),
+                      1, &shared),
+              "error: PDF stream error: decoded data exceeds document safety limit");
 }
 
 TEST(PdfExtractPageText, RunsFollowTheOperators) {
