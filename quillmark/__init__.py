@@ -427,6 +427,20 @@ def inspect_template_catalog(template_catalog):
     return _dispatch(None, "inspect_template_catalog", (template_catalog,))
 
 
+def finalize_stamp_pdf(template_pdf, overlay_pdf, output_pdf, page_map, dx, dy):
+    """Draws pages of ``overlay_pdf`` over pages of ``template_pdf``, shifted by ``(dx, dy)``
+    points, and writes the result to ``output_pdf``. ``page_map`` is None (page i on page i)
+    or ``(template_page, overlay_page)`` pairs, 0-based."""
+    return _dispatch(None, "finalize_stamp_pdf", (template_pdf, overlay_pdf, output_pdf, page_map, dx, dy))
+
+
+def finalize_compose_pdf(template_catalog, plan, overlay_pdf, output_pdf, annotation_mode=None):
+    """Writes one page per plan item ``(template_id, template_page, overlay_page, dx, dy)``:
+    the template page with the overlay page drawn over it. ``annotation_mode`` ("none",
+    "link_only", the default, or "carry_widgets") says which template annotations are kept."""
+    return _dispatch(None, "finalize_compose_pdf", (template_catalog, plan, overlay_pdf, output_pdf, annotation_mode))
+
+
 __all__ = [
     "Asset",
     "AssetBundle",
@@ -434,6 +448,8 @@ __all__ = [
     "build_features",
     "concat_css",
     "fetch_asset",
+    "finalize_compose_pdf",
+    "finalize_stamp_pdf",
     "inspect_pdf",
     "inspect_template_catalog",
     "pdf_profile_catalog",

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "pdf/pdf_document_writer.h"
+#include "../support/text_pages_pdf.h"
 #include "pdfread/document.h"
 #include "pdfread/filters.h"
 #include "pdfread/page_tree.h"
@@ -22,46 +22,16 @@
 namespace {
 
 using namespace qm;
-using namespace qm::canvas;
 
 constexpr int kPages = 1000;
-constexpr const char* kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-Pt pt(double v) { return pt_from_milli(static_cast<std::int64_t>(v * 1000)); }
-
-std::shared_ptr<fonts::FontRegistry> registry() {
-    auto r = std::make_shared<fonts::FontRegistry>();
-    std::ifstream in(kFace, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!bytes.empty()) (void)fonts::register_font_data(*r, std::move(bytes), "DejaVu Sans", fonts::FontSourceKind::FontAsset);
-    return r;
-}
-
-std::vector<std::uint8_t> own_pdf() {
-    std::vector<std::vector<CanvasCommand>> pages;
-    for (int p = 0; p < kPages; ++p) {
-        std::vector<CanvasCommand> c{SetFontName{"DejaVu Sans"}, SetFontSize{pt(10)}};
-        for (int line = 0; line < 50; ++line) {
-            c.push_back(DrawString{pt(50), pt(50 + line * 14), "Line " + std::to_string(line) + " of page " + std::to_string(p)});
-        }
-        c.push_back(DrawRect{pt(50), pt(770), pt(200), pt(4)});
-        pages.push_back(std::move(c));
-    }
-    const Document doc = document_from_page_commands({pt(612), pt(792)}, std::move(pages));
-    std::vector<std::uint8_t> out;
-    if (pdf::write_pdf_to_buffer(doc, registry(), {}, out, nullptr, nullptr).is_err()) out.clear();
-    return out;
-}
-
-std::string temp_path(const char* name) { return "/tmp/qm_pdfread_bench_" + std::to_string(::getpid()) + "_" + name; }
+std::string temp_path(const char* name) { return bench::bench_temp_path(name); }
 
 struct BenchFiles {
     std::string own = temp_path("own.pdf");
     std::string packed = temp_path("packed.pdf");
     BenchFiles() {
-        const auto bytes = own_pdf();
-        std::ofstream(own, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
+        bench::write_file(own, bench::text_pages_pdf(kPages));
         const std::string command = "qpdf --object-streams=generate " + own + " " + packed;
         if (std::system(command.c_str()) != 0) packed.clear();
     }
@@ -77,11 +47,6 @@ const BenchFiles& files() {
 }
 
 const std::string& file_for(std::int64_t which) { return which == 0 ? files().own : files().packed; }
-
-std::vector<std::uint8_t> read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 double peak_rss_mb() {
     rusage usage{};
@@ -119,7 +84,7 @@ void BM_OpenWalkPages(benchmark::State& state) {
         state.SkipWithError("qpdf is not installed");
         return;
     }
-    const auto bytes = read_all(path);
+    const auto bytes = bench::read_file(path);
     for (auto _ : state) {
         auto document = pdfread::PdfDocument::parse(bytes);
         if (document.is_err()) {

@@ -80,4 +80,8 @@ std::string to_c_string_nul_safe(std::string_view text) {
     return out;
 }
 
+BoundaryError engine_error_to_boundary(const engine::EngineError& error) {
+    return BoundaryError::value_error(engine::display_text(error));
+}
+
 }  // namespace qm::boundary

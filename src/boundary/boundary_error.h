@@ -7,6 +7,7 @@
 
 #include "base/result.h"
 #include "boundary/py_ref.h"
+#include "engine/engine_error.h"
 
 namespace qm::boundary {
 
@@ -62,5 +63,8 @@ void raise_boundary_error(BoundaryError error) noexcept;
 
 // The fetched error of a failed call, as an error result of any type.
 inline Err<BoundaryError> fetched_err() { return make_err(fetch_boundary_error()); }
+
+// An engine error reaches Python as a ValueError with its display text.
+[[nodiscard]] BoundaryError engine_error_to_boundary(const engine::EngineError& error);
 
 }  // namespace qm::boundary

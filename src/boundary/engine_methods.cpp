@@ -28,10 +28,6 @@ struct EngineRoute {
     EngineHandler handler;
 };
 
-BoundaryError engine_error_to_boundary(const engine::EngineError& error) {
-    return BoundaryError::value_error(engine::display_text(error));
-}
-
 BoundaryError io_error_to_boundary(const IoError& error) {
     return engine_error_to_boundary(engine::EngineError{engine::Io{error}});
 }

@@ -19,10 +19,6 @@ BResult<Unit> write_hash_file(const std::string& hash_path, const std::string& d
 
 }  // namespace
 
-BoundaryError engine_error_to_boundary(const engine::EngineError& error) {
-    return BoundaryError::value_error(engine::display_text(error));
-}
-
 // A render of more text would run for minutes and end in a PDF of tens of thousands of pages.
 BResult<Unit> check_html_size(std::string_view html) {
     if (html.size() <= kMaxHtmlInputBytes) return Unit{};

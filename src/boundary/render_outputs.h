@@ -14,8 +14,6 @@
 
 namespace qm::boundary {
 
-[[nodiscard]] BoundaryError engine_error_to_boundary(const engine::EngineError& error);
-
 template <typename T>
 [[nodiscard]] BResult<T> engine_result(Result<T, engine::EngineError> result) {
     if (result.is_err()) return make_err(engine_error_to_boundary(result.error()));

@@ -8,6 +8,7 @@
 #include "boundary/convert.h"
 #include "boundary/engine_methods.h"
 #include "boundary/engine_new.h"
+#include "boundary/finalize_ops.h"
 #include "boundary/pdf_inspection_ops.h"
 
 namespace qm::boundary {
@@ -70,8 +71,8 @@ constexpr Route<ModuleHandler> kModuleRoutes[] = {
     {"export_pdf_structure_trace", nullptr},
     {"extract_pdf_page_texts", nullptr},
     {"fetch_asset", fetch_asset},
-    {"finalize_compose_pdf", nullptr},
-    {"finalize_stamp_pdf", nullptr},
+    {"finalize_compose_pdf", finalize_compose_pdf},
+    {"finalize_stamp_pdf", finalize_stamp_pdf},
     {"inspect_pdf", inspect_pdf},
     {"inspect_template_catalog", inspect_template_catalog},
     {"pdf_profile_catalog", pdf_profile_catalog},

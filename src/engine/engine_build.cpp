@@ -13,8 +13,6 @@
 namespace qm::engine {
 namespace {
 
-EngineError invalid_configuration(std::string text) { return EngineError{InvalidConfiguration{std::move(text)}}; }
-
 Result<Unit, EngineError> check_lazy_layout(const EngineOptions& options) {
     if (!options.layout_lazy) return Unit{};
     if (!options.accept_lazy_layout_cost) return make_err(invalid_configuration(std::string(kLazyNeedsConsent)));

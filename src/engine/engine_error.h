@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "base/io_error.h"
@@ -48,6 +49,10 @@ struct EngineError {
         value;
     friend bool operator==(const EngineError&, const EngineError&) = default;
 };
+
+[[nodiscard]] inline EngineError invalid_configuration(std::string text) {
+    return EngineError{InvalidConfiguration{std::move(text)}};
+}
 
 // The display text: "no page template available", "invalid configuration: {text}", ...
 [[nodiscard]] std::string display_text(const EngineError& error);

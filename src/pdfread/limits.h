@@ -17,11 +17,15 @@ struct PdfReadLimits {
     std::uint32_t max_xref_entries = 8'388'607;           // ISO 32000-1 Annex C, indirect objects
     std::uint64_t scan_work_factor = 32;                  // failed-candidate bytes <= factor x size + base
     std::uint64_t scan_work_base = 16u << 20;
+    std::uint32_t max_content_parts = 1'048'576;        // Contents elements visited for one page
+    std::uint64_t max_page_content_bytes = 536'870'912;  // one page's joined content
 };
 
 inline constexpr std::string_view kDecodedBudgetExceeded = "decoded data exceeds document safety limit";
 inline constexpr std::string_view kValueBudgetExceeded = "PDF object count exceeds safety limit";
 inline constexpr std::string_view kXrefBudgetExceeded = "xref entry count exceeds safety limit";
+inline constexpr std::string_view kContentPartsExceeded = "content part count exceeds safety limit";
+inline constexpr std::string_view kPageContentExceeded = "page content exceeds safety limit";
 
 // The counters of one call; never kept in a document, never shared between threads.
 struct PdfReadScope {

@@ -26,16 +26,6 @@ constexpr std::string_view kForbiddenKeys[] = {"JavaScript", "JS", "AA", "OpenAc
 constexpr std::string_view kForbiddenActions[] = {"Sound", "Movie", "Launch", "ImportData", "SubmitForm",
                                                   "JavaScript"};
 
-const PdfObject* resolve_or_null(const PdfObjectTable& objects, const PdfObject& object) {
-    auto resolved = pdf_resolve_reference(objects, object);
-    return resolved.is_ok() ? resolved.value() : nullptr;
-}
-
-const PdfObject* resolved_entry(const PdfObjectTable& objects, const PdfDictionary& dict, std::string_view key) {
-    const PdfObject* value = dictionary_get(dict, key);
-    return value == nullptr ? nullptr : resolve_or_null(objects, *value);
-}
-
 bool blank(const std::optional<std::string>& text) { return !text || trim_white_space(*text).empty(); }
 
 // Only the literal UTC form counts: the keywords the engine's option accepts ("current",

@@ -17,4 +17,14 @@ PdfResult<const PdfObject*> pdf_resolve_reference(const PdfObjectTable& objects,
     return current;
 }
 
+const PdfObject* resolve_or_null(const PdfObjectTable& objects, const PdfObject& object) {
+    auto resolved = pdf_resolve_reference(objects, object);
+    return resolved.is_ok() ? resolved.value() : nullptr;
+}
+
+const PdfObject* resolved_entry(const PdfObjectTable& objects, const PdfDictionary& dict, std::string_view key) {
+    const PdfObject* value = dictionary_get(dict, key);
+    return value == nullptr ? nullptr : resolve_or_null(objects, *value);
+}
+
 }  // namespace qm::pdfread

@@ -1,10 +1,10 @@
 #include "pdfread/text_string.h"
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
 #include "base/utf8.h"
+#include "pdfread/base_encodings.h"
 
 namespace qm::pdfread {
 
@@ -12,22 +12,10 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// PDFDocEncoding (ISO 32000-1 Annex D) where it differs from Latin-1; 0 marks an undefined byte.
-constexpr std::array<char32_t, 8> kAccents = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
-constexpr std::array<char32_t, 33> kHighPunctuation = {
-    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
-    0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
-    0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0,      0x20AC};
-
+// PDFDocEncoding; every byte below 0x18 stays unmapped, tab and line ends included.
 char32_t pdf_doc_encoding(std::uint8_t byte) {
-    if (byte < 0x18) return kReplacement;  // control characters, tab and line ends included
-    if (byte < 0x20) return kAccents[byte - 0x18];
-    if (byte == 0x7F || byte == 0xAD) return kReplacement;
-    if (byte >= 0x80 && byte <= 0xA0) {
-        const char32_t mapped = kHighPunctuation[byte - 0x80];
-        return mapped == 0 ? kReplacement : mapped;
-    }
-    return byte;
+    const char32_t mapped = base_encoding_code_point(PdfBaseEncoding::PdfDoc, byte);
+    return mapped == 0 ? kReplacement : mapped;
 }
 
 PdfResult<std::string> decode_utf16(std::string_view bytes, bool big_endian, std::string_view error) {

@@ -12,7 +12,7 @@ bool switches_on(std::string_view value) {
     return lowered.empty() || lowered == "1" || lowered == "on" || lowered == "yes" || lowered == "true";
 }
 
-engine::EngineError invalid(std::string text) { return {engine::InvalidConfiguration{std::move(text)}}; }
+using engine::invalid_configuration;
 
 // ["a", "b"] or {"a", "b"}: each item quoted, ", " between them.
 template <typename Texts>
@@ -75,7 +75,7 @@ Result<std::vector<PageTemplateBinding>, engine::EngineError> bind_pages_to_temp
     const engine::TemplateBindingConfig& config, const std::vector<std::optional<std::string>>& names,
     const std::vector<std::set<std::string>>& features) {
     if (names.size() != features.size()) {
-        return make_err(invalid("finalize binding mismatch: page_template_names=" + std::to_string(names.size()) +
+        return make_err(invalid_configuration("finalize binding mismatch: page_template_names=" + std::to_string(names.size()) +
                                 " page_features=" + std::to_string(features.size())));
     }
     std::vector<PageTemplateBinding> bindings;
@@ -93,7 +93,7 @@ Result<std::vector<PageTemplateBinding>, engine::EngineError> bind_pages_to_temp
         }
         const std::string page = std::to_string(i + 1);
         if (ids.size() > 1) {
-            return make_err(invalid("ambiguous feature bindings on page " + page +
+            return make_err(invalid_configuration("ambiguous feature bindings on page " + page +
                                     ": features=" + quoted_list(binding.feature_hits, '[', ']') +
                                     " template_ids=" + quoted_list(ids, '{', '}')));
         }
@@ -109,7 +109,7 @@ Result<std::vector<PageTemplateBinding>, engine::EngineError> bind_pages_to_temp
             binding.source = BindingSource::Default;
         } else {
             const std::string shown = names[i] ? "Some(" + quoted_text(*names[i]) + ")" : "None";
-            return make_err(invalid("no template binding for page " + page + " (template_name=" + shown + ")"));
+            return make_err(invalid_configuration("no template binding for page " + page + " (template_name=" + shown + ")"));
         }
         bindings.push_back(std::move(binding));
     }

@@ -42,7 +42,7 @@ def test_name_conversion_errors_are_cpythons_own(name, error):
     [
         "",
         "render",
-        "finalize_stamp_pdf",  # a module-level name whose operation is not built yet
+        "export_pdf_structure_trace",  # a module-level name whose operation is not built yet
         "verify_pdf_ua_seed",
         "audit_contract_metadata",
         "assetbundle.new",  # names are case-sensitive

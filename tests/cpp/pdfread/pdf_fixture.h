@@ -36,6 +36,8 @@ inline PdfDictionary dict_of(std::string_view text) {
     return value.as_dictionary() ? *value.as_dictionary() : PdfDictionary{};
 }
 
+inline PdfObject string_of(std::string bytes) { return PdfObject(PdfString{std::move(bytes), false}); }
+
 // "<< … /Length n >>\nstream\n{data}\nendstream" for an uncompressed stream.
 inline std::string stream_body(std::string_view dict_entries, std::string_view data) {
     return "<< " + std::string(dict_entries) + " /Length " + std::to_string(data.size()) + " >>\nstream\n" +
@@ -159,6 +161,16 @@ inline PdfDocument open_ok(const PdfFixture& pdf, const PdfReadLimits& limits = 
     auto document = PdfDocument::parse(pdf.bytes(), limits);
     EXPECT_TRUE(document.is_ok()) << (document.is_err() ? document.error().display() : "");
     return document.is_ok() ? std::move(document).value() : PdfDocument{};
+}
+
+// A document whose table holds these (number, object body text) objects, streams included, and
+// no trailer keys.
+inline PdfDocument objects_of(const std::vector<std::pair<std::uint32_t, std::string>>& objects) {
+    PdfFixture pdf;
+    for (const auto& [number, body] : objects) pdf.object(number, body);
+    PdfDocument document = open_ok(pdf);
+    document.trailer.clear();
+    return document;
 }
 
 inline std::string open_error(std::string_view bytes, const PdfReadLimits& limits = {}) {

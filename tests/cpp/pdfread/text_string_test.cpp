@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "pdf_fixture.h"
+
 namespace qm::pdfread {
 namespace {
 
-PdfObject string_of(std::string bytes) { return PdfObject(PdfString{std::move(bytes), false}); }
+using test::string_of;
 
 TEST(PdfTextString, DecodesByMarkOrPdfDocEncoding) {
     const struct {

@@ -1,8 +1,10 @@
 // The reader as the oracle test sees it: opens a PDF file and prints, as JSON, its version, its
 // trailer keys and, page by page, the page's id, inherited MediaBox and decoded content streams;
-// or writes the opened document back, as it is or finished (pruned, renumbered, compressed).
+// or the text runs of every page; or writes the opened document back, as it is or finished
+// (pruned, renumbered, compressed).
 //
 //   pdfread_probe open FILE
+//   pdfread_probe text FILE
 //   pdfread_probe rewrite FILE OUT
 //   pdfread_probe finish FILE OUT
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "pdfread/document.h"
 #include "pdfread/filters.h"
 #include "pdfread/graph_edits.h"
+#include "pdfread/page_text.h"
 #include "pdfread/page_tree.h"
 #include "pdfread/resolve.h"
 
@@ -95,6 +98,25 @@ std::string contents(const PdfDocument& document, PdfObjectId page) {
     return out + "]";
 }
 
+// Page by page, the text runs or the error.
+std::string page_texts(const PdfDocument& document) {
+    const PdfPageMap pages = pdf_collect_pages(document);
+    std::string out = "[";
+    for (const auto& [number, id] : pages) {
+        out += number > 1 ? "," : "";
+        std::string runs;
+        for (const PdfTextEntry& entry : pdf_extract_page_text(document, number, &pages)) {
+            if (const auto* error = std::get_if<PdfReadError>(&entry)) {
+                runs = "{\"error\":" + json_text(error->display()) + "}";
+                break;
+            }
+            runs += (runs.empty() ? "" : ",") + json_text(std::get<std::string>(entry));
+        }
+        out += runs.starts_with("{") ? runs : "{\"runs\":[" + runs + "]}";
+    }
+    return out + "]";
+}
+
 int print_error(const PdfReadError& error) {
     std::printf("{\"ok\":false,\"error\":%s}\n", json_text(error.display()).c_str());
     return 0;
@@ -104,7 +126,7 @@ int print_error(const PdfReadError& error) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: pdfread_probe open FILE | rewrite FILE OUT | finish FILE OUT\n");
+        std::fprintf(stderr, "usage: pdfread_probe open FILE | text FILE | rewrite FILE OUT | finish FILE OUT\n");
         return 2;
     }
     const std::string_view command = argv[1];
@@ -122,6 +144,10 @@ int main(int argc, char** argv) {
         }
         if (auto written = document.write_to_path(argv[3]); written.is_err()) return print_error(written.error());
         std::printf("{\"ok\":true}\n");
+        return 0;
+    }
+    if (command == "text") {
+        std::printf("{\"ok\":true,\"pages\":%s}\n", page_texts(document).c_str());
         return 0;
     }
     if (command != "open") return 2;

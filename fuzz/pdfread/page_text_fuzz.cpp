@@ -1,0 +1,46 @@
+// Arbitrary bytes through page text: open, then the text of every page (fonts, ToUnicode CMaps,
+// encodings, content with inline images). The same bytes also go straight to the CMap parser and
+// the content splitter. A result or an error, never a crash, a hang or unbounded memory: the
+// budgets are lowered so that every input's work stays small.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "base/panic.h"
+#include "pdfread/content_operations.h"
+#include "pdfread/document.h"
+#include "pdfread/page_text.h"
+#include "pdfread/to_unicode.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace qm::pdfread;
+    const std::span<const std::uint8_t> bytes(data, size);
+    PdfReadLimits limits;
+    limits.max_decoded_per_scope = 8u << 20;
+    limits.max_values = 200000;
+    limits.max_xref_entries = 100000;
+    limits.scan_work_base = 1u << 20;
+    limits.max_content_parts = 4096;
+    limits.max_page_content_bytes = 4u << 20;
+
+    const ToUnicodeMap map = parse_to_unicode_cmap(bytes);
+    for (std::uint32_t code = 0; code < 4; ++code) (void)map.lookup(static_cast<std::uint8_t>(code + 1), code);
+    PdfReadScope scope(limits);
+    (void)parse_content_operations(bytes, &scope);
+
+    auto opened = PdfDocument::parse(bytes, limits);
+    if (opened.is_err()) return 0;
+    const PdfDocument& document = opened.value();
+    const PdfPageMap pages = pdf_collect_pages(document);
+    PdfReadScope text_scope(limits);
+    for (const auto& [number, id] : pages) {
+        const auto entries = pdf_extract_page_text(document, number, &pages, &text_scope);
+        // Exactly one error, or text runs only.
+        for (const PdfTextEntry& entry : entries) {
+            QM_VERIFY(std::holds_alternative<std::string>(entry) || entries.size() == 1);
+        }
+    }
+    return 0;
+}

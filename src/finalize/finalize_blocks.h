@@ -1,0 +1,72 @@
+#pragma once
+// What stamping and composing share: the preflight of an input file, importing one document
+// into another, a page as a Form XObject, and the finishing steps that write the output.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine_error.h"
+#include "pdfread/document.h"
+#include "pdfread/inspect.h"
+#include "pdfread/limits.h"
+
+namespace qm::finalize {
+
+template <typename T>
+using FinalizeResult = Result<T, engine::EngineError>;
+
+// "pdf compose error: " and the reader error's display text.
+[[nodiscard]] engine::EngineError compose_error_from_read_error(const pdfread::PdfReadError& error);
+
+// A reader result with its error shown as a compose error.
+template <typename T>
+[[nodiscard]] FinalizeResult<T> or_compose_error(pdfread::PdfResult<T> result) {
+    if (result.is_err()) return make_err(compose_error_from_read_error(result.error()));
+    return std::move(result).value();
+}
+
+// The inspection of an input labelled "template" or "overlay"; encrypted files and files without
+// pages are refused.
+[[nodiscard]] FinalizeResult<pdfread::PdfInspection> preflight_pdf_input(const std::string& path,
+                                                                         std::string_view label);
+
+// Moves every object of the source into the target under numbers after the target's, and gives
+// the source's pages in page order. The source's version and trailer are dropped.
+[[nodiscard]] pdfread::PdfResult<std::vector<pdfread::PdfObjectId>> import_pdf_document(pdfread::PdfDocument& target,
+                                                                                        pdfread::PdfDocument&& source);
+
+// The elements of the page's nearest CropBox, else its inherited MediaBox, else 0 0 612 792; only
+// a direct array counts as a box.
+[[nodiscard]] std::vector<pdfread::PdfObject> page_display_box(const pdfread::PdfObjectTable& objects,
+                                                               pdfread::PdfObjectId page);
+
+// A copy of the page's inherited Resources (a reference looked up once), else an empty dictionary.
+[[nodiscard]] pdfread::PdfObject page_resources_copy(const pdfread::PdfObjectTable& objects, pdfread::PdfObjectId page);
+
+// A Form XObject of the page's box, resources and decoded content, drawn in the page's own space.
+[[nodiscard]] pdfread::PdfObject page_form_xobject(std::vector<pdfread::PdfObject> box, pdfread::PdfObject resources,
+                                                   std::vector<std::uint8_t> content);
+
+// The page's decoded content; its bytes count against the call's decode budget.
+[[nodiscard]] FinalizeResult<std::vector<std::uint8_t>> finalize_page_content(const pdfread::PdfDocument& document,
+                                                                              pdfread::PdfObjectId page,
+                                                                              pdfread::PdfReadScope& scope);
+
+// The page object's dictionary for editing; a missing object or another kind is an error.
+[[nodiscard]] FinalizeResult<pdfread::PdfDictionary*> page_dictionary(pdfread::PdfDocument& document,
+                                                                     pdfread::PdfObjectId page);
+
+// An offset in the shortest fixed form that reads back as the same float ("10", "-20.5", "-0").
+[[nodiscard]] std::string format_offset(float value);
+
+// "q 1 0 0 1 {dx} {dy} cm /{name} Do Q\n".
+[[nodiscard]] std::string placed_form_content(std::string_view name, float dx, float dy);
+
+// Unreachable objects pruned, the rest renumbered from 1, plain streams compressed, then written;
+// the file at the path is replaced only by a complete output.
+[[nodiscard]] FinalizeResult<Unit> finish_and_write_pdf(pdfread::PdfDocument& document, const std::string& path);
+
+}  // namespace qm::finalize

@@ -1,0 +1,89 @@
+#include "pdfread/content_operations.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "pdfread/lexer.h"
+
+namespace qm::pdfread {
+namespace {
+
+bool separates(std::uint8_t byte) { return pdf_is_whitespace(byte) || pdf_is_delimiter(byte); }
+
+std::optional<std::size_t> find_keyword(std::span<const std::uint8_t> content, std::size_t from,
+                                        std::string_view keyword) {
+    for (std::size_t pos = from; pos + 1 < content.size(); ++pos) {
+        if (keyword_at(content, pos, keyword)) return pos;
+    }
+    return std::nullopt;
+}
+
+// The "EI" that ends image data starting at `from`: white space before it, white space, a
+// delimiter or the end after it.
+std::optional<std::size_t> find_image_end(std::span<const std::uint8_t> content, std::size_t from) {
+    for (std::size_t pos = from; pos + 1 < content.size(); ++pos) {
+        if (content[pos] != 'E' || content[pos + 1] != 'I') continue;
+        if (pos > 0 && !pdf_is_whitespace(content[pos - 1])) continue;
+        if (pos + 2 < content.size() && !separates(content[pos + 2])) continue;
+        return pos;
+    }
+    return std::nullopt;
+}
+
+// The content with each inline image replaced by one space; nothing when there was none to cut.
+// Once a search for ID or EI fails, no later image can end either, so the rest is copied as it
+// is and the work stays linear.
+std::optional<std::vector<std::uint8_t>> cut_inline_images(std::span<const std::uint8_t> content) {
+    std::vector<std::uint8_t> copy;
+    copy.reserve(content.size());
+    bool changed = false;
+    std::size_t pos = 0;
+    while (pos < content.size()) {
+        if (!keyword_at(content, pos, "BI")) {
+            copy.push_back(content[pos++]);
+            continue;
+        }
+        const auto id = find_keyword(content, pos + 2, "ID");
+        std::size_t data = id ? *id + 2 : content.size();
+        while (data < content.size() && pdf_is_whitespace(content[data])) ++data;
+        const auto end = id ? find_image_end(content, data) : std::nullopt;
+        if (!end) {
+            copy.insert(copy.end(), content.begin() + static_cast<std::ptrdiff_t>(pos), content.end());
+            break;
+        }
+        copy.push_back(' ');
+        changed = true;
+        pos = *end + 2;
+    }
+    if (!changed) return std::nullopt;
+    return copy;
+}
+
+}  // namespace
+
+bool keyword_at(std::span<const std::uint8_t> content, std::size_t pos, std::string_view keyword) {
+    if (keyword.size() != 2 || pos + 2 > content.size()) return false;
+    if (content[pos] != static_cast<std::uint8_t>(keyword[0]) || content[pos + 1] != static_cast<std::uint8_t>(keyword[1])) {
+        return false;
+    }
+    if (pos > 0 && !separates(content[pos - 1])) return false;
+    return pos + 2 == content.size() || separates(content[pos + 2]);
+}
+
+PdfResult<std::vector<PdfContentOperation>> parse_content_operations(std::span<const std::uint8_t> content,
+                                                                     PdfReadScope* scope) {
+    auto operations = pdf_tokenize_content(content, scope);
+    if (operations.is_ok()) return operations;
+    static constexpr std::string_view kInlineImage = "BI";
+    if (content.size() < 2 || std::search(content.begin(), content.end(), kInlineImage.begin(), kInlineImage.end()) ==
+                                  content.end()) {
+        return operations;
+    }
+    const auto cut = cut_inline_images(content);
+    if (!cut) return operations;
+    auto retried = pdf_tokenize_content(*cut, scope);
+    if (retried.is_err()) return operations;
+    return retried;
+}
+
+}  // namespace qm::pdfread

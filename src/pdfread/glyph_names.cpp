@@ -1,0 +1,112 @@
+#include "pdfread/glyph_names.h"
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "base/keyword_text.h"
+#include "base/utf8.h"
+#include "pdfread/lexer.h"
+
+namespace qm::pdfread {
+namespace {
+
+// Common names of Latin fonts. Unlike the Adobe Glyph List, ligatures give their letters,
+// quotedbl and quotesingle the curly quotes, dotlessi a plain i and no-break spaces a space:
+// the text is for searching and copying, not for drawing.
+constexpr std::array<std::pair<std::string_view, std::u32string_view>, 71> kCommonNames = {{
+    {"fi", U"fi"}, {"fl", U"fl"}, {"ff", U"ff"}, {"ffi", U"ffi"}, {"ffl", U"ffl"},
+    {"at", U"@"}, {"mu", U"\u00B5"}, {"AE", U"\u00C6"}, {"ae", U"\u00E6"}, {"OE", U"\u0152"},
+    {"oe", U"\u0153"}, {"tab", U"\t"}, {"one", U"1"}, {"two", U"2"}, {"six", U"6"},
+    {"bar", U"|"}, {"zero", U"0"}, {"four", U"4"}, {"five", U"5"}, {"nine", U"9"},
+    {"plus", U"+"}, {"less", U"<"}, {"space", U" "}, {"three", U"3"}, {"seven", U"7"},
+    {"eight", U"8"}, {"comma", U","}, {"colon", U":"}, {"slash", U"/"}, {"equal", U"="},
+    {"period", U"."}, {"exclam", U"!"}, {"hyphen", U"-"}, {"endash", U"\u2013"}, {"emdash", U"\u2014"},
+    {"dollar", U"$"}, {"quotedbl", U"\u201D"}, {"ellipsis", U"\u2026"}, {"semicolon", U";"},
+    {"backslash", U"\\"}, {"ampersand", U"&"}, {"parenleft", U"("}, {"braceleft", U"{"},
+    {"quoteleft", U"\u2018"}, {"copyright", U"\u00A9"}, {"trademark", U"\u2122"}, {"paragraph", U"\u00B6"},
+    {"underscore", U"_"}, {"numbersign", U"#"}, {"asciitilde", U"~"}, {"parenright", U")"},
+    {"braceright", U"}"}, {"quoteright", U"\u2019"}, {"registered", U"\u00AE"}, {"germandbls", U"\u00DF"},
+    {"asciicircum", U"^"}, {"bracketleft", U"["}, {"quotesingle", U"\u2019"}, {"bracketright", U"]"},
+    {"quotedblleft", U"\u201C"}, {"quotedblright", U"\u201D"}, {"nonbreakingspace", U" "},
+    {"nbspace", U" "}, {"percent", U"%"}, {"greater", U">"}, {"section", U"\u00A7"},
+    {"dotlessi", U"i"}, {"question", U"?"}, {"asterisk", U"*"}, {"degree", U"\u00B0"},
+    {"bullet", U"\u2022"},
+}};
+
+bool is_surrogate(std::uint32_t value) { return value >= 0xD800 && value <= 0xDFFF; }
+
+// A no-break space is written as a plain space.
+void append_glyph_character(std::string& out, std::uint32_t value) {
+    append_utf8(out, value == 0xA0 ? U' ' : static_cast<char32_t>(value));
+}
+
+std::optional<std::uint32_t> hex_value(std::string_view digits) {
+    std::uint32_t value = 0;
+    for (const char digit : digits) {
+        const int nibble = pdf_hex_digit_value(static_cast<std::uint8_t>(digit));
+        if (nibble < 0) return std::nullopt;
+        value = value * 16 + static_cast<std::uint32_t>(nibble);
+    }
+    return value;
+}
+
+// uni followed by groups of four hex digits: nothing when the form does not apply, an empty
+// text when a group is a surrogate (which ends the lookup).
+std::optional<std::optional<std::string>> uni_form(std::string_view name) {
+    if (!name.starts_with("uni")) return std::nullopt;
+    const std::string_view rest = name.substr(3);
+    if (rest.empty() || rest.size() % 4 != 0 || !hex_value(rest)) return std::nullopt;
+    std::string out;
+    for (std::size_t i = 0; i < rest.size(); i += 4) {
+        const std::uint32_t value = *hex_value(rest.substr(i, 4));
+        if (is_surrogate(value)) return std::optional<std::string>{};
+        append_glyph_character(out, value);
+    }
+    return std::optional<std::string>{std::move(out)};
+}
+
+std::optional<std::string> u_form(std::string_view name) {
+    if (!name.starts_with('u') || name.size() < 5 || name.size() > 7) return std::nullopt;
+    const auto value = hex_value(name.substr(1));
+    if (!value || *value > 0x10FFFF || is_surrogate(*value)) return std::nullopt;
+    std::string out;
+    append_glyph_character(out, *value);
+    return out;
+}
+
+std::optional<std::string> common_name(std::string_view name) {
+    for (const auto& [glyph, text] : kCommonNames) {
+        if (glyph.size() != name.size() || glyph != name) continue;
+        std::string out;
+        for (const char32_t c : text) append_utf8(out, c);
+        return out;
+    }
+    return std::nullopt;
+}
+
+void uppercase_ascii(std::string& text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> glyph_name_to_text(std::string_view name) {
+    if (!is_valid_utf8(name)) return std::nullopt;
+    const std::string_view trimmed = trim_white_space(name);
+    if (trimmed.empty()) return std::nullopt;
+    if (const std::size_t period = trimmed.find('.'); period != std::string_view::npos) {
+        if (auto base = glyph_name_to_text(trimmed.substr(0, period))) {
+            if (trimmed.ends_with(".sc")) uppercase_ascii(*base);
+            return base;
+        }
+    }
+    if (auto uni = uni_form(trimmed)) return *uni;
+    if (auto u = u_form(trimmed)) return u;
+    if (trimmed.size() == 1) return std::string(trimmed);
+    return common_name(trimmed);
+}
+
+}  // namespace qm::pdfread

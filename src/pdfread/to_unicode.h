@@ -1,0 +1,52 @@
+#pragma once
+// ToUnicode CMaps (ISO 32000-1 §9.10.3): the bfchar entries and bfrange ranges that map a font's
+// character codes to text. Everything else in the CMap is passed over.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qm::pdfread {
+
+struct ToUnicodeRange {
+    std::vector<char16_t> units;     // a UTF-16 destination whose last unit counts up from low
+    std::vector<std::string> texts;  // or one text per code from low on
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    std::uint8_t code_length = 1;  // bytes of both source codes, 1 to 4
+};
+
+struct ToUnicodeMap {
+    std::map<std::pair<std::uint8_t, std::uint32_t>, std::string> chars;  // (code length, code) -> text
+    std::vector<ToUnicodeRange> ranges;                                  // in the order met
+
+    [[nodiscard]] bool empty() const { return chars.empty() && ranges.empty(); }
+    // A bfchar entry first; else the range met last that holds the code decides.
+    [[nodiscard]] std::optional<std::string> lookup(std::uint8_t code_length, std::uint32_t code) const;
+    // Finds, once, which range decides each stretch of codes, so that a lookup is a binary search
+    // however many ranges overlap. Called when the ranges are complete.
+    void index_ranges();
+
+private:
+    struct Segment {
+        std::uint32_t low;
+        std::uint32_t high;
+        std::uint32_t range;  // index into ranges
+    };
+    std::array<std::vector<Segment>, 4> segments_;  // by code length - 1, ascending and disjoint
+};
+
+// Never fails: what does not parse is skipped, an unterminated hex string ends the reading.
+[[nodiscard]] ToUnicodeMap parse_to_unicode_cmap(std::span<const std::uint8_t> bytes);
+
+// UTF-16 big-endian units as text, an unpaired surrogate giving U+FFFD.
+[[nodiscard]] std::string utf16_units_text(std::span<const char16_t> units);
+// An even, non-empty byte count is UTF-16 big-endian, an odd one lossy UTF-8.
+[[nodiscard]] std::string utf16be_or_utf8_text(std::span<const std::uint8_t> bytes);
+
+}  // namespace qm::pdfread

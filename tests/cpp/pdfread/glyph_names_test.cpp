@@ -1,0 +1,34 @@
+#include "pdfread/glyph_names.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace qm::pdfread {
+namespace {
+
+TEST(GlyphNameToText, Forms) {
+    const struct {
+        std::string name;
+        std::optional<std::string> text;
+    } cases[] = {
+        {"a", "a"}, {"A", "A"}, {".", "."},
+        // Suffixes: the part before the first period; ".sc" raises ASCII letters only.
+        {"a.sc", "A"}, {"ffi.sc", "FFI"}, {"one.sc", "1"}, {"a.alt", "a"}, {"quoteright.sc", "\u2019"},
+        {"one.oldstyle.sc", "1"}, {".notdef", std::nullopt},
+        // uni groups of four, u with four to six digits; no-break space is a space.
+        {"uni0041", "A"}, {"uni00410042", "AB"}, {"uni0066006C", "fl"}, {"uni00a0", " "}, {"uniD800", std::nullopt},
+        {"uni004", std::nullopt}, {"uni0041x", std::nullopt}, {"u1F600", "\U0001F600"}, {"u0041", "A"},
+        {"u110000", std::nullopt}, {"uD800", std::nullopt},
+        // The fixed table, with its differences from the Adobe Glyph List.
+        {"  space  ", " "}, {"", std::nullopt}, {"   ", std::nullopt}, {"quotedbl", "\u201D"},
+        {"quotesingle", "\u2019"}, {"fi", "fi"}, {"dotlessi", "i"}, {"nbspace", " "}, {"tab", "\t"},
+        {"bullet", "\u2022"}, {"Aacute", std::nullopt}, {"g123", std::nullopt}, {"cid12", std::nullopt},
+        {std::string("\xFF\xFE"), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(glyph_name_to_text(c.name), c.text) << c.name;
+}
+
+}  // namespace
+}  // namespace qm::pdfread

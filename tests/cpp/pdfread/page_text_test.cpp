@@ -1,0 +1,176 @@
+#include "pdfread/page_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf_fixture.h"
+
+namespace qm::pdfread {
+namespace {
+
+using test::objects_of;
+
+// One page (object 3) under a catalog, with these page entries and extra objects.
+PdfDocument page_document(const std::string& page_entries,
+                          std::vector<std::pair<std::uint32_t, std::string>> objects = {}) {
+    objects.emplace_back(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    objects.emplace_back(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    objects.emplace_back(3, "<< /Type /Page /Parent 2 0 R " + page_entries + " >>");
+    PdfDocument document = objects_of(objects);
+    document.trailer.insert_or_assign("Root", make_reference(1));
+    return document;
+}
+
+std::string content_or_error(const PdfDocument& document, PdfObjectId page = {3, 0}) {
+    auto content = pdf_page_content(document, page);
+    return content.is_ok() ? test::text_of(content.value()) : content.error().display();
+}
+
+// The runs joined with "|", or "error: " and the error's display text.
+std::string runs_of(const PdfDocument& document, std::uint32_t page = 1, PdfReadScope* scope = nullptr) {
+    std::string out;
+    for (const PdfTextEntry& entry : pdf_extract_page_text(document, page, nullptr, scope)) {
+        if (const auto* error = std::get_if<PdfReadError>(&entry)) return "error: " + error->display();
+        out += (out.empty() ? "" : "|") + std::get<std::string>(entry);
+    }
+    return out;
+}
+
+TEST(PdfPageContent, JoinsStreamsWithLineFeeds) {
+    const struct {
+        std::string page;
+        std::vector<std::pair<std::uint32_t, std::string>> objects;
+        std::string content;
+    } cases[] = {
+        {"", {}, ""},
+        {"/Contents [4 0 R 5 0 R]", {{4, test::stream_body("", "BT")}, {5, test::stream_body("", "ET")}}, "BT\nET\n"},
+        {"/Contents [4 0 R 5 0 R]", {{4, test::stream_body("", "")}, {5, test::stream_body("", "x\n")}}, "\nx\n"},
+        {"/Contents 4 0 R", {{4, "[]"}}, ""},
+        {"/Contents 4 0 R", {{4, "[5 0 R]"}, {5, "6 0 R"}, {6, test::stream_body("", "q Q")}}, "q Q\n"},
+        {"/Contents [4 0 R 7]", {{4, test::stream_body("", "BT")}}, "PDF object is not a content stream"},
+        {"/Contents 4 0 R", {{4, "[4 0 R]"}}, "PDF parse error: content reference nesting limit exceeded"},
+        {"/Contents [9 0 R]", {}, "missing PDF object 9 0"},
+        {"/Contents 4 0 R", {{4, test::stream_body("/Filter /DCTDecode", "x")}}, "unsupported PDF filter DCTDecode"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(content_or_error(page_document(c.page, c.objects)), c.content) << c.page;
+    EXPECT_EQ(content_or_error(page_document(""), {7, 0}), "missing PDF object 7 0");
+    EXPECT_EQ(content_or_error(page_document("", {{7, "5"}}), {7, 0}), "PDF object is not a dictionary");
+}
+
+TEST(PdfPageContent, ReferenceChainLimit) {
+    const auto chain = [](std::uint32_t references) {
+        // The page's Contents is the first reference; objects 10 .. refer on to the stream.
+        std::vector<std::pair<std::uint32_t, std::string>> objects;
+        for (std::uint32_t n = 10; n < 10 + references - 1; ++n) objects.emplace_back(n, std::to_string(n + 1) + " 0 R");
+        objects.emplace_back(10 + references - 1, test::stream_body("", "q"));
+        return page_document("/Contents 10 0 R", objects);
+    };
+    EXPECT_EQ(content_or_error(chain(256)), "q\n");
+    EXPECT_EQ(content_or_error(chain(257)), "PDF parse error: content reference nesting limit exceeded");
+}
+
+TEST(PdfPageContent, VisitsAndBytesAreBounded) {
+    // 100 levels of arrays that each name the next level twice visit 2^100 leaves.
+    std::vector<std::pair<std::uint32_t, std::string>> doubling;
+    for (std::uint32_t n = 10; n < 110; ++n) doubling.emplace_back(n, "[" + std::to_string(n + 1) + " 0 R " + std::to_string(n + 1) + " 0 R]");
+    doubling.emplace_back(110, test::stream_body("", ""));
+    EXPECT_EQ(content_or_error(page_document("/Contents 10 0 R", doubling)),
+              "PDF parse error: content part count exceeds safety limit");
+
+    // Many references to one stream: the joined bytes are bounded per page.
+    std::string many = "[";
+    for (int i = 0; i < 64; ++i) many += "4 0 R ";
+    const PdfDocument repeated = page_document("/Contents " + many + "]", {{4, test::stream_body("", std::string(1000, 'x'))}});
+    PdfReadLimits limits;
+    limits.max_page_content_bytes = 20'000;
+    PdfReadScope scope(limits);
+    auto content = pdf_page_content(repeated, {3, 0}, &scope);
+    ASSERT_TRUE(content.is_err());
+    EXPECT_EQ(content.error().display(), "PDF stream error: page content exceeds safety limit");
+    PdfReadScope text_scope(limits);
+    EXPECT_EQ(runs_of(repeated, 1, &text_scope), "error: PDF stream error: page content exceeds safety limit");
+
+    // Pages read under one scope share its decode budget.
+    PdfReadLimits budget;
+    budget.max_decoded_per_scope = 40'000;
+    PdfReadScope shared(budget);
+    EXPECT_EQ(runs_of(page_document("/Contents [4 0 R 4 0 R]", {{4, test::stream_body("", std::string(15'000, ' '))}}),
+                      1, &shared),
+              "");
+    EXPECT_EQ(runs_of(page_document("/Contents [4 0 R 4 0 R]", {{4, test::stream_body("", std::string(15'000, ' '))}}),
+                      1, &shared),
+              "error: PDF stream error: decoded data exceeds document safety limit");
+}
+
+TEST(PdfExtractPageText, RunsFollowTheOperators) {
+    const std::string fonts = "/Resources << /Font << /F1 << /Subtype /Type1 /Encoding /WinAnsiEncoding >> "
+                              "/F2 << /Subtype /Type1 /Encoding /WinAnsiEncoding >> >> >>";
+    const struct {
+        std::string content;
+        std::string runs;
+    } cases[] = {
+        {"BT /F1 12 Tf (Hello) Tj /F2 12 Tf (World) Tj ET", "Hello|World\n"},
+        {"BT [(Hel) -50 (lo)] TJ [(wor) -200 (ld)] TJ ET", "Hello wor ld \n"},
+        {"BT (a) Tj ET ET (b) Tj", "a\nb"},
+        {"BT (x) ' ET", "x\n"},
+        {"BT (x) Tj 1 2 (y) \" (z) ' ET", "x\ny\nz\n"},
+        // Positioning operators neither break runs nor add spaces.
+        {"BT (a) Tj 10 0 Td (b) Tj T* 1 0 0 1 5 5 Tm (c) Tj ET", "abc\n"},
+        // A Tf without a name clears the font: the string is a text string.
+        {"BT /F1 1 Tf (it's) Tj 5 1 Tf (it's) Tj ET", "it's|it's\n"},
+        {"BT /Missing 1 Tf (A) Tj ET", "A\n"},
+        {"BT ET q Q", ""},
+        // Operators without operands: TJ still ends in a space, ' still starts a line.
+        {"BT /F1 1 Tf Tj TJ ' (x) 7 Tj ET", " \nx\n"},
+    };
+    for (const auto& c : cases) {
+        const PdfDocument document = page_document(fonts + " /Contents 4 0 R", {{4, test::stream_body("", c.content)}});
+        EXPECT_EQ(runs_of(document), c.runs) << c.content;
+    }
+}
+
+TEST(PdfExtractPageText, FontsWithoutEncodingUseStandardEncoding) {
+    const PdfDocument document =
+        page_document("/Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R",
+                      {{4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                       {5, test::stream_body("", "BT /F1 12 Tf 72 720 Td (it's) Tj ET")}});
+    EXPECT_EQ(runs_of(document), "it\u2019s\n");
+}
+
+TEST(PdfExtractPageText, ErrorsAreTheOnlyEntry) {
+    const struct {
+        std::string page;
+        std::vector<std::pair<std::uint32_t, std::string>> objects;
+        std::uint32_t number;
+        std::string result;
+    } cases[] = {
+        {"", {}, 0, "error: PDF parse error: page 0 not found"},
+        {"", {}, 2, "error: PDF parse error: page 2 not found"},
+        {"", {}, 1, ""},
+        {"/Resources 7 0 R", {}, 1, "error: PDF parse error: text extraction failed: missing PDF object 7 0"},
+        // Resources that cannot be found at all are no error.
+        {"/Parent 9 0 R", {}, 1, ""},
+        {"/Contents 4 0 R", {{4, test::stream_body("", "BT (unterminated Tj")}}, 1,
+         "error: PDF parse error: text extraction failed: invalid configuration: pdf raster error: PDF parse error: "
+         "unterminated PDF literal string"},
+        {"/Contents 4 0 R", {{4, test::stream_body("/Filter /DCTDecode", "x")}}, 1,
+         "error: unsupported PDF filter DCTDecode"},
+        {"/Contents 4 0 R", {{4, test::stream_body("", "BT (a) Tj BI /W 1 ID ) EI (b) Tj ET")}}, 1, "ab\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(runs_of(page_document(c.page, c.objects), c.number), c.result) << c.page;
+}
+
+TEST(PdfExtractPageText, GivenPageMapIsUsed) {
+    const PdfDocument document = page_document("/Contents 4 0 R", {{4, test::stream_body("", "(a) Tj")},
+                                                                   {5, "<< /Contents 6 0 R >>"},
+                                                                   {6, test::stream_body("", "(b) Tj")}});
+    const PdfPageMap pages{{1, {5, 0}}, {2, {3, 0}}};
+    const auto entries = pdf_extract_page_text(document, 1, &pages);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(entries[0]), "b");
+}
+
+}  // namespace
+}  // namespace qm::pdfread

@@ -1,0 +1,149 @@
+#include "pdfread/text_fonts.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pdf_fixture.h"
+
+namespace qm::pdfread {
+namespace {
+
+using test::objects_of;
+
+using test::string_of;
+
+std::string cmap_stream(std::string_view body) {
+    return test::stream_body("", body);
+}
+
+PdfTextFont font_of(const PdfDocument& document, std::string_view text) {
+    auto font = load_pdf_text_font(document, test::value_of(text));
+    EXPECT_TRUE(font.is_ok()) << text;
+    return font.is_ok() ? std::move(font).value() : PdfTextFont{};
+}
+
+TEST(TextOperandUnicode, SimpleFontsAndTextStrings) {
+    const PdfDocument document = objects_of({{7, "<< /Differences [65 /A /B 300 /C] >>"}});
+    const struct {
+        std::string font;  // empty: no font
+        std::string bytes;
+        std::optional<std::string> text;
+    } cases[] = {
+        // Without /Encoding a simple font reads StandardEncoding: the apostrophe is a right quote.
+        {"<< /Subtype /Type1 >>", "it's", "it\u2019s"},
+        {"<< /Subtype /Type1 /Encoding /WinAnsiEncoding >>", "it's", "it's"},
+        {"<< /Encoding /WinAnsiEncoding >>", "\x93\x81\x0A", "\u201C\u2022"},
+        {"<< /Encoding /MacRomanEncoding >>", "\x93", "\u00EC"},
+        {"<< /Encoding /MacExpertEncoding >>", "\x61", "\uF761"},
+        {"<< /Encoding /PDFDocEncoding >>", "\x80", "\u2022"},
+        {"<< /Encoding /Unknown >>", "\xAE", "\uFB01"},
+        // Differences over a base encoding; a code above 255 stores nothing.
+        {"<< /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /A /B 300 /C 66 /uni00410042] >> >>",
+         "ABC\x2C\x93", "AABC,\u201C"},
+        {"<< /Encoding 7 0 R >>", "AB", "AB"},
+        // A two-byte font without ToUnicode falls back to text-string decoding.
+        {"<< /Subtype /Type0 /Encoding /Identity-H >>", std::string("\xFE\xFF\x00\x41", 4), "A"},
+        // Invalid UTF-16 after the mark is taken as lossy UTF-8.
+        {"<< /Subtype /Type0 /Encoding /Identity-H >>", std::string("\xFE\xFF\xD8\x00", 4),
+         std::string("\uFFFD\uFFFD\uFFFD\0", 10)},
+        {"", std::string("\xFE\xFF\x00\x48\x00\x69", 6), "Hi"},
+        {"", "caf\xE9", "caf\u00E9"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<PdfTextFont> font =
+            c.font.empty() ? std::nullopt : std::optional<PdfTextFont>(font_of(document, c.font));
+        const auto text = text_operand_unicode(string_of(c.bytes), font ? &*font : nullptr);
+        EXPECT_EQ(text, c.text) << c.font << " " << c.bytes;
+    }
+    EXPECT_EQ(text_operand_unicode(PdfObject(std::int64_t{5}), nullptr), std::nullopt);
+}
+
+TEST(TextOperandUnicode, ToUnicodeCodes) {
+    const PdfDocument document = objects_of({
+        {5, cmap_stream("beginbfchar <0041> <0058> <0042> <0059> endbfchar")},
+        {6, cmap_stream("beginbfchar <01> <0058> endbfchar")},
+        {8, cmap_stream("beginbfchar <0041> <0058> endbfchar")},
+    });
+    const struct {
+        std::string font;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"<< /Subtype /Type0 /Encoding /Identity-H /ToUnicode 5 0 R >>", std::string("\0A\0B", 4), "XY"},
+        // A final lone byte is looked up as a one-byte code and missed.
+        {"<< /Subtype /Type0 /Encoding /Identity-H /ToUnicode 8 0 R >>", std::string("\0A\0", 3), "X\uFFFD"},
+        // A map that finds none of the codes gives way to the encoding.
+        {"<< /Subtype /TrueType /Encoding /WinAnsiEncoding /ToUnicode 6 0 R >>", "AB", "AB"},
+        {"<< /Subtype /TrueType /ToUnicode 6 0 R >>", "\x01", "X"},
+        {"<< /Subtype /TrueType /ToUnicode 6 0 R >>", "", ""},
+    };
+    for (const auto& c : cases) {
+        const PdfTextFont font = font_of(document, c.font);
+        EXPECT_EQ(text_operand_unicode(string_of(c.bytes), &font), c.text) << c.font;
+    }
+}
+
+TEST(LoadPdfTextFont, CodeLengthOfCompositeFonts) {
+    const PdfDocument document = objects_of({
+        {5, cmap_stream("beginbfchar <0041> <0058> endbfchar")},
+        {6, cmap_stream("beginbfchar <41> <0058> endbfchar")},
+    });
+    const struct {
+        std::string font;
+        bool two_byte;
+    } cases[] = {
+        {"<< /Subtype /Type0 /Encoding /Identity-V >>", true},
+        {"<< /Subtype /Type0 /Encoding /UniJIS-UCS2-H /ToUnicode 5 0 R >>", true},
+        {"<< /Subtype /Type0 /Encoding /UniJIS-UCS2-H /ToUnicode 6 0 R >>", false},
+        {"<< /Subtype /Type0 >>", false},
+        {"<< /Subtype /Type1 /Encoding /Identity-H >>", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(font_of(document, c.font).two_byte_codes, c.two_byte) << c.font;
+}
+
+TEST(LoadPdfTextResources, OnlyUnresolvableReferencesFail) {
+    const PdfDocument document = objects_of({{3, "<< /F1 << /Subtype /Type1 >> >>"}, {4, "<< /ca 0.5 >>"}});
+    const struct {
+        std::string resources;
+        std::string error;  // empty: loads
+    } cases[] = {
+        {"<< /Font 3 0 R /ExtGState << /G1 4 0 R >> >>", ""},
+        {"<< /Font << /F1 5 >> /XObject << /X 99 0 R >> >>", ""},
+        {"9 0 R", "missing PDF object 9 0"},
+        {"<< /Font << /F1 9 0 R >> >>", "missing PDF object 9 0"},
+        {"<< /Font 9 0 R >>", "missing PDF object 9 0"},
+        {"<< /XObject 9 0 R >>", "missing PDF object 9 0"},
+        {"<< /ColorSpace 9 0 R >>", "missing PDF object 9 0"},
+        {"<< /ExtGState << /G1 9 0 R >> >>", "missing PDF object 9 0"},
+    };
+    for (const auto& c : cases) {
+        auto fonts = load_pdf_text_resources(document, test::value_of(c.resources));
+        EXPECT_EQ(fonts.is_ok() ? std::string() : fonts.error().display(), c.error) << c.resources;
+    }
+    auto loaded = load_pdf_text_resources(document, test::value_of("<< /Font 3 0 R >>"));
+    ASSERT_TRUE(loaded.is_ok());
+    EXPECT_EQ(loaded.value().count("F1"), 1u);
+}
+
+TEST(ShowTextArrayText, WideGapsBecomeSpaces) {
+    const struct {
+        std::string array;
+        std::string text;
+    } cases[] = {
+        {"[(Hello) -250 (World)]", "Hello World"},
+        {"[(A) -100 (B)]", "AB"},
+        {"[(A) -100.5 (B)]", "A B"},
+        {"[(A) [(B) -101 (C)] /N 5 null]", "AB C"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        show_text_array_text(test::value_of(c.array), nullptr, out);
+        EXPECT_EQ(out, c.text) << c.array;
+    }
+}
+
+}  // namespace
+}  // namespace qm::pdfread
