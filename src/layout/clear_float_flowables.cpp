@@ -18,6 +18,7 @@ using canvas::pt_sub;
 constexpr QuestionSet kClearForwards = QuestionSet::of({
     Question::Wrap,
     Question::Split,
+    Question::SplitOverflowingFirst,
     Question::Draw,
     Question::DrawOrigin,
     Question::Footnotes,

@@ -41,6 +41,8 @@ struct SplitFrame {
     ContainerBoxMetrics box;
     // The content box the children pass fills.
     Pt content_height;
+    // The fragment starts a page that cannot hold its first child: that child may overflow it.
+    bool first_child_may_overflow = false;
 };
 
 // What the children pass hands to the fragment builder.
@@ -540,6 +542,10 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
             try_split = whole_height > content_height || (wrapped.height > content_height && all_captions);
         }
         SplitResult parts = try_split ? child.split(content_width, offered) : std::nullopt;
+        // At the top of an overflowing fragment the first child is cut after its own first part
+        // when nothing else cuts it.
+        const bool overflowing_first = frame.first_child_may_overflow && placed_count == 0 && !fits && !accepted;
+        if (!parts && overflowing_first) parts = child.split_overflowing_first(content_width, offered);
         if (debug) {
             write_debug_line("container split child index=" + std::to_string(k) +
                                    " name=" + std::string(child.type_name()) +
@@ -558,7 +564,16 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
             break;
         }
         if (!fits && !accepted) {
-            carry_from(i, true);
+            // Otherwise it is placed whole, overflowing, so that what follows it goes on to the
+            // next fragment rather than being clipped with it.
+            const bool placed_whole = overflowing_first && work.next(i + 1) < c.children.size();
+            if (placed_whole) {
+                pass.placed.push_back(work.at(i));
+                pass.placed_index.push_back(i);
+                pass.placed_hints.push_back(hints);
+                pass.placed_notes = std::move(merged);
+            }
+            carry_from(placed_whole ? i + 1 : i, true);
             break;
         }
         pass.placed.push_back(work.at(i));
@@ -597,22 +612,38 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
     return build_fragments(c, frame, std::move(pass));
 }
 
-}  // namespace
-
-SplitResult ContainerFlowable::split(Pt avail_w, Pt avail_h) const {
-    if (overflow_x != style::Overflow::Visible || overflow_y != style::Overflow::Visible) return std::nullopt;
-    if (is_definite_height(height)) {
-        if (SplitResult cut = fixed_height_split(*this, avail_w, avail_h)) return cut;
-    }
-    const ContainerBoxMetrics box = resolve_container_box_model(*this, avail_w);
+// The children pass in the content box left by the box's own top (and, when every fragment
+// carries its decorations, bottom) edges.
+SplitResult split_children_within(const ContainerFlowable& c, Pt avail_w, Pt avail_h, bool first_child_may_overflow) {
+    const ContainerBoxMetrics box = resolve_container_box_model(c, avail_w);
     Pt top_and_bottom = pt_sum({box.margin.top, box.border.top, box.padding.top});
     // Under box-decoration-break: clone every fragment carries its bottom decoration too.
-    if (fragmented_flow_off) {
+    if (c.fragmented_flow_off) {
         top_and_bottom = pt_sum({top_and_bottom, box.margin.bottom, box.border.bottom, box.padding.bottom});
     }
     const Pt content_height = pt_sub(avail_h, top_and_bottom);
     if (!(content_height > Pt{})) return std::nullopt;
-    return split_children(*this, SplitFrame{avail_w, avail_h, box, content_height});
+    return split_children(c, SplitFrame{avail_w, avail_h, box, content_height, first_child_may_overflow});
+}
+
+bool clips_its_content(const ContainerFlowable& c) {
+    return c.overflow_x != style::Overflow::Visible || c.overflow_y != style::Overflow::Visible;
+}
+
+}  // namespace
+
+SplitResult ContainerFlowable::split(Pt avail_w, Pt avail_h) const {
+    if (clips_its_content(*this)) return std::nullopt;
+    if (is_definite_height(height)) {
+        if (SplitResult cut = fixed_height_split(*this, avail_w, avail_h)) return cut;
+    }
+    return split_children_within(*this, avail_w, avail_h, false);
+}
+
+SplitResult ContainerFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
+    // A box that clips or has its own height is drawn whole, as it would be on a larger page.
+    if (clips_its_content(*this) || is_definite_height(height)) return std::nullopt;
+    return split_children_within(*this, avail_w, avail_h, true);
 }
 
 }  // namespace qm::layout

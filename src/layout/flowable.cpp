@@ -18,6 +18,8 @@ std::vector<FootnoteEntry> Flowable::footnotes() const { return {}; }
 
 SplitResult Flowable::split_at_footnote_call(Pt) const { return std::nullopt; }
 
+SplitResult Flowable::split_overflowing_first(Pt, Pt) const { return std::nullopt; }
+
 FlowableBox Flowable::with_fixed_size(Pt, Pt) const { return nullptr; }
 
 void Flowable::draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {

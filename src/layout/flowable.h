@@ -57,6 +57,10 @@ public:
     virtual WrapSize wrap(Pt avail_w, Pt avail_h) const;
     // A cut whose first part fits within avail_h; none when no cut is possible at this size.
     virtual SplitResult split(Pt avail_w, Pt avail_h) const;
+    // At the top of a page too short for the flowable's first part (a child that cannot be
+    // cut): a cut after that part, which may be taller than avail_h, so that what follows it
+    // goes on to the next page rather than being clipped with it. Default: none.
+    virtual SplitResult split_overflowing_first(Pt avail_w, Pt avail_h) const;
     // Records the drawing commands for the box (x, y, w, h). Default: nothing.
     virtual void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const;
     // The rectangle covered when drawn at (x, y) with the answered size (size_w, size_h).

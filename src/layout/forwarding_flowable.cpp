@@ -48,6 +48,11 @@ SplitResult ForwardingFlowable::split_at_footnote_call(Pt avail_w) const {
     return rewrap_split(inner_->split_at_footnote_call(avail_w));
 }
 
+SplitResult ForwardingFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
+    if (!forwards(Question::SplitOverflowingFirst)) return Flowable::split_overflowing_first(avail_w, avail_h);
+    return rewrap_split(inner_->split_overflowing_first(avail_w, avail_h));
+}
+
 FlowableBox ForwardingFlowable::with_fixed_size(Pt w, Pt h) const {
     if (!forwards(Question::WithFixedSize)) return Flowable::with_fixed_size(w, h);
     FlowableBox sized = inner_->with_fixed_size(w, h);

@@ -101,9 +101,10 @@ enum class Question : std::uint8_t {
     IsFixedPosition,
     Metadata,
     IsRunningElementMarker,
+    SplitOverflowingFirst,
 };
 
-inline constexpr unsigned kQuestionCount = static_cast<unsigned>(Question::IsRunningElementMarker) + 1;
+inline constexpr unsigned kQuestionCount = static_cast<unsigned>(Question::SplitOverflowingFirst) + 1;
 
 // A set of questions, one bit each.
 class QuestionSet {
@@ -151,6 +152,7 @@ public:
 
     std::vector<FootnoteEntry> footnotes() const override;
     SplitResult split_at_footnote_call(Pt avail_w) const override;
+    SplitResult split_overflowing_first(Pt avail_w, Pt avail_h) const override;
 
     [[nodiscard]] FlowableBox with_fixed_size(Pt w, Pt h) const override;
     void draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;

@@ -48,6 +48,7 @@ Pt half_up(Pt value) { return canvas::pt_from_milli((i128{canvas::pt_to_milli(va
 constexpr QuestionSet kRelativeForwards = QuestionSet::of({
     Question::Wrap,
     Question::Split,
+    Question::SplitOverflowingFirst,
     Question::Footnotes,
     Question::Margins,
     Question::HorizontalExtras,

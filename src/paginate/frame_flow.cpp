@@ -151,17 +151,27 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, Canva
 
     if (!empty) return overflow(kReasonUnsplittableOverflow);
 
-    // Forced into the empty frame: it takes the rest of the frame, and its footnotes wait for
-    // the next page rather than being lost.
-    draw_in_page_area(*flowable, cursor, canvas, top, cursor.width, avail_h);
+    // Forced into the empty frame. A cut after a first part taller than the frame clips only
+    // that part, and the rest goes on to the next frame; without such a cut the whole flowable
+    // takes the rest of the frame. Either way the footnotes of what is drawn wait for the next
+    // page rather than being lost.
+    layout::SplitResult forced = flowable->split_overflowing_first(cursor.width, avail_h);
+    const bool cut = forced && forced->first && forced->rest &&
+                     forced->first->wrap(cursor.width, avail_h).height > Pt{};
+    if (cut) {
+        record.wrapped_h = forced->first->wrap(cursor.width, avail_h).height;
+        notes = frame_notes(*forced->first, cursor.width);
+    }
+    draw_in_page_area(cut ? *forced->first : *flowable, cursor, canvas, top, cursor.width, avail_h);
     record.placed = Rect{cursor.x, top, cursor.width, avail_h};
     canvas::canvas_mark_bbox(canvas, cursor.x, top, cursor.width, avail_h);
     cursor.cursor_y = cursor.height;
     defer_all(cursor, notes.selection.placed);
     defer_all(cursor, notes.selection.deferred);
     record.reason = kReasonForcedFullFrame;
-    record.result = PlacementResult::Placed;
-    outcome.result = PlacementResult::Placed;
+    record.result = cut ? PlacementResult::Split : PlacementResult::Placed;
+    outcome.result = record.result;
+    if (cut) outcome.flowable = std::move(forced->rest);
     return outcome;
 }
 

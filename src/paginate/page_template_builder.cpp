@@ -53,11 +53,10 @@ css::PageMarginValues margin_values(const EdgeInsets& margins) {
 
 PageTemplate set_up_template(PageTemplate page_template, const PageTemplateDefaults& defaults, EdgeInsets& margins,
                              const css::PageStyle& style) {
-    const Pt width = style.size ? style.size->first : defaults.page_width;
-    const Pt height = style.size ? style.size->second : defaults.page_height;
-    if (const auto resolved = css::compute_page_box_metrics(style, margin_values(margins), width, height)) {
-        margins = EdgeInsets{(*resolved)[0], (*resolved)[1], (*resolved)[2], (*resolved)[3]};
-    }
+    const PageBox box = resolve_page_box(style, PageBox{defaults.page_width, defaults.page_height, margins});
+    const Pt width = box.width;
+    const Pt height = box.height;
+    margins = box.margins;
     page_template.page_width = width;
     page_template.page_height = height;
     page_template.page_counter_reset = style.page_counter_reset;
@@ -119,6 +118,18 @@ std::vector<PageTemplate> build_positional_templates(const PageTemplateDefaults&
 }
 
 }  // namespace
+
+PageBox resolve_page_box(const css::PageStyle& style, const PageBox& defaults) {
+    PageBox box = defaults;
+    if (style.size) {
+        box.width = style.size->first;
+        box.height = style.size->second;
+    }
+    if (const auto resolved = css::compute_page_box_metrics(style, margin_values(defaults.margins), box.width, box.height)) {
+        box.margins = EdgeInsets{(*resolved)[0], (*resolved)[1], (*resolved)[2], (*resolved)[3]};
+    }
+    return box;
+}
 
 PageTemplate build_page_template(std::string_view name, const PageTemplateDefaults& defaults, EdgeInsets& margins,
                                  const css::PageStyle& style, PageTemplateKind kind) {

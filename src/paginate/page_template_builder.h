@@ -37,6 +37,18 @@ struct PageTemplateDefaults {
     css::NumberOrLength base_line_height;
 };
 
+// The page box of one kind of page: its size and margins.
+struct PageBox {
+    Pt width;
+    Pt height;
+    EdgeInsets margins;
+};
+
+// The box a page style decides: the style's size or the default one, and its margins resolved
+// against that size, or the default margins when it sets none. The one place a page's box is
+// decided, for the templates and for the document's page size alike.
+[[nodiscard]] PageBox resolve_page_box(const css::PageStyle& style, const PageBox& defaults);
+
 // The set-up of one template from its merged style: the style's size or the default one, its
 // margins resolved against that size (written back into `margins`, which come in as the
 // defaults) or the defaults, the page area, bleed (never negative), marks, orientation, the page

@@ -13,6 +13,7 @@
 #include "canvas/calc_length.h"
 #include "css/media_query.h"
 #include "css/page_rules.h"
+#include "css/page_style_merge.h"
 #include "css/rule_list_parser.h"
 #include "paginate/page_template_builder.h"
 #include "pipeline/composed_css.h"
@@ -165,10 +166,15 @@ std::vector<css::CssRule> document_rules(std::string_view composed, css::CssEven
     return css::parse_css_rules_reporting(composed, sink);
 }
 
-// The text style of a lone html element.
 paint::EdgeInsets edge_insets(const engine::PageMargins& margins) {
     return {margins.top, margins.right, margins.bottom, margins.left};
 }
+
+engine::PageMargins engine_margins(const paint::EdgeInsets& insets) {
+    return {insets.top, insets.right, insets.bottom, insets.left};
+}
+
+// The text style of a lone html element.
 
 void set_root_text_style(const style::CascadeContext& cascade, PageSetup& setup) {
     css::ElementInfo html;
@@ -209,41 +215,25 @@ void write_cache_miss(const engine::BuiltEngine& built, std::optional<std::size_
 }
 
 // Page size and margins from the engine and the all-pages @page style; the locks keep the
-// engine's. Writes the known-loss, counter and page-setup events.
+// engine's. Writes the known-loss, counter and page-setup events. The box itself is decided by
+// the page templates' own rule, so the document and its first page cannot disagree.
 void settle_page_box(const engine::PdfEngine& engine, std::optional<std::size_t> doc_id, PageSetup& setup) {
     const engine::EngineSettings& settings = engine.built.settings;
     trace::EventLog* jit = engine.built.jit_log.get();
     const bool lock_page_size = settings.lock_page_size;
     const bool lock_margins = settings.lock_margins;
     const css::PageStyle& base = all_pages(setup.page_rules);
-
-    if (base.size) {
-        const engine::PageSize css_size{base.size->first, base.size->second};
-        if (lock_page_size) {
-            if (jit != nullptr) {
-                jit->write_line(R"({"type":"jit.known_loss","doc_id":)" + doc_id_text(doc_id) +
-                                R"(,"code":"PAGE_SIZE_OVERRIDDEN","runtime":)" + size_object(setup.page_size) +
-                                R"(,"css":)" + size_object(css_size) + "}");
-                jit->add_count("jit.known_loss.page_size_overridden", 1);
-            }
-        } else {
-            setup.page_size = css_size;
-        }
-    }
-
-    if (const auto css_margins = css::compute_page_box_metrics(base, margin_values(setup.margins),
-                                                               setup.page_size.width, setup.page_size.height)) {
-        if (lock_margins) {
-            if (jit != nullptr) jit->add_count("jit.page_margin.css_overridden", 1);
-        } else {
-            setup.margins = page_margins(*css_margins);
-            setup.margin_overrides.clear();
-            setup.margin_overrides_repeat_last = false;
-        }
-    }
-
     const bool size_present = base.size.has_value();
     const bool margin_present = any_margin_slot(base);
+
+    if (size_present && lock_page_size && jit != nullptr) {
+        const engine::PageSize css_size{base.size->first, base.size->second};
+        jit->write_line(R"({"type":"jit.known_loss","doc_id":)" + doc_id_text(doc_id) +
+                        R"(,"code":"PAGE_SIZE_OVERRIDDEN","runtime":)" + size_object(setup.page_size) + R"(,"css":)" +
+                        size_object(css_size) + "}");
+        jit->add_count("jit.known_loss.page_size_overridden", 1);
+    }
+    if (margin_present && lock_margins && jit != nullptr) jit->add_count("jit.page_margin.css_overridden", 1);
     if (lock_margins) {
         clear_margins(setup.page_rules.styles);
         for (css::NamedPageRules& named : setup.page_rules.named) clear_margins(named.styles);
@@ -252,6 +242,15 @@ void settle_page_box(const engine::PdfEngine& engine, std::optional<std::size_t>
     if (lock_page_size) {
         clear_sizes(setup.page_rules.styles);
         for (css::NamedPageRules& named : setup.page_rules.named) clear_sizes(named.styles);
+    }
+
+    const paginate::PageBox box = paginate::resolve_page_box(
+        base, paginate::PageBox{setup.page_size.width, setup.page_size.height, edge_insets(setup.margins)});
+    setup.page_size = {box.width, box.height};
+    if (margin_present && !lock_margins) {
+        setup.margins = engine_margins(box.margins);
+        setup.margin_overrides.clear();
+        setup.margin_overrides_repeat_last = false;
     }
 
     if (jit != nullptr) {
@@ -265,9 +264,9 @@ void settle_page_box(const engine::PdfEngine& engine, std::optional<std::size_t>
 
     // The first page is a right page: its size decides the page size of every template.
     if (!lock_page_size && setup.margin_overrides.empty() && css::page_rules_have_content(setup.page_rules)) {
-        const css::PageStyle first =
-            paginate::merged_page_style(setup.page_rules, paginate::PageTemplateKind::First, nullptr);
-        if (first.size) setup.page_size = {first.size->first, first.size->second};
+        const paginate::PageBox first = paginate::resolve_page_box(
+            paginate::merged_page_style(setup.page_rules, paginate::PageTemplateKind::First, nullptr), box);
+        setup.page_size = {first.width, first.height};
     }
 }
 
@@ -361,14 +360,6 @@ std::shared_ptr<const PreparedDocument> prepare_document(const engine::PdfEngine
     // A bypassed cache stays bypassed: nothing is inserted.
     if (found.outcome == engine::CssCache::Lookup::Miss) cache.insert(css, prepared);
     return prepared;
-}
-
-css::PageMarginValues margin_values(const engine::PageMargins& margins) {
-    return {margins.top, margins.right, margins.bottom, margins.left};
-}
-
-engine::PageMargins page_margins(const css::PageMarginValues& values) {
-    return {values[0], values[1], values[2], values[3]};
 }
 
 css::NumberOrLength root_line_height(const style::ComputedStyle& root) {

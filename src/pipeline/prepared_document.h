@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "css/page_style.h"
-#include "css/page_style_merge.h"
 #include "engine/engine_build.h"
 #include "paginate/page_template.h"
 #include "style/cascade.h"
@@ -70,9 +69,6 @@ struct PreparedDocument {
                                                                        std::string_view css,
                                                                        std::optional<std::size_t> doc_id);
 
-// The margins in the order of css::PageMarginValues (top, right, bottom, left) and back.
-[[nodiscard]] css::PageMarginValues margin_values(const engine::PageMargins& margins);
-[[nodiscard]] engine::PageMargins page_margins(const css::PageMarginValues& values);
 
 // The root line height as pages read it: normal is Unset; a number stays a factor; lengths,
 // percentages and calc() become a length.

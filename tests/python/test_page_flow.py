@@ -92,3 +92,34 @@ def test_content_too_tall_for_a_page_is_reported_as_a_known_loss(tmp_path):
     losses = [r for r in records if r.get("type") == "jit.known_loss" and r.get("code") == "CONTENT_OVERFLOW"]
     assert len(losses) == 1
     assert losses[0]["page"] == 1 and losses[0]["height"] > losses[0]["room"]
+
+
+SVG_SQUARE = "data:image/svg+xml;utf8,&lt;svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/&gt;"
+
+
+@pytest.mark.parametrize("tall", [
+    '<div style="height: 400pt">Tall</div>',
+    '<div style="height: 400pt; break-inside: avoid">Tall</div>',
+    '<div style="height: 400pt; overflow: hidden">Tall</div>',
+    '<div style="position: relative; height: 400pt"><div style="position: absolute; top: 0">Tall</div></div>',
+    '<div style="display: flex"><div style="height: 400pt">Tall</div><div>Side</div></div>',
+    '<div style="display: grid; grid-template-columns: 1fr 1fr"><div style="height: 400pt">Tall</div></div>',
+    '<table><tr><td><div style="height: 400pt">Tall</div></td></tr></table>',
+    f'<img style="display: block; height: 400pt; width: 20pt" src="{SVG_SQUARE}">',
+    '<p>Tall <span style="display: inline-block; height: 400pt; width: 20pt"></span></p>',
+    # The tall box is the first child of a box that holds what follows it.
+    '<div><div style="height: 400pt; overflow: hidden">Tall</div><p>Inside</p></div>',
+], ids=["block", "avoid", "overflow-hidden", "positioned", "flex", "grid", "table", "image", "inline-block",
+        "nested"])
+def test_content_after_a_box_taller_than_the_page_goes_on(tall):
+    css = "@page { size: 200pt 200pt; margin: 10pt } body { font: 10pt 'DejaVu Sans'; margin: 0 }"
+    pdf = render(f"<p>Before</p>{tall}<p>After</p><p>Last</p>", css)
+    found = words(pdf)
+    texts = [w.text for w in found]
+    expected = ["Before", "After", "Last"] + (["Inside"] if "Inside" in tall else [])
+    assert all(text in texts for text in expected), texts
+    # What follows the tall box comes after it, on the last page, never clipped with it.
+    after = word(found, "After")
+    assert after.page == page_count(pdf) and after.page >= 2
+    assert word(found, "Last").page == after.page
+    assert word(found, "Before").page == 1

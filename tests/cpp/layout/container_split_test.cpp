@@ -183,6 +183,49 @@ TEST(ContainerSplit, CloneDecorationKeepsEveryEdge) {
     EXPECT_LE(cut->first->wrap(pt(400), kUnbounded).height, pt(250));
 }
 
+TEST(ContainerSplit, OverflowingFirstChildLetsTheRestGoOn) {
+    const struct {
+        const char* name;
+        std::function<ContainerFlowable()> make;
+        bool splits;
+        std::string first, rest;
+    } cases[] = {
+        // The first child is taller than the page and cannot be cut: it alone is the first part.
+        {"uncut first child", [] { return container(boxes(block("a", 200), block("b", 10), block("c", 10))); }, true,
+         "a;", "b;c;"},
+        // A nested first child is cut after its own first child.
+        {"nested",
+         [] {
+             auto inner = std::make_unique<ContainerFlowable>(container(boxes(block("a", 200), block("b", 10))));
+             return container(boxes(std::move(inner), block("c", 10)));
+         },
+         true, "[1];", "[1];c;"},
+        // What the ordinary split cuts is cut as it would be.
+        {"children that fit", [] { return container(boxes(block("a", 60), block("b", 60))); }, true, "a;", "b;"},
+        {"a lone child", [] { return container(boxes(block("a", 200))); }, false, "", ""},
+        // A box that clips or has its own height is drawn whole.
+        {"clipping box",
+         [] {
+             ContainerFlowable c = container(boxes(block("a", 200), block("b", 10)));
+             c.overflow_y = style::Overflow::Hidden;
+             return c;
+         },
+         false, "", ""},
+    };
+    for (const auto& test_case : cases) {
+        const ContainerFlowable c = test_case.make();
+        // The ordinary split keeps its promise: nothing taller than the space.
+        if (SplitResult cut = c.split(pt(400), pt(100))) {
+            EXPECT_LE(cut->first->wrap(pt(400), kUnbounded).height, pt(100)) << test_case.name;
+        }
+        SplitResult cut = c.split_overflowing_first(pt(400), pt(100));
+        ASSERT_EQ(cut.has_value(), test_case.splits) << test_case.name;
+        if (!cut) continue;
+        EXPECT_EQ(child_labels(cut->first), test_case.first) << test_case.name;
+        EXPECT_EQ(child_labels(cut->rest), test_case.rest) << test_case.name;
+    }
+}
+
 TEST(ContainerSplit, ChildrenPassOutcomes) {
     struct Case {
         const char* name;

@@ -4,8 +4,10 @@
 
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "canvas/debug_text.h"
@@ -193,6 +195,43 @@ TEST(PageTemplates, SizeMarginsOrientationAndCounters) {
     EXPECT_EQ(t.named_page_key, 77u);
     EXPECT_EQ(t.page_counter_reset, 5);
     EXPECT_EQ(t.page_counter_increment, -1);
+}
+
+TEST(PageBoxes, StyleDecidesElseTheDefaults) {
+    const PageBox engine{pts(600), pts(800), kDefaultMargins};
+    const auto style_of = [](std::optional<std::pair<Pt, Pt>> size, std::optional<Pt> top,
+                             std::optional<float> left_fraction) {
+        css::PageStyle style;
+        style.size = size;
+        style.margins[0].absolute = top;
+        style.margins[3].fraction = left_fraction;
+        return style;
+    };
+    const struct {
+        const char* name;
+        css::PageStyle style;
+        PageBox box;
+    } cases[] = {
+        {"nothing set", style_of(std::nullopt, std::nullopt, std::nullopt), engine},
+        {"size only", style_of(std::pair{pts(400), pts(500)}, std::nullopt, std::nullopt),
+         {pts(400), pts(500), kDefaultMargins}},
+        // An unset side keeps its default; a fraction takes the width the box ends up with.
+        {"margins on the default size", style_of(std::nullopt, pts(10), 0.25f),
+         {pts(600), pts(800), {pts(10), pts(36), pts(36), pts(150)}}},
+        {"margins on the style's size", style_of(std::pair{pts(400), pts(500)}, pts(10), 0.25f),
+         {pts(400), pts(500), {pts(10), pts(36), pts(36), pts(100)}}},
+    };
+    for (const auto& c : cases) {
+        const PageBox box = resolve_page_box(c.style, engine);
+        EXPECT_EQ(box.width, c.box.width) << c.name;
+        EXPECT_EQ(box.height, c.box.height) << c.name;
+        EXPECT_EQ(box.margins, c.box.margins) << c.name;
+        // A template of the same style is set up on the same box.
+        EdgeInsets margins = kDefaultMargins;
+        const PageTemplate t = build_page_template("Page", defaults(), margins, c.style, Kind::Default);
+        EXPECT_EQ(t.page_width, box.width) << c.name;
+        EXPECT_EQ(margins, box.margins) << c.name;
+    }
 }
 
 TEST(PageTemplates, PerPageMarginsMakePositionalTemplates) {
