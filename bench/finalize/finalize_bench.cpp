@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "../support/text_pages_pdf.h"
-#include "finalize/compose.h"
-#include "finalize/stamp.h"
+#include "pdfread/compose.h"
+#include "pdfread/stamp.h"
 #include "pdfread/page_text.h"
 
 namespace {
@@ -89,9 +89,9 @@ void BM_MutoolPageText(benchmark::State& state) {
 
 void BM_Stamp(benchmark::State& state) {
     for (auto _ : state) {
-        auto stamped = finalize::stamp_pdf_overlay(files().pages, files().pages, files().out, std::nullopt, 10, 20);
+        auto stamped = pdfread::stamp_pdf_overlay(files().pages, files().pages, files().out, std::nullopt, 10, 20);
         if (stamped.is_err()) {
-            state.SkipWithError(engine::display_text(stamped.error()).c_str());
+            state.SkipWithError(stamped.error().text.c_str());
             return;
         }
     }
@@ -99,14 +99,14 @@ void BM_Stamp(benchmark::State& state) {
 }
 
 void BM_Compose(benchmark::State& state) {
-    const finalize::ComposeCatalog catalog{{"t", {files().single, std::nullopt}}};
-    std::vector<finalize::ComposePlanItem> plan;
+    const pdfread::ComposeCatalog catalog{{"t", {files().single, std::nullopt}}};
+    std::vector<pdfread::ComposePlanItem> plan;
     for (std::uint32_t i = 0; i < kPages; ++i) plan.push_back({"t", 0, i, 10, 20});
     for (auto _ : state) {
-        auto composed = finalize::compose_template_pages(catalog, files().pages, files().out, plan,
-                                                         finalize::AnnotationMode::LinkOnly);
+        auto composed = pdfread::compose_template_pages(catalog, files().pages, files().out, plan,
+                                                         pdfread::AnnotationMode::LinkOnly);
         if (composed.is_err()) {
-            state.SkipWithError(engine::display_text(composed.error()).c_str());
+            state.SkipWithError(composed.error().text.c_str());
             return;
         }
     }

@@ -8,30 +8,35 @@
 #include "boundary/composite_args.h"
 #include "boundary/convert.h"
 #include "boundary/result_builders.h"
-#include "finalize/compose.h"
-#include "finalize/stamp.h"
+#include "pdfread/compose.h"
+#include "pdfread/stamp.h"
 
 namespace qm::boundary {
 
 namespace {
 
+// Stamping and composing refusals read as the engine's invalid configuration.
+BoundaryError finalize_error_to_boundary(const pdfread::FinalizeError& error) {
+    return engine_error_to_boundary(engine::invalid_configuration(error.text));
+}
+
 constexpr std::string_view kBadAnnotationMode = "annotation_mode must be one of: link_only, none, carry_widgets";
 
-BResult<finalize::AnnotationMode> annotation_mode_item(PyObject* args, Py_ssize_t index) {
+BResult<pdfread::AnnotationMode> annotation_mode_item(PyObject* args, Py_ssize_t index) {
     const std::optional<std::string> text = TRY(optional_text_item(args, index));
-    if (!text) return finalize::AnnotationMode::LinkOnly;
-    const auto mode = finalize::parse_annotation_mode(*text);
+    if (!text) return pdfread::AnnotationMode::LinkOnly;
+    const auto mode = pdfread::parse_annotation_mode(*text);
     if (!mode) return make_err(BoundaryError::value_error(std::string(kBadAnnotationMode)));
     return *mode;
 }
 
-BResult<finalize::ComposeCatalog> compose_catalog(const TextPairs& items) {
-    finalize::ComposeCatalog catalog;
+BResult<pdfread::ComposeCatalog> compose_catalog(const TextPairs& items) {
+    pdfread::ComposeCatalog catalog;
     for (const auto& [id, path] : items) {
         if (trim_white_space(id).empty()) {
             return make_err(engine_error_to_boundary(engine::invalid_configuration("template_id cannot be empty")));
         }
-        if (!catalog.emplace(id, finalize::ComposeCatalogEntry{path, std::nullopt}).second) {
+        if (!catalog.emplace(id, pdfread::ComposeCatalogEntry{path, std::nullopt}).second) {
             return make_err(
                 engine_error_to_boundary(engine::invalid_configuration("duplicate template_id in catalog: " + id)));
         }
@@ -49,13 +54,13 @@ BResult<PyRef> finalize_stamp_pdf(PyObject* args) {
     const std::optional<PagePairs> pairs = TRY(page_pairs_item(args));
     const float dx = TRY(f32_item(args, 4));
     const float dy = TRY(f32_item(args, 5));
-    std::optional<std::vector<finalize::PageMapItem>> page_map;
+    std::optional<std::vector<pdfread::PageMapItem>> page_map;
     if (pairs) {
         page_map.emplace();
         for (const auto& [template_index, overlay_index] : *pairs) page_map->push_back({template_index, overlay_index});
     }
-    const auto stamped = finalize::stamp_pdf_overlay(template_path, overlay_path, output_path, page_map, dx, dy);
-    if (stamped.is_err()) return make_err(engine_error_to_boundary(stamped.error()));
+    const auto stamped = pdfread::stamp_pdf_overlay(template_path, overlay_path, output_path, page_map, dx, dy);
+    if (stamped.is_err()) return make_err(finalize_error_to_boundary(stamped.error()));
     PyRef dict = py_dict_new();
     TRY(py_dict_set_bool(dict.get(), "ok", true));
     TRY(py_dict_set_u32(dict.get(), "pages_written", stamped.value()));
@@ -64,22 +69,22 @@ BResult<PyRef> finalize_stamp_pdf(PyObject* args) {
 
 BResult<PyRef> finalize_compose_pdf(PyObject* args) {
     TRY(check_item_count(args, 5));
-    const finalize::AnnotationMode mode = TRY(annotation_mode_item(args, 4));
-    const finalize::ComposeCatalog catalog = TRY(compose_catalog(TRY(text_pairs_item(args, 0))));
+    const pdfread::AnnotationMode mode = TRY(annotation_mode_item(args, 4));
+    const pdfread::ComposeCatalog catalog = TRY(compose_catalog(TRY(text_pairs_item(args, 0))));
     const std::vector<PlacementEntry> placements = TRY(placements_item(args));
     const std::string source_path = TRY(text_item(args, 2));
     const std::string output_path = TRY(text_item(args, 3));
-    std::vector<finalize::ComposePlanItem> plan;
+    std::vector<pdfread::ComposePlanItem> plan;
     plan.reserve(placements.size());
     for (const PlacementEntry& entry : placements) {
         plan.push_back({entry.template_id, entry.template_page, entry.overlay_page, entry.dx, entry.dy});
     }
-    const auto composed = finalize::compose_template_pages(catalog, source_path, output_path, plan, mode);
-    if (composed.is_err()) return make_err(engine_error_to_boundary(composed.error()));
+    const auto composed = pdfread::compose_template_pages(catalog, source_path, output_path, plan, mode);
+    if (composed.is_err()) return make_err(finalize_error_to_boundary(composed.error()));
     PyRef dict = py_dict_new();
     TRY(py_dict_set_bool(dict.get(), "ok", true));
     TRY(py_dict_set_u32(dict.get(), "pages_written", composed.value()));
-    TRY(py_dict_set_str(dict.get(), "annotation_mode", finalize::annotation_mode_name(mode)));
+    TRY(py_dict_set_str(dict.get(), "annotation_mode", pdfread::annotation_mode_name(mode)));
     return dict;
 }
 

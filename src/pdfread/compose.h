@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "finalize/finalize_blocks.h"
+#include "pdfread/finalize_blocks.h"
 
-namespace qm::finalize {
+namespace qm::pdfread {
 
 struct ComposeCatalogEntry {
     std::string path;
@@ -51,4 +51,4 @@ enum class AnnotationMode : std::uint8_t { None = 0, LinkOnly = 1, CarryWidgets 
     pdfread::PdfDocument& document, const pdfread::PdfDictionary& template_page, std::uint32_t new_page,
     AnnotationMode mode);
 
-}  // namespace qm::finalize
+}  // namespace qm::pdfread

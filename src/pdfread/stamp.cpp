@@ -1,4 +1,4 @@
-#include "finalize/stamp.h"
+#include "pdfread/stamp.h"
 
 #include <cmath>
 #include <set>
@@ -7,9 +7,8 @@
 #include "pdfread/page_tree.h"
 #include "pdfread/resolve.h"
 
-namespace qm::finalize {
+namespace qm::pdfread {
 
-using engine::invalid_configuration;
 using namespace pdfread;
 
 namespace {
@@ -94,7 +93,7 @@ FinalizeResult<Unit> append_stamp(PdfDocument& document, PdfObjectId page, std::
 
 FinalizeResult<std::vector<PageMapItem>> default_page_map(std::uint32_t template_count, std::uint32_t overlay_count) {
     if (template_count != overlay_count) {
-        return make_err(invalid_configuration("template/overlay page count mismatch without explicit page map (template=" +
+        return make_err(finalize_error("template/overlay page count mismatch without explicit page map (template=" +
                                               std::to_string(template_count) +
                                               ", overlay=" + std::to_string(overlay_count) + ")"));
     }
@@ -109,7 +108,7 @@ FinalizeResult<std::uint32_t> stamp_pdf_overlay(const std::string& template_path
                                                 const std::optional<std::vector<PageMapItem>>& page_map, float dx,
                                                 float dy) {
     if (!std::isfinite(dx) || !std::isfinite(dy)) {
-        return make_err(invalid_configuration("dx and dy must be finite numbers"));
+        return make_err(finalize_error("dx and dy must be finite numbers"));
     }
     const std::uint32_t template_count = TRY(preflight_pdf_input(template_path, "template")).page_count;
     const std::uint32_t overlay_count = TRY(preflight_pdf_input(overlay_path, "overlay")).page_count;
@@ -122,10 +121,10 @@ FinalizeResult<std::uint32_t> stamp_pdf_overlay(const std::string& template_path
         for (std::uint32_t item = 0; item < page_map->size(); ++item) {
             const PageMapItem& entry = (*page_map)[item];
             if (entry.template_index >= template_count) {
-                return make_err(invalid_configuration(index_range_error(item, "template", entry.template_index, template_count)));
+                return make_err(finalize_error(index_range_error(item, "template", entry.template_index, template_count)));
             }
             if (entry.overlay_index >= overlay_count) {
-                return make_err(invalid_configuration(index_range_error(item, "overlay", entry.overlay_index, overlay_count)));
+                return make_err(finalize_error(index_range_error(item, "overlay", entry.overlay_index, overlay_count)));
             }
         }
         items = *page_map;
@@ -137,7 +136,7 @@ FinalizeResult<std::uint32_t> stamp_pdf_overlay(const std::string& template_path
         TRY(or_compose_error(import_pdf_document(document, std::move(overlay))));
     if (template_pages.size() != template_count || overlay_pages.size() != overlay_count) {
         // The inspection counts with the same page collection; a file changed between the two reads.
-        return make_err(invalid_configuration("pdf compose error: input PDF changed while it was read"));
+        return make_err(finalize_error("pdf compose error: input PDF changed while it was read"));
     }
 
     const PdfReadLimits limits;
@@ -168,4 +167,4 @@ FinalizeResult<std::uint32_t> stamp_pdf_overlay(const std::string& template_path
     return static_cast<std::uint32_t>(items.size());
 }
 
-}  // namespace qm::finalize
+}  // namespace qm::pdfread

@@ -1,4 +1,4 @@
-#include "finalize/finalize_blocks.h"
+#include "pdfread/finalize_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "finalize/compose.h"
-#include "finalize/stamp.h"
+#include "pdfread/compose.h"
+#include "pdfread/stamp.h"
 #include "pdfread/object.h"
 
-namespace qm::finalize {
+namespace qm::pdfread {
 namespace {
 
 using namespace pdfread;
@@ -94,8 +94,8 @@ TEST(ImportPdfDocument, RenumbersAfterTheTarget) {
 
 TEST(DefaultPageMap, PairsPagesOfEqualCounts) {
     EXPECT_EQ(default_page_map(2, 2).value(), (std::vector<PageMapItem>{{0, 0}, {1, 1}}));
-    EXPECT_EQ(engine::display_text(default_page_map(2, 3).error()),
-              "invalid configuration: template/overlay page count mismatch without explicit page map (template=2, "
+    EXPECT_EQ(default_page_map(2, 3).error().text,
+              "template/overlay page count mismatch without explicit page map (template=2, "
               "overlay=3)");
 }
 
@@ -134,9 +134,9 @@ TEST(CarryPageAnnotations, LinksAndWidgetsByMode) {
         }
     }
     const PdfDictionary broken{{"Annots", make_reference(77)}};
-    EXPECT_EQ(engine::display_text(carry_page_annotations(document, broken, 40, AnnotationMode::LinkOnly).error()),
-              "invalid configuration: pdf compose error: missing PDF object 77 0");
+    EXPECT_EQ(carry_page_annotations(document, broken, 40, AnnotationMode::LinkOnly).error().text,
+              "pdf compose error: missing PDF object 77 0");
 }
 
 }  // namespace
-}  // namespace qm::finalize
+}  // namespace qm::pdfread

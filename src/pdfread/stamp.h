@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "finalize/finalize_blocks.h"
+#include "pdfread/finalize_blocks.h"
 
-namespace qm::finalize {
+namespace qm::pdfread {
 
 // One stamp: the template page it goes on and the overlay page it shows, both 0-based.
 struct PageMapItem {
@@ -31,4 +31,4 @@ struct PageMapItem {
                                                               const std::optional<std::vector<PageMapItem>>& page_map,
                                                               float dx, float dy);
 
-}  // namespace qm::finalize
+}  // namespace qm::pdfread

@@ -1,13 +1,12 @@
-#include "finalize/compose.h"
+#include "pdfread/compose.h"
 
 #include <cmath>
 
 #include "base/keyword_text.h"
 #include "pdfread/resolve.h"
 
-namespace qm::finalize {
+namespace qm::pdfread {
 
-using engine::invalid_configuration;
 using namespace pdfread;
 
 namespace {
@@ -38,15 +37,15 @@ FinalizeResult<Unit> check_plan(const ComposePlanItem& item, std::uint32_t index
     const std::string at = "plan item " + std::to_string(index) + " ";
     const auto pages = templates.find(item.template_id);
     if (pages == templates.end()) {
-        return make_err(invalid_configuration(at + "references unknown template_id: " + item.template_id));
+        return make_err(finalize_error(at + "references unknown template_id: " + item.template_id));
     }
     const auto template_count = static_cast<std::uint32_t>(pages->second.size());
     if (item.template_page >= template_count) {
-        return make_err(invalid_configuration(at + "template_page out of range: " + std::to_string(item.template_page) +
+        return make_err(finalize_error(at + "template_page out of range: " + std::to_string(item.template_page) +
                                               " (allowed 0.." + last_index(template_count) + ")"));
     }
     if (item.overlay_page >= source_count) {
-        return make_err(invalid_configuration(at + "overlay_page out of range: " + std::to_string(item.overlay_page) +
+        return make_err(finalize_error(at + "overlay_page out of range: " + std::to_string(item.overlay_page) +
                                               " (allowed 0.." + last_index(source_count) + ")"));
     }
     return Unit{};
@@ -54,7 +53,7 @@ FinalizeResult<Unit> check_plan(const ComposePlanItem& item, std::uint32_t index
 
 FinalizeResult<Unit> check_page_count(std::string_view id, const ComposeCatalogEntry& entry, std::uint32_t count) {
     if (entry.expected_page_count && *entry.expected_page_count != count) {
-        return make_err(invalid_configuration("template page count mismatch for template_id=" + std::string(id) +
+        return make_err(finalize_error("template page count mismatch for template_id=" + std::string(id) +
                                               ": expected " + std::to_string(*entry.expected_page_count) + " found " +
                                               std::to_string(count)));
     }
@@ -109,11 +108,11 @@ FinalizeResult<std::optional<PdfArray>> carry_page_annotations(PdfDocument& docu
 FinalizeResult<std::uint32_t> compose_template_pages(const ComposeCatalog& catalog, const std::string& source_path,
                                                      const std::string& output_path,
                                                      std::span<const ComposePlanItem> plan, AnnotationMode mode) {
-    if (plan.empty()) return make_err(invalid_configuration("compose plan cannot be empty"));
-    if (catalog.empty()) return make_err(invalid_configuration("template catalog cannot be empty"));
+    if (plan.empty()) return make_err(finalize_error("compose plan cannot be empty"));
+    if (catalog.empty()) return make_err(finalize_error("template catalog cannot be empty"));
     for (std::uint32_t index = 0; index < plan.size(); ++index) {
         if (!std::isfinite(plan[index].dx) || !std::isfinite(plan[index].dy)) {
-            return make_err(invalid_configuration("plan item " + std::to_string(index) +
+            return make_err(finalize_error("plan item " + std::to_string(index) +
                                                   " dx and dy must be finite numbers"));
         }
     }
@@ -194,4 +193,4 @@ FinalizeResult<std::uint32_t> compose_template_pages(const ComposeCatalog& catal
     return static_cast<std::uint32_t>(plan.size());
 }
 
-}  // namespace qm::finalize
+}  // namespace qm::pdfread

@@ -1,4 +1,4 @@
-#include "finalize/finalize_blocks.h"
+#include "pdfread/finalize_blocks.h"
 
 #include <charconv>
 #include <set>
@@ -8,9 +8,8 @@
 #include "pdfread/page_tree.h"
 #include "pdfread/resolve.h"
 
-namespace qm::finalize {
+namespace qm::pdfread {
 
-using engine::invalid_configuration;
 using namespace pdfread;
 
 namespace {
@@ -36,16 +35,16 @@ const PdfObject* nearest_crop_box(const PdfObjectTable& objects, PdfObjectId pag
 
 }  // namespace
 
-engine::EngineError compose_error_from_read_error(const PdfReadError& error) {
-    return invalid_configuration("pdf compose error: " + error.display());
+FinalizeError compose_error_from_read_error(const PdfReadError& error) {
+    return finalize_error("pdf compose error: " + error.display());
 }
 
 FinalizeResult<PdfInspection> preflight_pdf_input(const std::string& path, std::string_view label) {
     auto inspection = pdf_inspect_file(path);
-    if (inspection.is_err()) return make_err(invalid_configuration("pdf compose error: " + inspection.error().message));
-    if (inspection.value().encrypted) return make_err(invalid_configuration(std::string(label) + " PDF is encrypted"));
+    if (inspection.is_err()) return make_err(finalize_error("pdf compose error: " + inspection.error().message));
+    if (inspection.value().encrypted) return make_err(finalize_error(std::string(label) + " PDF is encrypted"));
     if (inspection.value().page_count == 0) {
-        return make_err(invalid_configuration("pdf compose error: " + std::string(label) + " PDF has no pages"));
+        return make_err(finalize_error("pdf compose error: " + std::string(label) + " PDF has no pages"));
     }
     return std::move(inspection).value();
 }
@@ -132,4 +131,4 @@ FinalizeResult<Unit> finish_and_write_pdf(PdfDocument& document, const std::stri
     return Unit{};
 }
 
-}  // namespace qm::finalize
+}  // namespace qm::pdfread

@@ -6,20 +6,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "engine/engine_error.h"
 #include "pdfread/document.h"
 #include "pdfread/inspect.h"
 #include "pdfread/limits.h"
 
-namespace qm::finalize {
+namespace qm::pdfread {
+
+// Why stamping or composing refused: the text the engine reports as an invalid configuration.
+struct FinalizeError {
+    std::string text;
+    friend bool operator==(const FinalizeError&, const FinalizeError&) = default;
+};
+
+[[nodiscard]] inline FinalizeError finalize_error(std::string text) { return FinalizeError{std::move(text)}; }
 
 template <typename T>
-using FinalizeResult = Result<T, engine::EngineError>;
+using FinalizeResult = Result<T, FinalizeError>;
 
 // "pdf compose error: " and the reader error's display text.
-[[nodiscard]] engine::EngineError compose_error_from_read_error(const pdfread::PdfReadError& error);
+[[nodiscard]] FinalizeError compose_error_from_read_error(const pdfread::PdfReadError& error);
 
 // A reader result with its error shown as a compose error.
 template <typename T>
@@ -69,4 +77,4 @@ template <typename T>
 // the file at the path is replaced only by a complete output.
 [[nodiscard]] FinalizeResult<Unit> finish_and_write_pdf(pdfread::PdfDocument& document, const std::string& path);
 
-}  // namespace qm::finalize
+}  // namespace qm::pdfread
