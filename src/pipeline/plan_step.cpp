@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "trace/event_log.h"
+#include "trace/json_line.h"
 
 namespace qm::pipeline {
 
@@ -50,9 +51,11 @@ canvas::Document run_plan_step(const engine::PdfEngine& engine, std::uint32_t do
     canvas::Document replayed = replay_jit_plan(*compiled);
     if (trace::EventLog* jit = engine.built.jit_log.get()) {
         for (std::size_t i = 0; i < replayed.pages.size(); ++i) {
-            jit->write_line(R"({"type":"jit.paint","doc_id":)" + std::to_string(doc_id) + R"(,"page":)" +
-                            std::to_string(i + 1) + R"(,"commands":)" +
-                            std::to_string(replayed.pages[i].commands.size()) + "}");
+            jit->write_line(trace::JsonLine("jit.paint")
+                                .number("doc_id", doc_id)
+                                .number("page", i + 1)
+                                .number("commands", replayed.pages[i].commands.size())
+                                .finish());
         }
     }
     return replayed;
