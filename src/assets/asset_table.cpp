@@ -7,6 +7,7 @@
 #include "base/utf8.h"
 #include "codec/jpeg.h"
 #include "trace/event_log.h"
+#include "trace/json_line.h"
 
 namespace qm::assets {
 namespace {
@@ -142,12 +143,13 @@ std::vector<AssetProblem> AssetTable::problems() const {
 void report_asset_problems(std::span<const AssetProblem> problems, trace::EventLog& log,
                            std::optional<std::size_t> doc_id) {
     for (const AssetProblem& problem : problems) {
-        std::string line = R"({"type":"jit.known_loss")";
-        if (doc_id) line += R"(,"doc_id":)" + std::to_string(*doc_id);
-        line += R"(,"code":")" + std::string(problem.code) + R"(","source_uri":")" +
-                trace::escape_json_string(problem.source_uri) + R"(","resolver":")" + std::string(problem.resolver) +
-                R"(","message":")" + trace::escape_json_string(problem.message) + "\"}";
-        log.write_line(line);
+        log.write_line(trace::JsonLine("jit.known_loss")
+                           .number_if_present("doc_id", doc_id)
+                           .text("code", problem.code)
+                           .text("source_uri", problem.source_uri)
+                           .text("resolver", problem.resolver)
+                           .text("message", problem.message)
+                           .finish());
         log.add_count("jit.known_loss." + ascii_lowercase(problem.code), 1);
     }
 }

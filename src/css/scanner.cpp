@@ -341,16 +341,21 @@ TopLevelByte ComponentScanner::next() {
         // At the top level no closing bracket has an opener to close.
         if (stops_[c] && depth_.top()) {
             pos_ = i + 1;
-            if (c == '(' && nesting_.parens) depth_.parens.open();
-            if (c == '[' && nesting_.brackets) depth_.brackets.open();
-            if (c == '{' && nesting_.braces) depth_.braces.open();
+            track_bracket(c);
             return {TopLevelByte::Kind::Found, i};
         }
-        switch (c) {
-        case '"':
-        case '\'':
+        if (c == '"' || c == '\'')
             quote = c;
-            break;
+        else
+            track_bracket(c);
+        ++i;
+    }
+    pos_ = n;
+    return {quote != 0 ? TopLevelByte::Kind::OpenString : TopLevelByte::Kind::End, n};
+}
+
+void ComponentScanner::track_bracket(char c) {
+    switch (c) {
         case '(':
             if (nesting_.parens) depth_.parens.open();
             break;
@@ -371,11 +376,7 @@ TopLevelByte ComponentScanner::next() {
             break;
         default:
             break;
-        }
-        ++i;
     }
-    pos_ = n;
-    return {quote != 0 ? TopLevelByte::Kind::OpenString : TopLevelByte::Kind::End, n};
 }
 
 TopLevelByte find_top_level_byte(std::string_view text, std::size_t from, TopLevelStops stops) {

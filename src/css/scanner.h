@@ -172,6 +172,9 @@ public:
     bool at_top() const { return depth_.top(); }
 
 private:
+    // Opens or closes the bracket pair of `c` when that pair nests.
+    void track_bracket(char c);
+
     std::string_view text_;
     std::size_t pos_;
     ByteSet stops_;

@@ -7,6 +7,7 @@
 #include "base/base64.h"
 #include "base/decimal_text.h"
 #include "trace/event_log.h"
+#include "trace/json_line.h"
 
 namespace qm::paginate {
 
@@ -115,20 +116,15 @@ void record_page_transition(Canvas& canvas, trace::EventLog* event_log,
     text += suffix_of(subject);
     canvas::canvas_meta_owned(canvas, kMetaPaginationEvent, std::move(text));
     if (event_log == nullptr) return;
-    std::string line = R"({"type":"jit.page_break","doc_id":)";
-    line += doc_id ? std::to_string(*doc_id) : std::string("null");
-    line += R"(,"code":"PAGE_BREAK_TRIGGER","reason":")";
-    line += reason;
-    line += R"(","from_page":)";
-    line += std::to_string(from.page);
-    line += R"(,"to_page":)";
-    line += std::to_string(to.page);
-    line += R"(,"frame_index":)";
-    line += std::to_string(from.frame_index);
-    line += R"(,"flowable":")";
-    line += trace::escape_json_string(subject.type_name);
-    line += "\"}";
-    event_log->write_line(line);
+    event_log->write_line(trace::JsonLine("jit.page_break")
+                              .number_or_null("doc_id", doc_id)
+                              .text("code", "PAGE_BREAK_TRIGGER")
+                              .text("reason", reason)
+                              .number("from_page", from.page)
+                              .number("to_page", to.page)
+                              .number("frame_index", from.frame_index)
+                              .text("flowable", subject.type_name)
+                              .finish());
     event_log->add_count("jit.page_break.trigger", 1);
 }
 
@@ -136,18 +132,14 @@ void record_content_overflow(trace::EventLog* event_log, std::optional<std::uint
                              std::uint32_t page, const PlacementRecord& record,
                              const EventSubject& subject) {
     if (event_log == nullptr || record.reason != kReasonForcedFullFrame || record.wrapped_h <= record.avail_h) return;
-    std::string line = R"({"type":"jit.known_loss","doc_id":)";
-    line += doc_id ? std::to_string(*doc_id) : std::string("null");
-    line += R"(,"code":"CONTENT_OVERFLOW","page":)";
-    line += std::to_string(page);
-    line += R"(,"flowable":")";
-    line += trace::escape_json_string(subject.type_name);
-    line += R"(","height":)";
-    line += format_fixed_f32(canvas::pt_to_f32(record.wrapped_h), 3);
-    line += R"(,"room":)";
-    line += format_fixed_f32(canvas::pt_to_f32(record.avail_h), 3);
-    line += "}";
-    event_log->write_line(line);
+    event_log->write_line(trace::JsonLine("jit.known_loss")
+                              .number_or_null("doc_id", doc_id)
+                              .text("code", "CONTENT_OVERFLOW")
+                              .number("page", page)
+                              .text("flowable", subject.type_name)
+                              .raw("height", format_fixed_f32(canvas::pt_to_f32(record.wrapped_h), 3))
+                              .raw("room", format_fixed_f32(canvas::pt_to_f32(record.avail_h), 3))
+                              .finish());
     event_log->add_count("jit.known_loss.content_overflow", 1);
 }
 

@@ -4,6 +4,7 @@
 
 #include "paint/image_layer.h"
 #include "trace/event_log.h"
+#include "trace/json_line.h"
 
 namespace qm::paint {
 
@@ -11,12 +12,11 @@ void EventLogPaintLosses::report(PaintLoss loss) {
     const auto index = static_cast<std::size_t>(loss);
     if (reported_.test(index)) return;
     reported_.set(index);
-    std::string line = "{\"type\":\"jit.known_loss\"";
-    if (doc_id_) line += ",\"doc_id\":" + std::to_string(*doc_id_);
+    trace::JsonLine line("jit.known_loss");
+    line.number_if_present("doc_id", doc_id_);
     switch (loss) {
         case PaintLoss::BackgroundTilesCapped:
-            line += ",\"code\":\"BACKGROUND_TILES_CAPPED\",\"limit\":" + std::to_string(kMaxLayerTiles) + "}";
-            log_.write_line(line);
+            log_.write_line(line.text("code", "BACKGROUND_TILES_CAPPED").number("limit", kMaxLayerTiles).finish());
             log_.add_count("jit.known_loss.background_tiles_capped", 1);
             return;
     }

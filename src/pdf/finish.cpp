@@ -10,6 +10,8 @@
 #include "pdf/pdf_format.h"
 #include "pdf/structure_tree.h"
 #include "pdf/vt_parts.h"
+#include "trace/event_log.h"
+#include "trace/json_line.h"
 
 namespace qm::pdf {
 
@@ -48,8 +50,6 @@ std::uint64_t now_ns() {
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
 }
-
-std::string json_bool(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
@@ -123,12 +123,12 @@ WriterResult<std::optional<std::uint32_t>> PdfDocumentWriter::write_structure_tr
         for (const StructureElementRecord& node : nodes) {
             if (!node.table_semantics) continue;
             for (const std::string& code : node.table_semantics->header_issues)
-                jit_log_->write_line(R"({"type":"pdf.table_header_issue","document":)" +
-                                     std::to_string(node.document_first_element) + R"(,"table":)" +
-                                     std::to_string(node.table_semantics->table_key) + R"(,"cell":)" +
-                                     (node.table_semantics->cell_key ? std::to_string(*node.table_semantics->cell_key)
-                                                                     : std::string("null")) +
-                                     R"(,"code":")" + trace::escape_json_string(code) + "\"}");
+                jit_log_->write_line(trace::JsonLine("pdf.table_header_issue")
+                                         .number("document", node.document_first_element)
+                                         .number("table", node.table_semantics->table_key)
+                                         .number_or_null("cell", node.table_semantics->cell_key)
+                                         .text("code", code)
+                                         .finish());
         }
     }
     const PdfProfile profile = options_.pdf_profile;
@@ -258,19 +258,17 @@ WriterResult<Unit> PdfDocumentWriter::write_xref_and_trailer(std::optional<std::
 
 void PdfDocumentWriter::write_font_usage_record() const {
     if (!jit_log_) return;
-    std::string docs;
+    std::vector<std::string> docs;
     for (const auto& [document, names] : document_fonts_) {
-        std::string fonts;
+        std::vector<std::string> fonts;
         for (const std::string& name : names) {
             const auto font = fonts_by_name_.find(fonts::normalize_font_family_key(name));
             const std::size_t glyphs = font == fonts_by_name_.end() ? 0 : font->second.glyph_texts.size();
-            if (!fonts.empty()) fonts += ',';
-            fonts += R"({"name":")" + trace::escape_json_string(name) + R"(","glyphs":)" + std::to_string(glyphs) + "}";
+            fonts.push_back(trace::JsonLine().text("name", name).number("glyphs", glyphs).finish());
         }
-        if (!docs.empty()) docs += ',';
-        docs += R"({"doc_id":)" + std::to_string(document) + R"(,"fonts":[)" + fonts + "]}";
+        docs.push_back(trace::JsonLine().number("doc_id", document).raw("fonts", trace::json_array(fonts)).finish());
     }
-    jit_log_->write_line(R"({"type":"jit.fonts","docs":[)" + docs + "]}");
+    jit_log_->write_line(trace::JsonLine("jit.fonts").raw("docs", trace::json_array(docs)).finish());
 }
 
 void PdfDocumentWriter::write_link_records(std::uint64_t started_ns, bool metadata, bool output_intent, bool structure,
@@ -307,20 +305,25 @@ void PdfDocumentWriter::write_link_records(std::uint64_t started_ns, bool metada
     };
     const PdfProfile profile = options_.pdf_profile;
     if (jit_log_) {
-        std::string line = R"({"type":"jit.link","ms":)" + trace::format_milliseconds(ms);
-        for (const auto& [name, value] : totals) line += ",\"" + std::string(name) + "\":" + std::to_string(value);
-        for (const auto& [name, value] : font_programs) line += ",\"" + std::string(name) + "\":" + std::to_string(value);
-        jit_log_->write_line(line + "}");
-        jit_log_->write_line(
-            R"({"type":"jit.pdf_profile","pdf_version":")" + std::string(pdf_version_text(options_.pdf_version)) +
-            R"(","pdf_profile":")" + std::string(pdf_profile_name(profile)) + R"(","metadata":)" + json_bool(metadata) +
-            R"(,"output_intent":)" + json_bool(output_intent) + R"(,"tagged_structure":)" +
-            json_bool(emits_tagged_structure(profile)) + R"(,"struct_tree_root":)" + json_bool(structure) +
-            R"(,"page_boxes":)" + json_bool(uses_pdfx_page_boxes(profile)) + R"(,"pdfvt_dpart_root":)" +
-            json_bool(dparts) + R"(,"embedded_files":)" + json_bool(embedded_files) + R"(,"pdf_declaration":)" +
-            json_bool(profile == PdfProfile::WtPdf1r || profile == PdfProfile::WtPdf1a) +
-            R"(,"requires_output_intent":)" + json_bool(requires_output_intent(profile)) +
-            R"(,"requires_embedded_fonts":)" + json_bool(requires_embedded_fonts(profile)) + "}");
+        trace::JsonLine link("jit.link");
+        link.milliseconds("ms", ms);
+        for (const auto& [name, value] : totals) link.number(name, value);
+        for (const auto& [name, value] : font_programs) link.number(name, value);
+        jit_log_->write_line(link.finish());
+        jit_log_->write_line(trace::JsonLine("jit.pdf_profile")
+                                 .text("pdf_version", pdf_version_text(options_.pdf_version))
+                                 .text("pdf_profile", pdf_profile_name(profile))
+                                 .boolean("metadata", metadata)
+                                 .boolean("output_intent", output_intent)
+                                 .boolean("tagged_structure", emits_tagged_structure(profile))
+                                 .boolean("struct_tree_root", structure)
+                                 .boolean("page_boxes", uses_pdfx_page_boxes(profile))
+                                 .boolean("pdfvt_dpart_root", dparts)
+                                 .boolean("embedded_files", embedded_files)
+                                 .boolean("pdf_declaration", profile == PdfProfile::WtPdf1r || profile == PdfProfile::WtPdf1a)
+                                 .boolean("requires_output_intent", requires_output_intent(profile))
+                                 .boolean("requires_embedded_fonts", requires_embedded_fonts(profile))
+                                 .finish());
     }
     if (perf_log_) {
         perf_log_->log_span("pdf.link", std::nullopt, ms);

@@ -14,6 +14,8 @@
 #include "pdf/pdf_color.h"
 #include "pdf/pdf_format.h"
 #include "pdf/resource_keys.h"
+#include "trace/event_log.h"
+#include "trace/json_line.h"
 
 namespace qm::pdf {
 
@@ -42,8 +44,7 @@ std::uint16_t alpha_per_mille(float alpha) { return opacity_per_mille(std::min(a
 
 void PdfDocumentWriter::report_known_loss(std::string_view code, std::string_view detail) {
     if (!jit_log_ || !known_losses_reported_.emplace(code).second) return;
-    jit_log_->write_line(R"({"type":"jit.known_loss","code":")" + trace::escape_json_string(code) + R"(","detail":")" +
-                         trace::escape_json_string(detail) + "\"}");
+    jit_log_->write_line(trace::JsonLine("jit.known_loss").text("code", code).text("detail", detail).finish());
     std::string counter = "jit.known_loss.";
     for (char c : code) counter.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
     jit_log_->add_count(counter, 1);
@@ -121,10 +122,10 @@ WriterResult<Unit> PdfDocumentWriter::write_draw_image(ContentState& state, cons
         // The counter puts the miss into the operation's debug summary.
         if (jit_log_) {
             jit_log_->add_count("pdf.image.missing", 1);
-            jit_log_->write_line(R"({"type":"pdf.image.missing","source":")" + trace::escape_json_string(key) +
-                                 (command.source_clip ? std::string("\"}")
-                                                      : R"(","cwd":")" +
-                                                            trace::escape_json_string(current_directory_text()) + "\"}"));
+            trace::JsonLine line("pdf.image.missing");
+            line.text("source", key);
+            if (!command.source_clip) line.text("cwd", current_directory_text());
+            jit_log_->write_line(line.finish());
         }
         state.content += format_fill_color(state.fill, options_.cmyk_output());
         return Unit{};

@@ -11,6 +11,8 @@
 #include "pdf/pdf_format.h"
 #include "pdf/shaped_text.h"
 #include "pdf/winansi.h"
+#include "trace/event_log.h"
+#include "trace/json_line.h"
 
 namespace qm::pdf {
 
@@ -27,8 +29,6 @@ std::uint32_t object_count(FontKind kind) {
     }
     QM_PANIC("unknown font kind");
 }
-
-std::string json_string(std::string_view text) { return "\"" + trace::escape_json_string(text) + "\""; }
 
 canvas::Pt milli_sum(canvas::Pt a, canvas::Pt b) {
     return canvas::pt_from_milli(static_cast<i128>(canvas::pt_to_milli(a)) + canvas::pt_to_milli(b));
@@ -165,20 +165,29 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
 void PdfDocumentWriter::report_winansi_events(std::string_view font_name, std::string_view text, std::uint32_t lossy,
                                               std::uint32_t fallback, bool flat) {
     if (!jit_log_ || (lossy == 0 && fallback == 0)) return;
-    const std::string font = json_string(font_name);
-    const std::string sample = json_string(truncate_with_ellipsis(text, kEventSampleCharacters));
+    const std::string sample = truncate_with_ellipsis(text, kEventSampleCharacters);
     if (lossy > 0) {
-        jit_log_->write_line(R"({"type":"pdf.winansi.lossy","font":)" + font + R"(,"replaced":)" +
-                             std::to_string(lossy) + R"(,"sample":)" + sample + "}");
+        jit_log_->write_line(trace::JsonLine("pdf.winansi.lossy")
+                                 .text("font", font_name)
+                                 .number("replaced", lossy)
+                                 .text("sample", sample)
+                                 .finish());
         jit_log_->add_count("pdf.winansi.lossy", lossy);
     }
     if (fallback > 0) {
-        jit_log_->write_line(R"({"type":"pdf.winansi.fallback","font":)" + font + R"(,"fallbacks":)" +
-                             std::to_string(fallback) + R"(,"sample":)" + sample + "}");
+        jit_log_->write_line(trace::JsonLine("pdf.winansi.fallback")
+                                 .text("font", font_name)
+                                 .number("fallbacks", fallback)
+                                 .text("sample", sample)
+                                 .finish());
         jit_log_->add_count("pdf.winansi.fallback", fallback);
         if (flat) {
-            jit_log_->write_line(R"({"type":"jit.known_loss","code":"FONT_FALLBACK_USED","font":)" + font +
-                                 R"(,"fallbacks":)" + std::to_string(fallback) + R"(,"sample":)" + sample + "}");
+            jit_log_->write_line(trace::JsonLine("jit.known_loss")
+                                     .text("code", "FONT_FALLBACK_USED")
+                                     .text("font", font_name)
+                                     .number("fallbacks", fallback)
+                                     .text("sample", sample)
+                                     .finish());
             jit_log_->add_count("jit.known_loss.font_fallback_used", fallback);
         }
     }

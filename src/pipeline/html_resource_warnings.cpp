@@ -10,6 +10,8 @@
 #include "html/dom.h"
 #include "html/dom_query.h"
 #include "html/tokenizer.h"
+#include "trace/event_log.h"
+#include "trace/json_line.h"
 
 namespace qm::pipeline {
 namespace {
@@ -129,18 +131,12 @@ std::string html_asset_warning_text(std::size_t doc_id, const HtmlAssetWarning& 
 }
 
 std::string html_asset_warning_event(std::size_t doc_id, const HtmlAssetWarning& warning) {
-    std::string line = R"({"type":"jit.html_asset_warning","doc_id":)" + std::to_string(doc_id);
-    line += R"(,"kind":")" + trace::escape_json_string(warning.kind);
-    line += R"(","message":")" + trace::escape_json_string(warning.message);
-    line += R"(","details":[)";
-    for (std::size_t i = 0; i < warning.details.size(); ++i) {
-        if (i > 0) line += ',';
-        line += '"';
-        line += trace::escape_json_string(warning.details[i]);
-        line += '"';
-    }
-    line += "]}";
-    return line;
+    return trace::JsonLine("jit.html_asset_warning")
+        .number("doc_id", doc_id)
+        .text("kind", warning.kind)
+        .text("message", warning.message)
+        .raw("details", trace::json_string_array(warning.details))
+        .finish();
 }
 
 void check_html_resources(trace::EventLog* jit_log, std::size_t doc_id, std::string_view html_text) {

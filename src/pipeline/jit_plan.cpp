@@ -8,6 +8,8 @@
 #include "base/panic.h"
 #include "canvas/page_info.h"
 #include "pipeline/drawing_bbox.h"
+#include "trace/event_log.h"
+#include "trace/json_line.h"
 
 namespace qm::pipeline {
 
@@ -22,14 +24,8 @@ constexpr std::size_t kMaxLoggedTexts = 200;
 std::string number(Pt p) { return trace::format_milliseconds(static_cast<double>(canvas::pt_to_f32(p))); }
 std::string number(float f) { return trace::format_milliseconds(static_cast<double>(f)); }
 
-void append_quoted(std::string& out, std::string_view text) {
-    out += '"';
-    out += trace::escape_json_string(text);
-    out += '"';
-}
-
-void append_size(std::string& out, canvas::Size size) {
-    out += R"({"w":)" + number(size.width) + R"(,"h":)" + number(size.height) + "}";
+std::string size_object(canvas::Size size) {
+    return trace::JsonLine().raw("w", number(size.width)).raw("h", number(size.height)).finish();
 }
 
 std::string_view layer_name(JitLayer layer) {
@@ -41,41 +37,29 @@ std::string_view layer_name(JitLayer layer) {
     return "content";
 }
 
-void append_value(std::string& out, const paginate::PageTotalValue& value) {
+std::string value_object(const paginate::PageTotalValue& value) {
     if (const auto* every = std::get_if<paginate::EveryTotal>(&value)) {
-        out += R"({"every":[)";
         const std::size_t shown = std::min(every->texts.size(), kMaxLoggedTexts);
-        for (std::size_t i = 0; i < shown; ++i) {
-            if (i > 0) out += ',';
-            append_quoted(out, every->texts[i]);
-        }
-        out += ']';
-        if (every->texts.size() > kMaxLoggedTexts) {
-            out += R"(,"truncated":true,"total":)" + std::to_string(every->texts.size());
-        }
-        out += '}';
-    } else if (const auto* count = std::get_if<paginate::CountTotal>(&value)) {
-        out += R"({"count":)" + std::to_string(count->count) + "}";
-    } else {
-        const auto& sum = std::get<paginate::SumTotal>(value);
-        out += R"({"sum":)" + std::to_string(sum.value) + R"(,"scale":)" + std::to_string(sum.scale) + "}";
+        trace::JsonLine out;
+        out.raw("every", trace::json_string_array(std::span<const std::string>(every->texts.data(), shown)));
+        if (every->texts.size() > kMaxLoggedTexts) out.boolean("truncated", true).number("total", every->texts.size());
+        return out.finish();
     }
+    if (const auto* count = std::get_if<paginate::CountTotal>(&value))
+        return trace::JsonLine().number("count", count->count).finish();
+    const auto& sum = std::get<paginate::SumTotal>(value);
+    return trace::JsonLine().number("sum", sum.value).number("scale", sum.scale).finish();
 }
 
 // Keys in byte order, so the line does not depend on the map's hashing.
-void append_data(std::string& out, const paginate::PageTotals& data) {
+std::string data_object(const paginate::PageTotals& data) {
     std::vector<const std::string*> keys;
     keys.reserve(data.size());
     for (const auto& entry : data) keys.push_back(&entry.first);
     std::sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
-    out += '{';
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (i > 0) out += ',';
-        append_quoted(out, *keys[i]);
-        out += ':';
-        append_value(out, data.at(*keys[i]));
-    }
-    out += '}';
+    trace::JsonLine out;
+    for (const std::string* key : keys) out.raw(*key, value_object(data.at(*key)));
+    return out.finish();
 }
 
 // The union of the page's placement boxes in single precision; "null" without placements.
@@ -93,54 +77,64 @@ std::string page_bounds(const JitPlanPage& page) {
         min_x = nan_min(min_x, x), min_y = nan_min(min_y, y);
         max_x = nan_max(max_x, right), max_y = nan_max(max_y, bottom);
     }
-    return R"({"x":)" + number(min_x) + R"(,"y":)" + number(min_y) + R"(,"w":)" +
-           number(nan_max(max_x - min_x, 0.0f)) + R"(,"h":)" + number(nan_max(max_y - min_y, 0.0f)) + "}";
+    return trace::JsonLine()
+        .raw("x", number(min_x))
+        .raw("y", number(min_y))
+        .raw("w", number(nan_max(max_x - min_x, 0.0f)))
+        .raw("h", number(nan_max(max_y - min_y, 0.0f)))
+        .finish();
 }
 
 std::size_t list_count(const std::vector<CommandList>* lists) { return lists != nullptr ? lists->size() : 0; }
 
 void write_plan_lines(trace::EventLog& log, const JitPlan& plan, JitLayerLists layers, bool page_data_given) {
-    std::string line = R"({"type":"jit.plan","doc_id":)" + std::to_string(plan.doc_id) +
-                       R"(,"pages":)" + std::to_string(plan.pages.size()) +
-                       R"(,"paintables":)" + std::to_string(plan.paintables.size()) +
-                       R"(,"overlay_pages":)" + std::to_string(list_count(layers.overlay)) +
-                       R"(,"background_pages":)" + std::to_string(list_count(layers.background)) +
-                       R"(,"page_data":)" + (page_data_given ? "true" : "false") + R"(,"page_bounds":[)";
-    for (std::size_t i = 0; i < plan.pages.size(); ++i) {
-        if (i > 0) line += ',';
-        line += page_bounds(plan.pages[i]);
-    }
-    line += "]}";
-    log.write_line(line);
+    std::vector<std::string> bounds;
+    bounds.reserve(plan.pages.size());
+    for (const JitPlanPage& page : plan.pages) bounds.push_back(page_bounds(page));
+    log.write_line(trace::JsonLine("jit.plan")
+                       .number("doc_id", plan.doc_id)
+                       .number("pages", plan.pages.size())
+                       .number("paintables", plan.paintables.size())
+                       .number("overlay_pages", list_count(layers.overlay))
+                       .number("background_pages", list_count(layers.background))
+                       .boolean("page_data", page_data_given)
+                       .raw("page_bounds", trace::json_array(bounds))
+                       .finish());
 
-    line = R"({"type":"jit.docplan","doc_id":)" + std::to_string(plan.doc_id) + R"(,"page_size":)";
-    append_size(line, plan.page_size);
-    // The font-use table stays empty until text is compiled per font.
-    line += R"(,"page_count":)" + std::to_string(plan.pages.size()) + R"(,"font_use":0,"pages":[)";
-    for (std::size_t i = 0; i < plan.pages.size(); ++i) {
-        const JitPlanPage& page = plan.pages[i];
-        if (i > 0) line += ',';
-        line += R"({"n":)" + std::to_string(page.n) + R"(,"page_count":)" + std::to_string(page.page_count) +
-                R"(,"page_size":)";
-        append_size(line, page.size);
-        line += R"(,"placements":[)";
-        for (std::size_t j = 0; j < page.placements.size(); ++j) {
-            const JitPlacement& placement = page.placements[j];
-            if (j > 0) line += ',';
-            line += R"({"id":)" + std::to_string(placement.paintable) + R"(,"layer":")";
-            line += layer_name(placement.layer);
-            line += R"(","bbox":{"x":)" + number(placement.box.x) + R"(,"y":)" + number(placement.box.y) +
-                    R"(,"w":)" + number(placement.box.width) + R"(,"h":)" + number(placement.box.height) + "}}";
+    std::vector<std::string> pages;
+    pages.reserve(plan.pages.size());
+    for (const JitPlanPage& page : plan.pages) {
+        std::vector<std::string> placements;
+        placements.reserve(page.placements.size());
+        for (const JitPlacement& placement : page.placements) {
+            const std::string bbox = trace::JsonLine()
+                                         .raw("x", number(placement.box.x))
+                                         .raw("y", number(placement.box.y))
+                                         .raw("w", number(placement.box.width))
+                                         .raw("h", number(placement.box.height))
+                                         .finish();
+            placements.push_back(trace::JsonLine()
+                                     .number("id", placement.paintable)
+                                     .text("layer", layer_name(placement.layer))
+                                     .raw("bbox", bbox)
+                                     .finish());
         }
-        line += ']';
-        if (page.data) {
-            line += R"(,"data":)";
-            append_data(line, *page.data);
-        }
-        line += '}';
+        trace::JsonLine entry;
+        entry.number("n", page.n)
+            .number("page_count", page.page_count)
+            .raw("page_size", size_object(page.size))
+            .raw("placements", trace::json_array(placements));
+        if (page.data) entry.raw("data", data_object(*page.data));
+        pages.push_back(entry.finish());
     }
-    line += "]}";
-    log.write_line(line);
+    // The font-use table stays empty until text is compiled per font.
+    log.write_line(trace::JsonLine("jit.docplan")
+                       .number("doc_id", plan.doc_id)
+                       .raw("page_size", size_object(plan.page_size))
+                       .number("page_count", plan.pages.size())
+                       .number("font_use", 0)
+                       .raw("pages", trace::json_array(pages))
+                       .finish());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "paginate/pagination.h"
 #include "story/story_builder.h"
 #include "trace/event_log.h"
+#include "trace/json_line.h"
 
 namespace qm::pipeline {
 
@@ -199,13 +200,16 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
 
     const double elapsed_ms = ms_since(start);
     if (trace::EventLog* jit = engine.built.jit_log.get()) {
-        jit->write_line(std::string(R"({"type":"jit.layout_strategy","doc_id":)") + std::to_string(doc_id) +
-                        R"(,"strategy":")" + (lazy ? "lazy" : "eager") + R"(","pass_limit":)" +
-                        std::to_string(pass_limit) + R"(,"passes":)" + std::to_string(passes.passes) +
-                        R"(,"converged":)" + (passes.converged ? "true" : "false") + R"(,"budget_ms":)" +
-                        trace::format_milliseconds(settings.layout_budget_ms) + R"(,"elapsed_ms":)" +
-                        trace::format_milliseconds(elapsed_ms) + R"(,"budget_hit":)" +
-                        (passes.budget_hit ? "true" : "false") + "}");
+        jit->write_line(trace::JsonLine("jit.layout_strategy")
+                            .number("doc_id", doc_id)
+                            .text("strategy", lazy ? "lazy" : "eager")
+                            .number("pass_limit", pass_limit)
+                            .number("passes", passes.passes)
+                            .boolean("converged", passes.converged)
+                            .milliseconds("budget_ms", settings.layout_budget_ms)
+                            .milliseconds("elapsed_ms", elapsed_ms)
+                            .boolean("budget_hit", passes.budget_hit)
+                            .finish());
         jit->add_count("jit.layout.strategy", 1);
         if (lazy && !passes.converged) jit->add_count("jit.known_loss.lazy_layout_no_convergence", 1);
     }

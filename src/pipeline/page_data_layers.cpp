@@ -9,6 +9,7 @@
 #include "pipeline/layout_stage.h"
 #include "pipeline/watermark_layer.h"
 #include "trace/event_log.h"
+#include "trace/json_line.h"
 
 namespace qm::pipeline {
 
@@ -57,8 +58,11 @@ PageLayers add_page_data_layers(const engine::PdfEngine& engine, const canvas::D
         std::vector<CommandList> drawn = build_page_overlays(engine, document, styles, page_data, glyph_report, assets);
         if (drawn.size() == lists.size()) lists = std::move(drawn);
         if (trace::EventLog* jit = engine.built.jit_log.get(); jit != nullptr && watermark_falls_back) {
-            jit->write_line(
-                R"({"type":"jit.watermark","layer":"background","fallback":"overlay","reason":"body_background"})");
+            jit->write_line(trace::JsonLine("jit.watermark")
+                                .text("layer", "background")
+                                .text("fallback", "overlay")
+                                .text("reason", "body_background")
+                                .finish());
         }
     }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "trace/event_log.h"
+#include "trace/json_line.h"
 
 namespace qm::pipeline {
 
@@ -56,9 +57,11 @@ void write_jit_paint_lines(const engine::PdfEngine& engine, std::uint32_t doc_id
     trace::EventLog* jit = engine.built.jit_log.get();
     if (jit == nullptr) return;
     for (std::size_t i = 0; i < replayed.pages.size(); ++i) {
-        jit->write_line(R"({"type":"jit.paint","doc_id":)" + std::to_string(doc_id) + R"(,"page":)" +
-                        std::to_string(i + 1) + R"(,"commands":)" + std::to_string(replayed.pages[i].commands.size()) +
-                        "}");
+        jit->write_line(trace::JsonLine("jit.paint")
+                            .number("doc_id", doc_id)
+                            .number("page", i + 1)
+                            .number("commands", replayed.pages[i].commands.size())
+                            .finish());
     }
 }
 

@@ -20,6 +20,7 @@
 #include "style/css_event_log.h"
 #include "text/computed_text_style.h"
 #include "trace/event_log.h"
+#include "trace/json_line.h"
 
 namespace qm::pipeline {
 
@@ -130,17 +131,11 @@ double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::string doc_id_text(std::optional<std::size_t> doc_id) {
-    return doc_id ? std::to_string(*doc_id) : std::string("null");
-}
-
 std::string length_text(canvas::Pt length) { return format_fixed_f32(canvas::pt_to_f32(length), 3); }
 
 std::string size_object(engine::PageSize size) {
-    return R"({"w":)" + length_text(size.width) + R"(,"h":)" + length_text(size.height) + "}";
+    return trace::JsonLine().raw("w", length_text(size.width)).raw("h", length_text(size.height)).finish();
 }
-
-const char* bool_text(bool value) { return value ? "true" : "false"; }
 
 css::PageStyle& all_pages(css::PageRules& rules) { return rules.styles[static_cast<std::size_t>(css::PagePseudo::None)]; }
 
@@ -190,9 +185,12 @@ void write_cache_hit(const engine::BuiltEngine& built, std::optional<std::size_t
                      Clock::time_point start) {
     const double ms = ms_since(start);
     if (built.jit_log) {
-        built.jit_log->write_line(R"({"type":"jit.css","doc_id":)" + doc_id_text(doc_id) + R"(,"css_ms":)" +
-                                  trace::format_milliseconds(ms) + R"(,"bytes":)" + std::to_string(css_bytes) +
-                                  R"(,"cache_hit":true})");
+        built.jit_log->write_line(trace::JsonLine("jit.css")
+                                      .number_or_null("doc_id", doc_id)
+                                      .milliseconds("css_ms", ms)
+                                      .number("bytes", css_bytes)
+                                      .boolean("cache_hit", true)
+                                      .finish());
     }
     if (built.perf_log) {
         built.perf_log->log_span("css.cache_lookup", doc_id, ms);
@@ -204,8 +202,11 @@ void write_cache_miss(const engine::BuiltEngine& built, std::optional<std::size_
                       Clock::time_point start) {
     const double ms = ms_since(start);
     if (built.jit_log) {
-        built.jit_log->write_line(R"({"type":"jit.css","doc_id":)" + doc_id_text(doc_id) + R"(,"css_ms":)" +
-                                  trace::format_milliseconds(ms) + R"(,"bytes":)" + std::to_string(composed_bytes) + "}");
+        built.jit_log->write_line(trace::JsonLine("jit.css")
+                                      .number_or_null("doc_id", doc_id)
+                                      .milliseconds("css_ms", ms)
+                                      .number("bytes", composed_bytes)
+                                      .finish());
     }
     if (built.perf_log) {
         built.perf_log->log_span("css.parse", doc_id, ms);
@@ -228,9 +229,12 @@ void settle_page_box(const engine::PdfEngine& engine, std::optional<std::size_t>
 
     if (size_present && lock_page_size && jit != nullptr) {
         const engine::PageSize css_size{base.size->first, base.size->second};
-        jit->write_line(R"({"type":"jit.known_loss","doc_id":)" + doc_id_text(doc_id) +
-                        R"(,"code":"PAGE_SIZE_OVERRIDDEN","runtime":)" + size_object(setup.page_size) + R"(,"css":)" +
-                        size_object(css_size) + "}");
+        jit->write_line(trace::JsonLine("jit.known_loss")
+                            .number_or_null("doc_id", doc_id)
+                            .text("code", "PAGE_SIZE_OVERRIDDEN")
+                            .raw("runtime", size_object(setup.page_size))
+                            .raw("css", size_object(css_size))
+                            .finish());
         jit->add_count("jit.known_loss.page_size_overridden", 1);
     }
     if (margin_present && lock_margins && jit != nullptr) jit->add_count("jit.page_margin.css_overridden", 1);
@@ -255,11 +259,20 @@ void settle_page_box(const engine::PdfEngine& engine, std::optional<std::size_t>
 
     if (jit != nullptr) {
         const engine::PageMargins& m = setup.margins;
-        jit->write_line(R"({"type":"jit.page_setup","doc_id":)" + doc_id_text(doc_id) + R"(,"page_size":)" +
-                        size_object(setup.page_size) + R"(,"margins":{"top":)" + length_text(m.top) + R"(,"right":)" +
-                        length_text(m.right) + R"(,"bottom":)" + length_text(m.bottom) + R"(,"left":)" +
-                        length_text(m.left) + R"(},"css":{"size_present":)" + bool_text(size_present) +
-                        R"(,"margin_present":)" + bool_text(margin_present) + "}}");
+        const std::string margins = trace::JsonLine()
+                                        .raw("top", length_text(m.top))
+                                        .raw("right", length_text(m.right))
+                                        .raw("bottom", length_text(m.bottom))
+                                        .raw("left", length_text(m.left))
+                                        .finish();
+        const std::string css_present =
+            trace::JsonLine().boolean("size_present", size_present).boolean("margin_present", margin_present).finish();
+        jit->write_line(trace::JsonLine("jit.page_setup")
+                            .number_or_null("doc_id", doc_id)
+                            .raw("page_size", size_object(setup.page_size))
+                            .raw("margins", margins)
+                            .raw("css", css_present)
+                            .finish());
     }
 
     // The first page is a right page: its size decides the page size of every template.
@@ -312,12 +325,11 @@ std::shared_ptr<const PreparedDocument> prepare_uncached(const engine::PdfEngine
     std::shared_ptr<const style::CompiledStyles> compiled = style::compile_document_styles(default_rules, rules, compile);
 
     if (built.jit_log) {
-        built.jit_log->write_line(std::string(R"({"type":"css.flags","has_positional_selectors":)") +
-                                  bool_text(compiled->stylesheet.has_positional_selectors) +
-                                  R"(,"has_sibling_selectors":)" + bool_text(compiled->stylesheet.has_sibling_selectors) +
-                                  "}");
-        built.jit_log->write_line(std::string(R"({"type":"css.media.prefer_print","enabled":)") +
-                                  bool_text(prefer_print) + "}");
+        built.jit_log->write_line(trace::JsonLine("css.flags")
+                                      .boolean("has_positional_selectors", compiled->stylesheet.has_positional_selectors)
+                                      .boolean("has_sibling_selectors", compiled->stylesheet.has_sibling_selectors)
+                                      .finish());
+        built.jit_log->write_line(trace::JsonLine("css.media.prefer_print").boolean("enabled", prefer_print).finish());
     }
 
     // The footnote area is read again with the final page size, which media queries may test.

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "trace/json_line.h"
+
 namespace qm::pipeline {
 namespace {
 
@@ -21,14 +23,6 @@ void count_definition(FormCounts& counts, std::string_view resource_id) {
 void count_draw(FormCounts& counts, std::string_view resource_id) {
     ++counts.form_draws;
     if (is_svg_form(resource_id)) ++counts.svg_form_draws;
-}
-
-void append_count(std::string& out, std::string_view key, std::uint64_t value, bool first = false) {
-    if (!first) out += ',';
-    out += '"';
-    out += key;
-    out += "\":";
-    out += std::to_string(value);
 }
 
 }  // namespace
@@ -89,34 +83,32 @@ void summarize_page_commands(trace::EventLog& jit_log, const RenderSummary& summ
     }
     const CompiledOutputCounts compiled = summary.compiled.value_or(CompiledOutputCounts{});
 
-    std::string line = R"({"type":"jit.metrics","doc_id":)";
-    line += std::to_string(summary.doc_id);
-    line += R"(,"mode":")";
-    line += jit_mode_name(summary.jit_mode);
-    line += R"(","pdf_version":")";
-    line += pdf::pdf_version_text(summary.pdf_version);
-    line += R"(","pdf_profile":")";
-    line += pdf::pdf_profile_name(summary.pdf_profile);
-    line += R"(","timing_ms":{"story":)";
-    line += trace::format_milliseconds(summary.timings.story_ms);
-    line += R"(,"layout":)";
-    line += trace::format_milliseconds(summary.timings.layout_ms);
-    line += R"(,"plan":)";
-    line += trace::format_milliseconds(summary.timings.plan_ms);
-    line += R"(,"finalize":)";
-    line += summary.timings.finalize_ms ? trace::format_milliseconds(*summary.timings.finalize_ms) : "null";
-    line += R"(},"counts":{)";
-    append_count(line, "pages", summary.pages.size(), true);
-    append_count(line, "commands", command_count(summary.pages));
-    append_count(line, "overlay_commands", overlay_commands);
-    append_count(line, "form_defs", forms.form_defs);
-    append_count(line, "form_draws", forms.form_draws);
-    append_count(line, "svg_form_defs", forms.svg_form_defs);
-    append_count(line, "svg_form_draws", forms.svg_form_draws);
-    append_count(line, "paintables", compiled.paintables);
-    append_count(line, "placements", compiled.placements);
-    append_count(line, "page_data_entries", summary.page_data_entries);
-    line += "}}";
+    const std::string timings = trace::JsonLine()
+                                    .milliseconds("story", summary.timings.story_ms)
+                                    .milliseconds("layout", summary.timings.layout_ms)
+                                    .milliseconds("plan", summary.timings.plan_ms)
+                                    .milliseconds_or_null("finalize", summary.timings.finalize_ms)
+                                    .finish();
+    const std::string counts = trace::JsonLine()
+                                   .number("pages", summary.pages.size())
+                                   .number("commands", command_count(summary.pages))
+                                   .number("overlay_commands", overlay_commands)
+                                   .number("form_defs", forms.form_defs)
+                                   .number("form_draws", forms.form_draws)
+                                   .number("svg_form_defs", forms.svg_form_defs)
+                                   .number("svg_form_draws", forms.svg_form_draws)
+                                   .number("paintables", compiled.paintables)
+                                   .number("placements", compiled.placements)
+                                   .number("page_data_entries", summary.page_data_entries)
+                                   .finish();
+    const std::string line = trace::JsonLine("jit.metrics")
+                                 .number("doc_id", summary.doc_id)
+                                 .text("mode", jit_mode_name(summary.jit_mode))
+                                 .text("pdf_version", pdf::pdf_version_text(summary.pdf_version))
+                                 .text("pdf_profile", pdf::pdf_profile_name(summary.pdf_profile))
+                                 .raw("timing_ms", timings)
+                                 .raw("counts", counts)
+                                 .finish();
     jit_log.write_line(line);
 }
 
@@ -131,19 +123,10 @@ void write_debug_summary(trace::EventLog* jit_log, std::string_view context) {
     if (!drained) return;
     std::sort(entries.begin(), entries.end());
 
-    std::string line = R"({"type":"debug.summary","context":")";
-    line += trace::escape_json_string(context);
-    line += R"(","counts":{)";
-    bool first = true;
-    for (const auto& [name, value] : entries) {
-        if (!first) line += ',';
-        first = false;
-        line += '"';
-        line += trace::escape_json_string(name);
-        line += "\":";
-        line += std::to_string(value);
-    }
-    line += "}}";
+    trace::JsonLine counts;
+    for (const auto& [name, value] : entries) counts.number(name, value);
+    const std::string line =
+        trace::JsonLine("debug.summary").text("context", context).raw("counts", counts.finish()).finish();
     jit_log->write_line(line);
 }
 

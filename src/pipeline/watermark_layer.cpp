@@ -12,6 +12,7 @@
 #include "pipeline/layout_stage.h"
 #include "pipeline/page_layers.h"
 #include "trace/event_log.h"
+#include "trace/json_line.h"
 
 namespace qm::pipeline {
 
@@ -55,7 +56,7 @@ void report_missing_image(const engine::PdfEngine& engine, std::string_view refe
     trace::EventLog* jit = engine.built.jit_log.get();
     if (jit == nullptr) return;
     jit->add_count("watermark.image.missing", 1);
-    jit->write_line(R"({"type":"watermark.image.missing","source":")" + trace::escape_json_string(reference) + "\"}");
+    jit->write_line(trace::JsonLine("watermark.image.missing").text("source", reference).finish());
 }
 
 WatermarkDrawing html_drawing(std::string form_id, canvas::Size page, CommandList commands) {

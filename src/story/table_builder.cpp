@@ -26,6 +26,7 @@
 #include "story/text_runs.h"
 #include "style/container_fields.h"
 #include "trace/event_log.h"
+#include "trace/json_line.h"
 
 namespace qm::story {
 namespace {
@@ -171,11 +172,6 @@ std::string header_scope(const html::NodeRef& cell) {
 
 std::optional<canvas::Color> background_colour(const ComputedStyle& style) {
     return style.background_color_source ? style.background_color_source : style.background;
-}
-
-// The JSON text of one event line member.
-std::string json_member(std::string_view key, std::uint64_t value) {
-    return "\"" + std::string(key) + "\":" + std::to_string(value);
 }
 
 // Row and cell styles shared by alike elements of one row group; a few variants (striped rows,
@@ -534,10 +530,12 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
     style::set_container_fields(info, style);
     timings_.row_style += ms_since(started);
 
-    write_event(std::string(R"({"type":"table.row","kind":")") +
-                (planned.section == Section::Header ? "header" : "body") + "\"," + json_member("row_index", row_index) +
-                "," + json_member("child_index", planned.child_index) + "," +
-                json_member("child_count", planned.child_count) + "}");
+    write_event(trace::JsonLine("table.row")
+                    .text("kind", planned.section == Section::Header ? "header" : "body")
+                    .number("row_index", row_index)
+                    .number("child_index", planned.child_index)
+                    .number("child_count", planned.child_count)
+                    .finish());
 
     const Pt row_height = is_definite(style.height) ? canvas::pt_max(css::resolve_length_to_pt(style.height, Pt{},
                                                                                               Pt{style.font_size},
@@ -742,8 +740,11 @@ layout::TableFlowable TableBuilder::build() {
     std::uint64_t header_count = 0;
     for (const PlannedRow& planned : plan_) header_count += planned.section == Section::Header ? 1 : 0;
     const std::uint64_t other_count = plan_.size() - header_count;
-    write_event(std::string(R"({"type":"table.rows",)") + json_member("total", plan_.size()) + "," +
-                json_member("header", header_count) + "," + json_member("body", other_count) + "}");
+    write_event(trace::JsonLine("table.rows")
+                    .number("total", plan_.size())
+                    .number("header", header_count)
+                    .number("body", other_count)
+                    .finish());
     second_walk();
 
     std::uint64_t header_index = 0;

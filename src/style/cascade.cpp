@@ -23,6 +23,7 @@
 #include "style/value_texts.h"
 #include "style/var_resolvers.h"
 #include "trace/event_log.h"
+#include "trace/json_line.h"
 
 namespace qm::style {
 
@@ -296,15 +297,6 @@ private:
     bool marker_content_declared_ = false;
 };
 
-std::string json_string_array(const std::vector<std::string>& texts) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i != 0) out += ',';
-        out += json_string(texts[i]);
-    }
-    return out + "]";
-}
-
 std::string node_label(const ElementInfo& element, std::span<const ElementInfo> ancestors) {
     std::string label;
     for (const ElementInfo& ancestor : ancestors) label += element_label(ancestor) + " > ";
@@ -421,8 +413,10 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
     if (log != nullptr && !normal.empty()) {
         std::vector<std::string> selectors;
         for (const CompiledStyleRule* rule : normal) selectors.push_back(rule->selector_text);
-        log->write_line("{\"type\":\"css.match\",\"node\":" + json_string(label) + ",\"selectors\":" +
-                        json_string_array(selectors) + "}");
+        log->write_line(trace::JsonLine("css.match")
+                            .text("node", label)
+                            .raw("selectors", trace::json_string_array(selectors))
+                            .finish());
     }
     cascade.apply_rules(normal, false);
     const DeclarationBlocks inline_decls = inline_blocks(context, inline_style, label);
@@ -436,9 +430,11 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
     if (log != nullptr) unresolved = unresolved_texts(cascade.style(), context);
     cascade.finish(root);
     if (log != nullptr)
-        log->write_line("{\"type\":\"css.computed\",\"node\":" + json_string(label) + ",\"style\":" +
-                        write_style_signature(cascade.style()) + ",\"vars_unresolved\":" + json_string_array(unresolved) +
-                        "}");
+        log->write_line(trace::JsonLine("css.computed")
+                            .text("node", label)
+                            .raw("style", write_style_signature(cascade.style()))
+                            .raw("vars_unresolved", trace::json_string_array(unresolved))
+                            .finish());
     return std::move(cascade.style());
 }
 

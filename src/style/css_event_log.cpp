@@ -3,15 +3,18 @@
 #include <string>
 
 #include "css/scanner.h"
-#include "style/value_texts.h"
+#include "trace/json_line.h"
 
 namespace qm::style {
 
 namespace {
 
 std::string parse_error_line(const css::CssSyntaxError& error, bool recovered) {
-    return std::string("{\"type\":\"css.parse_error\",\"recovered\":") + (recovered ? "true" : "false") +
-           ",\"message\":" + json_string(error.message) + ",\"offset\":" + std::to_string(error.offset) + "}";
+    return trace::JsonLine("css.parse_error")
+        .boolean("recovered", recovered)
+        .text("message", error.message)
+        .number("offset", error.offset)
+        .finish();
 }
 
 }  // namespace
@@ -30,8 +33,8 @@ void EventLogCssSink::syntax_error_recovered(const css::CssSyntaxError& error) {
 
 void EventLogCssSink::font_source_failed(std::string_view source, std::string_view message) {
     log_.add_count("css.font_face.sources_failed", 1);
-    log_.write_line("{\"type\":\"css.font_face.source_failed\",\"source\":" + json_string(source) +
-                    ",\"message\":" + json_string(message) + "}");
+    log_.write_line(
+        trace::JsonLine("css.font_face.source_failed").text("source", source).text("message", message).finish());
 }
 
 }  // namespace qm::style

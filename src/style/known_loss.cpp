@@ -12,17 +12,10 @@
 #include "style/setters_box.h"
 #include "style/setters_effects.h"
 #include "trace/event_log.h"
+#include "trace/json_line.h"
 
 namespace qm::style {
 namespace {
-
-void append_field(std::string& out, std::string_view key, std::string_view value) {
-    out += out.size() > 1 ? ",\"" : "\"";
-    out += key;
-    out += "\":\"";
-    out += trace::escape_json_string(value);
-    out += '"';
-}
 
 // The reason a display value is mapped onto another layout mode, or empty when it is not.
 std::string_view display_reason(std::string_view requested) {
@@ -91,23 +84,17 @@ std::string_view known_loss_counter(KnownLossCode code) {
 }
 
 std::string known_loss_json(const KnownLoss& loss) {
-    std::string out = "{";
-    append_field(out, "type", "jit.known_loss");
-    append_field(out, "code", known_loss_code_name(loss.code));
-    append_field(out, "property", loss.property);
+    trace::JsonLine out("jit.known_loss");
+    out.text("code", known_loss_code_name(loss.code)).text("property", loss.property);
     switch (loss.code) {
         case KnownLossCode::LayoutModeNormalized:
-            append_field(out, "requested", loss.requested);
-            append_field(out, "applied", loss.applied);
-            append_field(out, "reason", loss.reason);
+            out.text("requested", loss.requested).text("applied", loss.applied).text("reason", loss.reason);
             break;
-        case KnownLossCode::FiltersEffectsFallback: append_field(out, "fallback", "effect-ignored"); break;
-        case KnownLossCode::ConicGradientFallback: append_field(out, "fallback", "gradient-ignored"); break;
+        case KnownLossCode::FiltersEffectsFallback: out.text("fallback", "effect-ignored"); break;
+        case KnownLossCode::ConicGradientFallback: out.text("fallback", "gradient-ignored"); break;
         case KnownLossCode::DeclarationParsedNoEffect: break;
     }
-    append_field(out, "selector", loss.selector);
-    out += '}';
-    return out;
+    return out.text("selector", loss.selector).finish();
 }
 
 void EventLogKnownLossSink::add_count(std::string_view key, std::uint64_t amount) { log_.add_count(key, amount); }

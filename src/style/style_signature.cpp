@@ -9,6 +9,7 @@
 #include "css/value_length.h"
 #include "style/effect_texts.h"
 #include "style/value_texts.h"
+#include "trace/json_line.h"
 
 namespace qm::style {
 
@@ -339,80 +340,63 @@ std::string count_text(const Cow<std::vector<T>>& list) {
     return std::to_string(list.value_or_default().size());
 }
 
-// Members in order; each a quoted key, a colon and the JSON value.
-class Members {
-public:
-    void raw(std::string_view key, const std::string& json) {
-        if (!text_.empty()) text_ += ',';
-        text_ += '"';
-        text_ += key;
-        text_ += "\":";
-        text_ += json;
-    }
-    void quoted(std::string_view key, std::string_view value) { raw(key, json_string(value)); }
-    std::string finish() && { return "{" + std::move(text_) + "}"; }
-
-private:
-    std::string text_;
-};
-
 }  // namespace
 
 std::string write_style_signature(const ComputedStyle& s) {
-    Members m;
+    trace::JsonLine m;
     const Pt font_size{s.font_size};
-    m.quoted("display", name_of(s.display, kDisplayNames));
-    m.quoted("visibility", name_of(s.visibility, kVisibilityNames));
-    m.quoted("position", name_of(s.position, kPositionNames));
-    m.quoted("font_name", s.font_name ? std::string_view(*s.font_name) : std::string_view());
+    m.text("display", name_of(s.display, kDisplayNames));
+    m.text("visibility", name_of(s.visibility, kVisibilityNames));
+    m.text("position", name_of(s.position, kPositionNames));
+    m.text("font_name", s.font_name ? std::string_view(*s.font_name) : std::string_view());
     m.raw("font_size", i32f32_text(s.font_size));
     m.raw("line_height", pt_text(css::line_height_to_pt(s.line_height, font_size), 3));
     m.raw("font_weight", std::to_string(s.font_weight));
-    m.quoted("font_style", font_style_text(s.font_style));
-    m.quoted("text_transform", name_of(s.text_transform, kTextTransformNames));
+    m.text("font_style", font_style_text(s.font_style));
+    m.text("text_transform", name_of(s.text_transform, kTextTransformNames));
     m.raw("letter_spacing", i32f32_text(s.letter_spacing));
     m.raw("word_spacing", i32f32_text(s.word_spacing));
-    m.quoted("tab_size", tab_size_text(s.tab_size));
-    m.quoted("text_indent", css_length_text(s.text_indent));
+    m.text("tab_size", tab_size_text(s.tab_size));
+    m.text("text_indent", css_length_text(s.text_indent));
     m.raw("text_indent_hanging", bool_text(s.text_indent_hanging));
     m.raw("text_indent_each_line", bool_text(s.text_indent_each_line));
-    m.quoted("transform", transform_list_text(s.transform.value_or_default()));
-    m.quoted("transform_origin", css_length_text(s.transform_origin.x) + " " + css_length_text(s.transform_origin.y));
-    m.quoted("text_decoration", decoration_lines_text(s.text_decoration));
-    m.quoted("text_decoration_color", hex_color_text(s.text_decoration_color));
-    m.quoted("text_decoration_thickness", thickness_text(s.text_decoration_thickness));
-    m.quoted("text_decoration_style", name_of(s.text_decoration_style, kDecorationStyleNames));
-    m.quoted("text_underline_offset", s.text_underline_offset ? css_length_text(*s.text_underline_offset) : "auto");
-    m.quoted("text_underline_position", underline_position_text(s.text_underline_position));
-    m.quoted("text_shadow", text_shadow_text(s.text_shadow.value_or_default()));
-    m.quoted("text_overflow", name_of(s.text_overflow, kTextOverflowNames));
-    m.quoted("word_break", name_of(s.word_break, kWordBreakNames));
-    m.quoted("overflow_wrap", name_of(s.overflow_wrap, kOverflowWrapNames));
-    m.quoted("line_break", name_of(s.line_break, kLineBreakNames));
-    m.quoted("object_fit", name_of(s.object_fit, kObjectFitNames));
-    m.quoted("object_position", position_component_text(s.object_position.x, "left", "right") + " " +
+    m.text("transform", transform_list_text(s.transform.value_or_default()));
+    m.text("transform_origin", css_length_text(s.transform_origin.x) + " " + css_length_text(s.transform_origin.y));
+    m.text("text_decoration", decoration_lines_text(s.text_decoration));
+    m.text("text_decoration_color", hex_color_text(s.text_decoration_color));
+    m.text("text_decoration_thickness", thickness_text(s.text_decoration_thickness));
+    m.text("text_decoration_style", name_of(s.text_decoration_style, kDecorationStyleNames));
+    m.text("text_underline_offset", s.text_underline_offset ? css_length_text(*s.text_underline_offset) : "auto");
+    m.text("text_underline_position", underline_position_text(s.text_underline_position));
+    m.text("text_shadow", text_shadow_text(s.text_shadow.value_or_default()));
+    m.text("text_overflow", name_of(s.text_overflow, kTextOverflowNames));
+    m.text("word_break", name_of(s.word_break, kWordBreakNames));
+    m.text("overflow_wrap", name_of(s.overflow_wrap, kOverflowWrapNames));
+    m.text("line_break", name_of(s.line_break, kLineBreakNames));
+    m.text("object_fit", name_of(s.object_fit, kObjectFitNames));
+    m.text("object_position", position_component_text(s.object_position.x, "left", "right") + " " +
                                     position_component_text(s.object_position.y, "top", "bottom"));
-    m.quoted("text_align", name_of(s.text_align, kTextAlignNames));
-    m.quoted("text_align_last", name_of(s.text_align_last, kTextAlignLastNames));
-    m.quoted("text_justify", name_of(s.text_justify, kTextJustifyNames));
-    m.quoted("hyphens", name_of(s.hyphens, kHyphensNames));
-    m.quoted("hyphenate_character", s.hyphenate_character.has_value() ? std::string_view(*s.hyphenate_character) : "auto");
-    m.quoted("direction", name_of(s.direction, kDirectionNames));
-    m.quoted("writing_mode", name_of(s.writing_mode, kWritingModeNames));
-    m.quoted("text_orientation", name_of(s.text_orientation, kTextOrientationNames));
-    m.quoted("vertical_align", vertical_align_text(s.vertical_align));
-    m.quoted("white_space", name_of(s.white_space, kWhiteSpaceNames));
-    m.quoted("text_wrap_mode", name_of(s.text_wrap_mode, kTextWrapModeNames));
-    m.quoted("text_wrap_style", name_of(s.text_wrap_style, kTextWrapStyleNames));
-    m.quoted("list_style_type", name_of(s.list_style_type, kListStyleNames));
+    m.text("text_align", name_of(s.text_align, kTextAlignNames));
+    m.text("text_align_last", name_of(s.text_align_last, kTextAlignLastNames));
+    m.text("text_justify", name_of(s.text_justify, kTextJustifyNames));
+    m.text("hyphens", name_of(s.hyphens, kHyphensNames));
+    m.text("hyphenate_character", s.hyphenate_character.has_value() ? std::string_view(*s.hyphenate_character) : "auto");
+    m.text("direction", name_of(s.direction, kDirectionNames));
+    m.text("writing_mode", name_of(s.writing_mode, kWritingModeNames));
+    m.text("text_orientation", name_of(s.text_orientation, kTextOrientationNames));
+    m.text("vertical_align", vertical_align_text(s.vertical_align));
+    m.text("white_space", name_of(s.white_space, kWhiteSpaceNames));
+    m.text("text_wrap_mode", name_of(s.text_wrap_mode, kTextWrapModeNames));
+    m.text("text_wrap_style", name_of(s.text_wrap_style, kTextWrapStyleNames));
+    m.text("list_style_type", name_of(s.list_style_type, kListStyleNames));
     m.raw("list_style_marker", json_string_or_null(cow_text(s.list_style_marker)));
     m.raw("list_style_symbols",
           nullable(s.list_style_symbols.has_value() ? std::optional(symbols_debug(*s.list_style_symbols)) : std::nullopt));
     m.raw("list_style_image", json_string_or_null(cow_text(s.list_style_image)));
-    m.quoted("list_style_position", name_of(s.list_style_position, kListStylePositionNames));
-    m.quoted("color", hex_color_text(s.color));
+    m.text("list_style_position", name_of(s.list_style_position, kListStylePositionNames));
+    m.text("color", hex_color_text(s.color));
     m.raw("background", nullable(optional_color_text(s.background)));
-    if (s.background_paint.has_value()) m.quoted("background_paint", std::visit(ImageDebug{}, s.background_paint->value));
+    if (s.background_paint.has_value()) m.text("background_paint", std::visit(ImageDebug{}, s.background_paint->value));
     m.raw("background_paint_count", count_text(s.background_layers));
     m.raw("background_size_count", count_text(s.background_sizes));
     m.raw("background_position_count", count_text(s.background_positions));
@@ -430,63 +414,63 @@ std::string write_style_signature(const ComputedStyle& s) {
           nullable(s.backdrop_filter.has_value() ? std::optional(filter_chain_text(*s.backdrop_filter)) : std::nullopt));
     m.raw("will_change_backdrop_root", bool_text(s.will_change_backdrop_root));
     m.raw("mask_backdrop_root", bool_text(s.mask_backdrop_root));
-    m.quoted("mix_blend_mode", name_of(s.mix_blend_mode, kBlendModeNames));
+    m.text("mix_blend_mode", name_of(s.mix_blend_mode, kBlendModeNames));
     m.raw("isolation", bool_text(s.isolation));
     m.raw("opacity", f3(s.opacity));
-    m.quoted("border_width", four_lengths_text(s.border_width));
-    m.quoted("border_style", border_style_text(s.border_style));
+    m.text("border_width", four_lengths_text(s.border_width));
+    m.text("border_style", border_style_text(s.border_style));
     m.raw("border_color", nullable(optional_color_text(s.border_color)));
     m.raw("border_top_color", nullable(optional_color_text(s.border_top_color)));
     m.raw("border_right_color", nullable(optional_color_text(s.border_right_color)));
     m.raw("border_bottom_color", nullable(optional_color_text(s.border_bottom_color)));
     m.raw("border_left_color", nullable(optional_color_text(s.border_left_color)));
-    m.quoted("border_collapse", name_of(s.border_collapse, kBorderCollapseNames));
-    m.quoted("caption_side", name_of(s.caption_side, kCaptionSideNames));
-    m.quoted("border_spacing", css_length_text(s.border_spacing[0]) + " " + css_length_text(s.border_spacing[1]));
-    m.quoted("table_layout", name_of(s.table_layout, kTableLayoutNames));
-    m.quoted("empty_cells", name_of(s.empty_cells, kEmptyCellsNames));
-    m.quoted("border_radius", border_radius_text(s.border_radius));
-    m.quoted("outline_width", css_length_text(s.outline_width));
-    m.quoted("outline_offset", css_length_text(s.outline_offset));
-    m.quoted("outline_style", name_of(s.outline_style, kBorderStyleNames));
-    m.quoted("outline_color", hex_color_text(s.outline_color.value_or(s.color)));
+    m.text("border_collapse", name_of(s.border_collapse, kBorderCollapseNames));
+    m.text("caption_side", name_of(s.caption_side, kCaptionSideNames));
+    m.text("border_spacing", css_length_text(s.border_spacing[0]) + " " + css_length_text(s.border_spacing[1]));
+    m.text("table_layout", name_of(s.table_layout, kTableLayoutNames));
+    m.text("empty_cells", name_of(s.empty_cells, kEmptyCellsNames));
+    m.text("border_radius", border_radius_text(s.border_radius));
+    m.text("outline_width", css_length_text(s.outline_width));
+    m.text("outline_offset", css_length_text(s.outline_offset));
+    m.text("outline_style", name_of(s.outline_style, kBorderStyleNames));
+    m.text("outline_color", hex_color_text(s.outline_color.value_or(s.color)));
     m.raw("outline_visible", bool_text(s.outline_visible));
-    m.quoted("margin", four_lengths_text(s.margin));
-    m.quoted("padding", four_lengths_text(s.padding));
-    m.quoted("width", css_length_text(s.width));
-    m.quoted("max_width", css_length_text(s.max_width));
-    m.quoted("min_width", css_length_text(s.min_width));
-    m.quoted("height", css_length_text(s.height));
-    m.quoted("min_height", css_length_text(s.min_height));
-    m.quoted("max_height", css_length_text(s.max_height));
-    m.quoted("box_sizing", name_of(s.box_sizing, kBoxSizingNames));
-    m.quoted("inset_left", css_length_text(s.inset_left));
-    m.quoted("inset_top", css_length_text(s.inset_top));
-    m.quoted("inset_right", css_length_text(s.inset_right));
-    m.quoted("inset_bottom", css_length_text(s.inset_bottom));
-    m.quoted("row_gap", css_length_text(s.row_gap));
-    m.quoted("gap", css_length_text(s.gap));
+    m.text("margin", four_lengths_text(s.margin));
+    m.text("padding", four_lengths_text(s.padding));
+    m.text("width", css_length_text(s.width));
+    m.text("max_width", css_length_text(s.max_width));
+    m.text("min_width", css_length_text(s.min_width));
+    m.text("height", css_length_text(s.height));
+    m.text("min_height", css_length_text(s.min_height));
+    m.text("max_height", css_length_text(s.max_height));
+    m.text("box_sizing", name_of(s.box_sizing, kBoxSizingNames));
+    m.text("inset_left", css_length_text(s.inset_left));
+    m.text("inset_top", css_length_text(s.inset_top));
+    m.text("inset_right", css_length_text(s.inset_right));
+    m.text("inset_bottom", css_length_text(s.inset_bottom));
+    m.text("row_gap", css_length_text(s.row_gap));
+    m.text("gap", css_length_text(s.gap));
     m.raw("grid_columns", optional_u32_text(s.grid_columns));
     m.raw("grid_rows", optional_u32_text(s.grid_rows));
     m.raw("grid_column_start", optional_u32_text(s.grid_column_start));
     m.raw("grid_row_start", optional_u32_text(s.grid_row_start));
-    m.quoted("flex_direction", name_of(s.flex_direction, kFlexDirectionNames));
-    m.quoted("flex_wrap", name_of(s.flex_wrap, kFlexWrapNames));
-    m.quoted("justify_content", name_of(s.justify_content, kJustifyContentNames));
-    m.quoted("align_items", name_of(s.align_items, kAlignItemsNames));
-    m.quoted("align_self", name_of(s.align_self, kAlignSelfNames));
-    m.quoted("align_content", name_of(s.align_content, kAlignContentNames));
-    m.quoted("flex_basis", css_length_text(s.flex_basis));
+    m.text("flex_direction", name_of(s.flex_direction, kFlexDirectionNames));
+    m.text("flex_wrap", name_of(s.flex_wrap, kFlexWrapNames));
+    m.text("justify_content", name_of(s.justify_content, kJustifyContentNames));
+    m.text("align_items", name_of(s.align_items, kAlignItemsNames));
+    m.text("align_self", name_of(s.align_self, kAlignSelfNames));
+    m.text("align_content", name_of(s.align_content, kAlignContentNames));
+    m.text("flex_basis", css_length_text(s.flex_basis));
     m.raw("order", std::to_string(s.order));
     m.raw("flex_grow", f3(s.flex_grow));
     m.raw("flex_shrink", f3(s.flex_shrink));
-    m.quoted("overflow", name_of(s.overflow, kOverflowNames));
-    m.quoted("break_before", name_of(s.break_before, kBreakNames));
-    m.quoted("break_after", name_of(s.break_after, kBreakNames));
-    m.quoted("break_inside", name_of(s.break_inside, kBreakInsideNames));
+    m.text("overflow", name_of(s.overflow, kOverflowNames));
+    m.text("break_before", name_of(s.break_before, kBreakNames));
+    m.text("break_after", name_of(s.break_after, kBreakNames));
+    m.text("break_inside", name_of(s.break_inside, kBreakInsideNames));
     m.raw("orphans", std::to_string(s.orphans));
     m.raw("widows", std::to_string(s.widows));
-    return std::move(m).finish();
+    return m.finish();
 }
 
 }  // namespace qm::style

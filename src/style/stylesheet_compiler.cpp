@@ -16,6 +16,7 @@
 #include "style/revert_layer.h"
 #include "style/value_texts.h"
 #include "trace/event_log.h"
+#include "trace/json_line.h"
 
 namespace qm::style {
 
@@ -91,13 +92,15 @@ void compile_style_rule(const css::CssRule& rule, CompiledStylesheet& sheet, con
         audit_declarations(rule.declarations, rule.selector_text, losses);
         for (const css::Declaration& d : rule.declarations) {
             if (d.name.size() < 2 || !d.name.starts_with("--")) continue;
-            events.line("{\"type\":\"css.custom\",\"name\":" + json_string(d.name) + ",\"value\":" + json_string(d.value) +
-                        ",\"tokens\":" + json_string(d.value) + "}");
+            events.line(
+                trace::JsonLine("css.custom").text("name", d.name).text("value", d.value).text("tokens", d.value).finish());
         }
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             const bool parsed = selectors[i].has_value();
-            events.line("{\"type\":\"css.rule\",\"selector\":" + json_string(trim_white_space(pieces[i])) +
-                        ",\"parsed\":" + (parsed ? "true" : "false") + "}");
+            events.line(trace::JsonLine("css.rule")
+                            .text("selector", trim_white_space(pieces[i]))
+                            .boolean("parsed", parsed)
+                            .finish());
             if (!parsed) events.count("css.selector_unparsed");
         }
     }

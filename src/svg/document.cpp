@@ -10,6 +10,7 @@
 #include "css/rule_list_parser.h"
 #include "text/paragraph_style.h"
 #include "trace/event_log.h"
+#include "trace/json_line.h"
 #include "svg/cascade.h"
 #include "svg/values.h"
 #include "svg/walk.h"
@@ -187,10 +188,11 @@ SvgStyle root_style(const SvgCompileOptions& options) {
 
 void report_truncation(const SvgCompileOptions& options) {
     if (options.known_loss_log == nullptr) return;
-    std::string line = "{\"type\":\"jit.known_loss\"";
-    if (options.doc_id) line += ",\"doc_id\":" + std::to_string(*options.doc_id);
-    line += ",\"code\":\"SVG_WORK_BUDGET_EXHAUSTED\",\"limit\":" + std::to_string(options.limits.max_work) + "}";
-    options.known_loss_log->write_line(line);
+    options.known_loss_log->write_line(trace::JsonLine("jit.known_loss")
+                                           .number_if_present("doc_id", options.doc_id)
+                                           .text("code", "SVG_WORK_BUDGET_EXHAUSTED")
+                                           .number("limit", options.limits.max_work)
+                                           .finish());
     options.known_loss_log->add_count("jit.known_loss.svg_work_budget_exhausted", 1);
 }
 

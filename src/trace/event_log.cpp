@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/numeric.h"
+#include "trace/json_line.h"
 
 namespace qm::trace {
 namespace {
@@ -48,23 +49,10 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
-void append_uint(std::string& out, std::uint64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
-
 void append_json_string(std::string& out, std::string_view text) {
     out.push_back('"');
     out += escape_json_string(text);
     out.push_back('"');
-}
-
-void append_doc_id(std::string& out, std::optional<std::size_t> doc_id) {
-    if (doc_id)
-        append_uint(out, *doc_id);
-    else
-        out += "null";
 }
 
 template <typename Value>
@@ -197,13 +185,8 @@ bool EventLog::with_counters(const std::function<void(Counters&)>& body) {
 }
 
 void EventLog::log_span(std::string_view name, std::optional<std::size_t> doc_id, double ms) {
-    std::string line = "{\"type\":\"perf.span\",\"name\":";
-    append_json_string(line, name);
-    line += ",\"doc_id\":";
-    append_doc_id(line, doc_id);
-    line += ",\"unit\":\"ms\",\"ms\":";
-    line += format_milliseconds(ms);
-    line += '}';
+    const std::string line =
+        JsonLine("perf.span").text("name", name).number_or_null("doc_id", doc_id).text("unit", "ms").milliseconds("ms", ms).finish();
 
     Guard guard(*this);
     if (poisoned_) return;
@@ -215,18 +198,13 @@ void EventLog::log_span(std::string_view name, std::optional<std::size_t> doc_id
 }
 
 void EventLog::log_counts(std::string_view name, std::optional<std::size_t> doc_id, std::span<const CountPair> counts) {
-    std::string line = "{\"type\":\"perf.counts\",\"name\":";
-    append_json_string(line, name);
-    line += ",\"doc_id\":";
-    append_doc_id(line, doc_id);
-    line += ",\"counts\":{";
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        if (i > 0) line += ',';
-        append_json_string(line, counts[i].name);
-        line += ':';
-        append_uint(line, counts[i].value);
-    }
-    line += "}}";
+    JsonLine counts_object;
+    for (const CountPair& pair : counts) counts_object.number(pair.name, pair.value);
+    const std::string line = JsonLine("perf.counts")
+                                 .text("name", name)
+                                 .number_or_null("doc_id", doc_id)
+                                 .raw("counts", counts_object.finish())
+                                 .finish();
 
     Guard guard(*this);
     if (poisoned_) return;
@@ -249,29 +227,22 @@ void EventLog::write_hot_summary() const {
     for (const auto& [name, total] : largest_first(span_totals_)) {
         const auto found = span_counts_.find(name);
         const std::uint64_t count = found == span_counts_.end() ? 0 : found->second;
-        std::string line = "{\"type\":\"perf.hot.span\",\"rank\":";
-        append_uint(line, ++rank);
-        line += ",\"name\":";
-        append_json_string(line, name);
-        line += ",\"unit\":\"ms\",\"agg\":\"sum\",\"ms\":";
-        line += format_milliseconds(total);
-        line += ",\"count\":";
-        append_uint(line, count);
-        line += ",\"avg_ms\":";
-        line += format_milliseconds(count == 0 ? 0.0 : total / static_cast<double>(count));
-        line += "}\n";
-        (void)summary.write(line);
+        const std::string line = JsonLine("perf.hot.span")
+                                     .number("rank", ++rank)
+                                     .text("name", name)
+                                     .text("unit", "ms")
+                                     .text("agg", "sum")
+                                     .milliseconds("ms", total)
+                                     .number("count", count)
+                                     .milliseconds("avg_ms", count == 0 ? 0.0 : total / static_cast<double>(count))
+                                     .finish();
+        (void)summary.write(line + "\n");
     }
     rank = 0;
     for (const auto& [name, total] : largest_first(count_totals_)) {
-        std::string line = "{\"type\":\"perf.hot.count\",\"rank\":";
-        append_uint(line, ++rank);
-        line += ",\"name\":";
-        append_json_string(line, name);
-        line += ",\"value\":";
-        append_uint(line, total);
-        line += "}\n";
-        (void)summary.write(line);
+        const std::string line =
+            JsonLine("perf.hot.count").number("rank", ++rank).text("name", name).number("value", total).finish();
+        (void)summary.write(line + "\n");
     }
     (void)summary.flush();
 }
