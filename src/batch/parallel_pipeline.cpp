@@ -21,6 +21,7 @@
 #include "pipeline/plan_step.h"
 #include "pipeline/prepared_document.h"
 #include "pipeline/render_pipeline.h"
+#include "trace/json_line.h"
 
 namespace qm::batch {
 
@@ -311,8 +312,10 @@ Result<std::uint64_t, engine::EngineError> run_parallel_pipeline(const engine::P
     if (closed) return make_err(io_error(replay ? "jit batch channel closed unexpectedly" : "receiving on a closed channel"));
 
     if (spill && engine.built.jit_log) {
-        engine.built.jit_log->write_line(R"({"type":"jit.spill","files":)" + std::to_string(spill->files_written()) +
-                                         R"(,"bytes":)" + std::to_string(spill->bytes_written()) + "}");
+        engine.built.jit_log->write_line(trace::JsonLine("jit.spill")
+                                             .number("files", spill->files_written())
+                                             .number("bytes", spill->bytes_written())
+                                             .finish());
     }
     if (!replay && timing_requested()) {
         const std::string line = "[quillmark] parallel pipeline: recv_wait=" + format_pipeline_duration(recv_wait_ns) +

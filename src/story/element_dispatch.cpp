@@ -27,6 +27,7 @@
 #include "story/wrappers.h"
 #include "style/container_fields.h"
 #include "trace/event_log.h"
+#include "trace/json_line.h"
 
 namespace qm::story {
 namespace {
@@ -50,10 +51,12 @@ StoryItems flattened_past_nesting_limit(const html::NodeRef& node, const Compute
     if (env.loss_log() != nullptr && env.first_nesting_loss()) {
         const std::string limit = std::to_string(kMaxElementNesting);
         env.loss_log()->add_count("jit.known_loss.nesting_flattened", 1);
-        env.loss_log()->write_line(R"({"type":"jit.known_loss","code":"NESTING_FLATTENED","element":")" +
-                                   trace::escape_json_string(node->local_name()) + R"(","limit":)" + limit +
-                                   R"(,"message":"elements nested deeper than )" + limit +
-                                   R"( are set as plain text"})");
+        env.loss_log()->write_line(trace::JsonLine("jit.known_loss")
+                                       .text("code", "NESTING_FLATTENED")
+                                       .text("element", node->local_name())
+                                       .number("limit", kMaxElementNesting)
+                                       .text("message", "elements nested deeper than " + limit + " are set as plain text")
+                                       .finish());
     }
     std::string text;
     collect_text_content(node, text);
