@@ -320,11 +320,9 @@ std::vector<std::string> system_font_candidates(std::string_view name) {
 std::optional<SystemFontFile> find_system_font_file(std::string_view family) {
     if (is_path_like(family)) return std::nullopt;
     const std::vector<std::string> candidates = system_font_candidates(family);
-    const std::vector<std::string> dirs = list_system_font_dirs();
-    // Name by name, so that a preferred file in any directory wins over a later fallback name.
-    for (const std::string& candidate : candidates) {
-        if (is_path_like(candidate)) continue;
-        for (const std::string& dir : dirs) {
+    for (const std::string& dir : list_system_font_dirs()) {
+        for (const std::string& candidate : candidates) {
+            if (is_path_like(candidate)) continue;
             const std::string path = (std::filesystem::path(dir) / candidate).string();
             auto bytes = read_regular_file(path);
             if (bytes.is_err()) continue;

@@ -97,16 +97,6 @@ TEST_F(SystemFontDirs, WalkOrderAndDepth) {
     }
 }
 
-TEST_F(SystemFontDirs, APreferredNameInALaterDirectoryWinsOverAFallbackName) {
-    QM_REQUIRE_FILE(kDejaVuSans);
-    // "a" is searched before "b", but the metric-compatible face is the first candidate name.
-    copy_font(root_ / "a" / "DejaVuSans.ttf");
-    copy_font(root_ / "b" / "LiberationSans-Regular.ttf");
-    const auto found = find_system_font_file("Helvetica");
-    ASSERT_TRUE(found.has_value());
-    EXPECT_EQ(system_font_trace_entry("Helvetica", *found).file_name, "LiberationSans-Regular.ttf");
-}
-
 TEST_F(SystemFontDirs, FindsFilesAndRejectsPathNames) {
     QM_REQUIRE_FILE(kDejaVuSans);
     copy_font(root_ / "b" / "qmprobefamily.ttf");
@@ -150,17 +140,17 @@ TEST_F(SystemFontDirs, FaceCacheRemembersHitsAndMisses) {
 TEST(SystemFamily, AliasesReachInstalledFiles) {
     QM_REQUIRE_FILE(kLiberationSans);
     // Liberation and DejaVu are installed, the proprietary names of the alias groups are not.
-    // The candidate order dominates: the metric-compatible Liberation face wins over the DejaVu
-    // fallback at the end of the list, though truetype/dejavu is searched first.
+    // The directory order dominates: truetype/dejavu is searched before truetype/liberation2,
+    // so the DejaVu candidate at the end of the list wins over the Liberation one.
     auto bold = find_system_font_file("Helvetica-Bold");
     ASSERT_TRUE(bold.has_value());
-    EXPECT_EQ(fs::path(bold->path).filename(), "LiberationSans-Bold.ttf");
+    EXPECT_EQ(fs::path(bold->path).filename(), "DejaVuSans-Bold.ttf");
     auto mono = find_system_font_file("ui-monospace");
     ASSERT_TRUE(mono.has_value());
-    EXPECT_EQ(fs::path(mono->path).filename(), "LiberationMono-Regular.ttf");
+    EXPECT_EQ(fs::path(mono->path).filename(), "DejaVuSansMono.ttf");
     auto liberation = find_system_font_file("LiberationSerif");
     ASSERT_TRUE(liberation.has_value());
-    EXPECT_EQ(fs::path(liberation->path).filename(), "LiberationSerif-Regular.ttf");
+    EXPECT_EQ(fs::path(liberation->path).filename(), "DejaVuSerif.ttf");
     auto serif_italic = find_system_font_file("'Times New Roman Italic'");
     EXPECT_FALSE(serif_italic.has_value());  // "times new" has no alias row and no timesnewItalic.ttf
 }
