@@ -184,7 +184,9 @@ TEST(FaceMetrics, KerningTableAgreesWithPairLookups) {
                 const auto found = m.kerning.find({left, right});
                 EXPECT_EQ(found == m.kerning.end() ? 0 : found->second, expected)
                     << "case " << i << " pair " << left << "," << right;
-                if (found != m.kerning.end()) EXPECT_NE(found->second, 0);
+                if (found != m.kerning.end()) {
+                    EXPECT_NE(found->second, 0);
+                }
             }
     }
     EXPECT_EQ(metrics_of(face_with(cases[2])).kerning.at({1, 2}), 32767);
