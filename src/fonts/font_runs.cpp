@@ -70,20 +70,22 @@ std::vector<FontRun> split_text_into_font_runs(const FontRegistry& registry, con
     names.insert(names.end(), fallbacks.begin(), fallbacks.end());
     const std::size_t n = names.size();
     std::vector<Candidate> candidates(n);
-    for (std::size_t k = 0; k < n; ++k) {
+    const auto find_candidate = [&](std::size_t k) {
         const std::string_view name = names[k] ? std::string_view(*names[k]) : std::string_view();
         candidates[k].face = font_registry_lookup(registry, name);
         candidates[k].winansi = !candidates[k].face && is_winansi_standard_font_name(normalize_font_family_key(name));
         if (k < unicode_ranges.size()) candidates[k].ranges = &unicode_ranges[k];
-    }
+    };
+    find_candidate(0);
     std::vector<FontRun> runs;
-    // Most texts are shown whole by the primary family.
+    // Most texts are shown whole by the primary family, and the fallbacks are not looked up.
     bool primary_covers = !text.empty();
     for_each_char(text, [&](char32_t c, std::size_t, std::size_t) { primary_covers = primary_covers && candidates[0].covers(c); });
     if (primary_covers) {
         runs.push_back(FontRun{std::string(text), primary});
         return runs;
     }
+    for (std::size_t k = 1; k < n; ++k) find_candidate(k);
     CoverageMemo memo;
     FontRun current;
     for_each_char(text, [&](char32_t c, std::size_t at, std::size_t length) {

@@ -109,6 +109,10 @@ bool register_face(FontRegistry& registry, std::vector<std::uint8_t> face_bytes,
                                            names.families.empty() ? std::string()
                                                                   : normalize_font_family_key(names.families.front())});
     join_families(registry, names.families, index);
+    {
+        std::lock_guard lock(registry.variant_lock);
+        registry.variant_names.clear();
+    }
     std::vector<std::string> candidates;
     candidates.reserve(names.aliases.size() + 1);
     candidates.push_back(names.primary);

@@ -92,7 +92,14 @@ struct FontRegistry {
     ShapeTextRunFn shape_text_run = nullptr;
     mutable std::mutex shaped_lock;
     mutable ShapedWordCache shaped_words;
+    // The face name a family list entry resolves to, by a key of the family, weight and slant
+    // that the text area builds; null where the entry keeps the family name. Emptied whenever
+    // a face is registered.
+    mutable std::mutex variant_lock;
+    mutable std::unordered_map<std::string, std::shared_ptr<const std::string>> variant_names;
 };
+
+constexpr std::size_t kVariantNameCacheLimit = 4096;
 
 // "invalid font data for {}" / "invalid font collection data for {}"; the engine shows it as
 // an asset error.

@@ -40,10 +40,9 @@ fonts::FaceTraits face_request(std::uint16_t weight, css::FontStyle font_style) 
     return request;
 }
 
-}  // namespace
-
-fonts::SharedName resolve_font_variant_name(const fonts::FontRegistry* registry, const SharedString& family,
-                                            std::uint16_t weight, css::FontStyle font_style) {
+// The face name a family list entry resolves to, looked up in the registry.
+fonts::SharedName uncached_variant_name(const fonts::FontRegistry* registry, const SharedString& family,
+                                        std::uint16_t weight, css::FontStyle font_style) {
     const std::string_view name = family.has_value() ? std::string_view(*family) : std::string_view();
     if (registry != nullptr) {
         const fonts::FaceMatch match = fonts::font_registry_match(*registry, name, face_request(weight, font_style));
@@ -62,6 +61,29 @@ fonts::SharedName resolve_font_variant_name(const fonts::FontRegistry* registry,
         if (key != "helvetica" && key != "courier") return family_storage(family);
     }
     return base14_variant(base14_family_of(name), weight >= 700, font_style.kind != css::FontStyle::Kind::Normal);
+}
+
+}  // namespace
+
+fonts::SharedName resolve_font_variant_name(const fonts::FontRegistry* registry, const SharedString& family,
+                                            std::uint16_t weight, css::FontStyle font_style) {
+    if (registry == nullptr) return uncached_variant_name(nullptr, family, weight, font_style);
+    // Every text run asks again for the few families of a document.
+    std::string key = family.has_value() ? std::string(*family) : std::string();
+    key.push_back('\0');
+    key.push_back(static_cast<char>(weight >> 8));
+    key.push_back(static_cast<char>(weight & 0xFF));
+    key.push_back(static_cast<char>(font_style.kind));
+    {
+        std::lock_guard lock(registry->variant_lock);
+        if (const auto found = registry->variant_names.find(key); found != registry->variant_names.end())
+            return found->second ? found->second : family_storage(family);
+    }
+    fonts::SharedName name = uncached_variant_name(registry, family, weight, font_style);
+    std::lock_guard lock(registry->variant_lock);
+    if (registry->variant_names.size() < fonts::kVariantNameCacheLimit)
+        registry->variant_names.emplace(std::move(key), name == family_storage(family) ? nullptr : name);
+    return name;
 }
 
 ResolvedFonts resolve_text_style_fonts(const fonts::FontRegistry& registry, const ParagraphStyle& style) {

@@ -266,6 +266,23 @@ TEST(FontResolution, RegisteredNamesStayStandardNamesPassOthersMapToBase14Varian
               "DejaVuSans-Bold");
 }
 
+// Answers are remembered per family, weight and slant; a face registered later is seen.
+TEST(FontResolution, RepeatedQueriesFollowLaterRegistrations) {
+    QM_REQUIRE_FONT(kDejaVuSans);
+    fonts::FontRegistry registry;
+    fonts::register_font_file(registry, kDejaVuSans, fonts::FontSourceKind::ConfiguredFontFile);
+    const SharedString family(std::string("DejaVu Sans"));
+    const css::FontStyle normal;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(*resolve_font_variant_name(&registry, family, 700, normal), "DejaVu Sans");
+        EXPECT_EQ(*resolve_font_variant_name(&registry, family, 400, normal), "DejaVu Sans");
+        EXPECT_EQ(*resolve_font_variant_name(&registry, SharedString(std::string("serif")), 700, normal), "Times-Bold");
+    }
+    fonts::register_font_file(registry, kDejaVuSansBold, fonts::FontSourceKind::ConfiguredFontFile);
+    EXPECT_EQ(*resolve_font_variant_name(&registry, family, 700, normal), "DejaVuSans-Bold");
+    EXPECT_EQ(*resolve_font_variant_name(&registry, family, 400, normal), "DejaVu Sans");
+}
+
 TEST(FontResolution, FallbackReasonsByAvailabilityAndPrimary) {
     QM_REQUIRE_FONT(kDejaVuSans);
     struct Case {
