@@ -36,6 +36,12 @@ std::string_view CollapsibleSpaceFlowable::type_name() const {
     return flowable_type_name(FlowableKind::CollapsibleSpace);
 }
 
+FlowableBox CollapsibleSpaceFlowable::with_wider_spaces(Pt extra) const {
+    SpaceLineMetrics wider = metrics_;
+    wider.width = canvas::pt_add(wider.width, extra);
+    return std::make_unique<CollapsibleSpaceFlowable>(wider);
+}
+
 void CollapsibleSpaceFlowable::draw(Canvas& canvas, Pt, Pt, Pt, Pt) const {
     canvas::canvas_meta(canvas, "qm.reading.text", " ");
 }

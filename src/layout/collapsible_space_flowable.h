@@ -42,6 +42,8 @@ public:
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     std::optional<Pt> natural_width() const override { return metrics_.width; }
     bool is_collapsible_space() const override { return true; }
+    JustifiableSpaces justifiable_spaces() const override { return {1, true}; }
+    [[nodiscard]] FlowableBox with_wider_spaces(Pt extra) const override;
     std::optional<Pt> first_baseline(Pt) const override { return metrics_.first_baseline; }
     std::optional<Pt> last_baseline(Pt) const override { return metrics_.first_baseline; }
     std::optional<Pt> inline_baseline(Pt) const override { return metrics_.first_line_box_metric; }

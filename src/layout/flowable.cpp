@@ -66,6 +66,12 @@ bool Flowable::is_collapsible_space() const { return false; }
 
 std::vector<FlowableBox> Flowable::text_line_pieces(std::optional<Pt>, Pt) const { return {}; }
 
+InlineDirection Flowable::inline_direction() const { return InlineDirection::Neutral; }
+
+JustifiableSpaces Flowable::justifiable_spaces() const { return {}; }
+
+FlowableBox Flowable::with_wider_spaces(Pt) const { return nullptr; }
+
 FlowableBox Flowable::text_continuation(std::optional<Pt>, Pt, std::size_t) const { return nullptr; }
 
 std::optional<Pt> Flowable::min_content_width(Pt) const { return natural_width(); }

@@ -129,6 +129,13 @@ public:
     // The text from piece `index` of text_line_pieces(first_width, width) on, as one run that
     // breaks again at whatever width it is given. Null when there are no such pieces.
     [[nodiscard]] virtual FlowableBox text_continuation(std::optional<Pt> first_width, Pt width, std::size_t index) const;
+    // The direction of the item's text among the items of its line. Default: neutral.
+    [[nodiscard]] virtual InlineDirection inline_direction() const;
+    // The spaces a justified line may widen: those between the words of the item's text, or
+    // the item itself when it is one collapsible space. Default: none.
+    [[nodiscard]] virtual JustifiableSpaces justifiable_spaces() const;
+    // A copy set on one line with each of those spaces `extra` wider. Null when it has none.
+    [[nodiscard]] virtual FlowableBox with_wider_spaces(Pt extra) const;
 
     // --- Intrinsic and outer limits ----------------------------------------------------------
 

@@ -90,6 +90,18 @@ struct FontVerticalMetrics {
     friend bool operator==(const FontVerticalMetrics&, const FontVerticalMetrics&) = default;
 };
 
+// The direction of an inline item's text, by which a line orders its items: neutral without a
+// strong character (spaces, digits, punctuation, a box), mixed with strong characters of both.
+enum class InlineDirection : std::uint8_t { Neutral = 0, LeftToRight = 1, RightToLeft = 2, Mixed = 3 };
+
+// The spaces of an inline item that a justified line widens: `count` of them, and whether the
+// item is nothing but a space (one that hangs at a line's end and counts only between words).
+struct JustifiableSpaces {
+    std::uint32_t count = 0;
+    bool space_only = false;
+    friend bool operator==(const JustifiableSpaces&, const JustifiableSpaces&) = default;
+};
+
 // A flowable's own top and bottom margins, for margin collapsing.
 struct VerticalMargins {
     Pt top;

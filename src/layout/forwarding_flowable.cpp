@@ -148,6 +148,22 @@ FlowableBox ForwardingFlowable::text_continuation(std::optional<Pt> first_width,
     return continued ? rewrap(std::move(continued)) : nullptr;
 }
 
+InlineDirection ForwardingFlowable::inline_direction() const {
+    if (!forwards(Question::InlineDirection)) return Flowable::inline_direction();
+    return inner_->inline_direction();
+}
+
+JustifiableSpaces ForwardingFlowable::justifiable_spaces() const {
+    if (!forwards(Question::JustifiableSpaces)) return Flowable::justifiable_spaces();
+    return inner_->justifiable_spaces();
+}
+
+FlowableBox ForwardingFlowable::with_wider_spaces(Pt extra) const {
+    if (!forwards(Question::JustifiableSpaces)) return Flowable::with_wider_spaces(extra);
+    FlowableBox wider = inner_->with_wider_spaces(extra);
+    return wider ? rewrap(std::move(wider)) : nullptr;
+}
+
 std::optional<Pt> ForwardingFlowable::min_content_width(Pt avail_w) const {
     if (!forwards(Question::MinContentWidth)) return Flowable::min_content_width(avail_w);
     return inner_->min_content_width(avail_w);

@@ -102,9 +102,11 @@ enum class Question : std::uint8_t {
     Metadata,
     IsRunningElementMarker,
     SplitOverflowingFirst,
+    JustifiableSpaces,
+    InlineDirection,
 };
 
-inline constexpr unsigned kQuestionCount = static_cast<unsigned>(Question::SplitOverflowingFirst) + 1;
+inline constexpr unsigned kQuestionCount = static_cast<unsigned>(Question::InlineDirection) + 1;
 
 // A set of questions, one bit each.
 class QuestionSet {
@@ -117,6 +119,12 @@ public:
     }
     static constexpr QuestionSet of(std::initializer_list<Question> questions) {
         QuestionSet set;
+        for (Question q : questions) set.insert(q);
+        return set;
+    }
+    // The set with the given questions added.
+    constexpr QuestionSet with(std::initializer_list<Question> questions) const {
+        QuestionSet set = *this;
         for (Question q : questions) set.insert(q);
         return set;
     }
@@ -177,6 +185,9 @@ public:
     // The inner pieces, each wrapped again.
     [[nodiscard]] std::vector<FlowableBox> text_line_pieces(std::optional<Pt> first_width, Pt width) const override;
     [[nodiscard]] FlowableBox text_continuation(std::optional<Pt> first_width, Pt width, std::size_t index) const override;
+    [[nodiscard]] InlineDirection inline_direction() const override;
+    [[nodiscard]] JustifiableSpaces justifiable_spaces() const override;
+    [[nodiscard]] FlowableBox with_wider_spaces(Pt extra) const override;
 
     std::optional<Pt> min_content_width(Pt avail_w) const override;
     std::optional<Pt> max_content_width(Pt avail_w) const override;

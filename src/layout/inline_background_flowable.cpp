@@ -23,6 +23,8 @@ constexpr QuestionSet kInlineBackgroundForwards = QuestionSet::of({
     Question::Footnotes,
     Question::NaturalWidth,
     Question::TextLinePieces,
+    Question::JustifiableSpaces,
+    Question::InlineDirection,
     Question::MinContentWidth,
     Question::MaxContentWidth,
     Question::OuterMinWidth,

@@ -66,6 +66,7 @@ InlineRun InlineBlockLayoutFlowable::settings_with(std::vector<InlineItem> items
     copy.item_gap = run_.item_gap;
     copy.no_wrap = run_.no_wrap;
     copy.snap_to_css_pixels = run_.snap_to_css_pixels;
+    copy.continues = run_.continues;
     return copy;
 }
 
@@ -102,13 +103,13 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
         items.clear();
         indices.clear();
         for (const PlacedInlineItem& placed : line.items) {
-            items.push_back(&placed_flowable(run_, layout, placed));
+            items.push_back(&drawn_flowable(run_, layout, placed));
             indices.push_back(placed.item_index);
         }
         for (const std::size_t position : paint_order(items, indices)) {
             const PlacedInlineItem* placed = &line.items[position];
             const Pt offset = aligned_offset(line, *placed);
-            const Flowable* item = &placed_flowable(run_, layout, *placed);
+            const Flowable* item = &drawn_flowable(run_, layout, *placed);
             FlowableBox shifted;
             if (line.baseline && placed->baseline) {
                 const Pt shift = pt_sub(*line.baseline, pt_add(offset, *placed->baseline));
@@ -122,8 +123,9 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
             const Pt item_w = pt_min(placed->width, w);
             const Pt item_h = item->fills_given_height() ? h : pt_min(placed->height, h);
             // A box was measured against the line's width: its percentages resolve against that
-            // width again, not against its own place.
-            const std::optional<Pt> percent_base = placed->boxed ? std::optional(w) : std::nullopt;
+            // width again, not against its own place; so do the offsets of a shifted inline box.
+            const std::optional<Pt> percent_base =
+                placed->boxed || (item->is_positioned() && !item->is_out_of_flow()) ? std::optional(w) : std::nullopt;
             // The constraint is read only while compiled documents record their text.
             if (line.items.size() == 1 && !item->is_out_of_flow())
                 draw_with_text_constraint(*item, canvas, item_x, item_y, item_w, item_h, x, percent_base,
@@ -214,7 +216,9 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const InlineLayout& layou
     if (head.empty() || rest.empty()) return std::nullopt;
     // The head's last line stays a line that the run goes on from.
     if (layout.lines[line - 1].ends_with_forced_break == 0) head.back().ends_line = true;
-    return SplitPair{with_items(std::move(head)), with_items(std::move(rest))};
+    InlineRun rest_run = settings_with(std::move(rest));
+    rest_run.continues = true;
+    return SplitPair{with_items(std::move(head)), std::make_unique<InlineBlockLayoutFlowable>(std::move(rest_run))};
 }
 
 std::optional<Pt> InlineBlockLayoutFlowable::widest_line(std::optional<Pt> (Flowable::*width)(Pt) const,

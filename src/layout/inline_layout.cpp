@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/panic.h"
+#include "css/value_length.h"
 
 namespace qm::layout {
 namespace {
@@ -28,7 +29,8 @@ Pt ceil_to_sixty_fourth_pixel(Pt width) {
 
 struct LineContext {
     const std::vector<InlineItem>& items;
-    const std::vector<std::shared_ptr<const Flowable>>& pieces;
+    std::vector<std::shared_ptr<const Flowable>>& pieces;
+    std::vector<std::optional<Pt>>& piece_first_widths;
     const InlineTextAlign& text_align;
     Pt avail_w;
     bool snap;
@@ -72,8 +74,61 @@ void share_free_width_among_leaders(const LineContext& ctx, std::vector<PlacedIn
     content = canvas::pt_add(content, from_milli(free));
 }
 
+bool is_space_item(const Flowable& item) { return item.is_collapsible_space() || item.justifiable_spaces().space_only; }
+
+// The spaces that end a line hang outside its aligned width: the first of them, or the end.
+std::size_t hanging_spaces_start(const LineContext& ctx, const std::vector<PlacedInlineItem>& items) {
+    std::size_t start = items.size();
+    while (start > 0 && is_space_item(ctx.flowable(items[start - 1]))) --start;
+    return start;
+}
+
+Pt width_from(const std::vector<PlacedInlineItem>& items, std::size_t start) {
+    Pt width{};
+    for (std::size_t i = start; i < items.size(); ++i) width = canvas::pt_add(width, items[i].width);
+    return width;
+}
+
+// Widens the spaces between the words of a justified line until it fills the width: a text item
+// is drawn through a copy with wider spaces, and the items after it move along. Spaces before
+// the first word and after the last are not widened.
+void justify_line(LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt& content, bool ends_paragraph) {
+    if (!is_bounded(ctx.avail_w)) return;
+    const InlineTextAlign& align = ctx.text_align;
+    if (text::line_alignment_of(align.alignment, align.last_line, align.rtl, ends_paragraph) !=
+        text::TextAlignment::Justify)
+        return;
+    std::vector<JustifiableSpaces> spaces;
+    spaces.reserve(items.size());
+    for (const PlacedInlineItem& item : items) spaces.push_back(ctx.flowable(item).justifiable_spaces());
+    std::size_t first = 0;
+    while (first < items.size() && spaces[first].space_only) ++first;
+    const std::size_t end = std::max(first, hanging_spaces_start(ctx, items));
+    std::int64_t count = 0;
+    for (std::size_t i = first; i < end; ++i) count += spaces[i].count;
+    const std::int64_t free = m(ctx.avail_w) - (m(content) - m(width_from(items, end)));
+    if (count == 0 || free <= 0) return;
+    const std::int64_t per_space = free / count;
+    if (per_space == 0) return;
+    std::int64_t offset = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        PlacedInlineItem& item = items[i];
+        item.x = canvas::pt_add(item.x, from_milli(offset));
+        if (i < first || i >= end || spaces[i].count == 0) continue;
+        FlowableBox wider = ctx.flowable(item).with_wider_spaces(from_milli(per_space));
+        if (!wider) continue;
+        const std::int64_t grown = per_space * spaces[i].count;
+        item.width = canvas::pt_add(item.width, from_milli(grown));
+        offset += grown;
+        item.justified = static_cast<std::uint32_t>(ctx.pieces.size());
+        ctx.pieces.push_back(std::shared_ptr<const Flowable>(std::move(wider)));
+        ctx.piece_first_widths.push_back(std::nullopt);
+    }
+    content = canvas::pt_add(content, from_milli(offset));
+}
+
 // Moves a line without leaders by its share of the free width, as the block's text-align asks.
-// Justified lines keep to the start side: only their words would take the free width.
+// A justified line that could not be filled keeps to the start side.
 void align_line(const LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt content, bool ends_paragraph) {
     if (!is_bounded(ctx.avail_w)) return;
     const InlineTextAlign& align = ctx.text_align;
@@ -81,11 +136,9 @@ void align_line(const LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt
         text::line_alignment_of(align.alignment, align.last_line, align.rtl, ends_paragraph);
     if (alignment == text::TextAlignment::Justify)
         alignment = align.rtl ? text::TextAlignment::Right : text::TextAlignment::Left;
-    // A space that ends the line hangs outside the aligned width: after the line's end, which
-    // is its left edge in a right-to-left run.
-    Pt hang{};
-    for (auto it = items.rbegin(); it != items.rend() && ctx.flowable(*it).is_collapsible_space(); ++it)
-        hang = canvas::pt_add(hang, it->width);
+    // A space that ends the line hangs after the line's end, which is its left edge in a
+    // right-to-left run.
+    const Pt hang = width_from(items, hanging_spaces_start(ctx, items));
     Pt shift = text::aligned_line_offset(ctx.avail_w, alignment, canvas::pt_sub(content, hang));
     if (align.rtl) shift = canvas::pt_sub(shift, hang);
     if (shift == Pt{}) return;
@@ -95,6 +148,96 @@ void align_line(const LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt
 // A right-to-left run lays its items from the line's right end: the first item rightmost.
 void mirror_line(std::vector<PlacedInlineItem>& items, Pt content) {
     for (PlacedInlineItem& item : items) item.x = canvas::pt_sub(canvas::pt_sub(content, item.x), item.width);
+}
+
+// The embedding level of each item, by the Unicode Bidirectional Algorithm (UAX #9) taken at the
+// grain of items: an item of one direction takes it, a mixed one sets its text in the block's
+// direction, and neutrals take the direction of the items on both sides when they agree, else
+// the block's (rules N1 and N2, the line's ends counting as the block's direction).
+std::vector<std::uint8_t> item_levels(const LineContext& ctx, const std::vector<PlacedInlineItem>& items) {
+    const InlineDirection block =
+        ctx.text_align.rtl ? InlineDirection::RightToLeft : InlineDirection::LeftToRight;
+    std::vector<InlineDirection> directions;
+    directions.reserve(items.size());
+    for (const PlacedInlineItem& item : items) {
+        const InlineDirection direction = ctx.flowable(item).inline_direction();
+        directions.push_back(direction == InlineDirection::Mixed ? block : direction);
+    }
+    for (std::size_t i = 0; i < directions.size();) {
+        if (directions[i] != InlineDirection::Neutral) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < directions.size() && directions[end] == InlineDirection::Neutral) ++end;
+        const InlineDirection before = i == 0 ? block : directions[i - 1];
+        const InlineDirection after = end == directions.size() ? block : directions[end];
+        std::fill(directions.begin() + static_cast<std::ptrdiff_t>(i), directions.begin() + static_cast<std::ptrdiff_t>(end),
+                  before == after ? before : block);
+        i = end;
+    }
+    const std::uint8_t base = ctx.text_align.rtl ? 1 : 0;
+    std::vector<std::uint8_t> levels;
+    levels.reserve(items.size());
+    for (const InlineDirection direction : directions) {
+        const bool rtl = direction == InlineDirection::RightToLeft;
+        levels.push_back(base == 0 ? (rtl ? 1 : 0) : (rtl ? 1 : 2));
+    }
+    return levels;
+}
+
+// Rule L2: from the highest level down to the lowest odd one, every run of items at that level
+// or above is reversed.
+std::vector<std::size_t> visual_order(const std::vector<std::uint8_t>& levels) {
+    std::vector<std::size_t> order(levels.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    if (levels.empty()) return order;
+    const std::uint8_t highest = *std::max_element(levels.begin(), levels.end());
+    std::uint8_t lowest_odd = highest + 1;
+    for (const std::uint8_t level : levels)
+        if (level % 2 == 1) lowest_odd = std::min(lowest_odd, level);
+    for (std::uint8_t level = highest; level >= lowest_odd && level > 0; --level) {
+        for (std::size_t i = 0; i < order.size();) {
+            if (levels[order[i]] < level) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i;
+            while (end < order.size() && levels[order[end]] >= level) ++end;
+            std::reverse(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(end));
+            i = end;
+        }
+    }
+    return order;
+}
+
+// Sets the items of a line in visual order: a run of items in the other direction than the
+// block's reads in its own order, and a right-to-left block starts from the line's right end.
+// The items keep their logical order in the list; only their x changes.
+void order_line(const LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt content) {
+    const std::vector<std::size_t> order = visual_order(item_levels(ctx, items));
+    bool logical = true;
+    bool reversed = true;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        logical = logical && order[k] == k;
+        reversed = reversed && order[k] == order.size() - 1 - k;
+    }
+    if (!ctx.text_align.rtl && logical) return;
+    if (ctx.text_align.rtl && reversed) {
+        mirror_line(items, content);
+        return;
+    }
+    // Each item keeps the room before it (letter spacing between items); the indent of the
+    // line's start lies at its left end, or after the items of a right-to-left line.
+    std::vector<Pt> before(items.size());
+    for (std::size_t i = 1; i < items.size(); ++i)
+        before[i] = canvas::pt_sub(items[i].x, canvas::pt_add(items[i - 1].x, items[i - 1].width));
+    Pt x = ctx.text_align.rtl || items.empty() ? Pt{} : items.front().x;
+    for (const std::size_t i : order) {
+        x = canvas::pt_add(x, before[i]);
+        items[i].x = x;
+        x = canvas::pt_add(x, items[i].width);
+    }
 }
 
 // Line height rules of a snapping run.
@@ -137,7 +280,7 @@ Pt used_line_height(const LineContext& ctx, const std::vector<PlacedInlineItem>&
     return raw;
 }
 
-void finish_inline_line(std::vector<InlineLine>& lines, const LineContext& ctx, std::vector<PlacedInlineItem>& current,
+void finish_inline_line(std::vector<InlineLine>& lines, LineContext& ctx, std::vector<PlacedInlineItem>& current,
                         Pt content, Pt line_height, Totals& totals, bool ends_paragraph) {
     std::vector<PlacedInlineItem> items = std::move(current);
     current.clear();
@@ -145,7 +288,8 @@ void finish_inline_line(std::vector<InlineLine>& lines, const LineContext& ctx, 
     for (const PlacedInlineItem& item : items) leaders += ctx.flowable(item).is_leader() ? 1 : 0;
     // Leaders take the free width themselves.
     if (leaders > 0) share_free_width_among_leaders(ctx, items, content, leaders);
-    if (ctx.text_align.rtl) mirror_line(items, content);
+    else justify_line(ctx, items, content, ends_paragraph);
+    order_line(ctx, items, content);
     if (leaders == 0) align_line(ctx, items, content, ends_paragraph);
 
     InlineLine line;
@@ -214,9 +358,11 @@ public:
     LineBuilder(const InlineRun& run, Pt avail_w, std::int64_t key)
         : run_(run),
           min_line_(run.min_line_height.value_or(Pt{})),
-          ctx_{run.items, layout_.pieces, run.text_align, avail_w, run.snap_to_css_pixels, min_line_},
+          ctx_{run.items,     layout_.pieces,         layout_.piece_first_widths, run.text_align,
+               avail_w,       run.snap_to_css_pixels, min_line_},
           line_height_(min_line_) {
         layout_.width_key = key;
+        start_line(false);
     }
 
     InlineLayout build() && {
@@ -251,6 +397,23 @@ private:
             line_start_ = static_cast<std::uint32_t>(index + 1);
         }
         layout_.lines.back().ends_with_forced_break = 1;
+        start_line(true);
+    }
+
+    // The block's text-indent opens its first line (not that of a run's rest) and, with
+    // each-line, the lines after forced breaks; hanging indents the other lines instead.
+    void start_line(bool after_forced_break) {
+        const InlineTextIndent& indent = run_.text_align.indent;
+        bool applies = false;
+        if (layout_.lines.empty() && !run_.continues) applies = !indent.hanging;
+        else if (!indent.each_line) applies = indent.hanging;
+        else applies = after_forced_break != indent.hanging;
+        // A percentage of an unbounded width (a measure of the widest line) counts as none.
+        const Pt base = is_bounded(ctx_.avail_w) ? ctx_.avail_w : Pt{};
+        indent_ = applies ? css::resolve_length_to_pt(indent.length, base, indent.font_size, indent.root_font_size)
+                          : Pt{};
+        content_ = indent_;
+        pen_ = indent_;
     }
 
     // A text run that does not fit the rest of its line leaves there the longest leading part
@@ -273,8 +436,10 @@ private:
                 return;
             if (overflows) finish(line_height_, false, index);
         }
+        const std::optional<Pt> first_width =
+            indent_ == Pt{} ? std::nullopt : std::optional(canvas::pt_sub(avail_w, indent_));
         if (current_.empty() && !run_.no_wrap &&
-            place_pieces(item.text_line_pieces(std::nullopt, avail_w), entry, index, std::nullopt))
+            place_pieces(item.text_line_pieces(first_width, avail_w), entry, index, first_width))
             return;
         place(item, measured, entry.vertical_align, index, std::nullopt);
     }
@@ -321,9 +486,9 @@ private:
         const Pt avail_w = ctx_.avail_w;
         const Pt w = measured.width;
         const Pt h = measured.height;
-        Pt x{};
+        Pt x = indent_;
         if (current_.empty()) {
-            content_ = w;
+            content_ = canvas::pt_add(indent_, w);
         } else {
             const Pt spacing = spacing_before(item);
             x = canvas::pt_add(canvas::pt_add(pen_, run_.item_gap), spacing);
@@ -365,9 +530,8 @@ private:
         layout_.lines.back().start_item = line_start_;
         line_start_ = static_cast<std::uint32_t>(next_start);
         line_height_ = min_line_;
-        content_ = Pt{};
-        pen_ = Pt{};
         previous_ = nullptr;
+        start_line(false);
     }
 
     const InlineRun& run_;
@@ -379,6 +543,7 @@ private:
     Pt content_{};
     Pt line_height_;
     Pt pen_{};
+    Pt indent_{};  // of the current line
     const Flowable* previous_ = nullptr;
     std::uint32_t line_start_ = 0;
 };
@@ -392,6 +557,11 @@ InlineLayout compute_inline_layout(const InlineRun& run, Pt avail_w, std::int64_
 const Flowable& placed_flowable(const InlineRun& run, const InlineLayout& layout, const PlacedInlineItem& placed) {
     if (!placed.piece) return *run.items.at(placed.item_index).flowable;
     return *layout.pieces.at(*placed.piece);
+}
+
+const Flowable& drawn_flowable(const InlineRun& run, const InlineLayout& layout, const PlacedInlineItem& placed) {
+    if (placed.justified) return *layout.pieces.at(*placed.justified);
+    return placed_flowable(run, layout, placed);
 }
 
 Pt ceil_to_css_pixel(Pt value) {

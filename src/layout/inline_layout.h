@@ -1,16 +1,18 @@
 #pragma once
 // Inline formatting: the items of an inline-level run (text paragraphs, images, leaders, forced
-// breaks...) placed left to right into line boxes for one available width. A text run that
-// reaches past a line's end is broken there into line pieces, as its own line breaking does.
-// Each finished line gives its free width to its leaders or else shifts by its text-align,
-// aligns its items vertically and takes its height and baseline, on the CSS pixel grid when the
-// run snaps. The last layout is cached per run.
+// breaks...) placed left to right into line boxes for one available width, after the block's
+// text-indent on the lines it indents. A text run that reaches past a line's end is broken there
+// into line pieces, as its own line breaking does. Each finished line gives its free width to
+// its leaders, or to its spaces when justified, or else shifts by its text-align, aligns its
+// items vertically and takes its height and baseline, on the CSS pixel grid when the run snaps.
+// The last layout is cached per run.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "css/value_types.h"
 #include "layout/flowable.h"
 #include "text/guarded_cache.h"
 #include "text/line_alignment.h"
@@ -50,6 +52,8 @@ struct PlacedInlineItem {
     std::uint32_t item_index = 0;
     // A line of the item's text run, held by the layout's pieces, instead of the whole item.
     std::optional<std::uint32_t> piece;
+    // The copy with wider spaces that a justified line draws, held by the layout's pieces.
+    std::optional<std::uint32_t> justified;
     // An item with a box of its own (an inline-block, an image): `width` is its margin box.
     bool boxed = false;
     Pt x, width, height;
@@ -84,12 +88,24 @@ struct InlineLayout {
 
 using InlineLayoutCache = text::GuardedCache<std::optional<InlineLayout>>;
 
-// The text-align of the block the run fills, resolved against its direction.
+// The text-indent of the block the run fills: the room left before the first item of the lines
+// it indents, on their start side.
+struct InlineTextIndent {
+    css::CssLength length = css::CssLength::absolute(Pt{});  // a percentage of the run's width
+    Pt font_size;
+    Pt root_font_size;
+    bool hanging = false;    // every line but the first (and those after forced breaks, with each-line)
+    bool each_line = false;  // also the lines after forced breaks
+    friend bool operator==(const InlineTextIndent&, const InlineTextIndent&) = default;
+};
+
+// The text-align of the block the run fills, resolved against its direction, and its indent.
 struct InlineTextAlign {
     text::TextAlignment alignment = text::TextAlignment::Left;
     // text-align-last, when it is not the lines' own alignment.
     std::optional<text::TextAlignment> last_line;
     bool rtl = false;
+    InlineTextIndent indent = {};
     friend bool operator==(const InlineTextAlign&, const InlineTextAlign&) = default;
 };
 
@@ -101,6 +117,8 @@ struct InlineRun {
     Pt item_gap;
     bool no_wrap = false;
     bool snap_to_css_pixels = false;
+    // The rest of a run cut before one of its lines: its first line is not the block's first.
+    bool continues = false;
     // Shared by plain copies of the flowable; a changed copy takes a new one.
     std::shared_ptr<InlineLayoutCache> layout_cache = std::make_shared<InlineLayoutCache>();
 };
@@ -116,9 +134,12 @@ struct InlineRun {
 // The layout for avail_w: the cached one when made for the same width, else computed and kept.
 [[nodiscard]] InlineLayout inline_layout_cached(const InlineRun& run, Pt avail_w);
 
-// The flowable a placement draws: its piece, or the run's item.
+// The flowable a placement stands for: its piece, or the run's item.
 [[nodiscard]] const Flowable& placed_flowable(const InlineRun& run, const InlineLayout& layout,
                                               const PlacedInlineItem& placed);
+// The flowable a placement draws: its justified copy, or placed_flowable.
+[[nodiscard]] const Flowable& drawn_flowable(const InlineRun& run, const InlineLayout& layout,
+                                             const PlacedInlineItem& placed);
 
 // The smallest multiple of 0.75 pt not below a positive value; other values unchanged.
 [[nodiscard]] Pt ceil_to_css_pixel(Pt value);

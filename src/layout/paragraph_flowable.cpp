@@ -7,6 +7,7 @@
 #include "fonts/font_text.h"
 #include "fonts/unit_metrics.h"
 #include "layout/flowable_kinds.h"
+#include "text/bidi.h"
 #include "text/bidi_reorder.h"
 #include "text/font_resolution.h"
 #include "text/line_decorations.h"
@@ -185,8 +186,7 @@ TextAlignment ParagraphFlowable::line_alignment(const LineView& lines, std::size
     const bool before_forced = !last && lines[index + 1].break_kind == static_cast<std::uint8_t>(text::LineBreakKind::Forced);
     std::optional<TextAlignment> last_line;
     if (last_line_alignment_ != kNoLastLineAlignment) last_line = static_cast<TextAlignment>(last_line_alignment_);
-    return text::line_alignment_of(alignment_, last_line, paragraph_.style.direction == style::Direction::Rtl,
-                                   last || before_forced);
+    return text::line_alignment_of(alignment_, last_line, rtl(), last || before_forced);
 }
 
 void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
@@ -208,7 +208,10 @@ void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
         if (i == letter_line) letter_top = top;
         draw_line(canvas, lines[i], i, line_alignment(lines, i), x, y0, top, w);
         top = canvas::pt_add(top, text::paragraph_line_box_height(paragraph_, i));
-        if (letter && i == letter_line) draw_initial_letter(canvas, x, y0, letter_top, top, i);
+        if (letter && i == letter_line) {
+            const Pt letter_x = rtl() ? canvas::pt_sub(canvas::pt_add(x, w), letter->reserved_width) : x;
+            draw_initial_letter(canvas, letter_x, y0, letter_top, top, i);
+        }
     }
     if (role_.has_value()) canvas::canvas_end_tag(canvas);
 }
@@ -238,7 +241,10 @@ void ParagraphFlowable::draw_line(Canvas& canvas, const ParagraphLine& line, std
     const bool first_line_styled = index == 0 && paragraph_.first_line_style_in_force();
     const text::ParagraphStyle& style = paragraph_.line_style(index);
     const Pt room = canvas::pt_sub(w, line.offset);
-    const Pt line_x = canvas::pt_add(canvas::pt_add(x, line.offset), text::aligned_line_offset(room, alignment, line.width));
+    // The indent (and an initial letter's room) lies on the start side: the right of a
+    // right-to-left line.
+    const Pt start = rtl() ? Pt{} : line.offset;
+    const Pt line_x = canvas::pt_add(canvas::pt_add(x, start), text::aligned_line_offset(room, alignment, line.width));
     const Pt text_y =
         canvas::pt_sub(canvas::pt_add(canvas::pt_add(y0, top), baseline_in_line_box(index)), style.font_size);
 
@@ -273,12 +279,14 @@ void ParagraphFlowable::draw_line(Canvas& canvas, const ParagraphLine& line, std
     const bool decorated = decorations_on_ && text::has_decoration_lines(style);
     const Pt decoration_width = pt_max(canvas::pt_add(line.width, style.letter_spacing), Pt{});
     if (decorated) text::draw_line_decorations(canvas, dp, style, line_x, text_y, decoration_width, line.text, false);
-    text::emit_text_constraint_meta(canvas, canvas::pt_add(x, line.offset), room, line.width, line.width,
+    text::emit_text_constraint_meta(canvas, canvas::pt_add(x, start), room, line.width, line.width,
                                     style.letter_spacing, style.word_spacing, style.css_derived,
                                     static_cast<std::uint8_t>(alignment));
     text::bidi_reorder_runs(canvas, dp, line_x, text_y, line.text);
     if (decorated) text::draw_line_decorations(canvas, dp, style, line_x, text_y, decoration_width, line.text, true);
 }
+
+bool ParagraphFlowable::rtl() const { return paragraph_.style.direction == style::Direction::Rtl; }
 
 std::optional<Pt> ParagraphFlowable::natural_width() const {
     const LineView lines = lines_at(canvas::kPtUnbounded);
@@ -317,6 +325,36 @@ FlowableBox ParagraphFlowable::text_continuation(std::optional<Pt> first_width, 
     continued->paragraph_ = std::move(*rest);
     continued->kept_.reset();
     return continued;
+}
+
+InlineDirection text_direction(std::string_view text) {
+    const text::StrongDirections found = text::strong_directions(text);
+    if (found.left_to_right && found.right_to_left) return InlineDirection::Mixed;
+    if (found.left_to_right) return InlineDirection::LeftToRight;
+    return found.right_to_left ? InlineDirection::RightToLeft : InlineDirection::Neutral;
+}
+
+InlineDirection ParagraphFlowable::inline_direction() const { return text_direction(paragraph_.text); }
+
+// Spaces at the ends of the text hang at a line's ends; a text with line feeds is not one line.
+JustifiableSpaces ParagraphFlowable::justifiable_spaces() const {
+    if (is_vertical() || line_limit_ || paragraph_.initial_letter || paragraph_.first_line_style_in_force())
+        return {};
+    std::string_view text = paragraph_.text;
+    if (text.find('\n') != std::string_view::npos) return {};
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    return {static_cast<std::uint32_t>(count_spaces(text)), false};
+}
+
+FlowableBox ParagraphFlowable::with_wider_spaces(Pt extra) const {
+    if (justifiable_spaces().count == 0) return nullptr;
+    text::ParagraphStyle style = paragraph_.style;
+    style.word_spacing = canvas::pt_add(style.word_spacing, extra);
+    auto wider = std::make_unique<ParagraphFlowable>(*this);
+    wider->paragraph_ = paragraph_.derive_with_text(paragraph_.text, std::move(style), paragraph_.is_continuation);
+    wider->paragraph_.no_wrap = true;
+    return wider;
 }
 
 std::optional<Pt> ParagraphFlowable::first_baseline(Pt /*avail_w*/) const {

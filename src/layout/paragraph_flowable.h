@@ -22,6 +22,9 @@ namespace qm::layout {
 // "No alignment given" for last_line_alignment.
 inline constexpr std::uint8_t kNoLastLineAlignment = 255;
 
+// The direction of a text's strong characters.
+[[nodiscard]] InlineDirection text_direction(std::string_view text);
+
 class ParagraphFlowable final : public Flowable {
 public:
     explicit ParagraphFlowable(text::Paragraph paragraph);
@@ -57,6 +60,9 @@ public:
     [[nodiscard]] std::vector<FlowableBox> text_line_pieces(std::optional<Pt> first_width, Pt width) const override;
     // Under the same conditions, the text from a piece's line on.
     [[nodiscard]] FlowableBox text_continuation(std::optional<Pt> first_width, Pt width, std::size_t index) const override;
+    [[nodiscard]] InlineDirection inline_direction() const override;
+    [[nodiscard]] JustifiableSpaces justifiable_spaces() const override;
+    [[nodiscard]] FlowableBox with_wider_spaces(Pt extra) const override;
 
     std::optional<Pt> first_baseline(Pt avail_w) const override;
     std::optional<Pt> last_baseline(Pt avail_w) const override;
@@ -101,6 +107,7 @@ private:
     static Pt max_extent(const LineView& lines, std::size_t count);
 
     bool is_vertical() const;
+    bool rtl() const;
     // The lines this flowable answers for at a width: the layout's, up to the line limit.
     std::size_t line_count(const LineView& lines) const;
     // Distance from the top of line `index`'s box to its baseline.

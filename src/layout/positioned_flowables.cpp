@@ -79,6 +79,21 @@ constexpr QuestionSet kRelativeForwards = QuestionSet::of({
     Question::PixelSnappedCopyB,
 });
 
+constexpr QuestionSet kRelativeInlineForwards = kRelativeForwards.with({
+    Question::IsLeader,
+    Question::DrawLeader,
+    Question::IsCollapsibleSpace,
+    Question::TextLinePieces,
+    Question::HasMultipleLines,
+    Question::InlineBaseline,
+    Question::XHeight,
+    Question::FontVerticalMetrics,
+    Question::ForcedLineBreakHeight,
+    Question::SingleLineHeight,
+    Question::JustifiableSpaces,
+    Question::InlineDirection,
+});
+
 }  // namespace
 
 // ---- AbsolutePositionedFlowable -----------------------------------------------------------
@@ -232,7 +247,8 @@ std::pair<Pt, Pt> resolve_relative_offset(const RelativePositionedSettings& sett
 }
 
 RelativePositionedFlowable::RelativePositionedFlowable(FlowableBox content, RelativePositionedSettings settings)
-    : ForwardingFlowable(std::move(content), kRelativeForwards), settings_(std::move(settings)) {}
+    : ForwardingFlowable(std::move(content), settings.inline_level ? kRelativeInlineForwards : kRelativeForwards),
+      settings_(std::move(settings)) {}
 
 std::string_view RelativePositionedFlowable::type_name() const {
     return flowable_type_name(FlowableKind::RelativePositioned);

@@ -85,6 +85,9 @@ struct RelativePositionedSettings {
     BoxInsets insets;
     std::int32_t z_index = 0;
     LengthContext lengths;
+    // The box of an inline element around one of its inline items: it keeps the item's text
+    // answers, so the item is set in the line as it would be unshifted.
+    bool inline_level = false;
 };
 
 // The (dx, dy) shift: left (or minus right) against the width, top (or minus bottom) against

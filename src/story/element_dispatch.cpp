@@ -163,7 +163,7 @@ StoryItems build_by_tag(ElementBuild& element, BuildEnv& env, StoryBuildContext&
         items.push_back(std::move(item));
         return items;
     }
-    if (tag == "li") return build_stray_list_item(element, env);
+    if (tag == "li" && !is_flex_or_grid(s.display)) return build_stray_list_item(element, env);
     if (tag == "pre") return build_preformatted_text(element, env, context);
     if (tag == "img") return build_image_element(element, env);
     if (tag == "svg") return build_inline_svg_element(element, env);
@@ -259,8 +259,10 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
     const bool has_running_parts = style.running_element_name || !style.string_set.value_or_default().empty();
     if (style.display == DisplayKind::Inline && !screen_reader_text && element.info.tag != "br" &&
         element.info.tag != "img" && element.info.tag != "svg" && !is_grid(parent.display) &&
-        style.position == style::Position::Static && !has_running_parts) {
+        (style.position == style::Position::Static || style.position == style::Position::Relative) &&
+        !has_running_parts) {
         StoryItems items = build_inline_element_items(element, env, context);
+        if (style.position == style::Position::Relative) items = wrap_relative_positioned(std::move(items), style);
         return finish(std::move(items));
     }
 

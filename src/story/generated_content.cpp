@@ -90,7 +90,7 @@ struct Generated {
         auto space = [&] { return item_of(std::move(collapsible_space_item(style, env).box.flowable), true, va); };
         if (leading || (text.empty() && trailing)) out.push_back(space());
         if (text.empty()) return;
-        out.push_back(item_of(paragraph(std::string(text), run_text_style(style), true), true, va));
+        out.push_back(item_of(paragraph(std::string(text), inline_item_text_style(style), true), true, va));
         if (trailing) out.push_back(space());
     }
 
@@ -155,7 +155,7 @@ struct Generated {
         }
         FlowableBox body;
         if (undecorated) {
-            body = paragraph(text, run_text_style(style), inline_level);
+            body = paragraph(text, inline_level ? inline_item_text_style(style) : run_text_style(style), inline_level);
         } else {
             StoryItems children;
             if (!text.empty()) {
@@ -170,7 +170,11 @@ struct Generated {
                 }
                 children.push_back(StoryItem::block(std::move(content)));
             }
-            std::optional<FlowableBox> container = build_styled_container(style, std::move(children), std::nullopt, false);
+            // An inline box with its own decorations shrinks to its text on the line.
+            ComputedStyle box_style = style;
+            if (style.display == DisplayKind::Inline) box_style.display = DisplayKind::InlineBlock;
+            std::optional<FlowableBox> container =
+                build_styled_container(box_style, std::move(children), std::nullopt, false);
             if (!container) return {};
             body = std::move(*container);
         }
@@ -191,7 +195,7 @@ struct Generated {
                     const VerticalAlignKind kind = va.kind;
                     if (kind == VerticalAlignKind::BaselineShift || kind == VerticalAlignKind::TextTop ||
                         kind == VerticalAlignKind::Middle || kind == VerticalAlignKind::Bottom)
-                        out.push_back(item_of(paragraph(text, run_text_style(style), true), true, va));
+                        out.push_back(item_of(paragraph(text, inline_item_text_style(style), true), true, va));
                     else
                         inline_pieces(text, out);
                     break;
@@ -221,10 +225,13 @@ struct Generated {
         }
         if (out.empty()) return out;
         if (is_undecorated(style, SizeCondition::Ignore, DisplayCondition::Require)) return out;
+        // An inline box has no size of its own and shrinks to its content on the line.
         ComputedStyle boxed = style;
-        if (boxed.display == DisplayKind::Inline)
+        if (boxed.display == DisplayKind::Inline) {
             boxed.width = boxed.height = boxed.min_width = boxed.max_width = boxed.min_height = boxed.max_height =
                 CssLength();
+            boxed.display = DisplayKind::InlineBlock;
+        }
         std::optional<FlowableBox> container = build_styled_container(boxed, std::move(out), std::nullopt, false);
         if (!container) return {};
         StoryItems single;

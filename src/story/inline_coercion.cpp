@@ -16,7 +16,7 @@ bool is_float(const layout::Flowable& flowable) { return flowable.is_out_of_flow
 
 // The strut: an empty paragraph in the element's text style that never wraps.
 FlowableBox strut_paragraph(const style::ComputedStyle& style, const BuildEnv& env) {
-    text::Paragraph paragraph = styled_paragraph_text(std::string(), run_text_style(style), style, env);
+    text::Paragraph paragraph = styled_paragraph_text(std::string(), inline_item_text_style(style), style, env);
     paragraph.no_wrap = true;
     return std::make_unique<layout::ParagraphFlowable>(std::move(paragraph));
 }

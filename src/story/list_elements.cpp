@@ -311,6 +311,11 @@ StoryItems build_list_element(ElementBuild& list, BuildEnv& env, StoryBuildConte
             continue;
         }
         if (!li && !is_list_item(style->display)) continue;
+        // A flex or grid item of a list is that container, not a list item with a marker.
+        if (li && is_flex_or_grid(style->display)) {
+            for (StoryItem& item : html_element_to_story(child, list.style, env, context)) items.push_back(std::move(item));
+            continue;
+        }
         build_list_child_item(child, std::move(info), *style, numbering, nested && index == 0, env, context, items);
         ++index;
     }

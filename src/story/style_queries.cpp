@@ -43,4 +43,12 @@ text::ParagraphStyle run_text_style(const style::ComputedStyle& style) {
     return text_style;
 }
 
+text::ParagraphStyle inline_item_text_style(const style::ComputedStyle& style) {
+    text::ParagraphStyle text_style = run_text_style(style);
+    text_style.text_indent = css::CssLength::absolute(canvas::Pt{});
+    text_style.text_indent_hanging = false;
+    text_style.text_indent_each_line = false;
+    return text_style;
+}
+
 }  // namespace qm::story

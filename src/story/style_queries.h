@@ -26,5 +26,8 @@ using style::DisplayKind;
 
 // The text style of the element's runs: its ellipsis cleared when overflow is visible.
 [[nodiscard]] text::ParagraphStyle run_text_style(const style::ComputedStyle& style);
+// The text style of an inline item's text: without text-indent, which the block the item's line
+// belongs to applies once to that line, not to each item.
+[[nodiscard]] text::ParagraphStyle inline_item_text_style(const style::ComputedStyle& style);
 
 }  // namespace qm::story

@@ -1,7 +1,9 @@
 #include "story/text_runs.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "layout/collapsible_space_flowable.h"
 #include "story/style_queries.h"
@@ -69,7 +71,13 @@ std::optional<TextAlignment> last_line_alignment(const style::ComputedStyle& sty
 }
 
 layout::InlineTextAlign inline_text_align(const style::ComputedStyle& style) {
-    return {paragraph_alignment(style), last_line_alignment(style), style.direction == style::Direction::Rtl};
+    layout::InlineTextAlign align{paragraph_alignment(style), last_line_alignment(style),
+                                  style.direction == style::Direction::Rtl};
+    const layout::InlineTextIndent none;
+    if (style.text_indent != none.length || style.text_indent_hanging || style.text_indent_each_line)
+        align.indent = {style.text_indent, canvas::Pt{style.font_size}, canvas::Pt{style.root_font_size},
+                        style.text_indent_hanging, style.text_indent_each_line};
+    return align;
 }
 
 text::Paragraph styled_paragraph_text(std::string text, text::ParagraphStyle text_style,
@@ -126,6 +134,34 @@ StoryItem collapsible_space_item(const style::ComputedStyle& style, const BuildE
     return StoryItem::inline_item(std::make_unique<layout::CollapsibleSpaceFlowable>(metrics), run_vertical_align(style));
 }
 
+namespace {
+
+// The text (single spaces between its words) cut at the spaces where its words change
+// direction: a line orders its items by their direction, so each piece reads in one. Words
+// without a strong character stay with the piece before them.
+std::vector<std::string_view> direction_pieces(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    std::size_t piece_start = 0;
+    using layout::InlineDirection;
+    InlineDirection piece = InlineDirection::Neutral;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const InlineDirection word = layout::text_direction(text.substr(at, end - at));
+        if (word == InlineDirection::LeftToRight || word == InlineDirection::RightToLeft) {
+            if (piece != InlineDirection::Neutral && piece != word) {
+                pieces.push_back(text.substr(piece_start, at - 1 - piece_start));
+                piece_start = at;
+            }
+            piece = word;
+        }
+        at = end + 1;
+    }
+    pieces.push_back(text.substr(piece_start));
+    return pieces;
+}
+
+}  // namespace
+
 StoryItems build_text_node_items(std::string_view text, const style::ComputedStyle& style, bool trim_start,
                                  bool trim_end, const BuildEnv& env, bool inline_items) {
     env.log_count("story.text_nodes", "count", 1);
@@ -153,7 +189,7 @@ StoryItems build_text_node_items(std::string_view text, const style::ComputedSty
     started = std::chrono::steady_clock::now();
     std::string transformed = apply_text_transform(t, style.text_transform);
     env.log_span("story.text.transform", started);
-    text::ParagraphStyle text_style = run_text_style(style);
+    text::ParagraphStyle text_style = inline_items ? inline_item_text_style(style) : run_text_style(style);
     started = std::chrono::steady_clock::now();
     if (!transformed.empty()) report_text_glyphs(env, text_style, transformed);
     env.log_span("story.glyph.report", started);
@@ -170,9 +206,14 @@ StoryItems build_text_node_items(std::string_view text, const style::ComputedSty
     StoryItems items;
     if (leading_space) items.push_back(space_item());
     if (!transformed.empty()) {
-        layout::ParagraphFlowable paragraph = style_text_paragraph(std::move(transformed), std::move(text_style), style, env);
-        paragraph.set_role(style::SharedString(std::string(inline_items ? "Span" : "P")));
-        items.push_back(item_of(std::make_unique<layout::ParagraphFlowable>(std::move(paragraph))));
+        const std::vector<std::string_view> pieces =
+            inline_items && collapsing ? direction_pieces(transformed) : std::vector<std::string_view>{transformed};
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (i > 0) items.push_back(space_item());
+            layout::ParagraphFlowable paragraph = style_text_paragraph(std::string(pieces[i]), text_style, style, env);
+            paragraph.set_role(style::SharedString(std::string(inline_items ? "Span" : "P")));
+            items.push_back(item_of(std::make_unique<layout::ParagraphFlowable>(std::move(paragraph))));
+        }
         if (trailing_space) items.push_back(space_item());
     } else if (trailing_space && !leading_space) {
         items.push_back(space_item());

@@ -75,10 +75,19 @@ StoryItems wrap_clear(StoryItems items, const ComputedStyle& style) {
 }
 
 StoryItems wrap_relative_positioned(StoryItems items, const ComputedStyle& style) {
-    std::optional<FlowableBox> inner = single_flowable(std::move(items), style);
-    if (!inner) return {};
     layout::RelativePositionedSettings settings{break_hints_of(style), insets_of(style), z_index_of(style),
                                                 lengths_of(style)};
+    // An inline box is shifted where its lines put it: each of its items moves on its own line,
+    // and the lines are broken as if it did not move.
+    if (style.position == style::Position::Relative && style.display == style::DisplayKind::Inline &&
+        !items.empty() && all_inline(items)) {
+        settings.inline_level = true;
+        for (StoryItem& item : items)
+            item.box.flowable = std::make_unique<layout::RelativePositionedFlowable>(std::move(item.box.flowable), settings);
+        return items;
+    }
+    std::optional<FlowableBox> inner = single_flowable(std::move(items), style);
+    if (!inner) return {};
     return one_block_item(style, std::make_unique<layout::RelativePositionedFlowable>(std::move(*inner), settings), 0);
 }
 

@@ -53,6 +53,16 @@ std::pair<std::size_t, std::size_t> char_range(const DecodedText& d, std::size_t
 
 BidiClass bidi_class(char32_t c) { return static_cast<BidiClass>(bidi_class_index(c)); }
 
+StrongDirections strong_directions(std::string_view text) {
+    StrongDirections found;
+    fonts::for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
+        const BidiClass type = bidi_class(c);
+        found.left_to_right = found.left_to_right || type == BidiClass::L;
+        found.right_to_left = found.right_to_left || type == BidiClass::R || type == BidiClass::AL;
+    });
+    return found;
+}
+
 BidiAnalysis analyze_bidi(std::string_view text, std::optional<std::uint8_t> default_level) {
     BidiAnalysis out;
     out.levels.assign(text.size(), 0);

@@ -43,6 +43,12 @@ struct BidiLine {
 // The Unicode 14.0 Bidi_Class of c, from the generated tables (the analysis below classifies its
 // text through FriBidi).
 [[nodiscard]] BidiClass bidi_class(char32_t c);
+// Which strong directions the text's characters have: left to right (L), right to left (R, AL).
+struct StrongDirections {
+    bool left_to_right = false;
+    bool right_to_left = false;
+};
+[[nodiscard]] StrongDirections strong_directions(std::string_view text);
 // Paragraph levels from the default level (0 or 1), or by rules P2 and P3 when none is given.
 [[nodiscard]] BidiAnalysis analyze_bidi(std::string_view text, std::optional<std::uint8_t> default_level);
 // The line [line_start, line_end) of one paragraph of the analysis (clamped to the paragraph).

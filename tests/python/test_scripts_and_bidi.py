@@ -130,6 +130,34 @@ def test_right_to_left_lines_read_from_the_right(tmp_path, name, body, logical):
     assert "?" not in text and not re.search("[\u200e\u200f\u202a-\u202e\u2066-\u2069]", text)
 
 
+# (name, paragraph attributes and font, text with inline markup): inline elements never change
+# the order in which the words of a line are seen.
+MARKED_UP_LINES = [
+    ("latin_run_over_two_items_in_rtl", 'dir="rtl" style="font: 12pt \'Noto Naskh Arabic\'"',
+     "واحد PDF <b>file</b> اثنان"),
+    ("latin_run_in_one_item_in_rtl", 'dir="rtl" style="font: 12pt \'Noto Naskh Arabic\'"',
+     "واحد <b>PDF file</b> اثنان"),
+    ("arabic_run_over_two_items_in_ltr", 'style="font: 12pt \'DejaVu Sans\'"', "abc واحد <b>اثنان</b> def"),
+    ("arabic_run_over_three_items_in_ltr", 'style="font: 12pt \'DejaVu Sans\'"',
+     "abc <i>واحد</i> اثنان <b>ثلاثة</b> def"),
+    ("digits_between_arabic_items", 'dir="rtl" style="font: 12pt \'Noto Naskh Arabic\'"',
+     "واحد <b>123</b> <i>اثنان</i> ثلاثة"),
+    ("nested_markup", 'dir="rtl" style="font: 12pt \'Noto Naskh Arabic\'"',
+     "واحد <span>PDF <b>and <i>HTML</i></b></span> اثنان"),
+]
+
+
+@pytest.mark.parametrize("name,attributes,text", MARKED_UP_LINES, ids=[case[0] for case in MARKED_UP_LINES])
+def test_inline_markup_keeps_the_visual_order_of_a_line(tmp_path, name, attributes, text):
+    def visual(body: str) -> list[str]:
+        found = lines_of_words(render(f"<p {attributes}>{body}</p>"), tmp_path)
+        assert len(found) == 1, found
+        assert not overlapping(found[0])
+        return [letters(w) for w, _, _ in sorted(found[0], key=lambda w: w[1])]
+
+    assert visual(text) == visual(re.sub(r"<[^>]+>", "", text))
+
+
 def test_justified_arabic_fills_its_lines_inside_the_box(tmp_path):
     body = ('<p dir="rtl" style="font: 12pt \'Noto Naskh Arabic\'; text-align: justify">'
             "تعد الطباعة الرقمية من أهم التقنيات الحديثة في مجال النشر، إذ تتيح إنتاج الكتب والتقارير بسرعة "

@@ -400,7 +400,9 @@ TEST(InlineBlockLayoutFlowable, PaintOrderAndForcedBreakMarkers) {
     const std::vector<std::string> out =
         drawn(block({first, second, piece("plain", 10, 10), line_break(), line_break(), piece("last", 10, 10)}), Pt{},
               Pt{}, pts(100), pts(100));
-    EXPECT_EQ(out, (std::vector<std::string>{"plain: draw 20000,0,10000,10000", "positioned: draw 10000,0,10000,10000",
+    // The positioned item takes its offsets against the line's width.
+    EXPECT_EQ(out, (std::vector<std::string>{"plain: draw 20000,0,10000,10000",
+                                             "positioned: basis@100000 10000,0,10000,10000",
                                              "z1: draw 0,0,10000,10000", "qm.reading.text: \n",
                                              "qm.reading.text: \n", "last: draw 0,20000,10000,10000 constraint=100000"}));
 }

@@ -16,6 +16,8 @@ public:
     std::int64_t w = 0, h = 0;
     std::optional<std::int64_t> first_baseline_at, baseline_at, ascent_at, x_height_at, trailing_at, forced_at;
     bool leader = false, replaced = false;
+    InlineDirection direction = InlineDirection::Neutral;
+    JustifiableSpaces spaces;
     std::shared_ptr<std::atomic<int>> wraps = std::make_shared<std::atomic<int>>(0);
 
     FlowableBox clone_box() const override { return std::make_unique<Item>(*this); }
@@ -32,6 +34,13 @@ public:
     std::optional<Pt> forced_line_break_height() const override { return opt(forced_at); }
     bool is_leader() const override { return leader; }
     bool is_replaced() const override { return replaced; }
+    InlineDirection inline_direction() const override { return direction; }
+    JustifiableSpaces justifiable_spaces() const override { return spaces; }
+    FlowableBox with_wider_spaces(Pt extra) const override {
+        auto wider = std::make_unique<Item>(*this);
+        wider->w += milli(extra) * spaces.count;
+        return wider;
+    }
 
 private:
     static std::optional<Pt> opt(std::optional<std::int64_t> v) { return v ? std::optional<Pt>(pt(*v)) : std::nullopt; }
@@ -209,6 +218,113 @@ TEST(InlineLine, ALineBeforeAForcedBreakTakesTheLastLineAlignment) {
     ASSERT_EQ(l.lines.size(), 2u);
     EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{70000}));
     EXPECT_EQ(xs(l.lines[1]), (std::vector<std::int64_t>{70000}));
+}
+
+Item word(std::int64_t w, InlineDirection direction, std::uint32_t spaces = 0) {
+    Item item = box(w, 10000);
+    item.direction = direction;
+    item.spaces = {spaces, false};
+    return item;
+}
+
+Item space(std::int64_t w) {
+    Item item = box(w, 10000);
+    item.spaces = {1, true};
+    return item;
+}
+
+TEST(InlineLine, JustifiedLinesWidenTheSpacesBetweenWords) {
+    // Two lines in 100 pt: words with 2 and 1 inner spaces around a space item, a trailing space,
+    // then a short last line. The 20 pt free on the first line go 5 pt to each of its 4 spaces;
+    // the space that ends the line hangs and the last line stays at the start.
+    const auto justified_run = [](InlineDirection direction, bool rtl) {
+        InlineRun run = run_of({word(30000, direction, 2), space(5000), word(45000, direction, 1), space(5000),
+                                word(30000, direction, 1)});
+        run.text_align.alignment = text::TextAlignment::Justify;
+        run.text_align.rtl = rtl;
+        return run;
+    };
+    const InlineLayout l = inline_layout_cached(justified_run(InlineDirection::LeftToRight, false), pt(100000));
+    ASSERT_EQ(l.lines.size(), 2u);
+    EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{0, 40000, 50000, 100000}));
+    EXPECT_EQ(milli(l.lines[0].items[0].width), 40000);
+    EXPECT_EQ(milli(l.lines[0].items[2].width), 50000);
+    EXPECT_TRUE(l.lines[0].items[0].justified.has_value());
+    EXPECT_FALSE(l.lines[0].items[3].justified.has_value());
+    EXPECT_EQ(xs(l.lines[1]), (std::vector<std::int64_t>{0}));
+    EXPECT_FALSE(l.lines[1].items[0].justified.has_value());
+
+    // Right to left, the filled line reaches both edges from the right.
+    const InlineLayout rtl = inline_layout_cached(justified_run(InlineDirection::RightToLeft, true), pt(100000));
+    EXPECT_EQ(xs(rtl.lines[0]), (std::vector<std::int64_t>{60000, 50000, 0, -5000}));
+}
+
+TEST(InlineLine, TextIndentOpensTheLinesItApplyTo) {
+    struct Case {
+        const char* name;
+        InlineTextIndent indent;
+        bool continues;
+        bool rtl;
+        std::vector<std::int64_t> starts;  // the first item's x on each line
+    };
+    const InlineTextIndent ten{css::CssLength::absolute(pt(10000)), pt(10000), pt(10000), false, false};
+    InlineTextIndent hanging = ten;
+    hanging.hanging = true;
+    InlineTextIndent each_line = ten;
+    each_line.each_line = true;
+    InlineTextIndent percent = ten;
+    percent.length = css::CssLength::percent(0.2f);
+    // Items of 40, 40 | break | 40, 40, 40 in 100 pt.
+    const Case cases[] = {
+        {"first line", ten, false, false, {10000, 0, 0}},
+        {"rest of a split run", ten, true, false, {0, 0, 0}},
+        {"hanging", hanging, false, false, {0, 10000, 10000}},
+        {"each line after a forced break", each_line, false, false, {10000, 10000, 0}},
+        {"percentage of the width", percent, false, false, {20000, 0, 0}},
+        {"right to left: the room is on the right", ten, false, true, {50000, 60000, 60000}},
+    };
+    for (const Case& c : cases) {
+        InlineRun run = run_of({box(40000, 10000), box(40000, 10000), forced_break(10000), box(40000, 10000),
+                                box(40000, 10000), box(40000, 10000)});
+        run.text_align.indent = c.indent;
+        run.text_align.rtl = c.rtl;
+        // A right-to-left block starts its lines on the right.
+        if (c.rtl) run.text_align.alignment = text::TextAlignment::Right;
+        run.continues = c.continues;
+        const InlineLayout l = inline_layout_cached(run, pt(100000));
+        ASSERT_EQ(l.lines.size(), 3u) << c.name;
+        std::vector<std::int64_t> starts;
+        for (const InlineLine& line : l.lines) starts.push_back(milli(line.items.front().x));
+        EXPECT_EQ(starts, c.starts) << c.name;
+    }
+}
+
+TEST(InlineLine, ItemsOfTheOtherDirectionKeepTheirOwnOrder) {
+    using D = InlineDirection;
+    struct Case {
+        const char* name;
+        bool rtl;
+        std::vector<D> directions;
+        std::vector<std::int64_t> xs;  // of items 10 pt wide, in logical order
+    };
+    const D L = D::LeftToRight, R = D::RightToLeft, N = D::Neutral, M = D::Mixed;
+    const Case cases[] = {
+        {"left to right", false, {L, N, L}, {0, 10000, 20000}},
+        {"right-to-left words in a left-to-right line", false, {L, R, N, R, L}, {0, 30000, 20000, 10000, 40000}},
+        {"a neutral between two directions takes the block's", false, {R, N, L}, {0, 10000, 20000}},
+        {"right to left", true, {R, N, R}, {20000, 10000, 0}},
+        {"left-to-right words in a right-to-left line", true, {R, L, N, L, R}, {40000, 10000, 20000, 30000, 0}},
+        {"a mixed item reads in the block's direction", true, {L, M, L}, {20000, 10000, 0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Item> items;
+        for (const D direction : c.directions) items.push_back(word(10000, direction));
+        InlineRun run = run_of(std::move(items));
+        run.text_align.rtl = c.rtl;
+        const InlineLayout l = inline_layout_cached(run, canvas::kPtUnbounded);
+        ASSERT_EQ(l.lines.size(), 1u) << c.name;
+        EXPECT_EQ(xs(l.lines[0]), c.xs) << c.name;
+    }
 }
 
 TEST(InlineLine, BaselineAndHeightFromAlignedItems) {

@@ -1,0 +1,163 @@
+"""Lines of inline content read back with poppler's pdftotext: text-indent opens a block's first
+line once, justified lines with inline markup (a footnote call, bold, a link) reach both edges,
+right-to-left lines are indented and justified from the right, a relatively positioned inline box
+moves without breaking its line, and a list item displayed as flex keeps its gap."""
+
+from __future__ import annotations
+
+import pytest
+
+from layout_probes import Word, lines, page_count, words
+from quillmark import PdfEngine
+
+FONT_DIRS = ["/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/noto"]
+# Content box from 20 pt to 300 pt across.
+PAGE_CSS = "@page { size: 320pt 400pt; margin: 20pt } body { margin: 0 } p { margin: 0 0 6pt }"
+LEFT, RIGHT = 20.0, 300.0
+LATIN = "font: 10pt/14pt 'DejaVu Serif'; text-align: justify; text-indent: 20pt"
+ARABIC = "font: 12pt/20pt 'Noto Naskh Arabic'; text-align: justify; text-indent: 20pt"
+LOREM = ("Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut "
+         "labore et dolore magna aliqua ut enim ad minim veniam, quis nostrud exercitation.")
+ARABIC_TEXT = ("تعد الطباعة الرقمية من أهم التقنيات الحديثة في مجال النشر إذ تتيح إنتاج الكتب والتقارير "
+               "بسرعة وبتكلفة أقل من الطرق التقليدية التي كانت سائدة في الماضي")
+
+
+def render(body: str, css: str = "") -> bytes:
+    return PdfEngine(font_dirs=FONT_DIRS).render_pdf(f"<html><body>{body}</body></html>", PAGE_CSS + css)
+
+
+def edges(line: list[Word]) -> tuple[float, float]:
+    return min(w.box.x0 for w in line), max(w.box.x1 for w in line)
+
+
+def text_lines(pdf: bytes, page: int = 1) -> list[list[Word]]:
+    """The lines of a page without the footnote area and its call (set in a smaller size)."""
+    return [line for line in lines(words(pdf), page) if line[0].box.y1 - line[0].box.y0 > 9]
+
+
+# (name, paragraph, direction): the same text plain, with inline markup, and with a footnote call.
+INDENTED_JUSTIFIED = [
+    ("plain", f'<p style="{LATIN}">{LOREM}</p>', "ltr"),
+    ("bold_word", f'<p style="{LATIN}">Lorem ipsum <b>dolor</b> {LOREM[18:]}</p>', "ltr"),
+    ("footnote_call",
+     f'<p style="{LATIN}">Lorem ipsum<span style="float: footnote; font-size: 7pt">The note.</span> {LOREM[12:]}</p>',
+     "ltr"),
+    ("link_and_italic", f'<p style="{LATIN}"><a href="#x">Lorem ipsum</a> dolor <i>sit amet,</i> {LOREM[27:]}</p>',
+     "ltr"),
+    ("arabic", f'<p dir="rtl" style="{ARABIC}">{ARABIC_TEXT}</p>', "rtl"),
+    ("arabic_bold_words",
+     f'<p dir="rtl" style="{ARABIC}">{ARABIC_TEXT[:4]}<b>{ARABIC_TEXT[4:20]}</b>{ARABIC_TEXT[20:]}</p>', "rtl"),
+]
+
+
+@pytest.mark.parametrize("name,body,direction", INDENTED_JUSTIFIED, ids=[c[0] for c in INDENTED_JUSTIFIED])
+def test_justified_lines_fill_the_box_after_one_indent(name, body, direction):
+    found = text_lines(render(body))
+    assert len(found) >= 3, found
+    first_start, first_end = edges(found[0])
+    # The indent is on the start side, once.
+    if direction == "ltr":
+        assert first_start == pytest.approx(LEFT + 20, abs=0.5) and first_end == pytest.approx(RIGHT, abs=1.0)
+    else:
+        assert first_end == pytest.approx(RIGHT - 20, abs=1.0) and first_start == pytest.approx(LEFT, abs=1.0)
+    for line in found[1:-1]:
+        assert edges(line) == pytest.approx((LEFT, RIGHT), abs=1.0), [w.text for w in line]
+    # The last line is set from the start side and not stretched.
+    last_start, last_end = edges(found[-1])
+    if direction == "ltr":
+        assert last_start == pytest.approx(LEFT, abs=0.5) and last_end < RIGHT - 20
+    else:
+        assert last_end == pytest.approx(RIGHT, abs=1.0) and last_start > LEFT + 20
+    for line in found:
+        ordered = sorted(line, key=lambda w: w.box.x0)
+        assert all(a.box.x1 <= b.box.x0 + 0.5 for a, b in zip(ordered, ordered[1:])), [w.text for w in line]
+
+
+@pytest.mark.parametrize("markup", ["plain", "bold"])
+def test_hanging_indent_and_a_split_paragraph(markup):
+    # A hanging indent moves every line but the first; the part of a paragraph on the next page
+    # starts with an ordinary line.
+    text = LOREM if markup == "plain" else f"Lorem ipsum <b>dolor</b> {LOREM[18:]}"
+    hanging = render(f'<p style="font: 10pt/14pt \'DejaVu Serif\'; text-indent: 30pt hanging">{text}</p>')
+    found = text_lines(hanging)
+    assert edges(found[0])[0] == pytest.approx(LEFT, abs=0.5)
+    assert all(edges(line)[0] == pytest.approx(LEFT + 30, abs=0.5) for line in found[1:])
+
+    filler = "<div style='height: 330pt'></div>"
+    split = render(f'{filler}<p style="font: 10pt/14pt \'DejaVu Serif\'; text-indent: 30pt">{text} {text}</p>')
+    assert page_count(split) == 2
+    assert edges(text_lines(split, 1)[0])[0] == pytest.approx(LEFT + 30, abs=0.5)
+    assert edges(text_lines(split, 2)[0])[0] == pytest.approx(LEFT, abs=0.5)
+
+
+# (name, span style, horizontal shift, vertical shift): an inline box moved by its offsets.
+RELATIVE_SPANS = [
+    ("left", "left: 10pt", 10.0, 0.0),
+    ("right", "right: 6pt", -6.0, 0.0),
+    ("top", "top: 5pt", 0.0, 5.0),
+    ("bottom_and_left", "bottom: 4pt; left: 3pt", 3.0, -4.0),
+    # A percentage of the line's width, not of the box's own.
+    ("percentage", "left: 10%", 28.0, 0.0),
+]
+
+
+@pytest.mark.parametrize("name,offsets,dx,dy", RELATIVE_SPANS, ids=[c[0] for c in RELATIVE_SPANS])
+def test_a_relatively_positioned_inline_box_moves_without_breaking_its_line(name, offsets, dx, dy):
+    css = "p { font: 10pt 'DejaVu Serif' }"
+    still = {w.text: w for w in words(render("<p>before <span>moved words</span> after</p>", css))}
+    found = words(render(f'<p>before <span style="position: relative; {offsets}">moved words</span> after</p>', css))
+    moved = {w.text: w for w in found}
+    assert [w.text for w in found] == ["before", "moved", "words", "after"]
+    for text in ("before", "after"):
+        assert (moved[text].box.x0, moved[text].box.y0) == pytest.approx((still[text].box.x0, still[text].box.y0), abs=0.1)
+    for text in ("moved", "words"):
+        assert moved[text].box.x0 == pytest.approx(still[text].box.x0 + dx, abs=0.2)
+        assert moved[text].box.y0 == pytest.approx(still[text].box.y0 + dy, abs=0.2)
+
+
+def test_a_relatively_positioned_span_over_several_lines_keeps_them():
+    body = ('<p style="font: 10pt/14pt \'DejaVu Serif\'; width: 120pt">one two <span style="position: relative;'
+            ' left: 4pt">three four five six seven eight nine ten</span> eleven</p>')
+    found = lines(words(render(body)))
+    assert [w.text for line in found for w in line] == ["one", "two", "three", "four", "five", "six", "seven",
+                                                        "eight", "nine", "ten", "eleven"]
+    assert len(found) == 3
+    assert edges(found[0])[0] == pytest.approx(LEFT, abs=0.2)
+    # The lines the span begins take its offset; "eleven" follows the span's last word unmoved.
+    assert edges(found[1])[0] == pytest.approx(LEFT + 4, abs=0.2)
+
+
+@pytest.mark.parametrize("outer,inner", [("ol", "li"), ("ul", "li"), ("div", "div")])
+def test_a_flex_list_item_keeps_its_gap_and_generated_box(outer, inner):
+    css = (".row { display: flex; gap: 12pt; font: 10pt 'DejaVu Sans' } .list { list-style: none; padding: 0;"
+           " margin: 0 } .row::before { content: '1'; width: 12pt }")
+    found = lines(words(render(f"<{outer} class='list'><{inner} class='row'>Name after the gap</{inner}>"
+                               f"<{inner} class='row'>Second</{inner}></{outer}>", css)))
+    assert [[w.text for w in line] for line in found] == [["1", "Name", "after", "the", "gap"], ["1", "Second"]]
+    for line in found:
+        number, name = line[0], line[1]
+        assert number.box.x1 < LEFT + 12 and name.box.x0 == pytest.approx(LEFT + 12 + 12, abs=0.5)
+
+
+# (name, pseudo-element rule, generated word, gap from the generated word to the element's text)
+DECORATED_GENERATED = [
+    ("margin", ".a::before { content: 'Note:'; margin-right: 10pt }", "Note:", 10.0),
+    ("padding_and_background", ".a::before { content: 'Note:'; padding: 0 4pt; background: #ccc; margin-right: 6pt }",
+     "Note:", 10.0),
+    ("border_after", ".a::after { content: 'end'; border: 1pt solid red; margin-left: 5pt }", "end", 6.0),
+]
+
+
+@pytest.mark.parametrize("name,rule,generated,gap", DECORATED_GENERATED, ids=[c[0] for c in DECORATED_GENERATED])
+def test_decorated_generated_content_stays_on_the_line(name, rule, generated, gap):
+    found = lines(words(render("<p class='a'>text <b>bold</b> more</p>", "p { font: 10pt 'DejaVu Sans' } " + rule)))
+    assert len(found) == 1, [[w.text for w in line] for line in found]
+    texts = [w.text for w in sorted(found[0], key=lambda w: w.box.x0)]
+    assert sorted(texts) == sorted([generated, "text", "bold", "more"])
+    made = next(w for w in found[0] if w.text == generated)
+    if texts[0] == generated:
+        following = next(w for w in found[0] if w.text == "text")
+        assert following.box.x0 - made.box.x1 == pytest.approx(gap, abs=0.8)
+    else:
+        preceding = next(w for w in found[0] if w.text == "more")
+        assert made.box.x0 - preceding.box.x1 == pytest.approx(gap, abs=0.8)
