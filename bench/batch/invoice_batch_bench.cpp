@@ -17,6 +17,7 @@
 #include "base/parallel.h"
 #include "batch/document_batches.h"
 #include "batch/parallel_pipeline.h"
+#include "boundary/pipeline_document_renderer.h"
 #include "engine/engine_build.h"
 #include "pipeline/render_operations.h"
 
@@ -64,6 +65,7 @@ const engine::PdfEngine& engine() { return bench::dejavu_engine(); }
 std::string output_path() { return "/tmp/qm_bench_batch_" + std::to_string(::getpid()) + ".pdf"; }
 
 using SinkOperation = Result<std::uint64_t, engine::EngineError> (*)(const engine::PdfEngine&,
+                                                                    const batch::DocumentRenderer&,
                                                                     std::span<const std::string>, std::string_view,
                                                                     pdf::PdfSink&);
 
@@ -75,7 +77,9 @@ void run_to_file(benchmark::State& state, SinkOperation operation, std::size_t c
     std::uint64_t bytes = 0;
     for (auto _ : state) {
         auto written = pipeline::write_replacing_file(
-            path, [&](pdf::PdfFileSink& sink) { return operation(engine(), htmls, kInvoiceCss, sink); });
+            path, [&](pdf::PdfFileSink& sink) {
+                return operation(engine(), boundary::pipeline_document_renderer(engine()), htmls, kInvoiceCss, sink);
+            });
         if (written.is_err()) {
             state.SkipWithError(engine::display_text(written.error()).c_str());
             break;
@@ -100,7 +104,8 @@ void HtmlChunks(benchmark::State& state) {
     const WorkerCountOverride workers(static_cast<std::uint32_t>(state.range(0)));
     bench::restart_peak_rss();
     for (auto _ : state) {
-        auto pdf = batch::render_documents_parallel(engine(), htmls, kInvoiceCss);
+        auto pdf = batch::render_documents_parallel(engine(), boundary::pipeline_document_renderer(engine()), htmls,
+                                                    kInvoiceCss);
         if (pdf.is_err()) {
             state.SkipWithError(engine::display_text(pdf.error()).c_str());
             break;

@@ -154,4 +154,13 @@ void report_asset_problems(std::span<const AssetProblem> problems, trace::EventL
     }
 }
 
+ImageLookup image_lookup(std::vector<std::shared_ptr<const AssetTable>> tables) {
+    return [tables = std::move(tables)](std::string_view id) -> std::shared_ptr<const canvas::ImageResource> {
+        for (const auto& table : tables) {
+            if (auto resource = table->resource(id)) return resource;
+        }
+        return nullptr;
+    };
+}
+
 }  // namespace qm::assets

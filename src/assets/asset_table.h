@@ -102,4 +102,9 @@ private:
 void report_asset_problems(std::span<const AssetProblem> problems, trace::EventLog& log,
                            std::optional<std::size_t> doc_id);
 
+// An image lookup for the PDF writer that draws images from these tables only, the first that
+// knows an id answering.
+using ImageLookup = std::function<std::shared_ptr<const canvas::ImageResource>(std::string_view resource_id)>;
+[[nodiscard]] ImageLookup image_lookup(std::vector<std::shared_ptr<const AssetTable>> tables);
+
 }  // namespace qm::assets

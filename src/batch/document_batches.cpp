@@ -3,8 +3,6 @@
 #include <memory>
 
 #include "base/parallel.h"
-#include "pipeline/prepared_document.h"
-#include "pipeline/render_summary.h"
 
 namespace qm::batch {
 
@@ -29,57 +27,49 @@ Result<std::vector<RenderedDocument>, engine::EngineError> keep_until_first_erro
 
 }  // namespace
 
-std::optional<canvas::Size> first_template_page_size(const pipeline::PreparedDocument& prepared) {
-    if (!prepared.page_templates || prepared.page_templates->empty()) return std::nullopt;
-    const paginate::PageTemplate& first = prepared.page_templates->front();
-    return canvas::Size{first.page_width, first.page_height};
-}
-
 Result<PdfBytes, engine::EngineError> render_many_to_buffer(const engine::PdfEngine& engine,
+                                                           const DocumentRenderer& renderer,
                                                            std::span<const std::string> htmls, std::string_view css) {
-    const auto policy = pipeline::engine_file_policy(engine);
-    const auto prepared = pipeline::prepare_under_policy(engine, policy, css, std::nullopt);
+    const PreparedStyle prepared = renderer.prepare(css, std::nullopt);
     std::vector<RenderedDocument> documents;
     documents.reserve(htmls.size());
-    for (std::size_t i = 0; i < htmls.size(); ++i)
-        documents.push_back(TRY(pipeline::render_prepared_document(engine, policy, i, htmls[i], *prepared, nullptr)));
+    for (std::size_t i = 0; i < htmls.size(); ++i) documents.push_back(TRY(prepared.render(i, htmls[i])));
     PdfBytes bytes = TRY(render_document_set(engine, std::move(documents)));
-    pipeline::write_debug_summary(engine.built.jit_log.get(), "render_many_to_buffer");
+    renderer.write_debug_summary("render_many_to_buffer");
     return bytes;
 }
 
 Result<PdfBytes, engine::EngineError> render_many_with_css_to_buffer(const engine::PdfEngine& engine,
+                                                                    const DocumentRenderer& renderer,
                                                                     std::span<const HtmlCssPair> pairs) {
-    const auto policy = pipeline::engine_file_policy(engine);
     std::vector<RenderedDocument> documents;
     documents.reserve(pairs.size());
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const auto prepared = pipeline::prepare_under_policy(engine, policy, pairs[i].second, i);
-        documents.push_back(
-            TRY(pipeline::render_prepared_document(engine, policy, i, pairs[i].first, *prepared, nullptr)));
+        const PreparedStyle prepared = renderer.prepare(pairs[i].second, i);
+        documents.push_back(TRY(prepared.render(i, pairs[i].first)));
     }
     return render_document_set(engine, std::move(documents));
 }
 
 Result<std::vector<RenderedDocument>, engine::EngineError> render_documents_in_chunks(
-    const engine::PdfEngine& engine, std::span<const std::string> htmls, std::string_view css,
+    const DocumentRenderer& renderer, std::span<const std::string> htmls, std::string_view css,
     const std::atomic<bool>* cancel) {
-    const auto policy = pipeline::engine_file_policy(engine);
-    const auto prepared = pipeline::prepare_under_policy(engine, policy, css, std::nullopt);
+    const PreparedStyle prepared = renderer.prepare(css, std::nullopt);
     // Every document is rendered, also after a failure: which one fails first in input order
     // must not depend on the chunking.
     std::vector<Rendered> results = parallel_map(htmls, [&](std::uint32_t index, const std::string& html) -> Rendered {
         if (is_set(cancel)) return make_err(cancelled());
-        return pipeline::render_prepared_document(engine, policy, index, html, *prepared, nullptr);
+        return prepared.render(index, html);
     });
     return keep_until_first_error(std::move(results));
 }
 
 Result<PdfBytes, engine::EngineError> render_documents_parallel(const engine::PdfEngine& engine,
+                                                               const DocumentRenderer& renderer,
                                                                std::span<const std::string> htmls,
                                                                std::string_view css, const std::atomic<bool>* cancel) {
     if (is_set(cancel)) return make_err(cancelled());
-    std::vector<RenderedDocument> documents = TRY(render_documents_in_chunks(engine, htmls, css, cancel));
+    std::vector<RenderedDocument> documents = TRY(render_documents_in_chunks(renderer, htmls, css, cancel));
     if (is_set(cancel)) return make_err(cancelled());
     PdfBytes bytes = TRY(render_document_set(engine, std::move(documents)));
     if (is_set(cancel)) return make_err(cancelled());
@@ -87,50 +77,46 @@ Result<PdfBytes, engine::EngineError> render_documents_parallel(const engine::Pd
 }
 
 Result<PageDataBatch, engine::EngineError> write_documents_parallel_with_page_data(const engine::PdfEngine& engine,
+                                                                                 const DocumentRenderer& renderer,
                                                                                  std::span<const std::string> htmls,
                                                                                  std::string_view css,
                                                                                  pdf::PdfSink& sink) {
-    std::vector<RenderedDocument> documents = TRY(render_documents_in_chunks(engine, htmls, css));
+    std::vector<RenderedDocument> documents = TRY(render_documents_in_chunks(renderer, htmls, css));
     PageDataBatch batch;
     batch.page_data.reserve(documents.size());
-    for (RenderedDocument& document : documents) batch.page_data.push_back(std::move(document.output.page_data));
+    for (RenderedDocument& document : documents) batch.page_data.push_back(std::move(document.page_data));
     batch.bytes_written = TRY(write_document_set(engine, std::move(documents), sink));
     return batch;
 }
 
 Result<std::uint64_t, engine::EngineError> render_many_to_writer(const engine::PdfEngine& engine,
+                                                                const DocumentRenderer& renderer,
                                                                 std::span<const std::string> htmls,
                                                                 std::string_view css, pdf::PdfSink& sink) {
-    const auto policy = pipeline::engine_file_policy(engine);
-    const auto prepared = pipeline::prepare_under_policy(engine, policy, css, std::nullopt);
-    const std::optional<canvas::Size> page_size = first_template_page_size(*prepared);
-    if (!page_size) return make_err(engine::EngineError{engine::NoPageTemplate{}});
-    StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, *page_size));
+    const PreparedStyle prepared = renderer.prepare(css, std::nullopt);
+    if (!prepared.first_template_page_size) return make_err(engine::EngineError{engine::NoPageTemplate{}});
+    StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, *prepared.first_template_page_size));
     for (std::size_t i = 0; i < htmls.size(); ++i) {
-        const RenderedDocument document =
-            TRY(pipeline::render_prepared_document(engine, policy, i, htmls[i], *prepared, nullptr));
+        const RenderedDocument document = TRY(prepared.render(i, htmls[i]));
         TRY(writer.write(document, static_cast<std::uint32_t>(i)));
     }
     const std::uint64_t written = TRY(std::move(writer).finish());
-    pipeline::write_debug_summary(engine.built.jit_log.get(), "render_many_to_writer");
+    renderer.write_debug_summary("render_many_to_writer");
     return written;
 }
 
 Result<std::uint64_t, engine::EngineError> render_many_with_css_to_writer(const engine::PdfEngine& engine,
+                                                                         const DocumentRenderer& renderer,
                                                                          std::span<const HtmlCssPair> pairs,
                                                                          pdf::PdfSink& sink) {
-    const auto policy = pipeline::engine_file_policy(engine);
     const engine::PageSize configured = engine.built.settings.page_size;
     canvas::Size page_size{configured.width, configured.height};
-    if (!pairs.empty()) {
-        const auto first = pipeline::prepare_under_policy(engine, policy, pairs.front().second, 0);
-        page_size = first_template_page_size(*first).value_or(page_size);
-    }
+    if (!pairs.empty())
+        page_size = renderer.prepare(pairs.front().second, 0).first_template_page_size.value_or(page_size);
     StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, page_size));
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const auto prepared = pipeline::prepare_under_policy(engine, policy, pairs[i].second, i);
-        const RenderedDocument document =
-            TRY(pipeline::render_prepared_document(engine, policy, i, pairs[i].first, *prepared, nullptr));
+        const PreparedStyle prepared = renderer.prepare(pairs[i].second, i);
+        const RenderedDocument document = TRY(prepared.render(i, pairs[i].first));
         TRY(writer.write(document, static_cast<std::uint32_t>(i)));
     }
     return std::move(writer).finish();

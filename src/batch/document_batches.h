@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "base/result.h"
+#include "batch/document_renderer.h"
 #include "batch/document_writing.h"
 #include "engine/engine_build.h"
 #include "engine/engine_error.h"
 #include "pdf/pdf_sink.h"
-#include "pipeline/page_data_layers.h"
+#include "paginate/page_data_totals.h"
 
 namespace qm::batch {
 
@@ -27,46 +28,47 @@ using HtmlCssPair = std::pair<std::string, std::string>;
 
 // One preparation for all, each document rendered in turn; "render_many_to_buffer".
 [[nodiscard]] Result<PdfBytes, engine::EngineError> render_many_to_buffer(const engine::PdfEngine& engine,
+                                                                         const DocumentRenderer& renderer,
                                                                          std::span<const std::string> htmls,
                                                                          std::string_view css);
 
 // Each pair prepared with its own CSS (document id = its index) and rendered in turn.
 [[nodiscard]] Result<PdfBytes, engine::EngineError> render_many_with_css_to_buffer(const engine::PdfEngine& engine,
+                                                                                  const DocumentRenderer& renderer,
                                                                                   std::span<const HtmlCssPair> pairs);
 
 // One preparation for all, documents rendered in chunks of consecutive documents, one worker
 // thread per chunk (on the calling thread with fewer than two workers), kept in input order.
 [[nodiscard]] Result<std::vector<RenderedDocument>, engine::EngineError> render_documents_in_chunks(
-    const engine::PdfEngine& engine, std::span<const std::string> htmls, std::string_view css,
+    const DocumentRenderer& renderer, std::span<const std::string> htmls, std::string_view css,
     const std::atomic<bool>* cancel = nullptr);
 
 // The chunked render written as a document set. With a cancel flag set on entry, between the
 // render and the write, or after the write: "operation cancelled".
-[[nodiscard]] Result<PdfBytes, engine::EngineError> render_documents_parallel(const engine::PdfEngine& engine,
-                                                                             std::span<const std::string> htmls,
-                                                                             std::string_view css,
-                                                                             const std::atomic<bool>* cancel = nullptr);
+[[nodiscard]] Result<PdfBytes, engine::EngineError> render_documents_parallel(
+    const engine::PdfEngine& engine, const DocumentRenderer& renderer, std::span<const std::string> htmls,
+    std::string_view css, const std::atomic<bool>* cancel = nullptr);
 
 // The chunked render written as a document set into the sink, with each document's page data.
 struct PageDataBatch {
     std::uint64_t bytes_written = 0;
-    std::vector<std::optional<pipeline::PageData>> page_data;
+    std::vector<std::optional<paginate::PageDataTotals>> page_data;
 };
 [[nodiscard]] Result<PageDataBatch, engine::EngineError> write_documents_parallel_with_page_data(
-    const engine::PdfEngine& engine, std::span<const std::string> htmls, std::string_view css, pdf::PdfSink& sink);
+    const engine::PdfEngine& engine, const DocumentRenderer& renderer, std::span<const std::string> htmls,
+    std::string_view css, pdf::PdfSink& sink);
 
 // Streams to the sink, one document in memory at a time; "render_many_to_writer". Without any
 // page template: "no page template available". An empty list gives a PDF without pages.
 [[nodiscard]] Result<std::uint64_t, engine::EngineError> render_many_to_writer(const engine::PdfEngine& engine,
+                                                                              const DocumentRenderer& renderer,
                                                                               std::span<const std::string> htmls,
                                                                               std::string_view css, pdf::PdfSink& sink);
 
 // Streams each pair with its own CSS. The page size is the first pair's first page template's,
 // else the engine's.
 [[nodiscard]] Result<std::uint64_t, engine::EngineError> render_many_with_css_to_writer(
-    const engine::PdfEngine& engine, std::span<const HtmlCssPair> pairs, pdf::PdfSink& sink);
-
-// The page size of the first page template, if any.
-[[nodiscard]] std::optional<canvas::Size> first_template_page_size(const pipeline::PreparedDocument& prepared);
+    const engine::PdfEngine& engine, const DocumentRenderer& renderer, std::span<const HtmlCssPair> pairs,
+    pdf::PdfSink& sink);
 
 }  // namespace qm::batch

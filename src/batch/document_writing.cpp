@@ -10,7 +10,7 @@ Result<StreamingWriter, engine::EngineError> StreamingWriter::begin(const engine
     auto begun = pdf::PdfDocumentWriter::begin(sink, page_size, engine.built.font_registry,
                                                engine.built.settings.document_options, engine.built.jit_log,
                                                engine.built.perf_log);
-    if (begun.is_err()) return make_err(pipeline::writer_error(begun.error()));
+    if (begun.is_err()) return make_err(engine::writer_error(begun.error()));
     return StreamingWriter(std::move(begun).value());
 }
 
@@ -18,13 +18,13 @@ Result<Unit, engine::EngineError> StreamingWriter::write(const canvas::Document&
                                                         pdf::ImageResourceLookup images) {
     writer_.set_image_lookup(std::move(images));
     if (auto written = writer_.write_pages(document, index); written.is_err())
-        return make_err(pipeline::writer_error(written.error()));
+        return make_err(engine::writer_error(written.error()));
     return Unit{};
 }
 
 Result<std::uint64_t, engine::EngineError> StreamingWriter::finish() && {
     auto finished = std::move(writer_).finish();
-    if (finished.is_err()) return make_err(pipeline::writer_error(finished.error()));
+    if (finished.is_err()) return make_err(engine::writer_error(finished.error()));
     return finished.value();
 }
 
@@ -47,7 +47,7 @@ Result<std::uint64_t, engine::EngineError> write_document_set(const engine::PdfE
                                                              pdf::PdfSink& sink) {
     if (engine.built.settings.document_options.pdf_profile == pdf::PdfProfile::PdfVt1) {
         if (documents.empty()) return make_err(engine::EngineError{engine::NoDocuments{}});
-        StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, documents.front().output.document.page_size));
+        StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, documents.front().document.page_size));
         for (std::size_t i = 0; i < documents.size(); ++i) TRY(writer.write(documents[i], static_cast<std::uint32_t>(i)));
         return std::move(writer).finish();
     }
@@ -56,13 +56,13 @@ Result<std::uint64_t, engine::EngineError> write_document_set(const engine::PdfE
     pages.reserve(documents.size());
     tables.reserve(documents.size());
     for (RenderedDocument& document : documents) {
-        pages.push_back(std::move(document.output.document));
+        pages.push_back(std::move(document.document));
         tables.push_back(std::move(document.assets));
     }
     const canvas::Document merged = TRY(merge_rendered_documents(std::move(pages)));
     StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, merged.page_size));
     // One document whose pages draw the images of any input's table.
-    TRY(writer.write(merged, 0, pipeline::image_lookup(std::move(tables))));
+    TRY(writer.write(merged, 0, assets::image_lookup(std::move(tables))));
     return std::move(writer).finish();
 }
 

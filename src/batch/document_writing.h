@@ -9,17 +9,16 @@
 #include <vector>
 
 #include "base/result.h"
+#include "batch/document_renderer.h"
 #include "canvas/display_list.h"
 #include "engine/engine_build.h"
 #include "engine/engine_error.h"
 #include "pdf/pdf_document_writer.h"
 #include "pdf/pdf_sink.h"
-#include "pipeline/render_operations.h"
 
 namespace qm::batch {
 
-using pipeline::PdfBytes;
-using pipeline::RenderedDocument;
+using pdf::PdfBytes;
 
 class StreamingWriter {
 public:
@@ -31,7 +30,7 @@ public:
     [[nodiscard]] Result<Unit, engine::EngineError> write(const canvas::Document& document, std::uint32_t index,
                                                           pdf::ImageResourceLookup images);
     [[nodiscard]] Result<Unit, engine::EngineError> write(const RenderedDocument& document, std::uint32_t index) {
-        return write(document.output.document, index, pipeline::image_lookup({document.assets}));
+        return write(document.document, index, assets::image_lookup({document.assets}));
     }
     // The total byte count.
     [[nodiscard]] Result<std::uint64_t, engine::EngineError> finish() &&;

@@ -18,9 +18,6 @@
 #include "batch/document_batches.h"
 #include "batch/document_writing.h"
 #include "batch/spill_files.h"
-#include "pipeline/plan_step.h"
-#include "pipeline/prepared_document.h"
-#include "pipeline/render_pipeline.h"
 #include "trace/json_line.h"
 
 namespace qm::batch {
@@ -117,25 +114,6 @@ struct SendCounters {
     std::atomic<std::uint64_t> blocked{0};
 };
 
-// Plain mode: the pipeline's own render. Replay: the pages rebuilt from the compiled output.
-Result<RenderedDocument, engine::EngineError> render_one(const engine::PdfEngine& engine,
-                                                         const std::shared_ptr<const assets::AssetFilesystemPolicy>& policy,
-                                                         const pipeline::PreparedDocument& prepared, bool replay,
-                                                         std::uint32_t index, std::string_view html) {
-    if (!replay) return pipeline::render_prepared_document(engine, policy, index, html, prepared, nullptr);
-    const assets::ScopedAssetFilesystemPolicy scope(policy);
-    auto table = pipeline::new_asset_table(engine, policy);
-    pipeline::TemplateBindingRender render = TRY(pipeline::render_with_template_bindings(
-        engine, index, pipeline::DocumentSource{html}, prepared, nullptr, table));
-    if (!render.compiled_output) return make_err(io_error("jit plan missing in PlanAndReplay mode"));
-    RenderedDocument rendered;
-    rendered.output.document = pipeline::replay_jit_plan(*render.compiled_output);
-    pipeline::write_jit_paint_lines(engine, index, rendered.output.document);
-    rendered.output.page_data = std::move(render.page_data);
-    rendered.assets = std::move(table);
-    return rendered;
-}
-
 // A producer thread's loop: the next document in order, rendered and sent with the send timed.
 // The sender goes with the thread, so the writer learns when every producer has ended; a
 // producer that fails stops the others.
@@ -189,16 +167,17 @@ std::string format_pipeline_duration(std::uint64_t nanoseconds) {
 }
 
 Result<std::uint64_t, engine::EngineError> run_parallel_pipeline(const engine::PdfEngine& engine,
+                                                                const DocumentRenderer& renderer,
                                                                 std::span<const std::string> htmls,
                                                                 std::string_view css, pdf::PdfSink& sink) {
     const Clock::time_point started = Clock::now();
-    const auto policy = pipeline::engine_file_policy(engine);
-    const auto prepared = pipeline::prepare_under_policy(engine, policy, css, std::nullopt);
-    const std::optional<canvas::Size> page_size = first_template_page_size(*prepared);
-    if (!page_size) return make_err(engine::EngineError{engine::NoPageTemplate{}});
-    StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, *page_size));
+    const PreparedStyle prepared = renderer.prepare(css, std::nullopt);
+    if (!prepared.first_template_page_size) return make_err(engine::EngineError{engine::NoPageTemplate{}});
+    StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, *prepared.first_template_page_size));
     if (htmls.empty()) return make_err(engine::EngineError{engine::NoDocuments{}});
     const bool replay = engine.built.settings.jit_mode == engine::JitMode::Replay;
+    // Plain mode: the whole pipeline. Replay: the pages rebuilt from the compiled output.
+    const DocumentRender& render = replay ? prepared.replay : prepared.render;
     const auto count = static_cast<std::uint32_t>(htmls.size());
     std::unique_ptr<SpillRun> spill;
     if (replay) {
@@ -232,9 +211,8 @@ Result<std::uint64_t, engine::EngineError> run_parallel_pipeline(const engine::P
     const std::uint32_t producers = std::max<std::uint32_t>(1, std::min(workers, count));
     for (std::uint32_t k = 0; k < producers && !spawn_error; ++k) {
         auto spawned = threads.spawn([&, sender = channel.sender()]() mutable {
-            produce(std::move(sender), schedule, sends, [&](std::uint32_t index) {
-                return render_one(engine, policy, *prepared, replay, index, htmls[index]);
-            });
+            produce(std::move(sender), schedule, sends,
+                    [&](std::uint32_t index) { return render(index, htmls[index]); });
         });
         if (spawned.is_err()) spawn_error = spawned.error();
     }
@@ -271,11 +249,11 @@ Result<std::uint64_t, engine::EngineError> run_parallel_pipeline(const engine::P
         // Behind a slow document the excess goes to disk; a document the format cannot hold
         // stays in memory.
         if (spill && pending.size() + 1 >= capacity && message.index != next) {
-            auto spilled = spill->write(parked.document.output.document);
+            auto spilled = spill->write(parked.document.document);
             if (spilled.is_ok()) {
                 parked.spilled = std::move(spilled).value();
-                parked.document.output.document = canvas::Document{};
-            } else if (within_spill_limits(parked.document.output.document)) {
+                parked.document.document = canvas::Document{};
+            } else if (within_spill_limits(parked.document.document)) {
                 record_failure(message.index, engine::EngineError{engine::Io{spilled.error()}});
                 continue;
             }
@@ -291,7 +269,7 @@ Result<std::uint64_t, engine::EngineError> run_parallel_pipeline(const engine::P
                     record_failure(next, engine::EngineError{engine::Io{restored.error()}});
                     break;
                 }
-                entry.document.output.document = std::move(restored).value();
+                entry.document.document = std::move(restored).value();
             }
             const Clock::time_point write_started = Clock::now();
             auto written = writer.write(entry.document, next);

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "batch/document_renderer.h"
 #include "engine/engine_build.h"
 #include "engine/engine_error.h"
 #include "pdf/pdf_sink.h"
@@ -30,6 +31,7 @@ namespace qm::batch {
 // mode replay each document is rebuilt from its compiled output. With the environment variable
 // QUILLMARK_TIMING exactly "1", plain mode prints one timing line to standard error.
 [[nodiscard]] Result<std::uint64_t, engine::EngineError> run_parallel_pipeline(const engine::PdfEngine& engine,
+                                                                              const DocumentRenderer& renderer,
                                                                               std::span<const std::string> htmls,
                                                                               std::string_view css,
                                                                               pdf::PdfSink& sink);

@@ -11,6 +11,7 @@
 #include "boundary/composite_args.h"
 #include "boundary/convert.h"
 #include "boundary/gil.h"
+#include "boundary/pipeline_document_renderer.h"
 #include "boundary/render_handlers.h"
 #include "boundary/render_outputs.h"
 #include "boundary/result_builders.h"
@@ -33,8 +34,8 @@ BResult<Unit> check_pair_sizes(std::span<const batch::HtmlCssPair> pairs) {
 }
 
 // HTML list, CSS, hash path.
-using ListToBytes = Result<PdfBytes, engine::EngineError> (*)(const PdfEngine&, std::span<const std::string>,
-                                                              std::string_view);
+using ListToBytes = Result<PdfBytes, engine::EngineError> (*)(const PdfEngine&, const batch::DocumentRenderer&,
+                                                              std::span<const std::string>, std::string_view);
 
 BResult<PyRef> list_to_bytes(PdfEngine& engine, PyObject* args, ListToBytes operation) {
     TRY(check_item_count(args, 3));
@@ -43,7 +44,8 @@ BResult<PyRef> list_to_bytes(PdfEngine& engine, PyObject* args, ListToBytes oper
     const std::optional<std::string> hash_path = TRY(optional_text_item(args, 2));
     TRY(check_html_sizes(htmls));
     TRY(check_hash_path(hash_path));
-    const PdfBytes pdf = TRY(engine_result(without_gil([&] { return operation(engine, htmls, css); })));
+    const PdfBytes pdf = TRY(engine_result(
+        without_gil([&] { return operation(engine, pipeline_document_renderer(engine), htmls, css); })));
     TRY(write_bytes_hash(hash_path, pdf));
     return py_bytes_from_slice(pdf);
 }
@@ -80,13 +82,14 @@ BResult<ListFileItems> list_file_items(PyObject* args) {
     return items;
 }
 
-using ListToSink = Result<std::uint64_t, engine::EngineError> (*)(const PdfEngine&, std::span<const std::string>,
-                                                                 std::string_view, pdf::PdfSink&);
+using ListToSink = Result<std::uint64_t, engine::EngineError> (*)(const PdfEngine&, const batch::DocumentRenderer&,
+                                                                 std::span<const std::string>, std::string_view,
+                                                                 pdf::PdfSink&);
 
 BResult<PyRef> list_to_file(PdfEngine& engine, PyObject* args, ListToSink operation) {
     const ListFileItems items = TRY(list_file_items(args));
     const std::uint64_t written = TRY(write_file(items.output_path, items.hash_path, [&](pdf::PdfSink& sink) {
-        return operation(engine, items.htmls, items.css, sink);
+        return operation(engine, pipeline_document_renderer(engine), items.htmls, items.css, sink);
     }));
     return py_int_from_i64(static_cast<std::int64_t>(written));
 }
@@ -98,9 +101,10 @@ BResult<PyRef> render_pdf_batch(PdfEngine& engine, PyObject* args) {
 }
 
 BResult<PyRef> render_pdf_batch_parallel(PdfEngine& engine, PyObject* args) {
-    return list_to_bytes(engine, args, [](const PdfEngine& e, std::span<const std::string> htmls, std::string_view css) {
-        return batch::render_documents_parallel(e, htmls, css);
-    });
+    return list_to_bytes(engine, args,
+                         [](const PdfEngine& e, const batch::DocumentRenderer& renderer,
+                            std::span<const std::string> htmls,
+                            std::string_view css) { return batch::render_documents_parallel(e, renderer, htmls, css); });
 }
 
 BResult<PyRef> render_pdf_batch_with_css(PdfEngine& engine, PyObject* args) {
@@ -110,7 +114,9 @@ BResult<PyRef> render_pdf_batch_with_css(PdfEngine& engine, PyObject* args) {
     TRY(check_pair_sizes(pairs));
     TRY(check_hash_path(hash_path));
     const PdfBytes pdf =
-        TRY(engine_result(without_gil([&] { return batch::render_many_with_css_to_buffer(engine, pairs); })));
+        TRY(engine_result(without_gil([&] {
+            return batch::render_many_with_css_to_buffer(engine, pipeline_document_renderer(engine), pairs);
+        })));
     TRY(write_bytes_hash(hash_path, pdf));
     return py_bytes_from_slice(pdf);
 }
@@ -131,7 +137,7 @@ BResult<PyRef> render_pdf_batch_with_css_to_file(PdfEngine& engine, PyObject* ar
     TRY(check_pair_sizes(pairs));
     TRY(check_output_and_hash_paths(output_path, hash_path));
     const std::uint64_t written = TRY(write_file(output_path, hash_path, [&](pdf::PdfSink& sink) {
-        return batch::render_many_with_css_to_writer(engine, pairs, sink);
+        return batch::render_many_with_css_to_writer(engine, pipeline_document_renderer(engine), pairs, sink);
     }));
     return py_int_from_i64(static_cast<std::int64_t>(written));
 }
@@ -142,7 +148,8 @@ BResult<PyRef> render_pdf_batch_to_file_parallel_with_page_data(PdfEngine& engin
     const std::uint64_t written = TRY(write_file(items.output_path, items.hash_path, [&](pdf::PdfSink& sink)
                                                      -> Result<std::uint64_t, engine::EngineError> {
         batch::PageDataBatch batch =
-            TRY(batch::write_documents_parallel_with_page_data(engine, items.htmls, items.css, sink));
+            TRY(batch::write_documents_parallel_with_page_data(engine, pipeline_document_renderer(engine),
+                                                               items.htmls, items.css, sink));
         page_data = std::move(batch.page_data);
         return batch.bytes_written;
     }));

@@ -29,4 +29,6 @@ std::string display_text(const EngineError& error) {
         error.value);
 }
 
+EngineError writer_error(const pdf::WriterIoError& error) { return EngineError{Io{IoError::other(error.message)}}; }
+
 }  // namespace qm::engine

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "base/io_error.h"
+#include "pdf/writer_io_error.h"
 
 namespace qm::engine {
 
@@ -56,5 +57,8 @@ struct EngineError {
 
 // The display text: "no page template available", "invalid configuration: {text}", ...
 [[nodiscard]] std::string display_text(const EngineError& error);
+
+// A writer failure as the engine reports it: "io error: {message}".
+[[nodiscard]] EngineError writer_error(const pdf::WriterIoError& error);
 
 }  // namespace qm::engine

@@ -21,9 +21,11 @@ public:
 };
 
 // Appends to the caller's vector; never fails.
+using PdfBytes = std::vector<std::uint8_t>;
+
 class PdfBufferSink final : public PdfSink {
 public:
-    explicit PdfBufferSink(std::vector<std::uint8_t>& out) : out_(out) {}
+    explicit PdfBufferSink(PdfBytes& out) : out_(out) {}
     [[nodiscard]] Result<Unit, WriterIoError> write_all(std::span<const std::uint8_t> bytes) override;
 
 private:

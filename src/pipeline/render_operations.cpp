@@ -17,10 +17,6 @@
 
 namespace qm::pipeline {
 
-engine::EngineError writer_error(const pdf::WriterIoError& error) {
-    return engine::EngineError{engine::Io{IoError::other(error.message)}};
-}
-
 namespace {
 
 // Preparation and pipeline of document 0.
@@ -35,8 +31,8 @@ Result<PdfBytes, engine::EngineError> write_to_buffer(const engine::PdfEngine& e
     PdfBytes bytes;
     auto written = pdf::write_pdf_to_buffer(rendered.output.document, engine.built.font_registry,
                                             engine.built.settings.document_options, bytes, engine.built.jit_log,
-                                            engine.built.perf_log, image_lookup({rendered.assets}));
-    if (written.is_err()) return make_err(writer_error(written.error()));
+                                            engine.built.perf_log, assets::image_lookup({rendered.assets}));
+    if (written.is_err()) return make_err(engine::writer_error(written.error()));
     return bytes;
 }
 
@@ -68,15 +64,6 @@ Result<RenderedDocument, engine::EngineError> render_prepared_document(
     PipelineOutput output =
         TRY(render_document_pipeline(engine, doc_id, DocumentSource{html}, prepared, glyph_report, table));
     return RenderedDocument{std::move(output), std::move(table)};
-}
-
-pdf::ImageResourceLookup image_lookup(std::vector<std::shared_ptr<const assets::AssetTable>> tables) {
-    return [tables = std::move(tables)](std::string_view resource_id) -> std::shared_ptr<const canvas::ImageResource> {
-        for (const auto& table : tables) {
-            if (auto resource = table->resource(resource_id)) return resource;
-        }
-        return nullptr;
-    };
 }
 
 Result<canvas::Document, engine::EngineError> render_document(const engine::PdfEngine& engine, std::string_view html,
@@ -119,7 +106,7 @@ Result<std::uint64_t, engine::EngineError> write_replacing_file(const std::strin
     {
         pdf::PdfFileSink sink(output.release_fd());
         written = TRY(write(sink));
-        if (auto flushed = sink.flush(); flushed.is_err()) return make_err(writer_error(flushed.error()));
+        if (auto flushed = sink.flush(); flushed.is_err()) return make_err(engine::writer_error(flushed.error()));
     }
     if (auto committed = output.commit(); committed.is_err()) {
         return make_err(engine::EngineError{engine::Io{committed.error()}});
@@ -134,8 +121,8 @@ Result<std::uint64_t, engine::EngineError> render_to_file(const engine::PdfEngin
             const RenderedDocument rendered = TRY(run_pipeline(engine, html, css, nullptr));
             auto result = pdf::write_pdf_to_file(rendered.output.document, engine.built.font_registry,
                                                  engine.built.settings.document_options, sink, engine.built.jit_log,
-                                                 engine.built.perf_log, image_lookup({rendered.assets}));
-            if (result.is_err()) return make_err(writer_error(result.error()));
+                                                 engine.built.perf_log, assets::image_lookup({rendered.assets}));
+            if (result.is_err()) return make_err(engine::writer_error(result.error()));
             return result.value();
         }));
     write_debug_summary(engine.built.jit_log.get(), "render_to_writer");

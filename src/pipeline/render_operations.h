@@ -26,10 +26,7 @@
 
 namespace qm::pipeline {
 
-using PdfBytes = std::vector<std::uint8_t>;
-
-// A writer failure as the engine reports it: "io error: {message}".
-[[nodiscard]] engine::EngineError writer_error(const pdf::WriterIoError& error);
+using pdf::PdfBytes;
 
 // The file-access policy of the engine's renders: local files only from the registered bundle.
 // Built once per call and shared by every thread of it.
@@ -54,9 +51,6 @@ struct RenderedDocument {
 [[nodiscard]] Result<RenderedDocument, engine::EngineError> render_prepared_document(
     const engine::PdfEngine& engine, const std::shared_ptr<const assets::AssetFilesystemPolicy>& policy,
     std::size_t doc_id, std::string_view html, const PreparedDocument& prepared, fonts::GlyphReport* glyph_report);
-
-// The writer draws images from these tables only, the first that knows an id answering.
-[[nodiscard]] pdf::ImageResourceLookup image_lookup(std::vector<std::shared_ptr<const assets::AssetTable>> tables);
 
 // Preparation and pipeline; the page data is dropped. No debug summary.
 [[nodiscard]] Result<canvas::Document, engine::EngineError> render_document(const engine::PdfEngine& engine,

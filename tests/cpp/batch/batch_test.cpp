@@ -8,6 +8,7 @@
 #include "batch/document_batches.h"
 #include "batch/document_writing.h"
 #include "batch/parallel_pipeline.h"
+#include "boundary/pipeline_document_renderer.h"
 #include "engine/engine_build.h"
 #include "pdf/pdf_sink.h"
 
@@ -48,18 +49,20 @@ constexpr std::string_view kAmbiguousError =
     "\"t2\"}";
 
 PdfBytes streamed(const engine::PdfEngine& engine, const std::vector<std::string>& htmls) {
+    const DocumentRenderer renderer = boundary::pipeline_document_renderer(engine);
     PdfBytes bytes;
     pdf::PdfBufferSink sink(bytes);
-    EXPECT_TRUE(render_many_to_writer(engine, htmls, "", sink).is_ok());
+    EXPECT_TRUE(render_many_to_writer(engine, renderer, htmls, "", sink).is_ok());
     return bytes;
 }
 
 Result<PdfBytes, engine::EngineError> piped(const engine::PdfEngine& engine, const std::vector<std::string>& htmls,
                                             std::uint32_t workers) {
     WorkerCountOverride count(workers);
+    const DocumentRenderer renderer = boundary::pipeline_document_renderer(engine);
     PdfBytes bytes;
     pdf::PdfBufferSink sink(bytes);
-    TRY(run_parallel_pipeline(engine, htmls, "", sink));
+    TRY(run_parallel_pipeline(engine, renderer, htmls, "", sink));
     return bytes;
 }
 
@@ -77,6 +80,7 @@ TEST(ParallelPipeline, SameBytesAsOneDocumentAfterAnotherForEveryWorkerCount) {
 
 TEST(ParallelPipeline, SmallestFailingDocumentDecidesForEveryWorkerCount) {
     const engine::PdfEngine engine = feature_bound_engine();
+    const DocumentRenderer renderer = boundary::pipeline_document_renderer(engine);
     // Failures at 2 and 5 (different messages), and a long tail for the workers to run ahead on.
     std::vector<std::string> htmls(40, std::string(kBound));
     htmls[2] = kAmbiguous;
@@ -86,7 +90,7 @@ TEST(ParallelPipeline, SmallestFailingDocumentDecidesForEveryWorkerCount) {
         ASSERT_TRUE(piped_result.is_err()) << workers;
         EXPECT_EQ(engine::display_text(piped_result.error()), kAmbiguousError) << workers;
         WorkerCountOverride count(workers);
-        auto parallel = render_documents_parallel(engine, htmls, "");
+        auto parallel = render_documents_parallel(engine, renderer, htmls, "");
         ASSERT_TRUE(parallel.is_err()) << workers;
         EXPECT_EQ(engine::display_text(parallel.error()), kAmbiguousError) << workers;
     }
@@ -99,9 +103,10 @@ TEST(ParallelPipeline, SmallestFailingDocumentDecidesForEveryWorkerCount) {
 
 TEST(ParallelPipeline, EmptyListFailsAfterTheHeader) {
     const engine::PdfEngine engine = plain_engine();
+    const DocumentRenderer renderer = boundary::pipeline_document_renderer(engine);
     PdfBytes bytes;
     pdf::PdfBufferSink sink(bytes);
-    auto result = run_parallel_pipeline(engine, {}, "", sink);
+    auto result = run_parallel_pipeline(engine, renderer, {}, "", sink);
     ASSERT_TRUE(result.is_err());
     EXPECT_EQ(engine::display_text(result.error()), "no documents provided to merge");
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 5), "%PDF-");
@@ -122,12 +127,13 @@ TEST(ParallelPipeline, BufferCapacityAndTimingUnits) {
 
 TEST(DocumentBatches, ParallelAndSequentialBuffersAgree) {
     const engine::PdfEngine engine = plain_engine();
+    const DocumentRenderer renderer = boundary::pipeline_document_renderer(engine);
     const auto htmls = numbered_documents(7);
-    auto sequential = render_many_to_buffer(engine, htmls, "");
+    auto sequential = render_many_to_buffer(engine, renderer, htmls, "");
     ASSERT_TRUE(sequential.is_ok());
     for (const std::uint32_t workers : {1u, 3u, 8u}) {
         WorkerCountOverride count(workers);
-        auto parallel = render_documents_parallel(engine, htmls, "");
+        auto parallel = render_documents_parallel(engine, renderer, htmls, "");
         ASSERT_TRUE(parallel.is_ok());
         EXPECT_EQ(parallel.value(), sequential.value()) << workers;
     }
@@ -135,21 +141,23 @@ TEST(DocumentBatches, ParallelAndSequentialBuffersAgree) {
 
 TEST(DocumentBatches, EmptyListsAndCancellation) {
     const engine::PdfEngine engine = plain_engine();
-    EXPECT_EQ(engine::display_text(render_many_to_buffer(engine, {}, "").error()), "no documents provided to merge");
-    EXPECT_EQ(engine::display_text(render_documents_parallel(engine, {}, "").error()),
+    const DocumentRenderer renderer = boundary::pipeline_document_renderer(engine);
+    EXPECT_EQ(engine::display_text(render_many_to_buffer(engine, renderer, {}, "").error()),
               "no documents provided to merge");
-    EXPECT_EQ(engine::display_text(render_many_with_css_to_buffer(engine, {}).error()),
+    EXPECT_EQ(engine::display_text(render_documents_parallel(engine, renderer, {}, "").error()),
+              "no documents provided to merge");
+    EXPECT_EQ(engine::display_text(render_many_with_css_to_buffer(engine, renderer, {}).error()),
               "no documents provided to merge");
     PdfBytes bytes;
     pdf::PdfBufferSink sink(bytes);
-    EXPECT_TRUE(render_many_to_writer(engine, {}, "", sink).is_ok());
+    EXPECT_TRUE(render_many_to_writer(engine, renderer, {}, "", sink).is_ok());
     PdfBytes pairs_bytes;
     pdf::PdfBufferSink pairs_sink(pairs_bytes);
-    EXPECT_TRUE(render_many_with_css_to_writer(engine, {}, pairs_sink).is_ok());
+    EXPECT_TRUE(render_many_with_css_to_writer(engine, renderer, {}, pairs_sink).is_ok());
 
     std::atomic<bool> cancel{true};
     const auto htmls = numbered_documents(2);
-    EXPECT_EQ(engine::display_text(render_documents_parallel(engine, htmls, "", &cancel).error()),
+    EXPECT_EQ(engine::display_text(render_documents_parallel(engine, renderer, htmls, "", &cancel).error()),
               "operation cancelled");
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+// What a batch needs of a render, handed in by the caller that owns the render pipeline: a
+// stylesheet prepared once, documents rendered with it, and the debug summary written once an
+// operation's output exists.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "assets/asset_table.h"
+#include "base/result.h"
+#include "canvas/display_list.h"
+#include "engine/engine_error.h"
+#include "paginate/page_data_totals.h"
+
+namespace qm::batch {
+
+// One document of a batch, with the asset table its images come from.
+struct RenderedDocument {
+    canvas::Document document;
+    // Present when the engine has a paginated context.
+    std::optional<paginate::PageDataTotals> page_data;
+    std::shared_ptr<const assets::AssetTable> assets;
+};
+
+using DocumentRender =
+    std::function<Result<RenderedDocument, engine::EngineError>(std::size_t index, std::string_view html)>;
+
+// A stylesheet prepared once. Both renders are safe to call on several threads at once.
+struct PreparedStyle {
+    // The page size of the first page template, if any.
+    std::optional<canvas::Size> first_template_page_size;
+    // Document `index` through the whole pipeline.
+    DocumentRender render;
+    // Document `index` with its pages rebuilt from its compiled output alone.
+    DocumentRender replay;
+};
+
+struct DocumentRenderer {
+    // `doc_id` names the only document the stylesheet styles, if there is one.
+    std::function<PreparedStyle(std::string_view css, std::optional<std::size_t> doc_id)> prepare;
+    // Records the debug summary under the operation's name.
+    std::function<void(std::string_view operation)> write_debug_summary;
+};
+
+}  // namespace qm::batch

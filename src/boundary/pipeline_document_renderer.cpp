@@ -1,0 +1,74 @@
+#include "boundary/pipeline_document_renderer.h"
+
+#include <memory>
+#include <utility>
+
+#include "pipeline/plan_step.h"
+#include "pipeline/prepared_document.h"
+#include "pipeline/render_operations.h"
+#include "pipeline/render_pipeline.h"
+#include "pipeline/render_summary.h"
+
+namespace qm::boundary {
+
+namespace {
+
+using Policy = std::shared_ptr<const assets::AssetFilesystemPolicy>;
+using Rendered = Result<batch::RenderedDocument, engine::EngineError>;
+
+std::optional<canvas::Size> first_template_page_size(const pipeline::PreparedDocument& prepared) {
+    if (!prepared.page_templates || prepared.page_templates->empty()) return std::nullopt;
+    const paginate::PageTemplate& first = prepared.page_templates->front();
+    return canvas::Size{first.page_width, first.page_height};
+}
+
+Rendered render(const engine::PdfEngine& engine, const Policy& policy, const pipeline::PreparedDocument& prepared,
+                std::size_t index, std::string_view html) {
+    pipeline::RenderedDocument rendered =
+        TRY(pipeline::render_prepared_document(engine, policy, index, html, prepared, nullptr));
+    return batch::RenderedDocument{std::move(rendered.output.document), std::move(rendered.output.page_data),
+                                   std::move(rendered.assets)};
+}
+
+Rendered replay(const engine::PdfEngine& engine, const Policy& policy, const pipeline::PreparedDocument& prepared,
+                std::size_t index, std::string_view html) {
+    const auto doc_id = static_cast<std::uint32_t>(index);
+    const assets::ScopedAssetFilesystemPolicy scope(policy);
+    auto table = pipeline::new_asset_table(engine, policy);
+    pipeline::TemplateBindingRender render = TRY(pipeline::render_with_template_bindings(
+        engine, doc_id, pipeline::DocumentSource{html}, prepared, nullptr, table));
+    if (!render.compiled_output)
+        return make_err(engine::EngineError{engine::Io{IoError::other("jit plan missing in PlanAndReplay mode")}});
+    batch::RenderedDocument rendered;
+    rendered.document = pipeline::replay_jit_plan(*render.compiled_output);
+    pipeline::write_jit_paint_lines(engine, doc_id, rendered.document);
+    rendered.page_data = std::move(render.page_data);
+    rendered.assets = std::move(table);
+    return rendered;
+}
+
+}  // namespace
+
+batch::DocumentRenderer pipeline_document_renderer(const engine::PdfEngine& engine) {
+    Policy policy = pipeline::engine_file_policy(engine);
+    batch::DocumentRenderer renderer;
+    renderer.prepare = [&engine, policy](std::string_view css, std::optional<std::size_t> doc_id) {
+        std::shared_ptr<const pipeline::PreparedDocument> prepared =
+            pipeline::prepare_under_policy(engine, policy, css, doc_id);
+        batch::PreparedStyle style;
+        style.first_template_page_size = first_template_page_size(*prepared);
+        style.render = [&engine, policy, prepared](std::size_t index, std::string_view html) {
+            return render(engine, policy, *prepared, index, html);
+        };
+        style.replay = [&engine, policy, prepared](std::size_t index, std::string_view html) {
+            return replay(engine, policy, *prepared, index, html);
+        };
+        return style;
+    };
+    renderer.write_debug_summary = [&engine](std::string_view operation) {
+        pipeline::write_debug_summary(engine.built.jit_log.get(), operation);
+    };
+    return renderer;
+}
+
+}  // namespace qm::boundary
