@@ -528,6 +528,12 @@ TEST(TableBuilder, LooseContentIsWrappedInAnonymousCells) {
          "<table><form></form><input type=hidden name=k value=v><tr><td>solo</td></tr></table>",
          {1},
          {"solo"}},
+        {"rows and text around a row group keep their place",
+         "<div style='display:table'>first<div style='display:table-row-group'><div style='display:table-row'>"
+         "<span style='display:table-cell'>middle</span></div></div><div style='display:table-row'>"
+         "<span style='display:table-cell'>last</span></div></div>",
+         {1, 1, 1},
+         {"first", "middle", "last"}},
         {"a table of text alone", "<div style='display:table'>just <em>emphatic</em> plain</div>", {}, {"just", "emphatic", "plain"}},
     };
     for (const LooseContentCase& c : cases) {
