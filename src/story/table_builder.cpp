@@ -77,12 +77,12 @@ bool has_element_children(const html::NodeRef& node) {
 }
 
 // An element outside the table parts that is laid out in an anonymous cell. The parser leaves
-// forms empty and hidden inputs in place inside tables; neither shows anything, so neither
-// makes a cell.
+// scripts, styles, empty forms and hidden inputs in place inside tables; none shows anything,
+// so none makes a cell.
 bool makes_anonymous_cell(const html::NodeRef& node, DisplayKind display) {
     if (display == DisplayKind::None || is_table_part(display)) return false;
-    if (node->is_element_named("caption") || node->is_element_named("col") || node->is_element_named("colgroup"))
-        return false;
+    for (const std::string_view tag : {"caption", "col", "colgroup", "script", "style"})
+        if (node->is_element_named(tag)) return false;
     if (node->is_element_named("input")) {
         const std::optional<std::string_view> type = node->attribute("type");
         return !type || ascii_lowercase(trim_white_space(*type)) != "hidden";

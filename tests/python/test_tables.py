@@ -241,3 +241,15 @@ def test_white_space_between_css_table_parts_adds_nothing(tmp_path):
     for name, html in (("tight.pdf", tight), ("spaced.pdf", spaced)):
         positions.append({text: box for text, *box in word_boxes(render(tmp_path, html, LOOSE_CSS, name))})
     assert positions[0] == positions[1]
+
+
+def test_what_the_parser_leaves_inside_a_table_shows_nothing(tmp_path):
+    html = (
+        "<table>\n <form action=x><input type=hidden name=a value=b>\n<tr><td>solo</td></tr></form>\n"
+        "<script>var hidden = 1</script><style>b { color: red }</style><template><b>unused</b></template></table>"
+    )
+    path = render(tmp_path, html)
+    text = subprocess.run(["pdftotext", str(path), "-"], check=True, capture_output=True, text=True).stdout
+    assert text.split() == ["solo"]
+    _pdf, elements = structure_elements(path)
+    assert [str(element.S) for element in elements if str(element.S) in ("/TD", "/TH")] == ["/TD"]
