@@ -81,6 +81,25 @@ StoryItems collect_child_items(const html::NodeRef& element, const style::Comput
     return items;
 }
 
+bool is_visible_text(const html::NodeRef& node) {
+    if (!node->is_text()) return false;
+    const std::string_view text = node->text();
+    return text.find_first_not_of(" \t\n\r\f") != std::string_view::npos;
+}
+
+StoryItems collect_run_items(const std::vector<html::NodeRef>& run, const style::ComputedStyle& style, BuildEnv& env,
+                             StoryBuildContext& context) {
+    StoryItems items;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        const html::NodeRef& node = run[i];
+        StoryItems node_items = node->is_text()
+                                    ? build_text_node_items(node->text(), style, i == 0, i + 1 == run.size(), env, true)
+                                    : html_element_to_story(node, style, env, context);
+        for (StoryItem& item : node_items) items.push_back(std::move(item));
+    }
+    return items;
+}
+
 std::string element_text_with_white_space(const html::NodeRef& element, style::WhiteSpace mode) {
     std::string text;
     collect_text_content(element, text);

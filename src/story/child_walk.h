@@ -4,6 +4,7 @@
 // trimmed where it meets the edges of the element's content.
 
 #include <string>
+#include <vector>
 
 #include "html/dom.h"
 #include "story/build_context.h"
@@ -16,6 +17,15 @@ namespace qm::story {
 // `style` is the element's; the ancestor list ends with the element's own record.
 [[nodiscard]] StoryItems collect_child_items(const html::NodeRef& element, const style::ComputedStyle& style,
                                              BuildEnv& env, StoryBuildContext& context);
+
+// Text holding more than document white space (space, tab, line feed, carriage return, form
+// feed): only such text makes a box between table parts.
+[[nodiscard]] bool is_visible_text(const html::NodeRef& node);
+
+// The items of a run of sibling nodes that share one anonymous box, text trimmed at the run's
+// edges. `style` is the box's parent's; the ancestor list ends with the parent's record.
+[[nodiscard]] StoryItems collect_run_items(const std::vector<html::NodeRef>& run, const style::ComputedStyle& style,
+                                           BuildEnv& env, StoryBuildContext& context);
 
 // The subtree's text (br as a line break, style and script skipped) in the white-space mode,
 // trimmed.

@@ -21,6 +21,10 @@ bool is_list_item(DisplayKind display) {
 
 bool is_table(DisplayKind display) { return display == DisplayKind::Table || display == DisplayKind::InlineTable; }
 
+bool is_table_part(DisplayKind display) {
+    return display >= DisplayKind::TableRowGroup && display <= DisplayKind::TableCaption;
+}
+
 bool is_definite(const css::CssLength& length) {
     using Kind = css::CssLength::Kind;
     return !length.is(Kind::Auto) && !length.is(Kind::Inherit) && !length.is(Kind::Initial);

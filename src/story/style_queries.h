@@ -17,6 +17,8 @@ using style::DisplayKind;
 [[nodiscard]] bool is_grid(DisplayKind display);
 [[nodiscard]] bool is_list_item(DisplayKind display);
 [[nodiscard]] bool is_table(DisplayKind display);
+// A row group, row, cell, column, column group or caption: a box with a place in a table.
+[[nodiscard]] bool is_table_part(DisplayKind display);
 
 // A length that is not auto, inherit or initial.
 [[nodiscard]] bool is_definite(const css::CssLength& length);

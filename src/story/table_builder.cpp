@@ -77,6 +77,52 @@ bool has_element_children(const html::NodeRef& node) {
     return std::any_of(children.begin(), children.end(), [](const html::NodeRef& c) { return c->is_element(); });
 }
 
+// An element outside the table parts that is laid out in an anonymous cell. The parser leaves
+// scripts, styles, empty forms and hidden inputs in place inside tables; none shows anything,
+// so none makes a cell.
+bool makes_anonymous_cell(const html::NodeRef& node, DisplayKind display) {
+    if (display == DisplayKind::None || is_table_part(display)) return false;
+    for (const std::string_view tag : {"caption", "col", "colgroup", "script", "style"})
+        if (node->is_element_named(tag)) return false;
+    if (node->is_element_named("input")) {
+        const std::optional<std::string_view> type = node->attribute("type");
+        return !type || ascii_lowercase(trim_white_space(*type)) != "hidden";
+    }
+    return is_replaced_tag(ascii_lowercase(node->local_name())) || !html::Node::children(node).empty();
+}
+
+// A cell of a planned row: a cell element, or an anonymous cell around a run of text and other
+// boxes standing where cells belong.
+struct CellSource {
+    html::NodeRef cell;               // null for an anonymous cell
+    std::vector<html::NodeRef> run;  // an anonymous cell's nodes
+};
+
+void add_to_anonymous_cell(std::vector<CellSource>& cells, const html::NodeRef& node) {
+    if (cells.empty() || cells.back().cell) cells.push_back(CellSource{});
+    cells.back().run.push_back(node);
+}
+
+// A row element's cells: every element child, and each run of text between them.
+std::vector<CellSource> row_cells(const html::NodeRef& row) {
+    std::vector<CellSource> cells;
+    for (const html::NodeRef& child : html::Node::children(row)) {
+        if (is_visible_text(child)) {
+            add_to_anonymous_cell(cells, child);
+        } else if (child->is_element()) {
+            cells.push_back(CellSource{child, {}});
+        }
+    }
+    return cells;
+}
+
+bool run_has_replaced_element(const std::vector<html::NodeRef>& run) {
+    return std::any_of(run.begin(), run.end(), [](const html::NodeRef& node) {
+        return node->is_element() &&
+               (is_replaced_tag(ascii_lowercase(node->local_name())) || subtree_has_replaced_element(node));
+    });
+}
+
 // A row group as the first walk found it; its style is the parent of its rows.
 struct RowGroup {
     html::NodeRef node;
@@ -85,13 +131,22 @@ struct RowGroup {
 };
 
 struct PlannedRow {
-    html::NodeRef row;                // null for an anonymous row
-    std::vector<html::NodeRef> cells;  // an anonymous row's cells
+    html::NodeRef row;              // null for an anonymous row
+    std::vector<CellSource> cells;  // an anonymous row's cells
     std::uint32_t child_index = 1;
     std::uint32_t child_count = 1;
     const RowGroup* group = nullptr;
     Section section = Section::Body;
 };
+
+// The pending cells, if any, as one anonymous row.
+void close_anonymous_row_into(std::vector<PlannedRow>& rows, std::vector<CellSource>& pending_cells) {
+    if (pending_cells.empty()) return;
+    PlannedRow planned;
+    planned.cells = std::move(pending_cells);
+    pending_cells.clear();
+    rows.push_back(std::move(planned));
+}
 
 // One declared column.
 struct DeclaredColumns {
@@ -213,6 +268,12 @@ private:
                                               Section section);
     StyleRules style_rules(const css::ElementInfo& info) const;
     layout::CellContent cell_content(const html::NodeRef& node, const css::ElementInfo& info, const ComputedStyle& style);
+    // The background a cell without its own shows: its row's, its group's, then its column's.
+    std::optional<canvas::Color> backdrop(const ComputedStyle& row_style, const PlannedRow& planned,
+                                          std::size_t column) const;
+    // A cell of the row's style around the run's boxes, without padding or border of its own.
+    TableCell anonymous_cell(const std::vector<html::NodeRef>& run, const ComputedStyle& row_style,
+                             const PlannedRow& planned, std::size_t column);
     // The borders of the row and its group and the row's flags, on a cell of the row.
     void give_row_context(TableCell& cell) const;
     void place_placeholder(TableRow& row, const TableCell& spanning) const;
@@ -258,50 +319,73 @@ private:
 };
 
 void TableBuilder::plan_group_rows(const RowGroup& group, Section section, std::vector<PlannedRow>& out) {
-    std::vector<html::NodeRef> rows;
+    std::vector<PlannedRow> rows;
+    std::vector<CellSource> pending_cells;
+    auto close_anonymous_row = [&] { close_anonymous_row_into(rows, pending_cells); };
     for (const html::NodeRef& child : html::Node::children(group.node)) {
+        if (is_visible_text(child)) {
+            add_to_anonymous_cell(pending_cells, child);
+            continue;
+        }
         if (!child->is_element()) continue;
         if (!child->is_element_named("tr")) {
             // Only the display tells whether another element is a row.
             const auto style = env_.resolve_element_style_boxed(env_.element_info(child), child, *group.style);
-            if (style->display != DisplayKind::TableRow) continue;
+            const DisplayKind display = style->display;
+            if (is_cell(child, display) && display != DisplayKind::None) {
+                pending_cells.push_back(CellSource{child, {}});
+                continue;
+            }
+            if (makes_anonymous_cell(child, display)) add_to_anonymous_cell(pending_cells, child);
+            if (display != DisplayKind::TableRow) continue;
         }
-        rows.push_back(child);
+        close_anonymous_row();
+        PlannedRow planned;
+        planned.row = child;
+        rows.push_back(std::move(planned));
     }
+    close_anonymous_row();
     const auto count = static_cast<std::uint32_t>(rows.size());
     for (std::uint32_t i = 0; i < count; ++i) {
-        PlannedRow planned;
-        planned.row = rows[i];
-        planned.child_index = i + 1;
-        planned.child_count = count;
-        planned.group = &group;
-        planned.section = section;
-        out.push_back(std::move(planned));
+        rows[i].child_index = i + 1;
+        rows[i].child_count = count;
+        rows[i].group = &group;
+        rows[i].section = section;
+        out.push_back(std::move(rows[i]));
     }
 }
 
 void TableBuilder::first_walk() {
     std::vector<PlannedRow> header;
     std::vector<PlannedRow> body;
-    std::vector<PlannedRow> direct;
     std::vector<PlannedRow> footer;
-    std::vector<html::NodeRef> pending_cells;
+    std::vector<PlannedRow> direct;  // the rows standing directly in the table since the last group
+    std::vector<CellSource> pending_cells;
     bool header_seen = false;
-    auto close_anonymous_row = [&] {
-        if (pending_cells.empty()) return;
-        PlannedRow planned;
-        planned.cells = std::move(pending_cells);
-        pending_cells.clear();
-        direct.push_back(std::move(planned));
+    auto close_anonymous_row = [&] { close_anonymous_row_into(direct, pending_cells); };
+    // A run of rows directly in the table is one anonymous group of the body, where it stands.
+    auto close_direct_rows = [&] {
+        close_anonymous_row();
+        const auto count = static_cast<std::uint32_t>(direct.size());
+        for (std::uint32_t i = 0; i < count; ++i) {
+            direct[i].child_index = i + 1;
+            direct[i].child_count = count;
+            body.push_back(std::move(direct[i]));
+        }
+        direct.clear();
     };
     for (const html::NodeRef& child : html::Node::children(table_)) {
+        if (is_visible_text(child)) {
+            add_to_anonymous_cell(pending_cells, child);
+            continue;
+        }
         if (!child->is_element()) continue;
         css::ElementInfo info = env_.element_info(child);
         std::unique_ptr<ComputedStyle> style = env_.resolve_element_style_boxed(info, child, table_style_);
         const DisplayKind display = style->display;
         if (display == DisplayKind::None) continue;
         if (is_row_group(child, display)) {
-            close_anonymous_row();
+            close_direct_rows();
             Section section = Section::Body;
             if (child->is_element_named("tfoot") || display == DisplayKind::TableFooterGroup) {
                 section = Section::Footer;
@@ -323,16 +407,13 @@ void TableBuilder::first_walk() {
             planned.row = child;
             direct.push_back(std::move(planned));
         } else if (is_cell(child, display)) {
-            pending_cells.push_back(child);
+            pending_cells.push_back(CellSource{child, {}});
+        } else if (makes_anonymous_cell(child, display)) {
+            add_to_anonymous_cell(pending_cells, child);
         }
     }
-    close_anonymous_row();
-    const auto direct_count = static_cast<std::uint32_t>(direct.size());
-    for (std::uint32_t i = 0; i < direct_count; ++i) {
-        direct[i].child_index = i + 1;
-        direct[i].child_count = direct_count;
-    }
-    for (auto* part : {&header, &body, &direct, &footer})
+    close_direct_rows();
+    for (auto* part : {&header, &body, &footer})
         for (PlannedRow& planned : *part) plan_.push_back(std::move(planned));
 }
 
@@ -469,6 +550,34 @@ layout::CellContent TableBuilder::cell_content(const html::NodeRef& node, const 
                                                                           Pt{style.font_size}, Pt{style.root_font_size}));
 }
 
+std::optional<canvas::Color> TableBuilder::backdrop(const ComputedStyle& row_style, const PlannedRow& planned,
+                                                   std::size_t column) const {
+    std::optional<canvas::Color> background = background_colour(row_style);
+    if (!background && planned.group) background = background_colour(*planned.group->style);
+    if (!background && column < columns_.backgrounds.size()) background = columns_.backgrounds[column];
+    return background;
+}
+
+TableCell TableBuilder::anonymous_cell(const std::vector<html::NodeRef>& run, const ComputedStyle& row_style,
+                                       const PlannedRow& planned, std::size_t column) {
+    StoryItems items = collect_run_items(run, row_style, env_, context_);
+    if (std::all_of(items.begin(), items.end(), [](const StoryItem& item) { return item.is_inline(); }))
+        items = coerce_inline_items(std::move(items), VerticalAlign{}, row_style, env_, false);
+    const InlineRunOptions runs = InlineRunOptions::aligned(inline_text_align(row_style));
+    layout::CellContent content(std::make_unique<layout::ContainerFlowable>(
+        wrap_inline_runs(std::move(items), runs), Pt{row_style.font_size}, Pt{row_style.root_font_size}));
+    TableCell cell = TableCell::make({}, run_text_style(row_style), table_cell_text_align(row_style),
+                                     layout_alignment(VerticalAlign{}), layout::kZeroSideLengths,
+                                     layout::kZeroSideLengths, canvas::Color{}, backdrop(row_style, planned, column),
+                                     std::nullopt, "TD", std::nullopt, 1, Pt{row_style.root_font_size}, env_.fonts(),
+                                     white_space_keeps_spaces(row_style.white_space), false);
+    give_row_context(cell);
+    cell.visible = row_style.visibility == style::Visibility::Visible;
+    cell.content = std::move(content);
+    cell.has_replaced_content = run_has_replaced_element(run);
+    return cell;
+}
+
 void TableBuilder::give_row_context(TableCell& cell) const {
     cell.row_border_widths = row_context_.row_borders.widths;
     cell.row_side_hidden_flags = row_context_.row_borders.hidden;
@@ -559,12 +668,17 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
             ++column;
         }
     };
-    const std::vector<html::NodeRef> cell_nodes = planned.row ? html::Node::children(planned.row) : planned.cells;
+    const std::vector<CellSource> cells = planned.row ? row_cells(planned.row) : planned.cells;
     env_.ancestors().push_back(info);
-    for (const html::NodeRef& node : cell_nodes) {
-        if (!node->is_element()) continue;
+    for (const CellSource& source : cells) {
         ++counters_.cells;
         fill_covered();
+        if (!source.cell) {
+            row.push_back(anonymous_cell(source.run, style, planned, column));
+            ++column;
+            continue;
+        }
+        const html::NodeRef& node = source.cell;
 
         started = Clock::now();
         const css::ElementInfo cell_info = env_.element_info(node);
@@ -624,9 +738,7 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
             borders.colours = {dark, light, light, dark};
         }
         std::optional<canvas::Color> background = background_colour(*cs);
-        if (!background) background = background_colour(style);
-        if (!background && planned.group) background = background_colour(group_style);
-        if (!background && column < columns_.backgrounds.size()) background = columns_.backgrounds[column];
+        if (!background) background = backdrop(style, planned, column);
         std::optional<layout::CellShadow> shadow;
         if (!cs->box_shadow.value_or_default().empty()) shadow = cs->first_box_shadow.value_or_default();
 

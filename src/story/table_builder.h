@@ -1,7 +1,10 @@
 #pragma once
 // build_html_table: one HTML table element into a TableFlowable over its TableData. It walks
 // the row groups (the first thead is the header, tfoot the footer, the rest body), the rows and
-// the bare cells that stand directly in the table (one anonymous row per run of them), places
+// the bare cells that stand directly in the table (one anonymous row per run of them; a run of
+// rows there is one anonymous body group where it stands). Text and other boxes standing where
+// cells belong go into anonymous cells, so nothing written in a table is dropped; white space
+// alone between the parts makes nothing. It places
 // cells spanning rows and columns on a grid with placeholder cells, reads the col and colgroup
 // declarations, and applies the table's cellpadding and border attributes. Captions and the
 // table's own box are the callers' business.

@@ -228,12 +228,8 @@ StoryItems html_table_to_story(ElementBuild& element, BuildEnv& env, StoryBuildC
         if (!child->is_element()) continue;
         const auto child_style = env.resolve_element_style_boxed(env.element_info(child), child, style);
         const DisplayKind display = child_style->display;
-        if (display >= DisplayKind::TableRowGroup && display <= DisplayKind::TableColumn) {
-            has_parts = true;
-        } else if (display == DisplayKind::TableCaption) {
-            has_parts = true;
-            add_caption(captions, child, *child_style, env);
-        }
+        has_parts = has_parts || is_table_part(display);
+        if (display == DisplayKind::TableCaption) add_caption(captions, child, *child_style, env);
     }
     if (!has_parts) return build_flowable_table(element, env, context);
 

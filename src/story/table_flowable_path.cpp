@@ -5,6 +5,7 @@
 
 #include "layout/container_flowable.h"
 #include "layout/flex/flex_flowable.h"
+#include "story/child_walk.h"
 #include "story/counters.h"
 #include "story/element_dispatch.h"
 #include "story/inline_runs.h"
@@ -50,11 +51,26 @@ std::vector<bool> collapsed_column_flags(const html::NodeRef& table, const Compu
     return flags;
 }
 
-// The children of an element with their styles, display none left out; the ancestor list ends
-// with the element's record.
+// The style of an anonymous cell around text in a row or group: the parent's inherited values
+// and no box of its own.
+std::unique_ptr<ComputedStyle> anonymous_cell_style(const ComputedStyle& parent) {
+    auto style = std::make_unique<ComputedStyle>(parent);
+    style->display = DisplayKind::TableCell;
+    style->width = CssLength{};
+    style->position = style::Position::Static;
+    style->transform.reset();
+    return style;
+}
+
+// The children of an element with their styles, display none left out, and its text that is
+// not only white space as anonymous cells; the ancestor list ends with the element's record.
 std::vector<StyledNode> styled_children(const html::NodeRef& node, const ComputedStyle& style, BuildEnv& env) {
     std::vector<StyledNode> out;
     for (const html::NodeRef& child : html::Node::children(node)) {
+        if (is_visible_text(child)) {
+            out.emplace_back(child, anonymous_cell_style(style));
+            continue;
+        }
         if (!child->is_element()) continue;
         auto child_style = env.resolve_element_style_boxed(env.element_info(child), child, style);
         if (child_style->display == DisplayKind::None) continue;
@@ -189,14 +205,34 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
         if (auto row = build_table_cell_row(std::move(pending), style, env, context, collapsed)) body.push_back(std::move(*row));
         pending.clear();
     };
+    // Text and other boxes between the table parts, laid out together as one run.
+    std::vector<html::NodeRef> loose;
+    auto flush_loose = [&] {
+        if (loose.empty()) return;
+        for (FlowableBox& flowable : wrap_inline_runs(collect_run_items(loose, style, env, context)))
+            body.push_back(std::move(flowable));
+        loose.clear();
+    };
 
     for (const html::NodeRef& child : html::Node::children(element.node)) {
+        if (is_visible_text(child)) {
+            flush();
+            loose.push_back(child);
+            has_content = true;
+            continue;
+        }
         if (!child->is_element()) continue;
         css::ElementInfo info = env.element_info(child);
         auto child_style = env.resolve_element_style_boxed(info, child, style);
         const DisplayKind display = child_style->display;
         if (display == DisplayKind::None) continue;
         has_content = true;
+        if (!is_table_part(display)) {
+            flush();
+            loose.push_back(child);
+            continue;
+        }
+        flush_loose();
         if (display == DisplayKind::TableCell) {
             pending.emplace_back(child, std::move(child_style));
             continue;
@@ -226,13 +262,29 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
                 style::set_container_fields(info, *child_style);
                 env.ancestors().push_back(std::move(info));
                 std::vector<FlowableBox> rows;
+                // Anything else in the group stands in anonymous rows, as cells.
+                std::vector<StyledNode> group_cells;
+                auto close_anonymous_row = [&] {
+                    std::vector<StyledNode> cells = std::move(group_cells);
+                    group_cells.clear();
+                    if (cells.empty() || is_collapsed(*child_style)) return;
+                    if (auto built = build_table_cell_row(std::move(cells), *child_style, env, context, collapsed))
+                        rows.push_back(std::move(*built));
+                };
                 for (StyledNode& row : styled_children(child, *child_style, env)) {
-                    if (row.second->display != DisplayKind::TableRow) continue;
+                    const DisplayKind row_display = row.second->display;
+                    if (row_display != DisplayKind::TableRow) {
+                        if (row_display == DisplayKind::TableCell || !is_table_part(row_display))
+                            group_cells.push_back(std::move(row));
+                        continue;
+                    }
+                    close_anonymous_row();
                     const CounterScope counters(*row.second, context);
                     if (is_collapsed(*child_style) || is_collapsed(*row.second)) continue;
                     if (auto built = build_table_row_element(row.first, *row.second, env, context, collapsed))
                         rows.push_back(std::move(*built));
                 }
+                close_anonymous_row();
                 env.ancestors().pop_back();
                 if (rows.empty()) break;
                 const std::string_view role = display == DisplayKind::TableHeaderGroup   ? "THead"
@@ -246,12 +298,10 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
                     .push_back(std::move(*group));
                 break;
             }
-            default:
-                for (FlowableBox& flowable : wrap_inline_runs(html_element_to_story(child, style, env, context)))
-                    body.push_back(std::move(flowable));
-                break;
+            default: break;
         }
     }
+    flush_loose();
     flush();
     if (!element.after.empty()) {
         for (FlowableBox& flowable : wrap_inline_runs(std::move(element.after))) body.push_back(std::move(flowable));

@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import io
 import pathlib
+import re
 import subprocess
 
 import pytest
@@ -177,3 +178,78 @@ def test_border_spacing_separates_the_cells_as_given(tmp_path, attributes, css, 
     measured = [runs[0][0] - 10, between, 160 - runs[-1][1]]
     for got, expected in zip(measured, gaps):
         assert abs(got - expected) <= 0.5, (measured, gaps)
+
+
+def word_boxes(path: pathlib.Path) -> list[tuple[str, float, float, float, float]]:
+    """Every word of the first page with its box (x0, y0, x1, y1) in points, from the top left."""
+    xhtml = subprocess.run(
+        ["pdftotext", "-bbox-layout", "-f", "1", "-l", "1", str(path), "-"], check=True, capture_output=True, text=True
+    ).stdout
+    words = re.findall(
+        r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>', xhtml
+    )
+    return [(text, float(x0), float(y0), float(x1), float(y1)) for x0, y0, x1, y1, text in words]
+
+
+LOOSE_CSS = (
+    "@page { size: 400pt 300pt; margin: 20pt } body { margin: 0 }"
+    " .t { display: table; width: 200pt; margin-left: 50pt; border: 1pt solid #000 }"
+    " .g { display: table-row-group } .r { display: table-row } .c { display: table-cell }"
+    " .b::before { content: 'first' }"
+)
+
+
+@pytest.mark.parametrize(
+    "table, words",
+    [
+        ("<div class=t>just <em>emphatic</em> plain</div>", ["just", "emphatic", "plain"]),
+        ("<div class=t>alpha<span class=c>beta</span> gamma <b>delta</b></div>", ["alpha", "beta", "gamma", "delta"]),
+        ("<div class=t><div class=r>uno<span class=c>dos</span>tres</div></div>", ["uno", "dos", "tres"]),
+        (
+            "<div class=t><div class=g>lead<div class=r><span class=c>kappa</span></div>tail</div></div>",
+            ["lead", "kappa", "tail"],
+        ),
+        ("<div class=t><span class=c>one</span><i>slanted</i></div>", ["one", "slanted"]),
+        (
+            "<div class='t b'><div class=r>uno<span class=c>dos</span></div><div class=g>lead</div></div>",
+            ["first", "uno", "dos", "lead"],
+        ),
+    ],
+)
+def test_text_standing_in_a_css_table_is_shown_inside_it_in_order(tmp_path, table, words):
+    path = render(tmp_path, f"<p>above</p>{table}<p>below</p>", LOOSE_CSS)
+    qpdf_check(path)
+    # Content stream order: the order the words are drawn in.
+    text = subprocess.run(["pdftotext", "-raw", str(path), "-"], check=True, capture_output=True, text=True).stdout
+    assert [word for word in text.split() if word in words] == words
+    boxes = {text: box for text, *box in word_boxes(path)}
+    above, below = boxes["above"], boxes["below"]
+    for word in words:
+        x0, y0, x1, y1 = boxes[word]
+        # The table's box: 70 to 270 pt across, between the paragraphs around it.
+        assert 70 <= x0 and x1 <= 270, (word, boxes[word])
+        assert above[3] <= y0 and y1 <= below[1], (word, boxes[word])
+
+
+def test_white_space_between_css_table_parts_adds_nothing(tmp_path):
+    tight = "<div class=t><div class=r><span class=c>aleph</span><span class=c>beth</span></div></div><p>below</p>"
+    spaced = (
+        "<div class=t>\n  <div class=r>\n\t<span class=c>aleph</span>\n <span class=c>beth</span>\r\n </div>\n</div>"
+        "<p>below</p>"
+    )
+    positions = []
+    for name, html in (("tight.pdf", tight), ("spaced.pdf", spaced)):
+        positions.append({text: box for text, *box in word_boxes(render(tmp_path, html, LOOSE_CSS, name))})
+    assert positions[0] == positions[1]
+
+
+def test_what_the_parser_leaves_inside_a_table_shows_nothing(tmp_path):
+    html = (
+        "<table>\n <form action=x><input type=hidden name=a value=b>\n<tr><td>solo</td></tr></form>\n"
+        "<script>var hidden = 1</script><style>b { color: red }</style><template><b>unused</b></template></table>"
+    )
+    path = render(tmp_path, html)
+    text = subprocess.run(["pdftotext", str(path), "-"], check=True, capture_output=True, text=True).stdout
+    assert text.split() == ["solo"]
+    _pdf, elements = structure_elements(path)
+    assert [str(element.S) for element in elements if str(element.S) in ("/TD", "/TH")] == ["/TD"]

@@ -488,6 +488,79 @@ TEST(TableBuilder, EventLinesNameEveryRow) {
     EXPECT_EQ(lines, expected);
 }
 
+struct LooseContentCase {
+    const char* name;
+    const char* html;
+    std::vector<std::size_t> row_sizes;  // empty: no table grid is built
+    std::vector<const char*> words;      // in reading order
+};
+
+// Text and other boxes standing where table parts belong are wrapped in anonymous cells (and
+// rows) in document order; white space between the parts makes nothing.
+TEST(TableBuilder, LooseContentIsWrappedInAnonymousCells) {
+    const LooseContentCase cases[] = {
+        {"text beside cells in a table",
+         "<div style='display:table'>alpha<span style='display:table-cell'>beta</span> gamma <b>delta</b>"
+         "<div style='display:table-row'><span style='display:table-cell'>epsilon</span></div>zeta</div>",
+         {3, 1, 1},
+         {"alpha", "beta", "gamma", "delta", "epsilon", "zeta"}},
+        {"text around cells in a row",
+         "<div style='display:table'><div style='display:table-row'>uno<span style='display:table-cell'>dos</span>"
+         "tres</div></div>",
+         {3},
+         {"uno", "dos", "tres"}},
+        {"text and cells in a row group",
+         "<div style='display:table'><div style='display:table-row-group'>lead<span style='display:table-cell'>kappa</span>"
+         "<div style='display:table-row'><span style='display:table-cell'>omega</span></div>tail</div></div>",
+         {2, 1, 1},
+         {"lead", "kappa", "omega", "tail"}},
+        {"block and inline boxes in a table",
+         "<div style='display:table'><p>prose</p><i>slanted</i><div style='display:table-row'>"
+         "<span style='display:table-cell'>xi</span></div></div>",
+         {1, 1},
+         {"prose", "slanted", "xi"}},
+        {"white space between parts",
+         "<div style='display:table'>\n <div style='display:table-row'>\n\t<span style='display:table-cell'>aleph</span>"
+         "\r\n </div>\f\n</div>",
+         {1},
+         {"aleph"}},
+        {"forms and hidden inputs the parser leaves in a table",
+         "<table><form></form><input type=hidden name=k value=v><tr><td>solo</td></tr></table>",
+         {1},
+         {"solo"}},
+        {"rows and text around a row group keep their place",
+         "<div style='display:table'>first<div style='display:table-row-group'><div style='display:table-row'>"
+         "<span style='display:table-cell'>middle</span></div></div><div style='display:table-row'>"
+         "<span style='display:table-cell'>last</span></div></div>",
+         {1, 1, 1},
+         {"first", "middle", "last"}},
+        {"a table of text alone", "<div style='display:table'>just <em>emphatic</em> plain</div>", {}, {"just", "emphatic", "plain"}},
+    };
+    for (const LooseContentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BuiltTable t(c.html);
+        if (c.row_sizes.empty()) {
+            EXPECT_EQ(t.table, nullptr);
+        } else {
+            ASSERT_NE(t.table, nullptr);
+            std::vector<std::size_t> sizes;
+            for (const layout::TableRow& row : t.table->data->body_rows) sizes.push_back(row.size());
+            EXPECT_EQ(sizes, c.row_sizes);
+        }
+        // The cells' texts in grid order, or the whole story where no grid is built.
+        std::string dump = t.table ? "" : layout::dump(t.story);
+        if (t.table)
+            for (const layout::TableRow& row : t.table->data->body_rows)
+                for (const TableCell& cell : row) dump += cell.content ? layout::dump(*cell.content) : cell.text + "\n";
+        std::size_t at = 0;
+        for (const char* word : c.words) {
+            const std::size_t found = dump.find(word, at);
+            ASSERT_NE(found, std::string::npos) << word << " missing or out of order in\n" << dump;
+            at = found + std::string_view(word).size();
+        }
+    }
+}
+
 struct GoldenCase {
     const char* name;
     const char* html;
@@ -514,6 +587,13 @@ TEST(TableBuilder, StoriesGolden) {
          ".t{display:table} .t::before{content:'pre'} .g{display:table-header-group} .r{display:table-row}"
          ".c{display:table-caption} .cell{display:table-cell}"},
         {"display_table_without_parts", "<div style='display:inline-table'><p>x</p><p>y</p></div>", ""},
+        {"display_table_loose_content",
+         "<div style='display:table;background:#eee'>lead<div style='display:table-row'>one<span "
+         "style='display:table-cell'>two</span></div><div style='display:table-row-group'>tail</div></div>"
+         "<div class=t>pre <b>bold</b><div class=r>row text<span class=cell>c</span></div>"
+         "<div class=g>group text<span class=cell>d</span></div></div>",
+         ".t{display:table} .t::before{content:'pre'} .r{display:table-row} .cell{display:table-cell}"
+         ".g{display:table-row-group}"},
         {"anonymous_cell_row",
          "<div><span class=c>one</span> <span class=c style='text-align:end'>two</span><img alt=i></div>"
          "<div><span class=c>a</span> loose <span class=c>b</span></div>"
