@@ -267,6 +267,7 @@ private:
                                               const ComputedStyle& row_style, std::optional<std::size_t> cached_row,
                                               Section section);
     StyleRules style_rules(const css::ElementInfo& info) const;
+    bool has_generated_content(const css::ElementInfo& info, const ComputedStyle& style);
     layout::CellContent cell_content(const html::NodeRef& node, const css::ElementInfo& info, const ComputedStyle& style);
     // The background a cell without its own shows: its row's, its group's, then its column's.
     std::optional<canvas::Color> backdrop(const ComputedStyle& row_style, const PlannedRow& planned,
@@ -528,6 +529,11 @@ std::unique_ptr<ComputedStyle> TableBuilder::cell_style(const html::NodeRef& nod
     return style;
 }
 
+bool TableBuilder::has_generated_content(const css::ElementInfo& info, const ComputedStyle& style) {
+    return env_.pseudo_style(info, style, css::PseudoElement::Before).has_value() ||
+           env_.pseudo_style(info, style, css::PseudoElement::After).has_value();
+}
+
 layout::CellContent TableBuilder::cell_content(const html::NodeRef& node, const css::ElementInfo& info,
                                                const ComputedStyle& style) {
     StoryBuildContext before_context = context_;
@@ -708,7 +714,8 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
         std::string text;
         layout::CellContent content;
         bool replaced = false;
-        if (!has_element_children(node)) {
+        // Generated content needs the built path: the plain text path draws only the cell's own text.
+        if (!has_element_children(node) && !has_generated_content(cell_info, *cs)) {
             started = Clock::now();
             collect_text_content(node, text);
             text = apply_text_transform(trim_white_space(text), cs->text_transform);

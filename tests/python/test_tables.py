@@ -11,6 +11,8 @@ import subprocess
 import pytest
 from PIL import Image
 
+from layout_probes import colour_box, lines, words
+from layout_probes import render as probe_render
 from quillmark import PdfEngine
 
 FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
@@ -253,3 +255,31 @@ def test_what_the_parser_leaves_inside_a_table_shows_nothing(tmp_path):
     assert text.split() == ["solo"]
     _pdf, elements = structure_elements(path)
     assert [str(element.S) for element in elements if str(element.S) in ("/TD", "/TH")] == ["/TD"]
+
+
+@pytest.mark.parametrize(
+    "generated_css, cells, line",
+    [
+        ("td::before { content: 'Pre' }", "<th>Head</th><td>Body</td>", ["Head", "PreBody"]),
+        ("th::before { content: 'Pre ' }", "<th>Head</th><td>Body</td>", ["Pre", "Head", "Body"]),
+        ("td::after { content: ' Post' }", "<th>Head</th><td>Body</td>", ["Head", "Body", "Post"]),
+        ("td::before { content: 'A ' } td::after { content: ' Z' }", "<th>Head</th><td>Body</td>",
+         ["Head", "A", "Body", "Z"]),
+        # A cell with element children already took the built path.
+        ("td::before { content: 'Pre ' }", "<th>Head</th><td><b>Body</b></td>", ["Head", "Pre", "Body"]),
+    ],
+)
+def test_generated_content_of_a_cell_is_drawn_inside_it(generated_css, cells, line):
+    pdf = probe_render(
+        f"<table><tr>{cells}</tr></table>",
+        BASE_CSS + " @page { size: 300pt 80pt; margin: 10pt } body { margin: 0 }"
+        " table { border-spacing: 0 } th, td { padding: 4pt; width: 120pt; text-align: left }"
+        " th { background: #ff0000 } td { background: #0000ff } " + generated_css,
+    )
+    found = words(pdf)
+    assert [w.text for w in lines(found)[0]] == line
+    th_box, td_box = colour_box(pdf, (255, 0, 0)), colour_box(pdf, (0, 0, 255))
+    in_header = {"Head", "Pre"} if generated_css.startswith("th") else {"Head"}
+    for w in found:
+        cell = th_box if w.text in in_header else td_box
+        assert cell.x0 <= w.box.x0 and w.box.x1 <= cell.x1 and cell.y0 <= w.box.y0 and w.box.y1 <= cell.y1, (w, cell)

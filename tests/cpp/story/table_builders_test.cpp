@@ -575,6 +575,8 @@ TEST(TableBuilder, StoriesGolden) {
          "<caption> second </caption><caption>  </caption><tr><th>h</th><td>v</td></tr></table>",
          ""},
         {"table_cell_content", "<table><tr><td><p>para</p><img alt=x></td><td>text</td></tr></table>", ""},
+        {"table_text_cell_generated_content", "<table><tr><th>head</th><td>text</td><td>plain</td></tr></table>",
+         "th::after{content:'!'} td:nth-child(2)::before{content:'pre '}"},
         {"display_table_anonymous_rows",
          "<div style='display:table'><span style='display:table-cell'>a</span><span style='display:table-cell'>b</span>"
          "<div style='display:table-row'><span style='display:table-cell'>r</span></div>"
