@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/keyword_text.h"
@@ -15,9 +16,9 @@ namespace qm::boundary {
 
 namespace {
 
-// Stamping and composing refusals read as the engine's invalid configuration.
-BoundaryError finalize_error_to_boundary(const pdfread::FinalizeError& error) {
-    return engine_error_to_boundary(engine::invalid_configuration(error.text));
+// Refusals of stamping and composing read as the engine's invalid configuration.
+BoundaryError invalid_configuration_error(std::string text) {
+    return engine_error_to_boundary(engine::invalid_configuration(std::move(text)));
 }
 
 constexpr std::string_view kBadAnnotationMode = "annotation_mode must be one of: link_only, none, carry_widgets";
@@ -34,11 +35,10 @@ BResult<pdfread::ComposeCatalog> compose_catalog(const TextPairs& items) {
     pdfread::ComposeCatalog catalog;
     for (const auto& [id, path] : items) {
         if (trim_white_space(id).empty()) {
-            return make_err(engine_error_to_boundary(engine::invalid_configuration("template_id cannot be empty")));
+            return make_err(invalid_configuration_error("template_id cannot be empty"));
         }
         if (!catalog.emplace(id, pdfread::ComposeCatalogEntry{path, std::nullopt}).second) {
-            return make_err(
-                engine_error_to_boundary(engine::invalid_configuration("duplicate template_id in catalog: " + id)));
+            return make_err(invalid_configuration_error("duplicate template_id in catalog: " + id));
         }
     }
     return catalog;
@@ -60,7 +60,7 @@ BResult<PyRef> finalize_stamp_pdf(PyObject* args) {
         for (const auto& [template_index, overlay_index] : *pairs) page_map->push_back({template_index, overlay_index});
     }
     const auto stamped = pdfread::stamp_pdf_overlay(template_path, overlay_path, output_path, page_map, dx, dy);
-    if (stamped.is_err()) return make_err(finalize_error_to_boundary(stamped.error()));
+    if (stamped.is_err()) return make_err(invalid_configuration_error(stamped.error().text));
     PyRef dict = py_dict_new();
     TRY(py_dict_set_bool(dict.get(), "ok", true));
     TRY(py_dict_set_u32(dict.get(), "pages_written", stamped.value()));
@@ -80,7 +80,7 @@ BResult<PyRef> finalize_compose_pdf(PyObject* args) {
         plan.push_back({entry.template_id, entry.template_page, entry.overlay_page, entry.dx, entry.dy});
     }
     const auto composed = pdfread::compose_template_pages(catalog, source_path, output_path, plan, mode);
-    if (composed.is_err()) return make_err(finalize_error_to_boundary(composed.error()));
+    if (composed.is_err()) return make_err(invalid_configuration_error(composed.error().text));
     PyRef dict = py_dict_new();
     TRY(py_dict_set_bool(dict.get(), "ok", true));
     TRY(py_dict_set_u32(dict.get(), "pages_written", composed.value()));
