@@ -248,42 +248,35 @@ std::optional<PseudoClass> pseudo_segment(std::string_view seg, Nest& nest) {
     return never_matching(seg);
 }
 
+struct AttributeOperatorAt {
+    std::size_t pos = std::string_view::npos;
+    std::size_t length = 0;
+    AttributeOperator op = AttributeOperator::Exists;
+};
+
+// The first operator outside strings, escapes and comments; "|" and "*" alone are namespace
+// syntax, not operators.
+AttributeOperatorAt find_attribute_operator(std::string_view text) {
+    static constexpr ByteSet kOperatorStarts("~|^$*=");
+    static constexpr std::pair<char, AttributeOperator> kTwoByte[] = {{'~', AttributeOperator::Includes},
+                                                                      {'|', AttributeOperator::DashMatch},
+                                                                      {'^', AttributeOperator::Prefix},
+                                                                      {'$', AttributeOperator::Suffix},
+                                                                      {'*', AttributeOperator::Substring}};
+    ComponentScanner scanner(text, 0, kOperatorStarts);
+    for (TopLevelByte stop = scanner.next(); stop.kind == TopLevelByte::Kind::Found; stop = scanner.next()) {
+        const char c = text[stop.pos];
+        if (c == '=') return {stop.pos, 1, AttributeOperator::Equals};
+        if (stop.pos + 1 >= text.size() || text[stop.pos + 1] != '=') continue;
+        for (const auto& [first, op] : kTwoByte)
+            if (c == first) return {stop.pos, 2, op};
+    }
+    return {};
+}
+
 std::optional<AttributeSelector> attribute(std::string_view text) {
     const std::size_t n = text.size();
-    std::size_t op_pos = std::string_view::npos;
-    std::size_t op_len = 0;
-    AttributeOperator op = AttributeOperator::Exists;
-    char quote = 0;
-    for (std::size_t i = 0; i < n && op_pos == std::string_view::npos; ++i) {
-        const char c = text[i];
-        if (quote != 0) {
-            if (c == quote) quote = 0;
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            quote = c;
-            continue;
-        }
-        static constexpr std::pair<std::string_view, AttributeOperator> kTwo[] = {
-            {"~=", AttributeOperator::Includes},
-            {"|=", AttributeOperator::DashMatch},
-            {"^=", AttributeOperator::Prefix},
-            {"$=", AttributeOperator::Suffix},
-            {"*=", AttributeOperator::Substring}};
-        for (const auto& [sym, kind] : kTwo) {
-            if (text.substr(i, 2) == sym) {
-                op_pos = i;
-                op_len = 2;
-                op = kind;
-                break;
-            }
-        }
-        if (op_pos == std::string_view::npos && c == '=') {
-            op_pos = i;
-            op_len = 1;
-            op = AttributeOperator::Equals;
-        }
-    }
+    const auto [op_pos, op_len, op] = find_attribute_operator(text);
     AttributeSelector sel;
     sel.name = ascii_lowercase(trim_white_space(text.substr(0, op_pos == std::string_view::npos ? n : op_pos)));
     if (sel.name.empty()) return std::nullopt;

@@ -149,25 +149,12 @@ std::vector<std::uint32_t> nesting_parents(const CompiledStylesheet& sheet) {
     return parents;
 }
 
-// Keyframe blocks in the raw text of a keyframes rule: braces opened at depth zero, outside strings.
+// Keyframe blocks in the raw text of a keyframes rule: the braces that open at the top level.
 std::uint64_t count_keyframe_blocks(std::string_view raw) {
+    static constexpr css::ByteSet kOpenBrace("{");
     std::uint64_t blocks = 0;
-    std::uint64_t depth = 0;
-    char quote = 0;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const char c = raw[i];
-        if (quote != 0) {
-            if (c == '\\') ++i;
-            else if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '{') {
-            if (depth == 0 && blocks != UINT64_MAX) ++blocks;
-            if (depth != UINT64_MAX) ++depth;
-        } else if (c == '}' && depth > 0) {
-            --depth;
-        }
-    }
+    css::ComponentScanner scanner(raw, 0, kOpenBrace);
+    for (auto stop = scanner.next(); stop.kind == css::TopLevelByte::Kind::Found; stop = scanner.next()) ++blocks;
     return blocks;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/keyword_text.h"
+#include "css/scanner.h"
 #include "css/value_calc.h"
 
 namespace qm::style {
@@ -61,23 +62,6 @@ std::size_t number_end(std::string_view text, std::size_t start) {
     return i;
 }
 
-// Past the ")" that closes a url( argument starting at `i`, quoted strings inside skipped.
-std::size_t url_end(std::string_view text, std::size_t i) {
-    char quote = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote) {
-            if (c == '\\') ++i;
-            else if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == ')') {
-            return i + 1;
-        }
-    }
-    return text.size();
-}
-
 void append_points(std::string& out, float points) {
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(points),
@@ -115,7 +99,8 @@ std::optional<std::string> rewrite_viewport_units(std::string_view value, Pt wid
         }
         const bool word_start = i == 0 || !continues_word(value[i - 1]);
         if (word_start && i + 4 <= value.size() && ascii_equal_ignore_case(value.substr(i, 4), "url(")) {
-            const std::size_t end = url_end(value, i + 4);
+            const auto close = css::find_paren_close(value, i + 3);
+            const std::size_t end = close ? *close + 1 : value.size();
             out.append(value.substr(i, end - i));
             i = end;
             continue;

@@ -112,6 +112,8 @@ TEST(CssCompoundSelector, Attributes) {
         {"[a='x=y' I]", "[a/1=x=y i]"},
         {"[a=\"it's\"]", "[a/1=it's]"},
         {"[a='b' j]", "[a/1=b]"},
+        {"[a\\=b=c]", "[a\\=b/1=c]"},  // an escaped "=" belongs to the name
+        {"[ns|a=b]", "[ns|a/1=b]"},
     };
     for (const auto& c : cases) EXPECT_EQ(dump_compound(c.in), c.dump) << c.in;
 }

@@ -71,6 +71,7 @@ TEST(ViewportUnits, NumbersWithViewportUnitsBecomePoints) {
         {"'10vw' 10vw", "'10vw' 50.000000pt"},
         {"url(img/10vw.png) 10vw", "url(img/10vw.png) 50.000000pt"},
         {"URL( \"a 10vw\" )", "URL( \"a 10vw\" )"},
+        {"url(a\\)10vw.png) 1vw", "url(a\\)10vw.png) 5.000000pt"},  // an escaped ")" does not end the url
         {"vhs", "vhs"},
         {"12px", std::nullopt},
     };

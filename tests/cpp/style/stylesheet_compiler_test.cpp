@@ -144,6 +144,9 @@ TEST(StyleStylesheetCompiler, CountersWithAnEventLog) {
         {"@scope (.a){a{color:red}} @scope .b{a{color:red}}", {{"css.scope.rules", 2}, {"css.scope.rules_skipped", 1}}},
         {"@keyframes k{from{opacity:0} 50%{opacity:.5} to{opacity:1}} @-webkit-keyframes j{}",
          {{"css.keyframes.rules", 2}, {"css.keyframes.rules_skipped", 2}, {"css.keyframes.keyframes_skipped", 3}}},
+        // Braces in comments and strings open no keyframe.
+        {"@keyframes q{/* { */ from{content:\"{\"} to{}}",
+         {{"css.keyframes.rules", 1}, {"css.keyframes.rules_skipped", 1}, {"css.keyframes.keyframes_skipped", 2}}},
         {"@view-transition{navigation:auto; types: a}",
          {{"css.view_transition.rules", 1}, {"css.view_transition.rules_skipped", 1},
           {"css.view_transition.descriptors_skipped", 2}}},
