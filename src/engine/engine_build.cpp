@@ -63,7 +63,11 @@ Result<std::shared_ptr<trace::EventLog>, EngineError> open_log(const std::string
                                                                const std::shared_ptr<trace::EventLog>& previous) {
     if (previous && previous->path() == path && !previous->poisoned()) return previous;
     auto log = trace::EventLog::open(path, kind);
-    if (log.is_err()) return make_err(EngineError{Io{IoError::from_os_code(log.error().value())}});
+    if (log.is_err()) {
+        const std::error_code& error = log.error();
+        return make_err(EngineError{Io{error.category() == std::system_category() ? IoError::from_os_code(error.value())
+                                                                                  : IoError::other(error.message())}});
+    }
     return std::move(log).value();
 }
 

@@ -1,7 +1,13 @@
 #include "trace/event_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <condition_variable>
+#include <map>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -132,18 +138,90 @@ std::string hot_summary_path(std::string_view log_path) {
     return out + summary_name;
 }
 
-Result<std::shared_ptr<EventLog>, std::error_code> EventLog::open(std::string path, EventLogKind kind) {
-    auto writer = TRY(BufferedFileWriter::create(path));
-    return std::shared_ptr<EventLog>(new EventLog(std::move(path), kind, std::move(writer)));
+namespace {
+
+// The logs open in this process, by the file they write. Never destroyed: engines held by
+// Python objects may close their logs after static destruction.
+struct LiveLogs {
+    std::mutex mutex;
+    std::condition_variable closed;
+    std::map<FileIdentity, std::weak_ptr<EventLog>> logs;
+};
+
+LiveLogs& live_logs() {
+    static LiveLogs* const live = new LiveLogs;
+    return *live;
 }
 
-EventLog::EventLog(std::string path, EventLogKind kind, BufferedFileWriter writer)
-    : path_(std::move(path)), kind_(kind), writer_(std::move(writer)) {}
+// A descriptor of the directory that will hold the summary, or -1.
+int open_summary_directory(std::string_view summary_path) {
+    const std::size_t slash = summary_path.rfind('/');
+    const std::string directory = slash == std::string_view::npos ? std::string(".")
+                                  : slash == 0                   ? std::string("/")
+                                                                 : std::string(summary_path.substr(0, slash));
+    if (directory.find('\0') != std::string::npos) return -1;
+    int fd;
+    do {
+        fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<EventLog>, std::error_code> EventLog::open(std::string path, EventLogKind kind) {
+    const FinalLink link = path == kDefaultJitLogPath || path == kDefaultPerfLogPath ? FinalLink::Refuse : FinalLink::Follow;
+    BufferedFileWriter writer = TRY(BufferedFileWriter::open(path, link));
+    const FileIdentity identity = writer.identity();
+
+    LiveLogs& live = live_logs();
+    std::unique_lock<std::mutex> lock(live.mutex);
+    while (true) {
+        const auto found = live.logs.find(identity);
+        if (found == live.logs.end()) break;
+        if (std::shared_ptr<EventLog> log = found->second.lock()) {
+            if (kind == EventLogKind::Performance) {
+                Guard guard(*log);
+                log->writes_hot_summary_ = true;
+            }
+            return log;
+        }
+        // Its last holder is closing it; start afresh only once its last bytes are out.
+        live.closed.wait(lock);
+    }
+    if (!writer.truncate()) return make_err(std::error_code(errno, std::system_category()));
+    const std::string summary_path = hot_summary_path(path);
+    const std::size_t slash = summary_path.rfind('/');
+    std::shared_ptr<EventLog> log(
+        new EventLog(std::move(path), std::move(writer), open_summary_directory(summary_path),
+                     summary_path.substr(slash == std::string::npos ? 0 : slash + 1)),
+        &EventLog::close);
+    log->writes_hot_summary_ = kind == EventLogKind::Performance;
+    live.logs[identity] = log;
+    return log;
+}
+
+void EventLog::close(EventLog* log) {
+    LiveLogs& live = live_logs();
+    {
+        std::lock_guard<std::mutex> lock(live.mutex);
+        live.logs.erase(log->writer_.identity());
+        delete log;
+    }
+    live.closed.notify_all();
+}
+
+EventLog::EventLog(std::string path, BufferedFileWriter writer, int summary_directory, std::string summary_name)
+    : path_(std::move(path)),
+      summary_directory_(summary_directory),
+      summary_name_(std::move(summary_name)),
+      writer_(std::move(writer)) {}
 
 EventLog::~EventLog() {
     // The last holder is gone, so nothing else can take the lock now.
-    if (kind_ == EventLogKind::Performance) write_hot_summary();
+    if (writes_hot_summary_) write_hot_summary();
     (void)writer_.flush();
+    if (summary_directory_ >= 0) ::close(summary_directory_);
 }
 
 EventLog::Guard::Guard(const EventLog& log)
@@ -219,9 +297,12 @@ void EventLog::log_counts(std::string_view name, std::optional<std::size_t> doc_
 }
 
 void EventLog::write_hot_summary() const {
-    auto created = BufferedFileWriter::create(hot_summary_path(path_));
+    if (summary_directory_ < 0) return;
+    // A name derived from the log's: never followed through a link planted there.
+    auto created = BufferedFileWriter::open_at(summary_directory_, summary_name_, FinalLink::Refuse);
     if (created.is_err()) return;
     BufferedFileWriter summary = std::move(created).value();
+    if (!summary.truncate()) return;
 
     std::size_t rank = 0;
     for (const auto& [name, total] : largest_first(span_totals_)) {

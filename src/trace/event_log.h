@@ -54,16 +54,18 @@ class EventLog {
 public:
     using Counters = std::unordered_map<std::string, std::uint64_t>;
 
-    // Creates or truncates the file; the error is the operating system's text.
+    // The live log of the file when one exists in this process, whatever path named it (a JIT
+    // and a performance log on one file are one log); otherwise the file emptied, or created
+    // with permission bits 0600. Only a regular file is accepted, and the default names are not
+    // followed through a symbolic link. The error is the operating system's text.
     [[nodiscard]] static Result<std::shared_ptr<EventLog>, std::error_code> open(std::string path, EventLogKind kind);
 
-    // For a performance log, writes the hot-spot summary; then writes out the buffer and
-    // closes the file.
+    // When it served as a performance log, writes the hot-spot summary; then writes out the
+    // buffer and closes the file.
     ~EventLog();
     EventLog(const EventLog&) = delete;
     EventLog& operator=(const EventLog&) = delete;
 
-    EventLogKind kind() const noexcept { return kind_; }
     const std::string& path() const noexcept { return path_; }
 
     // Appends the line and a line feed, whole, under the lock.
@@ -86,7 +88,9 @@ public:
     bool poisoned() const;
 
 private:
-    EventLog(std::string path, EventLogKind kind, BufferedFileWriter writer);
+    EventLog(std::string path, BufferedFileWriter writer, int summary_directory, std::string summary_name);
+    // The deleter of every log: a file is never written by a log being closed and a new one.
+    static void close(EventLog* log);
 
     // Holds the lock; poisons the log when an exception unwinds through it.
     class Guard {
@@ -106,8 +110,12 @@ private:
     void write_hot_summary() const;
 
     const std::string path_;
-    const EventLogKind kind_;
+    // The directory the summary goes to, taken when the log was opened (-1: none), so a change
+    // of working directory cannot move it.
+    const int summary_directory_;
+    const std::string summary_name_;
     mutable std::mutex mutex_;
+    bool writes_hot_summary_ = false;
     mutable bool poisoned_ = false;
     BufferedFileWriter writer_;
     Counters counters_;

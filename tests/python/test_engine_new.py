@@ -1,4 +1,7 @@
 import inspect
+import json
+import os
+import stat
 
 import pytest
 
@@ -310,3 +313,43 @@ def test_module_exports():
     for name in ["PdfEngine", "AssetBundle", "Asset", "pdf_profile_catalog", "build_features", "concat_css",
                  "fetch_asset", "vendored_asset"]:
         assert hasattr(quillmark, name)
+
+
+def test_log_files_are_private_and_never_redirected(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    old_umask = os.umask(0)
+    try:
+        PdfEngine(perf_log=True, jit_log=True).render_pdf("<p>x</p>", "")
+    finally:
+        os.umask(old_umask)
+    for name in ["quillmark_perf.log", "quillmark_jit.log", "quillmark_perf_hot.log"]:
+        assert stat.S_IMODE((tmp_path / name).stat().st_mode) == 0o600, name
+
+    # A link planted at a default name is refused and its target left as it was.
+    for name in ["quillmark_perf.log", "quillmark_jit.log"]:
+        (tmp_path / name).unlink()
+    (tmp_path / "precious").write_text("keep")
+    (tmp_path / "quillmark_perf.log").symlink_to(tmp_path / "precious")
+    with pytest.raises(ValueError, match="^io error: "):
+        PdfEngine(perf_log=True)
+    assert (tmp_path / "precious").read_text() == "keep"
+
+    # A FIFO at the log path is refused at once instead of waiting for a reader.
+    os.mkfifo(tmp_path / "fifo.log")
+    with pytest.raises(ValueError) as info:
+        PdfEngine(perf_log_path=str(tmp_path / "fifo.log"))
+    assert str(info.value) == "io error: not a regular file"
+
+
+def test_rebuilt_and_second_engines_share_a_live_log(tmp_path):
+    path = tmp_path / "perf.log"
+    engine = PdfEngine(perf_log_path=str(path))
+    engine.render_pdf("<p>one</p>", "")
+    engine.set_document_title("New title")  # rebuilds the engine
+    second = PdfEngine(perf_log_path=str(path))
+    second.render_pdf("<p>two</p>", "")
+    engine.render_pdf("<p>three</p>", "")
+    del engine, second
+    records = [json.loads(line) for line in path.read_text().splitlines()]  # whole lines, none torn
+    # Three renders went into the one file: none was truncated away.
+    assert [r["name"] for r in records].count("story.parse_html") == 3

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -202,6 +205,108 @@ TEST(EventLog, SummaryOnlyForPerformanceLogsAndAlwaysCreated) {
     }
     EXPECT_FALSE(fs::exists(dir.file("jit_hot.log")));
     EXPECT_EQ(read_file(dir.file("jit.log")), "{\"type\":\"jit.page_break\",\"page\":1}\n");
+}
+
+// Runs the body with the working directory set to `dir`, and restores it on every way out.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
+    ~WorkingDirectory() { fs::current_path(saved_); }
+
+private:
+    fs::path saved_;
+};
+
+TEST(EventLogFiles, CreatedOwnerOnlyWhateverTheUmask) {
+    TempDir dir;
+    const mode_t saved = ::umask(0);
+    { auto log = open_log(dir.file("perf.log"), EventLogKind::Performance); }
+    ::umask(saved);
+    for (const char* name : {"perf.log", "perf_hot.log"})
+        EXPECT_EQ(fs::status(dir.file(name)).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << name;
+}
+
+TEST(EventLogFiles, DefaultNamesAndTheSummaryAreNotFollowedThroughALink) {
+    TempDir dir;
+    const std::string target = dir.file("precious.txt");
+    std::ofstream(target) << "keep me";
+    WorkingDirectory cwd(dir.file(""));
+    for (const char* name : {kDefaultJitLogPath, kDefaultPerfLogPath}) {
+        fs::create_symlink(target, name);
+        auto opened = EventLog::open(name, EventLogKind::Jit);
+        ASSERT_TRUE(opened.is_err()) << name;
+        EXPECT_EQ(opened.error(), std::error_code(ELOOP, std::system_category()));
+    }
+    // A path the caller chose may be a link the caller made.
+    fs::create_symlink(target, "chosen.log");
+    fs::create_symlink(target, "chosen_hot.log");
+    {
+        auto log = open_log("chosen.log", EventLogKind::Performance);
+        log->write_line("{}");
+    }
+    // The log went through the chosen link; the summary's derived name was not followed.
+    EXPECT_EQ(read_file(target), "{}\n");
+}
+
+TEST(EventLogFiles, AFifoOrDirectoryIsRefusedWithoutWaiting) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo.log").c_str(), 0600), 0);
+    auto fifo = EventLog::open(dir.file("fifo.log"), EventLogKind::Jit);
+    ASSERT_TRUE(fifo.is_err());
+    EXPECT_EQ(fifo.error(), not_a_regular_file());
+    EXPECT_EQ(fifo.error().message(), "not a regular file");
+    // With a reader present the open succeeds, and the file's kind refuses it.
+    const int reader = ::open(dir.file("fifo.log").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto read_fifo = EventLog::open(dir.file("fifo.log"), EventLogKind::Jit);
+    ::close(reader);
+    ASSERT_TRUE(read_fifo.is_err());
+    EXPECT_EQ(read_fifo.error(), not_a_regular_file());
+    auto directory = EventLog::open(dir.file(""), EventLogKind::Jit);
+    ASSERT_TRUE(directory.is_err());
+    EXPECT_EQ(directory.error(), std::error_code(EISDIR, std::system_category()));
+}
+
+TEST(EventLogFiles, TheSummaryGoesWhereTheLogWasOpened) {
+    TempDir first, second;
+    {
+        std::shared_ptr<EventLog> log;
+        {
+            WorkingDirectory cwd(first.file(""));
+            log = open_log("perf.log", EventLogKind::Performance);
+        }
+        WorkingDirectory cwd(second.file(""));
+        log->log_span("s", 0, 1.0);
+    }
+    EXPECT_TRUE(fs::exists(first.file("perf_hot.log")));
+    EXPECT_FALSE(fs::exists(second.file("perf_hot.log")));
+}
+
+TEST(EventLogFiles, ALiveLogIsSharedNotTruncated) {
+    TempDir dir;
+    const std::string path = dir.file("shared.log");
+    fs::create_symlink(path, dir.file("alias.log"));
+    std::ofstream(path) << "stale line\n";
+    {
+        auto jit = open_log(path, EventLogKind::Jit);
+        jit->write_line(R"({"n":1})");
+        // Another engine naming the same file, by another path and as a performance log.
+        auto perf = open_log(dir.file("alias.log"), EventLogKind::Performance);
+        EXPECT_EQ(perf, jit);
+        perf->log_span("s", 0, 1.0);
+        jit.reset();
+        perf->write_line(R"({"n":2})");
+    }
+    EXPECT_EQ(read_lines(path), (std::vector<std::string>{R"({"n":1})",
+                                                           R"({"type":"perf.span","name":"s","doc_id":0,"unit":"ms","ms":1.000})",
+                                                           R"({"n":2})"}));
+    // It served as a performance log too, so its summary was written on close.
+    EXPECT_TRUE(fs::exists(dir.file("shared_hot.log")));
+    // With no live log left, opening the file starts it afresh.
+    { auto again = open_log(path, EventLogKind::Jit); }
+    EXPECT_EQ(read_file(path), "");
 }
 
 TEST(EventLog, BufferIsWrittenOutWhenFullAndOnCloseOnly) {
