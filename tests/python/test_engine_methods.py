@@ -144,7 +144,11 @@ def test_rebuild_keeps_open_logs(tmp_path):
     engine.register_bundle(AssetBundle())
     assert perf.read_text() == "earlier line\n"
     assert engine.get_document_title() == "New title"
-    # A new engine on the same path opens (and truncates) the log afresh.
+    # A second engine on the same path shares the live log instead of truncating it under the first.
+    PdfEngine(perf_log_path=str(perf))
+    assert perf.read_text() == "earlier line\n"
+    # Once no engine holds it, a new engine starts the file afresh.
+    del engine
     PdfEngine(perf_log_path=str(perf))
     assert perf.read_text() == ""
 
