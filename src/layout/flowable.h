@@ -229,7 +229,8 @@ public:
     virtual bool spans_all_columns() const;
     // A forced break_after starts a new page even when nothing follows.
     virtual bool keeps_trailing_break() const;
-    // The `height` is a percentage or a calc() with a percentage part.
+    // The `height`, `min-height` or `max-height` is a percentage or a calc() with a percentage
+    // part: it resolves against the containing block, not the box's own height.
     virtual bool has_percentage_height() const;
     // A parent draws it with the height it was given, not the wrapped one.
     virtual bool fills_given_height() const;
