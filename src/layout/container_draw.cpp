@@ -654,8 +654,10 @@ void draw_children(Canvas& canvas, const ContainerFlowable& c, const ContainerLa
         const Flowable& child = *drawn;
         const WrapSize size = layout.child_sizes[i].value_or(child.wrap(layout.content_width, avail_h));
         Pt height = size.height;
-        if (child.fills_given_height() ||
-            (child.has_percentage_height() && avail_h < kPercentageHeightLimit)) {
+        // A percentage height resolves against the height the children were laid out in, which a
+        // box of definite height gives them whatever room it was drawn in.
+        const bool percent_base = avail_h < kPercentageHeightLimit || is_bounded(layout.specified_height);
+        if (child.fills_given_height() || (child.has_percentage_height() && percent_base)) {
             height = layout.specified_height;
         }
         const Rect rect{x, pt_add(content.y, layout.child_offsets[i]), layout.content_width, height};

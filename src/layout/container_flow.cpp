@@ -223,9 +223,13 @@ SharedFlowable FlowWalk::beside_floats(const SharedFlowable& child, Pt top) cons
                 parts.push_back({current, band->left, width, whole.height});
                 return std::make_shared<const BesideFloatsFlowable>(child, std::move(parts));
             }
-            if (SplitResult cut = current->split(width, room)) {
+            // A line that starts beside the floats is shortened by them though it reaches past
+            // their bottom (CSS 2.1 §9.5), unless the room below them is narrower still.
+            const std::optional<FloatBand> below = floats_.band_at(band->end);
+            const bool below_as_wide = !below || (below->left <= band->left && below->right >= band->right);
+            if (SplitResult cut = below_as_wide ? current->split_beside_floats(width, room) : current->split(width, room)) {
                 const Pt first_height = cut->first->wrap(width, room).height;
-                if (first_height > Pt{} && first_height <= room) {
+                if (first_height > Pt{} && (below_as_wide || first_height <= room)) {
                     parts.push_back({share(std::move(cut->first)), band->left, width, first_height});
                     current = share(std::move(cut->rest));
                     y = pt_add(y, first_height);

@@ -174,7 +174,9 @@ std::vector<FootnoteEntry> ContainerFlowable::footnotes() const {
 
 bool ContainerFlowable::has_auto_height() const { return is_auto_like(height); }
 
-bool ContainerFlowable::has_percentage_height() const { return needs_percentage_base(height); }
+bool ContainerFlowable::has_percentage_height() const {
+    return needs_percentage_base(height) || needs_percentage_base(min_height) || needs_percentage_base(max_height);
+}
 
 std::optional<MarginSet> ContainerFlowable::margins(Pt avail_w) const {
     const auto edge = [&](const CssLength& length) -> std::optional<Pt> {

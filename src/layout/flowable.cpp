@@ -19,6 +19,7 @@ std::vector<FootnoteEntry> Flowable::footnotes() const { return {}; }
 SplitResult Flowable::split_at_footnote_call(Pt) const { return std::nullopt; }
 
 SplitResult Flowable::split_overflowing_first(Pt, Pt) const { return std::nullopt; }
+SplitResult Flowable::split_beside_floats(Pt avail_w, Pt avail_h) const { return split(avail_w, avail_h); }
 
 FlowableBox Flowable::with_fixed_size(Pt, Pt) const { return nullptr; }
 

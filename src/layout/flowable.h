@@ -61,6 +61,10 @@ public:
     // cut): a cut after that part, which may be taller than avail_h, so that what follows it
     // goes on to the next page rather than being clipped with it. Default: none.
     virtual SplitResult split_overflowing_first(Pt avail_w, Pt avail_h) const;
+    // Beside floats that end avail_h down: a cut after every line whose top lies within avail_h
+    // (the last may reach past it, as the floats still shorten it). No page ends there, so a
+    // paragraph's orphans and widows do not hold it. Default: split.
+    virtual SplitResult split_beside_floats(Pt avail_w, Pt avail_h) const;
     // Records the drawing commands for the box (x, y, w, h). Default: nothing.
     virtual void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const;
     // The rectangle covered when drawn at (x, y) with the answered size (size_w, size_h).
@@ -225,7 +229,8 @@ public:
     virtual bool spans_all_columns() const;
     // A forced break_after starts a new page even when nothing follows.
     virtual bool keeps_trailing_break() const;
-    // The `height` is a percentage or a calc() with a percentage part.
+    // The `height`, `min-height` or `max-height` is a percentage or a calc() with a percentage
+    // part: it resolves against the containing block, not the box's own height.
     virtual bool has_percentage_height() const;
     // A parent draws it with the height it was given, not the wrapped one.
     virtual bool fills_given_height() const;

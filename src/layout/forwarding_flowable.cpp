@@ -53,6 +53,11 @@ SplitResult ForwardingFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) 
     return rewrap_split(inner_->split_overflowing_first(avail_w, avail_h));
 }
 
+SplitResult ForwardingFlowable::split_beside_floats(Pt avail_w, Pt avail_h) const {
+    if (!forwards(Question::SplitBesideFloats)) return Flowable::split_beside_floats(avail_w, avail_h);
+    return rewrap_split(inner_->split_beside_floats(avail_w, avail_h));
+}
+
 FlowableBox ForwardingFlowable::with_fixed_size(Pt w, Pt h) const {
     if (!forwards(Question::WithFixedSize)) return Flowable::with_fixed_size(w, h);
     FlowableBox sized = inner_->with_fixed_size(w, h);

@@ -102,6 +102,7 @@ enum class Question : std::uint8_t {
     Metadata,
     IsRunningElementMarker,
     SplitOverflowingFirst,
+    SplitBesideFloats,
     JustifiableSpaces,
     InlineDirection,
 };
@@ -161,6 +162,7 @@ public:
     std::vector<FootnoteEntry> footnotes() const override;
     SplitResult split_at_footnote_call(Pt avail_w) const override;
     SplitResult split_overflowing_first(Pt avail_w, Pt avail_h) const override;
+    SplitResult split_beside_floats(Pt avail_w, Pt avail_h) const override;
 
     [[nodiscard]] FlowableBox with_fixed_size(Pt w, Pt h) const override;
     void draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;

@@ -5,6 +5,7 @@
 
 #include "canvas/canvas.h"
 #include "layout/flowable_kinds.h"
+#include "paint/border_dispatch.h"
 
 namespace qm::layout {
 
@@ -75,11 +76,87 @@ FlowableBox InlineBackgroundFlowable::rewrap(FlowableBox inner) const {
     return std::make_unique<InlineBackgroundFlowable>(std::move(inner), settings_);
 }
 
+FlowableBox InlineBackgroundFlowable::with_ends(FlowableBox inner, bool starts, bool ends) const {
+    InlineBackgroundSettings settings = settings_;
+    settings.starts = starts;
+    settings.ends = ends;
+    return std::make_unique<InlineBackgroundFlowable>(std::move(inner), settings);
+}
+
+Pt InlineBackgroundFlowable::start_extra() const {
+    const InlineBoxEdges& edges = settings_.edges;
+    return settings_.starts ? pt_add(edges.border.left, edges.padding.left) : Pt{};
+}
+
+Pt InlineBackgroundFlowable::end_extra() const {
+    const InlineBoxEdges& edges = settings_.edges;
+    return settings_.ends ? pt_add(edges.border.right, edges.padding.right) : Pt{};
+}
+
+Pt InlineBackgroundFlowable::with_side_edges(Pt width) const { return pt_add(pt_add(width, start_extra()), end_extra()); }
+
+std::optional<Pt> InlineBackgroundFlowable::content_first_width(std::optional<Pt> first_width, Pt width) const {
+    if (start_extra() == Pt{}) return first_width;
+    return canvas::pt_max(pt_sub(first_width.value_or(width), start_extra()), Pt{});
+}
+
+WrapSize InlineBackgroundFlowable::wrap(Pt avail_w, Pt avail_h) const {
+    WrapSize size = inner().wrap(avail_w, avail_h);
+    size.width = with_side_edges(size.width);
+    return size;
+}
+
+std::optional<Pt> InlineBackgroundFlowable::natural_width() const {
+    const std::optional<Pt> width = inner().natural_width();
+    if (!width) return std::nullopt;
+    return with_side_edges(*width);
+}
+
+std::optional<Pt> InlineBackgroundFlowable::min_content_width(Pt avail_w) const {
+    const std::optional<Pt> width = inner().min_content_width(avail_w);
+    if (!width) return std::nullopt;
+    return with_side_edges(*width);
+}
+
+std::optional<Pt> InlineBackgroundFlowable::max_content_width(Pt avail_w) const {
+    const std::optional<Pt> width = inner().max_content_width(avail_w);
+    if (!width) return std::nullopt;
+    return with_side_edges(*width);
+}
+
+std::vector<FlowableBox> InlineBackgroundFlowable::text_line_pieces(std::optional<Pt> first_width, Pt width) const {
+    std::vector<FlowableBox> pieces = inner().text_line_pieces(content_first_width(first_width, width), width);
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        pieces[i] = with_ends(std::move(pieces[i]), settings_.starts && i == 0, settings_.ends && i + 1 == pieces.size());
+    return pieces;
+}
+
+FlowableBox InlineBackgroundFlowable::text_continuation(std::optional<Pt> first_width, Pt width,
+                                                        std::size_t index) const {
+    FlowableBox continued = inner().text_continuation(content_first_width(first_width, width), width, index);
+    if (!continued) return nullptr;
+    return with_ends(std::move(continued), settings_.starts && index == 0, settings_.ends);
+}
+
 void InlineBackgroundFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
-    const Rect band = inline_background_band(settings_, x, y, inner().wrap(w, h));
-    canvas::canvas_set_fill_color(canvas, settings_.color);
-    canvas::canvas_fill_rect(canvas, band.x, band.y, band.width, band.height);
-    inner().draw(canvas, x, y, w, h);
+    const WrapSize fragment = wrap(w, h);
+    const Rect band = inline_background_band(settings_, x, y, fragment);
+    const InlineBoxEdges& edges = settings_.edges;
+    const paint::EdgeInsets border{edges.border.top, settings_.ends ? edges.border.right : Pt{}, edges.border.bottom,
+                                   settings_.starts ? edges.border.left : Pt{}};
+    // The band is the content area; padding and borders stand above and below it.
+    const Pt above = pt_add(edges.padding.top, border.top);
+    const Pt below = pt_add(edges.padding.bottom, border.bottom);
+    const Rect border_box{band.x, pt_sub(band.y, above), band.width, pt_add(pt_add(above, band.height), below)};
+    if (settings_.paints_background) {
+        canvas::canvas_set_fill_color(canvas, settings_.color);
+        canvas::canvas_fill_rect(canvas, pt_add(border_box.x, border.left), pt_add(border_box.y, border.top),
+                                 pt_sub(border_box.width, pt_add(border.left, border.right)),
+                                 pt_sub(border_box.height, pt_add(border.top, border.bottom)));
+    }
+    if (border != paint::EdgeInsets{})
+        paint::paint_border_sides(canvas, border_box, border, edges.border_colors, edges.border_styles, std::nullopt);
+    inner().draw(canvas, pt_add(x, start_extra()), y, w, h);
 }
 
 }  // namespace qm::layout

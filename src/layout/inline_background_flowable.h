@@ -1,17 +1,36 @@
 #pragma once
-// InlineBackgroundFlowable: the background colour of an inline element behind one line
-// fragment of it. It measures as its fragment, and draws one horizontal band of a fixed height,
-// centred on the fragment and as wide as it, before drawing the fragment itself. A background
-// over several lines is painted as one band per fragment.
+// InlineBackgroundFlowable: the background colour, padding and borders of an inline element
+// around one line fragment of it. It draws one horizontal band of a fixed height, centred on the
+// fragment and as wide as it, before drawing the fragment itself; a background over several
+// lines is painted as one band per fragment. Padding and borders stand around the band: the top
+// and bottom ones on every fragment, the left ones only on the fragment where the element starts
+// and the right ones where it ends (box-decoration-break: slice), and only those take room on
+// the line.
 
 #include "canvas/paint_values.h"
 #include "layout/forwarding_flowable.h"
+#include "paint/border_style.h"
+#include "paint/box_geometry.h"
 
 namespace qm::layout {
+
+// The padding and borders of an inline element.
+struct InlineBoxEdges {
+    paint::EdgeInsets border;
+    paint::BorderColors border_colors{};
+    paint::BorderStyles border_styles{};
+    paint::EdgeInsets padding;
+};
 
 struct InlineBackgroundSettings {
     BreakHints break_hints;
     canvas::Color color;
+    // Fill the padding box with `color`; without, only the edges are drawn.
+    bool paints_background = true;
+    InlineBoxEdges edges;
+    // The fragment holds the element's start (its left edges) or end (its right edges).
+    bool starts = true;
+    bool ends = true;
     // The band's height; a negative one draws as 0.
     Pt band_height;
     // The band's shift along y from where it is centred.
@@ -28,12 +47,29 @@ public:
     std::string_view type_name() const override;
     BreakHints break_hints() const override { return settings_.break_hints; }
 
-    // The band, then the fragment with the position and size this draw was given. The fill
-    // colour stays set afterwards.
+    // The fragment's size with the left and right edges it holds.
+    WrapSize wrap(Pt avail_w, Pt avail_h) const override;
+    std::optional<Pt> natural_width() const override;
+    std::optional<Pt> min_content_width(Pt avail_w) const override;
+    std::optional<Pt> max_content_width(Pt avail_w) const override;
+    // The fragment's lines: the first keeps the element's start, the last its end.
+    [[nodiscard]] std::vector<FlowableBox> text_line_pieces(std::optional<Pt> first_width, Pt width) const override;
+    [[nodiscard]] FlowableBox text_continuation(std::optional<Pt> first_width, Pt width, std::size_t index) const override;
+
+    // The band, then the fragment with the position and size this draw was given (moved right
+    // past the left edges it holds). The fill colour stays set afterwards.
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
 
 private:
     FlowableBox rewrap(FlowableBox inner) const override;
+    FlowableBox with_ends(FlowableBox inner, bool starts, bool ends) const;
+    // The room the left (right) padding and border take on this fragment's line.
+    Pt start_extra() const;
+    Pt end_extra() const;
+    // A content width with the left and right edges this fragment holds.
+    Pt with_side_edges(Pt width) const;
+    // The width left for the content of a first line `first_width` wide.
+    std::optional<Pt> content_first_width(std::optional<Pt> first_width, Pt width) const;
 
     InlineBackgroundSettings settings_;
 };

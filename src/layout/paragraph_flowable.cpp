@@ -151,7 +151,24 @@ SplitResult ParagraphFlowable::split(Pt avail_w, Pt avail_h) const {
     const std::size_t widows = break_hints_.widows;
     k = n > widows ? std::min(k, n - widows) : 0;
     if (k < std::max<std::size_t>(break_hints_.orphans, 1)) return std::nullopt;
+    return split_after(lines, k, avail_w);
+}
 
+SplitResult ParagraphFlowable::split_beside_floats(Pt avail_w, Pt avail_h) const {
+    if (is_vertical()) return std::nullopt;
+    const LineView lines = lines_at(avail_w);
+    const std::size_t n = line_count(lines);
+    std::size_t k = 0;
+    Pt top{};
+    while (k < n && top < avail_h) {
+        top = canvas::pt_add(top, text::paragraph_line_box_height(paragraph_, k));
+        ++k;
+    }
+    if (k == 0 || k >= n) return std::nullopt;
+    return split_after(lines, k, avail_w);
+}
+
+SplitResult ParagraphFlowable::split_after(const LineView& lines, std::size_t k, Pt avail_w) const {
     auto first = std::make_unique<ParagraphFlowable>(*this);
     first->line_limit_ = k;
 

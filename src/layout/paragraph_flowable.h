@@ -49,6 +49,7 @@ public:
     [[nodiscard]] FlowableBox clone_box() const override;
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
     SplitResult split(Pt avail_w, Pt avail_h) const override;
+    SplitResult split_beside_floats(Pt avail_w, Pt avail_h) const override;
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
 
     std::optional<Pt> natural_width() const override;
@@ -110,6 +111,8 @@ private:
     bool rtl() const;
     // The lines this flowable answers for at a width: the layout's, up to the line limit.
     std::size_t line_count(const LineView& lines) const;
+    // The cut after the first k of these lines (0 < k < their count) laid out at avail_w.
+    SplitResult split_after(const LineView& lines, std::size_t k, Pt avail_w) const;
     // Distance from the top of line `index`'s box to its baseline.
     Pt baseline_in_line_box(std::size_t index) const;
     // Distance from the top of the box to the baseline of line `index` (line boxes above summed).

@@ -182,7 +182,10 @@ void AbsolutePositionedFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const 
     if (top) room_h = pt_sub(room_h, *top);
     if (bottom) room_h = pt_sub(room_h, *bottom);
     room_h = floor_zero(room_h);
-    const Pt wrap_h = height ? *height : room_h;
+    // Content whose own heights are percentages resolves them against the containing block,
+    // as this box does; handed its used height instead, it would take the percentage twice.
+    const bool percent_content = content_->has_percentage_height();
+    const Pt wrap_h = percent_content ? block.height : height ? *height : room_h;
 
     const WrapSize wrapped = content_->wrap(wrap_w, wrap_h);
     if (shrink_to_content) w = pt_min(wrapped.width, wrap_w);
@@ -220,7 +223,7 @@ void AbsolutePositionedFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const 
     if (stretched_vertically) {
         drawn.draw_stretched_height(canvas, drawn_x, drawn_y, w, h);
     } else {
-        drawn.draw(canvas, drawn_x, drawn_y, w, h);
+        drawn.draw(canvas, drawn_x, drawn_y, w, percent_content ? wrap_h : h);
     }
 }
 

@@ -68,9 +68,12 @@ std::uint8_t item_alignment(std::uint8_t computed) {
     return computed == 0 ? std::uint8_t{layout::kAlignAuto} : static_cast<std::uint8_t>(computed - 1);
 }
 
+bool is_out_of_flow(const ComputedStyle& s) {
+    return s.position == style::Position::Absolute || s.position == style::Position::Fixed;
+}
+
 bool in_flow(const ComputedStyle& s) {
-    return s.display != DisplayKind::None && s.display != DisplayKind::Contents &&
-           s.position != style::Position::Absolute && s.position != style::Position::Fixed;
+    return s.display != DisplayKind::None && s.display != DisplayKind::Contents && !is_out_of_flow(s);
 }
 
 Pt font_of(const ComputedStyle& s) { return Pt{s.font_size}; }
@@ -207,7 +210,7 @@ std::vector<std::size_t> ordered_grid_items(const std::vector<Child>& children) 
 GridModel size_grid(const ComputedStyle& s, const std::vector<Child>& children) {
     GridModel g;
     std::uint32_t elements = 0;
-    for (const Child& c : children) elements += c.style ? 1 : 0;
+    for (const Child& c : children) elements += c.style && !is_out_of_flow(*c.style) ? 1 : 0;
     const std::uint32_t n = std::max<std::uint32_t>(elements, 1);
     const bool vertical = s.writing_mode != style::WritingMode::HorizontalTb;
     const TrackList& template_columns = s.grid_template_columns.value_or_default();
@@ -339,7 +342,10 @@ struct ItemBuilder {
             item.align_self = item_alignment(static_cast<std::uint8_t>(child_style->align_self));
             item.justify_self = item_alignment(child_style->justify_self);
         }
-        if (grid) {
+        if (grid && child_style && is_out_of_flow(*child_style)) {
+            // An absolutely positioned child shares a cell and is sized by its own box.
+            place_in_grid(item, placer->out_of_flow_slot(*child_style), false);
+        } else if (grid) {
             const auto found = preplaced.find(position);
             const GridSlot slot = found != preplaced.end() ? found->second : placer->place(child_style);
             place_in_grid(item, slot, true);
@@ -358,13 +364,18 @@ ContainerItem overlay_of(std::vector<ContainerItem> group) {
         if (i.z_index > 0) return 3;
         return i.flowable->is_positioned() || i.flowable->is_out_of_flow() ? 2 : 1;
     };
+    // The slot is sized and aligned as its first in-flow item asks.
+    const auto in_flow_item = std::find_if(group.begin(), group.end(), [](const ContainerItem& i) {
+        return !i.flowable->is_out_of_flow();
+    });
+    const ContainerItem& lead = in_flow_item != group.end() ? *in_flow_item : group.front();
     ContainerItem out;
-    out.basis = group.front().basis;
-    out.grow = group.front().grow;
-    out.shrink = group.front().shrink;
-    out.sort_key = group.front().sort_key;
-    out.align_self = group.front().align_self;
-    out.justify_self = group.front().justify_self;
+    out.basis = lead.basis;
+    out.grow = lead.grow;
+    out.shrink = lead.shrink;
+    out.sort_key = lead.sort_key;
+    out.align_self = lead.align_self;
+    out.justify_self = lead.justify_self;
     std::stable_sort(group.begin(), group.end(), [&](const ContainerItem& a, const ContainerItem& b) {
         const int ca = paint_class(a), cb = paint_class(b);
         return ca != cb ? ca < cb : a.z_index < b.z_index;

@@ -77,6 +77,25 @@ canvas::Pt band_height(const ComputedStyle& style, const BuildEnv& env) {
     return canvas::pt_mul_div(font_size, 6, 5);
 }
 
+// Padding and border widths resolve against no containing block width here: a percentage
+// counts as 0.
+layout::InlineBoxEdges inline_box_edges(const ComputedStyle& style) {
+    const auto resolve_sides = [&](const style::LengthSides& sides) {
+        std::array<canvas::Pt, 4> out{};
+        for (std::size_t i = 0; i < 4; ++i)
+            out[i] = canvas::pt_max(css::resolve_length_to_pt(sides[i], canvas::Pt{}, canvas::Pt{style.font_size},
+                                                              canvas::Pt{style.root_font_size}),
+                                    canvas::Pt{});
+        return paint::EdgeInsets{out[0], out[1], out[2], out[3]};
+    };
+    layout::InlineBoxEdges edges;
+    edges.border = resolve_sides(style.border_width);
+    edges.padding = resolve_sides(style.padding);
+    edges.border_colors = border_colors(style);
+    edges.border_styles = style.border_style;
+    return edges;
+}
+
 canvas::Pt sum_natural_widths(const StoryItems& items) {
     canvas::Pt sum;
     for (const StoryItem& item : items)
@@ -134,17 +153,27 @@ StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, Stor
     const bool image = style.background_paint.has_value();
     const bool all_inline =
         !items.empty() && std::all_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });
-    if (style.background && !image && flat_box && all_inline) {
+    // Rounded corners, shadows and outlines are drawn around one box.
+    const bool square_plain_edges = all_zero(style.border_radius) && style.box_shadow.value_or_default().empty() &&
+                                    !style.outline_visible;
+    if ((style.background || !flat_box) && !image && all_inline && square_plain_edges) {
         layout::InlineBackgroundSettings band;
         band.break_hints = break_hints_of(style);
-        band.color = *style.background;
+        band.paints_background = style.background.has_value();
+        if (style.background) band.color = *style.background;
+        band.edges = inline_box_edges(style);
         band.band_height = canvas::pt_max(band_height(style, env), canvas::Pt{});
         band.band_offset = items.size() < 2 && style.white_space != style::WhiteSpace::BreakSpaces
                                ? canvas::pt_from_milli(-750)
                                : canvas::Pt{};
         band.snap_to_css_pixels = !run_text_style(style).line_height_normal;
-        for (StoryItem& item : items)
-            item.box.flowable = std::make_unique<layout::InlineBackgroundFlowable>(std::move(item.box.flowable), band);
+        // The element's start and end edges stand at its first and last items.
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            band.starts = i == 0;
+            band.ends = i + 1 == items.size();
+            items[i].box.flowable =
+                std::make_unique<layout::InlineBackgroundFlowable>(std::move(items[i].box.flowable), band);
+        }
         return items;
     }
     if (!style.background && !image && flat_box) return items;

@@ -103,13 +103,25 @@ void add_to_anonymous_cell(std::vector<CellSource>& cells, const html::NodeRef& 
     cells.back().run.push_back(node);
 }
 
-// A row element's cells: every element child, and each run of text between them.
-std::vector<CellSource> row_cells(const html::NodeRef& row) {
+// A row element's cells: its cell children, and each run of text and other boxes between them
+// as one anonymous cell (CSS 2.1 §17.2.1). The ancestor list ends with the row's record.
+std::vector<CellSource> row_cells(const html::NodeRef& row, const ComputedStyle& row_style, BuildEnv& env) {
     std::vector<CellSource> cells;
     for (const html::NodeRef& child : html::Node::children(row)) {
         if (is_visible_text(child)) {
             add_to_anonymous_cell(cells, child);
-        } else if (child->is_element()) {
+            continue;
+        }
+        if (!child->is_element()) continue;
+        if (child->is_element_named("td") || child->is_element_named("th")) {
+            cells.push_back(CellSource{child, {}});
+            continue;
+        }
+        const DisplayKind display = env.resolve_element_style_boxed(env.element_info(child), child, row_style)->display;
+        if (makes_anonymous_cell(child, display)) {
+            add_to_anonymous_cell(cells, child);
+        } else if (is_table_part(display)) {
+            // A cell, or another table part out of place, which keeps a cell of its own.
             cells.push_back(CellSource{child, {}});
         }
     }
@@ -674,8 +686,8 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
             ++column;
         }
     };
-    const std::vector<CellSource> cells = planned.row ? row_cells(planned.row) : planned.cells;
     env_.ancestors().push_back(info);
+    const std::vector<CellSource> cells = planned.row ? row_cells(planned.row, style, env_) : planned.cells;
     for (const CellSource& source : cells) {
         ++counters_.cells;
         fill_covered();

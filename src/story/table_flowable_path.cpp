@@ -63,7 +63,7 @@ std::unique_ptr<ComputedStyle> anonymous_cell_style(const ComputedStyle& parent)
 }
 
 // The children of an element with their styles, display none left out, and its text that is
-// not only white space as anonymous cells; the ancestor list ends with the element's record.
+// not only white space; the ancestor list ends with the element's record.
 std::vector<StyledNode> styled_children(const html::NodeRef& node, const ComputedStyle& style, BuildEnv& env) {
     std::vector<StyledNode> out;
     for (const html::NodeRef& child : html::Node::children(node)) {
@@ -79,15 +79,27 @@ std::vector<StyledNode> styled_children(const html::NodeRef& node, const Compute
     return out;
 }
 
-// A row element: every child is a cell, whatever its display.
+// Adds a child to the row's cells: a table part keeps a cell of its own, text and other boxes
+// join the anonymous cell they follow or open one.
+void add_cell_child(std::vector<TableCellSource>& cells, StyledNode child, const ComputedStyle& row_style) {
+    if (child.first->is_element() && is_table_part(child.second->display)) {
+        cells.push_back(TableCellSource{{std::move(child.first)}, std::move(child.second), false});
+        return;
+    }
+    if (cells.empty() || !cells.back().anonymous) cells.push_back(TableCellSource{{}, anonymous_cell_style(row_style), true});
+    cells.back().nodes.push_back(std::move(child.first));
+}
+
+// A row element: its cells, and the runs of other children between them in anonymous cells.
 std::optional<FlowableBox> build_table_row_element(const html::NodeRef& row, const ComputedStyle& row_style,
                                                    BuildEnv& env, StoryBuildContext& context,
                                                    const std::vector<bool>& collapsed_columns) {
     css::ElementInfo info = env.element_info(row);
     style::set_container_fields(info, row_style);
     env.ancestors().push_back(std::move(info));
-    std::optional<FlowableBox> out =
-        build_table_cell_row(styled_children(row, row_style, env), row_style, env, context, collapsed_columns);
+    std::vector<TableCellSource> cells;
+    for (StyledNode& child : styled_children(row, row_style, env)) add_cell_child(cells, std::move(child), row_style);
+    std::optional<FlowableBox> out = build_table_cell_row(std::move(cells), row_style, env, context, collapsed_columns);
     env.ancestors().pop_back();
     return out;
 }
@@ -140,7 +152,7 @@ void move_height_to_min_height(ComputedStyle& style) {
 
 }  // namespace
 
-std::optional<FlowableBox> build_table_cell_row(std::vector<StyledNode> cells, const ComputedStyle& row_style,
+std::optional<FlowableBox> build_table_cell_row(std::vector<TableCellSource> cells, const ComputedStyle& row_style,
                                                 BuildEnv& env, StoryBuildContext& context,
                                                 const std::vector<bool>& collapsed_columns) {
     if (cells.empty()) return std::nullopt;
@@ -152,9 +164,11 @@ std::optional<FlowableBox> build_table_cell_row(std::vector<StyledNode> cells, c
     std::vector<layout::FlexItemInput> inputs;
     for (std::size_t i = 0; i < n; ++i) {
         if (i < collapsed_columns.size() && collapsed_columns[i]) continue;
-        const html::NodeRef& node = cells[i].first;
-        const ComputedStyle& cell_style = *cells[i].second;
-        std::vector<FlowableBox> flowables = wrap_inline_runs(html_element_to_story(node, row_style, env, context));
+        const std::vector<html::NodeRef>& nodes = cells[i].nodes;
+        const ComputedStyle& cell_style = *cells[i].style;
+        std::vector<FlowableBox> flowables = wrap_inline_runs(
+            nodes.size() == 1 ? html_element_to_story(nodes.front(), row_style, env, context)
+                              : collect_run_items(nodes, row_style, env, context));
         FlowableBox content;
         if (flowables.size() == 1) {
             content = std::move(flowables.front());
@@ -199,7 +213,7 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
     std::vector<FlowableBox> footer_groups;
     std::vector<FlowableBox> bottom_captions;
     bool has_content = false;
-    std::vector<StyledNode> pending;
+    std::vector<TableCellSource> pending;
     auto flush = [&] {
         if (pending.empty()) return;
         if (auto row = build_table_cell_row(std::move(pending), style, env, context, collapsed)) body.push_back(std::move(*row));
@@ -234,7 +248,7 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
         }
         flush_loose();
         if (display == DisplayKind::TableCell) {
-            pending.emplace_back(child, std::move(child_style));
+            pending.push_back(TableCellSource{{child}, std::move(child_style), false});
             continue;
         }
         flush();
@@ -263,9 +277,9 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
                 env.ancestors().push_back(std::move(info));
                 std::vector<FlowableBox> rows;
                 // Anything else in the group stands in anonymous rows, as cells.
-                std::vector<StyledNode> group_cells;
+                std::vector<TableCellSource> group_cells;
                 auto close_anonymous_row = [&] {
-                    std::vector<StyledNode> cells = std::move(group_cells);
+                    std::vector<TableCellSource> cells = std::move(group_cells);
                     group_cells.clear();
                     if (cells.empty() || is_collapsed(*child_style)) return;
                     if (auto built = build_table_cell_row(std::move(cells), *child_style, env, context, collapsed))
@@ -275,7 +289,7 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
                     const DisplayKind row_display = row.second->display;
                     if (row_display != DisplayKind::TableRow) {
                         if (row_display == DisplayKind::TableCell || !is_table_part(row_display))
-                            group_cells.push_back(std::move(row));
+                            add_cell_child(group_cells, std::move(row), *child_style);
                         continue;
                     }
                     close_anonymous_row();

@@ -22,13 +22,21 @@ namespace qm::story {
 // An element and its computed style.
 using StyledNode = std::pair<html::NodeRef, std::unique_ptr<style::ComputedStyle>>;
 
+// What one cell of a row holds: a cell element, or the run of text and other boxes that one
+// anonymous cell wraps (CSS 2.1 §17.2.1), with the cell's style.
+struct TableCellSource {
+    std::vector<html::NodeRef> nodes;
+    std::unique_ptr<style::ComputedStyle> style;
+    bool anonymous = false;
+};
+
 // The element's items on this path: one block or inline item, or none.
 [[nodiscard]] StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuildContext& context);
 
 // The cells of one row (the children of a table-row element not displayed none, or cells
 // standing directly in the table) as a flex row inside a "TR" container. Cell i is left out
 // when collapsed_columns[i] is set; nothing when no cell is left.
-[[nodiscard]] std::optional<layout::FlowableBox> build_table_cell_row(std::vector<StyledNode> cells,
+[[nodiscard]] std::optional<layout::FlowableBox> build_table_cell_row(std::vector<TableCellSource> cells,
                                                                       const style::ComputedStyle& row_style,
                                                                       BuildEnv& env, StoryBuildContext& context,
                                                                       const std::vector<bool>& collapsed_columns);

@@ -115,6 +115,14 @@ def test_grid_template_columns_and_areas_place_items(tmp_path):
     assert footer[0] == pytest.approx(left, abs=0.5)
 
 
+def assert_cells(page: list, cells: dict[str, tuple[int, int]]) -> None:
+    """Each word at the top left of its (column, row) cell of 100 x 30 pt cells from (20, 20)."""
+    for text, (column, row) in cells.items():
+        x0, y0, _, _ = word_box(page, text)
+        assert x0 == pytest.approx(20 + 100 * column, abs=1), text
+        assert y0 == pytest.approx(20 + 30 * row, abs=2), text
+
+
 @pytest.mark.parametrize("children, cells", [
     # An empty item takes its cell like any other; the next items follow it.
     ("<div></div><div>B</div><div>C</div><div>D</div>", {"B": (1, 0), "C": (2, 0), "D": (0, 1)}),
@@ -127,11 +135,28 @@ def test_grid_template_columns_and_areas_place_items(tmp_path):
 def test_empty_grid_item_takes_its_cell(tmp_path, children, cells):
     css = ".g { display: grid; grid-template-columns: 100pt 100pt 100pt; grid-auto-rows: 30pt }"
     page = words(render(tmp_path, f"<div class=g>{children}</div>", css))[0]
-    left, top = 20, 20
-    for text, (column, row) in cells.items():
-        x0, y0, _, _ = word_box(page, text)
-        assert x0 == pytest.approx(left + 100 * column, abs=1), text
-        assert y0 == pytest.approx(top + 30 * row, abs=2), text
+    assert_cells(page, cells)
+
+
+@pytest.mark.parametrize("children, cells, absolute", [
+    # An absolutely positioned child takes no cell: the items around it fill the cells in order,
+    # and it stands where its offsets put it within the grid.
+    ("<div class=abs style='top: 0; right: 0'>X</div><div>A</div><div>B</div><div>C</div><div>D</div>",
+     {"A": (0, 0), "B": (1, 0), "C": (2, 0), "D": (0, 1)}, (360 - 10, 0)),
+    ("<div>A</div><div class=abs style='top: 40pt; left: 50pt'>X</div><div>B</div><div>C</div><div>D</div>",
+     {"A": (0, 0), "B": (1, 0), "C": (2, 0), "D": (0, 1)}, (50, 40)),
+    # A placed one does not push an auto-placed item out of its cell either.
+    ("<div class=abs style='grid-area: 1 / 1; bottom: 0; left: 0'>X</div><div>A</div><div>B</div>",
+     {"A": (0, 0), "B": (1, 0)}, (0, 30 - 12)),
+])
+def test_absolutely_positioned_grid_child_takes_no_cell(tmp_path, children, cells, absolute):
+    css = (".g { display: grid; grid-template-columns: 100pt 100pt 100pt; grid-auto-rows: 30pt; position: relative }"
+           ".abs { position: absolute; width: 10pt; height: 12pt; font-size: 6pt }")
+    page = words(render(tmp_path, f"<div class=g>{children}</div>", css))[0]
+    assert_cells(page, cells)
+    x0, y0, _, _ = word_box(page, "X")
+    assert x0 == pytest.approx(20 + absolute[0], abs=1)
+    assert y0 == pytest.approx(20 + absolute[1], abs=2)
 
 
 @pytest.mark.parametrize(

@@ -101,10 +101,10 @@ def test_a_floated_first_letter_sits_below_the_heading_and_spans_its_lines():
     heading = word(found, "Heading").box
     letter = colour_box(pdf, (138, 28, 28))
     assert letter is not None and letter.y0 >= heading.y1
-    # The lines beside the letter's ink start right of it, the ones below it at the left edge.
+    # The letter's box is 30 pt high: the 14 pt lines starting at 0, 14 and 28 pt stand beside it
+    # (the third reaches past its bottom but starts beside it), the fourth starts at the left edge.
     rows = [row for row in lines(found) if row[0].text != "W" and row[0].box.y0 > heading.y1]
-    beside = [row for row in rows if row[0].box.y0 < letter.y1]
-    below = [row for row in rows if row[0].box.y0 >= letter.y1]
-    assert len(beside) == 2 and below
-    assert all(row[0].box.x0 >= letter.x1 for row in beside)
-    assert all(row[0].box.x0 == pytest.approx(22.68, abs=1) for row in below)
+    assert len(rows) == 4
+    assert all(row[0].box.x0 >= letter.x1 for row in rows[:3])
+    assert rows[3][0].box.x0 == pytest.approx(22.68, abs=1)
+    assert [b[0].box.y0 - a[0].box.y0 for a, b in zip(rows, rows[1:])] == pytest.approx([14, 14, 14], abs=0.5)

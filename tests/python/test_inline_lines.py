@@ -5,7 +5,11 @@ moves without breaking its line, and a list item displayed as flex keeps its gap
 
 from __future__ import annotations
 
+import io
+import subprocess
+
 import pytest
+from PIL import Image
 
 from layout_probes import Word, lines, page_count, words
 from quillmark import PdfEngine
@@ -161,3 +165,54 @@ def test_decorated_generated_content_stays_on_the_line(name, rule, generated, ga
     else:
         preceding = next(w for w in found[0] if w.text == "more")
         assert made.box.x0 - preceding.box.x1 == pytest.approx(gap, abs=0.8)
+
+
+SPAN_TEXT = "this bordered span holds many words that must wrap across several lines like any text does"
+
+
+def red_at(pdf: bytes, x: float, y: float) -> bool:
+    """Whether the page is red at (x, y) in points, drawn at 4 pixels a point."""
+    png = subprocess.run(["pdftoppm", "-r", "288", "-f", "1", "-l", "1", "-png", "-"], input=pdf, check=True,
+                         capture_output=True).stdout
+    r, g, b = Image.open(io.BytesIO(png)).convert("RGB").getpixel((round(x * 4), round(y * 4)))
+    return r > 150 and g < 100 and b < 100
+
+
+@pytest.mark.parametrize("span_css", [
+    "border: 1pt solid #c00",
+    "border: 1pt solid #c00; padding: 2pt 6pt; background: #fe8",
+    "border-bottom: 2pt dashed #00c",
+    "padding: 0 10pt",
+])
+def test_an_inline_box_with_borders_or_padding_breaks_like_text(span_css):
+    pdf = render(f"<p>Before text <span>{SPAN_TEXT}</span> after the span.</p>",
+                 "p { font: 10pt/16pt 'DejaVu Sans' } span { " + span_css + " }")
+    found = words(pdf)
+    assert " ".join(w.text for w in found) == f"Before text {SPAN_TEXT} after the span."
+    rows = lines(found)
+    # The span starts on the first line and goes on over the next ones, which start at the left edge.
+    assert len(rows) >= 3 and rows[0][0].text == "Before" and rows[0][-1].text != "Before"
+    span_rows = [row for row in rows[1:] if row[0].text in SPAN_TEXT.split()]
+    assert len(span_rows) >= 1 and all(row[0].box.x0 == pytest.approx(LEFT, abs=1) for row in span_rows)
+    assert not any(a.box.overlaps(b.box) for i, a in enumerate(found) for b in found[i + 1:])
+
+
+def test_the_left_border_opens_the_first_fragment_and_the_right_one_closes_the_last():
+    pdf = render(f"<p>Before text <span>{SPAN_TEXT}</span> after the span.</p>",
+                 "p { font: 10pt/16pt 'DejaVu Sans' } span { border: 1pt solid #c00; padding: 0 3pt }")
+    rows = lines(words(pdf))
+    first, last = rows[0], next(row for row in rows if any(w.text == "does" for w in row))
+    opening = next(w for w in first if w.text == "this")
+    closing = next(w for w in last if w.text == "does")
+    after = next(w for w in last if w.text == "after")
+    middle_y = (opening.box.y0 + opening.box.y1) / 2
+    # Borders 1 pt wide, 3 pt of padding from the words.
+    assert red_at(pdf, opening.box.x0 - 3.5, middle_y)
+    assert red_at(pdf, closing.box.x1 + 3.5, (closing.box.y0 + closing.box.y1) / 2)
+    assert after.box.x0 >= closing.box.x1 + 4
+    # The lines between hold neither side: their first word starts at the left edge, no border before it.
+    for row in rows[1:]:
+        if row is last:
+            break
+        assert row[0].box.x0 == pytest.approx(LEFT, abs=1)
+        assert not red_at(pdf, row[-1].box.x1 + 1.5, (row[-1].box.y0 + row[-1].box.y1) / 2)

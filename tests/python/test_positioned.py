@@ -9,6 +9,7 @@ import subprocess
 import pikepdf
 import pytest
 
+from layout_probes import colour_box, render
 from test_render import make_engine
 
 CSS = """
@@ -52,3 +53,19 @@ def test_right_float_keeps_its_margin_box_inside_the_content_box(margin, left):
                  for operands, op in pikepdf.parse_content_stream(pdf.pages[0]) if str(op) == "re"]
     # The blue box, drawn with no page scaling: the content box spans x 20..280.
     assert [left, 100.0] in [[round(x, 3), round(w, 3)] for x, _, w, _ in rects]
+
+
+@pytest.mark.parametrize("outer, inner", [
+    ("", "min-height: 50%"),
+    ("", "height: 50%"),
+    ("position: relative", "min-height: 50%"),
+    ("position: relative", "height: 50%"),
+    ("position: relative", "max-height: 50%; height: 90pt"),
+    ("position: relative", "position: absolute; top: 0; left: 0; width: 40pt; height: 50%"),
+    ("position: relative", "position: absolute; top: 0; left: 0; width: 40pt; min-height: 50%"),
+])
+def test_percentage_heights_take_half_of_the_containing_block(outer, inner):
+    pdf = render(f'<div style="height: 100pt; {outer}"><div style="background: #e74c3c; {inner}"></div></div>',
+                 "@page { size: 200pt 200pt; margin: 20pt } body { margin: 0 }")
+    box = colour_box(pdf, (231, 76, 60))
+    assert box is not None and box.y1 - box.y0 == pytest.approx(50, abs=1)

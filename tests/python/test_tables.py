@@ -233,6 +233,22 @@ def test_text_standing_in_a_css_table_is_shown_inside_it_in_order(tmp_path, tabl
         assert above[3] <= y0 and y1 <= below[1], (word, boxes[word])
 
 
+@pytest.mark.parametrize("table", [
+    "<div class=t><div class=r><div>one</div><p>two</p><span class=c>cell</span></div></div>",
+    "<div class=t><div class=r>one <div>two</div><span class=c>cell</span></div></div>",
+    # A table with generated content is built from plain boxes; the rule is the same there.
+    "<div class='t b'><div class=r><div>one</div><p>two</p><span class=c>cell</span></div></div>",
+    "<div class='t b'><div class=g><div>one</div><p>two</p><span class=c>cell</span></div></div>",
+])
+def test_consecutive_boxes_in_a_row_share_one_anonymous_cell(tmp_path, table):
+    css = LOOSE_CSS + " p { margin: 0 } .c { border-left: 1pt solid #000 }"
+    boxes = {text: box for text, *box in word_boxes(render(tmp_path, table, css))}
+    one, two, cell = boxes["one"], boxes["two"], boxes["cell"]
+    # "one" and "two" stack in the first cell; the second cell stands beside both.
+    assert two[0] == pytest.approx(one[0], abs=0.5) and two[1] >= one[3] - 0.5
+    assert cell[0] > max(one[2], two[2]) and cell[1] == pytest.approx(one[1], abs=1)
+
+
 def test_white_space_between_css_table_parts_adds_nothing(tmp_path):
     tight = "<div class=t><div class=r><span class=c>aleph</span><span class=c>beth</span></div></div><p>below</p>"
     spaced = (

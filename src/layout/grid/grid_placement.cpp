@@ -191,6 +191,15 @@ GridPlacer::GridPlacer(const ComputedStyle& style, std::uint32_t column_count, s
       row_names(build_named_grid_lines(style.grid_row_line_names.value_or_default(),
                                        style.grid_template_areas.value_or_default(), GridAxis::Rows)) {}
 
+GridSlot GridPlacer::out_of_flow_slot(const ComputedStyle& item) const {
+    const std::optional<GridPlacement> column = item_axis_placement(
+        container, item, column_names, GridAxis::Columns, std::max(template_count(container, GridAxis::Columns), columns));
+    const std::optional<GridPlacement> row = item_axis_placement(
+        container, item, row_names, GridAxis::Rows, std::max(template_count(container, GridAxis::Rows), rows));
+    if (!column || !row || column->start >= columns || row->start >= rows) return GridSlot{};
+    return GridSlot{row->start * columns + column->start, 1, 1};
+}
+
 GridSlot GridPlacer::place(const ComputedStyle* item) {
     const std::uint64_t c = columns;
     const std::uint64_t max_rows = std::max<std::uint64_t>(kMaxGridCells / c, 1);

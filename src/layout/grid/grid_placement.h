@@ -84,6 +84,9 @@ struct GridPlacer {
 
     // Places an item (none: generated content, anonymous items), taking its cells.
     GridSlot place(const style::ComputedStyle* item);
+    // Where an absolutely positioned child stands (CSS Grid §9): the cell its placement names on
+    // both axes, otherwise the first one. It takes no cell, so it moves no other item.
+    GridSlot out_of_flow_slot(const style::ComputedStyle& item) const;
 };
 
 // The column (or row) placement of an item that names an area, or that resolves its sides,
