@@ -8,6 +8,7 @@
 #include "canvas/pt.h"
 #include "raster/filters.h"
 #include "raster/stroke.h"
+#include "raster/svg_filter_program.h"
 
 namespace qm::raster {
 
@@ -309,8 +310,12 @@ private:
                 composite_layer(shaded, layer, 1.0f, BlendMode::Normal, nullptr);
                 layer = std::move(shaded);
                 ++i;
-            } else if (std::holds_alternative<FilterOperation::Svg>(op.value) ||
-                       std::holds_alternative<FilterOperation::Url>(op.value)) {
+            } else if (const auto* svg = std::get_if<FilterOperation::Svg>(&op.value)) {
+                std::optional<SvgFilterOutput> filtered = apply_svg_filter_program(layer, svg->program, d);
+                if (!filtered) return false;
+                layer = std::move(filtered->pixels);
+                ++i;
+            } else if (std::holds_alternative<FilterOperation::Url>(op.value)) {
                 ++i;
             } else {
                 std::size_t end = i;
@@ -398,20 +403,15 @@ private:
             child.blend_mode = 0;
         };
         if (!paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, content->pixels, group)) return;
-        // The first layer is on top: each layer composites onto the coverage of those below it.
-        std::optional<std::vector<std::uint8_t>> coverage;
-        for (auto layer_it = cmd.layers.rbegin(); layer_it != cmd.layers.rend(); ++layer_it) {
-            std::optional<Layer> mask = new_layer();
-            if (!mask) return;
-            std::vector<std::uint8_t> values(static_cast<std::size_t>(target_.pixel_count()), 0);
-            if (paint_form(layer_it->resource_id, cmd.x, cmd.y, cmd.width, cmd.height, mask->pixels, group))
-                values = mask_values(mask->pixels, layer_it->mode);
-            if (!coverage) {
-                coverage = std::move(values);
-            } else {
-                composite_mask(*coverage, values, layer_it->composite);
-            }
-        }
+        const std::optional<std::vector<std::uint8_t>> coverage =
+            combine_mask_layers(cmd.layers, [&](const CompiledMaskLayer& layer) -> std::optional<std::vector<std::uint8_t>> {
+                std::optional<Layer> mask = new_layer();
+                if (!mask) return std::nullopt;
+                if (!paint_form(layer.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, mask->pixels, group))
+                    return std::vector<std::uint8_t>(static_cast<std::size_t>(target_.pixel_count()), 0);
+                return mask_values(mask->pixels, layer.mode);
+            });
+        if (!coverage && !cmd.layers.empty()) return;
         if (coverage) {
             std::vector<std::uint8_t>& bytes = content->pixels.bytes;
             for (std::size_t i = 0; i < coverage->size(); ++i)
@@ -723,13 +723,15 @@ PageForms PageForms::collect(const Document& doc) {
     return out;
 }
 
-const FormDefinition* RasterResources::form(const std::string& id) const {
+const FormDefinition* RasterResources::form(const std::string& id) {
     if (earlier != nullptr) {
         auto it = earlier->by_id.find(id);
         if (it != earlier->by_id.end() && it->second.second < page) return &it->second.first;
     }
-    auto it = forms.find(id);
-    return it == forms.end() ? nullptr : &it->second;
+    if (auto it = forms.find(id); it != forms.end()) return &it->second;
+    if (!outer_forms) return nullptr;
+    const std::optional<FormDefinition> outer = outer_forms(id);
+    return outer ? &forms.emplace(id, *outer).first->second : nullptr;
 }
 
 void paint_display_list(std::span<const canvas::CanvasCommand> commands, Pixmap& target, const RasterTransform& base,
