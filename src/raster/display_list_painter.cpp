@@ -6,6 +6,7 @@
 
 #include "base/numeric.h"
 #include "canvas/pt.h"
+#include "codec/blur.h"
 #include "raster/filters.h"
 #include "raster/stroke.h"
 #include "raster/svg_filter_program.h"
@@ -369,30 +370,77 @@ private:
             const std::uint8_t* from = &target_.bytes[(std::size_t{mask->y + row} * target_.width + mask->x) * 4];
             std::copy_n(from, std::size_t{mask->width} * 4, &copy.bytes[std::size_t{row} * mask->width * 4]);
         }
+        if (clip()) {
+            for (std::uint32_t row = 0; row < mask->height; ++row) {
+                const std::uint8_t* limit = &clip()->bytes[std::size_t{mask->y + row} * clip()->width + mask->x];
+                std::uint8_t* m = &mask->coverage[std::size_t{row} * mask->width];
+                for (std::uint32_t col = 0; col < mask->width; ++col)
+                    m[col] = static_cast<std::uint8_t>(div255(std::uint32_t{m[col]} * limit[col]));
+            }
+        }
         Pixmap filtered = copy;
         if (!blur_layer(filtered, std::max(f(filter.blur_radius), 0.0f) * blur_scale(device()), false)) return;
-        apply_color_run(filtered, summary_color_run(filter));
         const float opacity = std::isnan(filter.opacity) ? 1.0f : std::clamp(filter.opacity, 0.0f, 1.0f);
+        for (const FilterDropShadowSpec& shadow : filter.drop_shadows) {
+            const float o = std::clamp(shadow.opacity * opacity, 0.0f, 1.0f);
+            if (shadow.opacity > 0 && o > 0) draw_backdrop_shadow(*mask, copy, shadow, o);
+        }
+        apply_color_run(filtered, summary_color_run(filter));
         for (std::uint32_t row = 0; row < mask->height; ++row) {
             const std::uint32_t py = mask->y + row;
             for (std::uint32_t col = 0; col < mask->width; ++col) {
                 const std::uint32_t px = mask->x + col;
-                std::uint32_t m = mask->coverage[std::size_t{row} * mask->width + col];
-                if (clip()) m = div255(m * clip()->bytes[std::size_t{py} * clip()->width + px]);
+                const std::uint32_t m = mask->coverage[std::size_t{row} * mask->width + col];
                 if (m == 0) continue;
                 const float t = static_cast<float>(m) / 255.0f * opacity;
                 std::uint8_t* out = &target_.bytes[(std::size_t{py} * target_.width + px) * 4];
                 const std::uint8_t* done = &filtered.bytes[(std::size_t{row} * mask->width + col) * 4];
+                const std::uint8_t* unfiltered = &copy.bytes[(std::size_t{row} * mask->width + col) * 4];
                 const std::uint32_t alpha = out[3];
-                if (alpha == 0) continue;
+                if (alpha == 0 || unfiltered[3] == 0) continue;
                 for (int c = 0; c < 3; ++c) {
-                    const float before = static_cast<float>(out[c]) * 255.0f / static_cast<float>(alpha);
+                    const float before = static_cast<float>(unfiltered[c]) * 255.0f / static_cast<float>(unfiltered[3]);
                     const float after = done[3] == 0 ? 0.0f : static_cast<float>(done[c]) * 255.0f / done[3];
                     const std::uint8_t straight = unit_to_byte((t * after + (1 - t) * before) / 255.0f);
                     out[c] = static_cast<std::uint8_t>(div255(std::uint32_t{straight} * alpha));
                 }
             }
         }
+    }
+
+    // The backdrop under the region, in the shadow's colour, moved by its offset (whole pixels),
+    // blurred and painted onto the target.
+    void draw_backdrop_shadow(const CoverageMask& region, const Pixmap& backdrop, const FilterDropShadowSpec& shadow,
+                              float opacity) {
+        const RasterTransform d = device();
+        const float sx = std::sqrt(d.m0 * d.m0 + d.m2 * d.m2), sy = std::sqrt(d.m1 * d.m1 + d.m3 * d.m3);
+        const auto dx = saturating_cast<std::int64_t>(std::round(f(shadow.offset_x) * sx));
+        const auto dy = saturating_cast<std::int64_t>(std::round(f(shadow.offset_y) * sy));
+        const std::uint32_t packed = filter_color_to_rgb8(shadow.color, false);
+        Pixmap image = Pixmap::transparent(target_.width, target_.height);
+        for (std::uint32_t row = 0; row < region.height; ++row) {
+            for (std::uint32_t col = 0; col < region.width; ++col) {
+                const std::uint32_t m = region.coverage[std::size_t{row} * region.width + col];
+                const std::uint32_t a = backdrop.bytes[(std::size_t{row} * region.width + col) * 4 + 3];
+                const std::int64_t x = std::int64_t{region.x} + col + dx, y = std::int64_t{region.y} + row + dy;
+                if (m == 0 || a == 0 || x < 0 || y < 0 || x >= target_.width || y >= target_.height) continue;
+                const auto covered = static_cast<float>((std::uint64_t{m} * a * 32897) >> 23);
+                const std::uint8_t alpha = unit_to_byte(covered * opacity / 255.0f);
+                std::uint8_t* px = &image.bytes[(static_cast<std::size_t>(y) * target_.width + static_cast<std::size_t>(x)) * 4];
+                if (alpha <= px[3]) continue;
+                px[0] = static_cast<std::uint8_t>(packed & 0xFF);
+                px[1] = static_cast<std::uint8_t>((packed >> 8) & 0xFF);
+                px[2] = static_cast<std::uint8_t>(packed >> 16);
+                px[3] = alpha;
+            }
+        }
+        const float sigma = std::max(f(shadow.blur_radius), 0.0f) * blur_scale(d);
+        if (sigma > 0.05f && image.pixel_count() <= codec::kMaxImagePixels)
+            image.bytes = codec::gaussian_blur_sampled_rgba8(codec::RgbaImage{std::move(image.bytes), image.width, image.height}, sigma).pixels;
+        for (std::size_t i = 0; i + 3 < image.bytes.size(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                image.bytes[i + c] = static_cast<std::uint8_t>(div255(std::uint32_t{image.bytes[i + c]} * image.bytes[i + 3]));
+        composite_layer(target_, image, 1.0f, blend_of(state_.blend_mode), clip());
     }
 
     void draw_masked_form(const DrawMaskedForm& cmd) {
