@@ -7,6 +7,7 @@
 #include "base/numeric.h"
 #include "canvas/pt.h"
 #include "codec/blur.h"
+#include "pdf/image_data.h"
 #include "raster/filters.h"
 #include "raster/stroke.h"
 #include "raster/svg_filter_program.h"
@@ -733,11 +734,14 @@ std::shared_ptr<const DecodedImage> DecodedImageCache::image(const std::string& 
     auto it = images_.find(id);
     if (it != images_.end()) return it->second;
     std::shared_ptr<const DecodedImage> decoded;
-    if (lookup_) {
-        if (auto resource = lookup_(id)) {
-            if (auto pixels = decode_image_premultiplied(resource->bytes))
-                decoded = std::make_shared<const DecodedImage>(std::move(*pixels));
-        }
+    const std::shared_ptr<const canvas::ImageResource> resource = lookup_ ? lookup_(id) : nullptr;
+    // A data: URI made while drawing (a raster fallback) carries its own bytes, as for the PDF writer.
+    const auto uri = resource ? std::nullopt : pdf::parse_data_uri(id);
+    const std::span<const std::uint8_t> bytes = resource ? std::span<const std::uint8_t>(resource->bytes)
+                                                : uri   ? std::span<const std::uint8_t>(uri->second)
+                                                        : std::span<const std::uint8_t>();
+    if (!bytes.empty()) {
+        if (auto pixels = decode_image_premultiplied(bytes)) decoded = std::make_shared<const DecodedImage>(std::move(*pixels));
     }
     return images_.emplace(id, std::move(decoded)).first->second;
 }

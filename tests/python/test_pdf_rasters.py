@@ -4,6 +4,7 @@ reported lost in the JIT event log."""
 
 from __future__ import annotations
 
+import base64
 import io
 import json
 import pathlib
@@ -141,3 +142,45 @@ def test_svg_filter_programs_paint_in_page_images_and_the_pdf(tmp_path):
         subprocess.run(["pdftoppm", "-r", "72", "-png", "-singlefile", str(path), str(tmp_path / "peer")], check=True)
         peer = Image.open(tmp_path / "peer.png").convert("RGB")
         assert all(abs(a - b) <= 8 for a, b in zip(peer.getpixel((70, 45)), (0, 204, 0)))
+
+
+def svg_uri(body: str, size: int = 30) -> str:
+    svg = f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}">{body}</svg>'
+    return "data:image/svg+xml;base64," + base64.b64encode(svg.encode()).decode()
+
+
+def pixels_of_both(engine: PdfEngine, html: str, css: str, tmp_path: pathlib.Path, points):
+    """The pixels at the points in our page image and in poppler's rendering of our PDF."""
+    ours = Image.open(io.BytesIO(engine.render_image_pages(html, css, 72)[0])).convert("RGB")
+    path = tmp_path / "page.pdf"
+    path.write_bytes(engine.render_pdf(html, css))
+    subprocess.run(["pdftoppm", "-r", "72", "-png", "-singlefile", str(path), str(tmp_path / "peer")], check=True)
+    peer = Image.open(tmp_path / "peer.png").convert("RGB")
+    return [ours.getpixel(p) for p in points], [peer.getpixel(p) for p in points]
+
+
+@pytest.mark.skipif(not shutil.which("pdftoppm"), reason="poppler is not installed")
+def test_svg_border_images_are_painted_from_their_raster(tmp_path):
+    uri = svg_uri('<rect width="30" height="30" fill="#0a0"/><rect x="10" y="10" width="10" height="10" fill="#fff"/>')
+    html = f'<div style="width: 100pt; height: 60pt; border: 10pt solid red; border-image: url({uri}) 10 stretch"></div>'
+    css = "@page { size: 200pt 100pt; margin: 0 } body { margin: 0 }"
+    # A corner, the top edge and the middle (not filled): green, green, the page.
+    ours, peer = pixels_of_both(make_engine(), html, css, tmp_path, [(3, 3), (60, 3), (60, 40)])
+    assert ours == [(0, 170, 0), (0, 170, 0), (255, 255, 255)]
+    assert all(abs(a - b) <= 8 for o, p in zip(ours, peer) for a, b in zip(o, p)), (ours, peer)
+
+
+@pytest.mark.skipif(not shutil.which("pdftoppm"), reason="poppler is not installed")
+def test_svg_images_needing_a_raster_fallback_are_drawn_from_it(tmp_path):
+    uri = svg_uri('<pattern id="p" width="10" height="10" patternUnits="userSpaceOnUse">'
+                  '<rect width="5" height="10" fill="#00f"/></pattern><rect width="30" height="30" fill="#0a0"/>'
+                  '<rect width="30" height="30" fill="url(#p)"/>')
+    html = f'<img src="{uri}" style="width: 90pt; height: 90pt">'
+    css = "@page { size: 100pt 100pt; margin: 0 } body { margin: 0 }"
+    engine = make_engine()
+    pdf = pikepdf.open(io.BytesIO(engine.render_pdf(html, css)))
+    # The drawing is one PNG image of its size in CSS pixels.
+    images = page_images(pdf)
+    assert [(int(i.Width), int(i.Height)) for i in images] == [(120, 120)]
+    ours, peer = pixels_of_both(engine, html, css, tmp_path, [(45, 45)])
+    assert all(abs(a - b) <= 8 for o, p in zip(ours, peer) for a, b in zip(o, p)), (ours, peer)
