@@ -3,6 +3,8 @@
 #include <memory>
 #include <utility>
 
+#include "raster/writer_rasters.h"
+
 namespace qm::batch {
 
 Result<StreamingWriter, engine::EngineError> StreamingWriter::begin(const engine::PdfEngine& engine, pdf::PdfSink& sink,
@@ -11,6 +13,7 @@ Result<StreamingWriter, engine::EngineError> StreamingWriter::begin(const engine
                                                engine.built.settings.document_options, engine.built.jit_log,
                                                engine.built.perf_log);
     if (begun.is_err()) return make_err(engine::writer_error(begun.error()));
+    begun.value().set_raster_services(raster::writer_raster_services());
     return StreamingWriter(std::move(begun).value());
 }
 

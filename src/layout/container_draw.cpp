@@ -251,7 +251,8 @@ paint::VisualBox visual_box(std::uint8_t code) {
 
 // The box a border image or mask border is painted over.
 paint::BorderImageBox border_image_box(const ContainerFlowable& c, const Rect& border_box, const EdgeInsets& widths) {
-    return paint::BorderImageBox{border_box, widths, c.font_size, c.root_font_size, color_filter(c)};
+    return paint::BorderImageBox{border_box, widths, c.font_size, c.root_font_size, color_filter(c),
+                                 c.rasterize_svg.get()};
 }
 
 // The mask program: the masked copy as the source form, one form per mask layer image and one

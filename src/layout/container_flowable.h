@@ -35,6 +35,7 @@
 #include "paint/box_geometry.h"
 #include "layout/flowable.h"
 #include "style/computed_types.h"
+#include "svg/compiled.h"
 
 namespace qm::layout {
 
@@ -138,6 +139,8 @@ struct ContainerRecord {
     std::array<Color, 4> border_colors{};
     std::array<float, 4> border_alphas{1.0f, 1.0f, 1.0f, 1.0f};
     style::BorderImageStyle border_image;
+    // Paints SVG border images and mask borders as PNG; null when the box has neither.
+    std::shared_ptr<const svg::SvgRasterizer> rasterize_svg;
     // No outline is painted when the width resolves to 0 or less.
     CssLength outline_width = CssLength::absolute(Pt{});
     CssLength outline_offset = CssLength::absolute(Pt{});

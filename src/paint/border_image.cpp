@@ -16,6 +16,7 @@
 #include "css/value_length.h"
 #include "paint/color_filter.h"
 #include "paint/css_image.h"
+#include "svg/inline_svg.h"
 
 namespace qm::paint {
 
@@ -258,17 +259,30 @@ void cut_raster_pieces(std::array<BorderImagePiece, 9>& pieces, const codec::Rgb
     }
 }
 
+// The text of SVG image bytes; nothing for other bytes.
+std::optional<std::string_view> svg_text(const std::vector<std::uint8_t>& bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return text.find("<svg") == std::string_view::npos ? std::nullopt : std::optional<std::string_view>(text);
+}
+
 }  // namespace
 
 PreparedBorderImage prepare_border_image(const BorderImageBox& box, const css::CssImage& source, Pt image_width,
                                          Pt image_height, const BorderImageGrid& grid) {
-    // Radial and conic gradients stay gradients, painted region by region, and an SVG image
-    // stays its URL: both are painted as vectors, never rasterised here.
+    // Radial and conic gradients stay gradients, painted region by region as vectors.
     PreparedBorderImage prepared{filter_image_stop_colors(box.color_filter, source), {}};
-    const auto* url = std::get_if<css::CssImage::Image>(&prepared.image.value);
+    auto* url = std::get_if<css::CssImage::Image>(&prepared.image.value);
     if (url == nullptr) return prepared;
-    const std::shared_ptr<const std::vector<std::uint8_t>> bytes = url_image_bytes(*url);
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes = url_image_bytes(*url);
     if (!bytes) return prepared;
+    if (const std::optional<std::string_view> text = svg_text(*bytes)) {
+        if (box.rasterize_svg == nullptr || !*box.rasterize_svg) return prepared;
+        const std::optional<std::string> png = (*box.rasterize_svg)(*text, image_width, image_height);
+        if (!png) return prepared;
+        *url = css::CssImage::Image{SharedString(*png), nullptr};
+        bytes = url_image_bytes(*url);
+        if (!bytes) return prepared;
+    }
     auto decoded = codec::decode_image_bytes(*bytes);
     if (!decoded || decoded.value().image.width == 0 || decoded.value().image.height == 0) return prepared;
     cut_raster_pieces(prepared.pieces, decoded.value().image, image_width, image_height, grid);
@@ -288,10 +302,19 @@ bool paint_border_image(Canvas& canvas, const style::BorderImageStyle& style, co
 
     Pt image_width = area.width, image_height = area.height;
     if (const auto* url = std::get_if<css::CssImage::Image>(&source.value)) {
-        const std::optional<ImageNaturalSize> natural = natural_image_size(*url);
-        if (!natural) return false;
-        image_width = natural->width;
-        image_height = natural->height;
+        if (const std::optional<ImageNaturalSize> natural = natural_image_size(*url)) {
+            image_width = natural->width;
+            image_height = natural->height;
+        } else {
+            // An SVG image without a size of its own fills the border image area.
+            const std::shared_ptr<const std::vector<std::uint8_t>> bytes = url_image_bytes(*url);
+            const std::optional<std::string_view> text = bytes ? svg_text(*bytes) : std::nullopt;
+            if (!text || box.rasterize_svg == nullptr) return false;
+            if (const std::optional<svg::SvgSize> own = svg::svg_intrinsic_size(*text)) {
+                image_width = own->width;
+                image_height = own->height;
+            }
+        }
     }
     if (image_width <= Pt{} || image_height <= Pt{}) return false;
 

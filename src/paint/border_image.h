@@ -13,6 +13,7 @@
 #include "paint/box_geometry.h"
 #include "paint/image_layer.h"
 #include "style/computed_types.h"
+#include "svg/compiled.h"
 
 namespace qm::paint {
 
@@ -25,6 +26,9 @@ struct BorderImageBox {
     // Its colour functions pass through the stops of a gradient painted region by region;
     // null for none.
     const canvas::PaintFilterSpec* color_filter = nullptr;
+    // SVG sources are painted from their rasterisation at the image size; without a rasterizer
+    // they are not painted.
+    const svg::SvgRasterizer* rasterize_svg = nullptr;
 };
 
 // The three columns (or rows) of the nine regions, left (top) first: where each starts and how
@@ -51,8 +55,9 @@ struct PreparedBorderImage {
 // rectangle or one even-odd ring.
 [[nodiscard]] bool paint_border_image(Canvas& canvas, const style::BorderImageStyle& style, const BorderImageBox& box);
 
-// The image value: a copy of the source with the box's colour filter on its gradient stops. For
-// a raster url image, the pieces cut from its pixels (decoded once): a region of one opaque
+// The image value: a copy of the source with the box's colour filter on its gradient stops, or
+// for an SVG url image its rasterisation as a PNG data: URI. For a raster url image, the pieces
+// cut from its pixels (decoded once): a region of one opaque
 // colour becomes that colour, another whose first pixel is opaque a PNG data: URI of exactly its
 // pixels; every other piece stays empty. `image_width` and `image_height` are positive.
 [[nodiscard]] PreparedBorderImage prepare_border_image(const BorderImageBox& box, const css::CssImage& source,

@@ -65,7 +65,8 @@ WriterResult<Unit> PdfDocumentWriter::write_compiled_text_slots(const PageKey& k
         compiled_flow_.worker_encoded_pages = saturating_add(compiled_flow_.worker_encoded_pages, 1u);
         job = *encoded;
     } else if (tagged) {
-        std::string content = TRY(write_page_content(commands, height, true, page_index, overrides, nullptr));
+        std::string content =
+            TRY(write_page_content(commands, {info.width, height}, true, page_index, overrides, nullptr));
         job = apply_top_anchored_scale(apply_page_transform(std::move(content), info), info.media_height);
     } else if (program) {
         if (program->fonts)
@@ -111,7 +112,8 @@ WriterResult<Unit> PdfDocumentWriter::write_compiled_text_slots(const PageKey& k
         }
     } else {
         std::vector<CompiledTextSlot> captures;
-        std::string content = TRY(write_page_content(commands, height, true, page_index, overrides, &captures));
+        std::string content =
+            TRY(write_page_content(commands, {info.width, height}, true, page_index, overrides, &captures));
         if (captures.size() != overrides.size())
             return make_err(WriterIoError::invalid_data("compiled flow page did not render every bound text slot"));
         auto built = std::make_shared<PaintProgram>();

@@ -28,7 +28,8 @@ struct ContentState {
     canvas::I32F32 font_size;
     canvas::Color fill;
     std::vector<SavedTextState> saved;
-    canvas::Pt page_height;
+    // The page or form whose content this is.
+    canvas::Pt page_width, page_height;
     std::uint32_t page_index = 0;
     bool tagged = false;
     bool artifact_open = false;

@@ -79,7 +79,7 @@ std::string factor_text(float factor) { return format_pdf_real_f32(factor); }
 std::string flipped_text(canvas::Pt page_height, canvas::Pt y) { return format_milli(flipped_milli(page_height, y)); }
 
 WriterResult<std::string> PdfDocumentWriter::write_page_content(const std::vector<canvas::CanvasCommand>& commands,
-                                                                canvas::Pt page_height, bool marked_content,
+                                                                canvas::Size page, bool marked_content,
                                                                 std::uint32_t page_index,
                                                                 std::span<const CompiledTextOverride> text_overrides,
                                                                 std::vector<CompiledTextSlot>* text_slot_sink) {
@@ -92,7 +92,8 @@ WriterResult<std::string> PdfDocumentWriter::write_page_content(const std::vecto
     ContentState state;
     state.font_name = "Helvetica";
     state.font_size = kDefaultFontSize;
-    state.page_height = page_height;
+    state.page_width = page.width;
+    state.page_height = page.height;
     state.page_index = page_index;
     state.tagged = marked_content && emits_tagged_structure(options_.pdf_profile);
     state.overrides = text_overrides;

@@ -101,6 +101,19 @@ std::optional<ImageXObjectData> encode_image_xobject(std::uint32_t width, std::u
     return planes_to_image(width, height, rgb, alpha, translucent);
 }
 
+std::optional<ImageXObjectData> encode_gray_image_xobject(std::uint32_t width, std::uint32_t height,
+                                                          std::span<const std::uint8_t> values) {
+    const std::uint64_t pixels = std::uint64_t{width} * height;
+    if (pixels > kMaxEncodedPixels || values.size() != pixels) return std::nullopt;
+    ImageXObjectData out;
+    out.data = codec::zlib_compress_parallel(values, kImageCompressionEffort);
+    out.color_space = "/DeviceGray";
+    out.filter = "/FlateDecode";
+    out.width = width;
+    out.height = height;
+    return out;
+}
+
 bool is_integral_tile_grid(double x, double y, std::uint32_t width, std::uint32_t height) {
     constexpr std::int64_t kTile = 25;
     auto on_grid = [](double v) {

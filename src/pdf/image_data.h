@@ -43,6 +43,10 @@ struct ImageXObjectData {
 [[nodiscard]] std::optional<ImageXObjectData> encode_image_xobject(std::uint32_t width, std::uint32_t height,
                                                                    std::span<const std::uint8_t> premultiplied_rgba);
 
+// One grey sample per pixel, Flate-compressed; nothing for inconsistent sizes.
+[[nodiscard]] std::optional<ImageXObjectData> encode_gray_image_xobject(std::uint32_t width, std::uint32_t height,
+                                                                        std::span<const std::uint8_t> values);
+
 // Whether a 300 dpi raster at (x, y) pixels of width x height lies on the 25-pixel grid.
 [[nodiscard]] bool is_integral_tile_grid(double x, double y, std::uint32_t width, std::uint32_t height);
 

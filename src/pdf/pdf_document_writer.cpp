@@ -242,7 +242,7 @@ WriterResult<std::string> PdfDocumentWriter::write_page(const std::vector<canvas
 WriterResult<std::string> PdfDocumentWriter::render_page_content(const std::vector<canvas::CanvasCommand>& commands,
                                                                  std::uint32_t page_index,
                                                                  const canvas::PageInfo& info) {
-    std::string content = TRY(write_page_content(commands, info.height, true, page_index, {}, nullptr));
+    std::string content = TRY(write_page_content(commands, {info.width, info.height}, true, page_index, {}, nullptr));
     return apply_top_anchored_scale(apply_page_transform(std::move(content), info), info.media_height);
 }
 
@@ -340,10 +340,11 @@ WriterResult<std::uint64_t> write_document(PdfSink& sink, const canvas::Document
                                            const PdfDocumentOptions& options,
                                            std::shared_ptr<trace::EventLog> jit_log,
                                            std::shared_ptr<trace::EventLog> perf_log,
-                                           ImageResourceLookup image_lookup) {
+                                           ImageResourceLookup image_lookup, RasterServices rasters) {
     PdfDocumentWriter writer = TRY(PdfDocumentWriter::begin(sink, document.page_size, std::move(font_registry), options,
                                                             std::move(jit_log), std::move(perf_log)));
     writer.set_image_lookup(std::move(image_lookup));
+    writer.set_raster_services(std::move(rasters));
     TRY(writer.write_pages(document, 0));
     return std::move(writer).finish();
 }
@@ -355,10 +356,10 @@ WriterResult<std::uint64_t> write_pdf_to_buffer(const canvas::Document& document
                                                 const PdfDocumentOptions& options, std::vector<std::uint8_t>& out,
                                                 std::shared_ptr<trace::EventLog> jit_log,
                                                 std::shared_ptr<trace::EventLog> perf_log,
-                                                ImageResourceLookup image_lookup) {
+                                                ImageResourceLookup image_lookup, RasterServices rasters) {
     PdfBufferSink sink(out);
     return write_document(sink, document, std::move(font_registry), options, std::move(jit_log), std::move(perf_log),
-                          std::move(image_lookup));
+                          std::move(image_lookup), std::move(rasters));
 }
 
 WriterResult<std::uint64_t> write_pdf_to_file(const canvas::Document& document,
@@ -366,9 +367,9 @@ WriterResult<std::uint64_t> write_pdf_to_file(const canvas::Document& document,
                                               const PdfDocumentOptions& options, PdfFileSink& sink,
                                               std::shared_ptr<trace::EventLog> jit_log,
                                               std::shared_ptr<trace::EventLog> perf_log,
-                                              ImageResourceLookup image_lookup) {
+                                              ImageResourceLookup image_lookup, RasterServices rasters) {
     return write_document(sink, document, std::move(font_registry), options, std::move(jit_log), std::move(perf_log),
-                          std::move(image_lookup));
+                          std::move(image_lookup), std::move(rasters));
 }
 
 }  // namespace qm::pdf

@@ -30,6 +30,7 @@
 #include "pdf/image_data.h"
 #include "pdf/metadata.h"
 #include "pdf/pdf_sink.h"
+#include "pdf/raster_services.h"
 #include "pdf/writer_io_error.h"
 #include "trace/event_log.h"
 
@@ -115,17 +116,6 @@ struct PdfWriterStatistics {
 
 struct ContentState;
 
-// The content behind an image resource id as the render's assets resolved it, or null. Ids it
-// does not answer are read only when they are data: URIs: the writer itself never opens files
-// named by document content.
-using ImageResourceLookup = std::function<std::shared_ptr<const canvas::ImageResource>(std::string_view resource_id)>;
-
-struct RegisteredForm {
-    canvas::Pt width;
-    canvas::Pt height;
-    std::vector<canvas::CanvasCommand> commands;
-};
-
 class PdfDocumentWriter {
 public:
     // Validates the options for their profile (nothing is written on failure), then writes
@@ -179,7 +169,7 @@ public:
 
     // ---- content streams ----
     [[nodiscard]] WriterResult<std::string> write_page_content(const std::vector<canvas::CanvasCommand>& commands,
-                                                               canvas::Pt page_height, bool marked_content,
+                                                               canvas::Size page, bool marked_content,
                                                                std::uint32_t page_index,
                                                                std::span<const CompiledTextOverride> text_overrides,
                                                                std::vector<CompiledTextSlot>* text_slot_sink);
@@ -188,6 +178,7 @@ public:
 
     // ---- images, forms and masks ----
     void set_image_lookup(ImageResourceLookup lookup) { image_lookup_ = std::move(lookup); }
+    void set_raster_services(RasterServices services) { raster_services_ = std::move(services); }
     [[nodiscard]] WriterResult<std::string> write_image_xobject(std::string_view key, ImageXObjectData image);
     void register_form(bool isolated, const std::string& key, canvas::Pt width, canvas::Pt height,
                        const std::vector<canvas::CanvasCommand>& commands);
@@ -201,6 +192,11 @@ public:
     [[nodiscard]] WriterResult<std::optional<std::string>> vector_soft_mask_ext_gstate(
         const std::string& key, const std::vector<canvas::CanvasCommand>& commands, canvas::Pt layer_width,
         canvas::Pt layer_height, canvas::Pt target_width, canvas::Pt target_height);
+    // A soft mask drawing the coverage image over the form's box (target width x height).
+    [[nodiscard]] WriterResult<std::optional<std::string>> coverage_soft_mask_ext_gstate(const std::string& key,
+                                                                                        const MaskImage& coverage,
+                                                                                        canvas::Pt target_width,
+                                                                                        canvas::Pt target_height);
 
     // ---- fonts and text ----
     [[nodiscard]] WriterResult<Unit> resolve_font(std::string_view name);
@@ -270,6 +266,17 @@ private:
     [[nodiscard]] WriterResult<Unit> write_conic_fan(ContentState& state, const canvas::Shading::Conic& conic);
     [[nodiscard]] WriterResult<Unit> write_filtered_form(ContentState& state, const canvas::DrawFilteredForm& form);
     [[nodiscard]] WriterResult<Unit> write_masked_form(ContentState& state, const canvas::DrawMaskedForm& form);
+    [[nodiscard]] WriterResult<Unit> write_masked_raster(ContentState& state, const canvas::DrawMaskedForm& form,
+                                                         const RegisteredForm& content);
+    [[nodiscard]] WriterResult<std::optional<std::string>> raster_soft_mask(const canvas::DrawMaskedForm& form,
+                                                                           const RegisteredForm& content);
+    // Embeds a group raster as an image named from its pixels and draws it in place.
+    [[nodiscard]] WriterResult<Unit> place_group_raster(ContentState& state, std::string_view key_prefix,
+                                                        const RasterizedGroup& raster);
+    RasterContext raster_context() const;
+    // The graphics state whose luminosity soft mask is the group form, remembered under the key.
+    [[nodiscard]] WriterResult<std::string> luminosity_soft_mask(const std::string& key, std::uint32_t group,
+                                                                 std::string_view backdrop);
     [[nodiscard]] WriterResult<Unit> place_form(ContentState& state, const std::string& key, canvas::Pt x, canvas::Pt y,
                                                 canvas::Pt width, canvas::Pt height, std::string_view soft_mask);
     void report_known_loss(std::string_view code, std::string_view detail);
@@ -349,6 +356,10 @@ private:
     std::unordered_map<std::string, std::shared_ptr<const std::string>> shaped_show_cache_;
 
     ImageResourceLookup image_lookup_;
+    RasterServices raster_services_;
+    // Rasters by the parameters they depend on, kept also when they came out empty.
+    std::unordered_map<std::string, std::optional<RasterizedGroup>> filtered_mask_rasters_;
+    std::unordered_map<std::string, std::optional<MaskImage>> mask_coverages_;
     // Image names by source text.
     std::unordered_map<std::string, std::string, SharedStringHash, std::equal_to<>> image_names_;
     std::unordered_map<std::uint64_t, std::pair<std::string, std::uint32_t>> image_content_names_;
@@ -360,7 +371,7 @@ private:
     std::unordered_map<std::uint64_t, std::string> shading_names_;
     std::unordered_map<std::uint64_t, std::string> shading_mask_ext_gstates_;
 
-    std::unordered_map<std::string, RegisteredForm> registered_forms_;
+    RegisteredForms registered_forms_;
     std::unordered_map<std::string, bool> isolated_forms_;
     std::unordered_map<std::string, std::string> form_names_;
     std::unordered_map<std::string, std::pair<canvas::Pt, canvas::Pt>> form_sizes_;
@@ -394,13 +405,15 @@ private:
                                                               std::vector<std::uint8_t>& out,
                                                               std::shared_ptr<trace::EventLog> jit_log,
                                                               std::shared_ptr<trace::EventLog> perf_log,
-                                                              ImageResourceLookup image_lookup = nullptr);
+                                                              ImageResourceLookup image_lookup = nullptr,
+                                                              RasterServices rasters = {});
 [[nodiscard]] WriterResult<std::uint64_t> write_pdf_to_file(const canvas::Document& document,
                                                             std::shared_ptr<const fonts::FontRegistry> font_registry,
                                                             const PdfDocumentOptions& options, PdfFileSink& sink,
                                                             std::shared_ptr<trace::EventLog> jit_log,
                                                             std::shared_ptr<trace::EventLog> perf_log,
-                                                            ImageResourceLookup image_lookup = nullptr);
+                                                            ImageResourceLookup image_lookup = nullptr,
+                                                            RasterServices rasters = {});
 
 // " /TrimBox [...] /BleedBox [...] /CropBox [...]" for printing profiles or a bleed, else "".
 [[nodiscard]] std::string format_page_boxes(PdfProfile profile, const canvas::PageInfo& info);

@@ -2,15 +2,18 @@
 // (§8.7.4.5), and forms drawn through soft masks (§11.6.5). Each resource is written once per
 // document and named from its own counter.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 
 #include "base/angles.h"
+#include "base/hex_text.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
 #include "pdf/content_state.h"
 #include "pdf/gradient_shading.h"
+#include "pdf/image_data.h"
 #include "pdf/pdf_color.h"
 #include "pdf/pdf_format.h"
 #include "pdf/resource_keys.h"
@@ -183,7 +186,7 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::write_form_xobject(
     // Forms start from the canvas defaults of the tracked state, whatever the drawing place set.
     const bool cmyk = options_.cmyk_output();
     std::string content = format_fill_color({}, cmyk) + format_stroke_color({}, cmyk) + "1 w\n0 J\n0 j\n";
-    auto replayed = write_page_content(commands, height, false, 0, {}, nullptr);
+    auto replayed = write_page_content(commands, {width, height}, false, 0, {}, nullptr);
     forms_in_progress_.erase(key);
     if (replayed.is_err()) return make_err(std::move(replayed).error());
     content += replayed.value();
@@ -234,33 +237,158 @@ WriterResult<Unit> PdfDocumentWriter::write_draw_form(ContentState& state, const
     return place_form(state, form.resource_id, form.x, form.y, form.width, form.height, "");
 }
 
+RasterContext PdfDocumentWriter::raster_context() const {
+    return RasterContext{&registered_forms_, &isolated_forms_, font_registry_.get(), &image_lookup_,
+                         options_.shaped_text()};
+}
+
+WriterResult<Unit> PdfDocumentWriter::place_group_raster(ContentState& state, std::string_view key_prefix,
+                                                         const RasterizedGroup& raster) {
+    std::optional<ImageXObjectData> image = encode_image_xobject(raster.width, raster.height, raster.pixels);
+    if (!image) return Unit{};
+    const std::string key = std::string(key_prefix) + hex16(hash_bytes_key(raster.pixels)) + "_" +
+                            std::to_string(raster.width) + "x" + std::to_string(raster.height);
+    const std::string name = TRY(write_image_xobject(key, std::move(*image)));
+    // One pixel is 0.24 pt: positions in pixels of the page's 300 DPI grid.
+    constexpr double kPixel = 72.0 / kWriterRasterDpi;
+    const double x_px = static_cast<double>(canvas::pt_to_f32(raster.x)) / kPixel;
+    const double y_px = static_cast<double>(canvas::pt_to_f32(raster.y)) / kPixel;
+    const double bottom = y_px + raster.height;
+    state.content += "q\n";
+    if (is_integral_tile_grid(x_px, y_px, raster.width, raster.height)) {
+        const double page_height = canvas::pt_to_f32(state.page_height);
+        state.content += format_pdf_real(raster.width * kPixel, 9) + " 0 0 " + format_pdf_real(raster.height * kPixel, 9) +
+                         " " + format_pdf_real(x_px * kPixel, 9) + " " +
+                         format_pdf_real(page_height - kPixel * bottom, 9) + " cm\n";
+    } else {
+        // The page's pixel grid as user space, y down, then the image on its pixels.
+        state.content += factor_text(static_cast<float>(kPixel)) + " 0 0 -" + factor_text(static_cast<float>(kPixel)) +
+                         " 0 " + length_text(state.page_height) + " cm\n" + std::to_string(raster.width) + " 0 0 -" +
+                         std::to_string(raster.height) + " " + format_pdf_real(x_px, 9) + " " +
+                         format_pdf_real(bottom, 9) + " cm\n";
+    }
+    state.content += "/" + name + " Do\nQ\n";
+    return Unit{};
+}
+
 WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, const canvas::DrawFilteredForm& form) {
-    if (!registered_forms_.contains(form.resource_id)) return Unit{};
-    // Filters need the rasteriser; without it the form is drawn as vector content, unfiltered.
-    report_known_loss("FILTER_NOT_RASTERIZED", form.resource_id);
-    return place_form(state, form.resource_id, form.x, form.y, form.width, form.height, "");
+    const auto found = registered_forms_.find(form.resource_id);
+    if (found == registered_forms_.end()) return Unit{};
+    if (!raster_services_.filtered_group) {
+        // Without a rasteriser the form is drawn as vector content, unfiltered.
+        report_known_loss("FILTER_NOT_RASTERIZED", form.resource_id);
+        return place_form(state, form.resource_id, form.x, form.y, form.width, form.height, "");
+    }
+    const GroupRasterRequest request{{state.page_width, state.page_height},
+                                     &found->second,
+                                     {form.x, form.y, form.width, form.height},
+                                     &form.filter,
+                                     form.css_shadow,
+                                     {}};
+    GroupRasterResult raster = raster_services_.filtered_group(raster_context(), request);
+    if (raster.is_err())
+        return make_err(WriterIoError::invalid_data("filtered form rasterization failed: " + raster.error()));
+    if (!raster.value()) return Unit{};
+    return place_group_raster(state, "__quillmark_filter_", *raster.value());
+}
+
+namespace {
+
+// Whether the commands draw a filtered form, directly or inside a form they define (a drawn
+// form is not looked into).
+bool holds_filtered_form(const std::vector<canvas::CanvasCommand>& commands) {
+    std::vector<const std::vector<canvas::CanvasCommand>*> pending = {&commands};
+    while (!pending.empty()) {
+        const std::vector<canvas::CanvasCommand>* list = pending.back();
+        pending.pop_back();
+        for (const canvas::CanvasCommand& command : *list) {
+            if (command.kind() == canvas::CommandKind::DrawFilteredForm) return true;
+            if (const auto* defined = command.get_if<canvas::DefineForm>()) pending.push_back(&defined->commands);
+            if (const auto* defined = command.get_if<canvas::DefineIsolatedForm>()) pending.push_back(&defined->commands);
+        }
+    }
+    return false;
+}
+
+std::string milli_text(canvas::Pt length) { return canvas::format_i64_decimal(canvas::pt_to_milli(length)); }
+
+// ":{mode}{composite}{id}" per layer: form ids name their content, so this names the mask.
+std::string layers_key(std::span<const canvas::CompiledMaskLayer> layers) {
+    std::string key;
+    for (const canvas::CompiledMaskLayer& layer : layers)
+        key += ":" + std::to_string(static_cast<int>(layer.mode)) + std::to_string(static_cast<int>(layer.composite)) +
+               layer.resource_id;
+    return key;
+}
+
+}  // namespace
+
+WriterResult<Unit> PdfDocumentWriter::write_masked_raster(ContentState& state, const canvas::DrawMaskedForm& form,
+                                                          const RegisteredForm& content) {
+    const std::string key = "filtered-mask:" + form.resource_id + ":" + milli_text(state.page_width) + ":" +
+                            milli_text(state.page_height) + ":" + milli_text(form.x) + ":" + milli_text(form.y) + ":" +
+                            milli_text(form.width) + ":" + milli_text(form.height) + layers_key(form.layers);
+    auto cached = filtered_mask_rasters_.find(key);
+    if (cached == filtered_mask_rasters_.end()) {
+        const GroupRasterRequest request{{state.page_width, state.page_height},
+                                         &content,
+                                         {form.x, form.y, form.width, form.height},
+                                         nullptr,
+                                         false,
+                                         form.layers};
+        GroupRasterResult raster = raster_services_.masked_group(raster_context(), request);
+        if (raster.is_err())
+            return make_err(WriterIoError::invalid_data("filtered masked form rasterization failed: " + raster.error()));
+        cached = filtered_mask_rasters_.emplace(key, std::move(raster).value()).first;
+    }
+    if (!cached->second) return Unit{};
+    const RasterizedGroup raster = *cached->second;
+    return place_group_raster(state, "__quillmark_filtered_mask_", raster);
+}
+
+WriterResult<std::optional<std::string>> PdfDocumentWriter::raster_soft_mask(const canvas::DrawMaskedForm& form,
+                                                                            const RegisteredForm& content) {
+    const std::string key = "raster:" + milli_text(content.width) + ":" + milli_text(content.height) + ":" +
+                            milli_text(form.width) + ":" + milli_text(form.height) + layers_key(form.layers);
+    if (auto it = soft_mask_ext_gstates_.find(key); it != soft_mask_ext_gstates_.end())
+        return std::optional<std::string>(it->second);
+    auto cached = mask_coverages_.find(key);
+    if (cached == mask_coverages_.end())
+        cached = mask_coverages_
+                     .emplace(key, raster_services_.mask_image(raster_context(), form.layers, {form.width, form.height}))
+                     .first;
+    if (!cached->second) return std::optional<std::string>();
+    const MaskImage coverage = *cached->second;
+    return coverage_soft_mask_ext_gstate(key, coverage, content.width, content.height);
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_masked_form(ContentState& state, const canvas::DrawMaskedForm& form) {
     auto found = registered_forms_.find(form.resource_id);
     if (found == registered_forms_.end()) return Unit{};
-    const canvas::Pt form_width = found->second.width, form_height = found->second.height;
+    // Forms are never removed, so the reference outlives the writing below.
+    const RegisteredForm& content = found->second;
     for (const canvas::CompiledMaskLayer& layer : form.layers)
         if (!registered_forms_.contains(layer.resource_id)) return Unit{};
+    if (raster_services_.masked_group && holds_filtered_form(content.commands))
+        return write_masked_raster(state, form, content);
     std::string soft_mask;
     if (form.layers.size() == 1 && form.layers[0].mode != canvas::MaskMode::Luminance) {
-        const RegisteredForm layer = registered_forms_.at(form.layers[0].resource_id);
+        const RegisteredForm& layer = registered_forms_.at(form.layers[0].resource_id);
         if (auto rewritten = vector_mask_commands(layer.commands)) {
-            std::string key = "vector:" + canvas::format_i64_decimal(canvas::pt_to_milli(form_width)) + ":" +
-                              canvas::format_i64_decimal(canvas::pt_to_milli(form_height)) + ":" +
-                              canvas::format_i64_decimal(canvas::pt_to_milli(form.width)) + ":" +
-                              canvas::format_i64_decimal(canvas::pt_to_milli(form.height)) + ":" + form.layers[0].resource_id;
-            soft_mask = TRY(vector_soft_mask_ext_gstate(key, *rewritten, layer.width, layer.height, form_width,
-                                                        form_height))
+            std::string key = "vector:" + milli_text(content.width) + ":" + milli_text(content.height) + ":" +
+                              milli_text(form.width) + ":" + milli_text(form.height) + ":" + form.layers[0].resource_id;
+            soft_mask = TRY(vector_soft_mask_ext_gstate(key, *rewritten, layer.width, layer.height, content.width,
+                                                        content.height))
                             .value_or("");
         }
     }
-    // Coverage masks need the rasteriser; without it the form is drawn unmasked.
+    if (soft_mask.empty() && raster_services_.mask_image) {
+        const std::optional<std::string> coverage = TRY(raster_soft_mask(form, content));
+        // A mask that hides everything hides the form.
+        if (!coverage) return Unit{};
+        soft_mask = *coverage;
+    }
+    // Without a rasteriser the form is drawn unmasked.
     if (soft_mask.empty()) report_known_loss("MASK_NOT_RASTERIZED", form.resource_id);
     return place_form(state, form.resource_id, form.x, form.y, form.width, form.height, soft_mask);
 }
@@ -273,7 +401,7 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::vector_soft_mask_ext
     const canvas::Pt zero{};
     if (layer_width <= zero || layer_height <= zero || target_width <= zero || target_height <= zero)
         return std::optional<std::string>();
-    std::string content = TRY(write_page_content(commands, layer_height, false, 0, {}, nullptr));
+    std::string content = TRY(write_page_content(commands, {layer_width, layer_height}, false, 0, {}, nullptr));
     const float zx = canvas::pt_to_f32(target_width) / canvas::pt_to_f32(layer_width);
     const float zy = canvas::pt_to_f32(target_height) / canvas::pt_to_f32(layer_height);
     if (std::fabs(zx - 1.0f) > 1e-6f || std::fabs(zy - 1.0f) > 1e-6f)
@@ -284,13 +412,44 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::vector_soft_mask_ext
                                 length_text(target_height) +
                                 "] /Resources 3 0 R /Group << /S /Transparency /CS /DeviceRGB /I true /K false >>",
                             content));
+    return std::optional<std::string>(TRY(luminosity_soft_mask(key, group, "[0 0 0]")));
+}
+
+WriterResult<std::optional<std::string>> PdfDocumentWriter::coverage_soft_mask_ext_gstate(const std::string& key,
+                                                                                         const MaskImage& coverage,
+                                                                                         canvas::Pt target_width,
+                                                                                         canvas::Pt target_height) {
+    if (auto it = soft_mask_ext_gstates_.find(key); it != soft_mask_ext_gstates_.end())
+        return std::optional<std::string>(it->second);
+    std::optional<ImageXObjectData> image = encode_gray_image_xobject(coverage.width, coverage.height, coverage.values);
+    if (!image) return std::optional<std::string>();
+    const std::string image_key = "__quillmark_mask_coverage_" + hex16(hash_bytes_key(coverage.values)) + "_" +
+                                  std::to_string(coverage.width) + "x" + std::to_string(coverage.height);
+    const std::string image_name = TRY(write_image_xobject(image_key, std::move(*image)));
+    const auto image_object = std::find_if(image_xobjects_.begin(), image_xobjects_.end(),
+                                           [&](const auto& entry) { return entry.first == image_name; });
+    if (image_object == image_xobjects_.end()) return std::optional<std::string>();
+    // The coverage covers the form's whole box, whatever its pixel size.
+    const std::uint32_t group = next_object_number();
+    TRY(write_stream_object(group,
+                            "/Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 " + length_text(target_width) + " " +
+                                length_text(target_height) + "] /Resources << /XObject << /" + image_name + " " +
+                                std::to_string(image_object->second) +
+                                " 0 R >> >> /Group << /S /Transparency /CS /DeviceGray /I true /K false >>",
+                            "q\n" + length_text(target_width) + " 0 0 " + length_text(target_height) + " 0 0 cm\n/" +
+                                image_name + " Do\nQ\n"));
+    return std::optional<std::string>(TRY(luminosity_soft_mask(key, group, "[0]")));
+}
+
+WriterResult<std::string> PdfDocumentWriter::luminosity_soft_mask(const std::string& key, std::uint32_t group,
+                                                                  std::string_view backdrop) {
     const std::uint32_t object = next_object_number();
     std::string name = "GS" + std::to_string(next_extgstate_number_++);
-    TRY(write_object(object, "<< /Type /ExtGState /SMask << /S /Luminosity /G " + std::to_string(group) +
-                                 " 0 R /BC [0 0 0] >> /AIS false >>"));
+    TRY(write_object(object, "<< /Type /ExtGState /SMask << /S /Luminosity /G " + std::to_string(group) + " 0 R /BC " +
+                                 std::string(backdrop) + " >> /AIS false >>"));
     ext_gstates_.emplace_back(name, object);
     soft_mask_ext_gstates_.emplace(key, name);
-    return std::optional<std::string>(name);
+    return name;
 }
 
 // ---- shadings -------------------------------------------------------------------------------

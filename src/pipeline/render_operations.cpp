@@ -14,6 +14,7 @@
 #include "pipeline/prepared_document.h"
 #include "pipeline/render_summary.h"
 #include "raster/page_images.h"
+#include "raster/writer_rasters.h"
 
 namespace qm::pipeline {
 
@@ -31,7 +32,8 @@ Result<PdfBytes, engine::EngineError> write_to_buffer(const engine::PdfEngine& e
     PdfBytes bytes;
     auto written = pdf::write_pdf_to_buffer(rendered.output.document, engine.built.font_registry,
                                             engine.built.settings.document_options, bytes, engine.built.jit_log,
-                                            engine.built.perf_log, assets::image_lookup({rendered.assets}));
+                                            engine.built.perf_log, assets::image_lookup({rendered.assets}),
+                                            raster::writer_raster_services());
     if (written.is_err()) return make_err(engine::writer_error(written.error()));
     return bytes;
 }
@@ -121,7 +123,8 @@ Result<std::uint64_t, engine::EngineError> render_to_file(const engine::PdfEngin
             const RenderedDocument rendered = TRY(run_pipeline(engine, html, css, nullptr));
             auto result = pdf::write_pdf_to_file(rendered.output.document, engine.built.font_registry,
                                                  engine.built.settings.document_options, sink, engine.built.jit_log,
-                                                 engine.built.perf_log, assets::image_lookup({rendered.assets}));
+                                                 engine.built.perf_log, assets::image_lookup({rendered.assets}),
+                                                 raster::writer_raster_services());
             if (result.is_err()) return make_err(engine::writer_error(result.error()));
             return result.value();
         }));

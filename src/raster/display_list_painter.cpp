@@ -6,8 +6,11 @@
 
 #include "base/numeric.h"
 #include "canvas/pt.h"
+#include "codec/blur.h"
+#include "pdf/image_data.h"
 #include "raster/filters.h"
 #include "raster/stroke.h"
+#include "raster/svg_filter_program.h"
 
 namespace qm::raster {
 
@@ -309,8 +312,12 @@ private:
                 composite_layer(shaded, layer, 1.0f, BlendMode::Normal, nullptr);
                 layer = std::move(shaded);
                 ++i;
-            } else if (std::holds_alternative<FilterOperation::Svg>(op.value) ||
-                       std::holds_alternative<FilterOperation::Url>(op.value)) {
+            } else if (const auto* svg = std::get_if<FilterOperation::Svg>(&op.value)) {
+                std::optional<SvgFilterOutput> filtered = apply_svg_filter_program(layer, svg->program, d);
+                if (!filtered) return false;
+                layer = std::move(filtered->pixels);
+                ++i;
+            } else if (std::holds_alternative<FilterOperation::Url>(op.value)) {
                 ++i;
             } else {
                 std::size_t end = i;
@@ -364,30 +371,77 @@ private:
             const std::uint8_t* from = &target_.bytes[(std::size_t{mask->y + row} * target_.width + mask->x) * 4];
             std::copy_n(from, std::size_t{mask->width} * 4, &copy.bytes[std::size_t{row} * mask->width * 4]);
         }
+        if (clip()) {
+            for (std::uint32_t row = 0; row < mask->height; ++row) {
+                const std::uint8_t* limit = &clip()->bytes[std::size_t{mask->y + row} * clip()->width + mask->x];
+                std::uint8_t* m = &mask->coverage[std::size_t{row} * mask->width];
+                for (std::uint32_t col = 0; col < mask->width; ++col)
+                    m[col] = static_cast<std::uint8_t>(div255(std::uint32_t{m[col]} * limit[col]));
+            }
+        }
         Pixmap filtered = copy;
         if (!blur_layer(filtered, std::max(f(filter.blur_radius), 0.0f) * blur_scale(device()), false)) return;
-        apply_color_run(filtered, summary_color_run(filter));
         const float opacity = std::isnan(filter.opacity) ? 1.0f : std::clamp(filter.opacity, 0.0f, 1.0f);
+        for (const FilterDropShadowSpec& shadow : filter.drop_shadows) {
+            const float o = std::clamp(shadow.opacity * opacity, 0.0f, 1.0f);
+            if (shadow.opacity > 0 && o > 0) draw_backdrop_shadow(*mask, copy, shadow, o);
+        }
+        apply_color_run(filtered, summary_color_run(filter));
         for (std::uint32_t row = 0; row < mask->height; ++row) {
             const std::uint32_t py = mask->y + row;
             for (std::uint32_t col = 0; col < mask->width; ++col) {
                 const std::uint32_t px = mask->x + col;
-                std::uint32_t m = mask->coverage[std::size_t{row} * mask->width + col];
-                if (clip()) m = div255(m * clip()->bytes[std::size_t{py} * clip()->width + px]);
+                const std::uint32_t m = mask->coverage[std::size_t{row} * mask->width + col];
                 if (m == 0) continue;
                 const float t = static_cast<float>(m) / 255.0f * opacity;
                 std::uint8_t* out = &target_.bytes[(std::size_t{py} * target_.width + px) * 4];
                 const std::uint8_t* done = &filtered.bytes[(std::size_t{row} * mask->width + col) * 4];
+                const std::uint8_t* unfiltered = &copy.bytes[(std::size_t{row} * mask->width + col) * 4];
                 const std::uint32_t alpha = out[3];
-                if (alpha == 0) continue;
+                if (alpha == 0 || unfiltered[3] == 0) continue;
                 for (int c = 0; c < 3; ++c) {
-                    const float before = static_cast<float>(out[c]) * 255.0f / static_cast<float>(alpha);
+                    const float before = static_cast<float>(unfiltered[c]) * 255.0f / static_cast<float>(unfiltered[3]);
                     const float after = done[3] == 0 ? 0.0f : static_cast<float>(done[c]) * 255.0f / done[3];
                     const std::uint8_t straight = unit_to_byte((t * after + (1 - t) * before) / 255.0f);
                     out[c] = static_cast<std::uint8_t>(div255(std::uint32_t{straight} * alpha));
                 }
             }
         }
+    }
+
+    // The backdrop under the region, in the shadow's colour, moved by its offset (whole pixels),
+    // blurred and painted onto the target.
+    void draw_backdrop_shadow(const CoverageMask& region, const Pixmap& backdrop, const FilterDropShadowSpec& shadow,
+                              float opacity) {
+        const RasterTransform d = device();
+        const float sx = std::sqrt(d.m0 * d.m0 + d.m2 * d.m2), sy = std::sqrt(d.m1 * d.m1 + d.m3 * d.m3);
+        const auto dx = saturating_cast<std::int64_t>(std::round(f(shadow.offset_x) * sx));
+        const auto dy = saturating_cast<std::int64_t>(std::round(f(shadow.offset_y) * sy));
+        const std::uint32_t packed = filter_color_to_rgb8(shadow.color, false);
+        Pixmap image = Pixmap::transparent(target_.width, target_.height);
+        for (std::uint32_t row = 0; row < region.height; ++row) {
+            for (std::uint32_t col = 0; col < region.width; ++col) {
+                const std::uint32_t m = region.coverage[std::size_t{row} * region.width + col];
+                const std::uint32_t a = backdrop.bytes[(std::size_t{row} * region.width + col) * 4 + 3];
+                const std::int64_t x = std::int64_t{region.x} + col + dx, y = std::int64_t{region.y} + row + dy;
+                if (m == 0 || a == 0 || x < 0 || y < 0 || x >= target_.width || y >= target_.height) continue;
+                const auto covered = static_cast<float>((std::uint64_t{m} * a * 32897) >> 23);
+                const std::uint8_t alpha = unit_to_byte(covered * opacity / 255.0f);
+                std::uint8_t* px = &image.bytes[(static_cast<std::size_t>(y) * target_.width + static_cast<std::size_t>(x)) * 4];
+                if (alpha <= px[3]) continue;
+                px[0] = static_cast<std::uint8_t>(packed & 0xFF);
+                px[1] = static_cast<std::uint8_t>((packed >> 8) & 0xFF);
+                px[2] = static_cast<std::uint8_t>(packed >> 16);
+                px[3] = alpha;
+            }
+        }
+        const float sigma = std::max(f(shadow.blur_radius), 0.0f) * blur_scale(d);
+        if (sigma > 0.05f && image.pixel_count() <= codec::kMaxImagePixels)
+            image.bytes = codec::gaussian_blur_sampled_rgba8(codec::RgbaImage{std::move(image.bytes), image.width, image.height}, sigma).pixels;
+        for (std::size_t i = 0; i + 3 < image.bytes.size(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                image.bytes[i + c] = static_cast<std::uint8_t>(div255(std::uint32_t{image.bytes[i + c]} * image.bytes[i + 3]));
+        composite_layer(target_, image, 1.0f, blend_of(state_.blend_mode), clip());
     }
 
     void draw_masked_form(const DrawMaskedForm& cmd) {
@@ -398,20 +452,15 @@ private:
             child.blend_mode = 0;
         };
         if (!paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, content->pixels, group)) return;
-        // The first layer is on top: each layer composites onto the coverage of those below it.
-        std::optional<std::vector<std::uint8_t>> coverage;
-        for (auto layer_it = cmd.layers.rbegin(); layer_it != cmd.layers.rend(); ++layer_it) {
-            std::optional<Layer> mask = new_layer();
-            if (!mask) return;
-            std::vector<std::uint8_t> values(static_cast<std::size_t>(target_.pixel_count()), 0);
-            if (paint_form(layer_it->resource_id, cmd.x, cmd.y, cmd.width, cmd.height, mask->pixels, group))
-                values = mask_values(mask->pixels, layer_it->mode);
-            if (!coverage) {
-                coverage = std::move(values);
-            } else {
-                composite_mask(*coverage, values, layer_it->composite);
-            }
-        }
+        const std::optional<std::vector<std::uint8_t>> coverage =
+            combine_mask_layers(cmd.layers, [&](const CompiledMaskLayer& layer) -> std::optional<std::vector<std::uint8_t>> {
+                std::optional<Layer> mask = new_layer();
+                if (!mask) return std::nullopt;
+                if (!paint_form(layer.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, mask->pixels, group))
+                    return std::vector<std::uint8_t>(static_cast<std::size_t>(target_.pixel_count()), 0);
+                return mask_values(mask->pixels, layer.mode);
+            });
+        if (!coverage && !cmd.layers.empty()) return;
         if (coverage) {
             std::vector<std::uint8_t>& bytes = content->pixels.bytes;
             for (std::size_t i = 0; i < coverage->size(); ++i)
@@ -685,11 +734,14 @@ std::shared_ptr<const DecodedImage> DecodedImageCache::image(const std::string& 
     auto it = images_.find(id);
     if (it != images_.end()) return it->second;
     std::shared_ptr<const DecodedImage> decoded;
-    if (lookup_) {
-        if (auto resource = lookup_(id)) {
-            if (auto pixels = decode_image_premultiplied(resource->bytes))
-                decoded = std::make_shared<const DecodedImage>(std::move(*pixels));
-        }
+    const std::shared_ptr<const canvas::ImageResource> resource = lookup_ ? lookup_(id) : nullptr;
+    // A data: URI made while drawing (a raster fallback) carries its own bytes, as for the PDF writer.
+    const auto uri = resource ? std::nullopt : pdf::parse_data_uri(id);
+    const std::span<const std::uint8_t> bytes = resource ? std::span<const std::uint8_t>(resource->bytes)
+                                                : uri   ? std::span<const std::uint8_t>(uri->second)
+                                                        : std::span<const std::uint8_t>();
+    if (!bytes.empty()) {
+        if (auto pixels = decode_image_premultiplied(bytes)) decoded = std::make_shared<const DecodedImage>(std::move(*pixels));
     }
     return images_.emplace(id, std::move(decoded)).first->second;
 }
@@ -723,13 +775,15 @@ PageForms PageForms::collect(const Document& doc) {
     return out;
 }
 
-const FormDefinition* RasterResources::form(const std::string& id) const {
+const FormDefinition* RasterResources::form(const std::string& id) {
     if (earlier != nullptr) {
         auto it = earlier->by_id.find(id);
         if (it != earlier->by_id.end() && it->second.second < page) return &it->second.first;
     }
-    auto it = forms.find(id);
-    return it == forms.end() ? nullptr : &it->second;
+    if (auto it = forms.find(id); it != forms.end()) return &it->second;
+    if (!outer_forms) return nullptr;
+    const std::optional<FormDefinition> outer = outer_forms(id);
+    return outer ? &forms.emplace(id, *outer).first->second : nullptr;
 }
 
 void paint_display_list(std::span<const canvas::CanvasCommand> commands, Pixmap& target, const RasterTransform& base,

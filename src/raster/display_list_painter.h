@@ -90,10 +90,13 @@ struct RasterResources {
                     bool shaping, const PageForms* earlier_pages, std::size_t page)
         : glyphs(registry), images(std::move(shared_images)), shaping(shaping), earlier(earlier_pages), page(page) {}
 
-    // The form an id names on this page: one of an earlier page, else one defined so far here.
-    const FormDefinition* form(const std::string& id) const;
+    // The form an id names on this page: one of an earlier page, else one defined so far here,
+    // else one the caller holds.
+    const FormDefinition* form(const std::string& id);
 
     std::unordered_map<std::string, FormDefinition> forms;
+    // Forms held outside the painted commands (the PDF writer's), looked up on first use.
+    std::function<std::optional<FormDefinition>(const std::string& id)> outer_forms;
     GlyphOutlineSource glyphs;
     std::shared_ptr<DecodedImageCache> images;
     bool shaping = true;  // text is shaped as the PDF writer shapes it

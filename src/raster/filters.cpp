@@ -136,17 +136,38 @@ float blur_scale(const RasterTransform& d) {
     return (std::fabs(sx) + std::fabs(sy)) * 0.5f;
 }
 
+float srgb_to_linear(float c) {
+    c = std::clamp(c, 0.0f, 1.0f);
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+float linear_to_srgb(float c) {
+    c = std::clamp(c, 0.0f, 1.0f);
+    return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 0.41666666f) - 0.055f;
+}
+
+std::uint32_t filter_color_to_rgb8(canvas::Color color, bool linear) {
+    std::uint32_t out = 0;
+    const float channels[3] = {color.r, color.g, color.b};
+    for (int c = 0; c < 3; ++c) {
+        float v = std::isnan(channels[c]) ? 0.0f : std::clamp(channels[c], 0.0f, 1.0f);
+        if (linear) v = srgb_to_linear(v);
+        out |= std::uint32_t{channel_byte(v * 255)} << (8 * c);
+    }
+    return out;
+}
+
 Pixmap drop_shadow_image(const Pixmap& layer, const canvas::FilterDropShadowSpec& shadow, float opacity,
-                         const RasterTransform& device) {
+                         const RasterTransform& device, bool linear_color, bool box_blur) {
     Pixmap out = Pixmap::transparent(layer.width, layer.height);
     if (out.pixel_count() == 0) return out;
     const float o = std::isnan(opacity) ? 0.0f : std::clamp(opacity, 0.0f, 1.0f);
     const float sx = std::sqrt(device.m0 * device.m0 + device.m2 * device.m2);
     const float sy = std::sqrt(device.m1 * device.m1 + device.m3 * device.m3);
     const float ox = canvas::pt_to_f32(shadow.offset_x) * sx, oy = canvas::pt_to_f32(shadow.offset_y) * sy;
-    auto unit = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
-    const std::uint8_t rgb[3] = {channel_byte(unit(shadow.color.r) * 255), channel_byte(unit(shadow.color.g) * 255),
-                                 channel_byte(unit(shadow.color.b) * 255)};
+    const std::uint32_t packed = filter_color_to_rgb8(shadow.color, linear_color);
+    const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(packed & 0xFF), static_cast<std::uint8_t>((packed >> 8) & 0xFF),
+                                 static_cast<std::uint8_t>(packed >> 16)};
     auto alpha_at = [&](std::int64_t x, std::int64_t y) -> float {
         if (x < 0 || y < 0 || x >= layer.width || y >= layer.height) return 0;
         return layer.bytes[(static_cast<std::size_t>(y) * layer.width + static_cast<std::size_t>(x)) * 4 + 3];
@@ -171,7 +192,8 @@ Pixmap drop_shadow_image(const Pixmap& layer, const canvas::FilterDropShadowSpec
     }
     const float sigma = std::max(canvas::pt_to_f32(shadow.blur_radius), 0.0f) * blur_scale(device);
     if (sigma > 0.05f && out.pixel_count() <= codec::kMaxImagePixels) {
-        out.bytes = codec::gaussian_blur_sampled_rgba8(as_image(out), sigma).pixels;
+        out.bytes = box_blur ? codec::gaussian_blur_box3_rgba8(as_image(out), sigma).pixels
+                             : codec::gaussian_blur_sampled_rgba8(as_image(out), sigma).pixels;
     }
     for (std::size_t i = 0; i + 3 < out.bytes.size(); i += 4) {
         const std::uint32_t a = out.bytes[i + 3];
@@ -207,6 +229,22 @@ void composite_mask(std::vector<std::uint8_t>& below, const std::vector<std::uin
         }
         below[i] = static_cast<std::uint8_t>(std::min<std::uint32_t>(v, 255));
     }
+}
+
+std::optional<std::vector<std::uint8_t>> combine_mask_layers(
+    std::span<const canvas::CompiledMaskLayer> layers,
+    const std::function<std::optional<std::vector<std::uint8_t>>(const canvas::CompiledMaskLayer&)>& values_of) {
+    std::optional<std::vector<std::uint8_t>> coverage;
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        std::optional<std::vector<std::uint8_t>> values = values_of(*it);
+        if (!values) return std::nullopt;
+        if (!coverage) {
+            coverage = std::move(values);
+        } else {
+            composite_mask(*coverage, *values, it->composite);
+        }
+    }
+    return coverage;
 }
 
 }  // namespace qm::raster

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,10 +32,17 @@ std::vector<canvas::FilterOperation> summary_color_run(const canvas::PaintFilter
 // layer is too large to blur.
 bool blur_layer(Pixmap& layer, float sigma, bool css_shadow);
 
+// Transfer functions between sRGB and linear light, on values clamped to 0..1.
+float srgb_to_linear(float c);
+float linear_to_srgb(float c);
+// A filter colour as bytes R + G·256 + B·65536, converted to linear light when asked.
+std::uint32_t filter_color_to_rgb8(canvas::Color color, bool linear);
+
 // The layer's alpha moved by the device offset, scaled by the opacity, blurred and painted in
-// the shadow's colour: a premultiplied image of the layer's size.
+// the shadow's colour (linear light when asked): a premultiplied image of the layer's size. CSS
+// shadows blur with the sampled Gaussian, SVG ones with three boxes.
 Pixmap drop_shadow_image(const Pixmap& layer, const canvas::FilterDropShadowSpec& shadow, float opacity,
-                         const RasterTransform& device);
+                         const RasterTransform& device, bool linear_color = false, bool box_blur = false);
 
 // The blur scale of a device transform: the mean length of the images of the unit vectors.
 float blur_scale(const RasterTransform& device);
@@ -43,5 +52,11 @@ std::vector<std::uint8_t> mask_values(const Pixmap& layer, canvas::MaskMode mode
 // Combines a layer's values (the source) into the coverage of the layers below it.
 void composite_mask(std::vector<std::uint8_t>& below, const std::vector<std::uint8_t>& source,
                     canvas::MaskComposite op);
+// The coverage of mask layers, the first on top: each layer composites onto those below it.
+// `values_of` gives one layer's values; absent (a layer that cannot be made) abandons the mask,
+// as does an empty list.
+std::optional<std::vector<std::uint8_t>> combine_mask_layers(
+    std::span<const canvas::CompiledMaskLayer> layers,
+    const std::function<std::optional<std::vector<std::uint8_t>>(const canvas::CompiledMaskLayer&)>& values_of);
 
 }  // namespace qm::raster

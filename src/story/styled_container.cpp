@@ -5,6 +5,7 @@
 
 #include "layout/container_flowable.h"
 #include "layout/multi_column_flowable.h"
+#include "raster/svg_rasters.h"
 #include "story/inline_runs.h"
 #include "story/style_queries.h"
 #include "story/text_runs.h"
@@ -72,6 +73,16 @@ std::array<CssLength, 4> scrollbar_gutters(const ComputedStyle& s) {
         if (both) out[0] = gutter;
     }
     return out;
+}
+
+// SVG border images and mask borders are painted from a raster of the drawing alone: it reads
+// no fonts or images of the render.
+const std::shared_ptr<const svg::SvgRasterizer>& border_svg_rasterizer() {
+    static const auto rasterizer = std::make_shared<const svg::SvgRasterizer>(
+        [](std::string_view text, canvas::Pt width, canvas::Pt height) {
+            return raster::rasterize_svg_data_uri(text, width, height, {});
+        });
+    return rasterizer;
 }
 
 std::uint32_t packed_border_styles(const ComputedStyle& s) {
@@ -154,6 +165,7 @@ void set_effect_fields(ContainerFlowable& c, const ComputedStyle& s) {
     c.will_change_group = s.will_change_backdrop_root;
     c.has_mask = s.mask_backdrop_root;
     c.border_image = s.border_image;
+    if (s.border_image.source || s.mask_border.source) c.rasterize_svg = border_svg_rasterizer();
     c.isolate = s.isolation;
     c.blend_mode = s.mix_blend_mode;
     c.opacity = std::fmax(s.opacity, 0.0f);

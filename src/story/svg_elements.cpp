@@ -7,6 +7,7 @@
 #include "base/keyword_text.h"
 #include "css/declarations.h"
 #include "css/value_length.h"
+#include "raster/svg_rasters.h"
 #include "story/image_box_sizing.h"
 #include "story/image_elements.h"
 #include "story/styled_container.h"
@@ -112,8 +113,17 @@ svg::SvgImageResolver svg_image_resolver(const BuildEnv& env) {
     };
 }
 
+svg::SvgRasterizer svg_rasterizer(const BuildEnv& env) {
+    return [fonts = env.fonts(), resolve = svg_image_resolver(env), table = env.inputs().assets](
+               std::string_view text, Pt width, Pt height) {
+        const raster::SvgRasterSources sources{
+            fonts.get(), resolve, [table](std::string_view id) { return table->resource(id); }};
+        return raster::rasterize_svg_data_uri(text, width, height, sources);
+    };
+}
+
 svg::CompiledSvgRef compile_story_svg(const BuildEnv& env, std::string_view text, Pt width, Pt height,
-                                      const text::ParagraphStyle* text_style) {
+                                      const text::ParagraphStyle* text_style, bool raster_fallback) {
     svg::SvgCompileOptions options;
     options.text_style = text_style;
     options.fonts.registry = env.registry();
@@ -121,7 +131,8 @@ svg::CompiledSvgRef compile_story_svg(const BuildEnv& env, std::string_view text
     options.known_loss_log = env.event_log();
     options.doc_id = env.inputs().doc_id;
     const Clock::time_point started = Clock::now();
-    svg::CompiledSvgRef compiled = svg::compile_svg_shared(text, width, height, options);
+    svg::CompiledSvgRef compiled =
+        svg::compile_svg_shared(text, width, height, options, raster_fallback, svg_rasterizer(env));
     if (trace::EventLog* log = env.event_log()) {
         const std::chrono::duration<double, std::milli> elapsed = Clock::now() - started;
         log->log_span("svg.compile", std::nullopt, elapsed.count());
@@ -147,12 +158,13 @@ layout::SvgFlowable::Fields svg_image_fields(const style::ComputedStyle& style, 
                                              canvas::Size size, std::optional<canvas::Size> intrinsic) {
     layout::SvgFlowable::Fields fields = svg_fields_of(style, env);
     fields.raster_fallback = env.inputs().raster_fallback && svg::svg_requires_raster_fallback(text);
-    fields.compiled = compile_story_svg(env, text, size.width, size.height, nullptr);
+    fields.compiled = compile_story_svg(env, text, size.width, size.height, nullptr, fields.raster_fallback);
     fields.source = std::move(text);
     fields.natural_size = layout::WrapSize{size.width, size.height};
     if (intrinsic && Pt{} < intrinsic->width && Pt{} < intrinsic->height) fields.intrinsic_size = intrinsic;
     fields.recompile_cache = std::make_shared<layout::SvgRecompileSlot>();
     fields.recompile_cache->resolve_image = svg_image_resolver(env);
+    fields.recompile_cache->rasterize = svg_rasterizer(env);
     return fields;
 }
 

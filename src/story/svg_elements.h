@@ -23,10 +23,14 @@ namespace qm::story {
 // What an <image href> of a drawing of this build may draw (the resource id), or nothing.
 [[nodiscard]] svg::SvgImageResolver svg_image_resolver(const BuildEnv& env);
 
+// SVG drawings as PNG data: URIs, reading the fonts and images of this build.
+[[nodiscard]] svg::SvgRasterizer svg_rasterizer(const BuildEnv& env);
+
 // Compiles SVG text at width x height for this build, timed into the event log as
-// "svg.compile" with its byte count.
+// "svg.compile" with its byte count; with `raster_fallback`, the drawing carries its raster form.
 [[nodiscard]] svg::CompiledSvgRef compile_story_svg(const BuildEnv& env, std::string_view text, canvas::Pt width,
-                                                    canvas::Pt height, const text::ParagraphStyle* text_style);
+                                                    canvas::Pt height, const text::ParagraphStyle* text_style,
+                                                    bool raster_fallback = false);
 
 // The fields every SVG flowable takes from its element's style and the build: object-fit and
 // object-position, visibility, interpolation, the font sizes and the fragment switch.

@@ -235,6 +235,22 @@ PAGE_KINDS = {
               "".join(f'<tr><td style="border: 1pt solid black; padding: 4pt">r{i}c{j}</td>' for i in range(8)
                       for j in range(1)) + "</table>", LETTER + " body { font-family: 'DejaVu Sans' }"),
     "report": ((EXAMPLES / "report.html").read_text("utf-8"), (EXAMPLES / "report.css").read_text("utf-8")),
+    # Groups the PDF holds as rasters: filters, shadows and masks with no vector form.
+    "blur": ('<div style="width: 200pt; height: 100pt; margin: 40pt; background: #c30; filter: blur(6pt)"></div>',
+             LETTER),
+    "colour-filters": ('<div style="width: 200pt; height: 100pt; background: linear-gradient(90deg, red, blue); '
+                       'filter: grayscale(1) contrast(1.5)"></div>'
+                       f'<img src="{CHECKER}" style="width: 96pt; height: 96pt; image-rendering: pixelated; '
+                       'filter: invert(1) sepia(0.5)">', LETTER),
+    "shadows": ('<div style="width: 200pt; height: 80pt; margin: 30pt; background: #fff; '
+                'box-shadow: 8pt 8pt 12pt rgba(0, 0, 0, 0.6)"></div>'
+                '<div style="width: 120pt; height: 60pt; margin: 30pt; background: #07c; '
+                'filter: drop-shadow(6pt 6pt 4pt #0a0)"></div>', LETTER),
+    "mask-layers": ('<div style="width: 300pt; height: 200pt; background: #c30; mask-image: linear-gradient(to right, '
+                    'black, transparent), linear-gradient(to bottom, black, transparent); mask-composite: intersect">'
+                    '</div>', LETTER),
+    "mask-image": (f'<div style="width: 200pt; height: 200pt; background: #06c; mask-image: url({CHECKER}); '
+                   'mask-size: 100% 100%; mask-mode: luminance"></div>', LETTER),
 }
 
 

@@ -28,7 +28,7 @@ struct Interpreter {
     std::string run(const std::vector<CanvasCommand>& commands, double height = 792, bool marked = true,
                      std::span<const CompiledTextOverride> overrides = {},
                      std::vector<CompiledTextSlot>* slots = nullptr) {
-        auto result = writer.write_page_content(commands, pt(height), marked, 0, overrides, slots);
+        auto result = writer.write_page_content(commands, {pt(612), pt(height)}, marked, 0, overrides, slots);
         return result.is_ok() ? result.value() : "error: " + result.error().message;
     }
 };

@@ -44,7 +44,7 @@ struct Page {
     explicit Page(PdfDocumentOptions options = {}, std::shared_ptr<trace::EventLog> log = nullptr)
         : writer(PdfDocumentWriter::begin(sink, {pt(612), pt(792)}, nullptr, options, std::move(log), nullptr).value()) {}
     std::string run(const std::vector<CanvasCommand>& commands) {
-        auto result = writer.write_page_content(commands, pt(792), true, 0, {}, nullptr);
+        auto result = writer.write_page_content(commands, {pt(612), pt(792)}, true, 0, {}, nullptr);
         return result.is_ok() ? result.value() : "error: " + result.error().message;
     }
     std::string written() const { return test::to_text(bytes); }

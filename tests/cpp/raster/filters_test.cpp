@@ -133,6 +133,20 @@ TEST(Filters, BackdropFiltersRecolourWhatLiesUnderTheirBox) {
     faded.opacity = 0;
     EXPECT_EQ(px(render(faded), 5), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
     EXPECT_EQ(px(render(PaintFilterSpec{}), 5), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+
+    // A drop shadow of the backdrop under the box shows beside it, moved by its offset; the box
+    // itself keeps its backdrop.
+    PaintFilterSpec shadowed;
+    FilterDropShadowSpec blue;
+    blue.offset_x = pt(4);
+    blue.color = {0, 0, 1};
+    shadowed.drop_shadows.push_back(blue);
+    const Pixmap shadow = render(shadowed);
+    EXPECT_EQ(px(shadow, 5), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(px(shadow, 12), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(px(shadow, 16), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    shadowed.opacity = 0;
+    EXPECT_EQ(px(render(shadowed), 12), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+#pragma once
+// The rasters the writer embeds where PDF has no vector form: filtered groups, masked groups
+// whose content is filtered, and the coverage of mask layers. The writer paints no pixels
+// itself; whoever builds it hands these services down. Without them it draws such groups as
+// plain vectors and reports the loss.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/result.h"
+#include "canvas/display_list.h"
+#include "canvas/image_resource.h"
+
+namespace qm::fonts {
+struct FontRegistry;
+}
+
+namespace qm::pdf {
+
+// Every raster of the writer is made at this resolution: one pixel is 0.24 pt.
+inline constexpr std::uint32_t kWriterRasterDpi = 300;
+
+// The content behind an image resource id as the render's assets resolved it, or null. Ids it
+// does not answer are read only when they are data: URIs: the writer itself never opens files
+// named by document content.
+using ImageResourceLookup = std::function<std::shared_ptr<const canvas::ImageResource>(std::string_view resource_id)>;
+
+struct RegisteredForm {
+    canvas::Pt width;
+    canvas::Pt height;
+    std::vector<canvas::CanvasCommand> commands;
+};
+
+using RegisteredForms = std::unordered_map<std::string, RegisteredForm>;
+
+// What every raster reads from the writer; valid for the duration of one call.
+struct RasterContext {
+    const RegisteredForms* forms = nullptr;
+    const std::unordered_map<std::string, bool>* isolated = nullptr;  // by form id
+    const fonts::FontRegistry* fonts = nullptr;
+    const ImageResourceLookup* images = nullptr;
+    bool shaping = true;
+};
+
+// A group drawn through a filter, or a masked group whose content holds a filtered form. The
+// area is the page or form whose content is being written (canvas space, y down); the raster
+// is clipped to it.
+struct GroupRasterRequest {
+    canvas::Size area;
+    const RegisteredForm* content = nullptr;
+    canvas::Rect box;
+    const canvas::PaintFilterSpec* filter = nullptr;  // filtered groups
+    bool css_shadow = false;
+    std::span<const canvas::CompiledMaskLayer> layers;  // masked groups
+};
+
+// Premultiplied RGBA, rows from the top; the top left corner of the first pixel at (x, y).
+struct RasterizedGroup {
+    std::vector<std::uint8_t> pixels;
+    canvas::Pt x, y;
+    std::uint32_t width = 0, height = 0;
+};
+
+// One value per pixel (0 hides, 255 shows), rows from the top, covering the masked box whole.
+struct MaskImage {
+    std::vector<std::uint8_t> values;
+    std::uint32_t width = 0, height = 0;
+};
+
+// Errors are the rasteriser's message, printed as the engine prints it.
+using GroupRasterResult = Result<std::optional<RasterizedGroup>, std::string>;
+
+struct RasterServices {
+    std::function<GroupRasterResult(const RasterContext&, const GroupRasterRequest&)> filtered_group;
+    std::function<GroupRasterResult(const RasterContext&, const GroupRasterRequest&)> masked_group;
+    // The coverage of the layers over a box of `size`, at most 300 DPI.
+    std::function<std::optional<MaskImage>(const RasterContext&, std::span<const canvas::CompiledMaskLayer> layers,
+                                           canvas::Size size)>
+        mask_image;
+};
+
+}  // namespace qm::pdf

@@ -1,0 +1,258 @@
+#include "raster/writer_rasters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/numeric.h"
+#include "canvas/pt.h"
+#include "raster/filters.h"
+
+namespace qm::raster {
+
+namespace {
+
+using canvas::Pt;
+
+constexpr std::uint64_t kMaxSpatialGroupPixels = 268435456;
+constexpr std::string_view kMaskedContentId = "__quillmark_masked_form_source";
+constexpr std::string_view kFilteredContentId = "__quillmark_filtered_form";
+
+float f(Pt p) { return canvas::pt_to_f32(p); }
+
+struct FilterClass {
+    bool colour_only = false;
+    bool has_shadow = false;
+};
+
+bool exceeds_identity(float v, float identity) { return std::fabs(v - identity) > 1e-6f; }
+
+// Only a filter that changes pixels one by one may keep the whole box: anything that samples
+// neighbours (or is unknown) is cut to what it painted.
+FilterClass classify(const canvas::PaintFilterSpec& filter) {
+    using Op = canvas::FilterOperation;
+    FilterClass out;
+    if (!filter.operations.empty()) {
+        for (const Op& op : filter.operations) {
+            if (std::holds_alternative<Op::Blur>(op.value) || std::holds_alternative<Op::Svg>(op.value) ||
+                std::holds_alternative<Op::Url>(op.value))
+                return {};
+            if (const auto* shadow = std::get_if<Op::DropShadow>(&op.value)) {
+                if (shadow->shadow.blur_radius > Pt{}) return {};
+                out.has_shadow = true;
+            } else {
+                out.colour_only = true;
+            }
+        }
+        return out;
+    }
+    if (filter.blur_radius > Pt{}) return {};
+    for (const canvas::FilterDropShadowSpec& shadow : filter.drop_shadows)
+        if (shadow.blur_radius > Pt{}) return {};
+    out.colour_only = exceeds_identity(filter.saturate, 1) || exceeds_identity(filter.brightness, 1) ||
+                      exceeds_identity(filter.contrast, 1) || exceeds_identity(filter.invert, 0) ||
+                      exceeds_identity(filter.sepia, 0) || exceeds_identity(filter.hue_rotate, 0) ||
+                      exceeds_identity(filter.opacity, 1);
+    out.has_shadow = !filter.drop_shadows.empty();
+    return out;
+}
+
+i128 floor_div(i128 n, i128 d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
+i128 ceil_div(i128 n, i128 d) { return -floor_div(-n, d); }
+
+// n pixels in points: n × 72000 / dpi milli-points, halves away from zero.
+Pt pixels_to_pt(std::int64_t n, std::uint32_t dpi) {
+    const i128 twice = static_cast<i128>(n) * 144000, den = 2 * static_cast<i128>(dpi);
+    return canvas::pt_from_milli(twice >= 0 ? (twice + dpi) / den : -((-twice + dpi) / den));
+}
+
+// What the writer hands over: its fonts, its images and its forms, seen as the painter's own.
+struct WriterResources : RasterResources {
+    explicit WriterResources(const pdf::RasterContext& context)
+        : RasterResources(context.fonts, context.images != nullptr ? *context.images : ImageLookup{}, context.shaping) {
+        if (context.forms == nullptr) return;
+        outer_forms = [&context](const std::string& id) -> std::optional<FormDefinition> {
+            const auto found = context.forms->find(id);
+            if (found == context.forms->end()) return std::nullopt;
+            bool isolated = false;
+            if (context.isolated != nullptr) {
+                const auto flag = context.isolated->find(id);
+                isolated = flag != context.isolated->end() && flag->second;
+            }
+            return FormDefinition{&found->second.commands, f(found->second.width), f(found->second.height), isolated};
+        };
+    }
+};
+
+Err<RasterError> size_error(std::string_view kind, std::int64_t w, std::int64_t h, std::uint32_t dpi) {
+    return make_err(RasterError{RasterError::Kind::InvalidConfiguration,
+                                "invalid " + std::string(kind) + " raster size " + std::to_string(w) + "x" +
+                                    std::to_string(h) + " at " + std::to_string(dpi) + " DPI"});
+}
+
+struct PixelBox {
+    std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The smallest box holding every pixel whose alpha is not 0.
+std::optional<PixelBox> painted_box(const Pixmap& pixels) {
+    std::optional<PixelBox> box;
+    for (std::uint32_t y = 0; y < pixels.height; ++y) {
+        const std::uint8_t* row = &pixels.bytes[std::size_t{y} * pixels.width * 4];
+        for (std::uint32_t x = 0; x < pixels.width; ++x) {
+            if (row[std::size_t{x} * 4 + 3] == 0) continue;
+            if (!box) {
+                box = PixelBox{x, y, x + 1, y + 1};
+            } else {
+                box->x0 = std::min(box->x0, x);
+                box->x1 = std::max(box->x1, x + 1);
+                box->y1 = y + 1;
+            }
+        }
+    }
+    return box;
+}
+
+std::vector<std::uint8_t> crop(const Pixmap& pixels, const PixelBox& box) {
+    const std::size_t row_bytes = std::size_t{box.x1 - box.x0} * 4;
+    std::vector<std::uint8_t> out(row_bytes * (box.y1 - box.y0));
+    for (std::uint32_t y = box.y0; y < box.y1; ++y)
+        std::copy_n(&pixels.bytes[(std::size_t{y} * pixels.width + box.x0) * 4], row_bytes,
+                    &out[std::size_t{y - box.y0} * row_bytes]);
+    return out;
+}
+
+// Paints the group's content through one command on a raster covering its box on the area.
+Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_group(const pdf::RasterContext& context,
+                                                                         const pdf::GroupRasterRequest& request,
+                                                                         std::uint32_t dpi, bool filtered) {
+    dpi = std::max<std::uint32_t>(dpi, 72);
+    if (request.content == nullptr || (filtered && request.filter == nullptr)) return std::optional<pdf::RasterizedGroup>();
+    const std::int64_t page_w = TRY(pt_milli_to_pixels(canvas::pt_to_milli(request.area.width), dpi));
+    const std::int64_t page_h = TRY(pt_milli_to_pixels(canvas::pt_to_milli(request.area.height), dpi));
+    const FilterClass kind = filtered ? classify(*request.filter) : FilterClass{};
+    const std::int64_t e = kind.colour_only ? 1 : 0;
+
+    const canvas::Rect& box = request.box;
+    const i128 x_milli = canvas::pt_to_milli(box.x), y_milli = canvas::pt_to_milli(box.y);
+    const i128 right = x_milli + canvas::pt_to_milli(box.width), bottom = y_milli + canvas::pt_to_milli(box.height);
+    const auto x0 = static_cast<std::int64_t>(std::max<i128>(floor_div(x_milli * dpi, 72000) - e, -e));
+    const auto y0 = static_cast<std::int64_t>(std::max<i128>(floor_div(y_milli * dpi, 72000) - e, -e));
+    const auto x1 = static_cast<std::int64_t>(std::min<i128>(ceil_div(right * dpi, 72000) + e, page_w + e));
+    const auto y1 = static_cast<std::int64_t>(std::min<i128>(ceil_div(bottom * dpi, 72000) + e, page_h + e));
+    if (x1 <= x0 || y1 <= y0) return std::optional<pdf::RasterizedGroup>();
+
+    const std::int64_t w = x1 - x0, h = y1 - y0;
+    const std::uint64_t limit = filtered && !kind.colour_only ? kMaxSpatialGroupPixels : kMaxRasterPixels;
+    if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > limit)
+        return size_error(filtered ? "filtered-form" : "masked-form", w, h, dpi);
+    Pixmap pixels = Pixmap::transparent(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+
+    const Pt origin_x = pixels_to_pt(x0, dpi), origin_y = pixels_to_pt(y0, dpi);
+    const std::string id(filtered ? kFilteredContentId : kMaskedContentId);
+    WriterResources resources(context);
+    resources.forms.emplace(id, FormDefinition{&request.content->commands, f(request.content->width),
+                                               f(request.content->height), !filtered});
+    const Pt x = canvas::pt_sub(box.x, origin_x), y = canvas::pt_sub(box.y, origin_y);
+    std::vector<canvas::CanvasCommand> draw;
+    if (filtered) {
+        draw.emplace_back(canvas::DrawFilteredForm{x, y, box.width, box.height, id, *request.filter, request.css_shadow});
+    } else {
+        draw.emplace_back(canvas::DrawMaskedForm{
+            x, y, box.width, box.height, id,
+            std::vector<canvas::CompiledMaskLayer>(request.layers.begin(), request.layers.end())});
+    }
+    const float s = static_cast<float>(static_cast<double>(dpi)) / 72.0f;
+    const float raster_w = f(pixels_to_pt(w, dpi)), raster_h = f(pixels_to_pt(h, dpi));
+    paint_display_list(draw, pixels, RasterTransform{s, 0, 0, -s, 0, s * raster_h}, raster_h, raster_w, resources);
+
+    std::optional<PixelBox> painted = painted_box(pixels);
+    if (!painted) return std::optional<pdf::RasterizedGroup>();
+    if (kind.colour_only && !kind.has_shadow) {
+        painted = PixelBox{0, 0, pixels.width, pixels.height};
+    } else if (kind.colour_only) {
+        painted->x0 = painted->x0 == 0 ? 0 : painted->x0 - 1;
+        painted->y0 = painted->y0 == 0 ? 0 : painted->y0 - 1;
+        painted->x1 = std::min(painted->x1 + 1, pixels.width);
+        painted->y1 = std::min(painted->y1 + 1, pixels.height);
+    }
+    const float k = 72.0f / static_cast<float>(static_cast<double>(dpi));
+    return std::optional<pdf::RasterizedGroup>(pdf::RasterizedGroup{
+        crop(pixels, *painted), canvas::pt_add(origin_x, canvas::pt_from_f32(static_cast<float>(painted->x0) * k)),
+        canvas::pt_add(origin_y, canvas::pt_from_f32(static_cast<float>(painted->y0) * k)), painted->x1 - painted->x0,
+        painted->y1 - painted->y0});
+}
+
+std::string printed(const RasterError& error) {
+    return (error.kind == RasterError::Kind::Asset ? "asset error: " : "invalid configuration: ") + error.message;
+}
+
+pdf::GroupRasterResult printed(Result<std::optional<pdf::RasterizedGroup>, RasterError> result) {
+    if (result.is_err()) return make_err(printed(result.error()));
+    return std::move(result).value();
+}
+
+}  // namespace
+
+Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_filtered_form(const pdf::RasterContext& context,
+                                                                                 const pdf::GroupRasterRequest& request,
+                                                                                 std::uint32_t dpi) {
+    return rasterize_group(context, request, dpi, true);
+}
+
+Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_masked_form(const pdf::RasterContext& context,
+                                                                               const pdf::GroupRasterRequest& request,
+                                                                               std::uint32_t dpi) {
+    return rasterize_group(context, request, dpi, false);
+}
+
+std::optional<pdf::MaskImage> rasterize_mask_image(const pdf::RasterContext& context,
+                                                   std::span<const canvas::CompiledMaskLayer> layers, canvas::Size size,
+                                                   std::uint32_t dpi) {
+    const float width = f(size.width), height = f(size.height);
+    if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) return std::nullopt;
+    double density = std::max<std::uint32_t>(dpi, 72);
+    const double area = static_cast<double>(width) * height * (density / 72) * (density / 72);
+    if (area > static_cast<double>(kMaxMaskImagePixels))
+        density *= std::sqrt(static_cast<double>(kMaxMaskImagePixels) / area);
+    const auto limit = static_cast<std::int64_t>(kMaxMaskImagePixels);
+    const std::int64_t w = std::clamp<std::int64_t>(
+        saturating_cast<std::int64_t>(round_half_away(static_cast<double>(width) * density / 72)), 1, limit);
+    const std::int64_t h = std::clamp<std::int64_t>(
+        saturating_cast<std::int64_t>(round_half_away(static_cast<double>(height) * density / 72)), 1, limit / w);
+    // The raster covers the box exactly, whatever the rounding of its pixel size.
+    const float sx = static_cast<float>(w) / width, sy = static_cast<float>(h) / height;
+    const RasterTransform base{sx, 0, 0, -sy, 0, sy * height};
+
+    WriterResources resources(context);
+    std::optional<std::vector<std::uint8_t>> coverage =
+        combine_mask_layers(layers, [&](const canvas::CompiledMaskLayer& layer) -> std::optional<std::vector<std::uint8_t>> {
+            Pixmap pixels = Pixmap::transparent(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+            const std::vector<canvas::CanvasCommand> draw = {
+                canvas::DrawForm{Pt{}, Pt{}, size.width, size.height, layer.resource_id}};
+            paint_display_list(draw, pixels, base, height, width, resources);
+            return mask_values(pixels, layer.mode);
+        });
+    if (!coverage || std::all_of(coverage->begin(), coverage->end(), [](std::uint8_t v) { return v == 0; }))
+        return std::nullopt;
+    return pdf::MaskImage{std::move(*coverage), static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+}
+
+pdf::RasterServices writer_raster_services() {
+    pdf::RasterServices services;
+    services.filtered_group = [](const pdf::RasterContext& context, const pdf::GroupRasterRequest& request) {
+        return printed(rasterize_filtered_form(context, request, pdf::kWriterRasterDpi));
+    };
+    services.masked_group = [](const pdf::RasterContext& context, const pdf::GroupRasterRequest& request) {
+        return printed(rasterize_masked_form(context, request, pdf::kWriterRasterDpi));
+    };
+    services.mask_image = [](const pdf::RasterContext& context, std::span<const canvas::CompiledMaskLayer> layers,
+                             canvas::Size size) {
+        return rasterize_mask_image(context, layers, size, pdf::kWriterRasterDpi);
+    };
+    return services;
+}
+
+}  // namespace qm::raster

@@ -1,0 +1,184 @@
+// Filtered and masked groups written through the raster services the writer is handed: images
+// placed on the page's pixel grid, coverage soft masks, caches and errors.
+
+#include <gtest/gtest.h>
+
+#include "pdf/raster_services.h"
+#include "pdf_test_support.h"
+
+namespace qm::pdf {
+namespace {
+
+using namespace canvas;
+using test::pt;
+
+std::size_t occurrences(const std::string& text, std::string_view what) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+// Services that hand out prepared rasters and record what they were asked.
+struct FakeRasters {
+    std::optional<RasterizedGroup> group;
+    std::optional<MaskImage> mask;
+    std::optional<std::string> error;
+    std::vector<Size> group_areas;
+    std::vector<std::string> group_kinds;
+    std::vector<Size> mask_sizes;
+
+    RasterServices services() {
+        RasterServices out;
+        auto answer = [this](const char* kind) {
+            return [this, kind](const RasterContext& context, const GroupRasterRequest& request) -> GroupRasterResult {
+                EXPECT_NE(context.forms, nullptr);
+                EXPECT_NE(request.content, nullptr);
+                group_areas.push_back(request.area);
+                group_kinds.emplace_back(kind);
+                if (error) return make_err(*error);
+                return group;
+            };
+        };
+        out.filtered_group = answer("filtered");
+        out.masked_group = answer("masked");
+        out.mask_image = [this](const RasterContext&, std::span<const CompiledMaskLayer>, Size size) {
+            mask_sizes.push_back(size);
+            return mask;
+        };
+        return out;
+    }
+};
+
+RasterizedGroup opaque_group(double x, double y, std::uint32_t w, std::uint32_t h, std::uint8_t red = 255) {
+    RasterizedGroup g{{}, pt(x), pt(y), w, h};
+    for (std::uint32_t i = 0; i < w * h; ++i) g.pixels.insert(g.pixels.end(), {red, 0, 0, 255});
+    return g;
+}
+
+struct RasterPage {
+    std::vector<std::uint8_t> bytes;
+    PdfBufferSink sink{bytes};
+    PdfDocumentWriter writer;
+    FakeRasters rasters;
+    RasterPage() : writer(PdfDocumentWriter::begin(sink, {pt(612), pt(792)}, nullptr, {}, nullptr, nullptr).value()) {
+        writer.set_raster_services(rasters.services());
+    }
+    std::string run(const std::vector<CanvasCommand>& commands) {
+        auto result = writer.write_page_content(commands, {pt(612), pt(792)}, false, 0, {}, nullptr);
+        return result.is_ok() ? result.value() : "error: " + result.error().message;
+    }
+    std::string written() const { return test::to_text(bytes); }
+};
+
+const DefineForm kGroupContent{"content", pt(10), pt(10), {DrawRect{pt(0), pt(0), pt(10), pt(10)}}};
+
+DrawFilteredForm blurred_group(double x, double y, std::string id = "content") {
+    PaintFilterSpec blur;
+    blur.blur_radius = pt(2);
+    return DrawFilteredForm{pt(x), pt(y), pt(10), pt(10), std::move(id), blur, true};
+}
+
+TEST(RasterGroups, FilteredFormsBecomeImagesPlacedOnThePixelGrid) {
+    struct Case {
+        const char* name;
+        RasterizedGroup raster;
+        std::string content;
+    };
+    const std::vector<Case> cases = {
+        // Origin and size on the 25-pixel grid: one matrix.
+        {"on the grid", opaque_group(6, 12, 100, 50), "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
+        // Anywhere else: the page's pixel grid, then the image on its pixels.
+        {"off the grid", opaque_group(1.5, 3, 3, 2, 7),
+         "q\n0.24 0 0 -0.24 0 792 cm\n3 0 0 -2 6.25 14.5 cm\n/Im2 Do\nQ\n"},
+    };
+    RasterPage page;
+    page.run({kGroupContent});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page.rasters.group = c.raster;
+        EXPECT_EQ(page.run({blurred_group(0, 0)}), c.content);
+    }
+    EXPECT_EQ(page.rasters.group_areas.back(), (Size{pt(612), pt(792)}));
+    EXPECT_EQ(occurrences(page.written(), "/Subtype /Image"), 2u);
+    // The same pixels drawn again share their image.
+    EXPECT_EQ(page.run({blurred_group(50, 50)}), cases[1].content);
+    EXPECT_EQ(occurrences(page.written(), "/Subtype /Image"), 2u);
+}
+
+TEST(RasterGroups, EmptyRastersDrawNothingAndFailuresFailThePage) {
+    RasterPage page;
+    page.run({kGroupContent});
+    EXPECT_EQ(page.run({blurred_group(0, 0)}), "");
+    EXPECT_EQ(page.run({blurred_group(0, 0, "unknown")}), "");
+    EXPECT_EQ(page.rasters.group_areas.size(), 1u);  // an unknown form is not rasterised
+    page.rasters.error = "invalid configuration: invalid filtered-form raster size 1x1 at 300 DPI";
+    EXPECT_EQ(page.run({blurred_group(0, 0)}), "error: filtered form rasterization failed: invalid configuration: invalid "
+                                         "filtered-form raster size 1x1 at 300 DPI");
+}
+
+TEST(RasterGroups, GroupsInsideFormsAreClippedToTheForm) {
+    RasterPage page;
+    page.rasters.group = opaque_group(0, 0, 1, 1);
+    const DefineForm outer{"outer", pt(100), pt(50), {kGroupContent, blurred_group(0, 0)}};
+    EXPECT_EQ(page.run({outer, DrawForm{pt(0), pt(0), pt(100), pt(50), "outer"}}), "q\n1 0 0 1 0 742 cm\n/Fm1 Do\nQ\n");
+    ASSERT_EQ(page.rasters.group_areas.size(), 1u);
+    EXPECT_EQ(page.rasters.group_areas[0], (Size{pt(100), pt(50)}));
+}
+
+TEST(RasterGroups, MasksWithoutAVectorFormBecomeCoverageSoftMasks) {
+    RasterPage page;
+    page.rasters.mask = MaskImage{{0, 128, 255, 64}, 2, 2};
+    const DefineForm layer{"layer", pt(10), pt(10), {DrawRect{pt(0), pt(0), pt(5), pt(10)}}};
+    const std::vector<CompiledMaskLayer> luminance = {{"layer", MaskMode::Luminance, MaskComposite::Add}};
+    EXPECT_EQ(page.run({kGroupContent, layer, DrawMaskedForm{pt(5), pt(5), pt(10), pt(10), "content", luminance}}),
+              "q\n1 0 0 1 5 777 cm\n/GS1 gs\n/Fm1 Do\nQ\n");
+    const std::string written = page.written();
+    EXPECT_NE(written.find("/Group << /S /Transparency /CS /DeviceGray /I true /K false >>"), std::string::npos);
+    EXPECT_NE(written.find("/BC [0] >>"), std::string::npos);
+    EXPECT_NE(written.find("/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8"), std::string::npos);
+    EXPECT_EQ(page.rasters.mask_sizes, (std::vector<Size>{{pt(10), pt(10)}}));
+    // Elsewhere on the page the same mask serves again.
+    EXPECT_EQ(page.run({DrawMaskedForm{pt(50), pt(5), pt(10), pt(10), "content", luminance}}),
+              "q\n1 0 0 1 50 777 cm\n/GS1 gs\n/Fm1 Do\nQ\n");
+    EXPECT_EQ(page.rasters.mask_sizes.size(), 1u);
+    // Two alpha layers have no vector form either; a mask that hides everything hides the form.
+    page.rasters.mask.reset();
+    const std::vector<CompiledMaskLayer> two = {{"layer", MaskMode::Alpha, MaskComposite::Intersect},
+                                                {"layer", MaskMode::Alpha, MaskComposite::Add}};
+    EXPECT_EQ(page.run({DrawMaskedForm{pt(5), pt(5), pt(10), pt(10), "content", two}}), "");
+    EXPECT_EQ(page.rasters.mask_sizes.size(), 2u);
+}
+
+TEST(RasterGroups, MaskedFormsHoldingFilteredContentAreRasterisedWhole) {
+    const std::vector<CompiledMaskLayer> alpha = {{"layer", MaskMode::Alpha, MaskComposite::Add}};
+    const DefineForm layer{"layer", pt(10), pt(10), {DrawRect{pt(0), pt(0), pt(5), pt(10)}}};
+    const DefineForm filtered{"filtered", pt(10), pt(10), {kGroupContent, blurred_group(0, 0)}};
+    const DefineForm nested{"nested", pt(10), pt(10), {DefineForm{"inner", pt(10), pt(10), {blurred_group(0, 0)}}}};
+    const DefineForm drawing{"drawing", pt(10), pt(10), {DrawForm{pt(0), pt(0), pt(10), pt(10), "filtered"}}};
+    struct Case {
+        const char* content;
+        const char* kind;
+    };
+    for (const Case& c : {Case{"filtered", "masked"}, Case{"nested", "masked"}, Case{"drawing", ""}}) {
+        SCOPED_TRACE(c.content);
+        RasterPage page;
+        page.rasters.group = opaque_group(6, 12, 100, 50);
+        page.rasters.mask = MaskImage{{255}, 1, 1};
+        const std::string content =
+            page.run({layer, filtered, nested, drawing, DrawMaskedForm{pt(5), pt(5), pt(10), pt(10), c.content, alpha}});
+        if (*c.kind != '\0') {
+            EXPECT_EQ(content, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n");
+            ASSERT_EQ(page.rasters.group_kinds.size(), 1u);
+            EXPECT_EQ(page.rasters.group_kinds[0], c.kind);
+            // Drawn twice, rasterised once.
+            page.run({DrawMaskedForm{pt(5), pt(5), pt(10), pt(10), c.content, alpha}});
+            EXPECT_EQ(page.rasters.group_kinds.size(), 1u);
+        } else {
+            // A drawn form is not looked into: the mask stays a soft mask.
+            EXPECT_NE(content.find(" gs\n/Fm"), std::string::npos);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qm::pdf

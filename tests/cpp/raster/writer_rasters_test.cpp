@@ -1,0 +1,239 @@
+// The rasters the PDF writer asks for: group rasters cut to their painted pixels and placed on
+// the page, and mask coverage over a form's box.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "raster/writer_rasters.h"
+#include "raster_test_util.h"
+
+namespace qm::raster {
+namespace {
+
+using namespace canvas;
+using test::pt;
+
+const Size kA4{pt(595.276), pt(841.89)};
+
+CanvasCommand box_rect(double x, double y, double w, double h) { return DrawRect{pt(x), pt(y), pt(w), pt(h)}; }
+
+// The writer's side of one call: its forms and the request.
+struct WriterTables {
+    pdf::RegisteredForms forms;
+    std::unordered_map<std::string, bool> isolated;
+    pdf::RasterContext context() const { return {&forms, &isolated, nullptr, nullptr, true}; }
+};
+
+pdf::RegisteredForm writer_form(double w, double h, std::vector<CanvasCommand> commands) {
+    return pdf::RegisteredForm{pt(w), pt(h), std::move(commands)};
+}
+
+pdf::GroupRasterRequest group_request(const pdf::RegisteredForm& content, Size area, double x, double y, double w, double h) {
+    pdf::GroupRasterRequest out;
+    out.area = area;
+    out.content = &content;
+    out.box = {pt(x), pt(y), pt(w), pt(h)};
+    return out;
+}
+
+std::array<std::uint8_t, 4> group_pixel(const pdf::RasterizedGroup& g, std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* b = &g.pixels[(std::size_t{y} * g.width + x) * 4];
+    return {b[0], b[1], b[2], b[3]};
+}
+
+struct GroupRasterCase {
+    const char* name;
+    Size area;
+    double x, y, w, h;
+    std::vector<CanvasCommand> content;  // in a form of the box's size
+    std::optional<std::array<double, 4>> expected;  // x, y (pt), width, height (px)
+};
+
+TEST(WriterRasters, MaskedGroupsCoverTheirBoxOnThePageCutToWhatIsPainted) {
+    const std::vector<CanvasCommand> filled = {box_rect(0, 0, 50, 30)};
+    const std::vector<GroupRasterCase> cases = {
+        {"box on the 300 DPI grid, edges partly covered", kA4, 100, 200, 50, 30, filled, {{99.84, 199.92, 209, 126}}},
+        {"only a small square painted", kA4, 100, 200, 50, 30, {box_rect(10, 10.1, 2.4, 2.4)}, {{109.92, 210, 11, 11}}},
+        {"clipped at the top left page edge", kA4, -10, -20, 50, 30, filled, {{0, 0, 167, 42}}},
+        {"clipped at the right and bottom page edges", kA4, 590, 830, 50, 30, filled, {{589.92, 829.92, 22, 50}}},
+        {"wholly right of the page", kA4, 700, 200, 50, 30, filled, std::nullopt},
+        {"no width between two pixel edges", kA4, 72, 72, 0, 30, filled, std::nullopt},
+        {"nothing painted", kA4, 100, 200, 50, 30, {}, std::nullopt},
+    };
+    for (const GroupRasterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriterTables writer;
+        const pdf::RegisteredForm content = writer_form(c.w, c.h, c.content);
+        writer.forms.emplace("mask", writer_form(c.w, c.h, {box_rect(0, 0, c.w, c.h)}));
+        pdf::GroupRasterRequest r = group_request(content, c.area, c.x, c.y, c.w, c.h);
+        const std::vector<CompiledMaskLayer> layers = {{"mask", MaskMode::Alpha, MaskComposite::Add}};
+        r.layers = layers;
+        const auto raster = rasterize_masked_form(writer.context(), r, 300);
+        ASSERT_TRUE(raster.is_ok()) << raster.error().message;
+        ASSERT_EQ(raster.value().has_value(), c.expected.has_value());
+        if (!c.expected) continue;
+        const pdf::RasterizedGroup& g = *raster.value();
+        EXPECT_EQ(g.x, pt((*c.expected)[0]));
+        EXPECT_EQ(g.y, pt((*c.expected)[1]));
+        EXPECT_EQ(g.width, (*c.expected)[2]);
+        EXPECT_EQ(g.height, (*c.expected)[3]);
+        EXPECT_EQ(g.pixels.size(), std::size_t{g.width} * g.height * 4);
+    }
+}
+
+TEST(WriterRasters, TheMaskHidesWhatItsLayersDoNotCover) {
+    WriterTables writer;
+    const pdf::RegisteredForm content = writer_form(40, 20, {SetFillColor{{0, 0, 1}}, box_rect(0, 0, 40, 20)});
+    writer.forms.emplace("left", writer_form(40, 20, {box_rect(0, 0, 20, 20)}));
+    pdf::GroupRasterRequest r = group_request(content, {pt(72), pt(72)}, 0, 0, 40, 20);
+    const std::vector<CompiledMaskLayer> layers = {{"left", MaskMode::Alpha, MaskComposite::Add}};
+    r.layers = layers;
+    const auto raster = rasterize_masked_form(writer.context(), r, 72);
+    ASSERT_TRUE(raster.is_ok() && raster.value());
+    const pdf::RasterizedGroup& g = *raster.value();
+    EXPECT_EQ(g.width, 20u);  // cut to the shown half
+    EXPECT_EQ(group_pixel(g, 5, 5), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+}
+
+TEST(WriterRasters, FilteredGroupsAreFilteredAndKeepTheirWholeBoxWhenOnlyColoursChange) {
+    WriterTables writer;
+    const pdf::RegisteredForm content = writer_form(50, 30, {SetFillColor{{1, 0, 0}}, box_rect(10, 10, 5, 5)});
+    PaintFilterSpec invert;
+    invert.invert = 1;
+    pdf::GroupRasterRequest r = group_request(content, kA4, 0, 0, 50, 30);
+    r.filter = &invert;
+    const auto raster = rasterize_filtered_form(writer.context(), r, 300);
+    ASSERT_TRUE(raster.is_ok() && raster.value());
+    const pdf::RasterizedGroup& g = *raster.value();
+    // The box widened by a pixel each way (clipped one pixel past the page).
+    EXPECT_EQ(g.width, 211u);
+    EXPECT_EQ(g.height, 127u);
+    EXPECT_EQ(g.x, pt(-0.24));
+    EXPECT_EQ(g.y, pt(-0.24));
+    // 12.5 pt in: inside the square, inverted to cyan.
+    EXPECT_EQ(group_pixel(g, 53, 53), (std::array<std::uint8_t, 4>{0, 255, 255, 255}));
+    EXPECT_EQ(group_pixel(g, 5, 5)[3], 0);
+}
+
+TEST(WriterRasters, BlurredGroupsSpreadAndAreCutToTheirPaintedPixels) {
+    WriterTables writer;
+    const pdf::RegisteredForm content = writer_form(60, 60, {box_rect(20, 20, 20, 20)});
+    PaintFilterSpec blur;
+    blur.blur_radius = pt(4);
+    pdf::GroupRasterRequest r = group_request(content, kA4, 0, 0, 60, 60);
+    r.filter = &blur;
+    r.css_shadow = true;
+    const auto raster = rasterize_filtered_form(writer.context(), r, 72);
+    ASSERT_TRUE(raster.is_ok() && raster.value());
+    const pdf::RasterizedGroup& g = *raster.value();
+    EXPECT_LT(g.x, pt(20));
+    EXPECT_GT(g.width, 20u);
+    EXPECT_LE(g.width, 60u);
+    const std::uint32_t centre = g.width / 2;
+    EXPECT_GT(group_pixel(g, centre, centre)[3], 240);
+    EXPECT_GT(group_pixel(g, 0, centre)[3], 0);
+    EXPECT_LT(group_pixel(g, 0, centre)[3], 128);
+}
+
+TEST(WriterRasters, FilteredContentDrawsTheWritersForms) {
+    WriterTables writer;
+    writer.forms.emplace("outer", writer_form(10, 10, {box_rect(0, 0, 10, 10)}));
+    const pdf::RegisteredForm content = writer_form(10, 10, {DrawForm{pt(0), pt(0), pt(10), pt(10), "outer"}});
+    PaintFilterSpec grey;
+    grey.saturate = 0;
+    pdf::GroupRasterRequest r = group_request(content, {pt(72), pt(72)}, 0, 0, 10, 10);
+    r.filter = &grey;
+    const auto raster = rasterize_filtered_form(writer.context(), r, 72);
+    ASSERT_TRUE(raster.is_ok() && raster.value());
+    EXPECT_EQ(group_pixel(*raster.value(), 5, 5), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
+}
+
+TEST(WriterRasters, OversizedGroupsFailWithTheirSize) {
+    WriterTables writer;
+    const pdf::RegisteredForm content = writer_form(10, 10, {box_rect(0, 0, 10, 10)});
+    const Size huge{pt(20000), pt(20000)};
+    pdf::GroupRasterRequest masked = group_request(content, huge, 0, 0, 7865, 7864);
+    const auto too_big = rasterize_masked_form(writer.context(), masked, 300);
+    ASSERT_TRUE(too_big.is_err());
+    EXPECT_EQ(too_big.error().message, "invalid masked-form raster size 32771x32767 at 300 DPI");
+    // A blur is refused four times sooner: it would be dropped by the blur itself.
+    PaintFilterSpec blur;
+    blur.blur_radius = pt(2);
+    pdf::GroupRasterRequest filtered = group_request(content, huge, 0, 0, 4000, 4000);
+    filtered.filter = &blur;
+    const auto blurred = rasterize_filtered_form(writer.context(), filtered, 300);
+    ASSERT_TRUE(blurred.is_err());
+    EXPECT_EQ(blurred.error().message, "invalid filtered-form raster size 16667x16667 at 300 DPI");
+}
+
+TEST(WriterRasters, ResolutionsBelow72PaintAt72) {
+    WriterTables writer;
+    const pdf::RegisteredForm content = writer_form(10, 10, {box_rect(0, 0, 10, 10)});
+    pdf::GroupRasterRequest r = group_request(content, {pt(72), pt(72)}, 0, 0, 10, 10);
+    const auto raster = rasterize_masked_form(writer.context(), r, 50);
+    ASSERT_TRUE(raster.is_ok() && raster.value());
+    EXPECT_EQ(raster.value()->width, 10u);
+}
+
+std::uint8_t mask_value(const pdf::MaskImage& m, std::uint32_t x, std::uint32_t y) {
+    return m.values[std::size_t{y} * m.width + x];
+}
+
+TEST(WriterRasters, MaskImagesHoldTheLayersCoverageOverTheBox) {
+    WriterTables writer;
+    writer.forms.emplace("left", writer_form(50, 30, {box_rect(0, 0, 25, 30)}));
+    writer.forms.emplace("top", writer_form(50, 30, {box_rect(0, 0, 50, 15)}));
+    writer.forms.emplace("grey", writer_form(50, 30, {SetFillColor{{0.5f, 0.5f, 0.5f}}, box_rect(0, 0, 50, 30)}));
+    const Size box{pt(50), pt(30)};
+    auto mask = [&](std::vector<CompiledMaskLayer> layers) { return rasterize_mask_image(writer.context(), layers, box, 300); };
+
+    const auto left = mask({{"left", MaskMode::Alpha, MaskComposite::Add}});
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->width, 208u);
+    EXPECT_EQ(left->height, 125u);
+    EXPECT_EQ(mask_value(*left, 20, 60), 255);
+    EXPECT_EQ(mask_value(*left, 190, 60), 0);
+
+    const auto luminance = mask({{"grey", MaskMode::Luminance, MaskComposite::Add}});
+    ASSERT_TRUE(luminance);
+    EXPECT_NEAR(mask_value(*luminance, 100, 60), 128, 1);
+
+    // The first layer is on top: it intersects the one below.
+    const auto overlap = mask({{"left", MaskMode::Alpha, MaskComposite::Intersect}, {"top", MaskMode::Alpha, MaskComposite::Add}});
+    ASSERT_TRUE(overlap);
+    EXPECT_EQ(mask_value(*overlap, 20, 20), 255);
+    EXPECT_EQ(mask_value(*overlap, 20, 100), 0);
+    EXPECT_EQ(mask_value(*overlap, 190, 20), 0);
+
+    EXPECT_FALSE(mask({{"missing", MaskMode::Alpha, MaskComposite::Add}}));
+    EXPECT_FALSE(mask({}));
+}
+
+TEST(WriterRasters, MaskImagesStayWithinTheirBudgetAndCoverTinyBoxes) {
+    WriterTables writer;
+    writer.forms.emplace("all", writer_form(10, 10, {box_rect(0, 0, 10, 10)}));
+    const std::vector<CompiledMaskLayer> layers = {{"all", MaskMode::Alpha, MaskComposite::Add}};
+    const auto huge = rasterize_mask_image(writer.context(), layers, {pt(10000), pt(10000)}, 300);
+    ASSERT_TRUE(huge);
+    EXPECT_LE(std::uint64_t{huge->width} * huge->height, kMaxMaskImagePixels);
+    EXPECT_GT(std::uint64_t{huge->width} * huge->height, kMaxMaskImagePixels / 2);
+    EXPECT_EQ(huge->width, huge->height);
+    EXPECT_EQ(mask_value(*huge, huge->width - 1, huge->height - 1), 255);
+    const auto thin = rasterize_mask_image(writer.context(), layers, {pt(0.1), pt(10)}, 300);
+    ASSERT_TRUE(thin);
+    EXPECT_EQ(thin->width, 1u);
+    EXPECT_FALSE(rasterize_mask_image(writer.context(), layers, {pt(0), pt(10)}, 300));
+}
+
+TEST(WriterRasters, ServicesPrintErrorsAsTheEngineDoes) {
+    WriterTables writer;
+    const pdf::RegisteredForm content = writer_form(10, 10, {box_rect(0, 0, 10, 10)});
+    const pdf::GroupRasterRequest r = group_request(content, {pt(20000), pt(20000)}, 0, 0, 7865, 7864);
+    const pdf::GroupRasterResult result = writer_raster_services().masked_group(writer.context(), r);
+    ASSERT_TRUE(result.is_err());
+    EXPECT_EQ(result.error(), "invalid configuration: invalid masked-form raster size 32771x32767 at 300 DPI");
+}
+
+}  // namespace
+}  // namespace qm::raster
