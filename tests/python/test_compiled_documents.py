@@ -3,6 +3,7 @@ record's values in their {{slot}} texts. Every PDF goes through qpdf --check; th
 read back with pdftotext, page by page."""
 
 import hashlib
+import json
 from concurrent.futures import ThreadPoolExecutor
 import os
 import random
@@ -375,3 +376,27 @@ def test_reflow_bytes_do_not_depend_on_the_worker_count():
         out = subprocess.run([sys.executable, "-c", script], env=env, check=True, capture_output=True, text=True)
         digests.add(out.stdout.strip())
     assert len(digests) == 1
+
+
+def perf_lines(path, prefix):
+    lines = [json.loads(line) for line in path.read_text().splitlines() if line.startswith("{")]
+    return [line for line in lines if line["name"].startswith(prefix)]
+
+
+def test_perf_log_of_compilation_and_reflow(tmp_path):
+    perf = tmp_path / "perf.log"
+    engine = PdfEngine(perf_log=True, perf_log_path=str(perf))
+    compiled = engine.compile_pdf("<p>{{a}}</p><p style='break-before: page'>{{b}}</p>")
+    commands = compiled.stats()["command_count"]
+    out = tmp_path / "out.pdf"
+    written = compiled.render_pdf_reflow_bindings_to_file({"a": ["x"], "b": ["y"]}, str(out), None, "compact")
+    del engine, compiled  # the log is written out when its last holder goes
+
+    lines = perf_lines(perf, "compile.document")
+    assert [(line["type"], line["doc_id"]) for line in lines] == [("perf.span", 0), ("perf.counts", 0)]
+    assert lines[1]["counts"] == {"pages": 2, "commands": commands, "reflow_slots": 2}
+    lines = perf_lines(perf, "compile.reflow.batch")
+    assert [(line["type"], line["doc_id"]) for line in lines] == [("perf.span", None), ("perf.counts", None)]
+    assert list(lines[1]["counts"]) == ["records", "pages", "workers", "buffer_cap", "bytes", "compression_compact"]
+    assert lines[1]["counts"] == {"records": 1, "pages": 2, "workers": 1, "buffer_cap": 4, "bytes": written,
+                                  "compression_compact": 1}
