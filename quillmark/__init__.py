@@ -44,6 +44,76 @@ class AssetBundle:
         return _dispatch(self._handle, "AssetBundle.css", ())
 
 
+class CompiledDocument:
+    """A document rendered once by ``PdfEngine.compile_pdf`` and written again as it is, as
+    copies, or once per record with the record's values bound to its ``{{slot}}`` texts.
+
+    It keeps the engine's settings of the moment it was compiled. Renders of one compiled
+    document may run at the same time from several threads.
+    """
+
+    __slots__ = ("_handle",)
+
+    def __init__(self, _handle):
+        self._handle = _handle
+
+    def stats(self) -> dict:
+        """Page and command counts, compile time, and the slots and states of both binding
+        mechanisms (with the reason when reflow bindings are unavailable)."""
+        return _dispatch(self._handle, "CompiledDocument.stats", ())
+
+    def render_pdf(self, hash_path: str | None = None) -> bytes:
+        """The compiled document as a PDF; with ``hash_path`` its SHA-256 is written there."""
+        return _dispatch(self._handle, "CompiledDocument.render_pdf", (hash_path,))
+
+    def render_pdf_batch(self, count: int, hash_path: str | None = None) -> bytes:
+        """``count`` copies of the document in one PDF. Untagged output stores each page's
+        content once; a count of 0 fails with "no documents provided to merge"."""
+        return _dispatch(self._handle, "CompiledDocument.render_pdf_batch", (count, hash_path))
+
+    def render_pdf_to_file(self, output_path: str, hash_path: str | None = None) -> int:
+        """Writes the document to ``output_path`` and returns the size; the file replaces the
+        path only once the whole PDF was written."""
+        return _dispatch(self._handle, "CompiledDocument.render_pdf_to_file", (output_path, hash_path))
+
+    def render_pdf_bindings(self, bindings: dict, hash_path: str | None = None) -> bytes:
+        """One copy of the document per record, in one PDF, with each ``{{slot}}`` text showing
+        the record's value. ``bindings`` maps every slot name to its column of values (one per
+        record, all columns of one length). The layout is not redone: a value takes the place
+        of its placeholder, so a longer value can overflow its box."""
+        return _dispatch(self._handle, "CompiledDocument.render_pdf_bindings", (bindings, hash_path))
+
+    def render_pdf_bindings_to_file(self, bindings: dict, output_path: str, hash_path: str | None = None) -> int:
+        """As ``render_pdf_bindings``, written to ``output_path``; a failure leaves an existing
+        file there unchanged."""
+        return _dispatch(
+            self._handle, "CompiledDocument.render_pdf_bindings_to_file", (bindings, output_path, hash_path)
+        )
+
+    def render_pdf_reflow_bindings(
+        self, bindings: dict, hash_path: str | None = None, compression: str = "throughput"
+    ) -> bytes:
+        """One record per row of ``bindings``, each laid out anew on worker threads
+        (``QUILLMARK_THREADS``) and written in order into one PDF; a record has as many pages
+        as its content needs. Text slots take their values as text; an element marked
+        ``data-qm-bind-html="slot"`` takes its value as trusted HTML. ``compression`` is
+        "throughput" or "compact". The bytes do not depend on the number of workers."""
+        return _dispatch(
+            self._handle, "CompiledDocument.render_pdf_reflow_bindings", (bindings, hash_path, compression)
+        )
+
+    def render_pdf_reflow_bindings_to_file(
+        self, bindings: dict, output_path: str, hash_path: str | None = None, compression: str = "throughput"
+    ) -> int:
+        """As ``render_pdf_reflow_bindings``, written to ``output_path``; a failure leaves an
+        existing file there unchanged."""
+        return _dispatch(
+            self._handle,
+            "CompiledDocument.render_pdf_reflow_bindings_to_file",
+            (bindings, output_path, hash_path, compression),
+        )
+
+
 class PdfEngine:
     """An engine configured once from its options; renders read its configuration."""
 
@@ -267,6 +337,13 @@ class PdfEngine:
         ``hash_path`` the SHA-256 of the file as written is stored there.
         """
         return _dispatch(self._handle, "PdfEngine.render_pdf_to_file", (html, css, output_path, hash_path))
+
+    def compile_pdf(self, html: str, css: str = "") -> CompiledDocument:
+        """Renders the document once and keeps it for fast re-rendering (``CompiledDocument``).
+
+        Only a failing render fails the compilation; a binding mechanism the document cannot use
+        reports its reason when a render asks for it (see ``CompiledDocument.stats``)."""
+        return CompiledDocument(_dispatch(self._handle, "PdfEngine.compile_pdf", (html, css)))
 
     # --- batches: many documents into one PDF, pages in input order --------------------------
 

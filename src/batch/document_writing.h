@@ -25,6 +25,8 @@ public:
     // Writes the header; the engine's options, fonts and logs, one page size for every document.
     [[nodiscard]] static Result<StreamingWriter, engine::EngineError> begin(const engine::PdfEngine& engine,
                                                                           pdf::PdfSink& sink, canvas::Size page_size);
+    // Over a writer already begun.
+    [[nodiscard]] static StreamingWriter over(pdf::PdfDocumentWriter writer) { return StreamingWriter(std::move(writer)); }
     // Every page of document `index`; a page size other than the writer's fails with "io error:
     // mixed page sizes are not supported in a single PDF stream".
     [[nodiscard]] Result<Unit, engine::EngineError> write(const canvas::Document& document, std::uint32_t index,

@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "base/channel.h"
+#include "base/numeric.h"
 #include "base/parallel.h"
 #include "batch/document_batches.h"
 #include "batch/document_writing.h"
@@ -117,8 +118,7 @@ struct SendCounters {
 // A producer thread's loop: the next document in order, rendered and sent with the send timed.
 // The sender goes with the thread, so the writer learns when every producer has ended; a
 // producer that fails stops the others.
-template <typename Render>
-void produce(Channel<DocumentResult>::Sender sender, Schedule& schedule, SendCounters& sends, Render&& render) {
+void produce(Channel<DocumentResult>::Sender sender, Schedule& schedule, SendCounters& sends, const IndexedRender& render) {
     const StopOnFailure stop_on_failure{schedule};
     while (const std::optional<std::uint32_t> index = schedule.take()) {
         DocumentResult message{*index, {}};
@@ -166,6 +166,112 @@ std::string format_pipeline_duration(std::uint64_t nanoseconds) {
     return text;
 }
 
+Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, std::uint32_t count,
+                                                       const WorkerRenders& make_render, SpillRun* spill) {
+    OrderedRun run;
+    const std::uint32_t workers = spawn_worker_count();
+    run.workers = std::max<std::uint32_t>(1, std::min(workers, count));
+    run.capacity = pipeline_buffer_capacity(workers);
+    const std::uint32_t capacity = run.capacity;
+    Channel<DocumentResult> channel(capacity);
+    // With C - 1 documents started ahead of the next one to write, the reorder buffer holds at most
+    // C - 1, the next one included.
+    Schedule schedule(count, spill ? std::nullopt : std::optional<std::uint32_t>(capacity - 1));
+    SendCounters sends;
+
+    std::optional<std::string> spawn_error;
+    ScopedThreads threads;
+    // On every way out, before the threads are joined: no producer may wait for a window or a
+    // receiver that is gone.
+    struct Shutdown {
+        Schedule& schedule;
+        Channel<DocumentResult>& channel;
+        ~Shutdown() {
+            schedule.stop();
+            channel.close_receiver();
+        }
+    } shutdown{schedule, channel};
+    for (std::uint32_t k = 0; k < run.workers && !spawn_error; ++k) {
+        auto spawned = threads.spawn([&, sender = channel.sender()]() mutable {
+            produce(std::move(sender), schedule, sends, make_render());
+        });
+        if (spawned.is_err()) spawn_error = spawned.error();
+    }
+    // The shutdown guard stops and joins the producers already started.
+    if (spawn_error) throw Panic(*spawn_error);
+
+    std::map<std::uint32_t, Pending> pending;
+    std::optional<std::pair<std::uint32_t, engine::EngineError>> failure;
+    std::uint32_t next = 0;
+    const auto unfinished = [&] { return next < count && (!failure || next < failure->first); };
+    // The smallest failing document decides, as if the documents were rendered in order.
+    const auto record_failure = [&](std::uint32_t index, engine::EngineError error) {
+        if (failure && failure->first <= index) return;
+        failure.emplace(index, std::move(error));
+        schedule.end_after(index);
+    };
+    while (unfinished()) {
+        DocumentResult message;
+        const Clock::time_point receive_started = Clock::now();
+        const auto received = channel.recv_until(message, std::nullopt);
+        run.recv_wait_ns += elapsed_ns(receive_started);
+        if (received != Channel<DocumentResult>::Recv::Value) {
+            run.closed = true;
+            break;
+        }
+        if (auto* error = std::get_if<engine::EngineError>(&message.result)) {
+            record_failure(message.index, std::move(*error));
+            continue;
+        }
+        Pending parked{std::get<RenderedDocument>(std::move(message.result)), std::nullopt};
+        // Behind a slow document the excess goes to disk; a document the format cannot hold
+        // stays in memory.
+        if (spill && pending.size() + 1 >= capacity && message.index != next) {
+            auto spilled = spill->write(parked.document.document);
+            if (spilled.is_ok()) {
+                parked.spilled = std::move(spilled).value();
+                parked.document.document = canvas::Document{};
+            } else if (within_spill_limits(parked.document.document)) {
+                record_failure(message.index, engine::EngineError{engine::Io{spilled.error()}});
+                continue;
+            }
+        }
+        pending.emplace(message.index, std::move(parked));
+        run.pending_max = std::max<std::uint64_t>(run.pending_max, pending.size());
+        for (auto it = pending.find(next); it != pending.end() && unfinished(); it = pending.find(next)) {
+            Pending entry = std::move(it->second);
+            pending.erase(it);
+            if (entry.spilled) {
+                auto restored = spill->read(*entry.spilled);
+                if (restored.is_err()) {
+                    record_failure(next, engine::EngineError{engine::Io{restored.error()}});
+                    break;
+                }
+                entry.document.document = std::move(restored).value();
+            }
+            run.pages = saturating_add(run.pages, entry.document.document.pages.size());
+            const Clock::time_point write_started = Clock::now();
+            auto written = writer.write(entry.document, next);
+            run.write_ns += elapsed_ns(write_started);
+            if (written.is_err()) {
+                record_failure(next, std::move(written).error());
+                break;
+            }
+            schedule.written(next);
+            ++next;
+        }
+    }
+    pending.clear();
+    channel.close_receiver();
+    schedule.stop();
+    rethrow_failure(threads.join_all());
+    if (failure) return make_err(std::move(failure->second));
+    run.send_wait_ns = sends.wait_ns.load();
+    run.send_count = sends.count.load();
+    run.send_blocked = sends.blocked.load();
+    return run;
+}
+
 Result<std::uint64_t, engine::EngineError> run_parallel_pipeline(const engine::PdfEngine& engine,
                                                                 const DocumentRenderer& renderer,
                                                                 std::span<const std::string> htmls,
@@ -187,107 +293,10 @@ Result<std::uint64_t, engine::EngineError> run_parallel_pipeline(const engine::P
             spill = std::move(created).value();
         }
     }
-
-    const std::uint32_t workers = spawn_worker_count();
-    const std::uint32_t capacity = pipeline_buffer_capacity(workers);
-    Channel<DocumentResult> channel(capacity);
-    // With C - 1 documents started ahead of the next one to write, the reorder buffer holds at most
-    // C - 1, the next one included.
-    Schedule schedule(count, spill ? std::nullopt : std::optional<std::uint32_t>(capacity - 1));
-    SendCounters sends;
-
-    std::optional<std::string> spawn_error;
-    ScopedThreads threads;
-    // On every way out, before the threads are joined: no producer may wait for a window or a
-    // receiver that is gone.
-    struct Shutdown {
-        Schedule& schedule;
-        Channel<DocumentResult>& channel;
-        ~Shutdown() {
-            schedule.stop();
-            channel.close_receiver();
-        }
-    } shutdown{schedule, channel};
-    const std::uint32_t producers = std::max<std::uint32_t>(1, std::min(workers, count));
-    for (std::uint32_t k = 0; k < producers && !spawn_error; ++k) {
-        auto spawned = threads.spawn([&, sender = channel.sender()]() mutable {
-            produce(std::move(sender), schedule, sends,
-                    [&](std::uint32_t index) { return render(index, htmls[index]); });
-        });
-        if (spawned.is_err()) spawn_error = spawned.error();
-    }
-    // The shutdown guard stops and joins the producers already started.
-    if (spawn_error) throw Panic(*spawn_error);
-
-    std::map<std::uint32_t, Pending> pending;
-    std::size_t pending_max = 0;
-    std::optional<std::pair<std::uint32_t, engine::EngineError>> failure;
-    bool closed = false;
-    std::uint64_t recv_wait_ns = 0, write_ns = 0;
-    std::uint32_t next = 0;
-    const auto unfinished = [&] { return next < count && (!failure || next < failure->first); };
-    // The smallest failing document decides, as if the documents were rendered in order.
-    const auto record_failure = [&](std::uint32_t index, engine::EngineError error) {
-        if (failure && failure->first <= index) return;
-        failure.emplace(index, std::move(error));
-        schedule.end_after(index);
-    };
-    while (unfinished()) {
-        DocumentResult message;
-        const Clock::time_point receive_started = Clock::now();
-        const auto received = channel.recv_until(message, std::nullopt);
-        recv_wait_ns += elapsed_ns(receive_started);
-        if (received != Channel<DocumentResult>::Recv::Value) {
-            closed = true;
-            break;
-        }
-        if (auto* error = std::get_if<engine::EngineError>(&message.result)) {
-            record_failure(message.index, std::move(*error));
-            continue;
-        }
-        Pending parked{std::get<RenderedDocument>(std::move(message.result)), std::nullopt};
-        // Behind a slow document the excess goes to disk; a document the format cannot hold
-        // stays in memory.
-        if (spill && pending.size() + 1 >= capacity && message.index != next) {
-            auto spilled = spill->write(parked.document.document);
-            if (spilled.is_ok()) {
-                parked.spilled = std::move(spilled).value();
-                parked.document.document = canvas::Document{};
-            } else if (within_spill_limits(parked.document.document)) {
-                record_failure(message.index, engine::EngineError{engine::Io{spilled.error()}});
-                continue;
-            }
-        }
-        pending.emplace(message.index, std::move(parked));
-        pending_max = std::max(pending_max, pending.size());
-        for (auto it = pending.find(next); it != pending.end() && unfinished(); it = pending.find(next)) {
-            Pending entry = std::move(it->second);
-            pending.erase(it);
-            if (entry.spilled) {
-                auto restored = spill->read(*entry.spilled);
-                if (restored.is_err()) {
-                    record_failure(next, engine::EngineError{engine::Io{restored.error()}});
-                    break;
-                }
-                entry.document.document = std::move(restored).value();
-            }
-            const Clock::time_point write_started = Clock::now();
-            auto written = writer.write(entry.document, next);
-            write_ns += elapsed_ns(write_started);
-            if (written.is_err()) {
-                record_failure(next, std::move(written).error());
-                break;
-            }
-            schedule.written(next);
-            ++next;
-        }
-    }
-    pending.clear();
-    channel.close_receiver();
-    schedule.stop();
-    rethrow_failure(threads.join_all());
-    if (failure) return make_err(std::move(failure->second));
-    if (closed) return make_err(io_error(replay ? "jit batch channel closed unexpectedly" : "receiving on a closed channel"));
+    const OrderedRun run = TRY(write_in_order(writer, count, [&]() -> IndexedRender {
+        return [&](std::uint32_t index) { return render(index, htmls[index]); };
+    }, spill.get()));
+    if (run.closed) return make_err(io_error(replay ? "jit batch channel closed unexpectedly" : "receiving on a closed channel"));
 
     if (spill && engine.built.jit_log) {
         engine.built.jit_log->write_line(trace::JsonLine("jit.spill")
@@ -296,23 +305,23 @@ Result<std::uint64_t, engine::EngineError> run_parallel_pipeline(const engine::P
                                              .finish());
     }
     if (!replay && timing_requested()) {
-        const std::string line = "[quillmark] parallel pipeline: recv_wait=" + format_pipeline_duration(recv_wait_ns) +
-                                 " write_time=" + format_pipeline_duration(write_ns) + "\n";
+        const std::string line = "[quillmark] parallel pipeline: recv_wait=" + format_pipeline_duration(run.recv_wait_ns) +
+                                 " write_time=" + format_pipeline_duration(run.write_ns) + "\n";
         std::fputs(line.c_str(), stderr);
     }
     const std::uint64_t bytes = TRY(std::move(writer).finish());
     if (trace::EventLog* perf = engine.built.perf_log.get(); perf != nullptr && !replay) {
-        perf->log_span("batch.recv_wait", std::nullopt, as_ms(recv_wait_ns));
-        perf->log_span("batch.send_wait", std::nullopt, as_ms(sends.wait_ns.load()));
-        perf->log_span("batch.write_time", std::nullopt, as_ms(write_ns));
+        perf->log_span("batch.recv_wait", std::nullopt, as_ms(run.recv_wait_ns));
+        perf->log_span("batch.send_wait", std::nullopt, as_ms(run.send_wait_ns));
+        perf->log_span("batch.write_time", std::nullopt, as_ms(run.write_ns));
         perf->log_span("batch.total", std::nullopt, as_ms(elapsed_ns(started)));
         perf->log_counts("batch", std::nullopt,
                          {{"bytes", bytes},
                           {"docs", count},
-                          {"buffer_cap", capacity},
-                          {"send_count", sends.count.load()},
-                          {"send_blocked", sends.blocked.load()},
-                          {"pending_max", pending_max}});
+                          {"buffer_cap", run.capacity},
+                          {"send_count", run.send_count},
+                          {"send_blocked", run.send_blocked},
+                          {"pending_max", run.pending_max}});
     }
     return bytes;
 }

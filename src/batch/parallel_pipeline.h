@@ -7,12 +7,15 @@
 // written one after another on one thread.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "base/result.h"
 #include "batch/document_renderer.h"
+#include "batch/document_writing.h"
+#include "batch/spill_files.h"
 #include "engine/engine_build.h"
 #include "engine/engine_error.h"
 #include "pdf/pdf_sink.h"
@@ -25,6 +28,28 @@ namespace qm::batch {
 // A duration as the timing line prints it: two decimals in the largest unit among s, ms, µs and
 // ns that the value reaches ("1.50ms", "12.00µs", "7.00ns").
 [[nodiscard]] std::string format_pipeline_duration(std::uint64_t nanoseconds);
+
+// One worker's render of document `index`. It is made on the worker's own thread and used by
+// that thread alone, so it may hold the worker's state.
+using IndexedRender = std::function<Result<RenderedDocument, engine::EngineError>(std::uint32_t index)>;
+using WorkerRenders = std::function<IndexedRender()>;
+
+// What an ordered run did, for its logs.
+struct OrderedRun {
+    std::uint32_t workers = 0;
+    std::uint32_t capacity = 0;
+    std::uint64_t pages = 0;
+    std::uint64_t pending_max = 0;
+    std::uint64_t recv_wait_ns = 0, write_ns = 0;
+    std::uint64_t send_wait_ns = 0, send_count = 0, send_blocked = 0;
+    bool closed = false;  // every worker ended before the last document arrived
+};
+
+// Documents 0 … count − 1 rendered by min(workers, count) threads (at least one) and written in
+// order through the writer; the smallest failing document decides the error. With a spill run
+// there is no window: documents waiting behind a slow one are parked on disk.
+[[nodiscard]] Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, std::uint32_t count,
+                                                                    const WorkerRenders& make_render, SpillRun* spill);
 
 // Renders and writes every document; the byte count. The header is written before the list is
 // looked at, so an empty list fails with "no documents provided to merge" after it. With the JIT

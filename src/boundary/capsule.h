@@ -7,6 +7,7 @@
 
 #include "assets/asset_bundle.h"
 #include "base/native_cell.h"
+#include "batch/compiled_document.h"
 #include "boundary/boundary_error.h"
 #include "engine/engine_build.h"
 
@@ -34,6 +35,11 @@ struct CapsulePayload<CapsuleKind::AssetBundle> {
 template <>
 struct CapsulePayload<CapsuleKind::Asset> {
     using type = assets::Asset;
+};
+// Shared, so that a call copies the handle under the lock and renders without it.
+template <>
+struct CapsulePayload<CapsuleKind::CompiledDocument> {
+    using type = std::shared_ptr<const batch::CompiledDocument>;
 };
 
 namespace detail {
@@ -86,6 +92,9 @@ typename CapsulePayload<Kind>::type& locked_payload(const NativeGuard& guard) no
 }
 [[nodiscard]] inline BResult<PyRef> make_asset_capsule(assets::Asset asset) {
     return make_capsule<CapsuleKind::Asset>(std::move(asset));
+}
+[[nodiscard]] inline BResult<PyRef> make_compiled_document_capsule(std::shared_ptr<const batch::CompiledDocument> document) {
+    return make_capsule<CapsuleKind::CompiledDocument>(std::move(document));
 }
 [[nodiscard]] inline BResult<NativeGuard> borrow_asset_bundle(PyObject* handle) {
     return lock_capsule(handle, CapsuleKind::AssetBundle);

@@ -7,6 +7,7 @@
 
 #include "boundary/batch_handlers.h"
 #include "boundary/capsule.h"
+#include "boundary/compiled_document_handlers.h"
 #include "boundary/composite_args.h"
 #include "boundary/convert.h"
 #include "boundary/render_handlers.h"
@@ -245,7 +246,7 @@ constexpr EngineRoute kEngineRoutes[] = {
     {"PdfEngine.render_pdf_with_page_data_and_template_bindings", render_pdf_with_page_data_and_template_bindings},
     {"PdfEngine.render_pdf_with_glyph_report_and_render_time_reading_order_trace", render_pdf_with_glyph_report_and_render_time_reading_order_trace},
     {"PdfEngine.render_pdf_with_page_data_and_template_bindings_and_glyph_report", render_pdf_with_page_data_and_template_bindings_and_glyph_report},
-    {"PdfEngine.compile_pdf", nullptr},
+    {"PdfEngine.compile_pdf", compile_pdf},
     {"PdfEngine.render_pdf_batch", render_pdf_batch},
     {"PdfEngine.render_pdf_batch_parallel", render_pdf_batch_parallel},
     {"PdfEngine.render_pdf_batch_to_file", render_pdf_batch_to_file},

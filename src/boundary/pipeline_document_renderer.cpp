@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "pipeline/html_resource_warnings.h"
 #include "pipeline/plan_step.h"
 #include "pipeline/prepared_document.h"
 #include "pipeline/render_operations.h"
@@ -69,6 +70,33 @@ batch::DocumentRenderer pipeline_document_renderer(const engine::PdfEngine& engi
         pipeline::write_debug_summary(engine.built.jit_log.get(), operation);
     };
     return renderer;
+}
+
+batch::PrototypeRenderer pipeline_prototype_renderer(const engine::PdfEngine& engine) {
+    return [&engine](const html::NodeRef& dom, std::string_view html,
+                     std::string_view css) -> Result<batch::PrototypeRender, engine::EngineError> {
+        const Policy policy = pipeline::engine_file_policy(engine);
+        const std::shared_ptr<const pipeline::PreparedDocument> prepared =
+            pipeline::prepare_under_policy(engine, policy, css, 0);
+        pipeline::check_html_resources(engine.built.jit_log.get(), 0, html);
+        const assets::ScopedAssetFilesystemPolicy scope(policy);
+        auto table = pipeline::new_asset_table(engine, policy);
+        pipeline::PipelineOutput output = TRY(pipeline::render_document_pipeline(
+            engine, 0, pipeline::DocumentSource{dom}, *prepared, nullptr, table));
+        batch::ReflowRendering reflow;
+        reflow.page_size = first_template_page_size(*prepared);
+        // Records render with the settings of this moment, whatever becomes of the engine.
+        reflow.render_record = [snapshot = std::make_shared<const engine::PdfEngine>(engine), policy, prepared](
+                                   std::size_t index, const html::NodeRef& record) -> Rendered {
+            const assets::ScopedAssetFilesystemPolicy record_scope(policy);
+            auto record_table = pipeline::new_asset_table(*snapshot, policy);
+            pipeline::PipelineOutput rendered = TRY(pipeline::render_document_pipeline(
+                *snapshot, index, pipeline::DocumentSource{record}, *prepared, nullptr, record_table));
+            return batch::RenderedDocument{std::move(rendered.document), std::move(rendered.page_data),
+                                           std::move(record_table)};
+        };
+        return batch::PrototypeRender{std::move(output.document), std::move(table), std::move(reflow)};
+    };
 }
 
 }  // namespace qm::boundary

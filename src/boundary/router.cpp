@@ -5,6 +5,7 @@
 
 #include "boundary/asset_ops.h"
 #include "boundary/capsule.h"
+#include "boundary/compiled_document_handlers.h"
 #include "boundary/convert.h"
 #include "boundary/engine_methods.h"
 #include "boundary/engine_new.h"
@@ -20,8 +21,8 @@ namespace {
 using ModuleHandler = BResult<PyRef> (*)(PyObject* args);
 using BundleHandler = BResult<PyRef> (*)(assets::AssetBundle& bundle, PyObject* args);
 using AssetHandler = BResult<PyRef> (*)(assets::Asset& asset, PyObject* args);
-// Compiled-document handlers will take the copied shared handle of the document.
-using CompiledDocumentHandler = BResult<PyRef> (*)(PyObject* args);
+// Compiled-document handlers take the copied shared handle of the document.
+using CompiledDocumentHandler = BResult<PyRef> (*)(const batch::CompiledDocument& document, PyObject* args);
 
 template <typename Handler>
 struct Route {
@@ -92,14 +93,14 @@ constexpr Route<AssetHandler> kAssetRoutes[] = {
 };
 
 constexpr Route<CompiledDocumentHandler> kCompiledDocumentRoutes[] = {
-    {"CompiledDocument.stats", nullptr},
-    {"CompiledDocument.render_pdf", nullptr},
-    {"CompiledDocument.render_pdf_batch", nullptr},
-    {"CompiledDocument.render_pdf_to_file", nullptr},
-    {"CompiledDocument.render_pdf_bindings", nullptr},
-    {"CompiledDocument.render_pdf_bindings_to_file", nullptr},
-    {"CompiledDocument.render_pdf_reflow_bindings", nullptr},
-    {"CompiledDocument.render_pdf_reflow_bindings_to_file", nullptr},
+    {"CompiledDocument.stats", compiled_document_stats},
+    {"CompiledDocument.render_pdf", compiled_render_pdf},
+    {"CompiledDocument.render_pdf_batch", compiled_render_pdf_batch},
+    {"CompiledDocument.render_pdf_to_file", compiled_render_pdf_to_file},
+    {"CompiledDocument.render_pdf_bindings", compiled_render_pdf_bindings},
+    {"CompiledDocument.render_pdf_bindings_to_file", compiled_render_pdf_bindings_to_file},
+    {"CompiledDocument.render_pdf_reflow_bindings", compiled_render_pdf_reflow_bindings},
+    {"CompiledDocument.render_pdf_reflow_bindings_to_file", compiled_render_pdf_reflow_bindings_to_file},
 };
 
 BResult<PyRef> unknown(std::string_view message_head, std::string_view name) {
@@ -132,12 +133,14 @@ BResult<PyRef> engine_group(PyObject* handle, std::string_view name, PyObject* a
 // A compiled document is locked only while its shared handle is copied; the operation then
 // runs on the copy without the lock, so renders of one document may overlap.
 BResult<PyRef> compiled_document_group(PyObject* handle, std::string_view name, PyObject* args) {
+    std::shared_ptr<const batch::CompiledDocument> document;
     {
         NativeGuard guard = TRY(lock_capsule(handle, CapsuleKind::CompiledDocument));
+        document = locked_payload<CapsuleKind::CompiledDocument>(guard);
     }
     const CompiledDocumentHandler handler = find_route<CompiledDocumentHandler>(kCompiledDocumentRoutes, name);
     if (handler == nullptr) return unknown("unknown CompiledDocument operation: ", name);
-    return handler(args);
+    return handler(*document, args);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "html/template_binding.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 #include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "html/tokenizer.h"
+#include "html/tree_builder.h"
 
 namespace qm::html {
 
@@ -37,6 +39,20 @@ std::optional<std::size_t> parse_slot_number(std::string_view text) {
 const std::string* cell(const BindingColumns& columns, std::size_t slot, std::size_t row) {
     if (slot >= columns.size() || row >= columns[slot].size()) return nullptr;
     return &columns[slot][row];
+}
+
+// The depth of the element that append_wrapper makes for a slot (html 1, body 2, ...).
+std::size_t wrapper_depth(std::string_view name) {
+    if (name == "td" || name == "th") return 6;
+    if (name == "tr") return 5;
+    if (name == "thead" || name == "tbody" || name == "tfoot" || name == "colgroup" || name == "optgroup") return 4;
+    return 3;
+}
+
+std::size_t node_depth(const NodeRef& node) {
+    std::size_t depth = 0;
+    for (auto up = Node::parent(node); up; up = Node::parent(*up)) ++depth;
+    return depth;
 }
 
 void append_wrapper(std::string& out, std::string_view name, std::size_t index, std::string_view content) {
@@ -134,12 +150,17 @@ Result<Unit, std::string> parse_trusted_binding_fragment(HtmlTemplateInstance& i
     }
     std::string wrapper_text;
     if (!saturated) wrapper_text.reserve(reserve);
+    // A fragment moves from its wrapper to the slot element: parsed no deeper than keeps every
+    // slot's new subtree within the depth that later stages rely on.
+    std::size_t max_depth = kMaxOpenElements;
     for (std::size_t i = 0; i < slot_count; ++i) {
         const std::string name = ascii_lowercase(instance.html_slots[i].name);
         append_wrapper(wrapper_text, name, i, *cell(columns, instance.html_slots[i].slot, row));
+        const std::size_t slot_depth = std::min(node_depth(instance.html_slots[i].node), kMaxOpenElements);
+        max_depth = std::min(max_depth, kMaxOpenElements - slot_depth + wrapper_depth(name));
     }
 
-    NodeRef document = parse_html_document(wrapper_text);
+    NodeRef document = parse_html_document(wrapper_text, max_depth);
     std::vector<NodeRef> roots(slot_count);
     std::unordered_map<const Node*, std::size_t> root_index;
     std::vector<NodeRef> walk;

@@ -2,6 +2,7 @@
 // asks at every step whether the current node holds raw text.
 #include "html/tokenizer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/keyword_text.h"
@@ -90,6 +91,11 @@ std::optional<std::size_t> find_raw_text_end(std::string_view rest, std::string_
 
 NodeRef parse_html_document(std::string_view html) {
     HtmlTreeBuilder builder(html);
+    return builder.run();
+}
+
+NodeRef parse_html_document(std::string_view html, std::size_t max_open_elements) {
+    HtmlTreeBuilder builder(html, std::min(max_open_elements, kMaxOpenElements));
     return builder.run();
 }
 

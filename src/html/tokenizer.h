@@ -11,6 +11,9 @@ namespace qm::html {
 
 // Parses a whole HTML document. Never fails: every input gives Document > html > head, body.
 NodeRef parse_html_document(std::string_view html);
+// The same with elements no deeper than `max_open_elements` (fewer than the usual cap): deeper
+// content lands in the element at that depth.
+NodeRef parse_html_document(std::string_view html, std::size_t max_open_elements);
 
 // Tag-name characters: ASCII letters and digits, '-', '.', ':' and '_'.
 bool is_tag_name_char(char c) noexcept;

@@ -78,8 +78,11 @@ std::size_t attribute_bytes(const AttributeMap& attributes) noexcept {
 
 }  // namespace
 
-HtmlTreeBuilder::HtmlTreeBuilder(std::string_view input)
-    : input_(input), arena_(NodeArena::create()), reopen_budget_(kMinReopenBudget + input.size() / kInputBytesPerReopen) {
+HtmlTreeBuilder::HtmlTreeBuilder(std::string_view input, std::size_t max_open_elements)
+    : input_(input),
+      arena_(NodeArena::create()),
+      max_open_elements_(max_open_elements),
+      reopen_budget_(kMinReopenBudget + input.size() / kInputBytesPerReopen) {
     document_ = NodeRef::new_document(arena_);
     html_ = NodeRef::new_element(arena_, NamespaceId::Xhtml, kHtml, "html", {});
     head_ = NodeRef::new_element(arena_, NamespaceId::Xhtml, kHead, "head", {});
@@ -102,7 +105,7 @@ const NodeRef& HtmlTreeBuilder::current_node() const {
 }
 
 void HtmlTreeBuilder::push_open(NodeRef element) {
-    if (open_elements_.size() >= kMaxOpenElements) return;
+    if (open_elements_.size() >= max_open_elements_) return;
     element->open_marks_++;
     open_tag_counts_[element->tag()]++;
     open_elements_.push_back(std::move(element));
@@ -294,7 +297,7 @@ void HtmlTreeBuilder::drop_closed_formatting_entries() {
 
 void HtmlTreeBuilder::reconstruct_active_formatting() {
     // Nothing can be re-opened: spare the walk over the list.
-    if (open_elements_.size() >= kMaxOpenElements || reopen_budget_ == 0) return;
+    if (open_elements_.size() >= max_open_elements_ || reopen_budget_ == 0) return;
     std::size_t first = active_formatting_.size();
     while (first > 0 && !is_open(active_formatting_[first - 1].node)) --first;
     for (std::size_t i = first; i < active_formatting_.size(); ++i) {
@@ -303,7 +306,7 @@ void HtmlTreeBuilder::reconstruct_active_formatting() {
         FormattingEntry& entry = active_formatting_[i];
         const AttributeMap& attributes = entry.node->attributes();
         const std::size_t cost = 1 + attribute_bytes(attributes) / kReopenAttributeBytesPerUnit;
-        if (open_elements_.size() >= kMaxOpenElements || reopen_budget_ < cost) return;
+        if (open_elements_.size() >= max_open_elements_ || reopen_budget_ < cost) return;
         reopen_budget_ -= cost;
         NodeRef element = NodeRef::new_element(arena_, entry.namespace_id, entry.node->tag(), entry.name,
                                                AttributeMap(attributes, AttributeMap::allocator_type(arena_)));

@@ -57,7 +57,8 @@ struct FormattingEntry {
 
 class HtmlTreeBuilder {
 public:
-    explicit HtmlTreeBuilder(std::string_view input);
+    // Elements deeper than `max_open_elements` are not pushed (see kMaxOpenElements).
+    explicit HtmlTreeBuilder(std::string_view input, std::size_t max_open_elements = kMaxOpenElements);
     HtmlTreeBuilder(const HtmlTreeBuilder&) = delete;
     HtmlTreeBuilder& operator=(const HtmlTreeBuilder&) = delete;
     ~HtmlTreeBuilder();
@@ -134,6 +135,7 @@ private:
     // The pool of this parse's nodes; its blocks keep it alive after the builder is gone.
     NodeArena* arena_ = nullptr;
     std::vector<NodeRef> open_elements_;
+    std::size_t max_open_elements_;
     std::deque<FormattingEntry> active_formatting_;  // oldest first; the oldest leaves first
     std::unordered_map<std::uint64_t, std::uint32_t> formatting_key_counts_;
     // Open elements per tag id, so most stack searches can be skipped.

@@ -262,6 +262,19 @@ WriterResult<Unit> PdfDocumentWriter::write_encoded_page(std::uint32_t shared_ob
                              content_object + 1, saturating_u32(page_objects_.size()), info);
 }
 
+WriterResult<Unit> PdfDocumentWriter::write_shared_content_page(std::uint32_t content_object,
+                                                                std::uint32_t content_length,
+                                                                const canvas::PageInfo& info) {
+    const std::uint32_t node = current_page_tree_node();
+    const std::uint32_t page_object = next_object_number();
+    open_page_tree_node_->kids.push_back(page_object);
+    page_content_lengths_.push_back(content_length);
+    if (!shared_contents_.insert(content_object).second)
+        stats_.page_content_reused_references = saturating_add(stats_.page_content_reused_references, 1u);
+    return write_page_object(node, std::to_string(content_object) + " 0 R", page_object,
+                             saturating_u32(page_objects_.size()), info);
+}
+
 std::uint32_t PdfDocumentWriter::current_page_tree_node() {
     if (open_page_tree_node_ && open_page_tree_node_->kids.size() < kPageTreeNodeCapacity)
         return open_page_tree_node_->object;

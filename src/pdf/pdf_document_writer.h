@@ -160,6 +160,10 @@ public:
     // A page whose content was encoded elsewhere and which draws a shared stream first.
     [[nodiscard]] WriterResult<Unit> write_encoded_page(std::uint32_t shared_object, std::uint32_t shared_length,
                                                         std::string_view content, const canvas::PageInfo& info);
+    // A page that draws only a content stream already written for an earlier page.
+    [[nodiscard]] WriterResult<Unit> write_shared_content_page(std::uint32_t content_object,
+                                                               std::uint32_t content_length,
+                                                               const canvas::PageInfo& info);
     std::uint32_t current_page_tree_node();
     // Registers the next input document in the PDF/VT hierarchy (pdfvt1 only).
     [[nodiscard]] WriterResult<Unit> begin_job_record(std::uint32_t page_count);
@@ -318,6 +322,8 @@ private:
 
     std::vector<std::uint32_t> page_objects_;
     std::vector<std::uint32_t> page_content_lengths_;
+    // Content streams that pages draw by reference, to count their reuses.
+    std::set<std::uint32_t> shared_contents_;
     std::vector<std::uint32_t> page_dparts_;
     std::uint32_t current_document_ = 0;
     struct VtJobDocument {

@@ -104,7 +104,7 @@ def test_css_required_is_a_strict_bool():
         ("PdfEngine.set_document_timestamp", ("2024-01-01T00:00:00Z",), ValueError,
          "unknown PdfEngine operation: PdfEngine.set_document_timestamp"),
         ("PdfEngine.Get_document_lang", (), ValueError, "unknown PdfEngine operation: PdfEngine.Get_document_lang"),
-        ("PdfEngine.compile_pdf", ("<p/>", ""), ValueError, "unknown PdfEngine operation: PdfEngine.compile_pdf"),
+        ("PdfEngine.compile_pdf", ("<p/>",), ValueError, "expected a 2-item sequence, got 1 items"),
         ("PdfEngine.", (), ValueError, "unknown PdfEngine operation: PdfEngine."),
     ],
 )

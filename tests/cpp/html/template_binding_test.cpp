@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "html/tree_builder.h"
+
 #include "html_test_util.h"
 
 namespace qm::html {
@@ -179,6 +185,38 @@ TEST(TemplateBinding, MissingValuesAreAnErrorNotARead) {
     ASSERT_TRUE(result.is_err());
     EXPECT_EQ(result.error(), "no bound value for slot 1 in row 0");
     EXPECT_EQ(b.instance.text_slots[0].node->text(), "");  // nothing changed
+}
+
+
+std::size_t deepest(const NodeRef& root) {
+    std::size_t most = 0;
+    std::vector<std::pair<NodeRef, std::size_t>> stack{{root, 0}};
+    while (!stack.empty()) {
+        auto [node, depth] = stack.back();
+        stack.pop_back();
+        most = std::max(most, depth);
+        for (const NodeRef& child : Node::children(node)) stack.emplace_back(child, depth + 1);
+    }
+    return most;
+}
+
+TEST(TemplateBinding, DeepFragmentsStayWithinTheParsersDepth) {
+    std::string nested;
+    for (int i = 0; i < 600; ++i) nested += "<b>";
+    nested += "inner";
+    for (const char* slot_element : {"div", "td"}) {
+        std::string html = "<body>";
+        for (int i = 0; i < 7; ++i) html += "<section>";
+        html += std::string("<table><tr><") + slot_element + " data-qm-bind-html=\"x\"></" + slot_element +
+                "></tr></table>";
+        Bound b = make(html.c_str(), {{"x", 0}});
+        ASSERT_TRUE(parse_trusted_binding_fragment(b.instance, {{nested}}, 0).is_ok()) << slot_element;
+        EXPECT_LE(deepest(b.instance.root), kMaxOpenElements + 1) << slot_element;  // the text below the last element
+        EXPECT_GE(deepest(b.instance.root), kMaxOpenElements) << slot_element;
+        std::string text;
+        Node::text_content(b.instance.root, text);
+        EXPECT_EQ(text, "inner") << slot_element;
+    }
 }
 
 }  // namespace
