@@ -170,4 +170,16 @@ auto parallel_map(const std::vector<Item>& items, Task&& task) {
     return parallel_map(std::span<const Item>(items), std::forward<Task>(task));
 }
 
+// parallel_map for lists of at least min_items items; shorter lists are mapped in order on the
+// calling thread, where starting and joining threads would cost more than the items take.
+template <typename Item, typename Task>
+auto parallel_map_from(std::size_t min_items, std::span<const Item> items, Task&& task)
+    -> std::vector<std::invoke_result_t<Task&, std::uint32_t, const Item&>> {
+    if (items.size() >= min_items) return parallel_map(items, std::forward<Task>(task));
+    std::vector<std::invoke_result_t<Task&, std::uint32_t, const Item&>> results;
+    results.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) results.push_back(task(static_cast<std::uint32_t>(i), items[i]));
+    return results;
+}
+
 }  // namespace qm

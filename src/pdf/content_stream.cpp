@@ -6,6 +6,8 @@
 
 #include "base/numeric.h"
 #include "pdf/content_state.h"
+#include "pdf/drawn_text_runs.h"
+#include "pdf/font_names.h"
 #include "pdf/pdf_color.h"
 #include "pdf/pdf_format.h"
 
@@ -14,7 +16,6 @@ namespace qm::pdf {
 namespace {
 
 constexpr std::uint8_t kMaxTextRenderingMode = 7;
-constexpr canvas::I32F32 kDefaultFontSize{12LL << 32};
 
 bool is_text_command(canvas::CommandKind kind) {
     using K = canvas::CommandKind;
@@ -90,7 +91,7 @@ WriterResult<std::string> PdfDocumentWriter::write_page_content(const std::vecto
                 WriterIoError::invalid_input("compiled flow text overrides are not strictly command-sorted"));
     }
     ContentState state;
-    state.font_name = "Helvetica";
+    state.font_name = kDefaultFontName;
     state.font_size = kDefaultFontSize;
     state.page_width = page.width;
     state.page_height = page.height;

@@ -218,6 +218,7 @@ WriterResult<Unit> PdfDocumentWriter::write_pages(const canvas::Document& docume
     TRY(check_embedded_font_requirements(document.pages, font_registry_.get(), options_));
     TRY(begin_job_record(saturating_u32(document.pages.size())));
     begin_document(document_index);
+    shape_document_runs(document.pages);
     for (const canvas::Page& page : document.pages) {
         const std::uint32_t page_index = saturating_u32(page_objects_.size());
         const canvas::PageInfo info = canvas::page_info_from_commands(page, page_size_.width, page_size_.height);

@@ -204,6 +204,11 @@ public:
 
     // ---- fonts and text ----
     [[nodiscard]] WriterResult<Unit> resolve_font(std::string_view name);
+    // Whether text in this registered face is written with a composite font.
+    [[nodiscard]] bool writes_composite(std::string_view canonical_name, const fonts::FontFaceEntry* face) const;
+    // Shapes the document's runs in composite fonts on worker threads into the shaping cache,
+    // so that the page pass, which writes in page order, finds them shaped.
+    void shape_document_runs(std::span<const canvas::Page> pages);
     void note_document_font(std::string_view canonical_name);
     // Writes one text object "BT ... ET"; true when written.
     [[nodiscard]] WriterResult<bool> write_text_run(std::string& content, std::string_view font_name,
@@ -359,7 +364,14 @@ private:
     std::map<Type3FontKey, Type3FontResource> type3_fonts_;
     std::uint32_t type3_counter_ = 1;
     std::map<std::uint32_t, std::set<std::string>> document_fonts_;
-    std::unordered_map<std::string, std::shared_ptr<const std::string>> shaped_show_cache_;
+    // A shaped run's show operators by font, size and text; no show when shaping gave nothing.
+    // Its glyph texts join the font's ToUnicode entries when the run is first written.
+    struct ShapedShow {
+        std::shared_ptr<const std::string> show;
+        std::shared_ptr<const std::map<std::uint16_t, std::string>> glyph_texts;
+        bool written = false;
+    };
+    std::unordered_map<std::string, ShapedShow> shaped_show_cache_;
 
     ImageResourceLookup image_lookup_;
     RasterServices raster_services_;

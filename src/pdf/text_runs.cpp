@@ -2,11 +2,13 @@
 // DrawStringTransformed, glyph runs through one-byte Type3 fonts, and font program streams.
 
 #include "base/numeric.h"
+#include "base/parallel.h"
 #include "fonts/cmap.h"
 #include "fonts/font_text.h"
 #include "fonts/glyph_query.h"
 #include "fonts/sfnt.h"
 #include "pdf/content_state.h"
+#include "pdf/drawn_text_runs.h"
 #include "pdf/font_names.h"
 #include "pdf/pdf_format.h"
 #include "pdf/shaped_text.h"
@@ -73,7 +75,7 @@ WriterResult<Unit> PdfDocumentWriter::resolve_font(std::string_view name) {
         if (!font_registry_) return make_err(missing_font_registry_error(profile));
         if (face == nullptr) return make_err(unresolved_font_error(profile, canonical));
         kind = options_.composite_fonts() ? FontKind::Composite : FontKind::EmbeddedSimple;
-    } else if (!is_standard14_font_name(canonical) && options_.composite_fonts() && face != nullptr) {
+    } else if (writes_composite(canonical, face)) {
         kind = FontKind::Composite;
     }
     FontResource font;
@@ -86,6 +88,51 @@ WriterResult<Unit> PdfDocumentWriter::resolve_font(std::string_view name) {
     fonts_by_name_.emplace(std::move(key), std::move(font));
     note_document_font(canonical);
     return Unit{};
+}
+
+bool PdfDocumentWriter::writes_composite(std::string_view canonical_name, const fonts::FontFaceEntry* face) const {
+    if (face == nullptr || !options_.composite_fonts()) return false;
+    return requires_embedded_fonts(options_.pdf_profile) || !is_standard14_font_name(canonical_name);
+}
+
+void PdfDocumentWriter::shape_document_runs(std::span<const canvas::Page> pages) {
+    if (!font_registry_ || !options_.composite_fonts() || !options_.shaped_text()) return;
+    struct Job {
+        std::string cache_key;
+        const fonts::FontFaceEntry* face = nullptr;
+        std::string_view text;
+        canvas::I32F32 size;
+    };
+    std::vector<Job> jobs;
+    std::unordered_map<std::string, std::pair<std::string, const fonts::FontFaceEntry*>> faces_by_name;
+    for (const DrawnTextRun& run : drawn_text_runs(pages)) {
+        auto found = faces_by_name.find(std::string(run.font_name));
+        if (found == faces_by_name.end()) {
+            const std::string canonical = lookup_registered_font(font_registry_.get(), run.font_name);
+            std::string font_key = fonts::normalize_font_family_key(canonical);
+            const fonts::FontFaceEntry* face = fonts::font_registry_lookup(*font_registry_, canonical);
+            if (!writes_composite(canonical, face)) face = nullptr;
+            // A font resolved by an earlier document keeps the face it was resolved with.
+            if (auto resolved = fonts_by_name_.find(font_key); resolved != fonts_by_name_.end())
+                face = resolved->second.composite ? resolved->second.face : nullptr;
+            found = faces_by_name.emplace(std::string(run.font_name), std::pair(std::move(font_key), face)).first;
+        }
+        const auto& [font_key, face] = found->second;
+        if (face == nullptr) continue;
+        std::string cache_key = shaped_run_cache_key(font_key, canvas::Pt{run.font_size}, run.text);
+        if (!shaped_show_cache_.try_emplace(cache_key).second) continue;
+        jobs.push_back({std::move(cache_key), face, run.text, run.font_size});
+    }
+    const fonts::ShapeTextRunFn shaper = font_registry_->shape_text_run;
+    std::vector<std::optional<PdfShapedRun>> shaped = parallel_map(jobs, [shaper](std::uint32_t, const Job& job) {
+        return shape_text_for_pdf(job.face->font_data, job.text, canvas::Pt{job.size}, shaper);
+    });
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (!shaped[i]) continue;
+        ShapedShow& entry = shaped_show_cache_.at(jobs[i].cache_key);
+        entry.show = std::move(shaped[i]->tj);
+        entry.glyph_texts = std::move(shaped[i]->glyph_texts);
+    }
 }
 
 WriterResult<bool> PdfDocumentWriter::write_text_run(std::string& content, std::string_view font_name,
@@ -114,20 +161,22 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
         if (override_show->show) content += *override_show->show;
         return;
     }
-    if (font.composite && options_.shaped_text()) {
+    if (font.composite && options_.shaped_text() && font.face != nullptr && font_registry_) {
         const std::string cache_key = shaped_run_cache_key(font_key, canvas::Pt{font_size}, text);
-        if (auto it = shaped_show_cache_.find(cache_key); it != shaped_show_cache_.end()) {
-            content += *it->second;
-            return;
-        }
-        if (font.face != nullptr && font_registry_) {
+        auto [it, added] = shaped_show_cache_.try_emplace(cache_key);
+        ShapedShow& entry = it->second;
+        if (added) {
             if (std::optional<PdfShapedRun> run =
                     shape_text_for_pdf(font.face->font_data, text, canvas::Pt{font_size}, font_registry_->shape_text_run)) {
-                merge_glyph_texts(*run->glyph_texts);
-                shaped_show_cache_.emplace(cache_key, run->tj);
-                content += *run->tj;
-                return;
+                entry.show = std::move(run->tj);
+                entry.glyph_texts = std::move(run->glyph_texts);
             }
+        }
+        if (entry.show) {
+            if (!entry.written) merge_glyph_texts(*entry.glyph_texts);
+            entry.written = true;
+            content += *entry.show;
+            return;
         }
     }
     if (font.composite) {

@@ -5,6 +5,7 @@
 #include "base/parallel.h"
 
 #include "layout/table/collapsed_borders.h"
+#include "layout/table/prepared_layout.h"
 #include "layout/table/row_layout.h"
 #include "layout/table/table_rows.h"
 
@@ -72,8 +73,8 @@ std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, std::s
     // the results come back in row order.
     std::vector<std::uint32_t> indices(n);
     for (std::uint32_t i = 0; i < n; ++i) indices[i] = i;
-    const std::vector<RowMetric> rows =
-        parallel_map(std::span<const std::uint32_t>(indices), [&](std::uint32_t, std::uint32_t i) {
+    const std::vector<RowMetric> rows = parallel_map_from(
+        kParallelRowLayoutThreshold, std::span<const std::uint32_t>(indices), [&](std::uint32_t, std::uint32_t i) {
             return RowMetric{table_row_own_height(probe, i, widths, count),
                              outer ? row_outer_sides(probe, i, widths, count) : OuterSideWidths{},
                              outer ? row_grid_right_border(probe, i, widths, count) : Pt{}};

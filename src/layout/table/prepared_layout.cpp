@@ -14,15 +14,9 @@ namespace qm::layout {
 namespace {
 
 std::vector<RowLayout> layout_row_list(const std::vector<TableRow>& rows, std::span<const Pt> column_widths) {
-    auto one = [&](std::uint32_t, const TableRow& row) { return layout_row_cells(row, column_widths); };
-    if (rows.size() < kParallelRowLayoutThreshold) {
-        std::vector<RowLayout> out;
-        out.reserve(rows.size());
-        for (const TableRow& row : rows) out.push_back(layout_row_cells(row, column_widths));
-        return out;
-    }
     // Chunks of consecutive rows on the workers; the results come back in row order.
-    return parallel_map(std::span<const TableRow>(rows), one);
+    return parallel_map_from(kParallelRowLayoutThreshold, std::span<const TableRow>(rows),
+                             [&](std::uint32_t, const TableRow& row) { return layout_row_cells(row, column_widths); });
 }
 
 }  // namespace

@@ -234,6 +234,26 @@ TEST(ParallelMap, RunsInlineWithoutWorkers) {
     }
 }
 
+// Below the threshold the list is mapped on the calling thread; from it on, on the workers.
+TEST(ParallelMapFrom, WorkersOnlyFromTheThreshold) {
+    WorkerCountOverride workers(4);
+    const auto caller = std::this_thread::get_id();
+    struct Case {
+        int items;
+        bool on_workers;
+    } cases[] = {{0, false}, {7, false}, {8, true}, {20, true}};
+    for (const auto& c : cases) {
+        const auto items = iota_items(c.items);
+        const auto out = parallel_map_from(8, std::span<const int>(items), [&](std::uint32_t index, const int& item) {
+            EXPECT_EQ(std::this_thread::get_id() != caller, c.on_workers) << c.items;
+            EXPECT_EQ(in_parallel_worker(), c.on_workers) << c.items;
+            return static_cast<int>(index) * 100 + item;
+        });
+        ASSERT_EQ(out.size(), static_cast<std::size_t>(c.items));
+        for (int i = 0; i < c.items; ++i) EXPECT_EQ(out[i], i * 101);
+    }
+}
+
 // Later chunks are made to finish first; the results still come back in input order.
 TEST(ParallelMap, ResultsInInputOrderWhateverOrderWorkersFinish) {
     WorkerCountOverride workers(4);

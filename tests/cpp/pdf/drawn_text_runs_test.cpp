@@ -1,0 +1,98 @@
+// Shaping ahead of the page pass: the runs found with the fonts they are drawn in, and a
+// document written the same with one worker or several, each distinct run shaped once.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "base/parallel.h"
+#include "pdf/drawn_text_runs.h"
+#include "pdf_test_support.h"
+
+namespace qm::pdf {
+namespace {
+
+using namespace canvas;
+using test::pt;
+
+struct Seen {
+    std::string font;
+    double size = 0;
+    std::string text;
+    friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+std::vector<Seen> seen(const std::vector<Page>& pages) {
+    std::vector<Seen> out;
+    for (const DrawnTextRun& run : drawn_text_runs(pages))
+        out.push_back({std::string(run.font_name), pt_to_f64(Pt{run.font_size}), std::string(run.text)});
+    return out;
+}
+
+TEST(DrawnTextRuns, FontsFollowSavesRestoresAndForms) {
+    struct Case {
+        const char* name;
+        std::vector<Page> pages;
+        std::vector<Seen> expected;
+    } cases[] = {
+        {"default font", {{{DrawString{pt(0), pt(0), "a"}}}}, {{"Helvetica", 12, "a"}}},
+        {"restore selects the saved font",
+         {{{SetFontName{"A"}, SetFontSize{pt(9)}, SaveState{}, SetFontName{"B"}, SetFontSize{pt(20)},
+            DrawString{pt(0), pt(0), "in"}, RestoreState{}, DrawStringTransformed{pt(0), pt(0), "out"},
+            RestoreState{}, DrawString{pt(0), pt(0), "unbalanced restore keeps it"}}}},
+         {{"B", 20, "in"}, {"A", 9, "out"}, {"A", 9, "unbalanced restore keeps it"}}},
+        {"each page starts afresh",
+         {{{SetFontName{"A"}, DrawString{pt(0), pt(0), "one"}}}, {{DrawString{pt(0), pt(0), "two"}}}},
+         {{"A", 12, "one"}, {"Helvetica", 12, "two"}}},
+        {"forms from a fresh state",
+         {{{SetFontName{"A"},
+            DefineForm{"f", pt(10), pt(10), {DrawString{pt(0), pt(0), "form"}}},
+            DefineIsolatedForm{"g", pt(10), pt(10), {SetFontName{"C"}, DrawString{pt(0), pt(0), "group"}}},
+            DrawString{pt(0), pt(0), "page"}}}},
+         {{"A", 12, "page"}, {"C", 12, "group"}, {"Helvetica", 12, "form"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(seen(c.pages), c.expected) << c.name;
+}
+
+std::atomic<int> shaper_calls{0};
+
+// One glyph per ASCII character at DejaVu's glyph ids, 600 units wide; "Z" cannot be shaped.
+std::optional<fonts::ShapedRun> letter_shaper(fonts::Bytes, std::string_view text) {
+    ++shaper_calls;
+    if (text.find('Z') != std::string_view::npos) return std::nullopt;
+    fonts::ShapedRun run;
+    run.units_per_em = 2048;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        run.glyphs.push_back({static_cast<std::uint32_t>(i), 600, 0, 0, 0,
+                              static_cast<std::uint16_t>(static_cast<unsigned char>(text[i]) - 29)});
+    return run;
+}
+
+TEST(ShapedDocumentRuns, SameBytesForAnyWorkerCountAndEachRunShapedOnce) {
+    auto registry = test::dejavu_registry();
+    if (!registry) GTEST_SKIP() << "DejaVu Sans is not installed";
+    registry->shape_text_run = letter_shaper;
+    canvas::Document document;
+    document.page_size = {pt(200), pt(200)};
+    for (int page = 0; page < 12; ++page) {
+        std::vector<CanvasCommand> commands{SetFontName{"DejaVu Sans"}, SetFontSize{pt(10 + page % 3)}};
+        for (const char* text : {"Heading", "Zebra", "Body text", "Heading"})
+            commands.push_back(DrawString{pt(10), pt(20), text});
+        commands.push_back(SetFontName{"Helvetica"});
+        commands.push_back(DrawString{pt(10), pt(40), "standard"});
+        document.pages.push_back({std::move(commands)});
+    }
+    std::vector<std::string> outputs;
+    for (const std::uint32_t workers : {1u, 4u}) {
+        WorkerCountOverride count(workers);
+        shaper_calls = 0;
+        outputs.push_back(test::write_to_memory(document, PdfDocumentOptions{}, registry));
+        // Three sizes times the three texts; "Zebra" falls back to the face's cmap each time.
+        EXPECT_EQ(shaper_calls.load(), 9) << workers;
+    }
+    ASSERT_EQ(outputs[0].rfind("%PDF-", 0), 0u) << outputs[0].substr(0, 200);
+    EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+}  // namespace
+}  // namespace qm::pdf
