@@ -159,9 +159,17 @@ WrapSize MultiColumnFlowable::wrap(Pt avail_w, Pt avail_h) const {
     return size;
 }
 
+std::unique_ptr<MultiColumnFlowable> MultiColumnFlowable::refilled(const ColumnGeometry& geometry,
+                                                                   Pt column_height) const {
+    if (!column_assignments_ || continuation_ || !is_bounded(column_height)) return nullptr;
+    if (tallest_column(column_content(geometry, column_height), geometry) <= column_height) return nullptr;
+    return part(clone_flowable_list(children()), std::nullopt);
+}
+
 WrapSize MultiColumnFlowable::wrap_uncached(Pt avail_w, Pt avail_h) const {
     if (is_vertical()) return wrap_vertical(avail_w, avail_h);
     const ColumnGeometry geometry = resolve_column_geometry(style_, avail_w);
+    if (const std::unique_ptr<MultiColumnFlowable> fresh = refilled(geometry, avail_h)) return fresh->wrap(avail_w, avail_h);
     const Pt col_w = geometry.width;
     const std::uint32_t count = geometry.count;
     // An in-order fill is measured as it is drawn: one column set is the box itself.
@@ -362,6 +370,10 @@ void MultiColumnFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
         return;
     }
     const ColumnGeometry geometry = resolve_column_geometry(style_, w);
+    if (const std::unique_ptr<MultiColumnFlowable> fresh = refilled(geometry, h)) {
+        fresh->draw(canvas, x, y, w, h);
+        return;
+    }
     if (fills_in_order(h) && !column_assignments_ && !continuation_) {
         const std::unique_ptr<MultiColumnFlowable> sets =
             split_into_column_sets(*this, clone_flowable_list(children()), geometry.count, geometry.width, h);

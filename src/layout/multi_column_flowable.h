@@ -174,6 +174,10 @@ private:
     // The height the content takes: its tallest column, a column's last bottom margin left out
     // where the columns were balanced, saved or come out uneven.
     Pt tallest_column(const ColumnContent& content, const ColumnGeometry& geometry) const;
+    // Saved columns cut for taller columns than `column_height` (the rest of a box of definite
+    // height, on a page where less of that height is left): the content laid out afresh at
+    // that height. Null when the saved columns fit, or there are none.
+    std::unique_ptr<MultiColumnFlowable> refilled(const ColumnGeometry& geometry, Pt column_height) const;
     WrapSize wrap_vertical(Pt avail_w, Pt avail_h) const;
     struct Cut {
         std::unique_ptr<MultiColumnFlowable> first;

@@ -178,7 +178,9 @@ SplitResult ParagraphFlowable::split_after(const LineView& lines, std::size_t k,
     auto rest = std::make_unique<ParagraphFlowable>(*this);
     rest->paragraph_ =
         paragraph_.continuation_from(lines[k].source_start - lines[0].source_start, lines[k].break_kind);
+    // A part that was itself cut keeps only its own lines: its rest ends where it ends.
     rest->line_limit_.reset();
+    if (line_limit_) rest->line_limit_ = *line_limit_ - k;
     rest->kept_.reset();
     // An initial letter or a ::first-line style shapes the first lines alone, so only then may
     // the rest's own breaking differ from the lines kept.

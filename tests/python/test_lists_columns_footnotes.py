@@ -14,6 +14,8 @@ import subprocess
 import pytest
 from PIL import Image
 
+from layout_probes import render as probe_render
+from layout_probes import words as probe_words
 from quillmark import PdfEngine
 
 FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
@@ -185,6 +187,24 @@ def test_the_last_page_of_columns_is_filled_as_column_fill_asks(tmp_path, fill, 
     last = max(page for page, _, _ in found)
     assert last == 2
     assert len({round(x) for page, _, x in found if page == last}) == last_page_columns
+
+
+def test_the_rest_of_a_column_box_of_definite_height_stays_within_its_height():
+    # 200 pt tall on pages with about 153 pt of room: about 47 pt of it (3 lines a column) are
+    # left for page 2, and the columns there stop at that height, above the paragraph after the
+    # box, further columns standing to the right. Filled in order, the lines follow each other
+    # column by column, none repeated.
+    lines = "<br>".join(f"w{i:03d}" for i in range(40))
+    css = ("@page { size: 120mm 70mm; margin: 8mm } body { font: 10pt/12pt 'DejaVu Sans'; margin: 0 }"
+           ".c { column-count: 2; column-gap: 10pt; column-fill: auto; height: 200pt }")
+    found = probe_words(probe_render(f"<div class=c>{lines}</div><p>After</p>", css))
+    shown = [w.text for w in found if re.fullmatch(r"w\d{3}", w.text)]
+    assert shown == [f"w{i:03d}" for i in range(len(shown))] and len(shown) >= 30
+    after = next(w for w in found if w.text == "After")
+    assert after.page == 2 and after.box.y0 == pytest.approx(22.68 + 200 - 153.07, abs=1.5)
+    second = [w for w in found if w.page == 2 and re.fullmatch(r"w\d{3}", w.text)]
+    assert second and all(w.box.y1 <= after.box.y0 + 0.5 for w in second)
+    assert len({round(w.box.x0) for w in second}) >= 2
 
 
 def test_a_footnote_sits_at_the_bottom_of_its_page(tmp_path):

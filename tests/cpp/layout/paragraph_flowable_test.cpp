@@ -154,6 +154,37 @@ TEST(ParagraphFlowableTest, RestsCutAtOneWidthShowTheLinesOfTheWhole) {
     EXPECT_EQ(shown, expected);
 }
 
+// Beside floats that end `height` down, every 12 pt line whose top lies above that is cut off
+// with the first part, orphans and widows aside: no page ends there.
+TEST(ParagraphFlowableTest, CutBesideFloatsTakesEveryLineStartingBesideThem) {
+    struct Case {
+        std::int64_t height;
+        std::optional<std::size_t> first_lines;
+    };
+    const Case cases[] = {{30000, 3}, {36000, 3}, {36001, 4}, {1, 1}, {48001, std::nullopt}, {0, std::nullopt}};
+    const ParagraphFlowable p = five_lines(2, 2);
+    for (const Case& c : cases) {
+        SplitResult cut = p.split_beside_floats(pt(24000), pt(c.height));
+        ASSERT_EQ(cut.has_value(), c.first_lines.has_value()) << c.height;
+        if (!cut) continue;
+        EXPECT_EQ(static_cast<const ParagraphFlowable&>(*cut->first).line_limit(), c.first_lines) << c.height;
+        EXPECT_EQ(drawn_texts(*cut->rest, pt(24000)).size(), 5 - *c.first_lines) << c.height;
+    }
+}
+
+// A part cut again keeps to its own lines: its rest ends where the part ended, so the parts
+// after it are not shown twice.
+TEST(ParagraphFlowableTest, APartCutAgainEndsWhereThePartEnded) {
+    const ParagraphFlowable p = five_lines(1, 1);
+    SplitResult cut = p.split(pt(24000), pt(48000));
+    ASSERT_TRUE(cut);
+    SplitResult again = cut->first->split(pt(24000), pt(12000));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(drawn_texts(*again->first, pt(24000)), (std::vector<std::string>{"aaaa"}));
+    EXPECT_EQ(drawn_texts(*again->rest, pt(24000)), (std::vector<std::string>{"bbbb", "cccc", "dddd"}));
+    EXPECT_EQ(drawn_texts(*cut->rest, pt(24000)), (std::vector<std::string>{"eeee"}));
+}
+
 TEST(ParagraphFlowableTest, EmptyTextIsOneLineWithoutFirstBaseline) {
     const ParagraphFlowable empty(Paragraph::from_text(""));
     EXPECT_EQ(empty.wrap(pt(100000), pt(100000)), (WrapSize{Pt{}, pt(14400)}));

@@ -177,8 +177,9 @@ TEST(TableBuilder, CellRolesAndScopes) {
         EXPECT_EQ(*cell.role, c.role) << c.cell;
         EXPECT_EQ(cell.scope, c.scope) << c.cell;
     }
-    // Every element child of a row is a cell.
-    const BuiltTable t("<div style='display:table'><div style='display:table-row'><div>x</div><span>y</span></div></div>");
+    // A row's children that are not cells share one anonymous cell; a cell after them is the next.
+    const BuiltTable t("<div style='display:table'><div style='display:table-row'><div>x</div><span>y</span>"
+                       "<span style='display:table-cell'>z</span></div></div>");
     ASSERT_NE(t.table, nullptr);
     ASSERT_EQ(t.table->data->body_rows.at(0).size(), 2u);
     EXPECT_EQ(*t.body(0, 0).role, "TD");
