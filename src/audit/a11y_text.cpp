@@ -34,6 +34,16 @@ std::string normalize_whitespace(std::string_view text) {
     return out;
 }
 
+std::string_view trim_white_space_end(std::string_view text) {
+    std::size_t end = 0;
+    for (std::size_t offset = 0; offset < text.size();) {
+        const DecodedCodePoint decoded = decode_utf8_lossy_at(text, offset);
+        offset += decoded.length;
+        if (!is_unicode_white_space(decoded.code_point)) end = offset;
+    }
+    return text.substr(0, end);
+}
+
 bool is_blank(std::optional<std::string_view> text) noexcept {
     return !text || trim_white_space(*text).empty();
 }

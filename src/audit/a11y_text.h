@@ -14,6 +14,8 @@ namespace qm::audit {
 [[nodiscard]] std::vector<std::string_view> white_space_tokens(std::string_view text);
 // The white-space tokens joined with one space.
 [[nodiscard]] std::string normalize_whitespace(std::string_view text);
+// The text without trailing White_Space characters.
+[[nodiscard]] std::string_view trim_white_space_end(std::string_view text);
 // Empty after trimming White_Space (an absent value is blank too).
 [[nodiscard]] bool is_blank(std::optional<std::string_view> text) noexcept;
 // Trimmed and ASCII-lowercased, one of "1", "on", "yes", "true".

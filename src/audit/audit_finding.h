@@ -1,6 +1,6 @@
 #pragma once
-// The finding every accessibility rule produces: nine words and texts plus its evidence. Words
-// stay texts (not enumerations) so a word outside its set reaches the report unchanged.
+// The finding every accessibility rule produces (the audit contract's record) and the helpers
+// that write its evidence values.
 
 #include <cstddef>
 #include <optional>
@@ -9,29 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "audit_contract/findings.h"
+
 namespace qm::audit {
 
+using AuditEvidence = audit_contract::AuditEvidence;
+using AuditFinding = audit_contract::AuditFinding;
 using EvidenceValues = std::vector<std::pair<std::string, std::string>>;
-
-struct AuditEvidence {
-    EvidenceValues values;  // ordered (key, value) texts
-    std::optional<std::string> selector;
-    friend bool operator==(const AuditEvidence&, const AuditEvidence&) = default;
-};
-
-struct AuditFinding {
-    std::string rule_id;
-    std::string applicability;
-    std::string verification_mode;
-    std::string verdict;
-    std::string severity;
-    std::string confidence;
-    std::string stage;
-    std::string source;
-    std::string message;
-    std::vector<AuditEvidence> evidence;
-    friend bool operator==(const AuditFinding&, const AuditFinding&) = default;
-};
 
 // Evidence values are texts: counts in unsigned decimal, flags "true"/"false".
 [[nodiscard]] std::string count_text(std::size_t count);
