@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "audit/a11y_text.h"
 #include "base/panic.h"
 
 namespace qm::audit {
@@ -26,10 +27,10 @@ std::string fixed_decimal_text(double value, int decimals) {
 
 std::string shortest_decimal_text(double value) { return double_text(value); }
 
-std::optional<std::string_view> evidence_value(const AuditFinding& finding, std::string_view key) {
+std::optional<std::string> first_evidence_value(const AuditFinding& finding, std::string_view key) {
     for (const AuditEvidence& item : finding.evidence)
         for (const auto& [name, value] : item.values)
-            if (name == key) return std::string_view(value);
+            if (name == key && !is_blank(value)) return value;
     return std::nullopt;
 }
 

@@ -25,7 +25,8 @@ using EvidenceValues = std::vector<std::pair<std::string, std::string>>;
 // The shortest decimal text that reads back as the same double ("0.8").
 [[nodiscard]] std::string shortest_decimal_text(double value);
 
-// The value of the first pair with that key over all evidence items, or nothing.
-[[nodiscard]] std::optional<std::string_view> evidence_value(const AuditFinding& finding, std::string_view key);
+// The first value of the key over the evidence items (in order, pairs in order) that is not
+// blank, unchanged.
+[[nodiscard]] std::optional<std::string> first_evidence_value(const AuditFinding& finding, std::string_view key);
 
 }  // namespace qm::audit

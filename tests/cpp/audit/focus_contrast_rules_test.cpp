@@ -41,8 +41,8 @@ TEST(FocusVisibleSeedTest, SignalsAndVerdicts) {
         const AuditFinding f = focus_finding(c.css, c.links, c.controls);
         EXPECT_EQ(f.rule_id, "qm.a11y.focus.visible_seed");
         EXPECT_EQ(f.verdict, c.verdict) << c.css;
-        EXPECT_EQ(evidence_value(f, "focus_selector_signal_count"), c.focus) << c.css;
-        EXPECT_EQ(evidence_value(f, "outline_suppression_signal_count"), c.suppressions) << c.css;
+        EXPECT_EQ(first_evidence_value(f, "focus_selector_signal_count"), c.focus) << c.css;
+        EXPECT_EQ(first_evidence_value(f, "outline_suppression_signal_count"), c.suppressions) << c.css;
         EXPECT_EQ(f.applicability, c.links + c.controls > 0 ? "applicable" : "not_applicable");
         EXPECT_EQ(f.evidence[0].values.size(), 5u);
     }

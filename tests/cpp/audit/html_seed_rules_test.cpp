@@ -107,7 +107,7 @@ TEST(HtmlSeedRulesTest, DocumentLanguageAgainstEngineMetadata) {
         const HtmlSeedResult result = run_html_a11y_seed_rules(c.document_lang, std::nullopt, document("x", c.html_attrs), "");
         const AuditFinding& lang = finding_of(result, "qm.a11y.html.lang_present_valid");
         EXPECT_EQ(lang.verdict, c.verdict) << c.html_attrs;
-        EXPECT_EQ(evidence_value(lang, "failure_kind"), c.failure_kind) << c.html_attrs;
+        EXPECT_EQ(first_evidence_value(lang, "failure_kind"), c.failure_kind) << c.html_attrs;
     }
     const HtmlSeedResult mismatch = run_html_a11y_seed_rules("en-US", std::nullopt, document("x"), "");
     const AuditFinding& lang = finding_of(mismatch, "qm.a11y.html.lang_present_valid");
@@ -166,8 +166,8 @@ TEST(HtmlSeedRulesTest, MessagesAndEvidence) {
         std::nullopt, std::nullopt,
         document("<figure><img alt='Red barn at dusk'><figcaption>Red barn, at dusk.</figcaption></figure>"), "");
     const AuditFinding& redundancy = finding_of(figure, "qm.a11y.figure.caption_redundancy_seed");
-    EXPECT_EQ(evidence_value(redundancy, "figure_caption_redundancy_threshold"), "0.8");
-    EXPECT_EQ(evidence_value(redundancy, "figure_max_caption_similarity"), "1.000");
+    EXPECT_EQ(first_evidence_value(redundancy, "figure_caption_redundancy_threshold"), "0.8");
+    EXPECT_EQ(first_evidence_value(redundancy, "figure_max_caption_similarity"), "1.000");
 
     const HtmlSeedResult plain = run_html_a11y_seed_rules(std::nullopt, std::nullopt, document("x"), "");
     const AuditFinding& images = finding_of(plain, "qm.a11y.images.alt_or_decorative");
@@ -207,8 +207,8 @@ TEST(HtmlSeedRulesTest, ReferenceFloodIsBounded) {
     for (const AuditFinding& f : result.findings)
         if (f.rule_id == "qm.a11y.aria.reference_target_exists") listed.push_back(&f);
     ASSERT_EQ(listed.size(), kMaxFindingsPerRule);
-    EXPECT_EQ(evidence_value(*listed.back(), "further_occurrences_omitted"), "744");
-    EXPECT_FALSE(evidence_value(*listed.front(), "further_occurrences_omitted").has_value());
+    EXPECT_EQ(first_evidence_value(*listed.back(), "further_occurrences_omitted"), "744");
+    EXPECT_FALSE(first_evidence_value(*listed.front(), "further_occurrences_omitted").has_value());
 }
 
 }  // namespace

@@ -147,9 +147,9 @@ TEST(ManualEvidenceRulesTest, ReportedCountsNeverDecide) {
     s.tables.resize(2);
     const std::vector<AuditFinding> findings = run("", s);
     EXPECT_EQ(member(findings, 9).verdict, "not_applicable");
-    EXPECT_EQ(evidence_value(member(findings, 9), "pause_stop_hide_signal_count"), "3");
-    EXPECT_EQ(evidence_value(member(findings, 20), "body_text_char_count"), "5");
-    EXPECT_EQ(evidence_value(member(findings, 20), "table_count"), "2");
+    EXPECT_EQ(first_evidence_value(member(findings, 9), "pause_stop_hide_signal_count"), "3");
+    EXPECT_EQ(first_evidence_value(member(findings, 20), "body_text_char_count"), "5");
+    EXPECT_EQ(first_evidence_value(member(findings, 20), "table_count"), "2");
 }
 
 }  // namespace
