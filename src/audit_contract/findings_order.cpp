@@ -20,6 +20,10 @@ int severity_rank(std::string_view severity) noexcept {
     return 0;
 }
 
+bool verdict_needs_attention(std::string_view verdict) noexcept {
+    return verdict == "fail" || verdict == "warn" || verdict == "manual_needed";
+}
+
 std::strong_ordering compare_findings(const FindingOrderKey& a, const FindingOrderKey& b) noexcept {
     // Higher ranks first, so the ranks compare the other way round.
     if (auto order = verdict_rank(b.verdict) <=> verdict_rank(a.verdict); order != 0) return order;

@@ -17,6 +17,10 @@ namespace qm::audit_contract {
 // critical 5, high 4, medium 3, low 2, info 1, any other text 0.
 [[nodiscard]] int severity_rank(std::string_view severity) noexcept;
 
+// "fail", "warn" or "manual_needed": the verdicts that report rows list even without a failed
+// gate.
+[[nodiscard]] bool verdict_needs_attention(std::string_view verdict) noexcept;
+
 // What the order reads of a finding: the rule or audit id, the verdict and the severity.
 struct FindingOrderKey {
     std::string_view id;
