@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-#include "audit/a11y_text.h"
+#include "audit_contract/evidence_facts.h"
 #include "base/panic.h"
 
 namespace qm::audit {
@@ -28,10 +28,7 @@ std::string fixed_decimal_text(double value, int decimals) {
 std::string shortest_decimal_text(double value) { return double_text(value); }
 
 std::optional<std::string> first_evidence_value(const AuditFinding& finding, std::string_view key) {
-    for (const AuditEvidence& item : finding.evidence)
-        for (const auto& [name, value] : item.values)
-            if (name == key && !is_blank(value)) return value;
-    return std::nullopt;
+    return audit_contract::first_fact(std::span<const AuditEvidence>(finding.evidence), key);
 }
 
 }  // namespace qm::audit

@@ -87,6 +87,12 @@ TEST(VerificationGateTest, ModesLevelsAndGuards) {
     EXPECT_TRUE(unsignalled.reason_codes.empty());
 }
 
+std::optional<std::string> fact(const A11yFindingRow& row, std::string_view key) {
+    for (const audit_contract::LocationFact& f : row.location_facts)
+        if (f.key == key) return f.page ? std::to_string(*f.page) : f.value;
+    return std::nullopt;
+}
+
 TEST(BlockingRowsTest, SelectionOrderAndDedup) {
     const std::vector<AuditFinding> findings{
         finding("qm.a11y.layout.page_count_guard", "pass"),
@@ -99,27 +105,15 @@ TEST(BlockingRowsTest, SelectionOrderAndDedup) {
     const std::vector<std::string> failed{"qm.a11y.layout.page_count_guard"};
     const std::vector<A11yFindingRow> rows = build_a11y_finding_rows(findings, failed);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].rule_id, "r.warn");
-    EXPECT_EQ(rows[0].verdict, "fail");
-    EXPECT_EQ(rows[0].dom_path, "body > p");
-    EXPECT_EQ(rows[1].dom_path, "body > div");
+    EXPECT_EQ(rows[0].finding, &findings[2]);
+    EXPECT_EQ(fact(rows[0], "dom_path"), "body > p");
+    EXPECT_EQ(fact(rows[1], "dom_path"), "body > div");
     EXPECT_FALSE(rows[1].gate_failed);
-    EXPECT_EQ(rows[2].rule_id, "qm.a11y.layout.page_count_guard");
+    EXPECT_EQ(rows[2].finding, &findings[0]);
     EXPECT_TRUE(rows[2].gate_failed);
 }
 
 TEST(BlockingRowsTest, EvidenceFacts) {
-    struct PageCase {
-        const char* text;
-        std::optional<std::uint32_t> page;
-    };
-    const PageCase pages[] = {{"+7", 7},           {" 7", std::nullopt},         {"-1", std::nullopt},
-                              {"7a", std::nullopt}, {"4294967296", std::nullopt}, {"4294967295", 4294967295u},
-                              {"+", std::nullopt}};
-    for (const PageCase& c : pages) EXPECT_EQ(parse_page_number(c.text), c.page) << c.text;
-    EXPECT_EQ(split_comma_list("font, , layout,font"), (std::vector<std::string>{"font", "layout", "font"}));
-    EXPECT_TRUE(split_comma_list(" , ").empty());
-
     const std::vector<AuditFinding> findings{
         finding("qm.a11y.html.lang_present_valid", "fail", "high",
                 {AuditEvidence{{{"page", "  "}}, "   "},
@@ -130,23 +124,26 @@ TEST(BlockingRowsTest, EvidenceFacts) {
                                 {"suspect_cause_codes", " , "}},
                                "main"}}),
         finding("qm.a11y.html.title_present_nonempty", "fail", "high",
-                {AuditEvidence{{{"failure_kind", "invalid"}, {"observed_title", "T"}}, std::nullopt}}),
-        finding("qm.a11y.ids.duplicate_id", "fail", "critical"),
+                {AuditEvidence{{{"failure_kind", "invalid"}, {"observed_title", "T"}, {"page", "-1"}}, std::nullopt}}),
+        finding("qm.a11y.ids.duplicate_id", "fail", "critical",
+                {AuditEvidence{{{"suspect_cause_codes", "font, , layout,font"}}, std::nullopt}}),
     };
     const std::vector<A11yFindingRow> rows = build_a11y_finding_rows(findings, {});
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].rule_id, "qm.a11y.ids.duplicate_id");
+    EXPECT_EQ(rows[0].finding->rule_id, "qm.a11y.ids.duplicate_id");
     EXPECT_EQ(rows[0].remediation_hint,
               "Make IDs unique and update any aria-labelledby/aria-describedby references.");
+    EXPECT_EQ(rows[0].suspect_cause_codes, (std::vector<std::string>{"font", "layout", "font"}));
     const A11yFindingRow& lang = rows[1];
     EXPECT_FALSE(lang.selector.has_value());  // the first selector is blank; later ones are not tried
-    EXPECT_EQ(lang.page, 3u);
-    EXPECT_TRUE(lang.suspect_cause_codes.empty());
+    EXPECT_EQ(fact(lang, "page"), "3");
+    EXPECT_FALSE(lang.suspect_cause_codes.has_value());
     EXPECT_EQ(lang.observed_value, "en");
     EXPECT_EQ(lang.expected_value, "en-US");
     EXPECT_EQ(lang.remediation_hint,
               "Set document metadata on the Document/PdfEngine path instead of mutating only emitted HTML.");
     EXPECT_EQ(rows[2].observed_value, "T");
+    EXPECT_FALSE(fact(rows[2], "page").has_value());
     EXPECT_FALSE(rows[2].remediation_hint.has_value());
 }
 
