@@ -29,6 +29,13 @@ inline constexpr std::size_t kMaxFindingsPerRule = 256;
                                                       std::optional<std::string_view> document_title,
                                                       std::string_view html, std::string_view profile);
 
+// How the emitted language and title compare with the engine's settings: "missing", "invalid"
+// (language only), "metadata_mismatch" (byte comparison, a present empty setting counts) or
+// "none".
+[[nodiscard]] std::string_view lang_failure_kind(const std::optional<std::string>& lang,
+                                                 std::optional<std::string_view> document_lang);
+[[nodiscard]] std::string_view title_failure_kind(std::string_view title, std::optional<std::string_view> document_title);
+
 // A finding a machine decides with certainty after emission (applicable, machine, certain,
 // post-emit, quillmark).
 void push_machine_finding(std::vector<AuditFinding>& findings, std::string_view rule_id, std::string_view verdict,
