@@ -441,10 +441,37 @@ def finalize_compose_pdf(template_catalog, plan, overlay_pdf, output_pdf, annota
     return _dispatch(None, "finalize_compose_pdf", (template_catalog, plan, overlay_pdf, output_pdf, annotation_mode))
 
 
+def audit_contract_metadata():
+    """The audit contract's identity: its id, version and fingerprint, and the id and SHA-256
+    of each compiled-in registry."""
+    return _dispatch(None, "audit_contract_metadata", ())
+
+
+def audit_contract_registry(registry_id):
+    """The JSON text of the compiled-in registry with exactly this id."""
+    return _dispatch(None, "audit_contract_registry", (registry_id,))
+
+
+def audit_contract_wcag20aa_coverage(findings):
+    """How far ``findings``, an iterable of dicts with "rule_id" and "verdict", cover the
+    WCAG 2.0 AA registry."""
+    return _dispatch(None, "audit_contract_wcag20aa_coverage", (findings,))
+
+
+def audit_contract_section508_html_coverage(findings):
+    """How far ``findings`` cover the Section 508 HTML registry and the WCAG 2.0 AA registry it
+    incorporates."""
+    return _dispatch(None, "audit_contract_section508_html_coverage", (findings,))
+
+
 __all__ = [
     "Asset",
     "AssetBundle",
     "PdfEngine",
+    "audit_contract_metadata",
+    "audit_contract_registry",
+    "audit_contract_section508_html_coverage",
+    "audit_contract_wcag20aa_coverage",
     "build_features",
     "concat_css",
     "fetch_asset",

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "boundary/asset_ops.h"
+#include "boundary/audit_contract_ops.h"
 #include "boundary/capsule.h"
 #include "boundary/convert.h"
 #include "boundary/engine_methods.h"
@@ -59,10 +60,10 @@ constexpr Route<ModuleHandler> kExactRoutes[] = {
 };
 
 constexpr Route<ModuleHandler> kModuleRoutes[] = {
-    {"audit_contract_metadata", nullptr},
-    {"audit_contract_registry", nullptr},
-    {"audit_contract_section508_html_coverage", nullptr},
-    {"audit_contract_wcag20aa_coverage", nullptr},
+    {"audit_contract_metadata", audit_contract_metadata},
+    {"audit_contract_registry", audit_contract_registry},
+    {"audit_contract_section508_html_coverage", audit_contract_section508_html_coverage},
+    {"audit_contract_wcag20aa_coverage", audit_contract_wcag20aa_coverage},
     {"audit_contrast_render_png", nullptr},
     {"audit_sparse_page_visual_pair", nullptr},
     {"build_features", build_features},
