@@ -394,6 +394,57 @@ class PdfEngine:
         ``(template_id, pdf_path)``. No PDF is returned."""
         return _dispatch(self._handle, "PdfEngine.plan_template_compose", (html, css, template_catalog, dx, dy))
 
+    def verify_accessibility_html(
+        self, html: str, css: str, profile: str = "strict", mode: str = "error",
+        render_preview_png_path: str | None = None, pre_render_report=None, manual_evidence=None,
+        pagination_trace_summary=None, diagnostic_signals=None,
+    ) -> dict:
+        """Checks an HTML/CSS pair given as text against the accessibility rules and returns the
+        report "quillmark.a11y.verify.v1". ``mode`` is "off", "warn" or "error" (blank means
+        error); ``manual_evidence`` maps "wcag20", "technology_support" and "section508" to flag
+        dicts; ``diagnostic_signals`` and ``pagination_trace_summary`` are dicts of the caller's
+        layout signals (a typography drift trace gives the token fragmentation, wrap drift and
+        character width counts, a region alignment trace the table counts, the sparse page pair
+        audit the header omission, the pagination trace its summary and the collapse flag)."""
+        return _dispatch(self._handle, "PdfEngine.verify_accessibility_html", (
+            html, css, profile, mode, render_preview_png_path, pre_render_report, manual_evidence,
+            pagination_trace_summary, diagnostic_signals))
+
+    def verify_accessibility_artifacts(
+        self, html_path: str, css_path: str, profile: str = "strict", mode: str = "error",
+        render_preview_png_path: str | None = None, pre_render_report=None, manual_evidence=None,
+        pagination_trace_summary=None, diagnostic_signals=None,
+    ) -> dict:
+        """As verify_accessibility_html, over an HTML file and a CSS file already written."""
+        return _dispatch(self._handle, "PdfEngine.verify_accessibility_artifacts", (
+            html_path, css_path, profile, mode, render_preview_png_path, pre_render_report,
+            manual_evidence, pagination_trace_summary, diagnostic_signals))
+
+    def verify_paged_media_rank_html(
+        self, html: str, css: str, profile: str = "strict", mode: str = "error",
+        component_overflow_count: int | None = None, component_known_loss_count: int | None = None,
+        source_page_count: int | None = None, render_page_count: int | None = None,
+        review_queue_count: int | None = None, pagination_trace_summary=None, diagnostic_signals=None,
+    ) -> dict:
+        """Grades an HTML/CSS pair given as text with the paged-media-rank audits and returns the
+        report "quillmark.pmr.v1"."""
+        return _dispatch(self._handle, "PdfEngine.verify_paged_media_rank_html", (
+            html, css, profile, mode, component_overflow_count, component_known_loss_count,
+            source_page_count, render_page_count, review_queue_count, pagination_trace_summary,
+            diagnostic_signals))
+
+    def verify_paged_media_rank_artifacts(
+        self, html_path: str, css_path: str, profile: str = "strict", mode: str = "error",
+        component_overflow_count: int | None = None, component_known_loss_count: int | None = None,
+        source_page_count: int | None = None, render_page_count: int | None = None,
+        review_queue_count: int | None = None, pagination_trace_summary=None, diagnostic_signals=None,
+    ) -> dict:
+        """As verify_paged_media_rank_html, over an HTML file and a CSS file already written."""
+        return _dispatch(self._handle, "PdfEngine.verify_paged_media_rank_artifacts", (
+            html_path, css_path, profile, mode, component_overflow_count, component_known_loss_count,
+            source_page_count, render_page_count, review_queue_count, pagination_trace_summary,
+            diagnostic_signals))
+
 
 def pdf_profile_catalog():
     return _dispatch(None, "pdf_profile_catalog", ())
