@@ -515,6 +515,12 @@ def audit_contract_section508_html_coverage(findings):
     return _dispatch(None, "audit_contract_section508_html_coverage", (findings,))
 
 
+def audit_sparse_page_visual_pair(source_preview_png_path, render_preview_png_path):
+    """Whether the header cluster of a sparse source page survives in the rendered page, from a
+    PNG or JPEG image of each."""
+    return _dispatch(None, "audit_sparse_page_visual_pair", (source_preview_png_path, render_preview_png_path))
+
+
 __all__ = [
     "Asset",
     "AssetBundle",
@@ -523,6 +529,7 @@ __all__ = [
     "audit_contract_registry",
     "audit_contract_section508_html_coverage",
     "audit_contract_wcag20aa_coverage",
+    "audit_sparse_page_visual_pair",
     "build_features",
     "concat_css",
     "fetch_asset",

@@ -11,6 +11,7 @@
 #include "boundary/engine_new.h"
 #include "boundary/finalize_ops.h"
 #include "boundary/pdf_inspection_ops.h"
+#include "boundary/pixel_audit_ops.h"
 
 namespace qm::boundary {
 
@@ -65,7 +66,7 @@ constexpr Route<ModuleHandler> kModuleRoutes[] = {
     {"audit_contract_section508_html_coverage", audit_contract_section508_html_coverage},
     {"audit_contract_wcag20aa_coverage", audit_contract_wcag20aa_coverage},
     {"audit_contrast_render_png", nullptr},
-    {"audit_sparse_page_visual_pair", nullptr},
+    {"audit_sparse_page_visual_pair", audit_sparse_page_visual_pair},
     {"build_features", build_features},
     {"concat_css", concat_css},
     {"export_pdf_reading_order_trace", nullptr},

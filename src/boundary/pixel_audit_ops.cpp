@@ -1,0 +1,41 @@
+#include "boundary/pixel_audit_ops.h"
+
+#include <string>
+
+#include "audit/sparse_page_pair.h"
+#include "boundary/convert.h"
+#include "boundary/result_builders.h"
+
+namespace qm::boundary {
+
+BResult<PyRef> audit_sparse_page_visual_pair(PyObject* args) {
+    TRY(check_item_count(args, 2));
+    const std::string source_path = TRY(text_item(args, 0));
+    const std::string render_path = TRY(text_item(args, 1));
+    auto audited = audit::audit_sparse_page_pair(source_path, render_path);
+    if (!audited) return make_err(BoundaryError::value_error(std::move(audited).error()));
+    const audit::SparsePagePairAudit& audit = *audited;
+    PyRef dict = py_dict_new();
+    PyObject* d = dict.get();
+    TRY(py_dict_set_str(d, "schema", "quillmark.visual.sparse_page_pair.v1"));
+    TRY(py_dict_set_str(d, "source_preview_png_path", source_path));
+    TRY(py_dict_set_str(d, "render_preview_png_path", render_path));
+    TRY(py_dict_set_u32(d, "width", codec::kAuditPreviewWidth));
+    TRY(py_dict_set_u32(d, "height", codec::kAuditPreviewHeight));
+    TRY(py_dict_set_bool(d, "sparse_source_page", audit.sparse_source_page));
+    TRY(py_dict_set_bool(d, "header_omission_detected", audit.header_omission_detected));
+    TRY(py_dict_set_f64(d, "source_ink_ratio", audit.source_ink_ratio));
+    TRY(py_dict_set_f64(d, "render_ink_ratio", audit.render_ink_ratio));
+    TRY(py_dict_set_f64(d, "source_header_ink_ratio", audit.source_header_ink_ratio));
+    TRY(py_dict_set_f64(d, "render_header_ink_ratio", audit.render_header_ink_ratio));
+    TRY(py_dict_set_u32(d, "source_header_occupied_cells", audit.source_header_occupied_cells));
+    TRY(py_dict_set_u32(d, "render_header_occupied_cells", audit.render_header_occupied_cells));
+    TRY(py_dict_set_u32(d, "missing_header_cell_count", audit.missing_header_cell_count));
+    TRY(py_dict_set_f64(d, "header_omission_ratio", audit.header_omission_ratio));
+    TRY(py_dict_set_str(d, "verdict", audit.verdict));
+    TRY(py_dict_set_str(d, "confidence", audit.confidence));
+    TRY(py_dict_set_str(d, "message", audit.message));
+    return dict;
+}
+
+}  // namespace qm::boundary
