@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "audit/a11y_text.h"
 #include "base/keyword_text.h"
@@ -29,6 +30,52 @@ struct FormControlSignal {
     bool has_aria_labelledby = false;
     bool aria_invalid = false;
 };
+
+// What each element's subtree holds, summed bottom-up once, so that nested headings, labels,
+// tables and description lists cost linear time rather than one subtree walk each.
+struct SubtreeTally {
+    bool visible_text = false;  // some descendant text is not blank
+    std::size_t th = 0;
+    std::size_t th_scope = 0;
+    std::size_t caption = 0;
+    std::size_t dt = 0;
+    std::size_t dd = 0;
+};
+using SubtreeTallies = std::unordered_map<const Node*, SubtreeTally>;
+
+// Tallies of every element, the element itself included, from the elements in document order.
+SubtreeTallies tally_subtrees(const std::vector<NodeRef>& elements) {
+    SubtreeTallies tallies;
+    tallies.reserve(elements.size());
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        SubtreeTally tally;
+        for (const NodeRef& child : Node::children(*it)) {
+            if (child->is_text()) {
+                tally.visible_text = tally.visible_text || !is_blank(child->text());
+                continue;
+            }
+            const auto found = tallies.find(child.get());
+            if (found == tallies.end()) continue;
+            const SubtreeTally& inner = found->second;
+            tally.visible_text = tally.visible_text || inner.visible_text;
+            tally.th += inner.th;
+            tally.th_scope += inner.th_scope;
+            tally.caption += inner.caption;
+            tally.dt += inner.dt;
+            tally.dd += inner.dd;
+        }
+        const std::string tag = ascii_lowercase((*it)->local_name());
+        if (tag == "th") {
+            ++tally.th;
+            if ((*it)->has_attribute("scope")) ++tally.th_scope;
+        }
+        if (tag == "caption") ++tally.caption;
+        if (tag == "dt") ++tally.dt;
+        if (tag == "dd") ++tally.dd;
+        tallies.emplace(it->get(), tally);
+    }
+    return tallies;
+}
 
 // What the walk keeps until its closing checks.
 struct WalkState {
@@ -165,7 +212,7 @@ bool aria_invalid(std::optional<std::string_view> value) {
     return word != "0" && word != "no" && word != "off" && word != "false";
 }
 
-void walk_element(const NodeRef& ref, WalkState& state, DomA11ySignals& out) {
+void walk_element(const NodeRef& ref, const SubtreeTallies& tallies, WalkState& state, DomA11ySignals& out) {
     const Node& element = *ref;
     const std::string tag = ascii_lowercase(element.local_name());
 
@@ -270,7 +317,7 @@ void walk_element(const NodeRef& ref, WalkState& state, DomA11ySignals& out) {
             out.stylesheet_hrefs.emplace_back(trim_white_space(*href));
 
     const bool heading = tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6';
-    if ((heading || tag == "label") && is_blank(element_text(ref))) {
+    if ((heading || tag == "label") && !tallies.at(ref.get()).visible_text) {
         if (heading)
             ++out.empty_heading_count;
         else
@@ -355,13 +402,10 @@ void measure_figure(const NodeRef& figure, DomA11ySignals& out) {
     ++out.figure_informative_count;
 }
 
-bool is_tiny_description_list(const NodeRef& list) {
-    const auto dd = html::query_selector_all(list, "dd");
-    if (!dd.is_ok() || dd->size() < 3) return true;
-    return query_or_empty(list, "dt").size() < 3;
-}
+// Fewer than three dt or fewer than three dd elements inside.
+bool is_tiny_description_list(const SubtreeTally& list) { return list.dd < 3 || list.dt < 3; }
 
-void count_description_list_runs(const NodeRef& parent, DomA11ySignals& out) {
+void count_description_list_runs(const NodeRef& parent, const SubtreeTallies& tallies, DomA11ySignals& out) {
     std::size_t run = 0;
     std::size_t tiny = 0;
     const auto end_run = [&] {
@@ -376,7 +420,7 @@ void count_description_list_runs(const NodeRef& parent, DomA11ySignals& out) {
         if (child->is_element() && ascii_lowercase(child->local_name()) == "dl") {
             ++out.dl_block_count;
             ++run;
-            if (is_tiny_description_list(child)) ++tiny;
+            if (is_tiny_description_list(tallies.at(child.get()))) ++tiny;
         } else {
             end_run();
         }
@@ -403,18 +447,21 @@ DomA11ySignals collect_dom_a11y_signals(std::string_view html) {
     out.main_count = query_or_empty(document, "main").size();
 
     const std::vector<NodeRef> elements = query_or_empty(document, "*");
+    const SubtreeTallies tallies = tally_subtrees(elements);
     WalkState state;
-    for (const NodeRef& element : elements) walk_element(element, state, out);
+    for (const NodeRef& element : elements) walk_element(element, tallies, state, out);
     close_walk(state, out);
     out.css_linked = !out.stylesheet_hrefs.empty();
 
     if (const std::vector<NodeRef> body = query_or_empty(document, "body"); !body.empty())
         out.body_text = normalize_whitespace(element_text(body.front()));
-    for (const NodeRef& table : query_or_empty(document, "table"))
-        out.tables.push_back({query_or_empty(table, "th").size(), query_or_empty(table, "th[scope]").size(),
-                              !query_or_empty(table, "caption").empty()});
+    for (const NodeRef& element : elements) {
+        if (ascii_lowercase(element->local_name()) != "table") continue;
+        const SubtreeTally& table = tallies.at(element.get());
+        out.tables.push_back({table.th, table.th_scope, table.caption > 0});
+    }
     for (const NodeRef& figure : query_or_empty(document, "figure")) measure_figure(figure, out);
-    for (const NodeRef& element : elements) count_description_list_runs(element, out);
+    for (const NodeRef& element : elements) count_description_list_runs(element, tallies, out);
     return out;
 }
 

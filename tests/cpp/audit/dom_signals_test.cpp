@@ -196,3 +196,29 @@ TEST(DomSignalsTest, DescriptionListRuns) {
 
 }  // namespace
 }  // namespace qm::audit
+
+namespace qm::audit {
+namespace {
+
+// Nested tables count an inner th for every table around it; nested labels are judged on their
+// whole subtree.
+TEST(DomSignalsTest, NestedTablesAndLabels) {
+    DomA11ySignals tables = signals_of_body(
+        "<table><tr><td><table><caption>c</caption><tr><th scope='row'>a</th></tr></table></td></tr></table>");
+    ASSERT_EQ(tables.tables.size(), 2u);
+    EXPECT_EQ(tables.tables[0], (TableSignal{1, 1, true}));
+    EXPECT_EQ(tables.tables[1], (TableSignal{1, 1, true}));
+
+    constexpr int kDepth = 400;  // within the parser's nesting limit
+    std::string deep;
+    for (int i = 0; i < kDepth; ++i) deep += "<label>";
+    deep += "x";
+    DomA11ySignals labels = signals_of_body(deep);
+    EXPECT_EQ(labels.empty_label_count, 0u);
+    std::string empty;
+    for (int i = 0; i < kDepth; ++i) empty += "<label> ";
+    EXPECT_EQ(signals_of_body(empty).empty_label_count, static_cast<std::size_t>(kDepth));
+}
+
+}  // namespace
+}  // namespace qm::audit
