@@ -292,6 +292,8 @@ def test_manual_evidence_and_pre_render_diagnostics(tmpdir_env):
     assert images[0]["message"].endswith("(Correlated 1) pre-render diagnostic(s) into canonical post-emit finding.)")
     assert report["observability"]["correlation_index"][0]["rule_id"] == "qm.a11y.images.alt_or_decorative"
     assert report["observability"]["original_stage_counts"]["pre-render"] == 1
+    for ignored in (["not", "a", "dict"], {"diagnostics": ({"code": "ID_DUPLICATE"},)}):
+        assert "pre-render" not in verify(document("x"), pre_render_report=ignored)["observability"]["stage_counts"]
 
 
 def test_a_raising_pre_render_lookup_fails_the_run(tmpdir_env):
