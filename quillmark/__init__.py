@@ -515,6 +515,12 @@ def audit_contract_section508_html_coverage(findings):
     return _dispatch(None, "audit_contract_section508_html_coverage", (findings,))
 
 
+def audit_contrast_render_png(path):
+    """An estimate of text contrast from a rendered page image (PNG or JPEG): the paper's and the
+    darkest ink's luminance and their contrast ratio against the 4.5:1 minimum."""
+    return _dispatch(None, "audit_contrast_render_png", (path,))
+
+
 def audit_sparse_page_visual_pair(source_preview_png_path, render_preview_png_path):
     """Whether the header cluster of a sparse source page survives in the rendered page, from a
     PNG or JPEG image of each."""
@@ -529,6 +535,7 @@ __all__ = [
     "audit_contract_registry",
     "audit_contract_section508_html_coverage",
     "audit_contract_wcag20aa_coverage",
+    "audit_contrast_render_png",
     "audit_sparse_page_visual_pair",
     "build_features",
     "concat_css",

@@ -2,11 +2,34 @@
 
 #include <string>
 
+#include "audit/render_contrast.h"
 #include "audit/sparse_page_pair.h"
 #include "boundary/convert.h"
 #include "boundary/result_builders.h"
 
 namespace qm::boundary {
+
+BResult<PyRef> audit_contrast_render_png(PyObject* args) {
+    TRY(check_item_count(args, 1));
+    const std::string path = TRY(text_item(args, 0));
+    auto estimated = audit::estimate_render_preview_contrast(path);
+    if (!estimated) return make_err(BoundaryError::value_error(std::move(estimated).error()));
+    const audit::RenderContrastEstimate& estimate = *estimated;
+    PyRef dict = py_dict_new();
+    PyObject* d = dict.get();
+    TRY(py_dict_set_str(d, "schema", "quillmark.contrast.render_seed.v1"));
+    TRY(py_dict_set_u32(d, "width", estimate.width));
+    TRY(py_dict_set_u32(d, "height", estimate.height));
+    TRY(py_dict_set_u64(d, "opaque_pixel_count", estimate.opaque_pixel_count));
+    TRY(py_dict_set_u64(d, "ink_pixel_count", estimate.ink_pixel_count));
+    TRY(py_dict_set_f64(d, "background_luminance", estimate.background_luminance));
+    TRY(py_dict_set_optional_f64(d, "foreground_luminance", estimate.foreground_luminance));
+    TRY(py_dict_set_optional_f64(d, "estimated_contrast_ratio", estimate.estimated_contrast_ratio));
+    TRY(py_dict_set_str(d, "verdict", estimate.verdict));
+    TRY(py_dict_set_str(d, "confidence", estimate.confidence));
+    TRY(py_dict_set_str(d, "message", estimate.message));
+    return dict;
+}
 
 BResult<PyRef> audit_sparse_page_visual_pair(PyObject* args) {
     TRY(check_item_count(args, 2));

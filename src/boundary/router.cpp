@@ -65,7 +65,7 @@ constexpr Route<ModuleHandler> kModuleRoutes[] = {
     {"audit_contract_registry", audit_contract_registry},
     {"audit_contract_section508_html_coverage", audit_contract_section508_html_coverage},
     {"audit_contract_wcag20aa_coverage", audit_contract_wcag20aa_coverage},
-    {"audit_contrast_render_png", nullptr},
+    {"audit_contrast_render_png", audit_contrast_render_png},
     {"audit_sparse_page_visual_pair", audit_sparse_page_visual_pair},
     {"build_features", build_features},
     {"concat_css", concat_css},

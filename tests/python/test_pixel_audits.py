@@ -99,3 +99,94 @@ def test_errors(tmp_path):
         _dispatch(None, "audit_sparse_page_visual_pair", (page(tmp_path / "ok.png"), 5))
     with pytest.raises(ValueError, match="expected a 2-item sequence, got 1 items"):
         _dispatch(None, "audit_sparse_page_visual_pair", (missing,))
+
+
+CONTRAST_KEYS = [
+    "schema", "width", "height", "opaque_pixel_count", "ink_pixel_count", "background_luminance",
+    "foreground_luminance", "estimated_contrast_ratio", "verdict", "confidence", "message",
+]
+INSUFFICIENT = "Insufficient foreground signal in render preview PNG for contrast estimation."
+
+
+def luminance(gray):
+    """WCAG 2.x relative luminance of an sRGB grey, computed here independently of the module."""
+    c = gray / 255.0
+    linear = c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    return (0.2126 * linear + 0.7152 * linear) + 0.0722 * linear
+
+
+def ink_page(path, size, ink_pixels, ink_gray=0):
+    image = Image.new("RGB", size, "white")
+    pixels = image.load()
+    for i in range(ink_pixels):
+        pixels[i % size[0], i // size[0]] = (ink_gray, ink_gray, ink_gray)
+    image.save(path)
+    return str(path)
+
+
+def test_contrast_of_a_transparent_image(tmp_path):
+    Image.new("RGBA", (30, 20), (0, 0, 0, 0)).save(tmp_path / "clear.png")
+    report = quillmark.audit_contrast_render_png(str(tmp_path / "clear.png"))
+    assert list(report) == CONTRAST_KEYS
+    assert report == {
+        "schema": "quillmark.contrast.render_seed.v1", "width": 30, "height": 20, "opaque_pixel_count": 0,
+        "ink_pixel_count": 0, "background_luminance": 0.0, "foreground_luminance": None,
+        "estimated_contrast_ratio": None, "verdict": "manual_needed", "confidence": "low",
+        "message": "Render preview PNG has no opaque pixels; contrast could not be estimated."}
+
+
+@pytest.mark.parametrize("size, ink, verdict", [
+    ((100, 100), 0, "manual_needed"),
+    ((100, 100), 31, "manual_needed"),
+    ((100, 100), 32, "pass"),
+    ((1000, 1000), 99, "manual_needed"),
+    ((1000, 1000), 100, "pass"),
+])
+def test_contrast_needs_enough_ink(tmp_path, size, ink, verdict):
+    report = quillmark.audit_contrast_render_png(ink_page(tmp_path / "p.png", size, ink))
+    assert report["verdict"] == verdict
+    assert report["opaque_pixel_count"] == size[0] * size[1]
+    assert report["ink_pixel_count"] == ink
+    assert report["background_luminance"] == 1.0
+    if verdict == "pass":
+        assert report["estimated_contrast_ratio"] == pytest.approx(21.0)
+        assert report["foreground_luminance"] == 0.0
+        assert report["confidence"] == "medium"
+        assert report["message"] == "Render-based contrast seed estimate is 21.00:1 (>= 4.5:1)."
+    else:
+        assert report["confidence"] == "low"
+        assert report["message"] == INSUFFICIENT
+        assert report["estimated_contrast_ratio"] is None
+
+
+# The sentence truncates the ratio to two decimals, so a warning never shows 4.50: 4.4781 reads 4.47.
+@pytest.mark.parametrize("gray, verdict, shown", [(119, "warn", "4.47"), (118, "pass", "4.54")])
+def test_contrast_around_the_minimum(tmp_path, gray, verdict, shown):
+    report = quillmark.audit_contrast_render_png(ink_page(tmp_path / "p.png", (100, 100), 100, gray))
+    expected = 1.05 / (luminance(gray) + 0.05)
+    assert report["foreground_luminance"] == pytest.approx(luminance(gray), abs=1e-12)
+    assert report["estimated_contrast_ratio"] == pytest.approx(expected, abs=1e-12)
+    assert report["verdict"] == verdict
+    tail = "(>= 4.5:1)." if verdict == "pass" else "(< 4.5:1); manual confirmation required."
+    assert report["message"] == f"Render-based contrast seed estimate is {shown}:1 {tail}"
+
+
+def test_any_nonzero_alpha_is_opaque(tmp_path):
+    image = Image.new("RGBA", (10, 10), (255, 255, 255, 1))
+    image.save(tmp_path / "faint.png")
+    report = quillmark.audit_contrast_render_png(str(tmp_path / "faint.png"))
+    assert report["opaque_pixel_count"] == 100
+    assert report["background_luminance"] == 1.0
+
+
+def test_contrast_errors(tmp_path):
+    with pytest.raises(ValueError, match="^failed to open render preview PNG: "):
+        quillmark.audit_contrast_render_png(str(tmp_path / "missing.png"))
+    (tmp_path / "text.png").write_text("not an image")
+    with pytest.raises(ValueError, match="^failed to decode render preview image: "):
+        quillmark.audit_contrast_render_png(str(tmp_path / "text.png"))
+    os.mkfifo(tmp_path / "fifo")
+    with pytest.raises(ValueError, match="^failed to open render preview PNG: "):
+        quillmark.audit_contrast_render_png(str(tmp_path / "fifo"))
+    with pytest.raises(TypeError):
+        _dispatch(None, "audit_contrast_render_png", (b"p.png",))
