@@ -101,7 +101,7 @@ Result<RenderContrastEstimate, std::string> estimate_render_preview_contrast(con
     auto bytes = read_regular_file(path);
     if (!bytes.is_ok()) return make_err("failed to open render preview PNG: " + bytes.error().text());
     auto decoded = codec::decode_image_bytes(*bytes);
-    if (!decoded.is_ok()) return make_err("failed to decode render preview image: " + decoded.error().display());
+    if (!decoded.is_ok()) return make_err("failed to decode render preview image: " + decoded.error().message);
     return estimate_image_contrast(decoded->image);
 }
 

@@ -183,8 +183,9 @@ def test_contrast_errors(tmp_path):
     with pytest.raises(ValueError, match="^failed to open render preview PNG: "):
         quillmark.audit_contrast_render_png(str(tmp_path / "missing.png"))
     (tmp_path / "text.png").write_text("not an image")
-    with pytest.raises(ValueError, match="^failed to decode render preview image: "):
+    with pytest.raises(ValueError) as info:
         quillmark.audit_contrast_render_png(str(tmp_path / "text.png"))
+    assert str(info.value) == "failed to decode render preview image: unrecognized image signature"
     os.mkfifo(tmp_path / "fifo")
     with pytest.raises(ValueError, match="^failed to open render preview PNG: "):
         quillmark.audit_contrast_render_png(str(tmp_path / "fifo"))
