@@ -3,6 +3,7 @@ lists against the WCAG 2.0 AA and Section 508 HTML registries."""
 
 import hashlib
 import json
+import types
 
 import pytest
 
@@ -171,7 +172,6 @@ def test_dict_subclasses_pass_other_mappings_do_not():
 
     summary = quillmark.audit_contract_wcag20aa_coverage([Finding(rule_id="qm.a11y.html.lang_present_valid", verdict="warn")])
     assert summary["implemented_mapped_result_counts"]["warn"] == 1
-    import types
     with pytest.raises(ValueError, match="^findings entries must be dict-like mappings$"):
         quillmark.audit_contract_wcag20aa_coverage([types.MappingProxyType({"rule_id": "x", "verdict": "pass"})])
 

@@ -7,6 +7,7 @@ import os
 
 import pytest
 
+import quillmark
 from quillmark import PdfEngine
 
 HTML = ('<!DOCTYPE html><html lang="en"><head><title>T</title><link rel="stylesheet" href="a.css"></head>'
@@ -135,7 +136,6 @@ def test_whole_report_of_a_small_document(engine):
     assert tooling["quillmark_version"] == "2.4.0"
     assert tooling["report_schema_version"] == "1.0.0-draft"
     assert tooling["audit_contract_id"] == "quillmark.audit_contract"
-    import quillmark
     metadata = quillmark.audit_contract_metadata()
     assert tooling["audit_contract_fingerprint"] == metadata["contract_fingerprint"]
     assert [tooling[k] for k in ("audit_registry_hash", "wcag20aa_registry_hash", "section508_html_registry_hash")] == [
