@@ -197,12 +197,7 @@ BResult<PyRef> finding_row_to_dict(const audit::A11yFindingRow& row) {
     TRY(py_dict_set_str(d, "source", finding.source));
     TRY(py_dict_set_bool(d, "gate_failed", row.gate_failed));
     if (row.selector) TRY(py_dict_set_str(d, "selector", *row.selector));
-    for (const audit_contract::LocationFact& fact : row.location_facts) {
-        if (fact.page)
-            TRY(py_dict_set_u32(d, fact.key, *fact.page));
-        else
-            TRY(py_dict_set_str(d, fact.key, fact.value));
-    }
+    TRY(set_location_facts(d, row.location_facts));
     if (row.suspect_cause_codes) TRY(py_dict_set_str_list(d, "suspect_cause_codes", *row.suspect_cause_codes));
     if (row.failure_kind) TRY(py_dict_set_str(d, "failure_kind", *row.failure_kind));
     if (row.observed_value) TRY(py_dict_set_str(d, "observed_value", *row.observed_value));

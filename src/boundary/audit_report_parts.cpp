@@ -94,6 +94,17 @@ BResult<PyRef> signal_counts_dict(const audit_contract::DomSignalCounts& counts,
     return dict;
 }
 
+BResult<Unit> set_location_facts(PyObject* dict, std::span<const audit_contract::LocationFact> facts) {
+    for (const audit_contract::LocationFact& fact : facts) {
+        if (fact.page) {
+            TRY(py_dict_set_u32(dict, fact.key, *fact.page));
+        } else {
+            TRY(py_dict_set_str(dict, fact.key, fact.value));
+        }
+    }
+    return Unit{};
+}
+
 BResult<Unit> set_contract_identity_keys(PyObject* tooling) {
     const audit_contract::AuditContractIdentity identity = audit_contract::audit_contract_identity();
     TRY(py_dict_set_str(tooling, "audit_contract_id", identity.contract_id));

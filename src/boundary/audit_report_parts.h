@@ -3,6 +3,7 @@
 // artifacts, the "signal_counts" dict, the contract identity keys of "tooling" and the UTC time
 // stamp.
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,9 @@ struct AuditedArtifacts {
 [[nodiscard]] BResult<PyRef> signal_counts_dict(const audit_contract::DomSignalCounts& counts,
                                                 const audit_contract::PaginationTraceSummary* summary,
                                                 const audit_contract::DiagnosticSignals* signals);
+
+// Each fact under its key, "page" as an int.
+[[nodiscard]] BResult<Unit> set_location_facts(PyObject* dict, std::span<const audit_contract::LocationFact> facts);
 
 // "audit_contract_id", "audit_contract_version", then the fingerprint and the three registry
 // hashes as "sha256:" and hex.

@@ -38,13 +38,7 @@ BResult<PyRef> blocking_entry_to_dict(const audit_contract::PmrBlockingEntry& en
     TRY(py_dict_set_str(d, "source", row.source));
     TRY(py_dict_set_bool(d, "gate_failed", entry.gate_failed));
     if (entry.selector) TRY(py_dict_set_str(d, "selector", *entry.selector));
-    for (const auto& fact : entry.location_facts) {
-        if (fact.page) {
-            TRY(py_dict_set_u32(d, fact.key, *fact.page));
-        } else {
-            TRY(py_dict_set_str(d, fact.key, fact.value));
-        }
-    }
+    TRY(set_location_facts(d, entry.location_facts));
     if (entry.suspect_cause_codes) TRY(py_dict_set_str_list(d, "suspect_cause_codes", *entry.suspect_cause_codes));
     if (entry.diagnostic_ref) TRY(py_dict_set_str(d, "diagnostic_ref", *entry.diagnostic_ref));
     if (entry.failure_kind) TRY(py_dict_set_str(d, "failure_kind", *entry.failure_kind));
