@@ -471,6 +471,57 @@ class PdfEngine:
         ``(template_id, pdf_path)``. No PDF is returned."""
         return _dispatch(self._handle, "PdfEngine.plan_template_compose", (html, css, template_catalog, dx, dy))
 
+    def verify_accessibility_html(
+        self, html: str, css: str, profile: str = "strict", mode: str = "error",
+        render_preview_png_path: str | None = None, pre_render_report=None, manual_evidence=None,
+        pagination_trace_summary=None, diagnostic_signals=None,
+    ) -> dict:
+        """Checks an HTML/CSS pair given as text against the accessibility rules and returns the
+        report "quillmark.a11y.verify.v1". ``mode`` is "off", "warn" or "error" (blank means
+        error); ``manual_evidence`` maps "wcag20", "technology_support" and "section508" to flag
+        dicts; ``diagnostic_signals`` and ``pagination_trace_summary`` are dicts of the caller's
+        layout signals (a typography drift trace gives the token fragmentation, wrap drift and
+        character width counts, a region alignment trace the table counts, the sparse page pair
+        audit the header omission, the pagination trace its summary and the collapse flag)."""
+        return _dispatch(self._handle, "PdfEngine.verify_accessibility_html", (
+            html, css, profile, mode, render_preview_png_path, pre_render_report, manual_evidence,
+            pagination_trace_summary, diagnostic_signals))
+
+    def verify_accessibility_artifacts(
+        self, html_path: str, css_path: str, profile: str = "strict", mode: str = "error",
+        render_preview_png_path: str | None = None, pre_render_report=None, manual_evidence=None,
+        pagination_trace_summary=None, diagnostic_signals=None,
+    ) -> dict:
+        """As verify_accessibility_html, over an HTML file and a CSS file already written."""
+        return _dispatch(self._handle, "PdfEngine.verify_accessibility_artifacts", (
+            html_path, css_path, profile, mode, render_preview_png_path, pre_render_report,
+            manual_evidence, pagination_trace_summary, diagnostic_signals))
+
+    def verify_paged_media_rank_html(
+        self, html: str, css: str, profile: str = "strict", mode: str = "error",
+        component_overflow_count: int | None = None, component_known_loss_count: int | None = None,
+        source_page_count: int | None = None, render_page_count: int | None = None,
+        review_queue_count: int | None = None, pagination_trace_summary=None, diagnostic_signals=None,
+    ) -> dict:
+        """Grades an HTML/CSS pair given as text with the paged-media-rank audits and returns the
+        report "quillmark.pmr.v1"."""
+        return _dispatch(self._handle, "PdfEngine.verify_paged_media_rank_html", (
+            html, css, profile, mode, component_overflow_count, component_known_loss_count,
+            source_page_count, render_page_count, review_queue_count, pagination_trace_summary,
+            diagnostic_signals))
+
+    def verify_paged_media_rank_artifacts(
+        self, html_path: str, css_path: str, profile: str = "strict", mode: str = "error",
+        component_overflow_count: int | None = None, component_known_loss_count: int | None = None,
+        source_page_count: int | None = None, render_page_count: int | None = None,
+        review_queue_count: int | None = None, pagination_trace_summary=None, diagnostic_signals=None,
+    ) -> dict:
+        """As verify_paged_media_rank_html, over an HTML file and a CSS file already written."""
+        return _dispatch(self._handle, "PdfEngine.verify_paged_media_rank_artifacts", (
+            html_path, css_path, profile, mode, component_overflow_count, component_known_loss_count,
+            source_page_count, render_page_count, review_queue_count, pagination_trace_summary,
+            diagnostic_signals))
+
 
 def pdf_profile_catalog():
     return _dispatch(None, "pdf_profile_catalog", ())
@@ -518,10 +569,51 @@ def finalize_compose_pdf(template_catalog, plan, overlay_pdf, output_pdf, annota
     return _dispatch(None, "finalize_compose_pdf", (template_catalog, plan, overlay_pdf, output_pdf, annotation_mode))
 
 
+def audit_contract_metadata():
+    """The audit contract's identity: its id, version and fingerprint, and the id and SHA-256
+    of each compiled-in registry."""
+    return _dispatch(None, "audit_contract_metadata", ())
+
+
+def audit_contract_registry(registry_id):
+    """The JSON text of the compiled-in registry with exactly this id."""
+    return _dispatch(None, "audit_contract_registry", (registry_id,))
+
+
+def audit_contract_wcag20aa_coverage(findings):
+    """How far ``findings``, an iterable of dicts with "rule_id" and "verdict", cover the
+    WCAG 2.0 AA registry."""
+    return _dispatch(None, "audit_contract_wcag20aa_coverage", (findings,))
+
+
+def audit_contract_section508_html_coverage(findings):
+    """How far ``findings`` cover the Section 508 HTML registry and the WCAG 2.0 AA registry it
+    incorporates."""
+    return _dispatch(None, "audit_contract_section508_html_coverage", (findings,))
+
+
+def audit_contrast_render_png(path):
+    """An estimate of text contrast from a rendered page image (PNG or JPEG): the paper's and the
+    darkest ink's luminance and their contrast ratio against the 4.5:1 minimum."""
+    return _dispatch(None, "audit_contrast_render_png", (path,))
+
+
+def audit_sparse_page_visual_pair(source_preview_png_path, render_preview_png_path):
+    """Whether the header cluster of a sparse source page survives in the rendered page, from a
+    PNG or JPEG image of each."""
+    return _dispatch(None, "audit_sparse_page_visual_pair", (source_preview_png_path, render_preview_png_path))
+
+
 __all__ = [
     "Asset",
     "AssetBundle",
     "PdfEngine",
+    "audit_contract_metadata",
+    "audit_contract_registry",
+    "audit_contract_section508_html_coverage",
+    "audit_contract_wcag20aa_coverage",
+    "audit_contrast_render_png",
+    "audit_sparse_page_visual_pair",
     "build_features",
     "concat_css",
     "fetch_asset",

@@ -72,10 +72,20 @@ public:
 
     // The member stored under key when this is an object that has it; nothing otherwise.
     const JsonValue* get(std::string_view key) const;
+    // The member under key when this is an object that has it with that type; nothing otherwise.
+    const std::string* get_string(std::string_view key) const { return member_as(key, &JsonValue::as_string); }
+    const JsonArray* get_array(std::string_view key) const { return member_as(key, &JsonValue::as_array); }
+    const JsonObject* get_object(std::string_view key) const { return member_as(key, &JsonValue::as_object); }
 
     friend bool operator==(const JsonValue&, const JsonValue&) = default;
 
 private:
+    template <typename T>
+    const T* member_as(std::string_view key, const T* (JsonValue::*as)() const noexcept) const {
+        const JsonValue* member = get(key);
+        return member ? (member->*as)() : nullptr;
+    }
+
     Variant value_;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "boundary/accessibility_verification.h"
 #include "boundary/batch_handlers.h"
 #include "boundary/capsule.h"
 #include "boundary/compiled_document_handlers.h"
@@ -266,10 +267,10 @@ constexpr EngineRoute kEngineRoutes[] = {
     {"PdfEngine.export_render_time_asset_resolution_trace", nullptr},
     {"PdfEngine.export_render_time_typography_drift_trace", nullptr},
     {"PdfEngine.export_render_time_region_text_alignment_trace", nullptr},
-    {"PdfEngine.verify_accessibility_html", nullptr},
-    {"PdfEngine.verify_accessibility_artifacts", nullptr},
-    {"PdfEngine.verify_paged_media_rank_html", nullptr},
-    {"PdfEngine.verify_paged_media_rank_artifacts", nullptr},
+    {"PdfEngine.verify_accessibility_html", verify_accessibility_html},
+    {"PdfEngine.verify_accessibility_artifacts", verify_accessibility_artifacts},
+    {"PdfEngine.verify_paged_media_rank_html", verify_paged_media_rank_html},
+    {"PdfEngine.verify_paged_media_rank_artifacts", verify_paged_media_rank_artifacts},
 };
 
 static_assert(std::size(kEngineRoutes) == 50);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "boundary/asset_ops.h"
+#include "boundary/audit_contract_ops.h"
 #include "boundary/capsule.h"
 #include "boundary/compiled_document_handlers.h"
 #include "boundary/convert.h"
@@ -11,6 +12,7 @@
 #include "boundary/engine_new.h"
 #include "boundary/finalize_ops.h"
 #include "boundary/pdf_inspection_ops.h"
+#include "boundary/pixel_audit_ops.h"
 
 namespace qm::boundary {
 
@@ -60,12 +62,12 @@ constexpr Route<ModuleHandler> kExactRoutes[] = {
 };
 
 constexpr Route<ModuleHandler> kModuleRoutes[] = {
-    {"audit_contract_metadata", nullptr},
-    {"audit_contract_registry", nullptr},
-    {"audit_contract_section508_html_coverage", nullptr},
-    {"audit_contract_wcag20aa_coverage", nullptr},
-    {"audit_contrast_render_png", nullptr},
-    {"audit_sparse_page_visual_pair", nullptr},
+    {"audit_contract_metadata", audit_contract_metadata},
+    {"audit_contract_registry", audit_contract_registry},
+    {"audit_contract_section508_html_coverage", audit_contract_section508_html_coverage},
+    {"audit_contract_wcag20aa_coverage", audit_contract_wcag20aa_coverage},
+    {"audit_contrast_render_png", audit_contrast_render_png},
+    {"audit_sparse_page_visual_pair", audit_sparse_page_visual_pair},
     {"build_features", build_features},
     {"concat_css", concat_css},
     {"export_pdf_reading_order_trace", nullptr},

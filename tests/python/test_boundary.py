@@ -44,7 +44,7 @@ def test_name_conversion_errors_are_cpythons_own(name, error):
         "render",
         "export_pdf_structure_trace",  # a module-level name whose operation is not built yet
         "verify_pdf_ua_seed",
-        "audit_contract_metadata",
+        "extract_pdf_page_texts",
         "assetbundle.new",  # names are case-sensitive
         "compiledDocument.stats",
         "PdfEngine",  # a group prefix needs its dot

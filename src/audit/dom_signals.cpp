@@ -1,0 +1,468 @@
+#include "audit/dom_signals.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "audit/a11y_text.h"
+#include "base/keyword_text.h"
+#include "base/utf8.h"
+#include "html/dom.h"
+#include "html/dom_query.h"
+#include "html/tokenizer.h"
+#include "story/document_title.h"
+
+namespace qm::audit {
+namespace {
+
+using html::Node;
+using html::NodeRef;
+
+struct FormControlSignal {
+    std::string id;
+    std::string described_by;
+    std::string error_message;
+    bool inside_label = false;
+    bool has_aria_label = false;
+    bool has_aria_labelledby = false;
+    bool aria_invalid = false;
+};
+
+// What each element's subtree holds, summed bottom-up once, so that nested headings, labels,
+// tables and description lists cost linear time rather than one subtree walk each.
+struct SubtreeTally {
+    bool visible_text = false;  // some descendant text is not blank
+    std::size_t th = 0;
+    std::size_t th_scope = 0;
+    std::size_t caption = 0;
+    std::size_t dt = 0;
+    std::size_t dd = 0;
+};
+using SubtreeTallies = std::unordered_map<const Node*, SubtreeTally>;
+
+// Tallies of every element, the element itself included, from the elements in document order.
+SubtreeTallies tally_subtrees(const std::vector<NodeRef>& elements) {
+    SubtreeTallies tallies;
+    tallies.reserve(elements.size());
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        SubtreeTally tally;
+        for (const NodeRef& child : Node::children(*it)) {
+            if (child->is_text()) {
+                tally.visible_text = tally.visible_text || !is_blank(child->text());
+                continue;
+            }
+            const auto found = tallies.find(child.get());
+            if (found == tallies.end()) continue;
+            const SubtreeTally& inner = found->second;
+            tally.visible_text = tally.visible_text || inner.visible_text;
+            tally.th += inner.th;
+            tally.th_scope += inner.th_scope;
+            tally.caption += inner.caption;
+            tally.dt += inner.dt;
+            tally.dd += inner.dd;
+        }
+        const std::string tag = ascii_lowercase((*it)->local_name());
+        if (tag == "th") {
+            ++tally.th;
+            if ((*it)->has_attribute("scope")) ++tally.th_scope;
+        }
+        if (tag == "caption") ++tally.caption;
+        if (tag == "dt") ++tally.dt;
+        if (tag == "dd") ++tally.dd;
+        tallies.emplace(it->get(), tally);
+    }
+    return tallies;
+}
+
+// What the walk keeps until its closing checks.
+struct WalkState {
+    std::map<std::string, std::size_t, std::less<>> id_occurrences;
+    std::vector<IdRefSignal> id_references;
+    std::set<std::string, std::less<>> label_for_values;
+    std::vector<FormControlSignal> form_controls;
+    bool html_seen = false;
+    bool head_seen = false;
+    bool body_seen = false;
+};
+
+std::vector<NodeRef> query_or_empty(const NodeRef& root, std::string_view selectors) {
+    auto found = html::query_selector_all(root, selectors);
+    return found.is_ok() ? std::move(*found) : std::vector<NodeRef>{};
+}
+
+std::string element_text(const NodeRef& element) {
+    std::string text;
+    Node::text_content(element, text);
+    return text;
+}
+
+std::string attribute_or_empty(const Node& element, std::string_view name) {
+    return std::string(element.attribute(name).value_or(std::string_view{}));
+}
+
+bool has_token(std::optional<std::string_view> value) {
+    return value && !white_space_tokens(*value).empty();
+}
+
+// A non-blank aria-label or an aria-labelledby with at least one token.
+bool has_aria_name(const Node& element) {
+    return !is_blank(element.attribute("aria-label")) || has_token(element.attribute("aria-labelledby"));
+}
+
+std::string trimmed_lower(std::optional<std::string_view> value) {
+    return value ? ascii_lowercase(trim_white_space(*value)) : std::string{};
+}
+
+bool is_hidden_input_type(const Node& element) { return trimmed_lower(element.attribute("type")) == "hidden"; }
+
+bool is_link(const Node& element, std::string_view tag) { return tag == "a" && !is_blank(element.attribute("href")); }
+
+bool is_natively_interactive(const Node& element, std::string_view tag) {
+    if (is_link(element, tag)) return true;
+    if (tag == "button" || tag == "select" || tag == "textarea" || tag == "summary") return true;
+    return tag == "input" && !is_hidden_input_type(element);
+}
+
+std::string_view implicit_role(const Node& element, std::string_view tag) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kRoles{{
+        {"ul", "list"},
+        {"ol", "list"},
+        {"li", "listitem"},
+        {"nav", "navigation"},
+        {"img", "img"},
+        {"main", "main"},
+        {"form", "form"},
+        {"aside", "complementary"},
+        {"table", "table"},
+        {"button", "button"},
+    }};
+    if (is_link(element, tag)) return "link";
+    for (const auto& [name, role] : kRoles)
+        if (name == tag) return role;
+    return {};
+}
+
+// A signed 32-bit decimal integer: an optional sign, one or more ASCII digits, no overflow.
+std::optional<std::int64_t> parse_tabindex(std::string_view text) {
+    std::size_t at = 0;
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        at = 1;
+    }
+    if (at == text.size()) return std::nullopt;
+    std::int64_t value = 0;
+    for (; at < text.size(); ++at) {
+        if (text[at] < '0' || text[at] > '9') return std::nullopt;
+        value = value * 10 + (text[at] - '0');
+        if (value > std::int64_t{1} << 31) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
+    return value;
+}
+
+void count_image(const Node& element, DomA11ySignals& out) {
+    ++out.image_count;
+    const bool named = has_aria_name(element);
+    const std::string role = trimmed_lower(element.attribute("role"));
+    const bool decorative = role == "none" || role == "presentation" || is_truthy(element.attribute("aria-hidden")) ||
+                            is_truthy(element.attribute("data-qm-a11y-decorative"));
+    const std::optional<std::string_view> alt = element.attribute("alt");
+    const bool alt_empty = alt && alt->empty();
+    const bool alt_non_blank = !is_blank(alt);
+    if (named) {
+        if (decorative || alt_empty) ++out.image_semantic_conflict_count;
+    } else if (decorative) {
+        if (alt_non_blank) ++out.image_semantic_conflict_count;
+    } else if (!alt_empty && !alt_non_blank) {
+        if (!is_blank(element.attribute("title")))
+            ++out.image_title_only_count;
+        else
+            ++out.image_missing_alt_count;
+    }
+}
+
+void count_native_state_repeats(const Node& element, std::string_view tag, DomA11ySignals& out) {
+    const auto repeats = [&](std::string_view native, std::string_view aria) {
+        if (element.has_attribute(native) && is_truthy(element.attribute(aria))) ++out.redundant_state_native_count;
+    };
+    repeats("disabled", "aria-disabled");
+    repeats("required", "aria-required");
+    repeats("readonly", "aria-readonly");
+    if (tag == "input") {
+        const std::string type = trimmed_lower(element.attribute("type"));
+        if (type == "checkbox" || type == "radio") repeats("checked", "aria-checked");
+    }
+    if (tag == "option") repeats("selected", "aria-selected");
+}
+
+bool inside_label(const NodeRef& element) {
+    for (std::optional<NodeRef> at = element; at; at = Node::parent(*at))
+        if ((*at)->is_element() && ascii_lowercase((*at)->local_name()) == "label") return true;
+    return false;
+}
+
+bool aria_invalid(std::optional<std::string_view> value) {
+    if (is_blank(value)) return false;
+    const std::string word = trimmed_lower(value);
+    return word != "0" && word != "no" && word != "off" && word != "false";
+}
+
+void walk_element(const NodeRef& ref, const SubtreeTallies& tallies, WalkState& state, DomA11ySignals& out) {
+    const Node& element = *ref;
+    const std::string tag = ascii_lowercase(element.local_name());
+
+    if (tag == "html") state.html_seen = true;
+    if (tag == "head") state.head_seen = true;
+    if (tag == "body") state.body_seen = true;
+    if (tag == "script") ++out.script_element_count;
+    if (tag == "iframe" || tag == "frame" || tag == "object" || tag == "embed") ++out.embedded_active_content_count;
+    if (tag == "marquee" || tag == "blink") ++out.blink_marquee_count;
+
+    for (const auto& [name, value] : element.attributes()) {
+        const std::string lowered = ascii_lowercase(name);
+        if (lowered.size() >= 3 && lowered.starts_with("on")) ++out.inline_event_handler_attr_count;
+    }
+
+    if (std::optional<std::string_view> id = element.attribute("id"); !is_blank(id)) {
+        const std::string_view trimmed = trim_white_space(*id);
+        auto it = state.id_occurrences.find(trimmed);
+        if (it == state.id_occurrences.end()) it = state.id_occurrences.emplace(std::string(trimmed), 0).first;
+        if (++it->second == 2) out.duplicate_ids.push_back(it->first);
+    }
+
+    for (std::string_view attribute : {std::string_view("aria-labelledby"), std::string_view("aria-describedby")})
+        if (std::optional<std::string_view> value = element.attribute(attribute))
+            for (std::string_view token : white_space_tokens(*value))
+                state.id_references.push_back({std::string(attribute), std::string(token)});
+
+    if (element.has_attribute("data-qm-a11y-signature-status")) ++out.signature_semantic_count;
+    if (std::optional<std::string_view> label = element.attribute("aria-label"); label && is_blank(label))
+        ++out.empty_aria_label_count;
+
+    if (std::optional<std::string_view> tabindex = element.attribute("tabindex")) {
+        ++out.tabindex_attr_count;
+        const std::optional<std::int64_t> value = parse_tabindex(trim_white_space(*tabindex));
+        if (!value)
+            ++out.invalid_tabindex_count;
+        else if (*value > 0)
+            ++out.positive_tabindex_count;
+    }
+
+    if (tag != "html") {
+        if (std::optional<std::string_view> lang = element.attribute("lang")) {
+            ++out.part_lang_attr_count;
+            if (!is_well_formed_lang(*lang)) ++out.invalid_part_lang_attr_count;
+        }
+    }
+
+    if ((tag == "audio" || tag == "video") && element.has_attribute("autoplay")) ++out.autoplay_media_count;
+    if (tag == "meta" && trimmed_lower(element.attribute("http-equiv")) == "refresh") ++out.meta_refresh_count;
+
+    const std::string role = trimmed_lower(element.attribute("role"));
+    if (const std::string_view implicit = implicit_role(element, tag); !implicit.empty()) {
+        const std::vector<std::string_view> tokens = white_space_tokens(role);
+        if (std::find(tokens.begin(), tokens.end(), implicit) != tokens.end()) ++out.redundant_role_native_count;
+    }
+
+    count_native_state_repeats(element, tag, out);
+
+    if (element.has_attribute("onclick") && !is_natively_interactive(element, tag)) {
+        ++out.custom_click_handler_count;
+        if (!element.has_attribute("onkeydown") && !element.has_attribute("onkeyup") &&
+            !element.has_attribute("onkeypress") && !element.has_attribute("tabindex"))
+            ++out.pointer_only_click_handler_count;
+    }
+
+    if (role == "region" && !has_aria_name(element)) ++out.unlabeled_region_count;
+
+    if (tag == "img" || tag == "svg") count_image(element, out);
+
+    if (tag == "label")
+        if (std::optional<std::string_view> target = element.attribute("for"); !is_blank(target))
+            state.label_for_values.emplace(trim_white_space(*target));
+
+    if ((tag == "select" || tag == "textarea" || tag == "input") && !is_hidden_input_type(element)) {
+        FormControlSignal control;
+        control.id = std::string(trim_white_space(element.attribute("id").value_or("")));
+        control.described_by = attribute_or_empty(element, "aria-describedby");
+        control.error_message = attribute_or_empty(element, "aria-errormessage");
+        control.inside_label = inside_label(ref);
+        control.has_aria_label = !is_blank(element.attribute("aria-label"));
+        control.has_aria_labelledby = has_token(element.attribute("aria-labelledby"));
+        control.aria_invalid = aria_invalid(element.attribute("aria-invalid"));
+        state.form_controls.push_back(std::move(control));
+    }
+
+    if (is_link(element, tag)) {
+        ++out.link_count;
+        static constexpr std::array<std::string_view, 6> kGenericLinkTexts{"here",      "more",       "more...",
+                                                                           "read more", "click here", "learn more"};
+        const std::string text = ascii_lowercase(normalize_whitespace(element_text(ref)));
+        if (text.empty()) {
+            if (!has_aria_name(element)) ++out.unnamed_link_count;
+        } else if (std::find(kGenericLinkTexts.begin(), kGenericLinkTexts.end(), text) != kGenericLinkTexts.end()) {
+            ++out.generic_link_text_count;
+        }
+    }
+
+    const std::string rel = trimmed_lower(element.attribute("rel"));
+    const std::vector<std::string_view> rel_tokens = white_space_tokens(rel);
+    if (std::find(rel_tokens.begin(), rel_tokens.end(), "stylesheet") != rel_tokens.end())
+        if (std::optional<std::string_view> href = element.attribute("href"); !is_blank(href))
+            out.stylesheet_hrefs.emplace_back(trim_white_space(*href));
+
+    const bool heading = tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6';
+    if ((heading || tag == "label") && !tallies.at(ref.get()).visible_text) {
+        if (heading)
+            ++out.empty_heading_count;
+        else
+            ++out.empty_label_count;
+    }
+}
+
+void close_walk(const WalkState& state, DomA11ySignals& out) {
+    out.document_skeleton_present = state.html_seen && state.head_seen && state.body_seen;
+    const auto known = [&](std::string_view id) { return state.id_occurrences.contains(id); };
+    for (const IdRefSignal& reference : state.id_references)
+        if (!known(reference.target_id)) out.missing_idrefs.push_back(reference);
+    out.form_control_count = state.form_controls.size();
+    for (const FormControlSignal& control : state.form_controls) {
+        const bool labelled_by_for = !control.id.empty() && state.label_for_values.contains(control.id);
+        if (!control.has_aria_label && !control.has_aria_labelledby && !control.inside_label && !labelled_by_for)
+            ++out.unlabeled_form_control_count;
+        if (!control.aria_invalid) continue;
+        ++out.invalid_form_control_count;
+        bool identified = false;
+        for (std::string_view value : {std::string_view(control.described_by), std::string_view(control.error_message)})
+            for (std::string_view token : white_space_tokens(value)) identified = identified || known(token);
+        if (!identified) ++out.unidentified_error_form_control_count;
+    }
+}
+
+std::size_t scalar_count(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t offset = 0; offset < text.size(); ++count) offset += decode_utf8_lossy_at(text, offset).length;
+    return count;
+}
+
+// The first attribute whose name equals `name` ignoring ASCII case, in the element's order.
+std::optional<std::string_view> attribute_ignoring_case(const Node& element, std::string_view name) {
+    for (const auto& [key, value] : element.attributes())
+        if (ascii_equal_ignore_case(key, name)) return std::string_view(value);
+    return std::nullopt;
+}
+
+void measure_figure(const NodeRef& figure, DomA11ySignals& out) {
+    std::string joined;
+    for (const NodeRef& part : query_or_empty(figure, "figcaption")) {
+        if (!joined.empty()) joined.push_back(' ');
+        joined += element_text(part);
+    }
+    const std::string caption = normalize_whitespace(joined);
+    bool effective_text = false;
+    std::size_t informative = 0;
+    std::size_t longest_alt = 0;
+    std::vector<std::string> alts;
+    for (const NodeRef& image : query_or_empty(figure, "img, svg")) {
+        const std::string role = trimmed_lower(attribute_ignoring_case(*image, "role"));
+        const bool presentational = role == "none" || role == "presentation";
+        const bool hidden = is_truthy(attribute_ignoring_case(*image, "aria-hidden")) ||
+                            is_truthy(attribute_ignoring_case(*image, "data-qm-a11y-decorative"));
+        const std::optional<std::string_view> alt = attribute_ignoring_case(*image, "alt");
+        if (!is_blank(attribute_ignoring_case(*image, "aria-label")) ||
+            has_token(attribute_ignoring_case(*image, "aria-labelledby")) || !is_blank(alt))
+            effective_text = true;
+        if (presentational || hidden) continue;
+        ++informative;
+        if (alt && !alt->empty()) {
+            std::string normalized = normalize_whitespace(*alt);
+            if (!normalized.empty()) {
+                longest_alt = std::max(longest_alt, scalar_count(normalized));
+                alts.push_back(std::move(normalized));
+            }
+        }
+    }
+    if (informative == 0) return;
+    out.figure_max_alt_len = std::max(out.figure_max_alt_len, longest_alt);
+    if (longest_alt > out.figure_alt_length_budget) ++out.figure_alt_over_budget_count;
+    if (!effective_text && caption.empty()) ++out.figure_missing_effective_text_count;
+    if (!alts.empty() && !caption.empty()) {
+        const std::string* chosen = &alts.front();
+        for (const std::string& alt : alts)
+            if (scalar_count(alt) >= scalar_count(*chosen)) chosen = &alt;
+        const double similarity = token_similarity(tokenize_alnum_lower(*chosen), tokenize_alnum_lower(caption));
+        if (similarity >= out.figure_caption_redundancy_threshold) ++out.figure_caption_redundancy_count;
+        out.figure_max_caption_similarity = std::max(out.figure_max_caption_similarity, similarity);
+    }
+    ++out.figure_informative_count;
+}
+
+// Fewer than three dt or fewer than three dd elements inside.
+bool is_tiny_description_list(const SubtreeTally& list) { return list.dd < 3 || list.dt < 3; }
+
+void count_description_list_runs(const NodeRef& parent, const SubtreeTallies& tallies, DomA11ySignals& out) {
+    std::size_t run = 0;
+    std::size_t tiny = 0;
+    const auto end_run = [&] {
+        if (run >= 2) {
+            out.dl_fragmentation_count += run - 1;
+            if (tiny == run) out.dl_group_consistency_count += run - 1;
+        }
+        run = 0;
+        tiny = 0;
+    };
+    for (const NodeRef& child : Node::children(parent)) {
+        if (child->is_element() && ascii_lowercase(child->local_name()) == "dl") {
+            ++out.dl_block_count;
+            ++run;
+            if (is_tiny_description_list(tallies.at(child.get()))) ++tiny;
+        } else {
+            end_run();
+        }
+    }
+    end_run();
+}
+
+}  // namespace
+
+bool is_well_formed_lang(std::string_view value) {
+    const std::string_view trimmed = trim_white_space(value);
+    if (trimmed.empty() || trimmed.front() == '-' || trimmed.back() == '-') return false;
+    return std::all_of(trimmed.begin(), trimmed.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    });
+}
+
+DomA11ySignals collect_dom_a11y_signals(std::string_view html) {
+    DomA11ySignals out;
+    const NodeRef document = html::parse_html_document(html);
+    story::DocumentTitleAndLang title_and_lang = story::document_title_and_lang(document);
+    out.title = std::move(title_and_lang.title).value_or(std::string{});
+    if (title_and_lang.lang && !title_and_lang.lang->empty()) out.lang = std::move(title_and_lang.lang);
+    out.main_count = query_or_empty(document, "main").size();
+
+    const std::vector<NodeRef> elements = query_or_empty(document, "*");
+    const SubtreeTallies tallies = tally_subtrees(elements);
+    WalkState state;
+    for (const NodeRef& element : elements) walk_element(element, tallies, state, out);
+    close_walk(state, out);
+    out.css_linked = !out.stylesheet_hrefs.empty();
+
+    if (const std::vector<NodeRef> body = query_or_empty(document, "body"); !body.empty())
+        out.body_text = normalize_whitespace(element_text(body.front()));
+    for (const NodeRef& element : elements) {
+        if (ascii_lowercase(element->local_name()) != "table") continue;
+        const SubtreeTally& table = tallies.at(element.get());
+        out.tables.push_back({table.th, table.th_scope, table.caption > 0});
+    }
+    for (const NodeRef& figure : query_or_empty(document, "figure")) measure_figure(figure, out);
+    for (const NodeRef& element : elements) count_description_list_runs(element, tallies, out);
+    return out;
+}
+
+}  // namespace qm::audit
