@@ -675,6 +675,9 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
         }
     };
     const std::vector<CellSource> cells = planned.row ? row_cells(planned.row) : planned.cells;
+    // Cells are large: the row gets room for its cells and the columns covered from above
+    // at once, rather than moving them as it grows.
+    row.reserve(cells.size() + carry_.size());
     env_.ancestors().push_back(info);
     for (const CellSource& source : cells) {
         ++counters_.cells;
