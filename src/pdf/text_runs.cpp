@@ -98,7 +98,7 @@ bool PdfDocumentWriter::writes_composite(std::string_view canonical_name, const 
 void PdfDocumentWriter::shape_document_runs(std::span<const canvas::Page> pages) {
     if (!font_registry_ || !options_.composite_fonts() || !options_.shaped_text()) return;
     struct Job {
-        std::string cache_key;
+        ShapedShow* entry = nullptr;  // the cache's nodes stay where they are
         const fonts::FontFaceEntry* face = nullptr;
         std::string_view text;
         canvas::I32F32 size;
@@ -119,20 +119,18 @@ void PdfDocumentWriter::shape_document_runs(std::span<const canvas::Page> pages)
         }
         const auto& [font_key, face] = found->second;
         if (face == nullptr) continue;
-        std::string cache_key = shaped_run_cache_key(font_key, canvas::Pt{run.font_size}, run.text);
-        if (!shaped_show_cache_.try_emplace(cache_key).second) continue;
-        jobs.push_back({std::move(cache_key), face, run.text, run.font_size});
+        auto [entry, added] =
+            shaped_show_cache_.try_emplace(shaped_run_cache_key(font_key, canvas::Pt{run.font_size}, run.text));
+        if (added) jobs.push_back({&entry->second, face, run.text, run.font_size});
     }
     const fonts::ShapeTextRunFn shaper = font_registry_->shape_text_run;
-    std::vector<std::optional<PdfShapedRun>> shaped = parallel_map(jobs, [shaper](std::uint32_t, const Job& job) {
-        return shape_text_for_pdf(job.face->font_data, job.text, canvas::Pt{job.size}, shaper);
+    // Only what the page pass writes is kept, not the glyphs: the whole document's runs are
+    // held at once.
+    std::vector<ShapedShow> shaped = parallel_map(jobs, [shaper](std::uint32_t, const Job& job) {
+        std::optional<PdfShapedRun> run = shape_text_for_pdf(job.face->font_data, job.text, canvas::Pt{job.size}, shaper);
+        return run ? ShapedShow{std::move(run->tj), std::move(run->glyph_texts)} : ShapedShow{};
     });
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        if (!shaped[i]) continue;
-        ShapedShow& entry = shaped_show_cache_.at(jobs[i].cache_key);
-        entry.show = std::move(shaped[i]->tj);
-        entry.glyph_texts = std::move(shaped[i]->glyph_texts);
-    }
+    for (std::size_t i = 0; i < jobs.size(); ++i) *jobs[i].entry = std::move(shaped[i]);
 }
 
 WriterResult<bool> PdfDocumentWriter::write_text_run(std::string& content, std::string_view font_name,

@@ -688,6 +688,9 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
     };
     env_.ancestors().push_back(info);
     const std::vector<CellSource> cells = planned.row ? row_cells(planned.row, style, env_) : planned.cells;
+    // Cells are large: the row gets room for its cells and the columns covered from above
+    // at once, rather than moving them as it grows.
+    row.reserve(cells.size() + carry_.size());
     for (const CellSource& source : cells) {
         ++counters_.cells;
         fill_covered();

@@ -79,8 +79,10 @@ void compile_style_rule(const css::CssRule& rule, CompiledStylesheet& sheet, con
     const bool important_reverts = !revert_layer_requests_empty(blocks.important.revert_layer);
     const auto source = std::make_shared<const RuleDeclarations>(
         RuleDeclarations{rule.declarations, context.environment.width, context.environment.height});
-    const auto normal = std::make_shared<const DeferredBlock>(source, false);
-    const auto important = std::make_shared<const DeferredBlock>(source, true);
+    // A block that declares nothing is never kept, so it is not made: most rules have no
+    // important part, and a large stylesheet would pay for one per rule.
+    const auto normal = normal_unset ? nullptr : std::make_shared<const DeferredBlock>(source, false);
+    const auto important = important_unset ? nullptr : std::make_shared<const DeferredBlock>(source, true);
 
     const std::vector<std::string> pieces = selector_pieces(rule.selector_text);
     std::vector<std::optional<css::ComplexSelector>> selectors;
@@ -260,6 +262,9 @@ void compile_rules(std::span<const css::CssRule> rules, CompiledStylesheet& shee
 
 void compile_stylesheets(std::span<const css::CssRule> rules, CompiledStylesheet& stylesheet, const CompileContext& context) {
     CompileEvents events(context.event_log);
+    // Room for a rule a selector up front: growing a list of a large sheet by doubling holds the
+    // old and the new list at once.
+    stylesheet.normal_rules.reserve(stylesheet.normal_rules.size() + rules.size());
     compile_rules(rules, stylesheet, context, events);
 }
 

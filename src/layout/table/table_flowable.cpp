@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "base/numeric.h"
+#include "base/parallel.h"
 #include "base/panic.h"
 #include "css/value_length.h"
 #include "layout/flowable_kinds.h"
@@ -131,9 +132,20 @@ std::optional<Pt> TableFlowable::natural_width() const {
     const std::uint32_t n = table_column_count(d);
     std::vector<std::uint64_t> widths(n, 0);
     auto visit = [&](const std::vector<TableRow>& rows) {
-        for (const TableRow& row : rows) {
+        // The cells' widest lines, measured on the workers for a long table; the folding below
+        // reads them in row order.
+        const std::vector<std::vector<Pt>> widest_lines = parallel_map_from(
+            kParallelMeasureThreshold, std::span<const TableRow>(rows), [](std::uint32_t, const TableRow& row) {
+                std::vector<Pt> out;
+                out.reserve(row.size());
+                for (const TableCell& cell : row) out.push_back(cell.placeholder ? Pt{} : cell.widest_line_width());
+                return out;
+            });
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const TableRow& row = rows[r];
             std::uint32_t c = 0;
-            for (const TableCell& cell : row) {
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                const TableCell& cell = row[i];
                 if (c >= n) break;
                 const std::uint32_t span = std::max<std::uint32_t>(std::min(n - c, std::max<std::uint32_t>(cell.colspan, 1)), 1);
                 const std::uint32_t start = c;
@@ -149,7 +161,7 @@ std::optional<Pt> TableFlowable::natural_width() const {
                 const Pt left = resolve(cell.border_widths[3]);
                 const Pt borders = separate_borders || fixed_layout ? canvas::pt_add(right, left)
                                                                     : canvas::pt_add(half_width(right), half_width(left));
-                Pt width = canvas::pt_add(cell.widest_line_width(), resolve(cell.padding[1]));
+                Pt width = canvas::pt_add(widest_lines[r][i], resolve(cell.padding[1]));
                 width = canvas::pt_add(width, resolve(cell.padding[3]));
                 width = canvas::pt_add(width, borders);
                 width = canvas::pt_max(width, specified);
