@@ -400,3 +400,12 @@ def test_perf_log_of_compilation_and_reflow(tmp_path):
     assert list(lines[1]["counts"]) == ["records", "pages", "workers", "buffer_cap", "bytes", "compression_compact"]
     assert lines[1]["counts"] == {"records": 1, "pages": 2, "workers": 1, "buffer_cap": 4, "bytes": written,
                                   "compression_compact": 1}
+
+
+def test_deep_fragments_reflow_without_harm(tmp_path):
+    # Slots deep in the page take fragments nested deeper than the parser keeps.
+    html = "<body>" + "<div>" * 40 + "<p>{{n}}</p><section data-qm-bind-html='deep'></section>"
+    compiled = PdfEngine().compile_pdf(html)
+    deep = "<span>" * 700 + "bottom" + "</span>" * 700
+    pdf = compiled.render_pdf_reflow_bindings({"n": [f"rec{i}" for i in range(6)], "deep": [deep] * 6})
+    assert checked_pages(pdf, tmp_path) == [f"rec{i} bottom" for i in range(6)]
