@@ -409,3 +409,22 @@ def test_deep_fragments_reflow_without_harm(tmp_path):
     deep = "<span>" * 700 + "bottom" + "</span>" * 700
     pdf = compiled.render_pdf_reflow_bindings({"n": [f"rec{i}" for i in range(6)], "deep": [deep] * 6})
     assert checked_pages(pdf, tmp_path) == [f"rec{i} bottom" for i in range(6)]
+
+
+def test_each_record_is_a_document_part_under_pdfvt1(tmp_path):
+    engine = PdfEngine(pdf_profile="pdfvt1", output_intent_icc="/usr/share/color/icc/ghostscript/srgb.icc",
+                       output_intent_components=3, output_intent_identifier="sRGB", font_dirs=[DEJAVU],
+                       document_title="Records", document_lang="en", document_timestamp="2026-01-01T00:00:00Z")
+    compiled = engine.compile_pdf("<p>Hi {{n}}</p><p style='break-before: page'>two</p>",
+                                  "body { font-family: 'DejaVu Sans' }")
+    outputs = {
+        "copies": (compiled.render_pdf_batch(3), ["Hi {{n}}", "two"] * 3),
+        "bindings": (compiled.render_pdf_bindings({"n": ["a", "b"]}), ["Hi a", "two", "Hi b", "two"]),
+        "reflow": (compiled.render_pdf_reflow_bindings({"n": ["a", "b"]}), ["Hi a", "two", "Hi b", "two"]),
+    }
+    for name, (pdf, expected) in outputs.items():
+        assert checked_pages(pdf, tmp_path, f"{name}.pdf") == expected, name
+        with pikepdf.open(tmp_path / f"{name}.pdf") as opened:
+            parts = [page.obj.DPart.objgen for page in opened.pages]
+        # Every record's pages hang on one document part of their own.
+        assert parts[0::2] == parts[1::2] and len(set(parts)) == len(expected) // 2, name
