@@ -428,3 +428,17 @@ def test_each_record_is_a_document_part_under_pdfvt1(tmp_path):
             parts = [page.obj.DPart.objgen for page in opened.pages]
         # Every record's pages hang on one document part of their own.
         assert parts[0::2] == parts[1::2] and len(set(parts)) == len(expected) // 2, name
+
+
+def test_copies_report_one_stream_per_page_and_every_copy_its_fonts(tmp_path):
+    jit = tmp_path / "jit.log"
+    engine = PdfEngine(jit_log=True, jit_log_path=str(jit))
+    compiled = engine.compile_pdf("<p>one</p><p style='break-before: page'>two</p>")
+    compiled.render_pdf_batch(3)
+    del engine, compiled  # the log is written out when its last holder goes
+    lines = [json.loads(line) for line in jit.read_text().splitlines() if line.startswith("{")]
+    link = [line for line in lines if line.get("type") == "jit.link"][-1]
+    assert (link["pages"], link["page_content_streams"], link["page_content_reused_references"]) == (6, 2, 4)
+    fonts = [line for line in lines if line.get("type") == "jit.fonts"][-1]
+    assert [doc["doc_id"] for doc in fonts["docs"]] == [0, 1, 2]
+    assert len({json.dumps(doc["fonts"]) for doc in fonts["docs"]}) == 1
