@@ -183,6 +183,14 @@ def test_binding_argument_and_document_refusals():
     with pytest.raises(ValueError) as raised:
         engine.compile_pdf("<p>plain</p>").render_pdf_bindings({"a": ["1"]})
     assert str(raised.value) == "invalid configuration: compiled document has no page-local {{slot}} text bindings"
+    # A slot drawn inside a transparency group cannot be bound in place; the other slot's plan
+    # fails with it.
+    grouped = engine.compile_pdf("<p>{{a}}</p><div style='opacity: 0.5'><p>{{b}}</p></div>")
+    assert grouped.stats()["binding_slots"] == ["a"]
+    assert grouped.stats()["binding_program_page_count"] == 0
+    with pytest.raises(ValueError) as raised:
+        grouped.render_pdf_bindings({"a": ["1"]})
+    assert str(raised.value) == "invalid configuration: compiled binding slots inside form XObjects are not supported"
     tagged = PdfEngine(pdf_profile="pdfua1", document_title="T", document_lang="en", font_dirs=[DEJAVU])
     with pytest.raises(ValueError) as raised:
         tagged.compile_pdf("<p style=\"font-family: 'DejaVu Sans'\">{{a}}</p>").render_pdf_bindings({"a": ["1"]})
