@@ -83,14 +83,18 @@ FlowableBox InlineBackgroundFlowable::with_ends(FlowableBox inner, bool starts, 
     return std::make_unique<InlineBackgroundFlowable>(std::move(inner), settings);
 }
 
+Pt InlineBackgroundFlowable::start_margin() const { return settings_.starts ? settings_.edges.margin_left : Pt{}; }
+
+Pt InlineBackgroundFlowable::end_margin() const { return settings_.ends ? settings_.edges.margin_right : Pt{}; }
+
 Pt InlineBackgroundFlowable::start_extra() const {
     const InlineBoxEdges& edges = settings_.edges;
-    return settings_.starts ? pt_add(edges.border.left, edges.padding.left) : Pt{};
+    return settings_.starts ? pt_add(start_margin(), pt_add(edges.border.left, edges.padding.left)) : Pt{};
 }
 
 Pt InlineBackgroundFlowable::end_extra() const {
     const InlineBoxEdges& edges = settings_.edges;
-    return settings_.ends ? pt_add(edges.border.right, edges.padding.right) : Pt{};
+    return settings_.ends ? pt_add(end_margin(), pt_add(edges.border.right, edges.padding.right)) : Pt{};
 }
 
 Pt InlineBackgroundFlowable::with_side_edges(Pt width) const { return pt_add(pt_add(width, start_extra()), end_extra()); }
@@ -139,8 +143,9 @@ FlowableBox InlineBackgroundFlowable::text_continuation(std::optional<Pt> first_
 }
 
 void InlineBackgroundFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
-    const WrapSize fragment = wrap(w, h);
-    const Rect band = inline_background_band(settings_, x, y, fragment);
+    WrapSize fragment = wrap(w, h);
+    fragment.width = pt_sub(fragment.width, pt_add(start_margin(), end_margin()));
+    const Rect band = inline_background_band(settings_, pt_add(x, start_margin()), y, fragment);
     const InlineBoxEdges& edges = settings_.edges;
     const paint::EdgeInsets border{edges.border.top, settings_.ends ? edges.border.right : Pt{}, edges.border.bottom,
                                    settings_.starts ? edges.border.left : Pt{}};

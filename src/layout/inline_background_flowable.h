@@ -5,7 +5,7 @@
 // lines is painted as one band per fragment. Padding and borders stand around the band: the top
 // and bottom ones on every fragment, the left ones only on the fragment where the element starts
 // and the right ones where it ends (box-decoration-break: slice), and only those take room on
-// the line.
+// the line, with the left and right margins outside them.
 
 #include "canvas/paint_values.h"
 #include "layout/forwarding_flowable.h"
@@ -14,8 +14,10 @@
 
 namespace qm::layout {
 
-// The padding and borders of an inline element.
+// The horizontal margins, borders and padding of an inline element.
 struct InlineBoxEdges {
+    Pt margin_left;
+    Pt margin_right;
     paint::EdgeInsets border;
     paint::BorderColors border_colors{};
     paint::BorderStyles border_styles{};
@@ -63,7 +65,10 @@ public:
 private:
     FlowableBox rewrap(FlowableBox inner) const override;
     FlowableBox with_ends(FlowableBox inner, bool starts, bool ends) const;
-    // The room the left (right) padding and border take on this fragment's line.
+    // The left (right) margin this fragment holds.
+    Pt start_margin() const;
+    Pt end_margin() const;
+    // The room the left (right) margin, border and padding take on this fragment's line.
     Pt start_extra() const;
     Pt end_extra() const;
     // A content width with the left and right edges this fragment holds.

@@ -270,7 +270,9 @@ WriterResult<Unit> PdfDocumentWriter::write_shared_content_page(std::uint32_t co
     const std::uint32_t page_object = next_object_number();
     open_page_tree_node_->kids.push_back(page_object);
     page_content_lengths_.push_back(content_length);
-    if (!shared_contents_.insert(content_object).second)
+    if (shared_contents_.insert(content_object).second)
+        stats_.page_content_streams = saturating_add(stats_.page_content_streams, 1u);
+    else
         stats_.page_content_reused_references = saturating_add(stats_.page_content_reused_references, 1u);
     return write_page_object(node, std::to_string(content_object) + " 0 R", page_object,
                              saturating_u32(page_objects_.size()), info);

@@ -77,8 +77,8 @@ canvas::Pt band_height(const ComputedStyle& style, const BuildEnv& env) {
     return canvas::pt_mul_div(font_size, 6, 5);
 }
 
-// Padding and border widths resolve against no containing block width here: a percentage
-// counts as 0.
+// Margins, padding and border widths resolve against no containing block width here: a
+// percentage counts as 0.
 layout::InlineBoxEdges inline_box_edges(const ComputedStyle& style) {
     const auto resolve_sides = [&](const style::LengthSides& sides) {
         std::array<canvas::Pt, 4> out{};
@@ -89,6 +89,12 @@ layout::InlineBoxEdges inline_box_edges(const ComputedStyle& style) {
         return paint::EdgeInsets{out[0], out[1], out[2], out[3]};
     };
     layout::InlineBoxEdges edges;
+    // Auto margins of an inline box are 0 (CSS 2.1 §10.3.1).
+    const auto margin = [&](const CssLength& length) {
+        return css::resolve_length_to_pt(length, canvas::Pt{}, canvas::Pt{style.font_size}, canvas::Pt{style.root_font_size});
+    };
+    edges.margin_left = style.margin[3].is(CssLength::Kind::Auto) ? canvas::Pt{} : margin(style.margin[3]);
+    edges.margin_right = style.margin[1].is(CssLength::Kind::Auto) ? canvas::Pt{} : margin(style.margin[1]);
     edges.border = resolve_sides(style.border_width);
     edges.padding = resolve_sides(style.padding);
     edges.border_colors = border_colors(style);
@@ -149,7 +155,8 @@ StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, Stor
     if (keyword && (*keyword == css::VerticalAlignKeyword::Sub || *keyword == css::VerticalAlignKeyword::Super))
         set_items_vertical_align(items, resolve_vertical_align(style, canvas::Pt{parent.font_size}));
 
-    const bool flat_box = all_zero(style.padding) && all_zero(style.border_width);
+    const bool flat_box = all_zero(style.padding) && all_zero(style.border_width) && is_zero(style.margin[1]) &&
+                          is_zero(style.margin[3]);
     const bool image = style.background_paint.has_value();
     const bool all_inline =
         !items.empty() && std::all_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });

@@ -183,6 +183,14 @@ def test_binding_argument_and_document_refusals():
     with pytest.raises(ValueError) as raised:
         engine.compile_pdf("<p>plain</p>").render_pdf_bindings({"a": ["1"]})
     assert str(raised.value) == "invalid configuration: compiled document has no page-local {{slot}} text bindings"
+    # A slot drawn inside a transparency group cannot be bound in place; the other slot's plan
+    # fails with it.
+    grouped = engine.compile_pdf("<p>{{a}}</p><div style='opacity: 0.5'><p>{{b}}</p></div>")
+    assert grouped.stats()["binding_slots"] == ["a"]
+    assert grouped.stats()["binding_program_page_count"] == 0
+    with pytest.raises(ValueError) as raised:
+        grouped.render_pdf_bindings({"a": ["1"]})
+    assert str(raised.value) == "invalid configuration: compiled binding slots inside form XObjects are not supported"
     tagged = PdfEngine(pdf_profile="pdfua1", document_title="T", document_lang="en", font_dirs=[DEJAVU])
     with pytest.raises(ValueError) as raised:
         tagged.compile_pdf("<p style=\"font-family: 'DejaVu Sans'\">{{a}}</p>").render_pdf_bindings({"a": ["1"]})
@@ -400,3 +408,45 @@ def test_perf_log_of_compilation_and_reflow(tmp_path):
     assert list(lines[1]["counts"]) == ["records", "pages", "workers", "buffer_cap", "bytes", "compression_compact"]
     assert lines[1]["counts"] == {"records": 1, "pages": 2, "workers": 1, "buffer_cap": 4, "bytes": written,
                                   "compression_compact": 1}
+
+
+def test_deep_fragments_reflow_without_harm(tmp_path):
+    # Slots deep in the page take fragments nested deeper than the parser keeps.
+    html = "<body>" + "<div>" * 40 + "<p>{{n}}</p><section data-qm-bind-html='deep'></section>"
+    compiled = PdfEngine().compile_pdf(html)
+    deep = "<span>" * 700 + "bottom" + "</span>" * 700
+    pdf = compiled.render_pdf_reflow_bindings({"n": [f"rec{i}" for i in range(6)], "deep": [deep] * 6})
+    assert checked_pages(pdf, tmp_path) == [f"rec{i} bottom" for i in range(6)]
+
+
+def test_each_record_is_a_document_part_under_pdfvt1(tmp_path):
+    engine = PdfEngine(pdf_profile="pdfvt1", output_intent_icc="/usr/share/color/icc/ghostscript/srgb.icc",
+                       output_intent_components=3, output_intent_identifier="sRGB", font_dirs=[DEJAVU],
+                       document_title="Records", document_lang="en", document_timestamp="2026-01-01T00:00:00Z")
+    compiled = engine.compile_pdf("<p>Hi {{n}}</p><p style='break-before: page'>two</p>",
+                                  "body { font-family: 'DejaVu Sans' }")
+    outputs = {
+        "copies": (compiled.render_pdf_batch(3), ["Hi {{n}}", "two"] * 3),
+        "bindings": (compiled.render_pdf_bindings({"n": ["a", "b"]}), ["Hi a", "two", "Hi b", "two"]),
+        "reflow": (compiled.render_pdf_reflow_bindings({"n": ["a", "b"]}), ["Hi a", "two", "Hi b", "two"]),
+    }
+    for name, (pdf, expected) in outputs.items():
+        assert checked_pages(pdf, tmp_path, f"{name}.pdf") == expected, name
+        with pikepdf.open(tmp_path / f"{name}.pdf") as opened:
+            parts = [page.obj.DPart.objgen for page in opened.pages]
+        # Every record's pages hang on one document part of their own.
+        assert parts[0::2] == parts[1::2] and len(set(parts)) == len(expected) // 2, name
+
+
+def test_copies_report_one_stream_per_page_and_every_copy_its_fonts(tmp_path):
+    jit = tmp_path / "jit.log"
+    engine = PdfEngine(jit_log=True, jit_log_path=str(jit))
+    compiled = engine.compile_pdf("<p>one</p><p style='break-before: page'>two</p>")
+    compiled.render_pdf_batch(3)
+    del engine, compiled  # the log is written out when its last holder goes
+    lines = [json.loads(line) for line in jit.read_text().splitlines() if line.startswith("{")]
+    link = [line for line in lines if line.get("type") == "jit.link"][-1]
+    assert (link["pages"], link["page_content_streams"], link["page_content_reused_references"]) == (6, 2, 4)
+    fonts = [line for line in lines if line.get("type") == "jit.fonts"][-1]
+    assert [doc["doc_id"] for doc in fonts["docs"]] == [0, 1, 2]
+    assert len({json.dumps(doc["fonts"]) for doc in fonts["docs"]}) == 1

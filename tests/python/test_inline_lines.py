@@ -216,3 +216,18 @@ def test_the_left_border_opens_the_first_fragment_and_the_right_one_closes_the_l
             break
         assert row[0].box.x0 == pytest.approx(LEFT, abs=1)
         assert not red_at(pdf, row[-1].box.x1 + 1.5, (row[-1].box.y0 + row[-1].box.y1) / 2)
+
+
+@pytest.mark.parametrize("span_css, before, after", [
+    ("margin: 0 10pt; border: 1pt solid #c00", 10 + 1, 1 + 10),
+    ("margin-left: 20pt", 20, 0),
+    ("margin-right: 6pt; padding: 0 4pt", 4, 4 + 6),
+])
+def test_an_inline_element_takes_its_margins_where_it_starts_and_ends(span_css, before, after):
+    def gaps(css: str) -> tuple[float, float]:
+        found = words(render(f"<p>Before <span>{SPAN_TEXT.rsplit(' ', 3)[0]}</span> after</p>",
+                             "p { font: 10pt/16pt 'DejaVu Sans' } span { " + css + " }"))
+        box = {w.text: w.box for w in found}
+        return box["this"].x0 - box["Before"].x1, box["after"].x0 - box["lines"].x1
+    plain = gaps("")
+    assert gaps(span_css) == pytest.approx((plain[0] + before, plain[1] + after), abs=0.6)

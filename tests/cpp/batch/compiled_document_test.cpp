@@ -247,6 +247,10 @@ TEST(CompiledReflowBatch, SameBytesForEveryWorkerCount) {
     const auto expected = reflowed(*document, columns, 1);
     ASSERT_TRUE(expected.is_ok()) << engine::display_text(expected.error());
     EXPECT_EQ(page_contents(expected.value()).size(), 17u);
+    // Called directly with no record, the batch starts no worker and writes an empty PDF.
+    const auto empty = reflowed(*document, {{}, {}}, 8);
+    ASSERT_TRUE(empty.is_ok());
+    EXPECT_TRUE(page_contents(empty.value()).empty());
     for (const std::uint32_t workers : {2u, 8u}) {
         const auto bytes = reflowed(*document, columns, workers);
         ASSERT_TRUE(bytes.is_ok()) << workers;
