@@ -2,7 +2,7 @@
 
 Two documents: a 50-page report of text and tables, and a page of gradients, shadows and images.
 For each, at 96 and 150 DPI: pages/s and megapixels/s of render_image_pages (layout excluded: the
-time of render_pdf on the same input is subtracted), and of `mutool draw -o /dev/null -r DPI`.
+time of the same call at 1 DPI is subtracted), and of `mutool draw -o /dev/null -r DPI`.
 Run: python bench/raster/page_images_bench.py [--threads N ...]
 """
 
@@ -76,7 +76,8 @@ def main() -> None:
     for name, (html, css) in {"report": report_document(), "effects": effects_document()}.items():
         engine = make_engine()
         pdf = engine.render_pdf(html, css)
-        layout = timed(lambda: engine.render_pdf(html, css), args.repeat)
+        # Layout and the call itself: the same pages at 1 DPI, a few pixels each.
+        layout = timed(lambda: engine.render_image_pages(html, css, 1), args.repeat)
         with tempfile.NamedTemporaryFile(suffix=".pdf") as handle:
             handle.write(pdf)
             handle.flush()

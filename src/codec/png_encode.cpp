@@ -1,5 +1,6 @@
 #include "codec/png_encode.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -12,7 +13,7 @@ namespace qm::codec {
 
 namespace {
 
-constexpr std::uint32_t kPngEffort = 64;
+constexpr std::uint32_t kPngEffort = 8;
 
 void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v >> 24));
@@ -21,11 +22,54 @@ void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
 }
 
-// The heuristic cost of a filtered row: the sum of its bytes read as signed magnitudes.
-std::uint64_t row_cost(const std::uint8_t* row, std::size_t n) {
-    std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i) sum += row[i] < 128 ? row[i] : 256 - row[i];
-    return sum;
+// The magnitude of a filtered byte read as signed: the heuristic cost of a row is their sum.
+std::uint32_t byte_cost(std::uint8_t v) { return v < 128 ? v : 256u - v; }
+
+enum PngFilter : std::uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
+
+template <PngFilter F>
+std::uint8_t filtered_byte(int x, int a, int b, int c) {
+    if constexpr (F == kNone) return static_cast<std::uint8_t>(x);
+    if constexpr (F == kSub) return static_cast<std::uint8_t>(x - a);
+    if constexpr (F == kUp) return static_cast<std::uint8_t>(x - b);
+    if constexpr (F == kAverage) return static_cast<std::uint8_t>(x - ((a + b) >> 1));
+    return static_cast<std::uint8_t>(x - png_paeth(a, b, c));
+}
+
+template <PngFilter F>
+void write_filtered(const std::uint8_t* x, const std::uint8_t* b, std::size_t n, std::uint8_t* dst) {
+    for (std::size_t i = 0; i < n; ++i)
+        dst[i] = filtered_byte<F>(x[i], i >= 4 ? x[i - 4] : 0, b[i], i >= 4 ? b[i - 4] : 0);
+}
+
+// The filter whose row costs least (the first of equal ones), then the row through it into dst.
+// A row equal to the one above costs nothing through Up; only an all-zero row costs nothing
+// through None, which comes first.
+void filter_row(const std::uint8_t* x, const std::uint8_t* b, std::size_t n, std::uint8_t* dst) {
+    PngFilter best = kNone;
+    if (std::memcmp(x, b, n) == 0) {
+        best = std::all_of(x, x + n, [](std::uint8_t v) { return v == 0; }) ? kNone : kUp;
+    } else {
+        std::uint64_t cost[5] = {0, 0, 0, 0, 0};
+        for (std::size_t i = 0; i < n; ++i) {
+            const int xi = x[i], bi = b[i], a = i >= 4 ? x[i - 4] : 0, c = i >= 4 ? b[i - 4] : 0;
+            cost[kNone] += byte_cost(filtered_byte<kNone>(xi, a, bi, c));
+            cost[kSub] += byte_cost(filtered_byte<kSub>(xi, a, bi, c));
+            cost[kUp] += byte_cost(filtered_byte<kUp>(xi, a, bi, c));
+            cost[kAverage] += byte_cost(filtered_byte<kAverage>(xi, a, bi, c));
+            cost[kPaeth] += byte_cost(filtered_byte<kPaeth>(xi, a, bi, c));
+        }
+        for (std::uint8_t f = kSub; f <= kPaeth; ++f)
+            if (cost[f] < cost[best]) best = static_cast<PngFilter>(f);
+    }
+    *dst++ = best;
+    switch (best) {
+        case kNone: std::memcpy(dst, x, n); break;
+        case kSub: write_filtered<kSub>(x, b, n, dst); break;
+        case kUp: write_filtered<kUp>(x, b, n, dst); break;
+        case kAverage: write_filtered<kAverage>(x, b, n, dst); break;
+        case kPaeth: write_filtered<kPaeth>(x, b, n, dst); break;
+    }
 }
 
 }  // namespace
@@ -52,39 +96,10 @@ Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba8(std::span<const s
 
     const std::size_t n = static_cast<std::size_t>(row_bytes);
     std::vector<std::uint8_t> filtered(static_cast<std::size_t>(filtered_size));
-    std::array<std::vector<std::uint8_t>, 5> candidates;
-    for (auto& c : candidates) c.resize(n);
     const std::vector<std::uint8_t> zero_row(n, 0);
-    std::uint8_t* dst = filtered.data();
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint8_t* x = pixels.data() + std::size_t{y} * n;
-        const std::uint8_t* b = y == 0 ? zero_row.data() : x - n;
-        std::uint8_t* none = candidates[0].data();
-        std::uint8_t* sub = candidates[1].data();
-        std::uint8_t* up = candidates[2].data();
-        std::uint8_t* avg = candidates[3].data();
-        std::uint8_t* paeth = candidates[4].data();
-        for (std::size_t i = 0; i < n; ++i) {
-            const int a = i >= 4 ? x[i - 4] : 0;
-            const int c = i >= 4 ? b[i - 4] : 0;
-            none[i] = x[i];
-            sub[i] = static_cast<std::uint8_t>(x[i] - a);
-            up[i] = static_cast<std::uint8_t>(x[i] - b[i]);
-            avg[i] = static_cast<std::uint8_t>(x[i] - ((a + b[i]) >> 1));
-            paeth[i] = static_cast<std::uint8_t>(x[i] - png_paeth(a, b[i], c));
-        }
-        std::size_t best = 0;
-        std::uint64_t best_cost = row_cost(none, n);
-        for (std::size_t t = 1; t < 5; ++t) {
-            const std::uint64_t cost = row_cost(candidates[t].data(), n);
-            if (cost < best_cost) {
-                best_cost = cost;
-                best = t;
-            }
-        }
-        *dst++ = static_cast<std::uint8_t>(best);
-        std::memcpy(dst, candidates[best].data(), n);
-        dst += n;
+        filter_row(x, y == 0 ? zero_row.data() : x - n, n, filtered.data() + std::size_t{y} * (n + 1));
     }
 
     const std::vector<std::uint8_t> stream = zlib_compress_parallel(filtered, kPngEffort);

@@ -124,10 +124,23 @@ void apply_summary_colors(Pixmap& layer, const canvas::PaintFilterSpec& f) {
 bool blur_layer(Pixmap& layer, float sigma, bool css_shadow) {
     if (!(sigma > 0.05f)) return true;
     if (layer.pixel_count() > codec::kMaxImagePixels) return false;
-    const codec::RgbaImage image = as_image(layer);
-    codec::RgbaImage blurred =
+    // Only the painted pixels and what the boxes spread them over change: the blur runs on that
+    // part alone (the layer's edges stay where they are) and the rest stays transparent.
+    const std::optional<PixelBounds> painted = painted_bounds(layer);
+    if (!painted) return true;
+    const std::uint64_t margin = 2 * std::uint64_t{codec::box_blur_size(sigma)} + 2;
+    const PixelBounds reach{static_cast<std::uint32_t>(painted->x0 - std::min<std::uint64_t>(painted->x0, margin)),
+                            static_cast<std::uint32_t>(painted->y0 - std::min<std::uint64_t>(painted->y0, margin)),
+                            static_cast<std::uint32_t>(std::min<std::uint64_t>(painted->x1 + margin, layer.width)),
+                            static_cast<std::uint32_t>(std::min<std::uint64_t>(painted->y1 + margin, layer.height))};
+    const Pixmap part = crop_pixmap(layer, reach);
+    const codec::RgbaImage image = as_image(part);
+    const codec::RgbaImage blurred =
         css_shadow ? codec::gaussian_blur_box3_pixmap(image, sigma) : codec::gaussian_blur_box3_rgba8(image, sigma);
-    layer.bytes = std::move(blurred.pixels);
+    const std::size_t row_bytes = std::size_t{part.width} * 4;
+    for (std::uint32_t y = 0; y < part.height; ++y)
+        std::copy_n(&blurred.pixels[std::size_t{y} * row_bytes], row_bytes,
+                    &layer.bytes[(std::size_t{reach.y0 + y} * layer.width + reach.x0) * 4]);
     return true;
 }
 

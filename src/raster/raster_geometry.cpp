@@ -12,6 +12,34 @@ Pixmap Pixmap::transparent(std::uint32_t width, std::uint32_t height) {
     return Pixmap{width, height, std::vector<std::uint8_t>(count * 4, 0)};
 }
 
+std::optional<PixelBounds> painted_bounds(const Pixmap& pixels) {
+    std::optional<PixelBounds> box;
+    for (std::uint32_t y = 0; y < pixels.height; ++y) {
+        const std::uint8_t* row = &pixels.bytes[std::size_t{y} * pixels.width * 4];
+        for (std::uint32_t x = 0; x < pixels.width; ++x) {
+            if (row[std::size_t{x} * 4 + 3] == 0) continue;
+            if (!box) {
+                box = PixelBounds{x, y, x + 1, y + 1};
+            } else {
+                box->x0 = std::min(box->x0, x);
+                box->x1 = std::max(box->x1, x + 1);
+                box->y1 = y + 1;
+            }
+        }
+    }
+    return box;
+}
+
+Pixmap crop_pixmap(const Pixmap& pixels, const PixelBounds& box) {
+    Pixmap out{box.x1 - box.x0, box.y1 - box.y0, {}};
+    const std::size_t row_bytes = std::size_t{out.width} * 4;
+    out.bytes.resize(row_bytes * out.height);
+    for (std::uint32_t y = box.y0; y < box.y1; ++y)
+        std::copy_n(&pixels.bytes[(std::size_t{y} * pixels.width + box.x0) * 4], row_bytes,
+                    &out.bytes[std::size_t{y - box.y0} * row_bytes]);
+    return out;
+}
+
 RasterTransform concat(const RasterTransform& a, const RasterTransform& b) {
     const double a0 = a.m0, a1 = a.m1, a2 = a.m2, a3 = a.m3, a4 = a.m4, a5 = a.m5;
     const double b0 = b.m0, b1 = b.m1, b2 = b.m2, b3 = b.m3, b4 = b.m4, b5 = b.m5;

@@ -23,6 +23,17 @@ struct Pixmap {
     std::uint64_t pixel_count() const { return std::uint64_t{width} * height; }
 };
 
+// A box of pixels: x0 <= x < x1, y0 <= y < y1.
+struct PixelBounds {
+    std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    friend bool operator==(const PixelBounds&, const PixelBounds&) = default;
+};
+
+// The smallest box holding every pixel whose alpha is not 0; nothing when there is none.
+std::optional<PixelBounds> painted_bounds(const Pixmap& pixels);
+// The pixels of a box inside the pixmap, row by row.
+Pixmap crop_pixmap(const Pixmap& pixels, const PixelBounds& box);
+
 // One coverage byte per pixel of the target; outside the mask nothing is visible.
 struct ClipMask {
     std::uint32_t width = 0;

@@ -92,38 +92,6 @@ Err<RasterError> size_error(std::string_view kind, std::int64_t w, std::int64_t 
                                     std::to_string(h) + " at " + std::to_string(dpi) + " DPI"});
 }
 
-struct PixelBox {
-    std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
-
-// The smallest box holding every pixel whose alpha is not 0.
-std::optional<PixelBox> painted_box(const Pixmap& pixels) {
-    std::optional<PixelBox> box;
-    for (std::uint32_t y = 0; y < pixels.height; ++y) {
-        const std::uint8_t* row = &pixels.bytes[std::size_t{y} * pixels.width * 4];
-        for (std::uint32_t x = 0; x < pixels.width; ++x) {
-            if (row[std::size_t{x} * 4 + 3] == 0) continue;
-            if (!box) {
-                box = PixelBox{x, y, x + 1, y + 1};
-            } else {
-                box->x0 = std::min(box->x0, x);
-                box->x1 = std::max(box->x1, x + 1);
-                box->y1 = y + 1;
-            }
-        }
-    }
-    return box;
-}
-
-std::vector<std::uint8_t> crop(const Pixmap& pixels, const PixelBox& box) {
-    const std::size_t row_bytes = std::size_t{box.x1 - box.x0} * 4;
-    std::vector<std::uint8_t> out(row_bytes * (box.y1 - box.y0));
-    for (std::uint32_t y = box.y0; y < box.y1; ++y)
-        std::copy_n(&pixels.bytes[(std::size_t{y} * pixels.width + box.x0) * 4], row_bytes,
-                    &out[std::size_t{y - box.y0} * row_bytes]);
-    return out;
-}
-
 // Paints the group's content through one command on a raster covering its box on the area.
 Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_group(const pdf::RasterContext& context,
                                                                          const pdf::GroupRasterRequest& request,
@@ -168,10 +136,10 @@ Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_group(const p
     const float raster_w = f(pixels_to_pt(w, dpi)), raster_h = f(pixels_to_pt(h, dpi));
     paint_display_list(draw, pixels, RasterTransform{s, 0, 0, -s, 0, s * raster_h}, raster_h, raster_w, resources);
 
-    std::optional<PixelBox> painted = painted_box(pixels);
+    std::optional<PixelBounds> painted = painted_bounds(pixels);
     if (!painted) return std::optional<pdf::RasterizedGroup>();
     if (kind.colour_only && !kind.has_shadow) {
-        painted = PixelBox{0, 0, pixels.width, pixels.height};
+        painted = PixelBounds{0, 0, pixels.width, pixels.height};
     } else if (kind.colour_only) {
         painted->x0 = painted->x0 == 0 ? 0 : painted->x0 - 1;
         painted->y0 = painted->y0 == 0 ? 0 : painted->y0 - 1;
@@ -180,7 +148,7 @@ Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_group(const p
     }
     const float k = 72.0f / static_cast<float>(static_cast<double>(dpi));
     return std::optional<pdf::RasterizedGroup>(pdf::RasterizedGroup{
-        crop(pixels, *painted), canvas::pt_add(origin_x, canvas::pt_from_f32(static_cast<float>(painted->x0) * k)),
+        crop_pixmap(pixels, *painted).bytes, canvas::pt_add(origin_x, canvas::pt_from_f32(static_cast<float>(painted->x0) * k)),
         canvas::pt_add(origin_y, canvas::pt_from_f32(static_cast<float>(painted->y0) * k)), painted->x1 - painted->x0,
         painted->y1 - painted->y0});
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "codec/blur.h"
 #include "raster/display_list_painter.h"
 #include "raster/filters.h"
 #include "raster_test_util.h"
@@ -63,6 +64,27 @@ TEST(Filters, BlurSpreadsAndKeepsTheTotal) {
     Pixmap untouched = row_of({{1, 2, 3, 4}});
     ASSERT_TRUE(blur_layer(untouched, 0.04f, false));
     EXPECT_EQ(at(untouched, 0), (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+}
+
+TEST(Filters, BlurringThePaintedPartGivesTheBlurOfTheWholeLayer) {
+    // A small square in a large layer, near an edge and in the middle, for both blurs.
+    for (const std::uint32_t left : {2u, 90u}) {
+        for (const bool css_shadow : {false, true}) {
+            Pixmap layer = Pixmap::transparent(200, 120);
+            for (std::uint32_t y = 50; y < 60; ++y)
+                for (std::uint32_t x = left; x < left + 12; ++x) {
+                    std::uint8_t* px = &layer.bytes[(std::size_t{y} * 200 + x) * 4];
+                    px[0] = static_cast<std::uint8_t>(x * 2);
+                    px[1] = 40;
+                    px[3] = 255;
+                }
+            const codec::RgbaImage whole{layer.bytes, layer.width, layer.height};
+            const codec::RgbaImage expected = css_shadow ? codec::gaussian_blur_box3_pixmap(whole, 6.5f)
+                                                         : codec::gaussian_blur_box3_rgba8(whole, 6.5f);
+            ASSERT_TRUE(blur_layer(layer, 6.5f, css_shadow));
+            EXPECT_EQ(layer.bytes, expected.pixels) << left << " " << css_shadow;
+        }
+    }
 }
 
 TEST(Masks, LayerCompositing) {
