@@ -1,6 +1,7 @@
 #include "audit/render_contrast.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -25,13 +26,18 @@ double percentile(std::vector<double>& values, std::size_t begin, std::size_t co
     return first[static_cast<std::ptrdiff_t>(index)];
 }
 
-// The ratio truncated to two decimals, so the sentence never shows a figure across the 4.5
-// line the verdict did not cross (4.496 reads 4.49, not 4.50). Sixty decimals write a ratio's
-// double exactly, so cutting the text truncates the true value.
+// The ratio with two decimals; below the 4.5 line a figure that would round up onto it is cut
+// instead (4.496 reads 4.49, not 4.50), so the sentence never contradicts its verdict. Sixty
+// decimals write a ratio's double exactly, so cutting that text truncates the true value.
 std::string ratio_sentence_text(double ratio) {
-    std::string exact = fixed_decimal_text(ratio, 60);
-    exact.resize(exact.find('.') + 3);
-    return exact;
+    std::string shown = fixed_decimal_text(ratio, 2);
+    double shown_value = 0.0;
+    std::from_chars(shown.data(), shown.data() + shown.size(), shown_value);
+    if (ratio < kMinimumTextContrast && shown_value >= kMinimumTextContrast) {
+        shown = fixed_decimal_text(ratio, 60);
+        shown.resize(shown.find('.') + 3);
+    }
+    return shown;
 }
 
 }  // namespace

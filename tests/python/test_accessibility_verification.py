@@ -3,6 +3,7 @@ the seed rules on documents with and without their fault, contrast against the W
 and the handlers' artifacts and errors."""
 
 import hashlib
+import math
 import os
 import re
 
@@ -257,7 +258,9 @@ def test_rendered_contrast_matches_the_wcag_formula(tmpdir_env, tmp_path, backgr
     assert values["estimated_contrast_ratio"] == f"{expected:.4f}"
     assert finding["verdict"] == ("pass" if expected >= 4.5 else "warn")
     shown = float(re.search(r"is (\d+\.\d\d):1", finding["message"]).group(1))
-    assert shown <= expected < shown + 0.01  # the sentence truncates, never rounds across 4.5
+    # Two decimals, rounded, except that a warning never shows a figure of 4.5 or more.
+    assert shown == (float(f"{expected:.2f}") if expected >= 4.5 or float(f"{expected:.2f}") < 4.5
+                     else math.floor(expected * 100) / 100)
     assert finding["stage"] == "post-render" and finding["confidence"] == "medium"
 
 

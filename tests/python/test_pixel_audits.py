@@ -159,8 +159,8 @@ def test_contrast_needs_enough_ink(tmp_path, size, ink, verdict):
         assert report["estimated_contrast_ratio"] is None
 
 
-# The sentence truncates the ratio to two decimals, so a warning never shows 4.50: 4.4781 reads 4.47.
-@pytest.mark.parametrize("gray, verdict, shown", [(119, "warn", "4.47"), (118, "pass", "4.54")])
+# Two decimals, rounded (4.4781 reads 4.48), but a warning never shows 4.50: 4.4999996 reads 4.49.
+@pytest.mark.parametrize("gray, verdict, shown", [(119, "warn", "4.48"), (118, "pass", "4.54")])
 def test_contrast_around_the_minimum(tmp_path, gray, verdict, shown):
     report = quillmark.audit_contrast_render_png(ink_page(tmp_path / "p.png", (100, 100), 100, gray))
     expected = 1.05 / (luminance(gray) + 0.05)

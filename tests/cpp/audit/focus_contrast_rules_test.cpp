@@ -84,9 +84,10 @@ TEST(RenderContrastTest, EstimateCases) {
          "Insufficient foreground signal in render preview PNG for contrast estimation."},
         {1000000, 100, {0, 0, 0}, "pass", "Render-based contrast seed estimate is 21.00:1 (>= 4.5:1)."},
         {10000, 100, {119, 119, 119}, "warn",
-         "Render-based contrast seed estimate is 4.47:1 (< 4.5:1); manual confirmation required."},
+         "Render-based contrast seed estimate is 4.48:1 (< 4.5:1); manual confirmation required."},
         {10000, 100, {118, 118, 118}, "pass", "Render-based contrast seed estimate is 4.54:1 (>= 4.5:1)."},
-        // 4.4999996: the sentence truncates, so it cannot print 4.50 beside a warning.
+        // 4.4999996 would round to 4.50: below the line the sentence cuts it, so it cannot print
+        // 4.50 beside a warning.
         {10000, 100, {108, 123, 103}, "warn",
          "Render-based contrast seed estimate is 4.49:1 (< 4.5:1); manual confirmation required."},
     };
