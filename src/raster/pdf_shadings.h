@@ -1,0 +1,68 @@
+#pragma once
+// Shadings of existing PDF pages (ISO 32000-1 §8.7.4.5): function-based (type 1), axial (2) and
+// radial (3), and the triangle meshes (4, 5), painted onto a pixmap for the `sh` operator and
+// for shading patterns.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "pdfread/document.h"
+#include "raster/coverage.h"
+#include "raster/paint.h"
+#include "raster/pdf_color_spaces.h"
+#include "raster/pdf_functions.h"
+#include "raster/raster_geometry.h"
+
+namespace qm::raster {
+
+// Vertices a mesh shading may hold.
+inline constexpr std::uint64_t kMaxShadingVertices = 4194304;
+
+// A mesh vertex in shading space with its colour components (or its one parametric value when
+// the shading has a Function).
+struct ShadingVertex {
+    float x = 0, y = 0;
+    std::vector<float> color;
+};
+
+struct PdfShading {
+    std::uint32_t type = 2;
+    PdfColorSpace space;
+    std::optional<PdfFunctionSet> function;
+    std::optional<canvas::Color> background;        // painted outside the shape by patterns only
+    std::optional<std::array<float, 4>> bbox;       // x0 y0 x1 y1 in shading space
+    // Axial: x0 y0 x1 y1; radial: x0 y0 r0 x1 y1 r1.
+    std::array<float, 6> coords{};
+    std::array<float, 2> domain{0, 1};              // t0 t1
+    std::array<bool, 2> extend{false, false};
+    // Function-based: x0 x1 y0 y1 and the domain-to-shading matrix.
+    std::array<float, 4> domain_2d{0, 1, 0, 1};
+    RasterTransform matrix;
+    // Meshes: three vertices per triangle.
+    std::vector<ShadingVertex> triangles;
+};
+
+// A shading dictionary or stream (types 4 and 5 are streams).
+[[nodiscard]] Result<PdfShading, std::string> parse_pdf_shading(const pdfread::PdfDocument& doc,
+                                                                const pdfread::PdfObject& object);
+
+// The colour at a point of shading space for types 1 to 3; none where the shading paints
+// nothing (outside the domain without extension, or off both circles).
+[[nodiscard]] std::optional<canvas::Color> pdf_shading_color_at(const PdfShading& shading, float x, float y);
+
+struct ShadingPaintOptions {
+    float opacity = 1;
+    BlendMode blend = BlendMode::Normal;
+    bool paint_background = false;  // patterns fill their area with the Background first
+};
+
+// Paints the shading, mapped by `shading_to_device`, onto the pixels of `area` (every pixel of
+// the target when null) under the clip. A singular transform paints nothing.
+void paint_pdf_shading(Pixmap& target, const PdfShading& shading, const RasterTransform& shading_to_device,
+                       const CoverageMask* area, const ClipMask* clip, const ShadingPaintOptions& options);
+
+}  // namespace qm::raster
