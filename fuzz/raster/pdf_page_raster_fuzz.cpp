@@ -26,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pages.empty()) return 0;
     pdfread::PdfReadScope scope(read);
     raster::EmbeddedFonts fonts;
+    raster::PdfDecodedImages images;
     std::uint64_t work = 0;
-    raster::PdfPageContext context{opened.value(), 792, options.limits, scope, fonts, work, {}};
+    raster::PdfPageContext context{opened.value(), 792, options.limits, scope, fonts, images, work, {}};
     auto page = raster::interpret_pdf_page(context, pages.begin()->second);
     if (page.is_err()) return 0;
     QM_VERIFY(work <= options.limits.max_commands);
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto registry = raster::embedded_font_registry(fonts);
     std::vector<raster::RasterPage> one;
     one.push_back(std::move(page).value());
-    auto images = raster::render_raster_pages(std::move(one), options, registry.get());
-    QM_VERIFY(images.is_err() || images.value().size() == 1);
+    auto pngs = raster::render_raster_pages(std::move(one), options, registry.get(), images);
+    QM_VERIFY(pngs.is_err() || pngs.value().size() == 1);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "pdfread/content_operations.h"
 #include "pdfread/filters.h"
 #include "pdfread/resolve.h"
+#include "raster/pdf_images.h"
 
 namespace qm::raster {
 
@@ -27,6 +28,13 @@ PdfRasterError pdf_raster_error(std::string_view text) {
 }
 
 PdfRasterError pdf_raster_read_error(const pdfread::PdfReadError& error) { return pdf_raster_error(error.display()); }
+
+PdfColorSpaceRef device_color_space(DeviceColorKind kind) {
+    static const std::array<PdfColorSpaceRef, 3> spaces{std::make_shared<const PdfColorSpace>(PdfColorSpace{DeviceColorKind::Gray}),
+                                                        std::make_shared<const PdfColorSpace>(PdfColorSpace{DeviceColorKind::Rgb}),
+                                                        std::make_shared<const PdfColorSpace>(PdfColorSpace{DeviceColorKind::Cmyk})};
+    return spaces[static_cast<std::size_t>(kind)];
+}
 
 PdfMatrix pdf_matrix_multiply(const PdfMatrix& m, const PdfMatrix& n) {
     const auto mul = [](double x, double y) { return x * y; };
@@ -185,30 +193,6 @@ std::optional<Op> operator_of(std::string_view op) {
     return found->second;
 }
 
-std::optional<DeviceColorFamily> device_family(std::string_view name) {
-    if (name == "DeviceGray" || name == "G") return DeviceColorFamily::Gray;
-    if (name == "DeviceRGB" || name == "RGB") return DeviceColorFamily::Rgb;
-    if (name == "DeviceCMYK" || name == "CMYK") return DeviceColorFamily::Cmyk;
-    return std::nullopt;
-}
-
-std::optional<canvas::Color> device_color(DeviceColorFamily family, const std::vector<float>& v) {
-    switch (family) {
-        case DeviceColorFamily::Gray:
-            if (v.empty()) return std::nullopt;
-            return canvas::Color{v[0], v[0], v[0]};
-        case DeviceColorFamily::Rgb:
-            if (v.size() < 3) return std::nullopt;
-            return canvas::Color{v[0], v[1], v[2]};
-        case DeviceColorFamily::Cmyk: {
-            if (v.size() < 4) return std::nullopt;
-            const auto rgb = pdfread::pdf_cmyk_to_rgb(v[0], v[1], v[2], v[3]);
-            return canvas::Color{rgb[0], rgb[1], rgb[2]};
-        }
-    }
-    return std::nullopt;
-}
-
 std::vector<float> numeric_operands(const std::vector<PdfObject>& operands) {
     std::vector<float> out;
     for (const PdfObject& operand : operands) {
@@ -306,32 +290,51 @@ private:
     }
 
     void set_color(bool fill, const canvas::Color& color) {
-        if (fill) emit(canvas::SetFillColor{color});
-        else emit(canvas::SetStrokeColor{color});
+        if (fill) {
+            emit(canvas::SetFillColor{color});
+            state_.fill_color = color;
+        } else {
+            emit(canvas::SetStrokeColor{color});
+        }
     }
 
-    void set_device_color(bool fill, DeviceColorFamily family, const std::vector<PdfObject>& operands) {
-        const std::size_t count = family == DeviceColorFamily::Gray ? 1 : family == DeviceColorFamily::Rgb ? 3 : 4;
+    PdfColorSpaceRef& color_space(bool fill) { return fill ? state_.fill_color_space : state_.stroke_color_space; }
+
+    // g, rg and k with their stroking forms: the device space and the colour, passed on unclamped.
+    void set_device_color(bool fill, DeviceColorKind kind, const std::vector<PdfObject>& operands) {
+        const std::size_t count = kind == DeviceColorKind::Gray ? 1 : kind == DeviceColorKind::Rgb ? 3 : 4;
         std::vector<float> values;
         for (std::size_t i = 0; i < count; ++i) {
             const auto v = operand_f32(operands, i);
             if (!v) return;
             values.push_back(*v);
         }
-        (fill ? state_.fill_color_space : state_.stroke_color_space) = family;
-        if (auto color = device_color(family, values)) set_color(fill, *color);
+        color_space(fill) = device_color_space(kind);
+        if (kind == DeviceColorKind::Gray) set_color(fill, {values[0], values[0], values[0]});
+        else if (kind == DeviceColorKind::Rgb) set_color(fill, {values[0], values[1], values[2]});
+        else if (auto color = color_operands_to_rgb(*color_space(fill), values)) set_color(fill, *color);
     }
 
+    // cs and CS: a device or pattern name, else a ColorSpace resource; the colour becomes the
+    // space's initial one.
     void set_color_space(bool fill, const std::vector<PdfObject>& operands) {
         const auto name = name_operand(operands);
         if (!name) return;
-        (fill ? state_.fill_color_space : state_.stroke_color_space) = device_family(*name);
+        PdfColorSpaceRef space;
+        if (auto device = parse_pdf_color_space(ctx_.document, operands[0]); device.is_ok()) {
+            space = std::make_shared<const PdfColorSpace>(std::move(device).value());
+        } else if (const auto found = res_.color_spaces.find(*name); found != res_.color_spaces.end()) {
+            space = found->second;
+        }
+        color_space(fill) = space;
+        if (!space) return;
+        if (auto color = color_operands_to_rgb(*space, initial_color_operands(*space))) set_color(fill, *color);
     }
 
     void set_space_color(bool fill, const std::vector<PdfObject>& operands) {
-        const auto& space = fill ? state_.fill_color_space : state_.stroke_color_space;
+        const PdfColorSpaceRef& space = color_space(fill);
         if (!space) return;
-        if (auto color = device_color(*space, numeric_operands(operands))) set_color(fill, *color);
+        if (auto color = color_operands_to_rgb(*space, numeric_operands(operands))) set_color(fill, *color);
     }
 
     void set_dash(const std::vector<PdfObject>& operands) {
@@ -498,6 +501,8 @@ private:
 
     PdfRasterResult<Unit> draw_xobject(const std::vector<PdfObject>& operands);
     PdfRasterResult<Unit> draw_form(PdfObjectId id, const pdfread::PdfStream& form);
+    void draw_image(PdfObjectId id, const pdfread::PdfStream& image);
+    void place_image(const std::string& key);
 
     PdfRasterResult<Unit> step(Op op, const std::vector<PdfObject>& operands) {
         switch (op) {
@@ -532,12 +537,12 @@ private:
                 break;
             case Op::Dash: set_dash(operands); break;
             case Op::ExtGState: set_ext_gstate(operands); break;
-            case Op::FillGray: set_device_color(true, DeviceColorFamily::Gray, operands); break;
-            case Op::StrokeGray: set_device_color(false, DeviceColorFamily::Gray, operands); break;
-            case Op::FillRgb: set_device_color(true, DeviceColorFamily::Rgb, operands); break;
-            case Op::StrokeRgb: set_device_color(false, DeviceColorFamily::Rgb, operands); break;
-            case Op::FillCmyk: set_device_color(true, DeviceColorFamily::Cmyk, operands); break;
-            case Op::StrokeCmyk: set_device_color(false, DeviceColorFamily::Cmyk, operands); break;
+            case Op::FillGray: set_device_color(true, DeviceColorKind::Gray, operands); break;
+            case Op::StrokeGray: set_device_color(false, DeviceColorKind::Gray, operands); break;
+            case Op::FillRgb: set_device_color(true, DeviceColorKind::Rgb, operands); break;
+            case Op::StrokeRgb: set_device_color(false, DeviceColorKind::Rgb, operands); break;
+            case Op::FillCmyk: set_device_color(true, DeviceColorKind::Cmyk, operands); break;
+            case Op::StrokeCmyk: set_device_color(false, DeviceColorKind::Cmyk, operands); break;
             case Op::FillSpace: set_color_space(true, operands); break;
             case Op::StrokeSpace: set_color_space(false, operands); break;
             case Op::FillColor: set_space_color(true, operands); break;
@@ -645,7 +650,53 @@ PdfRasterResult<Unit> Interpreter::draw_xobject(const std::vector<PdfObject>& op
     if (stream == nullptr)
         return raster_err(pdf_raster_read_error(pdfread::PdfReadError::unexpected_type(pdfread::kExpectStream)));
     if (pdfread::dictionary_name_is(stream->dict, "Subtype", "Form")) return draw_form(id, *stream);
+    if (pdfread::dictionary_name_is(stream->dict, "Subtype", "Image")) draw_image(id, *stream);
     return Unit{};
+}
+
+// Converted once per call; a stencil mask once per colour it paints in. An image that cannot be
+// converted draws nothing.
+void Interpreter::draw_image(PdfObjectId id, const pdfread::PdfStream& image) {
+    std::string key = "pdf-image:" + std::to_string(id.number) + "-" + std::to_string(id.generation);
+    const pdfread::PdfObject* stencil = pdfread::resolved_entry(ctx_.document.objects, image.dict, "ImageMask");
+    const bool is_stencil = stencil != nullptr && stencil->as_bool() != nullptr && *stencil->as_bool();
+    if (is_stencil) {
+        const canvas::Color& c = state_.fill_color;
+        key += ":" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+    }
+    if (!ctx_.images.contains(key)) {
+        PdfImageContext context;
+        context.stencil_color = state_.fill_color;
+        context.resource_color_space = [this](std::string_view name) -> std::optional<PdfColorSpace> {
+            const auto found = res_.color_spaces.find(std::string(name));
+            if (found == res_.color_spaces.end() || !found->second) return std::nullopt;
+            return *found->second;
+        };
+        auto decoded = decode_pdf_image(ctx_.document, image, context);
+        ctx_.images.emplace(key, decoded.is_ok() ? std::make_shared<const DecodedImage>(std::move(decoded).value())
+                                                 : nullptr);
+    }
+    if (ctx_.images.at(key)) place_image(key);
+}
+
+// The image's unit square under the ctm: a plain rectangle when upright, else drawn under the
+// ctm itself (rotated, skewed or mirrored).
+void Interpreter::place_image(const std::string& key) {
+    const PdfMatrix& m = state_.ctm;
+    const float h = ctx_.page_height;
+    if (std::fabs(m[1]) <= 0.0001f && std::fabs(m[2]) <= 0.0001f && m[0] > 0 && m[3] > 0) {
+        emit(canvas::DrawImage{pt_from_f32(m[4]), pt_from_f32(h - (m[3] + m[5])), pt_from_f32(m[0]), pt_from_f32(m[3]),
+                               SharedString(key), false, std::nullopt});
+        return;
+    }
+    const double det = static_cast<double>(m[0]) * m[3] - static_cast<double>(m[1]) * m[2];
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return;
+    emit(canvas::SaveState{});
+    // The painter's ConcatMatrix acts on y-up page space with the y terms negated.
+    emit(canvas::ConcatMatrix{m[0], -m[1], -m[2], m[3], pt_from_f32(m[4]), pt_from_f32(-m[5])});
+    emit(canvas::DrawImage{Pt{}, pt_from_f32(h - 1), pt_from_f32(1), pt_from_f32(1), SharedString(key), false,
+                           std::nullopt});
+    emit(canvas::RestoreState{});
 }
 
 PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfStream& form) {
@@ -662,6 +713,7 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
         for (auto& [key, font] : loaded.fonts) merged.fonts.insert_or_assign(key, std::move(font));
         for (auto& [key, ref] : loaded.xobjects) merged.xobjects.insert_or_assign(key, ref);
         for (auto& [key, alpha] : loaded.ext_gstates) merged.ext_gstates.insert_or_assign(key, alpha);
+        for (auto& [key, space] : loaded.color_spaces) merged.color_spaces.insert_or_assign(key, std::move(space));
     }
     const PdfObject* matrix_value = pdfread::dictionary_get(form.dict, "Matrix");
     const PdfMatrix matrix = (matrix_value ? matrix_from_array(*matrix_value) : std::nullopt).value_or(kIdentityMatrix);
@@ -775,7 +827,12 @@ PdfRasterResult<PdfPageResources> load_pdf_resources(PdfPageContext& context, co
             if (const PdfObjectId* id = value.as_reference()) out.xobjects.insert_or_assign(lossy_utf8(key), *id);
         }
     }
-    TRY(category(document, *dict, "ColorSpace"));
+    if (const PdfDictionary* spaces = TRY(category(document, *dict, "ColorSpace"))) {
+        for (const auto& [key, value] : *spaces) {
+            if (auto space = parse_pdf_color_space(document, value); space.is_ok())
+                out.color_spaces.insert_or_assign(lossy_utf8(key), std::make_shared<const PdfColorSpace>(std::move(space).value()));
+        }
+    }
     if (const PdfDictionary* states = TRY(category(document, *dict, "ExtGState"))) {
         for (const auto& [key, value] : *states) {
             auto state = pdfread::pdf_resolve_reference(document.objects, value);

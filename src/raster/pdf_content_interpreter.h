@@ -22,12 +22,13 @@ struct PdfPageContext {
     const PdfRasterLimits& limits;
     pdfread::PdfReadScope& scope;
     EmbeddedFonts& fonts;
+    PdfDecodedImages& images;
     std::uint64_t& work;  // commands and form operations of the call so far
     std::set<pdfread::PdfObjectId> active_forms;
 };
 
 // Resources of a page or form: fonts loaded for drawing (their programs entered in the call's
-// embedded fonts), XObject references and ExtGState opacities. Fails when the resources object,
+// embedded fonts), XObject references, ExtGState opacities and the colour spaces that read. Fails when the resources object,
 // one of those categories, an ExtGState entry or a font object cannot be resolved.
 [[nodiscard]] PdfRasterResult<PdfPageResources> load_pdf_resources(PdfPageContext& context,
                                                                    const pdfread::PdfObject& resources);

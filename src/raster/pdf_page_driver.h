@@ -35,9 +35,11 @@ struct RasterPage {
 // not register are passed over. Null when the file embeds none.
 [[nodiscard]] std::unique_ptr<fonts::FontRegistry> embedded_font_registry(const EmbeddedFonts& fonts);
 
-// The pages painted in order, one PNG each, on an opaque white background.
+// The pages painted in order, one PNG each, on an opaque white background, with the images
+// their interpretation converted.
 [[nodiscard]] PdfRasterResult<std::vector<std::vector<std::uint8_t>>> render_raster_pages(
-    std::vector<RasterPage> pages, const PdfRasterOptions& options, const fonts::FontRegistry* registry);
+    std::vector<RasterPage> pages, const PdfRasterOptions& options, const fonts::FontRegistry* registry,
+    const PdfDecodedImages& images);
 
 // One PNG per page of the PDF bytes, in page order. `engine_fonts` draws text only when the file
 // embeds no font program.

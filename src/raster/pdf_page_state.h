@@ -16,7 +16,9 @@
 #include "canvas/pt.h"
 #include "pdfread/document.h"
 #include "pdfread/text_fonts.h"
+#include "raster/image_draw.h"
 #include "raster/page_images.h"
+#include "raster/pdf_color_spaces.h"
 
 namespace qm::raster {
 
@@ -39,7 +41,6 @@ inline constexpr std::string_view kCommandLimitExceeded = "page content exceeds 
 struct PdfRasterLimits {
     std::uint32_t max_form_depth = 64;          // deeper forms draw nothing
     std::uint64_t max_commands = 16'777'216;    // commands and form operations over all pages
-    std::uint32_t max_color_space_depth = 16;   // nested colour space definitions
     pdfread::PdfReadLimits read;                // the reader's budgets of the whole call
 };
 
@@ -51,7 +52,8 @@ inline constexpr PdfMatrix kIdentityMatrix{1, 0, 0, 1, 0, 0};
 
 using PdfFont = pdfread::PdfTextFont;
 
-enum class DeviceColorFamily : std::uint8_t { Gray, Rgb, Cmyk };
+// The device spaces, shared.
+[[nodiscard]] PdfColorSpaceRef device_color_space(DeviceColorKind kind);
 
 // The lengths in force on the command list, starting from the painter's defaults: they are
 // emitted already scaled by the ctm, so they are emitted again when the scale changes.
@@ -65,8 +67,10 @@ struct EmittedLengths {
 struct PdfGraphicsState {
     std::string font_name = "Helvetica";
     std::optional<std::string> font_resource;
-    std::optional<DeviceColorFamily> fill_color_space = DeviceColorFamily::Gray;
-    std::optional<DeviceColorFamily> stroke_color_space = DeviceColorFamily::Gray;
+    // Null where the file named a space that could not be read: its colours are passed over.
+    PdfColorSpaceRef fill_color_space = device_color_space(DeviceColorKind::Gray);
+    PdfColorSpaceRef stroke_color_space = device_color_space(DeviceColorKind::Gray);
+    canvas::Color fill_color;  // what stencil masks paint in
     PdfMatrix ctm = kIdentityMatrix;
     float font_size = 12;
     PdfMatrix text_matrix = kIdentityMatrix, text_line_matrix = kIdentityMatrix;
@@ -85,7 +89,11 @@ struct PdfPageResources {
     std::unordered_map<std::string, PdfFont> fonts;
     std::unordered_map<std::string, pdfread::PdfObjectId> xobjects;  // only indirect references
     std::unordered_map<std::string, std::array<float, 2>> ext_gstates;  // (ca, CA), each 0..1
+    std::unordered_map<std::string, PdfColorSpaceRef> color_spaces;
 };
+
+// Images of one call converted once, by the resource id their DrawImage commands carry.
+using PdfDecodedImages = std::unordered_map<std::string, std::shared_ptr<const DecodedImage>>;
 
 // The embedded font programs of one call, by registration name, in the order first met.
 struct EmbeddedFonts {

@@ -282,9 +282,63 @@ def test_invisible_text_draws_nothing_but_moves_the_pen(engine, tmp_path):
     assert first == (255, 255) and second[0] < 100
 
 
+# --- images and colour spaces ---------------------------------------------------------------------
+
+def image_resources(images: dict, spaces: dict | None = None):
+    """XObject images by name, each (dictionary entries, sample bytes)."""
+    def resources(pdf):
+        xobjects = pikepdf.Dictionary()
+        for name, (entries, data) in images.items():
+            xobjects["/" + name] = pdf.make_stream(data, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Image, **entries)
+        out = pikepdf.Dictionary(XObject=xobjects)
+        if spaces:
+            out.ColorSpace = pikepdf.Dictionary(**spaces)
+        return out
+    return resources
+
+
+CHECKER_RGB = bytes(b for y in range(8) for x in range(8)
+                    for b in ((220, 30, 30) if (x // 2 + y // 2) % 2 else (30, 30, 220)))
+CHECKER_CMYK = bytes(b for y in range(8) for x in range(8)
+                     for b in ((0, 200, 200, 0) if (x + y) % 2 else (200, 0, 0, 40)))
+IMAGES = {
+    "Rgb": (dict(Width=8, Height=8, ColorSpace=pikepdf.Name.DeviceRGB, BitsPerComponent=8), CHECKER_RGB),
+    "Cmyk": (dict(Width=8, Height=8, ColorSpace=pikepdf.Name.DeviceCMYK, BitsPerComponent=8), CHECKER_CMYK),
+    "Gray1": (dict(Width=8, Height=2, ColorSpace=pikepdf.Name.DeviceGray, BitsPerComponent=1), b"\xaa\x55"),
+    "Pal": (dict(Width=4, Height=1, ColorSpace=[pikepdf.Name.Indexed, pikepdf.Name.DeviceRGB, 3,
+                                                 b"\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00"],
+                 BitsPerComponent=8), bytes([0, 1, 2, 3])),
+    "Stencil": (dict(Width=8, Height=2, ImageMask=True, BitsPerComponent=1), b"\x0f\xf0"),
+}
+
+
+@pytest.mark.parametrize(
+    "content",
+    [
+        b"q 300 0 0 200 50 50 cm /Rgb Do Q",
+        # Rotated and mirrored images are drawn under the ctm.
+        b"q 173 100 -100 173 150 20 cm /Rgb Do Q",
+        b"q -300 0 0 200 350 50 cm /Cmyk Do Q",
+        b"q 300 0 0 60 50 50 cm /Gray1 Do Q q 300 0 0 60 50 150 cm /Pal Do Q",
+        b"0 0.5 0 rg q 300 0 0 100 50 100 cm /Stencil Do Q",
+        b"/Sep cs 0.6 scn 20 20 150 100 re f /Lab cs 60 40 -20 scn 200 20 150 100 re f "
+        b"/Gray2 cs 0.3 scn 20 150 150 100 re f",
+    ],
+    ids=["upright", "rotated", "mirrored-cmyk", "gray-indexed", "stencil", "colour-spaces"],
+)
+def test_images_and_colour_spaces_agree_with_the_peers(engine, tmp_path, content):
+    tint = pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[0, 0, 0, 0], C1=[0.1, 0.8, 0, 0.1], N=1)
+    spaces = {"Sep": [pikepdf.Name.Separation, pikepdf.Name("/Spot"), pikepdf.Name.DeviceCMYK, tint],
+              "Lab": [pikepdf.Name.Lab, pikepdf.Dictionary(WhitePoint=[0.9505, 1, 1.089])],
+              "Gray2": pikepdf.Name.DeviceGray}
+    pdf = make_pdf(tmp_path / "img.pdf", [(content, (0, 0, 400, 300))], resources=image_resources(IMAGES, spaces))
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
 # --- files this house wrote ---------------------------------------------------------------------
 
-@pytest.mark.parametrize("kind", ["text", "boxes", "borders", "table", "rounded", "clip", "opacity", "transform"])
+@pytest.mark.parametrize(
+    "kind", ["text", "boxes", "borders", "table", "rounded", "clip", "opacity", "transform", "image", "report"])
 def test_our_own_pdfs_agree_with_the_peers(engine, tmp_path, kind):
     html, css = PAGE_KINDS[kind]
     pdf = tmp_path / "ours.pdf"

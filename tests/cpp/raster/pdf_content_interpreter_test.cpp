@@ -45,7 +45,7 @@ struct PageFixture {
     PdfRasterResult<std::vector<CanvasCommand>> commands(const PdfRasterLimits& limits = {}) {
         pdfread::PdfReadScope scope(limits.read);
         std::uint64_t work = 0;
-        PdfPageContext context{document, 792, limits, scope, fonts, work, {}};
+        PdfPageContext context{document, 792, limits, scope, fonts, images, work, {}};
         auto page = TRY(interpret_pdf_page(context, {3, 0}));
         // The size marker leads every page.
         EXPECT_TRUE(page.commands.front().is<Meta>());
@@ -55,6 +55,7 @@ struct PageFixture {
 
     pdfread::PdfDocument document;
     EmbeddedFonts fonts;
+    PdfDecodedImages images;
 };
 
 std::vector<CanvasCommand> page_rect(double x, double y, double w, double h) {
@@ -107,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                RestoreState{}, MoveTo{pt(0), pt(792)}, Stroke{}}},
         ContentCase{"Q 0.5 g", {SetFillColor{{0.5f, 0.5f, 0.5f}}}},
         ContentCase{"0 0 0 1 k 1 0 0 RG", {SetFillColor{{0, 0, 0}}, SetStrokeColor{{1, 0, 0}}}},
-        ContentCase{"/DeviceCMYK cs 0 0 0 0 sc /Pattern cs 1 sc", {SetFillColor{{1, 1, 1}}}},
+        // cs starts from the space's initial colour; a pattern space keeps the colour it had.
+        ContentCase{"/DeviceCMYK cs 0 0 0 0 sc /Pattern cs 1 sc", {SetFillColor{{0, 0, 0}}, SetFillColor{{1, 1, 1}}}},
         ContentCase{"/F1 Tf /F1 -10 Tf", {SetFontName{"F1"}, SetFontName{"F1"}, SetFontSize{pt(10)}}},
         // Text without a font draws as Unicode text, its y at the top of the em box.
         ContentCase{"BT /F1 12 Tf 2 0 0 2 10 700 Tm (A) Tj ET",
@@ -173,6 +175,50 @@ TEST(PdfContentInterpreter, ATransparencyGroupMultipliesTheOpacityWhereItIsDrawn
     ASSERT_TRUE(commands.is_ok());
     const std::vector<CanvasCommand> expected{SetOpacity{0.5f, 1.0f}, SaveState{}, SetOpacity{0.25f, 1.0f}, RestoreState{}};
     EXPECT_EQ(commands.value(), expected);
+}
+
+TEST(PdfContentInterpreter, ColourSpaceResourcesGiveTheirColours) {
+    PageFixture page("/CS0 cs 1 sc /CS0 CS 0 SC /Missing cs 1 sc",
+                     "<< /ColorSpace << /CS0 [/Indexed /DeviceRGB 1 <FF000000FF00>] >> >>");
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
+    const std::vector<CanvasCommand> expected{SetFillColor{{1, 0, 0}}, SetFillColor{{0, 1, 0}},
+                                              SetStrokeColor{{1, 0, 0}}, SetStrokeColor{{1, 0, 0}}};
+    EXPECT_EQ(commands.value(), expected);
+}
+
+TEST(PdfContentInterpreter, ImagesArePlacedOverTheirUnitSquare) {
+    const std::string image = "<< /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                              ">>stream\n\x80";
+    const std::string resources = "<< /XObject << /Im 10 0 R /Bad 11 0 R >> >>";
+    const std::vector<std::string> objects{image, "<< /Subtype /Image /Width 1 /Height 1 /Filter /JBIG2Decode "
+                                                  "/BitsPerComponent 1 >>stream\n\x00"};
+    const SharedString id("pdf-image:10-0");
+    struct Case {
+        std::string content;
+        std::vector<CanvasCommand> expected;
+    };
+    const std::vector<Case> cases{
+        {"100 0 0 50 10 20 cm /Im Do", {DrawImage{pt(10), pt(722), pt(100), pt(50), id, false, std::nullopt}}},
+        // Mirrored and rotated images are drawn under the ctm itself.
+        {"100 0 0 -50 10 20 cm /Im Do",
+         {SaveState{}, ConcatMatrix{100, 0, 0, -50, pt(10), pt(-20)},
+          DrawImage{pt(0), pt(791), pt(1), pt(1), id, false, std::nullopt}, RestoreState{}}},
+        {"0 0 0 0 0 0 cm /Im Do", {}},
+        // An image that cannot be converted draws nothing and the page goes on.
+        {"/Bad Do 0 g", {SetFillColor{{0, 0, 0}}}},
+    };
+    for (const Case& c : cases) {
+        PageFixture page(c.content, resources, objects);
+        auto commands = page.commands();
+        ASSERT_TRUE(commands.is_ok()) << c.content;
+        EXPECT_EQ(commands.value(), c.expected) << c.content;
+        if (c.content.find("/Im") != std::string::npos && !c.expected.empty()) {
+            const auto& decoded = page.images.at("pdf-image:10-0");
+            ASSERT_TRUE(decoded);
+            EXPECT_EQ(decoded->premul, (std::vector<std::uint8_t>{0x80, 0x80, 0x80, 0xFF}));
+        }
+    }
 }
 
 TEST(PdfContentInterpreter, ResourceAndXObjectFailuresEndThePage) {
