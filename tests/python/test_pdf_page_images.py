@@ -335,10 +335,35 @@ def test_images_and_colour_spaces_agree_with_the_peers(engine, tmp_path, content
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
+def shading_resources(pdf):
+    ramp = pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[1, 0.8, 0], C1=[0, 0.2, 0.7], N=1)
+    axial = pikepdf.Dictionary(ShadingType=2, ColorSpace=pikepdf.Name.DeviceRGB, Coords=[20, 0, 380, 0],
+                               Function=ramp, Extend=[True, True])
+    radial = pikepdf.Dictionary(ShadingType=3, ColorSpace=pikepdf.Name.DeviceRGB, Coords=[200, 150, 0, 200, 150, 120],
+                                Function=ramp, Extend=[True, True])
+    pattern = pikepdf.Dictionary(PatternType=2, Shading=axial, Matrix=[0.5, 0, 0, 1, 100, 0])
+    return pikepdf.Dictionary(Shading=pikepdf.Dictionary(Ax=axial, Rad=radial),
+                              Pattern=pikepdf.Dictionary(P0=pattern))
+
+
+@pytest.mark.parametrize(
+    "content",
+    [
+        b"q 20 20 360 120 re W n /Ax sh Q q 20 160 360 120 re W n /Rad sh Q",
+        b"/Pattern cs /P0 scn 40 40 300 200 re f 1 0 0 rg 40 250 50 20 re f",
+    ],
+    ids=["sh", "pattern-fill"],
+)
+def test_shadings_agree_with_the_peers(engine, tmp_path, content):
+    pdf = make_pdf(tmp_path / "sh.pdf", [(content, (0, 0, 400, 300))], resources=shading_resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
 # --- files this house wrote ---------------------------------------------------------------------
 
 @pytest.mark.parametrize(
-    "kind", ["text", "boxes", "borders", "table", "rounded", "clip", "opacity", "transform", "image", "report"])
+    "kind", ["text", "boxes", "borders", "table", "rounded", "clip", "opacity", "transform", "image", "report",
+             "linear-gradient", "radial-gradient"])
 def test_our_own_pdfs_agree_with_the_peers(engine, tmp_path, kind):
     html, css = PAGE_KINDS[kind]
     pdf = tmp_path / "ours.pdf"
