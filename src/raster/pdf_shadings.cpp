@@ -199,14 +199,18 @@ struct ShadingColorTable {
             entries[i] = shading_color(s, std::span<const float>(&t, 1));
         }
     }
-    // `fraction` is the position within the domain, 0..1.
-    const std::optional<canvas::Color>& at(float fraction) const {
-        const float index = std::clamp(fraction, 0.0f, 1.0f) * (kShadingTableSize - 1);
-        return entries[saturating_cast<std::size_t>(round_half_away(index))];
+    // `fraction` is the position within the domain, 0..1; neighbouring entries are blended.
+    std::optional<canvas::Color> at(float fraction) const {
+        const float position = std::clamp(fraction, 0.0f, 1.0f) * (kShadingTableSize - 1);
+        const std::size_t i = std::min(saturating_cast<std::size_t>(position), kShadingTableSize - 2);
+        const float f = position - static_cast<float>(i);
+        const std::optional<canvas::Color>& a = entries[i];
+        const std::optional<canvas::Color>& b = entries[i + 1];
+        if (!a || !b) return f < 0.5f ? a : b;
+        return canvas::Color{a->r + (b->r - a->r) * f, a->g + (b->g - a->g) * f, a->b + (b->b - a->b) * f};
     }
 };
 
-// A function-based shading at a point of its domain; nothing outside the domain.
 std::optional<canvas::Color> function_based_color(const PdfShading& s, float u, float v) {
     if (u < s.domain_2d[0] || u > s.domain_2d[1] || v < s.domain_2d[2] || v > s.domain_2d[3]) return std::nullopt;
     const std::array<float, 2> in{u, v};
