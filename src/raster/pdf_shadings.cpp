@@ -74,7 +74,7 @@ Result<MeshFormat, std::string> mesh_format(const PdfDocument& doc, const PdfDic
         return shading_error("mesh shading has an invalid BitsPerComponent");
     format.coordinate_bits = saturating_cast<std::uint32_t>(*coordinate);
     format.component_bits = saturating_cast<std::uint32_t>(*component);
-    if (s.type == 4) {
+    if (s.type == 4 || s.type >= 6) {
         const auto flag = pdf_number_entry(doc, dict, "BitsPerFlag");
         if (!flag || !valid_bits(*flag, {2, 4, 8})) return shading_error("mesh shading has an invalid BitsPerFlag");
         format.flag_bits = saturating_cast<std::uint32_t>(*flag);
@@ -86,6 +86,76 @@ Result<MeshFormat, std::string> mesh_format(const PdfDocument& doc, const PdfDic
     decode->resize(4 + 2 * std::size_t{format.values});
     format.decode = std::move(*decode);
     return format;
+}
+
+// Boundary control points in the order a patch lists them, as indices 4i + j.
+constexpr std::array<std::size_t, 12> kPatchBoundary = {0, 1, 2, 3, 7, 11, 15, 14, 13, 12, 8, 4};
+constexpr std::array<std::size_t, 4> kPatchInterior = {5, 6, 10, 9};
+
+// The inner control points that make a tensor patch of a Coons patch (ISO 32000-1 §8.7.4.5.8).
+void coons_inner_points(ShadingPatch& patch) {
+    const auto p = [&](std::size_t i, std::size_t j) { return patch.points[4 * i + j]; };
+    const auto inner = [&](std::size_t i, std::size_t j, std::size_t ci, std::size_t cj) {
+        // (i, j) next to the corner (ci, cj); the other indices mirror.
+        const std::size_t oi = 3 - ci, oj = 3 - cj;
+        std::array<float, 2> out{};
+        for (int k = 0; k < 2; ++k) {
+            out[k] = (-4 * p(ci, cj)[k] + 6 * (p(ci, j)[k] + p(i, cj)[k]) - 2 * (p(ci, oj)[k] + p(oi, cj)[k]) +
+                      3 * (p(oi, j)[k] + p(i, oj)[k]) - p(oi, oj)[k]) /
+                     9;
+        }
+        return out;
+    };
+    patch.points[5] = inner(1, 1, 0, 0);
+    patch.points[6] = inner(1, 2, 0, 3);
+    patch.points[10] = inner(2, 2, 3, 3);
+    patch.points[9] = inner(2, 1, 3, 0);
+}
+
+Result<Unit, std::string> read_patches(BitReader& bits, const MeshFormat& format, PdfShading& s) {
+    const bool tensor = s.type == 7;
+    const std::uint64_t point_bits = 2 * std::uint64_t{format.coordinate_bits};
+    const std::uint64_t color_bits = std::uint64_t{format.values} * format.component_bits;
+    const auto read_point = [&]() {
+        return std::array<float, 2>{format.scale(bits.read(format.coordinate_bits), format.coordinate_bits, 0),
+                                    format.scale(bits.read(format.coordinate_bits), format.coordinate_bits, 1)};
+    };
+    const auto read_color = [&]() {
+        std::vector<float> color(format.values);
+        for (std::uint32_t c = 0; c < format.values; ++c)
+            color[c] = format.scale(bits.read(format.component_bits), format.component_bits, 2 + c);
+        return color;
+    };
+    while (bits.has(format.flag_bits)) {
+        const std::uint32_t flag = bits.read(format.flag_bits);
+        const bool shared = flag != 0 && !s.patches.empty() && flag <= 3;
+        const std::uint64_t points = (tensor ? 16 : 12) - (shared ? 4 : 0);
+        const std::uint64_t colors = shared ? 2 : 4;
+        if (!bits.has(points * point_bits + colors * color_bits)) break;
+        if (s.patches.size() >= kMaxShadingPatches) return shading_error("mesh shading has too many patches");
+        ShadingPatch patch;
+        std::size_t first_point = 0, first_color = 0;
+        if (shared) {
+            // The new patch starts on edge `flag` of the previous one, walking it forwards.
+            const ShadingPatch& previous = s.patches.back();
+            for (std::size_t k = 0; k < 4; ++k)
+                patch.points[kPatchBoundary[k]] = previous.points[kPatchBoundary[(3 * flag + k) % 12]];
+            patch.colors[0] = previous.colors[flag % 4];
+            patch.colors[1] = previous.colors[(flag + 1) % 4];
+            first_point = 4;
+            first_color = 2;
+        }
+        for (std::size_t k = first_point; k < 12; ++k) patch.points[kPatchBoundary[k]] = read_point();
+        if (tensor) {
+            for (const std::size_t k : kPatchInterior) patch.points[k] = read_point();
+        } else {
+            coons_inner_points(patch);
+        }
+        for (std::size_t k = first_color; k < 4; ++k) patch.colors[k] = read_color();
+        s.patches.push_back(std::move(patch));
+        bits.align();
+    }
+    return Unit{};
 }
 
 Result<Unit, std::string> read_mesh(const PdfDocument& doc, const PdfObject& object, PdfShading& s) {
@@ -126,6 +196,7 @@ Result<Unit, std::string> read_mesh(const PdfDocument& doc, const PdfObject& obj
         }
         return Unit{};
     }
+    if (s.type >= 6) return read_patches(bits, format, s);
     // Lattice: rows of VerticesPerRow, each cell two triangles.
     const auto per_row = pdf_number_entry(doc, stream->dict, "VerticesPerRow");
     if (!per_row || !(*per_row >= 2) || *per_row > 1048576) return shading_error("lattice shading needs VerticesPerRow");
@@ -243,12 +314,13 @@ float pixel_coverage(std::uint32_t x, std::uint32_t y, const CoverageMask* area,
     return coverage;
 }
 
-void paint_triangles(Pixmap& target, const PdfShading& s, const RasterTransform& to_device, const PaintBox& box,
-                     const CoverageMask* area, const ClipMask* clip, const ShadingPaintOptions& options) {
-    const std::size_t values = s.triangles.empty() ? 0 : s.triangles.front().color.size();
+void paint_triangles(Pixmap& target, const PdfShading& s, std::span<const ShadingVertex> triangles,
+                     const RasterTransform& to_device, const PaintBox& box, const CoverageMask* area,
+                     const ClipMask* clip, const ShadingPaintOptions& options) {
+    const std::size_t values = triangles.empty() ? 0 : triangles.front().color.size();
     std::vector<float> mixed(values);
-    for (std::size_t t = 0; t + 2 < s.triangles.size(); t += 3) {
-        const ShadingVertex* v[3] = {&s.triangles[t], &s.triangles[t + 1], &s.triangles[t + 2]};
+    for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
+        const ShadingVertex* v[3] = {&triangles[t], &triangles[t + 1], &triangles[t + 2]};
         std::array<std::array<float, 2>, 3> p;
         for (int i = 0; i < 3; ++i) p[i] = apply(to_device, v[i]->x, v[i]->y);
         const double det = (double{p[1][0]} - p[0][0]) * (double{p[2][1]} - p[0][1]) -
@@ -284,6 +356,59 @@ void paint_triangles(Pixmap& target, const PdfShading& s, const RasterTransform&
     }
 }
 
+// Bernstein weights of a cubic at t.
+std::array<double, 4> cubic_weights(double t) {
+    const double r = 1 - t;
+    return {r * r * r, 3 * t * r * r, 3 * t * t * r, t * t * t};
+}
+
+// Device pixels per side of the triangles a patch is cut into, at most.
+inline constexpr float kPatchStepPixels = 4;
+inline constexpr std::uint32_t kMaxPatchSteps = 32;
+
+// The patch cut into a grid of triangles, finer for patches that cover more pixels.
+void tessellate_patch(const ShadingPatch& patch, const RasterTransform& to_device, std::vector<ShadingVertex>& out) {
+    float min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
+    for (const auto& p : patch.points) {
+        const auto [x, y] = apply(to_device, p[0], p[1]);
+        min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+        min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+    }
+    const float extent = std::max(max_x - min_x, max_y - min_y);
+    if (!std::isfinite(extent)) return;
+    const std::uint32_t steps =
+        std::clamp<std::uint32_t>(saturating_cast<std::uint32_t>(std::ceil(extent / kPatchStepPixels)), 1, kMaxPatchSteps);
+    const std::size_t values = patch.colors[0].size();
+    std::vector<ShadingVertex> grid;
+    grid.reserve(std::size_t{steps + 1} * (steps + 1));
+    for (std::uint32_t a = 0; a <= steps; ++a) {
+        const double u = static_cast<double>(a) / steps;
+        const std::array<double, 4> bu = cubic_weights(u);
+        for (std::uint32_t b = 0; b <= steps; ++b) {
+            const double v = static_cast<double>(b) / steps;
+            const std::array<double, 4> bv = cubic_weights(v);
+            double x = 0, y = 0;
+            for (std::size_t i = 0; i < 4; ++i)
+                for (std::size_t j = 0; j < 4; ++j) {
+                    x += bu[i] * bv[j] * patch.points[4 * i + j][0];
+                    y += bu[i] * bv[j] * patch.points[4 * i + j][1];
+                }
+            ShadingVertex vertex{static_cast<float>(x), static_cast<float>(y), std::vector<float>(values)};
+            for (std::size_t c = 0; c < values; ++c)
+                vertex.color[c] = static_cast<float>((1 - u) * (1 - v) * patch.colors[0][c] +
+                                                     (1 - u) * v * patch.colors[1][c] + u * v * patch.colors[2][c] +
+                                                     u * (1 - v) * patch.colors[3][c]);
+            grid.push_back(std::move(vertex));
+        }
+    }
+    const auto at = [&](std::uint32_t a, std::uint32_t b) -> const ShadingVertex& { return grid[a * (steps + 1) + b]; };
+    for (std::uint32_t a = 0; a < steps; ++a)
+        for (std::uint32_t b = 0; b < steps; ++b) {
+            out.insert(out.end(), {at(a, b), at(a, b + 1), at(a + 1, b)});
+            out.insert(out.end(), {at(a, b + 1), at(a + 1, b + 1), at(a + 1, b)});
+        }
+}
+
 }  // namespace
 
 Result<PdfShading, std::string> parse_pdf_shading(const PdfDocument& doc, const PdfObject& object) {
@@ -292,7 +417,7 @@ Result<PdfShading, std::string> parse_pdf_shading(const PdfDocument& doc, const 
     if (!dict) return shading_error("a shading must be a dictionary or a stream");
     PdfShading s;
     const auto type = pdf_number_entry(doc, *dict, "ShadingType");
-    if (!type || !valid_bits(*type, {1, 2, 3, 4, 5})) return shading_error("unsupported ShadingType");
+    if (!type || !valid_bits(*type, {1, 2, 3, 4, 5, 6, 7})) return shading_error("unsupported ShadingType");
     s.type = saturating_cast<std::uint32_t>(*type);
     const PdfObject* cs = pdfread::dictionary_get(*dict, "ColorSpace");
     if (!cs) return shading_error("a shading needs a ColorSpace");
@@ -356,6 +481,19 @@ std::optional<canvas::Color> pdf_shading_color_at(const PdfShading& s, float x, 
     return std::nullopt;
 }
 
+std::vector<canvas::ShadingStop> pdf_shading_stops(const PdfShading& s, std::uint32_t count) {
+    count = std::max<std::uint32_t>(count, 2);
+    std::vector<canvas::ShadingStop> stops;
+    stops.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const float offset = static_cast<float>(i) / static_cast<float>(count - 1);
+        const float t = s.domain[0] + offset * (s.domain[1] - s.domain[0]);
+        const std::optional<canvas::Color> color = shading_color(s, std::span<const float>(&t, 1));
+        stops.push_back(canvas::ShadingStop{offset, color.value_or(canvas::Color{}), color ? 1.0f : 0.0f});
+    }
+    return stops;
+}
+
 void paint_pdf_shading(Pixmap& target, const PdfShading& s, const RasterTransform& shading_to_device,
                        const CoverageMask* area, const ClipMask* clip, const ShadingPaintOptions& options) {
     const std::optional<RasterTransform> to_shading = inverse(shading_to_device);
@@ -370,7 +508,13 @@ void paint_pdf_shading(Pixmap& target, const PdfShading& s, const RasterTransfor
                         composite_color(&target.bytes[(std::size_t{y} * target.width + x) * 4], *s.background,
                                         options.opacity, coverage, options.blend);
         }
-        paint_triangles(target, s, shading_to_device, box, area, clip, options);
+        paint_triangles(target, s, s.triangles, shading_to_device, box, area, clip, options);
+        std::vector<ShadingVertex> cut;
+        for (const ShadingPatch& patch : s.patches) {
+            cut.clear();
+            tessellate_patch(patch, shading_to_device, cut);
+            paint_triangles(target, s, cut, shading_to_device, box, area, clip, options);
+        }
         return;
     }
     const std::optional<ShadingColorTable> table =

@@ -63,6 +63,18 @@ TEST(PdfShadings, AxialColoursAlongTheAxis) {
         expect_shading_color(pdf_shading_color_at(*c.shading, c.x, c.y), c.want, std::to_string(c.x) + "," + std::to_string(c.y));
 }
 
+TEST(PdfShadings, StopsForDisplayListGradients) {
+    const PdfShading s = shading_of("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 10 0] /Domain [0 2] "
+                                    "/Function << /FunctionType 2 /Domain [0 2] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
+    const std::vector<canvas::ShadingStop> stops = pdf_shading_stops(s, 3);
+    ASSERT_EQ(stops.size(), 3u);
+    EXPECT_EQ(stops[0], (canvas::ShadingStop{0, {1, 0, 0}, 1}));
+    // The middle of the domain [0 2] is t = 1, the end of the function's interpolation.
+    EXPECT_EQ(stops[1], (canvas::ShadingStop{0.5f, {0, 0, 1}, 1}));
+    EXPECT_EQ(stops[2], (canvas::ShadingStop{1, {0, 0, 1}, 1}));
+    EXPECT_EQ(pdf_shading_stops(s, 0).size(), 2u);
+}
+
 TEST(PdfShadings, RadialColoursBetweenTheCircles) {
     const PdfShading centred = shading_of("<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0 0 0 0 0 10] " +
                                           std::string(kRedToBlue) + " >>");
@@ -159,6 +171,52 @@ TEST(PdfShadings, TriangleMeshesInterpolateTheirVertexColours) {
     // t = y / 4 at the pixel centre: red at the top, blue at the bottom.
     EXPECT_EQ(shaded_pixel(grid, 1, 0), (std::array<std::uint8_t, 4>{223, 0, 32, 255}));
     EXPECT_EQ(shaded_pixel(grid, 2, 3), (std::array<std::uint8_t, 4>{32, 0, 223, 255}));
+}
+
+TEST(PdfShadings, CoonsAndTensorPatches) {
+    // A square patch with straight edges at thirds, so that (u, v) maps to (4u, 4v); red along
+    // u = 0, blue along u = 1. Coordinates are 8 bits over 0..4.
+    const std::vector<std::uint8_t> boundary = {0,   0,   0,   85,  0,   170, 0,   255, 85, 255, 170, 255,
+                                                255, 255, 255, 170, 255, 85,  255, 0,   170, 0,  85,  0};
+    const std::vector<std::uint8_t> inner = {85, 85, 85, 170, 170, 170, 170, 85};
+    const std::vector<std::uint8_t> colors = {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255};
+    std::vector<std::uint8_t> coons = {0};
+    coons.insert(coons.end(), boundary.begin(), boundary.end());
+    coons.insert(coons.end(), colors.begin(), colors.end());
+    // A second patch on edge 1 of the first (its v = 1 side): 8 new points and 2 new colours.
+    coons.push_back(1);
+    coons.insert(coons.end(), boundary.begin() + 8, boundary.end());
+    coons.insert(coons.end(), colors.begin() + 6, colors.end());
+    std::vector<std::uint8_t> tensor = {0};
+    tensor.insert(tensor.end(), boundary.begin(), boundary.end());
+    tensor.insert(tensor.end(), inner.begin(), inner.end());
+    tensor.insert(tensor.end(), colors.begin(), colors.end());
+    const std::string format = " /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8"
+                               " /Decode [0 4 0 4 0 1 0 1 0 1] >>";
+    const pdfread::PdfDocument doc = document_of({
+        {1, stream_of("<< /ShadingType 6" + format, coons)},
+        {2, stream_of("<< /ShadingType 7" + format, tensor)},
+    });
+    const PdfShading coons_shading = parse_shading_ok(doc, pdfread::make_reference(1));
+    const PdfShading tensor_shading = parse_shading_ok(doc, pdfread::make_reference(2));
+    ASSERT_EQ(coons_shading.patches.size(), 2u);
+    ASSERT_EQ(tensor_shading.patches.size(), 1u);
+    // The inner points of a Coons patch are those a tensor patch of the same surface lists.
+    for (std::size_t k = 0; k < 16; ++k) {
+        EXPECT_NEAR(coons_shading.patches[0].points[k][0], tensor_shading.patches[0].points[k][0], 1e-5f) << k;
+        EXPECT_NEAR(coons_shading.patches[0].points[k][1], tensor_shading.patches[0].points[k][1], 1e-5f) << k;
+    }
+    const ShadingPatch& second = coons_shading.patches[1];
+    EXPECT_EQ(second.points[0], coons_shading.patches[0].points[3]);
+    EXPECT_EQ(second.points[3], coons_shading.patches[0].points[15]);
+    EXPECT_EQ(second.colors[0], coons_shading.patches[0].colors[1]);
+    EXPECT_EQ(second.colors[1], coons_shading.patches[0].colors[2]);
+
+    Pixmap target = Pixmap::transparent(4, 4);
+    paint_pdf_shading(target, tensor_shading, RasterTransform{}, nullptr, nullptr, {});
+    // Pixel (1, 2) has its centre at u = 0.375.
+    EXPECT_EQ(shaded_pixel(target, 1, 2), (std::array<std::uint8_t, 4>{159, 0, 96, 255}));
+    EXPECT_EQ(shaded_pixel(target, 3, 0), (std::array<std::uint8_t, 4>{32, 0, 223, 255}));
 }
 
 TEST(PdfShadings, UnusableShadingsAreErrors) {
