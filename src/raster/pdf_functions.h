@@ -22,7 +22,8 @@ inline constexpr std::uint32_t kMaxFunctionDepth = 16;
 // Inputs of a sampled function: its interpolation touches 2^m samples per evaluation.
 inline constexpr std::uint32_t kMaxSampledInputs = 8;
 inline constexpr std::uint32_t kMaxFunctionOutputs = 32;
-inline constexpr std::uint32_t kMaxCalculatorOperators = 65536;
+// Calculator programs have no loops, so one evaluation runs at most this many operators.
+inline constexpr std::uint32_t kMaxCalculatorOperators = 8192;
 inline constexpr std::uint32_t kMaxCalculatorStack = 100;
 
 struct PdfFunction;

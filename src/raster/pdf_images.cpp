@@ -22,6 +22,9 @@ namespace {
 
 Err<std::string> image_error(std::string message) { return make_err(std::move(message)); }
 
+// Colours of distinct sample tuples kept while converting one image.
+inline constexpr std::size_t kMaxCachedImageColors = 65536;
+
 // Samples as the filters leave them: rows start on byte boundaries.
 struct SampleGrid {
     std::uint32_t width = 0, height = 0, components = 1, bits = 8;
@@ -236,6 +239,9 @@ std::vector<std::uint8_t> samples_to_rgba(const SampleGrid& grid, const PdfColor
     std::array<std::uint32_t, kMaxFunctionOutputs> last_samples{};
     std::optional<Rgb8> last_color;
     bool has_last = false;
+    const bool cache_colors =
+        !std::holds_alternative<DeviceColorKind>(space.kind) && std::uint64_t{n} * grid.bits <= 64;
+    std::unordered_map<std::uint64_t, std::optional<Rgb8>> cache;
     std::uint8_t* out = rgba.data();
     for (std::uint32_t y = 0; y < grid.height; ++y) {
         const std::uint8_t* row = grid.data.data() + y * grid.row_bytes;
@@ -252,10 +258,22 @@ std::vector<std::uint8_t> samples_to_rgba(const SampleGrid& grid, const PdfColor
                 put_pixel(out, table[samples[0]]);
                 continue;
             }
-            // Neighbouring pixels often repeat; the conversion (maybe a function) runs once.
+            // Neighbouring pixels often repeat, and images hold few distinct colours: a tint
+            // transform runs once per distinct sample tuple while the cache holds it.
             if (!has_last || !std::equal(samples.begin(), samples.begin() + n, last_samples.begin())) {
-                for (std::uint32_t c = 0; c < n; ++c) values[c] = colors.value(c, samples[c]);
-                last_color = colors.color(std::span<const float>(values.data(), n));
+                std::uint64_t key = 0;
+                for (std::uint32_t c = 0; c < n && cache_colors; ++c) key = (key << grid.bits) | samples[c];
+                const auto cached = cache_colors ? cache.find(key) : cache.end();
+                if (cached != cache.end()) {
+                    last_color = cached->second;
+                } else {
+                    for (std::uint32_t c = 0; c < n; ++c) values[c] = colors.value(c, samples[c]);
+                    last_color = colors.color(std::span<const float>(values.data(), n));
+                    if (cache_colors) {
+                        if (cache.size() >= kMaxCachedImageColors) cache.clear();
+                        cache.emplace(key, last_color);
+                    }
+                }
                 std::copy_n(samples.begin(), n, last_samples.begin());
                 has_last = true;
             }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,21 @@
 namespace qm::raster {
 
 // Vertices a triangle mesh may hold, and patches a patch mesh may hold.
-inline constexpr std::uint64_t kMaxShadingVertices = 4194304;
-inline constexpr std::uint64_t kMaxShadingPatches = 262144;
+inline constexpr std::uint64_t kMaxShadingVertices = 1048576;
+inline constexpr std::uint64_t kMaxShadingPatches = 65536;
+// Pixel tests one painting of a mesh may make (the sum of its triangles' boxes on the target);
+// the triangles past it are not painted, so that no mesh holds a page for minutes.
+inline constexpr std::uint64_t kMaxShadingPixelTests = 134217728;
 
-// A mesh vertex in shading space with its colour components (or its one parametric value when
-// the shading has a Function).
-struct ShadingVertex {
-    float x = 0, y = 0;
-    std::vector<float> color;
+// Triangles of a mesh, three vertices each. A vertex is x, y in shading space, then its colour
+// components (or its one parametric value when the shading has a Function).
+struct ShadingMesh {
+    std::uint32_t values = 0;
+    std::vector<float> data;
+
+    std::size_t stride() const { return 2 + std::size_t{values}; }
+    std::size_t vertex_count() const { return data.size() / stride(); }
+    std::span<const float> vertex(std::size_t i) const { return {data.data() + i * stride(), stride()}; }
 };
 
 // A tensor-product patch: control point (i, j) at points[4 * i + j] (Coons patches get their
@@ -51,8 +59,7 @@ struct PdfShading {
     // Function-based: x0 x1 y0 y1 and the domain-to-shading matrix.
     std::array<float, 4> domain_2d{0, 1, 0, 1};
     RasterTransform matrix;
-    // Meshes: three vertices per triangle; patch meshes.
-    std::vector<ShadingVertex> triangles;
+    ShadingMesh triangles;
     std::vector<ShadingPatch> patches;
 };
 

@@ -78,6 +78,17 @@ TEST(PdfImages, SamplesOfEveryDepthThroughTheirColourSpace) {
     for (const Case& c : cases) EXPECT_EQ(decode_image_ok(doc, stream_of(c.dict, c.data)), c.want) << c.dict;
 }
 
+TEST(PdfImages, DeviceNSamplesThroughTheTintTransform) {
+    const pdfread::PdfDocument doc = document_of({
+        {1, stream_of("<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] >>", test::bytes_of("{ 0 0 }"))},
+    });
+    // Cyan and magenta into CMYK; repeated tuples come from the cache, and must not differ.
+    const Pixels got = decode_image_ok(
+        doc, stream_of("<< /Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace [/DeviceN [/Cyan /Magenta] /DeviceCMYK 1 0 R] >>",
+                       {255, 0, 0, 255, 255, 0, 0, 0}));
+    EXPECT_EQ(got, (Pixels{0, 255, 255, 255, 255, 0, 255, 255, 0, 255, 255, 255, 255, 255, 255, 255}));
+}
+
 TEST(PdfImages, FlateWithPredictorsAndAsciiFilters) {
     const pdfread::PdfDocument doc = document_of({});
     // PNG Up predictor: each row's tag byte, then differences from the row above.

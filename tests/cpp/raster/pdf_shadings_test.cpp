@@ -96,6 +96,10 @@ TEST(PdfShadings, FunctionBasedThroughItsMatrix) {
         doc, value_of("<< /ShadingType 1 /ColorSpace /DeviceRGB /Matrix [10 0 0 10 0 0] /Function 1 0 R >>"));
     expect_shading_color(pdf_shading_color_at(s, 2.5f, 5), canvas::Color{0.25f, 0.5f, 0}, "inside");
     expect_shading_color(pdf_shading_color_at(s, 11, 5), std::nullopt, "outside the domain");
+    Pixmap target = Pixmap::transparent(12, 10);
+    paint_pdf_shading(target, s, RasterTransform{}, nullptr, nullptr, {});
+    EXPECT_EQ(shaded_pixel(target, 2, 5), (std::array<std::uint8_t, 4>{64, 140, 0, 255}));
+    EXPECT_EQ(shaded_pixel(target, 11, 5), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
 }
 
 TEST(PdfShadings, PaintsPixelCentresUnderTheTransformAndClip) {
@@ -157,7 +161,7 @@ TEST(PdfShadings, TriangleMeshesInterpolateTheirVertexColours) {
                       {0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 255})},
     });
     const PdfShading mesh = parse_shading_ok(doc, pdfread::make_reference(1));
-    EXPECT_EQ(mesh.triangles.size(), 6u);
+    EXPECT_EQ(mesh.triangles.vertex_count(), 6u);
     Pixmap target = Pixmap::transparent(4, 4);
     paint_pdf_shading(target, mesh, RasterTransform{}, nullptr, nullptr, {});
     EXPECT_EQ(shaded_pixel(target, 0, 0), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
@@ -165,7 +169,7 @@ TEST(PdfShadings, TriangleMeshesInterpolateTheirVertexColours) {
     EXPECT_EQ(shaded_pixel(target, 3, 3), (std::array<std::uint8_t, 4>{64, 0, 191, 255}));
 
     const PdfShading lattice = parse_shading_ok(doc, pdfread::make_reference(2));
-    EXPECT_EQ(lattice.triangles.size(), 6u);
+    EXPECT_EQ(lattice.triangles.vertex_count(), 6u);
     Pixmap grid = Pixmap::transparent(4, 4);
     paint_pdf_shading(grid, lattice, RasterTransform{}, nullptr, nullptr, {});
     // t = y / 4 at the pixel centre: red at the top, blue at the bottom.
