@@ -156,11 +156,12 @@ Result<Unit, std::string> read_patches(BitReader& bits, const MeshFormat& format
     return Unit{};
 }
 
-Result<Unit, std::string> read_mesh(const PdfDocument& doc, const PdfObject& object, PdfShading& s) {
+Result<Unit, std::string> read_mesh(const PdfDocument& doc, const PdfObject& object, PdfShading& s,
+                                    pdfread::PdfReadScope* scope) {
     const pdfread::PdfStream* stream = object.as_stream();
     if (!stream) return shading_error("mesh shadings must be streams");
     const MeshFormat format = TRY(mesh_format(doc, stream->dict, s));
-    auto data = pdfread::pdf_decode_stream(*stream);
+    auto data = pdfread::pdf_decode_stream(*stream, scope);
     if (data.is_err()) return shading_error("mesh shading data cannot be decoded");
     BitReader bits(*data);
     ShadingMesh& mesh = s.triangles;
@@ -466,7 +467,8 @@ void tessellate_patch(const ShadingPatch& patch, const RasterTransform& to_devic
 
 }  // namespace
 
-Result<PdfShading, std::string> parse_pdf_shading(const PdfDocument& doc, const PdfObject& object) {
+Result<PdfShading, std::string> parse_pdf_shading(const PdfDocument& doc, const PdfObject& object,
+                                                 pdfread::PdfReadScope* scope) {
     const PdfObject* value = pdf_resolved(doc, object);
     const PdfDictionary* dict = value ? value->dictionary_or_stream_dictionary() : nullptr;
     if (!dict) return shading_error("a shading must be a dictionary or a stream");
@@ -476,7 +478,7 @@ Result<PdfShading, std::string> parse_pdf_shading(const PdfDocument& doc, const 
     s.type = saturating_cast<std::uint32_t>(*type);
     const PdfObject* cs = pdfread::dictionary_get(*dict, "ColorSpace");
     if (!cs) return shading_error("a shading needs a ColorSpace");
-    s.space = TRY(parse_pdf_color_space(doc, *cs));
+    s.space = TRY(parse_pdf_color_space(doc, *cs, scope));
     // Indexed colours cannot be interpolated; meshes without a function interpolate indices.
     const bool indexed = std::holds_alternative<IndexedColorSpace>(s.space.kind);
     if (std::holds_alternative<PatternColorSpace>(s.space.kind) || (indexed && s.type <= 3))
@@ -487,7 +489,7 @@ Result<PdfShading, std::string> parse_pdf_shading(const PdfDocument& doc, const 
         s.bbox = std::array<float, 4>{std::min((*bbox)[0], (*bbox)[2]), std::min((*bbox)[1], (*bbox)[3]),
                                       std::max((*bbox)[0], (*bbox)[2]), std::max((*bbox)[1], (*bbox)[3])};
     if (const PdfObject* function = pdfread::dictionary_get(*dict, "Function")) {
-        s.function = TRY(parse_pdf_function_set(doc, *function));
+        s.function = TRY(parse_pdf_function_set(doc, *function, scope));
         if (s.function->outputs() < component_count(s.space))
             return shading_error("shading function gives too few components");
     } else if (s.type <= 3) {
@@ -516,7 +518,7 @@ Result<PdfShading, std::string> parse_pdf_shading(const PdfDocument& doc, const 
                 s.extend[i] = flags[i].as_bool() && *flags[i].as_bool();
         }
     } else {
-        TRY(read_mesh(doc, *value, s));
+        TRY(read_mesh(doc, *value, s, scope));
     }
     return s;
 }

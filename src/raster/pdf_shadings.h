@@ -63,9 +63,11 @@ struct PdfShading {
     std::vector<ShadingPatch> patches;
 };
 
-// A shading dictionary or stream (types 4 to 7 are streams).
+// A shading dictionary or stream (types 4 to 7 are streams). With a scope, the streams decoded
+// count against its budget.
 [[nodiscard]] Result<PdfShading, std::string> parse_pdf_shading(const pdfread::PdfDocument& doc,
-                                                                const pdfread::PdfObject& object);
+                                                                const pdfread::PdfObject& object,
+                                                                pdfread::PdfReadScope* scope = nullptr);
 
 // The colour at a point of shading space for types 1 to 3; none where the shading paints
 // nothing (outside the domain without extension, or off both circles).

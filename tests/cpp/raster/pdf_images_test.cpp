@@ -248,6 +248,15 @@ TEST(PdfImages, UnconvertibleImagesAreErrorsNotAllocations) {
         {"<< /Width 8 /Height 1 /ImageMask true >>", {}},
     };
     for (const Case& c : cases) EXPECT_TRUE(decode_pdf_image(doc, stream_of(c.dict, c.data), {}).is_err()) << c.dict;
+    // Decoded bytes count against the caller's budget.
+    pdfread::PdfReadLimits limits;
+    limits.max_decoded_per_scope = 4;
+    pdfread::PdfReadScope scope(limits);
+    PdfImageContext budgeted;
+    budgeted.scope = &scope;
+    EXPECT_TRUE(decode_pdf_image(doc, flate_stream_of("<< /Width 3 /Height 2 /BitsPerComponent 8 >>", {1, 2, 3, 4, 5, 6}),
+                                 budgeted)
+                    .is_err());
     // A smaller cap refuses what the default takes.
     PdfImageContext small;
     small.max_pixels = 3;
