@@ -52,16 +52,19 @@ canvas::Color lab_to_rgb(float l, float a, float b) {
             encode(0.0557 * x - 0.2040 * y + 1.0570 * z)};
 }
 
-Result<PdfColorSpace, std::string> parse_space(const PdfDocument& doc, const PdfObject& object, std::uint32_t depth);
+Result<PdfColorSpace, std::string> parse_space(const PdfDocument& doc, const PdfObject& object, std::uint32_t depth,
+                                   pdfread::PdfReadScope* scope);
 
 Result<PdfColorSpaceRef, std::string> parse_nested(const PdfDocument& doc, const PdfObject& object,
-                                                   std::uint32_t depth) {
+                                                   std::uint32_t depth,
+                                   pdfread::PdfReadScope* scope) {
     if (depth + 1 > kMaxColorSpaceDepth) return color_space_error("colour spaces nest too deeply");
-    return std::make_shared<const PdfColorSpace>(TRY(parse_space(doc, object, depth + 1)));
+    return std::make_shared<const PdfColorSpace>(TRY(parse_space(doc, object, depth + 1, scope)));
 }
 
 Result<PdfColorSpace, std::string> parse_icc_based(const PdfDocument& doc, const pdfread::PdfArray& array,
-                                                   std::uint32_t depth) {
+                                                   std::uint32_t depth,
+                                   pdfread::PdfReadScope* scope) {
     const PdfObject* profile = array.size() >= 2 ? pdf_resolved(doc, array[1]) : nullptr;
     const pdfread::PdfStream* stream = profile ? profile->as_stream() : nullptr;
     if (!stream) return color_space_error("ICCBased colour space needs a profile stream");
@@ -71,7 +74,7 @@ Result<PdfColorSpace, std::string> parse_icc_based(const PdfDocument& doc, const
     if (n == 4.0f) return PdfColorSpace{DeviceColorKind::Cmyk};
     const PdfObject* alternate = pdfread::dictionary_get(stream->dict, "Alternate");
     if (!alternate) return color_space_error("ICCBased colour space has no usable N");
-    return *TRY(parse_nested(doc, *alternate, depth));
+    return *TRY(parse_nested(doc, *alternate, depth, scope));
 }
 
 Result<PdfColorSpace, std::string> parse_lab(const PdfDocument& doc, const pdfread::PdfArray& array) {
@@ -100,9 +103,10 @@ std::vector<float> palette_components(const PdfColorSpace& base, std::span<const
 }
 
 Result<PdfColorSpace, std::string> parse_indexed(const PdfDocument& doc, const pdfread::PdfArray& array,
-                                                 std::uint32_t depth) {
+                                                 std::uint32_t depth,
+                                   pdfread::PdfReadScope* scope) {
     if (array.size() < 4) return color_space_error("Indexed colour space needs base, hival and lookup");
-    const PdfColorSpaceRef base = TRY(parse_nested(doc, array[1], depth));
+    const PdfColorSpaceRef base = TRY(parse_nested(doc, array[1], depth, scope));
     if (std::holds_alternative<IndexedColorSpace>(base->kind) || std::holds_alternative<PatternColorSpace>(base->kind))
         return color_space_error("Indexed colour space has an unusable base");
     const std::optional<float> hival = pdf_number(doc, array[2]);
@@ -112,7 +116,7 @@ Result<PdfColorSpace, std::string> parse_indexed(const PdfDocument& doc, const p
     if (const pdfread::PdfString* text = lookup ? lookup->as_string() : nullptr) {
         bytes.assign(text->bytes.begin(), text->bytes.end());
     } else if (const pdfread::PdfStream* stream = lookup ? lookup->as_stream() : nullptr) {
-        auto decoded = pdfread::pdf_decode_stream(*stream);
+        auto decoded = pdfread::pdf_decode_stream(*stream, scope);
         if (decoded.is_err()) return color_space_error("Indexed lookup cannot be decoded");
         bytes = std::move(*decoded);
     } else {
@@ -139,7 +143,8 @@ Result<PdfColorSpace, std::string> parse_indexed(const PdfDocument& doc, const p
 }
 
 Result<PdfColorSpace, std::string> parse_tint(const PdfDocument& doc, const pdfread::PdfArray& array,
-                                              std::uint32_t depth, bool device_n) {
+                                              std::uint32_t depth, bool device_n,
+                                              pdfread::PdfReadScope* scope) {
     if (array.size() < 4) return color_space_error("Separation and DeviceN need a name, an alternate and a tint transform");
     TintColorSpace tint;
     const PdfObject* names = pdf_resolved(doc, array[1]);
@@ -153,17 +158,18 @@ Result<PdfColorSpace, std::string> parse_tint(const PdfDocument& doc, const pdfr
     } else {
         tint.paints_nothing = names && names->as_name() && names->as_name()->bytes == "None";
     }
-    tint.alternate = TRY(parse_nested(doc, array[2], depth));
+    tint.alternate = TRY(parse_nested(doc, array[2], depth, scope));
     if (!std::holds_alternative<DeviceColorKind>(tint.alternate->kind) &&
         !std::holds_alternative<LabColorSpace>(tint.alternate->kind))
         return color_space_error("Separation and DeviceN need a device or Lab alternate");
-    tint.transform = TRY(parse_pdf_function_set(doc, array[3]));
+    tint.transform = TRY(parse_pdf_function_set(doc, array[3], scope));
     if (tint.transform.outputs() < component_count(*tint.alternate))
         return color_space_error("tint transform gives too few components");
     return PdfColorSpace{std::move(tint)};
 }
 
-Result<PdfColorSpace, std::string> parse_space(const PdfDocument& doc, const PdfObject& object, std::uint32_t depth) {
+Result<PdfColorSpace, std::string> parse_space(const PdfDocument& doc, const PdfObject& object, std::uint32_t depth,
+                                   pdfread::PdfReadScope* scope) {
     const PdfObject* value = pdf_resolved(doc, object);
     if (!value) return color_space_error("colour space cannot be resolved");
     if (const pdfread::PdfName* name = value->as_name()) {
@@ -178,22 +184,23 @@ Result<PdfColorSpace, std::string> parse_space(const PdfDocument& doc, const Pdf
     if (!family) return color_space_error("colour space must be a name or an array beginning with a name");
     const std::string& f = family->bytes;
     if (const auto kind = device_kind_from_name(f)) return PdfColorSpace{*kind};
-    if (f == "ICCBased") return parse_icc_based(doc, *array, depth);
+    if (f == "ICCBased") return parse_icc_based(doc, *array, depth, scope);
     if (f == "Lab") return parse_lab(doc, *array);
-    if (f == "Indexed" || f == "I") return parse_indexed(doc, *array, depth);
-    if (f == "Separation") return parse_tint(doc, *array, depth, false);
-    if (f == "DeviceN") return parse_tint(doc, *array, depth, true);
+    if (f == "Indexed" || f == "I") return parse_indexed(doc, *array, depth, scope);
+    if (f == "Separation") return parse_tint(doc, *array, depth, false, scope);
+    if (f == "DeviceN") return parse_tint(doc, *array, depth, true, scope);
     if (f == "Pattern") {
         if (array->size() < 2) return PdfColorSpace{PatternColorSpace{}};
-        return PdfColorSpace{PatternColorSpace{TRY(parse_nested(doc, (*array)[1], depth))}};
+        return PdfColorSpace{PatternColorSpace{TRY(parse_nested(doc, (*array)[1], depth, scope))}};
     }
     return color_space_error("unsupported colour space " + f);
 }
 
 }  // namespace
 
-Result<PdfColorSpace, std::string> parse_pdf_color_space(const PdfDocument& doc, const PdfObject& object) {
-    return parse_space(doc, object, 0);
+Result<PdfColorSpace, std::string> parse_pdf_color_space(const PdfDocument& doc, const PdfObject& object,
+                                                         pdfread::PdfReadScope* scope) {
+    return parse_space(doc, object, 0, scope);
 }
 
 std::uint32_t component_count(const PdfColorSpace& space) {

@@ -55,10 +55,12 @@ struct PdfColorSpace {
     std::variant<DeviceColorKind, IndexedColorSpace, TintColorSpace, LabColorSpace, PatternColorSpace> kind;
 };
 
-// A colour-space object (a name, an array, or a reference to either). Names other than the six
-// device and pattern names are resource names and are not resolved here.
+// A colour-space object (a name, an array, or a reference to either). Names other than the
+// device and pattern names are resource names and are not resolved here. With a scope, the
+// streams decoded count against its budget.
 [[nodiscard]] Result<PdfColorSpace, std::string> parse_pdf_color_space(const pdfread::PdfDocument& doc,
-                                                                       const pdfread::PdfObject& object);
+                                                                       const pdfread::PdfObject& object,
+                                                                       pdfread::PdfReadScope* scope = nullptr);
 
 // Operands a colour of the space takes: 1, 3 or 4 for device spaces, 1 for Indexed, n for
 // Separation/DeviceN, 3 for Lab, the base's count for a pattern space (0 without a base).

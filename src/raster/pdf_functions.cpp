@@ -38,12 +38,12 @@ std::optional<std::uint32_t> count_value(float v) {
 }
 
 Result<PdfFunctionRef, std::string> parse_function(const PdfDocument& doc, const PdfObject& object,
-                                                   std::uint32_t depth);
+                                                   std::uint32_t depth, pdfread::PdfReadScope* scope);
 
 // ---- Sampled functions ----
 
 Result<SampledFunction, std::string> parse_sampled(const PdfDocument& doc, const pdfread::PdfStream* stream,
-                                                   PdfFunction& function) {
+                                                   PdfFunction& function, pdfread::PdfReadScope* scope) {
     if (!stream) return function_error("a sampled function must be a stream");
     const PdfDictionary& dict = stream->dict;
     const std::uint32_t m = function.inputs;
@@ -81,7 +81,7 @@ Result<SampledFunction, std::string> parse_sampled(const PdfDocument& doc, const
     if (!decode || decode->size() < 2 * n) decode = function.range;
     decode->resize(2 * n);
     sampled.decode = std::move(*decode);
-    auto data = pdfread::pdf_decode_stream(*stream);
+    auto data = pdfread::pdf_decode_stream(*stream, scope);
     if (data.is_err()) return function_error("sampled function data cannot be decoded");
     // The samples are read in place: the table is never expanded, however large Size is.
     if (count * sampled.bits_per_sample > std::uint64_t{data->size()} * 8)
@@ -182,14 +182,15 @@ void evaluate_exponential(const PdfFunction& function, const ExponentialFunction
 // ---- Stitching functions ----
 
 Result<StitchingFunction, std::string> parse_stitching(const PdfDocument& doc, const PdfDictionary& dict,
-                                                       PdfFunction& function, std::uint32_t depth) {
+                                                       PdfFunction& function, std::uint32_t depth,
+                                                       pdfread::PdfReadScope* scope) {
     if (function.inputs != 1) return function_error("stitching function must have one input");
     const PdfObject* functions = pdf_entry(doc, dict, "Functions");
     const pdfread::PdfArray* array = functions ? functions->as_array() : nullptr;
     if (!array || array->empty()) return function_error("stitching function needs Functions");
     StitchingFunction f;
     for (const PdfObject& element : *array) {
-        PdfFunctionRef child = TRY(parse_function(doc, element, depth + 1));
+        PdfFunctionRef child = TRY(parse_function(doc, element, depth + 1, scope));
         if (child->inputs != 1) return function_error("stitched functions must have one input");
         if (!f.functions.empty() && child->outputs != f.functions.front()->outputs)
             return function_error("stitched functions differ in their outputs");
@@ -578,7 +579,7 @@ void evaluate_calculator(const PdfFunction& function, const CalculatorFunction& 
 }
 
 Result<PdfFunctionRef, std::string> parse_function(const PdfDocument& doc, const PdfObject& object,
-                                                   std::uint32_t depth) {
+                                                   std::uint32_t depth, pdfread::PdfReadScope* scope) {
     if (depth > kMaxFunctionDepth) return function_error("functions nest too deeply");
     const PdfObject* value = pdf_resolved(doc, object);
     const PdfDictionary* dict = value ? value->dictionary_or_stream_dictionary() : nullptr;
@@ -601,15 +602,15 @@ Result<PdfFunctionRef, std::string> parse_function(const PdfDocument& doc, const
         if (function->range.empty()) return function_error("sampled and calculator functions need a Range");
     }
     if (*type == 0) {
-        function->kind = TRY(parse_sampled(doc, value->as_stream(), *function));
+        function->kind = TRY(parse_sampled(doc, value->as_stream(), *function, scope));
     } else if (*type == 2) {
         function->kind = TRY(parse_exponential(doc, *dict, *function));
     } else if (*type == 3) {
-        function->kind = TRY(parse_stitching(doc, *dict, *function, depth));
+        function->kind = TRY(parse_stitching(doc, *dict, *function, depth, scope));
     } else if (*type == 4) {
         const pdfread::PdfStream* stream = value->as_stream();
         if (!stream) return function_error("a calculator function must be a stream");
-        auto text = pdfread::pdf_decode_stream(*stream);
+        auto text = pdfread::pdf_decode_stream(*stream, scope);
         if (text.is_err()) return function_error("calculator program cannot be decoded");
         const std::string_view program(reinterpret_cast<const char*>(text->data()), text->size());
         function->kind = CalculatorFunction{TRY(CalculatorParser(program).parse())};
@@ -633,8 +634,9 @@ std::vector<float> default_unit_ranges(std::uint32_t n) {
     return ranges;
 }
 
-Result<PdfFunctionRef, std::string> parse_pdf_function(const PdfDocument& doc, const PdfObject& object) {
-    return parse_function(doc, object, 0);
+Result<PdfFunctionRef, std::string> parse_pdf_function(const PdfDocument& doc, const PdfObject& object,
+                                                       pdfread::PdfReadScope* scope) {
+    return parse_function(doc, object, 0, scope);
 }
 
 void evaluate_pdf_function(const PdfFunction& function, std::span<const float> in, std::span<float> out) {
@@ -661,13 +663,14 @@ std::uint32_t PdfFunctionSet::outputs() const {
     return static_cast<std::uint32_t>(functions.size());
 }
 
-Result<PdfFunctionSet, std::string> parse_pdf_function_set(const PdfDocument& doc, const PdfObject& object) {
+Result<PdfFunctionSet, std::string> parse_pdf_function_set(const PdfDocument& doc, const PdfObject& object,
+                                                           pdfread::PdfReadScope* scope) {
     PdfFunctionSet set;
     const PdfObject* value = pdf_resolved(doc, object);
     if (const pdfread::PdfArray* array = value ? value->as_array() : nullptr) {
         if (array->empty() || array->size() > kMaxFunctionOutputs) return function_error("function array has a bad length");
         for (const PdfObject& element : *array) {
-            PdfFunctionRef function = TRY(parse_function(doc, element, 1));
+            PdfFunctionRef function = TRY(parse_function(doc, element, 1, scope));
             if (function->outputs != 1) return function_error("functions of an array must have one output each");
             if (!set.functions.empty() && function->inputs != set.functions.front()->inputs)
                 return function_error("functions of an array differ in their inputs");
@@ -675,7 +678,7 @@ Result<PdfFunctionSet, std::string> parse_pdf_function_set(const PdfDocument& do
         }
         return set;
     }
-    set.functions.push_back(TRY(parse_function(doc, object, 0)));
+    set.functions.push_back(TRY(parse_function(doc, object, 0, scope)));
     return set;
 }
 

@@ -22,7 +22,8 @@ inline constexpr std::uint32_t kMaxFunctionDepth = 16;
 // Inputs of a sampled function: its interpolation touches 2^m samples per evaluation.
 inline constexpr std::uint32_t kMaxSampledInputs = 8;
 inline constexpr std::uint32_t kMaxFunctionOutputs = 32;
-inline constexpr std::uint32_t kMaxCalculatorOperators = 65536;
+// Calculator programs have no loops, so one evaluation runs at most this many operators.
+inline constexpr std::uint32_t kMaxCalculatorOperators = 8192;
 inline constexpr std::uint32_t kMaxCalculatorStack = 100;
 
 struct PdfFunction;
@@ -80,8 +81,10 @@ struct PdfFunction {
 [[nodiscard]] std::vector<float> default_unit_ranges(std::uint32_t n);
 
 // A function dictionary or stream. A message says why the object is not a usable function.
+// With a scope, the streams decoded count against its budget.
 [[nodiscard]] Result<PdfFunctionRef, std::string> parse_pdf_function(const pdfread::PdfDocument& doc,
-                                                                     const pdfread::PdfObject& object);
+                                                                     const pdfread::PdfObject& object,
+                                                                     pdfread::PdfReadScope* scope = nullptr);
 
 // Inputs are clipped to the domain, outputs to the range; `out` must hold `outputs` values.
 // Missing inputs count as 0; a calculator program that fails leaves the outputs at the low
@@ -95,7 +98,8 @@ struct PdfFunctionSet {
     std::uint32_t outputs() const;
 };
 [[nodiscard]] Result<PdfFunctionSet, std::string> parse_pdf_function_set(const pdfread::PdfDocument& doc,
-                                                                         const pdfread::PdfObject& object);
+                                                                         const pdfread::PdfObject& object,
+                                                                         pdfread::PdfReadScope* scope = nullptr);
 void evaluate_pdf_function_set(const PdfFunctionSet& set, std::span<const float> in, std::span<float> out);
 
 }  // namespace qm::raster

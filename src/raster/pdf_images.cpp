@@ -22,6 +22,9 @@ namespace {
 
 Err<std::string> image_error(std::string message) { return make_err(std::move(message)); }
 
+// Colours of distinct sample tuples kept while converting one image.
+inline constexpr std::size_t kMaxCachedImageColors = 65536;
+
 // Samples as the filters leave them: rows start on byte boundaries.
 struct SampleGrid {
     std::uint32_t width = 0, height = 0, components = 1, bits = 8;
@@ -88,7 +91,8 @@ struct DecodedData {
 
 // The stream through its filters. A DCTDecode filter must come last: the filters before it run
 // first and the JPEG decoder takes their output.
-Result<DecodedData, std::string> decode_image_data(const PdfDocument& doc, const PdfStream& stream) {
+Result<DecodedData, std::string> decode_image_data(const PdfDocument& doc, const PdfStream& stream,
+                                                   pdfread::PdfReadScope* scope) {
     const std::vector<std::string> names = filter_names(doc, stream.dict);
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
@@ -97,7 +101,7 @@ Result<DecodedData, std::string> decode_image_data(const PdfDocument& doc, const
         if (is_dct(name) && i + 1 != names.size()) return image_error("DCTDecode must be the last filter");
     }
     if (names.empty() || !is_dct(names.back())) {
-        auto decoded = pdfread::pdf_decode_stream(stream);
+        auto decoded = pdfread::pdf_decode_stream(stream, scope);
         if (decoded.is_err()) return image_error("image data cannot be decoded");
         return DecodedData{std::move(*decoded), false};
     }
@@ -113,7 +117,7 @@ Result<DecodedData, std::string> decode_image_data(const PdfDocument& doc, const
     } else {
         before.dict.erase("DecodeParms");
     }
-    auto decoded = pdfread::pdf_decode_stream(before);
+    auto decoded = pdfread::pdf_decode_stream(before, scope);
     if (decoded.is_err()) return image_error("image data cannot be decoded");
     return DecodedData{std::move(*decoded), true};
 }
@@ -236,6 +240,9 @@ std::vector<std::uint8_t> samples_to_rgba(const SampleGrid& grid, const PdfColor
     std::array<std::uint32_t, kMaxFunctionOutputs> last_samples{};
     std::optional<Rgb8> last_color;
     bool has_last = false;
+    const bool cache_colors =
+        !std::holds_alternative<DeviceColorKind>(space.kind) && std::uint64_t{n} * grid.bits <= 64;
+    std::unordered_map<std::uint64_t, std::optional<Rgb8>> cache;
     std::uint8_t* out = rgba.data();
     for (std::uint32_t y = 0; y < grid.height; ++y) {
         const std::uint8_t* row = grid.data.data() + y * grid.row_bytes;
@@ -252,10 +259,22 @@ std::vector<std::uint8_t> samples_to_rgba(const SampleGrid& grid, const PdfColor
                 put_pixel(out, table[samples[0]]);
                 continue;
             }
-            // Neighbouring pixels often repeat; the conversion (maybe a function) runs once.
+            // Neighbouring pixels often repeat, and images hold few distinct colours: a tint
+            // transform runs once per distinct sample tuple while the cache holds it.
             if (!has_last || !std::equal(samples.begin(), samples.begin() + n, last_samples.begin())) {
-                for (std::uint32_t c = 0; c < n; ++c) values[c] = colors.value(c, samples[c]);
-                last_color = colors.color(std::span<const float>(values.data(), n));
+                std::uint64_t key = 0;
+                for (std::uint32_t c = 0; c < n && cache_colors; ++c) key = (key << grid.bits) | samples[c];
+                const auto cached = cache_colors ? cache.find(key) : cache.end();
+                if (cached != cache.end()) {
+                    last_color = cached->second;
+                } else {
+                    for (std::uint32_t c = 0; c < n; ++c) values[c] = colors.value(c, samples[c]);
+                    last_color = colors.color(std::span<const float>(values.data(), n));
+                    if (cache_colors) {
+                        if (cache.size() >= kMaxCachedImageColors) cache.clear();
+                        cache.emplace(key, last_color);
+                    }
+                }
                 std::copy_n(samples.begin(), n, last_samples.begin());
                 has_last = true;
             }
@@ -298,9 +317,10 @@ std::vector<std::uint8_t> stencil_alpha(const SampleGrid& grid, const std::vecto
 }
 
 Result<SampleGrid, std::string> mask_samples(const PdfDocument& doc, const PdfStream& stream, std::uint32_t bits,
-                                             std::uint64_t max_pixels) {
+                                             const PdfImageContext& context) {
+    const std::uint64_t max_pixels = context.max_pixels;
     const auto [width, height] = TRY(image_size(doc, stream.dict, max_pixels));
-    DecodedData data = TRY(decode_image_data(doc, stream));
+    DecodedData data = TRY(decode_image_data(doc, stream, context.scope));
     if (data.jpeg) {
         std::optional<PdfColorSpace> gray = PdfColorSpace{DeviceColorKind::Gray};
         SampleGrid grid = TRY(jpeg_samples(data.bytes, max_pixels, gray));
@@ -311,13 +331,13 @@ Result<SampleGrid, std::string> mask_samples(const PdfDocument& doc, const PdfSt
 }
 
 // The soft mask's gray values as alpha.
-Result<MaskPlane, std::string> soft_mask(const PdfDocument& doc, const PdfObject& value, std::uint64_t max_pixels) {
+Result<MaskPlane, std::string> soft_mask(const PdfDocument& doc, const PdfObject& value, const PdfImageContext& context) {
     const PdfObject* object = pdf_resolved(doc, value);
     const PdfStream* stream = object ? object->as_stream() : nullptr;
     if (!stream) return image_error("SMask must be a stream");
     const std::optional<std::uint32_t> bits = bits_per_component(doc, stream->dict);
     if (!bits) return image_error("SMask has an invalid BitsPerComponent");
-    const SampleGrid grid = TRY(mask_samples(doc, *stream, *bits, max_pixels));
+    const SampleGrid grid = TRY(mask_samples(doc, *stream, *bits, context));
     const PdfColorSpace gray{DeviceColorKind::Gray};
     const std::vector<float> decode = decode_ranges(doc, stream->dict, &gray, 1, grid.bits);
     const PixelColors colors(gray, decode, grid.bits);
@@ -331,8 +351,9 @@ Result<MaskPlane, std::string> soft_mask(const PdfDocument& doc, const PdfObject
 }
 
 // A Mask stream: a stencil whose marked samples are masked out.
-Result<MaskPlane, std::string> stencil_mask(const PdfDocument& doc, const PdfStream& stream, std::uint64_t max_pixels) {
-    const SampleGrid grid = TRY(mask_samples(doc, stream, 1, max_pixels));
+Result<MaskPlane, std::string> stencil_mask(const PdfDocument& doc, const PdfStream& stream,
+                                           const PdfImageContext& context) {
+    const SampleGrid grid = TRY(mask_samples(doc, stream, 1, context));
     const std::vector<float> decode = pdf_number_array_entry(doc, stream.dict, "Decode").value_or(std::vector<float>{0, 1});
     return MaskPlane{stencil_alpha(grid, decode), grid.width, grid.height};
 }
@@ -362,13 +383,13 @@ Result<PdfColorSpace, std::string> image_color_space(const PdfDocument& doc, con
         if (!named) return image_error("unknown image colour space " + name->bytes);
         return std::move(*named);
     }
-    return parse_pdf_color_space(doc, object);
+    return parse_pdf_color_space(doc, object, context.scope);
 }
 
 Result<DecodedImage, std::string> decode_stencil_image(const PdfDocument& doc, const PdfStream& image,
                                                        std::uint32_t width, std::uint32_t height,
                                                        const PdfImageContext& context) {
-    DecodedData data = TRY(decode_image_data(doc, image));
+    DecodedData data = TRY(decode_image_data(doc, image, context.scope));
     if (data.jpeg) return image_error("a stencil mask cannot be a JPEG");
     const SampleGrid grid = TRY(raw_samples(std::move(data.bytes), width, height, 1, 1));
     const std::vector<float> decode = pdf_number_array_entry(doc, image.dict, "Decode").value_or(std::vector<float>{0, 1});
@@ -398,7 +419,7 @@ Result<DecodedImage, std::string> decode_pdf_image(const PdfDocument& doc, const
     if (const PdfObject* cs = pdfread::dictionary_get(dict, "ColorSpace")) space = TRY(image_color_space(doc, *cs, context));
     if (space && std::holds_alternative<PatternColorSpace>(space->kind))
         return image_error("an image cannot use a Pattern colour space");
-    DecodedData data = TRY(decode_image_data(doc, image));
+    DecodedData data = TRY(decode_image_data(doc, image, context.scope));
     SampleGrid grid;
     if (data.jpeg) {
         grid = TRY(jpeg_samples(data.bytes, context.max_pixels, space));
@@ -424,10 +445,10 @@ Result<DecodedImage, std::string> decode_pdf_image(const PdfDocument& doc, const
 
     // A soft mask replaces a Mask; an unreadable one leaves the image opaque.
     if (const PdfObject* smask = pdf_entry(doc, dict, "SMask"); smask && smask->as_stream()) {
-        if (auto plane = soft_mask(doc, *smask, context.max_pixels); plane.is_ok())
+        if (auto plane = soft_mask(doc, *smask, context); plane.is_ok())
             apply_alpha(rgba, *plane, grid.width, grid.height);
     } else if (mask && mask->as_stream()) {
-        if (auto plane = stencil_mask(doc, *mask->as_stream(), context.max_pixels); plane.is_ok())
+        if (auto plane = stencil_mask(doc, *mask->as_stream(), context); plane.is_ok())
             apply_alpha(rgba, *plane, grid.width, grid.height);
     }
     return premultiplied(std::move(rgba), grid.width, grid.height);

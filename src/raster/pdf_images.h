@@ -31,6 +31,8 @@ struct PdfImageContext {
     // Inline images name colour spaces of the page's ColorSpace resources; null resolves none.
     std::function<std::optional<PdfColorSpace>(std::string_view name)> resource_color_space;
     std::uint64_t max_pixels = kMaxPdfImagePixels;
+    // The decoded bytes of the image, its masks and its colour space count against this budget.
+    pdfread::PdfReadScope* scope = nullptr;
 };
 
 // An image XObject stream (its dictionary and its still-encoded data), rows from the top.

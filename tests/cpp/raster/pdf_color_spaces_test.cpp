@@ -17,13 +17,13 @@ using test::document_of;
 using test::stream_of;
 using test::value_of;
 
-PdfColorSpace parse_ok(const pdfread::PdfDocument& doc, std::string_view text) {
+PdfColorSpace parse_space_ok(const pdfread::PdfDocument& doc, std::string_view text) {
     auto space = parse_pdf_color_space(doc, value_of(text));
     EXPECT_TRUE(space.is_ok()) << text << ": " << (space.is_err() ? space.error() : "");
     return space.is_ok() ? std::move(space).value() : PdfColorSpace{DeviceColorKind::Gray};
 }
 
-void expect_color(std::optional<canvas::Color> got, canvas::Color want, const std::string& label,
+void expect_space_color(std::optional<canvas::Color> got, canvas::Color want, const std::string& label,
                   float tolerance = 1e-6f) {
     ASSERT_TRUE(got.has_value()) << label;
     EXPECT_NEAR(got->r, want.r, tolerance) << label;
@@ -51,11 +51,11 @@ TEST(PdfColorSpaces, DeviceOperandsToRgb) {
         {"[/CalGray << /WhitePoint [0.9505 1 1.089] >>]", {0.25f}, canvas::Color{0.25f, 0.25f, 0.25f}},
     };
     for (const Case& c : cases) {
-        const auto got = color_operands_to_rgb(parse_ok(doc, c.space), c.operands);
+        const auto got = color_operands_to_rgb(parse_space_ok(doc, c.space), c.operands);
         if (!c.want) {
             EXPECT_FALSE(got.has_value()) << c.space;
         } else {
-            expect_color(got, *c.want, c.space);
+            expect_space_color(got, *c.want, c.space);
         }
     }
 }
@@ -83,7 +83,7 @@ TEST(PdfColorSpaces, ComponentBytesToRgb) {
 
 TEST(PdfColorSpaces, IndexedPaletteEntriesByIndex) {
     const pdfread::PdfDocument doc = document_of({});
-    const PdfColorSpace space = parse_ok(doc, "[/Indexed /DeviceRGB 3 <000000 FF0000 00FF00 0000FF>]");
+    const PdfColorSpace space = parse_space_ok(doc, "[/Indexed /DeviceRGB 3 <000000 FF0000 00FF00 0000FF>]");
     // Operands are palette indices: 1 is entry 1; out-of-range indices take the nearest entry.
     struct Case {
         float operand;
@@ -92,7 +92,7 @@ TEST(PdfColorSpaces, IndexedPaletteEntriesByIndex) {
     const Case cases[] = {{0, {0, 0, 0}}, {1, {1, 0, 0}}, {1.4f, {1, 0, 0}}, {2, {0, 1, 0}},
                           {2.5f, {0, 0, 1}}, {7, {0, 0, 1}}, {-1, {0, 0, 0}}};
     for (const Case& c : cases)
-        expect_color(color_operands_to_rgb(space, std::vector<float>{c.operand}), c.want,
+        expect_space_color(color_operands_to_rgb(space, std::vector<float>{c.operand}), c.want,
                      "operand " + std::to_string(c.operand));
     EXPECT_EQ(component_count(space), 1u);
     EXPECT_EQ(initial_color_operands(space), std::vector<float>{0});
@@ -104,13 +104,13 @@ TEST(PdfColorSpaces, IndexedLookupFromStreamAndOverOtherBases) {
         {6, stream_of("<< /N 4 >>", bytes_of("profile"))},
     });
     // A CMYK palette in a Flate stream, over an ICC-based base of four components.
-    const PdfColorSpace space = parse_ok(doc, "[/Indexed [/ICCBased 6 0 R] 1 5 0 R]");
-    expect_color(color_operands_to_rgb(space, std::vector<float>{0}), {1, 1, 1}, "entry 0");
-    expect_color(color_operands_to_rgb(space, std::vector<float>{1}), {0, 0, 0}, "entry 1");
+    const PdfColorSpace space = parse_space_ok(doc, "[/Indexed [/ICCBased 6 0 R] 1 5 0 R]");
+    expect_space_color(color_operands_to_rgb(space, std::vector<float>{0}), {1, 1, 1}, "entry 0");
+    expect_space_color(color_operands_to_rgb(space, std::vector<float>{1}), {0, 0, 0}, "entry 1");
     // A lookup shorter than hival + 1 entries keeps what it has; the rest is black.
-    const PdfColorSpace short_lookup = parse_ok(doc, "[/Indexed /DeviceGray 3 <80FF>]");
-    expect_color(color_operands_to_rgb(short_lookup, std::vector<float>{1}), {1, 1, 1}, "present");
-    expect_color(color_operands_to_rgb(short_lookup, std::vector<float>{3}), {0, 0, 0}, "missing");
+    const PdfColorSpace short_lookup = parse_space_ok(doc, "[/Indexed /DeviceGray 3 <80FF>]");
+    expect_space_color(color_operands_to_rgb(short_lookup, std::vector<float>{1}), {1, 1, 1}, "present");
+    expect_space_color(color_operands_to_rgb(short_lookup, std::vector<float>{3}), {0, 0, 0}, "missing");
 }
 
 TEST(PdfColorSpaces, UnusableSpacesAreErrors) {
@@ -148,10 +148,10 @@ TEST(PdfColorSpaces, IccBasedByComponentCount) {
         {2, stream_of("<< /N 3 /Alternate /DeviceCMYK >>", bytes_of("p"))},
         {3, stream_of("<< /N 2 /Alternate /DeviceGray >>", bytes_of("p"))},
     });
-    EXPECT_EQ(component_count(parse_ok(doc, "[/ICCBased 1 0 R]")), 1u);
+    EXPECT_EQ(component_count(parse_space_ok(doc, "[/ICCBased 1 0 R]")), 1u);
     // N wins over the Alternate when N names a device family.
-    EXPECT_EQ(component_count(parse_ok(doc, "[/ICCBased 2 0 R]")), 3u);
-    EXPECT_EQ(component_count(parse_ok(doc, "[/ICCBased 3 0 R]")), 1u);
+    EXPECT_EQ(component_count(parse_space_ok(doc, "[/ICCBased 2 0 R]")), 3u);
+    EXPECT_EQ(component_count(parse_space_ok(doc, "[/ICCBased 3 0 R]")), 1u);
 }
 
 TEST(PdfColorSpaces, SeparationAndDeviceNThroughTheirTintTransforms) {
@@ -159,28 +159,28 @@ TEST(PdfColorSpaces, SeparationAndDeviceNThroughTheirTintTransforms) {
         stream_of("<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] >>", bytes_of("{ 0 0 }"));
     const pdfread::PdfDocument doc = document_of({{9, pdfread::PdfObject(std::move(cmy_program))}});
     const PdfColorSpace gray_tint =
-        parse_ok(doc, "[/Separation /Spot /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>]");
-    expect_color(color_operands_to_rgb(gray_tint, std::vector<float>{0.25f}), {0.75f, 0.75f, 0.75f}, "tint 0.25");
+        parse_space_ok(doc, "[/Separation /Spot /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>]");
+    expect_space_color(color_operands_to_rgb(gray_tint, std::vector<float>{0.25f}), {0.75f, 0.75f, 0.75f}, "tint 0.25");
     EXPECT_EQ(initial_color_operands(gray_tint), std::vector<float>{1});
-    const PdfColorSpace black_tint = parse_ok(
+    const PdfColorSpace black_tint = parse_space_ok(
         doc, "[/Separation /Black /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >>]");
-    expect_color(color_operands_to_rgb(black_tint, std::vector<float>{1}), {0, 0, 0}, "full tint");
-    expect_color(color_operands_to_rgb(black_tint, std::vector<float>{0}), {1, 1, 1}, "no tint");
+    expect_space_color(color_operands_to_rgb(black_tint, std::vector<float>{1}), {0, 0, 0}, "full tint");
+    expect_space_color(color_operands_to_rgb(black_tint, std::vector<float>{0}), {1, 1, 1}, "no tint");
     // Two colorants into CMYK by a calculator program that appends Y = K = 0.
-    const PdfColorSpace device_n = parse_ok(doc, "[/DeviceN [/Cyan /Magenta] /DeviceCMYK 9 0 R]");
+    const PdfColorSpace device_n = parse_space_ok(doc, "[/DeviceN [/Cyan /Magenta] /DeviceCMYK 9 0 R]");
     EXPECT_EQ(component_count(device_n), 2u);
-    expect_color(color_operands_to_rgb(device_n, std::vector<float>{1, 0}), {0, 1, 1}, "cyan");
-    expect_color(color_operands_to_rgb(device_n, std::vector<float>{0, 1}), {1, 0, 1}, "magenta");
+    expect_space_color(color_operands_to_rgb(device_n, std::vector<float>{1, 0}), {0, 1, 1}, "cyan");
+    expect_space_color(color_operands_to_rgb(device_n, std::vector<float>{0, 1}), {1, 0, 1}, "magenta");
     EXPECT_FALSE(color_operands_to_rgb(device_n, std::vector<float>{1}).has_value());
     // The colorant None paints nothing.
     const PdfColorSpace none =
-        parse_ok(doc, "[/Separation /None /DeviceGray << /FunctionType 2 /Domain [0 1] /N 1 >>]");
+        parse_space_ok(doc, "[/Separation /None /DeviceGray << /FunctionType 2 /Domain [0 1] /N 1 >>]");
     EXPECT_FALSE(color_operands_to_rgb(none, std::vector<float>{1}).has_value());
 }
 
 TEST(PdfColorSpaces, LabToSrgb) {
     const pdfread::PdfDocument doc = document_of({});
-    const PdfColorSpace lab = parse_ok(doc, "[/Lab << /WhitePoint [0.9642 1 0.8249] /Range [-128 127 -128 127] >>]");
+    const PdfColorSpace lab = parse_space_ok(doc, "[/Lab << /WhitePoint [0.9642 1 0.8249] /Range [-128 127 -128 127] >>]");
     struct Case {
         std::vector<float> lab;
         canvas::Color want;
@@ -193,7 +193,7 @@ TEST(PdfColorSpaces, LabToSrgb) {
         {{50, 0, 0}, {0.4663f, 0.4663f, 0.4663f}},
     };
     for (const Case& c : cases)
-        expect_color(color_operands_to_rgb(lab, c.lab), c.want, "L " + std::to_string(c.lab[0]), 0.01f);
+        expect_space_color(color_operands_to_rgb(lab, c.lab), c.want, "L " + std::to_string(c.lab[0]), 0.01f);
     // a* is clamped to the Range first.
     EXPECT_EQ(color_operands_to_rgb(lab, std::vector<float>{70, 500, 0}),
               color_operands_to_rgb(lab, std::vector<float>{70, 127, 0}));
@@ -202,23 +202,23 @@ TEST(PdfColorSpaces, LabToSrgb) {
 
 TEST(PdfColorSpaces, PatternSpacesHaveNoColourOfTheirOwn) {
     const pdfread::PdfDocument doc = document_of({});
-    const PdfColorSpace coloured = parse_ok(doc, "/Pattern");
+    const PdfColorSpace coloured = parse_space_ok(doc, "/Pattern");
     EXPECT_EQ(component_count(coloured), 0u);
     EXPECT_TRUE(initial_color_operands(coloured).empty());
     EXPECT_FALSE(color_operands_to_rgb(coloured, std::vector<float>{0, 0, 0}).has_value());
-    const PdfColorSpace uncoloured = parse_ok(doc, "[/Pattern /DeviceRGB]");
+    const PdfColorSpace uncoloured = parse_space_ok(doc, "[/Pattern /DeviceRGB]");
     EXPECT_EQ(component_count(uncoloured), 3u);
     const auto* pattern = std::get_if<PatternColorSpace>(&uncoloured.kind);
     ASSERT_NE(pattern, nullptr);
     ASSERT_NE(pattern->base, nullptr);
-    expect_color(color_operands_to_rgb(*pattern->base, std::vector<float>{0, 0, 1}), {0, 0, 1}, "base");
+    expect_space_color(color_operands_to_rgb(*pattern->base, std::vector<float>{0, 0, 1}), {0, 0, 1}, "base");
 }
 
 TEST(PdfColorSpaces, InitialColours) {
     const pdfread::PdfDocument doc = document_of({});
-    EXPECT_EQ(initial_color_operands(parse_ok(doc, "/DeviceGray")), std::vector<float>{0});
-    EXPECT_EQ(initial_color_operands(parse_ok(doc, "/DeviceRGB")), (std::vector<float>{0, 0, 0}));
-    EXPECT_EQ(initial_color_operands(parse_ok(doc, "/DeviceCMYK")), (std::vector<float>{0, 0, 0, 1}));
+    EXPECT_EQ(initial_color_operands(parse_space_ok(doc, "/DeviceGray")), std::vector<float>{0});
+    EXPECT_EQ(initial_color_operands(parse_space_ok(doc, "/DeviceRGB")), (std::vector<float>{0, 0, 0}));
+    EXPECT_EQ(initial_color_operands(parse_space_ok(doc, "/DeviceCMYK")), (std::vector<float>{0, 0, 0, 1}));
 }
 
 }  // namespace

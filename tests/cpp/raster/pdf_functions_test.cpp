@@ -15,34 +15,34 @@ using test::document_of;
 using test::stream_of;
 using test::value_of;
 
-std::vector<float> evaluate(const PdfFunction& f, std::vector<float> in) {
+std::vector<float> evaluate_function(const PdfFunction& f, std::vector<float> in) {
     std::vector<float> out(f.outputs);
     evaluate_pdf_function(f, in, out);
     return out;
 }
 
-PdfFunctionRef parse_ok(const pdfread::PdfDocument& doc, const pdfread::PdfObject& object) {
+PdfFunctionRef parse_function_ok(const pdfread::PdfDocument& doc, const pdfread::PdfObject& object) {
     auto f = parse_pdf_function(doc, object);
     EXPECT_TRUE(f.is_ok()) << (f.is_err() ? f.error() : "");
     return f.is_ok() ? std::move(f).value() : nullptr;
 }
 
-pdfread::PdfObject calculator(std::string_view domain_and_range, std::string_view program) {
+pdfread::PdfObject calculator_of(std::string_view domain_and_range, std::string_view program) {
     return pdfread::PdfObject(stream_of("<< /FunctionType 4 " + std::string(domain_and_range) + " >>", bytes_of(program)));
 }
 
 TEST(PdfFunctions, ExponentialInterpolatesBetweenC0AndC1) {
     const pdfread::PdfDocument doc = document_of({});
-    const PdfFunctionRef square = parse_ok(doc, value_of("<< /FunctionType 2 /Domain [0 1] /C0 [0 1] /C1 [1 0] /N 2 >>"));
+    const PdfFunctionRef square = parse_function_ok(doc, value_of("<< /FunctionType 2 /Domain [0 1] /C0 [0 1] /C1 [1 0] /N 2 >>"));
     ASSERT_TRUE(square);
     EXPECT_EQ(square->outputs, 2u);
-    EXPECT_EQ(evaluate(*square, {0.5f}), (std::vector<float>{0.25f, 0.75f}));
+    EXPECT_EQ(evaluate_function(*square, {0.5f}), (std::vector<float>{0.25f, 0.75f}));
     // Inputs are clipped to the domain.
-    EXPECT_EQ(evaluate(*square, {3}), (std::vector<float>{1, 0}));
+    EXPECT_EQ(evaluate_function(*square, {3}), (std::vector<float>{1, 0}));
     const PdfFunctionRef ranged =
-        parse_ok(doc, value_of("<< /FunctionType 2 /Domain [0 1] /Range [0 0.5] /C0 [0] /C1 [1] /N 1 >>"));
+        parse_function_ok(doc, value_of("<< /FunctionType 2 /Domain [0 1] /Range [0 0.5] /C0 [0] /C1 [1] /N 1 >>"));
     ASSERT_TRUE(ranged);
-    EXPECT_EQ(evaluate(*ranged, {0.8f}), std::vector<float>{0.5f});
+    EXPECT_EQ(evaluate_function(*ranged, {0.8f}), std::vector<float>{0.5f});
 }
 
 TEST(PdfFunctions, SampledInterpolatesLinearlyBetweenSamples) {
@@ -75,9 +75,9 @@ TEST(PdfFunctions, SampledInterpolatesLinearlyBetweenSamples) {
         {5, {1}, {10 - 8 * 10.0f / 15.0f}},
     };
     for (const Case& c : cases) {
-        const PdfFunctionRef f = parse_ok(doc, pdfread::make_reference(c.object));
+        const PdfFunctionRef f = parse_function_ok(doc, pdfread::make_reference(c.object));
         ASSERT_TRUE(f);
-        const std::vector<float> got = evaluate(*f, c.in);
+        const std::vector<float> got = evaluate_function(*f, c.in);
         ASSERT_EQ(got.size(), c.want.size());
         for (std::size_t j = 0; j < got.size(); ++j) EXPECT_NEAR(got[j], c.want[j], 1e-5f) << c.object;
     }
@@ -99,14 +99,14 @@ TEST(PdfFunctions, SampledTablesAreCheckedBeforeReading) {
 
 TEST(PdfFunctions, StitchingPicksTheSubfunctionOfTheInterval) {
     const pdfread::PdfDocument doc = document_of({});
-    const PdfFunctionRef f = parse_ok(
+    const PdfFunctionRef f = parse_function_ok(
         doc, value_of("<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions ["
                       "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>"
                       "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> ] >>"));
     ASSERT_TRUE(f);
-    EXPECT_EQ(evaluate(*f, {0.25f}), std::vector<float>{0.5f});
-    EXPECT_EQ(evaluate(*f, {0.5f}), std::vector<float>{1});  // a bound belongs to the right
-    EXPECT_EQ(evaluate(*f, {0.75f}), std::vector<float>{0.5f});
+    EXPECT_EQ(evaluate_function(*f, {0.25f}), std::vector<float>{0.5f});
+    EXPECT_EQ(evaluate_function(*f, {0.5f}), std::vector<float>{1});  // a bound belongs to the right
+    EXPECT_EQ(evaluate_function(*f, {0.75f}), std::vector<float>{0.5f});
     const char* broken[] = {
         "<< /FunctionType 3 /Domain [0 1] /Bounds [] /Encode [0 1 0 1] /Functions ["
         "<< /FunctionType 2 /Domain [0 1] /N 1 >> << /FunctionType 2 /Domain [0 1] /N 1 >> ] >>",
@@ -151,9 +151,9 @@ TEST(PdfFunctions, CalculatorPrograms) {
         {"{ pop pop }", {0.5f}, {0}},     // stack underflow
     };
     for (const Case& c : cases) {
-        const PdfFunctionRef f = parse_ok(doc, calculator("/Domain [0 1] /Range [0 1]", c.program));
+        const PdfFunctionRef f = parse_function_ok(doc, calculator_of("/Domain [0 1] /Range [0 1]", c.program));
         ASSERT_TRUE(f) << c.program;
-        const std::vector<float> got = evaluate(*f, c.in);
+        const std::vector<float> got = evaluate_function(*f, c.in);
         ASSERT_EQ(got.size(), 1u);
         EXPECT_NEAR(got[0], c.want[0], 1e-5f) << c.program;
     }
@@ -168,15 +168,15 @@ TEST(PdfFunctions, CalculatorProgramsThatCannotRun) {
     const std::string broken[] = {"{ 1 add", "2 mul", "{ 1 frobnicate }", "{ { 1 } }", "{ 1 { 2 } { 3 } { 4 } ifelse }",
                                   "{ 1 } 2", deep};
     for (const std::string& program : broken)
-        EXPECT_TRUE(parse_pdf_function(doc, calculator("/Domain [0 1] /Range [0 1]", program)).is_err()) << program;
-    EXPECT_TRUE(parse_pdf_function(doc, calculator("/Domain [0 1]", "{ }")).is_err()) << "no Range";
+        EXPECT_TRUE(parse_pdf_function(doc, calculator_of("/Domain [0 1] /Range [0 1]", program)).is_err()) << program;
+    EXPECT_TRUE(parse_pdf_function(doc, calculator_of("/Domain [0 1]", "{ }")).is_err()) << "no Range";
     // A program that overflows the operand stack fails at run time and gives the range's low end.
     std::string overflow = "{ ";
     for (std::uint32_t i = 0; i <= kMaxCalculatorStack; ++i) overflow += "dup ";
     overflow += "}";
-    const PdfFunctionRef f = parse_ok(doc, calculator("/Domain [0 1] /Range [0.25 1]", overflow));
+    const PdfFunctionRef f = parse_function_ok(doc, calculator_of("/Domain [0 1] /Range [0.25 1]", overflow));
     ASSERT_TRUE(f);
-    EXPECT_EQ(evaluate(*f, {0.5f}), std::vector<float>{0.25f});
+    EXPECT_EQ(evaluate_function(*f, {0.5f}), std::vector<float>{0.25f});
 }
 
 TEST(PdfFunctions, FunctionSetsConcatenateOneOutputFunctions) {

@@ -19,7 +19,7 @@ using test::stream_of;
 
 using Pixels = std::vector<std::uint8_t>;
 
-Pixels decode_ok(const pdfread::PdfDocument& doc, const pdfread::PdfStream& image, const PdfImageContext& context = {}) {
+Pixels decode_image_ok(const pdfread::PdfDocument& doc, const pdfread::PdfStream& image, const PdfImageContext& context = {}) {
     auto decoded = decode_pdf_image(doc, image, context);
     EXPECT_TRUE(decoded.is_ok()) << (decoded.is_err() ? decoded.error() : "");
     return decoded.is_ok() ? decoded->premul : Pixels{};
@@ -75,7 +75,18 @@ TEST(PdfImages, SamplesOfEveryDepthThroughTheirColourSpace) {
          " /ColorSpace [/Lab << /WhitePoint [0.9505 1 1.089] >>] >>",
          {255, 128, 128}, {255, 255, 255, 255}},
     };
-    for (const Case& c : cases) EXPECT_EQ(decode_ok(doc, stream_of(c.dict, c.data)), c.want) << c.dict;
+    for (const Case& c : cases) EXPECT_EQ(decode_image_ok(doc, stream_of(c.dict, c.data)), c.want) << c.dict;
+}
+
+TEST(PdfImages, DeviceNSamplesThroughTheTintTransform) {
+    const pdfread::PdfDocument doc = document_of({
+        {1, stream_of("<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] >>", test::bytes_of("{ 0 0 }"))},
+    });
+    // Cyan and magenta into CMYK; repeated tuples come from the cache, and must not differ.
+    const Pixels got = decode_image_ok(
+        doc, stream_of("<< /Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace [/DeviceN [/Cyan /Magenta] /DeviceCMYK 1 0 R] >>",
+                       {255, 0, 0, 255, 255, 0, 0, 0}));
+    EXPECT_EQ(got, (Pixels{0, 255, 255, 255, 255, 0, 255, 255, 0, 255, 255, 255, 255, 255, 255, 255}));
 }
 
 TEST(PdfImages, FlateWithPredictorsAndAsciiFilters) {
@@ -84,17 +95,17 @@ TEST(PdfImages, FlateWithPredictorsAndAsciiFilters) {
     pdfread::PdfStream png_up = flate_stream_of("<< /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
                                                 {2, 10, 20, 30, 40, 50, 60, 2, 1, 1, 1, 1, 1, 1});
     png_up.dict["DecodeParms"] = test::value_of("<< /Predictor 12 /Colors 3 /Columns 2 >>");
-    EXPECT_EQ(decode_ok(doc, png_up),
+    EXPECT_EQ(decode_image_ok(doc, png_up),
               (Pixels{10, 20, 30, 255, 40, 50, 60, 255, 11, 21, 31, 255, 41, 51, 61, 255}));
     // TIFF predictor 2: each sample after the first of a row is a difference from its left neighbour.
     pdfread::PdfStream tiff =
         flate_stream_of("<< /Width 3 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>", {100, 5, 250});
     tiff.dict["DecodeParms"] = test::value_of("<< /Predictor 2 /Colors 1 /Columns 3 >>");
-    EXPECT_EQ(decode_ok(doc, tiff), (Pixels{100, 100, 100, 255, 105, 105, 105, 255, 99, 99, 99, 255}));
+    EXPECT_EQ(decode_image_ok(doc, tiff), (Pixels{100, 100, 100, 255, 105, 105, 105, 255, 99, 99, 99, 255}));
     const pdfread::PdfStream hex = stream_of(
         "<< /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /ASCIIHexDecode >>",
         test::bytes_of("FF8000>"));
-    EXPECT_EQ(decode_ok(doc, hex), (Pixels{255, 128, 0, 255}));
+    EXPECT_EQ(decode_image_ok(doc, hex), (Pixels{255, 128, 0, 255}));
 }
 
 TEST(PdfImages, JpegAfterOtherFilters) {
@@ -141,13 +152,13 @@ TEST(PdfImages, StencilMasksPaintTheFillColour) {
     PdfImageContext context;
     context.stencil_color = {1, 0, 0};
     const Pixels red{255, 0, 0, 255}, clear{0, 0, 0, 0};
-    const Pixels plain = decode_ok(doc, stream_of("<< /Width 2 /Height 1 /ImageMask true >>", {0b01000000}), context);
+    const Pixels plain = decode_image_ok(doc, stream_of("<< /Width 2 /Height 1 /ImageMask true >>", {0b01000000}), context);
     EXPECT_EQ(plain, (Pixels{255, 0, 0, 255, 0, 0, 0, 0}));
     const Pixels inverted =
-        decode_ok(doc, stream_of("<< /Width 2 /Height 1 /ImageMask true /Decode [1 0] >>", {0b01000000}), context);
+        decode_image_ok(doc, stream_of("<< /Width 2 /Height 1 /ImageMask true /Decode [1 0] >>", {0b01000000}), context);
     EXPECT_EQ(inverted, (Pixels{0, 0, 0, 0, 255, 0, 0, 255}));
     context.stencil_alpha = 0.5f;
-    const Pixels half = decode_ok(doc, stream_of("<< /Width 1 /Height 1 /ImageMask true >>", {0}), context);
+    const Pixels half = decode_image_ok(doc, stream_of("<< /Width 1 /Height 1 /ImageMask true >>", {0}), context);
     EXPECT_EQ(half, (Pixels{128, 0, 0, 128}));
 }
 
@@ -161,23 +172,23 @@ TEST(PdfImages, SoftMasksAndMasks) {
     });
     const Pixels white2{255, 255, 255, 255, 255, 255};
     const char* rgb = "<< /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 ";
-    EXPECT_EQ(decode_ok(doc, stream_of(std::string(rgb) + "/SMask 1 0 R >>", white2)),
+    EXPECT_EQ(decode_image_ok(doc, stream_of(std::string(rgb) + "/SMask 1 0 R >>", white2)),
               (Pixels{0, 0, 0, 0, 255, 255, 255, 255}));
     // A 1 x 1 soft mask covers the whole image.
-    EXPECT_EQ(decode_ok(doc, stream_of(std::string(rgb) + "/SMask 2 0 R >>", white2)),
+    EXPECT_EQ(decode_image_ok(doc, stream_of(std::string(rgb) + "/SMask 2 0 R >>", white2)),
               (Pixels{128, 128, 128, 128, 128, 128, 128, 128}));
     // A soft mask that cannot be decoded leaves the image opaque.
-    EXPECT_EQ(decode_ok(doc, stream_of(std::string(rgb) + "/SMask 4 0 R >>", white2)),
+    EXPECT_EQ(decode_image_ok(doc, stream_of(std::string(rgb) + "/SMask 4 0 R >>", white2)),
               (Pixels{255, 255, 255, 255, 255, 255, 255, 255}));
     // A stencil Mask hides the samples marked 1.
-    EXPECT_EQ(decode_ok(doc, stream_of(std::string(rgb) + "/Mask 3 0 R >>", white2)),
+    EXPECT_EQ(decode_image_ok(doc, stream_of(std::string(rgb) + "/Mask 3 0 R >>", white2)),
               (Pixels{255, 255, 255, 255, 0, 0, 0, 0}));
     // A colour-key Mask hides the raw samples inside every range.
-    EXPECT_EQ(decode_ok(doc, stream_of(std::string(rgb) + "/Mask [250 255 0 255 250 255] >>",
+    EXPECT_EQ(decode_image_ok(doc, stream_of(std::string(rgb) + "/Mask [250 255 0 255 250 255] >>",
                                        {255, 0, 255, 255, 255, 0})),
               (Pixels{0, 0, 0, 0, 255, 255, 0, 255}));
     // The soft mask wins over a Mask.
-    EXPECT_EQ(decode_ok(doc, stream_of(std::string(rgb) + "/SMask 2 0 R /Mask 3 0 R >>", white2)),
+    EXPECT_EQ(decode_image_ok(doc, stream_of(std::string(rgb) + "/SMask 2 0 R /Mask 3 0 R >>", white2)),
               (Pixels{128, 128, 128, 128, 128, 128, 128, 128}));
 }
 
@@ -237,6 +248,15 @@ TEST(PdfImages, UnconvertibleImagesAreErrorsNotAllocations) {
         {"<< /Width 8 /Height 1 /ImageMask true >>", {}},
     };
     for (const Case& c : cases) EXPECT_TRUE(decode_pdf_image(doc, stream_of(c.dict, c.data), {}).is_err()) << c.dict;
+    // Decoded bytes count against the caller's budget.
+    pdfread::PdfReadLimits limits;
+    limits.max_decoded_per_scope = 4;
+    pdfread::PdfReadScope scope(limits);
+    PdfImageContext budgeted;
+    budgeted.scope = &scope;
+    EXPECT_TRUE(decode_pdf_image(doc, flate_stream_of("<< /Width 3 /Height 2 /BitsPerComponent 8 >>", {1, 2, 3, 4, 5, 6}),
+                                 budgeted)
+                    .is_err());
     // A smaller cap refuses what the default takes.
     PdfImageContext small;
     small.max_pixels = 3;
