@@ -236,11 +236,10 @@ private:
         return {pt_from_f32(m[0] * x + m[2] * y + m[4]), pt_from_f32(ctx_.page_height - (m[1] * x + m[3] * y + m[5]))};
     }
 
-    // The rectangle [x0 y0 x1 y1] under the matrix, intersected with the clip.
-    void clip_to_rect(const PdfMatrix& m, const std::array<float, 4>& rect) {
-        const auto [x0, y0, x1, y1] = rect;
+    // The polygon under the matrix, intersected with the clip.
+    void clip_to_polygon(const PdfMatrix& m, std::span<const std::array<float, 2>> points) {
         bool first = true;
-        for (const auto& [x, y] : {std::pair{x0, y0}, std::pair{x1, y0}, std::pair{x1, y1}, std::pair{x0, y1}}) {
+        for (const auto& [x, y] : points) {
             const auto p = map_point(m, x, y);
             if (first) emit(canvas::MoveTo{p[0], p[1]});
             else emit(canvas::LineTo{p[0], p[1]});
@@ -248,6 +247,13 @@ private:
         }
         emit(canvas::ClosePath{});
         emit(canvas::ClipPath{false});
+    }
+
+    // The rectangle [x0 y0 x1 y1] under the matrix, intersected with the clip.
+    void clip_to_rect(const PdfMatrix& m, const std::array<float, 4>& rect) {
+        const auto [x0, y0, x1, y1] = rect;
+        const std::array<std::array<float, 2>, 4> corners{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+        clip_to_polygon(m, corners);
     }
 
     void emit(CanvasCommand command) { out_.push_back(std::move(command)); }
@@ -353,22 +359,28 @@ private:
         if (found != res_.shadings.end()) draw_shading(found->second, state_.ctm);
     }
 
+    // The gradient pads past its ends: an axial shading without Extend is clipped to the band
+    // between the lines through its ends, across the axis.
+    void clip_to_axial_ends(const PdfShading& shading, const PdfMatrix& to_page) {
+        const auto& c = shading.coords;
+        const float dx = c[2] - c[0], dy = c[3] - c[1];
+        const float far = 1e4f;  // far beyond any page, as a multiple of the axis
+        const float lo = shading.extend[0] ? -far : 0.0f, hi = shading.extend[1] ? 1.0f + far : 1.0f;
+        const auto at = [&](float t, float side) {
+            return std::array<float, 2>{c[0] + t * dx - side * dy, c[1] + t * dy + side * dx};
+        };
+        const std::array<std::array<float, 2>, 4> band{at(lo, -far), at(hi, -far), at(hi, far), at(lo, far)};
+        clip_to_polygon(to_page, band);
+    }
+
     // Axial and radial shadings as gradients of the painter, their colours sampled from the
     // function; the shading's BBox clips them.
     void draw_shading(const PdfObject& object, const PdfMatrix& to_page) {
-        auto parsed = parse_pdf_shading(ctx_.document, object);
+        auto parsed = parse_pdf_shading(ctx_.document, object, &ctx_.scope);
         if (parsed.is_err()) return;
         const PdfShading& shading = parsed.value();
         if ((shading.type != 2 && shading.type != 3) || !shading.function) return;
-        std::vector<canvas::ShadingStop> stops;
-        constexpr int kStops = 64;
-        std::vector<float> out(shading.function->outputs());
-        for (int i = 0; i < kStops; ++i) {
-            const float offset = static_cast<float>(i) / (kStops - 1);
-            const float t = shading.domain[0] + offset * (shading.domain[1] - shading.domain[0]);
-            evaluate_pdf_function_set(*shading.function, std::span<const float>(&t, 1), out);
-            if (auto color = color_operands_to_rgb(shading.space, out)) stops.push_back({offset, *color, 1.0f});
-        }
+        std::vector<canvas::ShadingStop> stops = pdf_shading_stops(shading, 64);
         if (stops.empty()) return;
         const double det = static_cast<double>(to_page[0]) * to_page[3] - static_cast<double>(to_page[1]) * to_page[2];
         if (!std::isfinite(det) || std::fabs(det) < 1e-12) return;
@@ -400,6 +412,7 @@ private:
         }
         emit(canvas::SaveState{});
         if (shading.bbox) clip_to_rect(to_page, *shading.bbox);
+        if (shading.type == 2 && !(shading.extend[0] && shading.extend[1])) clip_to_axial_ends(shading, to_page);
         emit(canvas::ShadingFill{std::move(fill)});
         emit(canvas::RestoreState{});
     }
@@ -800,6 +813,7 @@ void Interpreter::draw_image(PdfObjectId id, const pdfread::PdfStream& image) {
     if (!ctx_.images.contains(key)) {
         PdfImageContext context;
         context.stencil_color = state_.fill_color;
+        context.scope = &ctx_.scope;
         context.resource_color_space = [this](std::string_view name) -> std::optional<PdfColorSpace> {
             const auto found = res_.color_spaces.find(std::string(name));
             if (found == res_.color_spaces.end() || !found->second) return std::nullopt;
@@ -946,7 +960,7 @@ PdfRasterResult<PdfPageResources> load_pdf_resources(PdfPageContext& context, co
     }
     if (const PdfDictionary* spaces = TRY(category(document, *dict, "ColorSpace"))) {
         for (const auto& [key, value] : *spaces) {
-            if (auto space = parse_pdf_color_space(document, value); space.is_ok())
+            if (auto space = parse_pdf_color_space(document, value, &context.scope); space.is_ok())
                 out.color_spaces.insert_or_assign(lossy_utf8(key), std::make_shared<const PdfColorSpace>(std::move(space).value()));
         }
     }

@@ -342,7 +342,10 @@ def shading_resources(pdf):
     radial = pikepdf.Dictionary(ShadingType=3, ColorSpace=pikepdf.Name.DeviceRGB, Coords=[200, 150, 0, 200, 150, 120],
                                 Function=ramp, Extend=[True, True])
     pattern = pikepdf.Dictionary(PatternType=2, Shading=axial, Matrix=[0.5, 0, 0, 1, 100, 0])
-    return pikepdf.Dictionary(Shading=pikepdf.Dictionary(Ax=axial, Rad=radial),
+    # Without Extend an axial shading paints only between its ends.
+    short = pikepdf.Dictionary(ShadingType=2, ColorSpace=pikepdf.Name.DeviceRGB, Coords=[100, 0, 300, 40],
+                               Function=ramp)
+    return pikepdf.Dictionary(Shading=pikepdf.Dictionary(Ax=axial, Rad=radial, Short=short),
                               Pattern=pikepdf.Dictionary(P0=pattern))
 
 
@@ -351,8 +354,9 @@ def shading_resources(pdf):
     [
         b"q 20 20 360 120 re W n /Ax sh Q q 20 160 360 120 re W n /Rad sh Q",
         b"/Pattern cs /P0 scn 40 40 300 200 re f 1 0 0 rg 40 250 50 20 re f",
+        b"/Short sh",
     ],
-    ids=["sh", "pattern-fill"],
+    ids=["sh", "pattern-fill", "no-extend"],
 )
 def test_shadings_agree_with_the_peers(engine, tmp_path, content):
     pdf = make_pdf(tmp_path / "sh.pdf", [(content, (0, 0, 400, 300))], resources=shading_resources)
