@@ -177,6 +177,7 @@ enum class Op : std::uint8_t {
     Clip, ClipEvenOdd, EndPath, Fill, FillEvenOdd, Stroke, CloseStroke, FillStroke, FillStrokeEvenOdd,
     CloseFillStroke, CloseFillStrokeEvenOdd, BeginText, Leading, CharSpacing, WordSpacing, HScale, Rise,
     RenderMode, Font, TextMove, TextMoveLeading, NextLine, TextMatrix, ShowText, ShowTextArray, XObject, Shade,
+    InlineImage,
 };
 
 std::optional<Op> operator_of(std::string_view op) {
@@ -194,6 +195,7 @@ std::optional<Op> operator_of(std::string_view op) {
         {"Tw", Op::WordSpacing}, {"Tz", Op::HScale}, {"Ts", Op::Rise}, {"Tr", Op::RenderMode}, {"Tf", Op::Font},
         {"Td", Op::TextMove}, {"TD", Op::TextMoveLeading}, {"T*", Op::NextLine}, {"Tm", Op::TextMatrix},
         {"Tj", Op::ShowText}, {"TJ", Op::ShowTextArray}, {"Do", Op::XObject}, {"sh", Op::Shade},
+        {"ID", Op::InlineImage},
     };
     const auto found = table.find(op);
     if (found == table.end()) return std::nullopt;
@@ -646,6 +648,8 @@ private:
     PdfRasterResult<Unit> draw_xobject(const std::vector<PdfObject>& operands);
     PdfRasterResult<Unit> draw_form(PdfObjectId id, const pdfread::PdfStream& form);
     void draw_image(PdfObjectId id, const pdfread::PdfStream& image);
+    void draw_inline_image(const std::vector<PdfObject>& operands);
+    PdfImageContext image_context();
     void place_image(const std::string& key);
 
     PdfRasterResult<Unit> step(Op op, const std::vector<PdfObject>& operands) {
@@ -769,6 +773,7 @@ private:
             case Op::ShowTextArray: show_text_array(operands); break;
             case Op::XObject: return draw_xobject(operands);
             case Op::Shade: shade(operands); break;
+            case Op::InlineImage: draw_inline_image(operands); break;
         }
         return Unit{};
     }
@@ -811,19 +816,40 @@ void Interpreter::draw_image(PdfObjectId id, const pdfread::PdfStream& image) {
         key += ":" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
     }
     if (!ctx_.images.contains(key)) {
-        PdfImageContext context;
-        context.stencil_color = state_.fill_color;
-        context.scope = &ctx_.scope;
-        context.resource_color_space = [this](std::string_view name) -> std::optional<PdfColorSpace> {
-            const auto found = res_.color_spaces.find(std::string(name));
-            if (found == res_.color_spaces.end() || !found->second) return std::nullopt;
-            return *found->second;
-        };
-        auto decoded = decode_pdf_image(ctx_.document, image, context);
+        auto decoded = decode_pdf_image(ctx_.document, image, image_context());
         ctx_.images.emplace(key, decoded.is_ok() ? std::make_shared<const DecodedImage>(std::move(decoded).value())
                                                  : nullptr);
     }
     if (ctx_.images.at(key)) place_image(key);
+}
+
+PdfImageContext Interpreter::image_context() {
+    PdfImageContext context;
+    context.stencil_color = state_.fill_color;
+    context.scope = &ctx_.scope;
+    context.resource_color_space = [this](std::string_view name) -> std::optional<PdfColorSpace> {
+        const auto found = res_.color_spaces.find(std::string(name));
+        if (found == res_.color_spaces.end() || !found->second) return std::nullopt;
+        return *found->second;
+    };
+    return context;
+}
+
+// BI's key and value pairs, then the data: drawn once, where it stands.
+void Interpreter::draw_inline_image(const std::vector<PdfObject>& operands) {
+    if (operands.empty()) return;
+    const pdfread::PdfString* data = operands.back().as_string();
+    if (data == nullptr) return;
+    PdfDictionary dict;
+    for (std::size_t i = 0; i + 2 < operands.size(); i += 2) {
+        if (const pdfread::PdfName* key = operands[i].as_name()) dict.insert_or_assign(key->bytes, operands[i + 1]);
+    }
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data->bytes.data()), data->bytes.size());
+    auto decoded = decode_pdf_inline_image(ctx_.document, dict, bytes, image_context());
+    if (decoded.is_err()) return;
+    const std::string key = "pdf-inline-image:" + std::to_string(ctx_.images.size());
+    ctx_.images.emplace(key, std::make_shared<const DecodedImage>(std::move(decoded).value()));
+    place_image(key);
 }
 
 // The image's unit square under the ctm: a plain rectangle when upright, else drawn under the
@@ -849,7 +875,7 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
     if (ctx_.active_forms.contains(id) || ctx_.active_forms.size() >= ctx_.limits.max_form_depth) return Unit{};
     auto decoded = pdfread::pdf_decode_stream(form, &ctx_.scope);
     if (decoded.is_err()) return raster_err(pdf_raster_read_error(decoded.error()));
-    auto operations = pdfread::parse_content_operations(decoded.value(), &ctx_.scope);
+    auto operations = pdfread::parse_content_operations(decoded.value(), &ctx_.scope, pdfread::InlineImageData::Kept);
     if (operations.is_err()) return raster_err(pdf_raster_read_error(operations.error()));
     decoded = std::vector<std::uint8_t>();
 

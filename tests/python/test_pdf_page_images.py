@@ -323,8 +323,10 @@ IMAGES = {
         b"0 0.5 0 rg q 300 0 0 100 50 100 cm /Stencil Do Q",
         b"/Sep cs 0.6 scn 20 20 150 100 re f /Lab cs 60 40 -20 scn 200 20 150 100 re f "
         b"/Gray2 cs 0.3 scn 20 150 150 100 re f",
+        b"q 200 0 0 100 50 50 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID \xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00\nEI Q "
+        b"q 200 0 0 100 50 170 cm BI /W 4 /H 1 /CS /Gray2 /BPC 8 /F /AHx ID 00 55 aa ff> EI Q",
     ],
-    ids=["upright", "rotated", "mirrored-cmyk", "gray-indexed", "stencil", "colour-spaces"],
+    ids=["upright", "rotated", "mirrored-cmyk", "gray-indexed", "stencil", "colour-spaces", "inline"],
 )
 def test_images_and_colour_spaces_agree_with_the_peers(engine, tmp_path, content):
     tint = pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[0, 0, 0, 0], C1=[0.1, 0.8, 0, 0.1], N=1)
