@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/utf8.h"
+#include "fonts/sfnt.h"
 #include "pdfread/content_operations.h"
 #include "pdfread/filters.h"
 #include "pdfread/resolve.h"
@@ -940,10 +941,15 @@ PdfRasterResult<const PdfDictionary*> category(const pdfread::PdfDocument& docum
     return resolved.value()->as_dictionary();
 }
 
-// The font's program entered under its name (the first for a name stays), and an own Type3
-// alias given the program of the first face of its name.
+// The font's program entered under its name (the first for a name stays).
 void enter_program(EmbeddedFonts& fonts, PdfFont& font) {
     pdfread::PdfFontDrawing& drawing = font.drawing;
+    // Only sfnt programs register: the glyph ids of any other would be drawn in another face,
+    // so its text is drawn as Unicode text instead.
+    if (drawing.program && fonts::parse_sfnt_face_tables(*drawing.program, 0).is_err()) {
+        drawing.program.reset();
+        drawing.name = drawing.face_name;
+    }
     if (drawing.program) {
         if (fonts.by_name.emplace(drawing.name, drawing.program).second) {
             fonts.order.push_back(drawing.name);

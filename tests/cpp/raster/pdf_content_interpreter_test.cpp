@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,12 @@ struct PageFixture {
     EmbeddedFonts fonts;
     PdfDecodedImages images;
 };
+
+// A small OpenType program, as a stream body.
+std::string font_program_text() {
+    std::ifstream in(std::string(QM_FIXTURES_DIR) + "/fonts/small_cff.otf", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 std::vector<CanvasCommand> page_rect(double x, double y, double w, double h) {
     return {MoveTo{pt(x), pt(y)}, LineTo{pt(x + w), pt(y)}, LineTo{pt(x + w), pt(y - h)}, LineTo{pt(x), pt(y - h)},
@@ -129,8 +138,8 @@ TEST(PdfContentInterpreter, GlyphRunsOfAnIdentityFontAdvanceByTheFontWidths) {
                       "/DescendantFonts [11 0 R] >>",
                       "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Face /CIDToGIDMap /Identity "
                       "/W [65 [500 600]] /FontDescriptor 12 0 R >>",
-                      "<< /Type /FontDescriptor /FontFile2 13 0 R >>",
-                      "<< >>stream\nnot really a font"});
+                      "<< /Type /FontDescriptor /FontFile3 13 0 R >>",
+                      "<< /Subtype /OpenType >>stream\n" + font_program_text()});
     auto commands = page.commands();
     ASSERT_TRUE(commands.is_ok());
     const std::vector<CanvasCommand> expected{
@@ -147,12 +156,18 @@ TEST(PdfContentInterpreter, TwoSubsetsOfOneFaceKeepTheirOwnPrograms) {
         text.replace(text.find("{}"), 2, std::to_string(descriptor));
         return text;
     };
-    PageFixture page("BT /F1 10 Tf (a) Tj /F2 10 Tf (b) Tj ET", "<< /Font << /F1 10 0 R /F2 11 0 R >> >>",
+    PageFixture page("BT /F1 10 Tf (a) Tj /F2 10 Tf (b) Tj /F3 10 Tf (c) Tj ET",
+                     "<< /Font << /F1 10 0 R /F2 11 0 R /F3 17 0 R >> >>",
                      {fill(font, "ABCDEF", 12), fill(font, "GHIJKL", 13), "<< /FontFile2 14 0 R >>",
-                      "<< /FontFile2 15 0 R >>", "<< >>stream\none", "<< >>stream\ntwo"});
-    ASSERT_TRUE(page.commands().is_ok());
+                      "<< /FontFile3 15 0 R >>", "<< >>stream\n" + font_program_text(),
+                      "<< >>stream\n" + font_program_text() + "x", "<< /FontFile 18 0 R >>",
+                      fill(font, "MNOPQR", 16), "<< >>stream\n%!PS-AdobeFont-1.0: Sample"});
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
     EXPECT_EQ(page.fonts.order, (std::vector<std::string>{"Sample+14-0", "Sample+15-0"}));
-    EXPECT_EQ(*page.fonts.by_name.at("Sample+15-0"), (std::vector<std::uint8_t>{'t', 'w', 'o'}));
+    EXPECT_EQ(page.fonts.by_name.at("Sample+15-0")->back(), 'x');
+    // A program that is no sfnt does not register; its text is drawn in the face's name.
+    EXPECT_EQ(std::count(commands.value().begin(), commands.value().end(), CanvasCommand(SetFontName{"Sample"})), 1);
 }
 
 TEST(PdfContentInterpreter, FormsRunBetweenASaveAndARestoreInsideTheirBox) {
