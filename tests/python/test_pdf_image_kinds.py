@@ -159,3 +159,42 @@ def test_predicted_and_plain_samples_draw_the_same_pixels(engine, tmp_path):  # 
     for predicted in ["Tiff2", "Png10", "Png11", "Png12", "Png13", "Png14", "Png15"]:
         got = engine.render_finalized_pdf_image_pages(str(image_page(tmp_path, predicted)), 72)[0]
         assert pixels(got).tobytes() == pixels(plain).tobytes(), predicted
+
+
+def colour_space_resources(pdf):
+    icc = pdf.make_stream(ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes(), N=3)
+    palette = b"\x00\x00\x00\xff\x00\x00\x00\xff\x00\x00\x00\xff"
+    return pikepdf.Dictionary(ColorSpace=pikepdf.Dictionary(
+        Pal=[Name.Indexed, Name.DeviceRGB, 3, palette],
+        Icc=[Name.ICCBased, icc],
+        Dn=[Name.DeviceN, [Name("/Cyan"), Name("/Yellow")], Name.DeviceCMYK, ps_function(pdf, b"{ 0 exch 0 }", 2, 4)],
+        Stitch=[Name.Separation, Name("/Spot"), Name.DeviceRGB, pikepdf.Dictionary(
+            FunctionType=3, Domain=[0, 1], Bounds=[0.5], Encode=[0, 1, 0, 1],
+            Functions=[pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[1, 1, 1], C1=[1, 0, 0], N=1),
+                       pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[1, 0, 0], C1=[0, 0, 0.5], N=1)])],
+        Sampled=[Name.Separation, Name("/Spot"), Name.DeviceGray, pdf.make_stream(
+            bytes([255, 0, 128]), FunctionType=0, Domain=[0, 1], Range=[0, 1], Size=[3], BitsPerSample=8)],
+    ))
+
+
+@pytest.mark.parametrize(
+    "content",
+    [
+        b"/Pal cs 1 sc 10 10 80 80 re f 2 sc 100 10 80 80 re f 3 sc 190 10 80 80 re f",
+        b"/Icc cs 0.2 0.6 0.4 sc 10 10 260 180 re f",
+        b"/Dn cs 0.8 0.3 scn 10 10 120 180 re f 0.1 1 scn 150 10 120 180 re f",
+        b"/Stitch cs 0.25 scn 10 10 80 180 re f 0.5 scn 100 10 80 180 re f 0.9 scn 190 10 80 180 re f",
+        b"/Sampled cs 0.25 scn 10 10 120 180 re f /Sampled CS 0.75 SCN 12 w 150 100 m 270 100 l S",
+    ],
+    ids=["indexed", "icc", "devicen-calculator", "separation-stitching", "separation-sampled"],
+)
+def test_colour_operators_agree_with_the_peers(engine, tmp_path, content):  # noqa: F811
+    pdf = make_pdf(tmp_path / "cs.pdf", [(content, (0, 0, 280, 200))], resources=colour_space_resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+def test_an_indexed_operand_is_an_index(engine, tmp_path):  # noqa: F811
+    # 1 sc selects entry 1, not the last entry.
+    pdf = make_pdf(tmp_path / "pal.pdf", [(b"/Pal cs 1 sc 0 0 280 200 re f", (0, 0, 280, 200))],
+                   resources=colour_space_resources)
+    assert pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0]).getpixel((140, 100)) == (255, 0, 0, 255)
