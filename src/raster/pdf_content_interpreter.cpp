@@ -12,6 +12,7 @@
 #include "pdfread/filters.h"
 #include "pdfread/resolve.h"
 #include "raster/pdf_images.h"
+#include "raster/pdf_shadings.h"
 
 namespace qm::raster {
 
@@ -85,6 +86,12 @@ std::optional<PdfMatrix> matrix_from_array(const PdfObject& object) {
         m[i] = *v;
     }
     return m;
+}
+
+// The Matrix of a form or pattern, read directly; the identity when it is not six numbers.
+PdfMatrix matrix_entry(const PdfDictionary& dict) {
+    const PdfObject* value = pdfread::dictionary_get(dict, "Matrix");
+    return (value ? matrix_from_array(*value) : std::nullopt).value_or(kIdentityMatrix);
 }
 
 std::optional<std::array<float, 4>> rect_from_array(const PdfObject& object) {
@@ -169,7 +176,8 @@ enum class Op : std::uint8_t {
     FillColor, StrokeColor, MoveTo, LineTo, CurveTo, CurveToV, CurveToY, ClosePath, Rect,
     Clip, ClipEvenOdd, EndPath, Fill, FillEvenOdd, Stroke, CloseStroke, FillStroke, FillStrokeEvenOdd,
     CloseFillStroke, CloseFillStrokeEvenOdd, BeginText, Leading, CharSpacing, WordSpacing, HScale, Rise,
-    RenderMode, Font, TextMove, TextMoveLeading, NextLine, TextMatrix, ShowText, ShowTextArray, XObject,
+    RenderMode, Font, TextMove, TextMoveLeading, NextLine, TextMatrix, ShowText, ShowTextArray, XObject, Shade,
+    InlineImage,
 };
 
 std::optional<Op> operator_of(std::string_view op) {
@@ -186,11 +194,17 @@ std::optional<Op> operator_of(std::string_view op) {
         {"b*", Op::CloseFillStrokeEvenOdd}, {"BT", Op::BeginText}, {"TL", Op::Leading}, {"Tc", Op::CharSpacing},
         {"Tw", Op::WordSpacing}, {"Tz", Op::HScale}, {"Ts", Op::Rise}, {"Tr", Op::RenderMode}, {"Tf", Op::Font},
         {"Td", Op::TextMove}, {"TD", Op::TextMoveLeading}, {"T*", Op::NextLine}, {"Tm", Op::TextMatrix},
-        {"Tj", Op::ShowText}, {"TJ", Op::ShowTextArray}, {"Do", Op::XObject},
+        {"Tj", Op::ShowText}, {"TJ", Op::ShowTextArray}, {"Do", Op::XObject}, {"sh", Op::Shade},
+        {"ID", Op::InlineImage},
     };
     const auto found = table.find(op);
     if (found == table.end()) return std::nullopt;
     return found->second;
+}
+
+// The painter's ConcatMatrix for a PDF matrix: it acts on y-up page space with the y terms negated.
+canvas::ConcatMatrix concat_matrix(const PdfMatrix& m) {
+    return {m[0], -m[1], -m[2], m[3], pt_from_f32(m[4]), pt_from_f32(-m[5])};
 }
 
 std::vector<float> numeric_operands(const std::vector<PdfObject>& operands) {
@@ -205,7 +219,7 @@ class Interpreter {
 public:
     Interpreter(PdfPageContext& context, const PdfPageResources& resources, PdfGraphicsState& state,
                 std::vector<PdfGraphicsState>& stack, std::vector<CanvasCommand>& out)
-        : ctx_(context), res_(resources), state_(state), stack_(stack), out_(out) {}
+        : ctx_(context), res_(resources), state_(state), stack_(stack), out_(out), stream_ctm_(state.ctm) {}
 
     PdfRasterResult<Unit> run(std::span<const pdfread::PdfContentOperation> operations, bool in_form) {
         for (const pdfread::PdfContentOperation& operation : operations) {
@@ -219,9 +233,29 @@ public:
     }
 
 private:
-    std::array<Pt, 2> map_point(float x, float y) const {
-        const PdfMatrix& m = state_.ctm;
+    std::array<Pt, 2> map_point(float x, float y) const { return map_point(state_.ctm, x, y); }
+    std::array<Pt, 2> map_point(const PdfMatrix& m, float x, float y) const {
         return {pt_from_f32(m[0] * x + m[2] * y + m[4]), pt_from_f32(ctx_.page_height - (m[1] * x + m[3] * y + m[5]))};
+    }
+
+    // The polygon under the matrix, intersected with the clip.
+    void clip_to_polygon(const PdfMatrix& m, std::span<const std::array<float, 2>> points) {
+        bool first = true;
+        for (const auto& [x, y] : points) {
+            const auto p = map_point(m, x, y);
+            if (first) emit(canvas::MoveTo{p[0], p[1]});
+            else emit(canvas::LineTo{p[0], p[1]});
+            first = false;
+        }
+        emit(canvas::ClosePath{});
+        emit(canvas::ClipPath{false});
+    }
+
+    // The rectangle [x0 y0 x1 y1] under the matrix, intersected with the clip.
+    void clip_to_rect(const PdfMatrix& m, const std::array<float, 4>& rect) {
+        const auto [x0, y0, x1, y1] = rect;
+        const std::array<std::array<float, 2>, 4> corners{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+        clip_to_polygon(m, corners);
     }
 
     void emit(CanvasCommand command) { out_.push_back(std::move(command)); }
@@ -274,10 +308,115 @@ private:
     void paint(std::initializer_list<CanvasCommand> painting, bool strokes) {
         if (strokes) apply_stroke_lengths();
         if (!path_.empty()) {
-            out_.insert(out_.end(), path_.begin(), path_.end());
-            out_.insert(out_.end(), painting.begin(), painting.end());
+            const bool fills = std::any_of(painting.begin(), painting.end(), [](const CanvasCommand& c) {
+                return c.is<canvas::Fill>() || c.is<canvas::FillEvenOdd>() || c.is<canvas::FillStroke>() ||
+                       c.is<canvas::FillStrokeEvenOdd>();
+            });
+            if (fills && state_.fill_pattern) {
+                paint_with_pattern(painting);
+            } else {
+                out_.insert(out_.end(), path_.begin(), path_.end());
+                out_.insert(out_.end(), painting.begin(), painting.end());
+            }
         }
         end_path();
+    }
+
+    // A fill in a shading pattern: the shading clipped to the path; the stroke, if any, after it.
+    void paint_with_pattern(std::initializer_list<CanvasCommand> painting) {
+        bool evenodd = false, stroke = false;
+        for (const CanvasCommand& c : painting) {
+            evenodd = evenodd || c.is<canvas::FillEvenOdd>() || c.is<canvas::FillStrokeEvenOdd>();
+            stroke = stroke || c.is<canvas::FillStroke>() || c.is<canvas::FillStrokeEvenOdd>();
+        }
+        const auto pattern = res_.patterns.find(*state_.fill_pattern);
+        if (pattern != res_.patterns.end()) {
+            emit(canvas::SaveState{});
+            out_.insert(out_.end(), path_.begin(), path_.end());
+            emit(canvas::ClipPath{evenodd});
+            draw_shading_pattern(pattern->second);
+            emit(canvas::RestoreState{});
+        }
+        if (stroke) {
+            out_.insert(out_.end(), path_.begin(), path_.end());
+            emit(canvas::Stroke{});
+        }
+    }
+
+    void draw_shading_pattern(const PdfObject& pattern) {
+        const PdfObject* resolved = pdfread::resolve_or_null(ctx_.document.objects, pattern);
+        const PdfDictionary* dict = resolved ? resolved->dictionary_or_stream_dictionary() : nullptr;
+        if (dict == nullptr) return;
+        const PdfObject* type = pdfread::resolved_entry(ctx_.document.objects, *dict, "PatternType");
+        const PdfObject* shading = pdfread::dictionary_get(*dict, "Shading");
+        if (type == nullptr || pdfread::pdf_operand_to_f32(*type) != 2.0f || shading == nullptr) return;
+        draw_shading(*shading, pdf_matrix_multiply(matrix_entry(*dict), stream_ctm_));
+    }
+
+    // sh: the shading over the current clip, in the ctm's space.
+    void shade(const std::vector<PdfObject>& operands) {
+        const auto name = name_operand(operands);
+        if (!name) return;
+        const auto found = res_.shadings.find(*name);
+        if (found != res_.shadings.end()) draw_shading(found->second, state_.ctm);
+    }
+
+    // The gradient pads past its ends: an axial shading without Extend is clipped to the band
+    // between the lines through its ends, across the axis.
+    void clip_to_axial_ends(const PdfShading& shading, const PdfMatrix& to_page) {
+        const auto& c = shading.coords;
+        const float dx = c[2] - c[0], dy = c[3] - c[1];
+        const float far = 1e4f;  // far beyond any page, as a multiple of the axis
+        const float lo = shading.extend[0] ? -far : 0.0f, hi = shading.extend[1] ? 1.0f + far : 1.0f;
+        const auto at = [&](float t, float side) {
+            return std::array<float, 2>{c[0] + t * dx - side * dy, c[1] + t * dy + side * dx};
+        };
+        const std::array<std::array<float, 2>, 4> band{at(lo, -far), at(hi, -far), at(hi, far), at(lo, far)};
+        clip_to_polygon(to_page, band);
+    }
+
+    // Axial and radial shadings as gradients of the painter, their colours sampled from the
+    // function; the shading's BBox clips them.
+    void draw_shading(const PdfObject& object, const PdfMatrix& to_page) {
+        auto parsed = parse_pdf_shading(ctx_.document, object, &ctx_.scope);
+        if (parsed.is_err()) return;
+        const PdfShading& shading = parsed.value();
+        if ((shading.type != 2 && shading.type != 3) || !shading.function) return;
+        std::vector<canvas::ShadingStop> stops = pdf_shading_stops(shading, 64);
+        if (stops.empty()) return;
+        const double det = static_cast<double>(to_page[0]) * to_page[3] - static_cast<double>(to_page[1]) * to_page[2];
+        if (!std::isfinite(det) || std::fabs(det) < 1e-12) return;
+        const auto& c = shading.coords;
+        canvas::Shading fill;
+        const auto page_point = [&](float x, float y) {
+            const auto p = map_point(to_page, x, y);
+            return std::array<float, 2>{canvas::pt_to_f32(p[0]), canvas::pt_to_f32(p[1])};
+        };
+        if (shading.type == 2) {
+            // t is linear on the page too: along the mapped start, in the direction of its gradient.
+            const double dx = c[2] - c[0], dy = c[3] - c[1], len2 = dx * dx + dy * dy;
+            if (!(len2 > 0)) return;
+            const double gx = (to_page[3] * dx - to_page[1] * dy) / det / len2;
+            const double gy = (-to_page[2] * dx + to_page[0] * dy) / det / len2;
+            const double g2 = gx * gx + gy * gy;
+            const auto start = page_point(c[0], c[1]);
+            const double sx = to_page[0] * c[0] + to_page[2] * c[1] + to_page[4];
+            const double sy = to_page[1] * c[0] + to_page[3] * c[1] + to_page[5];
+            const float ex = static_cast<float>(sx + gx / g2), ey = static_cast<float>(sy + gy / g2);
+            fill.value = canvas::Shading::Axial{start[0], start[1], ex, ctx_.page_height - ey, std::move(stops)};
+        } else {
+            // Circles stay circles under the matrix's area scale.
+            const auto scale = static_cast<float>(std::sqrt(std::fabs(det)));
+            const auto p0 = page_point(c[0], c[1]);
+            const auto p1 = page_point(c[3], c[4]);
+            fill.value = canvas::Shading::Radial{p0[0], p0[1], c[2] * scale, p1[0], p1[1], c[5] * scale, std::move(stops),
+                                                 false};
+        }
+        emit(canvas::SaveState{});
+        if (shading.bbox) clip_to_rect(to_page, *shading.bbox);
+        if (shading.type == 2 && !(shading.extend[0] && shading.extend[1])) clip_to_axial_ends(shading, to_page);
+        emit(canvas::ShadingFill{std::move(fill)});
+        emit(canvas::RestoreState{});
     }
 
     void end_path() {
@@ -293,6 +432,7 @@ private:
         if (fill) {
             emit(canvas::SetFillColor{color});
             state_.fill_color = color;
+            state_.fill_pattern.reset();
         } else {
             emit(canvas::SetStrokeColor{color});
         }
@@ -334,6 +474,12 @@ private:
     void set_space_color(bool fill, const std::vector<PdfObject>& operands) {
         const PdfColorSpaceRef& space = color_space(fill);
         if (!space) return;
+        if (std::holds_alternative<PatternColorSpace>(space->kind)) {
+            // Only fills paint shading patterns; strokes keep their colour.
+            const pdfread::PdfName* name = operands.empty() ? nullptr : operands.back().as_name();
+            if (fill && name != nullptr) state_.fill_pattern = lossy_utf8(name->bytes);
+            return;
+        }
         if (auto color = color_operands_to_rgb(*space, numeric_operands(operands))) set_color(fill, *color);
     }
 
@@ -502,6 +648,8 @@ private:
     PdfRasterResult<Unit> draw_xobject(const std::vector<PdfObject>& operands);
     PdfRasterResult<Unit> draw_form(PdfObjectId id, const pdfread::PdfStream& form);
     void draw_image(PdfObjectId id, const pdfread::PdfStream& image);
+    void draw_inline_image(const std::vector<PdfObject>& operands);
+    PdfImageContext image_context();
     void place_image(const std::string& key);
 
     PdfRasterResult<Unit> step(Op op, const std::vector<PdfObject>& operands) {
@@ -624,6 +772,8 @@ private:
             case Op::ShowText: show_text(operands); break;
             case Op::ShowTextArray: show_text_array(operands); break;
             case Op::XObject: return draw_xobject(operands);
+            case Op::Shade: shade(operands); break;
+            case Op::InlineImage: draw_inline_image(operands); break;
         }
         return Unit{};
     }
@@ -636,6 +786,7 @@ private:
     std::vector<CanvasCommand> path_;  // built since the last painting operator
     std::optional<bool> pending_clip_;  // even-odd rule of a W or W* waiting for the painting
     std::array<float, 2> current_{0, 0};
+    PdfMatrix stream_ctm_;  // the ctm the stream started with: the space of its patterns
 };
 
 PdfRasterResult<Unit> Interpreter::draw_xobject(const std::vector<PdfObject>& operands) {
@@ -665,18 +816,40 @@ void Interpreter::draw_image(PdfObjectId id, const pdfread::PdfStream& image) {
         key += ":" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
     }
     if (!ctx_.images.contains(key)) {
-        PdfImageContext context;
-        context.stencil_color = state_.fill_color;
-        context.resource_color_space = [this](std::string_view name) -> std::optional<PdfColorSpace> {
-            const auto found = res_.color_spaces.find(std::string(name));
-            if (found == res_.color_spaces.end() || !found->second) return std::nullopt;
-            return *found->second;
-        };
-        auto decoded = decode_pdf_image(ctx_.document, image, context);
+        auto decoded = decode_pdf_image(ctx_.document, image, image_context());
         ctx_.images.emplace(key, decoded.is_ok() ? std::make_shared<const DecodedImage>(std::move(decoded).value())
                                                  : nullptr);
     }
     if (ctx_.images.at(key)) place_image(key);
+}
+
+PdfImageContext Interpreter::image_context() {
+    PdfImageContext context;
+    context.stencil_color = state_.fill_color;
+    context.scope = &ctx_.scope;
+    context.resource_color_space = [this](std::string_view name) -> std::optional<PdfColorSpace> {
+        const auto found = res_.color_spaces.find(std::string(name));
+        if (found == res_.color_spaces.end() || !found->second) return std::nullopt;
+        return *found->second;
+    };
+    return context;
+}
+
+// BI's key and value pairs, then the data: drawn once, where it stands.
+void Interpreter::draw_inline_image(const std::vector<PdfObject>& operands) {
+    if (operands.empty()) return;
+    const pdfread::PdfString* data = operands.back().as_string();
+    if (data == nullptr) return;
+    PdfDictionary dict;
+    for (std::size_t i = 0; i + 2 < operands.size(); i += 2) {
+        if (const pdfread::PdfName* key = operands[i].as_name()) dict.insert_or_assign(key->bytes, operands[i + 1]);
+    }
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data->bytes.data()), data->bytes.size());
+    auto decoded = decode_pdf_inline_image(ctx_.document, dict, bytes, image_context());
+    if (decoded.is_err()) return;
+    const std::string key = "pdf-inline-image:" + std::to_string(ctx_.images.size());
+    ctx_.images.emplace(key, std::make_shared<const DecodedImage>(std::move(decoded).value()));
+    place_image(key);
 }
 
 // The image's unit square under the ctm: a plain rectangle when upright, else drawn under the
@@ -692,8 +865,7 @@ void Interpreter::place_image(const std::string& key) {
     const double det = static_cast<double>(m[0]) * m[3] - static_cast<double>(m[1]) * m[2];
     if (!std::isfinite(det) || std::fabs(det) < 1e-12) return;
     emit(canvas::SaveState{});
-    // The painter's ConcatMatrix acts on y-up page space with the y terms negated.
-    emit(canvas::ConcatMatrix{m[0], -m[1], -m[2], m[3], pt_from_f32(m[4]), pt_from_f32(-m[5])});
+    emit(concat_matrix(m));
     emit(canvas::DrawImage{Pt{}, pt_from_f32(h - 1), pt_from_f32(1), pt_from_f32(1), SharedString(key), false,
                            std::nullopt});
     emit(canvas::RestoreState{});
@@ -703,7 +875,7 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
     if (ctx_.active_forms.contains(id) || ctx_.active_forms.size() >= ctx_.limits.max_form_depth) return Unit{};
     auto decoded = pdfread::pdf_decode_stream(form, &ctx_.scope);
     if (decoded.is_err()) return raster_err(pdf_raster_read_error(decoded.error()));
-    auto operations = pdfread::parse_content_operations(decoded.value(), &ctx_.scope);
+    auto operations = pdfread::parse_content_operations(decoded.value(), &ctx_.scope, pdfread::InlineImageData::Kept);
     if (operations.is_err()) return raster_err(pdf_raster_read_error(operations.error()));
     decoded = std::vector<std::uint8_t>();
 
@@ -714,9 +886,10 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
         for (auto& [key, ref] : loaded.xobjects) merged.xobjects.insert_or_assign(key, ref);
         for (auto& [key, alpha] : loaded.ext_gstates) merged.ext_gstates.insert_or_assign(key, alpha);
         for (auto& [key, space] : loaded.color_spaces) merged.color_spaces.insert_or_assign(key, std::move(space));
+        for (auto& [key, shading] : loaded.shadings) merged.shadings.insert_or_assign(key, std::move(shading));
+        for (auto& [key, pattern] : loaded.patterns) merged.patterns.insert_or_assign(key, std::move(pattern));
     }
-    const PdfObject* matrix_value = pdfread::dictionary_get(form.dict, "Matrix");
-    const PdfMatrix matrix = (matrix_value ? matrix_from_array(*matrix_value) : std::nullopt).value_or(kIdentityMatrix);
+    const PdfMatrix matrix = matrix_entry(form.dict);
 
     PdfGraphicsState child = state_;
     child.ctm = pdf_matrix_multiply(matrix, state_.ctm);
@@ -736,23 +909,7 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
     // The form runs inside a save and restore of its own, clipped to its BBox.
     emit(canvas::SaveState{});
     const PdfObject* bbox_value = pdfread::dictionary_get(form.dict, "BBox");
-    if (const auto bbox = bbox_value ? rect_from_array(*bbox_value) : std::nullopt) {
-        PdfGraphicsState saved = state_;
-        std::vector<CanvasCommand> caller_path = std::exchange(path_, {});
-        const std::optional<bool> caller_clip = std::exchange(pending_clip_, std::nullopt);
-        state_.ctm = child.ctm;
-        const auto [x0, y0, x1, y1] = *bbox;
-        path_move(x0, y0);
-        path_line(x1, y0);
-        path_line(x1, y1);
-        path_line(x0, y1);
-        path_.push_back(canvas::ClosePath{});
-        pending_clip_ = false;
-        end_path();
-        state_ = std::move(saved);
-        path_ = std::move(caller_path);
-        pending_clip_ = caller_clip;
-    }
+    if (const auto bbox = bbox_value ? rect_from_array(*bbox_value) : std::nullopt) clip_to_rect(child.ctm, *bbox);
     std::vector<PdfGraphicsState> form_stack;
     ctx_.active_forms.insert(id);
     Interpreter nested(ctx_, merged, child, form_stack, out_);
@@ -829,8 +986,13 @@ PdfRasterResult<PdfPageResources> load_pdf_resources(PdfPageContext& context, co
     }
     if (const PdfDictionary* spaces = TRY(category(document, *dict, "ColorSpace"))) {
         for (const auto& [key, value] : *spaces) {
-            if (auto space = parse_pdf_color_space(document, value); space.is_ok())
+            if (auto space = parse_pdf_color_space(document, value, &context.scope); space.is_ok())
                 out.color_spaces.insert_or_assign(lossy_utf8(key), std::make_shared<const PdfColorSpace>(std::move(space).value()));
+        }
+    }
+    for (const auto& [category_name, target] : {std::pair{"Shading", &out.shadings}, std::pair{"Pattern", &out.patterns}}) {
+        if (const PdfDictionary* entries = TRY(category(document, *dict, category_name))) {
+            for (const auto& [key, value] : *entries) target->insert_or_assign(lossy_utf8(key), value);
         }
     }
     if (const PdfDictionary* states = TRY(category(document, *dict, "ExtGState"))) {

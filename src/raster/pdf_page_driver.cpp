@@ -59,7 +59,7 @@ PdfRasterResult<RasterPage> interpret_pdf_page(PdfPageContext& context, pdfread:
         resources = TRY(load_pdf_resources(context, *found.value()));
     auto content = pdfread::pdf_page_content(document, page, &context.scope);
     if (content.is_err()) return read_failure(content.error());
-    auto operations = pdfread::parse_content_operations(content.value(), &context.scope);
+    auto operations = pdfread::parse_content_operations(content.value(), &context.scope, pdfread::InlineImageData::Kept);
     if (operations.is_err()) return read_failure(operations.error());
     content = std::vector<std::uint8_t>();
 

@@ -71,6 +71,7 @@ struct PdfGraphicsState {
     PdfColorSpaceRef fill_color_space = device_color_space(DeviceColorKind::Gray);
     PdfColorSpaceRef stroke_color_space = device_color_space(DeviceColorKind::Gray);
     canvas::Color fill_color;  // what stencil masks paint in
+    std::optional<std::string> fill_pattern;  // a shading pattern resource filling instead
     PdfMatrix ctm = kIdentityMatrix;
     float font_size = 12;
     PdfMatrix text_matrix = kIdentityMatrix, text_line_matrix = kIdentityMatrix;
@@ -90,6 +91,8 @@ struct PdfPageResources {
     std::unordered_map<std::string, pdfread::PdfObjectId> xobjects;  // only indirect references
     std::unordered_map<std::string, std::array<float, 2>> ext_gstates;  // (ca, CA), each 0..1
     std::unordered_map<std::string, PdfColorSpaceRef> color_spaces;
+    // Shading dictionaries and patterns as the resources give them, read when used.
+    std::unordered_map<std::string, pdfread::PdfObject> shadings, patterns;
 };
 
 // Images of one call converted once, by the resource id their DrawImage commands carry.

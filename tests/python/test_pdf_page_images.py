@@ -323,8 +323,10 @@ IMAGES = {
         b"0 0.5 0 rg q 300 0 0 100 50 100 cm /Stencil Do Q",
         b"/Sep cs 0.6 scn 20 20 150 100 re f /Lab cs 60 40 -20 scn 200 20 150 100 re f "
         b"/Gray2 cs 0.3 scn 20 150 150 100 re f",
+        b"q 200 0 0 100 50 50 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID \xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00\nEI Q "
+        b"q 200 0 0 100 50 170 cm BI /W 4 /H 1 /CS /Gray2 /BPC 8 /F /AHx ID 00 55 aa ff> EI Q",
     ],
-    ids=["upright", "rotated", "mirrored-cmyk", "gray-indexed", "stencil", "colour-spaces"],
+    ids=["upright", "rotated", "mirrored-cmyk", "gray-indexed", "stencil", "colour-spaces", "inline"],
 )
 def test_images_and_colour_spaces_agree_with_the_peers(engine, tmp_path, content):
     tint = pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[0, 0, 0, 0], C1=[0.1, 0.8, 0, 0.1], N=1)
@@ -335,10 +337,39 @@ def test_images_and_colour_spaces_agree_with_the_peers(engine, tmp_path, content
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
+def shading_resources(pdf):
+    ramp = pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[1, 0.8, 0], C1=[0, 0.2, 0.7], N=1)
+    axial = pikepdf.Dictionary(ShadingType=2, ColorSpace=pikepdf.Name.DeviceRGB, Coords=[20, 0, 380, 0],
+                               Function=ramp, Extend=[True, True])
+    radial = pikepdf.Dictionary(ShadingType=3, ColorSpace=pikepdf.Name.DeviceRGB, Coords=[200, 150, 0, 200, 150, 120],
+                                Function=ramp, Extend=[True, True])
+    pattern = pikepdf.Dictionary(PatternType=2, Shading=axial, Matrix=[0.5, 0, 0, 1, 100, 0])
+    # Without Extend an axial shading paints only between its ends.
+    short = pikepdf.Dictionary(ShadingType=2, ColorSpace=pikepdf.Name.DeviceRGB, Coords=[100, 0, 300, 40],
+                               Function=ramp)
+    return pikepdf.Dictionary(Shading=pikepdf.Dictionary(Ax=axial, Rad=radial, Short=short),
+                              Pattern=pikepdf.Dictionary(P0=pattern))
+
+
+@pytest.mark.parametrize(
+    "content",
+    [
+        b"q 20 20 360 120 re W n /Ax sh Q q 20 160 360 120 re W n /Rad sh Q",
+        b"/Pattern cs /P0 scn 40 40 300 200 re f 1 0 0 rg 40 250 50 20 re f",
+        b"/Short sh",
+    ],
+    ids=["sh", "pattern-fill", "no-extend"],
+)
+def test_shadings_agree_with_the_peers(engine, tmp_path, content):
+    pdf = make_pdf(tmp_path / "sh.pdf", [(content, (0, 0, 400, 300))], resources=shading_resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
 # --- files this house wrote ---------------------------------------------------------------------
 
 @pytest.mark.parametrize(
-    "kind", ["text", "boxes", "borders", "table", "rounded", "clip", "opacity", "transform", "image", "report"])
+    "kind", ["text", "boxes", "borders", "table", "rounded", "clip", "opacity", "transform", "image", "report",
+             "linear-gradient", "radial-gradient"])
 def test_our_own_pdfs_agree_with_the_peers(engine, tmp_path, kind):
     html, css = PAGE_KINDS[kind]
     pdf = tmp_path / "ours.pdf"
