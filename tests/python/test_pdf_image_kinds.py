@@ -198,3 +198,42 @@ def test_an_indexed_operand_is_an_index(engine, tmp_path):  # noqa: F811
     pdf = make_pdf(tmp_path / "pal.pdf", [(b"/Pal cs 1 sc 0 0 280 200 re f", (0, 0, 280, 200))],
                    resources=colour_space_resources)
     assert pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0]).getpixel((140, 100)) == (255, 0, 0, 255)
+
+
+def shading_resources(pdf):
+    red_to_blue = pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[1, 0, 0], C1=[0, 0, 1], N=1)
+    stitched = pikepdf.Dictionary(
+        FunctionType=3, Domain=[0, 1], Bounds=[0.4], Encode=[0, 1, 0, 1],
+        Functions=[red_to_blue, pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[0, 0, 1], C1=[1, 1, 0], N=2)])
+    calculator = ps_function(pdf, b"{ dup 1 exch sub 0.5 }", 1, 3)
+    axial = pikepdf.Dictionary(ShadingType=2, ColorSpace=Name.DeviceRGB, Coords=[40, 0, 240, 0], Function=red_to_blue)
+    return pikepdf.Dictionary(
+        Shading=pikepdf.Dictionary(
+            Axial=axial,
+            AxialExtended=pikepdf.Dictionary(ShadingType=2, ColorSpace=Name.DeviceRGB, Coords=[40, 20, 240, 180],
+                                             Extend=[True, True], Function=stitched),
+            Radial=pikepdf.Dictionary(ShadingType=3, ColorSpace=Name.DeviceRGB, Coords=[100, 100, 10, 140, 100, 90],
+                                      Extend=[True, True], Function=calculator),
+            Cmyk=pikepdf.Dictionary(ShadingType=2, ColorSpace=Name.DeviceCMYK, Coords=[0, 0, 0, 200],
+                                    Extend=[True, True],
+                                    Function=pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[0, 0, 0, 0],
+                                                                C1=[0.2, 0.9, 0, 0.1], N=1))),
+        Pattern=pikepdf.Dictionary(P0=pikepdf.Dictionary(PatternType=2, Shading=axial)),
+    )
+
+
+@pytest.mark.parametrize(
+    "content",
+    [
+        b"/Axial sh",
+        b"/AxialExtended sh",
+        b"/Radial sh",
+        b"/Cmyk sh",
+        b"0 0 0 0.2 k 0 0 280 200 re f q 0.5 0 0 0.5 70 50 cm /AxialExtended sh Q",
+        b"/Pattern cs /P0 scn 20 20 240 160 re f",
+    ],
+    ids=["axial", "axial-extended-stitching", "radial-calculator", "axial-cmyk", "under-ctm", "pattern"],
+)
+def test_shadings_agree_with_the_peers(engine, tmp_path, content):  # noqa: F811
+    pdf = make_pdf(tmp_path / "sh.pdf", [(content, (0, 0, 280, 200))], resources=shading_resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
