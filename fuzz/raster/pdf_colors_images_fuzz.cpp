@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "../pdf_fuzz_limits.h"
 #include "pdfread/document.h"
 #include "raster/pdf_color_spaces.h"
 #include "raster/pdf_functions.h"
@@ -48,11 +49,7 @@ void use_object(const PdfDocument& doc, const PdfObject& object, qm::pdfread::Pd
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    qm::pdfread::PdfReadLimits limits;
-    limits.max_decoded_per_scope = 8u << 20;
-    limits.max_values = 200000;
-    limits.max_xref_entries = 100000;
-    limits.scan_work_base = 1u << 20;
+    const qm::pdfread::PdfReadLimits limits = qm::fuzz::small_pdf_read_limits();
     auto opened = PdfDocument::parse(std::span<const std::uint8_t>(data, size), limits);
     if (opened.is_err()) return 0;
     const PdfDocument& doc = opened.value();

@@ -221,11 +221,29 @@ void put_pixel(std::uint8_t* px, const std::optional<Rgb8>& rgb) {
 }
 
 // Straight RGBA of the samples through the space, with colour-key masking on the raw samples.
+// Device samples of 8 bits with the identity Decode are the component bytes themselves.
+bool plain_device_bytes(const SampleGrid& grid, const PdfColorSpace& space, const std::vector<float>& decode) {
+    if (grid.bits != 8 || !std::holds_alternative<DeviceColorKind>(space.kind)) return false;
+    for (std::size_t i = 0; i < decode.size(); i += 2)
+        if (decode[i] != 0.0f || decode[i + 1] != 1.0f) return false;
+    return true;
+}
+
 std::vector<std::uint8_t> samples_to_rgba(const SampleGrid& grid, const PdfColorSpace& space,
                                           std::vector<float> decode, const std::vector<std::uint32_t>& color_key) {
     const std::uint32_t n = grid.components;
-    const PixelColors colors(space, std::move(decode), grid.bits);
     std::vector<std::uint8_t> rgba(std::size_t{grid.width} * grid.height * 4);
+    if (color_key.empty() && plain_device_bytes(grid, space, decode)) {
+        const DeviceColorKind kind = std::get<DeviceColorKind>(space.kind);
+        std::uint8_t* out = rgba.data();
+        for (std::uint32_t y = 0; y < grid.height; ++y) {
+            const std::uint8_t* row = grid.data.data() + y * grid.row_bytes;
+            for (std::uint32_t x = 0; x < grid.width; ++x, out += 4)
+                put_pixel(out, pdf_color_to_rgb(std::span<const std::uint8_t>(row + std::size_t{x} * n, n), kind));
+        }
+        return rgba;
+    }
+    const PixelColors colors(space, std::move(decode), grid.bits);
     // One component of at most 8 bits: every possible sample converted once.
     std::vector<std::optional<Rgb8>> table;
     if (n == 1 && grid.bits <= 8) {
@@ -364,6 +382,29 @@ void apply_alpha(std::vector<std::uint8_t>& rgba, const MaskPlane& mask, std::ui
         rgba[i * 4 + 3] = static_cast<std::uint8_t>(div255_exact(std::uint32_t{rgba[i * 4 + 3]} * alpha[i]));
 }
 
+// A soft mask's Matte: the colour the image's samples were already blended with.
+std::optional<Rgb8> matte_color(const PdfDocument& doc, const PdfObject& smask, const PdfColorSpace& space) {
+    const PdfObject* object = pdf_resolved(doc, smask);
+    const PdfStream* stream = object ? object->as_stream() : nullptr;
+    const auto matte = stream ? pdf_number_array_entry(doc, stream->dict, "Matte") : std::nullopt;
+    const std::uint32_t n = component_count(space);
+    if (!matte || matte->size() < n) return std::nullopt;
+    return PixelColors(space, default_unit_ranges(n), 8).color(std::span<const float>(matte->data(), n));
+}
+
+// Undoes the blend with the matte colour: c = m + (c' - m) / alpha.
+void remove_matte(std::vector<std::uint8_t>& rgba, const Rgb8& matte) {
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        const std::int32_t a = rgba[i + 3];
+        if (a == 0 || a == 255) continue;
+        for (int c = 0; c < 3; ++c) {
+            const std::int32_t m = matte[c];
+            const std::int32_t value = m + ((rgba[i + c] - m) * 255 + (rgba[i + c] >= m ? a / 2 : -a / 2)) / a;
+            rgba[i + c] = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+        }
+    }
+}
+
 DecodedImage premultiplied(std::vector<std::uint8_t> rgba, std::uint32_t width, std::uint32_t height) {
     for (std::size_t i = 0; i < rgba.size(); i += 4) {
         const std::uint32_t a = rgba[i + 3];
@@ -445,8 +486,11 @@ Result<DecodedImage, std::string> decode_pdf_image(const PdfDocument& doc, const
 
     // A soft mask replaces a Mask; an unreadable one leaves the image opaque.
     if (const PdfObject* smask = pdf_entry(doc, dict, "SMask"); smask && smask->as_stream()) {
-        if (auto plane = soft_mask(doc, *smask, context); plane.is_ok())
+        if (auto plane = soft_mask(doc, *smask, context); plane.is_ok()) {
             apply_alpha(rgba, *plane, grid.width, grid.height);
+            if (const auto matte = matte_color(doc, *smask, *space); matte && !grid.space_replaced)
+                remove_matte(rgba, *matte);
+        }
     } else if (mask && mask->as_stream()) {
         if (auto plane = stencil_mask(doc, *mask->as_stream(), context); plane.is_ok())
             apply_alpha(rgba, *plane, grid.width, grid.height);

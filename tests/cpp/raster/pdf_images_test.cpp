@@ -187,6 +187,14 @@ TEST(PdfImages, SoftMasksAndMasks) {
     EXPECT_EQ(decode_image_ok(doc, stream_of(std::string(rgb) + "/Mask [250 255 0 255 250 255] >>",
                                        {255, 0, 255, 255, 255, 0})),
               (Pixels{0, 0, 0, 0, 255, 255, 0, 255}));
+    // Samples already blended with a white Matte come back unblended: 127 at alpha 128 is black.
+    const pdfread::PdfDocument matted = document_of({
+        {2, stream_of("<< /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Matte [1 1 1] >>", {128})},
+    });
+    EXPECT_EQ(decode_image_ok(matted, stream_of("<< /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8"
+                                                " /SMask 2 0 R >>",
+                                                {127, 255, 191})),
+              (Pixels{0, 128, 64, 128}));
     // The soft mask wins over a Mask.
     EXPECT_EQ(decode_image_ok(doc, stream_of(std::string(rgb) + "/SMask 2 0 R /Mask 3 0 R >>", white2)),
               (Pixels{128, 128, 128, 128, 128, 128, 128, 128}));
