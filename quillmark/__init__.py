@@ -459,6 +459,21 @@ class PdfEngine:
         empty or only white space gives "render". Nothing is written when the render fails."""
         return _dispatch(self._handle, "PdfEngine.render_image_pages_to_dir", (html, css, output_dir, dpi, prefix))
 
+    def render_finalized_pdf_image_pages(self, pdf_path: str, dpi: int = 0) -> list[bytes]:
+        """Draws every page of an existing PDF file and returns one PNG image per page, in page
+        order, at ``dpi`` (0 means 150) on an opaque white background."""
+        return _dispatch(self._handle, "PdfEngine.render_finalized_pdf_image_pages", (pdf_path, dpi))
+
+    def render_finalized_pdf_image_pages_to_dir(
+        self, pdf_path: str, output_dir: str, dpi: int = 0, prefix: str | None = None
+    ) -> list[str]:
+        """Draws every page of an existing PDF file into ``{prefix}_page{n}.png`` files inside
+        ``output_dir`` and returns their paths in page order; the prefix rule is that of
+        ``render_image_pages_to_dir``. Nothing is written when drawing fails."""
+        return _dispatch(
+            self._handle, "PdfEngine.render_finalized_pdf_image_pages_to_dir", (pdf_path, output_dir, dpi, prefix)
+        )
+
     def export_render_time_reading_order_trace(self, html: str, css: str = "") -> dict:
         """Renders one document without writing a PDF and returns the text it drew, page by page
         in drawing order, with each block's box, structure tags and producing element

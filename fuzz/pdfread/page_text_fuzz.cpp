@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "../pdf_fuzz_limits.h"
 #include "base/panic.h"
 #include "pdfread/content_operations.h"
 #include "pdfread/document.h"
@@ -17,13 +18,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qm::pdfread;
     const std::span<const std::uint8_t> bytes(data, size);
-    PdfReadLimits limits;
-    limits.max_decoded_per_scope = 8u << 20;
-    limits.max_values = 200000;
-    limits.max_xref_entries = 100000;
-    limits.scan_work_base = 1u << 20;
-    limits.max_content_parts = 4096;
-    limits.max_page_content_bytes = 4u << 20;
+    const PdfReadLimits limits = qm::fuzz::small_pdf_read_limits();
 
     const ToUnicodeMap map = parse_to_unicode_cmap(bytes);
     for (std::uint32_t code = 0; code < 4; ++code) (void)map.lookup(static_cast<std::uint8_t>(code + 1), code);

@@ -1,6 +1,7 @@
 #include "boundary/render_handlers.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "base/utf8.h"
+#include "batch/finalized_page_images.h"
 #include "boundary/composite_args.h"
 #include "boundary/convert.h"
 #include "boundary/gil.h"
@@ -17,6 +19,7 @@
 #include "boundary/result_builders.h"
 #include "paginate/page_placeholders.h"
 #include "pipeline/render_operations.h"
+#include "pipeline/render_summary.h"
 
 namespace qm::boundary {
 
@@ -103,17 +106,47 @@ BResult<PyRef> render_pdf_to_file(engine::PdfEngine& engine, PyObject* args) {
     return py_int_from_i64(static_cast<std::int64_t>(written));
 }
 
+namespace {
+
+using PageImages = std::function<Result<std::vector<pipeline::PngBytes>, engine::EngineError>()>;
+
+// The images made without the interpreter lock, as a list of bytes.
+BResult<PyRef> page_image_list(const PageImages& render) {
+    const std::vector<pipeline::PngBytes> images = TRY(engine_result(without_gil(render)));
+    PyRef list = py_list_new();
+    for (const pipeline::PngBytes& png : images) TRY(py_list_append_owned(list.get(), py_bytes_from_slice(png)));
+    return list;
+}
+
+// The images made and written as "{prefix}_page{n}.png" without the interpreter lock; the paths.
+BResult<PyRef> page_image_files(const std::string& directory, const std::string& prefix, const PageImages& render) {
+    const std::vector<std::string> paths = TRY(engine_result(without_gil([&]() -> Result<std::vector<std::string>, engine::EngineError> {
+        const std::vector<pipeline::PngBytes> images = TRY(render());
+        return pipeline::write_page_image_files(directory, prefix, images);
+    })));
+    std::vector<std::string> texts;
+    texts.reserve(paths.size());
+    for (const std::string& path : paths) texts.push_back(lossy_utf8(path));
+    return py_list_from_strings(texts);
+}
+
+PageImages finalized_pdf_images(const engine::PdfEngine& engine, const std::string& path, std::uint32_t dpi) {
+    return [&engine, path, dpi] {
+        return batch::render_finalized_pdf_image_pages(engine, path, dpi, [&engine](std::string_view operation) {
+            pipeline::write_debug_summary(engine.built.jit_log.get(), operation);
+        });
+    };
+}
+
+}  // namespace
+
 BResult<PyRef> render_image_pages(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 3));
     const std::string html = TRY(text_item(args, 0));
     const std::string css = TRY(text_item(args, 1));
     const std::uint32_t dpi = TRY(u32_item(args, 2));
     TRY(check_html_size(html));
-    const std::vector<pipeline::PngBytes> images =
-        TRY(engine_result(without_gil([&] { return pipeline::render_image_pages(engine, html, css, dpi); })));
-    PyRef list = py_list_new();
-    for (const pipeline::PngBytes& png : images) TRY(py_list_append_owned(list.get(), py_bytes_from_slice(png)));
-    return list;
+    return page_image_list([&] { return pipeline::render_image_pages(engine, html, css, dpi); });
 }
 
 BResult<PyRef> render_image_pages_to_dir(engine::PdfEngine& engine, PyObject* args) {
@@ -124,14 +157,23 @@ BResult<PyRef> render_image_pages_to_dir(engine::PdfEngine& engine, PyObject* ar
     const std::uint32_t dpi = TRY(u32_item(args, 3));
     const std::string prefix = pipeline::page_image_prefix(TRY(optional_text_item(args, 4)));
     TRY(check_html_size(html));
-    const std::vector<std::string> paths = TRY(engine_result(without_gil([&]() -> Result<std::vector<std::string>, engine::EngineError> {
-        const std::vector<pipeline::PngBytes> images = TRY(pipeline::render_image_pages(engine, html, css, dpi));
-        return pipeline::write_page_image_files(directory, prefix, images);
-    })));
-    std::vector<std::string> texts;
-    texts.reserve(paths.size());
-    for (const std::string& path : paths) texts.push_back(lossy_utf8(path));
-    return py_list_from_strings(texts);
+    return page_image_files(directory, prefix, [&] { return pipeline::render_image_pages(engine, html, css, dpi); });
+}
+
+BResult<PyRef> render_finalized_pdf_image_pages(engine::PdfEngine& engine, PyObject* args) {
+    TRY(check_item_count(args, 2));
+    const std::string path = TRY(text_item(args, 0));
+    const std::uint32_t dpi = TRY(u32_item(args, 1));
+    return page_image_list(finalized_pdf_images(engine, path, dpi));
+}
+
+BResult<PyRef> render_finalized_pdf_image_pages_to_dir(engine::PdfEngine& engine, PyObject* args) {
+    TRY(check_item_count(args, 4));
+    const std::string path = TRY(text_item(args, 0));
+    const std::string directory = TRY(text_item(args, 1));
+    const std::uint32_t dpi = TRY(u32_item(args, 2));
+    const std::string prefix = pipeline::page_image_prefix(TRY(optional_text_item(args, 3)));
+    return page_image_files(directory, prefix, finalized_pdf_images(engine, path, dpi));
 }
 
 namespace {

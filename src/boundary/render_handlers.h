@@ -17,6 +17,10 @@ namespace qm::boundary {
 [[nodiscard]] BResult<PyRef> render_image_pages(engine::PdfEngine& engine, PyObject* args);
 // (html, css, directory, dpi, prefix or None) -> list of the written file paths.
 [[nodiscard]] BResult<PyRef> render_image_pages_to_dir(engine::PdfEngine& engine, PyObject* args);
+// Items: PDF path, dpi. One PNG per page of the finished file.
+[[nodiscard]] BResult<PyRef> render_finalized_pdf_image_pages(engine::PdfEngine& engine, PyObject* args);
+// Items: PDF path, directory, dpi, file prefix or None. The paths written.
+[[nodiscard]] BResult<PyRef> render_finalized_pdf_image_pages_to_dir(engine::PdfEngine& engine, PyObject* args);
 [[nodiscard]] BResult<PyRef> render_pdf_with_page_data(engine::PdfEngine& engine, PyObject* args);
 [[nodiscard]] BResult<PyRef> render_pdf_with_glyph_report(engine::PdfEngine& engine, PyObject* args);
 [[nodiscard]] BResult<PyRef> render_pdf_with_page_data_and_glyph_report(engine::PdfEngine& engine, PyObject* args);

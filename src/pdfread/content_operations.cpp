@@ -71,8 +71,9 @@ bool keyword_at(std::span<const std::uint8_t> content, std::size_t pos, std::str
 }
 
 PdfResult<std::vector<PdfContentOperation>> parse_content_operations(std::span<const std::uint8_t> content,
-                                                                     PdfReadScope* scope) {
-    auto operations = pdf_tokenize_content(content, scope);
+                                                                     PdfReadScope* scope,
+                                                                     InlineImageData inline_images) {
+    auto operations = pdf_tokenize_content(content, scope, inline_images);
     if (operations.is_ok()) return operations;
     static constexpr std::string_view kInlineImage = "BI";
     if (content.size() < 2 || std::search(content.begin(), content.end(), kInlineImage.begin(), kInlineImage.end()) ==

@@ -18,6 +18,7 @@ namespace qm::pdfread {
 // The operations of the content; when tokenizing fails and cutting out the inline images (BI
 // through ID to EI) changes nothing or fails again, the first tokenizer error.
 [[nodiscard]] PdfResult<std::vector<PdfContentOperation>> parse_content_operations(
-    std::span<const std::uint8_t> content, PdfReadScope* scope = nullptr);
+    std::span<const std::uint8_t> content, PdfReadScope* scope = nullptr,
+    InlineImageData inline_images = InlineImageData::Tokens);
 
 }  // namespace qm::pdfread

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "base/utf8.h"
 #include "pdfread/lexer.h"
@@ -24,10 +25,25 @@ bool begins_operand(std::span<const std::uint8_t> content, std::size_t pos) {
 
 float clamp_unit(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
+// The bytes after ID (and its one white-space byte) up to the white space before an EI that
+// ends a token; with no such EI, the rest of the content. Also where the tokens go on.
+std::pair<std::span<const std::uint8_t>, std::size_t> inline_image_data(std::span<const std::uint8_t> content,
+                                                                        std::size_t pos) {
+    if (pos < content.size() && pdf_is_whitespace(content[pos])) ++pos;
+    for (std::size_t at = pos; at + 1 < content.size(); ++at) {
+        if (content[at] != 'E' || content[at + 1] != 'I') continue;
+        if (at == 0 || !pdf_is_whitespace(content[at - 1])) continue;
+        if (at + 2 < content.size() && pdf_is_regular(content[at + 2])) continue;
+        const std::size_t data_end = std::max(pos, at - 1);
+        return {content.subspan(pos, data_end - pos), at + 2};
+    }
+    return {content.subspan(pos), content.size()};
+}
+
 }  // namespace
 
 PdfResult<std::vector<PdfContentOperation>> pdf_tokenize_content(std::span<const std::uint8_t> content,
-                                                                 PdfReadScope* scope) {
+                                                                 PdfReadScope* scope, InlineImageData inline_images) {
     std::vector<PdfContentOperation> operations;
     std::vector<PdfObject> pending;
     PdfLexer lexer{content, 0, scope};
@@ -47,6 +63,11 @@ PdfResult<std::vector<PdfContentOperation>> pdf_tokenize_content(std::span<const
         if (!is_valid_utf8(op)) return make_err(PdfReadError::parse("non-UTF8 PDF content operator"));
         operations.push_back({std::string(op), std::move(pending)});
         pending.clear();
+        if (op == "ID" && inline_images == InlineImageData::Kept) {
+            const auto [data, end] = inline_image_data(content, lexer.pos);
+            operations.back().operands.push_back(PdfObject(PdfString{std::string(data.begin(), data.end()), false}));
+            lexer.pos = end;
+        }
     }
     if (!pending.empty()) return make_err(PdfReadError::parse("trailing PDF content operands"));
     return operations;

@@ -20,10 +20,16 @@ struct PdfContentOperation {
     friend bool operator==(const PdfContentOperation&, const PdfContentOperation&) = default;
 };
 
+// What becomes of the bytes of an inline image between ID and EI: tokens like any other content,
+// or, for drawing, one String operand appended to the ID operation (its dictionary entries are
+// the operands before it), the EI then ending the image.
+enum class InlineImageData : std::uint8_t { Tokens, Kept };
+
 // Every run of regular bytes that begins no operand is an operator; there is no operator table.
 // With a scope the operands count against its value budget.
-[[nodiscard]] PdfResult<std::vector<PdfContentOperation>> pdf_tokenize_content(std::span<const std::uint8_t> content,
-                                                                               PdfReadScope* scope = nullptr);
+[[nodiscard]] PdfResult<std::vector<PdfContentOperation>> pdf_tokenize_content(
+    std::span<const std::uint8_t> content, PdfReadScope* scope = nullptr,
+    InlineImageData inline_images = InlineImageData::Tokens);
 
 // An Integer as the nearest float, a Real as it is; nothing for other kinds.
 [[nodiscard]] std::optional<float> pdf_operand_to_f32(const PdfObject& object);

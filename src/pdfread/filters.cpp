@@ -379,6 +379,8 @@ PdfResult<std::vector<std::uint8_t>> pdf_decode_stream(const PdfStream& stream, 
         const std::string_view name = filters[i];
         const OutputCap cap = output_cap(scope);
         if (name == "FlateDecode" || name == "Fl") {
+            // Writers store an empty compressed stream as no bytes at all.
+            if (data.empty()) continue;
             data = TRY(pdf_apply_predictor(TRY(flate_decode(data, cap)), params_for(i)));
         } else if (name == "LZWDecode" || name == "LZW") {
             data = TRY(pdf_apply_predictor(TRY(lzw_decode(data, params_for(i), cap)), params_for(i)));

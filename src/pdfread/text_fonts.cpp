@@ -1,7 +1,9 @@
 #include "pdfread/text_fonts.h"
 
+#include <charconv>
 #include <cmath>
 
+#include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
 #include "pdfread/filters.h"
@@ -150,19 +152,285 @@ std::string simple_font_text(const PdfTextFont& font, std::string_view bytes) {
     return out;
 }
 
+
+// A width: a number, negative or NaN giving 0.
+std::optional<float> width_number(const PdfObject* value) {
+    if (value == nullptr) return std::nullopt;
+    if (const auto* integer = value->as_integer()) return *integer < 0 ? 0.0f : static_cast<float>(*integer);
+    if (const auto* real = value->as_real()) return *real >= 0.0f ? *real : 0.0f;
+    return std::nullopt;
+}
+
+const PdfDictionary* resolved_dictionary(const PdfDocument& document, const PdfDictionary& dict, std::string_view key) {
+    const PdfObject* value = resolved_entry(document.objects, dict, key);
+    return value ? value->as_dictionary() : nullptr;
+}
+
+const PdfArray* resolved_array(const PdfDocument& document, const PdfDictionary& dict, std::string_view key) {
+    const PdfObject* value = resolved_entry(document.objects, dict, key);
+    return value ? value->as_array() : nullptr;
+}
+
+// Widths of consecutive codes from `first`, stopping past 65535.
+void store_width_run(const PdfDocument& document, const PdfArray& widths, std::uint32_t first,
+                     std::unordered_map<std::uint16_t, float>& out) {
+    for (std::size_t j = 0; j < widths.size() && first + j <= 65535; ++j) {
+        if (auto width = width_number(resolve_or_null(document.objects, widths[j])))
+            out[static_cast<std::uint16_t>(first + j)] = *width;
+    }
+}
+
+// The W array of a CIDFont: "c [w1 w2 …]" and "c_first c_last w" entries.
+void read_cid_widths(const PdfDocument& document, const PdfArray& w, std::unordered_map<std::uint16_t, float>& out) {
+    std::size_t i = 0;
+    while (i < w.size()) {
+        const PdfObject* first_value = resolve_or_null(document.objects, w[i]);
+        const auto first = first_value ? code_number(*first_value) : std::nullopt;
+        if (!first) {
+            ++i;
+            continue;
+        }
+        if (i + 1 == w.size()) return;
+        const PdfObject* next = resolve_or_null(document.objects, w[i + 1]);
+        if (next == nullptr) {
+            ++i;
+            continue;
+        }
+        if (const PdfArray* run = next->as_array()) {
+            store_width_run(document, *run, *first, out);
+            i += 2;
+            continue;
+        }
+        const auto last = code_number(*next);
+        if (!last) {
+            ++i;
+            continue;
+        }
+        if (i + 2 == w.size()) return;
+        if (auto width = width_number(resolve_or_null(document.objects, w[i + 2]))) {
+            for (std::uint32_t cid = *first; cid <= *last; ++cid) out[static_cast<std::uint16_t>(cid)] = *width;
+        }
+        i += 3;
+    }
+}
+
+// The first non-empty decoded program of the descriptor, with the id of its stream.
+struct EmbeddedProgram {
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    std::optional<PdfObjectId> id;
+};
+
+EmbeddedProgram read_embedded_font_program(const PdfDocument& document, const PdfDictionary& descriptor,
+                                           PdfReadScope* scope) {
+    for (const std::string_view key : {"FontFile2", "FontFile3", "FontFile"}) {
+        const PdfObject* entry = dictionary_get(descriptor, key);
+        const PdfObject* value = entry ? resolve_or_null(document.objects, *entry) : nullptr;
+        const PdfStream* stream = value ? value->as_stream() : nullptr;
+        if (stream == nullptr) continue;
+        auto decoded = pdf_decode_stream(*stream, scope);
+        if (decoded.is_err() || decoded.value().empty()) continue;
+        EmbeddedProgram program{std::make_shared<const std::vector<std::uint8_t>>(std::move(decoded).value()), {}};
+        if (const PdfObjectId* id = entry->as_reference()) program.id = *id;
+        return program;
+    }
+    return {};
+}
+
+bool is_glyph_hex_name(std::string_view name) {
+    if (name.size() != 5 || name[0] != 'g') return false;
+    for (const char c : name.substr(1)) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+// The glyph ids a Type3 font of this house's writer names in its Differences ("g" + 4 hex digits).
+void read_type3_glyph_table(const PdfDocument& document, const PdfDictionary& font, PdfFontDrawing& out) {
+    const PdfDictionary* encoding = resolved_dictionary(document, font, "Encoding");
+    const PdfArray* differences = encoding ? resolved_array(document, *encoding, "Differences") : nullptr;
+    if (differences == nullptr) return;
+    std::vector<std::uint16_t> table(256, 0);
+    bool stored = false;
+    std::uint32_t code = 0;
+    for (const PdfObject& element : *differences) {
+        const PdfObject* value = resolve_or_null(document.objects, element);
+        if (value != nullptr) {
+            if (const auto number = code_number(*value)) {
+                code = *number;
+                continue;
+            }
+        }
+        const PdfName* name = value ? value->as_name() : nullptr;
+        if (name != nullptr && code < 256 && is_glyph_hex_name(name->bytes)) {
+            std::uint16_t glyph = 0;
+            std::from_chars(name->bytes.data() + 1, name->bytes.data() + 5, glyph, 16);
+            table[code] = glyph;
+            stored = true;
+        }
+        code = std::min<std::uint32_t>(code + 1, 65535);
+    }
+    if (!stored) return;
+    out.glyph_map = GlyphIdMapKind::Table;
+    out.glyph_table = std::move(table);
+}
+
+void read_cid_to_gid_map(const PdfDocument& document, const PdfDictionary* descendant, PdfFontDrawing& out,
+                         PdfReadScope* scope) {
+    const PdfObject* map = descendant ? resolved_entry(document.objects, *descendant, "CIDToGIDMap") : nullptr;
+    if (map == nullptr) return;
+    if (const PdfName* name = map->as_name()) {
+        if (name->bytes == "Identity") out.glyph_map = GlyphIdMapKind::Identity;
+        return;
+    }
+    const PdfStream* stream = map->as_stream();
+    if (stream == nullptr) return;
+    auto decoded = pdf_decode_stream(*stream, scope);
+    if (decoded.is_err()) return;
+    const std::vector<std::uint8_t>& bytes = decoded.value();
+    out.glyph_table.resize(bytes.size() / 2);
+    for (std::size_t i = 0; i < out.glyph_table.size(); ++i)
+        out.glyph_table[i] = static_cast<std::uint16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+    out.glyph_map = GlyphIdMapKind::Table;
+}
+
+const PdfDictionary* first_descendant(const PdfDocument& document, const PdfDictionary& font) {
+    const PdfArray* descendants = resolved_array(document, font, "DescendantFonts");
+    if (descendants == nullptr || descendants->empty()) return nullptr;
+    const PdfObject* first = resolve_or_null(document.objects, descendants->front());
+    return first ? first->as_dictionary() : nullptr;
+}
+
+void load_drawing(const PdfDocument& document, const PdfDictionary& font, bool composite, PdfReadScope* scope,
+                  PdfFontDrawing& out) {
+    const PdfObject* base_font = dictionary_get(font, "BaseFont");
+    if (const PdfName* name = base_font ? base_font->as_name() : nullptr) {
+        PdfFontName parsed = parse_pdf_font_name(lossy_utf8(name->bytes));
+        out.face_name = std::move(parsed.face);
+        out.bold_strength = parsed.bold_strength;
+        out.own_type3_alias = parsed.own_type3_alias;
+    }
+    out.name = out.face_name;
+    const PdfDictionary* descendant = composite ? first_descendant(document, font) : nullptr;
+    const PdfDictionary* metrics = composite ? descendant : &font;
+    const PdfDictionary* descriptor = metrics ? resolved_dictionary(document, *metrics, "FontDescriptor") : nullptr;
+    if (descriptor != nullptr) {
+        EmbeddedProgram program = read_embedded_font_program(document, *descriptor, scope);
+        out.program = std::move(program.bytes);
+        if (out.program && program.id)
+            out.name += "+" + std::to_string(program.id->number) + "-" + std::to_string(program.id->generation);
+    }
+    if (composite) {
+        out.default_width = 1000;
+        if (descendant != nullptr) {
+            if (auto dw = width_number(resolved_entry(document.objects, *descendant, "DW"))) out.default_width = *dw;
+            if (const PdfArray* w = resolved_array(document, *descendant, "W")) read_cid_widths(document, *w, out.widths);
+        }
+        read_cid_to_gid_map(document, descendant, out, scope);
+        return;
+    }
+    out.default_width = 500;
+    if (descriptor != nullptr) {
+        if (auto missing = width_number(resolved_entry(document.objects, *descriptor, "MissingWidth")))
+            out.default_width = *missing;
+    }
+    const PdfObject* first_char = resolved_entry(document.objects, font, "FirstChar");
+    const std::uint32_t first = first_char ? code_number(*first_char).value_or(0) : 0;
+    if (const PdfArray* widths = resolved_array(document, font, "Widths")) store_width_run(document, *widths, first, out.widths);
+    if (dictionary_name_is(font, "Subtype", "Type3")) read_type3_glyph_table(document, font, out);
+}
+
+// An unsigned 32-bit decimal with an optional leading "+".
+std::optional<std::uint32_t> parse_u32_decimal(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint32_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::string_view trim_both(std::string_view text, char c) {
+    while (!text.empty() && text.front() == c) text.remove_prefix(1);
+    while (!text.empty() && text.back() == c) text.remove_suffix(1);
+    return text;
+}
 }  // namespace
 
-PdfResult<PdfTextFont> load_pdf_text_font(const PdfDocument& document, const PdfObject& font, PdfReadScope* scope) {
+PdfResult<PdfTextFont> load_pdf_text_font(const PdfDocument& document, const PdfObject& font, PdfReadScope* scope,
+                                          PdfFontLoad load) {
     const PdfObject* resolved = TRY(pdf_resolve_reference(document.objects, font));
     const PdfDictionary* dict = resolved->as_dictionary();
     PdfTextFont out;
     if (dict == nullptr) return out;
     out.to_unicode = read_to_unicode(document, *dict, scope);
-    if (dictionary_name_is(*dict, "Subtype", "Type0")) {
+    const bool composite = dictionary_name_is(*dict, "Subtype", "Type0");
+    if (composite) {
         out.two_byte_codes = composite_two_byte_codes(document, *dict, out.to_unicode);
     } else {
         read_simple_encoding(document, *dict, out);
     }
+    if (load == PdfFontLoad::Drawing) load_drawing(document, *dict, composite, scope, out.drawing);
+    return out;
+}
+
+PdfTextFont pdf_font_named(std::string name) {
+    PdfTextFont font;
+    font.drawing.face_name = name;
+    font.drawing.name = std::move(name);
+    return font;
+}
+
+PdfFontName parse_pdf_font_name(std::string_view base_font) {
+    std::string_view text = trim_white_space(base_font);
+    while (!text.empty() && text.front() == '/') text.remove_prefix(1);
+    text = trim_both(trim_both(text, '"'), '\'');
+    if (const std::size_t plus = text.find('+'); plus == 6) {
+        bool letters = true;
+        for (const char c : text.substr(0, 6)) letters = letters && std::isalpha(static_cast<unsigned char>(c));
+        if (letters) text.remove_prefix(7);
+    }
+    PdfFontName out{std::string(text)};
+    const std::size_t bold = text.rfind("-B");
+    if (bold == std::string_view::npos) return out;
+    const auto strength = parse_u32_decimal(text.substr(bold + 2));
+    const std::string_view head = text.substr(0, bold);
+    const std::size_t t3 = head.rfind("-T3-");
+    if (!strength || t3 == std::string_view::npos || t3 == 0) return out;
+    const std::string_view hex = head.substr(t3 + 4);
+    if (hex.size() != 2 || !std::isxdigit(static_cast<unsigned char>(hex[0])) ||
+        !std::isxdigit(static_cast<unsigned char>(hex[1])))
+        return out;
+    return {std::string(head.substr(0, t3)), *strength, true};
+}
+
+std::optional<std::vector<std::uint16_t>> split_character_codes(std::string_view bytes, bool two_byte_codes) {
+    std::vector<std::uint16_t> codes;
+    if (!two_byte_codes) {
+        codes.reserve(bytes.size());
+        for (const char byte : bytes) codes.push_back(static_cast<std::uint8_t>(byte));
+        return codes;
+    }
+    if (bytes.size() < 2) return std::nullopt;
+    codes.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        codes.push_back(static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[i]) << 8 |
+                                                   static_cast<std::uint8_t>(bytes[i + 1])));
+    return codes;
+}
+
+std::string character_code_text(const PdfTextFont& font, std::uint16_t code) {
+    const std::uint8_t own_length = font.two_byte_codes ? 2 : 1;
+    for (const std::uint8_t length : {own_length, std::uint8_t{1}, std::uint8_t{2}}) {
+        if (auto text = font.to_unicode.lookup(length, code)) return std::move(*text);
+    }
+    std::string out;
+    if (font.two_byte_codes) {
+        append_code_point(out, code);
+        return out;
+    }
+    const auto low = static_cast<std::uint8_t>(code);
+    if (const auto found = font.differences.find(low); found != font.differences.end()) return found->second;
+    append_code_point(out, base_encoding_code_point(font.base_encoding, low));
     return out;
 }
 

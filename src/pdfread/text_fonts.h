@@ -6,8 +6,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "pdfread/base_encodings.h"
 #include "pdfread/document.h"
@@ -16,12 +20,34 @@
 
 namespace qm::pdfread {
 
+enum class GlyphIdMapKind : std::uint8_t { None, Identity, Table };
+
+// What drawing a font's text needs beyond its text: names, widths, glyph ids and the embedded
+// program. Loaded only when the caller draws.
+struct PdfFontDrawing {
+    // The canvas font name, and the name its program is registered under: a font with an
+    // embedded program gets a name of its own ("Face+12-0", after the program stream's id), so
+    // that two subsets of one face never share a program.
+    std::string name = "Helvetica";
+    std::string face_name = "Helvetica";  // the BaseFont without subset tag or alias suffix
+    GlyphIdMapKind glyph_map = GlyphIdMapKind::None;
+    std::vector<std::uint16_t> glyph_table;  // codes past its end map to themselves
+    std::unordered_map<std::uint16_t, float> widths;  // thousandths of text space, never negative
+    float default_width = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> program;
+    std::uint32_t bold_strength = 0;  // synthetic bold in millionths of the font size
+    bool own_type3_alias = false;     // this house's Type3 alias of an embedded face
+};
+
 struct PdfTextFont {
     ToUnicodeMap to_unicode;
     std::map<std::uint8_t, std::string> differences;  // single-byte code -> text of its glyph name
     PdfBaseEncoding base_encoding = PdfBaseEncoding::Standard;
     bool two_byte_codes = false;
+    PdfFontDrawing drawing;
 };
+
+enum class PdfFontLoad : std::uint8_t { TextOnly, Drawing };
 
 // Fonts by resource name (the name's bytes as lossy UTF-8).
 using PdfTextFonts = std::map<std::string, PdfTextFont, std::less<>>;
@@ -29,7 +55,28 @@ using PdfTextFonts = std::map<std::string, PdfTextFont, std::less<>>;
 // Fails only when the font object is a reference that cannot be resolved. With a scope the
 // decoded ToUnicode streams count against its budget.
 [[nodiscard]] PdfResult<PdfTextFont> load_pdf_text_font(const PdfDocument& document, const PdfObject& font,
-                                                        PdfReadScope* scope = nullptr);
+                                                        PdfReadScope* scope = nullptr,
+                                                        PdfFontLoad load = PdfFontLoad::TextOnly);
+
+// A record that only names a face, for a font resource that cannot be found.
+[[nodiscard]] PdfTextFont pdf_font_named(std::string name);
+
+// The face name of a BaseFont text: white space, leading slashes and quotes trimmed, a six-letter
+// subset tag dropped. An own Type3 alias "{face}-T3-{hh}-B{n}" gives the face and strength n.
+struct PdfFontName {
+    std::string face;
+    std::uint32_t bold_strength = 0;
+    bool own_type3_alias = false;
+};
+[[nodiscard]] PdfFontName parse_pdf_font_name(std::string_view base_font);
+
+// A string operand's character codes: one byte each, or two bytes big-endian (an odd last byte
+// is dropped, fewer than two bytes give nothing).
+[[nodiscard]] std::optional<std::vector<std::uint16_t>> split_character_codes(std::string_view bytes,
+                                                                              bool two_byte_codes);
+// The text of one character code: ToUnicode, else a two-byte code as a code point, else the
+// Differences, else the base encoding; empty when nothing gives one.
+[[nodiscard]] std::string character_code_text(const PdfTextFont& font, std::uint16_t code);
 
 // Fails, with no partial result, when the resources object, its Font, XObject, ColorSpace or
 // ExtGState value, an ExtGState entry or a font object cannot be resolved; anything merely

@@ -746,6 +746,11 @@ std::shared_ptr<const DecodedImage> DecodedImageCache::image(const std::string& 
     return images_.emplace(id, std::move(decoded)).first->second;
 }
 
+void DecodedImageCache::insert(const std::string& id, std::shared_ptr<const DecodedImage> image) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    images_.emplace(id, std::move(image));
+}
+
 std::shared_ptr<const DecodedImage> DecodedImageCache::crop(const std::string& id, const SourcePixelRect& window) {
     std::shared_ptr<const DecodedImage> whole = image(id);
     const std::string key = id + std::string(1, '\0') + "quillmark-source-crop:" + std::to_string(window.crop_x) + ":" +

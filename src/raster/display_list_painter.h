@@ -67,6 +67,8 @@ public:
     std::shared_ptr<const DecodedImage> image(const std::string& id);
     // The window of that image; null when the image or the window is unusable.
     std::shared_ptr<const DecodedImage> crop(const std::string& id, const canvas::SourcePixelRect& window);
+    // Pixels decoded elsewhere, drawn under the id; the first entry for an id stays.
+    void insert(const std::string& id, std::shared_ptr<const DecodedImage> image);
 
 private:
     std::mutex lock_;

@@ -98,9 +98,15 @@ Result<std::vector<std::vector<std::uint8_t>>, RasterError> render_commands_to_p
                                                                                    const PageImageOptions& options,
                                                                                    const fonts::FontRegistry* registry,
                                                                                    ImageLookup images) {
+    return render_commands_with_images_to_png(doc, options, registry,
+                                              std::make_shared<DecodedImageCache>(std::move(images)));
+}
+
+Result<std::vector<std::vector<std::uint8_t>>, RasterError> render_commands_with_images_to_png(
+    const canvas::Document& doc, const PageImageOptions& options, const fonts::FontRegistry* registry,
+    std::shared_ptr<DecodedImageCache> cache) {
     const std::uint32_t dpi = options.dpi == 0 ? kDefaultDpi : options.dpi;
     const PageForms forms = PageForms::collect(doc);
-    auto cache = std::make_shared<DecodedImageCache>(std::move(images));
     // Pages are independent: they are painted on the worker threads, and the bytes of each
     // page do not depend on how many there are.
     std::vector<std::size_t> indices(doc.pages.size());

@@ -35,5 +35,9 @@ struct PageImageOptions {
 [[nodiscard]] Result<std::vector<std::vector<std::uint8_t>>, RasterError> render_commands_to_png(
     const canvas::Document& doc, const PageImageOptions& options, const fonts::FontRegistry* registry,
     ImageLookup images);
+// The same with the call's decoded images given: what the cache holds is drawn as it is.
+[[nodiscard]] Result<std::vector<std::vector<std::uint8_t>>, RasterError> render_commands_with_images_to_png(
+    const canvas::Document& doc, const PageImageOptions& options, const fonts::FontRegistry* registry,
+    std::shared_ptr<DecodedImageCache> images);
 
 }  // namespace qm::raster

@@ -33,28 +33,33 @@ RgbaF gradient_color_at(std::span<const RasterGradientStop> stops, float t, bool
     return {pa.r + (pb.r - pa.r) * u, pa.g + (pb.g - pa.g) * u, pa.b + (pb.b - pa.b) * u, pa.a + (pb.a - pa.a) * u};
 }
 
-namespace {
-
-// The larger t whose circle passes through p with a radius that is not negative.
-std::optional<float> radial_t(const RadialGradient& g, float px, float py) {
-    const double cdx = g.cx - g.fx, cdy = g.cy - g.fy, dr = g.r - g.fr;
-    const double pdx = px - g.fx, pdy = py - g.fy;
+std::optional<std::array<double, 2>> two_circle_roots(double x0, double y0, double r0, double x1, double y1, double r1,
+                                                      double px, double py) {
+    const double cdx = x1 - x0, cdy = y1 - y0, dr = r1 - r0;
+    const double pdx = px - x0, pdy = py - y0;
     const double a = cdx * cdx + cdy * cdy - dr * dr;
-    const double b = pdx * cdx + pdy * cdy + g.fr * dr;
-    const double c = pdx * pdx + pdy * pdy - static_cast<double>(g.fr) * g.fr;
-    auto usable = [&](double t) { return g.fr + t * dr >= 0; };
+    const double b = pdx * cdx + pdy * cdy + r0 * dr;
+    const double c = pdx * pdx + pdy * pdy - r0 * r0;
     if (std::fabs(a) < 1e-12) {
         if (std::fabs(b) < 1e-12) return std::nullopt;
         const double t = c / (2 * b);
-        return usable(t) ? std::optional<float>(static_cast<float>(t)) : std::nullopt;
+        return std::array<double, 2>{t, t};
     }
     const double disc = b * b - a * c;
     if (disc < 0) return std::nullopt;
     const double root = std::sqrt(disc);
     const double t1 = (b + root) / a, t2 = (b - root) / a;
-    const double hi = std::max(t1, t2), lo = std::min(t1, t2);
-    if (usable(hi)) return static_cast<float>(hi);
-    if (usable(lo)) return static_cast<float>(lo);
+    return std::array<double, 2>{std::max(t1, t2), std::min(t1, t2)};
+}
+
+namespace {
+
+// The larger t whose circle passes through p with a radius that is not negative.
+std::optional<float> radial_t(const RadialGradient& g, float px, float py) {
+    const auto roots = two_circle_roots(g.fx, g.fy, g.fr, g.cx, g.cy, g.r, px, py);
+    if (!roots) return std::nullopt;
+    for (const double t : *roots)
+        if (g.fr + t * (g.r - g.fr) >= 0) return static_cast<float>(t);
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 // Paints (a solid colour or a gradient) and the compositing of one premultiplied source pixel
 // onto the target with a blend mode.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -67,6 +68,12 @@ std::uint8_t unit_to_byte(float v);
 // Premultiplied colour at t (clamped to 0..1); the stops are sorted by offset. Hard stops take
 // the colour of the band without interpolating.
 RgbaF gradient_color_at(std::span<const RasterGradientStop> stops, float t, bool hard_stops = false);
+// The circles (x0, y0, r0) at t = 0 and (x1, y1, r1) at t = 1, interpolated: the values of t
+// whose circle passes through (px, py), the larger first (the same twice when only one does).
+// Callers keep the first whose radius and extension they accept.
+std::optional<std::array<double, 2>> two_circle_roots(double x0, double y0, double r0, double x1, double y1, double r1,
+                                                      double px, double py);
+
 // Premultiplied colour of the paint at the device point (x, y).
 RgbaF paint_color_at(const RasterPaint& paint, float x, float y);
 

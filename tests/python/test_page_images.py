@@ -177,6 +177,11 @@ def assert_matches_peers(engine, html: str, css: str, tmp_path: pathlib.Path, dp
     pngs = engine.render_image_pages(html, css, dpi)
     pdf = tmp_path / "page.pdf"
     pdf.write_bytes(engine.render_pdf(html, css))
+    assert_pages_match_peers(pngs, pdf, tmp_path, dpi)
+
+
+def assert_pages_match_peers(pngs: list[bytes], pdf: pathlib.Path, tmp_path: pathlib.Path, dpi: int):
+    """Each of our page images against both peers' image of that page of the PDF."""
     tools = [tool for tool in ("pdftoppm", "mutool") if shutil.which(tool)]
     assert tools, "no peer renderer installed"
     for number, png in enumerate(pngs, start=1):

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "pdf_fixture.h"
@@ -54,6 +56,33 @@ TEST(PdfTokenizeContent, KeepsOperandValues) {
     // "1 0 R" reads as a reference, as everywhere else; "truex" is an operator, not a Boolean.
     EXPECT_EQ(ops[2].operands, (std::vector<PdfObject>{PdfObject(PdfObjectId{1, 0})}));
     EXPECT_EQ(ops[3].op, "truex");
+}
+
+TEST(PdfTokenizeContent, KeepsInlineImageDataForDrawing) {
+    const struct {
+        std::string content;
+        std::string data;  // the String operand of ID
+        std::string after;  // the operators after ID
+    } cases[] = {
+        {"q BI /W 2 /H 1 /CS /RGB /BPC 8 ID \xFF\x01\x02\x03\x04\xFF\nEI Q", "\xFF\x01\x02\x03\x04\xFF", "Q"},
+        // "EI" inside the data ends nothing unless white space is before it and a token ends after it.
+        {"BI ID xEI EIx EI\n(a) Tj", "xEI EIx", "Tj"},
+        {"BI ID abc", "abc", ""},
+    };
+    for (const auto& c : cases) {
+        auto operations = pdf_tokenize_content(bytes_of(c.content), nullptr, InlineImageData::Kept);
+        ASSERT_TRUE(operations.is_ok()) << c.content;
+        const auto& ops = operations.value();
+        const auto id = std::find_if(ops.begin(), ops.end(), [](const auto& op) { return op.op == "ID"; });
+        ASSERT_NE(id, ops.end());
+        ASSERT_FALSE(id->operands.empty());
+        EXPECT_EQ(id->operands.back(), PdfObject(PdfString{c.data})) << c.content;
+        std::string after;
+        for (auto op = std::next(id); op != ops.end(); ++op) after += op->op;
+        EXPECT_EQ(after, c.after) << c.content;
+    }
+    // Text extraction keeps reading the data as tokens.
+    EXPECT_TRUE(pdf_tokenize_content(bytes_of("BI ID ) EI")).is_err());
 }
 
 TEST(PdfTokenizeContent, CountsOperandsAgainstTheScope) {

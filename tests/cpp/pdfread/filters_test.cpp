@@ -44,6 +44,8 @@ TEST(PdfDecodeStream, DecodesEachFilter) {
         {"<< /Filter /RL >>", {0x02, 'a', 'b', 'c', 0xFE, 'x', 0x80, 'y'}, "abcxxx"},
         {"<< /Filter /LZW >>", {0x80, 0x0B, 0x60, 0x50, 0x22, 0x0C, 0x0C, 0x85, 0x01}, "-----A---B"},
         {"<< /Filter /Fl >>", flate(bytes_of("hello")), "hello"},
+        // An empty stream written with its filter but no bytes.
+        {"<< /Filter /FlateDecode >>", {}, ""},
         {"<< /Filter [/AHx /A85] >>", bytes_of("46 43 66 4E 38 7E 3E"), "test"},
     };
     for (const auto& c : cases) EXPECT_EQ(outcome(decode(c.dict, c.data)), c.expected) << c.dict;
@@ -65,7 +67,7 @@ TEST(PdfDecodeStream, RefusesBadData) {
         {"<< /Filter /RL >>", {0xFE}, "error: PDF stream error: truncated RunLength repeat"},
         {"<< /Filter /LZW >>", {0x80, 0x40, 0x80}, "error: PDF stream error: invalid initial LZW code"},
         {"<< /Filter /LZW >>", {0x96, 0x00}, "error: PDF stream error: invalid LZW code"},
-        {"<< /Filter /Fl >>", {}, "error: PDF stream error: invalid DEFLATE stream at byte 0: zlib stream is too short"},
+        {"<< /Filter /Fl >>", {0x78}, "error: PDF stream error: invalid DEFLATE stream at byte 0: zlib stream is too short"},
         {"<< /Filter /DCTDecode >>", {}, "error: unsupported PDF filter DCTDecode"},
         {"<< /Filter /J#FFX >>", {}, "error: unsupported PDF filter J\xEF\xBF\xBDX"},
         {"<< /Filter [/FlateDecode 5] >>", {}, "error: PDF object is not a name"},

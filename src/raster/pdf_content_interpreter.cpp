@@ -1,0 +1,1023 @@
+#include "raster/pdf_content_interpreter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "base/utf8.h"
+#include "fonts/sfnt.h"
+#include "pdfread/content_operations.h"
+#include "pdfread/filters.h"
+#include "pdfread/resolve.h"
+#include "raster/pdf_images.h"
+#include "raster/pdf_shadings.h"
+
+namespace qm::raster {
+
+using canvas::CanvasCommand;
+using canvas::Pt;
+using canvas::pt_from_f32;
+using pdfread::PdfArray;
+using pdfread::PdfDictionary;
+using pdfread::PdfObject;
+using pdfread::PdfObjectId;
+
+PdfRasterError pdf_raster_error(std::string_view text) {
+    return {RasterError{RasterError::Kind::InvalidConfiguration, "pdf raster error: " + std::string(text)}};
+}
+
+PdfRasterError pdf_raster_read_error(const pdfread::PdfReadError& error) { return pdf_raster_error(error.display()); }
+
+PdfColorSpaceRef device_color_space(DeviceColorKind kind) {
+    static const std::array<PdfColorSpaceRef, 3> spaces{std::make_shared<const PdfColorSpace>(PdfColorSpace{DeviceColorKind::Gray}),
+                                                        std::make_shared<const PdfColorSpace>(PdfColorSpace{DeviceColorKind::Rgb}),
+                                                        std::make_shared<const PdfColorSpace>(PdfColorSpace{DeviceColorKind::Cmyk})};
+    return spaces[static_cast<std::size_t>(kind)];
+}
+
+PdfMatrix pdf_matrix_multiply(const PdfMatrix& m, const PdfMatrix& n) {
+    const auto mul = [](double x, double y) { return x * y; };
+    return {static_cast<float>(mul(m[0], n[0]) + mul(m[1], n[2])),
+            static_cast<float>(mul(m[0], n[1]) + mul(m[1], n[3])),
+            static_cast<float>(mul(m[2], n[0]) + mul(m[3], n[2])),
+            static_cast<float>(mul(m[2], n[1]) + mul(m[3], n[3])),
+            static_cast<float>(mul(m[4], n[0]) + mul(m[5], n[2]) + n[4]),
+            static_cast<float>(mul(m[4], n[1]) + mul(m[5], n[3]) + n[5])};
+}
+
+namespace {
+
+template <typename T>
+Err<PdfRasterError> raster_err(T error) {
+    return make_err(std::move(error));
+}
+
+// A value that must be finite and positive, else 0.
+float positive_or_zero(float v) { return (std::isfinite(v) && v > 0) ? v : 0.0f; }
+
+float opacity_unit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+
+std::optional<float> operand_f32(const std::vector<PdfObject>& operands, std::size_t index) {
+    if (index >= operands.size()) return std::nullopt;
+    return pdfread::pdf_operand_to_f32(operands[index]);
+}
+
+// The first n operands as numbers; nothing when one is missing or not a number.
+template <std::size_t N>
+std::optional<std::array<float, N>> operands_f32(const std::vector<PdfObject>& operands) {
+    std::array<float, N> out{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const auto v = operand_f32(operands, i);
+        if (!v) return std::nullopt;
+        out[i] = *v;
+    }
+    return out;
+}
+
+std::optional<PdfMatrix> matrix_from_array(const PdfObject& object) {
+    const PdfArray* array = object.as_array();
+    if (array == nullptr || array->size() < 6) return std::nullopt;
+    PdfMatrix m{};
+    for (std::size_t i = 0; i < 6; ++i) {
+        const auto v = pdfread::pdf_operand_to_f32((*array)[i]);
+        if (!v) return std::nullopt;
+        m[i] = *v;
+    }
+    return m;
+}
+
+// The Matrix of a form or pattern, read directly; the identity when it is not six numbers.
+PdfMatrix matrix_entry(const PdfDictionary& dict) {
+    const PdfObject* value = pdfread::dictionary_get(dict, "Matrix");
+    return (value ? matrix_from_array(*value) : std::nullopt).value_or(kIdentityMatrix);
+}
+
+std::optional<std::array<float, 4>> rect_from_array(const PdfObject& object) {
+    const PdfArray* array = object.as_array();
+    if (array == nullptr || array->size() < 4) return std::nullopt;
+    std::array<float, 4> r{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto v = pdfread::pdf_operand_to_f32((*array)[i]);
+        if (!v) return std::nullopt;
+        r[i] = *v;
+    }
+    return r;
+}
+
+// The area scale of the ctm: how user-space lengths grow on the page.
+float length_scale(const PdfMatrix& m) {
+    const double det = static_cast<double>(m[0]) * m[3] - static_cast<double>(m[1]) * m[2];
+    const auto s = static_cast<float>(std::sqrt(std::fabs(det)));
+    return std::isfinite(s) ? s : 0.0f;
+}
+
+
+bool invisible(std::uint8_t render_mode) { return (render_mode & 3) == 3; }
+
+std::optional<std::string> name_operand(const std::vector<PdfObject>& operands) {
+    if (operands.empty()) return std::nullopt;
+    const pdfread::PdfName* name = operands[0].as_name();
+    if (name == nullptr) return std::nullopt;
+    return lossy_utf8(name->bytes);
+}
+
+bool code_is_space(const PdfFont& font, std::uint16_t code) {
+    if (code == 32) return true;
+    if (code < 256) {
+        if (const auto found = font.differences.find(static_cast<std::uint8_t>(code)); found != font.differences.end()) {
+            const std::string& text = found->second;
+            bool all_spaces = true;
+            for (std::size_t i = 0; i < text.size();) {
+                const DecodedCodePoint c = decode_utf8_lossy_at(text, i);
+                i += c.length;
+                all_spaces = all_spaces && (c.code_point == U' ' || c.code_point == U'\u00A0');
+            }
+            if (all_spaces) return true;
+        }
+    }
+    const std::uint8_t own = font.two_byte_codes ? 2 : 1;
+    for (const std::uint8_t length : {own, std::uint8_t{1}, std::uint8_t{2}}) {
+        if (auto text = font.to_unicode.lookup(length, code)) return *text == " ";
+    }
+    return false;
+}
+
+// The displacement of one code along the text line, in text space.
+float glyph_advance(const PdfGraphicsState& state, const PdfFont& font, std::uint16_t code) {
+    const auto found = font.drawing.widths.find(code);
+    const float w = std::max(found != font.drawing.widths.end() ? found->second : font.drawing.default_width, 0.0f);
+    float a = state.font_size * w / 1000 + state.char_spacing;
+    if (code_is_space(font, code)) a += state.word_spacing;
+    return a * std::max(state.horizontal_scaling, 0.0f);
+}
+
+// Text without codes moves by half the size per character.
+float unicode_text_advance(const PdfGraphicsState& state, std::string_view text) {
+    const float advance = 0.5f * std::max(state.font_size, 0.01f);
+    float sum = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const DecodedCodePoint c = decode_utf8_lossy_at(text, i);
+        i += c.length;
+        sum += advance + state.char_spacing + (c.code_point == U' ' ? state.word_spacing : 0.0f);
+    }
+    return sum * std::max(state.horizontal_scaling, 0.0f);
+}
+
+void advance_text_matrix(PdfGraphicsState& state, float tx) {
+    state.text_matrix[4] += tx * state.text_matrix[0];
+    state.text_matrix[5] += tx * state.text_matrix[1];
+}
+
+enum class Op : std::uint8_t {
+    Save, Restore, Concat, LineWidth, LineCap, LineJoin, MiterLimit, Dash, ExtGState,
+    FillGray, StrokeGray, FillRgb, StrokeRgb, FillCmyk, StrokeCmyk, FillSpace, StrokeSpace,
+    FillColor, StrokeColor, MoveTo, LineTo, CurveTo, CurveToV, CurveToY, ClosePath, Rect,
+    Clip, ClipEvenOdd, EndPath, Fill, FillEvenOdd, Stroke, CloseStroke, FillStroke, FillStrokeEvenOdd,
+    CloseFillStroke, CloseFillStrokeEvenOdd, BeginText, Leading, CharSpacing, WordSpacing, HScale, Rise,
+    RenderMode, Font, TextMove, TextMoveLeading, NextLine, TextMatrix, ShowText, ShowTextArray, XObject, Shade,
+    InlineImage,
+};
+
+std::optional<Op> operator_of(std::string_view op) {
+    static const std::unordered_map<std::string_view, Op> table{
+        {"q", Op::Save}, {"Q", Op::Restore}, {"cm", Op::Concat}, {"w", Op::LineWidth}, {"J", Op::LineCap},
+        {"j", Op::LineJoin}, {"M", Op::MiterLimit}, {"d", Op::Dash}, {"gs", Op::ExtGState},
+        {"g", Op::FillGray}, {"G", Op::StrokeGray}, {"rg", Op::FillRgb}, {"RG", Op::StrokeRgb},
+        {"k", Op::FillCmyk}, {"K", Op::StrokeCmyk}, {"cs", Op::FillSpace}, {"CS", Op::StrokeSpace},
+        {"sc", Op::FillColor}, {"scn", Op::FillColor}, {"SC", Op::StrokeColor}, {"SCN", Op::StrokeColor},
+        {"m", Op::MoveTo}, {"l", Op::LineTo}, {"c", Op::CurveTo}, {"v", Op::CurveToV}, {"y", Op::CurveToY},
+        {"h", Op::ClosePath}, {"re", Op::Rect}, {"W", Op::Clip}, {"W*", Op::ClipEvenOdd}, {"n", Op::EndPath},
+        {"f", Op::Fill}, {"F", Op::Fill}, {"f*", Op::FillEvenOdd}, {"S", Op::Stroke}, {"s", Op::CloseStroke},
+        {"B", Op::FillStroke}, {"B*", Op::FillStrokeEvenOdd}, {"b", Op::CloseFillStroke},
+        {"b*", Op::CloseFillStrokeEvenOdd}, {"BT", Op::BeginText}, {"TL", Op::Leading}, {"Tc", Op::CharSpacing},
+        {"Tw", Op::WordSpacing}, {"Tz", Op::HScale}, {"Ts", Op::Rise}, {"Tr", Op::RenderMode}, {"Tf", Op::Font},
+        {"Td", Op::TextMove}, {"TD", Op::TextMoveLeading}, {"T*", Op::NextLine}, {"Tm", Op::TextMatrix},
+        {"Tj", Op::ShowText}, {"TJ", Op::ShowTextArray}, {"Do", Op::XObject}, {"sh", Op::Shade},
+        {"ID", Op::InlineImage},
+    };
+    const auto found = table.find(op);
+    if (found == table.end()) return std::nullopt;
+    return found->second;
+}
+
+// The painter's ConcatMatrix for a PDF matrix: it acts on y-up page space with the y terms negated.
+canvas::ConcatMatrix concat_matrix(const PdfMatrix& m) {
+    return {m[0], -m[1], -m[2], m[3], pt_from_f32(m[4]), pt_from_f32(-m[5])};
+}
+
+std::vector<float> numeric_operands(const std::vector<PdfObject>& operands) {
+    std::vector<float> out;
+    for (const PdfObject& operand : operands) {
+        if (auto v = pdfread::pdf_operand_to_f32(operand)) out.push_back(*v);
+    }
+    return out;
+}
+
+class Interpreter {
+public:
+    Interpreter(PdfPageContext& context, const PdfPageResources& resources, PdfGraphicsState& state,
+                std::vector<PdfGraphicsState>& stack, std::vector<CanvasCommand>& out)
+        : ctx_(context), res_(resources), state_(state), stack_(stack), out_(out), stream_ctm_(state.ctm) {}
+
+    PdfRasterResult<Unit> run(std::span<const pdfread::PdfContentOperation> operations, bool in_form) {
+        for (const pdfread::PdfContentOperation& operation : operations) {
+            if (in_form) ++ctx_.work;
+            const std::size_t before = out_.size();
+            if (const auto op = operator_of(operation.op)) TRY(step(*op, operation.operands));
+            ctx_.work += out_.size() - before;
+            if (ctx_.work > ctx_.limits.max_commands) return raster_err(pdf_raster_error(kCommandLimitExceeded));
+        }
+        return Unit{};
+    }
+
+private:
+    std::array<Pt, 2> map_point(float x, float y) const { return map_point(state_.ctm, x, y); }
+    std::array<Pt, 2> map_point(const PdfMatrix& m, float x, float y) const {
+        return {pt_from_f32(m[0] * x + m[2] * y + m[4]), pt_from_f32(ctx_.page_height - (m[1] * x + m[3] * y + m[5]))};
+    }
+
+    // The polygon under the matrix, intersected with the clip.
+    void clip_to_polygon(const PdfMatrix& m, std::span<const std::array<float, 2>> points) {
+        bool first = true;
+        for (const auto& [x, y] : points) {
+            const auto p = map_point(m, x, y);
+            if (first) emit(canvas::MoveTo{p[0], p[1]});
+            else emit(canvas::LineTo{p[0], p[1]});
+            first = false;
+        }
+        emit(canvas::ClosePath{});
+        emit(canvas::ClipPath{false});
+    }
+
+    // The rectangle [x0 y0 x1 y1] under the matrix, intersected with the clip.
+    void clip_to_rect(const PdfMatrix& m, const std::array<float, 4>& rect) {
+        const auto [x0, y0, x1, y1] = rect;
+        const std::array<std::array<float, 2>, 4> corners{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+        clip_to_polygon(m, corners);
+    }
+
+    void emit(CanvasCommand command) { out_.push_back(std::move(command)); }
+
+    void path_move(float x, float y) {
+        const auto p = map_point(x, y);
+        path_.push_back(canvas::MoveTo{p[0], p[1]});
+        current_ = {x, y};
+    }
+    void path_line(float x, float y) {
+        const auto p = map_point(x, y);
+        path_.push_back(canvas::LineTo{p[0], p[1]});
+        current_ = {x, y};
+    }
+    void path_curve(float x1, float y1, float x2, float y2, float x3, float y3) {
+        const auto a = map_point(x1, y1);
+        const auto b = map_point(x2, y2);
+        const auto c = map_point(x3, y3);
+        path_.push_back(canvas::CurveTo{a[0], a[1], b[0], b[1], c[0], c[1]});
+        current_ = {x3, y3};
+    }
+
+    // Line width and dash in page units for the ctm in force, emitted when they changed.
+    void apply_stroke_lengths() {
+        const float scale = length_scale(state_.ctm);
+        const Pt width = pt_from_f32(state_.line_width * scale);
+        if (state_.emitted.line_width != width) {
+            emit(canvas::SetLineWidth{width});
+            state_.emitted.line_width = width;
+        }
+        std::vector<Pt> dash;
+        dash.reserve(state_.dash_pattern.size());
+        for (const float v : state_.dash_pattern) dash.push_back(pt_from_f32(v * scale));
+        const Pt phase = pt_from_f32(state_.dash_phase * scale);
+        if (state_.emitted.dash != dash || state_.emitted.dash_phase != phase) {
+            emit(canvas::SetDash{dash, phase});
+            state_.emitted.dash = std::move(dash);
+            state_.emitted.dash_phase = phase;
+        }
+    }
+
+    void set_font_size(float size) {
+        const Pt pt = pt_from_f32(size);
+        if (state_.emitted.font_size == pt) return;
+        emit(canvas::SetFontSize{pt});
+        state_.emitted.font_size = pt;
+    }
+
+    // The held path painted, then, with a clip pending, used again as the clip.
+    void paint(std::initializer_list<CanvasCommand> painting, bool strokes) {
+        if (strokes) apply_stroke_lengths();
+        if (!path_.empty()) {
+            const bool fills = std::any_of(painting.begin(), painting.end(), [](const CanvasCommand& c) {
+                return c.is<canvas::Fill>() || c.is<canvas::FillEvenOdd>() || c.is<canvas::FillStroke>() ||
+                       c.is<canvas::FillStrokeEvenOdd>();
+            });
+            if (fills && state_.fill_pattern) {
+                paint_with_pattern(painting);
+            } else {
+                out_.insert(out_.end(), path_.begin(), path_.end());
+                out_.insert(out_.end(), painting.begin(), painting.end());
+            }
+        }
+        end_path();
+    }
+
+    // A fill in a shading pattern: the shading clipped to the path; the stroke, if any, after it.
+    void paint_with_pattern(std::initializer_list<CanvasCommand> painting) {
+        bool evenodd = false, stroke = false;
+        for (const CanvasCommand& c : painting) {
+            evenodd = evenodd || c.is<canvas::FillEvenOdd>() || c.is<canvas::FillStrokeEvenOdd>();
+            stroke = stroke || c.is<canvas::FillStroke>() || c.is<canvas::FillStrokeEvenOdd>();
+        }
+        const auto pattern = res_.patterns.find(*state_.fill_pattern);
+        if (pattern != res_.patterns.end()) {
+            emit(canvas::SaveState{});
+            out_.insert(out_.end(), path_.begin(), path_.end());
+            emit(canvas::ClipPath{evenodd});
+            draw_shading_pattern(pattern->second);
+            emit(canvas::RestoreState{});
+        }
+        if (stroke) {
+            out_.insert(out_.end(), path_.begin(), path_.end());
+            emit(canvas::Stroke{});
+        }
+    }
+
+    void draw_shading_pattern(const PdfObject& pattern) {
+        const PdfObject* resolved = pdfread::resolve_or_null(ctx_.document.objects, pattern);
+        const PdfDictionary* dict = resolved ? resolved->dictionary_or_stream_dictionary() : nullptr;
+        if (dict == nullptr) return;
+        const PdfObject* type = pdfread::resolved_entry(ctx_.document.objects, *dict, "PatternType");
+        const PdfObject* shading = pdfread::dictionary_get(*dict, "Shading");
+        if (type == nullptr || pdfread::pdf_operand_to_f32(*type) != 2.0f || shading == nullptr) return;
+        draw_shading(*shading, pdf_matrix_multiply(matrix_entry(*dict), stream_ctm_));
+    }
+
+    // sh: the shading over the current clip, in the ctm's space.
+    void shade(const std::vector<PdfObject>& operands) {
+        const auto name = name_operand(operands);
+        if (!name) return;
+        const auto found = res_.shadings.find(*name);
+        if (found != res_.shadings.end()) draw_shading(found->second, state_.ctm);
+    }
+
+    // The gradient pads past its ends: an axial shading without Extend is clipped to the band
+    // between the lines through its ends, across the axis.
+    void clip_to_axial_ends(const PdfShading& shading, const PdfMatrix& to_page) {
+        const auto& c = shading.coords;
+        const float dx = c[2] - c[0], dy = c[3] - c[1];
+        const float far = 1e4f;  // far beyond any page, as a multiple of the axis
+        const float lo = shading.extend[0] ? -far : 0.0f, hi = shading.extend[1] ? 1.0f + far : 1.0f;
+        const auto at = [&](float t, float side) {
+            return std::array<float, 2>{c[0] + t * dx - side * dy, c[1] + t * dy + side * dx};
+        };
+        const std::array<std::array<float, 2>, 4> band{at(lo, -far), at(hi, -far), at(hi, far), at(lo, far)};
+        clip_to_polygon(to_page, band);
+    }
+
+    // Axial and radial shadings as gradients of the painter, their colours sampled from the
+    // function; the shading's BBox clips them.
+    void draw_shading(const PdfObject& object, const PdfMatrix& to_page) {
+        auto parsed = parse_pdf_shading(ctx_.document, object, &ctx_.scope);
+        if (parsed.is_err()) return;
+        const PdfShading& shading = parsed.value();
+        if ((shading.type != 2 && shading.type != 3) || !shading.function) return;
+        std::vector<canvas::ShadingStop> stops = pdf_shading_stops(shading, 64);
+        if (stops.empty()) return;
+        const double det = static_cast<double>(to_page[0]) * to_page[3] - static_cast<double>(to_page[1]) * to_page[2];
+        if (!std::isfinite(det) || std::fabs(det) < 1e-12) return;
+        const auto& c = shading.coords;
+        canvas::Shading fill;
+        const auto page_point = [&](float x, float y) {
+            const auto p = map_point(to_page, x, y);
+            return std::array<float, 2>{canvas::pt_to_f32(p[0]), canvas::pt_to_f32(p[1])};
+        };
+        if (shading.type == 2) {
+            // t is linear on the page too: along the mapped start, in the direction of its gradient.
+            const double dx = c[2] - c[0], dy = c[3] - c[1], len2 = dx * dx + dy * dy;
+            if (!(len2 > 0)) return;
+            const double gx = (to_page[3] * dx - to_page[1] * dy) / det / len2;
+            const double gy = (-to_page[2] * dx + to_page[0] * dy) / det / len2;
+            const double g2 = gx * gx + gy * gy;
+            const auto start = page_point(c[0], c[1]);
+            const double sx = to_page[0] * c[0] + to_page[2] * c[1] + to_page[4];
+            const double sy = to_page[1] * c[0] + to_page[3] * c[1] + to_page[5];
+            const float ex = static_cast<float>(sx + gx / g2), ey = static_cast<float>(sy + gy / g2);
+            fill.value = canvas::Shading::Axial{start[0], start[1], ex, ctx_.page_height - ey, std::move(stops)};
+        } else {
+            // Circles stay circles under the matrix's area scale.
+            const auto scale = static_cast<float>(std::sqrt(std::fabs(det)));
+            const auto p0 = page_point(c[0], c[1]);
+            const auto p1 = page_point(c[3], c[4]);
+            fill.value = canvas::Shading::Radial{p0[0], p0[1], c[2] * scale, p1[0], p1[1], c[5] * scale, std::move(stops),
+                                                 false};
+        }
+        emit(canvas::SaveState{});
+        if (shading.bbox) clip_to_rect(to_page, *shading.bbox);
+        if (shading.type == 2 && !(shading.extend[0] && shading.extend[1])) clip_to_axial_ends(shading, to_page);
+        emit(canvas::ShadingFill{std::move(fill)});
+        emit(canvas::RestoreState{});
+    }
+
+    void end_path() {
+        if (pending_clip_ && !path_.empty()) {
+            out_.insert(out_.end(), path_.begin(), path_.end());
+            emit(canvas::ClipPath{*pending_clip_});
+        }
+        pending_clip_.reset();
+        path_.clear();
+    }
+
+    void set_color(bool fill, const canvas::Color& color) {
+        if (fill) {
+            emit(canvas::SetFillColor{color});
+            state_.fill_color = color;
+            state_.fill_pattern.reset();
+        } else {
+            emit(canvas::SetStrokeColor{color});
+        }
+    }
+
+    PdfColorSpaceRef& color_space(bool fill) { return fill ? state_.fill_color_space : state_.stroke_color_space; }
+
+    // g, rg and k with their stroking forms: the device space and the colour, passed on unclamped.
+    void set_device_color(bool fill, DeviceColorKind kind, const std::vector<PdfObject>& operands) {
+        const std::size_t count = kind == DeviceColorKind::Gray ? 1 : kind == DeviceColorKind::Rgb ? 3 : 4;
+        std::vector<float> values;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto v = operand_f32(operands, i);
+            if (!v) return;
+            values.push_back(*v);
+        }
+        color_space(fill) = device_color_space(kind);
+        if (kind == DeviceColorKind::Gray) set_color(fill, {values[0], values[0], values[0]});
+        else if (kind == DeviceColorKind::Rgb) set_color(fill, {values[0], values[1], values[2]});
+        else if (auto color = color_operands_to_rgb(*color_space(fill), values)) set_color(fill, *color);
+    }
+
+    // cs and CS: a device or pattern name, else a ColorSpace resource; the colour becomes the
+    // space's initial one.
+    void set_color_space(bool fill, const std::vector<PdfObject>& operands) {
+        const auto name = name_operand(operands);
+        if (!name) return;
+        PdfColorSpaceRef space;
+        if (auto device = parse_pdf_color_space(ctx_.document, operands[0]); device.is_ok()) {
+            space = std::make_shared<const PdfColorSpace>(std::move(device).value());
+        } else if (const auto found = res_.color_spaces.find(*name); found != res_.color_spaces.end()) {
+            space = found->second;
+        }
+        color_space(fill) = space;
+        if (!space) return;
+        if (auto color = color_operands_to_rgb(*space, initial_color_operands(*space))) set_color(fill, *color);
+    }
+
+    void set_space_color(bool fill, const std::vector<PdfObject>& operands) {
+        const PdfColorSpaceRef& space = color_space(fill);
+        if (!space) return;
+        if (std::holds_alternative<PatternColorSpace>(space->kind)) {
+            // Only fills paint shading patterns; strokes keep their colour.
+            const pdfread::PdfName* name = operands.empty() ? nullptr : operands.back().as_name();
+            if (fill && name != nullptr) state_.fill_pattern = lossy_utf8(name->bytes);
+            return;
+        }
+        if (auto color = color_operands_to_rgb(*space, numeric_operands(operands))) set_color(fill, *color);
+    }
+
+    void set_dash(const std::vector<PdfObject>& operands) {
+        if (operands.size() < 2) return;
+        std::vector<float> pattern;
+        if (const PdfArray* array = operands[0].as_array()) {
+            for (const PdfObject& element : *array) {
+                if (auto v = pdfread::pdf_operand_to_f32(element)) pattern.push_back(std::isfinite(*v) ? std::fabs(*v) : 0.0f);
+            }
+        }
+        state_.dash_pattern = std::move(pattern);
+        const float phase = pdfread::pdf_operand_to_f32(operands[1]).value_or(0.0f);
+        state_.dash_phase = std::isfinite(phase) ? std::fabs(phase) : 0.0f;
+    }
+
+    void set_ext_gstate(const std::vector<PdfObject>& operands) {
+        const auto name = name_operand(operands);
+        if (!name) return;
+        const auto found = res_.ext_gstates.find(*name);
+        if (found == res_.ext_gstates.end()) return;
+        state_.ext_alpha = {opacity_unit(found->second[0]), opacity_unit(found->second[1])};
+        emit(canvas::SetOpacity{opacity_unit(state_.inherited_alpha[0] * state_.ext_alpha[0]),
+                                opacity_unit(state_.inherited_alpha[1] * state_.ext_alpha[1])});
+    }
+
+    void set_font(const std::vector<PdfObject>& operands) {
+        const auto name = name_operand(operands);
+        if (!name) return;
+        const auto found = res_.fonts.find(*name);
+        const float size = operands.size() > 1 ? operand_f32(operands, 1).value_or(12.0f) : 12.0f;
+        state_.font_resource = *name;
+        state_.font_name = found != res_.fonts.end() ? found->second.drawing.name : *name;
+        state_.font_size = positive_or_zero(std::fabs(size));
+        emit(canvas::SetFontName{state_.font_name});
+        set_font_size(state_.font_size);
+    }
+
+    const PdfFont* current_font() const {
+        if (!state_.font_resource) return nullptr;
+        const auto found = res_.fonts.find(*state_.font_resource);
+        return found == res_.fonts.end() ? nullptr : &found->second;
+    }
+
+    // The text rendering matrix without size: Tm × ctm.
+    PdfMatrix text_rendering_matrix(const PdfGraphicsState& state) const {
+        return pdf_matrix_multiply(state.text_matrix, state.ctm);
+    }
+
+    // The baseline origin (0, rise) through the matrix, on the top-down page.
+    std::array<Pt, 2> text_origin(const PdfMatrix& m, float rise, bool top_down) const {
+        const float x = m[2] * rise + m[4];
+        const float y = m[3] * rise + m[5];
+        return {pt_from_f32(x), pt_from_f32(top_down ? ctx_.page_height - y : y)};
+    }
+
+    bool draw_glyph_run(const PdfGraphicsState& state, std::span<const std::uint16_t> codes, const PdfFont* font) {
+        if (codes.empty() || font == nullptr || invisible(state.render_mode) || !font->drawing.program) return false;
+        const pdfread::PdfFontDrawing& drawing = font->drawing;
+        if (drawing.glyph_map == pdfread::GlyphIdMapKind::None) return false;
+        const PdfMatrix m = text_rendering_matrix(state);
+        std::vector<std::uint16_t> ids;
+        std::vector<canvas::PtPair> advances;
+        ids.reserve(codes.size());
+        advances.reserve(codes.size());
+        for (const std::uint16_t code : codes) {
+            const bool mapped = drawing.glyph_map == pdfread::GlyphIdMapKind::Table && code < drawing.glyph_table.size();
+            ids.push_back(mapped ? drawing.glyph_table[code] : code);
+            const float w = glyph_advance(state, *font, code);
+            advances.emplace_back(pt_from_f32(m[0] * w), pt_from_f32(m[1] * w));
+        }
+        const auto origin = text_origin(m, state.rise, true);
+        set_font_size(state.font_size);
+        const float th = std::max(state.horizontal_scaling, 0.0f);
+        const bool identity = std::fabs(m[0] - 1) < 0.001f && std::fabs(m[1]) < 0.001f && std::fabs(m[2]) < 0.001f &&
+                              std::fabs(m[3] - 1) < 0.001f && th == 1.0f;
+        if (drawing.bold_strength != 0 && identity) {
+            const std::vector<canvas::PtPair> offsets(ids.size(), {Pt{}, Pt{}});
+            const float stroke = static_cast<float>(static_cast<double>(drawing.bold_strength) * state.font_size / 1e6);
+            emit(canvas::DrawSyntheticBoldGlyphRun{origin[0], origin[1], std::move(ids), std::move(advances), offsets,
+                                                   pt_from_f32(stroke)});
+        } else {
+            emit(canvas::DrawGlyphRun{origin[0], origin[1], std::move(ids), std::move(advances), m[0] * th, m[1] * th,
+                                      m[2], m[3]});
+        }
+        return true;
+    }
+
+    // Unicode text in the font named on the canvas, laid out by the painter.
+    void draw_text(const PdfGraphicsState& state, const std::string& text) {
+        if (text.empty() || invisible(state.render_mode)) return;
+        const PdfMatrix m = text_rendering_matrix(state);
+        const float th = std::max(state.horizontal_scaling, 0.0f);
+        const bool upright = std::fabs(m[1]) <= 0.0001f && std::fabs(m[2]) <= 0.0001f && m[0] > 0 && m[3] > 0;
+        if (!upright || std::fabs(th - 1.0f) > 0.0001f || std::fabs(m[0] - m[3]) > 0.0001f * std::fabs(m[3])) {
+            const auto origin = text_origin(m, state.rise, false);
+            set_font_size(state.font_size);
+            emit(canvas::DrawStringTransformed{origin[0], origin[1], text, m[0] * th, m[1] * th, m[2], m[3]});
+            return;
+        }
+        const float size = std::max(state.font_size * m[3], 0.01f);
+        const auto origin = text_origin(m, state.rise, true);
+        set_font_size(size);
+        emit(canvas::DrawString{origin[0], canvas::pt_sub(origin[1], pt_from_f32(size)), text});
+    }
+
+    // Code by code, each at its own position, for fonts without glyph ids.
+    bool draw_text_per_code(std::span<const std::uint16_t> codes, const PdfFont& font) {
+        if (codes.empty()) return false;
+        PdfGraphicsState copy = state_;
+        bool drew = false;
+        for (const std::uint16_t code : codes) {
+            const std::string text = pdfread::character_code_text(font, code);
+            if (!text.empty()) {
+                draw_text(copy, text);
+                drew = true;
+            }
+            advance_text_matrix(copy, glyph_advance(copy, font, code));
+        }
+        // The size emitted on the copy's behalf is the list's size now.
+        state_.emitted.font_size = copy.emitted.font_size;
+        return drew;
+    }
+
+    void show_string(const PdfObject& operand) {
+        const PdfFont* font = current_font();
+        const pdfread::PdfString* string = operand.as_string();
+        std::optional<std::vector<std::uint16_t>> codes;
+        if (string != nullptr) codes = pdfread::split_character_codes(string->bytes, font && font->two_byte_codes);
+        bool drawn = codes && draw_glyph_run(state_, *codes, font);
+        std::string text;
+        if (!drawn && font != nullptr && codes) drawn = draw_text_per_code(*codes, *font);
+        if (!drawn || string == nullptr) text = pdfread::text_operand_unicode(operand, font).value_or(std::string());
+        if (!drawn) draw_text(state_, text);
+        float tx = 0;
+        if (string != nullptr && font != nullptr && codes) {
+            for (const std::uint16_t code : *codes) tx += glyph_advance(state_, *font, code);
+        } else {
+            tx = unicode_text_advance(state_, text);
+        }
+        advance_text_matrix(state_, tx);
+    }
+
+    void show_text_array(const std::vector<PdfObject>& operands) {
+        const PdfArray* array = operands.empty() ? nullptr : operands[0].as_array();
+        if (array == nullptr) return;
+        for (const PdfObject& element : *array) {
+            if (element.as_string() != nullptr) {
+                show_string(element);
+            } else if (const auto n = pdfread::pdf_operand_to_f32(element)) {
+                advance_text_matrix(state_, -(*n / 1000) * state_.font_size * std::max(state_.horizontal_scaling, 0.0f));
+            }
+        }
+    }
+
+    void show_text(const std::vector<PdfObject>& operands) {
+        if (operands.empty()) return;
+        show_string(operands[0]);
+    }
+
+    void text_move(float tx, float ty) {
+        state_.text_line_matrix = pdf_matrix_multiply({1, 0, 0, 1, tx, ty}, state_.text_line_matrix);
+        state_.text_matrix = state_.text_line_matrix;
+    }
+
+    PdfRasterResult<Unit> draw_xobject(const std::vector<PdfObject>& operands);
+    PdfRasterResult<Unit> draw_form(PdfObjectId id, const pdfread::PdfStream& form);
+    void draw_image(PdfObjectId id, const pdfread::PdfStream& image);
+    void draw_inline_image(const std::vector<PdfObject>& operands);
+    PdfImageContext image_context();
+    void place_image(const std::string& key);
+
+    PdfRasterResult<Unit> step(Op op, const std::vector<PdfObject>& operands) {
+        switch (op) {
+            case Op::Save:
+                stack_.push_back(state_);
+                emit(canvas::SaveState{});
+                break;
+            case Op::Restore:
+                // Without a level of its own the stream cannot undo its caller's save.
+                if (stack_.empty()) break;
+                state_ = std::move(stack_.back());
+                stack_.pop_back();
+                emit(canvas::RestoreState{});
+                break;
+            case Op::Concat:
+                if (auto m = operands_f32<6>(operands)) state_.ctm = pdf_matrix_multiply(*m, state_.ctm);
+                break;
+            case Op::LineWidth:
+                if (auto v = operand_f32(operands, 0)) state_.line_width = positive_or_zero(*v);
+                break;
+            case Op::LineCap:
+            case Op::LineJoin: {
+                const std::int64_t* v = operands.empty() ? nullptr : operands[0].as_integer();
+                if (v == nullptr) break;
+                const auto value = static_cast<std::uint8_t>(std::clamp<std::int64_t>(*v, 0, 2));
+                if (op == Op::LineCap) emit(canvas::SetLineCap{value});
+                else emit(canvas::SetLineJoin{value});
+                break;
+            }
+            case Op::MiterLimit:
+                if (auto v = operand_f32(operands, 0)) emit(canvas::SetMiterLimit{pt_from_f32(positive_or_zero(*v))});
+                break;
+            case Op::Dash: set_dash(operands); break;
+            case Op::ExtGState: set_ext_gstate(operands); break;
+            case Op::FillGray: set_device_color(true, DeviceColorKind::Gray, operands); break;
+            case Op::StrokeGray: set_device_color(false, DeviceColorKind::Gray, operands); break;
+            case Op::FillRgb: set_device_color(true, DeviceColorKind::Rgb, operands); break;
+            case Op::StrokeRgb: set_device_color(false, DeviceColorKind::Rgb, operands); break;
+            case Op::FillCmyk: set_device_color(true, DeviceColorKind::Cmyk, operands); break;
+            case Op::StrokeCmyk: set_device_color(false, DeviceColorKind::Cmyk, operands); break;
+            case Op::FillSpace: set_color_space(true, operands); break;
+            case Op::StrokeSpace: set_color_space(false, operands); break;
+            case Op::FillColor: set_space_color(true, operands); break;
+            case Op::StrokeColor: set_space_color(false, operands); break;
+            case Op::MoveTo:
+                if (auto p = operands_f32<2>(operands)) path_move((*p)[0], (*p)[1]);
+                break;
+            case Op::LineTo:
+                if (auto p = operands_f32<2>(operands)) path_line((*p)[0], (*p)[1]);
+                break;
+            case Op::CurveTo:
+                if (auto p = operands_f32<6>(operands)) path_curve((*p)[0], (*p)[1], (*p)[2], (*p)[3], (*p)[4], (*p)[5]);
+                break;
+            case Op::CurveToV:
+                if (auto p = operands_f32<4>(operands))
+                    path_curve(current_[0], current_[1], (*p)[0], (*p)[1], (*p)[2], (*p)[3]);
+                break;
+            case Op::CurveToY:
+                if (auto p = operands_f32<4>(operands)) path_curve((*p)[0], (*p)[1], (*p)[2], (*p)[3], (*p)[2], (*p)[3]);
+                break;
+            case Op::ClosePath: path_.push_back(canvas::ClosePath{}); break;
+            case Op::Rect:
+                if (auto r = operands_f32<4>(operands)) {
+                    const auto [x, y, w, h] = *r;
+                    path_move(x, y);
+                    path_line(x + w, y);
+                    path_line(x + w, y + h);
+                    path_line(x, y + h);
+                    path_.push_back(canvas::ClosePath{});
+                    current_ = {x, y};
+                }
+                break;
+            case Op::Clip: pending_clip_ = false; break;
+            case Op::ClipEvenOdd: pending_clip_ = true; break;
+            case Op::EndPath: end_path(); break;
+            case Op::Fill: paint({canvas::Fill{}}, false); break;
+            case Op::FillEvenOdd: paint({canvas::FillEvenOdd{}}, false); break;
+            case Op::Stroke: paint({canvas::Stroke{}}, true); break;
+            case Op::CloseStroke: paint({canvas::ClosePath{}, canvas::Stroke{}}, true); break;
+            case Op::FillStroke: paint({canvas::FillStroke{}}, true); break;
+            case Op::FillStrokeEvenOdd: paint({canvas::FillStrokeEvenOdd{}}, true); break;
+            case Op::CloseFillStroke: paint({canvas::ClosePath{}, canvas::FillStroke{}}, true); break;
+            case Op::CloseFillStrokeEvenOdd: paint({canvas::ClosePath{}, canvas::FillStrokeEvenOdd{}}, true); break;
+            case Op::BeginText: state_.text_matrix = state_.text_line_matrix = kIdentityMatrix; break;
+            case Op::Leading:
+                if (auto v = operand_f32(operands, 0)) state_.leading = *v;
+                break;
+            case Op::CharSpacing:
+                if (auto v = operand_f32(operands, 0)) state_.char_spacing = *v;
+                break;
+            case Op::WordSpacing:
+                if (auto v = operand_f32(operands, 0)) state_.word_spacing = *v;
+                break;
+            case Op::HScale:
+                if (auto v = operand_f32(operands, 0)) state_.horizontal_scaling = positive_or_zero(*v / 100);
+                break;
+            case Op::Rise:
+                if (auto v = operand_f32(operands, 0)) state_.rise = *v;
+                break;
+            case Op::RenderMode: {
+                const std::int64_t* v = operands.empty() ? nullptr : operands[0].as_integer();
+                if (v != nullptr) state_.render_mode = static_cast<std::uint8_t>(std::clamp<std::int64_t>(*v, 0, 7));
+                break;
+            }
+            case Op::Font: set_font(operands); break;
+            case Op::TextMove:
+                if (auto t = operands_f32<2>(operands)) text_move((*t)[0], (*t)[1]);
+                break;
+            case Op::TextMoveLeading:
+                if (auto t = operands_f32<2>(operands)) {
+                    state_.leading = -(*t)[1];
+                    text_move((*t)[0], (*t)[1]);
+                }
+                break;
+            case Op::NextLine: text_move(0, -state_.leading); break;
+            case Op::TextMatrix:
+                if (auto m = operands_f32<6>(operands)) state_.text_matrix = state_.text_line_matrix = *m;
+                break;
+            case Op::ShowText: show_text(operands); break;
+            case Op::ShowTextArray: show_text_array(operands); break;
+            case Op::XObject: return draw_xobject(operands);
+            case Op::Shade: shade(operands); break;
+            case Op::InlineImage: draw_inline_image(operands); break;
+        }
+        return Unit{};
+    }
+
+    PdfPageContext& ctx_;
+    const PdfPageResources& res_;
+    PdfGraphicsState& state_;
+    std::vector<PdfGraphicsState>& stack_;
+    std::vector<CanvasCommand>& out_;
+    std::vector<CanvasCommand> path_;  // built since the last painting operator
+    std::optional<bool> pending_clip_;  // even-odd rule of a W or W* waiting for the painting
+    std::array<float, 2> current_{0, 0};
+    PdfMatrix stream_ctm_;  // the ctm the stream started with: the space of its patterns
+};
+
+PdfRasterResult<Unit> Interpreter::draw_xobject(const std::vector<PdfObject>& operands) {
+    const auto name = name_operand(operands);
+    if (!name) return Unit{};
+    const auto found = res_.xobjects.find(*name);
+    if (found == res_.xobjects.end()) return Unit{};
+    const PdfObjectId id = found->second;
+    auto object = pdfread::pdf_get_object(ctx_.document.objects, id);
+    if (object.is_err()) return raster_err(pdf_raster_read_error(object.error()));
+    const pdfread::PdfStream* stream = object.value()->as_stream();
+    if (stream == nullptr)
+        return raster_err(pdf_raster_read_error(pdfread::PdfReadError::unexpected_type(pdfread::kExpectStream)));
+    if (pdfread::dictionary_name_is(stream->dict, "Subtype", "Form")) return draw_form(id, *stream);
+    if (pdfread::dictionary_name_is(stream->dict, "Subtype", "Image")) draw_image(id, *stream);
+    return Unit{};
+}
+
+// Converted once per call; a stencil mask once per colour it paints in. An image that cannot be
+// converted draws nothing.
+void Interpreter::draw_image(PdfObjectId id, const pdfread::PdfStream& image) {
+    std::string key = "pdf-image:" + std::to_string(id.number) + "-" + std::to_string(id.generation);
+    const pdfread::PdfObject* stencil = pdfread::resolved_entry(ctx_.document.objects, image.dict, "ImageMask");
+    const bool is_stencil = stencil != nullptr && stencil->as_bool() != nullptr && *stencil->as_bool();
+    if (is_stencil) {
+        const canvas::Color& c = state_.fill_color;
+        key += ":" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+    }
+    if (!ctx_.images.contains(key)) {
+        auto decoded = decode_pdf_image(ctx_.document, image, image_context());
+        ctx_.images.emplace(key, decoded.is_ok() ? std::make_shared<const DecodedImage>(std::move(decoded).value())
+                                                 : nullptr);
+    }
+    if (ctx_.images.at(key)) place_image(key);
+}
+
+PdfImageContext Interpreter::image_context() {
+    PdfImageContext context;
+    context.stencil_color = state_.fill_color;
+    context.scope = &ctx_.scope;
+    context.resource_color_space = [this](std::string_view name) -> std::optional<PdfColorSpace> {
+        const auto found = res_.color_spaces.find(std::string(name));
+        if (found == res_.color_spaces.end() || !found->second) return std::nullopt;
+        return *found->second;
+    };
+    return context;
+}
+
+// BI's key and value pairs, then the data: drawn once, where it stands.
+void Interpreter::draw_inline_image(const std::vector<PdfObject>& operands) {
+    if (operands.empty()) return;
+    const pdfread::PdfString* data = operands.back().as_string();
+    if (data == nullptr) return;
+    PdfDictionary dict;
+    for (std::size_t i = 0; i + 2 < operands.size(); i += 2) {
+        if (const pdfread::PdfName* key = operands[i].as_name()) dict.insert_or_assign(key->bytes, operands[i + 1]);
+    }
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data->bytes.data()), data->bytes.size());
+    auto decoded = decode_pdf_inline_image(ctx_.document, dict, bytes, image_context());
+    if (decoded.is_err()) return;
+    const std::string key = "pdf-inline-image:" + std::to_string(ctx_.images.size());
+    ctx_.images.emplace(key, std::make_shared<const DecodedImage>(std::move(decoded).value()));
+    place_image(key);
+}
+
+// The image's unit square under the ctm: a plain rectangle when upright, else drawn under the
+// ctm itself (rotated, skewed or mirrored).
+void Interpreter::place_image(const std::string& key) {
+    const PdfMatrix& m = state_.ctm;
+    const float h = ctx_.page_height;
+    if (std::fabs(m[1]) <= 0.0001f && std::fabs(m[2]) <= 0.0001f && m[0] > 0 && m[3] > 0) {
+        emit(canvas::DrawImage{pt_from_f32(m[4]), pt_from_f32(h - (m[3] + m[5])), pt_from_f32(m[0]), pt_from_f32(m[3]),
+                               SharedString(key), false, std::nullopt});
+        return;
+    }
+    const double det = static_cast<double>(m[0]) * m[3] - static_cast<double>(m[1]) * m[2];
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return;
+    emit(canvas::SaveState{});
+    emit(concat_matrix(m));
+    emit(canvas::DrawImage{Pt{}, pt_from_f32(h - 1), pt_from_f32(1), pt_from_f32(1), SharedString(key), false,
+                           std::nullopt});
+    emit(canvas::RestoreState{});
+}
+
+PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfStream& form) {
+    if (ctx_.active_forms.contains(id) || ctx_.active_forms.size() >= ctx_.limits.max_form_depth) return Unit{};
+    auto decoded = pdfread::pdf_decode_stream(form, &ctx_.scope);
+    if (decoded.is_err()) return raster_err(pdf_raster_read_error(decoded.error()));
+    auto operations = pdfread::parse_content_operations(decoded.value(), &ctx_.scope, pdfread::InlineImageData::Kept);
+    if (operations.is_err()) return raster_err(pdf_raster_read_error(operations.error()));
+    decoded = std::vector<std::uint8_t>();
+
+    PdfPageResources merged = res_;
+    if (const PdfObject* own = pdfread::dictionary_get(form.dict, "Resources")) {
+        PdfPageResources loaded = TRY(load_pdf_resources(ctx_, *own));
+        for (auto& [key, font] : loaded.fonts) merged.fonts.insert_or_assign(key, std::move(font));
+        for (auto& [key, ref] : loaded.xobjects) merged.xobjects.insert_or_assign(key, ref);
+        for (auto& [key, alpha] : loaded.ext_gstates) merged.ext_gstates.insert_or_assign(key, alpha);
+        for (auto& [key, space] : loaded.color_spaces) merged.color_spaces.insert_or_assign(key, std::move(space));
+        for (auto& [key, shading] : loaded.shadings) merged.shadings.insert_or_assign(key, std::move(shading));
+        for (auto& [key, pattern] : loaded.patterns) merged.patterns.insert_or_assign(key, std::move(pattern));
+    }
+    const PdfMatrix matrix = matrix_entry(form.dict);
+
+    PdfGraphicsState child = state_;
+    child.ctm = pdf_matrix_multiply(matrix, state_.ctm);
+    const PdfObject* group = pdfread::resolved_entry(ctx_.document.objects, form.dict, "Group");
+    const PdfDictionary* group_dict = group ? group->as_dictionary() : nullptr;
+    if (group_dict != nullptr) {
+        const PdfObject* kind = pdfread::resolved_entry(ctx_.document.objects, *group_dict, "S");
+        const pdfread::PdfName* kind_name = kind ? kind->as_name() : nullptr;
+        if (kind_name != nullptr && kind_name->bytes == "Transparency") {
+            child.inherited_alpha = {opacity_unit(state_.ext_alpha[0] * state_.inherited_alpha[0]),
+                                     opacity_unit(state_.ext_alpha[1] * state_.inherited_alpha[1])};
+            // The group's content starts from full opacity; the group as a whole takes the caller's.
+            child.ext_alpha = {1, 1};
+        }
+    }
+
+    // The form runs inside a save and restore of its own, clipped to its BBox.
+    emit(canvas::SaveState{});
+    const PdfObject* bbox_value = pdfread::dictionary_get(form.dict, "BBox");
+    if (const auto bbox = bbox_value ? rect_from_array(*bbox_value) : std::nullopt) clip_to_rect(child.ctm, *bbox);
+    std::vector<PdfGraphicsState> form_stack;
+    ctx_.active_forms.insert(id);
+    Interpreter nested(ctx_, merged, child, form_stack, out_);
+    auto result = nested.run(operations.value(), true);
+    ctx_.active_forms.erase(id);
+    TRY(std::move(result));
+    // Levels the form left open close with it.
+    for (std::size_t i = 0; i <= form_stack.size(); ++i) emit(canvas::RestoreState{});
+    return Unit{};
+}
+
+// (ca, CA) of an ExtGState dictionary, each read directly: a number, else 1; clamped to 0..1.
+std::array<float, 2> ext_gstate_alpha(const PdfDictionary& dict) {
+    const auto read = [&](std::string_view key) {
+        const PdfObject* value = pdfread::dictionary_get(dict, key);
+        return opacity_unit((value ? pdfread::pdf_operand_to_f32(*value) : std::nullopt).value_or(1.0f));
+    };
+    return {read("ca"), read("CA")};
+}
+
+// A resource category resolved; a failure ends the loading, another kind counts as absent.
+PdfRasterResult<const PdfDictionary*> category(const pdfread::PdfDocument& document, const PdfDictionary& resources,
+                                               std::string_view key) {
+    const PdfObject* value = pdfread::dictionary_get(resources, key);
+    if (value == nullptr) return nullptr;
+    auto resolved = pdfread::pdf_resolve_reference(document.objects, *value);
+    if (resolved.is_err()) return raster_err(pdf_raster_read_error(resolved.error()));
+    return resolved.value()->as_dictionary();
+}
+
+// The font's program entered under its name (the first for a name stays).
+void enter_program(EmbeddedFonts& fonts, PdfFont& font) {
+    pdfread::PdfFontDrawing& drawing = font.drawing;
+    // Only sfnt programs register: the glyph ids of any other would be drawn in another face,
+    // so its text is drawn as Unicode text instead.
+    if (drawing.program && fonts::parse_sfnt_face_tables(*drawing.program, 0).is_err()) {
+        drawing.program.reset();
+        drawing.name = drawing.face_name;
+    }
+    if (drawing.program) {
+        if (fonts.by_name.emplace(drawing.name, drawing.program).second) {
+            fonts.order.push_back(drawing.name);
+            fonts.first_of_face.emplace(drawing.face_name, drawing.name);
+        }
+    }
+}
+
+void attach_alias_program(const EmbeddedFonts& fonts, PdfFont& font) {
+    pdfread::PdfFontDrawing& drawing = font.drawing;
+    if (drawing.program || !drawing.own_type3_alias) return;
+    const auto face = fonts.first_of_face.find(drawing.face_name);
+    if (face == fonts.first_of_face.end()) return;
+    drawing.name = face->second;
+    drawing.program = fonts.by_name.at(face->second);
+}
+
+}  // namespace
+
+PdfRasterResult<PdfPageResources> load_pdf_resources(PdfPageContext& context, const PdfObject& resources) {
+    const pdfread::PdfDocument& document = context.document;
+    auto resolved = pdfread::pdf_resolve_reference(document.objects, resources);
+    if (resolved.is_err()) return raster_err(pdf_raster_read_error(resolved.error()));
+    const PdfDictionary* dict = resolved.value()->as_dictionary();
+    PdfPageResources out;
+    if (dict == nullptr) return out;
+    if (const PdfDictionary* fonts = TRY(category(document, *dict, "Font"))) {
+        for (const auto& [key, value] : *fonts) {
+            auto font = pdfread::load_pdf_text_font(document, value, &context.scope, pdfread::PdfFontLoad::Drawing);
+            if (font.is_err()) return raster_err(pdf_raster_read_error(font.error()));
+            enter_program(context.fonts, font.value());
+            out.fonts.insert_or_assign(lossy_utf8(key), std::move(font).value());
+        }
+        for (auto& [key, font] : out.fonts) attach_alias_program(context.fonts, font);
+    }
+    if (const PdfDictionary* xobjects = TRY(category(document, *dict, "XObject"))) {
+        for (const auto& [key, value] : *xobjects) {
+            if (const PdfObjectId* id = value.as_reference()) out.xobjects.insert_or_assign(lossy_utf8(key), *id);
+        }
+    }
+    if (const PdfDictionary* spaces = TRY(category(document, *dict, "ColorSpace"))) {
+        for (const auto& [key, value] : *spaces) {
+            if (auto space = parse_pdf_color_space(document, value, &context.scope); space.is_ok())
+                out.color_spaces.insert_or_assign(lossy_utf8(key), std::make_shared<const PdfColorSpace>(std::move(space).value()));
+        }
+    }
+    for (const auto& [category_name, target] : {std::pair{"Shading", &out.shadings}, std::pair{"Pattern", &out.patterns}}) {
+        if (const PdfDictionary* entries = TRY(category(document, *dict, category_name))) {
+            for (const auto& [key, value] : *entries) target->insert_or_assign(lossy_utf8(key), value);
+        }
+    }
+    if (const PdfDictionary* states = TRY(category(document, *dict, "ExtGState"))) {
+        for (const auto& [key, value] : *states) {
+            auto state = pdfread::pdf_resolve_reference(document.objects, value);
+            if (state.is_err()) return raster_err(pdf_raster_read_error(state.error()));
+            if (const PdfDictionary* state_dict = state.value()->as_dictionary())
+                out.ext_gstates.insert_or_assign(lossy_utf8(key), ext_gstate_alpha(*state_dict));
+        }
+    }
+    return out;
+}
+
+PdfRasterResult<Unit> pdf_content_interpreter(PdfPageContext& context,
+                                              std::span<const pdfread::PdfContentOperation> operations,
+                                              const PdfPageResources& resources, PdfGraphicsState& state,
+                                              std::vector<PdfGraphicsState>& stack, std::vector<CanvasCommand>& out) {
+    Interpreter interpreter(context, resources, state, stack, out);
+    return interpreter.run(operations, false);
+}
+
+}  // namespace qm::raster

@@ -1,0 +1,45 @@
+#pragma once
+// The content streams of existing PDF pages turned into display-list commands: every coordinate
+// mapped onto the top-down page, paths held back until painted or clipped, forms run between a
+// save and a restore inside their BBox, and text drawn from embedded programs where the font
+// allows, else as Unicode text.
+
+#include <cstdint>
+#include <set>
+#include <span>
+#include <vector>
+
+#include "canvas/display_list.h"
+#include "pdfread/content_tokens.h"
+#include "raster/pdf_page_state.h"
+
+namespace qm::raster {
+
+// What one page's interpretation shares with the forms it draws, and with the pages after it.
+struct PdfPageContext {
+    const pdfread::PdfDocument& document;
+    float page_height = 792;
+    const PdfRasterLimits& limits;
+    pdfread::PdfReadScope& scope;
+    EmbeddedFonts& fonts;
+    PdfDecodedImages& images;
+    std::uint64_t& work;  // commands and form operations of the call so far
+    std::set<pdfread::PdfObjectId> active_forms;
+};
+
+// Resources of a page or form: fonts loaded for drawing (their programs entered in the call's
+// embedded fonts), XObject references, ExtGState opacities and the colour spaces that read. Fails when the resources object,
+// one of those categories, an ExtGState entry or a font object cannot be resolved.
+[[nodiscard]] PdfRasterResult<PdfPageResources> load_pdf_resources(PdfPageContext& context,
+                                                                   const pdfread::PdfObject& resources);
+
+// Runs the operations with `state` and `stack` (the stream's own q levels), appending to `out`.
+// Fails only for a drawn XObject that cannot be read, or past the work limit.
+[[nodiscard]] PdfRasterResult<Unit> pdf_content_interpreter(PdfPageContext& context,
+                                                            std::span<const pdfread::PdfContentOperation> operations,
+                                                            const PdfPageResources& resources,
+                                                            PdfGraphicsState& state,
+                                                            std::vector<PdfGraphicsState>& stack,
+                                                            std::vector<canvas::CanvasCommand>& out);
+
+}  // namespace qm::raster

@@ -1,0 +1,279 @@
+#include "raster/pdf_content_interpreter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../pdfread/pdf_fixture.h"
+#include "raster/pdf_page_driver.h"
+#include "raster_test_util.h"
+
+namespace qm::raster {
+namespace {
+
+using namespace canvas;
+using pdfread::test::value_of;
+using test::pt;
+
+// A one-page document (612 x 792) whose page has this content, these resources and objects 10
+// and up as given.
+struct PageFixture {
+    explicit PageFixture(std::string content, std::string resources = "<< >>",
+                         std::vector<std::string> objects = {}) {
+        document = pdfread::PdfDocument::empty("1.7");
+        document.set_object({1, 0}, value_of("<< /Type /Catalog /Pages 2 0 R >>"));
+        document.set_object({2, 0}, value_of("<< /Type /Pages /Kids [3 0 R] /Count 1 >>"));
+        document.set_object({3, 0}, value_of("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                                             "/Resources " + resources + " >>"));
+        document.set_object({4, 0}, pdfread::PdfObject(pdfread::PdfStream{{}, {content.begin(), content.end()}}));
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const std::uint32_t number = 10 + static_cast<std::uint32_t>(i);
+            const std::string& text = objects[i];
+            const auto split = text.find("stream\n");
+            if (split == std::string::npos) {
+                document.set_object({number, 0}, value_of(text));
+            } else {
+                const std::string data = text.substr(split + 7);
+                auto dict = pdfread::test::dict_of(text.substr(0, split));
+                document.set_object({number, 0}, pdfread::PdfObject(pdfread::PdfStream{dict, {data.begin(), data.end()}}));
+            }
+        }
+        document.trailer["Root"] = pdfread::PdfObject(pdfread::PdfObjectId{1, 0});
+    }
+
+    PdfRasterResult<std::vector<CanvasCommand>> commands(const PdfRasterLimits& limits = {}) {
+        pdfread::PdfReadScope scope(limits.read);
+        std::uint64_t work = 0;
+        PdfPageContext context{document, 792, limits, scope, fonts, images, work, {}};
+        auto page = TRY(interpret_pdf_page(context, {3, 0}));
+        // The size marker leads every page.
+        EXPECT_TRUE(page.commands.front().is<Meta>());
+        page.commands.erase(page.commands.begin());
+        return page.commands;
+    }
+
+    pdfread::PdfDocument document;
+    EmbeddedFonts fonts;
+    PdfDecodedImages images;
+};
+
+// A small OpenType program, as a stream body.
+std::string font_program_text() {
+    std::ifstream in(std::string(QM_FIXTURES_DIR) + "/fonts/small_cff.otf", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<CanvasCommand> page_rect(double x, double y, double w, double h) {
+    return {MoveTo{pt(x), pt(y)}, LineTo{pt(x + w), pt(y)}, LineTo{pt(x + w), pt(y - h)}, LineTo{pt(x), pt(y - h)},
+            ClosePath{}};
+}
+
+std::vector<CanvasCommand> joined(std::initializer_list<std::vector<CanvasCommand>> parts) {
+    std::vector<CanvasCommand> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+struct ContentCase {
+    std::string content;
+    std::vector<CanvasCommand> expected;
+};
+
+class ContentCommands : public ::testing::TestWithParam<ContentCase> {};
+
+TEST_P(ContentCommands, EmitsTheCommandsOfThePage) {
+    PageFixture page(GetParam().content);
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
+    EXPECT_EQ(commands.value(), GetParam().expected) << GetParam().content;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operators, ContentCommands,
+    ::testing::Values(
+        ContentCase{"1 0 0 1 10 20 cm 0 0 m 10 0 l S", {MoveTo{pt(10), pt(772)}, LineTo{pt(20), pt(772)}, Stroke{}}},
+        ContentCase{"0 0 100 50 re f", joined({page_rect(0, 792, 100, 50), {Fill{}}})},
+        // A path ended by n is dropped; with a clip pending it becomes the clip.
+        ContentCase{"0 0 10 10 re n", {}},
+        ContentCase{"0 0 100 50 re W n", joined({page_rect(0, 792, 100, 50), {ClipPath{false}}})},
+        // The clip applies after the painting that follows it.
+        ContentCase{"0 0 100 50 re W* f",
+                    joined({page_rect(0, 792, 100, 50), {Fill{}}, page_rect(0, 792, 100, 50), {ClipPath{true}}})},
+        ContentCase{"0 0 m 1 1 l 2 2 l b", {MoveTo{pt(0), pt(792)}, LineTo{pt(1), pt(791)}, LineTo{pt(2), pt(790)},
+                                           ClosePath{}, FillStroke{}}},
+        ContentCase{"-3 w 0 0 m 1 0 l S", {SetLineWidth{pt(0)}, MoveTo{pt(0), pt(792)}, LineTo{pt(1), pt(792)}, Stroke{}}},
+        ContentCase{"5 J -1 j 1.0 J", {SetLineCap{2}, SetLineJoin{0}}},
+        // Widths and dashes follow the ctm in force when the path is stroked.
+        ContentCase{"0.1 0 0 0.1 0 0 cm 20 w [30 -20] 10 d 0 0 m 100 0 l S",
+                    {SetLineWidth{pt(2)}, SetDash{{pt(3), pt(2)}, pt(1)}, MoveTo{pt(0), pt(792)},
+                     LineTo{pt(10), pt(792)}, Stroke{}}},
+        ContentCase{"[3 /x 2] 1 d 5 0 d 0 0 m S", {MoveTo{pt(0), pt(792)}, Stroke{}}},
+        // Restoring brings back the lengths the painter restores too.
+        ContentCase{"q 2 w 0 0 m S Q 0 0 m S", {SaveState{}, SetLineWidth{pt(2)}, MoveTo{pt(0), pt(792)}, Stroke{},
+                                               RestoreState{}, MoveTo{pt(0), pt(792)}, Stroke{}}},
+        ContentCase{"Q 0.5 g", {SetFillColor{{0.5f, 0.5f, 0.5f}}}},
+        ContentCase{"0 0 0 1 k 1 0 0 RG", {SetFillColor{{0, 0, 0}}, SetStrokeColor{{1, 0, 0}}}},
+        // cs starts from the space's initial colour; a pattern space keeps the colour it had.
+        ContentCase{"/DeviceCMYK cs 0 0 0 0 sc /Pattern cs 1 sc", {SetFillColor{{0, 0, 0}}, SetFillColor{{1, 1, 1}}}},
+        ContentCase{"/F1 Tf /F1 -10 Tf", {SetFontName{"F1"}, SetFontName{"F1"}, SetFontSize{pt(10)}}},
+        // Text without a font draws as Unicode text, its y at the top of the em box.
+        ContentCase{"BT /F1 12 Tf 2 0 0 2 10 700 Tm (A) Tj ET",
+                    {SetFontName{"F1"}, SetFontSize{pt(24)}, DrawString{pt(10), pt(68), "A"}}},
+        ContentCase{"0.1 0 0 0.1 0 0 cm BT /F1 120 Tf (A) Tj ET",
+                    {SetFontName{"F1"}, SetFontSize{pt(120)}, SetFontSize{pt(12)}, DrawString{pt(0), pt(780), "A"}}},
+        // Rotated text keeps a bottom-up baseline and the size of Tf.
+        ContentCase{"BT /F1 12 Tf 0 1 -1 0 100 100 Tm (B) Tj ET",
+                    {SetFontName{"F1"}, DrawStringTransformed{pt(100), pt(100), "B", 0, 1, -1, 0}}},
+        ContentCase{"BT 3 Tr (A) Tj 7 Tr (B) Tj ET", {}},
+        ContentCase{"(abc) ' 1 2 3 4 5 6 7 sh", {}}));
+
+TEST(PdfContentInterpreter, GlyphRunsOfAnIdentityFontAdvanceByTheFontWidths) {
+    PageFixture page("BT /F1 10 Tf 20 700 Td 2 Tc <00410042> Tj ET",
+                     "<< /Font << /F1 10 0 R >> >>",
+                     {"<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Face /Encoding /Identity-H "
+                      "/DescendantFonts [11 0 R] >>",
+                      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Face /CIDToGIDMap /Identity "
+                      "/W [65 [500 600]] /FontDescriptor 12 0 R >>",
+                      "<< /Type /FontDescriptor /FontFile3 13 0 R >>",
+                      "<< /Subtype /OpenType >>stream\n" + font_program_text()});
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
+    const std::vector<CanvasCommand> expected{
+        SetFontName{"Face+13-0"}, SetFontSize{pt(10)},
+        DrawGlyphRun{pt(20), pt(92), {0x41, 0x42}, {{pt(7), pt(0)}, {pt(8), pt(0)}}, 1, 0, 0, 1}};
+    EXPECT_EQ(commands.value(), expected);
+    ASSERT_EQ(page.fonts.order, std::vector<std::string>{"Face+13-0"});
+}
+
+TEST(PdfContentInterpreter, TwoSubsetsOfOneFaceKeepTheirOwnPrograms) {
+    const std::string font = "<< /Type /Font /Subtype /TrueType /BaseFont /{}+Sample /FontDescriptor {} 0 R >>";
+    auto fill = [](std::string text, const std::string& tag, int descriptor) {
+        text.replace(text.find("{}"), 2, tag);
+        text.replace(text.find("{}"), 2, std::to_string(descriptor));
+        return text;
+    };
+    PageFixture page("BT /F1 10 Tf (a) Tj /F2 10 Tf (b) Tj /F3 10 Tf (c) Tj ET",
+                     "<< /Font << /F1 10 0 R /F2 11 0 R /F3 17 0 R >> >>",
+                     {fill(font, "ABCDEF", 12), fill(font, "GHIJKL", 13), "<< /FontFile2 14 0 R >>",
+                      "<< /FontFile3 15 0 R >>", "<< >>stream\n" + font_program_text(),
+                      "<< >>stream\n" + font_program_text() + "x", "<< /FontFile 18 0 R >>",
+                      fill(font, "MNOPQR", 16), "<< >>stream\n%!PS-AdobeFont-1.0: Sample"});
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
+    EXPECT_EQ(page.fonts.order, (std::vector<std::string>{"Sample+14-0", "Sample+15-0"}));
+    EXPECT_EQ(page.fonts.by_name.at("Sample+15-0")->back(), 'x');
+    // A program that is no sfnt does not register; its text is drawn in the face's name.
+    EXPECT_EQ(std::count(commands.value().begin(), commands.value().end(), CanvasCommand(SetFontName{"Sample"})), 1);
+}
+
+TEST(PdfContentInterpreter, FormsRunBetweenASaveAndARestoreInsideTheirBox) {
+    PageFixture page("q 2 0 0 2 0 0 cm /Fm0 Do Q", "<< /XObject << /Fm0 10 0 R >> >>",
+                     {"<< /Type /XObject /Subtype /Form /BBox [0 0 10 20] /Matrix [1 0 0 1 5 0] >>stream\nq 1 g"});
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
+    const std::vector<CanvasCommand> expected = joined(
+        {{SaveState{}, SaveState{}}, page_rect(10, 792, 20, 40),
+         {ClipPath{false}, SaveState{}, SetFillColor{{1, 1, 1}}, RestoreState{}, RestoreState{}, RestoreState{}}});
+    EXPECT_EQ(commands.value(), expected);
+}
+
+TEST(PdfContentInterpreter, ATransparencyGroupMultipliesTheOpacityWhereItIsDrawn) {
+    PageFixture page("/GS gs /Fm0 Do", "<< /XObject << /Fm0 10 0 R >> /ExtGState << /GS << /ca 0.5 /CA 2 >> >> >>",
+                     {"<< /Subtype /Form /Group << /S /Transparency >> /Resources << /ExtGState << /GS2 11 0 R >> >> "
+                      ">>stream\n/GS2 gs",
+                      "<< /ca 0.5 >>"});
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
+    const std::vector<CanvasCommand> expected{SetOpacity{0.5f, 1.0f}, SaveState{}, SetOpacity{0.25f, 1.0f}, RestoreState{}};
+    EXPECT_EQ(commands.value(), expected);
+}
+
+TEST(PdfContentInterpreter, ColourSpaceResourcesGiveTheirColours) {
+    PageFixture page("/CS0 cs 1 sc /CS0 CS 0 SC /Missing cs 1 sc",
+                     "<< /ColorSpace << /CS0 [/Indexed /DeviceRGB 1 <FF000000FF00>] >> >>");
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
+    const std::vector<CanvasCommand> expected{SetFillColor{{1, 0, 0}}, SetFillColor{{0, 1, 0}},
+                                              SetStrokeColor{{1, 0, 0}}, SetStrokeColor{{1, 0, 0}}};
+    EXPECT_EQ(commands.value(), expected);
+}
+
+TEST(PdfContentInterpreter, ImagesArePlacedOverTheirUnitSquare) {
+    const std::string image = "<< /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                              ">>stream\n\x80";
+    const std::string resources = "<< /XObject << /Im 10 0 R /Bad 11 0 R >> >>";
+    const std::vector<std::string> objects{image, "<< /Subtype /Image /Width 1 /Height 1 /Filter /JBIG2Decode "
+                                                  "/BitsPerComponent 1 >>stream\n\x00"};
+    const SharedString id("pdf-image:10-0");
+    struct Case {
+        std::string content;
+        std::vector<CanvasCommand> expected;
+    };
+    const std::vector<Case> cases{
+        {"100 0 0 50 10 20 cm /Im Do", {DrawImage{pt(10), pt(722), pt(100), pt(50), id, false, std::nullopt}}},
+        // Mirrored and rotated images are drawn under the ctm itself.
+        {"100 0 0 -50 10 20 cm /Im Do",
+         {SaveState{}, ConcatMatrix{100, 0, 0, -50, pt(10), pt(-20)},
+          DrawImage{pt(0), pt(791), pt(1), pt(1), id, false, std::nullopt}, RestoreState{}}},
+        {"0 0 0 0 0 0 cm /Im Do", {}},
+        // An image that cannot be converted draws nothing and the page goes on.
+        {"/Bad Do 0 g", {SetFillColor{{0, 0, 0}}}},
+    };
+    for (const Case& c : cases) {
+        PageFixture page(c.content, resources, objects);
+        auto commands = page.commands();
+        ASSERT_TRUE(commands.is_ok()) << c.content;
+        EXPECT_EQ(commands.value(), c.expected) << c.content;
+        if (c.content.find("/Im") != std::string::npos && !c.expected.empty()) {
+            const auto& decoded = page.images.at("pdf-image:10-0");
+            ASSERT_TRUE(decoded);
+            EXPECT_EQ(decoded->premul, (std::vector<std::uint8_t>{0x80, 0x80, 0x80, 0xFF}));
+        }
+    }
+}
+
+TEST(PdfContentInterpreter, ResourceAndXObjectFailuresEndThePage) {
+    struct Case {
+        std::string content, resources;
+        std::vector<std::string> objects;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"/Fm0 Do", "<< /XObject << /Fm0 9 0 R >> >>", {}, "pdf raster error: missing PDF object 9 0"},
+        {"/Fm0 Do", "<< /XObject << /Fm0 10 0 R >> >>", {"5"}, "pdf raster error: PDF object is not a stream"},
+        {"", "<< /Font << /F1 9 0 R >> >>", {}, "pdf raster error: missing PDF object 9 0"},
+        {"", "<< /ExtGState 9 0 R >>", {}, "pdf raster error: missing PDF object 9 0"},
+    };
+    for (const Case& c : cases) {
+        PageFixture page(c.content, c.resources, c.objects);
+        auto commands = page.commands();
+        ASSERT_TRUE(commands.is_err()) << c.resources;
+        const auto& error = std::get<RasterError>(commands.error().cause);
+        EXPECT_EQ(error.message, c.message);
+        EXPECT_EQ(error.kind, RasterError::Kind::InvalidConfiguration);
+    }
+}
+
+TEST(PdfContentInterpreter, FormsThatMultiplyStopAtTheWorkLimit) {
+    std::vector<std::string> forms;
+    for (int i = 0; i < 24; ++i) {
+        const std::string next = std::to_string(11 + i);
+        forms.push_back(i == 23 ? "<< /Subtype /Form >>stream\n0 0 1 1 re f"
+                                : "<< /Subtype /Form /Resources << /XObject << /X " + next +
+                                      " 0 R >> >> >>stream\n/X Do /X Do");
+    }
+    PageFixture page("/X Do", "<< /XObject << /X 10 0 R >> >>", forms);
+    PdfRasterLimits limits;
+    limits.max_commands = 100'000;
+    auto commands = page.commands(limits);
+    ASSERT_TRUE(commands.is_err());
+    EXPECT_EQ(std::get<RasterError>(commands.error().cause).message,
+              "pdf raster error: page content exceeds the command limit");
+}
+
+}  // namespace
+}  // namespace qm::raster

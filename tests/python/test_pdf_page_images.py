@@ -1,0 +1,403 @@
+"""Page images of existing PDF files: render_finalized_pdf_image_pages and its directory variant,
+on files written by QuillMark and files built here with pikepdf from hand-written content
+streams, compared pixel by pixel with poppler's and MuPDF's rendering of the same file."""
+
+from __future__ import annotations
+
+import pathlib
+
+import pikepdf
+import pytest
+from fontTools.ttLib import TTFont
+
+from quillmark import PdfEngine
+from test_page_images import PAGE_KINDS, assert_pages_match_peers, decode, png_size
+from test_render import make_engine
+
+DEJAVU = pathlib.Path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+LIBERATION_SERIF = pathlib.Path("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf")
+
+
+@pytest.fixture(scope="module")
+def engine() -> PdfEngine:
+    return make_engine()
+
+
+def make_pdf(path: pathlib.Path, pages, media_box=(0, 0, 200, 100), resources=None) -> pathlib.Path:
+    """A file of pages, each a content stream (bytes) or (content, media box)."""
+    pdf = pikepdf.new()
+    for page in pages:
+        content, box = page if isinstance(page, tuple) else (page, media_box)
+        page_dict = pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=list(box),
+                                       Contents=pdf.make_stream(content))
+        if resources is not None:
+            page_dict.Resources = resources(pdf)
+        pdf.pages.append(pikepdf.Page(page_dict))
+    pdf.save(path)
+    return path
+
+
+def pixels(png: bytes):
+    return decode(png).convert("RGBA")
+
+
+def assert_matches_peers_on_file(engine, pdf: pathlib.Path, tmp_path: pathlib.Path, dpi: int = 150):
+    """Our image of every page of the file against both peers' images of that page, within the
+    tolerance of the HTML page images."""
+    assert_pages_match_peers(engine.render_finalized_pdf_image_pages(str(pdf), dpi), pdf, tmp_path, dpi)
+
+
+# --- errors and page sizes ----------------------------------------------------------------------
+
+@pytest.mark.parametrize(
+    "content, message",
+    [
+        (None, "io error: No such file or directory (os error 2)"),
+        (b"hello", "invalid configuration: pdf raster error: PDF parse error: missing PDF header"),
+        (b"%PDF-1.7\n1 0 obj\n<< /Type /Catalog >>\nendobj\n", "invalid configuration: pdf raster error: no pages"),
+    ],
+)
+def test_unreadable_files_fail_with_a_clear_error(engine, tmp_path, content, message):
+    path = tmp_path / "in.pdf"
+    if content is not None:
+        path.write_bytes(content)
+    with pytest.raises(ValueError) as caught:
+        engine.render_finalized_pdf_image_pages(str(path), 72)
+    assert str(caught.value) == message
+
+
+def test_a_missing_xobject_fails_the_call(engine, tmp_path):
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+               b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+               b"/Resources << /XObject << /Fm0 9 0 R >> >> >>",
+               b"<< /Length 7 >>\nstream\n/Fm0 Do\nendstream"]
+    body = b"%PDF-1.7\n"
+    for number, value in enumerate(objects, start=1):
+        body += b"%d 0 obj\n" % number + value + b"\nendobj\n"
+    path = tmp_path / "in.pdf"
+    path.write_bytes(body + b"trailer\n<< /Root 1 0 R >>\n%%EOF\n")
+    with pytest.raises(ValueError) as caught:
+        engine.render_finalized_pdf_image_pages(str(path), 72)
+    assert str(caught.value) == "invalid configuration: pdf raster error: missing PDF object 9 0"
+
+
+@pytest.mark.parametrize(
+    "box, dpi, size",
+    [
+        ([0, 0, 595, 842], 0, (1240, 1754)),
+        ([595, 842, 0, 0], 72, (595, 842)),
+        ([0, 0, 0, 0], 72, (1, 1)),
+        ([0, 0, 612], 72, (612, 792)),
+        ([100, 100, 712, 892], 72, (612, 792)),
+    ],
+)
+def test_page_size_comes_from_the_media_box(engine, tmp_path, box, dpi, size):
+    path = make_pdf(tmp_path / "in.pdf", [(b"", box)])
+    (png,) = engine.render_finalized_pdf_image_pages(str(path), dpi)
+    assert png_size(png) == size
+
+
+# --- what the content draws ---------------------------------------------------------------------
+
+RED, BLACK, WHITE, BLUE = (255, 0, 0, 255), (0, 0, 0, 255), (255, 255, 255, 255), (0, 0, 255, 255)
+
+
+@pytest.mark.parametrize(
+    "content, expected",
+    [
+        (b"1 0 0 rg 0 0 100 50 re f", {(50, 75): RED, (50, 25): WHITE, (150, 75): WHITE}),
+        # A path ended by n is not painted by the next fill.
+        (b"0 0 10 10 re n 20 0 10 10 re f", {(5, 95): WHITE, (25, 95): BLACK}),
+        # A clip waits for the painting operator: the rectangle is filled, then clipped to.
+        (b"0 0 100 50 re W f", {(50, 75): BLACK, (150, 25): WHITE}),
+        (b"0 0 100 50 re W n 0 0 1 rg 0 0 200 100 re f", {(50, 75): BLUE, (150, 25): WHITE}),
+        # Lengths scale with the ctm: a 20-unit line at a tenth of the scale is 2 pt wide.
+        (b"0.1 0 0 0.1 0 0 cm 20 w 0 500 m 2000 500 l S", {(50, 49): BLACK, (50, 50): BLACK, (50, 52): WHITE}),
+        # A MediaBox origin moves the page, not the drawing.
+        (b"0 0 1 rg 0 0 10 10 re f", {(5, 95): BLUE}),
+        (b"0 0 1 0 k 0 0 200 100 re f", {(100, 50): (255, 255, 0, 255)}),
+        (b"q 1 0 0 rg Q 0 0 200 100 re f", {(100, 50): BLACK}),
+        (b"/DeviceRGB cs 0 1 0 sc 0 0 200 100 re f", {(100, 50): (0, 255, 0, 255)}),
+    ],
+)
+def test_content_operators_paint_the_page(engine, tmp_path, content, expected):
+    path = make_pdf(tmp_path / "in.pdf", [content])
+    image = pixels(engine.render_finalized_pdf_image_pages(str(path), 72)[0])
+    assert image.size == (200, 100)
+    for point, colour in expected.items():
+        assert image.getpixel(point) == colour, point
+
+
+def test_the_media_box_origin_is_the_page_corner(engine, tmp_path):
+    path = make_pdf(tmp_path / "in.pdf", [(b"1 0 0 rg 100 100 50 50 re f", [100, 100, 300, 200])])
+    image = pixels(engine.render_finalized_pdf_image_pages(str(path), 72)[0])
+    assert image.getpixel((25, 75)) == RED and image.getpixel((75, 25)) == WHITE
+
+
+def form_resources(form_content: bytes, bbox=(0, 0, 200, 100), matrix=None, group=False, gs=None):
+    def resources(pdf):
+        form = pdf.make_stream(form_content, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form, BBox=list(bbox))
+        if matrix is not None:
+            form.Matrix = list(matrix)
+        if group:
+            form.Group = pikepdf.Dictionary(S=pikepdf.Name.Transparency)
+        form.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(Fm0=form))
+        out = pikepdf.Dictionary(XObject=pikepdf.Dictionary(Fm0=form))
+        if gs is not None:
+            out.ExtGState = pikepdf.Dictionary(GS=pikepdf.Dictionary(ca=gs))
+            form.Resources.ExtGState = pikepdf.Dictionary(GS=pikepdf.Dictionary(ca=gs))
+        return out
+    return resources
+
+
+@pytest.mark.parametrize(
+    "page, form, options, expected",
+    [
+        # The form's colour and clip end with it.
+        (b"/Fm0 Do 0 0 100 50 re f", b"0 0 1 rg 0 0 10 10 re W n", {}, {(50, 75): BLACK, (5, 95): BLACK}),
+        # Its BBox clips what it draws.
+        (b"/Fm0 Do", b"1 0 0 rg 0 0 200 100 re f", {"bbox": (0, 0, 50, 50)}, {(25, 75): RED, (100, 75): WHITE}),
+        (b"/Fm0 Do", b"1 0 0 rg 0 0 20 20 re f", {"matrix": (2, 0, 0, 2, 0, 0)}, {(30, 70): RED, (50, 50): WHITE}),
+        # A form that draws itself stops after one level.
+        (b"/Fm0 Do", b"0 0 1 rg 0 0 20 20 re f /Fm0 Do", {}, {(10, 90): BLUE}),
+        # Unbalanced q inside the form do not leak out.
+        (b"/Fm0 Do 0 0 200 100 re f", b"q q 1 0 0 rg", {}, {(100, 50): BLACK}),
+        # A transparency group multiplies the opacity in force where it is drawn.
+        (b"/GS gs /Fm0 Do", b"/GS gs 0 0 200 100 re f", {"group": True, "gs": 0.5}, {(100, 50): (191, 191, 191, 255)}),
+    ],
+)
+def test_forms_keep_their_state_and_clip_to_their_box(engine, tmp_path, page, form, options, expected):
+    path = make_pdf(tmp_path / "in.pdf", [page], resources=form_resources(form, **options))
+    image = pixels(engine.render_finalized_pdf_image_pages(str(path), 72)[0])
+    for point, colour in expected.items():
+        got = image.getpixel(point)
+        assert all(abs(a - b) <= 1 for a, b in zip(got, colour)), (point, got)
+
+
+def test_forms_nested_past_the_depth_limit_draw_nothing_and_succeed(engine, tmp_path):
+    def resources(pdf):
+        inner = pdf.make_stream(b"1 0 0 rg 0 0 200 100 re f", Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
+                                BBox=[0, 0, 200, 100])
+        for _ in range(80):
+            inner = pdf.make_stream(b"/X Do", Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
+                                    BBox=[0, 0, 200, 100], Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(X=inner)))
+        return pikepdf.Dictionary(XObject=pikepdf.Dictionary(X=inner))
+
+    path = make_pdf(tmp_path / "in.pdf", [b"/X Do"], resources=resources)
+    image = pixels(engine.render_finalized_pdf_image_pages(str(path), 72)[0])
+    assert image.getpixel((100, 50)) == WHITE
+
+
+def test_forms_that_multiply_fail_with_the_command_limit(engine, tmp_path):
+    def resources(pdf):
+        form = pdf.make_stream(b"0 0 1 1 re f", Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form, BBox=[0, 0, 1, 1])
+        for _ in range(30):
+            form = pdf.make_stream(b"/X Do /X Do", Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
+                                   BBox=[0, 0, 1, 1], Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(X=form)))
+        return pikepdf.Dictionary(XObject=pikepdf.Dictionary(X=form))
+
+    path = make_pdf(tmp_path / "in.pdf", [b"/X Do"], resources=resources)
+    with pytest.raises(ValueError) as caught:
+        engine.render_finalized_pdf_image_pages(str(path), 18)
+    assert str(caught.value) == "invalid configuration: pdf raster error: page content exceeds the command limit"
+
+
+# --- text ---------------------------------------------------------------------------------------
+
+def truetype_font(pdf, path: pathlib.Path, composite: bool):
+    """An embedded TrueType font: simple with WinAnsi codes, or Type0 whose codes are glyph ids."""
+    font = TTFont(str(path))
+    scale = 1000 / font["head"].unitsPerEm
+    program = pdf.make_stream(path.read_bytes())
+    descriptor = pikepdf.Dictionary(Type=pikepdf.Name.FontDescriptor, FontName=pikepdf.Name("/ABCDEF+Face"), Flags=32,
+                                    FontBBox=[-1000, -300, 2000, 1000], ItalicAngle=0, Ascent=900, Descent=-250,
+                                    CapHeight=700, StemV=80, FontFile2=program)
+    if not composite:
+        cmap = font.getBestCmap()
+        widths = [round(font["hmtx"][cmap[c]][0] * scale) if c in cmap else 0 for c in range(32, 127)]
+        return pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.TrueType,
+                                  BaseFont=pikepdf.Name("/ABCDEF+Face"), FirstChar=32, LastChar=126, Widths=widths,
+                                  Encoding=pikepdf.Name.WinAnsiEncoding, FontDescriptor=descriptor)
+    order = font.getGlyphOrder()
+    w = []
+    for gid in range(len(order)):
+        w += [gid, [round(font["hmtx"][order[gid]][0] * scale)]]
+    cid_font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.CIDFontType2,
+                                  BaseFont=pikepdf.Name("/ABCDEF+Face"), FontDescriptor=descriptor,
+                                  CIDSystemInfo=pikepdf.Dictionary(Registry="Adobe", Ordering="Identity", Supplement=0),
+                                  CIDToGIDMap=pikepdf.Name.Identity, W=w, DW=1000)
+    return pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type0, BaseFont=pikepdf.Name("/ABCDEF+Face"),
+                              Encoding=pikepdf.Name("/Identity-H"), DescendantFonts=[cid_font])
+
+
+def glyph_string(path: pathlib.Path, text: str) -> bytes:
+    font = TTFont(str(path))
+    cmap, order = font.getBestCmap(), font.getGlyphOrder()
+    ids = [order.index(cmap[ord(c)]) for c in text]
+    return b"<" + "".join(f"{g:04X}" for g in ids).encode() + b">"
+
+
+SENTENCE = "The quick brown fox jumps over the lazy dog"
+
+
+def text_page(pdf_path: pathlib.Path, font_path: pathlib.Path, composite: bool, operations: bytes) -> pathlib.Path:
+    def resources(pdf):
+        return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=truetype_font(pdf, font_path, composite)))
+
+    return make_pdf(pdf_path, [(operations, (0, 0, 400, 300))], resources=resources)
+
+
+def shown(font_path: pathlib.Path, composite: bool, text: str) -> bytes:
+    return glyph_string(font_path, text) if composite else b"(" + text.encode() + b")"
+
+
+@pytest.mark.parametrize("font_path", [DEJAVU, LIBERATION_SERIF], ids=["sans", "serif"])
+@pytest.mark.parametrize("composite", [False, True], ids=["simple", "type0"])
+@pytest.mark.parametrize(
+    "layout",
+    [
+        "BT /F1 18 Tf 20 250 Td {s} Tj 0 -30 Td {s} Tj ET",
+        # Scaled by the ctm, by the text matrix, spaced and scaled horizontally.
+        "0.5 0 0 0.5 0 0 cm BT /F1 36 Tf 40 400 Td {s} Tj ET",
+        "BT /F1 1 Tf 14 0 0 14 20 200 Tm 2 Tc 80 Tz {s} Tj ET",
+        # Rotated, and laid out with TJ adjustments.
+        "BT /F1 16 Tf 0.866 0.5 -0.5 0.866 40 40 Tm {s} Tj ET",
+        "BT /F1 16 Tf 20 100 Td [{s} -500 {s}] TJ ET",
+    ],
+    ids=["plain", "ctm-scale", "tm-scale-spacing", "rotated", "tj"],
+)
+def test_embedded_truetype_text_agrees_with_the_peers(engine, tmp_path, font_path, composite, layout):
+    text = shown(font_path, composite, "Hello" if "TJ" in layout else SENTENCE)
+    pdf = text_page(tmp_path / "text.pdf", font_path, composite, layout.replace("{s}", "%s").encode() % ((text,) * layout.count("{s}")))
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+def test_invisible_text_draws_nothing_but_moves_the_pen(engine, tmp_path):
+    s = shown(DEJAVU, True, "Hello")
+    pdf = text_page(tmp_path / "t.pdf", DEJAVU, True, b"BT /F1 40 Tf 20 150 Td 3 Tr %s Tj 0 Tr %s Tj ET" % (s, s))
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0]).convert("L")
+    first = image.crop((20, 100, 120, 160)).getextrema()
+    second = image.crop((130, 100, 260, 160)).getextrema()
+    assert first == (255, 255) and second[0] < 100
+
+
+# --- images and colour spaces ---------------------------------------------------------------------
+
+def image_resources(images: dict, spaces: dict | None = None):
+    """XObject images by name, each (dictionary entries, sample bytes)."""
+    def resources(pdf):
+        xobjects = pikepdf.Dictionary()
+        for name, (entries, data) in images.items():
+            xobjects["/" + name] = pdf.make_stream(data, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Image, **entries)
+        out = pikepdf.Dictionary(XObject=xobjects)
+        if spaces:
+            out.ColorSpace = pikepdf.Dictionary(**spaces)
+        return out
+    return resources
+
+
+CHECKER_RGB = bytes(b for y in range(8) for x in range(8)
+                    for b in ((220, 30, 30) if (x // 2 + y // 2) % 2 else (30, 30, 220)))
+CHECKER_CMYK = bytes(b for y in range(8) for x in range(8)
+                     for b in ((0, 200, 200, 0) if (x + y) % 2 else (200, 0, 0, 40)))
+IMAGES = {
+    "Rgb": (dict(Width=8, Height=8, ColorSpace=pikepdf.Name.DeviceRGB, BitsPerComponent=8), CHECKER_RGB),
+    "Cmyk": (dict(Width=8, Height=8, ColorSpace=pikepdf.Name.DeviceCMYK, BitsPerComponent=8), CHECKER_CMYK),
+    "Gray1": (dict(Width=8, Height=2, ColorSpace=pikepdf.Name.DeviceGray, BitsPerComponent=1), b"\xaa\x55"),
+    "Pal": (dict(Width=4, Height=1, ColorSpace=[pikepdf.Name.Indexed, pikepdf.Name.DeviceRGB, 3,
+                                                 b"\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00"],
+                 BitsPerComponent=8), bytes([0, 1, 2, 3])),
+    "Stencil": (dict(Width=8, Height=2, ImageMask=True, BitsPerComponent=1), b"\x0f\xf0"),
+}
+
+
+@pytest.mark.parametrize(
+    "content",
+    [
+        b"q 300 0 0 200 50 50 cm /Rgb Do Q",
+        # Rotated and mirrored images are drawn under the ctm.
+        b"q 173 100 -100 173 150 20 cm /Rgb Do Q",
+        b"q -300 0 0 200 350 50 cm /Cmyk Do Q",
+        b"q 300 0 0 60 50 50 cm /Gray1 Do Q q 300 0 0 60 50 150 cm /Pal Do Q",
+        b"0 0.5 0 rg q 300 0 0 100 50 100 cm /Stencil Do Q",
+        b"/Sep cs 0.6 scn 20 20 150 100 re f /Lab cs 60 40 -20 scn 200 20 150 100 re f "
+        b"/Gray2 cs 0.3 scn 20 150 150 100 re f",
+        b"q 200 0 0 100 50 50 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID \xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00\nEI Q "
+        b"q 200 0 0 100 50 170 cm BI /W 4 /H 1 /CS /Gray2 /BPC 8 /F /AHx ID 00 55 aa ff> EI Q",
+    ],
+    ids=["upright", "rotated", "mirrored-cmyk", "gray-indexed", "stencil", "colour-spaces", "inline"],
+)
+def test_images_and_colour_spaces_agree_with_the_peers(engine, tmp_path, content):
+    tint = pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[0, 0, 0, 0], C1=[0.1, 0.8, 0, 0.1], N=1)
+    spaces = {"Sep": [pikepdf.Name.Separation, pikepdf.Name("/Spot"), pikepdf.Name.DeviceCMYK, tint],
+              "Lab": [pikepdf.Name.Lab, pikepdf.Dictionary(WhitePoint=[0.9505, 1, 1.089])],
+              "Gray2": pikepdf.Name.DeviceGray}
+    pdf = make_pdf(tmp_path / "img.pdf", [(content, (0, 0, 400, 300))], resources=image_resources(IMAGES, spaces))
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+def shading_resources(pdf):
+    ramp = pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[1, 0.8, 0], C1=[0, 0.2, 0.7], N=1)
+    axial = pikepdf.Dictionary(ShadingType=2, ColorSpace=pikepdf.Name.DeviceRGB, Coords=[20, 0, 380, 0],
+                               Function=ramp, Extend=[True, True])
+    radial = pikepdf.Dictionary(ShadingType=3, ColorSpace=pikepdf.Name.DeviceRGB, Coords=[200, 150, 0, 200, 150, 120],
+                                Function=ramp, Extend=[True, True])
+    pattern = pikepdf.Dictionary(PatternType=2, Shading=axial, Matrix=[0.5, 0, 0, 1, 100, 0])
+    # Without Extend an axial shading paints only between its ends.
+    short = pikepdf.Dictionary(ShadingType=2, ColorSpace=pikepdf.Name.DeviceRGB, Coords=[100, 0, 300, 40],
+                               Function=ramp)
+    return pikepdf.Dictionary(Shading=pikepdf.Dictionary(Ax=axial, Rad=radial, Short=short),
+                              Pattern=pikepdf.Dictionary(P0=pattern))
+
+
+@pytest.mark.parametrize(
+    "content",
+    [
+        b"q 20 20 360 120 re W n /Ax sh Q q 20 160 360 120 re W n /Rad sh Q",
+        b"/Pattern cs /P0 scn 40 40 300 200 re f 1 0 0 rg 40 250 50 20 re f",
+        b"/Short sh",
+    ],
+    ids=["sh", "pattern-fill", "no-extend"],
+)
+def test_shadings_agree_with_the_peers(engine, tmp_path, content):
+    pdf = make_pdf(tmp_path / "sh.pdf", [(content, (0, 0, 400, 300))], resources=shading_resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+# --- files this house wrote ---------------------------------------------------------------------
+
+@pytest.mark.parametrize(
+    "kind", ["text", "boxes", "borders", "table", "rounded", "clip", "opacity", "transform", "image", "report",
+             "linear-gradient", "radial-gradient"])
+def test_our_own_pdfs_agree_with_the_peers(engine, tmp_path, kind):
+    html, css = PAGE_KINDS[kind]
+    pdf = tmp_path / "ours.pdf"
+    pdf.write_bytes(engine.render_pdf(html, css))
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+# --- the directory variant and the performance log -----------------------------------------------
+
+def test_pages_are_written_as_numbered_files(engine, tmp_path):
+    path = make_pdf(tmp_path / "in.pdf", [b"0 0 10 10 re f", b"1 0 0 rg 0 0 10 10 re f"])
+    paths = engine.render_finalized_pdf_image_pages_to_dir(str(path), str(tmp_path / "out" / "deep"), 72, "  ")
+    assert paths == [str(tmp_path / "out" / "deep" / f"render_page{n}.png") for n in (1, 2)]
+    assert [pathlib.Path(p).read_bytes() for p in paths] == engine.render_finalized_pdf_image_pages(str(path), 72)
+
+
+def test_a_failure_writes_no_file(engine, tmp_path):
+    with pytest.raises(ValueError):
+        engine.render_finalized_pdf_image_pages_to_dir(str(tmp_path / "missing.pdf"), str(tmp_path / "out"), 72, "p")
+    assert not (tmp_path / "out").exists()
+
+
+def test_the_performance_log_records_the_span_and_pages(tmp_path):
+    log = tmp_path / "perf.jsonl"
+    engine = make_engine(perf_log_path=str(log))
+    path = make_pdf(tmp_path / "in.pdf", [b"", b"", b""])
+    engine.render_finalized_pdf_image_pages(str(path), 18)
+    del engine
+    lines = log.read_text().splitlines()
+    assert any('"raster.finalized_pdf"' in line and '"perf.span"' in line for line in lines)
+    assert any('"raster.finalized_pdf"' in line and '"pages":3' in line for line in lines)
