@@ -609,4 +609,12 @@ void paint_pdf_shading(Pixmap& target, const PdfShading& s, const RasterTransfor
     }
 }
 
+DecodedImage rasterize_pdf_shading(const PdfShading& shading, const RasterTransform& shading_to_image,
+                                   std::uint32_t width, std::uint32_t height, const ShadingPaintOptions& options) {
+    Pixmap pixels = Pixmap::transparent(width, height);
+    if (pixels.bytes.empty()) return {};
+    paint_pdf_shading(pixels, shading, shading_to_image, nullptr, nullptr, options);
+    return DecodedImage{pixels.width, pixels.height, std::move(pixels.bytes)};
+}
+
 }  // namespace qm::raster

@@ -14,6 +14,7 @@
 #include "canvas/display_list.h"
 #include "pdfread/document.h"
 #include "raster/coverage.h"
+#include "raster/image_draw.h"
 #include "raster/paint.h"
 #include "raster/pdf_color_spaces.h"
 #include "raster/pdf_functions.h"
@@ -88,5 +89,12 @@ struct ShadingPaintOptions {
 // the target when null) under the clip. A singular transform paints nothing.
 void paint_pdf_shading(Pixmap& target, const PdfShading& shading, const RasterTransform& shading_to_device,
                        const CoverageMask* area, const ClipMask* clip, const ShadingPaintOptions& options);
+
+// The shading as an image of width x height pixels, for callers that draw images but cannot
+// carry a shading: premultiplied, transparent where the shading paints nothing. Empty for a
+// size of 0 or past the raster pixel limit.
+[[nodiscard]] DecodedImage rasterize_pdf_shading(const PdfShading& shading, const RasterTransform& shading_to_image,
+                                                 std::uint32_t width, std::uint32_t height,
+                                                 const ShadingPaintOptions& options);
 
 }  // namespace qm::raster

@@ -223,6 +223,21 @@ TEST(PdfShadings, CoonsAndTensorPatches) {
     EXPECT_EQ(shaded_pixel(target, 3, 0), (std::array<std::uint8_t, 4>{32, 0, 223, 255}));
 }
 
+TEST(PdfShadings, RasterizedAsAnImage) {
+    const PdfShading s = shading_of("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 4 0] " +
+                                    std::string(kRedToBlue) + " >>");
+    // Shading space 0..8 onto 4 pixels: pixel 0 is t = 0.25; the right half lies past the end and
+    // stays transparent.
+    const DecodedImage image = rasterize_pdf_shading(s, scaling(0.5f, 1), 4, 1, {});
+    ASSERT_EQ(image.width, 4u);
+    ASSERT_EQ(image.premul.size(), 16u);
+    EXPECT_EQ((std::vector<std::uint8_t>(image.premul.begin(), image.premul.begin() + 4)),
+              (std::vector<std::uint8_t>{191, 0, 64, 255}));
+    EXPECT_EQ((std::vector<std::uint8_t>(image.premul.begin() + 12, image.premul.end())),
+              (std::vector<std::uint8_t>{0, 0, 0, 0}));
+    EXPECT_TRUE(rasterize_pdf_shading(s, RasterTransform{}, 0, 4, {}).premul.empty());
+}
+
 TEST(PdfShadings, UnusableShadingsAreErrors) {
     const pdfread::PdfDocument doc = document_of({
         {1, value_of("<< /ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8"
