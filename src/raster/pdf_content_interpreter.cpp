@@ -298,6 +298,14 @@ private:
         }
     }
 
+    // The rendering mode of text about to be drawn; stroked text takes the line style too.
+    void set_text_mode(std::uint8_t mode) {
+        if (mode == 1 || mode == 2 || mode == 5 || mode == 6) apply_stroke_lengths();
+        if (state_.emitted.text_rendering_mode == mode) return;
+        emit(canvas::SetTextRenderingMode{mode});
+        state_.emitted.text_rendering_mode = mode;
+    }
+
     void set_font_size(float size) {
         const Pt pt = pt_from_f32(size);
         if (state_.emitted.font_size == pt) return;
@@ -553,6 +561,7 @@ private:
             advances.emplace_back(pt_from_f32(m[0] * w), pt_from_f32(m[1] * w));
         }
         const auto origin = text_origin(m, state.rise, true);
+        set_text_mode(state.render_mode);
         set_font_size(state.font_size);
         const float th = std::max(state.horizontal_scaling, 0.0f);
         const bool identity = std::fabs(m[0] - 1) < 0.001f && std::fabs(m[1]) < 0.001f && std::fabs(m[2]) < 0.001f &&
@@ -572,6 +581,7 @@ private:
     // Unicode text in the font named on the canvas, laid out by the painter.
     void draw_text(const PdfGraphicsState& state, const std::string& text) {
         if (text.empty() || invisible(state.render_mode)) return;
+        set_text_mode(state.render_mode);
         const PdfMatrix m = text_rendering_matrix(state);
         const float th = std::max(state.horizontal_scaling, 0.0f);
         const bool upright = std::fabs(m[1]) <= 0.0001f && std::fabs(m[2]) <= 0.0001f && m[0] > 0 && m[3] > 0;
@@ -600,8 +610,8 @@ private:
             }
             advance_text_matrix(copy, glyph_advance(copy, font, code));
         }
-        // The size emitted on the copy's behalf is the list's size now.
-        state_.emitted.font_size = copy.emitted.font_size;
+        // What was emitted on the copy's behalf is in force on the list now.
+        state_.emitted = copy.emitted;
         return drew;
     }
 

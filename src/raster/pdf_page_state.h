@@ -62,6 +62,7 @@ struct EmittedLengths {
     std::vector<canvas::Pt> dash;
     canvas::Pt dash_phase;
     canvas::Pt font_size = canvas::pt_from_milli(12000);
+    std::uint8_t text_rendering_mode = 0;  // emitted with the text it draws, like the size
 };
 
 struct PdfGraphicsState {

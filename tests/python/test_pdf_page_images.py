@@ -264,11 +264,13 @@ def shown(font_path: pathlib.Path, composite: bool, text: str) -> bytes:
         # Rotated, and laid out with TJ adjustments.
         "BT /F1 16 Tf 0.866 0.5 -0.5 0.866 40 40 Tm {s} Tj ET",
         "BT /F1 16 Tf 20 100 Td [{s} -500 {s}] TJ ET",
+        # Outlined text, and text filled and outlined in two colours.
+        "1 0 0 RG 0 0 1 rg 0.8 w BT /F1 28 Tf 20 200 Td 1 Tr {s} Tj 0 -60 Td 2 Tr {s} Tj ET",
     ],
-    ids=["plain", "ctm-scale", "tm-scale-spacing", "rotated", "tj"],
+    ids=["plain", "ctm-scale", "tm-scale-spacing", "rotated", "tj", "stroked"],
 )
 def test_embedded_truetype_text_agrees_with_the_peers(engine, tmp_path, font_path, composite, layout):
-    text = shown(font_path, composite, "Hello" if "TJ" in layout else SENTENCE)
+    text = shown(font_path, composite, "Hello" if "TJ" in layout or "Tr" in layout else SENTENCE)
     pdf = text_page(tmp_path / "text.pdf", font_path, composite, layout.replace("{s}", "%s").encode() % ((text,) * layout.count("{s}")))
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 

@@ -129,6 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"BT /F1 12 Tf 0 1 -1 0 100 100 Tm (B) Tj ET",
                     {SetFontName{"F1"}, DrawStringTransformed{pt(100), pt(100), "B", 0, 1, -1, 0}}},
         ContentCase{"BT 3 Tr (A) Tj 7 Tr (B) Tj ET", {}},
+        // Stroked text carries its mode, and the line width under the ctm.
+        ContentCase{"2 0 0 2 0 0 cm 2 w BT 1 Tr (A) Tj (B) Tj 0 Tr (C) Tj ET",
+                    {SetLineWidth{pt(4)}, SetTextRenderingMode{1}, SetFontSize{pt(24)}, DrawString{pt(0), pt(768), "A"},
+                     DrawString{pt(12), pt(768), "B"}, SetTextRenderingMode{0}, DrawString{pt(24), pt(768), "C"}}},
         ContentCase{"(abc) ' 1 2 3 4 5 6 7 sh", {}}));
 
 TEST(PdfContentInterpreter, GlyphRunsOfAnIdentityFontAdvanceByTheFontWidths) {
