@@ -83,9 +83,9 @@ Result<PdfStructureTrace, IoError> trace_pdf_structure_file(const std::string& p
     return trace_pdf_structure(bytes);
 }
 
-PdfTextPages read_pdf_text_pages(const std::string& path) {
+PdfTextPages pdf_text_pages(std::span<const std::uint8_t> bytes) {
     PdfTextPages text;
-    auto document = pdf_open_file(path);
+    auto document = PdfDocument::parse(bytes);
     if (document.is_err()) {
         text.open_error = std::move(document).error();
         return text;
@@ -97,6 +97,12 @@ PdfTextPages read_pdf_text_pages(const std::string& path) {
         text.pages.push_back({number, pdf_extract_page_text(document.value(), number, &pages, &scope)});
     }
     return text;
+}
+
+PdfTextPages read_pdf_text_pages(const std::string& path) {
+    const auto bytes = read_pdf_file(path);
+    if (bytes.is_err()) return {PdfReadError::io(bytes.error()), {}};
+    return pdf_text_pages(bytes.value());
 }
 
 PdfReadingOrderTrace pdf_reading_order_trace(const PdfTextPages& text) {

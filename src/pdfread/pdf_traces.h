@@ -79,6 +79,8 @@ struct PdfTextPages {
     std::vector<PdfPageChunks> pages;
 };
 // Never fails as a whole; all pages are read within one reading budget.
+[[nodiscard]] PdfTextPages pdf_text_pages(std::span<const std::uint8_t> bytes);
+// The same for a file; one that cannot be read is the reader's I/O error.
 [[nodiscard]] PdfTextPages read_pdf_text_pages(const std::string& path);
 
 struct PdfTextBlock {
