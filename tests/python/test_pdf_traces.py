@@ -193,10 +193,12 @@ def test_page_texts_match_the_reading_order_blocks(tmp_path):
     assert ["\n".join(b["text"] for b in p["blocks"]) for p in reading["pages"]] == [p["text"] for p in pages]
 
 
-@pytest.mark.parametrize("content", [b"", b"not a pdf", None])
+@pytest.mark.parametrize("content", [b"", b"not a pdf", None, "fifo"])
 def test_text_traces_of_files_that_do_not_open(tmp_path, content):
     path = tmp_path / "bad.pdf"
-    if content is not None:
+    if content == "fifo":
+        os.mkfifo(path)  # never waited on: no writer will come
+    elif content is not None:
         path.write_bytes(content)
     for report in (quillmark.export_pdf_reading_order_trace(str(path)), quillmark.extract_pdf_page_texts(str(path))):
         assert report["ok"] is False and report["pages"] == []
