@@ -619,6 +619,32 @@ def audit_sparse_page_visual_pair(source_preview_png_path, render_preview_png_pa
     return _dispatch(None, "audit_sparse_page_visual_pair", (source_preview_png_path, render_preview_png_path))
 
 
+def export_pdf_structure_trace(path):
+    """Which tagged-PDF markers the PDF file at ``path`` carries: raw byte counts of twelve
+    structure names and whether its catalog has StructTreeRoot, MarkInfo with Marked true and
+    Lang, and its Info a Title. Seed evidence, not a conformance verdict."""
+    return _dispatch(None, "export_pdf_structure_trace", (path,))
+
+
+def export_pdf_reading_order_trace(path):
+    """The non-empty text chunks of each page of the PDF file at ``path``, numbered, in the order
+    the reader yields them. A file that does not parse gives a report with "ok" false."""
+    return _dispatch(None, "export_pdf_reading_order_trace", (path,))
+
+
+def extract_pdf_page_texts(path):
+    """Each page's text of the PDF file at ``path``, its chunks trimmed and joined by line
+    feeds, with character and chunk counts."""
+    return _dispatch(None, "extract_pdf_page_texts", (path,))
+
+
+def verify_pdf_ua_seed(path, mode):
+    """Seven PDF/UA readiness seed checks of the PDF file at ``path``. ``mode`` is "off",
+    "warn" or "error" (blank means "error"); only "error" fails the gate, and only when a
+    critical check fails."""
+    return _dispatch(None, "verify_pdf_ua_seed", (path, mode))
+
+
 __all__ = [
     "Asset",
     "AssetBundle",
@@ -631,6 +657,9 @@ __all__ = [
     "audit_sparse_page_visual_pair",
     "build_features",
     "concat_css",
+    "export_pdf_reading_order_trace",
+    "export_pdf_structure_trace",
+    "extract_pdf_page_texts",
     "fetch_asset",
     "finalize_compose_pdf",
     "finalize_stamp_pdf",
@@ -638,5 +667,6 @@ __all__ = [
     "inspect_template_catalog",
     "pdf_profile_catalog",
     "vendored_asset",
+    "verify_pdf_ua_seed",
     "_dispatch",
 ]

@@ -1,22 +1,15 @@
 #include "boundary/reading_order_trace.h"
 
-#include <chrono>
-
 #include "base/numeric.h"
 #include "boundary/convert.h"
 #include "boundary/result_builders.h"
 #include "canvas/page_info.h"
 #include "pipeline/render_text_blocks.h"
+#include "trace/report_frame.h"
 
 namespace qm::boundary {
 
 namespace {
-
-std::int64_t unix_ms_now() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    if (since.count() < 0) return 0;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-}
 
 // NaN and negative extents are 0.
 double extent(float low, float high) {
@@ -132,7 +125,7 @@ BResult<PyRef> render_time_reading_order_trace(const canvas::Document& document,
     TRY(py_dict_set_object(report.get(), "pages", std::move(pages)));
     TRY(py_dict_set_object(report.get(), "summary", std::move(summary)));
     TRY(py_dict_set_object(report.get(), "warnings", std::move(warnings)));
-    TRY(py_dict_set_i64(report.get(), "generated_at_unix_ms", unix_ms_now()));
+    TRY(py_dict_set_u64(report.get(), "generated_at_unix_ms", trace::unix_ms_now()));
     return report;
 }
 

@@ -12,6 +12,7 @@
 #include "boundary/engine_new.h"
 #include "boundary/finalize_ops.h"
 #include "boundary/pdf_inspection_ops.h"
+#include "boundary/pdf_trace_ops.h"
 #include "boundary/pixel_audit_ops.h"
 
 namespace qm::boundary {
@@ -70,9 +71,9 @@ constexpr Route<ModuleHandler> kModuleRoutes[] = {
     {"audit_sparse_page_visual_pair", audit_sparse_page_visual_pair},
     {"build_features", build_features},
     {"concat_css", concat_css},
-    {"export_pdf_reading_order_trace", nullptr},
-    {"export_pdf_structure_trace", nullptr},
-    {"extract_pdf_page_texts", nullptr},
+    {"export_pdf_reading_order_trace", export_pdf_reading_order_trace},
+    {"export_pdf_structure_trace", export_pdf_structure_trace},
+    {"extract_pdf_page_texts", extract_pdf_page_texts},
     {"fetch_asset", fetch_asset},
     {"finalize_compose_pdf", finalize_compose_pdf},
     {"finalize_stamp_pdf", finalize_stamp_pdf},
@@ -80,7 +81,7 @@ constexpr Route<ModuleHandler> kModuleRoutes[] = {
     {"inspect_template_catalog", inspect_template_catalog},
     {"pdf_profile_catalog", pdf_profile_catalog},
     {"vendored_asset", vendored_asset},
-    {"verify_pdf_ua_seed", nullptr},
+    {"verify_pdf_ua_seed", verify_pdf_ua_seed},
 };
 
 constexpr Route<BundleHandler> kBundleRoutes[] = {

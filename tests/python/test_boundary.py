@@ -42,9 +42,9 @@ def test_name_conversion_errors_are_cpythons_own(name, error):
     [
         "",
         "render",
-        "export_pdf_structure_trace",  # a module-level name whose operation is not built yet
-        "verify_pdf_ua_seed",
-        "extract_pdf_page_texts",
+        "export_pdf_structure",  # near, but not, a module-level name
+        "verify_pdf_ua",
+        "extract_pdf_page_text",
         "assetbundle.new",  # names are case-sensitive
         "compiledDocument.stats",
         "PdfEngine",  # a group prefix needs its dot

@@ -1,0 +1,274 @@
+"""Traces of existing PDF files, checked against pikepdf's reading of the same files and against
+pdftotext and the files' raw bytes."""
+
+import os
+import re
+import subprocess
+import time
+
+import pikepdf
+import pytest
+
+import quillmark
+from quillmark import PdfEngine
+
+DEJAVU = "/usr/share/fonts/truetype/dejavu"
+
+STRUCTURE_KEYS = [
+    "schema", "schema_version", "seed_only", "pdf_path", "extractor", "generated_at_unix_ms", "ok", "summary",
+    "token_counts", "warnings",
+]
+TOKENS = ["StructTreeRoot", "StructElem", "MarkInfo", "Marked", "MCID", "Alt", "ActualText", "Figure", "Table",
+          "TH", "TD", "TR"]
+FLAGS = ["struct_tree_root_present", "mark_info_present", "marked_true_present", "lang_token_present",
+         "title_token_present"]
+
+
+def rendered(tmp_path, html, name="doc.pdf", **options):
+    engine = PdfEngine(font_dirs=[DEJAVU], **options)
+    path = tmp_path / name
+    path.write_bytes(engine.render_pdf(f"<div style=\"font-family: 'DejaVu Sans'\">{html}</div>"))
+    return str(path)
+
+
+def tagged(tmp_path, html, name="tagged.pdf"):
+    return rendered(tmp_path, html, name, pdf_profile="pdfua1", document_title="Traced", document_lang="en")
+
+
+def hand_made(tmp_path, name, texts=("Hello",), catalog=None, info=None):
+    """A small PDF with one page per text drawn in Helvetica, uncompressed."""
+    pdf = pikepdf.new()
+    font = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1,
+                                                BaseFont=pikepdf.Name.Helvetica,
+                                                Encoding=pikepdf.Name.WinAnsiEncoding))
+    for text in texts:
+        page = pdf.add_blank_page(page_size=(200, 200))
+        page.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+        content = f"BT /F1 12 Tf 20 100 Td ({text}) Tj ET".encode() if text else b""
+        page.Contents = pdf.make_stream(content)
+    for key, value in (catalog or {}).items():
+        pdf.Root[key] = value
+    if info is not None:
+        pdf.trailer.Info = pdf.make_indirect(pikepdf.Dictionary(info))
+    path = tmp_path / name
+    pdf.save(path, compress_streams=False, object_stream_mode=pikepdf.ObjectStreamMode.disable)
+    return str(path)
+
+
+def structure_tags(path):
+    """The structure types of the file's structure tree, depth first, in document order."""
+    tags = []
+    with pikepdf.open(path) as pdf:
+        def walk(node, depth=0):
+            if depth > 64:
+                return
+            if isinstance(node, pikepdf.Array):
+                for kid in node:
+                    walk(kid, depth + 1)
+            elif isinstance(node, pikepdf.Dictionary):
+                if "/S" in node:
+                    tags.append(str(node.S)[1:])
+                if "/K" in node:
+                    walk(node.K, depth + 1)
+        walk(pdf.Root.StructTreeRoot.get("/K"))
+    return tags
+
+
+def pdftotext_page(path, page):
+    return subprocess.run(["pdftotext", "-f", str(page), "-l", str(page), "-layout", path, "-"],
+                          check=True, capture_output=True, text=True).stdout
+
+
+def test_structure_trace_of_a_rendered_tagged_file_agrees_with_pikepdf(tmp_path):
+    path = tagged(tmp_path, "<h1>Title</h1><p>One</p><p>Two</p>")
+    before = int(time.time() * 1000)
+    report = quillmark.export_pdf_structure_trace(path)
+    assert list(report) == STRUCTURE_KEYS
+    assert before - 1000 <= report["generated_at_unix_ms"] <= int(time.time() * 1000) + 1000
+    assert report["schema"] == "quillmark.pdf.structure_trace.v1"
+    assert report["pdf_path"] == path and report["ok"] is True and report["warnings"] == []
+    data = open(path, "rb").read()
+    assert report["summary"]["bytes_len"] == len(data)
+    with pikepdf.open(path) as pdf:
+        assert report["summary"] == {
+            "bytes_len": len(data),
+            "struct_tree_root_present": "/StructTreeRoot" in pdf.Root,
+            "mark_info_present": "/MarkInfo" in pdf.Root,
+            "marked_true_present": bool(pdf.Root.MarkInfo.get("/Marked", False)) is True,
+            "lang_token_present": "/Lang" in pdf.Root,
+            "title_token_present": "/Title" in pdf.docinfo,
+        }
+    assert all(report["summary"][flag] is True for flag in FLAGS)
+    assert list(report["token_counts"]) == TOKENS
+    # A name starts with "/", so matches of one token never overlap and bytes.count finds them all.
+    assert report["token_counts"] == {token: data.count(b"/" + token.encode()) for token in TOKENS}
+
+
+def test_structure_trace_edge_files(tmp_path):
+    empty = tmp_path / "empty.pdf"
+    empty.write_bytes(b"")
+    report = quillmark.export_pdf_structure_trace(str(empty))
+    assert list(report) == STRUCTURE_KEYS
+    assert report["ok"] is False and report["summary"]["bytes_len"] == 0
+    assert set(report["token_counts"].values()) == {0}
+    assert [w["code"] for w in report["warnings"]] == ["PDF_PARSE_ERROR"]
+
+    raw = tmp_path / "raw.pdf"
+    raw.write_bytes(b"/TH /THead /Alternate")
+    counts = quillmark.export_pdf_structure_trace(str(raw))["token_counts"]
+    assert {k: v for k, v in counts.items() if v} == {"TH": 2, "Alt": 1}
+
+    marked_false = hand_made(tmp_path, "mf.pdf", catalog={"/MarkInfo": pikepdf.Dictionary(Marked=False)})
+    summary = quillmark.export_pdf_structure_trace(marked_false)["summary"]
+    assert summary["mark_info_present"] is True and summary["marked_true_present"] is False
+
+    with pytest.raises(ValueError) as raised:
+        quillmark.export_pdf_structure_trace(str(tmp_path / "missing.pdf"))
+    assert str(raised.value).startswith("failed to read pdf: ") and str(raised.value).endswith("(os error 2)")
+    with pytest.raises(ValueError, match="^failed to read pdf: "):
+        quillmark.export_pdf_structure_trace(str(tmp_path))
+    fifo = tmp_path / "fifo.pdf"
+    os.mkfifo(fifo)
+    with pytest.raises(ValueError, match="^failed to read pdf: "):
+        quillmark.export_pdf_structure_trace(str(fifo))
+
+
+def test_reference_cycle_in_the_catalog_is_a_parse_warning(tmp_path):
+    body = b"%PDF-1.7\n5 0 obj\n5 0 R\nendobj\n"
+    xref = len(body)
+    body += b"xref\n0 6\n0000000000 65535 f \n" + b"0000000000 65535 f \n" * 4 + b"0000000009 00000 n \n"
+    body += b"trailer\n<< /Size 6 /Root 5 0 R >>\nstartxref\n" + str(xref).encode() + b"\n%%EOF\n"
+    path = tmp_path / "cycle.pdf"
+    path.write_bytes(body)
+    report = quillmark.export_pdf_structure_trace(str(path))
+    assert report["ok"] is False
+    assert [w["code"] for w in report["warnings"]] == ["PDF_PARSE_ERROR"]
+    assert not any(report["summary"][flag] for flag in FLAGS)
+
+
+def test_reading_order_follows_the_structure_tree_and_pdftotext(tmp_path):
+    paragraphs = ["Alpha first", "Bravo second", "Charlie third"]
+    html = "<h1>Heading here</h1>" + "".join(f"<p>{p}</p>" for p in paragraphs) + \
+        "<p style='break-before: page'>Delta on two</p>"
+    path = tagged(tmp_path, html)
+    tags = [t for t in structure_tags(path) if t in ("H1", "P")]
+    assert tags == ["H1", "P", "P", "P", "P"]
+    report = quillmark.export_pdf_reading_order_trace(path)
+    assert list(report) == ["schema", "schema_version", "seed_only", "pdf_path", "generated_at_unix_ms",
+                            "extractor", "ok", "pages", "summary", "warnings"]
+    assert report["schema"] == "quillmark.pdf.reading_order_trace.v1" and report["ok"] is True
+    assert report["extractor"] == quillmark.export_pdf_structure_trace(path)["extractor"]
+    assert [p["page"] for p in report["pages"]] == [1, 2]
+    assert [p["page_index"] for p in report["pages"]] == [0, 1]
+    for page in report["pages"]:
+        assert page["width"] is None and page["height"] is None
+        assert page["block_count"] == len(page["blocks"])
+        page_text = " ".join(pdftotext_page(path, page["page"]).split())
+        for block in page["blocks"]:
+            assert " ".join(block["text"].split()) in page_text
+        indices = [b["index"] for b in page["blocks"]]
+        assert indices == sorted(set(indices))
+    # The text comes out in the order the structure tree gives its elements.
+    joined = " ".join(" ".join(b["text"] for b in p["blocks"]) for p in report["pages"])
+    positions = [joined.find(text) for text in ["Heading here", *paragraphs, "Delta on two"]]
+    assert -1 not in positions and positions == sorted(positions)
+    assert report["summary"] == {"page_count": 2,
+                                 "total_blocks": sum(p["block_count"] for p in report["pages"]),
+                                 "non_empty_pages": 2}
+
+
+def test_page_texts_match_the_reading_order_blocks(tmp_path):
+    path = hand_made(tmp_path, "pages.pdf", texts=("Hello there", "", "Caf\\351"))
+    report = quillmark.extract_pdf_page_texts(path)
+    assert list(report) == ["schema", "schema_version", "pdf_path", "extractor", "generated_at_unix_ms", "ok",
+                            "pages", "summary", "warnings"]
+    assert report["schema"] == "quillmark.pdf.page_text_extract.v1" and report["ok"] is True
+    pages = report["pages"]
+    assert [p["text"] for p in pages] == ["Hello there", "", "Café"]
+    assert [p["char_count"] for p in pages] == [11, 0, 5]
+    assert pages[1]["non_empty_chunk_count"] == 0
+    assert report["summary"] == {"page_count": 3, "non_empty_pages": 2, "total_chars": 16}
+    reading = quillmark.export_pdf_reading_order_trace(path)
+    assert reading["summary"]["non_empty_pages"] == 2
+    assert ["\n".join(b["text"] for b in p["blocks"]) for p in reading["pages"]] == [p["text"] for p in pages]
+
+
+@pytest.mark.parametrize("content", [b"", b"not a pdf", None, "fifo"])
+def test_text_traces_of_files_that_do_not_open(tmp_path, content):
+    path = tmp_path / "bad.pdf"
+    if content == "fifo":
+        os.mkfifo(path)  # never waited on: no writer will come
+    elif content is not None:
+        path.write_bytes(content)
+    for report in (quillmark.export_pdf_reading_order_trace(str(path)), quillmark.extract_pdf_page_texts(str(path))):
+        assert report["ok"] is False and report["pages"] == []
+        assert set(report["summary"].values()) == {0}
+        assert [w["code"] for w in report["warnings"]] == ["PDF_PARSE_ERROR"]
+        assert list(report["warnings"][0]) == ["code", "message"]
+    if content is None:
+        assert report["warnings"][0]["message"].startswith("I/O error: ")
+
+
+CHECK_IDS = ["pdf.mark_info.present", "pdf.mark_info.marked_true", "pdf.structure_root.present",
+             "pdf.catalog.lang.present_seed", "pdf.metadata.title.present_seed", "pdf.trace.reading_order.emitted",
+             "pdf.trace.structure.emitted"]
+
+
+def seed_fixture(tmp_path, kind):
+    if kind == "tagged":
+        return tagged(tmp_path, "<p>Readable text</p>", "seed.pdf")
+    lang_title = dict(catalog={"/Lang": pikepdf.String("en")}, info={"/Title": pikepdf.String("T")})
+    if kind == "marked_false":
+        catalog = {"/Lang": pikepdf.String("en"), "/MarkInfo": pikepdf.Dictionary(Marked=False),
+                   "/StructTreeRoot": pikepdf.Dictionary(Type=pikepdf.Name.StructTreeRoot)}
+        return hand_made(tmp_path, "seed.pdf", catalog=catalog, info={"/Title": pikepdf.String("T")})
+    if kind == "untagged":
+        return hand_made(tmp_path, "seed.pdf", **lang_title)
+    path = tmp_path / "seed.pdf"
+    path.write_bytes(b"garbage")
+    return str(path)
+
+
+@pytest.mark.parametrize("kind, mode, verdicts, counts, ok", [
+    ("tagged", "error", ["pass"] * 7, (0, 0), True),
+    ("marked_false", "error", ["pass", "fail", "pass", "pass", "pass", "pass", "pass"], (1, 1), False),
+    ("marked_false", " ErRoR ", ["pass", "fail", "pass", "pass", "pass", "pass", "pass"], (1, 1), False),
+    ("marked_false", "", ["pass", "fail", "pass", "pass", "pass", "pass", "pass"], (1, 1), False),
+    ("marked_false", "warn", ["pass", "fail", "pass", "pass", "pass", "pass", "pass"], (1, 1), True),
+    ("untagged", "off", ["fail", "fail", "fail", "pass", "pass", "pass", "manual_needed"], (3, 4), True),
+    ("unparsable", "Error", ["fail", "fail", "fail", "warn", "warn", "manual_needed", "manual_needed"], (3, 7), False),
+])
+def test_pdf_ua_seed_verification(tmp_path, kind, mode, verdicts, counts, ok):
+    path = seed_fixture(tmp_path, kind)
+    report = quillmark.verify_pdf_ua_seed(path, mode)
+    assert list(report) == ["schema", "schema_version", "seed_only", "pdf_path", "mode", "ok", "gate", "checks",
+                            "warnings", "generated_at_unix_ms", "tooling"]
+    assert report["schema"] == "quillmark.pdf.ua_seed_verify.v1" and report["mode"] == mode
+    assert [c["id"] for c in report["checks"]] == CHECK_IDS
+    assert [c["verdict"] for c in report["checks"]] == verdicts
+    assert report["ok"] is ok
+    assert report["gate"] == {"ok": ok, "critical_fail_count": counts[0], "nonpass_count": counts[1],
+                              "mode": mode.strip().lower() or "error"}
+    assert [list(c) for c in report["checks"]] == [["id", "verdict", "severity", "critical", "message"]] * 5 + \
+        [["id", "verdict", "severity", "critical", "message", "evidence"]] * 2
+    assert [c["critical"] for c in report["checks"]] == [True] * 3 + [False] * 4
+    extractor = quillmark.export_pdf_structure_trace(path)["extractor"]
+    reading = quillmark.export_pdf_reading_order_trace(path)
+    assert report["checks"][5]["evidence"] == {"extractor": extractor,
+                                               "total_blocks": reading["summary"]["total_blocks"]}
+    assert report["checks"][6]["evidence"]["extractor"] == extractor
+    expected_warnings = 2 if kind == "unparsable" else 0
+    assert [w["code"] for w in report["warnings"]] == ["PDF_PARSE_ERROR"] * expected_warnings
+    metadata = quillmark.audit_contract_metadata()
+    assert report["tooling"]["audit_contract_id"] == metadata["contract_id"]
+    assert "sha256:" + report["tooling"]["audit_contract_fingerprint"] == metadata["contract_fingerprint"]
+    assert re.fullmatch("[0-9a-f]{64}", report["tooling"]["audit_contract_fingerprint"])
+
+
+def test_pdf_ua_seed_refuses_unknown_modes_before_reading(tmp_path):
+    for mode in ("erorr", "strict"):
+        with pytest.raises(ValueError) as raised:
+            quillmark.verify_pdf_ua_seed(str(tmp_path / "missing.pdf"), mode)
+        assert str(raised.value) == f"invalid mode {mode} (expected off|warn|error)"
+    with pytest.raises(ValueError, match="^failed to read pdf: .*\\(os error 2\\)$"):
+        quillmark.verify_pdf_ua_seed(str(tmp_path / "missing.pdf"), "warn")
