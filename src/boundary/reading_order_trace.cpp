@@ -1,41 +1,21 @@
 #include "boundary/reading_order_trace.h"
 
-#include <chrono>
-
 #include "base/numeric.h"
 #include "boundary/convert.h"
+#include "boundary/owner_dict.h"
 #include "boundary/result_builders.h"
 #include "canvas/page_info.h"
 #include "pipeline/render_text_blocks.h"
+#include "trace/report_frame.h"
 
 namespace qm::boundary {
 
 namespace {
 
-std::int64_t unix_ms_now() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    if (since.count() < 0) return 0;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-}
-
 // NaN and negative extents are 0.
 double extent(float low, float high) {
     const float size = high - low;
     return size > 0.0f ? size : 0.0;
-}
-
-BResult<PyRef> owner_to_dict(const pipeline::OwnerInfo& owner) {
-    if (!owner.identifies()) return py_none();
-    PyRef dict = py_dict_new();
-    TRY(py_dict_set_optional_str(dict.get(), "selector", owner.selector));
-    TRY(py_dict_set_optional_str(dict.get(), "dom_path", owner.dom_path));
-    TRY(py_dict_set_optional_str(dict.get(), "role", owner.role));
-    TRY(py_dict_set_optional_str(dict.get(), "component", owner.component));
-    TRY(py_dict_set_optional_str(dict.get(), "tag", owner.tag));
-    TRY(py_dict_set_optional_str(dict.get(), "id", owner.id));
-    TRY(py_dict_set_optional_str(dict.get(), "classes", owner.classes));
-    TRY(py_dict_set_optional_str(dict.get(), "label", owner.label()));
-    return dict;
 }
 
 BResult<PyRef> box_to_dict(double x, double y, double w, double h) {
@@ -132,7 +112,7 @@ BResult<PyRef> render_time_reading_order_trace(const canvas::Document& document,
     TRY(py_dict_set_object(report.get(), "pages", std::move(pages)));
     TRY(py_dict_set_object(report.get(), "summary", std::move(summary)));
     TRY(py_dict_set_object(report.get(), "warnings", std::move(warnings)));
-    TRY(py_dict_set_i64(report.get(), "generated_at_unix_ms", unix_ms_now()));
+    TRY(py_dict_set_u64(report.get(), "generated_at_unix_ms", trace::unix_ms_now()));
     return report;
 }
 
