@@ -260,7 +260,7 @@ constexpr EngineRoute kEngineRoutes[] = {
     {"PdfEngine.render_finalized_pdf_image_pages", nullptr},
     {"PdfEngine.render_finalized_pdf_image_pages_to_dir", nullptr},
     {"PdfEngine.plan_template_compose", plan_template_compose},
-    {"PdfEngine.export_render_time_structure_trace", nullptr},
+    {"PdfEngine.export_render_time_structure_trace", export_render_time_structure_trace},
     {"PdfEngine.export_render_time_pagination_trace", export_render_time_pagination_trace},
     {"PdfEngine.export_render_time_reading_order_trace", export_render_time_reading_order_trace},
     {"PdfEngine.export_render_time_font_resolution_trace", nullptr},

@@ -15,6 +15,7 @@
 #include "boundary/pdf_inspection_ops.h"
 #include "boundary/reading_order_trace.h"
 #include "boundary/render_outputs.h"
+#include "boundary/structure_trace_report.h"
 #include "boundary/result_builders.h"
 #include "paginate/page_placeholders.h"
 #include "pipeline/render_operations.h"
@@ -322,6 +323,11 @@ BResult<canvas::Document> render_for_trace(engine::PdfEngine& engine, PyObject* 
 BResult<PyRef> export_render_time_reading_order_trace(engine::PdfEngine& engine, PyObject* args) {
     const canvas::Document document = TRY(render_for_trace(engine, args));
     return render_time_reading_order_trace(document, engine.built.font_registry.get());
+}
+
+BResult<PyRef> export_render_time_structure_trace(engine::PdfEngine& engine, PyObject* args) {
+    const canvas::Document document = TRY(render_for_trace(engine, args));
+    return render_time_structure_trace(document);
 }
 
 BResult<PyRef> export_render_time_pagination_trace(engine::PdfEngine& engine, PyObject* args) {
