@@ -480,6 +480,18 @@ class PdfEngine:
         (schema "quillmark.pdf.reading_order_trace.v1")."""
         return _dispatch(self._handle, "PdfEngine.export_render_time_reading_order_trace", (html, css))
 
+    def export_render_time_pagination_trace(self, html: str, css: str = "") -> dict:
+        """How the document was paginated: every placement and page or frame change with the
+        flowable and element behind it, boxes, overlaps and coverage per page
+        (schema "quillmark.pagination_trace.v1")."""
+        return _dispatch(self._handle, "PdfEngine.export_render_time_pagination_trace", (html, css))
+
+    def export_render_time_structure_trace(self, html: str, css: str = "") -> dict:
+        """The tagged structure as the render drew it: tags, actual-text tags, artifacts, text
+        inside and outside tags, tag balance, roles and table header links per page
+        (schema "quillmark.pdf.structure_trace.v1")."""
+        return _dispatch(self._handle, "PdfEngine.export_render_time_structure_trace", (html, css))
+
     def plan_template_compose(self, html: str, css: str, template_catalog, dx: float = 0.0, dy: float = 0.0) -> dict:
         """Renders one document with its template bindings and plans which page of which
         catalog template goes under each page; ``template_catalog`` is an iterable of

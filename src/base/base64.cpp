@@ -99,4 +99,18 @@ Result<std::vector<std::uint8_t>, Base64Error> base64_decode(std::string_view te
     return out;
 }
 
+std::optional<std::vector<std::uint8_t>> base64_url_decode_unpadded(std::string_view text) {
+    if (text.size() % 4 == 1) return std::nullopt;
+    std::string standard;
+    standard.reserve(text.size() + 2);
+    for (const char c : text) {
+        if (c == '+' || c == '/' || c == '=') return std::nullopt;
+        standard.push_back(c == '-' ? '+' : c == '_' ? '/' : c);
+    }
+    standard.append((4 - standard.size() % 4) % 4, '=');
+    auto bytes = base64_decode(standard);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
+}
+
 }  // namespace qm

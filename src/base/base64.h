@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,5 +36,9 @@ struct Base64Error {
 // Strict: the standard alphabet only, the length a multiple of four, "=" only in the last
 // group, no white space, and the bits that padding leaves over must be zero.
 [[nodiscard]] Result<std::vector<std::uint8_t>, Base64Error> base64_decode(std::string_view text);
+
+// Strict as base64_decode, for the URL-safe alphabet without padding: nothing for a character
+// outside that alphabet ("=" included), a length of 4n + 1, or left-over bits that are not zero.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> base64_url_decode_unpadded(std::string_view text);
 
 }  // namespace qm

@@ -2,6 +2,7 @@
 
 #include "base/numeric.h"
 #include "boundary/convert.h"
+#include "boundary/owner_dict.h"
 #include "boundary/result_builders.h"
 #include "canvas/page_info.h"
 #include "pipeline/render_text_blocks.h"
@@ -15,20 +16,6 @@ namespace {
 double extent(float low, float high) {
     const float size = high - low;
     return size > 0.0f ? size : 0.0;
-}
-
-BResult<PyRef> owner_to_dict(const pipeline::OwnerInfo& owner) {
-    if (!owner.identifies()) return py_none();
-    PyRef dict = py_dict_new();
-    TRY(py_dict_set_optional_str(dict.get(), "selector", owner.selector));
-    TRY(py_dict_set_optional_str(dict.get(), "dom_path", owner.dom_path));
-    TRY(py_dict_set_optional_str(dict.get(), "role", owner.role));
-    TRY(py_dict_set_optional_str(dict.get(), "component", owner.component));
-    TRY(py_dict_set_optional_str(dict.get(), "tag", owner.tag));
-    TRY(py_dict_set_optional_str(dict.get(), "id", owner.id));
-    TRY(py_dict_set_optional_str(dict.get(), "classes", owner.classes));
-    TRY(py_dict_set_optional_str(dict.get(), "label", owner.label()));
-    return dict;
 }
 
 BResult<PyRef> box_to_dict(double x, double y, double w, double h) {

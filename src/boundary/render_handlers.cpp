@@ -13,9 +13,11 @@
 #include "boundary/composite_args.h"
 #include "boundary/convert.h"
 #include "boundary/gil.h"
+#include "boundary/pagination_trace_report.h"
 #include "boundary/pdf_inspection_ops.h"
 #include "boundary/reading_order_trace.h"
 #include "boundary/render_outputs.h"
+#include "boundary/structure_trace_report.h"
 #include "boundary/result_builders.h"
 #include "paginate/page_placeholders.h"
 #include "pipeline/render_operations.h"
@@ -347,14 +349,32 @@ BResult<PyRef> plan_template_compose(engine::PdfEngine& engine, PyObject* args) 
     return dict;
 }
 
-BResult<PyRef> export_render_time_reading_order_trace(engine::PdfEngine& engine, PyObject* args) {
+namespace {
+
+// The render the render-time traces read: (html, css), rendered without the interpreter lock.
+BResult<canvas::Document> render_for_trace(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 2));
     const std::string html = TRY(text_item(args, 0));
     const std::string css = TRY(text_item(args, 1));
     TRY(check_html_size(html));
-    const canvas::Document document =
-        TRY(engine_result(without_gil([&] { return pipeline::render_document(engine, html, css); })));
+    return engine_result(without_gil([&] { return pipeline::render_document(engine, html, css); }));
+}
+
+}  // namespace
+
+BResult<PyRef> export_render_time_reading_order_trace(engine::PdfEngine& engine, PyObject* args) {
+    const canvas::Document document = TRY(render_for_trace(engine, args));
     return render_time_reading_order_trace(document, engine.built.font_registry.get());
+}
+
+BResult<PyRef> export_render_time_structure_trace(engine::PdfEngine& engine, PyObject* args) {
+    const canvas::Document document = TRY(render_for_trace(engine, args));
+    return render_time_structure_trace(document);
+}
+
+BResult<PyRef> export_render_time_pagination_trace(engine::PdfEngine& engine, PyObject* args) {
+    const canvas::Document document = TRY(render_for_trace(engine, args));
+    return render_time_pagination_trace(document, engine.built.font_registry.get());
 }
 
 }  // namespace qm::boundary

@@ -31,6 +31,8 @@ namespace qm::boundary {
 [[nodiscard]] BResult<PyRef> render_pdf_with_glyph_report_and_render_time_reading_order_trace(
     engine::PdfEngine& engine, PyObject* args);
 [[nodiscard]] BResult<PyRef> export_render_time_reading_order_trace(engine::PdfEngine& engine, PyObject* args);
+[[nodiscard]] BResult<PyRef> export_render_time_pagination_trace(engine::PdfEngine& engine, PyObject* args);
+[[nodiscard]] BResult<PyRef> export_render_time_structure_trace(engine::PdfEngine& engine, PyObject* args);
 // Renders with the template bindings and plans, per page, which page of which catalog template
 // goes under it.
 [[nodiscard]] BResult<PyRef> plan_template_compose(engine::PdfEngine& engine, PyObject* args);

@@ -6,18 +6,13 @@
 #include <variant>
 
 #include "pdf/pdf_format.h"
+#include "pdf/table_header_index.h"
 
 namespace qm::pdf {
 
 namespace {
 
 using MergeKey = std::tuple<std::uint32_t, std::uint64_t, std::string, std::uint64_t>;
-using RowListKey = std::pair<std::uint64_t, std::optional<std::uint64_t>>;
-
-struct DocumentIndex {
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint32_t> header_counts;
-    std::map<RowListKey, std::vector<std::uint64_t>> row_lists;
-};
 
 std::optional<std::uint64_t> merge_sub_key(const StructureElementRecord& node) {
     const canvas::TableSemanticNode& t = *node.table_semantics;
@@ -25,34 +20,6 @@ std::optional<std::uint64_t> merge_sub_key(const StructureElementRecord& node) {
     if ((node.role == "THead" || node.role == "TBody" || node.role == "TFoot") && t.group_key) return *t.group_key;
     if (node.role == "TR" && t.row_key) return *t.row_key;
     return std::nullopt;
-}
-
-std::optional<std::uint32_t> logical_row_span(const DocumentIndex& index, const canvas::TableSemanticNode& t) {
-    if (!t.row_key || !t.row_span_end || *t.row_span_end < *t.row_key) return std::nullopt;
-    auto rows = index.row_lists.find({t.table_key, t.group_key});
-    if (rows == index.row_lists.end()) return std::nullopt;
-    const auto first = std::lower_bound(rows->second.begin(), rows->second.end(), *t.row_key);
-    const auto last = std::upper_bound(rows->second.begin(), rows->second.end(), *t.row_span_end);
-    const auto count = static_cast<std::uint32_t>(std::max<std::ptrdiff_t>(last - first, 0));
-    return count == 0 ? 1 : count;
-}
-
-std::shared_ptr<const canvas::TableSemanticNode> resolve_header_references(const DocumentIndex& index,
-                                                                           const canvas::TableSemanticNode& t) {
-    auto out = std::make_shared<canvas::TableSemanticNode>(t);
-    if (out->header_cells) {
-        std::vector<std::uint64_t> kept;
-        for (std::uint64_t key : *out->header_cells) {
-            auto count = index.header_counts.find({t.table_key, key});
-            if (count == index.header_counts.end()) out->header_issues.emplace_back("unemitted_header_target");
-            else if (count->second != 1) out->header_issues.emplace_back("ambiguous_compiled_header_target");
-            else kept.push_back(key);
-        }
-        out->header_cells = std::move(kept);
-    }
-    std::sort(out->header_issues.begin(), out->header_issues.end());
-    out->header_issues.erase(std::unique(out->header_issues.begin(), out->header_issues.end()), out->header_issues.end());
-    return out;
 }
 
 StructureElementRecord created_node(std::string role, std::optional<std::uint32_t> parent, std::uint32_t page_index) {
@@ -89,31 +56,20 @@ std::vector<StructureElementRecord> build_table_header_map(std::vector<Structure
         remap[i] = static_cast<std::uint32_t>(out.size());
         out.push_back(std::move(node));
     }
-    std::map<std::uint32_t, DocumentIndex> indexes;
+    std::map<std::uint32_t, TableHeaderIndex> indexes;
     for (const StructureElementRecord& node : out) {
-        if (!node.table_semantics) continue;
-        const canvas::TableSemanticNode& t = *node.table_semantics;
-        DocumentIndex& index = indexes[node.document_first_element];
-        if (node.role == "TH" && t.cell_key) ++index.header_counts[{t.table_key, *t.cell_key}];
-        if (node.role == "TR" && t.row_key) index.row_lists[{t.table_key, t.group_key}].push_back(*t.row_key);
+        if (node.table_semantics) indexes[node.document_first_element].add(node.role, *node.table_semantics);
     }
-    for (auto& [base, index] : indexes) {
-        for (auto& [key, rows] : index.row_lists) {
-            std::sort(rows.begin(), rows.end());
-            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-        }
-    }
+    for (auto& [base, index] : indexes) index.finish();
     for (StructureElementRecord& node : out) {
         if (!node.table_semantics) continue;
-        const DocumentIndex& index = indexes.at(node.document_first_element);
+        const TableHeaderIndex& index = indexes.at(node.document_first_element);
         const canvas::TableSemanticNode& t = *node.table_semantics;
-        if (const auto span = logical_row_span(index, t)) node.row_span = *span;
-        if (node.role == "TH" && t.cell_key) {
-            auto count = index.header_counts.find({t.table_key, *t.cell_key});
-            if (count != index.header_counts.end() && count->second == 1)
-                node.id = header_identifier(node.document_first_element, t.table_key, *t.cell_key);
+        if (const auto span = index.logical_row_span(t)) node.row_span = *span;
+        if (node.role == "TH" && t.cell_key && index.header_cell_count(t.table_key, *t.cell_key) == 1) {
+            node.id = header_identifier(node.document_first_element, t.table_key, *t.cell_key);
         }
-        node.table_semantics = resolve_header_references(index, t);
+        node.table_semantics = std::make_shared<const canvas::TableSemanticNode>(index.resolve_header_references(t));
     }
     return out;
 }

@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::string_view kRequestedFontMarker = "font.requested_name";
 constexpr std::string_view kFallbackReasonMarker = "font.fallback_reason";
-constexpr std::string_view kScopeBeginMarker = "__qm_diag_scope_begin";
-constexpr std::string_view kScopeEndMarker = "__qm_diag_scope_end";
 
 void count(std::uint32_t& counter) { counter = saturating_add(counter, 1u); }
 
@@ -126,6 +124,13 @@ void OwnerInfo::apply_marker(std::string_view key, std::string_view value) {
 
 const std::optional<std::string>& OwnerInfo::label() const {
     for (const std::optional<std::string>* field : {&component, &selector, &dom_path, &role}) {
+        if (*field) return *field;
+    }
+    return tag;
+}
+
+const std::optional<std::string>& OwnerInfo::key() const {
+    for (const std::optional<std::string>* field : {&selector, &dom_path, &component, &role, &id}) {
         if (*field) return *field;
     }
     return tag;

@@ -15,6 +15,10 @@
 
 namespace qm::pipeline {
 
+// Markers around a drawing that restore the owner in force before it once it ends.
+inline constexpr std::string_view kScopeBeginMarker = "__qm_diag_scope_begin";
+inline constexpr std::string_view kScopeEndMarker = "__qm_diag_scope_end";
+
 struct OwnerInfo {
     std::optional<std::string> selector, dom_path, role, component, tag, id, classes;
 
@@ -23,6 +27,8 @@ struct OwnerInfo {
     void apply_marker(std::string_view key, std::string_view value);
     // The first of component, selector, dom_path, role and tag.
     [[nodiscard]] const std::optional<std::string>& label() const;
+    // The first of selector, dom_path, component, role, id and tag: what groups owners together.
+    [[nodiscard]] const std::optional<std::string>& key() const;
     // Whether any field but the classes is present.
     [[nodiscard]] bool identifies() const;
     friend bool operator==(const OwnerInfo&, const OwnerInfo&) = default;
