@@ -430,6 +430,12 @@ private:
             // Text that takes several lines at the full width goes on from this line too, even
             // when its widest line would fit the room left (after an empty strut).
             const bool several_lines = measured.x_height && !item.single_line_height(avail_w);
+            // A collapsible space that reaches past the line's end hangs there, so the line
+            // breaks after it and the next line does not open with it.
+            if (overflows && is_space_item(item)) {
+                place(item, measured, entry.vertical_align, index, std::nullopt);
+                return;
+            }
             const Pt room = canvas::pt_sub(avail_w, lead);
             if ((overflows || several_lines) && room > Pt{} &&
                 place_pieces(item.text_line_pieces(room, avail_w), entry, index, room))

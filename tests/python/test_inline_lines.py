@@ -231,3 +231,23 @@ def test_an_inline_element_takes_its_margins_where_it_starts_and_ends(span_css, 
         return box["this"].x0 - box["Before"].x1, box["after"].x0 - box["lines"].x1
     plain = gaps("")
     assert gaps(span_css) == pytest.approx((plain[0] + before, plain[1] + after), abs=0.6)
+
+
+
+# The word after an inline element moves whole to the next line when the space before it no
+# longer fits: the space hangs at the end of the line, and the next line starts at the left edge,
+# whether the element fits on one line or wrapped. Monospaced 10pt: 6.02pt a character, the
+# paragraph 20 characters wide.
+@pytest.mark.parametrize("span_css", ["border: 1pt solid #c00", "padding: 0 1pt", "font-weight: bold", ""])
+@pytest.mark.parametrize("before, inside, moved", [
+    ("aaa", "bbb ccc ddd eee", "gggggggggggg hhh"),
+    ("aaa", "bbb ccc ddd eee", "gggg"),
+    ("aaaaaaaaaaaaaaa", "bbb ccc ddd eee fff ggg", "zzzzzzzzzzzz"),
+])
+def test_a_word_moved_past_an_inline_element_starts_its_line_without_the_space(span_css, before, inside, moved):
+    pdf = render(f"<p>{before} <span>{inside}</span> {moved}</p>",
+                 "p { font: 10pt 'DejaVu Sans Mono'; width: 120.4pt } span { " + span_css + " }")
+    rows = lines(words(pdf))
+    assert " ".join(w.text for row in rows[:-1] for w in row) == f"{before} {inside}"
+    assert rows[-1][0].text == moved.split()[0]
+    assert rows[-1][0].box.x0 == pytest.approx(LEFT, abs=0.5)
