@@ -174,6 +174,7 @@ StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, Stor
                                ? canvas::pt_from_milli(-750)
                                : canvas::Pt{};
         band.snap_to_css_pixels = !run_text_style(style).line_height_normal;
+        band.rtl = style.direction == style::Direction::Rtl;
         // The element's start and end edges stand at its first and last items.
         for (std::size_t i = 0; i < items.size(); ++i) {
             band.starts = i == 0;

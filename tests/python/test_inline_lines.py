@@ -251,3 +251,25 @@ def test_a_word_moved_past_an_inline_element_starts_its_line_without_the_space(s
     assert " ".join(w.text for row in rows[:-1] for w in row) == f"{before} {inside}"
     assert rows[-1][0].text == moved.split()[0]
     assert rows[-1][0].box.x0 == pytest.approx(LEFT, abs=0.5)
+
+
+# In right-to-left text a bordered span starts on the right: its first fragment holds the right
+# border, its last one the left border, and the content stays between them inside the line.
+def test_a_bordered_span_in_right_to_left_text_opens_on_the_right():
+    hebrew = "שלום עולם טוב מאוד יום יפה היום בבוקר ובערב גם מחר וגם אתמול ושוב"
+    pdf = render(f'<p dir="rtl">פתיחה <span>{hebrew}</span> סוף</p>',
+                 "p { font: 10pt/16pt 'DejaVu Sans' } span { border: 1pt solid #c00; padding: 0 3pt }")
+    rows = [sorted(row, key=lambda w: w.box.x0) for row in lines(words(pdf))]
+    assert len(rows) >= 2
+    first, last = rows[0], rows[-1]
+    opening, before = first[-2], first[-1]
+    closing, after = last[1], last[0]
+    middle = lambda w: (w.box.y0 + w.box.y1) / 2
+    # Borders 1 pt wide, 3 pt of padding from the words.
+    assert red_at(pdf, opening.box.x1 + 3.5, middle(opening))
+    assert before.box.x0 >= opening.box.x1 + 4
+    assert not red_at(pdf, first[0].box.x0 - 3.5, middle(first[0]))
+    assert red_at(pdf, closing.box.x0 - 3.5, middle(closing))
+    assert after.box.x1 <= closing.box.x0 - 4
+    assert not red_at(pdf, last[-1].box.x1 + 3.5, middle(last[-1]))
+    assert all(LEFT - 0.5 <= w.box.x0 and w.box.x1 <= RIGHT + 0.5 for row in rows for w in row)
