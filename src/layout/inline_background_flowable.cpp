@@ -55,6 +55,21 @@ Pt round_up_to_css_pixel(Pt value) {
 
 }  // namespace
 
+InlineBoxEdges InlineBoxEdges::resolved_at(Pt base) const {
+    InlineBoxEdges out = *this;
+    if (!percentages) return out;
+    const InlineBoxPercentages& p = *percentages;
+    const auto resolve = [&](const css::CssLength& length) {
+        return css::resolve_length_to_pt(length, base, p.font_size, p.root_font_size);
+    };
+    const auto padding = [&](std::size_t side) { return canvas::pt_max(resolve(p.padding[side]), Pt{}); };
+    out.padding = paint::EdgeInsets{padding(0), padding(1), padding(2), padding(3)};
+    out.margin_left = resolve(p.margin_left);
+    out.margin_right = resolve(p.margin_right);
+    out.percentages.reset();
+    return out;
+}
+
 Rect inline_background_band(const InlineBackgroundSettings& settings, Pt x, Pt y, WrapSize fragment) {
     Pt height = canvas::pt_max(settings.band_height, Pt{});
     if (settings.snap_to_css_pixels) height = round_up_to_css_pixel(height);
@@ -146,6 +161,14 @@ FlowableBox InlineBackgroundFlowable::text_continuation(std::optional<Pt> first_
     FlowableBox continued = inner().text_continuation(content_first_width(first_width, width), width, index);
     if (!continued) return nullptr;
     return with_ends(std::move(continued), settings_.starts && index == 0, settings_.ends);
+}
+
+FlowableBox InlineBackgroundFlowable::with_percentages_at(Pt base) const {
+    FlowableBox inner_fixed = inner().with_percentages_at(base);
+    if (!settings_.edges.percentages && !inner_fixed) return nullptr;
+    InlineBackgroundSettings settings = settings_;
+    settings.edges = settings_.edges.resolved_at(base);
+    return std::make_unique<InlineBackgroundFlowable>(inner_fixed ? std::move(inner_fixed) : inner().clone_box(), settings);
 }
 
 void InlineBackgroundFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {

@@ -7,12 +7,26 @@
 // element starts and those of the end side where it ends (box-decoration-break: slice), and only
 // those take room on the line, with the left and right margins outside them.
 
+#include <array>
+#include <optional>
+
 #include "canvas/paint_values.h"
+#include "css/value_length.h"
 #include "layout/forwarding_flowable.h"
 #include "paint/border_style.h"
 #include "paint/box_geometry.h"
 
 namespace qm::layout {
+
+// The padding (top, right, bottom, left) and horizontal margins of an inline element as
+// declared, for those that are percentages of the containing block's width.
+struct InlineBoxPercentages {
+    std::array<css::CssLength, 4> padding;
+    css::CssLength margin_left;
+    css::CssLength margin_right;
+    Pt font_size;
+    Pt root_font_size;
+};
 
 // The horizontal margins, borders and padding of an inline element.
 struct InlineBoxEdges {
@@ -22,6 +36,11 @@ struct InlineBoxEdges {
     paint::BorderColors border_colors{};
     paint::BorderStyles border_styles{};
     paint::EdgeInsets padding;
+    // Set while the margins and padding hold percentages not yet resolved (counted as 0).
+    std::optional<InlineBoxPercentages> percentages;
+
+    // The edges with the percentages resolved against `base`.
+    [[nodiscard]] InlineBoxEdges resolved_at(Pt base) const;
 };
 
 struct InlineBackgroundSettings {
@@ -59,6 +78,8 @@ public:
     // The fragment's lines: the first keeps the element's start, the last its end.
     [[nodiscard]] std::vector<FlowableBox> text_line_pieces(std::optional<Pt> first_width, Pt width) const override;
     [[nodiscard]] FlowableBox text_continuation(std::optional<Pt> first_width, Pt width, std::size_t index) const override;
+    // The copy with the element's percentage margins and padding resolved against `base`.
+    [[nodiscard]] FlowableBox with_percentages_at(Pt base) const override;
 
     // The band, then the fragment with the position and size this draw was given (moved right
     // past the left edges it holds). The fill colour stays set afterwards.

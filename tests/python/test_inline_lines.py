@@ -273,3 +273,20 @@ def test_a_bordered_span_in_right_to_left_text_opens_on_the_right():
     assert after.box.x1 <= closing.box.x0 - 4
     assert not red_at(pdf, last[-1].box.x1 + 3.5, middle(last[-1]))
     assert all(LEFT - 0.5 <= w.box.x0 and w.box.x1 <= RIGHT + 0.5 for row in rows for w in row)
+
+
+# Percentage padding and margins of an inline element are percentages of the containing block's
+# width (200pt here), not 0: 10% is 20pt.
+@pytest.mark.parametrize("span_css, before, after", [
+    ("padding-left: 10%", 20, 0),
+    ("margin-right: 10%", 0, 20),
+    ("margin: 0 5%; border: 1pt solid #c00; padding: 0 calc(5% + 2pt)", 10 + 1 + 12, 12 + 1 + 10),
+])
+def test_percentage_edges_of_an_inline_element_resolve_against_the_block_width(span_css, before, after):
+    def gaps(css: str) -> tuple[float, float]:
+        found = words(render("<p>Before <span>inside words</span> after</p>",
+                             "p { font: 10pt/16pt 'DejaVu Sans'; width: 200pt } span { " + css + " }"))
+        box = {w.text: w.box for w in found}
+        return box["inside"].x0 - box["Before"].x1, box["after"].x0 - box["words"].x1
+    plain = gaps("")
+    assert gaps(span_css) == pytest.approx((plain[0] + before, plain[1] + after), abs=0.6)
