@@ -16,6 +16,7 @@
 #include "css/value_length.h"
 #include "layout/container_flowable.h"
 #include "layout/filter_outsets.h"
+#include "layout/nested_groups.h"
 #include "paint/border_dispatch.h"
 #include "paint/border_image.h"
 #include "paint/border_rings.h"
@@ -36,9 +37,6 @@ using canvas::pt_max;
 using canvas::pt_sub;
 using css::CornerRadii;
 
-// The opacity below which a box is composited as a group: the single-precision value nearest
-// to 0.999999.
-constexpr float kOpaqueThreshold = 0.99999899f;
 // Border alphas this close to the top one count as one alpha.
 constexpr float kAlphaTolerance = 1e-6f;
 // The other axis of a one-axis overflow clip.
@@ -52,33 +50,6 @@ Pt resolve(const ContainerFlowable& c, const CssLength& length, Pt base) {
 }
 
 const canvas::PaintFilterSpec* color_filter(const ContainerFlowable& c) { return c.filter ? &*c.filter : nullptr; }
-
-// "<prefix>:<command count>:<x milli>:<y milli>": unique within a page without a counter.
-std::string group_key(std::string_view prefix, const Canvas& canvas, Pt x, Pt y) {
-    return std::string(prefix) + ":" + std::to_string(canvas::canvas_command_count(canvas)) + ":" +
-           std::to_string(canvas::pt_to_milli(x)) + ":" + std::to_string(canvas::pt_to_milli(y));
-}
-
-// A new canvas that sees the target's containing blocks, page areas, perspectives and scroll
-// marker suppression, so that a group's content draws as it would in place.
-Canvas nested_canvas(const Canvas& target, Pt width, Pt height) {
-    Canvas nested = canvas::canvas_new(width, height);
-    for (const Rect& rect : target.containing_blocks()) canvas::canvas_push_containing_block(nested, rect);
-    for (const Rect& rect : target.page_areas()) canvas::canvas_push_page_area(nested, rect);
-    for (const canvas::PerspectiveEntry& entry : target.perspectives()) canvas::canvas_push_perspective(nested, entry);
-    if (target.suppress_scrollable_right() > 0) {
-        canvas::canvas_suppress_scroll_markers(nested, canvas::ScrollAxis::Horizontal);
-    }
-    if (target.suppress_scrollable_top() > 0) canvas::canvas_suppress_scroll_markers(nested, canvas::ScrollAxis::Vertical);
-    return nested;
-}
-
-// The commands of the first page of a finished nested canvas.
-std::vector<canvas::CanvasCommand> finish_commands(Canvas&& nested) {
-    canvas::Document document = canvas::canvas_finish(std::move(nested));
-    if (document.pages.empty()) return {};
-    return std::move(document.pages.front().commands);
-}
 
 // Draws `copy` into a canvas of the target's page size and records it as an isolated form
 // drawn over the page.

@@ -184,6 +184,7 @@ FlowableBox Flowable::variant_copy_b() const { return clone_box(); }
 FlowableBox Flowable::variant_copy_c() const { return clone_box(); }
 
 FlowableBox Flowable::variant_copy_d(Pt) const { return clone_box(); }
+FlowableBox Flowable::with_percentages_at(Pt) const { return nullptr; }
 
 bool Flowable::has_text_decoration() const { return false; }
 

@@ -269,6 +269,10 @@ public:
     [[nodiscard]] virtual FlowableBox variant_copy_c() const;
     // Marked copy d, for an inline item whose baseline is shifted by `shift`.
     [[nodiscard]] virtual FlowableBox variant_copy_d(Pt shift) const;
+    // A copy whose percentages of its containing block's width are fixed at `base`, for an item
+    // that takes its place on a line without knowing the line's width when drawn. Null when it
+    // has none to fix. Default: null.
+    [[nodiscard]] virtual FlowableBox with_percentages_at(Pt base) const;
     // Draws text decorations, or holds something that does.
     virtual bool has_text_decoration() const;
     // A copy that draws no text decorations.

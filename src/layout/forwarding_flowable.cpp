@@ -429,6 +429,12 @@ FlowableBox ForwardingFlowable::variant_copy_d(Pt shift) const {
     return rewrap(inner_->variant_copy_d(shift));
 }
 
+FlowableBox ForwardingFlowable::with_percentages_at(Pt base) const {
+    if (!forwards(Question::PercentagesAt)) return Flowable::with_percentages_at(base);
+    FlowableBox fixed = inner_->with_percentages_at(base);
+    return fixed ? rewrap(std::move(fixed)) : nullptr;
+}
+
 bool ForwardingFlowable::has_text_decoration() const {
     if (!forwards(Question::HasTextDecoration)) return Flowable::has_text_decoration();
     return inner_->has_text_decoration();

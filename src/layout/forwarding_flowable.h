@@ -105,9 +105,10 @@ enum class Question : std::uint8_t {
     SplitBesideFloats,
     JustifiableSpaces,
     InlineDirection,
+    PercentagesAt,
 };
 
-inline constexpr unsigned kQuestionCount = static_cast<unsigned>(Question::InlineDirection) + 1;
+inline constexpr unsigned kQuestionCount = static_cast<unsigned>(Question::PercentagesAt) + 1;
 
 // A set of questions, one bit each.
 class QuestionSet {
@@ -252,6 +253,7 @@ public:
     [[nodiscard]] FlowableBox variant_copy_b() const override;
     [[nodiscard]] FlowableBox variant_copy_c() const override;
     [[nodiscard]] FlowableBox variant_copy_d(Pt shift) const override;
+    [[nodiscard]] FlowableBox with_percentages_at(Pt base) const override;
     bool has_text_decoration() const override;
     [[nodiscard]] FlowableBox without_text_decoration() const override;
     [[nodiscard]] FlowableBox pixel_snapped_copy_a() const override;

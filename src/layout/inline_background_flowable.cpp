@@ -55,6 +55,21 @@ Pt round_up_to_css_pixel(Pt value) {
 
 }  // namespace
 
+InlineBoxEdges InlineBoxEdges::resolved_at(Pt base) const {
+    InlineBoxEdges out = *this;
+    if (!percentages) return out;
+    const InlineBoxPercentages& p = *percentages;
+    const auto resolve = [&](const css::CssLength& length) {
+        return css::resolve_length_to_pt(length, base, p.font_size, p.root_font_size);
+    };
+    const auto padding = [&](std::size_t side) { return canvas::pt_max(resolve(p.padding[side]), Pt{}); };
+    out.padding = paint::EdgeInsets{padding(0), padding(1), padding(2), padding(3)};
+    out.margin_left = resolve(p.margin_left);
+    out.margin_right = resolve(p.margin_right);
+    out.percentages.reset();
+    return out;
+}
+
 Rect inline_background_band(const InlineBackgroundSettings& settings, Pt x, Pt y, WrapSize fragment) {
     Pt height = canvas::pt_max(settings.band_height, Pt{});
     if (settings.snap_to_css_pixels) height = round_up_to_css_pixel(height);
@@ -83,25 +98,31 @@ FlowableBox InlineBackgroundFlowable::with_ends(FlowableBox inner, bool starts, 
     return std::make_unique<InlineBackgroundFlowable>(std::move(inner), settings);
 }
 
-Pt InlineBackgroundFlowable::start_margin() const { return settings_.starts ? settings_.edges.margin_left : Pt{}; }
+bool InlineBackgroundFlowable::holds_left() const { return settings_.rtl ? settings_.ends : settings_.starts; }
 
-Pt InlineBackgroundFlowable::end_margin() const { return settings_.ends ? settings_.edges.margin_right : Pt{}; }
+bool InlineBackgroundFlowable::holds_right() const { return settings_.rtl ? settings_.starts : settings_.ends; }
 
-Pt InlineBackgroundFlowable::start_extra() const {
+Pt InlineBackgroundFlowable::left_margin() const { return holds_left() ? settings_.edges.margin_left : Pt{}; }
+
+Pt InlineBackgroundFlowable::right_margin() const { return holds_right() ? settings_.edges.margin_right : Pt{}; }
+
+Pt InlineBackgroundFlowable::left_extra() const {
     const InlineBoxEdges& edges = settings_.edges;
-    return settings_.starts ? pt_add(start_margin(), pt_add(edges.border.left, edges.padding.left)) : Pt{};
+    return holds_left() ? pt_add(left_margin(), pt_add(edges.border.left, edges.padding.left)) : Pt{};
 }
 
-Pt InlineBackgroundFlowable::end_extra() const {
+Pt InlineBackgroundFlowable::right_extra() const {
     const InlineBoxEdges& edges = settings_.edges;
-    return settings_.ends ? pt_add(end_margin(), pt_add(edges.border.right, edges.padding.right)) : Pt{};
+    return holds_right() ? pt_add(right_margin(), pt_add(edges.border.right, edges.padding.right)) : Pt{};
 }
 
-Pt InlineBackgroundFlowable::with_side_edges(Pt width) const { return pt_add(pt_add(width, start_extra()), end_extra()); }
+Pt InlineBackgroundFlowable::with_side_edges(Pt width) const { return pt_add(pt_add(width, left_extra()), right_extra()); }
 
 std::optional<Pt> InlineBackgroundFlowable::content_first_width(std::optional<Pt> first_width, Pt width) const {
-    if (start_extra() == Pt{}) return first_width;
-    return canvas::pt_max(pt_sub(first_width.value_or(width), start_extra()), Pt{});
+    // The first line holds the edges of the element's start side.
+    const Pt start_extra = !settings_.starts ? Pt{} : settings_.rtl ? right_extra() : left_extra();
+    if (start_extra == Pt{}) return first_width;
+    return canvas::pt_max(pt_sub(first_width.value_or(width), start_extra), Pt{});
 }
 
 WrapSize InlineBackgroundFlowable::wrap(Pt avail_w, Pt avail_h) const {
@@ -142,13 +163,21 @@ FlowableBox InlineBackgroundFlowable::text_continuation(std::optional<Pt> first_
     return with_ends(std::move(continued), settings_.starts && index == 0, settings_.ends);
 }
 
+FlowableBox InlineBackgroundFlowable::with_percentages_at(Pt base) const {
+    FlowableBox inner_fixed = inner().with_percentages_at(base);
+    if (!settings_.edges.percentages && !inner_fixed) return nullptr;
+    InlineBackgroundSettings settings = settings_;
+    settings.edges = settings_.edges.resolved_at(base);
+    return std::make_unique<InlineBackgroundFlowable>(inner_fixed ? std::move(inner_fixed) : inner().clone_box(), settings);
+}
+
 void InlineBackgroundFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     WrapSize fragment = wrap(w, h);
-    fragment.width = pt_sub(fragment.width, pt_add(start_margin(), end_margin()));
-    const Rect band = inline_background_band(settings_, pt_add(x, start_margin()), y, fragment);
+    fragment.width = pt_sub(fragment.width, pt_add(left_margin(), right_margin()));
+    const Rect band = inline_background_band(settings_, pt_add(x, left_margin()), y, fragment);
     const InlineBoxEdges& edges = settings_.edges;
-    const paint::EdgeInsets border{edges.border.top, settings_.ends ? edges.border.right : Pt{}, edges.border.bottom,
-                                   settings_.starts ? edges.border.left : Pt{}};
+    const paint::EdgeInsets border{edges.border.top, holds_right() ? edges.border.right : Pt{}, edges.border.bottom,
+                                   holds_left() ? edges.border.left : Pt{}};
     // The band is the content area; padding and borders stand above and below it.
     const Pt above = pt_add(edges.padding.top, border.top);
     const Pt below = pt_add(edges.padding.bottom, border.bottom);
@@ -161,7 +190,8 @@ void InlineBackgroundFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) cons
     }
     if (border != paint::EdgeInsets{})
         paint::paint_border_sides(canvas, border_box, border, edges.border_colors, edges.border_styles, std::nullopt);
-    inner().draw(canvas, pt_add(x, start_extra()), y, w, h);
+    // The content gets the room between the edges: right-to-left text is set from its right end.
+    inner().draw(canvas, pt_add(x, left_extra()), y, canvas::pt_max(pt_sub(w, pt_add(left_extra(), right_extra())), Pt{}), h);
 }
 
 }  // namespace qm::layout

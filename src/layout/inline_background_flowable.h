@@ -3,16 +3,30 @@
 // around one line fragment of it. It draws one horizontal band of a fixed height, centred on the
 // fragment and as wide as it, before drawing the fragment itself; a background over several
 // lines is painted as one band per fragment. Padding and borders stand around the band: the top
-// and bottom ones on every fragment, the left ones only on the fragment where the element starts
-// and the right ones where it ends (box-decoration-break: slice), and only those take room on
-// the line, with the left and right margins outside them.
+// and bottom ones on every fragment, those of the start side only on the fragment where the
+// element starts and those of the end side where it ends (box-decoration-break: slice), and only
+// those take room on the line, with the left and right margins outside them.
+
+#include <array>
+#include <optional>
 
 #include "canvas/paint_values.h"
+#include "css/value_length.h"
 #include "layout/forwarding_flowable.h"
 #include "paint/border_style.h"
 #include "paint/box_geometry.h"
 
 namespace qm::layout {
+
+// The padding (top, right, bottom, left) and horizontal margins of an inline element as
+// declared, for those that are percentages of the containing block's width.
+struct InlineBoxPercentages {
+    std::array<css::CssLength, 4> padding;
+    css::CssLength margin_left;
+    css::CssLength margin_right;
+    Pt font_size;
+    Pt root_font_size;
+};
 
 // The horizontal margins, borders and padding of an inline element.
 struct InlineBoxEdges {
@@ -22,6 +36,11 @@ struct InlineBoxEdges {
     paint::BorderColors border_colors{};
     paint::BorderStyles border_styles{};
     paint::EdgeInsets padding;
+    // Set while the margins and padding hold percentages not yet resolved (counted as 0).
+    std::optional<InlineBoxPercentages> percentages;
+
+    // The edges with the percentages resolved against `base`.
+    [[nodiscard]] InlineBoxEdges resolved_at(Pt base) const;
 };
 
 struct InlineBackgroundSettings {
@@ -30,9 +49,11 @@ struct InlineBackgroundSettings {
     // Fill the padding box with `color`; without, only the edges are drawn.
     bool paints_background = true;
     InlineBoxEdges edges;
-    // The fragment holds the element's start (its left edges) or end (its right edges).
+    // The fragment holds the element's start or end: its left or right edges, the other way
+    // round in right-to-left text.
     bool starts = true;
     bool ends = true;
+    bool rtl = false;
     // The band's height; a negative one draws as 0.
     Pt band_height;
     // The band's shift along y from where it is centred.
@@ -57,6 +78,8 @@ public:
     // The fragment's lines: the first keeps the element's start, the last its end.
     [[nodiscard]] std::vector<FlowableBox> text_line_pieces(std::optional<Pt> first_width, Pt width) const override;
     [[nodiscard]] FlowableBox text_continuation(std::optional<Pt> first_width, Pt width, std::size_t index) const override;
+    // The copy with the element's percentage margins and padding resolved against `base`.
+    [[nodiscard]] FlowableBox with_percentages_at(Pt base) const override;
 
     // The band, then the fragment with the position and size this draw was given (moved right
     // past the left edges it holds). The fill colour stays set afterwards.
@@ -65,12 +88,15 @@ public:
 private:
     FlowableBox rewrap(FlowableBox inner) const override;
     FlowableBox with_ends(FlowableBox inner, bool starts, bool ends) const;
+    // The fragment holds the element's left (right) edges.
+    bool holds_left() const;
+    bool holds_right() const;
     // The left (right) margin this fragment holds.
-    Pt start_margin() const;
-    Pt end_margin() const;
+    Pt left_margin() const;
+    Pt right_margin() const;
     // The room the left (right) margin, border and padding take on this fragment's line.
-    Pt start_extra() const;
-    Pt end_extra() const;
+    Pt left_extra() const;
+    Pt right_extra() const;
     // A content width with the left and right edges this fragment holds.
     Pt with_side_edges(Pt width) const;
     // The width left for the content of a first line `first_width` wide.

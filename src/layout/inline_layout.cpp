@@ -420,9 +420,18 @@ private:
     // that fits and goes on in lines of its own; one laid out over several lines on an empty
     // line is set line by line too, so the items after it follow its last line.
     void add_item(const InlineItem& entry, std::size_t index) {
-        const Flowable& item = *entry.flowable;
-        const MeasuredItem measured = measure(item);
         const Pt avail_w = ctx_.avail_w;
+        // An item with percentages of the line's width is set as a copy with them resolved,
+        // which the layout keeps as a piece: drawn alone, it no longer sees that width.
+        std::optional<std::uint32_t> fixed_piece;
+        if (is_bounded(avail_w))
+            if (FlowableBox fixed = entry.flowable->with_percentages_at(avail_w)) {
+                fixed_piece = static_cast<std::uint32_t>(layout_.pieces.size());
+                layout_.pieces.push_back(std::shared_ptr<const Flowable>(std::move(fixed)));
+                layout_.piece_first_widths.push_back(std::nullopt);
+            }
+        const Flowable& item = fixed_piece ? *layout_.pieces[*fixed_piece] : *entry.flowable;
+        const MeasuredItem measured = measure(item);
         if (!current_.empty() && !run_.no_wrap) {
             const Pt spacing = spacing_before(item);
             const Pt lead = canvas::pt_add(canvas::pt_add(content_, run_.item_gap), spacing);
@@ -430,6 +439,12 @@ private:
             // Text that takes several lines at the full width goes on from this line too, even
             // when its widest line would fit the room left (after an empty strut).
             const bool several_lines = measured.x_height && !item.single_line_height(avail_w);
+            // A collapsible space that reaches past the line's end hangs there, so the line
+            // breaks after it and the next line does not open with it.
+            if (overflows && is_space_item(item)) {
+                place(item, measured, entry.vertical_align, index, fixed_piece);
+                return;
+            }
             const Pt room = canvas::pt_sub(avail_w, lead);
             if ((overflows || several_lines) && room > Pt{} &&
                 place_pieces(item.text_line_pieces(room, avail_w), entry, index, room))
@@ -441,7 +456,7 @@ private:
         if (current_.empty() && !run_.no_wrap &&
             place_pieces(item.text_line_pieces(first_width, avail_w), entry, index, first_width))
             return;
-        place(item, measured, entry.vertical_align, index, std::nullopt);
+        place(item, measured, entry.vertical_align, index, fixed_piece);
     }
 
     // Each piece after the first starts a line; the layout keeps them.

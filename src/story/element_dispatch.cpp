@@ -67,8 +67,9 @@ bool is_flow_content_tag(std::string_view tag) {
     return std::find(std::begin(kFlowContentTags), std::end(kFlowContentTags), tag) != std::end(kFlowContentTags);
 }
 
-// The display of a floated box: every float is block-level (CSS 2.1 §9.7).
-DisplayKind floated_display(DisplayKind display) {
+// The block-level display a floated box or a flex or grid item takes (CSS 2.1 §9.7, CSS Display
+// §2.7): an inline-level display becomes its block-level twin, a table-internal one block.
+DisplayKind blockified_display(DisplayKind display) {
     switch (display) {
         case DisplayKind::InlineTable: return DisplayKind::Table;
         case DisplayKind::InlineFlex: return DisplayKind::Flex;
@@ -219,8 +220,9 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
         screen_reader_text.reset();
         if (style.display == DisplayKind::None) return {};
     }
-    if (!flex_item && (style.float_side == style::FloatSide::Left || style.float_side == style::FloatSide::Right)) {
-        style.display = floated_display(style.display);
+    // Each child of a flex or grid container is a flex or grid item, so a span there is a block.
+    if (flex_item || style.float_side == style::FloatSide::Left || style.float_side == style::FloatSide::Right) {
+        style.display = blockified_display(style.display);
     }
 
     std::vector<std::string> scopes;

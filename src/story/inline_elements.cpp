@@ -77,8 +77,8 @@ canvas::Pt band_height(const ComputedStyle& style, const BuildEnv& env) {
     return canvas::pt_mul_div(font_size, 6, 5);
 }
 
-// Margins, padding and border widths resolve against no containing block width here: a
-// percentage counts as 0.
+// Margins and padding resolve against no containing block width here: a percentage counts as 0
+// until the line the element is set on resolves it against its width.
 layout::InlineBoxEdges inline_box_edges(const ComputedStyle& style) {
     const auto resolve_sides = [&](const style::LengthSides& sides) {
         std::array<canvas::Pt, 4> out{};
@@ -93,12 +93,22 @@ layout::InlineBoxEdges inline_box_edges(const ComputedStyle& style) {
     const auto margin = [&](const CssLength& length) {
         return css::resolve_length_to_pt(length, canvas::Pt{}, canvas::Pt{style.font_size}, canvas::Pt{style.root_font_size});
     };
-    edges.margin_left = style.margin[3].is(CssLength::Kind::Auto) ? canvas::Pt{} : margin(style.margin[3]);
-    edges.margin_right = style.margin[1].is(CssLength::Kind::Auto) ? canvas::Pt{} : margin(style.margin[1]);
+    const auto used_margin = [](const CssLength& length) {
+        return length.is(CssLength::Kind::Auto) ? CssLength::absolute(canvas::Pt{}) : length;
+    };
+    edges.margin_left = margin(used_margin(style.margin[3]));
+    edges.margin_right = margin(used_margin(style.margin[1]));
     edges.border = resolve_sides(style.border_width);
     edges.padding = resolve_sides(style.padding);
     edges.border_colors = border_colors(style);
     edges.border_styles = style.border_style;
+    const bool percentages = css::length_has_percentage(style.margin[1]) || css::length_has_percentage(style.margin[3]) ||
+                             std::any_of(style.padding.begin(), style.padding.end(),
+                                         [](const CssLength& length) { return css::length_has_percentage(length); });
+    if (percentages)
+        edges.percentages = layout::InlineBoxPercentages{style.padding, used_margin(style.margin[3]),
+                                                         used_margin(style.margin[1]), canvas::Pt{style.font_size},
+                                                         canvas::Pt{style.root_font_size}};
     return edges;
 }
 
@@ -174,6 +184,7 @@ StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, Stor
                                ? canvas::pt_from_milli(-750)
                                : canvas::Pt{};
         band.snap_to_css_pixels = !run_text_style(style).line_height_normal;
+        band.rtl = style.direction == style::Direction::Rtl;
         // The element's start and end edges stand at its first and last items.
         for (std::size_t i = 0; i < items.size(); ++i) {
             band.starts = i == 0;

@@ -315,6 +315,7 @@ private:
         SideBorders row_borders;
         SideBorders group_borders;
         bool collapsed = false;
+        float opacity = 1.0f;
         bool first_of_group = false;
         bool last_of_group = false;
     } row_context_;
@@ -606,6 +607,7 @@ void TableBuilder::give_row_context(TableCell& cell) const {
     cell.group_side_border_styles = row_context_.group_borders.styles;
     cell.group_side_border_colours = row_context_.group_borders.colours;
     cell.collapsed_row = row_context_.collapsed;
+    cell.row_opacity = row_context_.opacity;
     cell.first_row_of_group = row_context_.first_of_group;
     cell.last_row_of_group = row_context_.last_of_group;
 }
@@ -674,6 +676,7 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
     row_context_.group_borders = side_borders(group_style);
     row_context_.collapsed = style.visibility == style::Visibility::Collapse ||
                              (planned.group && group_style.visibility == style::Visibility::Collapse);
+    row_context_.opacity = style.opacity;
     row_context_.first_of_group = planned.child_index == 1;
     row_context_.last_of_group = planned.child_index == planned.child_count;
     const std::uint32_t rows_to_group_end = planned.child_count - planned.child_index + 1;

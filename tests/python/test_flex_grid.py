@@ -349,3 +349,19 @@ def test_grid_row_taller_than_a_page_is_cut_between_pages(tmp_path, columns, spa
     cut = [w for page in pages for w in page if re.fullmatch(r"w\d{3}", w[0])]
     assert min(w[1] for w in cut) == pytest.approx(20, abs=1)
     assert right - 40 < max(w[3] for w in cut) <= right + 1
+
+
+# Each child of a flex container is a flex item whatever its display, so an auto margin on an
+# inline element pushes it to the far end as it does on a block.
+@pytest.mark.parametrize("first, pushed", [
+    ("<span>Item</span>", '<span class="push">Pushed</span>'),
+    ("<em>Item</em>", '<b class="push">Pushed</b>'),
+    ("Item", '<a class="push">Pushed</a>'),
+    ("<span>Item</span>", '<span class="push" style="display: inline-block">Pushed</span>'),
+])
+def test_inline_child_of_a_flex_row_takes_its_auto_margin(tmp_path, first, pushed):
+    css = ".row { display: flex; width: 300pt } .push { margin-left: auto }"
+    page = words(render(tmp_path, f'<div class="row">{first}{pushed}</div>', css))[0]
+    assert word_box(page, "Item")[0] == pytest.approx(20, abs=1)
+    assert word_box(page, "Pushed")[2] == pytest.approx(320, abs=1)
+

@@ -231,3 +231,62 @@ def test_an_inline_element_takes_its_margins_where_it_starts_and_ends(span_css, 
         return box["this"].x0 - box["Before"].x1, box["after"].x0 - box["lines"].x1
     plain = gaps("")
     assert gaps(span_css) == pytest.approx((plain[0] + before, plain[1] + after), abs=0.6)
+
+
+
+# The word after an inline element moves whole to the next line when the space before it no
+# longer fits: the space hangs at the end of the line, and the next line starts at the left edge,
+# whether the element fits on one line or wrapped. Monospaced 10pt: 6.02pt a character, the
+# paragraph 20 characters wide.
+@pytest.mark.parametrize("span_css", ["border: 1pt solid #c00", "padding: 0 1pt", "font-weight: bold", ""])
+@pytest.mark.parametrize("before, inside, moved", [
+    ("aaa", "bbb ccc ddd eee", "gggggggggggg hhh"),
+    ("aaa", "bbb ccc ddd eee", "gggg"),
+    ("aaaaaaaaaaaaaaa", "bbb ccc ddd eee fff ggg", "zzzzzzzzzzzz"),
+])
+def test_a_word_moved_past_an_inline_element_starts_its_line_without_the_space(span_css, before, inside, moved):
+    pdf = render(f"<p>{before} <span>{inside}</span> {moved}</p>",
+                 "p { font: 10pt 'DejaVu Sans Mono'; width: 120.4pt } span { " + span_css + " }")
+    rows = lines(words(pdf))
+    assert " ".join(w.text for row in rows[:-1] for w in row) == f"{before} {inside}"
+    assert rows[-1][0].text == moved.split()[0]
+    assert rows[-1][0].box.x0 == pytest.approx(LEFT, abs=0.5)
+
+
+# In right-to-left text a bordered span starts on the right: its first fragment holds the right
+# border, its last one the left border, and the content stays between them inside the line.
+def test_a_bordered_span_in_right_to_left_text_opens_on_the_right():
+    hebrew = "שלום עולם טוב מאוד יום יפה היום בבוקר ובערב גם מחר וגם אתמול ושוב"
+    pdf = render(f'<p dir="rtl">פתיחה <span>{hebrew}</span> סוף</p>',
+                 "p { font: 10pt/16pt 'DejaVu Sans' } span { border: 1pt solid #c00; padding: 0 3pt }")
+    rows = [sorted(row, key=lambda w: w.box.x0) for row in lines(words(pdf))]
+    assert len(rows) >= 2
+    first, last = rows[0], rows[-1]
+    opening, before = first[-2], first[-1]
+    closing, after = last[1], last[0]
+    middle = lambda w: (w.box.y0 + w.box.y1) / 2
+    # Borders 1 pt wide, 3 pt of padding from the words.
+    assert red_at(pdf, opening.box.x1 + 3.5, middle(opening))
+    assert before.box.x0 >= opening.box.x1 + 4
+    assert not red_at(pdf, first[0].box.x0 - 3.5, middle(first[0]))
+    assert red_at(pdf, closing.box.x0 - 3.5, middle(closing))
+    assert after.box.x1 <= closing.box.x0 - 4
+    assert not red_at(pdf, last[-1].box.x1 + 3.5, middle(last[-1]))
+    assert all(LEFT - 0.5 <= w.box.x0 and w.box.x1 <= RIGHT + 0.5 for row in rows for w in row)
+
+
+# Percentage padding and margins of an inline element are percentages of the containing block's
+# width (200pt here), not 0: 10% is 20pt.
+@pytest.mark.parametrize("span_css, before, after", [
+    ("padding-left: 10%", 20, 0),
+    ("margin-right: 10%", 0, 20),
+    ("margin: 0 5%; border: 1pt solid #c00; padding: 0 calc(5% + 2pt)", 10 + 1 + 12, 12 + 1 + 10),
+])
+def test_percentage_edges_of_an_inline_element_resolve_against_the_block_width(span_css, before, after):
+    def gaps(css: str) -> tuple[float, float]:
+        found = words(render("<p>Before <span>inside words</span> after</p>",
+                             "p { font: 10pt/16pt 'DejaVu Sans'; width: 200pt } span { " + css + " }"))
+        box = {w.text: w.box for w in found}
+        return box["inside"].x0 - box["Before"].x1, box["after"].x0 - box["words"].x1
+    plain = gaps("")
+    assert gaps(span_css) == pytest.approx((plain[0] + before, plain[1] + after), abs=0.6)

@@ -299,3 +299,20 @@ def test_generated_content_of_a_cell_is_drawn_inside_it(generated_css, cells, li
     for w in found:
         cell = th_box if w.text in in_header else td_box
         assert cell.x0 <= w.box.x0 and w.box.x1 <= cell.x1 and cell.y0 <= w.box.y0 and w.box.y1 <= cell.y1, (w, cell)
+
+
+# A translucent row is composited as one group: its cells' backgrounds and text fade together,
+# so text in the cells' own colour stays invisible instead of showing darker through them.
+@pytest.mark.parametrize("table_css", ["", "table::before { content: '' }"])
+def test_row_opacity_fades_the_row_as_one_group(table_css):
+    pdf = probe_render(
+        "<table><tr><td>Solid</td><td>row</td></tr><tr class=faded><td>Faded</td><td>row</td></tr></table>",
+        BASE_CSS + " @page { size: 300pt 80pt; margin: 10pt } body { margin: 0 }"
+        " table { border-spacing: 0 } td { padding: 4pt; width: 120pt; background: #0000ff; color: #0000ff }"
+        " tr.faded { opacity: 0.3 } " + table_css,
+    )
+    solid, faded = colour_box(pdf, (0, 0, 255)), colour_box(pdf, (179, 179, 255))
+    assert solid is not None and faded is not None
+    assert faded.y0 >= solid.y1 - 1
+    assert faded.x1 - faded.x0 == pytest.approx(solid.x1 - solid.x0, abs=1)
+    assert colour_box(pdf, (125, 125, 255)) is None

@@ -161,6 +161,8 @@ struct TableCell {
     bool visible = true;
     // Read on a row's first cell: the row (or its group) has visibility: collapse.
     bool collapsed_row = false;
+    // Read on a row's first cell: the row's opacity, its cells composited as one group.
+    float row_opacity = 1.0f;
     bool first_row_of_group = false;
     bool last_row_of_group = false;
     // The record stands for a slot covered by a cell spanning rows from an earlier row.

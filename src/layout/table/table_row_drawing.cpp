@@ -7,6 +7,7 @@
 #include "base/numeric.h"
 #include "css/value_length.h"
 #include "layout/flowable.h"
+#include "layout/nested_groups.h"
 #include "layout/table/cell_text_drawing.h"
 #include "layout/table/table_rows.h"
 #include "paint/blurred_shadow.h"
@@ -328,10 +329,12 @@ std::uint32_t draw_logical_row_span(const TableFlowable& table, const TableCell&
     return std::max<std::uint32_t>(count, 1);
 }
 
-Pt draw_table(Canvas& canvas, const TableFlowable& table, Pt x, Pt y, std::span<const Pt> column_widths,
-              Pt horizontal_spacing, std::span<const TableCell> cells, Pt row_height, std::uint32_t row_index,
-              const std::vector<CellLines>* prepared_cell_lines, std::span<const Pt> row_heights,
-              Pt vertical_spacing) {
+namespace {
+
+Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, Pt x, Pt y, std::span<const Pt> column_widths,
+                  Pt horizontal_spacing, std::span<const TableCell> cells, Pt row_height, std::uint32_t row_index,
+                  const std::vector<CellLines>* prepared_cell_lines, std::span<const Pt> row_heights,
+                  Pt vertical_spacing) {
     const auto count = static_cast<std::uint32_t>(column_widths.size());
     const RowContext ctx{canvas, table, column_widths, count, row_index, prepared_cell_lines, vertical_spacing};
     const bool row_collapsed = !cells.empty() && cells.front().collapsed_row;
@@ -455,6 +458,23 @@ Pt draw_table(Canvas& canvas, const TableFlowable& table, Pt x, Pt y, std::span<
         move_on();
     }
     if (row_tag) canvas::canvas_end_tag(canvas);
+    return row_height;
+}
+
+}  // namespace
+
+Pt draw_table(Canvas& canvas, const TableFlowable& table, Pt x, Pt y, std::span<const Pt> column_widths,
+              Pt horizontal_spacing, std::span<const TableCell> cells, Pt row_height, std::uint32_t row_index,
+              const std::vector<CellLines>* prepared_cell_lines, std::span<const Pt> row_heights,
+              Pt vertical_spacing) {
+    auto draw = [&](Canvas& target) {
+        return draw_row_cells(target, table, x, y, column_widths, horizontal_spacing, cells, row_height, row_index,
+                              prepared_cell_lines, row_heights, vertical_spacing);
+    };
+    // NaN counts as opaque, as it does for any box.
+    const float opacity = cells.empty() ? 1.0f : cells.front().row_opacity;
+    if (!(opacity < kOpaqueThreshold)) return draw(canvas);
+    draw_translucent_group(canvas, "table-row", x, y, std::max(opacity, 0.0f), [&](Canvas& nested) { draw(nested); });
     return row_height;
 }
 

@@ -1,0 +1,46 @@
+#include "layout/nested_groups.h"
+
+#include <utility>
+
+namespace qm::layout {
+
+using canvas::Canvas;
+using canvas::Pt;
+
+std::string group_key(std::string_view prefix, const Canvas& canvas, Pt x, Pt y) {
+    return std::string(prefix) + ":" + std::to_string(canvas::canvas_command_count(canvas)) + ":" +
+           std::to_string(canvas::pt_to_milli(x)) + ":" + std::to_string(canvas::pt_to_milli(y));
+}
+
+Canvas nested_canvas(const Canvas& target, Pt width, Pt height) {
+    Canvas nested = canvas::canvas_new(width, height);
+    for (const canvas::Rect& rect : target.containing_blocks()) canvas::canvas_push_containing_block(nested, rect);
+    for (const canvas::Rect& rect : target.page_areas()) canvas::canvas_push_page_area(nested, rect);
+    for (const canvas::PerspectiveEntry& entry : target.perspectives()) canvas::canvas_push_perspective(nested, entry);
+    if (target.suppress_scrollable_right() > 0) {
+        canvas::canvas_suppress_scroll_markers(nested, canvas::ScrollAxis::Horizontal);
+    }
+    if (target.suppress_scrollable_top() > 0) canvas::canvas_suppress_scroll_markers(nested, canvas::ScrollAxis::Vertical);
+    return nested;
+}
+
+std::vector<canvas::CanvasCommand> finish_commands(Canvas&& nested) {
+    canvas::Document document = canvas::canvas_finish(std::move(nested));
+    if (document.pages.empty()) return {};
+    return std::move(document.pages.front().commands);
+}
+
+void draw_translucent_group(Canvas& canvas, std::string_view prefix, Pt x, Pt y, float opacity,
+                            const std::function<void(Canvas&)>& draw) {
+    const std::string key = group_key(prefix, canvas, x, y);
+    const canvas::Size page = canvas.page_size();
+    Canvas nested = nested_canvas(canvas, page.width, page.height);
+    draw(nested);
+    canvas::canvas_define_isolated_form(canvas, key, page.width, page.height, finish_commands(std::move(nested)));
+    canvas::canvas_save_state(canvas);
+    canvas::canvas_set_opacity(canvas, opacity, opacity);
+    canvas::canvas_draw_form(canvas, Pt{}, Pt{}, page.width, page.height, key);
+    canvas::canvas_restore_state(canvas);
+}
+
+}  // namespace qm::layout

@@ -1,0 +1,33 @@
+#pragma once
+// Groups drawn into a canvas of their own and placed on the page as a form, so that an effect
+// (opacity, blending, isolation, filters) applies to what they hold as a whole.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "canvas/canvas.h"
+
+namespace qm::layout {
+
+// The opacity below which a box is composited as a group: the single-precision value nearest
+// to 0.999999.
+inline constexpr float kOpaqueThreshold = 0.99999899f;
+
+// "<prefix>:<command count>:<x milli>:<y milli>": unique within a page without a counter.
+[[nodiscard]] std::string group_key(std::string_view prefix, const canvas::Canvas& canvas, canvas::Pt x,
+                                    canvas::Pt y);
+
+// A new canvas that sees the target's containing blocks, page areas, perspectives and scroll
+// marker suppression, so that a group's content draws as it would in place.
+[[nodiscard]] canvas::Canvas nested_canvas(const canvas::Canvas& target, canvas::Pt width, canvas::Pt height);
+
+// The commands of the first page of a finished nested canvas.
+[[nodiscard]] std::vector<canvas::CanvasCommand> finish_commands(canvas::Canvas&& nested);
+
+// What `draw` paints, composited as one page-sized isolated group at `opacity` (clamped to 0..1).
+void draw_translucent_group(canvas::Canvas& canvas, std::string_view prefix, canvas::Pt x, canvas::Pt y,
+                            float opacity, const std::function<void(canvas::Canvas&)>& draw);
+
+}  // namespace qm::layout
