@@ -143,8 +143,10 @@ std::vector<const CompiledStyleRule*> matching_style_rules(const CascadeContext&
         const CompiledStyleRule& rule = rules[position];
         if (rule.pseudo_element != pseudo) continue;
         if (!css::match_selector_entry(element, rule.selector, ancestors, pseudo)) continue;
-        if (!container_conditions_match(rule.containers, ancestors)) continue;
-        if (!scope_conditions_match(rule.scopes, element, ancestors)) continue;
+        if (rule.containment) {
+            if (!container_conditions_match(rule.containment->containers, ancestors)) continue;
+            if (!scope_conditions_match(rule.containment->scopes, element, ancestors)) continue;
+        }
         kept.push_back(&rule);
     }
     const auto& layers = context.styles().layer_ranks;

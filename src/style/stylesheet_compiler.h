@@ -61,7 +61,8 @@ struct CompileContext {
     const css::FontFaceSourceLoader* font_loader = nullptr;  // may be null: url() sources are not loaded
 };
 
-void compile_stylesheets(std::span<const css::CssRule> rules, CompiledStylesheet& stylesheet, const CompileContext& context);
+// The style rules' declaration lists move into the compiled rules; the rest of `rules` is left as it was.
+void compile_stylesheets(std::span<css::CssRule> rules, CompiledStylesheet& stylesheet, const CompileContext& context);
 
 // Parses the stylesheet text (every error recovered from, and a rejected text, reaches the event
 // log) and compiles its rules.
@@ -86,9 +87,9 @@ struct CompiledStyles {
 [[nodiscard]] std::shared_ptr<const CompiledStyles> compile_document_styles(std::string_view default_css,
                                                                             std::string_view document_css,
                                                                             const CompileContext& context);
-// The same from rule lists already parsed.
-[[nodiscard]] std::shared_ptr<const CompiledStyles> compile_document_styles(std::span<const css::CssRule> default_rules,
-                                                                            std::span<const css::CssRule> document_rules,
+// The same from rule lists already parsed; their style rules' declaration lists move into the result.
+[[nodiscard]] std::shared_ptr<const CompiledStyles> compile_document_styles(std::span<css::CssRule> default_rules,
+                                                                            std::span<css::CssRule> document_rules,
                                                                             const CompileContext& context);
 
 }  // namespace qm::style

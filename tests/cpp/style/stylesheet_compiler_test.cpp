@@ -72,15 +72,17 @@ TEST(StyleStylesheetCompiler, AuthorBoundary) {
 TEST(StyleStylesheetCompiler, ConditionsRecordedOnRules) {
     const auto styles = compile(
         "@container card (min-width: 10pt){@scope (.a) to (.b){p{color:red}}} @scope (.x){q{color:red}}"
-        " @scope .bad{r{color:red}}");
+        " @scope .bad{r{color:red}} s{color:red}");
     const auto& rules = styles->stylesheet.normal_rules;
-    ASSERT_EQ(rules.size(), 2u);
-    EXPECT_EQ(rules[0].containers.size(), 1u);
-    EXPECT_EQ(rules[0].containers[0].name, "card");
-    EXPECT_EQ(rules[0].scopes.size(), 1u);
-    EXPECT_EQ(rules[0].scopes[0].limits.size(), 1u);
-    EXPECT_TRUE(rules[1].containers.empty());
-    EXPECT_EQ(rules[1].scopes.size(), 1u);
+    ASSERT_EQ(rules.size(), 3u);
+    EXPECT_FALSE(rules[2].containment);
+    ASSERT_TRUE(rules[0].containment && rules[1].containment);
+    EXPECT_EQ(rules[0].containment->containers.size(), 1u);
+    EXPECT_EQ(rules[0].containment->containers[0].name, "card");
+    EXPECT_EQ(rules[0].containment->scopes.size(), 1u);
+    EXPECT_EQ(rules[0].containment->scopes[0].limits.size(), 1u);
+    EXPECT_TRUE(rules[1].containment->containers.empty());
+    EXPECT_EQ(rules[1].containment->scopes.size(), 1u);
 }
 
 TEST(StyleStylesheetCompiler, RootRuleBlocks) {
