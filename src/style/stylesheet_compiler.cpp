@@ -106,14 +106,19 @@ void compile_style_rule(css::CssRule& rule, CompiledStylesheet& sheet, const Com
         }
     }
 
-    // The declarations move into the compiled rule rather than being copied: the parsed list and
-    // the compiled sheet are alive together, and a large sheet would hold every block twice.
-    const auto source = std::make_shared<const RuleDeclarations>(
-        RuleDeclarations{std::move(rule.declarations), context.environment.width, context.environment.height});
     // A block that declares nothing is never kept, so it is not made: most rules have no
-    // important part, and a large stylesheet would pay for one per rule.
-    const auto normal = normal_unset ? nullptr : std::make_shared<const DeferredBlock>(source, false);
-    const auto important = important_unset ? nullptr : std::make_shared<const DeferredBlock>(source, true);
+    // important part, and a large stylesheet would pay for one per rule. The declarations move
+    // into the last block made rather than being copied: the parsed list and the compiled sheet
+    // are alive together, and a large sheet would hold every block twice.
+    const auto make_block = [&](bool important, bool last) {
+        std::vector<css::Declaration> declarations;
+        if (last) declarations = std::move(rule.declarations);
+        else declarations = rule.declarations;
+        return std::make_shared<const DeferredBlock>(std::move(declarations), context.environment.width,
+                                                     context.environment.height, important);
+    };
+    const std::shared_ptr<const DeferredBlock> important = important_unset ? nullptr : make_block(true, normal_unset);
+    const std::shared_ptr<const DeferredBlock> normal = normal_unset ? nullptr : make_block(false, true);
 
     // One invalid selector invalidates the whole list.
     const bool list_valid = std::all_of(selectors.begin(), selectors.end(), [](const auto& s) { return s.has_value(); });
