@@ -414,7 +414,7 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
     const auto normal = cascade.matching_rules(false);
     if (log != nullptr && !normal.empty()) {
         std::vector<std::string> selectors;
-        for (const CompiledStyleRule* rule : normal) selectors.push_back(rule->selector_text);
+        for (const CompiledStyleRule* rule : normal) selectors.emplace_back(sheet.selector_text(*rule));
         log->write_line(trace::JsonLine("css.match")
                             .text("node", label)
                             .raw("selectors", trace::json_string_array(selectors))

@@ -48,7 +48,9 @@ struct CompiledStyleRule {
     std::shared_ptr<const DeferredBlock> style;  // shared by every selector of the rule
     css::ComplexSelector selector;
     std::shared_ptr<const RuleContainment> containment;  // null outside any @container or @scope
-    std::string selector_text;                           // trimmed, letter case kept
+    // Where the selector's text (trimmed, letter case kept) stands in the sheet's selector texts.
+    std::size_t selector_text_offset = 0;
+    std::uint32_t selector_text_length = 0;
     std::uint32_t source_order = 0;
     Specificity specificity;
     css::PseudoElement pseudo_element = css::PseudoElement::None;

@@ -56,15 +56,28 @@ std::shared_ptr<const RuleContainment> containment_of(const CompileContext& cont
     return std::make_shared<const RuleContainment>(RuleContainment{context.containers, context.scopes});
 }
 
+// Where a selector's text was stored in the sheet.
+struct StoredText {
+    std::size_t offset = 0;
+    std::uint32_t length = 0;
+};
+
+StoredText store_selector_text(CompiledStylesheet& sheet, std::string_view text) {
+    const StoredText stored{sheet.selector_texts.size(), static_cast<std::uint32_t>(text.size())};
+    sheet.selector_texts.append(text);
+    return stored;
+}
+
 CompiledStyleRule compiled_rule(const CompileContext& context, const std::shared_ptr<const RuleContainment>& containment,
-                                std::shared_ptr<const DeferredBlock> block, bool reverts_layer, const css::ComplexSelector& selector, std::string_view text,
-                                std::uint32_t source_order) {
+                                std::shared_ptr<const DeferredBlock> block, bool reverts_layer,
+                                const css::ComplexSelector& selector, StoredText text, std::uint32_t source_order) {
     CompiledStyleRule rule;
     rule.layer = context.layer;
     rule.style = std::move(block);
     rule.selector = selector;
     rule.containment = containment;
-    rule.selector_text = std::string(text);
+    rule.selector_text_offset = text.offset;
+    rule.selector_text_length = text.length;
     rule.source_order = source_order;
     rule.specificity = selector_specificity(selector);
     rule.pseudo_element = selector_pseudo_element(selector);
@@ -136,12 +149,14 @@ void compile_style_rule(css::CssRule& rule, CompiledStylesheet& sheet, const Com
         const css::ComplexSelector& selector = *selectors[i];
         sheet.has_positional_selectors = sheet.has_positional_selectors || css::selector_is_positional(selector);
         sheet.has_sibling_selectors = sheet.has_sibling_selectors || css::selector_needs_relatives(selector);
+        if (normal_unset && important_unset) continue;
+        const StoredText stored = store_selector_text(sheet, text);
         if (!normal_unset)
             sheet.normal_rules.push_back(
-                compiled_rule(context, containment, normal, normal_reverts, selector, text, sheet.next_source_order));
+                compiled_rule(context, containment, normal, normal_reverts, selector, stored, sheet.next_source_order));
         if (!important_unset)
-            sheet.important_rules.push_back(
-                compiled_rule(context, containment, important, important_reverts, selector, text, sheet.next_source_order));
+            sheet.important_rules.push_back(compiled_rule(context, containment, important, important_reverts, selector,
+                                                          stored, sheet.next_source_order));
     }
     sheet.next_source_order = saturating_add(sheet.next_source_order, 1);
 }

@@ -33,6 +33,9 @@ namespace qm::style {
 struct CompiledStylesheet {
     std::vector<CompiledStyleRule> normal_rules;
     std::vector<CompiledStyleRule> important_rules;
+    // The rules' selector texts one after another, each stored once for the rules it names:
+    // short texts cost a rule nothing beyond their bytes.
+    std::string selector_texts;
     std::uint32_t next_source_order = 0;
     // The blocks of rules whose selector does not parse but mentions :root, for the root element.
     std::vector<std::shared_ptr<const DeferredBlock>> root_normal_styles;
@@ -46,6 +49,10 @@ struct CompiledStylesheet {
     std::vector<std::uint32_t> layer_parents;
     bool has_positional_selectors = false;
     bool has_sibling_selectors = false;
+
+    [[nodiscard]] std::string_view selector_text(const CompiledStyleRule& rule) const {
+        return std::string_view(selector_texts).substr(rule.selector_text_offset, rule.selector_text_length);
+    }
 };
 
 inline constexpr std::uint32_t kTopLayer = UINT32_MAX;
