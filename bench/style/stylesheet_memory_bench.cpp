@@ -58,7 +58,7 @@ void run(benchmark::State& state, bool distinct_values) {
         const double before = resident_mib();
         std::shared_ptr<const qm::style::CompiledStyles> styles;
         {
-            const std::vector<qm::css::CssRule> parsed = qm::css::parse_css_rules_reporting(css, nullptr);
+            std::vector<qm::css::CssRule> parsed = qm::css::parse_css_rules_reporting(css, nullptr);
             styles = qm::style::compile_document_styles({}, parsed, compile);
         }
         malloc_trim(0);

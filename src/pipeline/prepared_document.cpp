@@ -303,7 +303,7 @@ std::shared_ptr<const PreparedDocument> prepare_uncached(const engine::PdfEngine
     css::CssEventSink* sink = log_sink ? &*log_sink : nullptr;
 
     const std::string composed = compose_document_css(*built.extra_stylesheet, css);
-    const std::vector<css::CssRule> rules = document_rules(composed, sink, built.jit_log.get());
+    std::vector<css::CssRule> rules = document_rules(composed, sink, built.jit_log.get());
 
     PageSetup setup;
     setup.page_size = settings.page_size;
@@ -315,7 +315,7 @@ std::shared_ptr<const PreparedDocument> prepare_uncached(const engine::PdfEngine
 
     const bool uses_target_counter = ascii_contains_ignoring_case(composed, "target-counter(");
 
-    const std::vector<css::CssRule> default_rules = css::parse_css_rules_reporting(kDefaultStylesheet, sink);
+    std::vector<css::CssRule> default_rules = css::parse_css_rules_reporting(kDefaultStylesheet, sink);
     const bool prefer_print = css::has_print_media_rule(default_rules) || css::has_print_media_rule(rules);
     const assets::AssetFontFaceLoader font_loader(engine.options.bundle_assets, sink);
     style::CompileContext compile;

@@ -143,8 +143,10 @@ std::vector<const CompiledStyleRule*> matching_style_rules(const CascadeContext&
         const CompiledStyleRule& rule = rules[position];
         if (rule.pseudo_element != pseudo) continue;
         if (!css::match_selector_entry(element, rule.selector, ancestors, pseudo)) continue;
-        if (!container_conditions_match(rule.containers, ancestors)) continue;
-        if (!scope_conditions_match(rule.scopes, element, ancestors)) continue;
+        if (rule.containment) {
+            if (!container_conditions_match(rule.containment->containers, ancestors)) continue;
+            if (!scope_conditions_match(rule.containment->scopes, element, ancestors)) continue;
+        }
         kept.push_back(&rule);
     }
     const auto& layers = context.styles().layer_ranks;
@@ -412,7 +414,7 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
     const auto normal = cascade.matching_rules(false);
     if (log != nullptr && !normal.empty()) {
         std::vector<std::string> selectors;
-        for (const CompiledStyleRule* rule : normal) selectors.push_back(rule->selector_text);
+        for (const CompiledStyleRule* rule : normal) selectors.emplace_back(sheet.selector_text(*rule));
         log->write_line(trace::JsonLine("css.match")
                             .text("node", label)
                             .raw("selectors", trace::json_string_array(selectors))

@@ -10,7 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "css/contexts.h"
@@ -36,25 +36,62 @@ struct Specificity {
 // first; the first found counts), or None.
 [[nodiscard]] css::PseudoElement selector_pseudo_element(const css::ComplexSelector& selector);
 
+// The @container and @scope blocks around a rule, shared by every rule of one block: most rules
+// sit in none, and a large sheet would pay for two empty lists per rule.
+struct RuleContainment {
+    std::vector<css::ContainerContext> containers;  // outermost first
+    std::vector<css::ScopeContext> scopes;          // outermost first
+};
+
 struct CompiledStyleRule {
     std::optional<std::uint32_t> layer;          // absent for unlayered rules
     std::shared_ptr<const DeferredBlock> style;  // shared by every selector of the rule
     css::ComplexSelector selector;
-    std::vector<css::ContainerContext> containers;  // outermost first
-    std::vector<css::ScopeContext> scopes;          // outermost first
-    std::string selector_text;                      // trimmed, letter case kept
+    std::shared_ptr<const RuleContainment> containment;  // null outside any @container or @scope
+    // Where the selector's text (trimmed, letter case kept) stands in the sheet's selector texts.
+    std::size_t selector_text_offset = 0;
+    std::uint32_t selector_text_length = 0;
     std::uint32_t source_order = 0;
     Specificity specificity;
     css::PseudoElement pseudo_element = css::PseudoElement::None;
     bool reverts_layer = false;  // the block asks for revert-layer on some property
 };
 
+// Rule positions grouped by a name, looked up by that name. The names' bytes share one buffer and
+// the positions one list, so a sheet of many one-class rules pays a few bytes a rule here rather
+// than a map node and a vector each.
+class RuleBuckets {
+public:
+    struct Entry {
+        std::string_view name;  // read during the build only
+        std::uint32_t position = 0;
+    };
+    RuleBuckets() = default;
+    explicit RuleBuckets(std::vector<Entry> entries);
+
+    // Appends the positions filed under `name`, ascending.
+    void append(std::string_view name, std::vector<std::uint32_t>& out) const;
+
+private:
+    struct Bucket {
+        std::size_t name_offset = 0;
+        std::uint32_t name_length = 0;
+        std::uint32_t first = 0;  // into positions_
+        std::uint32_t count = 0;
+    };
+    std::string_view name_of(const Bucket& bucket) const;
+
+    std::string names_;
+    std::vector<Bucket> buckets_;  // ascending by name
+    std::vector<std::uint32_t> positions_;
+};
+
 // Rule positions by the rightmost compound's id, else its first class, else its tag; the
 // rest (universal, pseudo-class only) in one list that every element visits.
 struct RuleIndex {
-    std::unordered_map<std::string, std::vector<std::uint32_t>> by_id;
-    std::unordered_map<std::string, std::vector<std::uint32_t>> by_class;
-    std::unordered_map<std::string, std::vector<std::uint32_t>> by_tag;
+    RuleBuckets by_id;
+    RuleBuckets by_class;
+    RuleBuckets by_tag;
     std::vector<std::uint32_t> universal;
 };
 

@@ -14,23 +14,19 @@
 
 namespace qm::style {
 
-// The declarations of one rule and what reading them depends on; shared by the rule's normal
-// and important blocks.
-struct RuleDeclarations {
-    std::vector<css::Declaration> declarations;
-    Pt viewport_width;
-    Pt viewport_height;
-};
-
+// Holds the rule's declarations itself rather than sharing them with the rule's other part:
+// most rules have one part, and a shared holder would cost an allocation per rule.
 class DeferredBlock {
 public:
-    DeferredBlock(std::shared_ptr<const RuleDeclarations> source, bool important);
+    DeferredBlock(std::vector<css::Declaration> declarations, Pt viewport_width, Pt viewport_height, bool important);
 
     // The block's record, read on first use; safe from several threads.
     const SpecifiedStyle& get() const;
 
 private:
-    std::shared_ptr<const RuleDeclarations> source_;
+    std::vector<css::Declaration> declarations_;
+    Pt viewport_width_;
+    Pt viewport_height_;
     bool important_;
     mutable std::once_flag read_once_;
     mutable std::unique_ptr<const SpecifiedStyle> style_;

@@ -50,16 +50,34 @@ std::vector<std::string> selector_pieces(const std::string& selector_text) {
     return std::move(split).value();
 }
 
-CompiledStyleRule compiled_rule(const CompileContext& context, std::shared_ptr<const DeferredBlock> block,
-                                bool reverts_layer, const css::ComplexSelector& selector, std::string_view text,
-                                std::uint32_t source_order) {
+// The containment every rule compiled in `context` shares; null when there is none.
+std::shared_ptr<const RuleContainment> containment_of(const CompileContext& context) {
+    if (context.containers.empty() && context.scopes.empty()) return nullptr;
+    return std::make_shared<const RuleContainment>(RuleContainment{context.containers, context.scopes});
+}
+
+// Where a selector's text was stored in the sheet.
+struct StoredText {
+    std::size_t offset = 0;
+    std::uint32_t length = 0;
+};
+
+StoredText store_selector_text(CompiledStylesheet& sheet, std::string_view text) {
+    const StoredText stored{sheet.selector_texts.size(), static_cast<std::uint32_t>(text.size())};
+    sheet.selector_texts.append(text);
+    return stored;
+}
+
+CompiledStyleRule compiled_rule(const CompileContext& context, const std::shared_ptr<const RuleContainment>& containment,
+                                std::shared_ptr<const DeferredBlock> block, bool reverts_layer,
+                                const css::ComplexSelector& selector, StoredText text, std::uint32_t source_order) {
     CompiledStyleRule rule;
     rule.layer = context.layer;
     rule.style = std::move(block);
     rule.selector = selector;
-    rule.containers = context.containers;
-    rule.scopes = context.scopes;
-    rule.selector_text = std::string(text);
+    rule.containment = containment;
+    rule.selector_text_offset = text.offset;
+    rule.selector_text_length = text.length;
     rule.source_order = source_order;
     rule.specificity = selector_specificity(selector);
     rule.pseudo_element = selector_pseudo_element(selector);
@@ -67,8 +85,8 @@ CompiledStyleRule compiled_rule(const CompileContext& context, std::shared_ptr<c
     return rule;
 }
 
-void compile_style_rule(const css::CssRule& rule, CompiledStylesheet& sheet, const CompileContext& context,
-                        CompileEvents& events) {
+void compile_style_rule(css::CssRule& rule, CompiledStylesheet& sheet, const CompileContext& context,
+                        const std::shared_ptr<const RuleContainment>& containment, CompileEvents& events) {
     // The blocks are read here for what the compiled rule records about them, then dropped:
     // each is read again when a rule holding it first matches.
     DeclarationBlocks blocks =
@@ -77,12 +95,6 @@ void compile_style_rule(const css::CssRule& rule, CompiledStylesheet& sheet, con
     const bool important_unset = blocks.important.is_all_unset();
     const bool normal_reverts = !revert_layer_requests_empty(blocks.normal.revert_layer);
     const bool important_reverts = !revert_layer_requests_empty(blocks.important.revert_layer);
-    const auto source = std::make_shared<const RuleDeclarations>(
-        RuleDeclarations{rule.declarations, context.environment.width, context.environment.height});
-    // A block that declares nothing is never kept, so it is not made: most rules have no
-    // important part, and a large stylesheet would pay for one per rule.
-    const auto normal = normal_unset ? nullptr : std::make_shared<const DeferredBlock>(source, false);
-    const auto important = important_unset ? nullptr : std::make_shared<const DeferredBlock>(source, true);
 
     const std::vector<std::string> pieces = selector_pieces(rule.selector_text);
     std::vector<std::optional<css::ComplexSelector>> selectors;
@@ -107,6 +119,20 @@ void compile_style_rule(const css::CssRule& rule, CompiledStylesheet& sheet, con
         }
     }
 
+    // A block that declares nothing is never kept, so it is not made: most rules have no
+    // important part, and a large stylesheet would pay for one per rule. The declarations move
+    // into the last block made rather than being copied: the parsed list and the compiled sheet
+    // are alive together, and a large sheet would hold every block twice.
+    const auto make_block = [&](bool important, bool last) {
+        std::vector<css::Declaration> declarations;
+        if (last) declarations = std::move(rule.declarations);
+        else declarations = rule.declarations;
+        return std::make_shared<const DeferredBlock>(std::move(declarations), context.environment.width,
+                                                     context.environment.height, important);
+    };
+    const std::shared_ptr<const DeferredBlock> important = important_unset ? nullptr : make_block(true, normal_unset);
+    const std::shared_ptr<const DeferredBlock> normal = normal_unset ? nullptr : make_block(false, true);
+
     // One invalid selector invalidates the whole list.
     const bool list_valid = std::all_of(selectors.begin(), selectors.end(), [](const auto& s) { return s.has_value(); });
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -123,12 +149,14 @@ void compile_style_rule(const css::CssRule& rule, CompiledStylesheet& sheet, con
         const css::ComplexSelector& selector = *selectors[i];
         sheet.has_positional_selectors = sheet.has_positional_selectors || css::selector_is_positional(selector);
         sheet.has_sibling_selectors = sheet.has_sibling_selectors || css::selector_needs_relatives(selector);
+        if (normal_unset && important_unset) continue;
+        const StoredText stored = store_selector_text(sheet, text);
         if (!normal_unset)
             sheet.normal_rules.push_back(
-                compiled_rule(context, normal, normal_reverts, selector, text, sheet.next_source_order));
+                compiled_rule(context, containment, normal, normal_reverts, selector, stored, sheet.next_source_order));
         if (!important_unset)
-            sheet.important_rules.push_back(
-                compiled_rule(context, important, important_reverts, selector, text, sheet.next_source_order));
+            sheet.important_rules.push_back(compiled_rule(context, containment, important, important_reverts, selector,
+                                                          stored, sheet.next_source_order));
     }
     sheet.next_source_order = saturating_add(sheet.next_source_order, 1);
 }
@@ -160,7 +188,7 @@ std::uint64_t count_keyframe_blocks(std::string_view raw) {
     return blocks;
 }
 
-void compile_rules(std::span<const css::CssRule> rules, CompiledStylesheet& sheet, const CompileContext& context,
+void compile_rules(std::span<css::CssRule> rules, CompiledStylesheet& sheet, const CompileContext& context,
                    CompileEvents& events);
 
 void compile_font_face_rule(const css::CssRule& rule, CompiledStylesheet& sheet, const CompileContext& context,
@@ -177,12 +205,12 @@ void compile_font_face_rule(const css::CssRule& rule, CompiledStylesheet& sheet,
     events.count("css.font_face.aliases_compiled");
 }
 
-void compile_nested(const css::CssRule& rule, CompiledStylesheet& sheet, const CompileContext& context,
+void compile_nested(css::CssRule& rule, CompiledStylesheet& sheet, const CompileContext& context,
                     CompileEvents& events) {
     if (rule.block.kind == css::AtRuleBlockKind::Rules) compile_rules(rule.block.rules, sheet, context, events);
 }
 
-void compile_at_rule(const css::CssRule& rule, CompiledStylesheet& sheet, const CompileContext& context,
+void compile_at_rule(css::CssRule& rule, CompiledStylesheet& sheet, const CompileContext& context,
                      CompileEvents& events) {
     const std::string& name = rule.name;
     if (name == "media") {
@@ -250,17 +278,18 @@ void compile_at_rule(const css::CssRule& rule, CompiledStylesheet& sheet, const 
     }
 }
 
-void compile_rules(std::span<const css::CssRule> rules, CompiledStylesheet& sheet, const CompileContext& context,
+void compile_rules(std::span<css::CssRule> rules, CompiledStylesheet& sheet, const CompileContext& context,
                    CompileEvents& events) {
-    for (const css::CssRule& rule : rules) {
-        if (rule.kind == css::CssRuleKind::Style) compile_style_rule(rule, sheet, context, events);
+    const std::shared_ptr<const RuleContainment> containment = containment_of(context);
+    for (css::CssRule& rule : rules) {
+        if (rule.kind == css::CssRuleKind::Style) compile_style_rule(rule, sheet, context, containment, events);
         else compile_at_rule(rule, sheet, context, events);
     }
 }
 
 }  // namespace
 
-void compile_stylesheets(std::span<const css::CssRule> rules, CompiledStylesheet& stylesheet, const CompileContext& context) {
+void compile_stylesheets(std::span<css::CssRule> rules, CompiledStylesheet& stylesheet, const CompileContext& context) {
     CompileEvents events(context.event_log);
     // Room for a rule a selector up front: growing a list of a large sheet by doubling holds the
     // old and the new list at once.
@@ -270,7 +299,7 @@ void compile_stylesheets(std::span<const css::CssRule> rules, CompiledStylesheet
 
 void compile_stylesheet_text(std::string_view css, CompiledStylesheet& stylesheet, const CompileContext& context) {
     CompileEvents events(context.event_log);
-    const std::vector<css::CssRule> rules = css::parse_css_rules_reporting(css, events.css_sink());
+    std::vector<css::CssRule> rules = css::parse_css_rules_reporting(css, events.css_sink());
     compile_rules(rules, stylesheet, context, events);
 }
 
@@ -326,8 +355,8 @@ std::shared_ptr<const CompiledStyles> compile_document_styles(std::string_view d
     return styles;
 }
 
-std::shared_ptr<const CompiledStyles> compile_document_styles(std::span<const css::CssRule> default_rules,
-                                                              std::span<const css::CssRule> document_rules,
+std::shared_ptr<const CompiledStyles> compile_document_styles(std::span<css::CssRule> default_rules,
+                                                              std::span<css::CssRule> document_rules,
                                                               const CompileContext& context) {
     auto styles = std::make_shared<CompiledStyles>();
     compile_stylesheets(default_rules, styles->stylesheet, context);

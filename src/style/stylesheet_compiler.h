@@ -33,6 +33,9 @@ namespace qm::style {
 struct CompiledStylesheet {
     std::vector<CompiledStyleRule> normal_rules;
     std::vector<CompiledStyleRule> important_rules;
+    // The rules' selector texts one after another, each stored once for the rules it names:
+    // short texts cost a rule nothing beyond their bytes.
+    std::string selector_texts;
     std::uint32_t next_source_order = 0;
     // The blocks of rules whose selector does not parse but mentions :root, for the root element.
     std::vector<std::shared_ptr<const DeferredBlock>> root_normal_styles;
@@ -46,6 +49,10 @@ struct CompiledStylesheet {
     std::vector<std::uint32_t> layer_parents;
     bool has_positional_selectors = false;
     bool has_sibling_selectors = false;
+
+    [[nodiscard]] std::string_view selector_text(const CompiledStyleRule& rule) const {
+        return std::string_view(selector_texts).substr(rule.selector_text_offset, rule.selector_text_length);
+    }
 };
 
 inline constexpr std::uint32_t kTopLayer = UINT32_MAX;
@@ -61,7 +68,8 @@ struct CompileContext {
     const css::FontFaceSourceLoader* font_loader = nullptr;  // may be null: url() sources are not loaded
 };
 
-void compile_stylesheets(std::span<const css::CssRule> rules, CompiledStylesheet& stylesheet, const CompileContext& context);
+// The style rules' declaration lists move into the compiled rules; the rest of `rules` is left as it was.
+void compile_stylesheets(std::span<css::CssRule> rules, CompiledStylesheet& stylesheet, const CompileContext& context);
 
 // Parses the stylesheet text (every error recovered from, and a rejected text, reaches the event
 // log) and compiles its rules.
@@ -86,9 +94,9 @@ struct CompiledStyles {
 [[nodiscard]] std::shared_ptr<const CompiledStyles> compile_document_styles(std::string_view default_css,
                                                                             std::string_view document_css,
                                                                             const CompileContext& context);
-// The same from rule lists already parsed.
-[[nodiscard]] std::shared_ptr<const CompiledStyles> compile_document_styles(std::span<const css::CssRule> default_rules,
-                                                                            std::span<const css::CssRule> document_rules,
+// The same from rule lists already parsed; their style rules' declaration lists move into the result.
+[[nodiscard]] std::shared_ptr<const CompiledStyles> compile_document_styles(std::span<css::CssRule> default_rules,
+                                                                            std::span<css::CssRule> document_rules,
                                                                             const CompileContext& context);
 
 }  // namespace qm::style

@@ -16,6 +16,12 @@ css::ComplexSelector selector(std::string_view text) {
     return parsed.value_or(css::ComplexSelector{});
 }
 
+std::vector<std::uint32_t> filed_under(const RuleBuckets& buckets, std::string_view name) {
+    std::vector<std::uint32_t> out;
+    buckets.append(name, out);
+    return out;
+}
+
 TEST(StyleCompiledRules, Specificity) {
     const struct Case {
         std::string text;
@@ -57,10 +63,10 @@ TEST(StyleCompiledRules, IndexBucketsByRightmostCompound) {
         rules.push_back(std::move(rule));
     }
     const RuleIndex index = build_rule_index(rules);
-    EXPECT_EQ(index.by_id.at("main"), std::vector<std::uint32_t>{0});
-    EXPECT_EQ(index.by_class.at("note"), std::vector<std::uint32_t>{1});
-    EXPECT_EQ(index.by_class.at("x"), std::vector<std::uint32_t>{5});
-    EXPECT_EQ(index.by_tag.at("p"), (std::vector<std::uint32_t>{2, 6}));
+    EXPECT_EQ(filed_under(index.by_id, "main"), std::vector<std::uint32_t>{0});
+    EXPECT_EQ(filed_under(index.by_class, "note"), std::vector<std::uint32_t>{1});
+    EXPECT_EQ(filed_under(index.by_class, "x"), std::vector<std::uint32_t>{5});
+    EXPECT_EQ(filed_under(index.by_tag, "p"), (std::vector<std::uint32_t>{2, 6}));
     EXPECT_EQ(index.universal, (std::vector<std::uint32_t>{3, 4}));
 
     css::ElementInfo p;
@@ -74,6 +80,25 @@ TEST(StyleCompiledRules, IndexBucketsByRightmostCompound) {
     span.tag = "span";
     collect_candidate_rules(index, span, candidates);
     EXPECT_EQ(candidates, (std::vector<std::uint32_t>{3, 4, 7}));
+}
+
+TEST(StyleCompiledRules, BucketsFindEachNameExactly) {
+    // Filed out of name order, with names that are prefixes of others and one name repeated.
+    const RuleBuckets buckets({{"c10", 0}, {"c1", 1}, {"b", 2}, {"c1", 3}, {"c100", 4}, {"", 5}, {"c1", 6}});
+    const struct Case {
+        std::string_view name;
+        std::vector<std::uint32_t> expected;
+    } cases[] = {
+        {"c1", {1, 3, 6}}, {"c10", {0}}, {"c100", {4}}, {"b", {2}}, {"", {5}},
+        {"c", {}},         {"c2", {}},   {"a", {}},      {"d", {}}, {"C1", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(filed_under(buckets, c.name), c.expected) << c.name;
+    EXPECT_EQ(filed_under(RuleBuckets{}, "c1"), std::vector<std::uint32_t>{});
+
+    // Appending keeps what the list already held.
+    std::vector<std::uint32_t> out{7};
+    buckets.append("b", out);
+    EXPECT_EQ(out, (std::vector<std::uint32_t>{7, 2}));
 }
 
 }  // namespace

@@ -13,15 +13,15 @@ namespace {
 using namespace qm::style::testing;
 
 // selector text, source order, layer (-1 none), specificity as ids.classes.types
-std::string describe(const CompiledStyleRule& rule) {
-    return rule.selector_text + "@" + std::to_string(rule.source_order) + "/" +
+std::string describe(const CompiledStylesheet& sheet, const CompiledStyleRule& rule) {
+    return std::string(sheet.selector_text(rule)) + "@" + std::to_string(rule.source_order) + "/" +
            (rule.layer ? std::to_string(*rule.layer) : std::string("-")) + "/" + std::to_string(rule.specificity.ids) +
            "." + std::to_string(rule.specificity.classes) + "." + std::to_string(rule.specificity.types);
 }
 
-std::vector<std::string> describe_all(const std::vector<CompiledStyleRule>& rules) {
+std::vector<std::string> describe_all(const CompiledStylesheet& sheet, const std::vector<CompiledStyleRule>& rules) {
     std::vector<std::string> out;
-    for (const CompiledStyleRule& rule : rules) out.push_back(describe(rule));
+    for (const CompiledStyleRule& rule : rules) out.push_back(describe(sheet, rule));
     return out;
 }
 
@@ -52,14 +52,16 @@ TEST(StyleStylesheetCompiler, RulesOrderLayersAndSpecificity) {
         {"anonymous layers differ", "", "@layer{a{color:red}} @layer{b{color:red}}", {"a@0/0/0.0.1", "b@1/1/0.0.1"}, {}},
         {"pseudo-classes and elements", "", ":is(#a, b) :where(.c) p::before:hover{color:red}",
          {":is(#a, b) :where(.c) p::before:hover@0/-/1.2.1"}, {}},
+        {"selector texts keep their letter case, long ones too", "", "DIV.Card > SPAN.Title-Text , #X{color:red}",
+         {"DIV.Card > SPAN.Title-Text@0/-/0.2.2", "#X@0/-/1.0.0"}, {}},
         {"one unparsable selector drops the whole rule", "", "a, #{color:red} b{color:red}", {"b@1/-/0.0.1"}, {}},
         {"unknown at-rules are ignored", "", "@page{margin:0} @import url(x.css); @keyframes k{from{color:red}} a{color:red}",
          {"a@0/-/0.0.1"}, {}},
     };
     for (const Case& c : cases) {
         const auto styles = compile(c.author, c.defaults);
-        EXPECT_EQ(describe_all(styles->stylesheet.normal_rules), c.normal) << c.name;
-        EXPECT_EQ(describe_all(styles->stylesheet.important_rules), c.important) << c.name;
+        EXPECT_EQ(describe_all(styles->stylesheet, styles->stylesheet.normal_rules), c.normal) << c.name;
+        EXPECT_EQ(describe_all(styles->stylesheet, styles->stylesheet.important_rules), c.important) << c.name;
     }
 }
 
@@ -72,15 +74,17 @@ TEST(StyleStylesheetCompiler, AuthorBoundary) {
 TEST(StyleStylesheetCompiler, ConditionsRecordedOnRules) {
     const auto styles = compile(
         "@container card (min-width: 10pt){@scope (.a) to (.b){p{color:red}}} @scope (.x){q{color:red}}"
-        " @scope .bad{r{color:red}}");
+        " @scope .bad{r{color:red}} s{color:red}");
     const auto& rules = styles->stylesheet.normal_rules;
-    ASSERT_EQ(rules.size(), 2u);
-    EXPECT_EQ(rules[0].containers.size(), 1u);
-    EXPECT_EQ(rules[0].containers[0].name, "card");
-    EXPECT_EQ(rules[0].scopes.size(), 1u);
-    EXPECT_EQ(rules[0].scopes[0].limits.size(), 1u);
-    EXPECT_TRUE(rules[1].containers.empty());
-    EXPECT_EQ(rules[1].scopes.size(), 1u);
+    ASSERT_EQ(rules.size(), 3u);
+    EXPECT_FALSE(rules[2].containment);
+    ASSERT_TRUE(rules[0].containment && rules[1].containment);
+    EXPECT_EQ(rules[0].containment->containers.size(), 1u);
+    EXPECT_EQ(rules[0].containment->containers[0].name, "card");
+    EXPECT_EQ(rules[0].containment->scopes.size(), 1u);
+    EXPECT_EQ(rules[0].containment->scopes[0].limits.size(), 1u);
+    EXPECT_TRUE(rules[1].containment->containers.empty());
+    EXPECT_EQ(rules[1].containment->scopes.size(), 1u);
 }
 
 TEST(StyleStylesheetCompiler, RootRuleBlocks) {
