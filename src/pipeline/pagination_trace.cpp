@@ -8,6 +8,7 @@
 #include "base/numeric.h"
 #include "canvas/canvas.h"
 #include "canvas/page_info.h"
+#include "fonts/font_text.h"
 #include "paginate/page_template.h"
 #include "paginate/pagination_events.h"
 
@@ -48,13 +49,6 @@ std::string text_or(const trace::MarkerFields& fields, std::string_view name, st
 
 // Non-negative extents; NaN counts as 0.
 double extent(float size) { return size > 0.0f ? static_cast<double>(size) : 0.0; }
-
-std::uint32_t clamp_u32(std::size_t value) { return static_cast<std::uint32_t>(std::min<std::size_t>(value, UINT32_MAX)); }
-
-std::size_t character_count(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 template <class Number>
 struct Candidate {
@@ -117,7 +111,7 @@ public:
         const canvas::PageInfo info =
             canvas::page_info_from_commands(page, document.page_size.width, document.page_size.height);
         PageState state;
-        state.page_index = clamp_u32(index);
+        state.page_index = saturating_u32(index);
         state.record.page_index = state.page_index;
         state.record.width = canvas::pt_to_f32(info.width);
         state.record.height = canvas::pt_to_f32(info.height);
@@ -164,7 +158,7 @@ private:
             event.layout = read_layout(state, fields);
         } else if (event.event_type == "transition") {
             event.transition = read_transition(state, fields, event.owner);
-            if (event.transition->changes_page()) trace_.page_break_events.push_back(clamp_u32(trace_.events.size()));
+            if (event.transition->changes_page()) trace_.page_break_events.push_back(saturating_u32(trace_.events.size()));
         }
         trace_.events.push_back(std::move(event));
         add_one(trace_.totals.events);
@@ -244,7 +238,7 @@ private:
     void finish_page(PageState& state, const std::vector<RenderTextBlock>& blocks) {
         PaginationPage& record = state.record;
         PaginationTotals& totals = trace_.totals;
-        record.flowable_bbox_count = clamp_u32(state.boxes.size());
+        record.flowable_bbox_count = saturating_u32(state.boxes.size());
         record.flowable_overlap_count = trace::count_flowable_overlaps(state.boxes);
         totals.flowable_overlaps = saturating_add(totals.flowable_overlaps, record.flowable_overlap_count);
 
@@ -252,7 +246,7 @@ private:
         extents.reserve(blocks.size());
         for (const RenderTextBlock& block : blocks) extents.push_back({block.x0, block.y0, block.x1, block.y1});
         const trace::TextOverlaps overlaps = trace::find_text_overlaps(extents);
-        record.text_block_count = clamp_u32(blocks.size());
+        record.text_block_count = saturating_u32(blocks.size());
         record.text_overlap_count = overlaps.count;
         totals.text_overlaps = saturating_add(totals.text_overlaps, overlaps.count);
         for (const trace::TextOverlapPair& pair : overlaps.samples) {
@@ -262,7 +256,7 @@ private:
         for (const RenderTextBlock& block : blocks) {
             const double area = extent(block.x1 - block.x0) * extent(block.y1 - block.y0);
             const double weight =
-                area > 0.0 ? area : static_cast<double>(character_count(trim_white_space(block.text)));
+                area > 0.0 ? area : static_cast<double>(fonts::utf8_char_count(trim_white_space(block.text)));
             credit_area(state.area_candidates, block.owner, std::max(weight, 1.0));
         }
 

@@ -61,7 +61,7 @@ public:
         StructureTotals& totals = trace_.totals;
         for (std::size_t i = 0; i < page.commands.size(); ++i) {
             const canvas::CanvasCommand& command = page.commands[i];
-            const auto command_index = static_cast<std::uint32_t>(std::min<std::size_t>(i, UINT32_MAX));
+            const auto command_index = saturating_u32(i);
             const bool room = record.sample_events.size() < kStructureSamplesPerPage;
             using K = canvas::CommandKind;
             switch (command.kind()) {
@@ -167,7 +167,7 @@ StructureTrace build_structure_trace(const canvas::Document& document) {
             count_structure(totals.explicit_table_header_cells);
             totals.resolved_table_header_links = saturating_add(
                 totals.resolved_table_header_links,
-                static_cast<std::uint32_t>(std::min<std::size_t>(resolved.header_cells->size(), UINT32_MAX)));
+                saturating_u32(resolved.header_cells->size()));
         }
         for (const std::string& issue : resolved.header_issues) {
             count_structure(trace.table_header_issue_counts.try_emplace(issue, 0U).first->second);
