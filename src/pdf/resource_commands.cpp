@@ -342,8 +342,7 @@ WriterResult<Unit> PdfDocumentWriter::write_masked_raster(ContentState& state, c
         cached = filtered_mask_rasters_.emplace(key, std::move(raster).value()).first;
     }
     if (!cached->second) return Unit{};
-    const RasterizedGroup raster = *cached->second;
-    return place_group_raster(state, "__quillmark_filtered_mask_", raster);
+    return place_group_raster(state, "__quillmark_filtered_mask_", *cached->second);
 }
 
 WriterResult<std::optional<std::string>> PdfDocumentWriter::raster_soft_mask(const canvas::DrawMaskedForm& form,
