@@ -3,6 +3,7 @@
 // writer's source files that implement the command kinds; none of it outlives the pass.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ struct ContentState {
     bool tagged = false;
     bool artifact_open = false;
     std::vector<std::uint32_t> open_tags;
+    // The tagged form this content belongs to; none for a page's own content.
+    std::optional<TaggedFormStream> form_stream;
+    // Only the text is written, invisible, with its tags: the drawing itself was placed as an image.
+    bool text_only = false;
     std::uint32_t suppressed_tags = 0;
     std::vector<MarkedContentKind> marked_kinds;
     std::uint32_t explicit_artifact_depth = 0;

@@ -42,6 +42,19 @@ bool is_painting_command(canvas::CommandKind kind) {
     }
 }
 
+// What a text layer leaves out: everything that paints or clips, and any other rendering mode.
+bool is_left_out_of_text_layer(canvas::CommandKind kind) {
+    using K = canvas::CommandKind;
+    switch (kind) {
+        case K::DrawForm: case K::DrawFilteredForm: case K::DrawMaskedForm:
+            return false;
+        case K::ClipRect: case K::ClipPath: case K::SetTextRenderingMode:
+            return true;
+        default:
+            return is_painting_command(kind);
+    }
+}
+
 std::string_view blend_mode_name(canvas::BlendMode mode) {
     static constexpr std::string_view kNames[] = {
         "Normal",     "Multiply",  "Screen",     "Overlay",    "Darken", "Lighten",
@@ -91,14 +104,21 @@ WriterResult<std::string> PdfDocumentWriter::write_page_content(const std::vecto
                 WriterIoError::invalid_input("compiled flow text overrides are not strictly command-sorted"));
     }
     ContentState state;
-    state.font_name = kDefaultFontName;
-    state.font_size = kDefaultFontSize;
     state.page_width = page.width;
     state.page_height = page.height;
     state.page_index = page_index;
     state.tagged = marked_content && emits_tagged_structure(options_.pdf_profile);
     state.overrides = text_overrides;
     state.text_slot_sink = text_slot_sink;
+    TRY(write_commands(state, commands));
+    return std::move(state.content);
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_commands(ContentState& state,
+                                                     const std::vector<canvas::CanvasCommand>& commands) {
+    state.font_name = kDefaultFontName;
+    state.font_size = kDefaultFontSize;
+    const std::span<const CompiledTextOverride> text_overrides = state.overrides;
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const canvas::CanvasCommand& command = commands[i];
         const canvas::CommandKind kind = command.kind();
@@ -114,19 +134,25 @@ WriterResult<std::string> PdfDocumentWriter::write_page_content(const std::vecto
             state.active_override = &entry;
             ++state.override_cursor;
         }
-        if (state.artifact_open && (is_text_command(kind) || is_marked_content_command(kind))) {
+        if (state.text_only && is_left_out_of_text_layer(kind)) continue;
+        // A form carrying tags opens its own marked content, which no artifact may enclose.
+        const bool tagged_form = draws_tagged_form(state, command);
+        if (state.artifact_open && (is_text_command(kind) || is_marked_content_command(kind) || tagged_form)) {
             state.content += "EMC\n";
             state.artifact_open = false;
         }
         if (state.tagged && !state.artifact_open && state.open_tags.empty() && state.explicit_artifact_depth == 0 &&
-            is_painting_command(kind)) {
+            is_painting_command(kind) && !tagged_form) {
             state.content += "/Artifact BMC\n";
             state.artifact_open = true;
         }
         TRY(write_command(state, command, static_cast<std::uint32_t>(i)));
     }
-    if (state.artifact_open) state.content += "EMC\n";
-    return std::move(state.content);
+    if (state.artifact_open) {
+        state.content += "EMC\n";
+        state.artifact_open = false;
+    }
+    return Unit{};
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_command(ContentState& state, const canvas::CanvasCommand& command,

@@ -3,6 +3,7 @@
 // table and the trailer, then the diagnostics records.
 
 #include <chrono>
+#include <map>
 
 #include "base/numeric.h"
 #include "pdf/document_identifier.h"
@@ -149,7 +150,9 @@ WriterResult<std::optional<std::uint32_t>> PdfDocumentWriter::write_structure_tr
     std::vector<std::vector<std::uint32_t>> children(n);
     for (std::uint32_t i = 0; i < n; ++i)
         if (nodes[i].parent && *nodes[i].parent < n) children[*nodes[i].parent].push_back(i);
-    std::vector<std::vector<std::optional<std::uint32_t>>> parent_arrays(page_objects_.size());
+    // Parent-tree arrays by key: one per page, one per tagged form.
+    std::map<std::uint32_t, std::vector<std::optional<std::uint32_t>>> parent_arrays;
+    for (std::uint32_t key : page_parent_tree_keys_) parent_arrays[key];
     std::vector<std::uint32_t> root_kids;
     for (std::uint32_t i = 0; i < n; ++i) {
         const StructureElementRecord& node = nodes[i];
@@ -157,7 +160,11 @@ WriterResult<std::optional<std::uint32_t>> PdfDocumentWriter::write_structure_tr
         const bool has_parent = node.parent && *node.parent < n;
         const std::uint32_t p = has_parent ? first + *node.parent : namespaced ? document : root;
         std::vector<std::string> kids;
-        if (node.mcid) kids.push_back(std::to_string(*node.mcid));
+        if (node.mcid)
+            kids.push_back(node.form_stream ? "<< /Type /MCR /Pg " + std::to_string(page_objects_[node.page_index]) +
+                                                  " 0 R /Stm " + std::to_string(node.form_stream->object) +
+                                                  " 0 R /MCID " + std::to_string(*node.mcid) + " >>"
+                                            : std::to_string(*node.mcid));
         for (std::uint32_t child : children[i]) kids.push_back(std::to_string(first + child) + " 0 R");
         const std::string k = kids.size() == 1 ? kids[0] : "[" + join_with_spaces(kids) + "]";
         std::string body = "<< /Type /StructElem /S /" + escape_pdf_name(node.role) + " /P " + std::to_string(p) +
@@ -169,17 +176,17 @@ WriterResult<std::optional<std::uint32_t>> PdfDocumentWriter::write_structure_tr
         TRY(write_object(first + i, body + " >>"));
         if (!has_parent) root_kids.push_back(first + i);
         if (node.mcid) {
-            auto& array = parent_arrays[node.page_index];
+            auto& array = parent_arrays[node.form_stream ? node.form_stream->parent_tree_key
+                                                         : page_parent_tree_keys_[node.page_index]];
             if (array.size() <= *node.mcid) array.resize(static_cast<std::size_t>(*node.mcid) + 1);
             array[*node.mcid] = first + i;
         }
     }
     std::vector<std::string> nums;
-    for (std::size_t page = 0; page < parent_arrays.size(); ++page) {
+    for (const auto& [key, array] : parent_arrays) {
         std::vector<std::string> entries;
-        for (const auto& entry : parent_arrays[page])
-            entries.push_back(entry ? std::to_string(*entry) + " 0 R" : std::string("null"));
-        nums.push_back(std::to_string(page) + " [" + join_with_spaces(entries) + "]");
+        for (const auto& entry : array) entries.push_back(entry ? std::to_string(*entry) + " 0 R" : std::string("null"));
+        nums.push_back(std::to_string(key) + " [" + join_with_spaces(entries) + "]");
     }
     TRY(write_object(parent_tree, "<< /Nums [" + join_with_spaces(nums) + "] >>"));
     std::string kids = "[" + format_object_references(root_kids) + "]";

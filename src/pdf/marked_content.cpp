@@ -13,6 +13,7 @@ void PdfDocumentWriter::write_marked_content(ContentState& state, const canvas::
         record.parent = state.open_tags.empty() ? std::nullopt : std::optional<std::uint32_t>(state.open_tags.back());
         record.page_index = state.page_index;
         record.document_first_element = first_structure_element_;
+        record.form_stream = state.form_stream;
         state.open_tags.push_back(saturating_u32(structure_elements_.size()));
         structure_elements_.push_back(std::move(record));
     };

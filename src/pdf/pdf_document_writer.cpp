@@ -336,13 +336,15 @@ WriterResult<Unit> PdfDocumentWriter::write_page_object(std::uint32_t parent, st
                                                         std::uint32_t page_object, std::uint32_t page_index,
                                                         const canvas::PageInfo& info) {
     page_objects_.push_back(page_object);
+    const std::uint32_t parent_tree_key = next_parent_tree_key_++;
+    page_parent_tree_keys_.push_back(parent_tree_key);
     std::string body = "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /MediaBox [0 0 " +
                        format_pdf_length(info.media_width) + " " + format_pdf_length(info.media_height) + "]" +
                        format_page_boxes(options_.pdf_profile, info) + " /Resources 3 0 R /Contents " +
                        std::string(contents);
     if (page_index < page_dparts_.size()) body += " /DPart " + std::to_string(page_dparts_[page_index]) + " 0 R";
     if (emits_tagged_structure(options_.pdf_profile))
-        body += " /StructParents " + std::to_string(page_index) + " /Tabs /S";
+        body += " /StructParents " + std::to_string(parent_tree_key) + " /Tabs /S";
     body += " >>";
     return write_object(page_object, body);
 }

@@ -82,9 +82,18 @@ struct TextPlacement {
     canvas::Pt y;
 };
 
+// A form XObject whose content holds structure tags: its MCIDs are looked up under its own
+// parent-tree key.
+struct TaggedFormStream {
+    std::uint32_t object = 0;
+    std::uint32_t parent_tree_key = 0;
+};
+
 // One structure element opened by a tag of a page, in creation order across the document.
 struct StructureElementRecord {
     std::optional<std::uint32_t> mcid;
+    // Set when the marked content sits in a form drawn on the page rather than in the page's content.
+    std::optional<TaggedFormStream> form_stream;
     std::optional<std::uint32_t> parent;
     std::optional<std::uint32_t> column_span;
     std::optional<std::uint32_t> row_span;
@@ -265,6 +274,9 @@ private:
                       PdfDocumentOptions options, std::shared_ptr<trace::EventLog> jit_log,
                       std::shared_ptr<trace::EventLog> perf_log);
 
+    // Writes every command into the state's content, wrapping untagged painting of tagged content
+    // as artifacts.
+    [[nodiscard]] WriterResult<Unit> write_commands(ContentState& state, const std::vector<canvas::CanvasCommand>& commands);
     [[nodiscard]] WriterResult<Unit> write_command(ContentState& state, const canvas::CanvasCommand& command,
                                                    std::uint32_t index);
     [[nodiscard]] WriterResult<std::string> blend_ext_gstate(canvas::BlendMode mode);
@@ -288,6 +300,19 @@ private:
                                                                  std::string_view backdrop);
     [[nodiscard]] WriterResult<Unit> place_form(ContentState& state, const std::string& key, canvas::Pt x, canvas::Pt y,
                                                 canvas::Pt width, canvas::Pt height, std::string_view soft_mask);
+    // Whether the command draws a form carrying structure tags into the state's tagged content.
+    [[nodiscard]] bool draws_tagged_form(const ContentState& state, const canvas::CanvasCommand& command);
+    // Over a group drawn as an image: the group's text, invisible, carrying its structure tags.
+    [[nodiscard]] WriterResult<Unit> place_text_layer(ContentState& state, const std::string& key, canvas::Pt x,
+                                                      canvas::Pt y, canvas::Pt width, canvas::Pt height);
+    // Whether the form, or a form it defines or draws, opens structure tags; remembered by key.
+    [[nodiscard]] bool registered_form_holds_tags(const std::string& key);
+    [[nodiscard]] bool form_holds_tags(const std::string& key, const std::vector<canvas::CanvasCommand>& commands);
+    // A form XObject of its own for one placement, its tags joining the structure at the state's
+    // open element; nothing for a form that draws itself.
+    [[nodiscard]] WriterResult<std::optional<std::string>> write_tagged_form(const ContentState& state,
+                                                                            const std::string& key,
+                                                                            const RegisteredForm& form);
     void report_known_loss(std::string_view code, std::string_view detail);
     [[nodiscard]] WriterResult<Unit> write_text_command(ContentState& state, const canvas::CanvasCommand& command,
                                                         std::uint32_t index);
@@ -326,6 +351,9 @@ private:
     std::shared_ptr<trace::EventLog> perf_log_;
 
     std::vector<std::uint32_t> page_objects_;
+    // Parent-tree keys of the pages, in page order; pages and tagged forms share one sequence.
+    std::vector<std::uint32_t> page_parent_tree_keys_;
+    std::uint32_t next_parent_tree_key_ = 0;
     std::vector<std::uint32_t> page_content_lengths_;
     // Content streams that pages draw by reference, to count their reuses.
     std::set<std::uint32_t> shared_contents_;
@@ -392,11 +420,11 @@ private:
     RegisteredForms registered_forms_;
     std::unordered_map<std::string, bool> isolated_forms_;
     std::unordered_map<std::string, std::string> form_names_;
-    std::unordered_map<std::string, std::pair<canvas::Pt, canvas::Pt>> form_sizes_;
     std::unordered_map<std::uint64_t, std::pair<std::string, std::uint32_t>> form_content_names_;
     std::vector<std::pair<std::string, std::uint32_t>> form_xobjects_;
     std::uint32_t next_form_number_ = 1;
     std::set<std::string> forms_in_progress_;
+    std::unordered_map<std::string, bool> forms_holding_tags_;
     std::unordered_map<std::string, std::string> soft_mask_ext_gstates_;
     std::set<std::string> known_losses_reported_;
 

@@ -40,6 +40,37 @@ std::string current_directory_text() {
     return error || !is_valid_utf8(path) ? "<unknown>" : path;
 }
 
+// Whether the commands draw a filtered form, directly or inside a form they define (a drawn
+// form is not looked into).
+bool holds_filtered_form(const std::vector<canvas::CanvasCommand>& commands) {
+    std::vector<const std::vector<canvas::CanvasCommand>*> pending = {&commands};
+    while (!pending.empty()) {
+        const std::vector<canvas::CanvasCommand>* list = pending.back();
+        pending.pop_back();
+        for (const canvas::CanvasCommand& command : *list) {
+            if (command.kind() == canvas::CommandKind::DrawFilteredForm) return true;
+            if (const auto* defined = command.get_if<canvas::DefineForm>()) pending.push_back(&defined->commands);
+            if (const auto* defined = command.get_if<canvas::DefineIsolatedForm>()) pending.push_back(&defined->commands);
+        }
+    }
+    return false;
+}
+
+// Whether content written into this state takes structure tags: tagged and outside any artifact.
+bool takes_tags(const ContentState& state) {
+    return state.tagged && state.explicit_artifact_depth == 0 && state.suppressed_tags == 0;
+}
+
+// Forms start from the canvas defaults of the tracked state, whatever the drawing place set.
+std::string form_content_defaults(bool cmyk) {
+    return format_fill_color({}, cmyk) + format_stroke_color({}, cmyk) + "1 w\n0 J\n0 j\n";
+}
+
+std::string form_dictionary(canvas::Pt width, canvas::Pt height, bool isolated) {
+    return "/Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 " + length_text(width) + " " + length_text(height) +
+           "] /Resources 3 0 R" + std::string(isolated ? kIsolatedGroup : std::string_view());
+}
+
 // The per-mille opacity of a fan band or wedge.
 std::uint16_t alpha_per_mille(float alpha) { return opacity_per_mille(std::min(alpha, 1.0f)); }
 
@@ -183,9 +214,7 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::write_form_xobject(
     // A form that draws itself, directly or through other forms, is drawn once: the inner
     // reference writes nothing.
     if (!forms_in_progress_.insert(key).second) return std::optional<std::string>();
-    // Forms start from the canvas defaults of the tracked state, whatever the drawing place set.
-    const bool cmyk = options_.cmyk_output();
-    std::string content = format_fill_color({}, cmyk) + format_stroke_color({}, cmyk) + "1 w\n0 J\n0 j\n";
+    std::string content = form_content_defaults(options_.cmyk_output());
     auto replayed = write_page_content(commands, {width, height}, false, 0, {}, nullptr);
     forms_in_progress_.erase(key);
     if (replayed.is_err()) return make_err(std::move(replayed).error());
@@ -196,20 +225,14 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::write_form_xobject(
     if (options_.dedupe_by_content()) {
         if (auto it = form_content_names_.find(hash); it != form_content_names_.end()) {
             form_names_.emplace(key, it->second.first);
-            form_sizes_.emplace(key, std::make_pair(width, height));
             return std::optional<std::string>(it->second.first);
         }
     }
     const std::uint32_t object = next_object_number();
     std::string name = "Fm" + std::to_string(next_form_number_++);
-    TRY(write_stream_object(object,
-                            "/Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 " + length_text(width) + " " +
-                                length_text(height) + "] /Resources 3 0 R" +
-                                std::string(isolated ? kIsolatedGroup : std::string_view()),
-                            content));
+    TRY(write_stream_object(object, form_dictionary(width, height, isolated), content));
     form_xobjects_.emplace_back(name, object);
     form_names_.emplace(key, name);
-    form_sizes_.emplace(key, std::make_pair(width, height));
     if (options_.dedupe_by_content()) form_content_names_.emplace(hash, std::make_pair(name, object));
     return std::optional<std::string>(name);
 }
@@ -217,20 +240,98 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::write_form_xobject(
 WriterResult<Unit> PdfDocumentWriter::place_form(ContentState& state, const std::string& key, canvas::Pt x,
                                                  canvas::Pt y, canvas::Pt width, canvas::Pt height,
                                                  std::string_view soft_mask) {
-    const std::optional<std::string> name = TRY(write_registered_form(key));
+    const auto found = registered_forms_.find(key);
+    if (found == registered_forms_.end()) return Unit{};
+    // Forms are never removed, so the reference outlives the writing below.
+    const RegisteredForm& form = found->second;
+    const bool tagged = takes_tags(state) && registered_form_holds_tags(key);
+    if (state.text_only && !tagged) return Unit{};
+    const std::optional<std::string> name =
+        tagged ? TRY(write_tagged_form(state, key, form)) : TRY(write_registered_form(key));
     if (!name) return Unit{};
     float sx = 1.0f, sy = 1.0f;
     constexpr double kTinySize = 7.006492321624085e-46;  // 2^-150
-    if (auto size = form_sizes_.find(key); size != form_sizes_.end()) {
-        if (canvas::pt_to_f64(size->second.first) > kTinySize)
-            sx = canvas::pt_to_f32(width) / canvas::pt_to_f32(size->second.first);
-        if (canvas::pt_to_f64(size->second.second) > kTinySize)
-            sy = canvas::pt_to_f32(height) / canvas::pt_to_f32(size->second.second);
-    }
+    if (canvas::pt_to_f64(form.width) > kTinySize) sx = canvas::pt_to_f32(width) / canvas::pt_to_f32(form.width);
+    if (canvas::pt_to_f64(form.height) > kTinySize) sy = canvas::pt_to_f32(height) / canvas::pt_to_f32(form.height);
     std::string drawn = placement(state.page_height, factor_text(sx), factor_text(sy), x, y, height, *name);
     if (!soft_mask.empty()) drawn.insert(drawn.find(" cm\n") + 4, "/" + std::string(soft_mask) + " gs\n");
     state.content += drawn;
     return Unit{};
+}
+
+bool PdfDocumentWriter::draws_tagged_form(const ContentState& state, const canvas::CanvasCommand& command) {
+    if (!takes_tags(state)) return false;
+    if (const auto* form = command.get_if<canvas::DrawForm>()) return registered_form_holds_tags(form->resource_id);
+    if (const auto* masked = command.get_if<canvas::DrawMaskedForm>())
+        return registered_form_holds_tags(masked->resource_id);
+    if (const auto* filtered = command.get_if<canvas::DrawFilteredForm>())
+        return registered_form_holds_tags(filtered->resource_id);
+    return false;
+}
+
+WriterResult<Unit> PdfDocumentWriter::place_text_layer(ContentState& state, const std::string& key, canvas::Pt x,
+                                                       canvas::Pt y, canvas::Pt width, canvas::Pt height) {
+    if (!takes_tags(state) || !registered_form_holds_tags(key)) return Unit{};
+    state.text_only = true;
+    auto placed = place_form(state, key, x, y, width, height, "");
+    state.text_only = false;
+    return placed;
+}
+
+bool PdfDocumentWriter::registered_form_holds_tags(const std::string& key) {
+    const auto found = registered_forms_.find(key);
+    return found != registered_forms_.end() && form_holds_tags(key, found->second.commands);
+}
+
+bool PdfDocumentWriter::form_holds_tags(const std::string& key, const std::vector<canvas::CanvasCommand>& commands) {
+    if (const auto known = forms_holding_tags_.find(key); known != forms_holding_tags_.end()) return known->second;
+    // A form that draws itself adds no tags through that reference.
+    forms_holding_tags_.emplace(key, false);
+    bool holds = false;
+    for (const canvas::CanvasCommand& command : commands) {
+        if (command.is<canvas::BeginTag>() || command.is<canvas::BeginTagActualText>()) holds = true;
+        else if (const auto* defined = command.get_if<canvas::DefineForm>())
+            holds = form_holds_tags(defined->resource_id, defined->commands);
+        else if (const auto* defined = command.get_if<canvas::DefineIsolatedForm>())
+            holds = form_holds_tags(defined->resource_id, defined->commands);
+        else if (const auto* drawn = command.get_if<canvas::DrawForm>())
+            holds = registered_form_holds_tags(drawn->resource_id);
+        else if (const auto* masked = command.get_if<canvas::DrawMaskedForm>())
+            holds = registered_form_holds_tags(masked->resource_id);
+        else if (const auto* filtered = command.get_if<canvas::DrawFilteredForm>())
+            holds = registered_form_holds_tags(filtered->resource_id);
+        if (holds) break;
+    }
+    forms_holding_tags_[key] = holds;
+    return holds;
+}
+
+WriterResult<std::optional<std::string>> PdfDocumentWriter::write_tagged_form(const ContentState& state,
+                                                                             const std::string& key,
+                                                                             const RegisteredForm& form) {
+    if (!forms_in_progress_.insert(key).second) return std::optional<std::string>();
+    const std::uint32_t object = next_object_number();
+    ContentState inner;
+    inner.page_width = form.width;
+    inner.page_height = form.height;
+    inner.page_index = state.page_index;
+    inner.tagged = true;
+    inner.open_tags = state.open_tags;
+    inner.form_stream = TaggedFormStream{object, next_parent_tree_key_++};
+    inner.text_only = state.text_only;
+    auto written = write_commands(inner, form.commands);
+    forms_in_progress_.erase(key);
+    if (written.is_err()) return make_err(std::move(written).error());
+    const auto isolated = isolated_forms_.find(key);
+    TRY(write_stream_object(object,
+                            form_dictionary(form.width, form.height,
+                                            isolated != isolated_forms_.end() && isolated->second) +
+                                " /StructParents " + std::to_string(inner.form_stream->parent_tree_key),
+                            form_content_defaults(options_.cmyk_output()) + (inner.text_only ? "3 Tr\n" : "") +
+                                inner.content));
+    std::string name = "Fm" + std::to_string(next_form_number_++);
+    form_xobjects_.emplace_back(name, object);
+    return std::optional<std::string>(std::move(name));
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_draw_form(ContentState& state, const canvas::DrawForm& form) {
@@ -254,6 +355,10 @@ WriterResult<Unit> PdfDocumentWriter::place_group_raster(ContentState& state, st
     const double x_px = static_cast<double>(canvas::pt_to_f32(raster.x)) / kPixel;
     const double y_px = static_cast<double>(canvas::pt_to_f32(raster.y)) / kPixel;
     const double bottom = y_px + raster.height;
+    // Among tagged content and outside any element, the picture is an artifact: its text and
+    // structure follow in a text layer.
+    const bool artifact = takes_tags(state) && state.open_tags.empty() && !state.artifact_open;
+    if (artifact) state.content += "/Artifact BMC\n";
     state.content += "q\n";
     if (is_integral_tile_grid(x_px, y_px, raster.width, raster.height)) {
         const double page_height = canvas::pt_to_f32(state.page_height);
@@ -268,12 +373,14 @@ WriterResult<Unit> PdfDocumentWriter::place_group_raster(ContentState& state, st
                          format_pdf_real(bottom, 9) + " cm\n";
     }
     state.content += "/" + name + " Do\nQ\n";
+    if (artifact) state.content += "EMC\n";
     return Unit{};
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, const canvas::DrawFilteredForm& form) {
     const auto found = registered_forms_.find(form.resource_id);
     if (found == registered_forms_.end()) return Unit{};
+    if (state.text_only) return place_form(state, form.resource_id, form.x, form.y, form.width, form.height, "");
     if (!raster_services_.filtered_group) {
         // Without a rasteriser the form is drawn as vector content, unfiltered.
         report_known_loss("FILTER_NOT_RASTERIZED", form.resource_id);
@@ -288,27 +395,11 @@ WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, c
     GroupRasterResult raster = raster_services_.filtered_group(raster_context(), request);
     if (raster.is_err())
         return make_err(WriterIoError::invalid_data("filtered form rasterization failed: " + raster.error()));
-    if (!raster.value()) return Unit{};
-    return place_group_raster(state, "__quillmark_filter_", *raster.value());
+    if (raster.value()) TRY(place_group_raster(state, "__quillmark_filter_", *raster.value()));
+    return place_text_layer(state, form.resource_id, form.x, form.y, form.width, form.height);
 }
 
 namespace {
-
-// Whether the commands draw a filtered form, directly or inside a form they define (a drawn
-// form is not looked into).
-bool holds_filtered_form(const std::vector<canvas::CanvasCommand>& commands) {
-    std::vector<const std::vector<canvas::CanvasCommand>*> pending = {&commands};
-    while (!pending.empty()) {
-        const std::vector<canvas::CanvasCommand>* list = pending.back();
-        pending.pop_back();
-        for (const canvas::CanvasCommand& command : *list) {
-            if (command.kind() == canvas::CommandKind::DrawFilteredForm) return true;
-            if (const auto* defined = command.get_if<canvas::DefineForm>()) pending.push_back(&defined->commands);
-            if (const auto* defined = command.get_if<canvas::DefineIsolatedForm>()) pending.push_back(&defined->commands);
-        }
-    }
-    return false;
-}
 
 std::string milli_text(canvas::Pt length) { return canvas::format_i64_decimal(canvas::pt_to_milli(length)); }
 
@@ -341,8 +432,8 @@ WriterResult<Unit> PdfDocumentWriter::write_masked_raster(ContentState& state, c
             return make_err(WriterIoError::invalid_data("filtered masked form rasterization failed: " + raster.error()));
         cached = filtered_mask_rasters_.emplace(key, std::move(raster).value()).first;
     }
-    if (!cached->second) return Unit{};
-    return place_group_raster(state, "__quillmark_filtered_mask_", *cached->second);
+    if (cached->second) TRY(place_group_raster(state, "__quillmark_filtered_mask_", *cached->second));
+    return place_text_layer(state, form.resource_id, form.x, form.y, form.width, form.height);
 }
 
 WriterResult<std::optional<std::string>> PdfDocumentWriter::raster_soft_mask(const canvas::DrawMaskedForm& form,
@@ -368,6 +459,7 @@ WriterResult<Unit> PdfDocumentWriter::write_masked_form(ContentState& state, con
     const RegisteredForm& content = found->second;
     for (const canvas::CompiledMaskLayer& layer : form.layers)
         if (!registered_forms_.contains(layer.resource_id)) return Unit{};
+    if (state.text_only) return place_form(state, form.resource_id, form.x, form.y, form.width, form.height, "");
     if (raster_services_.masked_group && holds_filtered_form(content.commands))
         return write_masked_raster(state, form, content);
     std::string soft_mask;

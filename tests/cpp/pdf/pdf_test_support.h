@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "canvas/display_list.h"
@@ -68,6 +69,13 @@ inline std::vector<std::uint8_t> icc_profile(const char* color_space) {
 }
 
 inline std::string to_text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// How often `what` starts in `text`, overlaps counted.
+inline std::size_t occurrences(const std::string& text, std::string_view what) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
 
 // The whole file, or the error message prefixed with "error: ".
 inline std::string write_to_memory(const canvas::Document& document, const PdfDocumentOptions& options,

@@ -10,13 +10,8 @@ namespace qm::pdf {
 namespace {
 
 using namespace canvas;
+using test::occurrences;
 using test::pt;
-
-std::size_t occurrences(const std::string& text, std::string_view what) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-    return count;
-}
 
 // Services that hand out prepared rasters and record what they were asked.
 struct FakeRasters {
@@ -60,11 +55,12 @@ struct RasterPage {
     PdfBufferSink sink{bytes};
     PdfDocumentWriter writer;
     FakeRasters rasters;
-    RasterPage() : writer(PdfDocumentWriter::begin(sink, {pt(612), pt(792)}, nullptr, {}, nullptr, nullptr).value()) {
+    explicit RasterPage(PdfDocumentOptions options = {})
+        : writer(PdfDocumentWriter::begin(sink, {pt(612), pt(792)}, nullptr, options, nullptr, nullptr).value()) {
         writer.set_raster_services(rasters.services());
     }
     std::string run(const std::vector<CanvasCommand>& commands) {
-        auto result = writer.write_page_content(commands, {pt(612), pt(792)}, false, 0, {}, nullptr);
+        auto result = writer.write_page_content(commands, {pt(612), pt(792)}, true, 0, {}, nullptr);
         return result.is_ok() ? result.value() : "error: " + result.error().message;
     }
     std::string written() const { return test::to_text(bytes); }
@@ -103,6 +99,31 @@ TEST(RasterGroups, FilteredFormsBecomeImagesPlacedOnThePixelGrid) {
     // The same pixels drawn again share their image.
     EXPECT_EQ(page.run({blurred_group(50, 50)}), cases[1].content);
     EXPECT_EQ(occurrences(page.written(), "/Subtype /Image"), 2u);
+}
+
+TEST(RasterGroups, TaggedGroupsKeepTheirTextInvisibleOverTheImage) {
+    PdfDocumentOptions options;
+    options.pdf_profile = PdfProfile::Tagged;
+    RasterPage page(options);
+    page.rasters.group = opaque_group(6, 12, 100, 50);
+    BeginTag paragraph;
+    paragraph.role = "P";
+    paragraph.mcid = 0;
+    const DefineForm tagged{"tagged", pt(10), pt(10),
+                            {paragraph, DrawRect{pt(0), pt(0), pt(10), pt(10)}, SetTextRenderingMode{0},
+                             ClipRect{pt(0), pt(0), pt(5), pt(5)}, DrawString{pt(0), pt(0), "x"}, EndTag{},
+                             DrawImage{pt(0), pt(0), pt(1), pt(1), SharedString("missing.png"), false, std::nullopt}}};
+    // The image is an artifact; the text layer over it draws no box, clip or image.
+    EXPECT_EQ(page.run({tagged, blurred_group(0, 0, "tagged")}),
+              "/Artifact BMC\nq\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\nEMC\nq\n1 0 0 1 0 782 cm\n/Fm1 Do\nQ\n");
+    EXPECT_EQ(occurrences(page.written(),
+                          "1 w\n0 J\n0 j\n3 Tr\n/P <</MCID 0>> BDC\nBT\n/F1 12 Tf\n0 -2 Td\n(x) Tj\nET\nEMC\n\nendstream"),
+              1u);
+    ASSERT_EQ(page.writer.structure_elements().size(), 1u);
+    EXPECT_TRUE(page.writer.structure_elements()[0].form_stream);
+    // An empty raster still leaves the text layer.
+    page.rasters.group.reset();
+    EXPECT_EQ(page.run({blurred_group(0, 0, "tagged")}), "q\n1 0 0 1 0 782 cm\n/Fm2 Do\nQ\n");
 }
 
 TEST(RasterGroups, EmptyRastersDrawNothingAndFailuresFailThePage) {

@@ -16,6 +16,7 @@ namespace qm::pdf {
 namespace {
 
 using namespace canvas;
+using test::occurrences;
 using test::pt;
 
 std::vector<std::uint8_t> fixture(const std::string& name) {
@@ -195,6 +196,61 @@ TEST(Forms, ContentDeduplicationFollowsTheSwitch) {
                                             : "/Fm1 Do\nQ\nq\n1 0 0 1 0 787 cm\n/Fm2 Do\nQ\nq\n1 0 0 1 0 787 cm\n/Fm3 Do";
         EXPECT_NE(content.find(expected), std::string::npos) << content;
     }
+}
+
+BeginTag tag(std::string role, std::optional<std::uint32_t> mcid) {
+    BeginTag out;
+    out.role = std::move(role);
+    out.mcid = mcid;
+    out.group_only = !mcid;
+    return out;
+}
+
+TEST(Forms, TaggedFormsCarryTheirStructureOnePlacementEach) {
+    PdfDocumentOptions options;
+    options.pdf_profile = PdfProfile::Tagged;
+    Page page(options);
+    const DefineIsolatedForm group{"g", pt(100), pt(50), {tag("H1", 0), EndTag{}, DrawRect{pt(0), pt(0), pt(10), pt(10)}}};
+    const DrawForm draw{pt(0), pt(0), pt(100), pt(50), "g"};
+    // Drawn twice, once inside an element, and once inside an artifact, where tags never go.
+    EXPECT_EQ(page.run({tag("P", 0), EndTag{}, group, draw, tag("Div", std::nullopt), draw, EndTag{}, BeginArtifact{},
+                        draw, EndMarkedContent{}}),
+              "/P <</MCID 0>> BDC\nEMC\nq\n1 0 0 1 0 742 cm\n/Fm1 Do\nQ\n/Div BMC\nq\n1 0 0 1 0 742 cm\n/Fm2 Do\nQ\n"
+              "EMC\n/Artifact BMC\nq\n1 0 0 1 0 742 cm\n/Fm3 Do\nQ\nEMC\n");
+    const std::string written = page.written();
+    // Painting outside the form's tags is an artifact, unless an element of the page encloses it.
+    EXPECT_EQ(occurrences(written, "0 j\n/H1 <</MCID 0>> BDC\nEMC\n/Artifact BMC\n0 40 10 10 re\nf\nEMC\n"), 1u);
+    EXPECT_EQ(occurrences(written, "0 j\n/H1 <</MCID 0>> BDC\nEMC\n0 40 10 10 re\nf\n\nendstream"), 1u);
+    EXPECT_EQ(occurrences(written, "0 j\n0 40 10 10 re\nf\n"), 1u);
+    EXPECT_EQ(occurrences(written, "/Group << /S /Transparency /I true /K false >> /StructParents 0 /Length"), 1u);
+    EXPECT_EQ(occurrences(written, "/Group << /S /Transparency /I true /K false >> /StructParents 1 /Length"), 1u);
+
+    const auto& elements = page.writer.structure_elements();
+    ASSERT_EQ(elements.size(), 4u);
+    EXPECT_FALSE(elements[0].form_stream);
+    ASSERT_TRUE(elements[1].form_stream && elements[3].form_stream);
+    EXPECT_EQ(elements[1].form_stream->parent_tree_key, 0u);
+    EXPECT_EQ(elements[1].parent, std::nullopt);
+    EXPECT_EQ(elements[2].role, "Div");
+    EXPECT_EQ(elements[3].form_stream->parent_tree_key, 1u);
+    EXPECT_EQ(elements[3].parent, 2u);
+    EXPECT_NE(elements[1].form_stream->object, elements[3].form_stream->object);
+}
+
+TEST(Forms, FormsWithoutTagsStayShared) {
+    PdfDocumentOptions options;
+    options.pdf_profile = PdfProfile::Tagged;
+    Page page(options);
+    const DefineForm inner{"inner", pt(10), pt(10), {tag("P", 0), EndTag{}}};
+    const DefineForm plain{"plain", pt(10), pt(10), {Fill{}}};
+    // A form holding tags only through a form it draws is tagged too.
+    const DefineForm outer{"outer", pt(10), pt(10), {DrawForm{pt(0), pt(0), pt(10), pt(10), "inner"}}};
+    EXPECT_EQ(page.run({inner, plain, outer, DrawForm{pt(0), pt(0), pt(10), pt(10), "plain"},
+                        DrawForm{pt(0), pt(0), pt(10), pt(10), "plain"}, DrawForm{pt(0), pt(0), pt(10), pt(10), "outer"}}),
+              "/Artifact BMC\nq\n1 0 0 1 0 782 cm\n/Fm1 Do\nQ\nq\n1 0 0 1 0 782 cm\n/Fm1 Do\nQ\nEMC\n"
+              "q\n1 0 0 1 0 782 cm\n/Fm3 Do\nQ\n");
+    EXPECT_EQ(page.writer.structure_elements().size(), 1u);
+    EXPECT_EQ(occurrences(page.written(), "/StructParents"), 2u);
 }
 
 TEST(Shadings, FunctionsCoordinatesAndHardStops) {
