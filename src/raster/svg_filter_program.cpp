@@ -310,29 +310,14 @@ private:
         return std::move(shaded.bytes);
     }
 
+    // The source composited over the backdrop in the blend mode, as the painter composites.
     static Buffer blend_of(const Buffer& source, const Buffer& backdrop, canvas::BlendMode mode) {
         Buffer out(source.size(), 0);
         for (std::size_t i = 0; i + 3 < source.size() && i + 3 < backdrop.size(); i += 4) {
-            const float as = source[i + 3] / 255.0f, ab = backdrop[i + 3] / 255.0f;
-            const std::array<float, 3> cs = source[i + 3] == 0 ? std::array<float, 3>{} : unpremultiplied(&source[i]);
-            const std::array<float, 3> cb = backdrop[i + 3] == 0 ? std::array<float, 3>{} : unpremultiplied(&backdrop[i]);
-            const float ao = as + ab - as * ab;
-            const std::uint8_t alpha = rounded_byte(std::clamp(ao, 0.0f, 1.0f) * 255.0f);
-            for (int c = 0; c < 3; ++c) {
-                const float s = cs[c] / 255.0f, b = cb[c] / 255.0f;
-                float mixed = s;
-                switch (mode) {
-                    case canvas::BlendMode::Multiply: mixed = s * b; break;
-                    case canvas::BlendMode::Screen: mixed = s + b - s * b; break;
-                    case canvas::BlendMode::Darken: mixed = std::min(s, b); break;
-                    case canvas::BlendMode::Lighten: mixed = std::max(s, b); break;
-                    default: break;
-                }
-                const float co = ao > 1.1920929e-7f ? (as * (1 - ab) * s + ab * (1 - as) * b + as * ab * mixed) / ao : 0.0f;
-                out[i + static_cast<std::size_t>(c)] =
-                    static_cast<std::uint8_t>(div255(std::uint32_t{rounded_byte(std::clamp(co, 0.0f, 1.0f) * 255.0f)} * alpha));
-            }
-            out[i + 3] = alpha;
+            std::copy_n(&backdrop[i], 4, &out[i]);
+            const RgbaF premultiplied{source[i] / 255.0f, source[i + 1] / 255.0f, source[i + 2] / 255.0f,
+                                      source[i + 3] / 255.0f};
+            composite_pixel(&out[i], premultiplied, 1.0f, mode);
         }
         return out;
     }

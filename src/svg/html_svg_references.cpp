@@ -7,6 +7,7 @@
 
 #include "base/keyword_text.h"
 #include "css/value_color.h"
+#include "css/value_filter.h"
 #include "html/dom_query.h"
 #include "svg/scalars.h"
 
@@ -217,12 +218,12 @@ Read<SvgFilterPrimitive> primitive(const html::NodeRef& element) {
         return P{std::move(merge)};
     }
     if (name == "feblend") {
-        const std::string mode = ascii_lowercase(attribute(element, "mode").value_or("normal"));
-        canvas::BlendMode blend = canvas::BlendMode::Normal;
-        if (mode == "multiply") blend = canvas::BlendMode::Multiply;
-        else if (mode == "screen") blend = canvas::BlendMode::Screen;
-        else if (mode == "darken") blend = canvas::BlendMode::Darken;
-        else if (mode == "lighten") blend = canvas::BlendMode::Lighten;
+        // The separable and non-separable blend modes; anything else, the plus modes among
+        // them, blends as normal.
+        const std::uint8_t code = css::parse_blend_mode(attribute(element, "mode").value_or("normal"));
+        const canvas::BlendMode blend = code <= static_cast<std::uint8_t>(canvas::BlendMode::Luminosity)
+                                            ? static_cast<canvas::BlendMode>(code)
+                                            : canvas::BlendMode::Normal;
         return P{P::Blend{filter_input_from_attribute(element, "in"), filter_input_from_attribute(element, "in2"), blend}};
     }
     return make_err(Bad{});

@@ -40,8 +40,13 @@ TEST(HtmlFilterReferences, PrimitivesBecomeAProgram) {
     const auto& in = std::get<P::CompositeIn>(composite->nodes[0].primitive.value);
     EXPECT_EQ(in.input, (canvas::SvgFilterInput{canvas::SvgFilterInput::SourceAlpha{}}));
     EXPECT_EQ(in.input2, (canvas::SvgFilterInput{canvas::SvgFilterInput::Named{"named"}}));
-    const auto blend = program("<feBlend mode=\"overlay\"/>");
-    EXPECT_EQ(std::get<P::Blend>(blend->nodes[0].primitive.value).mode, canvas::BlendMode::Normal);
+    for (const auto& [mode, expected] : {std::pair{"overlay", canvas::BlendMode::Overlay},
+                                         std::pair{" Luminosity ", canvas::BlendMode::Luminosity},
+                                         std::pair{"plus-lighter", canvas::BlendMode::Normal},
+                                         std::pair{"over", canvas::BlendMode::Normal}}) {
+        const auto blend = program("<feBlend mode=\"" + std::string(mode) + "\"/>");
+        EXPECT_EQ(std::get<P::Blend>(blend->nodes[0].primitive.value).mode, expected) << mode;
+    }
     const auto saturate = program("<feColorMatrix type=\"saturate\" values=\"-1\"/>");
     EXPECT_EQ(std::get<P::ColorMatrix>(saturate->nodes[0].primitive.value).matrix[0], 0.213f);
     const auto transfer = program(
