@@ -3,21 +3,13 @@
 #include <algorithm>
 
 #include "base/parallel.h"
-#include "codec/deflate.h"
 #include "pdf/font_names.h"
+#include "pdf/page_encoding.h"
 #include "pdf/page_framing.h"
 #include "pdf/pdf_format.h"
 #include "pdf/winansi.h"
 
 namespace qm::pdf {
-
-namespace {
-
-constexpr std::size_t kFastCompressionBytes = 4096;
-constexpr std::uint32_t kCompactEffort = 64;
-constexpr std::uint32_t kFastEffort = 4;
-
-}  // namespace
 
 std::vector<std::string> scan_command_fonts(const std::vector<canvas::CanvasCommand>& commands) {
     std::vector<std::string> fonts;
@@ -90,26 +82,6 @@ WriterResult<std::string> assemble_compiled_page(const PaintProgram& program,
     }
     content += *program.segments.back();
     return apply_top_anchored_scale(apply_page_transform(std::move(content), info), info.media_height);
-}
-
-WriterResult<EncodedPageStream> run_page_encode_task(const PageEncodeSettings& settings, const PageEncodeJob& job) {
-    if (const auto* encoded = std::get_if<EncodedPageStream>(&job)) return *encoded;
-    std::string content;
-    if (const auto* compiled = std::get_if<CompiledPageJob>(&job))
-        content = TRY(assemble_compiled_page(*compiled->program, compiled->overrides, compiled->info));
-    else
-        content = std::get<std::string>(job);
-    EncodedPageStream out;
-    out.raw_length = content.size();
-    if (!settings.compress || content.size() < settings.min_bytes) {
-        out.data = std::make_shared<const std::string>(std::move(content));
-        return out;
-    }
-    const std::uint32_t effort = settings.compact || content.size() < kFastCompressionBytes ? kCompactEffort : kFastEffort;
-    const std::vector<std::uint8_t> compressed = codec::zlib_compress_parallel(text_as_bytes(content), effort);
-    out.data = std::make_shared<const std::string>(bytes_as_text(compressed));
-    out.flate = true;
-    return out;
 }
 
 WriterResult<std::optional<std::vector<EncodedPageStream>>> encode_compiled_flow_pages(

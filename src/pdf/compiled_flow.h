@@ -34,10 +34,6 @@ enum class ProgramMisfit : std::uint8_t { Count, Shape, Command, Transform };
                                                                std::span<const CompiledTextOverride> overrides,
                                                                const canvas::PageInfo& info);
 
-// Encodes one job: assembled when compiled, compressed when the settings ask for it.
-[[nodiscard]] WriterResult<EncodedPageStream> run_page_encode_task(const PageEncodeSettings& settings,
-                                                                   const PageEncodeJob& job);
-
 // Every page of a display document from the cached programs, assembled and encoded on
 // workers; nothing when some page has no program or its overrides do not fit.
 [[nodiscard]] WriterResult<std::optional<std::vector<EncodedPageStream>>> encode_compiled_flow_pages(

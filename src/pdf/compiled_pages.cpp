@@ -1,6 +1,7 @@
 // Compiled-flow pages on the writer: programs built from rendered pages, records assembled from
 // them or rendered in full, and the queue of pages encoded on workers and written in page order.
 
+#include <algorithm>
 #include <chrono>
 
 #include "base/numeric.h"
@@ -8,6 +9,7 @@
 #include "pdf/compiled_flow.h"
 #include "pdf/content_state.h"
 #include "pdf/font_names.h"
+#include "pdf/page_encoding.h"
 #include "pdf/page_framing.h"
 #include "pdf/pdf_format.h"
 
@@ -15,7 +17,10 @@ namespace qm::pdf {
 
 namespace {
 
+// The queue is written out at whichever limit comes first, so that raw page content does not
+// pile up; both limits are fixed, which keeps the output the same for any worker count.
 constexpr std::size_t kMaxPendingPages = 512;
+constexpr std::size_t kMaxPendingRawBytes = std::size_t{4} << 20;
 
 std::uint64_t elapsed_ns(std::chrono::steady_clock::time_point since) {
     return static_cast<std::uint64_t>(
@@ -38,7 +43,7 @@ WriterResult<Unit> PdfDocumentWriter::write_compiled_text_slots(const PageKey& k
     const std::uint32_t node = current_page_tree_node();
     const std::uint32_t content_object = reserve_object_numbers(2);
     open_page_tree_node_->kids.push_back(content_object + 1);
-    const std::uint32_t page_index = saturating_u32(page_objects_.size() + pending_pages_.size());
+    const std::uint32_t page_index = next_page_index();
     const bool tagged = emits_tagged_structure(options_.pdf_profile);
     std::shared_ptr<const PaintProgram> program;
     if (!tagged) {
@@ -157,21 +162,41 @@ WriterResult<Unit> PdfDocumentWriter::write_compiled_text_slots(const PageKey& k
         }
     }
     compiled_flow_.shader_ns = saturating_add(compiled_flow_.shader_ns, elapsed_ns(started));
-    pending_pages_.push_back({std::move(job), content_object, content_object + 1, node, page_index, info});
-    if (pending_pages_.size() >= kMaxPendingPages) TRY(flush_page_encodes());
+    return queue_page({std::move(job), content_object, content_object + 1, node, page_index, info});
+}
+
+std::uint32_t PdfDocumentWriter::next_page_index() const noexcept {
+    return saturating_u32(page_objects_.size() + pending_pages_.size());
+}
+
+WriterResult<Unit> PdfDocumentWriter::queue_page(PendingPageEncode page) {
+    if (const auto* raw = std::get_if<std::string>(&page.job)) pending_raw_bytes_ += raw->size();
+    pending_pages_.push_back(std::move(page));
+    if (pending_pages_.size() >= kMaxPendingPages || pending_raw_bytes_ >= kMaxPendingRawBytes)
+        return encode_pages_parallel();
     return Unit{};
 }
 
-WriterResult<Unit> PdfDocumentWriter::flush_page_encodes() {
+WriterResult<Unit> PdfDocumentWriter::encode_pages_parallel() {
     if (pending_pages_.empty()) return Unit{};
     std::vector<PendingPageEncode> batch = std::move(pending_pages_);
     pending_pages_.clear();
+    pending_raw_bytes_ = 0;
     const PageEncodeSettings settings{options_.compress_streams, options_.compression_min_bytes,
                                       options_.compact_compression};
     const auto encode_started = std::chrono::steady_clock::now();
-    auto results = parallel_map(batch, [&settings](std::uint32_t, const PendingPageEncode& page) {
-        return run_page_encode_task(settings, page.job);
+    const bool all_encoded = std::all_of(batch.begin(), batch.end(), [](const PendingPageEncode& page) {
+        return std::holds_alternative<EncodedPageStream>(page.job);
     });
+    std::vector<WriterResult<EncodedPageStream>> results;
+    if (all_encoded) {
+        results.reserve(batch.size());
+        for (const PendingPageEncode& page : batch) results.emplace_back(std::get<EncodedPageStream>(page.job));
+    } else {
+        results = parallel_map(batch, [&settings](std::uint32_t, const PendingPageEncode& page) {
+            return run_page_encode_task(settings, page.job);
+        });
+    }
     compiled_flow_.pipeline_ns = saturating_add(compiled_flow_.pipeline_ns, elapsed_ns(encode_started));
     for (const auto& result : results)
         if (result.is_err()) return make_err(result.error());

@@ -365,7 +365,7 @@ void PdfDocumentWriter::write_link_records(std::uint64_t started_ns, bool metada
 
 WriterResult<std::uint64_t> PdfDocumentWriter::finish() && {
     const std::uint64_t started = now_ns();
-    TRY(flush_page_encodes());
+    TRY(encode_pages_parallel());
     if (open_page_tree_node_) {
         page_tree_nodes_.push_back(std::move(*open_page_tree_node_));
         open_page_tree_node_.reset();

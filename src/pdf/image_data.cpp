@@ -24,8 +24,7 @@ ImageXObjectData planes_to_image(std::uint32_t width, std::uint32_t height, cons
     ImageXObjectData out;
     out.data = codec::zlib_compress_parallel(rgb, kImageCompressionEffort);
     if (translucent)
-        out.soft_mask = SoftMaskPlane{codec::zlib_compress_parallel(alpha, kImageCompressionEffort), "/FlateDecode",
-                                      width, height, 8};
+        out.soft_mask = flate_encode_stream(alpha, width, height);
     out.color_space = "/DeviceRGB";
     out.filter = "/FlateDecode";
     out.width = width;
@@ -34,6 +33,10 @@ ImageXObjectData planes_to_image(std::uint32_t width, std::uint32_t height, cons
 }
 
 }  // namespace
+
+SoftMaskPlane flate_encode_stream(std::span<const std::uint8_t> alpha, std::uint32_t width, std::uint32_t height) {
+    return SoftMaskPlane{codec::zlib_compress_parallel(alpha, kImageCompressionEffort), "/FlateDecode", width, height, 8};
+}
 
 std::optional<std::pair<std::string, std::vector<std::uint8_t>>> parse_data_uri(std::string_view text) {
     if (!text.starts_with(kDataScheme)) return std::nullopt;

@@ -21,6 +21,11 @@ struct SoftMaskPlane {
     std::uint8_t bits_per_component = 8;
 };
 
+// The soft mask of an image with transparency: its alpha bytes (one per pixel) as a Flate
+// DeviceGray plane.
+[[nodiscard]] SoftMaskPlane flate_encode_stream(std::span<const std::uint8_t> alpha, std::uint32_t width,
+                                                std::uint32_t height);
+
 struct ImageXObjectData {
     std::vector<std::uint8_t> data;
     std::optional<SoftMaskPlane> soft_mask;

@@ -220,18 +220,16 @@ WriterResult<Unit> PdfDocumentWriter::write_pages(const canvas::Document& docume
     begin_document(document_index);
     shape_document_runs(document.pages);
     for (const canvas::Page& page : document.pages) {
-        const std::uint32_t page_index = saturating_u32(page_objects_.size());
+        const std::uint32_t page_index = next_page_index();
         const canvas::PageInfo info = canvas::page_info_from_commands(page, page_size_.width, page_size_.height);
         const std::uint32_t node = current_page_tree_node();
         const std::uint32_t content_object = reserve_object_numbers(2);
         open_page_tree_node_->kids.push_back(content_object + 1);
-        const std::string content = TRY(render_page_content(page.commands, page_index, info));
-        page_content_lengths_.push_back(saturating_u32(content.size()));
-        TRY(write_stream_object(content_object, "", content));
-        stats_.page_content_streams = saturating_add(stats_.page_content_streams, 1u);
-        TRY(write_page_object(node, std::to_string(content_object) + " 0 R", content_object + 1, page_index, info));
+        std::string content = TRY(render_page_content(page.commands, page_index, info));
+        TRY(queue_page({std::move(content), content_object, content_object + 1, node, page_index, info}));
     }
-    return Unit{};
+    // Callers go on with pages written by index, so the document ends with its queue written.
+    return encode_pages_parallel();
 }
 
 WriterResult<std::string> PdfDocumentWriter::write_page(const std::vector<canvas::CanvasCommand>& commands,

@@ -233,13 +233,14 @@ public:
 
     // ---- compiled flows and deferred pages ----
     // One page of a compiled flow's record: from its cached paint program when the overrides
-    // fit, else rendered (and its program stored). The page is queued; 512 queued pages are
-    // encoded on workers and written in page order.
+    // fit, else rendered (and its program stored), then queued like every page.
     [[nodiscard]] WriterResult<Unit> write_compiled_text_slots(const PageKey& key,
                                                                const std::vector<canvas::CanvasCommand>& commands,
                                                                std::span<const CompiledTextOverride> overrides,
                                                                const std::optional<EncodedPageStream>& encoded);
-    [[nodiscard]] WriterResult<Unit> flush_page_encodes();
+    // Encodes the queued pages on workers and writes them in page order; nothing is written
+    // when some page fails.
+    [[nodiscard]] WriterResult<Unit> encode_pages_parallel();
     [[nodiscard]] const std::shared_ptr<CompiledFlowCache>& compiled_flow_cache() const noexcept {
         return compiled_flow_cache_;
     }
@@ -334,6 +335,10 @@ private:
     [[nodiscard]] WriterResult<Unit> write_xref_and_trailer(std::optional<std::uint32_t> info_object,
                                                             const std::optional<std::string>& identifier);
     [[nodiscard]] WriterResult<Unit> record_offset(std::uint32_t number);
+    // The page index the next page gets, counting the queued ones.
+    [[nodiscard]] std::uint32_t next_page_index() const noexcept;
+    // Queues a page's content; a full queue is encoded and written.
+    [[nodiscard]] WriterResult<Unit> queue_page(PendingPageEncode page);
 
     PdfSink* sink_;
     bool identity_hashing_ = false;
@@ -429,6 +434,7 @@ private:
     std::set<std::string> known_losses_reported_;
 
     std::vector<PendingPageEncode> pending_pages_;
+    std::size_t pending_raw_bytes_ = 0;
     std::shared_ptr<CompiledFlowCache> compiled_flow_cache_;
     struct CompiledFlowCounters {
         std::uint32_t parallel_pages = 0, worker_encoded_pages = 0, fallback_pages = 0, reject_shape_pages = 0,
