@@ -142,7 +142,7 @@ std::vector<const CompiledStyleRule*> matching_style_rules(const CascadeContext&
         if (position >= rules.size()) continue;
         const CompiledStyleRule& rule = rules[position];
         if (rule.pseudo_element != pseudo) continue;
-        if (!css::match_selector_entry(element, rule.selector, ancestors, pseudo)) continue;
+        if (!css::match_selector_entry(element, sheet.selector(rule), ancestors, pseudo)) continue;
         if (rule.containment) {
             if (!container_conditions_match(rule.containment->containers, ancestors)) continue;
             if (!scope_conditions_match(rule.containment->scopes, element, ancestors)) continue;
@@ -205,7 +205,7 @@ public:
                     }
                 }
             }
-            const SpecifiedStyle& block = rule->style->get();
+            const SpecifiedStyle& block = sheet_.block(*rule->style);
             if (pseudo_ == PseudoElement::Marker) note_marker_content(block);
             if (declares_font_weight(block)) style_.author_font_weight = rule->source_order >= context_.styles().author_boundary;
             apply_block(block);
@@ -242,7 +242,7 @@ public:
     }
 
     void apply_blocks(const std::vector<std::shared_ptr<const DeferredBlock>>& blocks) {
-        for (const auto& block : blocks) apply_block(block->get());
+        for (const auto& block : blocks) apply_block(sheet_.block(*block));
     }
 
     // The author-weight bookkeeping of an inline block, then the block.
