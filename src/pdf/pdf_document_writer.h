@@ -230,6 +230,11 @@ public:
                                                                const std::vector<canvas::CanvasCommand>& commands,
                                                                std::span<const CompiledTextOverride> overrides,
                                                                const std::optional<EncodedPageStream>& encoded);
+    // Every page of one input document drawn as a compiled flow's record: the display document
+    // with each page's overrides, its programs under `program_identity`.
+    [[nodiscard]] WriterResult<Unit> write_compiled_record(
+        const canvas::Document& display, std::uint32_t document_index, std::uint32_t program_identity,
+        std::span<const std::vector<CompiledTextOverride>> page_overrides);
     [[nodiscard]] WriterResult<Unit> flush_page_encodes();
     [[nodiscard]] const std::shared_ptr<CompiledFlowCache>& compiled_flow_cache() const noexcept {
         return compiled_flow_cache_;
@@ -265,6 +270,8 @@ private:
                       PdfDocumentOptions options, std::shared_ptr<trace::EventLog> jit_log,
                       std::shared_ptr<trace::EventLog> perf_log);
 
+    // "mixed page sizes are not supported in a single PDF stream" beyond the tolerance.
+    [[nodiscard]] WriterResult<Unit> check_page_size(canvas::Size size) const;
     [[nodiscard]] WriterResult<Unit> write_command(ContentState& state, const canvas::CanvasCommand& command,
                                                    std::uint32_t index);
     [[nodiscard]] WriterResult<std::string> blend_ext_gstate(canvas::BlendMode mode);
