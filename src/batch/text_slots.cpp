@@ -1,6 +1,7 @@
 #include "batch/text_slots.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "base/utf8.h"
@@ -47,6 +48,31 @@ bool draws_verbatim(std::string_view text, const fonts::FontRegistry& registry, 
 
 std::int64_t milli(canvas::Pt p) { return canvas::pt_to_milli(p); }
 
+bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+
+// The case shapes a CSS text transform gives a text: all upper case, all lower case, or every
+// word starting with a capital.
+std::array<bool, 3> case_shapes(std::string_view text) {
+    bool upper = false, lower = false, capitalised = true, word_start = true;
+    for (const char c : text) {
+        upper = upper || is_upper(c);
+        lower = lower || is_lower(c);
+        if (word_start && is_lower(c)) capitalised = false;
+        word_start = c == ' ';
+    }
+    return {upper && !lower, lower && !upper, capitalised && (upper || lower)};
+}
+
+// A value drawn in a shape a transform may have given it keeps being replaced only by values of
+// that shape: the drawn prototype cannot tell "JOHN" typed from "john" upper-cased by its style.
+bool keeps_case_shape(std::string_view drawn, std::string_view value) {
+    const std::array<bool, 3> before = case_shapes(drawn), after = case_shapes(value);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i] && !after[i]) return false;
+    return true;
+}
+
 }  // namespace
 
 canvas::Pt compiled_text_width(canvas::Pt base, canvas::Pt letter_spacing, canvas::Pt word_spacing,
@@ -91,6 +117,8 @@ std::optional<PageOverrides> compile_text_slots(const CompiledFlowProgram& progr
             const std::string& value = *values[span.value_indices.front()];
             for (std::uint32_t index : span.value_indices)
                 if (*values[index] != value) return std::nullopt;
+            const std::string_view drawn(patch.text.data() + span.start, span.end - span.start);
+            if (value != drawn && !keeps_case_shape(drawn, value)) return std::nullopt;
             text.append(patch.text, at, span.start - at);
             text += value;
             at = span.end;

@@ -153,10 +153,36 @@ TEST(TextSlots, RecordsFitOrAreRenderedForThemselves) {
         {{"Name: \xE4\xB8\xAD", "fixed"}, "a character the font cannot show"},
         {{"Name:  Bob", "fixed"}, "a render collapses double spaces"},
         {{"Name: A\tB", "fixed"}, "a tab"},
+        {{"Name: ada", "fixed"}, "a capitalised value may be capitalised by its style"},
         {{prototype}, "another value count"},
     };
     for (const Refused& r : refused)
         EXPECT_FALSE(compile_text_slots(program, values_of(r.values), registry)) << r.why;
+}
+
+TEST(TextSlots, ValuesKeepTheCaseShapeAStyleMayHaveGivenThem) {
+    const fonts::FontRegistry registry;
+    struct Case {
+        std::string drawn, value;
+        bool fits;
+    };
+    const std::vector<Case> cases = {
+        {"JOHN", "MARY", true}, {"JOHN", "Mary", false}, {"john", "mary", true}, {"john", "Mary", false},
+        {"John Smith", "Ann Lee", true}, {"John Smith", "ann Lee", false}, {"12 Main", "7 Elm", true},
+        {"x1234", "Y5678", false},
+    };
+    for (const Case& c : cases) {
+        canvas::Document document;
+        document.page_size = {pt_from_milli(200000), pt_from_milli(100000)};
+        canvas::Page page;
+        page.commands.push_back(canvas::Meta{std::string(text::kTextConstraintKey), "0:150000:1:150000:1:0:0:0:l"});
+        page.commands.push_back(canvas::DrawString{pt_from_milli(0), pt_from_milli(50000), c.drawn});
+        document.pages.push_back(std::move(page));
+        const auto program = compile_text_constraints(std::make_shared<const canvas::Document>(std::move(document)),
+                                                      values_of({c.drawn}), registry);
+        EXPECT_EQ(compile_text_slots(program, values_of({c.value}), registry).has_value(), c.fits)
+            << c.drawn << " -> " << c.value;
+    }
 }
 
 TEST(TextSlots, WidthLockedTextsOnlyTakeTheirOwnWidth) {
