@@ -25,6 +25,16 @@ Result<Unit, engine::EngineError> StreamingWriter::write(const canvas::Document&
     return Unit{};
 }
 
+Result<Unit, engine::EngineError> StreamingWriter::write(const RenderedDocument& document, std::uint32_t index) {
+    if (!document.patched) return write(document.document, index, assets::image_lookup({document.assets}));
+    const PatchedRecord& patched = *document.patched;
+    writer_.set_image_lookup(assets::image_lookup({document.assets}));
+    if (auto written = writer_.write_compiled_record(*patched.display, index, patched.program_id, patched.page_overrides);
+        written.is_err())
+        return make_err(engine::writer_error(written.error()));
+    return Unit{};
+}
+
 Result<std::uint64_t, engine::EngineError> StreamingWriter::finish() && {
     auto finished = std::move(writer_).finish();
     if (finished.is_err()) return make_err(engine::writer_error(finished.error()));

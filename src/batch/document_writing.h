@@ -31,9 +31,8 @@ public:
     // mixed page sizes are not supported in a single PDF stream".
     [[nodiscard]] Result<Unit, engine::EngineError> write(const canvas::Document& document, std::uint32_t index,
                                                           pdf::ImageResourceLookup images);
-    [[nodiscard]] Result<Unit, engine::EngineError> write(const RenderedDocument& document, std::uint32_t index) {
-        return write(document.document, index, assets::image_lookup({document.assets}));
-    }
+    // A patched record through the writer's compiled-flow pages, any other through its pages.
+    [[nodiscard]] Result<Unit, engine::EngineError> write(const RenderedDocument& document, std::uint32_t index);
     // The total byte count.
     [[nodiscard]] Result<std::uint64_t, engine::EngineError> finish() &&;
 

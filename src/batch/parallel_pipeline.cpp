@@ -249,7 +249,7 @@ Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, 
                 }
                 entry.document.document = std::move(restored).value();
             }
-            run.pages = saturating_add(run.pages, entry.document.document.pages.size());
+            run.pages = saturating_add(run.pages, rendered_page_count(entry.document));
             const Clock::time_point write_started = Clock::now();
             auto written = writer.write(entry.document, next);
             run.write_ns += elapsed_ns(write_started);

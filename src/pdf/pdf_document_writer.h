@@ -238,6 +238,11 @@ public:
                                                                const std::vector<canvas::CanvasCommand>& commands,
                                                                std::span<const CompiledTextOverride> overrides,
                                                                const std::optional<EncodedPageStream>& encoded);
+    // Every page of one input document drawn as a compiled flow's record: the display document
+    // with each page's overrides, its programs under `program_identity`.
+    [[nodiscard]] WriterResult<Unit> write_compiled_record(
+        const canvas::Document& display, std::uint32_t document_index, std::uint32_t program_identity,
+        std::span<const std::vector<CompiledTextOverride>> page_overrides);
     // Encodes the queued pages on workers and writes them in page order; nothing is written
     // when some page fails.
     [[nodiscard]] WriterResult<Unit> encode_pages_parallel();
@@ -278,6 +283,8 @@ private:
     // Writes every command into the state's content, wrapping untagged painting of tagged content
     // as artifacts.
     [[nodiscard]] WriterResult<Unit> write_commands(ContentState& state, const std::vector<canvas::CanvasCommand>& commands);
+    // "mixed page sizes are not supported in a single PDF stream" beyond the tolerance.
+    [[nodiscard]] WriterResult<Unit> check_page_size(canvas::Size size) const;
     [[nodiscard]] WriterResult<Unit> write_command(ContentState& state, const canvas::CanvasCommand& command,
                                                    std::uint32_t index);
     [[nodiscard]] WriterResult<std::string> blend_ext_gstate(canvas::BlendMode mode);
