@@ -42,13 +42,25 @@ Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowC
                                                                    html::HtmlTemplateInstance& instance,
                                                                    std::uint32_t index) {
     const auto& [program, columns, registry, cache, shaped_text, perf_log] = context;
-    if (auto bound = html::parse_trusted_binding_fragment(instance, columns, index); bound.is_err()) {
-        if (cache != nullptr) cache->pass_row(index);
-        return make_err(engine::invalid_configuration(bound.error()));
+    if (cache == nullptr) {
+        if (auto bound = html::parse_trusted_binding_fragment(instance, columns, index); bound.is_err())
+            return make_err(engine::invalid_configuration(bound.error()));
+        return program.rendering.render_record(index, instance.root);
     }
-    if (cache == nullptr) return program.rendering.render_record(index, instance.root);
-    FlowProgramCache::Registration registration =
-        cache->register_row(index, flow_program_key(instance, columns, index));
+    // Later records register only after this one, so it passes on every way out before that.
+    struct PassUnlessRegistered {
+        FlowProgramCache& cache;
+        std::uint32_t row;
+        bool registered = false;
+        ~PassUnlessRegistered() {
+            if (!registered) cache.pass_row(row);
+        }
+    } pass{*cache, index};
+    if (auto bound = html::parse_trusted_binding_fragment(instance, columns, index); bound.is_err())
+        return make_err(engine::invalid_configuration(bound.error()));
+    std::string key = flow_program_key(instance, columns, index);
+    pass.registered = true;
+    FlowProgramCache::Registration registration = cache->register_row(index, key);
     if (!registration.cached()) return program.rendering.render_record(index, instance.root);
     std::size_t tried = 0;
     for (bool turn = false;; turn = true) {
