@@ -24,23 +24,43 @@ RenderedDocument patched_document(const std::shared_ptr<const CompiledFlowProgra
     return rendered;
 }
 
+// What every record of one batch is rendered with. Without a cache every record is rendered
+// for itself.
+struct ReflowContext {
+    const ReflowProgram& program;
+    const pdf::SlotColumns& columns;
+    const fonts::FontRegistry& registry;
+    FlowProgramCache* cache;
+    bool shaped_text;
+    trace::EventLog* perf_log;
+};
+
 // A record bound into the worker's DOM, then drawn from the first program of its key that fits
 // it; when none does (once every earlier record of the key is done), rendered with its text
-// constraints recorded and kept as the key's next program. Without a cache every record is
-// rendered for itself.
-Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowProgram& program,
-                                                                   FlowProgramCache* cache,
-                                                                   const fonts::FontRegistry& registry,
-                                                                   const pdf::SlotColumns& columns,
+// constraints recorded and kept as the key's next program.
+Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowContext& context,
                                                                    html::HtmlTemplateInstance& instance,
-                                                                   std::uint32_t index, trace::EventLog* perf_log) {
-    if (auto bound = html::parse_trusted_binding_fragment(instance, columns, index); bound.is_err()) {
-        if (cache != nullptr) cache->pass_row(index);
-        return make_err(engine::invalid_configuration(bound.error()));
+                                                                   std::uint32_t index) {
+    const auto& [program, columns, registry, cache, shaped_text, perf_log] = context;
+    if (cache == nullptr) {
+        if (auto bound = html::parse_trusted_binding_fragment(instance, columns, index); bound.is_err())
+            return make_err(engine::invalid_configuration(bound.error()));
+        return program.rendering.render_record(index, instance.root);
     }
-    if (cache == nullptr) return program.rendering.render_record(index, instance.root);
-    FlowProgramCache::Registration registration =
-        cache->register_row(index, flow_program_key(instance, columns, index));
+    // Later records register only after this one, so it passes on every way out before that.
+    struct PassUnlessRegistered {
+        FlowProgramCache& cache;
+        std::uint32_t row;
+        bool registered = false;
+        ~PassUnlessRegistered() {
+            if (!registered) cache.pass_row(row);
+        }
+    } pass{*cache, index};
+    if (auto bound = html::parse_trusted_binding_fragment(instance, columns, index); bound.is_err())
+        return make_err(engine::invalid_configuration(bound.error()));
+    std::string key = flow_program_key(instance, columns, index);
+    pass.registered = true;
+    FlowProgramCache::Registration registration = cache->register_row(index, key);
     if (!registration.cached()) return program.rendering.render_record(index, instance.root);
     std::size_t tried = 0;
     for (bool turn = false;; turn = true) {
@@ -61,7 +81,8 @@ Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowP
         rendered = TRY(program.rendering.render_record(index, instance.root));
     }
     auto display = std::make_shared<const canvas::Document>(std::move(rendered.document));
-    CompiledFlowProgram compiled = compile_text_constraints(display, instance.bound_values, registry);
+    CompiledFlowProgram compiled =
+        compile_text_constraints(display, instance.bound_values, registry, shaped_text);
     if (perf_log != nullptr) {
         perf_log->log_span("compile.flow.program", index,
                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - compile_started)
@@ -102,9 +123,10 @@ Result<std::uint64_t, engine::EngineError> run_compiled_reflow_batch(const Compi
     OrderedRun run;
     run.capacity = 1;  // no record, no worker
     FlowProgramCache cache;
-    const fonts::FontRegistry& registry = *document.font_registry;
     // Tagged output gives every record its own structure: each is rendered for itself.
     const bool patchable = !pdf::emits_tagged_structure(options.pdf_profile);
+    const ReflowContext context{program,         columns, *document.font_registry, patchable ? &cache : nullptr,
+                                options.shaped_text(), document.perf_event_log.get()};
     if (records > 0) {
         // Never more workers than records, and a window sized for the workers that run.
         const WorkerCountOverride workers(std::min(spawn_worker_count(), records));
@@ -114,10 +136,7 @@ Result<std::uint64_t, engine::EngineError> run_compiled_reflow_batch(const Compi
                 // The worker's own DOM, re-bound for every record it renders.
                 auto instance = std::make_shared<html::HtmlTemplateInstance>(html::instantiate_html_template(
                     program.root, program.text_binding_count, program.html_binding_count));
-                return [&, instance](std::uint32_t index) {
-                    return render_reflow_record(program, patchable ? &cache : nullptr, registry, columns, *instance, index,
-                                                document.perf_event_log.get());
-                };
+                return [&, instance](std::uint32_t index) { return render_reflow_record(context, *instance, index); };
             },
             nullptr));
     }

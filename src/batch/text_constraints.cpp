@@ -7,6 +7,7 @@
 #include "batch/text_slots.h"
 #include "fonts/text_width.h"
 #include "pdf/compiled_flow.h"
+#include "pdf/shaped_text.h"
 #include "text/text_constraint.h"
 
 namespace qm::batch {
@@ -110,9 +111,19 @@ std::vector<ValueSpan> find_value_spans(std::string_view text, const ValueMap& v
     return accepted;
 }
 
+std::optional<pdf::EncodedShow> shaped_show(const fonts::FontRegistry& registry, std::string_view font_name,
+                                            canvas::Pt font_size, std::string_view text) {
+    const fonts::FontFaceEntry* face = fonts::font_registry_lookup(registry, font_name);
+    if (face == nullptr) return std::nullopt;
+    std::optional<pdf::PdfShapedRun> run = pdf::shape_text_for_pdf(face->font_data, text, font_size, registry.shape_text_run);
+    if (!run) return std::nullopt;
+    return pdf::EncodedShow{std::move(run->tj), std::move(run->glyph_texts)};
+}
+
 CompiledFlowProgram compile_text_constraints(std::shared_ptr<const canvas::Document> document, ValueList values,
-                                             const fonts::FontRegistry& registry) {
+                                             const fonts::FontRegistry& registry, bool shaped_text) {
     CompiledFlowProgram program;
+    program.shaped_text = shaped_text;
     program.value_patched.assign(values.size(), 0);
     program.values = std::move(values);
     program.document = std::move(document);
@@ -192,6 +203,9 @@ CompiledFlowProgram compile_text_constraints(std::shared_ptr<const canvas::Docum
         }
     }
     drop_ambiguous_values(program);
+    if (shaped_text)
+        for (TextPatch& patch : program.patches)
+            patch.encoded = shaped_show(registry, patch.font_name, patch.font_size, patch.text);
     return program;
 }
 

@@ -14,6 +14,7 @@
 
 #include "canvas/display_list.h"
 #include "fonts/registry.h"
+#include "pdf/compiled_text.h"
 
 namespace qm::batch {
 
@@ -53,6 +54,8 @@ struct TextPatch {
     std::vector<ValueSpan> spans;
     std::string font_name;
     canvas::Pt font_size, width, x;
+    // The text shaped for a composite font, when the output shapes text and the font is a face.
+    std::optional<pdf::EncodedShow> encoded;
 };
 
 struct CompiledFlowProgram {
@@ -62,12 +65,20 @@ struct CompiledFlowProgram {
     // 1 where a record may change the value; every other value must equal the program's.
     std::vector<std::uint8_t> value_patched;
     std::uint32_t program_id = 0;
+    bool shaped_text = false;  // replacement texts are shaped as the writer shapes them
 };
 
 // The program of a record's render (drawn with constraint recording on) and its value list. A
 // value drawn more often than the values sharing its text, or a page that draws anything but text
 // and vector paint, makes the affected values fixed.
 [[nodiscard]] CompiledFlowProgram compile_text_constraints(std::shared_ptr<const canvas::Document> document,
-                                                           ValueList values, const fonts::FontRegistry& registry);
+                                                           ValueList values, const fonts::FontRegistry& registry,
+                                                           bool shaped_text);
+
+// The show operation the writer would shape for the text in the font's face; nothing when the
+// font is not a face or shaping gives nothing.
+[[nodiscard]] std::optional<pdf::EncodedShow> shaped_show(const fonts::FontRegistry& registry,
+                                                          std::string_view font_name, canvas::Pt font_size,
+                                                          std::string_view text);
 
 }  // namespace qm::batch

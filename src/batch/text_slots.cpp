@@ -125,7 +125,9 @@ std::optional<PageOverrides> compile_text_slots(const CompiledFlowProgram& progr
         }
         text.append(patch.text, at);
         canvas::Pt x = patch.x;
+        std::optional<pdf::EncodedShow> encoded = patch.encoded;
         if (text != patch.text) {
+            if (program.shaped_text) encoded = shaped_show(registry, patch.font_name, patch.font_size, text);
             if (!draws_verbatim(text, registry, patch.font_name)) return std::nullopt;
             const canvas::Pt width = fonts::measure_text_width(registry, patch.font_name, patch.font_size, text);
             if (width != patch.width) {
@@ -145,6 +147,7 @@ std::optional<PageOverrides> compile_text_slots(const CompiledFlowProgram& progr
         entry.count = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), UINT32_MAX));
         entry.text = std::make_shared<const std::string>(std::move(text));
         entry.x = x;
+        entry.encoded_show = std::move(encoded);
         pages[patch.page_index].push_back(std::move(entry));
     }
     return pages;

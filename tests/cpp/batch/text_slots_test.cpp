@@ -125,7 +125,7 @@ TEST(TextSlots, RecordsFitOrAreRenderedForThemselves) {
     const auto program = compile_text_constraints(
         one_line(prototype, 'r', canvas::pt_add(pt_from_milli(10000), canvas::pt_sub(pt_from_milli(150000), width)),
                  width),
-        values_of({prototype, "fixed"}), registry);
+        values_of({prototype, "fixed"}), registry, false);
     ASSERT_EQ(program.patches.size(), 1u);
     EXPECT_FALSE(program.patches[0].width_locked);
     EXPECT_EQ(program.value_patched, (std::vector<std::uint8_t>{1, 0}));
@@ -179,7 +179,7 @@ TEST(TextSlots, ValuesKeepTheCaseShapeAStyleMayHaveGivenThem) {
         page.commands.push_back(canvas::DrawString{pt_from_milli(0), pt_from_milli(50000), c.drawn});
         document.pages.push_back(std::move(page));
         const auto program = compile_text_constraints(std::make_shared<const canvas::Document>(std::move(document)),
-                                                      values_of({c.drawn}), registry);
+                                                      values_of({c.drawn}), registry, false);
         EXPECT_EQ(compile_text_slots(program, values_of({c.value}), registry).has_value(), c.fits)
             << c.drawn << " -> " << c.value;
     }
@@ -200,7 +200,7 @@ TEST(TextSlots, WidthLockedTextsOnlyTakeTheirOwnWidth) {
         {one_line(prototype, 'l', pt_from_milli(12000), width), "the constraint does not give the drawn start"},
     };
     for (const Case& c : cases) {
-        const auto program = compile_text_constraints(c.document, values_of({prototype}), registry);
+        const auto program = compile_text_constraints(c.document, values_of({prototype}), registry, false);
         ASSERT_EQ(program.patches.size(), 1u) << c.why;
         EXPECT_TRUE(program.patches[0].width_locked) << c.why;
         EXPECT_TRUE(compile_text_slots(program, values_of({"Code 5678"}), registry)) << c.why;
@@ -219,7 +219,7 @@ TEST(TextConstraints, ValuesDrawnMoreOftenThanTheyAreBoundStayFixed) {
     page.commands.push_back(canvas::DrawString{pt_from_milli(10000), pt_from_milli(30000), "1234"});
     document.pages.push_back(std::move(page));
     const auto program = compile_text_constraints(std::make_shared<const canvas::Document>(std::move(document)),
-                                                  values_of({"1", "1234"}), registry);
+                                                  values_of({"1", "1234"}), registry, false);
     EXPECT_EQ(program.value_patched, (std::vector<std::uint8_t>{0, 1}));
     EXPECT_FALSE(compile_text_slots(program, values_of({"2", "1234"}), registry));
     EXPECT_TRUE(compile_text_slots(program, values_of({"1", "5678"}), registry));
