@@ -18,9 +18,10 @@ Result<StreamingWriter, engine::EngineError> StreamingWriter::begin(const engine
 }
 
 Result<Unit, engine::EngineError> StreamingWriter::write(const canvas::Document& document, std::uint32_t index,
-                                                        pdf::ImageResourceLookup images) {
+                                                        pdf::ImageResourceLookup images,
+                                                        const pdf::PreshapedRuns* preshaped) {
     writer_.set_image_lookup(std::move(images));
-    if (auto written = writer_.write_pages(document, index); written.is_err())
+    if (auto written = writer_.write_pages(document, index, preshaped); written.is_err())
         return make_err(engine::writer_error(written.error()));
     return Unit{};
 }
