@@ -217,12 +217,13 @@ WriterResult<Unit> PdfDocumentWriter::check_page_size(canvas::Size size) const {
     return Unit{};
 }
 
-WriterResult<Unit> PdfDocumentWriter::write_pages(const canvas::Document& document, std::uint32_t document_index) {
+WriterResult<Unit> PdfDocumentWriter::write_pages(const canvas::Document& document, std::uint32_t document_index,
+                                                  const PreshapedRuns* preshaped) {
     TRY(check_page_size(document.page_size));
     TRY(check_embedded_font_requirements(document.pages, font_registry_.get(), options_));
     TRY(begin_job_record(saturating_u32(document.pages.size())));
     begin_document(document_index);
-    shape_document_runs(document.pages);
+    shape_document_runs(document.pages, preshaped);
     for (const canvas::Page& page : document.pages) {
         const std::uint32_t page_index = next_page_index();
         const canvas::PageInfo info = canvas::page_info_from_commands(page, page_size_.width, page_size_.height);

@@ -30,6 +30,7 @@
 #include "pdf/image_data.h"
 #include "pdf/metadata.h"
 #include "pdf/pdf_sink.h"
+#include "pdf/preshaped_runs.h"
 #include "pdf/raster_services.h"
 #include "pdf/writer_io_error.h"
 #include "trace/event_log.h"
@@ -158,7 +159,10 @@ public:
 
     // ---- pages ----
     // Every page of one input document: content stream and page object per page.
-    [[nodiscard]] WriterResult<Unit> write_pages(const canvas::Document& document, std::uint32_t document_index);
+    [[nodiscard]] WriterResult<Unit> write_pages(const canvas::Document& document, std::uint32_t document_index,
+                                                 const PreshapedRuns* preshaped = nullptr);
+    // Shapes runs as this writer would, for threads that run ahead of it.
+    [[nodiscard]] RunPreshaper run_preshaper() const { return RunPreshaper(font_registry_, options_); }
     // Starts an input document: its index, its first structure element, a fresh shaping cache.
     void begin_document(std::uint32_t document_index);
     // The finished content stream of one page (not yet written).
@@ -213,11 +217,10 @@ public:
 
     // ---- fonts and text ----
     [[nodiscard]] WriterResult<Unit> resolve_font(std::string_view name);
-    // Whether text in this registered face is written with a composite font.
-    [[nodiscard]] bool writes_composite(std::string_view canonical_name, const fonts::FontFaceEntry* face) const;
     // Shapes the document's runs in composite fonts on worker threads into the shaping cache,
-    // so that the page pass, which writes in page order, finds them shaped.
-    void shape_document_runs(std::span<const canvas::Page> pages);
+    // so that the page pass, which writes in page order, finds them shaped. Runs shaped ahead
+    // with the same face are taken as they are.
+    void shape_document_runs(std::span<const canvas::Page> pages, const PreshapedRuns* preshaped);
     void note_document_font(std::string_view canonical_name);
     // Writes one text object "BT ... ET"; true when written.
     [[nodiscard]] WriterResult<bool> write_text_run(std::string& content, std::string_view font_name,
@@ -407,8 +410,7 @@ private:
     // A shaped run's show operators by font, size and text; no show when shaping gave nothing.
     // Its glyph texts join the font's ToUnicode entries when the run is first written.
     struct ShapedShow {
-        std::shared_ptr<const std::string> show;
-        std::shared_ptr<const std::map<std::uint16_t, std::string>> glyph_texts;
+        ShapedShowText shaped;
         bool written = false;
     };
     std::unordered_map<std::string, ShapedShow> shaped_show_cache_;
