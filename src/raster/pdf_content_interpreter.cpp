@@ -163,13 +163,18 @@ bool code_is_space(const PdfFont& font, std::uint16_t code) {
     return false;
 }
 
-// The displacement of one code along the text line, in text space.
-float glyph_advance(const PdfGraphicsState& state, const PdfFont& font, std::uint16_t code) {
-    const auto found = font.drawing.widths.find(code);
-    const float w = std::max(found != font.drawing.widths.end() ? found->second : font.drawing.default_width, 0.0f);
-    float a = state.font_size * w / 1000 + state.char_spacing;
-    if (code_is_space(font, code)) a += state.word_spacing;
-    return a * std::max(state.horizontal_scaling, 0.0f);
+// The displacement of each code along the text line, in text space.
+std::vector<float> code_advances(const PdfGraphicsState& state, const PdfFont& font, std::span<const std::uint16_t> codes) {
+    std::vector<float> out;
+    out.reserve(codes.size());
+    for (const std::uint16_t code : codes) {
+        const auto found = font.drawing.widths.find(code);
+        const float w = std::max(found != font.drawing.widths.end() ? found->second : font.drawing.default_width, 0.0f);
+        float a = state.font_size * w / 1000 + state.char_spacing;
+        if (code_is_space(font, code)) a += state.word_spacing;
+        out.push_back(a * std::max(state.horizontal_scaling, 0.0f));
+    }
+    return out;
 }
 
 // Text without codes moves by half the size per character.
@@ -718,7 +723,8 @@ private:
         return {pt_from_f32(x), pt_from_f32(top_down ? ctx_.page_height - y : y)};
     }
 
-    bool draw_glyph_run(const PdfGraphicsState& state, std::span<const std::uint16_t> codes, const PdfFont* font) {
+    bool draw_glyph_run(const PdfGraphicsState& state, std::span<const std::uint16_t> codes,
+                        std::span<const float> code_widths, const PdfFont* font) {
         if (codes.empty() || font == nullptr || invisible(state.render_mode) || !font->drawing.program) return false;
         const pdfread::PdfFontDrawing& drawing = font->drawing;
         if (drawing.glyph_map == pdfread::GlyphIdMapKind::None) return false;
@@ -727,11 +733,11 @@ private:
         std::vector<canvas::PtPair> advances;
         ids.reserve(codes.size());
         advances.reserve(codes.size());
-        for (const std::uint16_t code : codes) {
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            const std::uint16_t code = codes[i];
             const bool mapped = drawing.glyph_map == pdfread::GlyphIdMapKind::Table && code < drawing.glyph_table.size();
             ids.push_back(mapped ? drawing.glyph_table[code] : code);
-            const float w = glyph_advance(state, *font, code);
-            advances.emplace_back(pt_from_f32(m[0] * w), pt_from_f32(m[1] * w));
+            advances.emplace_back(pt_from_f32(m[0] * code_widths[i]), pt_from_f32(m[1] * code_widths[i]));
         }
         const auto origin = text_origin(m, state.rise, true);
         set_text_mode(state.render_mode);
@@ -771,17 +777,17 @@ private:
     }
 
     // Code by code, each at its own position, for fonts without glyph ids.
-    bool draw_text_per_code(std::span<const std::uint16_t> codes, const PdfFont& font) {
+    bool draw_text_per_code(std::span<const std::uint16_t> codes, std::span<const float> code_widths, const PdfFont& font) {
         if (codes.empty()) return false;
         PdfGraphicsState copy = state_;
         bool drew = false;
-        for (const std::uint16_t code : codes) {
-            const std::string text = pdfread::character_code_text(font, code);
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            const std::string text = pdfread::character_code_text(font, codes[i]);
             if (!text.empty()) {
                 draw_text(copy, text);
                 drew = true;
             }
-            advance_text_matrix(copy, glyph_advance(copy, font, code));
+            advance_text_matrix(copy, code_widths[i]);
         }
         // What was emitted on the copy's behalf is in force on the list now.
         state_.emitted = copy.emitted;
@@ -793,14 +799,16 @@ private:
         const pdfread::PdfString* string = operand.as_string();
         std::optional<std::vector<std::uint16_t>> codes;
         if (string != nullptr) codes = pdfread::split_character_codes(string->bytes, font && font->two_byte_codes);
-        bool drawn = codes && draw_glyph_run(state_, *codes, font);
+        const bool coded = codes && font != nullptr;
+        const std::vector<float> widths = coded ? code_advances(state_, *font, *codes) : std::vector<float>();
+        bool drawn = coded && draw_glyph_run(state_, *codes, widths, font);
         std::string text;
-        if (!drawn && font != nullptr && codes) drawn = draw_text_per_code(*codes, *font);
+        if (!drawn && coded) drawn = draw_text_per_code(*codes, widths, *font);
         if (!drawn || string == nullptr) text = pdfread::text_operand_unicode(operand, font).value_or(std::string());
         if (!drawn) draw_text(state_, text);
         float tx = 0;
-        if (string != nullptr && font != nullptr && codes) {
-            for (const std::uint16_t code : *codes) tx += glyph_advance(state_, *font, code);
+        if (coded) {
+            for (const float w : widths) tx += w;
         } else {
             tx = unicode_text_advance(state_, text);
         }
