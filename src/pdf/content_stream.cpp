@@ -56,13 +56,8 @@ bool is_left_out_of_text_layer(canvas::CommandKind kind) {
 }
 
 std::string_view blend_mode_name(canvas::BlendMode mode) {
-    static constexpr std::string_view kNames[] = {
-        "Normal",     "Multiply",  "Screen",     "Overlay",    "Darken", "Lighten",
-        "ColorDodge", "ColorBurn", "HardLight",  "SoftLight",  "Difference", "Exclusion",
-        "Hue",        "Saturation", "Color",     "Luminosity",
-    };
     const auto index = static_cast<std::size_t>(mode);
-    return index < std::size(kNames) ? kNames[index] : kNames[0];
+    return canvas::kBlendModeNames[index < canvas::kPdfBlendModeCount ? index : 0];
 }
 
 std::string negated_length(canvas::Pt length) {
