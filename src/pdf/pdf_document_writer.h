@@ -184,6 +184,9 @@ public:
     void set_image_lookup(ImageResourceLookup lookup) { image_lookup_ = std::move(lookup); }
     void set_raster_services(RasterServices services) { raster_services_ = std::move(services); }
     [[nodiscard]] WriterResult<std::string> write_image_xobject(std::string_view key, ImageXObjectData image);
+    // The image named by the key, encoded only when the key is new; nothing when encoding fails.
+    [[nodiscard]] WriterResult<std::optional<std::string>> write_image_xobject_once(
+        std::string_view key, const std::function<std::optional<ImageXObjectData>()>& encode);
     void register_form(bool isolated, const std::string& key, canvas::Pt width, canvas::Pt height,
                        const std::vector<canvas::CanvasCommand>& commands);
     // The form's XObject name, written on first use; nothing for an unregistered key or a form
@@ -279,6 +282,10 @@ private:
                                                          const RegisteredForm& content);
     [[nodiscard]] WriterResult<std::optional<std::string>> raster_soft_mask(const canvas::DrawMaskedForm& form,
                                                                            const RegisteredForm& content);
+    // The group raster made under the key, kept also when it came out empty, so that a group drawn
+    // again with the same parameters is not rasterized again.
+    [[nodiscard]] WriterResult<const std::optional<RasterizedGroup>*> group_raster(
+        const std::string& key, std::string_view failure, const std::function<GroupRasterResult()>& make);
     // Embeds a group raster as an image named from its pixels and draws it in place.
     [[nodiscard]] WriterResult<Unit> place_group_raster(ContentState& state, std::string_view key_prefix,
                                                         const RasterizedGroup& raster);
@@ -376,7 +383,7 @@ private:
     ImageResourceLookup image_lookup_;
     RasterServices raster_services_;
     // Rasters by the parameters they depend on, kept also when they came out empty.
-    std::unordered_map<std::string, std::optional<RasterizedGroup>> filtered_mask_rasters_;
+    std::unordered_map<std::string, std::optional<RasterizedGroup>> group_rasters_;
     std::unordered_map<std::string, std::optional<MaskImage>> mask_coverages_;
     // Image names by source text.
     std::unordered_map<std::string, std::string, SharedStringHash, std::equal_to<>> image_names_;

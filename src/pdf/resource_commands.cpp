@@ -11,6 +11,7 @@
 #include "base/hex_text.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "canvas/debug_text.h"
 #include "pdf/content_state.h"
 #include "pdf/gradient_shading.h"
 #include "pdf/image_data.h"
@@ -242,13 +243,21 @@ RasterContext PdfDocumentWriter::raster_context() const {
                          options_.shaped_text()};
 }
 
+WriterResult<std::optional<std::string>> PdfDocumentWriter::write_image_xobject_once(
+    std::string_view key, const std::function<std::optional<ImageXObjectData>()>& encode) {
+    if (auto it = image_names_.find(key); it != image_names_.end()) return std::optional<std::string>(it->second);
+    std::optional<ImageXObjectData> image = encode();
+    if (!image) return std::optional<std::string>();
+    return std::optional<std::string>(TRY(write_image_xobject(key, std::move(*image))));
+}
+
 WriterResult<Unit> PdfDocumentWriter::place_group_raster(ContentState& state, std::string_view key_prefix,
                                                          const RasterizedGroup& raster) {
-    std::optional<ImageXObjectData> image = encode_image_xobject(raster.width, raster.height, raster.pixels);
-    if (!image) return Unit{};
     const std::string key = std::string(key_prefix) + hex16(hash_bytes_key(raster.pixels)) + "_" +
                             std::to_string(raster.width) + "x" + std::to_string(raster.height);
-    const std::string name = TRY(write_image_xobject(key, std::move(*image)));
+    const std::optional<std::string> name = TRY(write_image_xobject_once(
+        key, [&] { return encode_image_xobject(raster.width, raster.height, raster.pixels); }));
+    if (!name) return Unit{};
     // One pixel is 0.24 pt: positions in pixels of the page's 300 DPI grid.
     constexpr double kPixel = 72.0 / kWriterRasterDpi;
     const double x_px = static_cast<double>(canvas::pt_to_f32(raster.x)) / kPixel;
@@ -267,9 +276,24 @@ WriterResult<Unit> PdfDocumentWriter::place_group_raster(ContentState& state, st
                          std::to_string(raster.height) + " " + format_pdf_real(x_px, 9) + " " +
                          format_pdf_real(bottom, 9) + " cm\n";
     }
-    state.content += "/" + name + " Do\nQ\n";
+    state.content += "/" + *name + " Do\nQ\n";
     return Unit{};
 }
+
+namespace {
+
+std::string milli_text(canvas::Pt length) { return canvas::format_i64_decimal(canvas::pt_to_milli(length)); }
+
+// What a group raster depends on besides its content and effect: the page and the box.
+std::string group_raster_key(std::string_view kind, const ContentState& state, const std::string& resource_id,
+                             const std::array<canvas::Pt, 4>& box) {
+    std::string key = std::string(kind) + ":" + resource_id + ":" + milli_text(state.page_width) + ":" +
+                      milli_text(state.page_height);
+    for (const canvas::Pt v : box) key += ":" + milli_text(v);
+    return key;
+}
+
+}  // namespace
 
 WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, const canvas::DrawFilteredForm& form) {
     const auto found = registered_forms_.find(form.resource_id);
@@ -279,17 +303,30 @@ WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, c
         report_known_loss("FILTER_NOT_RASTERIZED", form.resource_id);
         return place_form(state, form.resource_id, form.x, form.y, form.width, form.height, "");
     }
-    const GroupRasterRequest request{{state.page_width, state.page_height},
-                                     &found->second,
-                                     {form.x, form.y, form.width, form.height},
-                                     &form.filter,
-                                     form.css_shadow,
-                                     {}};
-    GroupRasterResult raster = raster_services_.filtered_group(raster_context(), request);
-    if (raster.is_err())
-        return make_err(WriterIoError::invalid_data("filtered form rasterization failed: " + raster.error()));
-    if (!raster.value()) return Unit{};
-    return place_group_raster(state, "__quillmark_filter_", *raster.value());
+    const std::string key = group_raster_key("filtered", state, form.resource_id, {form.x, form.y, form.width, form.height}) +
+                            (form.css_shadow ? ":shadow:" : ":") + canvas::debug_text(form.filter);
+    const std::optional<RasterizedGroup>* raster = TRY(group_raster(key, "filtered form rasterization failed: ", [&] {
+        const GroupRasterRequest request{{state.page_width, state.page_height},
+                                         &found->second,
+                                         {form.x, form.y, form.width, form.height},
+                                         &form.filter,
+                                         form.css_shadow,
+                                         {}};
+        return raster_services_.filtered_group(raster_context(), request);
+    }));
+    if (!*raster) return Unit{};
+    return place_group_raster(state, "__quillmark_filter_", **raster);
+}
+
+WriterResult<const std::optional<RasterizedGroup>*> PdfDocumentWriter::group_raster(
+    const std::string& key, std::string_view failure, const std::function<GroupRasterResult()>& make) {
+    auto cached = group_rasters_.find(key);
+    if (cached == group_rasters_.end()) {
+        GroupRasterResult raster = make();
+        if (raster.is_err()) return make_err(WriterIoError::invalid_data(std::string(failure) + raster.error()));
+        cached = group_rasters_.emplace(key, std::move(raster).value()).first;
+    }
+    return &cached->second;
 }
 
 namespace {
@@ -310,8 +347,6 @@ bool holds_filtered_form(const std::vector<canvas::CanvasCommand>& commands) {
     return false;
 }
 
-std::string milli_text(canvas::Pt length) { return canvas::format_i64_decimal(canvas::pt_to_milli(length)); }
-
 // ":{mode}{composite}{id}" per layer: form ids name their content, so this names the mask.
 std::string layers_key(std::span<const canvas::CompiledMaskLayer> layers) {
     std::string key;
@@ -325,24 +360,21 @@ std::string layers_key(std::span<const canvas::CompiledMaskLayer> layers) {
 
 WriterResult<Unit> PdfDocumentWriter::write_masked_raster(ContentState& state, const canvas::DrawMaskedForm& form,
                                                           const RegisteredForm& content) {
-    const std::string key = "filtered-mask:" + form.resource_id + ":" + milli_text(state.page_width) + ":" +
-                            milli_text(state.page_height) + ":" + milli_text(form.x) + ":" + milli_text(form.y) + ":" +
-                            milli_text(form.width) + ":" + milli_text(form.height) + layers_key(form.layers);
-    auto cached = filtered_mask_rasters_.find(key);
-    if (cached == filtered_mask_rasters_.end()) {
-        const GroupRasterRequest request{{state.page_width, state.page_height},
-                                         &content,
-                                         {form.x, form.y, form.width, form.height},
-                                         nullptr,
-                                         false,
-                                         form.layers};
-        GroupRasterResult raster = raster_services_.masked_group(raster_context(), request);
-        if (raster.is_err())
-            return make_err(WriterIoError::invalid_data("filtered masked form rasterization failed: " + raster.error()));
-        cached = filtered_mask_rasters_.emplace(key, std::move(raster).value()).first;
-    }
-    if (!cached->second) return Unit{};
-    return place_group_raster(state, "__quillmark_filtered_mask_", *cached->second);
+    const std::string key =
+        group_raster_key("filtered-mask", state, form.resource_id, {form.x, form.y, form.width, form.height}) +
+        layers_key(form.layers);
+    const std::optional<RasterizedGroup>* raster =
+        TRY(group_raster(key, "filtered masked form rasterization failed: ", [&] {
+            const GroupRasterRequest request{{state.page_width, state.page_height},
+                                             &content,
+                                             {form.x, form.y, form.width, form.height},
+                                             nullptr,
+                                             false,
+                                             form.layers};
+            return raster_services_.masked_group(raster_context(), request);
+        }));
+    if (!*raster) return Unit{};
+    return place_group_raster(state, "__quillmark_filtered_mask_", **raster);
 }
 
 WriterResult<std::optional<std::string>> PdfDocumentWriter::raster_soft_mask(const canvas::DrawMaskedForm& form,
@@ -420,23 +452,23 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::coverage_soft_mask_e
                                                                                          canvas::Pt target_height) {
     if (auto it = soft_mask_ext_gstates_.find(key); it != soft_mask_ext_gstates_.end())
         return std::optional<std::string>(it->second);
-    std::optional<ImageXObjectData> image = encode_gray_image_xobject(coverage.width, coverage.height, coverage.values);
-    if (!image) return std::optional<std::string>();
     const std::string image_key = "__quillmark_mask_coverage_" + hex16(hash_bytes_key(coverage.values)) + "_" +
                                   std::to_string(coverage.width) + "x" + std::to_string(coverage.height);
-    const std::string image_name = TRY(write_image_xobject(image_key, std::move(*image)));
+    const std::optional<std::string> image_name = TRY(write_image_xobject_once(
+        image_key, [&] { return encode_gray_image_xobject(coverage.width, coverage.height, coverage.values); }));
+    if (!image_name) return std::optional<std::string>();
     const auto image_object = std::find_if(image_xobjects_.begin(), image_xobjects_.end(),
-                                           [&](const auto& entry) { return entry.first == image_name; });
+                                           [&](const auto& entry) { return entry.first == *image_name; });
     if (image_object == image_xobjects_.end()) return std::optional<std::string>();
     // The coverage covers the form's whole box, whatever its pixel size.
     const std::uint32_t group = next_object_number();
     TRY(write_stream_object(group,
                             "/Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 " + length_text(target_width) + " " +
-                                length_text(target_height) + "] /Resources << /XObject << /" + image_name + " " +
+                                length_text(target_height) + "] /Resources << /XObject << /" + *image_name + " " +
                                 std::to_string(image_object->second) +
                                 " 0 R >> >> /Group << /S /Transparency /CS /DeviceGray /I true /K false >>",
                             "q\n" + length_text(target_width) + " 0 0 " + length_text(target_height) + " 0 0 cm\n/" +
-                                image_name + " Do\nQ\n"));
+                                *image_name + " Do\nQ\n"));
     return std::optional<std::string>(TRY(luminosity_soft_mask(key, group, "[0]")));
 }
 

@@ -81,14 +81,15 @@ DrawFilteredForm blurred_group(double x, double y, std::string id = "content") {
 TEST(RasterGroups, FilteredFormsBecomeImagesPlacedOnThePixelGrid) {
     struct Case {
         const char* name;
+        double x;
         RasterizedGroup raster;
         std::string content;
     };
     const std::vector<Case> cases = {
         // Origin and size on the 25-pixel grid: one matrix.
-        {"on the grid", opaque_group(6, 12, 100, 50), "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
+        {"on the grid", 0, opaque_group(6, 12, 100, 50), "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
         // Anywhere else: the page's pixel grid, then the image on its pixels.
-        {"off the grid", opaque_group(1.5, 3, 3, 2, 7),
+        {"off the grid", 20, opaque_group(1.5, 3, 3, 2, 7),
          "q\n0.24 0 0 -0.24 0 792 cm\n3 0 0 -2 6.25 14.5 cm\n/Im2 Do\nQ\n"},
     };
     RasterPage page;
@@ -96,13 +97,21 @@ TEST(RasterGroups, FilteredFormsBecomeImagesPlacedOnThePixelGrid) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         page.rasters.group = c.raster;
-        EXPECT_EQ(page.run({blurred_group(0, 0)}), c.content);
+        EXPECT_EQ(page.run({blurred_group(c.x, 0)}), c.content);
     }
     EXPECT_EQ(page.rasters.group_areas.back(), (Size{pt(612), pt(792)}));
     EXPECT_EQ(occurrences(page.written(), "/Subtype /Image"), 2u);
     // The same pixels drawn again share their image.
     EXPECT_EQ(page.run({blurred_group(50, 50)}), cases[1].content);
     EXPECT_EQ(occurrences(page.written(), "/Subtype /Image"), 2u);
+    // The same group in the same place is rasterised once; another filter there is not the same.
+    const std::size_t asked = page.rasters.group_kinds.size();
+    EXPECT_EQ(page.run({blurred_group(0, 0)}), cases[0].content);
+    EXPECT_EQ(page.rasters.group_kinds.size(), asked);
+    DrawFilteredForm brighter = blurred_group(0, 0);
+    brighter.filter.brightness = 2;
+    EXPECT_EQ(page.run({brighter}), cases[1].content);
+    EXPECT_EQ(page.rasters.group_kinds.size(), asked + 1);
 }
 
 TEST(RasterGroups, EmptyRastersDrawNothingAndFailuresFailThePage) {
@@ -112,7 +121,7 @@ TEST(RasterGroups, EmptyRastersDrawNothingAndFailuresFailThePage) {
     EXPECT_EQ(page.run({blurred_group(0, 0, "unknown")}), "");
     EXPECT_EQ(page.rasters.group_areas.size(), 1u);  // an unknown form is not rasterised
     page.rasters.error = "invalid configuration: invalid filtered-form raster size 1x1 at 300 DPI";
-    EXPECT_EQ(page.run({blurred_group(0, 0)}), "error: filtered form rasterization failed: invalid configuration: invalid "
+    EXPECT_EQ(page.run({blurred_group(1, 0)}), "error: filtered form rasterization failed: invalid configuration: invalid "
                                          "filtered-form raster size 1x1 at 300 DPI");
 }
 
