@@ -121,6 +121,7 @@ Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_group(const p
     const Pt origin_x = pixels_to_pt(x0, dpi), origin_y = pixels_to_pt(y0, dpi);
     const std::string id(filtered ? kFilteredContentId : kMaskedContentId);
     WriterResources resources(context);
+    resources.image_smoothing = !filtered;
     resources.forms.emplace(id, FormDefinition{&request.content->commands, f(request.content->width),
                                                f(request.content->height), !filtered});
     const Pt x = canvas::pt_sub(box.x, origin_x), y = canvas::pt_sub(box.y, origin_y);

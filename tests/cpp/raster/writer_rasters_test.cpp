@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "base/base64.h"
+#include "codec/png_encode.h"
 #include "raster/writer_rasters.h"
 #include "raster_test_util.h"
 
@@ -147,6 +149,35 @@ TEST(WriterRasters, FilteredContentDrawsTheWritersForms) {
     const auto raster = rasterize_filtered_form(writer.context(), r, 72);
     ASSERT_TRUE(raster.is_ok() && raster.value());
     EXPECT_EQ(group_pixel(*raster.value(), 5, 5), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
+}
+
+TEST(WriterRasters, ImagesInFilteredGroupsAreNotSmoothed) {
+    // Two image pixels, red and blue, stretched over 20 x 10 pt and asking for smoothing: the
+    // filtered group keeps the edge between them hard, the masked group blends across it.
+    std::vector<std::uint8_t> two_pixels = {255, 0, 0, 255, 0, 0, 255, 255};
+    const std::string uri = "data:image/png;base64," +
+                            base64_encode(codec::encode_png_rgba8(two_pixels, 2, 1).value(), kBase64Standard, true);
+    WriterTables writer;
+    const pdf::RegisteredForm content =
+        writer_form(20, 10, {DrawImage{pt(0), pt(0), pt(20), pt(10), SharedString(uri), true, std::nullopt}});
+    PaintFilterSpec invert;
+    invert.invert = 1;
+    pdf::GroupRasterRequest r = group_request(content, {pt(72), pt(72)}, 0, 0, 20, 10);
+    r.filter = &invert;
+    const std::vector<CompiledMaskLayer> alpha = {{"layer", MaskMode::Alpha, MaskComposite::Add}};
+    writer.forms.emplace("layer", writer_form(20, 10, {box_rect(0, 0, 20, 10)}));
+    pdf::GroupRasterRequest masked = group_request(content, {pt(72), pt(72)}, 0, 0, 20, 10);
+    masked.layers = alpha;
+    const auto filtered_raster = rasterize_filtered_form(writer.context(), r, 72);
+    const auto masked_raster = rasterize_masked_form(writer.context(), masked, 72);
+    ASSERT_TRUE(filtered_raster.is_ok() && filtered_raster.value());
+    ASSERT_TRUE(masked_raster.is_ok() && masked_raster.value());
+    // The filtered box is widened by one pixel: image column 8 is raster column 9.
+    EXPECT_EQ(group_pixel(*filtered_raster.value(), 9, 5), (std::array<std::uint8_t, 4>{0, 255, 255, 255}));
+    EXPECT_EQ(group_pixel(*filtered_raster.value(), 11, 5), (std::array<std::uint8_t, 4>{255, 255, 0, 255}));
+    const std::array<std::uint8_t, 4> blended = group_pixel(*masked_raster.value(), 9, 5);
+    EXPECT_GT(blended[2], 0);
+    EXPECT_LT(blended[0], 255);
 }
 
 TEST(WriterRasters, OversizedGroupsFailWithTheirSize) {
