@@ -176,7 +176,8 @@ public:
                                                                canvas::Size page, bool marked_content,
                                                                std::uint32_t page_index,
                                                                std::span<const CompiledTextOverride> text_overrides,
-                                                               std::vector<CompiledTextSlot>* text_slot_sink);
+                                                               std::vector<CompiledTextSlot>* text_slot_sink,
+                                                               std::array<canvas::Pt, 2> origin = {});
     [[nodiscard]] WriterResult<std::string> opacity_ext_gstate(std::uint16_t fill_per_mille,
                                                                std::uint16_t stroke_per_mille);
 
@@ -195,7 +196,13 @@ public:
     [[nodiscard]] WriterResult<std::optional<std::string>> write_form_xobject(const std::string& key, canvas::Pt width,
                                                                              canvas::Pt height,
                                                                              const std::vector<canvas::CanvasCommand>& commands,
-                                                                             bool isolated);
+                                                                             bool isolated,
+                                                                             std::array<canvas::Pt, 2> origin = {});
+    // The registered form again, as a form of its own for content lying at (dx, dy) on the page,
+    // so that the filtered groups in it are rasterised on the page's pixels; nothing for an
+    // unregistered key.
+    [[nodiscard]] WriterResult<std::optional<std::string>> write_filter_offset_form(const std::string& key,
+                                                                                   canvas::Pt dx, canvas::Pt dy);
     [[nodiscard]] WriterResult<std::optional<std::string>> vector_soft_mask_ext_gstate(
         const std::string& key, const std::vector<canvas::CanvasCommand>& commands, canvas::Pt layer_width,
         canvas::Pt layer_height, canvas::Pt target_width, canvas::Pt target_height);

@@ -178,7 +178,7 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::write_registered_for
 
 WriterResult<std::optional<std::string>> PdfDocumentWriter::write_form_xobject(
     const std::string& key, canvas::Pt width, canvas::Pt height, const std::vector<canvas::CanvasCommand>& commands,
-    bool isolated) {
+    bool isolated, std::array<canvas::Pt, 2> origin) {
     register_form(isolated, key, width, height, commands);
     if (auto it = form_names_.find(key); it != form_names_.end()) return std::optional<std::string>(it->second);
     // A form that draws itself, directly or through other forms, is drawn once: the inner
@@ -187,7 +187,7 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::write_form_xobject(
     // Forms start from the canvas defaults of the tracked state, whatever the drawing place set.
     const bool cmyk = options_.cmyk_output();
     std::string content = format_fill_color({}, cmyk) + format_stroke_color({}, cmyk) + "1 w\n0 J\n0 j\n";
-    auto replayed = write_page_content(commands, {width, height}, false, 0, {}, nullptr);
+    auto replayed = write_page_content(commands, {width, height}, false, 0, {}, nullptr, origin);
     forms_in_progress_.erase(key);
     if (replayed.is_err()) return make_err(std::move(replayed).error());
     content += replayed.value();
@@ -234,7 +234,81 @@ WriterResult<Unit> PdfDocumentWriter::place_form(ContentState& state, const std:
     return Unit{};
 }
 
+namespace {
+
+std::string milli_text(canvas::Pt length) { return canvas::format_i64_decimal(canvas::pt_to_milli(length)); }
+
+// What a group raster depends on besides its content and effect: the page, the box and where
+// the content lies on the page.
+std::string group_raster_key(std::string_view kind, const ContentState& state, const std::string& resource_id,
+                             const std::array<canvas::Pt, 4>& box) {
+    std::string key = std::string(kind) + ":" + resource_id + ":" + milli_text(state.page_width) + ":" +
+                      milli_text(state.page_height);
+    for (const canvas::Pt v : box) key += ":" + milli_text(v);
+    if (state.origin_x != canvas::Pt{} || state.origin_y != canvas::Pt{})
+        key += "@" + milli_text(state.origin_x) + ":" + milli_text(state.origin_y);
+    return key;
+}
+
+
+// Whether the commands draw a filtered form, directly or inside a form they define (a drawn
+// form is not looked into).
+bool holds_filtered_form(const std::vector<canvas::CanvasCommand>& commands) {
+    std::vector<const std::vector<canvas::CanvasCommand>*> pending = {&commands};
+    while (!pending.empty()) {
+        const std::vector<canvas::CanvasCommand>* list = pending.back();
+        pending.pop_back();
+        for (const canvas::CanvasCommand& command : *list) {
+            if (command.kind() == canvas::CommandKind::DrawFilteredForm) return true;
+            if (const auto* defined = command.get_if<canvas::DefineForm>()) pending.push_back(&defined->commands);
+            if (const auto* defined = command.get_if<canvas::DefineIsolatedForm>()) pending.push_back(&defined->commands);
+        }
+    }
+    return false;
+}
+
+// ":{mode}{composite}{id}" per layer: form ids name their content, so this names the mask.
+std::string layers_key(std::span<const canvas::CompiledMaskLayer> layers) {
+    std::string key;
+    for (const canvas::CompiledMaskLayer& layer : layers)
+        key += ":" + std::to_string(static_cast<int>(layer.mode)) + std::to_string(static_cast<int>(layer.composite)) +
+               layer.resource_id;
+    return key;
+}
+
+
+// A drawing at most a millionth away from the form's own size is unscaled.
+bool unscaled(canvas::Pt drawn, canvas::Pt own) {
+    const double ratio = canvas::pt_to_f64(own) > 0 ? canvas::pt_to_f64(drawn) / canvas::pt_to_f64(own) : 1.0;
+    return std::fabs(ratio - 1.0) <= 1e-6;
+}
+
+std::string filter_offset_key(const std::string& key, canvas::Pt dx, canvas::Pt dy) {
+    return key + "#filter-offset:" + milli_text(dx) + ":" + milli_text(dy);
+}
+
+}  // namespace
+
+WriterResult<std::optional<std::string>> PdfDocumentWriter::write_filter_offset_form(const std::string& key,
+                                                                                    canvas::Pt dx, canvas::Pt dy) {
+    const auto found = registered_forms_.find(key);
+    if (found == registered_forms_.end()) return std::optional<std::string>();
+    // A copy: writing the variant registers it and may register further forms.
+    const RegisteredForm form = found->second;
+    const auto isolated = isolated_forms_.find(key);
+    return write_form_xobject(filter_offset_key(key, dx, dy), form.width, form.height, form.commands,
+                              isolated != isolated_forms_.end() && isolated->second, {dx, dy});
+}
+
 WriterResult<Unit> PdfDocumentWriter::write_draw_form(ContentState& state, const canvas::DrawForm& form) {
+    const auto found = registered_forms_.find(form.resource_id);
+    if (found != registered_forms_.end() && holds_filtered_form(found->second.commands) &&
+        unscaled(form.width, found->second.width) && unscaled(form.height, found->second.height)) {
+        const canvas::Pt dx = canvas::pt_add(state.origin_x, form.x), dy = canvas::pt_add(state.origin_y, form.y);
+        if (TRY(write_filter_offset_form(form.resource_id, dx, dy)))
+            return place_form(state, filter_offset_key(form.resource_id, dx, dy), form.x, form.y, form.width,
+                              form.height, "");
+    }
     return place_form(state, form.resource_id, form.x, form.y, form.width, form.height, "");
 }
 
@@ -280,20 +354,6 @@ WriterResult<Unit> PdfDocumentWriter::place_group_raster(ContentState& state, st
     return Unit{};
 }
 
-namespace {
-
-std::string milli_text(canvas::Pt length) { return canvas::format_i64_decimal(canvas::pt_to_milli(length)); }
-
-// What a group raster depends on besides its content and effect: the page and the box.
-std::string group_raster_key(std::string_view kind, const ContentState& state, const std::string& resource_id,
-                             const std::array<canvas::Pt, 4>& box) {
-    std::string key = std::string(kind) + ":" + resource_id + ":" + milli_text(state.page_width) + ":" +
-                      milli_text(state.page_height);
-    for (const canvas::Pt v : box) key += ":" + milli_text(v);
-    return key;
-}
-
-}  // namespace
 
 WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, const canvas::DrawFilteredForm& form) {
     const auto found = registered_forms_.find(form.resource_id);
@@ -309,6 +369,8 @@ WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, c
         const GroupRasterRequest request{{state.page_width, state.page_height},
                                          &found->second,
                                          {form.x, form.y, form.width, form.height},
+                                         state.origin_x,
+                                         state.origin_y,
                                          &form.filter,
                                          form.css_shadow,
                                          {}};
@@ -329,34 +391,6 @@ WriterResult<const std::optional<RasterizedGroup>*> PdfDocumentWriter::group_ras
     return &cached->second;
 }
 
-namespace {
-
-// Whether the commands draw a filtered form, directly or inside a form they define (a drawn
-// form is not looked into).
-bool holds_filtered_form(const std::vector<canvas::CanvasCommand>& commands) {
-    std::vector<const std::vector<canvas::CanvasCommand>*> pending = {&commands};
-    while (!pending.empty()) {
-        const std::vector<canvas::CanvasCommand>* list = pending.back();
-        pending.pop_back();
-        for (const canvas::CanvasCommand& command : *list) {
-            if (command.kind() == canvas::CommandKind::DrawFilteredForm) return true;
-            if (const auto* defined = command.get_if<canvas::DefineForm>()) pending.push_back(&defined->commands);
-            if (const auto* defined = command.get_if<canvas::DefineIsolatedForm>()) pending.push_back(&defined->commands);
-        }
-    }
-    return false;
-}
-
-// ":{mode}{composite}{id}" per layer: form ids name their content, so this names the mask.
-std::string layers_key(std::span<const canvas::CompiledMaskLayer> layers) {
-    std::string key;
-    for (const canvas::CompiledMaskLayer& layer : layers)
-        key += ":" + std::to_string(static_cast<int>(layer.mode)) + std::to_string(static_cast<int>(layer.composite)) +
-               layer.resource_id;
-    return key;
-}
-
-}  // namespace
 
 WriterResult<Unit> PdfDocumentWriter::write_masked_raster(ContentState& state, const canvas::DrawMaskedForm& form,
                                                           const RegisteredForm& content) {
@@ -368,6 +402,8 @@ WriterResult<Unit> PdfDocumentWriter::write_masked_raster(ContentState& state, c
             const GroupRasterRequest request{{state.page_width, state.page_height},
                                              &content,
                                              {form.x, form.y, form.width, form.height},
+                                             state.origin_x,
+                                             state.origin_y,
                                              nullptr,
                                              false,
                                              form.layers};

@@ -25,6 +25,7 @@ struct FakeRasters {
     std::optional<std::string> error;
     std::vector<Size> group_areas;
     std::vector<std::string> group_kinds;
+    std::vector<std::pair<Pt, Pt>> group_origins;
     std::vector<Size> mask_sizes;
 
     RasterServices services() {
@@ -35,6 +36,7 @@ struct FakeRasters {
                 EXPECT_NE(request.content, nullptr);
                 group_areas.push_back(request.area);
                 group_kinds.emplace_back(kind);
+                group_origins.emplace_back(request.origin_x, request.origin_y);
                 if (error) return make_err(*error);
                 return group;
             };
@@ -132,6 +134,40 @@ TEST(RasterGroups, GroupsInsideFormsAreClippedToTheForm) {
     EXPECT_EQ(page.run({outer, DrawForm{pt(0), pt(0), pt(100), pt(50), "outer"}}), "q\n1 0 0 1 0 742 cm\n/Fm1 Do\nQ\n");
     ASSERT_EQ(page.rasters.group_areas.size(), 1u);
     EXPECT_EQ(page.rasters.group_areas[0], (Size{pt(100), pt(50)}));
+}
+
+TEST(RasterGroups, FormsHoldingFilteredGroupsDrawnUnscaledGetAFormPerPlace) {
+    RasterPage page;
+    page.rasters.group = opaque_group(0, 0, 1, 1);
+    const DefineForm holder{"holder", pt(100), pt(50), {kGroupContent, blurred_group(0, 0)}};
+    const DefineForm nested{"nested", pt(100), pt(50), {DrawForm{pt(10), pt(5), pt(100), pt(50), "holder"}}};
+    page.run({holder, nested});
+    struct Case {
+        const char* name;
+        DrawForm drawing;
+        std::optional<std::pair<Pt, Pt>> rasterised_at;  // nothing when an earlier drawing serves
+    };
+    const Case cases[] = {
+        {"at an offset", DrawForm{pt(1.5), pt(-2), pt(100), pt(50), "holder"}, std::pair{pt(1.5), pt(-2)}},
+        {"again at that offset", DrawForm{pt(1.5), pt(-2), pt(100), pt(50), "holder"}, std::nullopt},
+        {"elsewhere", DrawForm{pt(30), pt(0), pt(100), pt(50), "holder"}, std::pair{pt(30), pt(0)}},
+        {"scaled", DrawForm{pt(30), pt(0), pt(200), pt(50), "holder"}, std::pair{pt(0), pt(0)}},
+        // A drawn form is not looked into: the outer form is written once, for every place,
+        // and the inner drawing's offset is the one within it.
+        {"inside a form without filtered groups", DrawForm{pt(1), pt(2), pt(100), pt(50), "nested"},
+         std::pair{pt(10), pt(5)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = page.rasters.group_origins.size();
+        EXPECT_NE(page.run({c.drawing}).find(" Do\n"), std::string::npos);
+        if (!c.rasterised_at) {
+            EXPECT_EQ(page.rasters.group_origins.size(), before);
+            continue;
+        }
+        ASSERT_EQ(page.rasters.group_origins.size(), before + 1);
+        EXPECT_EQ(page.rasters.group_origins.back(), *c.rasterised_at);
+    }
 }
 
 TEST(RasterGroups, MasksWithoutAVectorFormBecomeCoverageSoftMasks) {

@@ -118,6 +118,34 @@ TEST(WriterRasters, FilteredGroupsAreFilteredAndKeepTheirWholeBoxWhenOnlyColours
     EXPECT_EQ(group_pixel(g, 5, 5)[3], 0);
 }
 
+TEST(WriterRasters, GroupsOfContentAtAnOffsetKeepToThePagesPixels) {
+    // A red square 10 pt into a form drawn at each offset; at 300 DPI a pixel is 0.24 pt.
+    WriterTables writer;
+    const pdf::RegisteredForm content = writer_form(50, 30, {SetFillColor{{1, 0, 0}}, box_rect(10, 10, 5, 5)});
+    PaintFilterSpec invert;
+    invert.invert = 1;
+    for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{0.1, 0.05}, std::pair{12.5, -4.0}}) {
+        SCOPED_TRACE(ox);
+        pdf::GroupRasterRequest r = group_request(content, {pt(50), pt(30)}, 0, 0, 50, 30);
+        r.filter = &invert;
+        r.origin_x = pt(ox);
+        r.origin_y = pt(oy);
+        const auto raster = rasterize_filtered_form(writer.context(), r, 300);
+        ASSERT_TRUE(raster.is_ok() && raster.value());
+        const pdf::RasterizedGroup& g = *raster.value();
+        const std::int64_t left = static_cast<std::int64_t>(pt_to_milli(g.x)) + std::llround(ox * 1000);
+        const std::int64_t top = static_cast<std::int64_t>(pt_to_milli(g.y)) + std::llround(oy * 1000);
+        EXPECT_EQ(left % 240, 0);
+        EXPECT_EQ(top % 240, 0);
+        // The page pixel under the square's centre, inverted to cyan.
+        const auto pixel = [](double page, std::int64_t start) {
+            return static_cast<std::uint32_t>(static_cast<std::int64_t>(std::floor(page / 0.24)) - start / 240);
+        };
+        EXPECT_EQ(group_pixel(g, pixel(ox + 12.5, left), pixel(oy + 12.5, top)),
+                  (std::array<std::uint8_t, 4>{0, 255, 255, 255}));
+    }
+}
+
 TEST(WriterRasters, BlurredGroupsSpreadAndAreCutToTheirPaintedPixels) {
     WriterTables writer;
     const pdf::RegisteredForm content = writer_form(60, 60, {box_rect(20, 20, 20, 20)});
