@@ -189,7 +189,8 @@ public:
                                                                canvas::Size page, bool marked_content,
                                                                std::uint32_t page_index,
                                                                std::span<const CompiledTextOverride> text_overrides,
-                                                               std::vector<CompiledTextSlot>* text_slot_sink);
+                                                               std::vector<CompiledTextSlot>* text_slot_sink,
+                                                               std::array<canvas::Pt, 2> origin = {});
     [[nodiscard]] WriterResult<std::string> opacity_ext_gstate(std::uint16_t fill_per_mille,
                                                                std::uint16_t stroke_per_mille);
 
@@ -197,6 +198,9 @@ public:
     void set_image_lookup(ImageResourceLookup lookup) { image_lookup_ = std::move(lookup); }
     void set_raster_services(RasterServices services) { raster_services_ = std::move(services); }
     [[nodiscard]] WriterResult<std::string> write_image_xobject(std::string_view key, ImageXObjectData image);
+    // The image named by the key, encoded only when the key is new; nothing when encoding fails.
+    [[nodiscard]] WriterResult<std::optional<std::string>> write_image_xobject_once(
+        std::string_view key, const std::function<std::optional<ImageXObjectData>()>& encode);
     void register_form(bool isolated, const std::string& key, canvas::Pt width, canvas::Pt height,
                        const std::vector<canvas::CanvasCommand>& commands);
     // The form's XObject name, written on first use; nothing for an unregistered key or a form
@@ -205,7 +209,13 @@ public:
     [[nodiscard]] WriterResult<std::optional<std::string>> write_form_xobject(const std::string& key, canvas::Pt width,
                                                                              canvas::Pt height,
                                                                              const std::vector<canvas::CanvasCommand>& commands,
-                                                                             bool isolated);
+                                                                             bool isolated,
+                                                                             std::array<canvas::Pt, 2> origin = {});
+    // The registered form again, as a form of its own for content lying at (dx, dy) on the page,
+    // so that the filtered groups in it are rasterised on the page's pixels; nothing for an
+    // unregistered key.
+    [[nodiscard]] WriterResult<std::optional<std::string>> write_filter_offset_form(const std::string& key,
+                                                                                   canvas::Pt dx, canvas::Pt dy);
     [[nodiscard]] WriterResult<std::optional<std::string>> vector_soft_mask_ext_gstate(
         const std::string& key, const std::vector<canvas::CanvasCommand>& commands, canvas::Pt layer_width,
         canvas::Pt layer_height, canvas::Pt target_width, canvas::Pt target_height);
@@ -302,6 +312,10 @@ private:
                                                          const RegisteredForm& content);
     [[nodiscard]] WriterResult<std::optional<std::string>> raster_soft_mask(const canvas::DrawMaskedForm& form,
                                                                            const RegisteredForm& content);
+    // The group raster made under the key, kept also when it came out empty, so that a group drawn
+    // again with the same parameters is not rasterized again.
+    [[nodiscard]] WriterResult<const std::optional<RasterizedGroup>*> group_raster(
+        const std::string& key, std::string_view failure, const std::function<GroupRasterResult()>& make);
     // Embeds a group raster as an image named from its pixels and draws it in place.
     [[nodiscard]] WriterResult<Unit> place_group_raster(ContentState& state, std::string_view key_prefix,
                                                         const RasterizedGroup& raster);
@@ -418,7 +432,7 @@ private:
     ImageResourceLookup image_lookup_;
     RasterServices raster_services_;
     // Rasters by the parameters they depend on, kept also when they came out empty.
-    std::unordered_map<std::string, std::optional<RasterizedGroup>> filtered_mask_rasters_;
+    std::unordered_map<std::string, std::optional<RasterizedGroup>> group_rasters_;
     std::unordered_map<std::string, std::optional<MaskImage>> mask_coverages_;
     // Image names by source text.
     std::unordered_map<std::string, std::string, SharedStringHash, std::equal_to<>> image_names_;

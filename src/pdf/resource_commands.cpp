@@ -11,6 +11,7 @@
 #include "base/hex_text.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "canvas/debug_text.h"
 #include "pdf/content_state.h"
 #include "pdf/gradient_shading.h"
 #include "pdf/image_data.h"
@@ -208,14 +209,14 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::write_registered_for
 
 WriterResult<std::optional<std::string>> PdfDocumentWriter::write_form_xobject(
     const std::string& key, canvas::Pt width, canvas::Pt height, const std::vector<canvas::CanvasCommand>& commands,
-    bool isolated) {
+    bool isolated, std::array<canvas::Pt, 2> origin) {
     register_form(isolated, key, width, height, commands);
     if (auto it = form_names_.find(key); it != form_names_.end()) return std::optional<std::string>(it->second);
     // A form that draws itself, directly or through other forms, is drawn once: the inner
     // reference writes nothing.
     if (!forms_in_progress_.insert(key).second) return std::optional<std::string>();
     std::string content = form_content_defaults(options_.cmyk_output());
-    auto replayed = write_page_content(commands, {width, height}, false, 0, {}, nullptr);
+    auto replayed = write_page_content(commands, {width, height}, false, 0, {}, nullptr, origin);
     forms_in_progress_.erase(key);
     if (replayed.is_err()) return make_err(std::move(replayed).error());
     content += replayed.value();
@@ -334,7 +335,81 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::write_tagged_form(co
     return std::optional<std::string>(std::move(name));
 }
 
+namespace {
+
+std::string milli_text(canvas::Pt length) { return canvas::format_i64_decimal(canvas::pt_to_milli(length)); }
+
+// What a group raster depends on besides its content and effect: the page, the box and where
+// the content lies on the page.
+std::string group_raster_key(std::string_view kind, const ContentState& state, const std::string& resource_id,
+                             const std::array<canvas::Pt, 4>& box) {
+    std::string key = std::string(kind) + ":" + resource_id + ":" + milli_text(state.page_width) + ":" +
+                      milli_text(state.page_height);
+    for (const canvas::Pt v : box) key += ":" + milli_text(v);
+    if (state.origin_x != canvas::Pt{} || state.origin_y != canvas::Pt{})
+        key += "@" + milli_text(state.origin_x) + ":" + milli_text(state.origin_y);
+    return key;
+}
+
+
+// Whether the commands draw a filtered form, directly or inside a form they define (a drawn
+// form is not looked into).
+bool holds_filtered_form(const std::vector<canvas::CanvasCommand>& commands) {
+    std::vector<const std::vector<canvas::CanvasCommand>*> pending = {&commands};
+    while (!pending.empty()) {
+        const std::vector<canvas::CanvasCommand>* list = pending.back();
+        pending.pop_back();
+        for (const canvas::CanvasCommand& command : *list) {
+            if (command.kind() == canvas::CommandKind::DrawFilteredForm) return true;
+            if (const auto* defined = command.get_if<canvas::DefineForm>()) pending.push_back(&defined->commands);
+            if (const auto* defined = command.get_if<canvas::DefineIsolatedForm>()) pending.push_back(&defined->commands);
+        }
+    }
+    return false;
+}
+
+// ":{mode}{composite}{id}" per layer: form ids name their content, so this names the mask.
+std::string layers_key(std::span<const canvas::CompiledMaskLayer> layers) {
+    std::string key;
+    for (const canvas::CompiledMaskLayer& layer : layers)
+        key += ":" + std::to_string(static_cast<int>(layer.mode)) + std::to_string(static_cast<int>(layer.composite)) +
+               layer.resource_id;
+    return key;
+}
+
+
+// A drawing at most a millionth away from the form's own size is unscaled.
+bool unscaled(canvas::Pt drawn, canvas::Pt own) {
+    const double ratio = canvas::pt_to_f64(own) > 0 ? canvas::pt_to_f64(drawn) / canvas::pt_to_f64(own) : 1.0;
+    return std::fabs(ratio - 1.0) <= 1e-6;
+}
+
+std::string filter_offset_key(const std::string& key, canvas::Pt dx, canvas::Pt dy) {
+    return key + "#filter-offset:" + milli_text(dx) + ":" + milli_text(dy);
+}
+
+}  // namespace
+
+WriterResult<std::optional<std::string>> PdfDocumentWriter::write_filter_offset_form(const std::string& key,
+                                                                                    canvas::Pt dx, canvas::Pt dy) {
+    const auto found = registered_forms_.find(key);
+    if (found == registered_forms_.end()) return std::optional<std::string>();
+    // A copy: writing the variant registers it and may register further forms.
+    const RegisteredForm form = found->second;
+    const auto isolated = isolated_forms_.find(key);
+    return write_form_xobject(filter_offset_key(key, dx, dy), form.width, form.height, form.commands,
+                              isolated != isolated_forms_.end() && isolated->second, {dx, dy});
+}
+
 WriterResult<Unit> PdfDocumentWriter::write_draw_form(ContentState& state, const canvas::DrawForm& form) {
+    const auto found = registered_forms_.find(form.resource_id);
+    if (found != registered_forms_.end() && holds_filtered_form(found->second.commands) &&
+        unscaled(form.width, found->second.width) && unscaled(form.height, found->second.height)) {
+        const canvas::Pt dx = canvas::pt_add(state.origin_x, form.x), dy = canvas::pt_add(state.origin_y, form.y);
+        if (TRY(write_filter_offset_form(form.resource_id, dx, dy)))
+            return place_form(state, filter_offset_key(form.resource_id, dx, dy), form.x, form.y, form.width,
+                              form.height, "");
+    }
     return place_form(state, form.resource_id, form.x, form.y, form.width, form.height, "");
 }
 
@@ -343,13 +418,21 @@ RasterContext PdfDocumentWriter::raster_context() const {
                          options_.shaped_text()};
 }
 
+WriterResult<std::optional<std::string>> PdfDocumentWriter::write_image_xobject_once(
+    std::string_view key, const std::function<std::optional<ImageXObjectData>()>& encode) {
+    if (auto it = image_names_.find(key); it != image_names_.end()) return std::optional<std::string>(it->second);
+    std::optional<ImageXObjectData> image = encode();
+    if (!image) return std::optional<std::string>();
+    return std::optional<std::string>(TRY(write_image_xobject(key, std::move(*image))));
+}
+
 WriterResult<Unit> PdfDocumentWriter::place_group_raster(ContentState& state, std::string_view key_prefix,
                                                          const RasterizedGroup& raster) {
-    std::optional<ImageXObjectData> image = encode_image_xobject(raster.width, raster.height, raster.pixels);
-    if (!image) return Unit{};
     const std::string key = std::string(key_prefix) + hex16(hash_bytes_key(raster.pixels)) + "_" +
                             std::to_string(raster.width) + "x" + std::to_string(raster.height);
-    const std::string name = TRY(write_image_xobject(key, std::move(*image)));
+    const std::optional<std::string> name = TRY(write_image_xobject_once(
+        key, [&] { return encode_image_xobject(raster.width, raster.height, raster.pixels); }));
+    if (!name) return Unit{};
     // One pixel is 0.24 pt: positions in pixels of the page's 300 DPI grid.
     constexpr double kPixel = 72.0 / kWriterRasterDpi;
     const double x_px = static_cast<double>(canvas::pt_to_f32(raster.x)) / kPixel;
@@ -372,10 +455,11 @@ WriterResult<Unit> PdfDocumentWriter::place_group_raster(ContentState& state, st
                          std::to_string(raster.height) + " " + format_pdf_real(x_px, 9) + " " +
                          format_pdf_real(bottom, 9) + " cm\n";
     }
-    state.content += "/" + name + " Do\nQ\n";
+    state.content += "/" + *name + " Do\nQ\n";
     if (artifact) state.content += "EMC\n";
     return Unit{};
 }
+
 
 WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, const canvas::DrawFilteredForm& form) {
     const auto found = registered_forms_.find(form.resource_id);
@@ -386,53 +470,53 @@ WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, c
         report_known_loss("FILTER_NOT_RASTERIZED", form.resource_id);
         return place_form(state, form.resource_id, form.x, form.y, form.width, form.height, "");
     }
-    const GroupRasterRequest request{{state.page_width, state.page_height},
-                                     &found->second,
-                                     {form.x, form.y, form.width, form.height},
-                                     &form.filter,
-                                     form.css_shadow,
-                                     {}};
-    GroupRasterResult raster = raster_services_.filtered_group(raster_context(), request);
-    if (raster.is_err())
-        return make_err(WriterIoError::invalid_data("filtered form rasterization failed: " + raster.error()));
-    if (raster.value()) TRY(place_group_raster(state, "__quillmark_filter_", *raster.value()));
+    const std::string key = group_raster_key("filtered", state, form.resource_id, {form.x, form.y, form.width, form.height}) +
+                            (form.css_shadow ? ":shadow:" : ":") + canvas::debug_text(form.filter);
+    const std::optional<RasterizedGroup>* raster = TRY(group_raster(key, "filtered form rasterization failed: ", [&] {
+        const GroupRasterRequest request{{state.page_width, state.page_height},
+                                         &found->second,
+                                         {form.x, form.y, form.width, form.height},
+                                         state.origin_x,
+                                         state.origin_y,
+                                         &form.filter,
+                                         form.css_shadow,
+                                         {}};
+        return raster_services_.filtered_group(raster_context(), request);
+    }));
+    if (*raster) TRY(place_group_raster(state, "__quillmark_filter_", **raster));
     return place_text_layer(state, form.resource_id, form.x, form.y, form.width, form.height);
 }
 
-namespace {
-
-std::string milli_text(canvas::Pt length) { return canvas::format_i64_decimal(canvas::pt_to_milli(length)); }
-
-// ":{mode}{composite}{id}" per layer: form ids name their content, so this names the mask.
-std::string layers_key(std::span<const canvas::CompiledMaskLayer> layers) {
-    std::string key;
-    for (const canvas::CompiledMaskLayer& layer : layers)
-        key += ":" + std::to_string(static_cast<int>(layer.mode)) + std::to_string(static_cast<int>(layer.composite)) +
-               layer.resource_id;
-    return key;
+WriterResult<const std::optional<RasterizedGroup>*> PdfDocumentWriter::group_raster(
+    const std::string& key, std::string_view failure, const std::function<GroupRasterResult()>& make) {
+    auto cached = group_rasters_.find(key);
+    if (cached == group_rasters_.end()) {
+        GroupRasterResult raster = make();
+        if (raster.is_err()) return make_err(WriterIoError::invalid_data(std::string(failure) + raster.error()));
+        cached = group_rasters_.emplace(key, std::move(raster).value()).first;
+    }
+    return &cached->second;
 }
 
-}  // namespace
 
 WriterResult<Unit> PdfDocumentWriter::write_masked_raster(ContentState& state, const canvas::DrawMaskedForm& form,
                                                           const RegisteredForm& content) {
-    const std::string key = "filtered-mask:" + form.resource_id + ":" + milli_text(state.page_width) + ":" +
-                            milli_text(state.page_height) + ":" + milli_text(form.x) + ":" + milli_text(form.y) + ":" +
-                            milli_text(form.width) + ":" + milli_text(form.height) + layers_key(form.layers);
-    auto cached = filtered_mask_rasters_.find(key);
-    if (cached == filtered_mask_rasters_.end()) {
-        const GroupRasterRequest request{{state.page_width, state.page_height},
-                                         &content,
-                                         {form.x, form.y, form.width, form.height},
-                                         nullptr,
-                                         false,
-                                         form.layers};
-        GroupRasterResult raster = raster_services_.masked_group(raster_context(), request);
-        if (raster.is_err())
-            return make_err(WriterIoError::invalid_data("filtered masked form rasterization failed: " + raster.error()));
-        cached = filtered_mask_rasters_.emplace(key, std::move(raster).value()).first;
-    }
-    if (cached->second) TRY(place_group_raster(state, "__quillmark_filtered_mask_", *cached->second));
+    const std::string key =
+        group_raster_key("filtered-mask", state, form.resource_id, {form.x, form.y, form.width, form.height}) +
+        layers_key(form.layers);
+    const std::optional<RasterizedGroup>* raster =
+        TRY(group_raster(key, "filtered masked form rasterization failed: ", [&] {
+            const GroupRasterRequest request{{state.page_width, state.page_height},
+                                             &content,
+                                             {form.x, form.y, form.width, form.height},
+                                             state.origin_x,
+                                             state.origin_y,
+                                             nullptr,
+                                             false,
+                                             form.layers};
+            return raster_services_.masked_group(raster_context(), request);
+        }));
+    if (*raster) TRY(place_group_raster(state, "__quillmark_filtered_mask_", **raster));
     return place_text_layer(state, form.resource_id, form.x, form.y, form.width, form.height);
 }
 
@@ -512,23 +596,23 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::coverage_soft_mask_e
                                                                                          canvas::Pt target_height) {
     if (auto it = soft_mask_ext_gstates_.find(key); it != soft_mask_ext_gstates_.end())
         return std::optional<std::string>(it->second);
-    std::optional<ImageXObjectData> image = encode_gray_image_xobject(coverage.width, coverage.height, coverage.values);
-    if (!image) return std::optional<std::string>();
     const std::string image_key = "__quillmark_mask_coverage_" + hex16(hash_bytes_key(coverage.values)) + "_" +
                                   std::to_string(coverage.width) + "x" + std::to_string(coverage.height);
-    const std::string image_name = TRY(write_image_xobject(image_key, std::move(*image)));
+    const std::optional<std::string> image_name = TRY(write_image_xobject_once(
+        image_key, [&] { return encode_gray_image_xobject(coverage.width, coverage.height, coverage.values); }));
+    if (!image_name) return std::optional<std::string>();
     const auto image_object = std::find_if(image_xobjects_.begin(), image_xobjects_.end(),
-                                           [&](const auto& entry) { return entry.first == image_name; });
+                                           [&](const auto& entry) { return entry.first == *image_name; });
     if (image_object == image_xobjects_.end()) return std::optional<std::string>();
     // The coverage covers the form's whole box, whatever its pixel size.
     const std::uint32_t group = next_object_number();
     TRY(write_stream_object(group,
                             "/Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 " + length_text(target_width) + " " +
-                                length_text(target_height) + "] /Resources << /XObject << /" + image_name + " " +
+                                length_text(target_height) + "] /Resources << /XObject << /" + *image_name + " " +
                                 std::to_string(image_object->second) +
                                 " 0 R >> >> /Group << /S /Transparency /CS /DeviceGray /I true /K false >>",
                             "q\n" + length_text(target_width) + " 0 0 " + length_text(target_height) + " 0 0 cm\n/" +
-                                image_name + " Do\nQ\n"));
+                                *image_name + " Do\nQ\n"));
     return std::optional<std::string>(TRY(luminosity_soft_mask(key, group, "[0]")));
 }
 

@@ -20,6 +20,7 @@ struct FakeRasters {
     std::optional<std::string> error;
     std::vector<Size> group_areas;
     std::vector<std::string> group_kinds;
+    std::vector<std::pair<Pt, Pt>> group_origins;
     std::vector<Size> mask_sizes;
 
     RasterServices services() {
@@ -30,6 +31,7 @@ struct FakeRasters {
                 EXPECT_NE(request.content, nullptr);
                 group_areas.push_back(request.area);
                 group_kinds.emplace_back(kind);
+                group_origins.emplace_back(request.origin_x, request.origin_y);
                 if (error) return make_err(*error);
                 return group;
             };
@@ -77,14 +79,15 @@ DrawFilteredForm blurred_group(double x, double y, std::string id = "content") {
 TEST(RasterGroups, FilteredFormsBecomeImagesPlacedOnThePixelGrid) {
     struct Case {
         const char* name;
+        double x;
         RasterizedGroup raster;
         std::string content;
     };
     const std::vector<Case> cases = {
         // Origin and size on the 25-pixel grid: one matrix.
-        {"on the grid", opaque_group(6, 12, 100, 50), "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
+        {"on the grid", 0, opaque_group(6, 12, 100, 50), "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
         // Anywhere else: the page's pixel grid, then the image on its pixels.
-        {"off the grid", opaque_group(1.5, 3, 3, 2, 7),
+        {"off the grid", 20, opaque_group(1.5, 3, 3, 2, 7),
          "q\n0.24 0 0 -0.24 0 792 cm\n3 0 0 -2 6.25 14.5 cm\n/Im2 Do\nQ\n"},
     };
     RasterPage page;
@@ -92,13 +95,21 @@ TEST(RasterGroups, FilteredFormsBecomeImagesPlacedOnThePixelGrid) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         page.rasters.group = c.raster;
-        EXPECT_EQ(page.run({blurred_group(0, 0)}), c.content);
+        EXPECT_EQ(page.run({blurred_group(c.x, 0)}), c.content);
     }
     EXPECT_EQ(page.rasters.group_areas.back(), (Size{pt(612), pt(792)}));
     EXPECT_EQ(occurrences(page.written(), "/Subtype /Image"), 2u);
     // The same pixels drawn again share their image.
     EXPECT_EQ(page.run({blurred_group(50, 50)}), cases[1].content);
     EXPECT_EQ(occurrences(page.written(), "/Subtype /Image"), 2u);
+    // The same group in the same place is rasterised once; another filter there is not the same.
+    const std::size_t asked = page.rasters.group_kinds.size();
+    EXPECT_EQ(page.run({blurred_group(0, 0)}), cases[0].content);
+    EXPECT_EQ(page.rasters.group_kinds.size(), asked);
+    DrawFilteredForm brighter = blurred_group(0, 0);
+    brighter.filter.brightness = 2;
+    EXPECT_EQ(page.run({brighter}), cases[1].content);
+    EXPECT_EQ(page.rasters.group_kinds.size(), asked + 1);
 }
 
 TEST(RasterGroups, TaggedGroupsKeepTheirTextInvisibleOverTheImage) {
@@ -133,7 +144,7 @@ TEST(RasterGroups, EmptyRastersDrawNothingAndFailuresFailThePage) {
     EXPECT_EQ(page.run({blurred_group(0, 0, "unknown")}), "");
     EXPECT_EQ(page.rasters.group_areas.size(), 1u);  // an unknown form is not rasterised
     page.rasters.error = "invalid configuration: invalid filtered-form raster size 1x1 at 300 DPI";
-    EXPECT_EQ(page.run({blurred_group(0, 0)}), "error: filtered form rasterization failed: invalid configuration: invalid "
+    EXPECT_EQ(page.run({blurred_group(1, 0)}), "error: filtered form rasterization failed: invalid configuration: invalid "
                                          "filtered-form raster size 1x1 at 300 DPI");
 }
 
@@ -144,6 +155,40 @@ TEST(RasterGroups, GroupsInsideFormsAreClippedToTheForm) {
     EXPECT_EQ(page.run({outer, DrawForm{pt(0), pt(0), pt(100), pt(50), "outer"}}), "q\n1 0 0 1 0 742 cm\n/Fm1 Do\nQ\n");
     ASSERT_EQ(page.rasters.group_areas.size(), 1u);
     EXPECT_EQ(page.rasters.group_areas[0], (Size{pt(100), pt(50)}));
+}
+
+TEST(RasterGroups, FormsHoldingFilteredGroupsDrawnUnscaledGetAFormPerPlace) {
+    RasterPage page;
+    page.rasters.group = opaque_group(0, 0, 1, 1);
+    const DefineForm holder{"holder", pt(100), pt(50), {kGroupContent, blurred_group(0, 0)}};
+    const DefineForm nested{"nested", pt(100), pt(50), {DrawForm{pt(10), pt(5), pt(100), pt(50), "holder"}}};
+    page.run({holder, nested});
+    struct Case {
+        const char* name;
+        DrawForm drawing;
+        std::optional<std::pair<Pt, Pt>> rasterised_at;  // nothing when an earlier drawing serves
+    };
+    const Case cases[] = {
+        {"at an offset", DrawForm{pt(1.5), pt(-2), pt(100), pt(50), "holder"}, std::pair{pt(1.5), pt(-2)}},
+        {"again at that offset", DrawForm{pt(1.5), pt(-2), pt(100), pt(50), "holder"}, std::nullopt},
+        {"elsewhere", DrawForm{pt(30), pt(0), pt(100), pt(50), "holder"}, std::pair{pt(30), pt(0)}},
+        {"scaled", DrawForm{pt(30), pt(0), pt(200), pt(50), "holder"}, std::pair{pt(0), pt(0)}},
+        // A drawn form is not looked into: the outer form is written once, for every place,
+        // and the inner drawing's offset is the one within it.
+        {"inside a form without filtered groups", DrawForm{pt(1), pt(2), pt(100), pt(50), "nested"},
+         std::pair{pt(10), pt(5)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = page.rasters.group_origins.size();
+        EXPECT_NE(page.run({c.drawing}).find(" Do\n"), std::string::npos);
+        if (!c.rasterised_at) {
+            EXPECT_EQ(page.rasters.group_origins.size(), before);
+            continue;
+        }
+        ASSERT_EQ(page.rasters.group_origins.size(), before + 1);
+        EXPECT_EQ(page.rasters.group_origins.back(), *c.rasterised_at);
+    }
 }
 
 TEST(RasterGroups, MasksWithoutAVectorFormBecomeCoverageSoftMasks) {
