@@ -352,22 +352,6 @@ std::string group_raster_key(std::string_view kind, const ContentState& state, c
 }
 
 
-// Whether the commands draw a filtered form, directly or inside a form they define (a drawn
-// form is not looked into).
-bool holds_filtered_form(const std::vector<canvas::CanvasCommand>& commands) {
-    std::vector<const std::vector<canvas::CanvasCommand>*> pending = {&commands};
-    while (!pending.empty()) {
-        const std::vector<canvas::CanvasCommand>* list = pending.back();
-        pending.pop_back();
-        for (const canvas::CanvasCommand& command : *list) {
-            if (command.kind() == canvas::CommandKind::DrawFilteredForm) return true;
-            if (const auto* defined = command.get_if<canvas::DefineForm>()) pending.push_back(&defined->commands);
-            if (const auto* defined = command.get_if<canvas::DefineIsolatedForm>()) pending.push_back(&defined->commands);
-        }
-    }
-    return false;
-}
-
 // ":{mode}{composite}{id}" per layer: form ids name their content, so this names the mask.
 std::string layers_key(std::span<const canvas::CompiledMaskLayer> layers) {
     std::string key;
