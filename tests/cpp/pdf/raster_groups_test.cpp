@@ -132,9 +132,9 @@ TEST(RasterGroups, TaggedGroupsKeepTheirTextInvisibleOverTheImage) {
               1u);
     ASSERT_EQ(page.writer.structure_elements().size(), 1u);
     EXPECT_TRUE(page.writer.structure_elements()[0].form_stream);
-    // An empty raster still leaves the text layer.
+    // An empty raster still leaves the text layer (elsewhere: rasters are cached by place).
     page.rasters.group.reset();
-    EXPECT_EQ(page.run({blurred_group(0, 0, "tagged")}), "q\n1 0 0 1 0 782 cm\n/Fm2 Do\nQ\n");
+    EXPECT_EQ(page.run({blurred_group(1, 0, "tagged")}), "q\n1 0 0 1 1 782 cm\n/Fm2 Do\nQ\n");
 }
 
 TEST(RasterGroups, EmptyRastersDrawNothingAndFailuresFailThePage) {
