@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,6 +118,7 @@ public:
     const std::vector<Rect>& containing_blocks() const { return containing_blocks_; }
     const std::vector<Rect>& page_areas() const { return page_areas_; }
     const std::vector<PerspectiveEntry>& perspectives() const { return perspectives_; }
+    bool tracks_document_order() const { return next_order_sequence_ != nullptr; }
 
 private:
     friend struct detail::CanvasInternals;
@@ -135,6 +137,9 @@ private:
     std::vector<Rect> containing_blocks_;
     std::vector<Rect> page_areas_;
     std::vector<PerspectiveEntry> perspectives_;
+    // Shared with the nested canvases of groups, whose tags belong to the same document.
+    std::shared_ptr<std::uint32_t> next_order_sequence_;
+    std::shared_ptr<const std::vector<std::uint32_t>> order_path_;
 };
 
 // ---- Lifecycle ----------------------------------------------------------------------------
@@ -292,6 +297,8 @@ void canvas_begin_tag(Canvas& canvas, std::string_view role, std::optional<std::
                       std::optional<std::string> scope, std::optional<std::uint32_t> table_id,
                       std::optional<std::uint16_t> col_index, bool group_only);
 void canvas_begin_group_tag(Canvas& canvas, std::string_view role);
+// Opens an element whose content reads as `actual_text`, under the next marked-content id.
+void canvas_begin_tag_actual_text(Canvas& canvas, std::string_view role, std::string actual_text);
 void canvas_end_tag(Canvas& canvas);
 void canvas_begin_artifact(Canvas& canvas, std::optional<std::string> subtype);
 void canvas_end_marked_content(Canvas& canvas);
@@ -299,6 +306,17 @@ void canvas_end_marked_content(Canvas& canvas);
 void canvas_meta(Canvas& canvas, std::string_view key, std::string_view value);
 // Records Meta with a copy of the key; the value is taken over.
 void canvas_meta_owned(Canvas& canvas, std::string_view key, std::string value);
+
+// ---- Document order of structure elements --------------------------------------------------
+// Tags record where they stand in the document once tracking is on, so that containers may
+// paint children out of document order. A container that does so draws each child inside a
+// DocumentIndexGuard holding the child's document index.
+
+void canvas_track_document_order(Canvas& canvas);
+// A group's canvas continues the numbering of the canvas it is drawn for.
+void canvas_share_document_order(Canvas& nested, const Canvas& target);
+void canvas_push_document_index(Canvas& canvas, std::uint32_t index);
+void canvas_pop_document_index(Canvas& canvas);
 
 // ---- Scoped guards ------------------------------------------------------------------------
 // Every draw pops what it pushed; these make that hold on every path.
@@ -354,6 +372,19 @@ private:
     ScrollAxis axis_;
 };
 
+class DocumentIndexGuard {
+public:
+    DocumentIndexGuard(Canvas& canvas, std::uint32_t index) : canvas_(canvas) {
+        canvas_push_document_index(canvas_, index);
+    }
+    ~DocumentIndexGuard() { canvas_pop_document_index(canvas_); }
+    DocumentIndexGuard(const DocumentIndexGuard&) = delete;
+    DocumentIndexGuard& operator=(const DocumentIndexGuard&) = delete;
+
+private:
+    Canvas& canvas_;
+};
+
 namespace detail {
 // Field access for the canvas's own translation units.
 struct CanvasInternals {
@@ -372,6 +403,10 @@ struct CanvasInternals {
     static std::vector<Rect>& containing_blocks(Canvas& c) { return c.containing_blocks_; }
     static std::vector<Rect>& page_areas(Canvas& c) { return c.page_areas_; }
     static std::vector<PerspectiveEntry>& perspectives(Canvas& c) { return c.perspectives_; }
+    static std::shared_ptr<std::uint32_t>& next_order_sequence(Canvas& c) { return c.next_order_sequence_; }
+    static const std::shared_ptr<std::uint32_t>& next_order_sequence(const Canvas& c) { return c.next_order_sequence_; }
+    static std::shared_ptr<const std::vector<std::uint32_t>>& order_path(Canvas& c) { return c.order_path_; }
+    static const std::shared_ptr<const std::vector<std::uint32_t>>& order_path(const Canvas& c) { return c.order_path_; }
 };
 }  // namespace detail
 

@@ -100,6 +100,18 @@ std::uint32_t canvas_take_mcid(Canvas& canvas) {
     return id;
 }
 
+namespace {
+
+std::optional<DocumentOrder> take_document_order(Canvas& canvas) {
+    std::shared_ptr<std::uint32_t>& next = I::next_order_sequence(canvas);
+    if (!next) return std::nullopt;
+    DocumentOrder order{I::order_path(canvas), *next};
+    if (*next != UINT32_MAX) ++*next;
+    return order;
+}
+
+}  // namespace
+
 void canvas_begin_tag(Canvas& canvas, std::string_view role, std::optional<std::string> alt,
                       std::optional<std::string> scope, std::optional<std::uint32_t> table_id,
                       std::optional<std::uint16_t> col_index, bool group_only) {
@@ -111,11 +123,46 @@ void canvas_begin_tag(Canvas& canvas, std::string_view role, std::optional<std::
     tag.table_id = table_id;
     tag.col_index = col_index;
     tag.group_only = group_only;
+    tag.document_order = take_document_order(canvas);
     I::record(canvas, std::move(tag));
 }
 
 void canvas_begin_group_tag(Canvas& canvas, std::string_view role) {
     canvas_begin_tag(canvas, role, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+}
+
+void canvas_begin_tag_actual_text(Canvas& canvas, std::string_view role, std::string actual_text) {
+    const std::uint32_t mcid = canvas_take_mcid(canvas);
+    I::record(canvas, BeginTagActualText{std::string(role), mcid, std::move(actual_text), take_document_order(canvas)});
+}
+
+void canvas_track_document_order(Canvas& canvas) {
+    I::next_order_sequence(canvas) = std::make_shared<std::uint32_t>(0);
+    I::order_path(canvas).reset();
+}
+
+void canvas_share_document_order(Canvas& nested, const Canvas& target) {
+    I::next_order_sequence(nested) = I::next_order_sequence(target);
+    I::order_path(nested) = I::order_path(target);
+}
+
+void canvas_push_document_index(Canvas& canvas, std::uint32_t index) {
+    if (!canvas.tracks_document_order()) return;
+    auto& path = I::order_path(canvas);
+    auto longer = path ? std::make_shared<std::vector<std::uint32_t>>(*path)
+                       : std::make_shared<std::vector<std::uint32_t>>();
+    longer->push_back(index);
+    path = std::move(longer);
+}
+
+void canvas_pop_document_index(Canvas& canvas) {
+    auto& path = I::order_path(canvas);
+    if (!path || path->empty()) return;
+    if (path->size() == 1) {
+        path.reset();
+        return;
+    }
+    path = std::make_shared<std::vector<std::uint32_t>>(path->begin(), path->end() - 1);
 }
 
 void canvas_end_tag(Canvas& canvas) { I::record(canvas, EndTag{}); }

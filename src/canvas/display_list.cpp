@@ -1,5 +1,7 @@
 #include "canvas/display_list.h"
 
+#include <algorithm>
+
 namespace qm::canvas {
 
 // Every command is one small slot of a page's list; large payloads are boxed.
@@ -57,6 +59,19 @@ bool operator==(const BeginTag& a, const BeginTag& b) {
            a.table_id == b.table_id && a.col_index == b.col_index &&
            a.group_only == b.group_only && a.column_span == b.column_span &&
            a.row_span == b.row_span && same_semantics(a.table_semantics, b.table_semantics);
+}
+
+bool operator==(const BeginTagActualText& a, const BeginTagActualText& b) {
+    return a.role == b.role && a.mcid == b.mcid && a.actual_text == b.actual_text;
+}
+
+bool document_order_before(const DocumentOrder& a, const DocumentOrder& b) {
+    static const std::vector<std::uint32_t> kTop;
+    const std::vector<std::uint32_t>& pa = a.path ? *a.path : kTop;
+    const std::vector<std::uint32_t>& pb = b.path ? *b.path : kTop;
+    const auto [ia, ib] = std::mismatch(pa.begin(), pa.end(), pb.begin(), pb.end());
+    if (ia != pa.end() && ib != pb.end()) return *ia < *ib;
+    return a.sequence < b.sequence;
 }
 
 Document document_from_page_commands(Size page_size,

@@ -208,6 +208,18 @@ struct DrawMaskedForm {
     std::vector<CompiledMaskLayer> layers;
     QM_CANVAS_EQ(DrawMaskedForm);
 };
+// Where a structure element was recorded, so that the structure tree can follow the document
+// where painting reorders content: the document indices of the children being drawn by the
+// containers that paint out of document order, outermost first, then the recording position.
+struct DocumentOrder {
+    std::shared_ptr<const std::vector<std::uint32_t>> path;
+    std::uint32_t sequence = 0;
+};
+
+// Document order of two elements of one page: by path, and by recording position where one path
+// is a prefix of the other.
+[[nodiscard]] bool document_order_before(const DocumentOrder& a, const DocumentOrder& b);
+
 struct BeginTag {
     std::string role;
     // Absent for a group-only element.
@@ -221,13 +233,16 @@ struct BeginTag {
     std::optional<std::uint32_t> row_span;
     // Shared between commands; compared by value.
     std::shared_ptr<const TableSemanticNode> table_semantics;
+    // Absent where the canvas does not track it; not part of the command's value.
+    std::optional<DocumentOrder> document_order = std::nullopt;
     friend bool operator==(const BeginTag&, const BeginTag&);
 };
 struct BeginTagActualText {
     std::string role;
     std::uint32_t mcid = 0;
     std::string actual_text;
-    QM_CANVAS_EQ(BeginTagActualText);
+    std::optional<DocumentOrder> document_order = std::nullopt;
+    friend bool operator==(const BeginTagActualText&, const BeginTagActualText&);
 };
 struct EndTag { QM_CANVAS_EQ(EndTag); };
 struct BeginArtifact { std::optional<std::string> subtype; QM_CANVAS_EQ(BeginArtifact); };

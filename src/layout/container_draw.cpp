@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "base/numeric.h"
 #include "canvas/canvas.h"
 #include "css/value_length.h"
 #include "layout/container_flowable.h"
@@ -599,6 +600,7 @@ struct PaintEntry {
     const Flowable* child;
     std::int32_t z;
     Rect rect;
+    std::uint32_t index;
 };
 
 // Children in stacking-context order: negative z, the in-flow blocks, zero z, then positive z,
@@ -624,17 +626,22 @@ void draw_children(Canvas& canvas, const ContainerFlowable& c, const ContainerLa
         }
         const Rect rect{x, pt_add(content.y, layout.child_offsets[i]), layout.content_width, height};
         if (!child.is_out_of_flow() && !child.is_positioned()) {
-            in_flow.push_back(PaintEntry{&child, 0, rect});
+            in_flow.push_back(PaintEntry{&child, 0, rect, saturating_u32(i)});
             continue;
         }
         const std::int32_t z = child.z_index();
         std::vector<PaintEntry>& list = z < 0 ? negative : (z == 0 ? zero : positive);
-        list.push_back(PaintEntry{&child, z, rect});
+        list.push_back(PaintEntry{&child, z, rect, saturating_u32(i)});
     }
     const auto by_z = [](const PaintEntry& a, const PaintEntry& b) { return a.z < b.z; };
     std::stable_sort(negative.begin(), negative.end(), by_z);
     std::stable_sort(positive.begin(), positive.end(), by_z);
+    // Positioned children paint after the flow and their commands may be deferred past later
+    // content, so each records its place in the document.
+    const bool out_of_order = !negative.empty() || !zero.empty() || !positive.empty();
     const auto draw_entry = [&](const PaintEntry& entry) {
+        std::optional<canvas::DocumentIndexGuard> document_index;
+        if (out_of_order) document_index.emplace(canvas, entry.index);
         entry.child->draw(canvas, entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height);
     };
     for (const PaintEntry& entry : negative) draw_entry(entry);

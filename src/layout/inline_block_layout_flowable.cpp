@@ -106,8 +106,12 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
             items.push_back(&drawn_flowable(run_, layout, placed));
             indices.push_back(placed.item_index);
         }
-        for (const std::size_t position : paint_order(items, indices)) {
+        const std::vector<std::size_t> order = paint_order(items, indices);
+        const bool reordered = !std::is_sorted(order.begin(), order.end());
+        for (const std::size_t position : order) {
             const PlacedInlineItem* placed = &line.items[position];
+            std::optional<canvas::DocumentIndexGuard> document_index;
+            if (reordered) document_index.emplace(canvas, placed->item_index);
             const Pt offset = aligned_offset(line, *placed);
             const Flowable* item = &drawn_flowable(run_, layout, *placed);
             FlowableBox shifted;

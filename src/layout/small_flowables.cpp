@@ -20,8 +20,7 @@ std::string_view ScreenReaderTextFlowable::type_name() const {
 
 void ScreenReaderTextFlowable::draw(Canvas& canvas, Pt, Pt, Pt, Pt) const {
     if (trim_white_space(*text_).empty()) return;
-    const std::uint32_t mcid = canvas::canvas_take_mcid(canvas);
-    canvas::canvas_push_command(canvas, canvas::BeginTagActualText{"Span", mcid, *text_});
+    canvas::canvas_begin_tag_actual_text(canvas, "Span", *text_);
     canvas::canvas_end_tag(canvas);
 }
 

@@ -157,6 +157,7 @@ public:
 
     Result<PaginationResult, PaginationError> run() {
         page_start_ = Clock::now();
+        canvas::canvas_track_document_order(canvas_);
         start_page(first_template_);
         std::uint32_t taken = 0;
         while (!queue_.empty()) {

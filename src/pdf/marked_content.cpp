@@ -35,6 +35,7 @@ void PdfDocumentWriter::write_marked_content(ContentState& state, const canvas::
         record.alt = tag->alt;
         record.scope = tag->scope;
         record.table_semantics = tag->table_semantics;
+        record.document_order = tag->document_order;
         open_tag(std::move(record));
     } else if (const auto* actual = command.get_if<canvas::BeginTagActualText>()) {
         if (!state.tagged || suppressed()) return;
@@ -44,6 +45,7 @@ void PdfDocumentWriter::write_marked_content(ContentState& state, const canvas::
         record.mcid = actual->mcid;
         record.role = actual->role;
         record.actual_text = actual->actual_text;
+        record.document_order = actual->document_order;
         open_tag(std::move(record));
     } else if (command.is<canvas::EndTag>()) {
         if (!state.tagged) return;

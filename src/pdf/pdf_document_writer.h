@@ -106,6 +106,8 @@ struct StructureElementRecord {
     std::uint32_t page_index = 0;
     std::shared_ptr<const canvas::TableSemanticNode> table_semantics;
     std::uint32_t document_first_element = 0;
+    // Where the tag was recorded; siblings follow it rather than the painting order.
+    std::optional<canvas::DocumentOrder> document_order;
 };
 
 // Totals reported when a document is finished; all saturate.

@@ -30,6 +30,17 @@ StructureElementRecord created_node(std::string role, std::optional<std::uint32_
     return node;
 }
 
+// Siblings are met in painting order; where every one knows its place in the document, they
+// are put in that order. Later pages come later whatever the place.
+void put_in_document_order(const std::vector<StructureElementRecord>& nodes, std::vector<std::uint32_t>& siblings) {
+    if (siblings.size() < 2) return;
+    if (!std::all_of(siblings.begin(), siblings.end(), [&](std::uint32_t i) { return nodes[i].document_order; })) return;
+    std::stable_sort(siblings.begin(), siblings.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (nodes[a].page_index != nodes[b].page_index) return nodes[a].page_index < nodes[b].page_index;
+        return canvas::document_order_before(*nodes[a].document_order, *nodes[b].document_order);
+    });
+}
+
 }  // namespace
 
 std::string header_identifier(std::uint32_t document_base, std::uint64_t table, std::uint64_t cell) {
@@ -101,6 +112,8 @@ std::vector<StructureElementRecord> order_structure_nodes(std::vector<StructureE
         const auto parent = nodes[i].parent;
         (parent && *parent < nodes.size() ? children[*parent] : roots).push_back(static_cast<std::uint32_t>(i));
     }
+    put_in_document_order(nodes, roots);
+    for (std::vector<std::uint32_t>& kids : children) put_in_document_order(nodes, kids);
     // The tree is walked with an explicit task stack, so nesting depth cannot exhaust the call
     // stack. Tasks run in pre-order: each pushes its follow-ups in reverse.
     struct EmitNode { std::uint32_t old_index; std::optional<std::uint32_t> parent; };

@@ -563,7 +563,14 @@ void flex_draw(const FlexFlowable& flex, Canvas& canvas, Pt x, Pt y, Pt w, Pt h)
     std::stable_sort(records.begin(), records.end(), [&](const FlexDrawRecord& a, const FlexDrawRecord& b) {
         return compare_flex_order(flex, a, b) < 0;
     });
-    for (const FlexDrawRecord& record : records) paint_record(flex, canvas, record, w);
+    const bool reordered = !std::is_sorted(records.begin(), records.end(), [](const FlexDrawRecord& a, const FlexDrawRecord& b) {
+        return a.item_index < b.item_index;
+    });
+    for (const FlexDrawRecord& record : records) {
+        std::optional<canvas::DocumentIndexGuard> document_index;
+        if (reordered) document_index.emplace(canvas, record.item_index);
+        paint_record(flex, canvas, record, w);
+    }
     text::finish_layout_timer("layout.flex.draw", start);
 }
 

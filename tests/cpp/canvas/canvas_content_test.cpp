@@ -107,6 +107,39 @@ TEST(StructureTags, McidsNumberTheContentOfEachPage) {
     EXPECT_EQ(canvas.commands()[0].get<BeginTag>().mcid, std::optional<std::uint32_t>(0));
 }
 
+TEST(StructureTags, RecordTheirPlaceInTheDocument) {
+    Canvas plain = canvas_new(pts(100), pts(100));
+    canvas_begin_group_tag(plain, "Div");
+    EXPECT_FALSE(plain.commands()[0].get<BeginTag>().document_order);
+
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    canvas_track_document_order(canvas);
+    {
+        DocumentIndexGuard second(canvas, 1);
+        canvas_begin_tag(canvas, "P", {}, {}, {}, {}, false);
+    }
+    {
+        DocumentIndexGuard first(canvas, 0);
+        Canvas group = canvas_new(pts(100), pts(100));
+        canvas_share_document_order(group, canvas);
+        canvas_begin_tag_actual_text(group, "Span", "fi");
+        EXPECT_EQ(group.commands()[0].get<BeginTagActualText>().actual_text, "fi");
+        const DocumentOrder& in_group = *group.commands()[0].get<BeginTagActualText>().document_order;
+        EXPECT_EQ(*in_group.path, std::vector<std::uint32_t>{0});
+        EXPECT_EQ(in_group.sequence, 1u);
+    }
+    canvas_begin_tag(canvas, "H1", {}, {}, {}, {}, false);
+    const DocumentOrder& later = *canvas.commands()[0].get<BeginTag>().document_order;
+    const DocumentOrder& after = *canvas.commands()[1].get<BeginTag>().document_order;
+    EXPECT_EQ(*later.path, std::vector<std::uint32_t>{1});
+    EXPECT_FALSE(after.path);
+    EXPECT_EQ(after.sequence, 2u);  // the group's tag took 1
+    const DocumentOrder earlier{std::make_shared<const std::vector<std::uint32_t>>(std::vector<std::uint32_t>{0}), 1};
+    EXPECT_TRUE(document_order_before(earlier, later));
+    EXPECT_FALSE(document_order_before(later, earlier));
+    EXPECT_TRUE(document_order_before(later, after));  // one path holds the other: recording order
+}
+
 TEST(ContentOperations, RecordOneCommandEachInFieldOrder) {
     Canvas canvas = canvas_new(pts(612), pts(792));
     canvas_begin_folding(canvas, CanvasMatrix::affine(2, 0, 0, 2, 50, 50));  // never applied here

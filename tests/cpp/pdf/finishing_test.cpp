@@ -159,6 +159,38 @@ TEST(StructureTree, TreeOrderAndListRepair) {
     EXPECT_EQ(order_structure_nodes(std::move(deep)).size(), 200000u);
 }
 
+StructureElementRecord placed(std::string role, std::optional<std::uint32_t> parent, std::uint32_t page,
+                              std::vector<std::uint32_t> path, std::uint32_t sequence) {
+    StructureElementRecord node = record(std::move(role), parent);
+    node.page_index = page;
+    node.document_order = canvas::DocumentOrder{
+        path.empty() ? nullptr : std::make_shared<const std::vector<std::uint32_t>>(std::move(path)), sequence};
+    return node;
+}
+
+TEST(StructureTree, SiblingsFollowTheDocumentNotThePainting) {
+    const struct {
+        const char* name;
+        std::vector<StructureElementRecord> nodes;
+        std::vector<std::string> expected;
+    } cases[] = {
+        // A positioned heading painted after the paragraph that follows it.
+        {"reordered roots", {placed("P", std::nullopt, 0, {1}, 1), placed("H1", std::nullopt, 0, {0}, 2)},
+         {"H1<-", "P<-"}},
+        // Painted later, recorded earlier, under a container that keeps its order.
+        {"recording order", {placed("P", std::nullopt, 0, {}, 5), placed("H1", std::nullopt, 0, {2}, 3)},
+         {"H1<-", "P<-"}},
+        {"children", {placed("Div", std::nullopt, 0, {}, 0), placed("P", 0, 0, {0, 4}, 2), placed("H2", 0, 0, {0, 1}, 3),
+                      placed("Span", 1, 0, {0, 4}, 4)},
+         {"Div<-", "H2<0", "P<0", "Span<2"}},
+        {"later page first painted", {placed("H1", std::nullopt, 1, {0}, 9), placed("P", std::nullopt, 0, {5}, 1)},
+         {"P<-", "H1<-"}},
+        // Content from a canvas that does not track the order keeps the painting order.
+        {"untracked sibling", {placed("P", std::nullopt, 0, {1}, 1), record("H1", std::nullopt)}, {"P<-", "H1<-"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(roles(order_structure_nodes(c.nodes)), c.expected) << c.name;
+}
+
 TEST(VtParts, MetadataValuesAndErrors) {
     DpmMap nested{{"a_b", DpmValue{std::int64_t{3}}}};
     const struct {

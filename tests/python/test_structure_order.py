@@ -1,0 +1,60 @@
+"""The structure tree of a tagged PDF follows the document, whatever order CSS paints the boxes
+in: a screen reader must meet a transformed, filtered or positioned heading where the HTML has
+it. Painting stays as CSS orders it."""
+
+from __future__ import annotations
+
+import io
+import re
+
+import pytest
+
+from quillmark import PdfEngine
+from test_tagged_groups import CSS, DEJAVU, check, render, structure, text
+
+pikepdf = pytest.importorskip("pikepdf")
+
+# Each heading level stands for one element, so the roles show the order.
+PAINTED_OUT_OF_ORDER = {
+    "transform": ('<h1 style="transform:rotate(1deg)">A</h1><h2>B</h2>', "H1 H2"),
+    "filter": ('<h1 style="filter:blur(1px)">A</h1><h2>B</h2>', "H1 H2"),
+    "opacity": ('<h1 style="opacity:.5">A</h1><h2>B</h2>', "H1 H2"),
+    "relative": ('<h1 style="position:relative; left:4pt">A</h1><h2>B</h2>', "H1 H2"),
+    "relative with z-index": ('<h1 style="position:relative; z-index:2">A</h1><h2>B</h2><h3>C</h3>', "H1 H2 H3"),
+    "negative z-index": ('<h1>A</h1><h2 style="position:relative; z-index:-1">B</h2><h3>C</h3>', "H1 H2 H3"),
+    "absolute": ('<div style="position:relative"><h1 style="position:absolute; top:60pt">A</h1><h2>B</h2></div>',
+                 "H1 H2"),
+    "float": ('<div><h1>A</h1><h2 style="float:right">B</h2><h3>C</h3></div>', "H1 H2 H3"),
+    "positioned flex item": ('<div style="display:flex"><h1 style="position:relative">A</h1><h2>B</h2></div>',
+                             "H1 H2"),
+    "positioned inline block": ('<p>x <span style="display:inline-block; position:relative; z-index:2">'
+                                '<h1>A</h1></span> <span style="display:inline-block"><h2>B</h2></span></p>',
+                                "P Span H1 H2"),
+    "across pages": ('<h1 style="position:relative; z-index:1">A</h1><h2 style="break-before:page">B</h2>'
+                     '<h3 style="position:relative; z-index:1">C</h3><h4>D</h4>', "H1 H2 H3 H4"),
+}
+
+
+@pytest.mark.parametrize("body, roles", PAINTED_OUT_OF_ORDER.values(), ids=PAINTED_OUT_OF_ORDER.keys())
+def test_structure_follows_the_document(body, roles, tmp_path):
+    pdf_bytes = render(body)
+    check(pdf_bytes, tmp_path)
+    assert [role for _, role in structure(pdf_bytes)] == roles.split()
+    assert sorted("".join(text(pdf_bytes).split())) == sorted("".join(re.sub(r"<[^>]*>", "", body).split()))
+
+
+def test_painting_keeps_the_css_order():
+    # The heading under the negative z-index is drawn before the one above it in the HTML.
+    pdf_bytes = render('<h1>A</h1><h2 style="position:relative; z-index:-1">B</h2>')
+    assert [role for _, role in structure(pdf_bytes)] == ["H1", "H2"]
+    with pikepdf.open(io.BytesIO(pdf_bytes)) as pdf:
+        opened = [str(operands[0]) for operands, operator in pikepdf.parse_content_stream(pdf.pages[0].obj)
+                  if str(operator) == "BDC" and str(operands[0]) in ("/H1", "/H2")]
+    assert opened == ["/H2", "/H1"]
+
+
+def test_each_document_of_a_batch_keeps_its_order():
+    engine = PdfEngine(pdf_profile="pdfua1", document_title="T", document_lang="en", font_dirs=[DEJAVU])
+    body = '<h1 style="transform:rotate(1deg)">A</h1><h2>B</h2>'
+    for pdf_bytes in (engine.render_pdf_batch([body] * 3, CSS), engine.render_pdf_batch_parallel([body] * 3, CSS)):
+        assert [role for _, role in structure(pdf_bytes)] == ["H1", "H2"] * 3
