@@ -292,9 +292,26 @@ private:
                                                          const RegisteredForm& content);
     [[nodiscard]] WriterResult<std::optional<std::string>> raster_soft_mask(const canvas::DrawMaskedForm& form,
                                                                            const RegisteredForm& content);
-    // Embeds a group raster as an image named from its pixels and draws it in place.
-    [[nodiscard]] WriterResult<Unit> place_group_raster(ContentState& state, std::string_view key_prefix,
-                                                        const RasterizedGroup& raster);
+    // An embedded group raster: its image, its top left corner and its size in pixels of 72/dpi pt.
+    struct PlacedGroupRaster {
+        std::string image;
+        canvas::Pt x, y;
+        std::uint32_t width = 0, height = 0, dpi = kWriterRasterDpi;
+    };
+    // Where a filtered raster may be reused: the key of what it depends on and the box's corner
+    // on its pixel grid, to which a reused raster is placed relative.
+    struct FilteredRasterSlot {
+        std::string key;
+        canvas::Pt grid_x, grid_y;
+    };
+    [[nodiscard]] std::optional<FilteredRasterSlot> filtered_raster_slot(const ContentState& state,
+                                                                         const canvas::DrawFilteredForm& form,
+                                                                         const RegisteredForm& content, std::uint32_t dpi);
+    // Embeds a group raster as an image named from its pixels; nothing when it cannot be encoded.
+    [[nodiscard]] WriterResult<std::optional<PlacedGroupRaster>> embed_group_raster(std::string_view key_prefix,
+                                                                                   const RasterizedGroup& raster,
+                                                                                   std::uint32_t dpi);
+    void draw_group_raster(ContentState& state, const PlacedGroupRaster& raster);
     RasterContext raster_context() const;
     // The graphics state whose luminosity soft mask is the group form, remembered under the key.
     [[nodiscard]] WriterResult<std::string> luminosity_soft_mask(const std::string& key, std::uint32_t group,
@@ -410,6 +427,9 @@ private:
     RasterServices raster_services_;
     // Rasters by the parameters they depend on, kept also when they came out empty.
     std::unordered_map<std::string, std::optional<RasterizedGroup>> filtered_mask_rasters_;
+    // Filtered rasters by content, filter and grid phase, placed relative to their grid corner.
+    std::unordered_map<std::string, std::optional<PlacedGroupRaster>> filtered_rasters_;
+    std::unordered_map<std::string, std::uint64_t> form_digests_;
     std::unordered_map<std::string, std::optional<MaskImage>> mask_coverages_;
     // Image names by source text.
     std::unordered_map<std::string, std::string, SharedStringHash, std::equal_to<>> image_names_;

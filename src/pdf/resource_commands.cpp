@@ -11,6 +11,7 @@
 #include "base/hex_text.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "canvas/form_digest.h"
 #include "pdf/content_state.h"
 #include "pdf/gradient_shading.h"
 #include "pdf/image_data.h"
@@ -26,6 +27,8 @@ namespace {
 
 constexpr float kOpaqueAlpha = 0.9999999f;
 constexpr std::string_view kIsolatedGroup = " /Group << /S /Transparency /I true /K false >>";
+
+std::string milli_text(canvas::Pt length) { return canvas::format_i64_decimal(canvas::pt_to_milli(length)); }
 
 std::string placement(canvas::Pt page_height, std::string_view sx, std::string_view sy, canvas::Pt x, canvas::Pt y,
                       canvas::Pt height, std::string_view name) {
@@ -343,17 +346,26 @@ RasterContext PdfDocumentWriter::raster_context() const {
                          options_.shaped_text()};
 }
 
-WriterResult<Unit> PdfDocumentWriter::place_group_raster(ContentState& state, std::string_view key_prefix,
-                                                         const RasterizedGroup& raster) {
-    std::optional<ImageXObjectData> image = encode_image_xobject(raster.width, raster.height, raster.pixels);
-    if (!image) return Unit{};
+WriterResult<std::optional<PdfDocumentWriter::PlacedGroupRaster>> PdfDocumentWriter::embed_group_raster(
+    std::string_view key_prefix, const RasterizedGroup& raster, std::uint32_t dpi) {
     const std::string key = std::string(key_prefix) + hex16(hash_bytes_key(raster.pixels)) + "_" +
                             std::to_string(raster.width) + "x" + std::to_string(raster.height);
-    const std::string name = TRY(write_image_xobject(key, std::move(*image)));
-    // One pixel is 0.24 pt: positions in pixels of the page's 300 DPI grid.
-    constexpr double kPixel = 72.0 / kWriterRasterDpi;
-    const double x_px = static_cast<double>(canvas::pt_to_f32(raster.x)) / kPixel;
-    const double y_px = static_cast<double>(canvas::pt_to_f32(raster.y)) / kPixel;
+    std::string name;
+    if (auto known = image_names_.find(key); known != image_names_.end()) {
+        name = known->second;
+    } else {
+        std::optional<ImageXObjectData> image = encode_image_xobject(raster.width, raster.height, raster.pixels);
+        if (!image) return std::optional<PlacedGroupRaster>();
+        name = TRY(write_image_xobject(key, std::move(*image)));
+    }
+    return std::optional<PlacedGroupRaster>(
+        PlacedGroupRaster{std::move(name), raster.x, raster.y, raster.width, raster.height, dpi});
+}
+
+void PdfDocumentWriter::draw_group_raster(ContentState& state, const PlacedGroupRaster& raster) {
+    const double pixel = 72.0 / raster.dpi;
+    const double x_px = static_cast<double>(canvas::pt_to_f32(raster.x)) / pixel;
+    const double y_px = static_cast<double>(canvas::pt_to_f32(raster.y)) / pixel;
     const double bottom = y_px + raster.height;
     // Among tagged content and outside any element, the picture is an artifact: its text and
     // structure follow in a text layer.
@@ -362,19 +374,39 @@ WriterResult<Unit> PdfDocumentWriter::place_group_raster(ContentState& state, st
     state.content += "q\n";
     if (is_integral_tile_grid(x_px, y_px, raster.width, raster.height)) {
         const double page_height = canvas::pt_to_f32(state.page_height);
-        state.content += format_pdf_real(raster.width * kPixel, 9) + " 0 0 " + format_pdf_real(raster.height * kPixel, 9) +
-                         " " + format_pdf_real(x_px * kPixel, 9) + " " +
-                         format_pdf_real(page_height - kPixel * bottom, 9) + " cm\n";
+        state.content += format_pdf_real(raster.width * pixel, 9) + " 0 0 " + format_pdf_real(raster.height * pixel, 9) +
+                         " " + format_pdf_real(x_px * pixel, 9) + " " +
+                         format_pdf_real(page_height - pixel * bottom, 9) + " cm\n";
     } else {
-        // The page's pixel grid as user space, y down, then the image on its pixels.
-        state.content += factor_text(static_cast<float>(kPixel)) + " 0 0 -" + factor_text(static_cast<float>(kPixel)) +
+        // The raster's pixel grid as user space, y down, then the image on its pixels.
+        state.content += factor_text(static_cast<float>(pixel)) + " 0 0 -" + factor_text(static_cast<float>(pixel)) +
                          " 0 " + length_text(state.page_height) + " cm\n" + std::to_string(raster.width) + " 0 0 -" +
                          std::to_string(raster.height) + " " + format_pdf_real(x_px, 9) + " " +
                          format_pdf_real(bottom, 9) + " cm\n";
     }
-    state.content += "/" + name + " Do\nQ\n";
+    state.content += "/" + raster.image + " Do\nQ\n";
     if (artifact) state.content += "EMC\n";
-    return Unit{};
+}
+
+std::optional<PdfDocumentWriter::FilteredRasterSlot> PdfDocumentWriter::filtered_raster_slot(
+    const ContentState& state, const canvas::DrawFilteredForm& form, const RegisteredForm& content, std::uint32_t dpi) {
+    const std::int64_t pixel = 72000 / dpi;
+    const std::int64_t x = canvas::pt_to_milli(form.x), y = canvas::pt_to_milli(form.y);
+    const std::int64_t w = canvas::pt_to_milli(form.width), h = canvas::pt_to_milli(form.height);
+    // A box the area cuts (or nearly) gives a raster that holds only for its own position.
+    if (x < 0 || y < 0 || x + w + pixel > canvas::pt_to_milli(state.page_width) ||
+        y + h + pixel > canvas::pt_to_milli(state.page_height))
+        return std::nullopt;
+    auto digest = form_digests_.find(form.resource_id);
+    if (digest == form_digests_.end())
+        digest = form_digests_.emplace(form.resource_id, canvas::form_commands_digest(content.commands)).first;
+    // The filter as the command prints it, without the box's place and the form's name.
+    const std::uint64_t filter_digest = canvas::form_commands_digest(
+        {canvas::DrawFilteredForm{{}, {}, form.width, form.height, "", form.filter, form.css_shadow}});
+    std::string key = hex16(digest->second) + hex16(filter_digest) + ":" + milli_text(content.width) + ":" +
+                      milli_text(content.height) + ":" + std::to_string(dpi) + ":" + std::to_string(x % pixel) + ":" +
+                      std::to_string(y % pixel);
+    return FilteredRasterSlot{std::move(key), canvas::pt_from_milli(x - x % pixel), canvas::pt_from_milli(y - y % pixel)};
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, const canvas::DrawFilteredForm& form) {
@@ -386,22 +418,42 @@ WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, c
         report_known_loss("FILTER_NOT_RASTERIZED", form.resource_id);
         return place_form(state, form.resource_id, form.x, form.y, form.width, form.height, "");
     }
-    const GroupRasterRequest request{{state.page_width, state.page_height},
-                                     &found->second,
-                                     {form.x, form.y, form.width, form.height},
-                                     &form.filter,
-                                     form.css_shadow,
-                                     {}};
-    GroupRasterResult raster = raster_services_.filtered_group(raster_context(), request);
-    if (raster.is_err())
-        return make_err(WriterIoError::invalid_data("filtered form rasterization failed: " + raster.error()));
-    if (raster.value()) TRY(place_group_raster(state, "__quillmark_filter_", *raster.value()));
+    const std::uint32_t dpi = filtered_raster_dpi(form.filter);
+    const std::optional<FilteredRasterSlot> slot = filtered_raster_slot(state, form, found->second, dpi);
+    auto cached = slot ? filtered_rasters_.find(slot->key) : filtered_rasters_.end();
+    if (cached == filtered_rasters_.end()) {
+        const GroupRasterRequest request{{state.page_width, state.page_height},
+                                         &found->second,
+                                         {form.x, form.y, form.width, form.height},
+                                         &form.filter,
+                                         form.css_shadow,
+                                         {},
+                                         dpi};
+        GroupRasterResult raster = raster_services_.filtered_group(raster_context(), request);
+        if (raster.is_err())
+            return make_err(WriterIoError::invalid_data("filtered form rasterization failed: " + raster.error()));
+        std::optional<PlacedGroupRaster> placed;
+        if (raster.value()) placed = TRY(embed_group_raster("__quillmark_filter_", *raster.value(), dpi));
+        if (!slot) {
+            if (placed) draw_group_raster(state, *placed);
+            return place_text_layer(state, form.resource_id, form.x, form.y, form.width, form.height);
+        }
+        if (placed) {
+            placed->x = canvas::pt_sub(placed->x, slot->grid_x);
+            placed->y = canvas::pt_sub(placed->y, slot->grid_y);
+        }
+        cached = filtered_rasters_.emplace(slot->key, std::move(placed)).first;
+    }
+    if (cached->second) {
+        PlacedGroupRaster placed = *cached->second;
+        placed.x = canvas::pt_add(placed.x, slot->grid_x);
+        placed.y = canvas::pt_add(placed.y, slot->grid_y);
+        draw_group_raster(state, placed);
+    }
     return place_text_layer(state, form.resource_id, form.x, form.y, form.width, form.height);
 }
 
 namespace {
-
-std::string milli_text(canvas::Pt length) { return canvas::format_i64_decimal(canvas::pt_to_milli(length)); }
 
 // ":{mode}{composite}{id}" per layer: form ids name their content, so this names the mask.
 std::string layers_key(std::span<const canvas::CompiledMaskLayer> layers) {
@@ -432,7 +484,11 @@ WriterResult<Unit> PdfDocumentWriter::write_masked_raster(ContentState& state, c
             return make_err(WriterIoError::invalid_data("filtered masked form rasterization failed: " + raster.error()));
         cached = filtered_mask_rasters_.emplace(key, std::move(raster).value()).first;
     }
-    if (cached->second) TRY(place_group_raster(state, "__quillmark_filtered_mask_", *cached->second));
+    if (cached->second) {
+        const std::optional<PlacedGroupRaster> placed =
+            TRY(embed_group_raster("__quillmark_filtered_mask_", *cached->second, kWriterRasterDpi));
+        if (placed) draw_group_raster(state, *placed);
+    }
     return place_text_layer(state, form.resource_id, form.x, form.y, form.width, form.height);
 }
 

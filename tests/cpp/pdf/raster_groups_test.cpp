@@ -20,6 +20,7 @@ struct FakeRasters {
     std::optional<std::string> error;
     std::vector<Size> group_areas;
     std::vector<std::string> group_kinds;
+    std::vector<std::uint32_t> group_dpis;
     std::vector<Size> mask_sizes;
 
     RasterServices services() {
@@ -30,6 +31,7 @@ struct FakeRasters {
                 EXPECT_NE(request.content, nullptr);
                 group_areas.push_back(request.area);
                 group_kinds.emplace_back(kind);
+                group_dpis.push_back(request.dpi);
                 if (error) return make_err(*error);
                 return group;
             };
@@ -68,23 +70,25 @@ struct RasterPage {
 
 const DefineForm kGroupContent{"content", pt(10), pt(10), {DrawRect{pt(0), pt(0), pt(10), pt(10)}}};
 
-DrawFilteredForm blurred_group(double x, double y, std::string id = "content") {
+// A blur fine enough to keep the writer's 300 DPI.
+DrawFilteredForm blurred_group(double x, double y, std::string id = "content", double sigma = 0.5) {
     PaintFilterSpec blur;
-    blur.blur_radius = pt(2);
+    blur.blur_radius = pt(sigma);
     return DrawFilteredForm{pt(x), pt(y), pt(10), pt(10), std::move(id), blur, true};
 }
 
 TEST(RasterGroups, FilteredFormsBecomeImagesPlacedOnThePixelGrid) {
     struct Case {
         const char* name;
+        double box_x;
         RasterizedGroup raster;
         std::string content;
     };
     const std::vector<Case> cases = {
         // Origin and size on the 25-pixel grid: one matrix.
-        {"on the grid", opaque_group(6, 12, 100, 50), "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
+        {"on the grid", 0, opaque_group(6, 12, 100, 50), "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
         // Anywhere else: the page's pixel grid, then the image on its pixels.
-        {"off the grid", opaque_group(1.5, 3, 3, 2, 7),
+        {"off the grid", 1, opaque_group(1.5, 3, 3, 2, 7),
          "q\n0.24 0 0 -0.24 0 792 cm\n3 0 0 -2 6.25 14.5 cm\n/Im2 Do\nQ\n"},
     };
     RasterPage page;
@@ -92,7 +96,7 @@ TEST(RasterGroups, FilteredFormsBecomeImagesPlacedOnThePixelGrid) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         page.rasters.group = c.raster;
-        EXPECT_EQ(page.run({blurred_group(0, 0)}), c.content);
+        EXPECT_EQ(page.run({blurred_group(c.box_x, 0)}), c.content);
     }
     EXPECT_EQ(page.rasters.group_areas.back(), (Size{pt(612), pt(792)}));
     EXPECT_EQ(occurrences(page.written(), "/Subtype /Image"), 2u);
@@ -123,7 +127,7 @@ TEST(RasterGroups, TaggedGroupsKeepTheirTextInvisibleOverTheImage) {
     EXPECT_TRUE(page.writer.structure_elements()[0].form_stream);
     // An empty raster still leaves the text layer.
     page.rasters.group.reset();
-    EXPECT_EQ(page.run({blurred_group(0, 0, "tagged")}), "q\n1 0 0 1 0 782 cm\n/Fm2 Do\nQ\n");
+    EXPECT_EQ(page.run({blurred_group(1, 0, "tagged")}), "q\n1 0 0 1 1 782 cm\n/Fm2 Do\nQ\n");
 }
 
 TEST(RasterGroups, EmptyRastersDrawNothingAndFailuresFailThePage) {
@@ -133,8 +137,83 @@ TEST(RasterGroups, EmptyRastersDrawNothingAndFailuresFailThePage) {
     EXPECT_EQ(page.run({blurred_group(0, 0, "unknown")}), "");
     EXPECT_EQ(page.rasters.group_areas.size(), 1u);  // an unknown form is not rasterised
     page.rasters.error = "invalid configuration: invalid filtered-form raster size 1x1 at 300 DPI";
-    EXPECT_EQ(page.run({blurred_group(0, 0)}), "error: filtered form rasterization failed: invalid configuration: invalid "
+    EXPECT_EQ(page.run({blurred_group(1, 0)}), "error: filtered form rasterization failed: invalid configuration: invalid "
                                          "filtered-form raster size 1x1 at 300 DPI");
+}
+
+TEST(RasterGroups, BlurredGroupsAreRasterisedAtAResolutionTheirBlurAllows) {
+    PaintFilterSpec colours;
+    colours.saturate = 0.5f;
+    PaintFilterSpec shadowed;
+    shadowed.blur_radius = pt(2);
+    shadowed.drop_shadows.push_back(FilterDropShadowSpec{});
+    PaintFilterSpec listed;
+    listed.operations = {{FilterOperation::Blur{pt(3)}}, {FilterOperation::Sepia{1}}, {FilterOperation::Blur{pt(2)}}};
+    PaintFilterSpec listed_shadow = listed;
+    listed_shadow.operations.push_back({FilterOperation::DropShadow{}});
+    struct Case {
+        const char* name;
+        PaintFilterSpec filter;
+        std::uint32_t dpi;
+    };
+    auto blur = [](double sigma) {
+        PaintFilterSpec out;
+        out.blur_radius = pt(sigma);
+        return out;
+    };
+    const std::vector<Case> cases = {
+        {"no blur", PaintFilterSpec{}, 300},
+        {"colours only", colours, 300},
+        {"a sharp drop shadow over the content", shadowed, 300},
+        {"listed blurs and colours: the finest blur", listed, 144},
+        {"listed with a drop shadow", listed_shadow, 300},
+        {"a blur finer than 4 pixels at 300 DPI", blur(0.5), 300},
+        {"sigma 2 pt: 4 pixels per sigma", blur(2), 144},
+        {"sigma 3 pt", blur(3), 96},
+        {"115.2 DPI up to a whole number of milli-points per pixel", blur(2.5), 120},
+        {"wide blurs stop at 72 DPI", blur(40), 72},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(filtered_raster_dpi(c.filter), c.dpi);
+    }
+    // The raster is asked for and placed at that resolution: 100 x 50 pixels of half a point.
+    RasterPage page;
+    page.rasters.group = opaque_group(6, 12, 100, 50);
+    EXPECT_EQ(page.run({kGroupContent, blurred_group(0, 0, "content", 2)}),
+              "q\n0.5 0 0 -0.5 0 792 cm\n100 0 0 -50 12 74 cm\n/Im1 Do\nQ\n");
+    EXPECT_EQ(page.rasters.group_dpis, (std::vector<std::uint32_t>{144}));
+}
+
+TEST(RasterGroups, IdenticalFilteredFormsAreRasterisedOnceAndPlacedByTheirGridPhase) {
+    RasterPage page;
+    page.rasters.group = opaque_group(6, 12, 100, 50);
+    const DefineForm twin{"twin", pt(10), pt(10), kGroupContent.commands};
+    page.run({kGroupContent, twin});
+    struct Case {
+        const char* name;
+        DrawFilteredForm form;
+        std::size_t rasterised;  // service calls so far
+        std::string content;
+    };
+    const std::vector<Case> cases = {
+        {"first drawing", blurred_group(0, 0), 1, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
+        // 6 and 12 pt are 25 and 50 pixels: the same raster moved by them.
+        {"same phase elsewhere", blurred_group(6, 12), 1, "q\n24 0 0 12 12 756 cm\n/Im1 Do\nQ\n"},
+        {"same drawing under another id", blurred_group(0, 0, "twin"), 1, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
+        {"another phase", blurred_group(0.1, 0), 2, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
+        {"another filter", blurred_group(0, 0, "content", 0.6), 3, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
+        // Cut by the page edge: made for its own place every time.
+        {"at the page edge", blurred_group(605, 0), 4, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
+        {"at the page edge again", blurred_group(605, 0), 5, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(page.run({c.form}), c.content);
+        EXPECT_EQ(page.rasters.group_areas.size(), c.rasterised);
+    }
+    // Equal pixels are one image.
+    EXPECT_EQ(occurrences(page.written(), "/Subtype /Image"), 1u);
 }
 
 TEST(RasterGroups, GroupsInsideFormsAreClippedToTheForm) {
