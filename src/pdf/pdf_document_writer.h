@@ -299,10 +299,12 @@ private:
         std::uint32_t width = 0, height = 0, dpi = kWriterRasterDpi;
     };
     // Where a filtered raster may be reused: the key of what it depends on and the box's corner
-    // on its pixel grid, to which a reused raster is placed relative.
+    // on its pixel grid, to which a reused raster is placed relative; snapped when the group is
+    // drawn from that corner instead of its own place.
     struct FilteredRasterSlot {
         std::string key;
         canvas::Pt grid_x, grid_y;
+        bool snapped = false;
     };
     [[nodiscard]] std::optional<FilteredRasterSlot> filtered_raster_slot(const ContentState& state,
                                                                          const canvas::DrawFilteredForm& form,

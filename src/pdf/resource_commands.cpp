@@ -403,10 +403,14 @@ std::optional<PdfDocumentWriter::FilteredRasterSlot> PdfDocumentWriter::filtered
     // The filter as the command prints it, without the box's place and the form's name.
     const std::uint64_t filter_digest = canvas::form_commands_digest(
         {canvas::DrawFilteredForm{{}, {}, form.width, form.height, "", form.filter, form.css_shadow}});
+    // Blurred below the writer's resolution, half a pixel is an eighth of the blur at most: such a
+    // group is drawn from the corner of its pixel, so that boxes of one size share one raster.
+    const bool snapped = dpi < kWriterRasterDpi;
     std::string key = hex16(digest->second) + hex16(filter_digest) + ":" + milli_text(content.width) + ":" +
-                      milli_text(content.height) + ":" + std::to_string(dpi) + ":" + std::to_string(x % pixel) + ":" +
-                      std::to_string(y % pixel);
-    return FilteredRasterSlot{std::move(key), canvas::pt_from_milli(x - x % pixel), canvas::pt_from_milli(y - y % pixel)};
+                      milli_text(content.height) + ":" + std::to_string(dpi) + ":" +
+                      std::to_string(snapped ? 0 : x % pixel) + ":" + std::to_string(snapped ? 0 : y % pixel);
+    return FilteredRasterSlot{std::move(key), canvas::pt_from_milli(x - x % pixel), canvas::pt_from_milli(y - y % pixel),
+                              snapped};
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, const canvas::DrawFilteredForm& form) {
@@ -422,9 +426,11 @@ WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, c
     const std::optional<FilteredRasterSlot> slot = filtered_raster_slot(state, form, found->second, dpi);
     auto cached = slot ? filtered_rasters_.find(slot->key) : filtered_rasters_.end();
     if (cached == filtered_rasters_.end()) {
+        const bool snapped = slot && slot->snapped;
         const GroupRasterRequest request{{state.page_width, state.page_height},
                                          &found->second,
-                                         {form.x, form.y, form.width, form.height},
+                                         {snapped ? slot->grid_x : form.x, snapped ? slot->grid_y : form.y, form.width,
+                                          form.height},
                                          &form.filter,
                                          form.css_shadow,
                                          {},

@@ -183,6 +183,11 @@ TEST(RasterGroups, BlurredGroupsAreRasterisedAtAResolutionTheirBlurAllows) {
     EXPECT_EQ(page.run({kGroupContent, blurred_group(0, 0, "content", 2)}),
               "q\n0.5 0 0 -0.5 0 792 cm\n100 0 0 -50 12 74 cm\n/Im1 Do\nQ\n");
     EXPECT_EQ(page.rasters.group_dpis, (std::vector<std::uint32_t>{144}));
+    // Within a pixel of half a point the blurred group moves onto the pixel's corner and is the
+    // same raster.
+    EXPECT_EQ(page.run({blurred_group(0.3, 0.2, "content", 2)}),
+              "q\n0.5 0 0 -0.5 0 792 cm\n100 0 0 -50 12 74 cm\n/Im1 Do\nQ\n");
+    EXPECT_EQ(page.rasters.group_dpis.size(), 1u);
 }
 
 TEST(RasterGroups, IdenticalFilteredFormsAreRasterisedOnceAndPlacedByTheirGridPhase) {
