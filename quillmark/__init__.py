@@ -492,6 +492,30 @@ class PdfEngine:
         (schema "quillmark.pdf.structure_trace.v1")."""
         return _dispatch(self._handle, "PdfEngine.export_render_time_structure_trace", (html, css))
 
+    def export_render_time_font_resolution_trace(self, html: str, css: str = "") -> dict:
+        """Every font the document's text asked for and got, and whether the PDF and a raster
+        preview draw it the same on every machine: a registered face, a standard-14 font, the
+        viewer's or the host's substitute (schema "quillmark.font_resolution_trace.v1")."""
+        return _dispatch(self._handle, "PdfEngine.export_render_time_font_resolution_trace", (html, css))
+
+    def export_render_time_asset_resolution_trace(self, html: str, css: str = "") -> dict:
+        """How each distinct image source of the document resolves against the registered
+        bundle and how the render draws it; the document is rendered first and a failed render
+        raises (schema "quillmark.asset_resolution_trace.v1")."""
+        return _dispatch(self._handle, "PdfEngine.export_render_time_asset_resolution_trace", (html, css))
+
+    def export_render_time_typography_drift_trace(self, html: str, css: str = "") -> dict:
+        """Text blocks that look fragmented, wrap across most of the page, are short capital
+        labels in a substituted font or have implausible character widths
+        (schema "quillmark.typography_drift_trace.v1")."""
+        return _dispatch(self._handle, "PdfEngine.export_render_time_typography_drift_trace", (html, css))
+
+    def export_render_time_region_text_alignment_trace(self, html: str, css: str = "") -> dict:
+        """Table rows rebuilt from the text drawn inside table structure, with rows too dense to
+        read, fragmented cells and dense pages without table structure
+        (schema "quillmark.region_text_alignment_trace.v1")."""
+        return _dispatch(self._handle, "PdfEngine.export_render_time_region_text_alignment_trace", (html, css))
+
     def plan_template_compose(self, html: str, css: str, template_catalog, dx: float = 0.0, dy: float = 0.0) -> dict:
         """Renders one document with its template bindings and plans which page of which
         catalog template goes under each page; ``template_catalog`` is an iterable of

@@ -276,16 +276,17 @@ CASE_IGNORABLE_PUNCTUATION = [0x0027, 0x002E, 0x003A, 0x00B7, 0x0387, 0x055F, 0x
                               0x2024, 0x2027, 0xFE13, 0xFE52, 0xFE55, 0xFF07, 0xFF0E, 0xFF1A]
 
 
-def lowercase_code_points(ucd: Path, ages: Ages):
-    """The Lowercase property of DerivedCoreProperties.txt, kept to characters of 14.0."""
+def derived_core_code_points(ucd: Path, ages: Ages, prop: str):
+    """A property of DerivedCoreProperties.txt, kept to characters of 14.0."""
     for fields in parse_ucd_lines(ucd / "DerivedCoreProperties.txt"):
-        if fields[1] == "Lowercase":
+        if fields[1] == prop:
             first, last = code_range(fields[0])
             yield from (cp for cp in range(first, last + 1) if ages.assigned(cp))
 
 
 def family_casing(ucd: Path, ages: Ages) -> str:
-    """Full case mappings (SpecialCasing included), the Lowercase property (small capitals) and
+    """Full case mappings (SpecialCasing included), the Lowercase property (small capitals), the
+    Uppercase and Alphabetic properties and
     the Cased and Case_Ignorable properties of the Final_Sigma condition (Unicode 3.13), the
     mappings from Python's str.upper and str.lower."""
     def mappings(convert):
@@ -306,7 +307,9 @@ def family_casing(ucd: Path, ages: Ages) -> str:
     ignorable = merge_ranges((cp, 0) for cp in all_code_points()
                              if unicodedata.category(chr(cp)) in ("Mn", "Me", "Cf", "Lm", "Sk")
                              or cp in CASE_IGNORABLE_PUNCTUATION)
-    lowercase = merge_ranges((cp, 0) for cp in sorted(set(lowercase_code_points(ucd, ages))))
+    lowercase, uppercase, alphabetic = (
+        merge_ranges((cp, 0) for cp in sorted(set(derived_core_code_points(ucd, ages, prop))))
+        for prop in ("Lowercase", "Uppercase", "Alphabetic"))
     check("lowercase ranges", len(lowercase), LOWERCASE_RANGES)
     check("upper mappings", len(upper_entries), 1525)
     check("lower mappings", len(lower_entries), 1433)
@@ -322,10 +325,11 @@ def family_casing(ucd: Path, ages: Ages) -> str:
         out.append(f"inline constexpr char32_t k{name}CaseChars[] = {{\n")
         out.append(rows([f"{hex_cp(c)}," for c in chars], 8))
         out.append("\n};\n\n")
-    out.append("// Characters with the Lowercase property.\n")
-    out.append("inline constexpr CodePointRange kLowercaseRanges[] = {\n")
-    out.append(rows([f"{{{hex_cp(a)}, {hex_cp(b)}}}," for a, b, _ in lowercase], 5))
-    out.append("\n};\n\n")
+    for name, ranges in (("Lowercase", lowercase), ("Uppercase", uppercase), ("Alphabetic", alphabetic)):
+        out.append(f"// Characters with the {name} property.\n")
+        out.append(f"inline constexpr CodePointRange k{name}Ranges[] = {{\n")
+        out.append(rows([f"{{{hex_cp(a)}, {hex_cp(b)}}}," for a, b, _ in ranges], 5))
+        out.append("\n};\n\n")
     out.append("// Characters with the Cased property.\n")
     out.append("inline constexpr CodePointRange kCasedRanges[] = {\n")
     out.append(rows([f"{{{hex_cp(a)}, {hex_cp(b)}}}," for a, b, _ in cased], 5))

@@ -56,25 +56,26 @@ void visit(const std::vector<CssRule>& rules, LayerOrder& order, std::uint32_t& 
                 (void)selector_is_positional(selector);
                 (void)selector_needs_relatives(selector);
             }
-            for (const auto& d : rule.declarations) {
+            for (const auto& d : rule.declarations.unpack()) {
                 (void)tokenize_css_value(d.value);
                 (void)css_unescape_string_list(d.value, true);
                 (void)parse_css_absolute_length_px(d.value);
             }
             continue;
         }
-        if (rule.name == "media") (void)evaluate_media_query_list(rule.prelude, env, nullptr);
-        if (rule.name == "supports") (void)evaluate_supports_condition(rule.prelude, 0, AcceptColor());
-        if (rule.name == "container") (void)container_context_from_prelude(rule.prelude);
-        if (rule.name == "scope") (void)scope_context_from_prelude(rule.prelude);
-        if (rule.name == "layer") {
-            if (rule.block.kind == AtRuleBlockKind::None) {
-                register_layer_statement(rule.prelude, std::nullopt, order, next);
+        if (!rule.at_rule) continue;
+        if (rule.at_rule->name == "media") (void)evaluate_media_query_list(rule.at_rule->prelude, env, nullptr);
+        if (rule.at_rule->name == "supports") (void)evaluate_supports_condition(rule.at_rule->prelude, 0, AcceptColor());
+        if (rule.at_rule->name == "container") (void)container_context_from_prelude(rule.at_rule->prelude);
+        if (rule.at_rule->name == "scope") (void)scope_context_from_prelude(rule.at_rule->prelude);
+        if (rule.at_rule->name == "layer") {
+            if (rule.at_rule->block.kind == AtRuleBlockKind::None) {
+                register_layer_statement(rule.at_rule->prelude, std::nullopt, order, next);
             } else {
-                (void)enter_layer_block(rule.prelude, std::nullopt, order, next);
+                (void)enter_layer_block(rule.at_rule->prelude, std::nullopt, order, next);
             }
         }
-        if (rule.block.kind == AtRuleBlockKind::Rules) visit(rule.block.rules, order, next, depth + 1);
+        if (rule.at_rule->block.kind == AtRuleBlockKind::Rules) visit(rule.at_rule->block.rules, order, next, depth + 1);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "audit/a11y_text.h"
+#include "base/decimal_text.h"
 #include "base/keyword_text.h"
 #include "base/utf8.h"
 #include "html/dom.h"
@@ -145,26 +146,6 @@ std::string_view implicit_role(const Node& element, std::string_view tag) {
     return {};
 }
 
-// A signed 32-bit decimal integer: an optional sign, one or more ASCII digits, no overflow.
-std::optional<std::int64_t> parse_tabindex(std::string_view text) {
-    std::size_t at = 0;
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        at = 1;
-    }
-    if (at == text.size()) return std::nullopt;
-    std::int64_t value = 0;
-    for (; at < text.size(); ++at) {
-        if (text[at] < '0' || text[at] > '9') return std::nullopt;
-        value = value * 10 + (text[at] - '0');
-        if (value > std::int64_t{1} << 31) return std::nullopt;
-    }
-    if (negative) value = -value;
-    if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
-    return value;
-}
-
 void count_image(const Node& element, DomA11ySignals& out) {
     ++out.image_count;
     const bool named = has_aria_name(element);
@@ -246,7 +227,7 @@ void walk_element(const NodeRef& ref, const SubtreeTallies& tallies, WalkState& 
 
     if (std::optional<std::string_view> tabindex = element.attribute("tabindex")) {
         ++out.tabindex_attr_count;
-        const std::optional<std::int64_t> value = parse_tabindex(trim_white_space(*tabindex));
+        const std::optional<std::int64_t> value = parse_decimal_integer(trim_white_space(*tabindex), INT32_MIN, INT32_MAX);
         if (!value)
             ++out.invalid_tabindex_count;
         else if (*value > 0)

@@ -47,26 +47,9 @@ std::string text_or_empty(std::optional<std::string_view> text) { return std::st
 
 void rule_document_lang(const DomA11ySignals& signals, std::optional<std::string_view> document_lang,
                         std::vector<AuditFinding>& findings) {
-    const std::string_view failure_kind = lang_failure_kind(signals.lang, document_lang);
-    std::string message;
-    if (failure_kind == "missing")
-        message = "HTML lang attribute is missing.";
-    else if (failure_kind == "invalid")
-        message = "HTML lang attribute is present but invalid.";
-    else if (failure_kind == "none")
-        message = "HTML lang attribute is present and valid.";
-    else
-        message = "HTML lang attribute is present and valid in the emitted DOM, but engine metadata persistence "
-                  "mismatched (observed DOM=" +
-                  *signals.lang + ", expected metadata=" + std::string(*document_lang) + ").";
-    const std::string lang = signals.lang.value_or("");
-    AuditEvidence item{{{"lang", lang},
-                        {"observed_lang", lang},
-                        {"expected_document_lang", text_or_empty(document_lang)},
-                        {"failure_kind", std::string(failure_kind)}},
-                       "html"};
-    push_machine_finding(findings, "qm.a11y.html.lang_present_valid", failure_kind == "none" ? "pass" : "fail",
-                         "high", std::move(message), {item});
+    DocumentFieldCheck check = check_document_lang(signals, document_lang, "HTML lang attribute");
+    push_machine_finding(findings, "qm.a11y.html.lang_present_valid", check.failure_kind == "none" ? "pass" : "fail",
+                         "high", std::move(check.message), {AuditEvidence{std::move(check.evidence), "html"}});
 }
 
 void rule_language_of_parts(const DomA11ySignals& signals, std::vector<AuditFinding>& findings) {
@@ -89,23 +72,9 @@ void rule_language_of_parts(const DomA11ySignals& signals, std::vector<AuditFind
 
 void rule_document_title(const DomA11ySignals& signals, std::optional<std::string_view> document_title,
                          std::vector<AuditFinding>& findings) {
-    const std::string_view failure_kind = title_failure_kind(signals.title, document_title);
-    std::string message;
-    if (failure_kind == "missing")
-        message = "Document title is missing or empty.";
-    else if (failure_kind == "none")
-        message = "Document title is present and non-empty.";
-    else
-        message = "Document title is present in the emitted DOM, but engine metadata persistence mismatched "
-                  "(observed DOM=" +
-                  signals.title + ", expected metadata=" + std::string(*document_title) + ").";
-    AuditEvidence item{{{"title", signals.title},
-                        {"observed_title", signals.title},
-                        {"expected_document_title", text_or_empty(document_title)},
-                        {"failure_kind", std::string(failure_kind)}},
-                       "head > title"};
-    push_machine_finding(findings, "qm.a11y.html.title_present_nonempty", failure_kind == "none" ? "pass" : "fail",
-                         "high", std::move(message), {item});
+    DocumentFieldCheck check = check_document_title(signals, document_title);
+    push_machine_finding(findings, "qm.a11y.html.title_present_nonempty", check.failure_kind == "none" ? "pass" : "fail",
+                         "high", std::move(check.message), {AuditEvidence{std::move(check.evidence), "head > title"}});
 }
 
 void rule_single_main(const DomA11ySignals& signals, std::vector<AuditFinding>& findings) {
@@ -452,17 +421,50 @@ void rule_non_interference(const DomA11ySignals& signals, std::vector<AuditFindi
 
 }  // namespace
 
-std::string_view lang_failure_kind(const std::optional<std::string>& lang, std::optional<std::string_view> document_lang) {
-    if (!lang) return "missing";
-    if (!is_well_formed_lang(*lang)) return "invalid";
-    if (document_lang && *document_lang != *lang) return "metadata_mismatch";
-    return "none";
+DocumentFieldCheck check_document_lang(const DomA11ySignals& signals, std::optional<std::string_view> document_lang,
+                                       std::string_view present_subject) {
+    DocumentFieldCheck check;
+    if (!signals.lang) {
+        check.failure_kind = "missing";
+        check.message = "HTML lang attribute is missing.";
+    } else if (!is_well_formed_lang(*signals.lang)) {
+        check.failure_kind = "invalid";
+        check.message = "HTML lang attribute is present but invalid.";
+    } else if (document_lang && *document_lang != *signals.lang) {
+        check.failure_kind = "metadata_mismatch";
+        check.message = std::string(present_subject) +
+                        " is present and valid in the emitted DOM, but engine metadata persistence mismatched "
+                        "(observed DOM=" + *signals.lang + ", expected metadata=" + std::string(*document_lang) + ").";
+    } else {
+        check.failure_kind = "none";
+        check.message = std::string(present_subject) + " is present and valid.";
+    }
+    const std::string lang = signals.lang.value_or("");
+    check.evidence = {{"lang", lang},
+                      {"observed_lang", lang},
+                      {"expected_document_lang", text_or_empty(document_lang)},
+                      {"failure_kind", std::string(check.failure_kind)}};
+    return check;
 }
 
-std::string_view title_failure_kind(std::string_view title, std::optional<std::string_view> document_title) {
-    if (trim_white_space(title).empty()) return "missing";
-    if (document_title && *document_title != title) return "metadata_mismatch";
-    return "none";
+DocumentFieldCheck check_document_title(const DomA11ySignals& signals, std::optional<std::string_view> document_title) {
+    DocumentFieldCheck check;
+    if (trim_white_space(signals.title).empty()) {
+        check.failure_kind = "missing";
+        check.message = "Document title is missing or empty.";
+    } else if (document_title && *document_title != signals.title) {
+        check.failure_kind = "metadata_mismatch";
+        check.message = "Document title is present in the emitted DOM, but engine metadata persistence mismatched "
+                        "(observed DOM=" + signals.title + ", expected metadata=" + std::string(*document_title) + ").";
+    } else {
+        check.failure_kind = "none";
+        check.message = "Document title is present and non-empty.";
+    }
+    check.evidence = {{"title", signals.title},
+                      {"observed_title", signals.title},
+                      {"expected_document_title", text_or_empty(document_title)},
+                      {"failure_kind", std::string(check.failure_kind)}};
+    return check;
 }
 
 void push_machine_finding(std::vector<AuditFinding>& findings, std::string_view rule_id, std::string_view verdict,

@@ -29,12 +29,24 @@ inline constexpr std::size_t kMaxFindingsPerRule = 256;
                                                       std::optional<std::string_view> document_title,
                                                       std::string_view html, std::string_view profile);
 
-// How the emitted language and title compare with the engine's settings: "missing", "invalid"
-// (language only), "metadata_mismatch" (byte comparison, a present empty setting counts) or
-// "none".
-[[nodiscard]] std::string_view lang_failure_kind(const std::optional<std::string>& lang,
-                                                 std::optional<std::string_view> document_lang);
-[[nodiscard]] std::string_view title_failure_kind(std::string_view title, std::optional<std::string_view> document_title);
+// How the emitted language or title compares with the engine's setting, as the seed rules and
+// the paged-media audits both report it.
+struct DocumentFieldCheck {
+    // "missing", "invalid" (language only), "metadata_mismatch" (byte comparison, a present
+    // empty setting counts) or "none".
+    std::string_view failure_kind;
+    std::string message;
+    // The field as emitted, again as observed, the setting and the failure kind.
+    std::vector<std::pair<std::string, std::string>> evidence;
+};
+
+// `present_subject` names the attribute in the messages about a present language: the two
+// reports word it differently.
+[[nodiscard]] DocumentFieldCheck check_document_lang(const DomA11ySignals& signals,
+                                                     std::optional<std::string_view> document_lang,
+                                                     std::string_view present_subject);
+[[nodiscard]] DocumentFieldCheck check_document_title(const DomA11ySignals& signals,
+                                                      std::optional<std::string_view> document_title);
 
 // A finding a machine decides with certainty after emission (applicable, machine, certain,
 // post-emit, quillmark).

@@ -60,47 +60,18 @@ void push_unscored_audit(std::vector<PmrAuditRow>& rows, std::string_view audit_
 // Audits 1 and 2; answers whether the audit failed.
 bool audit_document_lang(std::vector<PmrAuditRow>& rows, const DomA11ySignals& signals,
                          std::optional<std::string_view> expected) {
-    const std::string_view kind = lang_failure_kind(signals.lang, expected);
-    std::string message;
-    if (kind == "missing")
-        message = "HTML lang attribute is missing.";
-    else if (kind == "invalid")
-        message = "HTML lang attribute is present but invalid.";
-    else if (kind == "none")
-        message = "HTML lang is present and valid.";
-    else
-        message = "HTML lang is present and valid in the emitted DOM, but engine metadata persistence mismatched "
-                  "(observed DOM=" + *signals.lang + ", expected metadata=" + std::string(*expected) + ").";
-    const std::string observed = signals.lang.value_or("");
-    push_machine_audit(rows, "pmr.doc.lang_present_valid", kind == "none" ? "pass" : "fail", std::move(message),
-                       {PmrEvidence{{{"lang", observed},
-                                     {"observed_lang", observed},
-                                     {"expected_document_lang", std::string(expected.value_or(""))},
-                                     {"failure_kind", std::string(kind)}},
-                                    "html",
-                                    std::nullopt}});
-    return kind != "none";
+    DocumentFieldCheck check = check_document_lang(signals, expected, "HTML lang");
+    push_machine_audit(rows, "pmr.doc.lang_present_valid", check.failure_kind == "none" ? "pass" : "fail",
+                       std::move(check.message), {PmrEvidence{std::move(check.evidence), "html", std::nullopt}});
+    return check.failure_kind != "none";
 }
 
 bool audit_document_title(std::vector<PmrAuditRow>& rows, const DomA11ySignals& signals,
                           std::optional<std::string_view> expected) {
-    const std::string_view kind = title_failure_kind(signals.title, expected);
-    std::string message;
-    if (kind == "missing")
-        message = "Document title is missing or empty.";
-    else if (kind == "none")
-        message = "Document title is present and non-empty.";
-    else
-        message = "Document title is present in the emitted DOM, but engine metadata persistence mismatched "
-                  "(observed DOM=" + signals.title + ", expected metadata=" + std::string(*expected) + ").";
-    push_machine_audit(rows, "pmr.doc.title_present_nonempty", kind == "none" ? "pass" : "fail", std::move(message),
-                       {PmrEvidence{{{"title", signals.title},
-                                     {"observed_title", signals.title},
-                                     {"expected_document_title", std::string(expected.value_or(""))},
-                                     {"failure_kind", std::string(kind)}},
-                                    "head > title",
-                                    std::nullopt}});
-    return kind != "none";
+    DocumentFieldCheck check = check_document_title(signals, expected);
+    push_machine_audit(rows, "pmr.doc.title_present_nonempty", check.failure_kind == "none" ? "pass" : "fail",
+                       std::move(check.message), {PmrEvidence{std::move(check.evidence), "head > title", std::nullopt}});
+    return check.failure_kind != "none";
 }
 
 void audit_layout(std::vector<PmrAuditRow>& rows, const PmrInputs& inputs) {

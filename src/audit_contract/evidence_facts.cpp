@@ -1,17 +1,13 @@
 #include "audit_contract/evidence_facts.h"
 
+#include "base/decimal_text.h"
+
 namespace qm::audit_contract {
 
 std::optional<std::uint32_t> read_page_number(std::string_view text) noexcept {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > 0xFFFFFFFFu) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
+    const std::optional<std::int64_t> number = parse_decimal_integer(text, 0, UINT32_MAX);
+    if (!number) return std::nullopt;
+    return static_cast<std::uint32_t>(*number);
 }
 
 std::optional<std::vector<std::string>> split_comma_list(std::optional<std::string_view> text) {

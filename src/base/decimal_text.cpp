@@ -8,6 +8,28 @@
 
 namespace qm {
 
+std::optional<std::int64_t> parse_decimal_integer(std::string_view text, std::int64_t min, std::int64_t max) noexcept {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || (min < 0 && text.front() == '-'))) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    std::uint64_t magnitude = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        if (__builtin_mul_overflow(magnitude, 10u, &magnitude) ||
+            __builtin_add_overflow(magnitude, static_cast<unsigned>(c - '0'), &magnitude))
+            return std::nullopt;
+    }
+    // A negative magnitude may reach 2^63, a positive one 2^63 - 1.
+    constexpr auto kLargest = static_cast<std::uint64_t>(INT64_MAX);
+    if (magnitude > kLargest + (negative ? 1 : 0)) return std::nullopt;
+    const std::int64_t value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    if (value < min || value > max) return std::nullopt;
+    return value;
+}
+
 bool out_of_range_decimal_underflows(std::string_view text) noexcept {
     // The decimal exponent of the first significant digit decides: the mantissa gives its
     // position relative to the point, the exponent part shifts it.

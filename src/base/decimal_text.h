@@ -1,10 +1,18 @@
 #pragma once
-// Decimal number texts that a parser reported as out of range.
+// Decimal number texts: whole numbers read strictly, out-of-range floating texts, fixed
+// notation.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace qm {
+
+// An optional sign and one or more ASCII digits, nothing else, within [min, max]. A minus sign
+// is read only when `min` is negative, so "-0" is no non-negative number.
+[[nodiscard]] std::optional<std::int64_t> parse_decimal_integer(std::string_view text, std::int64_t min,
+                                                                std::int64_t max) noexcept;
 
 // For a decimal text (optional sign, digits with an optional point, optional exponent) whose
 // value does not fit its floating type: whether it is too small (reads as a signed zero)

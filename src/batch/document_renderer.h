@@ -15,8 +15,17 @@
 #include "canvas/display_list.h"
 #include "engine/engine_error.h"
 #include "paginate/page_data_totals.h"
+#include "pdf/compiled_text.h"
 
 namespace qm::batch {
+
+// A record drawn from a compiled flow program: the program's display document with the
+// record's texts in place of the program's.
+struct PatchedRecord {
+    std::shared_ptr<const canvas::Document> display;
+    std::uint32_t program_id = 0;
+    std::vector<std::vector<pdf::CompiledTextOverride>> page_overrides;
+};
 
 // One document of a batch, with the asset table its images come from.
 struct RenderedDocument {
@@ -24,7 +33,13 @@ struct RenderedDocument {
     // Present when the engine has a paginated context.
     std::optional<paginate::PageDataTotals> page_data;
     std::shared_ptr<const assets::AssetTable> assets;
+    // When present, the document is drawn from it and `document` stays empty.
+    std::optional<PatchedRecord> patched = std::nullopt;
 };
+
+[[nodiscard]] inline std::size_t rendered_page_count(const RenderedDocument& rendered) {
+    return rendered.patched ? rendered.patched->display->pages.size() : rendered.document.pages.size();
+}
 
 using DocumentRender =
     std::function<Result<RenderedDocument, engine::EngineError>(std::size_t index, std::string_view html)>;

@@ -18,9 +18,21 @@ Result<StreamingWriter, engine::EngineError> StreamingWriter::begin(const engine
 }
 
 Result<Unit, engine::EngineError> StreamingWriter::write(const canvas::Document& document, std::uint32_t index,
-                                                        pdf::ImageResourceLookup images) {
+                                                        pdf::ImageResourceLookup images,
+                                                        const pdf::PreshapedRuns* preshaped) {
     writer_.set_image_lookup(std::move(images));
-    if (auto written = writer_.write_pages(document, index); written.is_err())
+    if (auto written = writer_.write_pages(document, index, preshaped); written.is_err())
+        return make_err(engine::writer_error(written.error()));
+    return Unit{};
+}
+
+Result<Unit, engine::EngineError> StreamingWriter::write(const RenderedDocument& document, std::uint32_t index,
+                                                        const pdf::PreshapedRuns* preshaped) {
+    if (!document.patched) return write(document.document, index, assets::image_lookup({document.assets}), preshaped);
+    const PatchedRecord& patched = *document.patched;
+    writer_.set_image_lookup(assets::image_lookup({document.assets}));
+    if (auto written = writer_.write_compiled_record(*patched.display, index, patched.program_id, patched.page_overrides);
+        written.is_err())
         return make_err(engine::writer_error(written.error()));
     return Unit{};
 }

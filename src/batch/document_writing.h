@@ -30,10 +30,12 @@ public:
     // Every page of document `index`; a page size other than the writer's fails with "io error:
     // mixed page sizes are not supported in a single PDF stream".
     [[nodiscard]] Result<Unit, engine::EngineError> write(const canvas::Document& document, std::uint32_t index,
-                                                          pdf::ImageResourceLookup images);
-    [[nodiscard]] Result<Unit, engine::EngineError> write(const RenderedDocument& document, std::uint32_t index) {
-        return write(document.document, index, assets::image_lookup({document.assets}));
-    }
+                                                          pdf::ImageResourceLookup images,
+                                                          const pdf::PreshapedRuns* preshaped = nullptr);
+    // A patched record through the writer's compiled-flow pages, any other through its pages.
+    [[nodiscard]] Result<Unit, engine::EngineError> write(const RenderedDocument& document, std::uint32_t index,
+                                                          const pdf::PreshapedRuns* preshaped = nullptr);
+    [[nodiscard]] pdf::RunPreshaper run_preshaper() const { return writer_.run_preshaper(); }
     // The total byte count.
     [[nodiscard]] Result<std::uint64_t, engine::EngineError> finish() &&;
 

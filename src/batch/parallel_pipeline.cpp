@@ -19,6 +19,7 @@
 #include "batch/document_batches.h"
 #include "batch/document_writing.h"
 #include "batch/spill_files.h"
+#include "pdf/preshaped_runs.h"
 #include "trace/json_line.h"
 
 namespace qm::batch {
@@ -40,6 +41,7 @@ engine::EngineError io_error(std::string message) {
 struct DocumentResult {
     std::uint32_t index = 0;
     std::variant<RenderedDocument, engine::EngineError> result;
+    pdf::PreshapedRuns shaped_runs;
 };
 
 // Which document a worker starts next: in input order, within the window the writer opens.
@@ -98,6 +100,7 @@ private:
 struct Pending {
     RenderedDocument document;
     std::optional<SpillFile> spilled;
+    pdf::PreshapedRuns shaped_runs;
 };
 
 // Stops the schedule when its scope is left by an exception.
@@ -115,18 +118,21 @@ struct SendCounters {
     std::atomic<std::uint64_t> blocked{0};
 };
 
-// A producer thread's loop: the next document in order, rendered and sent with the send timed.
-// The sender goes with the thread, so the writer learns when every producer has ended; a
-// producer that fails stops the others.
-void produce(Channel<DocumentResult>::Sender sender, Schedule& schedule, SendCounters& sends, const IndexedRender& render) {
+// A producer thread's loop: the next document in order, rendered, its runs shaped for the
+// writer, and sent with the send timed. The sender goes with the thread, so the writer learns
+// when every producer has ended; a producer that fails stops the others.
+void produce(Channel<DocumentResult>::Sender sender, Schedule& schedule, SendCounters& sends, const IndexedRender& render,
+             const pdf::RunPreshaper& preshaper) {
     const StopOnFailure stop_on_failure{schedule};
     while (const std::optional<std::uint32_t> index = schedule.take()) {
-        DocumentResult message{*index, {}};
+        DocumentResult message{*index, {}, {}};
         auto rendered = render(*index);
-        if (rendered.is_ok())
+        if (rendered.is_ok()) {
+            message.shaped_runs = preshaper.shape(rendered.value().document.pages);
             message.result = std::move(rendered).value();
-        else
+        } else {
             message.result = std::move(rendered).error();
+        }
         const Clock::time_point send_started = Clock::now();
         const bool delivered = sender.send(std::move(message));
         const std::uint64_t waited = elapsed_ns(send_started);
@@ -178,6 +184,7 @@ Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, 
     // C - 1, the next one included.
     Schedule schedule(count, spill ? std::nullopt : std::optional<std::uint32_t>(capacity - 1));
     SendCounters sends;
+    const pdf::RunPreshaper preshaper = writer.run_preshaper();
 
     std::optional<std::string> spawn_error;
     ScopedThreads threads;
@@ -193,12 +200,14 @@ Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, 
     } shutdown{schedule, channel};
     for (std::uint32_t k = 0; k < run.workers && !spawn_error; ++k) {
         auto spawned = threads.spawn([&, sender = channel.sender()]() mutable {
-            produce(std::move(sender), schedule, sends, make_render());
+            produce(std::move(sender), schedule, sends, make_render(), preshaper);
         });
         if (spawned.is_err()) spawn_error = spawned.error();
     }
     // The shutdown guard stops and joins the producers already started.
     if (spawn_error) throw Panic(*spawn_error);
+    // The producers take the cores this call may use: the writer starts no threads of its own.
+    const WorkerCountOverride writer_threads(1);
 
     std::map<std::uint32_t, Pending> pending;
     std::optional<std::pair<std::uint32_t, engine::EngineError>> failure;
@@ -223,7 +232,8 @@ Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, 
             record_failure(message.index, std::move(*error));
             continue;
         }
-        Pending parked{std::get<RenderedDocument>(std::move(message.result)), std::nullopt};
+        Pending parked{std::get<RenderedDocument>(std::move(message.result)), std::nullopt,
+                       std::move(message.shaped_runs)};
         // Behind a slow document the excess goes to disk; a document the format cannot hold
         // stays in memory.
         if (spill && pending.size() + 1 >= capacity && message.index != next) {
@@ -231,6 +241,8 @@ Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, 
             if (spilled.is_ok()) {
                 parked.spilled = std::move(spilled).value();
                 parked.document.document = canvas::Document{};
+                // The writer shapes a parked document itself, so that nothing of it stays behind.
+                parked.shaped_runs.clear();
             } else if (within_spill_limits(parked.document.document)) {
                 record_failure(message.index, engine::EngineError{engine::Io{spilled.error()}});
                 continue;
@@ -249,9 +261,9 @@ Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, 
                 }
                 entry.document.document = std::move(restored).value();
             }
-            run.pages = saturating_add(run.pages, entry.document.document.pages.size());
+            run.pages = saturating_add(run.pages, rendered_page_count(entry.document));
             const Clock::time_point write_started = Clock::now();
-            auto written = writer.write(entry.document, next);
+            auto written = writer.write(entry.document, next, &entry.shaped_runs);
             run.write_ns += elapsed_ns(write_started);
             if (written.is_err()) {
                 record_failure(next, std::move(written).error());

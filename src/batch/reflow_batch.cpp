@@ -8,10 +8,106 @@
 #include "base/parallel.h"
 #include "batch/compiled_writer.h"
 #include "batch/document_writing.h"
+#include "batch/flow_program_cache.h"
 #include "batch/parallel_pipeline.h"
+#include "batch/text_slots.h"
 #include "html/template_binding.h"
+#include "text/text_constraint.h"
 
 namespace qm::batch {
+
+namespace {
+
+RenderedDocument patched_document(const std::shared_ptr<const CompiledFlowProgram>& program, PageOverrides overrides) {
+    RenderedDocument rendered;
+    rendered.patched = PatchedRecord{program->document, program->program_id, std::move(overrides)};
+    return rendered;
+}
+
+// What every record of one batch is rendered with. Without a cache every record is rendered
+// for itself.
+struct ReflowContext {
+    const ReflowProgram& program;
+    const pdf::SlotColumns& columns;
+    const fonts::FontRegistry& registry;
+    FlowProgramCache* cache;
+    bool shaped_text;
+    trace::EventLog* perf_log;
+};
+
+// A record bound into the worker's DOM, then drawn from the first program of its key that fits
+// it; when none does (once every earlier record of the key is done), rendered with its text
+// constraints recorded and kept as the key's next program.
+Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowContext& context,
+                                                                   html::HtmlTemplateInstance& instance,
+                                                                   std::uint32_t index) {
+    const auto& [program, columns, registry, cache, shaped_text, perf_log] = context;
+    if (cache == nullptr) {
+        if (auto bound = html::parse_trusted_binding_fragment(instance, columns, index); bound.is_err())
+            return make_err(engine::invalid_configuration(bound.error()));
+        return program.rendering.render_record(index, instance.root);
+    }
+    // Later records register only after this one, so it passes on every way out before that.
+    struct PassUnlessRegistered {
+        FlowProgramCache& cache;
+        std::uint32_t row;
+        bool registered = false;
+        ~PassUnlessRegistered() {
+            if (!registered) cache.pass_row(row);
+        }
+    } pass{*cache, index};
+    if (auto bound = html::parse_trusted_binding_fragment(instance, columns, index); bound.is_err())
+        return make_err(engine::invalid_configuration(bound.error()));
+    std::string key = flow_program_key(instance, columns, index);
+    pass.registered = true;
+    FlowProgramCache::Registration registration = cache->register_row(index, key);
+    if (!registration.cached()) return program.rendering.render_record(index, instance.root);
+    std::size_t tried = 0;
+    for (bool turn = false;; turn = true) {
+        for (const auto& variant : registration.variants_from(tried)) {
+            ++tried;
+            if (auto overrides = compile_text_slots(*variant, instance.bound_values, registry)) {
+                if (perf_log != nullptr) perf_log->log_counts("compile.flow", index, {{"cache_hit", 1}});
+                return patched_document(variant, std::move(*overrides));
+            }
+        }
+        if (turn) break;
+        registration.wait_turn();
+    }
+    const auto compile_started = std::chrono::steady_clock::now();
+    RenderedDocument rendered;
+    {
+        const text::TextConstraintRecording recording;
+        rendered = TRY(program.rendering.render_record(index, instance.root));
+    }
+    auto display = std::make_shared<const canvas::Document>(std::move(rendered.document));
+    CompiledFlowProgram compiled =
+        compile_text_constraints(display, instance.bound_values, registry, shaped_text);
+    if (perf_log != nullptr) {
+        perf_log->log_span("compile.flow.program", index,
+                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - compile_started)
+                               .count());
+        const auto patched_values = std::count(compiled.value_patched.begin(), compiled.value_patched.end(), 1);
+        perf_log->log_counts("compile.flow", index,
+                             {{"cache_miss", 1},
+                              {"values", compiled.values.size()},
+                              {"patched_values", static_cast<std::uint64_t>(patched_values)},
+                              {"patches", compiled.patches.size()},
+                              {"variants", tried}});
+    }
+    // A program that patches nothing draws no other record.
+    auto published = compiled.patches.empty() ? nullptr : registration.publish(std::move(compiled));
+    if (!published) {
+        rendered.document = *display;
+        return rendered;
+    }
+    auto overrides = compile_text_slots(*published, instance.bound_values, registry);
+    if (!overrides)
+        return make_err(engine::invalid_configuration("a freshly compiled flow program must instantiate its prototype"));
+    return patched_document(published, std::move(*overrides));
+}
+
+}  // namespace
 
 Result<std::uint64_t, engine::EngineError> run_compiled_reflow_batch(const CompiledDocument& document,
                                                                     const ReflowProgram& program,
@@ -26,6 +122,11 @@ Result<std::uint64_t, engine::EngineError> run_compiled_reflow_batch(const Compi
     const std::uint32_t records = columns.empty() ? 0 : saturating_u32(columns.front().size());
     OrderedRun run;
     run.capacity = 1;  // no record, no worker
+    FlowProgramCache cache;
+    // Tagged output gives every record its own structure: each is rendered for itself.
+    const bool patchable = !pdf::emits_tagged_structure(options.pdf_profile);
+    const ReflowContext context{program,         columns, *document.font_registry, patchable ? &cache : nullptr,
+                                options.shaped_text(), document.perf_event_log.get()};
     if (records > 0) {
         // Never more workers than records, and a window sized for the workers that run.
         const WorkerCountOverride workers(std::min(spawn_worker_count(), records));
@@ -35,11 +136,7 @@ Result<std::uint64_t, engine::EngineError> run_compiled_reflow_batch(const Compi
                 // The worker's own DOM, re-bound for every record it renders.
                 auto instance = std::make_shared<html::HtmlTemplateInstance>(html::instantiate_html_template(
                     program.root, program.text_binding_count, program.html_binding_count));
-                return [&, instance](std::uint32_t index) -> Result<RenderedDocument, engine::EngineError> {
-                    if (auto bound = html::parse_trusted_binding_fragment(*instance, columns, index); bound.is_err())
-                        return make_err(engine::invalid_configuration(bound.error()));
-                    return program.rendering.render_record(index, instance->root);
-                };
+                return [&, instance](std::uint32_t index) { return render_reflow_record(context, *instance, index); };
             },
             nullptr));
     }

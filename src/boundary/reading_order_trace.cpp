@@ -4,6 +4,7 @@
 #include "boundary/convert.h"
 #include "boundary/owner_dict.h"
 #include "boundary/result_builders.h"
+#include "boundary/trace_reports.h"
 #include "canvas/page_info.h"
 #include "pipeline/render_text_blocks.h"
 #include "trace/report_frame.h"
@@ -12,23 +13,9 @@ namespace qm::boundary {
 
 namespace {
 
-// NaN and negative extents are 0.
-double extent(float low, float high) {
-    const float size = high - low;
-    return size > 0.0f ? size : 0.0;
-}
-
-BResult<PyRef> box_to_dict(double x, double y, double w, double h) {
-    PyRef dict = py_dict_new();
-    TRY(py_dict_set_f64(dict.get(), "x", x));
-    TRY(py_dict_set_f64(dict.get(), "y", y));
-    TRY(py_dict_set_f64(dict.get(), "w", w));
-    TRY(py_dict_set_f64(dict.get(), "h", h));
-    return dict;
-}
-
 BResult<PyRef> block_to_dict(const pipeline::RenderTextBlock& block) {
-    const double w = extent(block.x0, block.x1), h = extent(block.y0, block.y1);
+    const float w = pipeline::positive_extent(block.x0, block.x1);
+    const float h = pipeline::positive_extent(block.y0, block.y1);
     PyRef dict = py_dict_new();
     TRY(py_dict_set_u32(dict.get(), "index", block.index));
     TRY(py_dict_set_u32(dict.get(), "command_index", block.command_index));
@@ -38,7 +25,7 @@ BResult<PyRef> block_to_dict(const pipeline::RenderTextBlock& block) {
     TRY(py_dict_set_f64(dict.get(), "y", block.y0));
     TRY(py_dict_set_f64(dict.get(), "w", w));
     TRY(py_dict_set_f64(dict.get(), "h", h));
-    TRY(py_dict_set_object(dict.get(), "bbox", TRY(box_to_dict(block.x0, block.y0, w, h))));
+    TRY(py_dict_set_object(dict.get(), "bbox", TRY(corner_box_to_dict(block.x0, block.y0, block.x1, block.y1))));
     TRY(py_dict_set_optional_str(dict.get(), "top_role", block.top_role));
     TRY(py_dict_set_str_list(dict.get(), "tag_path", block.tag_path));
     TRY(py_dict_set_object(dict.get(), "owner", TRY(owner_to_dict(block.owner))));

@@ -10,8 +10,10 @@
 
 #include "base/utf8.h"
 #include "batch/finalized_page_images.h"
+#include "boundary/asset_resolution_trace_report.h"
 #include "boundary/composite_args.h"
 #include "boundary/convert.h"
+#include "boundary/font_resolution_trace_report.h"
 #include "boundary/gil.h"
 #include "boundary/pagination_trace_report.h"
 #include "boundary/pdf_inspection_ops.h"
@@ -19,6 +21,7 @@
 #include "boundary/render_outputs.h"
 #include "boundary/structure_trace_report.h"
 #include "boundary/result_builders.h"
+#include "boundary/text_block_trace_reports.h"
 #include "paginate/page_placeholders.h"
 #include "pipeline/render_operations.h"
 #include "pipeline/render_summary.h"
@@ -351,30 +354,58 @@ BResult<PyRef> plan_template_compose(engine::PdfEngine& engine, PyObject* args) 
 
 namespace {
 
+struct TraceRender {
+    std::string html;
+    canvas::Document document;
+};
+
 // The render the render-time traces read: (html, css), rendered without the interpreter lock.
-BResult<canvas::Document> render_for_trace(engine::PdfEngine& engine, PyObject* args) {
+BResult<TraceRender> render_for_trace(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 2));
-    const std::string html = TRY(text_item(args, 0));
+    std::string html = TRY(text_item(args, 0));
     const std::string css = TRY(text_item(args, 1));
     TRY(check_html_size(html));
-    return engine_result(without_gil([&] { return pipeline::render_document(engine, html, css); }));
+    canvas::Document document =
+        TRY(engine_result(without_gil([&] { return pipeline::render_document(engine, html, css); })));
+    return TraceRender{std::move(html), std::move(document)};
 }
 
 }  // namespace
 
 BResult<PyRef> export_render_time_reading_order_trace(engine::PdfEngine& engine, PyObject* args) {
-    const canvas::Document document = TRY(render_for_trace(engine, args));
-    return render_time_reading_order_trace(document, engine.built.font_registry.get());
+    const TraceRender render = TRY(render_for_trace(engine, args));
+    return render_time_reading_order_trace(render.document, engine.built.font_registry.get());
 }
 
 BResult<PyRef> export_render_time_structure_trace(engine::PdfEngine& engine, PyObject* args) {
-    const canvas::Document document = TRY(render_for_trace(engine, args));
-    return render_time_structure_trace(document);
+    const TraceRender render = TRY(render_for_trace(engine, args));
+    return render_time_structure_trace(render.document);
 }
 
 BResult<PyRef> export_render_time_pagination_trace(engine::PdfEngine& engine, PyObject* args) {
-    const canvas::Document document = TRY(render_for_trace(engine, args));
-    return render_time_pagination_trace(document, engine.built.font_registry.get());
+    const TraceRender render = TRY(render_for_trace(engine, args));
+    return render_time_pagination_trace(render.document, engine.built.font_registry.get());
+}
+
+BResult<PyRef> export_render_time_font_resolution_trace(engine::PdfEngine& engine, PyObject* args) {
+    const TraceRender render = TRY(render_for_trace(engine, args));
+    return render_time_font_resolution_trace(render.document, engine.built.font_registry.get());
+}
+
+// Only a successful render matters: its pages are not read.
+BResult<PyRef> export_render_time_asset_resolution_trace(engine::PdfEngine& engine, PyObject* args) {
+    const std::string html = TRY(render_for_trace(engine, args)).html;
+    return render_time_asset_resolution_trace(engine, html);
+}
+
+BResult<PyRef> export_render_time_typography_drift_trace(engine::PdfEngine& engine, PyObject* args) {
+    const TraceRender render = TRY(render_for_trace(engine, args));
+    return render_time_typography_drift_trace(render.document, engine.built.font_registry.get());
+}
+
+BResult<PyRef> export_render_time_region_text_alignment_trace(engine::PdfEngine& engine, PyObject* args) {
+    const TraceRender render = TRY(render_for_trace(engine, args));
+    return render_time_region_text_alignment_trace(render.document, engine.built.font_registry.get());
 }
 
 }  // namespace qm::boundary

@@ -33,6 +33,11 @@ namespace qm::boundary {
 [[nodiscard]] BResult<PyRef> export_render_time_reading_order_trace(engine::PdfEngine& engine, PyObject* args);
 [[nodiscard]] BResult<PyRef> export_render_time_pagination_trace(engine::PdfEngine& engine, PyObject* args);
 [[nodiscard]] BResult<PyRef> export_render_time_structure_trace(engine::PdfEngine& engine, PyObject* args);
+[[nodiscard]] BResult<PyRef> export_render_time_font_resolution_trace(engine::PdfEngine& engine, PyObject* args);
+[[nodiscard]] BResult<PyRef> export_render_time_asset_resolution_trace(engine::PdfEngine& engine, PyObject* args);
+[[nodiscard]] BResult<PyRef> export_render_time_typography_drift_trace(engine::PdfEngine& engine, PyObject* args);
+[[nodiscard]] BResult<PyRef> export_render_time_region_text_alignment_trace(engine::PdfEngine& engine,
+                                                                            PyObject* args);
 // Renders with the template bindings and plans, per page, which page of which catalog template
 // goes under it.
 [[nodiscard]] BResult<PyRef> plan_template_compose(engine::PdfEngine& engine, PyObject* args);

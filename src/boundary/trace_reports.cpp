@@ -1,6 +1,7 @@
 #include "boundary/trace_reports.h"
 
 #include "boundary/result_builders.h"
+#include "pipeline/render_text_blocks.h"
 
 namespace qm::boundary {
 
@@ -14,6 +15,24 @@ BResult<PyRef> trace_warnings_to_list(std::span<const trace::TraceWarning> warni
         TRY(py_list_append_owned(list.get(), std::move(dict)));
     }
     return list;
+}
+
+BResult<PyRef> render_time_report_head(std::string_view schema, std::string_view extractor) {
+    PyRef report = py_dict_new();
+    TRY(py_dict_set_str(report.get(), "schema", schema));
+    TRY(py_dict_set_u32(report.get(), "schema_version", 1));
+    TRY(py_dict_set_str(report.get(), "extractor", extractor));
+    TRY(py_dict_set_str(report.get(), "source", "engine_render_time"));
+    return report;
+}
+
+BResult<PyRef> corner_box_to_dict(float x0, float y0, float x1, float y1) {
+    PyRef dict = py_dict_new();
+    TRY(py_dict_set_f32(dict.get(), "x", x0));
+    TRY(py_dict_set_f32(dict.get(), "y", y0));
+    TRY(py_dict_set_f32(dict.get(), "w", pipeline::positive_extent(x0, x1)));
+    TRY(py_dict_set_f32(dict.get(), "h", pipeline::positive_extent(y0, y1)));
+    return dict;
 }
 
 }  // namespace qm::boundary

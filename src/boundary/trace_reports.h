@@ -2,6 +2,7 @@
 // The parts of trace reports that every report writes the same way.
 
 #include <span>
+#include <string_view>
 
 #include "boundary/boundary_error.h"
 #include "boundary/py_ref.h"
@@ -11,5 +12,11 @@ namespace qm::boundary {
 
 // A list of {"code", "page" when present, "message"} dicts, in order.
 [[nodiscard]] BResult<PyRef> trace_warnings_to_list(std::span<const trace::TraceWarning> warnings);
+
+// A new render-time report: "schema", "schema_version" 1, "extractor", "source" "engine_render_time".
+[[nodiscard]] BResult<PyRef> render_time_report_head(std::string_view schema, std::string_view extractor);
+
+// {"x", "y", "w", "h"} of the box from (x0, y0) to (x1, y1); a negative or NaN side is 0.
+[[nodiscard]] BResult<PyRef> corner_box_to_dict(float x0, float y0, float x1, float y1);
 
 }  // namespace qm::boundary

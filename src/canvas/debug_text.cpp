@@ -154,11 +154,7 @@ void put_enum(std::string& out, std::string_view type, const std::array<std::str
 }
 
 void put(std::string& out, BlendMode value) {
-    static constexpr std::array<std::string_view, kBlendModeCount> kNames = {
-        "Normal",    "Multiply",   "Screen",    "Overlay",    "Darken",     "Lighten",
-        "ColorDodge", "ColorBurn", "HardLight", "SoftLight",  "Difference", "Exclusion",
-        "Hue",       "Saturation", "Color",     "Luminosity", "PlusLighter", "PlusDarker"};
-    put_enum(out, "BlendMode", kNames, static_cast<std::uint8_t>(value));
+    put_enum(out, "BlendMode", kBlendModeNames, static_cast<std::uint8_t>(value));
 }
 
 void put(std::string& out, MaskMode value) {

@@ -1,7 +1,9 @@
 #pragma once
 // Small paint values shared by the display list and the filter records it carries.
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace qm::canvas {
 
@@ -37,5 +39,12 @@ enum class BlendMode : std::uint8_t {
 };
 
 constexpr std::uint8_t kBlendModeCount = 18;
+
+// The modes' names by code; the first sixteen are also PDF's blend-mode names.
+inline constexpr std::array<std::string_view, kBlendModeCount> kBlendModeNames = {
+    "Normal",     "Multiply",  "Screen",    "Overlay",   "Darken",     "Lighten",
+    "ColorDodge", "ColorBurn", "HardLight", "SoftLight", "Difference", "Exclusion",
+    "Hue",        "Saturation", "Color",    "Luminosity", "PlusLighter", "PlusDarker"};
+inline constexpr std::uint8_t kPdfBlendModeCount = 16;
 
 }  // namespace qm::canvas

@@ -13,15 +13,16 @@ void adler32_update(AdlerSums& sums, std::span<const std::uint8_t> bytes) noexce
         const std::size_t run = std::min(kAdlerRun, bytes.size() - index);
         const std::uint8_t* p = bytes.data() + index;
         std::size_t i = 0;
-        for (; i + 4 <= run; i += 4) {
-            s1 += p[i];
-            s2 += s1;
-            s1 += p[i + 1];
-            s2 += s1;
-            s1 += p[i + 2];
-            s2 += s1;
-            s1 += p[i + 3];
-            s2 += s1;
+        // Sixteen bytes at once: s1 before them counts sixteen times into s2, and byte k of them
+        // 16 - k times. The sums are the sequential ones, in a form that vectorises.
+        for (; i + 16 <= run; i += 16) {
+            std::uint32_t sum = 0, weighted = 0;
+            for (std::uint32_t k = 0; k < 16; ++k) {
+                sum += p[i + k];
+                weighted += (16 - k) * p[i + k];
+            }
+            s2 += 16 * s1 + weighted;
+            s1 += sum;
         }
         for (; i < run; ++i) {
             s1 += p[i];

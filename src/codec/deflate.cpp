@@ -174,31 +174,35 @@ std::vector<std::pair<std::size_t, std::size_t>> chunk_ranges(std::size_t total,
 std::vector<std::uint8_t> zlib_compress_parallel(std::span<const std::uint8_t> input, std::uint32_t effort) {
     using Range = std::pair<std::size_t, std::size_t>;
 
-    // Phase 1: tokenise each chunk and code its block on whichever thread processes it.
+    // Phase 1: tokenise each chunk, code its block and sum it for Adler-32 on whichever thread
+    // processes it, while the chunk is still in that core's cache.
     const auto chunks = chunk_ranges(input.size(), kCompressionChunk);
-    const std::vector<CodedBlock> blocks = parallel_map(chunks, [&](std::uint32_t index, const Range& range) {
-        return code_block(deflate_compress_chunk(input, effort, range.first, range.second),
-                          range.second - range.first, index + 1 == chunks.size());
+    struct CodedChunk {
+        CodedBlock block;
+        AdlerSums sums;
+    };
+    const std::vector<CodedChunk> coded = parallel_map(chunks, [&](std::uint32_t index, const Range& range) {
+        CodedChunk chunk;
+        chunk.block = code_block(deflate_compress_chunk(input, effort, range.first, range.second),
+                                 range.second - range.first, index + 1 == chunks.size());
+        adler32_update(chunk.sums, input.subspan(range.first, range.second - range.first));
+        return chunk;
     });
 
-    // Phase 2: Adler-32 of 1 MiB pieces, joined in order.
-    const auto pieces = chunk_ranges(input.size(), kAdlerPiece);
-    const std::vector<AdlerSums> piece_sums = parallel_map(pieces, [&](std::uint32_t, const Range& range) {
-        AdlerSums sums;
-        adler32_update(sums, input.subspan(range.first, range.second - range.first));
-        return sums;
-    });
-    AdlerSums adler = piece_sums.front();
-    for (std::size_t i = 1; i < piece_sums.size(); ++i) adler = adler32_combine(adler, piece_sums[i]);
+    // Phase 2: the sums joined in order.
+    AdlerSums adler = coded.front().sums;
+    for (std::size_t i = 1; i < coded.size(); ++i) adler = adler32_combine(adler, coded[i].sums);
     const std::uint32_t checksum = adler.value();
 
-    // Phase 3: the blocks in chunk order, no alignment between them. At most 9 bits an input
-    // byte and 10 a block, so the output leaves the writer its eight spare bytes.
-    std::vector<std::uint8_t> out(input.size() * 2 + 66);
+    // Phase 3: the blocks in chunk order, no alignment between them, in a buffer of their
+    // total size with room for the header, the checksum and the writer's eight spare bytes.
+    std::uint64_t bits = 0;
+    for (const CodedChunk& chunk : coded) bits += chunk.block.bits;
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(bits / 8) + 2 + 1 + 4 + 8);
     out[0] = 0x78;
     out[1] = 0x01;
     BitWriter writer(out.data() + 2);
-    for (const CodedBlock& block : blocks) append_block(writer, block);
+    for (const CodedChunk& chunk : coded) append_block(writer, chunk.block);
     std::size_t size = 2 + writer.finish();
     out[size++] = static_cast<std::uint8_t>(checksum >> 24);
     out[size++] = static_cast<std::uint8_t>(checksum >> 16);

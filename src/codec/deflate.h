@@ -12,7 +12,6 @@
 namespace qm::codec {
 
 inline constexpr std::size_t kCompressionChunk = 131072;
-inline constexpr std::size_t kAdlerPiece = 1048576;
 
 // [k * chunk, min((k + 1) * chunk, total)) for k = 0, 1, ...; one range (0, 0) for an empty
 // total. A chunk size of 0 counts as 1.

@@ -112,6 +112,27 @@ void tokenise(LzMatchState& state, const std::uint8_t* chunk, std::int32_t L, st
         return candidate;
     };
 
+    // Inserts the positions [from, to), whose three bytes lie inside the chunk. Inside a run of
+    // one byte value each position's newest candidate is the one before it, so the links there
+    // are written without hashing; they are the ones insert() would write.
+    auto insert_range = [&](std::int32_t from, std::int32_t to) {
+        for (std::int32_t q = from; q < to; ++q) {
+            insert(q);
+            const std::uint8_t v = chunk[q];
+            if (q + 1 >= to || chunk[q + 1] != v || chunk[q + 2] != v || chunk[q + 3] != v) continue;
+            insert(q + 1);
+            std::int32_t end = q + 2;
+            while (end < to && chunk[end + 2] == v) ++end;
+            if constexpr (Paired) {
+                std::fill(pairs + q + 2, pairs + end, LzMatchState::LinkPair{1, 2});
+            } else {
+                std::fill(previous + q + 2, previous + end, std::uint16_t{1});
+            }
+            heads[hash3(chunk + q)] = end - 1;
+            q = end - 1;
+        }
+    };
+
     std::int32_t p = 0;
     while (p < L) {
         if (p + 3 > L) {
@@ -166,7 +187,7 @@ void tokenise(LzMatchState& state, const std::uint8_t* chunk, std::int32_t L, st
             tokens.push_back(LzToken::make_match(static_cast<std::uint16_t>(best_length),
                                                  static_cast<std::uint16_t>(best_distance)));
             const std::int32_t match_end = p + static_cast<std::int32_t>(best_length);
-            for (std::int32_t q = p + 1; q < match_end && q + 3 <= L; ++q) insert(q);
+            insert_range(p + 1, std::min(match_end, L - 2));
             p = match_end;
         } else {
             tokens.push_back(LzToken::make_literal(chunk[p]));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "codec/checksum.h"
 #include "codec/deflate.h"
@@ -36,40 +37,69 @@ std::uint8_t filtered_byte(int x, int a, int b, int c) {
     return static_cast<std::uint8_t>(x - png_paeth(a, b, c));
 }
 
+// The first pixel has no left neighbour; the rest goes in blocks of sixteen bytes, loops of a
+// fixed count that vectorise at every optimisation level.
 template <PngFilter F>
-void write_filtered(const std::uint8_t* x, const std::uint8_t* b, std::size_t n, std::uint8_t* dst) {
-    for (std::size_t i = 0; i < n; ++i)
-        dst[i] = filtered_byte<F>(x[i], i >= 4 ? x[i - 4] : 0, b[i], i >= 4 ? b[i - 4] : 0);
+void write_filtered(const std::uint8_t* __restrict x, const std::uint8_t* __restrict b, std::size_t n,
+                    std::uint8_t* __restrict dst) {
+    const std::size_t first = std::min<std::size_t>(4, n);
+    std::size_t i = 0;
+    for (; i < first; ++i) dst[i] = filtered_byte<F>(x[i], 0, b[i], 0);
+    for (; i + 16 <= n; i += 16) {
+        const std::uint8_t* xs = x + i;
+        const std::uint8_t* bs = b + i;
+        std::uint8_t* __restrict out = dst + i;
+        for (int k = 0; k < 16; ++k) out[k] = filtered_byte<F>(xs[k], xs[k - 4], bs[k], bs[k - 4]);
+    }
+    for (; i < n; ++i) dst[i] = filtered_byte<F>(x[i], x[i - 4], b[i], b[i - 4]);
 }
 
-// The filter whose row costs least (the first of equal ones), then the row through it into dst.
-// A row equal to the one above costs nothing through Up; only an all-zero row costs nothing
-// through None, which comes first.
-void filter_row(const std::uint8_t* x, const std::uint8_t* b, std::size_t n, std::uint8_t* dst) {
-    PngFilter best = kNone;
-    if (std::memcmp(x, b, n) == 0) {
-        best = std::all_of(x, x + n, [](std::uint8_t v) { return v == 0; }) ? kNone : kUp;
-    } else {
-        std::uint64_t cost[5] = {0, 0, 0, 0, 0};
-        for (std::size_t i = 0; i < n; ++i) {
-            const int xi = x[i], bi = b[i], a = i >= 4 ? x[i - 4] : 0, c = i >= 4 ? b[i - 4] : 0;
-            cost[kNone] += byte_cost(filtered_byte<kNone>(xi, a, bi, c));
-            cost[kSub] += byte_cost(filtered_byte<kSub>(xi, a, bi, c));
-            cost[kUp] += byte_cost(filtered_byte<kUp>(xi, a, bi, c));
-            cost[kAverage] += byte_cost(filtered_byte<kAverage>(xi, a, bi, c));
-            cost[kPaeth] += byte_cost(filtered_byte<kPaeth>(xi, a, bi, c));
-        }
-        for (std::uint8_t f = kSub; f <= kPaeth; ++f)
-            if (cost[f] < cost[best]) best = static_cast<PngFilter>(f);
-    }
-    *dst++ = best;
-    switch (best) {
+void write_filtered(PngFilter filter, const std::uint8_t* x, const std::uint8_t* b, std::size_t n, std::uint8_t* dst) {
+    switch (filter) {
         case kNone: std::memcpy(dst, x, n); break;
         case kSub: write_filtered<kSub>(x, b, n, dst); break;
         case kUp: write_filtered<kUp>(x, b, n, dst); break;
         case kAverage: write_filtered<kAverage>(x, b, n, dst); break;
         case kPaeth: write_filtered<kPaeth>(x, b, n, dst); break;
     }
+}
+
+std::uint64_t row_cost(const std::uint8_t* row, std::size_t n) {
+    std::uint64_t cost = 0;
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const std::uint8_t* block = row + i;
+        std::uint32_t sum = 0;
+        for (int k = 0; k < 16; ++k) sum += byte_cost(block[k]);
+        cost += sum;
+    }
+    for (; i < n; ++i) cost += byte_cost(row[i]);
+    return cost;
+}
+
+// The filter whose row costs least (the first of equal ones), then the row through it into dst.
+// A row equal to the one above costs nothing through Up; only an all-zero row costs nothing
+// through None, which comes first. `trials` holds a row per filter.
+void filter_row(const std::uint8_t* x, const std::uint8_t* b, std::size_t n, std::uint8_t* dst, std::uint8_t* trials) {
+    PngFilter best = kNone;
+    if (std::memcmp(x, b, n) == 0) {
+        best = std::all_of(x, x + n, [](std::uint8_t v) { return v == 0; }) ? kNone : kUp;
+        *dst++ = best;
+        write_filtered(best, x, b, n, dst);
+        return;
+    }
+    std::uint64_t best_cost = UINT64_MAX;
+    for (std::uint8_t f = kNone; f <= kPaeth; ++f) {
+        std::uint8_t* trial = trials + std::size_t{f} * n;
+        write_filtered(static_cast<PngFilter>(f), x, b, n, trial);
+        const std::uint64_t cost = row_cost(trial, n);
+        if (cost < best_cost) {
+            best_cost = cost;
+            best = static_cast<PngFilter>(f);
+        }
+    }
+    *dst++ = best;
+    std::memcpy(dst, trials + std::size_t{best} * n, n);
 }
 
 }  // namespace
@@ -95,15 +125,18 @@ Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba8(std::span<const s
     if (filtered_size > UINT32_MAX) return image_fail("PNG filtered data length overflow");
 
     const std::size_t n = static_cast<std::size_t>(row_bytes);
-    std::vector<std::uint8_t> filtered(static_cast<std::size_t>(filtered_size));
+    // Every byte is written below: no zeroing of a buffer of the whole image first.
+    auto filtered = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(filtered_size));
     const std::vector<std::uint8_t> zero_row(n, 0);
+    std::vector<std::uint8_t> trials(5 * n);
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint8_t* x = pixels.data() + std::size_t{y} * n;
-        filter_row(x, y == 0 ? zero_row.data() : x - n, n, filtered.data() + std::size_t{y} * (n + 1));
+        filter_row(x, y == 0 ? zero_row.data() : x - n, n, filtered.get() + std::size_t{y} * (n + 1), trials.data());
     }
 
-    const std::vector<std::uint8_t> stream = zlib_compress_parallel(filtered, kPngEffort);
-    std::vector<std::uint8_t>().swap(filtered);
+    const std::vector<std::uint8_t> stream = zlib_compress_parallel(
+        std::span<const std::uint8_t>(filtered.get(), static_cast<std::size_t>(filtered_size)), kPngEffort);
+    filtered.reset();
     std::vector<std::uint8_t> out;
     out.reserve(stream.size() + 57);
     out.insert(out.end(), kPngSignature.begin(), kPngSignature.end());

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/decimal_text.h"
+#include "base/panic.h"
 
 namespace qm::css {
 
@@ -17,7 +18,55 @@ std::size_t find_declaration_colon(std::string_view text) {
     return colon.kind == TopLevelByte::Kind::Found ? colon.pos : std::string_view::npos;
 }
 
+// Each declaration as its name's length, its name, its value's length, its value and its
+// importance byte; lengths are base-128 with the high bit marking a byte that continues.
+void append_packed_length(std::string& out, std::size_t length) {
+    for (; length >= 0x80; length >>= 7) out.push_back(static_cast<char>(0x80 | (length & 0x7f)));
+    out.push_back(static_cast<char>(length));
+}
+
+std::size_t read_packed_length(std::string_view packed, std::size_t& at) {
+    std::size_t length = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        QM_VERIFY(at < packed.size() && shift < 64);
+        const auto byte = static_cast<unsigned char>(packed[at++]);
+        length |= static_cast<std::size_t>(byte & 0x7f) << shift;
+        if ((byte & 0x80) == 0) return length;
+    }
+}
+
+std::string_view read_packed_text(std::string_view packed, std::size_t& at) {
+    const std::size_t length = read_packed_length(packed, at);
+    QM_VERIFY(length <= packed.size() - at);
+    const std::string_view text = packed.substr(at, length);
+    at += length;
+    return text;
+}
+
 }  // namespace
+
+PackedDeclarations::PackedDeclarations(std::span<const Declaration> declarations) {
+    for (const Declaration& d : declarations) {
+        append_packed_length(packed_, d.name.size());
+        packed_ += d.name;
+        append_packed_length(packed_, d.value.size());
+        packed_ += d.value;
+        packed_.push_back(static_cast<char>(d.important));
+    }
+    packed_.shrink_to_fit();
+}
+
+std::vector<Declaration> PackedDeclarations::unpack() const {
+    std::vector<Declaration> out;
+    for (std::size_t at = 0; at < packed_.size();) {
+        Declaration& d = out.emplace_back();
+        d.name = read_packed_text(packed_, at);
+        d.value = read_packed_text(packed_, at);
+        QM_VERIFY(at < packed_.size());
+        d.important = static_cast<std::uint8_t>(packed_[at++]);
+    }
+    return out;
+}
 
 CssResult<std::vector<Declaration>> parse_declaration_block(std::string_view text) {
     if (text.size() > CSS_MAX_INPUT_BYTES) return make_err(input_too_large_error());
@@ -274,34 +323,15 @@ std::optional<std::string> parse_single_css_ident(std::string_view text) {
 }
 
 std::optional<std::int32_t> parse_css_i32_decimal(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-    std::int64_t value = 0;
-    for (char c : text) {
-        if (!is_ascii_digit(static_cast<unsigned char>(c))) return std::nullopt;
-        value = value * 10 + (c - '0');
-        if (value > std::int64_t{1} << 31) return std::nullopt;
-    }
-    if (negative) value = -value;
-    if (value > std::numeric_limits<std::int32_t>::max() || value < std::numeric_limits<std::int32_t>::min())
-        return std::nullopt;
-    return static_cast<std::int32_t>(value);
+    const std::optional<std::int64_t> number = parse_decimal_integer(text, INT32_MIN, INT32_MAX);
+    if (!number) return std::nullopt;
+    return static_cast<std::int32_t>(*number);
 }
 
 std::optional<std::uint32_t> parse_css_u32_decimal(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (!is_ascii_digit(static_cast<unsigned char>(c))) return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
+    const std::optional<std::int64_t> number = parse_decimal_integer(text, 0, UINT32_MAX);
+    if (!number) return std::nullopt;
+    return static_cast<std::uint32_t>(*number);
 }
 
 std::optional<double> parse_css_number_text(std::string_view number_text) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +35,20 @@ struct Declaration {
     std::string value;  // cleaned, without its !important marker
     std::uint8_t important = 0;
     friend bool operator==(const Declaration&, const Declaration&) = default;
+};
+
+// Declarations packed into one string: a short block fits in the string itself, where a list
+// costs an allocation and some 80 bytes per declaration. Large stylesheets keep their blocks so.
+class PackedDeclarations {
+public:
+    PackedDeclarations() = default;
+    explicit PackedDeclarations(std::span<const Declaration> declarations);
+
+    [[nodiscard]] std::vector<Declaration> unpack() const;
+    [[nodiscard]] bool empty() const { return packed_.empty(); }
+
+private:
+    std::string packed_;
 };
 
 // A standalone block (a style attribute, for example): fresh counters, base 0. A "{...}" block

@@ -127,8 +127,8 @@ bool evaluate_media_query_list(std::string_view prelude, const MediaEnvironment&
 bool has_print_media_rule(std::span<const CssRule> rules) {
     for (const auto& rule : rules) {
         if (rule.kind != CssRuleKind::AtRule) continue;
-        if (rule.name == "media") {
-            auto split = split_css_top_level(rule.prelude, ',');
+        if (rule.at_rule->name == "media") {
+            auto split = split_css_top_level(rule.at_rule->prelude, ',');
             if (split.is_ok()) {
                 for (const auto& raw : split.value()) {
                     const QueryPrefix prefix = strip_query_prefix(trim_white_space(raw));
@@ -137,7 +137,7 @@ bool has_print_media_rule(std::span<const CssRule> rules) {
                 }
             }
         }
-        if (rule.block.kind == AtRuleBlockKind::Rules && has_print_media_rule(rule.block.rules)) return true;
+        if (rule.at_rule->block.kind == AtRuleBlockKind::Rules && has_print_media_rule(rule.at_rule->block.rules)) return true;
     }
     return false;
 }

@@ -40,33 +40,33 @@ void merge_margin_box(PageStyle& style, const MarginBoxStyle& box) {
 // A margin-box or footnote rule nested in an @page block, applied to every style the block's
 // selectors address.
 void apply_margin_rule(const CssRule& rule, std::span<PageStyle* const> styles) {
-    if (rule.name == "footnote") {
+    if (rule.at_rule->name == "footnote") {
         FootnoteAreaStyle area;
-        apply_in_cascade_order(rule.block.declarations,
+        apply_in_cascade_order(rule.at_rule->block.declarations,
                                [&](const Declaration& d) { apply_footnote_area_declaration(area, d); });
         for (PageStyle* style : styles) merge_footnote_area_style(style->footnote_area, area);
         return;
     }
-    const auto id = margin_box_id(rule.name);
+    const auto id = margin_box_id(rule.at_rule->name);
     if (!id) return;
     MarginBoxStyle box;
     box.box = *id;
-    apply_in_cascade_order(rule.block.declarations,
+    apply_in_cascade_order(rule.at_rule->block.declarations,
                            [&](const Declaration& d) { apply_margin_box_declaration(box, d); });
     for (PageStyle* style : styles) merge_margin_box(*style, box);
 }
 
 void apply_page_rule(const CssRule& rule, PageRules& page_rules) {
-    const std::vector<PageSelector> selectors = parse_page_selectors(rule.prelude);
+    const std::vector<PageSelector> selectors = parse_page_selectors(rule.at_rule->prelude);
     // Every named entry is created before any style is addressed, so no later creation moves
     // the styles that the pointers below hold.
     for (const PageSelector& selector : selectors) page_style_for_selector(page_rules, selector);
     std::vector<PageStyle*> styles;
     for (const PageSelector& selector : selectors) styles.push_back(&page_style_for_selector(page_rules, selector));
     for (PageStyle* style : styles)
-        apply_in_cascade_order(rule.block.declarations,
+        apply_in_cascade_order(rule.at_rule->block.declarations,
                                [&](const Declaration& d) { apply_page_descriptor(d, *style); });
-    for (const CssRule& nested : rule.block.rules) apply_margin_rule(nested, styles);
+    for (const CssRule& nested : rule.at_rule->block.rules) apply_margin_rule(nested, styles);
 }
 
 }  // namespace
@@ -128,11 +128,11 @@ void apply_page_rules(std::span<const CssRule> rules, PageRules& page_rules, con
                       CssEventSink* sink) {
     for (const CssRule& rule : rules) {
         if (rule.kind != CssRuleKind::AtRule) continue;
-        if (rule.name == "media") {
-            if (evaluate_media_query_list(rule.prelude, environment, sink) &&
-                rule.block.kind == AtRuleBlockKind::Rules)
-                apply_page_rules(rule.block.rules, page_rules, environment, sink);
-        } else if (rule.name == "page" && rule.block.kind == AtRuleBlockKind::Declarations) {
+        if (rule.at_rule->name == "media") {
+            if (evaluate_media_query_list(rule.at_rule->prelude, environment, sink) &&
+                rule.at_rule->block.kind == AtRuleBlockKind::Rules)
+                apply_page_rules(rule.at_rule->block.rules, page_rules, environment, sink);
+        } else if (rule.at_rule->name == "page" && rule.at_rule->block.kind == AtRuleBlockKind::Declarations) {
             apply_page_rule(rule, page_rules);
         }
     }

@@ -59,8 +59,16 @@ CssResult<Statement> read_style_rule(std::string_view text, std::size_t p, std::
     CssRule rule;
     rule.kind = CssRuleKind::Style;
     rule.selector_text = std::move(selector);
-    rule.declarations = TRY(parse_declaration_block(block.content, base + block.content_start, limits));
+    rule.declarations = PackedDeclarations(TRY(parse_declaration_block(block.content, base + block.content_start, limits)));
     return Statement{block.next, std::move(rule)};
+}
+
+CssRule at_rule(std::string name) {
+    CssRule rule;
+    rule.kind = CssRuleKind::AtRule;
+    rule.at_rule = std::make_unique<AtRuleParts>();
+    rule.at_rule->name = std::move(name);
+    return rule;
 }
 
 // The nested at-rules of an @page block (@top-left { ... }, @footnote { ... }), each with its
@@ -73,12 +81,11 @@ CssResult<std::vector<CssRule>> read_page_margin_rules(const std::vector<NestedB
         std::size_t name_end = 1;
         while (name_end < prelude.size() && is_css_ident_byte(static_cast<unsigned char>(prelude[name_end]))) ++name_end;
         if (name_end == 1) continue;
-        CssRule rule;
-        rule.kind = CssRuleKind::AtRule;
-        rule.name = ascii_lowercase(std::string_view(prelude).substr(1, name_end - 1));
-        rule.prelude = std::string(trim_white_space(std::string_view(prelude).substr(name_end)));
-        rule.block.kind = AtRuleBlockKind::Declarations;
-        rule.block.declarations = TRY(parse_declaration_block(block.content, block.content_base, limits));
+        CssRule rule = at_rule(ascii_lowercase(std::string_view(prelude).substr(1, name_end - 1)));
+        AtRuleParts& parts = *rule.at_rule;
+        parts.prelude = std::string(trim_white_space(std::string_view(prelude).substr(name_end)));
+        parts.block.kind = AtRuleBlockKind::Declarations;
+        parts.block.declarations = TRY(parse_declaration_block(block.content, block.content_base, limits));
         if (limits.rules != UINT32_MAX) ++limits.rules;
         if (limits.rules > kMaxRulesPerParse) return make_err(css_error("rule limit exceeded", block.content_base));
         rules.push_back(std::move(rule));
@@ -107,30 +114,29 @@ CssResult<Statement> read_at_rule(std::string_view text, std::size_t p, std::siz
         if (text[end.pos] == ';') return Statement{end.pos + 1, std::nullopt};
         return Statement{read_block(text, end.pos, base, limits).next, std::nullopt};
     }
-    CssRule rule;
-    rule.kind = CssRuleKind::AtRule;
-    rule.name = ascii_lowercase(TRY(clean_css_text(text.substr(p + 1, i - p - 1), base + p + 1)));
+    CssRule rule = at_rule(ascii_lowercase(TRY(clean_css_text(text.substr(p + 1, i - p - 1), base + p + 1))));
+    AtRuleParts& parts = *rule.at_rule;
     const TopLevelByte end = TRY(find_prelude_end(text, i, base, limits));
     // Without a terminator the prelude runs to the end of the text, or to a comment left open there.
-    rule.prelude = TRY(clean_css_text(text.substr(i, end.pos - i), base + i));
+    parts.prelude = TRY(clean_css_text(text.substr(i, end.pos - i), base + i));
     if (end.kind != TopLevelByte::Kind::Found) return Statement{n, std::move(rule)};
     if (text[end.pos] == ';') return Statement{end.pos + 1, std::move(rule)};
     const BlockEnd block = read_block(text, end.pos, base, limits);
     const std::size_t content_base = base + block.content_start;
-    if (is_nested_rules_at_rule(rule.name)) {
-        rule.block.kind = AtRuleBlockKind::Rules;
-        rule.block.rules = TRY(parse_css_rules(block.content, content_base, depth + 1, limits));
-    } else if (rule.name == "page") {
-        rule.block.kind = AtRuleBlockKind::Declarations;
+    if (is_nested_rules_at_rule(parts.name)) {
+        parts.block.kind = AtRuleBlockKind::Rules;
+        parts.block.rules = TRY(parse_css_rules(block.content, content_base, depth + 1, limits));
+    } else if (parts.name == "page") {
+        parts.block.kind = AtRuleBlockKind::Declarations;
         std::vector<NestedBlock> nested;
-        rule.block.declarations = TRY(parse_declaration_block(block.content, content_base, limits, nested));
-        rule.block.rules = TRY(read_page_margin_rules(nested, limits));
-    } else if (is_declaration_at_rule(rule.name)) {
-        rule.block.kind = AtRuleBlockKind::Declarations;
-        rule.block.declarations = TRY(parse_declaration_block(block.content, content_base, limits));
+        parts.block.declarations = TRY(parse_declaration_block(block.content, content_base, limits, nested));
+        parts.block.rules = TRY(read_page_margin_rules(nested, limits));
+    } else if (is_declaration_at_rule(parts.name)) {
+        parts.block.kind = AtRuleBlockKind::Declarations;
+        parts.block.declarations = TRY(parse_declaration_block(block.content, content_base, limits));
     } else {
-        rule.block.kind = AtRuleBlockKind::RawText;
-        rule.block.raw_text = TRY(clean_css_text(block.content, content_base));
+        parts.block.kind = AtRuleBlockKind::RawText;
+        parts.block.raw_text = TRY(clean_css_text(block.content, content_base));
     }
     return Statement{block.next, std::move(rule)};
 }

@@ -32,15 +32,25 @@ struct AtRuleBlock {
 
 enum class CssRuleKind : std::uint8_t { Style = 0, AtRule = 1 };
 
+// What only an at-rule has, kept aside: most rules of a large sheet are style rules.
+struct AtRuleParts {
+    std::string name;     // lower-cased
+    std::string prelude;  // cleaned
+    AtRuleBlock block;
+};
+
 struct CssRule {
     CssRuleKind kind = CssRuleKind::Style;
     // Style rule: the cleaned selector text and the declarations of its block.
     std::string selector_text;
-    std::vector<Declaration> declarations;
-    // At-rule: the lower-cased name, the cleaned prelude and the block.
-    std::string name;
-    std::string prelude;
-    AtRuleBlock block;
+    PackedDeclarations declarations;
+    // At-rule: its name, prelude and block; null for a style rule.
+    std::unique_ptr<AtRuleParts> at_rule;
+
+    // The at-rule's name, or empty for a style rule.
+    [[nodiscard]] std::string_view at_rule_name() const {
+        return at_rule ? std::string_view(at_rule->name) : std::string_view();
+    }
 };
 
 // The entry: base 0, depth 0, fresh limits. The end of the text closes every open block and

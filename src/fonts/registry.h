@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,7 +96,8 @@ struct FontRegistry {
     // The face name a family list entry resolves to, by a key of the family, weight and slant
     // that the text area builds; null where the entry keeps the family name. Emptied whenever
     // a face is registered.
-    mutable std::mutex variant_lock;
+    // Read by every text run of every worker, written a few times a document.
+    mutable std::shared_mutex variant_lock;
     mutable std::unordered_map<std::string, std::shared_ptr<const std::string>> variant_names;
 };
 

@@ -114,16 +114,18 @@ canvas::Pt measure_text_width(const FontRegistry& registry, std::string_view fam
     auto index = font_registry_face_index(registry, family);
     if (!index || *index >= registry.faces.size()) return unregistered_text_width(family, size, scan.text);
     const FontFaceEntry& face = registry.faces[*index];
+    bool shape = scan.has_markers;
+    if (!shape && registry.shape_beyond_width_table) shape = !within_table(face.metrics, scan.text);
+    // Summing table widths costs less than the cache's lock, which every worker of a batch
+    // would wait for; only shaped widths are worth keeping.
+    if (!shape) return text_width_from_widths(face.metrics, size, scan.text);
     RegistryWidthKey key{std::string(text), *index, canvas::pt_to_milli(size)};
     {
         std::lock_guard lock(registry.width_lock);
         auto it = registry.width_cache.widths.find(key);
         if (it != registry.width_cache.widths.end()) return it->second;
     }
-    bool shape = scan.has_markers;
-    if (!shape && registry.shape_beyond_width_table) shape = !within_table(face.metrics, scan.text);
-    const canvas::Pt width = shape ? shaped_width(registry, *index, size, text, scan.text)
-                                   : text_width_from_widths(face.metrics, size, scan.text);
+    const canvas::Pt width = shaped_width(registry, *index, size, text, scan.text);
     {
         std::lock_guard lock(registry.width_lock);
         registry_width_cache_insert(registry.width_cache, std::move(key), width);

@@ -499,16 +499,6 @@ void paint_background_layers(Canvas& canvas, const ContainerFlowable& c, const C
 }
 
 // The ring between the border box and the padding box, as an even-odd clip.
-void clip_border_ring(Canvas& canvas, const Rect& box, const EdgeInsets& widths, const CornerRadii& radii) {
-    paint::append_rounded_rect_path(canvas, box.x, box.y, box.width, box.height, radii, true);
-    const Rect inner = inset_rect(box, widths);
-    if (inner.width > Pt{} && inner.height > Pt{}) {
-        paint::append_rounded_rect_path(canvas, inner.x, inner.y, inner.width, inner.height,
-                                        paint::inner_corner_radii(radii, widths), true);
-    }
-    canvas::canvas_clip_path(canvas, true);
-}
-
 void paint_borders(Canvas& canvas, const ContainerFlowable& c, const DecorationGeometry& g, Pt x, Pt y) {
     const EdgeInsets& widths = g.borders;
     if (!(widths.top > Pt{}) && !(widths.right > Pt{}) && !(widths.bottom > Pt{}) && !(widths.left > Pt{})) return;
@@ -554,7 +544,7 @@ void paint_borders(Canvas& canvas, const ContainerFlowable& c, const DecorationG
         const std::string key = group_key("border-alpha", canvas, x, y);
         Canvas ring = canvas::canvas_new(box.width, box.height);
         const Rect origin_box{Pt{}, Pt{}, box.width, box.height};
-        clip_border_ring(ring, origin_box, widths, g.radii);
+        paint::clip_border_ring(ring, origin_box, widths, g.radii);
         paint::paint_border_sides(ring, origin_box, widths, colors, styles, radii);
         canvas::canvas_define_isolated_form(canvas, key, box.width, box.height, finish_commands(std::move(ring)));
         canvas::canvas_save_state(canvas);
@@ -564,7 +554,7 @@ void paint_borders(Canvas& canvas, const ContainerFlowable& c, const DecorationG
         return;
     }
     canvas::canvas_save_state(canvas);
-    clip_border_ring(canvas, box, widths, g.radii);
+    paint::clip_border_ring(canvas, box, widths, g.radii);
     paint::paint_border_sides(canvas, box, widths, colors, styles, radii);
     canvas::canvas_restore_state(canvas);
 }

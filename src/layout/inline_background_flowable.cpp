@@ -6,6 +6,8 @@
 #include "canvas/canvas.h"
 #include "layout/flowable_kinds.h"
 #include "paint/border_dispatch.h"
+#include "paint/box_shadows.h"
+#include "paint/rounded_paths.h"
 
 namespace qm::layout {
 
@@ -16,6 +18,9 @@ using canvas::pt_snap_to_css_pixel;
 using canvas::pt_sub;
 
 constexpr std::int64_t kCssPixelMilli = 750;
+// A clip edge that stands nowhere near the page.
+const Pt kOpenClipStart = canvas::pt_from_milli(-1'000'000'000);
+const Pt kOpenClipLength = canvas::pt_from_milli(2'000'000'000);
 
 // Measures, line metrics and the content questions are the fragment's; its marked copies are
 // wrapped again; a fragment's footnotes reach pagination through the band.
@@ -106,23 +111,40 @@ Pt InlineBackgroundFlowable::left_margin() const { return holds_left() ? setting
 
 Pt InlineBackgroundFlowable::right_margin() const { return holds_right() ? settings_.edges.margin_right : Pt{}; }
 
-Pt InlineBackgroundFlowable::left_extra() const {
+Pt InlineBackgroundFlowable::left_edges() const {
     const InlineBoxEdges& edges = settings_.edges;
-    return holds_left() ? pt_add(left_margin(), pt_add(edges.border.left, edges.padding.left)) : Pt{};
+    return pt_add(edges.margin_left, pt_add(edges.border.left, edges.padding.left));
 }
 
-Pt InlineBackgroundFlowable::right_extra() const {
+Pt InlineBackgroundFlowable::right_edges() const {
     const InlineBoxEdges& edges = settings_.edges;
-    return holds_right() ? pt_add(right_margin(), pt_add(edges.border.right, edges.padding.right)) : Pt{};
+    return pt_add(edges.margin_right, pt_add(edges.border.right, edges.padding.right));
 }
+
+Pt InlineBackgroundFlowable::left_extra() const { return holds_left() ? left_edges() : Pt{}; }
+
+Pt InlineBackgroundFlowable::right_extra() const { return holds_right() ? right_edges() : Pt{}; }
 
 Pt InlineBackgroundFlowable::with_side_edges(Pt width) const { return pt_add(pt_add(width, left_extra()), right_extra()); }
 
 std::optional<Pt> InlineBackgroundFlowable::content_first_width(std::optional<Pt> first_width, Pt width) const {
-    // The first line holds the edges of the element's start side.
-    const Pt start_extra = !settings_.starts ? Pt{} : settings_.rtl ? right_extra() : left_extra();
-    if (start_extra == Pt{}) return first_width;
-    return canvas::pt_max(pt_sub(first_width.value_or(width), start_extra), Pt{});
+    // The first line holds the edges of the element's start side; with clone also those of the
+    // end side, which it holds when it breaks.
+    Pt extra = !settings_.starts ? Pt{} : settings_.rtl ? right_edges() : left_edges();
+    if (settings_.clone) extra = pt_add(extra, settings_.rtl ? left_edges() : right_edges());
+    if (extra == Pt{}) return first_width;
+    return canvas::pt_max(pt_sub(first_width.value_or(width), extra), Pt{});
+}
+
+Pt InlineBackgroundFlowable::content_width(Pt width) const {
+    if (!settings_.clone) return width;
+    return canvas::pt_max(pt_sub(width, pt_add(left_edges(), right_edges())), Pt{});
+}
+
+FlowableBox InlineBackgroundFlowable::line_piece(FlowableBox piece, std::size_t index, bool last) const {
+    const bool starts = (settings_.starts && index == 0) || (settings_.clone && index > 0);
+    const bool ends = (settings_.ends && last) || (settings_.clone && !last);
+    return with_ends(std::move(piece), starts, ends);
 }
 
 WrapSize InlineBackgroundFlowable::wrap(Pt avail_w, Pt avail_h) const {
@@ -150,17 +172,20 @@ std::optional<Pt> InlineBackgroundFlowable::max_content_width(Pt avail_w) const 
 }
 
 std::vector<FlowableBox> InlineBackgroundFlowable::text_line_pieces(std::optional<Pt> first_width, Pt width) const {
-    std::vector<FlowableBox> pieces = inner().text_line_pieces(content_first_width(first_width, width), width);
+    std::vector<FlowableBox> pieces =
+        inner().text_line_pieces(content_first_width(first_width, width), content_width(width));
     for (std::size_t i = 0; i < pieces.size(); ++i)
-        pieces[i] = with_ends(std::move(pieces[i]), settings_.starts && i == 0, settings_.ends && i + 1 == pieces.size());
+        pieces[i] = line_piece(std::move(pieces[i]), i, i + 1 == pieces.size());
     return pieces;
 }
 
 FlowableBox InlineBackgroundFlowable::text_continuation(std::optional<Pt> first_width, Pt width,
                                                         std::size_t index) const {
-    FlowableBox continued = inner().text_continuation(content_first_width(first_width, width), width, index);
+    FlowableBox continued =
+        inner().text_continuation(content_first_width(first_width, width), content_width(width), index);
     if (!continued) return nullptr;
-    return with_ends(std::move(continued), settings_.starts && index == 0, settings_.ends);
+    // The rest keeps the element's end.
+    return line_piece(std::move(continued), index, true);
 }
 
 FlowableBox InlineBackgroundFlowable::with_percentages_at(Pt base) const {
@@ -169,6 +194,42 @@ FlowableBox InlineBackgroundFlowable::with_percentages_at(Pt base) const {
     InlineBackgroundSettings settings = settings_;
     settings.edges = settings_.edges.resolved_at(base);
     return std::make_unique<InlineBackgroundFlowable>(inner_fixed ? std::move(inner_fixed) : inner().clone_box(), settings);
+}
+
+css::CornerRadii InlineBackgroundFlowable::fragment_radii(const Rect& border_box) const {
+    css::CornerRadii radii = css::resolve_corner_radii(settings_.radii, border_box.width.value, border_box.height.value,
+                                                       settings_.font_size, settings_.root_font_size);
+    if (!holds_left()) radii.top_left_h = radii.top_left_v = radii.bottom_left_h = radii.bottom_left_v = Pt{};
+    if (!holds_right()) radii.top_right_h = radii.top_right_v = radii.bottom_right_h = radii.bottom_right_v = Pt{};
+    return radii;
+}
+
+void InlineBackgroundFlowable::draw_shadows(Canvas& canvas, const Rect& box, const css::CornerRadii& radii,
+                                            bool inset) const {
+    const paint::ShadowContext context{settings_.font_size, settings_.root_font_size, nullptr};
+    const auto resolve = [&](const css::CssLength& length) {
+        return css::resolve_length_to_pt(length, Pt{}, settings_.font_size, settings_.root_font_size);
+    };
+    for (auto it = settings_.shadows.rbegin(); it != settings_.shadows.rend(); ++it) {
+        if (it->inset != inset) continue;
+        // An open side continues the box: the shadow's shape runs on past it and is cut where
+        // the fragment ends, so no shadow edge shows at a break.
+        const Pt reach = pt_add(pt_add(canvas::pt_abs(resolve(it->offset_x)), canvas::pt_abs(resolve(it->spread))),
+                                pt_add(canvas::pt_max(resolve(it->blur), Pt{}), canvas::pt_from_milli(1000)));
+        Rect shape = box;
+        if (!holds_left()) shape = Rect{pt_sub(shape.x, reach), shape.y, pt_add(shape.width, reach), shape.height};
+        if (!holds_right()) shape.width = pt_add(shape.width, reach);
+        const bool cut = !holds_left() || !holds_right();
+        if (cut) {
+            canvas::canvas_save_state(canvas);
+            const Pt left = holds_left() ? kOpenClipStart : box.x;
+            const Pt right = holds_right() ? pt_add(kOpenClipStart, kOpenClipLength) : pt_add(box.x, box.width);
+            canvas::canvas_clip_rect(canvas, left, kOpenClipStart, pt_sub(right, left), kOpenClipLength);
+        }
+        if (inset) paint::paint_box_shadows(canvas, context, shape, radii, *it);
+        else paint::paint_outer_shadow(canvas, context, shape, radii, *it);
+        if (cut) canvas::canvas_restore_state(canvas);
+    }
 }
 
 void InlineBackgroundFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
@@ -182,14 +243,30 @@ void InlineBackgroundFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) cons
     const Pt above = pt_add(edges.padding.top, border.top);
     const Pt below = pt_add(edges.padding.bottom, border.bottom);
     const Rect border_box{band.x, pt_sub(band.y, above), band.width, pt_add(pt_add(above, band.height), below)};
+    const Rect padding_box{pt_add(border_box.x, border.left), pt_add(border_box.y, border.top),
+                           pt_sub(border_box.width, pt_add(border.left, border.right)),
+                           pt_sub(border_box.height, pt_add(border.top, border.bottom))};
+    const css::CornerRadii radii = fragment_radii(border_box);
+    const css::CornerRadii inner_radii = paint::inner_corner_radii(radii, border);
+    const bool rounded = paint::has_positive_radius(radii);
+    draw_shadows(canvas, border_box, radii, false);
     if (settings_.paints_background) {
         canvas::canvas_set_fill_color(canvas, settings_.color);
-        canvas::canvas_fill_rect(canvas, pt_add(border_box.x, border.left), pt_add(border_box.y, border.top),
-                                 pt_sub(border_box.width, pt_add(border.left, border.right)),
-                                 pt_sub(border_box.height, pt_add(border.top, border.bottom)));
+        if (rounded)
+            paint::fill_rounded_rect(canvas, padding_box.x, padding_box.y, padding_box.width, padding_box.height,
+                                     inner_radii);
+        else
+            canvas::canvas_fill_rect(canvas, padding_box.x, padding_box.y, padding_box.width, padding_box.height);
     }
-    if (border != paint::EdgeInsets{})
+    if (padding_box.width > Pt{} && padding_box.height > Pt{}) draw_shadows(canvas, padding_box, inner_radii, true);
+    if (border != paint::EdgeInsets{} && rounded) {
+        canvas::canvas_save_state(canvas);
+        paint::clip_border_ring(canvas, border_box, border, radii);
+        paint::paint_border_sides(canvas, border_box, border, edges.border_colors, edges.border_styles, radii);
+        canvas::canvas_restore_state(canvas);
+    } else if (border != paint::EdgeInsets{}) {
         paint::paint_border_sides(canvas, border_box, border, edges.border_colors, edges.border_styles, std::nullopt);
+    }
     // The content gets the room between the edges: right-to-left text is set from its right end.
     inner().draw(canvas, pt_add(x, left_extra()), y, canvas::pt_max(pt_sub(w, pt_add(left_extra(), right_extra())), Pt{}), h);
 }

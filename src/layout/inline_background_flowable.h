@@ -4,13 +4,17 @@
 // fragment and as wide as it, before drawing the fragment itself; a background over several
 // lines is painted as one band per fragment. Padding and borders stand around the band: the top
 // and bottom ones on every fragment, those of the start side only on the fragment where the
-// element starts and those of the end side where it ends (box-decoration-break: slice), and only
-// those take room on the line, with the left and right margins outside them.
+// element starts and those of the end side where it ends (box-decoration-break: slice; with
+// clone, a line break inside the fragment gives each line both), and only those take room on the
+// line, with the left and right margins outside them. Rounded corners and shadows follow the
+// sides a fragment holds: an open side has square corners and its shadow runs on past it.
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "canvas/paint_values.h"
+#include "css/image_types.h"
 #include "css/value_length.h"
 #include "layout/forwarding_flowable.h"
 #include "paint/border_style.h"
@@ -54,6 +58,14 @@ struct InlineBackgroundSettings {
     bool starts = true;
     bool ends = true;
     bool rtl = false;
+    // Each line of a fragment broken over lines holds both sides (box-decoration-break: clone).
+    bool clone = false;
+    // Corner radii, horizontal then vertical as the style gives them, resolved against each
+    // fragment's border box, and the shadows, outer and inset.
+    std::array<css::CssLength, 8> radii{};
+    std::vector<css::CssShadow> shadows;
+    Pt font_size;
+    Pt root_font_size;
     // The band's height; a negative one draws as 0.
     Pt band_height;
     // The band's shift along y from where it is centred.
@@ -94,13 +106,22 @@ private:
     // The left (right) margin this fragment holds.
     Pt left_margin() const;
     Pt right_margin() const;
-    // The room the left (right) margin, border and padding take on this fragment's line.
+    // The room the left (right) margin, border and padding take on a line holding that side,
+    // and on this fragment's line.
+    Pt left_edges() const;
+    Pt right_edges() const;
     Pt left_extra() const;
     Pt right_extra() const;
     // A content width with the left and right edges this fragment holds.
     Pt with_side_edges(Pt width) const;
-    // The width left for the content of a first line `first_width` wide.
+    // The width left for the content of a first line `first_width` wide, and of the later lines.
     std::optional<Pt> content_first_width(std::optional<Pt> first_width, Pt width) const;
+    Pt content_width(Pt width) const;
+    // The piece on line `index` of `count` lines of this fragment, with the sides it holds.
+    FlowableBox line_piece(FlowableBox piece, std::size_t index, bool last) const;
+    // The corner radii at this fragment's border box: the corners of its open sides square.
+    css::CornerRadii fragment_radii(const Rect& border_box) const;
+    void draw_shadows(Canvas& canvas, const Rect& border_box, const css::CornerRadii& radii, bool inset) const;
 
     InlineBackgroundSettings settings_;
 };

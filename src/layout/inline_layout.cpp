@@ -5,6 +5,7 @@
 
 #include "base/panic.h"
 #include "css/value_length.h"
+#include "text/bidi.h"
 
 namespace qm::layout {
 namespace {
@@ -186,36 +187,11 @@ std::vector<std::uint8_t> item_levels(const LineContext& ctx, const std::vector<
     return levels;
 }
 
-// Rule L2: from the highest level down to the lowest odd one, every run of items at that level
-// or above is reversed.
-std::vector<std::size_t> visual_order(const std::vector<std::uint8_t>& levels) {
-    std::vector<std::size_t> order(levels.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    if (levels.empty()) return order;
-    const std::uint8_t highest = *std::max_element(levels.begin(), levels.end());
-    std::uint8_t lowest_odd = highest + 1;
-    for (const std::uint8_t level : levels)
-        if (level % 2 == 1) lowest_odd = std::min(lowest_odd, level);
-    for (std::uint8_t level = highest; level >= lowest_odd && level > 0; --level) {
-        for (std::size_t i = 0; i < order.size();) {
-            if (levels[order[i]] < level) {
-                ++i;
-                continue;
-            }
-            std::size_t end = i;
-            while (end < order.size() && levels[order[end]] >= level) ++end;
-            std::reverse(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(end));
-            i = end;
-        }
-    }
-    return order;
-}
-
 // Sets the items of a line in visual order: a run of items in the other direction than the
 // block's reads in its own order, and a right-to-left block starts from the line's right end.
 // The items keep their logical order in the list; only their x changes.
 void order_line(const LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt content) {
-    const std::vector<std::size_t> order = visual_order(item_levels(ctx, items));
+    const std::vector<std::size_t> order = text::visual_order(item_levels(ctx, items));
     bool logical = true;
     bool reversed = true;
     for (std::size_t k = 0; k < order.size(); ++k) {

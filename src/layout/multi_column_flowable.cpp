@@ -374,7 +374,7 @@ void MultiColumnFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
         fresh->draw(canvas, x, y, w, h);
         return;
     }
-    if (fills_in_order(h) && !column_assignments_ && !continuation_) {
+    if ((fills_in_order(h) || overflows_balanced(geometry, h)) && !column_assignments_ && !continuation_) {
         const std::unique_ptr<MultiColumnFlowable> sets =
             split_into_column_sets(*this, clone_flowable_list(children()), geometry.count, geometry.width, h);
         if (sets && !sets->continuation_) {
@@ -387,6 +387,11 @@ void MultiColumnFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
         }
     }
     draw_pieces(canvas, x, y, h, geometry);
+}
+
+bool MultiColumnFlowable::overflows_balanced(const ColumnGeometry& geometry, Pt h) const {
+    if (fills_in_order() || !is_bounded(h) || geometry.count < 2 || column_assignments_ || continuation_) return false;
+    return h < tallest_column(column_content(geometry, h), geometry);
 }
 
 void MultiColumnFlowable::draw_pieces(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry) const {

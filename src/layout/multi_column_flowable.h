@@ -188,6 +188,9 @@ private:
     std::optional<Cut> cut_columns(Pt avail_h, const ColumnGeometry& geometry, std::span<const WrapSize> sizes) const;
     // A cut anywhere the in-order fill of the columns allows, children cut included.
     std::optional<Cut> cut_by_fill(const ColumnGeometry& geometry, Pt avail_h) const;
+    // Whether balanced content is taller than a bounded height h (a box of definite height): it
+    // is then filled in order instead, the rest overflowing into further columns beside the box.
+    bool overflows_balanced(const ColumnGeometry& geometry, Pt h) const;
     void draw_pieces(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry) const;
     void draw_column_sets(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry,
                           const MultiColumnFlowable& first_set) const;

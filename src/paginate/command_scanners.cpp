@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "base/decimal_text.h"
 #include "canvas/canvas.h"
 #include "paginate/command_walk.h"
 
@@ -38,16 +39,7 @@ void collect_owner_ids_in_commands(std::span<const CanvasCommand> commands,
 }
 
 std::optional<std::int64_t> parse_milli_marker(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') return std::nullopt;
-    }
-    const std::string_view digits = !text.empty() && text.front() == '-' ? text.substr(1) : text;
-    if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    return parse_decimal_integer(text, INT64_MIN, INT64_MAX);
 }
 
 void min_scrollable_top_in_commands(std::span<const CanvasCommand> commands,

@@ -151,6 +151,17 @@ void clip_rounded_box(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, const Cor
     canvas_clip_path(canvas, false);
 }
 
+void clip_border_ring(Canvas& canvas, const Rect& box, const EdgeInsets& widths, const CornerRadii& radii) {
+    append_rounded_rect_path(canvas, box.x, box.y, box.width, box.height, radii, true);
+    const Pt inner_width = canvas::pt_sub(box.width, canvas::pt_add(widths.left, widths.right));
+    const Pt inner_height = canvas::pt_sub(box.height, canvas::pt_add(widths.top, widths.bottom));
+    if (inner_width > Pt{} && inner_height > Pt{}) {
+        append_rounded_rect_path(canvas, canvas::pt_add(box.x, widths.left), canvas::pt_add(box.y, widths.top),
+                                 inner_width, inner_height, inner_corner_radii(radii, widths), true);
+    }
+    canvas_clip_path(canvas, true);
+}
+
 void append_box_outline_path(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, Pt radius) {
     if (radius <= Pt{}) {
         canvas_fill_rect(canvas, x, y, width, height);

@@ -47,6 +47,9 @@ void append_rounded_rect_path(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, c
 void fill_rounded_rect(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, const CornerRadii& radii);
 // ClipRect when no radius is positive, else the rounded path and a non-zero ClipPath.
 void clip_rounded_box(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, const CornerRadii& radii);
+// The ring between the rounded border box and its inner edge `widths` in, as an even-odd clip:
+// square border sides drawn inside it come out rounded.
+void clip_border_ring(Canvas& canvas, const Rect& box, const EdgeInsets& widths, const CornerRadii& radii);
 
 // A box whose corners are quarter circles of `radius`, clamped to half the width and height.
 // A radius of zero or less fills the rectangle at once instead (DrawRect).

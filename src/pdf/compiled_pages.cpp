@@ -177,6 +177,22 @@ WriterResult<Unit> PdfDocumentWriter::queue_page(PendingPageEncode page) {
     return Unit{};
 }
 
+WriterResult<Unit> PdfDocumentWriter::write_compiled_record(
+    const canvas::Document& display, std::uint32_t document_index, std::uint32_t program_identity,
+    std::span<const std::vector<CompiledTextOverride>> page_overrides) {
+    if (page_overrides.size() != display.pages.size())
+        return make_err(
+            WriterIoError::invalid_input("compiled flow override page count does not match its display document"));
+    TRY(check_page_size(display.page_size));
+    TRY(check_embedded_font_requirements(display.pages, font_registry_.get(), options_));
+    TRY(begin_job_record(saturating_u32(display.pages.size())));
+    begin_document(document_index);
+    for (std::uint32_t page = 0; page < display.pages.size(); ++page)
+        TRY(write_compiled_text_slots(PageKey{program_identity, page}, display.pages[page].commands,
+                                      page_overrides[page], std::nullopt));
+    return Unit{};
+}
+
 WriterResult<Unit> PdfDocumentWriter::encode_pages_parallel() {
     if (pending_pages_.empty()) return Unit{};
     std::vector<PendingPageEncode> batch = std::move(pending_pages_);

@@ -29,8 +29,10 @@ struct ContentState {
     canvas::I32F32 font_size;
     canvas::Color fill;
     std::vector<SavedTextState> saved;
-    // The page or form whose content this is.
+    // The page or form whose content this is, and where its top left corner lies on the page
+    // (known for forms drawn unscaled that hold filtered groups).
     canvas::Pt page_width, page_height;
+    canvas::Pt origin_x, origin_y;
     std::uint32_t page_index = 0;
     bool tagged = false;
     bool artifact_open = false;

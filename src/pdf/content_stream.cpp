@@ -56,13 +56,8 @@ bool is_left_out_of_text_layer(canvas::CommandKind kind) {
 }
 
 std::string_view blend_mode_name(canvas::BlendMode mode) {
-    static constexpr std::string_view kNames[] = {
-        "Normal",     "Multiply",  "Screen",     "Overlay",    "Darken", "Lighten",
-        "ColorDodge", "ColorBurn", "HardLight",  "SoftLight",  "Difference", "Exclusion",
-        "Hue",        "Saturation", "Color",     "Luminosity",
-    };
     const auto index = static_cast<std::size_t>(mode);
-    return index < std::size(kNames) ? kNames[index] : kNames[0];
+    return canvas::kBlendModeNames[index < canvas::kPdfBlendModeCount ? index : 0];
 }
 
 std::string negated_length(canvas::Pt length) {
@@ -96,7 +91,8 @@ WriterResult<std::string> PdfDocumentWriter::write_page_content(const std::vecto
                                                                 canvas::Size page, bool marked_content,
                                                                 std::uint32_t page_index,
                                                                 std::span<const CompiledTextOverride> text_overrides,
-                                                                std::vector<CompiledTextSlot>* text_slot_sink) {
+                                                                std::vector<CompiledTextSlot>* text_slot_sink,
+                                                                std::array<canvas::Pt, 2> origin) {
     for (std::size_t i = 0; i < text_overrides.size(); ++i) {
         const bool ordered = i == 0 || text_overrides[i].command_index > text_overrides[i - 1].command_index;
         if (!ordered || text_overrides[i].command_index >= commands.size())
@@ -106,6 +102,8 @@ WriterResult<std::string> PdfDocumentWriter::write_page_content(const std::vecto
     ContentState state;
     state.page_width = page.width;
     state.page_height = page.height;
+    state.origin_x = origin[0];
+    state.origin_y = origin[1];
     state.page_index = page_index;
     state.tagged = marked_content && emits_tagged_structure(options_.pdf_profile);
     state.overrides = text_overrides;

@@ -211,14 +211,19 @@ void PdfDocumentWriter::begin_document(std::uint32_t document_index) {
     shaped_show_cache_.clear();
 }
 
-WriterResult<Unit> PdfDocumentWriter::write_pages(const canvas::Document& document, std::uint32_t document_index) {
-    if (size_differs(document.page_size.width, page_size_.width) ||
-        size_differs(document.page_size.height, page_size_.height))
+WriterResult<Unit> PdfDocumentWriter::check_page_size(canvas::Size size) const {
+    if (size_differs(size.width, page_size_.width) || size_differs(size.height, page_size_.height))
         return make_err(WriterIoError::invalid_input("mixed page sizes are not supported in a single PDF stream"));
+    return Unit{};
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_pages(const canvas::Document& document, std::uint32_t document_index,
+                                                  const PreshapedRuns* preshaped) {
+    TRY(check_page_size(document.page_size));
     TRY(check_embedded_font_requirements(document.pages, font_registry_.get(), options_));
     TRY(begin_job_record(saturating_u32(document.pages.size())));
     begin_document(document_index);
-    shape_document_runs(document.pages);
+    shape_document_runs(document.pages, preshaped);
     for (const canvas::Page& page : document.pages) {
         const std::uint32_t page_index = next_page_index();
         const canvas::PageInfo info = canvas::page_info_from_commands(page, page_size_.width, page_size_.height);

@@ -30,6 +30,7 @@
 #include "pdf/image_data.h"
 #include "pdf/metadata.h"
 #include "pdf/pdf_sink.h"
+#include "pdf/preshaped_runs.h"
 #include "pdf/raster_services.h"
 #include "pdf/writer_io_error.h"
 #include "trace/event_log.h"
@@ -158,7 +159,10 @@ public:
 
     // ---- pages ----
     // Every page of one input document: content stream and page object per page.
-    [[nodiscard]] WriterResult<Unit> write_pages(const canvas::Document& document, std::uint32_t document_index);
+    [[nodiscard]] WriterResult<Unit> write_pages(const canvas::Document& document, std::uint32_t document_index,
+                                                 const PreshapedRuns* preshaped = nullptr);
+    // Shapes runs as this writer would, for threads that run ahead of it.
+    [[nodiscard]] RunPreshaper run_preshaper() const { return RunPreshaper(font_registry_, options_); }
     // Starts an input document: its index, its first structure element, a fresh shaping cache.
     void begin_document(std::uint32_t document_index);
     // The finished content stream of one page (not yet written).
@@ -185,7 +189,8 @@ public:
                                                                canvas::Size page, bool marked_content,
                                                                std::uint32_t page_index,
                                                                std::span<const CompiledTextOverride> text_overrides,
-                                                               std::vector<CompiledTextSlot>* text_slot_sink);
+                                                               std::vector<CompiledTextSlot>* text_slot_sink,
+                                                               std::array<canvas::Pt, 2> origin = {});
     [[nodiscard]] WriterResult<std::string> opacity_ext_gstate(std::uint16_t fill_per_mille,
                                                                std::uint16_t stroke_per_mille);
 
@@ -193,6 +198,9 @@ public:
     void set_image_lookup(ImageResourceLookup lookup) { image_lookup_ = std::move(lookup); }
     void set_raster_services(RasterServices services) { raster_services_ = std::move(services); }
     [[nodiscard]] WriterResult<std::string> write_image_xobject(std::string_view key, ImageXObjectData image);
+    // The image named by the key, encoded only when the key is new; nothing when encoding fails.
+    [[nodiscard]] WriterResult<std::optional<std::string>> write_image_xobject_once(
+        std::string_view key, const std::function<std::optional<ImageXObjectData>()>& encode);
     void register_form(bool isolated, const std::string& key, canvas::Pt width, canvas::Pt height,
                        const std::vector<canvas::CanvasCommand>& commands);
     // The form's XObject name, written on first use; nothing for an unregistered key or a form
@@ -201,7 +209,13 @@ public:
     [[nodiscard]] WriterResult<std::optional<std::string>> write_form_xobject(const std::string& key, canvas::Pt width,
                                                                              canvas::Pt height,
                                                                              const std::vector<canvas::CanvasCommand>& commands,
-                                                                             bool isolated);
+                                                                             bool isolated,
+                                                                             std::array<canvas::Pt, 2> origin = {});
+    // The registered form again, as a form of its own for content lying at (dx, dy) on the page,
+    // so that the filtered groups in it are rasterised on the page's pixels; nothing for an
+    // unregistered key.
+    [[nodiscard]] WriterResult<std::optional<std::string>> write_filter_offset_form(const std::string& key,
+                                                                                   canvas::Pt dx, canvas::Pt dy);
     [[nodiscard]] WriterResult<std::optional<std::string>> vector_soft_mask_ext_gstate(
         const std::string& key, const std::vector<canvas::CanvasCommand>& commands, canvas::Pt layer_width,
         canvas::Pt layer_height, canvas::Pt target_width, canvas::Pt target_height);
@@ -213,11 +227,10 @@ public:
 
     // ---- fonts and text ----
     [[nodiscard]] WriterResult<Unit> resolve_font(std::string_view name);
-    // Whether text in this registered face is written with a composite font.
-    [[nodiscard]] bool writes_composite(std::string_view canonical_name, const fonts::FontFaceEntry* face) const;
     // Shapes the document's runs in composite fonts on worker threads into the shaping cache,
-    // so that the page pass, which writes in page order, finds them shaped.
-    void shape_document_runs(std::span<const canvas::Page> pages);
+    // so that the page pass, which writes in page order, finds them shaped. Runs shaped ahead
+    // with the same face are taken as they are.
+    void shape_document_runs(std::span<const canvas::Page> pages, const PreshapedRuns* preshaped);
     void note_document_font(std::string_view canonical_name);
     // Writes one text object "BT ... ET"; true when written.
     [[nodiscard]] WriterResult<bool> write_text_run(std::string& content, std::string_view font_name,
@@ -238,6 +251,11 @@ public:
                                                                const std::vector<canvas::CanvasCommand>& commands,
                                                                std::span<const CompiledTextOverride> overrides,
                                                                const std::optional<EncodedPageStream>& encoded);
+    // Every page of one input document drawn as a compiled flow's record: the display document
+    // with each page's overrides, its programs under `program_identity`.
+    [[nodiscard]] WriterResult<Unit> write_compiled_record(
+        const canvas::Document& display, std::uint32_t document_index, std::uint32_t program_identity,
+        std::span<const std::vector<CompiledTextOverride>> page_overrides);
     // Encodes the queued pages on workers and writes them in page order; nothing is written
     // when some page fails.
     [[nodiscard]] WriterResult<Unit> encode_pages_parallel();
@@ -278,6 +296,8 @@ private:
     // Writes every command into the state's content, wrapping untagged painting of tagged content
     // as artifacts.
     [[nodiscard]] WriterResult<Unit> write_commands(ContentState& state, const std::vector<canvas::CanvasCommand>& commands);
+    // "mixed page sizes are not supported in a single PDF stream" beyond the tolerance.
+    [[nodiscard]] WriterResult<Unit> check_page_size(canvas::Size size) const;
     [[nodiscard]] WriterResult<Unit> write_command(ContentState& state, const canvas::CanvasCommand& command,
                                                    std::uint32_t index);
     [[nodiscard]] WriterResult<std::string> blend_ext_gstate(canvas::BlendMode mode);
@@ -298,22 +318,30 @@ private:
         canvas::Pt x, y;
         std::uint32_t width = 0, height = 0, dpi = kWriterRasterDpi;
     };
-    // Where a filtered raster may be reused: the key of what it depends on and the box's corner
-    // on its pixel grid, to which a reused raster is placed relative; snapped when the group is
-    // drawn from that corner instead of its own place.
-    struct FilteredRasterSlot {
+    // Where a group raster may be reused: the key of what it depends on and the corner its
+    // raster is kept relative to; snapped when the group is drawn from that corner instead of
+    // its own place.
+    struct GroupRasterSlot {
         std::string key;
-        canvas::Pt grid_x, grid_y;
+        canvas::Pt anchor_x, anchor_y;
         bool snapped = false;
     };
-    [[nodiscard]] std::optional<FilteredRasterSlot> filtered_raster_slot(const ContentState& state,
-                                                                         const canvas::DrawFilteredForm& form,
-                                                                         const RegisteredForm& content, std::uint32_t dpi);
-    // Embeds a group raster as an image named from its pixels; nothing when it cannot be encoded.
-    [[nodiscard]] WriterResult<std::optional<PlacedGroupRaster>> embed_group_raster(std::string_view key_prefix,
-                                                                                   const RasterizedGroup& raster,
-                                                                                   std::uint32_t dpi);
-    void draw_group_raster(ContentState& state, const PlacedGroupRaster& raster);
+    // What a group raster is called in failures, and the prefix of its image keys.
+    struct GroupRasterKind {
+        std::string_view failure;
+        std::string_view image_prefix;
+    };
+    // A filtered group inside its area is kept by content, filter and phase on the pixel grid
+    // (snapped: drawn from the corner of its pixel); one the area cuts, by its place.
+    [[nodiscard]] GroupRasterSlot filtered_raster_slot(const ContentState& state, const canvas::DrawFilteredForm& form,
+                                                       const RegisteredForm& content, std::uint32_t dpi);
+    // The group raster made for the slot, embedded once and kept also when it came out empty, so
+    // that a group drawn again with the same parameters is not rasterized again.
+    [[nodiscard]] WriterResult<const std::optional<PlacedGroupRaster>*> group_raster(
+        const GroupRasterSlot& slot, const GroupRasterKind& kind, std::uint32_t dpi,
+        const std::function<GroupRasterResult()>& make);
+    // Draws a kept raster with its corner relative to (x, y).
+    void draw_group_raster(ContentState& state, const PlacedGroupRaster& raster, canvas::Pt x, canvas::Pt y);
     RasterContext raster_context() const;
     // The graphics state whose luminosity soft mask is the group form, remembered under the key.
     [[nodiscard]] WriterResult<std::string> luminosity_soft_mask(const std::string& key, std::uint32_t group,
@@ -419,8 +447,7 @@ private:
     // A shaped run's show operators by font, size and text; no show when shaping gave nothing.
     // Its glyph texts join the font's ToUnicode entries when the run is first written.
     struct ShapedShow {
-        std::shared_ptr<const std::string> show;
-        std::shared_ptr<const std::map<std::uint16_t, std::string>> glyph_texts;
+        ShapedShowText shaped;
         bool written = false;
     };
     std::unordered_map<std::string, ShapedShow> shaped_show_cache_;
@@ -428,9 +455,8 @@ private:
     ImageResourceLookup image_lookup_;
     RasterServices raster_services_;
     // Rasters by the parameters they depend on, kept also when they came out empty.
-    std::unordered_map<std::string, std::optional<RasterizedGroup>> filtered_mask_rasters_;
-    // Filtered rasters by content, filter and grid phase, placed relative to their grid corner.
-    std::unordered_map<std::string, std::optional<PlacedGroupRaster>> filtered_rasters_;
+    // Embedded group rasters by what they depend on, kept also when they came out empty.
+    std::unordered_map<std::string, std::optional<PlacedGroupRaster>> group_rasters_;
     std::unordered_map<std::string, std::uint64_t> form_digests_;
     std::unordered_map<std::string, std::optional<MaskImage>> mask_coverages_;
     // Image names by source text.

@@ -70,6 +70,8 @@ struct GroupRasterRequest {
     canvas::Size area;
     const RegisteredForm* content = nullptr;
     canvas::Rect box;
+    // Where the area's top left corner lies on the page: the raster keeps to the page's pixels.
+    canvas::Pt origin_x, origin_y;
     const canvas::PaintFilterSpec* filter = nullptr;  // filtered groups
     bool css_shadow = false;
     std::span<const canvas::CompiledMaskLayer> layers;  // masked groups

@@ -28,8 +28,6 @@ namespace {
 constexpr float kOpaqueAlpha = 0.9999999f;
 constexpr std::string_view kIsolatedGroup = " /Group << /S /Transparency /I true /K false >>";
 
-std::string milli_text(canvas::Pt length) { return canvas::format_i64_decimal(canvas::pt_to_milli(length)); }
-
 std::string placement(canvas::Pt page_height, std::string_view sx, std::string_view sy, canvas::Pt x, canvas::Pt y,
                       canvas::Pt height, std::string_view name) {
     const std::int64_t bottom = flipped_milli(page_height, canvas::pt_add(y, height));
@@ -211,14 +209,14 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::write_registered_for
 
 WriterResult<std::optional<std::string>> PdfDocumentWriter::write_form_xobject(
     const std::string& key, canvas::Pt width, canvas::Pt height, const std::vector<canvas::CanvasCommand>& commands,
-    bool isolated) {
+    bool isolated, std::array<canvas::Pt, 2> origin) {
     register_form(isolated, key, width, height, commands);
     if (auto it = form_names_.find(key); it != form_names_.end()) return std::optional<std::string>(it->second);
     // A form that draws itself, directly or through other forms, is drawn once: the inner
     // reference writes nothing.
     if (!forms_in_progress_.insert(key).second) return std::optional<std::string>();
     std::string content = form_content_defaults(options_.cmyk_output());
-    auto replayed = write_page_content(commands, {width, height}, false, 0, {}, nullptr);
+    auto replayed = write_page_content(commands, {width, height}, false, 0, {}, nullptr, origin);
     forms_in_progress_.erase(key);
     if (replayed.is_err()) return make_err(std::move(replayed).error());
     content += replayed.value();
@@ -337,7 +335,65 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::write_tagged_form(co
     return std::optional<std::string>(std::move(name));
 }
 
+namespace {
+
+std::string milli_text(canvas::Pt length) { return canvas::format_i64_decimal(canvas::pt_to_milli(length)); }
+
+// What a group raster depends on besides its content and effect: the page, the box and where
+// the content lies on the page.
+std::string group_raster_key(std::string_view kind, const ContentState& state, const std::string& resource_id,
+                             const std::array<canvas::Pt, 4>& box) {
+    std::string key = std::string(kind) + ":" + resource_id + ":" + milli_text(state.page_width) + ":" +
+                      milli_text(state.page_height);
+    for (const canvas::Pt v : box) key += ":" + milli_text(v);
+    if (state.origin_x != canvas::Pt{} || state.origin_y != canvas::Pt{})
+        key += "@" + milli_text(state.origin_x) + ":" + milli_text(state.origin_y);
+    return key;
+}
+
+
+// ":{mode}{composite}{id}" per layer: form ids name their content, so this names the mask.
+std::string layers_key(std::span<const canvas::CompiledMaskLayer> layers) {
+    std::string key;
+    for (const canvas::CompiledMaskLayer& layer : layers)
+        key += ":" + std::to_string(static_cast<int>(layer.mode)) + std::to_string(static_cast<int>(layer.composite)) +
+               layer.resource_id;
+    return key;
+}
+
+
+// A drawing at most a millionth away from the form's own size is unscaled.
+bool unscaled(canvas::Pt drawn, canvas::Pt own) {
+    const double ratio = canvas::pt_to_f64(own) > 0 ? canvas::pt_to_f64(drawn) / canvas::pt_to_f64(own) : 1.0;
+    return std::fabs(ratio - 1.0) <= 1e-6;
+}
+
+std::string filter_offset_key(const std::string& key, canvas::Pt dx, canvas::Pt dy) {
+    return key + "#filter-offset:" + milli_text(dx) + ":" + milli_text(dy);
+}
+
+}  // namespace
+
+WriterResult<std::optional<std::string>> PdfDocumentWriter::write_filter_offset_form(const std::string& key,
+                                                                                    canvas::Pt dx, canvas::Pt dy) {
+    const auto found = registered_forms_.find(key);
+    if (found == registered_forms_.end()) return std::optional<std::string>();
+    // A copy: writing the variant registers it and may register further forms.
+    const RegisteredForm form = found->second;
+    const auto isolated = isolated_forms_.find(key);
+    return write_form_xobject(filter_offset_key(key, dx, dy), form.width, form.height, form.commands,
+                              isolated != isolated_forms_.end() && isolated->second, {dx, dy});
+}
+
 WriterResult<Unit> PdfDocumentWriter::write_draw_form(ContentState& state, const canvas::DrawForm& form) {
+    const auto found = registered_forms_.find(form.resource_id);
+    if (found != registered_forms_.end() && holds_filtered_form(found->second.commands) &&
+        unscaled(form.width, found->second.width) && unscaled(form.height, found->second.height)) {
+        const canvas::Pt dx = canvas::pt_add(state.origin_x, form.x), dy = canvas::pt_add(state.origin_y, form.y);
+        if (TRY(write_filter_offset_form(form.resource_id, dx, dy)))
+            return place_form(state, filter_offset_key(form.resource_id, dx, dy), form.x, form.y, form.width,
+                              form.height, "");
+    }
     return place_form(state, form.resource_id, form.x, form.y, form.width, form.height, "");
 }
 
@@ -346,26 +402,19 @@ RasterContext PdfDocumentWriter::raster_context() const {
                          options_.shaped_text()};
 }
 
-WriterResult<std::optional<PdfDocumentWriter::PlacedGroupRaster>> PdfDocumentWriter::embed_group_raster(
-    std::string_view key_prefix, const RasterizedGroup& raster, std::uint32_t dpi) {
-    const std::string key = std::string(key_prefix) + hex16(hash_bytes_key(raster.pixels)) + "_" +
-                            std::to_string(raster.width) + "x" + std::to_string(raster.height);
-    std::string name;
-    if (auto known = image_names_.find(key); known != image_names_.end()) {
-        name = known->second;
-    } else {
-        std::optional<ImageXObjectData> image = encode_image_xobject(raster.width, raster.height, raster.pixels);
-        if (!image) return std::optional<PlacedGroupRaster>();
-        name = TRY(write_image_xobject(key, std::move(*image)));
-    }
-    return std::optional<PlacedGroupRaster>(
-        PlacedGroupRaster{std::move(name), raster.x, raster.y, raster.width, raster.height, dpi});
+WriterResult<std::optional<std::string>> PdfDocumentWriter::write_image_xobject_once(
+    std::string_view key, const std::function<std::optional<ImageXObjectData>()>& encode) {
+    if (auto it = image_names_.find(key); it != image_names_.end()) return std::optional<std::string>(it->second);
+    std::optional<ImageXObjectData> image = encode();
+    if (!image) return std::optional<std::string>();
+    return std::optional<std::string>(TRY(write_image_xobject(key, std::move(*image))));
 }
 
-void PdfDocumentWriter::draw_group_raster(ContentState& state, const PlacedGroupRaster& raster) {
+void PdfDocumentWriter::draw_group_raster(ContentState& state, const PlacedGroupRaster& raster, canvas::Pt x,
+                                          canvas::Pt y) {
     const double pixel = 72.0 / raster.dpi;
-    const double x_px = static_cast<double>(canvas::pt_to_f32(raster.x)) / pixel;
-    const double y_px = static_cast<double>(canvas::pt_to_f32(raster.y)) / pixel;
+    const double x_px = static_cast<double>(canvas::pt_to_f32(canvas::pt_add(raster.x, x))) / pixel;
+    const double y_px = static_cast<double>(canvas::pt_to_f32(canvas::pt_add(raster.y, y))) / pixel;
     const double bottom = y_px + raster.height;
     // Among tagged content and outside any element, the picture is an artifact: its text and
     // structure follow in a text layer.
@@ -388,29 +437,58 @@ void PdfDocumentWriter::draw_group_raster(ContentState& state, const PlacedGroup
     if (artifact) state.content += "EMC\n";
 }
 
-std::optional<PdfDocumentWriter::FilteredRasterSlot> PdfDocumentWriter::filtered_raster_slot(
-    const ContentState& state, const canvas::DrawFilteredForm& form, const RegisteredForm& content, std::uint32_t dpi) {
+WriterResult<const std::optional<PdfDocumentWriter::PlacedGroupRaster>*> PdfDocumentWriter::group_raster(
+    const GroupRasterSlot& slot, const GroupRasterKind& kind, std::uint32_t dpi,
+    const std::function<GroupRasterResult()>& make) {
+    if (auto cached = group_rasters_.find(slot.key); cached != group_rasters_.end()) return &cached->second;
+    GroupRasterResult made = make();
+    if (made.is_err())
+        return make_err(WriterIoError::invalid_data(std::string(kind.failure) + " rasterization failed: " + made.error()));
+    std::optional<PlacedGroupRaster> placed;
+    if (const std::optional<RasterizedGroup>& raster = made.value()) {
+        const std::string image_key = std::string(kind.image_prefix) + hex16(hash_bytes_key(raster->pixels)) + "_" +
+                                      std::to_string(raster->width) + "x" + std::to_string(raster->height);
+        std::optional<std::string> image = TRY(write_image_xobject_once(
+            image_key, [&] { return encode_image_xobject(raster->width, raster->height, raster->pixels); }));
+        if (image)
+            placed = PlacedGroupRaster{std::move(*image), canvas::pt_sub(raster->x, slot.anchor_x),
+                                       canvas::pt_sub(raster->y, slot.anchor_y), raster->width, raster->height, dpi};
+    }
+    return &group_rasters_.emplace(slot.key, std::move(placed)).first->second;
+}
+
+PdfDocumentWriter::GroupRasterSlot PdfDocumentWriter::filtered_raster_slot(const ContentState& state,
+                                                                           const canvas::DrawFilteredForm& form,
+                                                                           const RegisteredForm& content,
+                                                                           std::uint32_t dpi) {
+    // The filter as the command prints it, without the box's place and the form's name.
+    const std::string filter = hex16(canvas::form_commands_digest(
+        {canvas::DrawFilteredForm{{}, {}, form.width, form.height, "", form.filter, form.css_shadow}}));
     const std::int64_t pixel = 72000 / dpi;
     const std::int64_t x = canvas::pt_to_milli(form.x), y = canvas::pt_to_milli(form.y);
-    const std::int64_t w = canvas::pt_to_milli(form.width), h = canvas::pt_to_milli(form.height);
-    // A box the area cuts (or nearly) gives a raster that holds only for its own position.
-    if (x < 0 || y < 0 || x + w + pixel > canvas::pt_to_milli(state.page_width) ||
-        y + h + pixel > canvas::pt_to_milli(state.page_height))
-        return std::nullopt;
+    // The area's pixels start at the pixel holding its origin on the page, so a box within two
+    // pixels of the area's edge may be cut; such a raster holds only for its own place.
+    const std::int64_t margin = 2 * pixel;
+    if (x < 0 || y < 0 || x + canvas::pt_to_milli(form.width) + margin > canvas::pt_to_milli(state.page_width) ||
+        y + canvas::pt_to_milli(form.height) + margin > canvas::pt_to_milli(state.page_height))
+        return {group_raster_key("filtered", state, form.resource_id, {form.x, form.y, form.width, form.height}) + ":" +
+                    filter,
+                {},
+                {}};
     auto digest = form_digests_.find(form.resource_id);
     if (digest == form_digests_.end())
         digest = form_digests_.emplace(form.resource_id, canvas::form_commands_digest(content.commands)).first;
-    // The filter as the command prints it, without the box's place and the form's name.
-    const std::uint64_t filter_digest = canvas::form_commands_digest(
-        {canvas::DrawFilteredForm{{}, {}, form.width, form.height, "", form.filter, form.css_shadow}});
+    // The box's phase on the page's pixel grid.
+    auto phase = [pixel](std::int64_t milli) { return (milli % pixel + pixel) % pixel; };
+    const std::int64_t phase_x = phase(canvas::pt_to_milli(state.origin_x) + x);
+    const std::int64_t phase_y = phase(canvas::pt_to_milli(state.origin_y) + y);
     // Blurred below the writer's resolution, half a pixel is an eighth of the blur at most: such a
     // group is drawn from the corner of its pixel, so that boxes of one size share one raster.
     const bool snapped = dpi < kWriterRasterDpi;
-    std::string key = hex16(digest->second) + hex16(filter_digest) + ":" + milli_text(content.width) + ":" +
-                      milli_text(content.height) + ":" + std::to_string(dpi) + ":" +
-                      std::to_string(snapped ? 0 : x % pixel) + ":" + std::to_string(snapped ? 0 : y % pixel);
-    return FilteredRasterSlot{std::move(key), canvas::pt_from_milli(x - x % pixel), canvas::pt_from_milli(y - y % pixel),
-                              snapped};
+    return {hex16(digest->second) + filter + ":" + milli_text(content.width) + ":" + milli_text(content.height) + ":" +
+                std::to_string(dpi) + ":" + std::to_string(snapped ? 0 : phase_x) + ":" +
+                std::to_string(snapped ? 0 : phase_y),
+            canvas::pt_from_milli(x - phase_x), canvas::pt_from_milli(y - phase_y), snapped};
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, const canvas::DrawFilteredForm& form) {
@@ -423,78 +501,45 @@ WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, c
         return place_form(state, form.resource_id, form.x, form.y, form.width, form.height, "");
     }
     const std::uint32_t dpi = filtered_raster_dpi(form.filter);
-    const std::optional<FilteredRasterSlot> slot = filtered_raster_slot(state, form, found->second, dpi);
-    auto cached = slot ? filtered_rasters_.find(slot->key) : filtered_rasters_.end();
-    if (cached == filtered_rasters_.end()) {
-        const bool snapped = slot && slot->snapped;
-        const GroupRasterRequest request{{state.page_width, state.page_height},
-                                         &found->second,
-                                         {snapped ? slot->grid_x : form.x, snapped ? slot->grid_y : form.y, form.width,
-                                          form.height},
-                                         &form.filter,
-                                         form.css_shadow,
-                                         {},
-                                         dpi};
-        GroupRasterResult raster = raster_services_.filtered_group(raster_context(), request);
-        if (raster.is_err())
-            return make_err(WriterIoError::invalid_data("filtered form rasterization failed: " + raster.error()));
-        std::optional<PlacedGroupRaster> placed;
-        if (raster.value()) placed = TRY(embed_group_raster("__quillmark_filter_", *raster.value(), dpi));
-        if (!slot) {
-            if (placed) draw_group_raster(state, *placed);
-            return place_text_layer(state, form.resource_id, form.x, form.y, form.width, form.height);
-        }
-        if (placed) {
-            placed->x = canvas::pt_sub(placed->x, slot->grid_x);
-            placed->y = canvas::pt_sub(placed->y, slot->grid_y);
-        }
-        cached = filtered_rasters_.emplace(slot->key, std::move(placed)).first;
-    }
-    if (cached->second) {
-        PlacedGroupRaster placed = *cached->second;
-        placed.x = canvas::pt_add(placed.x, slot->grid_x);
-        placed.y = canvas::pt_add(placed.y, slot->grid_y);
-        draw_group_raster(state, placed);
-    }
+    const GroupRasterSlot slot = filtered_raster_slot(state, form, found->second, dpi);
+    const std::optional<PlacedGroupRaster>* raster =
+        TRY(group_raster(slot, {"filtered form", "__quillmark_filter_"}, dpi, [&] {
+            const GroupRasterRequest request{{state.page_width, state.page_height},
+                                             &found->second,
+                                             {slot.snapped ? slot.anchor_x : form.x, slot.snapped ? slot.anchor_y : form.y,
+                                              form.width, form.height},
+                                             state.origin_x,
+                                             state.origin_y,
+                                             &form.filter,
+                                             form.css_shadow,
+                                             {},
+                                             dpi};
+            return raster_services_.filtered_group(raster_context(), request);
+        }));
+    if (*raster) draw_group_raster(state, **raster, slot.anchor_x, slot.anchor_y);
     return place_text_layer(state, form.resource_id, form.x, form.y, form.width, form.height);
 }
 
-namespace {
-
-// ":{mode}{composite}{id}" per layer: form ids name their content, so this names the mask.
-std::string layers_key(std::span<const canvas::CompiledMaskLayer> layers) {
-    std::string key;
-    for (const canvas::CompiledMaskLayer& layer : layers)
-        key += ":" + std::to_string(static_cast<int>(layer.mode)) + std::to_string(static_cast<int>(layer.composite)) +
-               layer.resource_id;
-    return key;
-}
-
-}  // namespace
-
 WriterResult<Unit> PdfDocumentWriter::write_masked_raster(ContentState& state, const canvas::DrawMaskedForm& form,
                                                           const RegisteredForm& content) {
-    const std::string key = "filtered-mask:" + form.resource_id + ":" + milli_text(state.page_width) + ":" +
-                            milli_text(state.page_height) + ":" + milli_text(form.x) + ":" + milli_text(form.y) + ":" +
-                            milli_text(form.width) + ":" + milli_text(form.height) + layers_key(form.layers);
-    auto cached = filtered_mask_rasters_.find(key);
-    if (cached == filtered_mask_rasters_.end()) {
-        const GroupRasterRequest request{{state.page_width, state.page_height},
-                                         &content,
-                                         {form.x, form.y, form.width, form.height},
-                                         nullptr,
-                                         false,
-                                         form.layers};
-        GroupRasterResult raster = raster_services_.masked_group(raster_context(), request);
-        if (raster.is_err())
-            return make_err(WriterIoError::invalid_data("filtered masked form rasterization failed: " + raster.error()));
-        cached = filtered_mask_rasters_.emplace(key, std::move(raster).value()).first;
-    }
-    if (cached->second) {
-        const std::optional<PlacedGroupRaster> placed =
-            TRY(embed_group_raster("__quillmark_filtered_mask_", *cached->second, kWriterRasterDpi));
-        if (placed) draw_group_raster(state, *placed);
-    }
+    const GroupRasterSlot slot{
+        group_raster_key("filtered-mask", state, form.resource_id, {form.x, form.y, form.width, form.height}) +
+            layers_key(form.layers),
+        {},
+        {}};
+    const std::optional<PlacedGroupRaster>* raster =
+        TRY(group_raster(slot, {"filtered masked form", "__quillmark_filtered_mask_"}, kWriterRasterDpi, [&] {
+            const GroupRasterRequest request{{state.page_width, state.page_height},
+                                             &content,
+                                             {form.x, form.y, form.width, form.height},
+                                             state.origin_x,
+                                             state.origin_y,
+                                             nullptr,
+                                             false,
+                                             form.layers};
+            return raster_services_.masked_group(raster_context(), request);
+        }));
+    if (*raster) draw_group_raster(state, **raster, {}, {});
     return place_text_layer(state, form.resource_id, form.x, form.y, form.width, form.height);
 }
 
@@ -574,23 +619,23 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::coverage_soft_mask_e
                                                                                          canvas::Pt target_height) {
     if (auto it = soft_mask_ext_gstates_.find(key); it != soft_mask_ext_gstates_.end())
         return std::optional<std::string>(it->second);
-    std::optional<ImageXObjectData> image = encode_gray_image_xobject(coverage.width, coverage.height, coverage.values);
-    if (!image) return std::optional<std::string>();
     const std::string image_key = "__quillmark_mask_coverage_" + hex16(hash_bytes_key(coverage.values)) + "_" +
                                   std::to_string(coverage.width) + "x" + std::to_string(coverage.height);
-    const std::string image_name = TRY(write_image_xobject(image_key, std::move(*image)));
+    const std::optional<std::string> image_name = TRY(write_image_xobject_once(
+        image_key, [&] { return encode_gray_image_xobject(coverage.width, coverage.height, coverage.values); }));
+    if (!image_name) return std::optional<std::string>();
     const auto image_object = std::find_if(image_xobjects_.begin(), image_xobjects_.end(),
-                                           [&](const auto& entry) { return entry.first == image_name; });
+                                           [&](const auto& entry) { return entry.first == *image_name; });
     if (image_object == image_xobjects_.end()) return std::optional<std::string>();
     // The coverage covers the form's whole box, whatever its pixel size.
     const std::uint32_t group = next_object_number();
     TRY(write_stream_object(group,
                             "/Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 " + length_text(target_width) + " " +
-                                length_text(target_height) + "] /Resources << /XObject << /" + image_name + " " +
+                                length_text(target_height) + "] /Resources << /XObject << /" + *image_name + " " +
                                 std::to_string(image_object->second) +
                                 " 0 R >> >> /Group << /S /Transparency /CS /DeviceGray /I true /K false >>",
                             "q\n" + length_text(target_width) + " 0 0 " + length_text(target_height) + " 0 0 cm\n/" +
-                                image_name + " Do\nQ\n"));
+                                *image_name + " Do\nQ\n"));
     return std::optional<std::string>(TRY(luminosity_soft_mask(key, group, "[0]")));
 }
 

@@ -11,6 +11,7 @@
 #include "pdf/drawn_text_runs.h"
 #include "pdf/font_names.h"
 #include "pdf/pdf_format.h"
+#include "pdf/preshaped_runs.h"
 #include "pdf/shaped_text.h"
 #include "pdf/winansi.h"
 #include "trace/event_log.h"
@@ -75,7 +76,7 @@ WriterResult<Unit> PdfDocumentWriter::resolve_font(std::string_view name) {
         if (!font_registry_) return make_err(missing_font_registry_error(profile));
         if (face == nullptr) return make_err(unresolved_font_error(profile, canonical));
         kind = options_.composite_fonts() ? FontKind::Composite : FontKind::EmbeddedSimple;
-    } else if (writes_composite(canonical, face)) {
+    } else if (writes_composite_face(options_, canonical, face)) {
         kind = FontKind::Composite;
     }
     FontResource font;
@@ -90,13 +91,8 @@ WriterResult<Unit> PdfDocumentWriter::resolve_font(std::string_view name) {
     return Unit{};
 }
 
-bool PdfDocumentWriter::writes_composite(std::string_view canonical_name, const fonts::FontFaceEntry* face) const {
-    if (face == nullptr || !options_.composite_fonts()) return false;
-    return requires_embedded_fonts(options_.pdf_profile) || !is_standard14_font_name(canonical_name);
-}
-
-void PdfDocumentWriter::shape_document_runs(std::span<const canvas::Page> pages) {
-    if (!font_registry_ || !options_.composite_fonts() || !options_.shaped_text()) return;
+void PdfDocumentWriter::shape_document_runs(std::span<const canvas::Page> pages, const PreshapedRuns* preshaped) {
+    if (!font_registry_) return;
     struct Job {
         ShapedShow* entry = nullptr;  // the cache's nodes stay where they are
         const fonts::FontFaceEntry* face = nullptr;
@@ -104,33 +100,31 @@ void PdfDocumentWriter::shape_document_runs(std::span<const canvas::Page> pages)
         canvas::I32F32 size;
     };
     std::vector<Job> jobs;
-    std::unordered_map<std::string, std::pair<std::string, const fonts::FontFaceEntry*>> faces_by_name;
-    for (const DrawnTextRun& run : drawn_text_runs(pages)) {
-        auto found = faces_by_name.find(std::string(run.font_name));
-        if (found == faces_by_name.end()) {
-            const std::string canonical = lookup_registered_font(font_registry_.get(), run.font_name);
-            std::string font_key = fonts::normalize_font_family_key(canonical);
-            const fonts::FontFaceEntry* face = fonts::font_registry_lookup(*font_registry_, canonical);
-            if (!writes_composite(canonical, face)) face = nullptr;
-            // A font resolved by an earlier document keeps the face it was resolved with.
-            if (auto resolved = fonts_by_name_.find(font_key); resolved != fonts_by_name_.end())
-                face = resolved->second.composite ? resolved->second.face : nullptr;
-            found = faces_by_name.emplace(std::string(run.font_name), std::pair(std::move(font_key), face)).first;
-        }
-        const auto& [font_key, face] = found->second;
-        if (face == nullptr) continue;
-        auto [entry, added] =
-            shaped_show_cache_.try_emplace(shaped_run_cache_key(font_key, canvas::Pt{run.font_size}, run.text));
-        if (added) jobs.push_back({&entry->second, face, run.text, run.font_size});
-    }
+    // A font resolved by an earlier document keeps the face it was resolved with.
+    const auto settle = [this](ShapedRunFont& font) {
+        if (auto resolved = fonts_by_name_.find(font.key); resolved != fonts_by_name_.end())
+            font.face = resolved->second.composite ? resolved->second.face : nullptr;
+    };
+    for_each_shaped_run(*font_registry_, options_, pages, settle,
+                        [&](std::string key, const fonts::FontFaceEntry& face, const DrawnTextRun& run) {
+                            auto [entry, added] = shaped_show_cache_.try_emplace(std::move(key));
+                            if (!added) return;
+                            if (preshaped != nullptr) {
+                                auto ready = preshaped->find(entry->first);
+                                if (ready != preshaped->end() && ready->second.face == &face) {
+                                    entry->second.shaped = ready->second.shaped;
+                                    return;
+                                }
+                            }
+                            jobs.push_back({&entry->second, &face, run.text, run.font_size});
+                        });
     const fonts::ShapeTextRunFn shaper = font_registry_->shape_text_run;
     // Only what the page pass writes is kept, not the glyphs: the whole document's runs are
     // held at once.
-    std::vector<ShapedShow> shaped = parallel_map(jobs, [shaper](std::uint32_t, const Job& job) {
-        std::optional<PdfShapedRun> run = shape_text_for_pdf(job.face->font_data, job.text, canvas::Pt{job.size}, shaper);
-        return run ? ShapedShow{std::move(run->tj), std::move(run->glyph_texts)} : ShapedShow{};
+    std::vector<ShapedShowText> shaped = parallel_map(jobs, [shaper](std::uint32_t, const Job& job) {
+        return shape_run_show(*job.face, job.text, job.size, shaper);
     });
-    for (std::size_t i = 0; i < jobs.size(); ++i) *jobs[i].entry = std::move(shaped[i]);
+    for (std::size_t i = 0; i < jobs.size(); ++i) jobs[i].entry->shaped = std::move(shaped[i]);
 }
 
 WriterResult<bool> PdfDocumentWriter::write_text_run(std::string& content, std::string_view font_name,
@@ -163,17 +157,11 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
         const std::string cache_key = shaped_run_cache_key(font_key, canvas::Pt{font_size}, text);
         auto [it, added] = shaped_show_cache_.try_emplace(cache_key);
         ShapedShow& entry = it->second;
-        if (added) {
-            if (std::optional<PdfShapedRun> run =
-                    shape_text_for_pdf(font.face->font_data, text, canvas::Pt{font_size}, font_registry_->shape_text_run)) {
-                entry.show = std::move(run->tj);
-                entry.glyph_texts = std::move(run->glyph_texts);
-            }
-        }
-        if (entry.show) {
-            if (!entry.written) merge_glyph_texts(*entry.glyph_texts);
+        if (added) entry.shaped = shape_run_show(*font.face, text, font_size, font_registry_->shape_text_run);
+        if (entry.shaped.show) {
+            if (!entry.written) merge_glyph_texts(*entry.shaped.glyph_texts);
             entry.written = true;
-            content += *entry.show;
+            content += *entry.shaped.show;
             return;
         }
     }

@@ -18,18 +18,6 @@ std::optional<std::size_t> find_keyword(std::span<const std::uint8_t> content, s
     return std::nullopt;
 }
 
-// The "EI" that ends image data starting at `from`: white space before it, white space, a
-// delimiter or the end after it.
-std::optional<std::size_t> find_image_end(std::span<const std::uint8_t> content, std::size_t from) {
-    for (std::size_t pos = from; pos + 1 < content.size(); ++pos) {
-        if (content[pos] != 'E' || content[pos + 1] != 'I') continue;
-        if (pos > 0 && !pdf_is_whitespace(content[pos - 1])) continue;
-        if (pos + 2 < content.size() && !separates(content[pos + 2])) continue;
-        return pos;
-    }
-    return std::nullopt;
-}
-
 // The content with each inline image replaced by one space; nothing when there was none to cut.
 // Once a search for ID or EI fails, no later image can end either, so the rest is copied as it
 // is and the work stays linear.
@@ -46,7 +34,7 @@ std::optional<std::vector<std::uint8_t>> cut_inline_images(std::span<const std::
         const auto id = find_keyword(content, pos + 2, "ID");
         std::size_t data = id ? *id + 2 : content.size();
         while (data < content.size() && pdf_is_whitespace(content[data])) ++data;
-        const auto end = id ? find_image_end(content, data) : std::nullopt;
+        const auto end = id ? find_inline_image_end(content, data) : std::nullopt;
         if (!end) {
             copy.insert(copy.end(), content.begin() + static_cast<std::ptrdiff_t>(pos), content.end());
             break;

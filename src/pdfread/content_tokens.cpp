@@ -25,19 +25,15 @@ bool begins_operand(std::span<const std::uint8_t> content, std::size_t pos) {
 
 float clamp_unit(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
-// The bytes after ID (and its one white-space byte) up to the white space before an EI that
-// ends a token; with no such EI, the rest of the content. Also where the tokens go on.
+// The bytes after ID (and its one white-space byte) up to the white space before the EI that
+// ends them; with no such EI, the rest of the content. Also where the tokens go on.
 std::pair<std::span<const std::uint8_t>, std::size_t> inline_image_data(std::span<const std::uint8_t> content,
                                                                         std::size_t pos) {
     if (pos < content.size() && pdf_is_whitespace(content[pos])) ++pos;
-    for (std::size_t at = pos; at + 1 < content.size(); ++at) {
-        if (content[at] != 'E' || content[at + 1] != 'I') continue;
-        if (at == 0 || !pdf_is_whitespace(content[at - 1])) continue;
-        if (at + 2 < content.size() && pdf_is_regular(content[at + 2])) continue;
-        const std::size_t data_end = std::max(pos, at - 1);
-        return {content.subspan(pos, data_end - pos), at + 2};
-    }
-    return {content.subspan(pos), content.size()};
+    const auto at = find_inline_image_end(content, pos);
+    if (!at) return {content.subspan(pos), content.size()};
+    const std::size_t data_end = std::max(pos, *at - 1);
+    return {content.subspan(pos, data_end - pos), *at + 2};
 }
 
 }  // namespace
@@ -71,6 +67,16 @@ PdfResult<std::vector<PdfContentOperation>> pdf_tokenize_content(std::span<const
     }
     if (!pending.empty()) return make_err(PdfReadError::parse("trailing PDF content operands"));
     return operations;
+}
+
+std::optional<std::size_t> find_inline_image_end(std::span<const std::uint8_t> content, std::size_t from) {
+    for (std::size_t at = from; at + 1 < content.size(); ++at) {
+        if (content[at] != 'E' || content[at + 1] != 'I') continue;
+        if (at == 0 || !pdf_is_whitespace(content[at - 1])) continue;
+        if (at + 2 < content.size() && pdf_is_regular(content[at + 2])) continue;
+        return at;
+    }
+    return std::nullopt;
 }
 
 std::optional<float> pdf_operand_to_f32(const PdfObject& object) {

@@ -31,6 +31,10 @@ enum class InlineImageData : std::uint8_t { Tokens, Kept };
     std::span<const std::uint8_t> content, PdfReadScope* scope = nullptr,
     InlineImageData inline_images = InlineImageData::Tokens);
 
+// Where the "EI" that ends inline image data searched from `from` stands: after a white-space
+// byte, and before white space, a delimiter or the end. Nothing when no EI ends the data.
+[[nodiscard]] std::optional<std::size_t> find_inline_image_end(std::span<const std::uint8_t> content, std::size_t from);
+
 // An Integer as the nearest float, a Real as it is; nothing for other kinds.
 [[nodiscard]] std::optional<float> pdf_operand_to_f32(const PdfObject& object);
 

@@ -1,7 +1,6 @@
 #include "pdfread/finalize_blocks.h"
 
 #include <charconv>
-#include <set>
 
 #include "pdfread/graph_edits.h"
 #include "pdfread/page_text.h"
@@ -11,29 +10,6 @@
 namespace qm::pdfread {
 
 using namespace pdfread;
-
-namespace {
-
-// The page and at most this many ancestors are searched for a CropBox.
-constexpr std::uint32_t kMaxCropBoxAncestors = 256;
-
-const PdfObject* nearest_crop_box(const PdfObjectTable& objects, PdfObjectId page) {
-    std::set<PdfObjectId> visited;
-    PdfObjectId node = page;
-    for (std::uint32_t steps = 0;; ++steps) {
-        if (!visited.insert(node).second) return nullptr;
-        const auto found = objects.find(node);
-        const PdfDictionary* dict = found == objects.end() ? nullptr : found->second.as_dictionary();
-        if (dict == nullptr) return nullptr;
-        if (const PdfObject* box = dictionary_get(*dict, "CropBox")) return box;
-        const PdfObject* parent = dictionary_get(*dict, "Parent");
-        const PdfObjectId* next = parent ? parent->as_reference() : nullptr;
-        if (next == nullptr || steps == kMaxCropBoxAncestors) return nullptr;
-        node = *next;
-    }
-}
-
-}  // namespace
 
 FinalizeError compose_error_from_read_error(const PdfReadError& error) {
     return finalize_error("pdf compose error: " + error.display());
@@ -60,8 +36,8 @@ PdfResult<std::vector<PdfObjectId>> import_pdf_document(PdfDocument& target, Pdf
 }
 
 std::vector<PdfObject> page_display_box(const PdfObjectTable& objects, PdfObjectId page) {
-    if (const PdfObject* crop = nearest_crop_box(objects, page)) {
-        if (const PdfArray* box = crop->as_array()) return *box;
+    if (auto crop = pdf_page_inherited_crop_box(objects, page); crop.is_ok()) {
+        if (const PdfArray* box = crop.value()->as_array()) return *box;
     }
     auto media = pdf_page_inherited_media_box(objects, page);
     if (media.is_ok()) {

@@ -100,4 +100,12 @@ PdfResult<const PdfObject*> pdf_page_inherited_resources(const PdfObjectTable& o
     return inherited_attribute(objects, page, "Resources");
 }
 
+PdfResult<const PdfObject*> pdf_page_inherited_crop_box(const PdfObjectTable& objects, PdfObjectId page) {
+    return inherited_attribute(objects, page, "CropBox");
+}
+
+PdfResult<const PdfObject*> pdf_page_inherited_rotate(const PdfObjectTable& objects, PdfObjectId page) {
+    return inherited_attribute(objects, page, "Rotate");
+}
+
 }  // namespace qm::pdfread

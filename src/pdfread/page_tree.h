@@ -17,9 +17,11 @@ using PdfPageMap = std::map<std::uint32_t, PdfObjectId>;
 // Dictionary or Stream of Type Page in id order. Never fails.
 [[nodiscard]] PdfPageMap pdf_collect_pages(const PdfDocument& document);
 
-// The value stored under MediaBox (or Resources) on the page or its nearest ancestor, as stored:
-// a Reference is not followed. At most 256 Parent links are walked.
+// The value stored under MediaBox (or Resources, CropBox, Rotate) on the page or its nearest
+// ancestor, as stored: a Reference is not followed. At most 256 Parent links are walked.
 [[nodiscard]] PdfResult<const PdfObject*> pdf_page_inherited_media_box(const PdfObjectTable& objects, PdfObjectId page);
 [[nodiscard]] PdfResult<const PdfObject*> pdf_page_inherited_resources(const PdfObjectTable& objects, PdfObjectId page);
+[[nodiscard]] PdfResult<const PdfObject*> pdf_page_inherited_crop_box(const PdfObjectTable& objects, PdfObjectId page);
+[[nodiscard]] PdfResult<const PdfObject*> pdf_page_inherited_rotate(const PdfObjectTable& objects, PdfObjectId page);
 
 }  // namespace qm::pdfread

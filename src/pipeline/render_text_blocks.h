@@ -49,6 +49,12 @@ struct RenderTextBlock {
     OwnerInfo owner;
 };
 
+// high - low, or 0 when that is negative or NaN: a side of a block's box.
+inline float positive_extent(float low, float high) noexcept {
+    const float size = high - low;
+    return size > 0.0f ? size : 0.0f;
+}
+
 // Counters saturate at the largest 32-bit value.
 struct RenderTextBlockScan {
     std::vector<RenderTextBlock> blocks;

@@ -13,10 +13,19 @@ struct Edge {
     float x0, y0, x1, y1;
 };
 
+// The columns of one accumulation row that edges wrote to; empty while lo > hi.
+struct TouchedColumns {
+    int lo = INT32_MAX, hi = -1;
+    void add(int first, int last) {
+        lo = std::min(lo, first);
+        hi = std::max(hi, last);
+    }
+};
+
 // Adds the signed area that the edge covers to the right of itself in each pixel of the rows
 // [row0, row0 + rows) of the band, whose accumulation rows are `stride` floats long.
 // x is already within 0..width of the band.
-void accumulate_edge(const Edge& e, float* acc, std::size_t stride, float row0, float rows) {
+void accumulate_edge(const Edge& e, float* acc, TouchedColumns* touched, std::size_t stride, float row0, float rows) {
     float x0 = e.x0, y0 = e.y0 - row0, x1 = e.x1, y1 = e.y1 - row0;
     if (y0 == y1) return;
     float dir = 1;
@@ -40,6 +49,7 @@ void accumulate_edge(const Edge& e, float* acc, std::size_t stride, float row0, 
         const float xl = std::min(xa_line, xb_line), xr = std::max(xa_line, xb_line);
         const int il = saturating_cast<int>(std::floor(xl));
         const int ir = saturating_cast<int>(std::ceil(xr));
+        touched[r].add(il, std::max(ir, il + 1));
         if (ir <= il + 1) {
             // Within one column: the part of the row right of the mean x is covered.
             const float xm = 0.5f * (xa_line + xb_line) - static_cast<float>(il);
@@ -140,24 +150,37 @@ std::optional<CoverageMask> rasterize_coverage(std::span<const Polyline> polylin
 
     const std::size_t stride = std::size_t{mask.width} + 2;
     const std::uint32_t band_rows = std::min(kCoverageBandRows, mask.height);
-    std::vector<float> acc(stride * band_rows);
+    std::vector<float> acc(stride * band_rows, 0.0f);
+    std::vector<TouchedColumns> touched(band_rows);
+    const int last_column = static_cast<int>(mask.width) - 1;
     for (std::uint32_t band = 0; band < mask.height; band += band_rows) {
         const std::uint32_t rows = std::min(band_rows, mask.height - band);
-        std::fill(acc.begin(), acc.end(), 0.0f);
         for (const Edge& e : edges) {
             if (std::max(e.y0, e.y1) <= static_cast<float>(band) ||
                 std::min(e.y0, e.y1) >= static_cast<float>(band + rows))
                 continue;
-            accumulate_edge(e, acc.data(), stride, static_cast<float>(band), static_cast<float>(rows));
+            accumulate_edge(e, acc.data(), touched.data(), stride, static_cast<float>(band), static_cast<float>(rows));
         }
         for (std::uint32_t r = 0; r < rows; ++r) {
-            const float* line = acc.data() + std::size_t{r} * stride;
+            TouchedColumns& span = touched[r];
+            if (span.lo > span.hi) continue;
+            float* line = acc.data() + std::size_t{r} * stride;
             std::uint8_t* out = mask.coverage.data() + std::size_t{band + r} * mask.width;
+            // Untouched cells add nothing: left of the span the winding is 0, right of it it
+            // keeps its last value, and between touched cells the byte repeats.
+            const int end = std::min(span.hi, last_column);
             float winding = 0;
-            for (std::uint32_t x = 0; x < mask.width; ++x) {
-                winding += line[x];
-                out[x] = coverage_byte(winding, rule, anti_alias);
+            std::uint8_t byte = 0;
+            for (int x = span.lo; x <= end; ++x) {
+                if (line[x] != 0) {
+                    winding += line[x];
+                    byte = coverage_byte(winding, rule, anti_alias);
+                }
+                out[x] = byte;
             }
+            if (end < last_column) std::fill(out + end + 1, out + mask.width, byte);
+            std::fill(line + span.lo, line + span.hi + 1, 0.0f);
+            span = TouchedColumns{};
         }
     }
     return mask;

@@ -109,16 +109,20 @@ private:
         mask->width = target_.width;
         mask->height = target_.height;
         mask->bytes.assign(target_.pixel_count(), 0);
+        // Outside the path's box the mask stays 0 whatever the clip before it was.
         if (auto coverage = rasterize_coverage(lines, rule, target_.width, target_.height, true)) {
             for (std::uint32_t row = 0; row < coverage->height; ++row) {
                 const std::size_t at = std::size_t{coverage->y + row} * mask->width + coverage->x;
-                std::copy_n(coverage->coverage.data() + std::size_t{row} * coverage->width, coverage->width,
-                            mask->bytes.data() + at);
+                const std::uint8_t* from = coverage->coverage.data() + std::size_t{row} * coverage->width;
+                std::uint8_t* to = mask->bytes.data() + at;
+                if (!state_.clip) {
+                    std::copy_n(from, coverage->width, to);
+                    continue;
+                }
+                const std::uint8_t* outer = state_.clip->bytes.data() + at;
+                for (std::uint32_t col = 0; col < coverage->width; ++col)
+                    to[col] = static_cast<std::uint8_t>(div255(std::uint32_t{from[col]} * outer[col]));
             }
-        }
-        if (state_.clip) {
-            for (std::size_t i = 0; i < mask->bytes.size(); ++i)
-                mask->bytes[i] = static_cast<std::uint8_t>(div255(std::uint32_t{mask->bytes[i]} * state_.clip->bytes[i]));
         }
         state_.clip = std::move(mask);
     }
@@ -220,7 +224,8 @@ private:
         const float sx = f(w) / static_cast<float>(drawn->width), sy = f(h) / static_cast<float>(drawn->height);
         if (!finite_all({sx, sy, f(x), f(y)})) return;
         const RasterTransform placement{sx, 0, 0, -sy, f(x), h_ - f(y)};
-        const ImageDrawOptions options{state_.fill_opacity, blend_of(state_.blend_mode), cmd.interpolate};
+        const ImageDrawOptions options{state_.fill_opacity, blend_of(state_.blend_mode),
+                                       cmd.interpolate && res_.image_smoothing};
         raster_draw_image(target_, {drawn->premul, drawn->width, drawn->height}, concat(device(), placement), options,
                           clip());
     }

@@ -102,6 +102,8 @@ struct RasterResources {
     GlyphOutlineSource glyphs;
     std::shared_ptr<DecodedImageCache> images;
     bool shaping = true;  // text is shaped as the PDF writer shapes it
+    // Images that ask for smoothing get it; the writer's filtered groups keep their pixels hard.
+    bool image_smoothing = true;
     const PageForms* earlier = nullptr;
     std::size_t page = 0;
     std::uint64_t live_layer_bytes = 0;

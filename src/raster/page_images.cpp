@@ -18,21 +18,19 @@ Err<RasterError> png_error(const std::string& message) {
     return make_err(RasterError{RasterError::Kind::Asset, "png encode failed: " + message});
 }
 
-// Straight RGBA from premultiplied: c' = min(255, (c × 255 + ⌊a/2⌋) / a).
-std::vector<std::uint8_t> unpremultiplied(const std::vector<std::uint8_t>& premul) {
-    std::vector<std::uint8_t> out(premul.size());
-    for (std::size_t i = 0; i + 3 < premul.size(); i += 4) {
-        const std::uint32_t a = premul[i + 3];
-        if (a == 255) {
-            std::copy_n(&premul[i], 4, &out[i]);
+// Straight RGBA from premultiplied, in place: c' = min(255, (c × 255 + ⌊a/2⌋) / a); a
+// transparent pixel becomes all zeros.
+void unpremultiply(std::vector<std::uint8_t>& pixels) {
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        const std::uint32_t a = pixels[i + 3];
+        if (a == 255) continue;
+        if (a == 0) {
+            std::fill_n(&pixels[i], 3, std::uint8_t{0});
             continue;
         }
-        if (a == 0) continue;
         for (int c = 0; c < 3; ++c)
-            out[i + c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (premul[i + c] * 255u + a / 2) / a));
-        out[i + 3] = static_cast<std::uint8_t>(a);
+            pixels[i + c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (pixels[i + c] * 255u + a / 2) / a));
     }
-    return out;
 }
 
 }  // namespace
@@ -85,9 +83,9 @@ Result<Png, RasterError> render_page(const canvas::Document& doc, std::size_t in
     Pixmap pixmap{w, h, std::vector<std::uint8_t>(count * 4, options.transparent_background ? 0 : 255)};
     RasterResources resources(registry, images, options.shaping, &forms, index);
     paint_display_list(page.commands, pixmap, base, th, tw, resources);
-    const std::vector<std::uint8_t> straight = unpremultiplied(pixmap.bytes);
+    unpremultiply(pixmap.bytes);
+    auto png = codec::encode_png_rgba8(pixmap.bytes, w, h);
     pixmap = Pixmap{};
-    auto png = codec::encode_png_rgba8(straight, w, h);
     if (png.is_err()) return png_error(png.error().message);
     return std::move(png).value();
 }

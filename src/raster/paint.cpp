@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "base/numeric.h"
@@ -11,7 +12,9 @@ namespace qm::raster {
 std::uint8_t unit_to_byte(float v) {
     if (!(v > 0)) return 0;
     if (v >= 1) return 255;
-    return static_cast<std::uint8_t>(saturating_cast<std::uint32_t>(std::round(v * 255.0f)));
+    // The float product plus one half is exact in double, so truncating rounds half away from
+    // zero without a library call.
+    return static_cast<std::uint8_t>(static_cast<double>(v * 255.0f) + 0.5);
 }
 
 RgbaF gradient_color_at(std::span<const RasterGradientStop> stops, float t, bool hard_stops) {
@@ -163,12 +166,48 @@ Rgb3 blend_non_separable(BlendMode mode, Rgb3 cb, Rgb3 cs) {
 
 }  // namespace
 
+namespace {
+
+// byte / 255 as the compositing reads the target.
+const std::array<float, 256>& byte_units() {
+    static const std::array<float, 256> units = [] {
+        std::array<float, 256> table{};
+        for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<float>(i) / 255.0f;
+        return table;
+    }();
+    return units;
+}
+
+void store_pixel(std::uint8_t px[4], const float out[4]) {
+    px[3] = unit_to_byte(out[3]);
+    for (int i = 0; i < 3; ++i) px[i] = std::min(unit_to_byte(out[i]), px[3]);
+}
+
+// Source over: s is premultiplied and already scaled by the coverage.
+void composite_normal(std::uint8_t px[4], const RgbaF& s) {
+    const std::array<float, 256>& unit = byte_units();
+    const float keep = 1 - s.a;
+    const float out[4] = {s.r + unit[px[0]] * keep, s.g + unit[px[1]] * keep, s.b + unit[px[2]] * keep,
+                          s.a + unit[px[3]] * keep};
+    store_pixel(px, out);
+}
+
+RgbaF scaled_by_coverage(const RgbaF& s, float coverage) {
+    return {s.r * coverage, s.g * coverage, s.b * coverage, s.a * coverage};
+}
+
+}  // namespace
+
 void composite_pixel(std::uint8_t px[4], RgbaF s, float coverage, BlendMode mode) {
     if (!(coverage > 0)) return;
-    coverage = std::min(coverage, 1.0f);
-    s = {s.r * coverage, s.g * coverage, s.b * coverage, s.a * coverage};
-    const float db[4] = {px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f, px[3] / 255.0f};
-    const float sa = s.a, ba = db[3];
+    s = scaled_by_coverage(s, std::min(coverage, 1.0f));
+    const float sa = s.a, ba = byte_units()[px[3]];
+    const bool plus = mode == BlendMode::PlusLighter || mode == BlendMode::PlusDarker;
+    if (!plus && (mode == BlendMode::Normal || ba <= 0 || sa <= 0)) {
+        composite_normal(px, s);
+        return;
+    }
+    const float db[4] = {px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f, ba};
     float out[4];
     if (mode == BlendMode::PlusLighter) {
         out[0] = s.r + db[0];
@@ -181,11 +220,6 @@ void composite_pixel(std::uint8_t px[4], RgbaF s, float coverage, BlendMode mode
         out[0] = a - ((ba - db[0]) + (sa - s.r));
         out[1] = a - ((ba - db[1]) + (sa - s.g));
         out[2] = a - ((ba - db[2]) + (sa - s.b));
-    } else if (mode == BlendMode::Normal || ba <= 0 || sa <= 0) {
-        out[0] = s.r + db[0] * (1 - sa);
-        out[1] = s.g + db[1] * (1 - sa);
-        out[2] = s.b + db[2] * (1 - sa);
-        out[3] = sa + ba * (1 - sa);
     } else {
         // co = cs·(1 − αb) + cb·(1 − αs) + αs·αb·B(Cb, Cs) on unpremultiplied Cb, Cs.
         const Rgb3 cb{db[0] / ba, db[1] / ba, db[2] / ba};
@@ -202,8 +236,7 @@ void composite_pixel(std::uint8_t px[4], RgbaF s, float coverage, BlendMode mode
         out[2] = s.b * (1 - ba) + db[2] * (1 - sa) + both * mixed.b;
         out[3] = sa + ba * (1 - sa);
     }
-    px[3] = unit_to_byte(out[3]);
-    for (int i = 0; i < 3; ++i) px[i] = std::min(unit_to_byte(out[i]), px[3]);
+    store_pixel(px, out);
 }
 
 void paint_coverage(Pixmap& target, const CoverageMask& mask, const RasterPaint& paint, const ClipMask* clip) {
@@ -236,6 +269,10 @@ void paint_coverage_at(Pixmap& target, const CoverageMask& mask, std::int64_t le
                 std::copy(opaque_px, opaque_px + 4, out);
                 continue;
             }
+            if (solid && paint.blend == BlendMode::Normal) {
+                composite_normal(out, scaled_by_coverage(solid_color, byte_units()[c]));
+                continue;
+            }
             const RgbaF src = solid ? solid_color
                                     : paint_color_at(paint, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
             composite_pixel(out, src, static_cast<float>(c) / 255.0f, paint.blend);
@@ -248,9 +285,12 @@ void composite_layer(Pixmap& target, const Pixmap& layer, float opacity, BlendMo
     opacity = std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f);
     if (opacity <= 0) return;
     const std::size_t count = static_cast<std::size_t>(target.pixel_count());
+    const bool skip_empty = blend != BlendMode::PlusLighter;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* s = &layer.bytes[i * 4];
-        if (s[3] == 0 && s[0] == 0 && s[1] == 0 && s[2] == 0 && blend != BlendMode::PlusLighter) continue;
+        std::uint32_t packed;
+        std::memcpy(&packed, s, 4);
+        if (packed == 0 && skip_empty) continue;
         float coverage = opacity;
         if (clip) coverage *= static_cast<float>(clip->bytes[i]) / 255.0f;
         if (coverage <= 0) continue;

@@ -115,6 +115,24 @@ float length_scale(const PdfMatrix& m) {
 }
 
 
+// A BM name, or the first known one of an array; Compatible and unknown names are Normal.
+canvas::BlendMode pdf_blend_mode(const PdfObject& value) {
+    const auto known = [](const PdfObject& item) -> std::optional<canvas::BlendMode> {
+        const pdfread::PdfName* name = item.as_name();
+        if (name == nullptr) return std::nullopt;
+        for (std::uint8_t i = 0; i < canvas::kPdfBlendModeCount; ++i) {
+            if (canvas::kBlendModeNames[i] == name->bytes) return static_cast<canvas::BlendMode>(i);
+        }
+        return std::nullopt;
+    };
+    if (const PdfArray* array = value.as_array()) {
+        for (const PdfObject& item : *array) {
+            if (auto mode = known(item)) return *mode;
+        }
+    }
+    return known(value).value_or(canvas::BlendMode::Normal);
+}
+
 bool invisible(std::uint8_t render_mode) { return (render_mode & 3) == 3; }
 
 std::optional<std::string> name_operand(const std::vector<PdfObject>& operands) {
@@ -145,13 +163,18 @@ bool code_is_space(const PdfFont& font, std::uint16_t code) {
     return false;
 }
 
-// The displacement of one code along the text line, in text space.
-float glyph_advance(const PdfGraphicsState& state, const PdfFont& font, std::uint16_t code) {
-    const auto found = font.drawing.widths.find(code);
-    const float w = std::max(found != font.drawing.widths.end() ? found->second : font.drawing.default_width, 0.0f);
-    float a = state.font_size * w / 1000 + state.char_spacing;
-    if (code_is_space(font, code)) a += state.word_spacing;
-    return a * std::max(state.horizontal_scaling, 0.0f);
+// The displacement of each code along the text line, in text space.
+std::vector<float> code_advances(const PdfGraphicsState& state, const PdfFont& font, std::span<const std::uint16_t> codes) {
+    std::vector<float> out;
+    out.reserve(codes.size());
+    for (const std::uint16_t code : codes) {
+        const auto found = font.drawing.widths.find(code);
+        const float w = std::max(found != font.drawing.widths.end() ? found->second : font.drawing.default_width, 0.0f);
+        float a = state.font_size * w / 1000 + state.char_spacing;
+        if (code_is_space(font, code)) a += state.word_spacing;
+        out.push_back(a * std::max(state.horizontal_scaling, 0.0f));
+    }
+    return out;
 }
 
 // Text without codes moves by half the size per character.
@@ -220,16 +243,19 @@ class Interpreter {
 public:
     Interpreter(PdfPageContext& context, const PdfPageResources& resources, PdfGraphicsState& state,
                 std::vector<PdfGraphicsState>& stack, std::vector<CanvasCommand>& out)
-        : ctx_(context), res_(resources), state_(state), stack_(stack), out_(out), stream_ctm_(state.ctm) {}
+        : ctx_(context), res_(resources), state_(state), stack_(stack), out_(out), stream_ctm_(state.ctm),
+          inherited_mask_(state.soft_mask) {}
 
     PdfRasterResult<Unit> run(std::span<const pdfread::PdfContentOperation> operations, bool in_form) {
         for (const pdfread::PdfContentOperation& operation : operations) {
             if (in_form) ++ctx_.work;
             const std::size_t before = out_.size();
             if (const auto op = operator_of(operation.op)) TRY(step(*op, operation.operands));
-            ctx_.work += out_.size() - before;
+            // Closing a soft mask folds commands already counted into a form.
+            if (out_.size() > before) ctx_.work += out_.size() - before;
             if (ctx_.work > ctx_.limits.max_commands) return raster_err(pdf_raster_error(kCommandLimitExceeded));
         }
+        if (open_mask_) close_soft_mask();
         return Unit{};
     }
 
@@ -432,6 +458,7 @@ private:
         if (pending_clip_ && !path_.empty()) {
             out_.insert(out_.end(), path_.begin(), path_.end());
             emit(canvas::ClipPath{*pending_clip_});
+            state_.clip = std::make_shared<const PdfClipNode>(PdfClipNode{path_, *pending_clip_, state_.clip});
         }
         pending_clip_.reset();
         path_.clear();
@@ -444,6 +471,7 @@ private:
             state_.fill_pattern.reset();
         } else {
             emit(canvas::SetStrokeColor{color});
+            state_.stroke_color = color;
         }
     }
 
@@ -505,14 +533,164 @@ private:
         state_.dash_phase = std::isfinite(phase) ? std::fabs(phase) : 0.0f;
     }
 
-    void set_ext_gstate(const std::vector<PdfObject>& operands) {
+    std::array<float, 2> opacity() const {
+        return {opacity_unit(state_.inherited_alpha[0] * state_.ext_alpha[0]),
+                opacity_unit(state_.inherited_alpha[1] * state_.ext_alpha[1])};
+    }
+
+    PdfRasterResult<Unit> set_ext_gstate(const std::vector<PdfObject>& operands) {
         const auto name = name_operand(operands);
-        if (!name) return;
+        if (!name) return Unit{};
         const auto found = res_.ext_gstates.find(*name);
-        if (found == res_.ext_gstates.end()) return;
-        state_.ext_alpha = {opacity_unit(found->second[0]), opacity_unit(found->second[1])};
-        emit(canvas::SetOpacity{opacity_unit(state_.inherited_alpha[0] * state_.ext_alpha[0]),
-                                opacity_unit(state_.inherited_alpha[1] * state_.ext_alpha[1])});
+        if (found == res_.ext_gstates.end()) return Unit{};
+        const PdfExtGState& gs = found->second;
+        if (gs.soft_mask && open_mask_) close_soft_mask();
+        if (gs.fill_alpha) state_.ext_alpha[0] = *gs.fill_alpha;
+        if (gs.stroke_alpha) state_.ext_alpha[1] = *gs.stroke_alpha;
+        if (gs.fill_alpha || gs.stroke_alpha) emit(canvas::SetOpacity{opacity()[0], opacity()[1]});
+        if (gs.blend) {
+            state_.blend = *gs.blend;
+            emit(canvas::SetBlendMode{state_.blend});
+        }
+        if (gs.soft_mask) {
+            state_.soft_mask = TRY(define_soft_mask(*gs.soft_mask));
+            if (state_.soft_mask) open_soft_mask();
+        }
+        return Unit{};
+    }
+
+    // Every part of the state the painter keeps, emitted again: a form starts from the painter's
+    // defaults, and after a form the painter is back where it was before it.
+    void sync_painter_state(canvas::BlendMode blend) {
+        emit(canvas::SetFillColor{state_.fill_color});
+        emit(canvas::SetStrokeColor{state_.stroke_color});
+        emit(canvas::SetLineCap{state_.line_cap});
+        emit(canvas::SetLineJoin{state_.line_join});
+        emit(canvas::SetMiterLimit{state_.miter_limit});
+        const EmittedLengths& lengths = state_.emitted;
+        emit(canvas::SetLineWidth{lengths.line_width});
+        emit(canvas::SetDash{lengths.dash, lengths.dash_phase});
+        emit(canvas::SetFontName{state_.font_name});
+        emit(canvas::SetFontSize{lengths.font_size});
+        emit(canvas::SetTextRenderingMode{lengths.text_rendering_mode});
+        emit(canvas::SetOpacity{opacity()[0], opacity()[1]});
+        emit(canvas::SetBlendMode{blend});
+    }
+
+    // The soft mask of an SMask entry: its group drawn as a form of its own with a fresh state
+    // under the ctm in force, on the backdrop colour of a luminosity mask. Null for /None and for
+    // entries that are not masks.
+    PdfRasterResult<std::shared_ptr<const PdfSoftMask>> define_soft_mask(const PdfObject& entry) {
+        const PdfObject* resolved = pdfread::resolve_or_null(ctx_.document.objects, entry);
+        const PdfDictionary* dict = resolved ? resolved->as_dictionary() : nullptr;
+        const PdfObject* group = dict ? pdfread::dictionary_get(*dict, "G") : nullptr;
+        const PdfObjectId* group_id = group ? group->as_reference() : nullptr;
+        if (group_id == nullptr) return std::shared_ptr<const PdfSoftMask>();
+        auto object = pdfread::pdf_get_object(ctx_.document.objects, *group_id);
+        if (object.is_err()) return raster_err(pdf_raster_read_error(object.error()));
+        const pdfread::PdfStream* form = object.value()->as_stream();
+        if (form == nullptr) return std::shared_ptr<const PdfSoftMask>();
+
+        auto mask = std::make_shared<PdfSoftMask>();
+        if (pdfread::dictionary_name_is(*dict, "S", "Alpha")) mask->mode = canvas::MaskMode::Alpha;
+        std::vector<CanvasCommand> commands;
+        PdfGraphicsState fresh;
+        fresh.ctm = state_.ctm;
+        std::vector<PdfGraphicsState> fresh_stack;
+        Interpreter group_painter(ctx_, res_, fresh, fresh_stack, commands);
+        group_painter.sync_painter_state(canvas::BlendMode::Normal);
+        if (mask->mode == canvas::MaskMode::Luminance) group_painter.fill_page(backdrop_color(*dict, *form));
+        TRY(group_painter.draw_form(*group_id, *form));
+        mask->commands = commands.size();
+        ctx_.work += mask->commands;
+        mask->form_id = "pdf-soft-mask:" + std::to_string(ctx_.soft_mask_groups++);
+        emit(canvas::DefineForm{mask->form_id, pt_from_f32(ctx_.page_width), pt_from_f32(ctx_.page_height),
+                                std::move(commands)});
+        return std::shared_ptr<const PdfSoftMask>(std::move(mask));
+    }
+
+    // BC in the colour space of the group (by its length where the group names none); black
+    // when absent or unreadable.
+    canvas::Color backdrop_color(const PdfDictionary& mask, const pdfread::PdfStream& group) const {
+        const auto& objects = ctx_.document.objects;
+        const PdfObject* value = pdfread::resolved_entry(objects, mask, "BC");
+        const PdfArray* array = value ? value->as_array() : nullptr;
+        if (array == nullptr) return {};
+        const std::vector<float> values = numeric_operands(*array);
+        const PdfObject* attributes = pdfread::resolved_entry(objects, group.dict, "Group");
+        const PdfDictionary* attributes_dict = attributes ? attributes->as_dictionary() : nullptr;
+        const PdfObject* space = attributes_dict ? pdfread::dictionary_get(*attributes_dict, "CS") : nullptr;
+        std::optional<PdfColorSpace> parsed;
+        if (space != nullptr) {
+            if (auto read = parse_pdf_color_space(ctx_.document, *space, &ctx_.scope); read.is_ok()) parsed = std::move(read).value();
+        } else if (values.size() == 1 || values.size() == 3 || values.size() == 4) {
+            parsed = PdfColorSpace{values.size() == 1   ? DeviceColorKind::Gray
+                                   : values.size() == 3 ? DeviceColorKind::Rgb
+                                                        : DeviceColorKind::Cmyk};
+        }
+        if (!parsed) return {};
+        return color_operands_to_rgb(*parsed, values).value_or(canvas::Color{});
+    }
+
+    void fill_page(const canvas::Color& color) {
+        if (color == canvas::Color{}) return;  // a transparent page reads as black already
+        const Pt w = pt_from_f32(ctx_.page_width), h = pt_from_f32(ctx_.page_height);
+        emit(canvas::SetFillColor{color});
+        emit(canvas::DrawRect{Pt{}, Pt{}, w, h});
+        emit(canvas::SetFillColor{state_.fill_color});
+    }
+
+    // The mask this stream applies itself; one its caller applies is in force around it already.
+    std::shared_ptr<const PdfSoftMask> wanted_mask() const {
+        return state_.soft_mask == inherited_mask_ ? nullptr : state_.soft_mask;
+    }
+
+    // What is drawn from here on is collected for the form the mask is applied to.
+    void open_soft_mask() {
+        open_mask_ = OpenMask{out_.size(), stack_.size(), state_.soft_mask, state_.clip};
+        // The group keeps the opacities; it is blended onto the page as a whole.
+        sync_painter_state(canvas::BlendMode::Normal);
+    }
+
+    // The commands since the mask opened become a form drawn through the mask. The clips set
+    // inside it, and the save levels it opened that are still open, are applied again after it.
+    void close_soft_mask() {
+        const OpenMask open = *open_mask_;
+        open_mask_.reset();
+        const std::size_t depth = stack_.size();
+        const std::size_t levels = depth - std::min(open.depth, depth);
+        std::vector<CanvasCommand> body(std::make_move_iterator(out_.begin() + static_cast<std::ptrdiff_t>(open.start)),
+                                        std::make_move_iterator(out_.end()));
+        out_.erase(out_.begin() + static_cast<std::ptrdiff_t>(open.start), out_.end());
+        body.insert(body.end(), levels, canvas::RestoreState{});
+        const std::string id = "pdf-soft-mask-content:" + std::to_string(ctx_.soft_mask_groups++);
+        const Pt w = pt_from_f32(ctx_.page_width), h = pt_from_f32(ctx_.page_height);
+        emit(canvas::DefineForm{id, w, h, std::move(body)});
+        ctx_.work += open.mask->commands;
+        emit(canvas::SaveState{});
+        emit(canvas::SetOpacity{1, 1});
+        emit(canvas::DrawMaskedForm{Pt{}, Pt{}, w, h, id, {{open.mask->form_id, open.mask->mode, canvas::MaskComposite::Add}}});
+        emit(canvas::RestoreState{});
+        const auto clips_at = [&](std::size_t level) { return level == depth ? state_.clip : stack_[level].clip; };
+        std::shared_ptr<const PdfClipNode> applied = open.clip;
+        for (std::size_t level = depth - levels; level <= depth; ++level) {
+            if (level > depth - levels) emit(canvas::SaveState{});
+            apply_clips(clips_at(level), applied);
+            applied = clips_at(level);
+        }
+        sync_painter_state(state_.blend);
+        if (levels > 0) resync_depth_ = open.depth;
+    }
+
+    // The clips of `chain` after those of `applied`, one of its ancestors, in the order set.
+    void apply_clips(const std::shared_ptr<const PdfClipNode>& chain, const std::shared_ptr<const PdfClipNode>& applied) {
+        std::vector<const PdfClipNode*> newer;
+        for (const PdfClipNode* node = chain.get(); node != nullptr && node != applied.get(); node = node->parent.get())
+            newer.push_back(node);
+        for (auto node = newer.rbegin(); node != newer.rend(); ++node) {
+            out_.insert(out_.end(), (*node)->path.begin(), (*node)->path.end());
+            emit(canvas::ClipPath{(*node)->evenodd});
+        }
     }
 
     void set_font(const std::vector<PdfObject>& operands) {
@@ -545,7 +723,8 @@ private:
         return {pt_from_f32(x), pt_from_f32(top_down ? ctx_.page_height - y : y)};
     }
 
-    bool draw_glyph_run(const PdfGraphicsState& state, std::span<const std::uint16_t> codes, const PdfFont* font) {
+    bool draw_glyph_run(const PdfGraphicsState& state, std::span<const std::uint16_t> codes,
+                        std::span<const float> code_widths, const PdfFont* font) {
         if (codes.empty() || font == nullptr || invisible(state.render_mode) || !font->drawing.program) return false;
         const pdfread::PdfFontDrawing& drawing = font->drawing;
         if (drawing.glyph_map == pdfread::GlyphIdMapKind::None) return false;
@@ -554,11 +733,11 @@ private:
         std::vector<canvas::PtPair> advances;
         ids.reserve(codes.size());
         advances.reserve(codes.size());
-        for (const std::uint16_t code : codes) {
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            const std::uint16_t code = codes[i];
             const bool mapped = drawing.glyph_map == pdfread::GlyphIdMapKind::Table && code < drawing.glyph_table.size();
             ids.push_back(mapped ? drawing.glyph_table[code] : code);
-            const float w = glyph_advance(state, *font, code);
-            advances.emplace_back(pt_from_f32(m[0] * w), pt_from_f32(m[1] * w));
+            advances.emplace_back(pt_from_f32(m[0] * code_widths[i]), pt_from_f32(m[1] * code_widths[i]));
         }
         const auto origin = text_origin(m, state.rise, true);
         set_text_mode(state.render_mode);
@@ -598,17 +777,17 @@ private:
     }
 
     // Code by code, each at its own position, for fonts without glyph ids.
-    bool draw_text_per_code(std::span<const std::uint16_t> codes, const PdfFont& font) {
+    bool draw_text_per_code(std::span<const std::uint16_t> codes, std::span<const float> code_widths, const PdfFont& font) {
         if (codes.empty()) return false;
         PdfGraphicsState copy = state_;
         bool drew = false;
-        for (const std::uint16_t code : codes) {
-            const std::string text = pdfread::character_code_text(font, code);
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            const std::string text = pdfread::character_code_text(font, codes[i]);
             if (!text.empty()) {
                 draw_text(copy, text);
                 drew = true;
             }
-            advance_text_matrix(copy, glyph_advance(copy, font, code));
+            advance_text_matrix(copy, code_widths[i]);
         }
         // What was emitted on the copy's behalf is in force on the list now.
         state_.emitted = copy.emitted;
@@ -620,14 +799,16 @@ private:
         const pdfread::PdfString* string = operand.as_string();
         std::optional<std::vector<std::uint16_t>> codes;
         if (string != nullptr) codes = pdfread::split_character_codes(string->bytes, font && font->two_byte_codes);
-        bool drawn = codes && draw_glyph_run(state_, *codes, font);
+        const bool coded = codes && font != nullptr;
+        const std::vector<float> widths = coded ? code_advances(state_, *font, *codes) : std::vector<float>();
+        bool drawn = coded && draw_glyph_run(state_, *codes, widths, font);
         std::string text;
-        if (!drawn && font != nullptr && codes) drawn = draw_text_per_code(*codes, *font);
+        if (!drawn && coded) drawn = draw_text_per_code(*codes, widths, *font);
         if (!drawn || string == nullptr) text = pdfread::text_operand_unicode(operand, font).value_or(std::string());
         if (!drawn) draw_text(state_, text);
         float tx = 0;
-        if (string != nullptr && font != nullptr && codes) {
-            for (const std::uint16_t code : *codes) tx += glyph_advance(state_, *font, code);
+        if (coded) {
+            for (const float w : widths) tx += w;
         } else {
             tx = unicode_text_advance(state_, text);
         }
@@ -672,9 +853,16 @@ private:
             case Op::Restore:
                 // Without a level of its own the stream cannot undo its caller's save.
                 if (stack_.empty()) break;
+                if (open_mask_ && open_mask_->depth == stack_.size()) close_soft_mask();
                 state_ = std::move(stack_.back());
                 stack_.pop_back();
                 emit(canvas::RestoreState{});
+                // Levels a closed mask opened again hold the state of when it closed.
+                if (resync_depth_ && stack_.size() >= *resync_depth_) {
+                    sync_painter_state(state_.blend);
+                    if (stack_.size() == *resync_depth_) resync_depth_.reset();
+                }
+                if (!open_mask_ && wanted_mask()) open_soft_mask();
                 break;
             case Op::Concat:
                 if (auto m = operands_f32<6>(operands)) state_.ctm = pdf_matrix_multiply(*m, state_.ctm);
@@ -687,15 +875,15 @@ private:
                 const std::int64_t* v = operands.empty() ? nullptr : operands[0].as_integer();
                 if (v == nullptr) break;
                 const auto value = static_cast<std::uint8_t>(std::clamp<std::int64_t>(*v, 0, 2));
-                if (op == Op::LineCap) emit(canvas::SetLineCap{value});
-                else emit(canvas::SetLineJoin{value});
+                if (op == Op::LineCap) emit(canvas::SetLineCap{state_.line_cap = value});
+                else emit(canvas::SetLineJoin{state_.line_join = value});
                 break;
             }
             case Op::MiterLimit:
-                if (auto v = operand_f32(operands, 0)) emit(canvas::SetMiterLimit{pt_from_f32(positive_or_zero(*v))});
+                if (auto v = operand_f32(operands, 0)) emit(canvas::SetMiterLimit{state_.miter_limit = pt_from_f32(positive_or_zero(*v))});
                 break;
             case Op::Dash: set_dash(operands); break;
-            case Op::ExtGState: set_ext_gstate(operands); break;
+            case Op::ExtGState: return set_ext_gstate(operands);
             case Op::FillGray: set_device_color(true, DeviceColorKind::Gray, operands); break;
             case Op::StrokeGray: set_device_color(false, DeviceColorKind::Gray, operands); break;
             case Op::FillRgb: set_device_color(true, DeviceColorKind::Rgb, operands); break;
@@ -798,6 +986,15 @@ private:
     std::optional<bool> pending_clip_;  // even-odd rule of a W or W* waiting for the painting
     std::array<float, 2> current_{0, 0};
     PdfMatrix stream_ctm_;  // the ctm the stream started with: the space of its patterns
+    struct OpenMask {
+        std::size_t start;  // the first command drawn through the mask
+        std::size_t depth;  // the save level it opened at
+        std::shared_ptr<const PdfSoftMask> mask;
+        std::shared_ptr<const PdfClipNode> clip;  // the clips in force when it opened
+    };
+    std::optional<OpenMask> open_mask_;
+    std::shared_ptr<const PdfSoftMask> inherited_mask_;
+    std::optional<std::size_t> resync_depth_;
 };
 
 PdfRasterResult<Unit> Interpreter::draw_xobject(const std::vector<PdfObject>& operands) {
@@ -895,7 +1092,7 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
         PdfPageResources loaded = TRY(load_pdf_resources(ctx_, *own));
         for (auto& [key, font] : loaded.fonts) merged.fonts.insert_or_assign(key, std::move(font));
         for (auto& [key, ref] : loaded.xobjects) merged.xobjects.insert_or_assign(key, ref);
-        for (auto& [key, alpha] : loaded.ext_gstates) merged.ext_gstates.insert_or_assign(key, alpha);
+        for (auto& [key, gs] : loaded.ext_gstates) merged.ext_gstates.insert_or_assign(key, std::move(gs));
         for (auto& [key, space] : loaded.color_spaces) merged.color_spaces.insert_or_assign(key, std::move(space));
         for (auto& [key, shading] : loaded.shadings) merged.shadings.insert_or_assign(key, std::move(shading));
         for (auto& [key, pattern] : loaded.patterns) merged.patterns.insert_or_assign(key, std::move(pattern));
@@ -932,13 +1129,19 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
     return Unit{};
 }
 
-// (ca, CA) of an ExtGState dictionary, each read directly: a number, else 1; clamped to 0..1.
-std::array<float, 2> ext_gstate_alpha(const PdfDictionary& dict) {
-    const auto read = [&](std::string_view key) {
+// The entries of an ExtGState dictionary the interpreter applies, each read directly.
+PdfExtGState ext_gstate_entries(const PdfDictionary& dict) {
+    PdfExtGState out;
+    const auto alpha = [&](std::string_view key) -> std::optional<float> {
         const PdfObject* value = pdfread::dictionary_get(dict, key);
-        return opacity_unit((value ? pdfread::pdf_operand_to_f32(*value) : std::nullopt).value_or(1.0f));
+        if (value == nullptr) return std::nullopt;
+        return opacity_unit(pdfread::pdf_operand_to_f32(*value).value_or(1.0f));
     };
-    return {read("ca"), read("CA")};
+    out.fill_alpha = alpha("ca");
+    out.stroke_alpha = alpha("CA");
+    if (const PdfObject* bm = pdfread::dictionary_get(dict, "BM")) out.blend = pdf_blend_mode(*bm);
+    if (const PdfObject* smask = pdfread::dictionary_get(dict, "SMask")) out.soft_mask = *smask;
+    return out;
 }
 
 // A resource category resolved; a failure ends the loading, another kind counts as absent.
@@ -1016,7 +1219,7 @@ PdfRasterResult<PdfPageResources> load_pdf_resources(PdfPageContext& context, co
             auto state = pdfread::pdf_resolve_reference(document.objects, value);
             if (state.is_err()) return raster_err(pdf_raster_read_error(state.error()));
             if (const PdfDictionary* state_dict = state.value()->as_dictionary())
-                out.ext_gstates.insert_or_assign(lossy_utf8(key), ext_gstate_alpha(*state_dict));
+                out.ext_gstates.insert_or_assign(lossy_utf8(key), ext_gstate_entries(*state_dict));
         }
     }
     return out;

@@ -25,10 +25,12 @@ struct PdfPageContext {
     PdfDecodedImages& images;
     std::uint64_t& work;  // commands and form operations of the call so far
     std::set<pdfread::PdfObjectId> active_forms;
+    float page_width = 612;
+    std::uint64_t soft_mask_groups = 0;  // numbers the forms soft masks make, unique in the call
 };
 
 // Resources of a page or form: fonts loaded for drawing (their programs entered in the call's
-// embedded fonts), XObject references, ExtGState opacities and the colour spaces that read. Fails when the resources object,
+// embedded fonts), XObject references, ExtGState entries and the colour spaces that read. Fails when the resources object,
 // one of those categories, an ExtGState entry or a font object cannot be resolved.
 [[nodiscard]] PdfRasterResult<PdfPageResources> load_pdf_resources(PdfPageContext& context,
                                                                    const pdfread::PdfObject& resources);

@@ -1,6 +1,8 @@
 #include "raster/pdf_page_driver.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "canvas/canvas.h"
 #include "fonts/registry.h"
@@ -19,29 +21,56 @@ constexpr std::array<float, 4> kLetterBox{0, 0, 612, 792};
 
 Err<PdfRasterError> read_failure(const pdfread::PdfReadError& error) { return make_err(pdf_raster_read_error(error)); }
 
-// The page's box as [x0 y0 x1 y1]: four numbers, else US Letter.
-std::array<float, 4> media_box(const pdfread::PdfDocument& document, pdfread::PdfObjectId page) {
-    auto found = pdfread::pdf_page_inherited_media_box(document.objects, page);
-    if (found.is_err()) return kLetterBox;
+// A box entry as [x0 y0 x1 y1] with x0 <= x1 and y0 <= y1: four finite numbers, else nothing.
+std::optional<std::array<float, 4>> box_entry(const pdfread::PdfDocument& document,
+                                               const pdfread::PdfResult<const PdfObject*>& found) {
+    if (found.is_err()) return std::nullopt;
     const PdfObject* box = pdfread::resolve_or_null(document.objects, *found.value());
     const pdfread::PdfArray* array = box ? box->as_array() : nullptr;
-    if (array == nullptr || array->size() < 4) return kLetterBox;
-    std::array<float, 4> out{};
+    if (array == nullptr || array->size() < 4) return std::nullopt;
+    std::array<float, 4> v{};
     for (std::size_t i = 0; i < 4; ++i) {
-        const auto v = pdfread::pdf_operand_to_f32((*array)[i]);
-        if (!v) return kLetterBox;
-        out[i] = *v;
+        const auto n = pdfread::pdf_operand_to_f32((*array)[i]);
+        if (!n || !std::isfinite(*n)) return std::nullopt;
+        v[i] = *n;
     }
-    return out;
+    return std::array<float, 4>{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
 }
 
-// An extent of at least 1 pt; NaN gives 1.
-float extent(float a, float b) {
-    const float d = std::fabs(b - a);
-    return d >= 1.0f ? d : 1.0f;
+// The visible box: the CropBox within the MediaBox, else the MediaBox, else US Letter.
+std::array<float, 4> visible_box(const pdfread::PdfDocument& document, pdfread::PdfObjectId page) {
+    const auto media = box_entry(document, pdfread::pdf_page_inherited_media_box(document.objects, page)).value_or(kLetterBox);
+    const auto crop = box_entry(document, pdfread::pdf_page_inherited_crop_box(document.objects, page));
+    if (!crop) return media;
+    const std::array<float, 4> both{std::max(media[0], (*crop)[0]), std::max(media[1], (*crop)[1]),
+                                    std::min(media[2], (*crop)[2]), std::min(media[3], (*crop)[3])};
+    // A crop outside the media shows nothing useful: the media stays.
+    return both[0] < both[2] && both[1] < both[3] ? both : media;
 }
 
-float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
+// Clockwise quarter turns of the page's Rotate: a multiple of 90, else none.
+int quarter_turns(const pdfread::PdfDocument& document, pdfread::PdfObjectId page) {
+    const auto found = pdfread::pdf_page_inherited_rotate(document.objects, page);
+    const PdfObject* value = found.is_ok() ? pdfread::resolve_or_null(document.objects, *found.value()) : nullptr;
+    const std::int64_t* degrees = value ? value->as_integer() : nullptr;
+    if (degrees == nullptr || *degrees % 90 != 0) return 0;
+    return static_cast<int>(((*degrees / 90) % 4 + 4) % 4);
+}
+
+// An extent of at least 1 pt.
+float extent(float a, float b) { return std::max(b - a, 1.0f); }
+
+// Page space onto the shown page (y up, origin at its lower-left corner): the box's corner moved
+// to the origin, then the page turned clockwise.
+PdfMatrix page_matrix(const std::array<float, 4>& box, int turns) {
+    const float w = extent(box[0], box[2]), h = extent(box[1], box[3]);
+    const PdfMatrix to_origin{1, 0, 0, 1, -box[0], -box[1]};
+    PdfMatrix turn = kIdentityMatrix;
+    if (turns == 1) turn = {0, -1, 1, 0, 0, w};
+    if (turns == 2) turn = {-1, 0, 0, -1, w, h};
+    if (turns == 3) turn = {0, 1, -1, 0, h, 0};
+    return pdf_matrix_multiply(to_origin, turn);
+}
 
 std::string milli_text(canvas::Pt p) { return std::to_string(canvas::pt_to_milli(p)); }
 
@@ -49,9 +78,10 @@ std::string milli_text(canvas::Pt p) { return std::to_string(canvas::pt_to_milli
 
 PdfRasterResult<RasterPage> interpret_pdf_page(PdfPageContext& context, pdfread::PdfObjectId page) {
     const pdfread::PdfDocument& document = context.document;
-    const auto box = media_box(document, page);
-    const float width = extent(box[0], box[2]);
-    const float height = extent(box[1], box[3]);
+    const auto box = visible_box(document, page);
+    const int turns = quarter_turns(document, page);
+    float width = extent(box[0], box[2]), height = extent(box[1], box[3]);
+    if (turns % 2 == 1) std::swap(width, height);
     RasterPage out{{}, canvas::pt_from_f32(width), canvas::pt_from_f32(height)};
 
     PdfPageResources resources;
@@ -64,12 +94,13 @@ PdfRasterResult<RasterPage> interpret_pdf_page(PdfPageContext& context, pdfread:
     content = std::vector<std::uint8_t>();
 
     context.page_height = canvas::pt_to_f32(out.height);
+    context.page_width = canvas::pt_to_f32(out.width);
     context.active_forms.clear();
     PdfGraphicsState state;
-    // The box's lower-left corner is the page's origin.
-    state.ctm = {1, 0, 0, 1, -finite_or_zero(std::min(box[0], box[2])), -finite_or_zero(std::min(box[1], box[3]))};
+    state.ctm = page_matrix(box, turns);
     std::vector<PdfGraphicsState> stack;
     out.commands.push_back(canvas::Meta{std::string(canvas::kMetaPageSize), milli_text(out.width) + "," + milli_text(out.height)});
+    out.commands.push_back(canvas::SetMiterLimit{state.miter_limit});
     TRY(pdf_content_interpreter(context, operations.value(), resources, state, stack, out.commands));
     return out;
 }
@@ -114,7 +145,7 @@ PdfRasterResult<std::vector<std::vector<std::uint8_t>>> pdf_rasterize_bytes(std:
     EmbeddedFonts fonts;
     PdfDecodedImages images;
     std::uint64_t work = 0;
-    PdfPageContext context{document, 792, options.limits, scope, fonts, images, work, {}};
+    PdfPageContext context{document, 792, options.limits, scope, fonts, images, work, {}, 612, 0};
     std::vector<RasterPage> pages;
     pages.reserve(page_ids.size());
     for (const auto& [number, id] : page_ids) pages.push_back(TRY(interpret_pdf_page(context, id)));

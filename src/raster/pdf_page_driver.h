@@ -27,8 +27,9 @@ struct RasterPage {
     canvas::Pt width, height;
 };
 
-// The page's size from its MediaBox (an array of four numbers, the extents at least 1 pt; else
-// 612 x 792), and its content interpreted with the box's lower-left corner at the page origin.
+// The page's size from its CropBox within its MediaBox (arrays of four numbers, the extents at
+// least 1 pt; else 612 x 792), turned by its Rotate, and its content interpreted with the box's
+// lower-left corner at the page origin before the turn.
 [[nodiscard]] PdfRasterResult<RasterPage> interpret_pdf_page(PdfPageContext& context, pdfread::PdfObjectId page);
 
 // A registry of the embedded programs in the order met, each under its name; programs that do

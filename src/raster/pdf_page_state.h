@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/io_error.h"
+#include "canvas/display_list.h"
 #include "canvas/pt.h"
 #include "pdfread/document.h"
 #include "pdfread/text_fonts.h"
@@ -65,6 +66,20 @@ struct EmittedLengths {
     std::uint8_t text_rendering_mode = 0;  // emitted with the text it draws, like the size
 };
 
+// A soft mask in force: the defined form of its group, read by luminosity or by alpha.
+struct PdfSoftMask {
+    std::string form_id;
+    canvas::MaskMode mode = canvas::MaskMode::Luminance;
+    std::uint64_t commands = 0;  // the group's, painted again wherever the mask is applied
+};
+
+// A clip path applied on the page, in page coordinates, after the clips of its parent.
+struct PdfClipNode {
+    std::vector<canvas::CanvasCommand> path;
+    bool evenodd = false;
+    std::shared_ptr<const PdfClipNode> parent;
+};
+
 struct PdfGraphicsState {
     std::string font_name = "Helvetica";
     std::optional<std::string> font_resource;
@@ -72,6 +87,7 @@ struct PdfGraphicsState {
     PdfColorSpaceRef fill_color_space = device_color_space(DeviceColorKind::Gray);
     PdfColorSpaceRef stroke_color_space = device_color_space(DeviceColorKind::Gray);
     canvas::Color fill_color;  // what stencil masks paint in
+    canvas::Color stroke_color;
     std::optional<std::string> fill_pattern;  // a shading pattern resource filling instead
     PdfMatrix ctm = kIdentityMatrix;
     float font_size = 12;
@@ -79,6 +95,11 @@ struct PdfGraphicsState {
     float leading = 0, char_spacing = 0, word_spacing = 0, horizontal_scaling = 1, rise = 0;
     std::uint8_t render_mode = 0;
     std::array<float, 2> ext_alpha{1, 1}, inherited_alpha{1, 1};
+    canvas::BlendMode blend = canvas::BlendMode::Normal;
+    std::shared_ptr<const PdfSoftMask> soft_mask;
+    std::shared_ptr<const PdfClipNode> clip;  // the W and W* clips in force
+    std::uint8_t line_cap = 0, line_join = 0;
+    canvas::Pt miter_limit = canvas::pt_from_milli(10000);
     // User-space line style, applied under the ctm in force where a path is stroked.
     float line_width = 1;
     std::vector<float> dash_pattern;
@@ -86,11 +107,18 @@ struct PdfGraphicsState {
     EmittedLengths emitted;
 };
 
+// What a gs operand sets; absent entries leave the state as it is.
+struct PdfExtGState {
+    std::optional<float> fill_alpha, stroke_alpha;  // ca and CA, each 0..1
+    std::optional<canvas::BlendMode> blend;
+    std::optional<pdfread::PdfObject> soft_mask;  // /None or a soft-mask dictionary
+};
+
 // The resources a content stream names, by resource name (the name's bytes as lossy UTF-8).
 struct PdfPageResources {
     std::unordered_map<std::string, PdfFont> fonts;
     std::unordered_map<std::string, pdfread::PdfObjectId> xobjects;  // only indirect references
-    std::unordered_map<std::string, std::array<float, 2>> ext_gstates;  // (ca, CA), each 0..1
+    std::unordered_map<std::string, PdfExtGState> ext_gstates;
     std::unordered_map<std::string, PdfColorSpaceRef> color_spaces;
     // Shading dictionaries and patterns as the resources give them, read when used.
     std::unordered_map<std::string, pdfread::PdfObject> shadings, patterns;

@@ -97,13 +97,16 @@ Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_group(const p
     const FilterClass kind = filtered ? classify(*request.filter) : FilterClass{};
     const std::int64_t e = kind.colour_only ? 1 : 0;
 
+    // Pixels of the page's grid: the area starts at the pixel holding its origin.
     const canvas::Rect& box = request.box;
-    const i128 x_milli = canvas::pt_to_milli(box.x), y_milli = canvas::pt_to_milli(box.y);
+    const i128 origin_x_milli = canvas::pt_to_milli(request.origin_x), origin_y_milli = canvas::pt_to_milli(request.origin_y);
+    const i128 area_x = floor_div(origin_x_milli * dpi, 72000), area_y = floor_div(origin_y_milli * dpi, 72000);
+    const i128 x_milli = origin_x_milli + canvas::pt_to_milli(box.x), y_milli = origin_y_milli + canvas::pt_to_milli(box.y);
     const i128 right = x_milli + canvas::pt_to_milli(box.width), bottom = y_milli + canvas::pt_to_milli(box.height);
-    const auto x0 = static_cast<std::int64_t>(std::max<i128>(floor_div(x_milli * dpi, 72000) - e, -e));
-    const auto y0 = static_cast<std::int64_t>(std::max<i128>(floor_div(y_milli * dpi, 72000) - e, -e));
-    const auto x1 = static_cast<std::int64_t>(std::min<i128>(ceil_div(right * dpi, 72000) + e, page_w + e));
-    const auto y1 = static_cast<std::int64_t>(std::min<i128>(ceil_div(bottom * dpi, 72000) + e, page_h + e));
+    const auto x0 = static_cast<std::int64_t>(std::max<i128>(floor_div(x_milli * dpi, 72000) - e, area_x - e));
+    const auto y0 = static_cast<std::int64_t>(std::max<i128>(floor_div(y_milli * dpi, 72000) - e, area_y - e));
+    const auto x1 = static_cast<std::int64_t>(std::min<i128>(ceil_div(right * dpi, 72000) + e, area_x + page_w + e));
+    const auto y1 = static_cast<std::int64_t>(std::min<i128>(ceil_div(bottom * dpi, 72000) + e, area_y + page_h + e));
     if (x1 <= x0 || y1 <= y0) return std::optional<pdf::RasterizedGroup>();
 
     const std::int64_t w = x1 - x0, h = y1 - y0;
@@ -112,9 +115,12 @@ Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_group(const p
         return size_error(filtered ? "filtered-form" : "masked-form", w, h, dpi);
     Pixmap pixels = Pixmap::transparent(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
 
-    const Pt origin_x = pdf::raster_pixels_to_pt(x0, dpi), origin_y = pdf::raster_pixels_to_pt(y0, dpi);
+    // The raster's corner in the area's own coordinates.
+    const Pt origin_x = canvas::pt_sub(pdf::raster_pixels_to_pt(x0, dpi), request.origin_x);
+    const Pt origin_y = canvas::pt_sub(pdf::raster_pixels_to_pt(y0, dpi), request.origin_y);
     const std::string id(filtered ? kFilteredContentId : kMaskedContentId);
     WriterResources resources(context);
+    resources.image_smoothing = !filtered;
     resources.forms.emplace(id, FormDefinition{&request.content->commands, f(request.content->width),
                                                f(request.content->height), !filtered});
     const Pt x = canvas::pt_sub(box.x, origin_x), y = canvas::pt_sub(box.y, origin_y);

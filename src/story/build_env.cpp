@@ -19,19 +19,21 @@ css::ElementInfo BuildEnv::element_info(const html::NodeRef& element) {
 }
 
 style::ComputedStyle BuildEnv::resolve_style(const css::ElementInfo& info, const html::NodeRef& element,
-                                             const style::ComputedStyle& parent) {
+                                             const style::ComputedStyle& parent,
+                                             std::span<const style::CompiledStyleRule* const> matched) {
     const std::optional<std::string> inline_style = dom_style_attribute(element);
-    style::ComputedStyle style = style::resolve_element_style(
-        cascade(), info, parent, inline_style ? std::optional<std::string_view>(*inline_style) : std::nullopt, ancestors_);
+    const std::optional<std::string_view> inline_text =
+        inline_style ? std::optional<std::string_view>(*inline_style) : std::nullopt;
+    style::ComputedStyle style = style::resolve_element_style(cascade(), info, parent, inline_text, ancestors_, matched);
     resolve_image_values(style);
     return style;
 }
 
-std::unique_ptr<style::ComputedStyle> BuildEnv::resolve_element_style_boxed(const css::ElementInfo& info,
-                                                                            const html::NodeRef& element,
-                                                                            const style::ComputedStyle& parent) {
+std::unique_ptr<style::ComputedStyle> BuildEnv::resolve_element_style_boxed(
+    const css::ElementInfo& info, const html::NodeRef& element, const style::ComputedStyle& parent,
+    std::span<const style::CompiledStyleRule* const> matched) {
     // The record is built in place on the heap, never on the stack.
-    return std::unique_ptr<style::ComputedStyle>(new style::ComputedStyle(resolve_style(info, element, parent)));
+    return std::unique_ptr<style::ComputedStyle>(new style::ComputedStyle(resolve_style(info, element, parent, matched)));
 }
 
 std::span<const css::ElementInfo> BuildEnv::ancestors_of(bool element_pushed) const {

@@ -72,13 +72,16 @@ public:
     // The element's style against its parent's, with the current ancestors. Here and in the
     // pseudo-element and marker styles below, url images of backgrounds, masks, border images and
     // mask borders carry the resource ids and content of the render's assets.
+    // `matched`: the element's rules as style::matched_element_rules gives them, when the caller
+    // has them already (empty: matched here).
     [[nodiscard]] style::ComputedStyle resolve_style(const css::ElementInfo& info, const html::NodeRef& element,
-                                                     const style::ComputedStyle& parent);
+                                                     const style::ComputedStyle& parent,
+                                                     std::span<const style::CompiledStyleRule* const> matched = {});
     // The same in a heap record of fixed size: the walks that recurse per level of nesting keep
     // no style record on the stack.
-    [[nodiscard]] std::unique_ptr<style::ComputedStyle> resolve_element_style_boxed(const css::ElementInfo& info,
-                                                                                  const html::NodeRef& element,
-                                                                                  const style::ComputedStyle& parent);
+    [[nodiscard]] std::unique_ptr<style::ComputedStyle> resolve_element_style_boxed(
+        const css::ElementInfo& info, const html::NodeRef& element, const style::ComputedStyle& parent,
+        std::span<const style::CompiledStyleRule* const> matched = {});
     // A pseudo-element's style, or nothing when it generates no box. The ancestor list holds
     // the element's ancestors; with `element_pushed` it holds the element's own record last.
     [[nodiscard]] std::optional<style::ComputedStyle> pseudo_style(const css::ElementInfo& info,

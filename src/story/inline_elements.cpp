@@ -170,10 +170,9 @@ StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, Stor
     const bool image = style.background_paint.has_value();
     const bool all_inline =
         !items.empty() && std::all_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });
-    // Rounded corners, shadows and outlines are drawn around one box.
-    const bool square_plain_edges = all_zero(style.border_radius) && style.box_shadow.value_or_default().empty() &&
-                                    !style.outline_visible;
-    if ((style.background || !flat_box) && !image && all_inline && square_plain_edges) {
+    const std::vector<css::CssShadow>& shadows = style.box_shadow.value_or_default();
+    // Outlines are drawn around one box.
+    if ((style.background || !flat_box || !shadows.empty()) && !image && all_inline && !style.outline_visible) {
         layout::InlineBackgroundSettings band;
         band.break_hints = break_hints_of(style);
         band.paints_background = style.background.has_value();
@@ -185,6 +184,11 @@ StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, Stor
                                : canvas::Pt{};
         band.snap_to_css_pixels = !run_text_style(style).line_height_normal;
         band.rtl = style.direction == style::Direction::Rtl;
+        band.clone = style.box_decoration_break == 1;
+        band.radii = style.border_radius;
+        band.shadows = shadows;
+        band.font_size = canvas::Pt{style.font_size};
+        band.root_font_size = canvas::Pt{style.root_font_size};
         // The element's start and end edges stand at its first and last items.
         for (std::size_t i = 0; i < items.size(); ++i) {
             band.starts = i == 0;

@@ -264,7 +264,7 @@ private:
     struct SharedStyle {
         std::size_t row = 0;  // of a cell style: the row style entry it inherits from
         StyleRules rules;
-        std::unique_ptr<ComputedStyle> style;
+        std::shared_ptr<const ComputedStyle> style;
     };
 
     void first_walk();
@@ -274,8 +274,10 @@ private:
                          const std::optional<layout::GroupBorderSpec>& group_border, bool group_collapsed);
     void build_row(const PlannedRow& planned, std::uint64_t row_index, std::uint64_t class_count);
     // `cached_row` names the row's entry in the row style cache, when it has one.
-    ComputedStyle row_style(const PlannedRow& planned, css::ElementInfo& info, std::optional<std::size_t>& cached_row);
-    std::unique_ptr<ComputedStyle> cell_style(const html::NodeRef& node, const css::ElementInfo& info,
+    // Styles come shared with the cache: rows and cells that hit it copy nothing.
+    std::shared_ptr<const ComputedStyle> row_style(const PlannedRow& planned, css::ElementInfo& info,
+                                                   std::optional<std::size_t>& cached_row);
+    std::shared_ptr<const ComputedStyle> cell_style(const html::NodeRef& node, const css::ElementInfo& info,
                                               const ComputedStyle& row_style, std::optional<std::size_t> cached_row,
                                               Section section);
     StyleRules style_rules(const css::ElementInfo& info) const;
@@ -486,8 +488,8 @@ TableBuilder::StyleRules TableBuilder::style_rules(const css::ElementInfo& info)
     return style::matched_element_rules(env_.cascade(), info, env_.ancestors());
 }
 
-ComputedStyle TableBuilder::row_style(const PlannedRow& planned, css::ElementInfo& info,
-                                      std::optional<std::size_t>& cached_row) {
+std::shared_ptr<const ComputedStyle> TableBuilder::row_style(const PlannedRow& planned, css::ElementInfo& info,
+                                                             std::optional<std::size_t>& cached_row) {
     const ComputedStyle& parent = planned.group ? *planned.group->style : table_style_;
     const bool group_plain = planned.group == nullptr || !has_style_hooks(planned.group->info);
     // Rows told apart by their rules share no attribute either, since a value may read one.
@@ -500,23 +502,25 @@ ComputedStyle TableBuilder::row_style(const PlannedRow& planned, css::ElementInf
             if (entries[i].rules != rules) continue;
             ++counters_.row_style_cache_hit;
             cached_row = i;
-            return *entries[i].style;
+            return entries[i].style;
         }
     }
     ++counters_.row_style_cache_miss;
-    ComputedStyle style = planned.row ? env_.resolve_style(info, planned.row, parent)
-                                      : style::resolve_element_style(env_.cascade(), info, parent, std::nullopt,
-                                                                     env_.ancestors());
+    // On the heap: the cells' content recurses into nested tables from the caller's frame.
+    std::shared_ptr<const ComputedStyle> style =
+        planned.row ? env_.resolve_element_style_boxed(info, planned.row, parent, rules)
+                    : std::make_unique<ComputedStyle>(style::resolve_element_style(
+                          env_.cascade(), info, parent, std::nullopt, env_.ancestors(), rules));
     if (cacheable && entries.size() < kSharedStyleVariants) {
-        entries.push_back(SharedStyle{0, std::move(rules), std::make_unique<ComputedStyle>(style)});
+        entries.push_back(SharedStyle{0, std::move(rules), style});
         cached_row = entries.size() - 1;
     }
     return style;
 }
 
-std::unique_ptr<ComputedStyle> TableBuilder::cell_style(const html::NodeRef& node, const css::ElementInfo& info,
-                                                        const ComputedStyle& row_style,
-                                                        std::optional<std::size_t> cached_row, Section section) {
+std::shared_ptr<const ComputedStyle> TableBuilder::cell_style(const html::NodeRef& node, const css::ElementInfo& info,
+                                                              const ComputedStyle& row_style,
+                                                              std::optional<std::size_t> cached_row, Section section) {
     const bool header_row = section == Section::Header;
     const bool th = node->is_element_named("th");
     const std::size_t attributes = info.attributes.size();
@@ -533,12 +537,11 @@ std::unique_ptr<ComputedStyle> TableBuilder::cell_style(const html::NodeRef& nod
     for (const SharedStyle& entry : entries) {
         if (entry.row != *cached_row || entry.rules != rules) continue;
         ++counters_.cell_style_cache_hit;
-        return std::make_unique<ComputedStyle>(*entry.style);
+        return entry.style;
     }
     ++counters_.cell_style_cache_miss;
-    std::unique_ptr<ComputedStyle> style = env_.resolve_element_style_boxed(info, node, row_style);
-    if (entries.size() < kSharedStyleVariants)
-        entries.push_back(SharedStyle{*cached_row, std::move(rules), std::make_unique<ComputedStyle>(*style)});
+    std::shared_ptr<const ComputedStyle> style = env_.resolve_element_style_boxed(info, node, row_style, rules);
+    if (entries.size() < kSharedStyleVariants) entries.push_back(SharedStyle{*cached_row, std::move(rules), style});
     return style;
 }
 
@@ -653,8 +656,7 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
     if (planned.group) env_.ancestors().push_back(planned.group->info);
     started = Clock::now();
     std::optional<std::size_t> cached_row;
-    // On the heap: the cells' content recurses into nested tables from this frame.
-    const std::unique_ptr<const ComputedStyle> row_style_record(new ComputedStyle(row_style(planned, info, cached_row)));
+    const std::shared_ptr<const ComputedStyle> row_style_record = row_style(planned, info, cached_row);
     const ComputedStyle& style = *row_style_record;
     style::set_container_fields(info, style);
     timings_.row_style += ms_since(started);
@@ -725,7 +727,7 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
         }
 
         started = Clock::now();
-        const std::unique_ptr<ComputedStyle> cs = cell_style(node, cell_info, style, cached_row, planned.section);
+        const std::shared_ptr<const ComputedStyle> cs = cell_style(node, cell_info, style, cached_row, planned.section);
         timings_.cell_style += ms_since(started);
         if (cs->display == DisplayKind::None) continue;
 

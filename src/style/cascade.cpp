@@ -142,7 +142,7 @@ std::vector<const CompiledStyleRule*> matching_style_rules(const CascadeContext&
         if (position >= rules.size()) continue;
         const CompiledStyleRule& rule = rules[position];
         if (rule.pseudo_element != pseudo) continue;
-        if (!css::match_selector_entry(element, rule.selector, ancestors, pseudo)) continue;
+        if (!css::match_selector_entry(element, sheet.selector(rule), ancestors, pseudo)) continue;
         if (rule.containment) {
             if (!container_conditions_match(rule.containment->containers, ancestors)) continue;
             if (!scope_conditions_match(rule.containment->scopes, element, ancestors)) continue;
@@ -188,7 +188,7 @@ public:
 
     // The rules in order, with a layer snapshot taken whenever the layer key changes. Only a
     // group with a revert-layer request reads its snapshot, so only such a group takes one.
-    void apply_rules(const std::vector<const CompiledStyleRule*>& rules, bool important) {
+    void apply_rules(std::span<const CompiledStyleRule* const> rules, bool important) {
         std::optional<std::uint32_t> current_layer;
         std::optional<ComputedStyle> snapshot;
         const auto& layers = context_.styles().layer_ranks;
@@ -205,7 +205,7 @@ public:
                     }
                 }
             }
-            const SpecifiedStyle& block = rule->style->get();
+            const SpecifiedStyle& block = sheet_.block(*rule->style);
             if (pseudo_ == PseudoElement::Marker) note_marker_content(block);
             if (declares_font_weight(block)) style_.author_font_weight = rule->source_order >= context_.styles().author_boundary;
             apply_block(block);
@@ -242,7 +242,7 @@ public:
     }
 
     void apply_blocks(const std::vector<std::shared_ptr<const DeferredBlock>>& blocks) {
-        for (const auto& block : blocks) apply_block(block->get());
+        for (const auto& block : blocks) apply_block(sheet_.block(*block));
     }
 
     // The author-weight bookkeeping of an inline block, then the block.
@@ -403,7 +403,17 @@ std::string element_label(const ElementInfo& element) {
 
 ComputedStyle resolve_element_style(const CascadeContext& context, const ElementInfo& element,
                                     const ComputedStyle& parent, std::optional<std::string_view> inline_style,
-                                    std::span<const ElementInfo> ancestors) {
+                                    std::span<const ElementInfo> ancestors,
+                                    std::span<const CompiledStyleRule* const> matched) {
+    std::vector<const CompiledStyleRule*> own_rules;
+    if (matched.empty()) {
+        own_rules = matched_element_rules(context, element, ancestors);
+        matched = own_rules;
+    }
+    const auto separator = std::find(matched.begin(), matched.end(), nullptr);
+    QM_VERIFY(separator != matched.end());
+    const std::span<const CompiledStyleRule* const> normal(matched.begin(), separator);
+    const std::span<const CompiledStyleRule* const> important(separator + 1, matched.end());
     trace::EventLog* log = context.event_log();
     const std::string label = log != nullptr ? node_label(element, ancestors) : std::string();
     const bool root = element.is_root != 0;
@@ -411,7 +421,6 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
     const CompiledStylesheet& sheet = context.stylesheet();
     if (root) cascade.apply_blocks(sheet.root_normal_styles);
 
-    const auto normal = cascade.matching_rules(false);
     if (log != nullptr && !normal.empty()) {
         std::vector<std::string> selectors;
         for (const CompiledStyleRule* rule : normal) selectors.emplace_back(sheet.selector_text(*rule));
@@ -424,7 +433,7 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
     const DeclarationBlocks inline_decls = inline_blocks(context, inline_style, label);
     cascade.apply_inline_block(inline_decls.normal);
     if (root) cascade.apply_blocks(sheet.root_important_styles);
-    cascade.apply_rules(cascade.matching_rules(true), true);
+    cascade.apply_rules(important, true);
     cascade.apply_inline_block(inline_decls.important);
 
     cascade.resolve_held_font_values();

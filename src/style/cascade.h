@@ -56,10 +56,12 @@ private:
 [[nodiscard]] ComputedStyle root_computed_style(const CascadeContext& context);
 
 // The computed style of an element. `ancestors` are outermost first (empty for the root);
-// `inline_style` is the element's style attribute, if any.
+// `inline_style` is the element's style attribute, if any; `matched` the element's rules as
+// matched_element_rules gives them, when the caller has them already (empty: matched here).
 [[nodiscard]] ComputedStyle resolve_element_style(const CascadeContext& context, const css::ElementInfo& element,
                                                   const ComputedStyle& parent, std::optional<std::string_view> inline_style,
-                                                  std::span<const css::ElementInfo> ancestors);
+                                                  std::span<const css::ElementInfo> ancestors,
+                                                  std::span<const CompiledStyleRule* const> matched = {});
 
 // The normal rules that match an element, a null entry, then the important ones, each in
 // cascade order. Elements that match the same rules, with the same parent style and nothing

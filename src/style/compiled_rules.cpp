@@ -1,6 +1,10 @@
 #include "style/compiled_rules.h"
 
 #include <algorithm>
+#include <memory>
+
+#include "base/panic.h"
+#include "css/selector_parser.h"
 
 namespace qm::style {
 
@@ -49,21 +53,22 @@ std::optional<css::PseudoElement> compound_pseudo_element(const css::CompoundSel
     return std::nullopt;
 }
 
-enum class KeyKind : std::uint8_t { Id = 0, Class = 1, Tag = 2, Universal = 3 };
-
 struct RuleKey {
-    KeyKind kind = KeyKind::Universal;
+    IndexKeyKind kind = IndexKeyKind::Universal;
     std::string_view name;
 };
 
-// Where a rule waits in the index: the rightmost compound's id, first class or tag.
 RuleKey rule_key(const css::ComplexSelector& selector) {
     if (selector.compounds.empty()) return {};
     const css::CompoundSelector& rightmost = selector.compounds.back();
-    if (rightmost.id) return {KeyKind::Id, *rightmost.id};
-    if (!rightmost.classes.empty()) return {KeyKind::Class, rightmost.classes.front()};
-    if (rightmost.tag && *rightmost.tag != "*") return {KeyKind::Tag, *rightmost.tag};
+    if (rightmost.id) return {IndexKeyKind::Id, *rightmost.id};
+    if (!rightmost.classes.empty()) return {IndexKeyKind::Class, rightmost.classes.front()};
+    if (rightmost.tag && *rightmost.tag != "*") return {IndexKeyKind::Tag, *rightmost.tag};
     return {};
+}
+
+std::string_view index_key_name(const CompiledStyleRule& rule, std::string_view selector_texts) {
+    return selector_texts.substr(rule.text.offset + rule.text.length, rule.text.index_key_length);
 }
 
 }  // namespace
@@ -97,30 +102,30 @@ css::PseudoElement selector_pseudo_element(const css::ComplexSelector& selector)
     return css::PseudoElement::None;
 }
 
-RuleBuckets::RuleBuckets(std::vector<Entry> entries) {
-    // Each name's positions ascending; sorting by both needs no scratch buffer, unlike a stable sort.
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.name != b.name ? a.name < b.name : a.position < b.position;
+RuleBuckets::RuleBuckets(std::vector<std::uint32_t> positions,
+                         const std::function<std::string_view(std::uint32_t)>& name_of_position)
+    : positions_(std::move(positions)) {
+    // Sorted in place, each name's positions ascending: the list becomes the index's own, and a
+    // sort by both keys needs no scratch buffer, unlike a stable sort. The index is built while
+    // the parsed stylesheet and the compiled rules are still held, so no copy adds to the peak.
+    std::sort(positions_.begin(), positions_.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const std::string_view name_a = name_of_position(a), name_b = name_of_position(b);
+        return name_a != name_b ? name_a < name_b : a < b;
     });
-    // Sized exactly up front: the table is built while the parsed stylesheet and the compiled
-    // rules are still held, so growth by doubling would add to the peak.
     std::size_t bucket_count = 0, name_bytes = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0 && entries[i].name == entries[i - 1].name) continue;
+    for (std::size_t i = 0; i < positions_.size(); ++i) {
+        const std::string_view name = name_of_position(positions_[i]);
+        if (i > 0 && name == name_of_position(positions_[i - 1])) continue;
         ++bucket_count;
-        name_bytes += entries[i].name.size();
+        name_bytes += name.size();
     }
     buckets_.reserve(bucket_count);
     names_.reserve(name_bytes);
-    positions_.reserve(entries.size());
-    for (const Entry& entry : entries) {
-        if (buckets_.empty() || name_of(buckets_.back()) != entry.name) {
-            buckets_.push_back(Bucket{names_.size(), static_cast<std::uint32_t>(entry.name.size()),
-                                      static_cast<std::uint32_t>(positions_.size()), 0});
-            names_.append(entry.name);
-        }
-        positions_.push_back(entry.position);
-        ++buckets_.back().count;
+    for (std::size_t i = 0; i < positions_.size(); ++i) {
+        const std::string_view name = name_of_position(positions_[i]);
+        if (!buckets_.empty() && name_of(buckets_.back()) == name) continue;
+        buckets_.push_back(Bucket{names_.size(), static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(i)});
+        names_.append(name);
     }
 }
 
@@ -132,27 +137,51 @@ void RuleBuckets::append(std::string_view name, std::vector<std::uint32_t>& out)
     const auto it = std::lower_bound(buckets_.begin(), buckets_.end(), name,
                                      [this](const Bucket& bucket, std::string_view key) { return name_of(bucket) < key; });
     if (it == buckets_.end() || name_of(*it) != name) return;
-    const auto first = positions_.begin() + it->first;
-    out.insert(out.end(), first, first + it->count);
+    const std::uint32_t end = it + 1 == buckets_.end() ? static_cast<std::uint32_t>(positions_.size()) : (it + 1)->first;
+    out.insert(out.end(), positions_.begin() + it->first, positions_.begin() + end);
 }
 
-RuleIndex build_rule_index(std::span<const CompiledStyleRule> rules) {
+LazySelector& LazySelector::operator=(LazySelector&& other) noexcept {
+    delete parsed_.exchange(other.parsed_.exchange(nullptr));
+    return *this;
+}
+
+LazySelector::~LazySelector() { delete parsed_.load(); }
+
+const css::ComplexSelector& LazySelector::get(std::string_view text) const {
+    if (const css::ComplexSelector* parsed = parsed_.load(std::memory_order_acquire)) return *parsed;
+    std::optional<css::ComplexSelector> selector = css::parse_complex_selector(text);
+    QM_VERIFY(selector.has_value());
+    auto fresh = std::make_unique<const css::ComplexSelector>(std::move(*selector));
+    const css::ComplexSelector* expected = nullptr;
+    // The first reader to finish keeps its parse; a later one drops its own and reads that.
+    if (parsed_.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel)) return *fresh.release();
+    return *expected;
+}
+
+StoredSelector store_selector_text(std::string& texts, std::string_view text, const css::ComplexSelector& selector) {
+    const RuleKey key = rule_key(selector);
+    const StoredSelector stored{
+        {texts.size(), static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(key.name.size())}, key.kind};
+    texts.append(text);
+    texts.append(key.name);
+    return stored;
+}
+
+RuleIndex build_rule_index(std::span<const CompiledStyleRule> rules, std::string_view selector_texts) {
     // Counted first so that each list is allocated once at its size.
     std::size_t per_kind[4] = {0, 0, 0, 0};
-    for (const CompiledStyleRule& rule : rules) ++per_kind[static_cast<std::size_t>(rule_key(rule.selector).kind)];
-    std::vector<RuleBuckets::Entry> entries[3];
-    for (std::size_t kind = 0; kind < 3; ++kind) entries[kind].reserve(per_kind[kind]);
+    for (const CompiledStyleRule& rule : rules) ++per_kind[static_cast<std::size_t>(rule.index_key_kind)];
+    std::vector<std::uint32_t> positions[4];
+    for (std::size_t kind = 0; kind < 4; ++kind) positions[kind].reserve(per_kind[kind]);
+    for (std::size_t i = 0; i < rules.size(); ++i)
+        positions[static_cast<std::size_t>(rules[i].index_key_kind)].push_back(static_cast<std::uint32_t>(i));
+    const auto name_of = [&](std::uint32_t position) { return index_key_name(rules[position], selector_texts); };
     RuleIndex index;
-    index.universal.reserve(per_kind[static_cast<std::size_t>(KeyKind::Universal)]);
-    for (std::size_t i = 0; i < rules.size(); ++i) {
-        const RuleKey key = rule_key(rules[i].selector);
-        const auto position = static_cast<std::uint32_t>(i);
-        if (key.kind == KeyKind::Universal) index.universal.push_back(position);
-        else entries[static_cast<std::size_t>(key.kind)].push_back({key.name, position});
-    }
-    index.by_id = RuleBuckets(std::move(entries[static_cast<std::size_t>(KeyKind::Id)]));
-    index.by_class = RuleBuckets(std::move(entries[static_cast<std::size_t>(KeyKind::Class)]));
-    index.by_tag = RuleBuckets(std::move(entries[static_cast<std::size_t>(KeyKind::Tag)]));
+    index.by_id = RuleBuckets(std::move(positions[static_cast<std::size_t>(IndexKeyKind::Id)]), name_of);
+    index.by_class = RuleBuckets(std::move(positions[static_cast<std::size_t>(IndexKeyKind::Class)]), name_of);
+    index.by_tag = RuleBuckets(std::move(positions[static_cast<std::size_t>(IndexKeyKind::Tag)]), name_of);
+    index.universal = std::move(positions[static_cast<std::size_t>(IndexKeyKind::Universal)]);
     return index;
 }
 

@@ -4,8 +4,10 @@
 // index that finds the rules that may match an element by the rightmost compound's id, class
 // or tag, so that rules that cannot match cost nothing per element.
 
+#include <atomic>
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -43,17 +45,57 @@ struct RuleContainment {
     std::vector<css::ScopeContext> scopes;          // outermost first
 };
 
+// A rule's selector, parsed again from the rule's text when the rule is first tried: a parsed
+// selector costs a few hundred bytes, and most rules of a large sheet are never tried. Safe
+// from several threads; moved only while the sheet is built.
+class LazySelector {
+public:
+    LazySelector() = default;
+    LazySelector(LazySelector&& other) noexcept : parsed_(other.parsed_.exchange(nullptr)) {}
+    LazySelector& operator=(LazySelector&& other) noexcept;
+    LazySelector(const LazySelector&) = delete;
+    LazySelector& operator=(const LazySelector&) = delete;
+    ~LazySelector();
+
+    // `text` is the text the rule was compiled from, which parsed then.
+    const css::ComplexSelector& get(std::string_view text) const;
+
+private:
+    // Owned; an atomic pointer because the first readers may race to fill it.
+    mutable std::atomic<const css::ComplexSelector*> parsed_{nullptr};
+};
+
+// Where a rule waits in the index: under the rightmost compound's id, else its first class,
+// else its tag; the rest under none.
+enum class IndexKeyKind : std::uint8_t { Id = 0, Class = 1, Tag = 2, Universal = 3 };
+
+// Where a rule's selector text (trimmed, letter case kept) stands in the sheet's selector texts;
+// the name the rule is indexed under follows it there.
+struct SelectorTextSpan {
+    std::size_t offset = 0;
+    std::uint32_t length = 0;
+    std::uint32_t index_key_length = 0;
+};
+
+struct StoredSelector {
+    SelectorTextSpan text;
+    IndexKeyKind index_key_kind = IndexKeyKind::Universal;
+};
+
+// Appends the selector's text, then the name it is indexed under, to `texts`.
+[[nodiscard]] StoredSelector store_selector_text(std::string& texts, std::string_view text,
+                                                 const css::ComplexSelector& selector);
+
 struct CompiledStyleRule {
     std::optional<std::uint32_t> layer;          // absent for unlayered rules
     std::shared_ptr<const DeferredBlock> style;  // shared by every selector of the rule
-    css::ComplexSelector selector;
-    std::shared_ptr<const RuleContainment> containment;  // null outside any @container or @scope
-    // Where the selector's text (trimmed, letter case kept) stands in the sheet's selector texts.
-    std::size_t selector_text_offset = 0;
-    std::uint32_t selector_text_length = 0;
+    const RuleContainment* containment = nullptr;  // owned by the sheet; null outside any @container or @scope
+    LazySelector selector;
+    SelectorTextSpan text;
     std::uint32_t source_order = 0;
     Specificity specificity;
     css::PseudoElement pseudo_element = css::PseudoElement::None;
+    IndexKeyKind index_key_kind = IndexKeyKind::Universal;
     bool reverts_layer = false;  // the block asks for revert-layer on some property
 };
 
@@ -62,22 +104,19 @@ struct CompiledStyleRule {
 // than a map node and a vector each.
 class RuleBuckets {
 public:
-    struct Entry {
-        std::string_view name;  // read during the build only
-        std::uint32_t position = 0;
-    };
     RuleBuckets() = default;
-    explicit RuleBuckets(std::vector<Entry> entries);
+    // Files each of `positions` under the name `name_of` gives it.
+    RuleBuckets(std::vector<std::uint32_t> positions, const std::function<std::string_view(std::uint32_t)>& name_of);
 
     // Appends the positions filed under `name`, ascending.
     void append(std::string_view name, std::vector<std::uint32_t>& out) const;
 
 private:
+    // A bucket's positions run to the next bucket's first.
     struct Bucket {
         std::size_t name_offset = 0;
         std::uint32_t name_length = 0;
         std::uint32_t first = 0;  // into positions_
-        std::uint32_t count = 0;
     };
     std::string_view name_of(const Bucket& bucket) const;
 
@@ -95,7 +134,8 @@ struct RuleIndex {
     std::vector<std::uint32_t> universal;
 };
 
-[[nodiscard]] RuleIndex build_rule_index(std::span<const CompiledStyleRule> rules);
+// `selector_texts` holds the rules' texts and the names they are indexed under.
+[[nodiscard]] RuleIndex build_rule_index(std::span<const CompiledStyleRule> rules, std::string_view selector_texts);
 
 // The positions the element's id, classes and tag and the universal list name, ascending and
 // without duplicates, written into `out` (cleared first).

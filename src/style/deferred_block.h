@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <mutex>
-#include <vector>
 
 #include "css/declarations.h"
 #include "style/specified_style.h"
@@ -18,15 +17,14 @@ namespace qm::style {
 // most rules have one part, and a shared holder would cost an allocation per rule.
 class DeferredBlock {
 public:
-    DeferredBlock(std::vector<css::Declaration> declarations, Pt viewport_width, Pt viewport_height, bool important);
+    DeferredBlock(css::PackedDeclarations declarations, bool important);
 
-    // The block's record, read on first use; safe from several threads.
-    const SpecifiedStyle& get() const;
+    // The block's record, read on first use against the viewport the sheet was compiled for;
+    // safe from several threads.
+    const SpecifiedStyle& get(Pt viewport_width, Pt viewport_height) const;
 
 private:
-    std::vector<css::Declaration> declarations_;
-    Pt viewport_width_;
-    Pt viewport_height_;
+    css::PackedDeclarations declarations_;
     bool important_;
     mutable std::once_flag read_once_;
     mutable std::unique_ptr<const SpecifiedStyle> style_;

@@ -50,24 +50,4 @@ std::size_t side_value_index(std::size_t values, std::size_t sides, std::size_t 
     return kFour[values - 1][i];
 }
 
-std::optional<std::int64_t> parse_decimal_integer(std::string_view text, bool allow_minus, std::int64_t min,
-                                                  std::int64_t max) {
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || (allow_minus && text[0] == '-'))) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-    std::int64_t magnitude = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        magnitude = magnitude * 10 + (c - '0');
-        // Past every range a caller asks for; stop before the arithmetic could overflow.
-        if (magnitude > (std::int64_t{1} << 40)) return std::nullopt;
-    }
-    const std::int64_t value = negative ? -magnitude : magnitude;
-    if (value < min || value > max) return std::nullopt;
-    return value;
-}
-
 }  // namespace qm::style

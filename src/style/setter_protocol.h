@@ -109,9 +109,4 @@ bool store_parsed_or_raw(const DeclaredValue& value, Slot& slot, Cow<std::string
     return true;
 }
 
-// A decimal integer: an optional sign ("-" only when `allow_minus`) and ASCII digits, nothing
-// else; nothing when the text is no such integer or the value does not fit the range.
-[[nodiscard]] std::optional<std::int64_t> parse_decimal_integer(std::string_view text, bool allow_minus,
-                                                                std::int64_t min, std::int64_t max);
-
 }  // namespace qm::style

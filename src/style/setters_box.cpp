@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/decimal_text.h"
 #include "css/declarations.h"
 #include "css/value_box.h"
 #include "css/value_calc.h"
@@ -388,7 +389,7 @@ bool set_z_index(std::string_view, std::string_view declared, SpecifiedStyle& s)
         z = ZIndexValue{0, 0};
     } else if (value.is("inherit")) {
         z = ZIndexValue{2, 0};
-    } else if (auto n = parse_decimal_integer(value.text(), true, INT32_MIN, INT32_MAX)) {
+    } else if (auto n = parse_decimal_integer(value.text(), INT32_MIN, INT32_MAX)) {
         z = ZIndexValue{1, static_cast<std::int32_t>(*n)};
     } else {
         return false;
@@ -407,7 +408,7 @@ bool set_clear(std::string_view name, std::string_view value, SpecifiedStyle& s)
 }
 
 bool set_order(std::string_view, std::string_view declared, SpecifiedStyle& s) {
-    auto n = parse_decimal_integer(DeclaredValue(declared).text(), true, INT32_MIN, INT32_MAX);
+    auto n = parse_decimal_integer(DeclaredValue(declared).text(), INT32_MIN, INT32_MAX);
     if (!n) return false;
     s.order = static_cast<std::int32_t>(*n);
     return true;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/decimal_text.h"
 #include "css/value_box.h"
 #include "css/value_calc.h"
 #include "css/value_grid.h"
@@ -175,7 +176,7 @@ void write_track_group(SpecifiedStyle& s, const TrackGroup& g, TrackList tracks,
 // --- Grid placement -------------------------------------------------------------------------
 
 std::optional<std::int32_t> line_number(std::string_view text) {
-    auto n = parse_decimal_integer(text, true, INT32_MIN, INT32_MAX);
+    auto n = parse_decimal_integer(text, INT32_MIN, INT32_MAX);
     if (!n || *n == 0) return std::nullopt;
     return static_cast<std::int32_t>(*n);
 }
@@ -184,7 +185,7 @@ GridLine span_line(const std::vector<std::string>& pieces) {
     std::uint32_t count = 1;
     std::optional<std::string> name;
     for (std::size_t i = 1; i < pieces.size(); ++i) {
-        if (auto n = parse_decimal_integer(pieces[i], false, 0, UINT32_MAX)) {
+        if (auto n = parse_decimal_integer(pieces[i], 0, UINT32_MAX)) {
             if (*n == 0) return GridLine{};
             count = static_cast<std::uint32_t>(*n);
         } else if (name) {
@@ -228,7 +229,7 @@ GridLine parse_grid_line(std::string_view text) {
         if (auto n = line_number(pieces[0])) return GridLine{GridLine::Kind::NamedLine, *n, pieces[1]};
         if (auto n = line_number(pieces[1])) return GridLine{GridLine::Kind::NamedLine, *n, pieces[0]};
     }
-    if (auto n = parse_decimal_integer(t, true, INT32_MIN, INT32_MAX)) {
+    if (auto n = parse_decimal_integer(t, INT32_MIN, INT32_MAX)) {
         if (*n == 0) return GridLine{};
         return GridLine{GridLine::Kind::Line, static_cast<std::int32_t>(*n), {}};
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/decimal_text.h"
 #include "base/fnv1a.h"
 #include "base/numeric.h"
 #include "css/value_border.h"
@@ -26,7 +27,7 @@ using V = CssColorValue;
 constexpr std::int64_t kMaxColumnCount = 256;
 
 std::optional<std::uint32_t> column_count(std::string_view word) {
-    auto n = parse_decimal_integer(word, false, 1, kMaxColumnCount);
+    auto n = parse_decimal_integer(word, 1, kMaxColumnCount);
     if (!n) return std::nullopt;
     return static_cast<std::uint32_t>(*n);
 }
@@ -353,7 +354,7 @@ bool set_orphans_widows(std::string_view name, std::string_view declared, Specif
         count = CountValue{1, 0};
     } else if (value.is("initial")) {
         count = CountValue{2, 0};
-    } else if (auto n = parse_decimal_integer(value.text(), false, 1, UINT32_MAX)) {
+    } else if (auto n = parse_decimal_integer(value.text(), 1, UINT32_MAX)) {
         count = CountValue{0, static_cast<std::uint32_t>(*n)};
     } else {
         return false;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/decimal_text.h"
 #include "css/value_box.h"
 #include "css/value_calc.h"
 #include "css/value_color.h"
@@ -656,7 +657,7 @@ bool set_line_clamp(std::string_view, std::string_view declared, SpecifiedStyle&
         s.line_clamp = LineClampValue{0, 0};
         return true;
     }
-    auto count = parse_decimal_integer(value.text(), false, 1, UINT32_MAX);
+    auto count = parse_decimal_integer(value.text(), 1, UINT32_MAX);
     if (!count) return false;
     s.line_clamp = LineClampValue{1, static_cast<std::uint32_t>(*count)};
     return true;

@@ -51,33 +51,22 @@ std::vector<std::string> selector_pieces(const std::string& selector_text) {
 }
 
 // The containment every rule compiled in `context` shares; null when there is none.
-std::shared_ptr<const RuleContainment> containment_of(const CompileContext& context) {
+const RuleContainment* containment_of(const CompileContext& context, CompiledStylesheet& sheet) {
     if (context.containers.empty() && context.scopes.empty()) return nullptr;
-    return std::make_shared<const RuleContainment>(RuleContainment{context.containers, context.scopes});
+    return sheet.containments.emplace_back(std::make_unique<const RuleContainment>(RuleContainment{context.containers, context.scopes})).get();
 }
 
-// Where a selector's text was stored in the sheet.
-struct StoredText {
-    std::size_t offset = 0;
-    std::uint32_t length = 0;
-};
-
-StoredText store_selector_text(CompiledStylesheet& sheet, std::string_view text) {
-    const StoredText stored{sheet.selector_texts.size(), static_cast<std::uint32_t>(text.size())};
-    sheet.selector_texts.append(text);
-    return stored;
-}
-
-CompiledStyleRule compiled_rule(const CompileContext& context, const std::shared_ptr<const RuleContainment>& containment,
+// The parsed selector is not kept: the rule parses its text again when it is first tried.
+CompiledStyleRule compiled_rule(const CompileContext& context, const RuleContainment* containment,
                                 std::shared_ptr<const DeferredBlock> block, bool reverts_layer,
-                                const css::ComplexSelector& selector, StoredText text, std::uint32_t source_order) {
+                                const css::ComplexSelector& selector, const StoredSelector& stored,
+                                std::uint32_t source_order) {
     CompiledStyleRule rule;
     rule.layer = context.layer;
     rule.style = std::move(block);
-    rule.selector = selector;
     rule.containment = containment;
-    rule.selector_text_offset = text.offset;
-    rule.selector_text_length = text.length;
+    rule.text = stored.text;
+    rule.index_key_kind = stored.index_key_kind;
     rule.source_order = source_order;
     rule.specificity = selector_specificity(selector);
     rule.pseudo_element = selector_pseudo_element(selector);
@@ -86,11 +75,12 @@ CompiledStyleRule compiled_rule(const CompileContext& context, const std::shared
 }
 
 void compile_style_rule(css::CssRule& rule, CompiledStylesheet& sheet, const CompileContext& context,
-                        const std::shared_ptr<const RuleContainment>& containment, CompileEvents& events) {
+                        const RuleContainment* containment, CompileEvents& events) {
     // The blocks are read here for what the compiled rule records about them, then dropped:
     // each is read again when a rule holding it first matches.
+    const std::vector<css::Declaration> declarations = rule.declarations.unpack();
     DeclarationBlocks blocks =
-        split_inline_declarations(rule.declarations, context.environment.width, context.environment.height);
+        split_inline_declarations(declarations, context.environment.width, context.environment.height);
     const bool normal_unset = blocks.normal.is_all_unset();
     const bool important_unset = blocks.important.is_all_unset();
     const bool normal_reverts = !revert_layer_requests_empty(blocks.normal.revert_layer);
@@ -103,8 +93,8 @@ void compile_style_rule(css::CssRule& rule, CompiledStylesheet& sheet, const Com
 
     if (events.active()) {
         EventLogKnownLossSink losses(*events.log());
-        audit_declarations(rule.declarations, rule.selector_text, losses);
-        for (const css::Declaration& d : rule.declarations) {
+        audit_declarations(declarations, rule.selector_text, losses);
+        for (const css::Declaration& d : declarations) {
             if (d.name.size() < 2 || !d.name.starts_with("--")) continue;
             events.line(
                 trace::JsonLine("css.custom").text("name", d.name).text("value", d.value).text("tokens", d.value).finish());
@@ -124,11 +114,8 @@ void compile_style_rule(css::CssRule& rule, CompiledStylesheet& sheet, const Com
     // into the last block made rather than being copied: the parsed list and the compiled sheet
     // are alive together, and a large sheet would hold every block twice.
     const auto make_block = [&](bool important, bool last) {
-        std::vector<css::Declaration> declarations;
-        if (last) declarations = std::move(rule.declarations);
-        else declarations = rule.declarations;
-        return std::make_shared<const DeferredBlock>(std::move(declarations), context.environment.width,
-                                                     context.environment.height, important);
+        css::PackedDeclarations packed = last ? std::move(rule.declarations) : rule.declarations;
+        return std::make_shared<const DeferredBlock>(std::move(packed), important);
     };
     const std::shared_ptr<const DeferredBlock> important = important_unset ? nullptr : make_block(true, normal_unset);
     const std::shared_ptr<const DeferredBlock> normal = normal_unset ? nullptr : make_block(false, true);
@@ -150,7 +137,7 @@ void compile_style_rule(css::CssRule& rule, CompiledStylesheet& sheet, const Com
         sheet.has_positional_selectors = sheet.has_positional_selectors || css::selector_is_positional(selector);
         sheet.has_sibling_selectors = sheet.has_sibling_selectors || css::selector_needs_relatives(selector);
         if (normal_unset && important_unset) continue;
-        const StoredText stored = store_selector_text(sheet, text);
+        const StoredSelector stored = store_selector_text(sheet.selector_texts, text, selector);
         if (!normal_unset)
             sheet.normal_rules.push_back(
                 compiled_rule(context, containment, normal, normal_reverts, selector, stored, sheet.next_source_order));
@@ -191,7 +178,7 @@ std::uint64_t count_keyframe_blocks(std::string_view raw) {
 void compile_rules(std::span<css::CssRule> rules, CompiledStylesheet& sheet, const CompileContext& context,
                    CompileEvents& events);
 
-void compile_font_face_rule(const css::CssRule& rule, CompiledStylesheet& sheet, const CompileContext& context,
+void compile_font_face_rule(const css::AtRuleParts& rule, CompiledStylesheet& sheet, const CompileContext& context,
                             CompileEvents& events) {
     if (rule.block.kind != css::AtRuleBlockKind::Declarations) return;
     events.count("css.font_face.rules");
@@ -205,12 +192,12 @@ void compile_font_face_rule(const css::CssRule& rule, CompiledStylesheet& sheet,
     events.count("css.font_face.aliases_compiled");
 }
 
-void compile_nested(css::CssRule& rule, CompiledStylesheet& sheet, const CompileContext& context,
+void compile_nested(css::AtRuleParts& rule, CompiledStylesheet& sheet, const CompileContext& context,
                     CompileEvents& events) {
     if (rule.block.kind == css::AtRuleBlockKind::Rules) compile_rules(rule.block.rules, sheet, context, events);
 }
 
-void compile_at_rule(css::CssRule& rule, CompiledStylesheet& sheet, const CompileContext& context,
+void compile_at_rule(css::AtRuleParts& rule, CompiledStylesheet& sheet, const CompileContext& context,
                      CompileEvents& events) {
     const std::string& name = rule.name;
     if (name == "media") {
@@ -280,15 +267,14 @@ void compile_at_rule(css::CssRule& rule, CompiledStylesheet& sheet, const Compil
 
 void compile_rules(std::span<css::CssRule> rules, CompiledStylesheet& sheet, const CompileContext& context,
                    CompileEvents& events) {
-    const std::shared_ptr<const RuleContainment> containment = containment_of(context);
+    const RuleContainment* containment = containment_of(context, sheet);
     for (css::CssRule& rule : rules) {
         if (rule.kind == css::CssRuleKind::Style) compile_style_rule(rule, sheet, context, containment, events);
-        else compile_at_rule(rule, sheet, context, events);
+        else compile_at_rule(*rule.at_rule, sheet, context, events);
     }
 }
 
-}  // namespace
-
+// The style rules' declarations move into the compiled rules; the rest of `rules` is left as it was.
 void compile_stylesheets(std::span<css::CssRule> rules, CompiledStylesheet& stylesheet, const CompileContext& context) {
     CompileEvents events(context.event_log);
     // Room for a rule a selector up front: growing a list of a large sheet by doubling holds the
@@ -297,11 +283,15 @@ void compile_stylesheets(std::span<css::CssRule> rules, CompiledStylesheet& styl
     compile_rules(rules, stylesheet, context, events);
 }
 
+// Parses the stylesheet text (every error recovered from, and a rejected text, reaches the event
+// log) and compiles its rules.
 void compile_stylesheet_text(std::string_view css, CompiledStylesheet& stylesheet, const CompileContext& context) {
     CompileEvents events(context.event_log);
     std::vector<css::CssRule> rules = css::parse_css_rules_reporting(css, events.css_sink());
     compile_rules(rules, stylesheet, context, events);
 }
+
+}  // namespace
 
 std::vector<std::uint32_t> layer_cascade_ranks(std::span<const std::uint32_t> layer_parents) {
     const std::size_t count = layer_parents.size();
@@ -337,9 +327,16 @@ std::vector<std::uint32_t> layer_cascade_ranks(std::span<const std::uint32_t> la
 
 namespace {
 
+std::shared_ptr<CompiledStyles> empty_styles(const CompileContext& context) {
+    auto styles = std::make_shared<CompiledStyles>();
+    styles->stylesheet.viewport_width = context.environment.width;
+    styles->stylesheet.viewport_height = context.environment.height;
+    return styles;
+}
+
 void index_compiled_styles(CompiledStyles& styles) {
-    styles.normal_index = build_rule_index(styles.stylesheet.normal_rules);
-    styles.important_index = build_rule_index(styles.stylesheet.important_rules);
+    styles.normal_index = build_rule_index(styles.stylesheet.normal_rules, styles.stylesheet.selector_texts);
+    styles.important_index = build_rule_index(styles.stylesheet.important_rules, styles.stylesheet.selector_texts);
     styles.layer_ranks = layer_cascade_ranks(nesting_parents(styles.stylesheet));
 }
 
@@ -347,7 +344,7 @@ void index_compiled_styles(CompiledStyles& styles) {
 
 std::shared_ptr<const CompiledStyles> compile_document_styles(std::string_view default_css, std::string_view document_css,
                                                               const CompileContext& context) {
-    auto styles = std::make_shared<CompiledStyles>();
+    auto styles = empty_styles(context);
     compile_stylesheet_text(default_css, styles->stylesheet, context);
     styles->author_boundary = styles->stylesheet.next_source_order;
     compile_stylesheet_text(document_css, styles->stylesheet, context);
@@ -358,7 +355,7 @@ std::shared_ptr<const CompiledStyles> compile_document_styles(std::string_view d
 std::shared_ptr<const CompiledStyles> compile_document_styles(std::span<css::CssRule> default_rules,
                                                               std::span<css::CssRule> document_rules,
                                                               const CompileContext& context) {
-    auto styles = std::make_shared<CompiledStyles>();
+    auto styles = empty_styles(context);
     compile_stylesheets(default_rules, styles->stylesheet, context);
     styles->author_boundary = styles->stylesheet.next_source_order;
     compile_stylesheets(document_rules, styles->stylesheet, context);

@@ -33,10 +33,16 @@ namespace qm::style {
 struct CompiledStylesheet {
     std::vector<CompiledStyleRule> normal_rules;
     std::vector<CompiledStyleRule> important_rules;
-    // The rules' selector texts one after another, each stored once for the rules it names:
-    // short texts cost a rule nothing beyond their bytes.
+    // The rules' selector texts one after another, each stored once for the rules it names and
+    // followed by the name they are indexed under: short texts cost a rule nothing beyond their bytes.
     std::string selector_texts;
+    // The @container and @scope blocks the rules sit in.
+    std::vector<std::unique_ptr<const RuleContainment>> containments;
     std::uint32_t next_source_order = 0;
+    // The viewport the rules were compiled for, which their blocks read viewport units against
+    // when first used: one pair per sheet rather than per block.
+    Pt viewport_width;
+    Pt viewport_height;
     // The blocks of rules whose selector does not parse but mentions :root, for the root element.
     std::vector<std::shared_ptr<const DeferredBlock>> root_normal_styles;
     std::vector<std::shared_ptr<const DeferredBlock>> root_important_styles;
@@ -51,7 +57,13 @@ struct CompiledStylesheet {
     bool has_sibling_selectors = false;
 
     [[nodiscard]] std::string_view selector_text(const CompiledStyleRule& rule) const {
-        return std::string_view(selector_texts).substr(rule.selector_text_offset, rule.selector_text_length);
+        return std::string_view(selector_texts).substr(rule.text.offset, rule.text.length);
+    }
+    [[nodiscard]] const css::ComplexSelector& selector(const CompiledStyleRule& rule) const {
+        return rule.selector.get(selector_text(rule));
+    }
+    [[nodiscard]] const SpecifiedStyle& block(const DeferredBlock& block) const {
+        return block.get(viewport_width, viewport_height);
     }
 };
 
@@ -67,13 +79,6 @@ struct CompileContext {
     css::MediaEnvironment environment;                // viewport units use the page size too
     const css::FontFaceSourceLoader* font_loader = nullptr;  // may be null: url() sources are not loaded
 };
-
-// The style rules' declaration lists move into the compiled rules; the rest of `rules` is left as it was.
-void compile_stylesheets(std::span<css::CssRule> rules, CompiledStylesheet& stylesheet, const CompileContext& context);
-
-// Parses the stylesheet text (every error recovered from, and a rejected text, reaches the event
-// log) and compiles its rules.
-void compile_stylesheet_text(std::string_view css, CompiledStylesheet& stylesheet, const CompileContext& context);
 
 // A finished stylesheet with the indexes the cascade matches through.
 struct CompiledStyles {
@@ -94,7 +99,7 @@ struct CompiledStyles {
 [[nodiscard]] std::shared_ptr<const CompiledStyles> compile_document_styles(std::string_view default_css,
                                                                             std::string_view document_css,
                                                                             const CompileContext& context);
-// The same from rule lists already parsed; their style rules' declaration lists move into the result.
+// The same from rule lists already parsed; their style rules' declarations move into the result.
 [[nodiscard]] std::shared_ptr<const CompiledStyles> compile_document_styles(std::span<css::CssRule> default_rules,
                                                                             std::span<css::CssRule> document_rules,
                                                                             const CompileContext& context);

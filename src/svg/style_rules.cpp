@@ -101,18 +101,19 @@ void compile_svg_style_rules(const std::vector<css::CssRule>& rules, std::vector
     for (const auto& rule : rules) {
         if (rule.kind == css::CssRuleKind::AtRule) {
             // Nesting is bounded by the CSS parser's at-rule limit.
-            if (rule.name == "media" && rule.block.kind == css::AtRuleBlockKind::Rules)
-                compile_svg_style_rules(rule.block.rules, out, order);
+            if (rule.at_rule->name == "media" && rule.at_rule->block.kind == css::AtRuleBlockKind::Rules)
+                compile_svg_style_rules(rule.at_rule->block.rules, out, order);
             continue;
         }
         if (!rule.declarations.empty()) {
+            const std::vector<css::Declaration> declarations = rule.declarations.unpack();
             std::vector<std::string> selectors = css::split_top_level_commas(rule.selector_text);
             for (const auto& selector : selectors) {
                 const std::string_view trimmed = trim_white_space(selector);
                 if (trimmed.empty()) continue;
                 auto compiled = parse_selector(trimmed);
                 if (!compiled) continue;
-                compiled->declarations = rule.declarations;
+                compiled->declarations = declarations;
                 compiled->order = order;
                 out.push_back(std::move(*compiled));
             }

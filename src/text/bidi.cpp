@@ -55,12 +55,41 @@ BidiClass bidi_class(char32_t c) { return static_cast<BidiClass>(bidi_class_inde
 
 StrongDirections strong_directions(std::string_view text) {
     StrongDirections found;
-    fonts::for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
+    // ASCII has no right-to-left character and its only strong ones are the Latin letters.
+    std::size_t ascii = 0;
+    for (; ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80; ++ascii) {
+        const char c = static_cast<char>(text[ascii] | 0x20);
+        found.left_to_right = found.left_to_right || (c >= 'a' && c <= 'z');
+    }
+    fonts::for_each_char(text.substr(ascii), [&](char32_t c, std::size_t, std::size_t) {
         const BidiClass type = bidi_class(c);
         found.left_to_right = found.left_to_right || type == BidiClass::L;
         found.right_to_left = found.right_to_left || type == BidiClass::R || type == BidiClass::AL;
     });
     return found;
+}
+
+std::vector<std::size_t> visual_order(std::span<const std::uint8_t> levels) {
+    std::vector<std::size_t> order(levels.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    if (levels.empty()) return order;
+    const std::uint8_t highest = *std::max_element(levels.begin(), levels.end());
+    std::uint8_t lowest_odd = 0xFF;
+    for (const std::uint8_t level : levels)
+        if (level % 2 == 1) lowest_odd = std::min(lowest_odd, level);
+    for (int level = highest; level >= lowest_odd && level > 0; --level) {
+        for (std::size_t i = 0; i < order.size();) {
+            if (levels[order[i]] < level) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i;
+            while (end < order.size() && levels[order[end]] >= level) ++end;
+            std::reverse(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(end));
+            i = end;
+        }
+    }
+    return order;
 }
 
 BidiAnalysis analyze_bidi(std::string_view text, std::optional<std::uint8_t> default_level) {
@@ -122,25 +151,13 @@ BidiLine reorder_bidi_line(std::string_view text, const BidiAnalysis& analysis, 
         out.runs.push_back({d.offsets[first + i], d.offsets[first + j], static_cast<std::uint8_t>(levels[i])});
         i = j;
     }
-    std::uint8_t highest = 0, lowest_odd = 0xFF;
-    for (const BidiRun& r : out.runs) {
-        highest = std::max(highest, r.level);
-        if (r.level & 1) lowest_odd = std::min(lowest_odd, r.level);
-    }
-    // Rule L2: from the highest level down to the lowest odd level, reverse every maximal
-    // sequence of runs at that level or higher.
-    for (int level = highest; level >= lowest_odd && level > 0; --level) {
-        for (std::size_t i = 0; i < out.runs.size();) {
-            if (out.runs[i].level < level) {
-                ++i;
-                continue;
-            }
-            std::size_t j = i;
-            while (j < out.runs.size() && out.runs[j].level >= level) ++j;
-            std::reverse(out.runs.begin() + static_cast<std::ptrdiff_t>(i), out.runs.begin() + static_cast<std::ptrdiff_t>(j));
-            i = j;
-        }
-    }
+    std::vector<std::uint8_t> run_levels;
+    run_levels.reserve(out.runs.size());
+    for (const BidiRun& run : out.runs) run_levels.push_back(run.level);
+    std::vector<BidiRun> visual;
+    visual.reserve(out.runs.size());
+    for (const std::size_t i : visual_order(run_levels)) visual.push_back(out.runs[i]);
+    out.runs = std::move(visual);
     return out;
 }
 

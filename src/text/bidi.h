@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,9 @@ struct StrongDirections {
     bool right_to_left = false;
 };
 [[nodiscard]] StrongDirections strong_directions(std::string_view text);
+// The visual order (indices) of items at these embedding levels, by rule L2: from the highest
+// level down to the lowest odd one, every sequence of items at that level or above is reversed.
+[[nodiscard]] std::vector<std::size_t> visual_order(std::span<const std::uint8_t> levels);
 // Paragraph levels from the default level (0 or 1), or by rules P2 and P3 when none is given.
 [[nodiscard]] BidiAnalysis analyze_bidi(std::string_view text, std::optional<std::uint8_t> default_level);
 // The line [line_start, line_end) of one paragraph of the analysis (clamped to the paragraph).

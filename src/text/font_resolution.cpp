@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 
 namespace qm::text {
@@ -75,7 +76,7 @@ fonts::SharedName resolve_font_variant_name(const fonts::FontRegistry* registry,
     key.push_back(static_cast<char>(weight & 0xFF));
     key.push_back(static_cast<char>(font_style.kind));
     {
-        std::lock_guard lock(registry->variant_lock);
+        std::shared_lock lock(registry->variant_lock);
         if (const auto found = registry->variant_names.find(key); found != registry->variant_names.end())
             return found->second ? found->second : family_storage(family);
     }

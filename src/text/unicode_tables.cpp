@@ -101,6 +101,10 @@ bool is_lowercase(char32_t c) noexcept {
 
 bool is_cased(char32_t c) noexcept { return find_range(kCasedRanges, c) != nullptr; }
 
+bool is_uppercase(char32_t c) noexcept { return find_range(kUppercaseRanges, c) != nullptr; }
+
+bool is_alphabetic(char32_t c) noexcept { return find_range(kAlphabeticRanges, c) != nullptr; }
+
 bool is_case_ignorable(char32_t c) noexcept { return find_range(kCaseIgnorableRanges, c) != nullptr; }
 
 UnicodeTableSizes unicode_table_sizes() noexcept {

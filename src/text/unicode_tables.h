@@ -90,6 +90,8 @@ void append_lower_case(std::string& out, char32_t c);
 // decide the Final_Sigma context.
 [[nodiscard]] bool is_lowercase(char32_t c) noexcept;
 [[nodiscard]] bool is_cased(char32_t c) noexcept;
+[[nodiscard]] bool is_uppercase(char32_t c) noexcept;
+[[nodiscard]] bool is_alphabetic(char32_t c) noexcept;
 [[nodiscard]] bool is_case_ignorable(char32_t c) noexcept;
 
 // The raw tables, for their sizes.

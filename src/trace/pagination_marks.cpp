@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/base64.h"
+#include "base/decimal_text.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
 
@@ -54,17 +55,7 @@ std::optional<std::string_view> MarkerFields::text(std::string_view name) const 
 bool MarkerFields::flag(std::string_view name) const { return text(name) == "1"; }
 
 std::optional<std::int64_t> parse_marker_integer(std::string_view text) noexcept {
-    const bool signed_text = !text.empty() && (text.front() == '+' || text.front() == '-');
-    const std::string_view digits = signed_text ? text.substr(1) : text;
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    // from_chars takes a "-" but no "+".
-    if (text.front() == '+') text.remove_prefix(1);
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    return parse_decimal_integer(text, INT64_MIN, INT64_MAX);
 }
 
 std::optional<std::int64_t> MarkerFields::integer(std::string_view name) const {

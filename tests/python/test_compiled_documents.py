@@ -376,14 +376,19 @@ print(hashlib.sha256(pdf).hexdigest())
 """
 
 
-def test_reflow_bytes_do_not_depend_on_the_worker_count():
-    script = DETERMINISM_SCRIPT.format(here=os.path.dirname(os.path.abspath(__file__)))
+def digests_for_one_and_eight_workers(script):
+    """What the script prints (a SHA-256) in a subprocess with 1 and with 8 workers."""
+    script = script.format(here=os.path.dirname(os.path.abspath(__file__)))
     digests = set()
     for threads in ("1", "8"):
         env = dict(os.environ, QUILLMARK_THREADS=threads)
         out = subprocess.run([sys.executable, "-c", script], env=env, check=True, capture_output=True, text=True)
         digests.add(out.stdout.strip())
-    assert len(digests) == 1
+    return digests
+
+
+def test_reflow_bytes_do_not_depend_on_the_worker_count():
+    assert len(digests_for_one_and_eight_workers(DETERMINISM_SCRIPT)) == 1
 
 
 def perf_lines(path, prefix):

@@ -196,3 +196,49 @@ def test_an_inline_box_takes_its_margin_box_on_the_line(tmp_path, kind, margin, 
     assert right - left == pytest.approx(50, abs=1.5)
     assert left - words["ab"].x_max == pytest.approx(before, abs=1.5)
     assert words["end"].x_min - right == pytest.approx(after, abs=1.5)
+
+
+def colour_mask(image: Image.Image, colour: str) -> Image.Image:
+    """255 where the pixel is clearly blue or red, else 0."""
+    red, green, blue = image.split()
+    strong, weak = (blue, red) if colour == "blue" else (red, blue)
+    both = Image.composite(Image.eval(strong, lambda v: 255 if v > 180 else 0), Image.new("L", image.size),
+                           Image.eval(weak, lambda v: 255 if v < 90 else 0))
+    return Image.composite(both, Image.new("L", image.size), Image.eval(green, lambda v: 255 if v < 90 else 0))
+
+
+@pytest.mark.parametrize("decoration_break, corners, shadow_past_break", [
+    # Slice: only the element's start and end are rounded, and the shadow is cut at the break.
+    ("slice", [(True, False), (False, True)], False),
+    # Clone: each line is a whole box with its own corners and shadow.
+    ("clone", [(True, True), (True, True)], True),
+])
+def test_rounded_shadowed_inline_boxes_break_over_lines(tmp_path, decoration_break, corners, shadow_past_break):
+    css = ("@page { size: 120mm 60mm; margin: 8mm } body { font: 10pt/20pt 'DejaVu Sans'; margin: 0 }"
+           "span { background: #fc0; border: 1pt solid blue; padding: 0 4pt; border-radius: 6pt;"
+           f" box-shadow: 3pt 3pt 0 red; box-decoration-break: {decoration_break} }}")
+    path = render(tmp_path, "<p>Start <span>marked words that run over several lines of the paragraph here and"
+                            " more</span> end.</p>", css)
+    lines = lines_of(words_of(path))
+    assert [w.text for line in lines for w in line] == (
+        "Start marked words that run over several lines of the paragraph here and more end.".split())
+    assert len(lines) == 2
+    # The line after the break starts with the box's left edges only when cloned.
+    assert lines[1][0].x_min - lines[0][0].x_min == pytest.approx(5 if decoration_break == "clone" else 0, abs=0.6)
+    assert lines[1][-1].x_min > lines[1][-2].x_max
+
+    scale = 4
+    png = subprocess.run(["pdftoppm", "-r", str(72 * scale), "-f", "1", "-l", "1", "-png", str(path)], check=True,
+                         capture_output=True).stdout
+    image = Image.open(io.BytesIO(png)).convert("RGB")
+    blue, red = colour_mask(image, "blue"), colour_mask(image, "red")
+    for line, (left_round, right_round) in zip(lines, corners):
+        band = (0, int(line[0].y_min * scale) - 4 * scale, image.width, int(line[0].y_min * scale) + 16 * scale)
+        left, top, right, bottom = blue.crop(band).getbbox()
+        top_left_blue = blue.crop(band).getpixel((left, top)) == 255
+        top_right_blue = blue.crop(band).getpixel((right - 1, top)) == 255
+        assert (not top_left_blue, not top_right_blue) == (left_round, right_round)
+    first_band = (0, int(lines[0][0].y_min * scale) - 4 * scale, image.width, int(lines[0][0].y_min * scale) + 16 * scale)
+    blue_right = blue.crop(first_band).getbbox()[2]
+    red_right = red.crop(first_band).getbbox()[2]
+    assert (red_right - blue_right > 2 * scale) == shadow_past_break

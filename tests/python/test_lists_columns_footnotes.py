@@ -189,14 +189,15 @@ def test_the_last_page_of_columns_is_filled_as_column_fill_asks(tmp_path, fill, 
     assert len({round(x) for page, _, x in found if page == last}) == last_page_columns
 
 
-def test_the_rest_of_a_column_box_of_definite_height_stays_within_its_height():
+@pytest.mark.parametrize("fill", ["auto", "balance"])
+def test_the_rest_of_a_column_box_of_definite_height_stays_within_its_height(fill):
     # 200 pt tall on pages with about 153 pt of room: about 47 pt of it (3 lines a column) are
     # left for page 2, and the columns there stop at that height, above the paragraph after the
     # box, further columns standing to the right. Filled in order, the lines follow each other
-    # column by column, none repeated.
+    # column by column, none repeated; content too tall to balance is filled in order too.
     lines = "<br>".join(f"w{i:03d}" for i in range(40))
     css = ("@page { size: 120mm 70mm; margin: 8mm } body { font: 10pt/12pt 'DejaVu Sans'; margin: 0 }"
-           ".c { column-count: 2; column-gap: 10pt; column-fill: auto; height: 200pt }")
+           f".c {{ column-count: 2; column-gap: 10pt; column-fill: {fill}; height: 200pt }}")
     found = probe_words(probe_render(f"<div class=c>{lines}</div><p>After</p>", css))
     shown = [w.text for w in found if re.fullmatch(r"w\d{3}", w.text)]
     assert shown == [f"w{i:03d}" for i in range(len(shown))] and len(shown) >= 30
@@ -205,6 +206,22 @@ def test_the_rest_of_a_column_box_of_definite_height_stays_within_its_height():
     second = [w for w in found if w.page == 2 and re.fullmatch(r"w\d{3}", w.text)]
     assert second and all(w.box.y1 <= after.box.y0 + 0.5 for w in second)
     assert len({round(w.box.x0) for w in second}) >= 2
+
+
+@pytest.mark.parametrize("lines, columns", [(8, 2), (20, 4)])
+def test_balanced_columns_of_definite_height_stay_above_what_follows(lines, columns):
+    # A 60 pt box holds 5 lines a column: 8 lines balance into two columns of 4; 20 lines do
+    # not fit two columns and run on in order into columns beside the box, as narrow as the
+    # page still shows them.
+    text = "<br>".join(f"w{i:03d}" for i in range(lines))
+    css = ("@page { size: 120mm 70mm; margin: 8mm } body { font: 10pt/12pt 'DejaVu Sans'; margin: 0 }"
+           ".c { column-count: 2; column-gap: 10pt; height: 60pt; width: 120pt }")
+    found = probe_words(probe_render(f"<div class=c>{text}</div><p>After</p>", css))
+    shown = [w for w in found if re.fullmatch(r"w\d{3}", w.text)]
+    assert [w.text for w in shown] == [f"w{i:03d}" for i in range(lines)]
+    after = next(w for w in found if w.text == "After")
+    assert all(w.page == 1 and w.box.y1 <= after.box.y0 + 0.5 for w in shown)
+    assert len({round(w.box.x0) for w in shown}) == columns
 
 
 def test_a_footnote_sits_at_the_bottom_of_its_page(tmp_path):

@@ -150,7 +150,8 @@ def test_the_same_input_gives_the_same_bytes(engine):
 def peer_page(tool: str, pdf: pathlib.Path, dpi: int, page: int, out: pathlib.Path) -> Image.Image:
     target = out / f"{tool}-{page}.png"
     if tool == "pdftoppm":
-        subprocess.run(["pdftoppm", "-r", str(dpi), "-f", str(page), "-l", str(page), "-png", "-singlefile",
+        # Both peers show the page's CropBox, as ours does.
+        subprocess.run(["pdftoppm", "-cropbox", "-r", str(dpi), "-f", str(page), "-l", str(page), "-png", "-singlefile",
                         str(pdf), str(target.with_suffix(""))], check=True)
     else:
         subprocess.run(["mutool", "draw", "-q", "-r", str(dpi), "-o", str(target), str(pdf), str(page)], check=True,

@@ -135,6 +135,62 @@ def test_the_media_box_origin_is_the_page_corner(engine, tmp_path):
     assert image.getpixel((25, 75)) == RED and image.getpixel((75, 25)) == WHITE
 
 
+def boxed_page_pdf(path: pathlib.Path, content: bytes, **entries) -> pathlib.Path:
+    """One page of MediaBox [0 0 200 100] with extra page entries (CropBox, Rotate), some on the
+    page tree's root so that they are inherited."""
+    pdf = pikepdf.new()
+    page = pikepdf.Page(pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, 200, 100],
+                                           Contents=pdf.make_stream(content)))
+    pdf.pages.append(page)
+    for key, value in entries.items():
+        target = pdf.Root.Pages if key.startswith("Inherited") else page.obj
+        target[pikepdf.Name("/" + key.removeprefix("Inherited"))] = value
+    pdf.save(path)
+    return path
+
+
+# Red in the lower-left corner, blue in the upper-right one, of a 200 x 100 page.
+CORNERS = b"1 0 0 rg 0 0 20 20 re f 0 0 1 rg 180 80 20 20 re f"
+
+
+@pytest.mark.parametrize(
+    "entries, size, expected",
+    [
+        ({"Rotate": 90}, (100, 200), {(10, 10): RED, (90, 190): BLUE}),
+        ({"Rotate": 180}, (200, 100), {(190, 10): RED, (10, 90): BLUE}),
+        ({"Rotate": -90}, (100, 200), {(90, 190): RED, (10, 10): BLUE}),
+        ({"InheritedRotate": 270}, (100, 200), {(90, 190): RED, (10, 10): BLUE}),
+        # Not a multiple of 90: the page stays upright.
+        ({"Rotate": 45}, (200, 100), {(10, 90): RED, (190, 10): BLUE}),
+        # The crop shows its part of the page, within the MediaBox.
+        ({"CropBox": [10, 10, 190, 90]}, (180, 80), {(5, 75): RED, (175, 5): BLUE}),
+        ({"InheritedCropBox": [-50, 0, 100, 300]}, (100, 100), {(10, 90): RED, (99, 10): WHITE}),
+        ({"CropBox": [10, 10, 190, 90], "Rotate": 90}, (80, 180), {(5, 5): RED, (75, 175): BLUE}),
+        # A crop outside the page leaves the MediaBox.
+        ({"CropBox": [300, 300, 400, 400]}, (200, 100), {(10, 90): RED, (190, 10): BLUE}),
+    ],
+)
+def test_rotate_and_crop_box_shape_the_page(engine, tmp_path, entries, size, expected):
+    path = boxed_page_pdf(tmp_path / "in.pdf", CORNERS, **entries)
+    image = pixels(engine.render_finalized_pdf_image_pages(str(path), 72)[0])
+    assert image.size == size
+    for point, colour in expected.items():
+        assert image.getpixel(point) == colour, point
+
+
+def test_rotated_and_cropped_text_pages_agree_with_the_peers(engine, tmp_path):
+    def resources(pdf):
+        return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=truetype_font(pdf, DEJAVU, False)))
+    pdf = pikepdf.new()
+    for rotate in (0, 90, 180, 270):
+        content = b"BT /F1 14 Tf 20 40 Td (" + SENTENCE.encode() + b") Tj ET 0 0 1 rg 10 10 30 15 re f"
+        pdf.pages.append(pikepdf.Page(pikepdf.Dictionary(
+            Type=pikepdf.Name.Page, MediaBox=[0, 0, 400, 120], CropBox=[5, 5, 395, 100], Rotate=rotate,
+            Contents=pdf.make_stream(content), Resources=resources(pdf))))
+    pdf.save(tmp_path / "rot.pdf")
+    assert_matches_peers_on_file(engine, tmp_path / "rot.pdf", tmp_path)
+
+
 def form_resources(form_content: bytes, bbox=(0, 0, 200, 100), matrix=None, group=False, gs=None):
     def resources(pdf):
         form = pdf.make_stream(form_content, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form, BBox=list(bbox))
@@ -365,6 +421,70 @@ def shading_resources(pdf):
 def test_shadings_agree_with_the_peers(engine, tmp_path, content):
     pdf = make_pdf(tmp_path / "sh.pdf", [(content, (0, 0, 400, 300))], resources=shading_resources)
     assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+def transparency_resources(pdf):
+    def group(content: bytes, **entries):
+        return pdf.make_stream(content, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form, BBox=[0, 0, 300, 200],
+                               Group=pikepdf.Dictionary(S=pikepdf.Name.Transparency, CS=pikepdf.Name.DeviceRGB),
+                               **entries)
+    ramp = pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[0], C1=[1], N=1)
+    fade = pikepdf.Dictionary(ShadingType=2, ColorSpace=pikepdf.Name.DeviceGray, Coords=[0, 0, 300, 0],
+                              Function=ramp, Extend=[True, True])
+    luminous = group(b"/Fade sh", Resources=pikepdf.Dictionary(Shading=pikepdf.Dictionary(Fade=fade)))
+    shape = group(b"/H gs 50 50 100 100 re f 200 20 60 160 re f",
+                  Resources=pikepdf.Dictionary(ExtGState=pikepdf.Dictionary(H=pikepdf.Dictionary(ca=0.5))))
+    hole = group(b"0 g 100 60 100 80 re f")
+    states = {"M": pikepdf.Dictionary(BM=pikepdf.Name.Multiply), "S": pikepdf.Dictionary(BM=pikepdf.Name.Screen),
+              "D": pikepdf.Dictionary(BM=pikepdf.Name.Difference), "L": pikepdf.Dictionary(BM=pikepdf.Name.Luminosity),
+              "Arr": pikepdf.Dictionary(BM=[pikepdf.Name("/Unknown"), pikepdf.Name.Overlay]),
+              "Half": pikepdf.Dictionary(ca=0.5), "Wide": pikepdf.Dictionary(LW=4),
+              "Lum": pikepdf.Dictionary(SMask=pikepdf.Dictionary(S=pikepdf.Name.Luminosity, G=luminous)),
+              "Alpha": pikepdf.Dictionary(SMask=pikepdf.Dictionary(S=pikepdf.Name.Alpha, G=shape)),
+              "Hole": pikepdf.Dictionary(SMask=pikepdf.Dictionary(S=pikepdf.Name.Luminosity, G=hole, BC=[1, 1, 1])),
+              "NoMask": pikepdf.Dictionary(SMask=pikepdf.Name("/None")),
+              "MulMask": pikepdf.Dictionary(BM=pikepdf.Name.Multiply, ca=0.8,
+                                           SMask=pikepdf.Dictionary(S=pikepdf.Name.Luminosity, G=luminous))}
+    return pikepdf.Dictionary(ExtGState=pikepdf.Dictionary(**states))
+
+
+BACKDROP = b"1 0.6 0 rg 0 0 300 100 re f 0 0.4 0.8 rg 0 100 300 100 re f "
+OVERLAP = b" 0.2 0.8 0.4 rg 50 40 200 120 re f"
+
+
+@pytest.mark.parametrize(
+    "content",
+    [
+        BACKDROP + b"/M gs" + OVERLAP,
+        BACKDROP + b"/S gs" + OVERLAP,
+        BACKDROP + b"/D gs" + OVERLAP,
+        BACKDROP + b"/L gs" + OVERLAP,
+        BACKDROP + b"/Arr gs" + OVERLAP,
+        # The blend mode ends with the level that set it.
+        BACKDROP + b"q /M gs" + OVERLAP + b" Q 1 0 0 rg 0 0 40 40 re f",
+        BACKDROP + b"/Lum gs" + OVERLAP,
+        BACKDROP + b"/Alpha gs" + OVERLAP,
+        BACKDROP + b"/Hole gs" + OVERLAP,
+        BACKDROP + b"/MulMask gs" + OVERLAP,
+        # A mask ends with its level, with /None, and with the next mask; strokes pass through it too.
+        BACKDROP + b"q /Lum gs" + OVERLAP + b" Q 0 0 1 rg 0 0 40 40 re f",
+        BACKDROP + b"/Lum gs 10 w 0 0 1 RG 20 20 m 280 180 l S /NoMask gs" + OVERLAP,
+        BACKDROP + b"/Lum gs q 0 0 150 200 re W n" + OVERLAP + b" /Alpha gs 0 0 1 rg 0 0 300 200 re f Q"
+                   b" 1 0 0 rg 260 0 40 40 re f",
+    ],
+    ids=["multiply", "screen", "difference", "luminosity", "array", "scoped-blend", "luminosity-mask",
+         "alpha-mask", "backdrop", "masked-blend", "scoped-mask", "mask-none", "mask-in-a-level"],
+)
+def test_blend_modes_and_soft_masks_agree_with_the_peers(engine, tmp_path, content):
+    pdf = make_pdf(tmp_path / "tr.pdf", [(content, (0, 0, 300, 200))], resources=transparency_resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+def test_an_ext_gstate_without_opacity_keeps_the_opacity_in_force(engine, tmp_path):
+    pdf = make_pdf(tmp_path / "tr.pdf", [(b"/Half gs /Wide gs 0 0 300 200 re f", (0, 0, 300, 200))],
+                   resources=transparency_resources)
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
+    assert all(abs(a - b) <= 1 for a, b in zip(image.getpixel((150, 100)), (128, 128, 128, 255)))
 
 
 # --- files this house wrote ---------------------------------------------------------------------

@@ -48,33 +48,51 @@ constexpr std::string_view kAmbiguousError =
     "invalid configuration: ambiguous feature bindings on page 1: features=[\"a\", \"b\"] template_ids={\"t1\", "
     "\"t2\"}";
 
-PdfBytes streamed(const engine::PdfEngine& engine, const std::vector<std::string>& htmls) {
+PdfBytes streamed(const engine::PdfEngine& engine, const std::vector<std::string>& htmls, std::string_view css = "") {
     const DocumentRenderer renderer = boundary::pipeline_document_renderer(engine);
     PdfBytes bytes;
     pdf::PdfBufferSink sink(bytes);
-    EXPECT_TRUE(render_many_to_writer(engine, renderer, htmls, "", sink).is_ok());
+    EXPECT_TRUE(render_many_to_writer(engine, renderer, htmls, css, sink).is_ok());
     return bytes;
 }
 
 Result<PdfBytes, engine::EngineError> piped(const engine::PdfEngine& engine, const std::vector<std::string>& htmls,
-                                            std::uint32_t workers) {
+                                            std::uint32_t workers, std::string_view css = "") {
     WorkerCountOverride count(workers);
     const DocumentRenderer renderer = boundary::pipeline_document_renderer(engine);
     PdfBytes bytes;
     pdf::PdfBufferSink sink(bytes);
-    TRY(run_parallel_pipeline(engine, renderer, htmls, "", sink));
+    TRY(run_parallel_pipeline(engine, renderer, htmls, css, sink));
     return bytes;
 }
 
+// Text in an embedded face is shaped by the workers ahead of the writer.
+engine::PdfEngine dejavu_engine() {
+    engine::EngineOptions options;
+    options.font_dirs = {"/usr/share/fonts/truetype/dejavu"};
+    auto made = engine::new_pdf_engine(std::move(options));
+    EXPECT_TRUE(made.is_ok());
+    return std::move(made).value();
+}
+
 TEST(ParallelPipeline, SameBytesAsOneDocumentAfterAnotherForEveryWorkerCount) {
-    const engine::PdfEngine engine = plain_engine();
     const auto htmls = numbered_documents(13);
-    const PdfBytes expected = streamed(engine, htmls);
-    ASSERT_FALSE(expected.empty());
-    for (const std::uint32_t workers : {1u, 2u, 3u, 8u, 40u}) {
-        auto bytes = piped(engine, htmls, workers);
-        ASSERT_TRUE(bytes.is_ok()) << workers;
-        EXPECT_EQ(bytes.value(), expected) << workers << " workers";
+    const struct {
+        const char* name;
+        engine::PdfEngine engine;
+        std::string_view css;
+    } engines[] = {{"standard fonts", plain_engine(), ""},
+                   {"embedded DejaVu", dejavu_engine(), "body { font-family: 'DejaVu Sans' }"}};
+    for (const auto& [name, engine, css] : engines) {
+        const PdfBytes expected = streamed(engine, htmls, css);
+        ASSERT_FALSE(expected.empty()) << name;
+        const bool composite = std::string(expected.begin(), expected.end()).find("/Subtype /Type0") != std::string::npos;
+        EXPECT_EQ(composite, !css.empty()) << name;
+        for (const std::uint32_t workers : {1u, 2u, 3u, 8u, 40u}) {
+            auto bytes = piped(engine, htmls, workers, css);
+            ASSERT_TRUE(bytes.is_ok()) << name << ", " << workers;
+            EXPECT_EQ(bytes.value(), expected) << name << ", " << workers << " workers";
+        }
     }
 }
 

@@ -185,7 +185,18 @@ TEST(LzTokeniser, SameTokensAsThePlainParse) {
     Bytes sparse = noise(90000, 44);
     for (const std::size_t at : {0u, 12000u, 33000u, 45000u, 57000u, 78000u, 89000u})
         for (std::size_t i = 0; i < 3 && at + i < sparse.size(); ++i) sparse[at + i] = "xyz"[i];
-    for (const Bytes* input : {&mixed, &small_alphabet, &sparse})
+    // Rows of an image after filtering: long runs of one value, broken by a few other bytes,
+    // runs that end at the chunk's end, and runs of 3 and 4 bytes.
+    Bytes rows;
+    for (std::size_t row = 0; row < 40; ++row) {
+        rows.push_back(static_cast<std::uint8_t>(row % 3));
+        rows.insert(rows.end(), 700 + row * 13, static_cast<std::uint8_t>(row % 5 == 0 ? 255 : 0));
+        const Bytes speck = noise(row % 7, 45 + static_cast<std::uint32_t>(row));
+        rows.insert(rows.end(), speck.begin(), speck.end());
+        rows.insert(rows.end(), 3 + row % 2, 9);
+    }
+    rows.insert(rows.end(), 600, 0);
+    for (const Bytes* input : {&mixed, &small_alphabet, &sparse, &rows})
         for (const std::uint32_t effort : {0u, 1u, 2u, 3u, 4u, 5u, 63u, 64u, 100u})
             EXPECT_EQ(tokens_of(*input, effort), plain_tokens(*input, effort)) << effort;
 }
@@ -332,10 +343,10 @@ TEST(ZlibCompressEnv, SameBytesWithOneAndEightThreads) {
 }
 
 TEST(Adler32, PiecesJoinToTheWholeSum) {
-    const Bytes input = noise(2 * kAdlerPiece + 12345, 21);
+    const Bytes input = noise(2 * kCompressionChunk + 12345, 21);
     AdlerSums joined;
     bool first = true;
-    for (const auto& [start, end] : chunk_ranges(input.size(), kAdlerPiece)) {
+    for (const auto& [start, end] : chunk_ranges(input.size(), kCompressionChunk)) {
         AdlerSums piece;
         adler32_update(piece, std::span<const std::uint8_t>(input).subspan(start, end - start));
         joined = first ? piece : adler32_combine(joined, piece);

@@ -23,11 +23,11 @@ struct LayerWalk {
         for (const auto& r : list) {
             if (r.kind == CssRuleKind::Style) {
                 rules.emplace_back(r.selector_text, index);
-            } else if (r.name == "layer" && r.block.kind == AtRuleBlockKind::None) {
-                register_layer_statement(r.prelude, current, order, next);
-            } else if (r.name == "layer") {
-                const LayerContext inner = enter_layer_block(r.prelude, current, order, next);
-                walk(r.block.rules, inner.name, inner.index);
+            } else if (r.at_rule_name() == "layer" && r.at_rule->block.kind == AtRuleBlockKind::None) {
+                register_layer_statement(r.at_rule->prelude, current, order, next);
+            } else if (r.at_rule_name() == "layer") {
+                const LayerContext inner = enter_layer_block(r.at_rule->prelude, current, order, next);
+                walk(r.at_rule->block.rules, inner.name, inner.index);
             }
         }
     }

@@ -16,6 +16,22 @@ Declaration decl(std::string name, std::string value, bool important = false) {
     return Declaration{std::move(name), std::move(value), static_cast<std::uint8_t>(important ? 1 : 0)};
 }
 
+TEST(CssDeclarations, PackedBlocksUnpackAsWritten) {
+    // Lengths of 127, 128 and 16,384 bytes take one, two and three length bytes; values may hold
+    // any byte, the length marker's high bit and NUL included.
+    const std::vector<std::vector<Declaration>> blocks = {
+        {},
+        {decl("color", "red")},
+        {decl("--empty", "", true), decl("a", std::string("\0\x80\xff;", 4)), decl("a", "b")},
+        {decl(std::string(127, 'n'), std::string(128, 'v'), true), decl("w", std::string(16384, 'x'))},
+    };
+    for (const auto& block : blocks) {
+        const PackedDeclarations packed(block);
+        EXPECT_EQ(packed.empty(), block.empty());
+        EXPECT_EQ(packed.unpack(), block);
+    }
+}
+
 TEST(CssDeclarations, Blocks) {
     struct Case {
         std::string in;

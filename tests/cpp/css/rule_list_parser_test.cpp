@@ -16,26 +16,26 @@ std::string dump(const std::vector<CssRule>& rules) {
     for (const auto& r : rules) {
         if (r.kind == CssRuleKind::Style) {
             out += "S[" + r.selector_text + "]{";
-            for (const auto& d : r.declarations)
+            for (const auto& d : r.declarations.unpack())
                 out += d.name + ":" + d.value + (d.important ? "!" : "") + ";";
             out += "}";
             continue;
         }
-        out += "@" + r.name + "[" + r.prelude + "]";
-        switch (r.block.kind) {
+        out += "@" + r.at_rule->name + "[" + r.at_rule->prelude + "]";
+        switch (r.at_rule->block.kind) {
         case AtRuleBlockKind::None:
             out += ";";
             break;
         case AtRuleBlockKind::Rules:
-            out += "{" + dump(r.block.rules) + "}";
+            out += "{" + dump(r.at_rule->block.rules) + "}";
             break;
         case AtRuleBlockKind::Declarations:
             out += "{";
-            for (const auto& d : r.block.declarations) out += d.name + ":" + d.value + ";";
+            for (const auto& d : r.at_rule->block.declarations) out += d.name + ":" + d.value + ";";
             out += "}";
             break;
         case AtRuleBlockKind::RawText:
-            out += "raw{" + r.block.raw_text + "}";
+            out += "raw{" + r.at_rule->block.raw_text + "}";
             break;
         }
     }
@@ -184,7 +184,7 @@ TEST(CssRuleList, NestingLimit) {
     const std::vector<CssRule>* level = &ok.value();
     int depth = 0;
     while (!level->empty() && level->front().kind == CssRuleKind::AtRule) {
-        level = &level->front().block.rules;
+        level = &level->front().at_rule->block.rules;
         ++depth;
     }
     EXPECT_EQ(depth, 128);

@@ -145,12 +145,13 @@ TEST(TextWidth, ShapingPathAndCacheKeys) {
     EXPECT_EQ(milli(measure_text_width(r, "DejaVu Sans", pt(10000), prefix_shaping_feature_markers("AV", false, true))), 20000);
     EXPECT_EQ(milli(measure_text_width_with_features(r, "DejaVu Sans", pt(10000), "AV", true, false)), 20000);
     EXPECT_EQ(milli(measure_text_width(r, "DejaVu Sans", pt(10000), prefix_shaping_feature_markers("-", false, true))), 0);
-    EXPECT_EQ(r.width_cache.widths.size(), 4u);  // AV, and AV with each marker, and "-"
-    const RegistryWidthKey plain{"AV", 0, 10000};
-    ASSERT_TRUE(r.width_cache.widths.contains(plain));
+    // AV with each marker, and "-": widths summed from the table are not kept.
+    EXPECT_EQ(r.width_cache.widths.size(), 3u);
+    EXPECT_FALSE(r.width_cache.widths.contains(RegistryWidthKey{"AV", 0, 10000}));
     // Spelling of the family does not matter: the same cache entry is used.
-    EXPECT_EQ(milli(measure_text_width(r, " \"DEJAVU SANS\" ", pt(10000), "AV")), 13042);
-    EXPECT_EQ(r.width_cache.widths.size(), 4u);
+    EXPECT_EQ(milli(measure_text_width(r, " \"DEJAVU SANS\" ", pt(10000), prefix_shaping_feature_markers("AV", false, true))),
+              20000);
+    EXPECT_EQ(r.width_cache.widths.size(), 3u);
     r.shape_beyond_width_table = true;
     EXPECT_EQ(milli(measure_text_width(r, "DejaVu Sans", pt(10000), "\xE6\x97\xA5")), 30000);  // three bytes
     EXPECT_EQ(measure_text_width(r, "DejaVu Sans", pt(10000), "AB"),
@@ -303,11 +304,16 @@ TEST(SharedRegistry, ConcurrentMeasuringAgreesWithOneThread) {
     QM_REQUIRE_FILE(kDejaVuSans);
     FontRegistry r;
     register_font_file(r, kDejaVuSans, FontSourceKind::ConfiguredFontFile);
-    const std::vector<std::string> words = {"AV", "Hello", "caf\xC3\xA9", "WAVE", "fjord", "To"};
+    r.shape_text_run = fake_shaper;
+    // Shaped words, the only widths the registry keeps.
+    std::vector<std::string> words;
+    for (const char* word : {"AV", "Hello", "caf\xC3\xA9", "WAVE", "fjord", "To"})
+        words.push_back(prefix_shaping_feature_markers(word, false, true));
     std::vector<std::int64_t> expected;
     {
         FontRegistry single;
         register_font_file(single, kDejaVuSans, FontSourceKind::ConfiguredFontFile);
+        single.shape_text_run = fake_shaper;
         for (const auto& w : words) expected.push_back(milli(measure_text_width(single, "DejaVu Sans", pt(11000), w)));
     }
     std::vector<std::thread> threads;

@@ -1,5 +1,6 @@
-// Shaping ahead of the page pass: the runs found with the fonts they are drawn in, and a
-// document written the same with one worker or several, each distinct run shaped once.
+// Shaping ahead of the page pass: the runs found with the fonts they are drawn in, a document
+// written the same with one worker or several, each distinct run shaped once, and runs shaped
+// on another thread taken only when shaped with the writer's face.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include "base/parallel.h"
 #include "pdf/drawn_text_runs.h"
+#include "pdf/preshaped_runs.h"
 #include "pdf_test_support.h"
 
 namespace qm::pdf {
@@ -68,10 +70,9 @@ std::optional<fonts::ShapedRun> letter_shaper(fonts::Bytes, std::string_view tex
     return run;
 }
 
-TEST(ShapedDocumentRuns, SameBytesForAnyWorkerCountAndEachRunShapedOnce) {
-    auto registry = test::dejavu_registry();
-    if (!registry) GTEST_SKIP() << "DejaVu Sans is not installed";
-    registry->shape_text_run = letter_shaper;
+// Twelve pages of three sizes of three texts in DejaVu Sans (one that the shaper refuses) and a
+// standard font that is never shaped.
+canvas::Document shaped_document() {
     canvas::Document document;
     document.page_size = {pt(200), pt(200)};
     for (int page = 0; page < 12; ++page) {
@@ -82,6 +83,26 @@ TEST(ShapedDocumentRuns, SameBytesForAnyWorkerCountAndEachRunShapedOnce) {
         commands.push_back(DrawString{pt(10), pt(40), "standard"});
         document.pages.push_back({std::move(commands)});
     }
+    return document;
+}
+
+std::string write_with(const canvas::Document& document, std::shared_ptr<const fonts::FontRegistry> registry,
+                       const PreshapedRuns* preshaped) {
+    std::vector<std::uint8_t> out;
+    PdfBufferSink sink(out);
+    auto writer = PdfDocumentWriter::begin(sink, document.page_size, std::move(registry), PdfDocumentOptions{}, nullptr,
+                                           nullptr);
+    EXPECT_TRUE(writer.is_ok());
+    EXPECT_TRUE(writer.value().write_pages(document, 0, preshaped).is_ok());
+    EXPECT_TRUE(std::move(writer).value().finish().is_ok());
+    return test::to_text(out);
+}
+
+TEST(ShapedDocumentRuns, SameBytesForAnyWorkerCountAndEachRunShapedOnce) {
+    auto registry = test::dejavu_registry();
+    if (!registry) GTEST_SKIP() << "DejaVu Sans is not installed";
+    registry->shape_text_run = letter_shaper;
+    const canvas::Document document = shaped_document();
     std::vector<std::string> outputs;
     for (const std::uint32_t workers : {1u, 4u}) {
         WorkerCountOverride count(workers);
@@ -92,6 +113,38 @@ TEST(ShapedDocumentRuns, SameBytesForAnyWorkerCountAndEachRunShapedOnce) {
     }
     ASSERT_EQ(outputs[0].rfind("%PDF-", 0), 0u) << outputs[0].substr(0, 200);
     EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+TEST(ShapedDocumentRuns, RunsShapedAheadAreTakenOnlyWithTheWritersFace) {
+    auto registry = test::dejavu_registry();
+    auto other = test::dejavu_registry();
+    if (!registry || !other) GTEST_SKIP() << "DejaVu Sans is not installed";
+    registry->shape_text_run = letter_shaper;
+    other->shape_text_run = letter_shaper;
+    const canvas::Document document = shaped_document();
+    const WorkerCountOverride one_thread(1);
+    const std::string expected = write_with(document, registry, nullptr);
+    ASSERT_EQ(expected.rfind("%PDF-", 0), 0u);
+
+    shaper_calls = 0;
+    const PreshapedRuns ahead = RunPreshaper(registry, PdfDocumentOptions{}).shape(document.pages);
+    EXPECT_EQ(shaper_calls.load(), 9);
+    EXPECT_EQ(ahead.size(), 9u);
+    shaper_calls = 0;
+    EXPECT_EQ(write_with(document, registry, &ahead), expected);
+    EXPECT_EQ(shaper_calls.load(), 0) << "every run was shaped ahead";
+
+    // Runs shaped with another registry's face, however alike, are shaped again.
+    const PreshapedRuns foreign = RunPreshaper(other, PdfDocumentOptions{}).shape(document.pages);
+    shaper_calls = 0;
+    EXPECT_EQ(write_with(document, registry, &foreign), expected);
+    EXPECT_EQ(shaper_calls.load(), 9);
+
+    // Nothing is shaped ahead when the writer would not shape either.
+    PdfDocumentOptions unshaped;
+    unshaped.document_flag_c = false;
+    EXPECT_TRUE(RunPreshaper(registry, unshaped).shape(document.pages).empty());
+    EXPECT_TRUE(RunPreshaper(nullptr, PdfDocumentOptions{}).shape(document.pages).empty());
 }
 
 }  // namespace

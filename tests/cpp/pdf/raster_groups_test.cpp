@@ -21,6 +21,7 @@ struct FakeRasters {
     std::vector<Size> group_areas;
     std::vector<std::string> group_kinds;
     std::vector<std::uint32_t> group_dpis;
+    std::vector<std::pair<Pt, Pt>> group_origins;
     std::vector<Size> mask_sizes;
 
     RasterServices services() {
@@ -32,6 +33,7 @@ struct FakeRasters {
                 group_areas.push_back(request.area);
                 group_kinds.emplace_back(kind);
                 group_dpis.push_back(request.dpi);
+                group_origins.emplace_back(request.origin_x, request.origin_y);
                 if (error) return make_err(*error);
                 return group;
             };
@@ -80,7 +82,7 @@ DrawFilteredForm blurred_group(double x, double y, std::string id = "content", d
 TEST(RasterGroups, FilteredFormsBecomeImagesPlacedOnThePixelGrid) {
     struct Case {
         const char* name;
-        double box_x;
+        double x;
         RasterizedGroup raster;
         std::string content;
     };
@@ -88,7 +90,7 @@ TEST(RasterGroups, FilteredFormsBecomeImagesPlacedOnThePixelGrid) {
         // Origin and size on the 25-pixel grid: one matrix.
         {"on the grid", 0, opaque_group(6, 12, 100, 50), "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
         // Anywhere else: the page's pixel grid, then the image on its pixels.
-        {"off the grid", 1, opaque_group(1.5, 3, 3, 2, 7),
+        {"off the grid", 20, opaque_group(1.5, 3, 3, 2, 7),
          "q\n0.24 0 0 -0.24 0 792 cm\n3 0 0 -2 6.25 14.5 cm\n/Im2 Do\nQ\n"},
     };
     RasterPage page;
@@ -96,13 +98,21 @@ TEST(RasterGroups, FilteredFormsBecomeImagesPlacedOnThePixelGrid) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         page.rasters.group = c.raster;
-        EXPECT_EQ(page.run({blurred_group(c.box_x, 0)}), c.content);
+        EXPECT_EQ(page.run({blurred_group(c.x, 0)}), c.content);
     }
     EXPECT_EQ(page.rasters.group_areas.back(), (Size{pt(612), pt(792)}));
     EXPECT_EQ(occurrences(page.written(), "/Subtype /Image"), 2u);
     // The same pixels drawn again share their image.
-    EXPECT_EQ(page.run({blurred_group(50, 50)}), cases[1].content);
+    EXPECT_NE(page.run({blurred_group(50, 50)}).find("/Im2 Do"), std::string::npos);
     EXPECT_EQ(occurrences(page.written(), "/Subtype /Image"), 2u);
+    // The same group in the same place is rasterised once; another filter there is not the same.
+    const std::size_t asked = page.rasters.group_kinds.size();
+    EXPECT_EQ(page.run({blurred_group(0, 0)}), cases[0].content);
+    EXPECT_EQ(page.rasters.group_kinds.size(), asked);
+    DrawFilteredForm brighter = blurred_group(0, 0);
+    brighter.filter.brightness = 2;
+    EXPECT_EQ(page.run({brighter}), cases[1].content);
+    EXPECT_EQ(page.rasters.group_kinds.size(), asked + 1);
 }
 
 TEST(RasterGroups, TaggedGroupsKeepTheirTextInvisibleOverTheImage) {
@@ -125,7 +135,7 @@ TEST(RasterGroups, TaggedGroupsKeepTheirTextInvisibleOverTheImage) {
               1u);
     ASSERT_EQ(page.writer.structure_elements().size(), 1u);
     EXPECT_TRUE(page.writer.structure_elements()[0].form_stream);
-    // An empty raster still leaves the text layer.
+    // An empty raster still leaves the text layer (elsewhere: rasters are cached by place).
     page.rasters.group.reset();
     EXPECT_EQ(page.run({blurred_group(1, 0, "tagged")}), "q\n1 0 0 1 1 782 cm\n/Fm2 Do\nQ\n");
 }
@@ -208,9 +218,10 @@ TEST(RasterGroups, IdenticalFilteredFormsAreRasterisedOnceAndPlacedByTheirGridPh
         {"same drawing under another id", blurred_group(0, 0, "twin"), 1, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
         {"another phase", blurred_group(0.1, 0), 2, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
         {"another filter", blurred_group(0, 0, "content", 0.6), 3, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
-        // Cut by the page edge: made for its own place every time.
+        // Cut by the page edge: kept for its own place only.
         {"at the page edge", blurred_group(605, 0), 4, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
-        {"at the page edge again", blurred_group(605, 0), 5, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
+        {"at the page edge again", blurred_group(605, 0), 4, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
+        {"elsewhere at the page edge", blurred_group(0, 785), 5, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,6 +239,41 @@ TEST(RasterGroups, GroupsInsideFormsAreClippedToTheForm) {
     EXPECT_EQ(page.run({outer, DrawForm{pt(0), pt(0), pt(100), pt(50), "outer"}}), "q\n1 0 0 1 0 742 cm\n/Fm1 Do\nQ\n");
     ASSERT_EQ(page.rasters.group_areas.size(), 1u);
     EXPECT_EQ(page.rasters.group_areas[0], (Size{pt(100), pt(50)}));
+}
+
+TEST(RasterGroups, FormsHoldingFilteredGroupsDrawnUnscaledGetAFormPerPlace) {
+    RasterPage page;
+    page.rasters.group = opaque_group(0, 0, 1, 1);
+    const DefineForm holder{"holder", pt(100), pt(50), {kGroupContent, blurred_group(0, 0)}};
+    const DefineForm nested{"nested", pt(100), pt(50), {DrawForm{pt(10), pt(5), pt(100), pt(50), "holder"}}};
+    page.run({holder, nested});
+    struct Case {
+        const char* name;
+        DrawForm drawing;
+        std::optional<std::pair<Pt, Pt>> rasterised_at;  // nothing when an earlier drawing serves
+    };
+    const Case cases[] = {
+        {"at an offset", DrawForm{pt(1.5), pt(-2), pt(100), pt(50), "holder"}, std::pair{pt(1.5), pt(-2)}},
+        {"again at that offset", DrawForm{pt(1.5), pt(-2), pt(100), pt(50), "holder"}, std::nullopt},
+        // Another phase on the page's pixels than the scaled drawing's below.
+        {"elsewhere", DrawForm{pt(30.1), pt(0), pt(100), pt(50), "holder"}, std::pair{pt(30.1), pt(0)}},
+        {"scaled", DrawForm{pt(30), pt(0), pt(200), pt(50), "holder"}, std::pair{pt(0), pt(0)}},
+        // A drawn form is not looked into: the outer form is written once, for every place,
+        // and the inner drawing's offset is the one within it.
+        {"inside a form without filtered groups", DrawForm{pt(1), pt(2), pt(100), pt(50), "nested"},
+         std::pair{pt(10), pt(5)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = page.rasters.group_origins.size();
+        EXPECT_NE(page.run({c.drawing}).find(" Do\n"), std::string::npos);
+        if (!c.rasterised_at) {
+            EXPECT_EQ(page.rasters.group_origins.size(), before);
+            continue;
+        }
+        ASSERT_EQ(page.rasters.group_origins.size(), before + 1);
+        EXPECT_EQ(page.rasters.group_origins.back(), *c.rasterised_at);
+    }
 }
 
 TEST(RasterGroups, MasksWithoutAVectorFormBecomeCoverageSoftMasks) {

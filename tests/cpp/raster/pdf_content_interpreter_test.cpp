@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,11 +49,12 @@ struct PageFixture {
     PdfRasterResult<std::vector<CanvasCommand>> commands(const PdfRasterLimits& limits = {}) {
         pdfread::PdfReadScope scope(limits.read);
         std::uint64_t work = 0;
-        PdfPageContext context{document, 792, limits, scope, fonts, images, work, {}};
+        PdfPageContext context{document, 792, limits, scope, fonts, images, work, {}, 612, 0};
         auto page = TRY(interpret_pdf_page(context, {3, 0}));
-        // The size marker leads every page.
-        EXPECT_TRUE(page.commands.front().is<Meta>());
-        page.commands.erase(page.commands.begin());
+        // The size marker and the PDF default miter limit lead every page.
+        EXPECT_TRUE(page.commands.at(0).is<Meta>());
+        EXPECT_EQ(page.commands.at(1), CanvasCommand(SetMiterLimit{pt(10)}));
+        page.commands.erase(page.commands.begin(), page.commands.begin() + 2);
         return page.commands;
     }
 
@@ -194,6 +196,117 @@ TEST(PdfContentInterpreter, ATransparencyGroupMultipliesTheOpacityWhereItIsDrawn
     ASSERT_TRUE(commands.is_ok());
     const std::vector<CanvasCommand> expected{SetOpacity{0.5f, 1.0f}, SaveState{}, SetOpacity{0.25f, 1.0f}, RestoreState{}};
     EXPECT_EQ(commands.value(), expected);
+}
+
+TEST(PdfContentInterpreter, ExtGStatesChangeOnlyTheEntriesTheyHave) {
+    struct Case {
+        std::string state;
+        std::vector<CanvasCommand> after_half;  // what /X gs emits after /Half gs set ca 0.5
+    };
+    const std::vector<Case> cases{
+        {"<< /LW 3 >>", {}},
+        {"<< /CA 0.25 >>", {SetOpacity{0.5f, 0.25f}}},
+        {"<< /ca 2 >>", {SetOpacity{1, 1}}},
+        {"<< /BM /Multiply >>", {SetBlendMode{BlendMode::Multiply}}},
+        {"<< /BM [/Unknown /Screen /Darken] >>", {SetBlendMode{BlendMode::Screen}}},
+        // Compatible, names PDF does not have and other kinds are the normal mode.
+        {"<< /BM /Compatible >>", {SetBlendMode{BlendMode::Normal}}},
+        {"<< /BM /PlusLighter >>", {SetBlendMode{BlendMode::Normal}}},
+        {"<< /BM 3 >>", {SetBlendMode{BlendMode::Normal}}},
+        // A mask without a group is no mask.
+        {"<< /SMask << /S /Alpha >> >>", {}},
+    };
+    for (const Case& c : cases) {
+        PageFixture page("/Half gs /X gs", "<< /ExtGState << /Half << /ca 0.5 >> /X " + c.state + " >> >>");
+        auto commands = page.commands();
+        ASSERT_TRUE(commands.is_ok()) << c.state;
+        std::vector<CanvasCommand> expected{SetOpacity{0.5f, 1}};
+        expected.insert(expected.end(), c.after_half.begin(), c.after_half.end());
+        EXPECT_EQ(commands.value(), expected) << c.state;
+    }
+}
+
+// The forms and masked draws of a soft mask, and whether every level saved is restored.
+struct MaskedDrawing {
+    std::vector<const DefineForm*> forms;
+    std::vector<const DrawMaskedForm*> draws;
+    bool balanced = true;
+};
+
+MaskedDrawing masked_drawing(const std::vector<CanvasCommand>& commands) {
+    MaskedDrawing out;
+    int depth = 0;
+    for (const CanvasCommand& c : commands) {
+        if (c.is<SaveState>()) ++depth;
+        if (c.is<RestoreState>()) out.balanced = out.balanced && --depth >= 0;
+        if (const auto* form = c.get_if<DefineForm>()) {
+            out.forms.push_back(form);
+            out.balanced = out.balanced && masked_drawing(form->commands).balanced;
+        }
+        if (const auto* draw = c.get_if<DrawMaskedForm>()) out.draws.push_back(draw);
+    }
+    out.balanced = out.balanced && depth == 0;
+    return out;
+}
+
+const std::string kMaskResources =
+    "<< /ExtGState << /Lum << /SMask << /S /Luminosity /G 10 0 R /BC [1] >> >> /Alpha << /SMask << /S /Alpha "
+    "/G 10 0 R >> >> /None << /SMask /None >> >> >>";
+const std::vector<std::string> kMaskGroup{"<< /Subtype /Form /BBox [0 0 612 792] >>stream\n0 0 50 50 re f"};
+
+struct MaskedPage {
+    std::vector<CanvasCommand> commands;
+    MaskedDrawing drawing;
+};
+
+// The commands of a page drawn with the mask resources, every level it saves restored; null
+// when the page fails or has other numbers of forms and masked draws.
+std::unique_ptr<MaskedPage> masked_page(const std::string& content, std::size_t forms, std::size_t draws) {
+    PageFixture page(content, kMaskResources, kMaskGroup);
+    auto commands = page.commands();
+    if (commands.is_err()) return nullptr;
+    auto out = std::make_unique<MaskedPage>();
+    out->commands = std::move(commands).value();
+    out->drawing = masked_drawing(out->commands);
+    EXPECT_TRUE(out->drawing.balanced) << content;
+    EXPECT_EQ(out->drawing.forms.size(), forms) << content;
+    EXPECT_EQ(out->drawing.draws.size(), draws) << content;
+    if (out->drawing.forms.size() != forms || out->drawing.draws.size() != draws) return nullptr;
+    return out;
+}
+
+TEST(PdfContentInterpreter, SoftMasksDrawWhatFollowsThroughTheirGroup) {
+    const auto page = masked_page("q /Lum gs 0 0 100 50 re f Q 0 0 10 10 re f", 2, 1);
+    ASSERT_TRUE(page);
+    const MaskedDrawing& drawing = page->drawing;
+    const DefineForm& group = *drawing.forms[0];
+    const DefineForm& content = *drawing.forms[1];
+    EXPECT_EQ(drawing.draws[0]->resource_id, content.resource_id);
+    EXPECT_EQ(drawing.draws[0]->layers,
+              (std::vector<CompiledMaskLayer>{{group.resource_id, MaskMode::Luminance, MaskComposite::Add}}));
+    // The white backdrop fills the page before the group draws.
+    EXPECT_NE(std::find(group.commands.begin(), group.commands.end(), CanvasCommand(DrawRect{pt(0), pt(0), pt(612), pt(792)})),
+              group.commands.end());
+    EXPECT_EQ(std::count(content.commands.begin(), content.commands.end(), CanvasCommand(Fill{})), 1);
+    // The fill after Q is drawn on the page itself.
+    EXPECT_EQ(page->commands.back(), CanvasCommand(Fill{}));
+}
+
+TEST(PdfContentInterpreter, AMaskChangedInsideALevelKeepsThatLevelsClipAndSave) {
+    // The alpha mask replaces the luminosity one inside the level: the clip set under the first
+    // still clips what the second masks, Q still ends the level and brings the first back.
+    const auto page = masked_page("/Lum gs q 0 0 10 10 re W n /Alpha gs 0 0 20 20 re f Q /None gs 0 0 30 30 re f", 5, 3);
+    ASSERT_TRUE(page);
+    const MaskedDrawing& drawing = page->drawing;
+    const DefineForm& second_content = *drawing.forms[3];
+    const std::vector<CanvasCommand> clip = joined({page_rect(0, 792, 10, 10), {ClipPath{false}}});
+    const auto& list = page->commands;
+    const auto first_draw = std::find_if(list.begin(), list.end(), [](const CanvasCommand& c) { return c.is<DrawMaskedForm>(); });
+    EXPECT_NE(std::search(first_draw, list.end(), clip.begin(), clip.end()), list.end());
+    EXPECT_EQ(drawing.draws[1]->layers.at(0).mode, MaskMode::Alpha);
+    EXPECT_EQ(drawing.draws[2]->layers.at(0).resource_id, drawing.draws[0]->layers.at(0).resource_id);
+    EXPECT_EQ(std::count(second_content.commands.begin(), second_content.commands.end(), CanvasCommand(Fill{})), 1);
+    EXPECT_EQ(list.back(), CanvasCommand(Fill{}));
 }
 
 TEST(PdfContentInterpreter, ColourSpaceResourcesGiveTheirColours) {

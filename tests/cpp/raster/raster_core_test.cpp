@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "raster/coverage.h"
@@ -73,6 +74,72 @@ TEST(Coverage, FillRulesDifferOnASelfOverlappingStar) {
     const auto lines = flatten_raster_path(star, RasterTransform{});
     EXPECT_EQ(at(*rasterize_coverage(lines, FillRule::NonZero, 100, 100, true), 50, 50), 255);
     EXPECT_EQ(at(*rasterize_coverage(lines, FillRule::EvenOdd, 100, 100, true), 50, 50), 0);
+}
+
+// The area of [x0, x1) x [y0, y1) inside pixel (px, py).
+float pixel_overlap(float x0, float y0, float x1, float y1, std::uint32_t px, std::uint32_t py) {
+    const float w = std::clamp(x1, float(px), float(px + 1)) - std::clamp(x0, float(px), float(px + 1));
+    const float h = std::clamp(y1, float(py), float(py + 1)) - std::clamp(y0, float(py), float(py + 1));
+    return w * h;
+}
+
+TEST(Coverage, EveryPixelCarriesTheAreaOfTheRectanglesOverIt) {
+    struct Rect {
+        float x0, y0, x1, y1;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Rect> rects;  // disjoint, or each inside the one before it
+        FillRule rule;
+        bool hole;  // the second rectangle is cut out of the first
+    };
+    const Case cases[] = {
+        {"two spans on the same rows", {{1.25f, 0.5f, 3.5f, 3}, {6.75f, 1, 9.5f, 2.25f}}, FillRule::NonZero, false},
+        {"running off both sides", {{-4, 1.5f, 30, 2.75f}}, FillRule::NonZero, false},
+        {"a hole by even-odd", {{1, 1, 11, 4}, {3.5f, 1.5f, 6.25f, 3}}, FillRule::EvenOdd, true},
+        {"a hole by winding back", {{1, 1, 11, 4}, {3.5f, 1.5f, 6.25f, 3}}, FillRule::NonZero, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Polyline> lines;
+        for (std::size_t i = 0; i < c.rects.size(); ++i) {
+            const Rect& r = c.rects[i];
+            // The hole of the winding case runs the other way round.
+            const bool reversed = c.hole && i == 1 && c.rule == FillRule::NonZero;
+            auto outline = reversed ? device_rect(r.x1, r.y0, r.x0 - r.x1, r.y1 - r.y0)
+                                    : device_rect(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+            lines.insert(lines.end(), outline.begin(), outline.end());
+        }
+        const auto mask = rasterize_coverage(lines, c.rule, 12, 5, true);
+        ASSERT_TRUE(mask);
+        for (std::uint32_t y = 0; y < 5; ++y) {
+            for (std::uint32_t x = 0; x < 12; ++x) {
+                float area = 0;
+                for (std::size_t i = 0; i < c.rects.size(); ++i) {
+                    const Rect& r = c.rects[i];
+                    area += (c.hole && i == 1 ? -1.0f : 1.0f) * pixel_overlap(r.x0, r.y0, r.x1, r.y1, x, y);
+                }
+                EXPECT_NEAR(at(*mask, x, y), area * 255, 1.0) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(Paint, SolidCoverageCompositesAsEachPixelAlone) {
+    // Spans of opaque and translucent colour over a backdrop, with coverage of every kind:
+    // painting a mask gives what compositing each pixel by itself gives.
+    CoverageMask mask{0, 0, 4, 1, {0, 1, 128, 255}};
+    for (const float alpha : {1.0f, 0.6f}) {
+        const RasterPaint paint{SolidPaint{0.2f, 0.4f, 0.8f, alpha}};
+        Pixmap target{4, 1, {}};
+        for (int i = 0; i < 4; ++i) target.bytes.insert(target.bytes.end(), {90, 30, 60, 200});
+        Pixmap expected = target;
+        paint_coverage(target, mask, paint, nullptr);
+        for (std::uint32_t x = 0; x < 4; ++x)
+            composite_pixel(&expected.bytes[x * 4], paint_color_at(paint, 0, 0), mask.coverage[x] / 255.0f,
+                            BlendMode::Normal);
+        EXPECT_EQ(target.bytes, expected.bytes) << alpha;
+    }
 }
 
 TEST(Composite, WorkedValues) {

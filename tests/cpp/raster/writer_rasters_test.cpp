@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "base/base64.h"
+#include "codec/png_encode.h"
 #include "raster/writer_rasters.h"
 #include "raster_test_util.h"
 
@@ -131,6 +133,34 @@ TEST(WriterRasters, FilteredGroupsAreFilteredAndKeepTheirWholeBoxWhenOnlyColours
     EXPECT_EQ(group_pixel(g, 5, 5)[3], 0);
 }
 
+TEST(WriterRasters, GroupsOfContentAtAnOffsetKeepToThePagesPixels) {
+    // A red square 10 pt into a form drawn at each offset; at 300 DPI a pixel is 0.24 pt.
+    WriterTables writer;
+    const pdf::RegisteredForm content = writer_form(50, 30, {SetFillColor{{1, 0, 0}}, box_rect(10, 10, 5, 5)});
+    PaintFilterSpec invert;
+    invert.invert = 1;
+    for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{0.1, 0.05}, std::pair{12.5, -4.0}}) {
+        SCOPED_TRACE(ox);
+        pdf::GroupRasterRequest r = group_request(content, {pt(50), pt(30)}, 0, 0, 50, 30);
+        r.filter = &invert;
+        r.origin_x = pt(ox);
+        r.origin_y = pt(oy);
+        const auto raster = rasterize_filtered_form(writer.context(), r, 300);
+        ASSERT_TRUE(raster.is_ok() && raster.value());
+        const pdf::RasterizedGroup& g = *raster.value();
+        const std::int64_t left = static_cast<std::int64_t>(pt_to_milli(g.x)) + std::llround(ox * 1000);
+        const std::int64_t top = static_cast<std::int64_t>(pt_to_milli(g.y)) + std::llround(oy * 1000);
+        EXPECT_EQ(left % 240, 0);
+        EXPECT_EQ(top % 240, 0);
+        // The page pixel under the square's centre, inverted to cyan.
+        const auto pixel = [](double page, std::int64_t start) {
+            return static_cast<std::uint32_t>(static_cast<std::int64_t>(std::floor(page / 0.24)) - start / 240);
+        };
+        EXPECT_EQ(group_pixel(g, pixel(ox + 12.5, left), pixel(oy + 12.5, top)),
+                  (std::array<std::uint8_t, 4>{0, 255, 255, 255}));
+    }
+}
+
 TEST(WriterRasters, BlurredGroupsSpreadAndAreCutToTheirPaintedPixels) {
     WriterTables writer;
     const pdf::RegisteredForm content = writer_form(60, 60, {box_rect(20, 20, 20, 20)});
@@ -159,6 +189,35 @@ TEST(WriterRasters, FilteredContentDrawsTheWritersForms) {
     const auto raster = rasterize_filtered_form(writer.context(), r, 72);
     ASSERT_TRUE(raster.is_ok() && raster.value());
     EXPECT_EQ(group_pixel(*raster.value(), 5, 5), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
+}
+
+TEST(WriterRasters, ImagesInFilteredGroupsAreNotSmoothed) {
+    // Two image pixels, red and blue, stretched over 20 x 10 pt and asking for smoothing: the
+    // filtered group keeps the edge between them hard, the masked group blends across it.
+    std::vector<std::uint8_t> two_pixels = {255, 0, 0, 255, 0, 0, 255, 255};
+    const std::string uri = "data:image/png;base64," +
+                            base64_encode(codec::encode_png_rgba8(two_pixels, 2, 1).value(), kBase64Standard, true);
+    WriterTables writer;
+    const pdf::RegisteredForm content =
+        writer_form(20, 10, {DrawImage{pt(0), pt(0), pt(20), pt(10), SharedString(uri), true, std::nullopt}});
+    PaintFilterSpec invert;
+    invert.invert = 1;
+    pdf::GroupRasterRequest r = group_request(content, {pt(72), pt(72)}, 0, 0, 20, 10);
+    r.filter = &invert;
+    const std::vector<CompiledMaskLayer> alpha = {{"layer", MaskMode::Alpha, MaskComposite::Add}};
+    writer.forms.emplace("layer", writer_form(20, 10, {box_rect(0, 0, 20, 10)}));
+    pdf::GroupRasterRequest masked = group_request(content, {pt(72), pt(72)}, 0, 0, 20, 10);
+    masked.layers = alpha;
+    const auto filtered_raster = rasterize_filtered_form(writer.context(), r, 72);
+    const auto masked_raster = rasterize_masked_form(writer.context(), masked, 72);
+    ASSERT_TRUE(filtered_raster.is_ok() && filtered_raster.value());
+    ASSERT_TRUE(masked_raster.is_ok() && masked_raster.value());
+    // The filtered box is widened by one pixel: image column 8 is raster column 9.
+    EXPECT_EQ(group_pixel(*filtered_raster.value(), 9, 5), (std::array<std::uint8_t, 4>{0, 255, 255, 255}));
+    EXPECT_EQ(group_pixel(*filtered_raster.value(), 11, 5), (std::array<std::uint8_t, 4>{255, 255, 0, 255}));
+    const std::array<std::uint8_t, 4> blended = group_pixel(*masked_raster.value(), 9, 5);
+    EXPECT_GT(blended[2], 0);
+    EXPECT_LT(blended[0], 255);
 }
 
 TEST(WriterRasters, OversizedGroupsFailWithTheirSize) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "css/selector_parser.h"
@@ -57,12 +58,15 @@ TEST(StyleCompiledRules, PseudoElementOfASelector) {
 
 TEST(StyleCompiledRules, IndexBucketsByRightmostCompound) {
     std::vector<CompiledStyleRule> rules;
+    std::string texts;
     for (std::string_view text : {"#main", "p.note", "div p", "*", ":hover", "section > P.x.y", "p", "#MAIN span"}) {
+        const StoredSelector stored = store_selector_text(texts, text, selector(text));
         CompiledStyleRule rule;
-        rule.selector = selector(text);
+        rule.text = stored.text;
+        rule.index_key_kind = stored.index_key_kind;
         rules.push_back(std::move(rule));
     }
-    const RuleIndex index = build_rule_index(rules);
+    const RuleIndex index = build_rule_index(rules, texts);
     EXPECT_EQ(filed_under(index.by_id, "main"), std::vector<std::uint32_t>{0});
     EXPECT_EQ(filed_under(index.by_class, "note"), std::vector<std::uint32_t>{1});
     EXPECT_EQ(filed_under(index.by_class, "x"), std::vector<std::uint32_t>{5});
@@ -82,9 +86,25 @@ TEST(StyleCompiledRules, IndexBucketsByRightmostCompound) {
     EXPECT_EQ(candidates, (std::vector<std::uint32_t>{3, 4, 7}));
 }
 
+TEST(StyleCompiledRules, LazySelectorIsParsedOnceForEveryReader) {
+    constexpr std::string_view kText = "section > P.note:first-child";
+    LazySelector lazy;
+    std::vector<const css::ComplexSelector*> seen(6, nullptr);
+    {
+        std::vector<std::jthread> readers;
+        for (auto& slot : seen) readers.emplace_back([&] { slot = &lazy.get(kText); });
+    }
+    for (const css::ComplexSelector* parsed : seen) EXPECT_EQ(parsed, seen[0]);
+    EXPECT_EQ(*seen[0], selector(kText));
+    // A move carries the parse along instead of parsing again.
+    const LazySelector moved(std::move(lazy));
+    EXPECT_EQ(&moved.get(kText), seen[0]);
+}
+
 TEST(StyleCompiledRules, BucketsFindEachNameExactly) {
     // Filed out of name order, with names that are prefixes of others and one name repeated.
-    const RuleBuckets buckets({{"c10", 0}, {"c1", 1}, {"b", 2}, {"c1", 3}, {"c100", 4}, {"", 5}, {"c1", 6}});
+    const std::vector<std::string_view> names{"c10", "c1", "b", "c1", "c100", "", "c1"};
+    const RuleBuckets buckets({6, 0, 1, 2, 3, 4, 5}, [&](std::uint32_t position) { return names[position]; });
     const struct Case {
         std::string_view name;
         std::vector<std::uint32_t> expected;

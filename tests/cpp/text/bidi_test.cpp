@@ -67,6 +67,47 @@ TEST(Bidi, CharacterTypes) {
     EXPECT_EQ(bidi_class(0x30000 - 1), BidiClass::BN);
 }
 
+TEST(Bidi, StrongDirectionsOfTexts) {
+    struct Case {
+        const char* text;
+        bool left_to_right;
+        bool right_to_left;
+    } cases[] = {
+        {"", false, false},
+        {"12 + (3)", false, false},
+        {"Total: 12", true, false},
+        {"Z", true, false},
+        {"@[`{", false, false},  // the neighbours of the Latin letters
+        {"\xC3\xA9", true, false},
+        {"12 \xD7\x90", false, true},
+        {"ab \xD7\x90", true, true},
+        {"\xD8\xA8 ab", true, true},
+    };
+    for (const Case& c : cases) {
+        const StrongDirections found = strong_directions(c.text);
+        EXPECT_EQ(found.left_to_right, c.left_to_right) << c.text;
+        EXPECT_EQ(found.right_to_left, c.right_to_left) << c.text;
+    }
+}
+
+TEST(Bidi, VisualOrderOfLevels) {
+    struct Case {
+        std::vector<std::uint8_t> levels;
+        std::vector<std::size_t> order;
+    } cases[] = {
+        {{}, {}},
+        {{0, 0, 0}, {0, 1, 2}},
+        {{0, 1, 1, 0}, {0, 2, 1, 3}},
+        {{1, 1, 1}, {2, 1, 0}},
+        // Left-to-right items inside a right-to-left run keep their own order.
+        {{1, 2, 2, 1}, {3, 1, 2, 0}},
+        // Reversed at level 2 and again at level 1.
+        {{0, 2, 2, 0}, {0, 1, 2, 3}},
+        {{0, 1, 2, 2, 1, 0}, {0, 4, 2, 3, 1, 5}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(visual_order(c.levels), c.order);
+}
+
 TEST(Bidi, LineLayoutCases) {
     struct Case {
         const char* name;

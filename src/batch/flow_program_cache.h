@@ -1,0 +1,81 @@
+#pragma once
+// The flow programs of one reflow batch, keyed by the structure of each record's bound HTML.
+// Records register in record order and a record compiles a program only once every earlier
+// record of its key is done, so which program draws a record never depends on the number of
+// workers or their timing: it is the one a single worker taking the records in order would use.
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/text_constraints.h"
+#include "html/html_template.h"
+#include "pdf/binding_plan.h"
+
+namespace qm::batch {
+
+inline constexpr std::uint32_t kMaxFlowKeysPerBatch = 128;
+inline constexpr std::uint32_t kMaxFlowVariantsPerKey = 8;
+
+// The fragment's markup with every run of digits (with the "$", "," and "." inside it) outside
+// tags replaced by "#", closed by "|": the shape of a fragment whose numbers may change.
+[[nodiscard]] std::string fragment_structure(std::string_view fragment);
+
+// Per HTML slot in order: "{column}:{tag length}:{tag}{structure}:"; empty without HTML slots.
+[[nodiscard]] std::string flow_program_key(const html::HtmlTemplateInstance& instance,
+                                           const pdf::SlotColumns& columns, std::size_t row);
+
+class FlowProgramCache {
+    struct KeyEntry {
+        std::vector<std::shared_ptr<const CompiledFlowProgram>> variants;
+        std::set<std::uint32_t> pending;
+    };
+
+public:
+    using Programs = std::vector<std::shared_ptr<const CompiledFlowProgram>>;
+
+    // A record's place in the cache from registration until it is written or failed.
+    class Registration {
+    public:
+        Registration(Registration&&) = delete;
+        ~Registration();
+        // False when the batch holds too many keys: the record is rendered for itself.
+        [[nodiscard]] bool cached() const noexcept { return entry_ != nullptr; }
+        // The key's programs from position `first` on, oldest first.
+        [[nodiscard]] Programs variants_from(std::size_t first) const;
+        // Waits until no earlier record of the key can add a program any more.
+        void wait_turn();
+        // Keeps the program with its identity; nothing when the key holds its most programs.
+        std::shared_ptr<const CompiledFlowProgram> publish(CompiledFlowProgram program);
+
+    private:
+        friend class FlowProgramCache;
+        Registration(FlowProgramCache& cache, std::uint32_t row, KeyEntry* entry)
+            : cache_(cache), row_(row), entry_(entry) {}
+        FlowProgramCache& cache_;
+        std::uint32_t row_;
+        KeyEntry* entry_;
+    };
+
+    // Registers `row` once every earlier row has registered or passed.
+    [[nodiscard]] Registration register_row(std::uint32_t row, const std::string& key);
+    // A row that never registers (its binding failed) lets the later rows on.
+    void pass_row(std::uint32_t row);
+
+private:
+    void wait_for_row(std::unique_lock<std::mutex>& lock, std::uint32_t row);
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint32_t next_registration_ = 0;
+    std::uint32_t next_program_id_ = 1;
+    std::map<std::string, KeyEntry, std::less<>> keys_;
+};
+
+}  // namespace qm::batch

@@ -1,0 +1,212 @@
+#include "batch/text_constraints.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+#include "batch/text_slots.h"
+#include "fonts/text_width.h"
+#include "pdf/compiled_flow.h"
+#include "pdf/shaped_text.h"
+#include "text/text_constraint.h"
+
+namespace qm::batch {
+
+namespace {
+
+constexpr std::size_t kConstraintFields = 9;
+constexpr std::size_t kShortestSearchedValue = 4;
+
+std::optional<canvas::Pt> parse_milli(std::string_view field) {
+    if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+    std::int64_t value = 0;
+    const char* end = field.data() + field.size();
+    const auto parsed = std::from_chars(field.data(), end, value);
+    if (field.empty() || parsed.ec != std::errc() || parsed.ptr != end) return std::nullopt;
+    return canvas::pt_from_milli(value);
+}
+
+struct FontState {
+    std::string name = "Helvetica";
+    canvas::Pt size = canvas::pt_from_milli(12000);
+};
+
+// Keeps, for each value, only spans while its text is drawn no more often than the values that
+// share it; the rest become fixed values.
+void drop_ambiguous_values(CompiledFlowProgram& program) {
+    std::vector<std::uint32_t> drawn(program.values.size(), 0);
+    for (const TextPatch& patch : program.patches)
+        for (const ValueSpan& span : patch.spans)
+            for (std::uint32_t index : span.value_indices) ++drawn[index];
+    std::vector<std::uint8_t> blocked(program.values.size(), 0);
+    for (const TextPatch& patch : program.patches)
+        for (const ValueSpan& span : patch.spans)
+            for (std::uint32_t index : span.value_indices)
+                if (drawn[index] > span.value_indices.size()) blocked[index] = 1;
+    for (TextPatch& patch : program.patches)
+        std::erase_if(patch.spans, [&](const ValueSpan& span) {
+            return std::any_of(span.value_indices.begin(), span.value_indices.end(),
+                               [&](std::uint32_t index) { return blocked[index] != 0; });
+        });
+    std::erase_if(program.patches, [](const TextPatch& patch) { return patch.spans.empty(); });
+    for (const TextPatch& patch : program.patches)
+        for (const ValueSpan& span : patch.spans)
+            for (std::uint32_t index : span.value_indices) program.value_patched[index] = 1;
+}
+
+}  // namespace
+
+std::optional<TextConstraint> parse_text_constraint(std::string_view value) {
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t colon = value.find(':', start);
+        fields.push_back(value.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+        if (colon == std::string_view::npos) break;
+        start = colon + 1;
+    }
+    if (fields.size() != kConstraintFields) return std::nullopt;
+    canvas::Pt lengths[7];
+    for (std::size_t i = 0; i < 7; ++i) {
+        const std::optional<canvas::Pt> parsed = parse_milli(fields[i]);
+        if (!parsed) return std::nullopt;
+        lengths[i] = *parsed;
+    }
+    if (fields[7] != "0" && fields[7] != "1") return std::nullopt;
+    if (fields[8].size() != 1 || std::string_view("lcrj").find(fields[8][0]) == std::string_view::npos)
+        return std::nullopt;
+    return TextConstraint{lengths[0], lengths[1], lengths[2], lengths[3], lengths[4], lengths[5], lengths[6],
+                          fields[7] == "1", fields[8][0]};
+}
+
+ValueMap value_map(const ValueList& values) {
+    ValueMap map;
+    for (std::uint32_t i = 0; i < values.size(); ++i)
+        if (!values[i]->empty()) map[*values[i]].push_back(i);
+    return map;
+}
+
+std::vector<ValueSpan> find_value_spans(std::string_view text, const ValueMap& values) {
+    if (values.empty()) return {};
+    const auto end_of = [](std::size_t at) { return static_cast<std::uint32_t>(at); };
+    if (auto whole = values.find(text); whole != values.end()) return {{whole->second, 0, end_of(text.size())}};
+    std::vector<ValueSpan> candidates;
+    for (const auto& [key, indices] : values) {
+        if (key.size() < kShortestSearchedValue || key.size() > text.size()) continue;
+        const std::size_t first = text.find(key);
+        if (first == std::string_view::npos || text.find(key, first + key.size()) != std::string_view::npos) continue;
+        candidates.push_back({indices, end_of(first), end_of(first + key.size())});
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const ValueSpan& a, const ValueSpan& b) {
+        const std::uint32_t la = a.end - a.start, lb = b.end - b.start;
+        return la != lb ? la > lb : a.start < b.start;
+    });
+    std::vector<ValueSpan> accepted;
+    for (ValueSpan& candidate : candidates) {
+        const bool overlaps = std::any_of(accepted.begin(), accepted.end(), [&](const ValueSpan& taken) {
+            return candidate.start < taken.end && taken.start < candidate.end;
+        });
+        if (!overlaps) accepted.push_back(std::move(candidate));
+    }
+    std::sort(accepted.begin(), accepted.end(), [](const ValueSpan& a, const ValueSpan& b) { return a.start < b.start; });
+    return accepted;
+}
+
+std::optional<pdf::EncodedShow> shaped_show(const fonts::FontRegistry& registry, std::string_view font_name,
+                                            canvas::Pt font_size, std::string_view text) {
+    const fonts::FontFaceEntry* face = fonts::font_registry_lookup(registry, font_name);
+    if (face == nullptr) return std::nullopt;
+    std::optional<pdf::PdfShapedRun> run = pdf::shape_text_for_pdf(face->font_data, text, font_size, registry.shape_text_run);
+    if (!run) return std::nullopt;
+    return pdf::EncodedShow{std::move(run->tj), std::move(run->glyph_texts)};
+}
+
+CompiledFlowProgram compile_text_constraints(std::shared_ptr<const canvas::Document> document, ValueList values,
+                                             const fonts::FontRegistry& registry, bool shaped_text) {
+    CompiledFlowProgram program;
+    program.shaped_text = shaped_text;
+    program.value_patched.assign(values.size(), 0);
+    program.values = std::move(values);
+    program.document = std::move(document);
+    for (const canvas::Page& page : program.document->pages)
+        if (!pdf::compiled_text_slot_layout(page.commands)) return program;
+    const ValueMap map = value_map(program.values);
+    for (std::uint32_t p = 0; p < program.document->pages.size(); ++p) {
+        const std::vector<canvas::CanvasCommand>& commands = program.document->pages[p].commands;
+        FontState font;
+        std::vector<FontState> saved;
+        std::optional<TextConstraint> pending;
+        // Text decorations are drawn as a group that saves the state and sets the stroke colour:
+        // underlines and overlines right before the line's marker, strike-through right after
+        // its text.
+        bool decorated_since_text = false;
+        canvas::CommandKind previous = canvas::CommandKind::Meta;
+        // The patch of the line's first text, while nothing but state follows it.
+        std::optional<std::size_t> line_patch;
+        for (std::uint32_t i = 0; i < commands.size(); ++i) {
+            const canvas::CanvasCommand& command = commands[i];
+            const canvas::CommandKind kind = std::exchange(previous, command.kind());
+            if (command.is<canvas::SetStrokeColor>() && kind == canvas::CommandKind::SaveState) {
+                if (line_patch) program.patches[*line_patch].width_locked = true;
+                decorated_since_text = true;
+            }
+            switch (command.kind()) {
+                case canvas::CommandKind::SaveState: saved.push_back(font); break;
+                case canvas::CommandKind::RestoreState:
+                    if (!saved.empty()) {
+                        font = std::move(saved.back());
+                        saved.pop_back();
+                    }
+                    break;
+                case canvas::CommandKind::SetFontName: font.name = command.get<canvas::SetFontName>().name; break;
+                case canvas::CommandKind::SetFontSize: font.size = command.get<canvas::SetFontSize>().size; break;
+                case canvas::CommandKind::Meta: {
+                    const canvas::Meta& meta = command.get<canvas::Meta>();
+                    if (meta.key != text::kTextConstraintKey) break;
+                    pending = parse_text_constraint(meta.value);
+                    line_patch.reset();
+                    break;
+                }
+                case canvas::CommandKind::DrawString:
+                case canvas::CommandKind::DrawStringTransformed: {
+                    const bool transformed = command.kind() == canvas::CommandKind::DrawStringTransformed;
+                    const std::string& text = transformed ? command.get<canvas::DrawStringTransformed>().text
+                                                          : command.get<canvas::DrawString>().text;
+                    const canvas::Pt x = transformed ? command.get<canvas::DrawStringTransformed>().x
+                                                     : command.get<canvas::DrawString>().x;
+                    // A second run on the line moves with the first one's width.
+                    if (line_patch) program.patches[*line_patch].width_locked = true;
+                    const bool decorated_before = decorated_since_text;
+                    std::optional<TextConstraint> constraint = std::exchange(pending, std::nullopt);
+                    line_patch.reset();
+                    decorated_since_text = false;
+                    std::vector<ValueSpan> spans = find_value_spans(text, map);
+                    if (spans.empty()) break;
+                    TextPatch patch;
+                    patch.page_index = p;
+                    patch.command_index = i;
+                    patch.transformed = transformed;
+                    patch.text = text;
+                    patch.spans = std::move(spans);
+                    patch.font_name = font.name;
+                    patch.font_size = font.size;
+                    patch.x = x;
+                    patch.width = fonts::measure_text_width(registry, font.name, font.size, text);
+                    patch.constraint = constraint;
+                    patch.width_locked = !constraint || decorated_before ||
+                                         patched_text_x(*constraint, patch.width, patch.width, text, text) != x;
+                    program.patches.push_back(std::move(patch));
+                    if (constraint) line_patch = program.patches.size() - 1;
+                    break;
+                }
+                default: break;
+            }
+        }
+    }
+    drop_ambiguous_values(program);
+    if (shaped_text)
+        for (TextPatch& patch : program.patches)
+            patch.encoded = shaped_show(registry, patch.font_name, patch.font_size, patch.text);
+    return program;
+}
+
+}  // namespace qm::batch
