@@ -255,6 +255,8 @@ TEST(RasterGroups, FormsHoldingFilteredGroupsDrawnUnscaledGetAFormPerPlace) {
     const Case cases[] = {
         {"at an offset", DrawForm{pt(1.5), pt(-2), pt(100), pt(50), "holder"}, std::pair{pt(1.5), pt(-2)}},
         {"again at that offset", DrawForm{pt(1.5), pt(-2), pt(100), pt(50), "holder"}, std::nullopt},
+        // 6 pt further is 25 pixels further: the same raster serves.
+        {"at the same phase", DrawForm{pt(7.5), pt(-2), pt(100), pt(50), "holder"}, std::nullopt},
         // Another phase on the page's pixels than the scaled drawing's below.
         {"elsewhere", DrawForm{pt(30.1), pt(0), pt(100), pt(50), "holder"}, std::pair{pt(30.1), pt(0)}},
         {"scaled", DrawForm{pt(30), pt(0), pt(200), pt(50), "holder"}, std::pair{pt(0), pt(0)}},
