@@ -314,13 +314,36 @@ private:
                                                          const RegisteredForm& content);
     [[nodiscard]] WriterResult<std::optional<std::string>> raster_soft_mask(const canvas::DrawMaskedForm& form,
                                                                            const RegisteredForm& content);
-    // The group raster made under the key, kept also when it came out empty, so that a group drawn
-    // again with the same parameters is not rasterized again.
-    [[nodiscard]] WriterResult<const std::optional<RasterizedGroup>*> group_raster(
-        const std::string& key, std::string_view failure, const std::function<GroupRasterResult()>& make);
-    // Embeds a group raster as an image named from its pixels and draws it in place.
-    [[nodiscard]] WriterResult<Unit> place_group_raster(ContentState& state, std::string_view key_prefix,
-                                                        const RasterizedGroup& raster);
+    // An embedded group raster: its image, its top left corner and its size in pixels of 72/dpi pt.
+    struct PlacedGroupRaster {
+        std::string image;
+        canvas::Pt x, y;
+        std::uint32_t width = 0, height = 0, dpi = kWriterRasterDpi;
+    };
+    // Where a group raster may be reused: the key of what it depends on and the corner its
+    // raster is kept relative to; snapped when the group is drawn from that corner instead of
+    // its own place.
+    struct GroupRasterSlot {
+        std::string key;
+        canvas::Pt anchor_x, anchor_y;
+        bool snapped = false;
+    };
+    // What a group raster is called in failures, and the prefix of its image keys.
+    struct GroupRasterKind {
+        std::string_view failure;
+        std::string_view image_prefix;
+    };
+    // A filtered group inside its area is kept by content, filter and phase on the pixel grid
+    // (snapped: drawn from the corner of its pixel); one the area cuts, by its place.
+    [[nodiscard]] GroupRasterSlot filtered_raster_slot(const ContentState& state, const canvas::DrawFilteredForm& form,
+                                                       const RegisteredForm& content, std::uint32_t dpi);
+    // The group raster made for the slot, embedded once and kept also when it came out empty, so
+    // that a group drawn again with the same parameters is not rasterized again.
+    [[nodiscard]] WriterResult<const std::optional<PlacedGroupRaster>*> group_raster(
+        const GroupRasterSlot& slot, const GroupRasterKind& kind, std::uint32_t dpi,
+        const std::function<GroupRasterResult()>& make);
+    // Draws a kept raster with its corner relative to (x, y).
+    void draw_group_raster(ContentState& state, const PlacedGroupRaster& raster, canvas::Pt x, canvas::Pt y);
     RasterContext raster_context() const;
     // The graphics state whose luminosity soft mask is the group form, remembered under the key.
     [[nodiscard]] WriterResult<std::string> luminosity_soft_mask(const std::string& key, std::uint32_t group,
@@ -434,7 +457,9 @@ private:
     ImageResourceLookup image_lookup_;
     RasterServices raster_services_;
     // Rasters by the parameters they depend on, kept also when they came out empty.
-    std::unordered_map<std::string, std::optional<RasterizedGroup>> group_rasters_;
+    // Embedded group rasters by what they depend on, kept also when they came out empty.
+    std::unordered_map<std::string, std::optional<PlacedGroupRaster>> group_rasters_;
+    std::unordered_map<std::string, std::uint64_t> form_digests_;
     std::unordered_map<std::string, std::optional<MaskImage>> mask_coverages_;
     // Image names by source text.
     std::unordered_map<std::string, std::string, SharedStringHash, std::equal_to<>> image_names_;

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/numeric.h"
 #include "base/result.h"
 #include "canvas/display_list.h"
 #include "canvas/image_resource.h"
@@ -26,6 +27,19 @@ namespace qm::pdf {
 
 // Every raster of the writer is made at this resolution: one pixel is 0.24 pt.
 inline constexpr std::uint32_t kWriterRasterDpi = 300;
+
+// n pixels at `dpi` in points: n × 72000 / dpi milli-points, halves away from zero.
+inline canvas::Pt raster_pixels_to_pt(std::int64_t n, std::uint32_t dpi) {
+    const i128 twice = static_cast<i128>(n) * 144000, den = 2 * static_cast<i128>(dpi);
+    return canvas::pt_from_milli(twice >= 0 ? (twice + dpi) / den : -((-twice + dpi) / den));
+}
+
+// A blur hides detail finer than its standard deviation, so a group blurred as a whole is
+// rasterised at four pixels per sigma or a little more, between 72 DPI and the writer's
+// resolution, with a whole number of milli-points per pixel (colour changes before or after
+// the blur stay smooth). Anything sharp (colour changes alone, drop shadows beside the
+// content, SVG filters) keeps the writer's resolution.
+[[nodiscard]] std::uint32_t filtered_raster_dpi(const canvas::PaintFilterSpec& filter);
 
 // The content behind an image resource id as the render's assets resolved it, or null. Ids it
 // does not answer are read only when they are data: URIs: the writer itself never opens files
@@ -61,6 +75,7 @@ struct GroupRasterRequest {
     const canvas::PaintFilterSpec* filter = nullptr;  // filtered groups
     bool css_shadow = false;
     std::span<const canvas::CompiledMaskLayer> layers;  // masked groups
+    std::uint32_t dpi = kWriterRasterDpi;  // the writer places the raster's pixels at this size
 };
 
 // Premultiplied RGBA, rows from the top; the top left corner of the first pixel at (x, y).

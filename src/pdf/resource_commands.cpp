@@ -11,7 +11,7 @@
 #include "base/hex_text.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
-#include "canvas/debug_text.h"
+#include "canvas/form_digest.h"
 #include "pdf/content_state.h"
 #include "pdf/gradient_shading.h"
 #include "pdf/image_data.h"
@@ -410,17 +410,11 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::write_image_xobject_
     return std::optional<std::string>(TRY(write_image_xobject(key, std::move(*image))));
 }
 
-WriterResult<Unit> PdfDocumentWriter::place_group_raster(ContentState& state, std::string_view key_prefix,
-                                                         const RasterizedGroup& raster) {
-    const std::string key = std::string(key_prefix) + hex16(hash_bytes_key(raster.pixels)) + "_" +
-                            std::to_string(raster.width) + "x" + std::to_string(raster.height);
-    const std::optional<std::string> name = TRY(write_image_xobject_once(
-        key, [&] { return encode_image_xobject(raster.width, raster.height, raster.pixels); }));
-    if (!name) return Unit{};
-    // One pixel is 0.24 pt: positions in pixels of the page's 300 DPI grid.
-    constexpr double kPixel = 72.0 / kWriterRasterDpi;
-    const double x_px = static_cast<double>(canvas::pt_to_f32(raster.x)) / kPixel;
-    const double y_px = static_cast<double>(canvas::pt_to_f32(raster.y)) / kPixel;
+void PdfDocumentWriter::draw_group_raster(ContentState& state, const PlacedGroupRaster& raster, canvas::Pt x,
+                                          canvas::Pt y) {
+    const double pixel = 72.0 / raster.dpi;
+    const double x_px = static_cast<double>(canvas::pt_to_f32(canvas::pt_add(raster.x, x))) / pixel;
+    const double y_px = static_cast<double>(canvas::pt_to_f32(canvas::pt_add(raster.y, y))) / pixel;
     const double bottom = y_px + raster.height;
     // Among tagged content and outside any element, the picture is an artifact: its text and
     // structure follow in a text layer.
@@ -429,21 +423,73 @@ WriterResult<Unit> PdfDocumentWriter::place_group_raster(ContentState& state, st
     state.content += "q\n";
     if (is_integral_tile_grid(x_px, y_px, raster.width, raster.height)) {
         const double page_height = canvas::pt_to_f32(state.page_height);
-        state.content += format_pdf_real(raster.width * kPixel, 9) + " 0 0 " + format_pdf_real(raster.height * kPixel, 9) +
-                         " " + format_pdf_real(x_px * kPixel, 9) + " " +
-                         format_pdf_real(page_height - kPixel * bottom, 9) + " cm\n";
+        state.content += format_pdf_real(raster.width * pixel, 9) + " 0 0 " + format_pdf_real(raster.height * pixel, 9) +
+                         " " + format_pdf_real(x_px * pixel, 9) + " " +
+                         format_pdf_real(page_height - pixel * bottom, 9) + " cm\n";
     } else {
-        // The page's pixel grid as user space, y down, then the image on its pixels.
-        state.content += factor_text(static_cast<float>(kPixel)) + " 0 0 -" + factor_text(static_cast<float>(kPixel)) +
+        // The raster's pixel grid as user space, y down, then the image on its pixels.
+        state.content += factor_text(static_cast<float>(pixel)) + " 0 0 -" + factor_text(static_cast<float>(pixel)) +
                          " 0 " + length_text(state.page_height) + " cm\n" + std::to_string(raster.width) + " 0 0 -" +
                          std::to_string(raster.height) + " " + format_pdf_real(x_px, 9) + " " +
                          format_pdf_real(bottom, 9) + " cm\n";
     }
-    state.content += "/" + *name + " Do\nQ\n";
+    state.content += "/" + raster.image + " Do\nQ\n";
     if (artifact) state.content += "EMC\n";
-    return Unit{};
 }
 
+WriterResult<const std::optional<PdfDocumentWriter::PlacedGroupRaster>*> PdfDocumentWriter::group_raster(
+    const GroupRasterSlot& slot, const GroupRasterKind& kind, std::uint32_t dpi,
+    const std::function<GroupRasterResult()>& make) {
+    if (auto cached = group_rasters_.find(slot.key); cached != group_rasters_.end()) return &cached->second;
+    GroupRasterResult made = make();
+    if (made.is_err())
+        return make_err(WriterIoError::invalid_data(std::string(kind.failure) + " rasterization failed: " + made.error()));
+    std::optional<PlacedGroupRaster> placed;
+    if (const std::optional<RasterizedGroup>& raster = made.value()) {
+        const std::string image_key = std::string(kind.image_prefix) + hex16(hash_bytes_key(raster->pixels)) + "_" +
+                                      std::to_string(raster->width) + "x" + std::to_string(raster->height);
+        std::optional<std::string> image = TRY(write_image_xobject_once(
+            image_key, [&] { return encode_image_xobject(raster->width, raster->height, raster->pixels); }));
+        if (image)
+            placed = PlacedGroupRaster{std::move(*image), canvas::pt_sub(raster->x, slot.anchor_x),
+                                       canvas::pt_sub(raster->y, slot.anchor_y), raster->width, raster->height, dpi};
+    }
+    return &group_rasters_.emplace(slot.key, std::move(placed)).first->second;
+}
+
+PdfDocumentWriter::GroupRasterSlot PdfDocumentWriter::filtered_raster_slot(const ContentState& state,
+                                                                           const canvas::DrawFilteredForm& form,
+                                                                           const RegisteredForm& content,
+                                                                           std::uint32_t dpi) {
+    // The filter as the command prints it, without the box's place and the form's name.
+    const std::string filter = hex16(canvas::form_commands_digest(
+        {canvas::DrawFilteredForm{{}, {}, form.width, form.height, "", form.filter, form.css_shadow}}));
+    const std::int64_t pixel = 72000 / dpi;
+    const std::int64_t x = canvas::pt_to_milli(form.x), y = canvas::pt_to_milli(form.y);
+    // The area's pixels start at the pixel holding its origin on the page, so a box within two
+    // pixels of the area's edge may be cut; such a raster holds only for its own place.
+    const std::int64_t margin = 2 * pixel;
+    if (x < 0 || y < 0 || x + canvas::pt_to_milli(form.width) + margin > canvas::pt_to_milli(state.page_width) ||
+        y + canvas::pt_to_milli(form.height) + margin > canvas::pt_to_milli(state.page_height))
+        return {group_raster_key("filtered", state, form.resource_id, {form.x, form.y, form.width, form.height}) + ":" +
+                    filter,
+                {},
+                {}};
+    auto digest = form_digests_.find(form.resource_id);
+    if (digest == form_digests_.end())
+        digest = form_digests_.emplace(form.resource_id, canvas::form_commands_digest(content.commands)).first;
+    // The box's phase on the page's pixel grid.
+    auto phase = [pixel](std::int64_t milli) { return (milli % pixel + pixel) % pixel; };
+    const std::int64_t phase_x = phase(canvas::pt_to_milli(state.origin_x) + x);
+    const std::int64_t phase_y = phase(canvas::pt_to_milli(state.origin_y) + y);
+    // Blurred below the writer's resolution, half a pixel is an eighth of the blur at most: such a
+    // group is drawn from the corner of its pixel, so that boxes of one size share one raster.
+    const bool snapped = dpi < kWriterRasterDpi;
+    return {hex16(digest->second) + filter + ":" + milli_text(content.width) + ":" + milli_text(content.height) + ":" +
+                std::to_string(dpi) + ":" + std::to_string(snapped ? 0 : phase_x) + ":" +
+                std::to_string(snapped ? 0 : phase_y),
+            canvas::pt_from_milli(x - phase_x), canvas::pt_from_milli(y - phase_y), snapped};
+}
 
 WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, const canvas::DrawFilteredForm& form) {
     const auto found = registered_forms_.find(form.resource_id);
@@ -454,42 +500,35 @@ WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, c
         report_known_loss("FILTER_NOT_RASTERIZED", form.resource_id);
         return place_form(state, form.resource_id, form.x, form.y, form.width, form.height, "");
     }
-    const std::string key = group_raster_key("filtered", state, form.resource_id, {form.x, form.y, form.width, form.height}) +
-                            (form.css_shadow ? ":shadow:" : ":") + canvas::debug_text(form.filter);
-    const std::optional<RasterizedGroup>* raster = TRY(group_raster(key, "filtered form rasterization failed: ", [&] {
-        const GroupRasterRequest request{{state.page_width, state.page_height},
-                                         &found->second,
-                                         {form.x, form.y, form.width, form.height},
-                                         state.origin_x,
-                                         state.origin_y,
-                                         &form.filter,
-                                         form.css_shadow,
-                                         {}};
-        return raster_services_.filtered_group(raster_context(), request);
-    }));
-    if (*raster) TRY(place_group_raster(state, "__quillmark_filter_", **raster));
+    const std::uint32_t dpi = filtered_raster_dpi(form.filter);
+    const GroupRasterSlot slot = filtered_raster_slot(state, form, found->second, dpi);
+    const std::optional<PlacedGroupRaster>* raster =
+        TRY(group_raster(slot, {"filtered form", "__quillmark_filter_"}, dpi, [&] {
+            const GroupRasterRequest request{{state.page_width, state.page_height},
+                                             &found->second,
+                                             {slot.snapped ? slot.anchor_x : form.x, slot.snapped ? slot.anchor_y : form.y,
+                                              form.width, form.height},
+                                             state.origin_x,
+                                             state.origin_y,
+                                             &form.filter,
+                                             form.css_shadow,
+                                             {},
+                                             dpi};
+            return raster_services_.filtered_group(raster_context(), request);
+        }));
+    if (*raster) draw_group_raster(state, **raster, slot.anchor_x, slot.anchor_y);
     return place_text_layer(state, form.resource_id, form.x, form.y, form.width, form.height);
 }
 
-WriterResult<const std::optional<RasterizedGroup>*> PdfDocumentWriter::group_raster(
-    const std::string& key, std::string_view failure, const std::function<GroupRasterResult()>& make) {
-    auto cached = group_rasters_.find(key);
-    if (cached == group_rasters_.end()) {
-        GroupRasterResult raster = make();
-        if (raster.is_err()) return make_err(WriterIoError::invalid_data(std::string(failure) + raster.error()));
-        cached = group_rasters_.emplace(key, std::move(raster).value()).first;
-    }
-    return &cached->second;
-}
-
-
 WriterResult<Unit> PdfDocumentWriter::write_masked_raster(ContentState& state, const canvas::DrawMaskedForm& form,
                                                           const RegisteredForm& content) {
-    const std::string key =
+    const GroupRasterSlot slot{
         group_raster_key("filtered-mask", state, form.resource_id, {form.x, form.y, form.width, form.height}) +
-        layers_key(form.layers);
-    const std::optional<RasterizedGroup>* raster =
-        TRY(group_raster(key, "filtered masked form rasterization failed: ", [&] {
+            layers_key(form.layers),
+        {},
+        {}};
+    const std::optional<PlacedGroupRaster>* raster =
+        TRY(group_raster(slot, {"filtered masked form", "__quillmark_filtered_mask_"}, kWriterRasterDpi, [&] {
             const GroupRasterRequest request{{state.page_width, state.page_height},
                                              &content,
                                              {form.x, form.y, form.width, form.height},
@@ -500,7 +539,7 @@ WriterResult<Unit> PdfDocumentWriter::write_masked_raster(ContentState& state, c
                                              form.layers};
             return raster_services_.masked_group(raster_context(), request);
         }));
-    if (*raster) TRY(place_group_raster(state, "__quillmark_filtered_mask_", **raster));
+    if (*raster) draw_group_raster(state, **raster, {}, {});
     return place_text_layer(state, form.resource_id, form.x, form.y, form.width, form.height);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "base/numeric.h"
 #include "codec/blur.h"
@@ -19,6 +20,25 @@ struct StraightPixel {
     float r, g, b, alpha_factor;
 };
 
+// Whether the operation changes any pixel: a run of those that do not leaves the layer as it is.
+bool changes_pixels(const FilterOperation& op) {
+    if (const auto* s = std::get_if<FilterOperation::Saturate>(&op.value))
+        return std::fabs(std::max(s->amount, 0.0f) - 1) > kIdentityEpsilon;
+    if (const auto* b = std::get_if<FilterOperation::Brightness>(&op.value))
+        return std::fabs(std::max(b->amount, 0.0f) - 1) > kIdentityEpsilon;
+    if (const auto* c = std::get_if<FilterOperation::Contrast>(&op.value))
+        return std::fabs(std::max(c->amount, 0.0f) - 1) > kIdentityEpsilon;
+    if (const auto* i = std::get_if<FilterOperation::Invert>(&op.value))
+        return std::clamp(i->amount, 0.0f, 1.0f) > kIdentityEpsilon;
+    if (const auto* s = std::get_if<FilterOperation::Sepia>(&op.value))
+        return std::clamp(s->amount, 0.0f, 1.0f) > kIdentityEpsilon;
+    if (const auto* h = std::get_if<FilterOperation::HueRotate>(&op.value)) return std::fabs(h->angle) > kIdentityEpsilon;
+    if (const auto* o = std::get_if<FilterOperation::Opacity>(&op.value))
+        return !std::isnan(o->amount) && o->amount < 1.0f;
+    return false;
+}
+
+// Applies one operation that changes pixels (see changes_pixels).
 void apply_operation(StraightPixel& p, const FilterOperation& op) {
     auto clamp_channels = [&] {
         p.r = std::clamp(p.r, 0.0f, 255.0f);
@@ -27,32 +47,27 @@ void apply_operation(StraightPixel& p, const FilterOperation& op) {
     };
     if (const auto* s = std::get_if<FilterOperation::Saturate>(&op.value)) {
         const float v = std::max(s->amount, 0.0f);
-        if (std::fabs(v - 1) <= kIdentityEpsilon) return;
         const float r = (0.213f + 0.787f * v) * p.r + (0.715f - 0.715f * v) * p.g + (0.072f - 0.072f * v) * p.b;
         const float g = (0.213f - 0.213f * v) * p.r + (0.715f + 0.285f * v) * p.g + (0.072f - 0.072f * v) * p.b;
         const float b = (0.213f - 0.213f * v) * p.r + (0.715f - 0.715f * v) * p.g + (0.072f + 0.928f * v) * p.b;
         p = {r, g, b, p.alpha_factor};
     } else if (const auto* br = std::get_if<FilterOperation::Brightness>(&op.value)) {
         const float v = std::max(br->amount, 0.0f);
-        if (std::fabs(v - 1) <= kIdentityEpsilon) return;
         p.r *= v;
         p.g *= v;
         p.b *= v;
     } else if (const auto* c = std::get_if<FilterOperation::Contrast>(&op.value)) {
         const float v = std::max(c->amount, 0.0f);
-        if (std::fabs(v - 1) <= kIdentityEpsilon) return;
         p.r = v * p.r + (1 - v) * 127.5f;
         p.g = v * p.g + (1 - v) * 127.5f;
         p.b = v * p.b + (1 - v) * 127.5f;
     } else if (const auto* i = std::get_if<FilterOperation::Invert>(&op.value)) {
         const float v = std::clamp(i->amount, 0.0f, 1.0f);
-        if (!(v > kIdentityEpsilon)) return;
         p.r = v * (255 - p.r) + (1 - v) * p.r;
         p.g = v * (255 - p.g) + (1 - v) * p.g;
         p.b = v * (255 - p.b) + (1 - v) * p.b;
     } else if (const auto* s = std::get_if<FilterOperation::Sepia>(&op.value)) {
         const float v = std::clamp(s->amount, 0.0f, 1.0f);
-        if (!(v > kIdentityEpsilon)) return;
         const float r = 0.393f * p.r + 0.769f * p.g + 0.189f * p.b;
         const float g = 0.349f * p.r + 0.686f * p.g + 0.168f * p.b;
         const float b = 0.272f * p.r + 0.534f * p.g + 0.131f * p.b;
@@ -88,7 +103,9 @@ void hue_rotate_rgb(float& r, float& g, float& b, float angle) {
     b = nb;
 }
 
-void apply_color_run(Pixmap& layer, std::span<const FilterOperation> run) {
+void apply_color_run(Pixmap& layer, std::span<const FilterOperation> operations) {
+    std::vector<FilterOperation> run;
+    std::copy_if(operations.begin(), operations.end(), std::back_inserter(run), changes_pixels);
     if (run.empty()) return;
     for (std::size_t i = 0; i + 3 < layer.bytes.size(); i += 4) {
         std::uint8_t* px = &layer.bytes[i];

@@ -19,7 +19,8 @@ namespace qm::raster {
 // change within 1e-6 of 0.
 void hue_rotate_rgb(float& r, float& g, float& b, float angle);
 
-// Applies consecutive colour operations to every pixel in one pass.
+// Applies consecutive colour operations to every pixel in one pass; a run of identities leaves
+// the layer untouched.
 void apply_color_run(Pixmap& layer, std::span<const canvas::FilterOperation> run);
 // The summary fields in their fixed order (saturate, contrast, hue-rotate, invert, sepia,
 // brightness), then alpha times the opacity.

@@ -62,12 +62,6 @@ FilterClass classify(const canvas::PaintFilterSpec& filter) {
 i128 floor_div(i128 n, i128 d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
 i128 ceil_div(i128 n, i128 d) { return -floor_div(-n, d); }
 
-// n pixels in points: n × 72000 / dpi milli-points, halves away from zero.
-Pt pixels_to_pt(std::int64_t n, std::uint32_t dpi) {
-    const i128 twice = static_cast<i128>(n) * 144000, den = 2 * static_cast<i128>(dpi);
-    return canvas::pt_from_milli(twice >= 0 ? (twice + dpi) / den : -((-twice + dpi) / den));
-}
-
 // What the writer hands over: its fonts, its images and its forms, seen as the painter's own.
 struct WriterResources : RasterResources {
     explicit WriterResources(const pdf::RasterContext& context)
@@ -122,8 +116,8 @@ Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_group(const p
     Pixmap pixels = Pixmap::transparent(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
 
     // The raster's corner in the area's own coordinates.
-    const Pt origin_x = canvas::pt_sub(pixels_to_pt(x0, dpi), request.origin_x);
-    const Pt origin_y = canvas::pt_sub(pixels_to_pt(y0, dpi), request.origin_y);
+    const Pt origin_x = canvas::pt_sub(pdf::raster_pixels_to_pt(x0, dpi), request.origin_x);
+    const Pt origin_y = canvas::pt_sub(pdf::raster_pixels_to_pt(y0, dpi), request.origin_y);
     const std::string id(filtered ? kFilteredContentId : kMaskedContentId);
     WriterResources resources(context);
     resources.image_smoothing = !filtered;
@@ -139,7 +133,7 @@ Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_group(const p
             std::vector<canvas::CompiledMaskLayer>(request.layers.begin(), request.layers.end())});
     }
     const float s = static_cast<float>(static_cast<double>(dpi)) / 72.0f;
-    const float raster_w = f(pixels_to_pt(w, dpi)), raster_h = f(pixels_to_pt(h, dpi));
+    const float raster_w = f(pdf::raster_pixels_to_pt(w, dpi)), raster_h = f(pdf::raster_pixels_to_pt(h, dpi));
     paint_display_list(draw, pixels, RasterTransform{s, 0, 0, -s, 0, s * raster_h}, raster_h, raster_w, resources);
 
     std::optional<PixelBounds> painted = painted_bounds(pixels);
@@ -217,10 +211,10 @@ std::optional<pdf::MaskImage> rasterize_mask_image(const pdf::RasterContext& con
 pdf::RasterServices writer_raster_services() {
     pdf::RasterServices services;
     services.filtered_group = [](const pdf::RasterContext& context, const pdf::GroupRasterRequest& request) {
-        return printed(rasterize_filtered_form(context, request, pdf::kWriterRasterDpi));
+        return printed(rasterize_filtered_form(context, request, request.dpi));
     };
     services.masked_group = [](const pdf::RasterContext& context, const pdf::GroupRasterRequest& request) {
-        return printed(rasterize_masked_form(context, request, pdf::kWriterRasterDpi));
+        return printed(rasterize_masked_form(context, request, request.dpi));
     };
     services.mask_image = [](const pdf::RasterContext& context, std::span<const canvas::CompiledMaskLayer> layers,
                              canvas::Size size) {

@@ -12,7 +12,7 @@ import shutil
 import subprocess
 
 import pytest
-from PIL import Image
+from PIL import Image, ImageChops
 
 from quillmark import PdfEngine
 from test_page_images import CHECKER, PAGE_KINDS
@@ -76,29 +76,54 @@ def test_a_mask_that_hides_everything_hides_the_box(tmp_path):
 
 
 @pytest.mark.parametrize(
-    "style",
+    "style, dpi",
     [
-        "filter: blur(4pt)",
-        "filter: grayscale(1)",
-        "filter: drop-shadow(6pt 6pt 0 #0f0)",
-        "box-shadow: 6pt 6pt 8pt #333",
+        # A blur of standard deviation 4 pt needs no more than 72 DPI; sharp results keep 300.
+        ("filter: blur(4pt)", 72),
+        ("filter: grayscale(1)", 300),
+        ("filter: drop-shadow(6pt 6pt 0 #0f0)", 300),
+        ("box-shadow: 6pt 6pt 8pt #333", 72),
+        ("box-shadow: 6pt 6pt 4pt #333", 144),
     ],
 )
-def test_filtered_groups_become_images_at_300_dpi(tmp_path, style):
+def test_filtered_groups_become_images_at_the_resolution_their_blur_allows(tmp_path, style, dpi):
     log = tmp_path / "jit.jsonl"
     html = f'<div style="margin: 20pt; width: 100pt; height: 50pt; background: #c00; {style}"></div>'
     pdf = render(html, PAGE, log)
     images = page_images(pdf)
     assert images, "the filtered group is not an image"
     widest = max(images, key=lambda image: int(image.Width))
-    # At least the 100 pt box at 300 DPI, at most the page and a pixel each side.
-    assert 100 * 300 / 72 <= int(widest.Width) <= 1250 + 2
+    # At least the 100 pt box, at most the page and a pixel each side.
+    assert 100 * dpi / 72 <= int(widest.Width) <= 300 * dpi / 72 + 2
     assert "FILTER_NOT_RASTERIZED" not in known_loss_codes(log)
+
+
+@pytest.mark.skipif(not shutil.which("pdftoppm"), reason="poppler is not installed")
+def test_identical_shadows_share_one_image_placed_under_each_box(tmp_path):
+    cards = '<div class="card"></div>' * 6
+    css = (PAGE.replace("200pt;", "400pt;") + " .card { margin: 30pt; width: 120pt; height: 30pt; "
+           "background: #fff; border-radius: 6pt; box-shadow: 2pt 2pt 4pt rgba(0,0,0,.3), 0 0 12pt #36c }")
+    path = tmp_path / "cards.pdf"
+    path.write_bytes(make_engine().render_pdf(cards, css))
+    # Two shadows per card, one image for each kind of shadow: the cards lie 60 pt apart, a
+    # whole number of pixels at the resolution of either.
+    assert len(page_images(pikepdf.open(path))) == 2
+    subprocess.run(["pdftoppm", "-r", "72", "-png", "-singlefile", str(path), str(tmp_path / "page")], check=True)
+    page = Image.open(tmp_path / "page.png").convert("RGB")
+    # Beside every card the same shadows as beside the first: its middle rows, 20 pt each side.
+    first = page.crop((10, 35, 170, 55))
+    for n in range(1, 6):
+        around = page.crop((10, 35 + 60 * n, 170, 55 + 60 * n))
+        assert max(high for _, high in ImageChops.difference(first, around).getextrema()) <= 8, n
+    # The glow shows blue beside the box and fades to the page within 40 pt.
+    red, green, blue = page.getpixel((26, 45))
+    assert blue > red + 20
+    assert page.getpixel((200, 45)) == (255, 255, 255)
 
 
 def test_oversized_blurred_groups_fail_the_render_with_their_size():
     css = "@page { size: 5000pt 5000pt; margin: 0 } body { margin: 0 }"
-    html = '<div style="width: 4000pt; height: 4000pt; background: red; filter: blur(2pt)"></div>'
+    html = '<div style="width: 4000pt; height: 4000pt; background: red; filter: blur(0.5pt)"></div>'
     with pytest.raises(ValueError, match=r"filtered form rasterization failed: invalid configuration: "
                                          r"invalid filtered-form raster size \d+x\d+ at 300 DPI"):
         make_engine().render_pdf(html, css)

@@ -20,6 +20,7 @@ struct FakeRasters {
     std::optional<std::string> error;
     std::vector<Size> group_areas;
     std::vector<std::string> group_kinds;
+    std::vector<std::uint32_t> group_dpis;
     std::vector<std::pair<Pt, Pt>> group_origins;
     std::vector<Size> mask_sizes;
 
@@ -31,6 +32,7 @@ struct FakeRasters {
                 EXPECT_NE(request.content, nullptr);
                 group_areas.push_back(request.area);
                 group_kinds.emplace_back(kind);
+                group_dpis.push_back(request.dpi);
                 group_origins.emplace_back(request.origin_x, request.origin_y);
                 if (error) return make_err(*error);
                 return group;
@@ -70,9 +72,10 @@ struct RasterPage {
 
 const DefineForm kGroupContent{"content", pt(10), pt(10), {DrawRect{pt(0), pt(0), pt(10), pt(10)}}};
 
-DrawFilteredForm blurred_group(double x, double y, std::string id = "content") {
+// A blur fine enough to keep the writer's 300 DPI.
+DrawFilteredForm blurred_group(double x, double y, std::string id = "content", double sigma = 0.5) {
     PaintFilterSpec blur;
-    blur.blur_radius = pt(2);
+    blur.blur_radius = pt(sigma);
     return DrawFilteredForm{pt(x), pt(y), pt(10), pt(10), std::move(id), blur, true};
 }
 
@@ -100,7 +103,7 @@ TEST(RasterGroups, FilteredFormsBecomeImagesPlacedOnThePixelGrid) {
     EXPECT_EQ(page.rasters.group_areas.back(), (Size{pt(612), pt(792)}));
     EXPECT_EQ(occurrences(page.written(), "/Subtype /Image"), 2u);
     // The same pixels drawn again share their image.
-    EXPECT_EQ(page.run({blurred_group(50, 50)}), cases[1].content);
+    EXPECT_NE(page.run({blurred_group(50, 50)}).find("/Im2 Do"), std::string::npos);
     EXPECT_EQ(occurrences(page.written(), "/Subtype /Image"), 2u);
     // The same group in the same place is rasterised once; another filter there is not the same.
     const std::size_t asked = page.rasters.group_kinds.size();
@@ -148,6 +151,87 @@ TEST(RasterGroups, EmptyRastersDrawNothingAndFailuresFailThePage) {
                                          "filtered-form raster size 1x1 at 300 DPI");
 }
 
+TEST(RasterGroups, BlurredGroupsAreRasterisedAtAResolutionTheirBlurAllows) {
+    PaintFilterSpec colours;
+    colours.saturate = 0.5f;
+    PaintFilterSpec shadowed;
+    shadowed.blur_radius = pt(2);
+    shadowed.drop_shadows.push_back(FilterDropShadowSpec{});
+    PaintFilterSpec listed;
+    listed.operations = {{FilterOperation::Blur{pt(3)}}, {FilterOperation::Sepia{1}}, {FilterOperation::Blur{pt(2)}}};
+    PaintFilterSpec listed_shadow = listed;
+    listed_shadow.operations.push_back({FilterOperation::DropShadow{}});
+    struct Case {
+        const char* name;
+        PaintFilterSpec filter;
+        std::uint32_t dpi;
+    };
+    auto blur = [](double sigma) {
+        PaintFilterSpec out;
+        out.blur_radius = pt(sigma);
+        return out;
+    };
+    const std::vector<Case> cases = {
+        {"no blur", PaintFilterSpec{}, 300},
+        {"colours only", colours, 300},
+        {"a sharp drop shadow over the content", shadowed, 300},
+        {"listed blurs and colours: the finest blur", listed, 144},
+        {"listed with a drop shadow", listed_shadow, 300},
+        {"a blur finer than 4 pixels at 300 DPI", blur(0.5), 300},
+        {"sigma 2 pt: 4 pixels per sigma", blur(2), 144},
+        {"sigma 3 pt", blur(3), 96},
+        {"115.2 DPI up to a whole number of milli-points per pixel", blur(2.5), 120},
+        {"wide blurs stop at 72 DPI", blur(40), 72},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(filtered_raster_dpi(c.filter), c.dpi);
+    }
+    // The raster is asked for and placed at that resolution: 100 x 50 pixels of half a point.
+    RasterPage page;
+    page.rasters.group = opaque_group(6, 12, 100, 50);
+    EXPECT_EQ(page.run({kGroupContent, blurred_group(0, 0, "content", 2)}),
+              "q\n0.5 0 0 -0.5 0 792 cm\n100 0 0 -50 12 74 cm\n/Im1 Do\nQ\n");
+    EXPECT_EQ(page.rasters.group_dpis, (std::vector<std::uint32_t>{144}));
+    // Within a pixel of half a point the blurred group moves onto the pixel's corner and is the
+    // same raster.
+    EXPECT_EQ(page.run({blurred_group(0.3, 0.2, "content", 2)}),
+              "q\n0.5 0 0 -0.5 0 792 cm\n100 0 0 -50 12 74 cm\n/Im1 Do\nQ\n");
+    EXPECT_EQ(page.rasters.group_dpis.size(), 1u);
+}
+
+TEST(RasterGroups, IdenticalFilteredFormsAreRasterisedOnceAndPlacedByTheirGridPhase) {
+    RasterPage page;
+    page.rasters.group = opaque_group(6, 12, 100, 50);
+    const DefineForm twin{"twin", pt(10), pt(10), kGroupContent.commands};
+    page.run({kGroupContent, twin});
+    struct Case {
+        const char* name;
+        DrawFilteredForm form;
+        std::size_t rasterised;  // service calls so far
+        std::string content;
+    };
+    const std::vector<Case> cases = {
+        {"first drawing", blurred_group(0, 0), 1, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
+        // 6 and 12 pt are 25 and 50 pixels: the same raster moved by them.
+        {"same phase elsewhere", blurred_group(6, 12), 1, "q\n24 0 0 12 12 756 cm\n/Im1 Do\nQ\n"},
+        {"same drawing under another id", blurred_group(0, 0, "twin"), 1, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
+        {"another phase", blurred_group(0.1, 0), 2, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
+        {"another filter", blurred_group(0, 0, "content", 0.6), 3, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
+        // Cut by the page edge: kept for its own place only.
+        {"at the page edge", blurred_group(605, 0), 4, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
+        {"at the page edge again", blurred_group(605, 0), 4, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
+        {"elsewhere at the page edge", blurred_group(0, 785), 5, "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(page.run({c.form}), c.content);
+        EXPECT_EQ(page.rasters.group_areas.size(), c.rasterised);
+    }
+    // Equal pixels are one image.
+    EXPECT_EQ(occurrences(page.written(), "/Subtype /Image"), 1u);
+}
+
 TEST(RasterGroups, GroupsInsideFormsAreClippedToTheForm) {
     RasterPage page;
     page.rasters.group = opaque_group(0, 0, 1, 1);
@@ -171,7 +255,10 @@ TEST(RasterGroups, FormsHoldingFilteredGroupsDrawnUnscaledGetAFormPerPlace) {
     const Case cases[] = {
         {"at an offset", DrawForm{pt(1.5), pt(-2), pt(100), pt(50), "holder"}, std::pair{pt(1.5), pt(-2)}},
         {"again at that offset", DrawForm{pt(1.5), pt(-2), pt(100), pt(50), "holder"}, std::nullopt},
-        {"elsewhere", DrawForm{pt(30), pt(0), pt(100), pt(50), "holder"}, std::pair{pt(30), pt(0)}},
+        // 6 pt further is 25 pixels further: the same raster serves.
+        {"at the same phase", DrawForm{pt(7.5), pt(-2), pt(100), pt(50), "holder"}, std::nullopt},
+        // Another phase on the page's pixels than the scaled drawing's below.
+        {"elsewhere", DrawForm{pt(30.1), pt(0), pt(100), pt(50), "holder"}, std::pair{pt(30.1), pt(0)}},
         {"scaled", DrawForm{pt(30), pt(0), pt(200), pt(50), "holder"}, std::pair{pt(0), pt(0)}},
         // A drawn form is not looked into: the outer form is written once, for every place,
         // and the inner drawing's offset is the one within it.

@@ -39,6 +39,21 @@ pdf::GroupRasterRequest group_request(const pdf::RegisteredForm& content, Size a
     return out;
 }
 
+PaintFilterSpec blur_of(double sigma) {
+    PaintFilterSpec out;
+    out.blur_radius = pt(sigma);
+    return out;
+}
+
+// A box shadow's request on an A4 page: the content blurred by the filter.
+pdf::GroupRasterRequest shadow_request(const pdf::RegisteredForm& content, const PaintFilterSpec& filter, double x,
+                                       double y, double w, double h) {
+    pdf::GroupRasterRequest out = group_request(content, kA4, x, y, w, h);
+    out.filter = &filter;
+    out.css_shadow = true;
+    return out;
+}
+
 std::array<std::uint8_t, 4> group_pixel(const pdf::RasterizedGroup& g, std::uint32_t x, std::uint32_t y) {
     const std::uint8_t* b = &g.pixels[(std::size_t{y} * g.width + x) * 4];
     return {b[0], b[1], b[2], b[3]};
@@ -149,11 +164,8 @@ TEST(WriterRasters, GroupsOfContentAtAnOffsetKeepToThePagesPixels) {
 TEST(WriterRasters, BlurredGroupsSpreadAndAreCutToTheirPaintedPixels) {
     WriterTables writer;
     const pdf::RegisteredForm content = writer_form(60, 60, {box_rect(20, 20, 20, 20)});
-    PaintFilterSpec blur;
-    blur.blur_radius = pt(4);
-    pdf::GroupRasterRequest r = group_request(content, kA4, 0, 0, 60, 60);
-    r.filter = &blur;
-    r.css_shadow = true;
+    const PaintFilterSpec blur = blur_of(4);
+    const pdf::GroupRasterRequest r = shadow_request(content, blur, 0, 0, 60, 60);
     const auto raster = rasterize_filtered_form(writer.context(), r, 72);
     ASSERT_TRUE(raster.is_ok() && raster.value());
     const pdf::RasterizedGroup& g = *raster.value();
@@ -217,8 +229,7 @@ TEST(WriterRasters, OversizedGroupsFailWithTheirSize) {
     ASSERT_TRUE(too_big.is_err());
     EXPECT_EQ(too_big.error().message, "invalid masked-form raster size 32771x32767 at 300 DPI");
     // A blur is refused four times sooner: it would be dropped by the blur itself.
-    PaintFilterSpec blur;
-    blur.blur_radius = pt(2);
+    const PaintFilterSpec blur = blur_of(2);
     pdf::GroupRasterRequest filtered = group_request(content, huge, 0, 0, 4000, 4000);
     filtered.filter = &blur;
     const auto blurred = rasterize_filtered_form(writer.context(), filtered, 300);
@@ -292,6 +303,23 @@ TEST(WriterRasters, ServicesPrintErrorsAsTheEngineDoes) {
     const pdf::GroupRasterResult result = writer_raster_services().masked_group(writer.context(), r);
     ASSERT_TRUE(result.is_err());
     EXPECT_EQ(result.error(), "invalid configuration: invalid masked-form raster size 32771x32767 at 300 DPI");
+}
+
+TEST(WriterRasters, ServicesRasteriseAtTheRequestedResolution) {
+    WriterTables writer;
+    const pdf::RegisteredForm content = writer_form(10, 10, {box_rect(0, 0, 10, 10)});
+    const PaintFilterSpec blur = blur_of(2);
+    pdf::GroupRasterRequest r = shadow_request(content, blur, 36, 36, 10, 10);
+    const pdf::RasterServices services = writer_raster_services();
+    r.dpi = 300;
+    const pdf::GroupRasterResult fine = services.filtered_group(writer.context(), r);
+    r.dpi = 144;
+    const pdf::GroupRasterResult coarse = services.filtered_group(writer.context(), r);
+    ASSERT_TRUE(fine.is_ok() && fine.value() && coarse.is_ok() && coarse.value());
+    // The same spread of the blur in fewer, larger pixels.
+    EXPECT_NEAR(coarse.value()->width * 300.0 / 144, fine.value()->width, 4);
+    EXPECT_NEAR(canvas::pt_to_f32(coarse.value()->x), canvas::pt_to_f32(fine.value()->x), 1);
+    EXPECT_LT(coarse.value()->pixels.size() * 4, fine.value()->pixels.size());
 }
 
 }  // namespace
