@@ -14,6 +14,7 @@
 #include "pdfread/resolve.h"
 #include "raster/pdf_images.h"
 #include "raster/pdf_shadings.h"
+#include "raster/pdf_values.h"
 
 namespace qm::raster {
 
@@ -411,12 +412,17 @@ private:
     }
 
     // Axial and radial shadings as gradients of the painter, their colours sampled from the
-    // function; the shading's BBox clips them.
+    // function; the shading's BBox clips them. The type is read first, so that meshes are not
+    // decoded only to be dropped.
     void draw_shading(const PdfObject& object, const PdfMatrix& to_page) {
+        const PdfObject* resolved = pdf_resolved(ctx_.document, object);
+        const PdfDictionary* dict = resolved ? resolved->dictionary_or_stream_dictionary() : nullptr;
+        const auto type = dict ? pdf_number_entry(ctx_.document, *dict, "ShadingType") : std::nullopt;
+        if (type != 2.0f && type != 3.0f) return;
         auto parsed = parse_pdf_shading(ctx_.document, object, &ctx_.scope);
         if (parsed.is_err()) return;
         const PdfShading& shading = parsed.value();
-        if ((shading.type != 2 && shading.type != 3) || !shading.function) return;
+        if (!shading.function) return;
         std::vector<canvas::ShadingStop> stops = pdf_shading_stops(shading, 64);
         if (stops.empty()) return;
         const double det = static_cast<double>(to_page[0]) * to_page[3] - static_cast<double>(to_page[1]) * to_page[2];
