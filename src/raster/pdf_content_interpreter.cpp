@@ -78,34 +78,10 @@ std::optional<std::array<float, N>> operands_f32(const std::vector<PdfObject>& o
     return out;
 }
 
-std::optional<PdfMatrix> matrix_from_array(const PdfObject& object) {
-    const PdfArray* array = object.as_array();
-    if (array == nullptr || array->size() < 6) return std::nullopt;
-    PdfMatrix m{};
-    for (std::size_t i = 0; i < 6; ++i) {
-        const auto v = pdfread::pdf_operand_to_f32((*array)[i]);
-        if (!v) return std::nullopt;
-        m[i] = *v;
-    }
-    return m;
-}
-
-// The Matrix of a form or pattern, read directly; the identity when it is not six numbers.
-PdfMatrix matrix_entry(const PdfDictionary& dict) {
+// The Matrix of a form or pattern; the identity when it is not six numbers.
+PdfMatrix matrix_entry(const pdfread::PdfDocument& document, const PdfDictionary& dict) {
     const PdfObject* value = pdfread::dictionary_get(dict, "Matrix");
-    return (value ? matrix_from_array(*value) : std::nullopt).value_or(kIdentityMatrix);
-}
-
-std::optional<std::array<float, 4>> rect_from_array(const PdfObject& object) {
-    const PdfArray* array = object.as_array();
-    if (array == nullptr || array->size() < 4) return std::nullopt;
-    std::array<float, 4> r{};
-    for (std::size_t i = 0; i < 4; ++i) {
-        const auto v = pdfread::pdf_operand_to_f32((*array)[i]);
-        if (!v) return std::nullopt;
-        r[i] = *v;
-    }
-    return r;
+    return (value ? pdf_leading_numbers<6>(document, *value) : std::nullopt).value_or(kIdentityMatrix);
 }
 
 // The area scale of the ctm: how user-space lengths grow on the page.
@@ -386,7 +362,7 @@ private:
         const PdfObject* type = pdfread::resolved_entry(ctx_.document.objects, *dict, "PatternType");
         const PdfObject* shading = pdfread::dictionary_get(*dict, "Shading");
         if (type == nullptr || pdfread::pdf_operand_to_f32(*type) != 2.0f || shading == nullptr) return;
-        draw_shading(*shading, pdf_matrix_multiply(matrix_entry(*dict), stream_ctm_));
+        draw_shading(*shading, pdf_matrix_multiply(matrix_entry(ctx_.document, *dict), stream_ctm_));
     }
 
     // sh: the shading over the current clip, in the ctm's space.
@@ -1103,7 +1079,7 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
         for (auto& [key, shading] : loaded.shadings) merged.shadings.insert_or_assign(key, std::move(shading));
         for (auto& [key, pattern] : loaded.patterns) merged.patterns.insert_or_assign(key, std::move(pattern));
     }
-    const PdfMatrix matrix = matrix_entry(form.dict);
+    const PdfMatrix matrix = matrix_entry(ctx_.document, form.dict);
 
     PdfGraphicsState child = state_;
     child.ctm = pdf_matrix_multiply(matrix, state_.ctm);
@@ -1123,7 +1099,7 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
     // The form runs inside a save and restore of its own, clipped to its BBox.
     emit(canvas::SaveState{});
     const PdfObject* bbox_value = pdfread::dictionary_get(form.dict, "BBox");
-    if (const auto bbox = bbox_value ? rect_from_array(*bbox_value) : std::nullopt) clip_to_rect(child.ctm, *bbox);
+    if (const auto bbox = bbox_value ? pdf_leading_numbers<4>(ctx_.document, *bbox_value) : std::nullopt) clip_to_rect(child.ctm, *bbox);
     std::vector<PdfGraphicsState> form_stack;
     ctx_.active_forms.insert(id);
     Interpreter nested(ctx_, merged, child, form_stack, out_);

@@ -10,6 +10,7 @@
 #include "pdfread/page_text.h"
 #include "pdfread/page_tree.h"
 #include "pdfread/resolve.h"
+#include "raster/pdf_values.h"
 
 namespace qm::raster {
 
@@ -25,15 +26,9 @@ Err<PdfRasterError> read_failure(const pdfread::PdfReadError& error) { return ma
 std::optional<std::array<float, 4>> box_entry(const pdfread::PdfDocument& document,
                                                const pdfread::PdfResult<const PdfObject*>& found) {
     if (found.is_err()) return std::nullopt;
-    const PdfObject* box = pdfread::resolve_or_null(document.objects, *found.value());
-    const pdfread::PdfArray* array = box ? box->as_array() : nullptr;
-    if (array == nullptr || array->size() < 4) return std::nullopt;
-    std::array<float, 4> v{};
-    for (std::size_t i = 0; i < 4; ++i) {
-        const auto n = pdfread::pdf_operand_to_f32((*array)[i]);
-        if (!n || !std::isfinite(*n)) return std::nullopt;
-        v[i] = *n;
-    }
+    const auto numbers = pdf_leading_numbers<4>(document, *found.value());
+    if (!numbers || !std::ranges::all_of(*numbers, [](float n) { return std::isfinite(n); })) return std::nullopt;
+    const std::array<float, 4>& v = *numbers;
     return std::array<float, 4>{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
 }
 

@@ -2,6 +2,9 @@
 // Reading numbers and arrays of numbers out of the objects of an existing PDF file, with
 // references resolved through the document's bounded resolver.
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -25,6 +28,16 @@ namespace qm::raster {
 [[nodiscard]] std::optional<std::vector<float>> pdf_number_array_entry(const pdfread::PdfDocument& doc,
                                                                        const pdfread::PdfDictionary& dict,
                                                                        std::string_view key);
+// The first N numbers of a number array; none when it is shorter.
+template <std::size_t N>
+[[nodiscard]] std::optional<std::array<float, N>> pdf_leading_numbers(const pdfread::PdfDocument& doc,
+                                                                      const pdfread::PdfObject& object) {
+    const std::optional<std::vector<float>> numbers = pdf_number_array(doc, object);
+    if (!numbers || numbers->size() < N) return std::nullopt;
+    std::array<float, N> out{};
+    std::copy_n(numbers->begin(), N, out.begin());
+    return out;
+}
 // A Boolean (resolved) under the key; `fallback` when absent or of another kind.
 [[nodiscard]] bool pdf_bool_entry(const pdfread::PdfDocument& doc, const pdfread::PdfDictionary& dict,
                                   std::string_view key, bool fallback);

@@ -177,14 +177,19 @@ TEST(PdfContentInterpreter, TwoSubsetsOfOneFaceKeepTheirOwnPrograms) {
 }
 
 TEST(PdfContentInterpreter, FormsRunBetweenASaveAndARestoreInsideTheirBox) {
-    PageFixture page("q 2 0 0 2 0 0 cm /Fm0 Do Q", "<< /XObject << /Fm0 10 0 R >> >>",
-                     {"<< /Type /XObject /Subtype /Form /BBox [0 0 10 20] /Matrix [1 0 0 1 5 0] >>stream\nq 1 g"});
-    auto commands = page.commands();
-    ASSERT_TRUE(commands.is_ok());
     const std::vector<CanvasCommand> expected = joined(
         {{SaveState{}, SaveState{}}, page_rect(10, 792, 20, 40),
          {ClipPath{false}, SaveState{}, SetFillColor{{1, 1, 1}}, RestoreState{}, RestoreState{}, RestoreState{}}});
-    EXPECT_EQ(commands.value(), expected);
+    // The numbers of the box and the matrix may be references (objects 11 and 12).
+    for (const std::string form : {"<< /Type /XObject /Subtype /Form /BBox [0 0 10 20] /Matrix [1 0 0 1 5 0] >>",
+                                   "<< /Subtype /Form /BBox [0 0 10 11 0 R] /Matrix [1 0 0 1 12 0 R 0] >>"}) {
+        SCOPED_TRACE(form);
+        PageFixture page("q 2 0 0 2 0 0 cm /Fm0 Do Q", "<< /XObject << /Fm0 10 0 R >> >>",
+                         {form + "stream\nq 1 g", "20", "5"});
+        auto commands = page.commands();
+        ASSERT_TRUE(commands.is_ok());
+        EXPECT_EQ(commands.value(), expected);
+    }
 }
 
 TEST(PdfContentInterpreter, ATransparencyGroupMultipliesTheOpacityWhereItIsDrawn) {
