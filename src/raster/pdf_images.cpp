@@ -67,19 +67,15 @@ Result<std::pair<std::uint32_t, std::uint32_t>, std::string> image_size(const Pd
 }
 
 // The filter names of the dictionary (a name or an array of names).
-std::vector<std::string> filter_names(const PdfDocument& doc, const PdfDictionary& dict) {
-    std::vector<std::string> names;
+Result<std::vector<std::string>, std::string> filter_names(const PdfDocument& doc, const PdfDictionary& dict) {
     const PdfObject* filter = pdf_entry(doc, dict, "Filter");
-    if (!filter) return names;
-    if (const pdfread::PdfName* name = filter->as_name()) {
-        names.push_back(name->bytes);
-    } else if (const pdfread::PdfArray* array = filter->as_array()) {
-        for (const PdfObject& element : *array) {
-            const PdfObject* item = pdf_resolved(doc, element);
-            names.push_back(item && item->as_name() ? item->as_name()->bytes : std::string());
-        }
-    }
-    return names;
+    if (!filter) return std::vector<std::string>{};
+    if (const pdfread::PdfName* name = filter->as_name()) return std::vector<std::string>{name->bytes};
+    const pdfread::PdfArray* array = filter->as_array();
+    if (array == nullptr) return image_error("image data cannot be decoded");
+    auto names = pdfread::pdf_array_names(*array);
+    if (names.is_err()) return image_error("image data cannot be decoded");
+    return std::move(names).value();
 }
 
 bool is_dct(std::string_view name) { return name == "DCTDecode" || name == "DCT"; }
@@ -93,7 +89,7 @@ struct DecodedData {
 // first and the JPEG decoder takes their output.
 Result<DecodedData, std::string> decode_image_data(const PdfDocument& doc, const PdfStream& stream,
                                                    pdfread::PdfReadScope* scope) {
-    const std::vector<std::string> names = filter_names(doc, stream.dict);
+    const std::vector<std::string> names = TRY(filter_names(doc, stream.dict));
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         if (name == "JPXDecode" || name == "JBIG2Decode" || name == "CCITTFaxDecode" || name == "CCF")
