@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "base/numeric.h"
 #include "codec/blur.h"
@@ -86,7 +87,8 @@ std::uint8_t channel_byte(float v) {
     return static_cast<std::uint8_t>(saturating_cast<std::uint32_t>(std::clamp(std::round(v), 0.0f, 255.0f)));
 }
 
-codec::RgbaImage as_image(const Pixmap& layer) { return codec::RgbaImage{layer.bytes, layer.width, layer.height}; }
+// The layer's bytes moved into an image; the layer keeps its size but no pixels.
+codec::RgbaImage as_image(Pixmap&& layer) { return codec::RgbaImage{std::move(layer.bytes), layer.width, layer.height}; }
 
 }  // namespace
 
@@ -150,12 +152,11 @@ bool blur_layer(Pixmap& layer, float sigma, bool css_shadow) {
                             static_cast<std::uint32_t>(painted->y0 - std::min<std::uint64_t>(painted->y0, margin)),
                             static_cast<std::uint32_t>(std::min<std::uint64_t>(painted->x1 + margin, layer.width)),
                             static_cast<std::uint32_t>(std::min<std::uint64_t>(painted->y1 + margin, layer.height))};
-    const Pixmap part = crop_pixmap(layer, reach);
-    const codec::RgbaImage image = as_image(part);
+    const codec::RgbaImage image = as_image(crop_pixmap(layer, reach));
     const codec::RgbaImage blurred =
         css_shadow ? codec::gaussian_blur_box3_pixmap(image, sigma) : codec::gaussian_blur_box3_rgba8(image, sigma);
-    const std::size_t row_bytes = std::size_t{part.width} * 4;
-    for (std::uint32_t y = 0; y < part.height; ++y)
+    const std::size_t row_bytes = std::size_t{image.width} * 4;
+    for (std::uint32_t y = 0; y < image.height; ++y)
         std::copy_n(&blurred.pixels[std::size_t{y} * row_bytes], row_bytes,
                     &layer.bytes[(std::size_t{reach.y0 + y} * layer.width + reach.x0) * 4]);
     return true;
@@ -222,8 +223,8 @@ Pixmap drop_shadow_image(const Pixmap& layer, const canvas::FilterDropShadowSpec
     }
     const float sigma = std::max(canvas::pt_to_f32(shadow.blur_radius), 0.0f) * blur_scale(device);
     if (sigma > 0.05f && out.pixel_count() <= codec::kMaxImagePixels) {
-        out.bytes = box_blur ? codec::gaussian_blur_box3_rgba8(as_image(out), sigma).pixels
-                             : codec::gaussian_blur_sampled_rgba8(as_image(out), sigma).pixels;
+        out.bytes = box_blur ? codec::gaussian_blur_box3_rgba8(as_image(std::move(out)), sigma).pixels
+                             : codec::gaussian_blur_sampled_rgba8(as_image(std::move(out)), sigma).pixels;
     }
     for (std::size_t i = 0; i + 3 < out.bytes.size(); i += 4) {
         const std::uint32_t a = out.bytes[i + 3];
