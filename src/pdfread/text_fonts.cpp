@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/decimal_text.h"
 #include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
@@ -139,16 +140,18 @@ std::optional<std::string> to_unicode_text(const ToUnicodeMap& map, std::string_
     return out;
 }
 
+// The text of a single-byte code: its Differences entry, else its base encoding's character.
+void append_simple_code_text(const PdfTextFont& font, std::uint8_t code, std::string& out) {
+    if (const auto found = font.differences.find(code); found != font.differences.end()) {
+        out += found->second;
+    } else {
+        append_code_point(out, base_encoding_code_point(font.base_encoding, code));
+    }
+}
+
 std::string simple_font_text(const PdfTextFont& font, std::string_view bytes) {
     std::string out;
-    for (const char byte : bytes) {
-        const auto code = static_cast<std::uint8_t>(byte);
-        if (const auto found = font.differences.find(code); found != font.differences.end()) {
-            out += found->second;
-        } else {
-            append_code_point(out, base_encoding_code_point(font.base_encoding, code));
-        }
-    }
+    for (const char byte : bytes) append_simple_code_text(font, static_cast<std::uint8_t>(byte), out);
     return out;
 }
 
@@ -300,6 +303,43 @@ const PdfDictionary* first_descendant(const PdfDocument& document, const PdfDict
     return first ? first->as_dictionary() : nullptr;
 }
 
+std::string_view trim_both(std::string_view text, char c) {
+    while (!text.empty() && text.front() == c) text.remove_prefix(1);
+    while (!text.empty() && text.back() == c) text.remove_suffix(1);
+    return text;
+}
+
+// The face name of a BaseFont text: white space, leading slashes and quotes trimmed, a six-letter
+// subset tag dropped. An own Type3 alias "{face}-T3-{hh}-B{n}" gives the face and strength n.
+struct PdfFontName {
+    std::string face;
+    std::uint32_t bold_strength = 0;
+    bool own_type3_alias = false;
+};
+
+PdfFontName parse_pdf_font_name(std::string_view base_font) {
+    std::string_view text = trim_white_space(base_font);
+    while (!text.empty() && text.front() == '/') text.remove_prefix(1);
+    text = trim_both(trim_both(text, '"'), '\'');
+    if (const std::size_t plus = text.find('+'); plus == 6) {
+        bool letters = true;
+        for (const char c : text.substr(0, 6)) letters = letters && std::isalpha(static_cast<unsigned char>(c));
+        if (letters) text.remove_prefix(7);
+    }
+    PdfFontName out{std::string(text)};
+    const std::size_t bold = text.rfind("-B");
+    if (bold == std::string_view::npos) return out;
+    const auto strength = parse_decimal_integer(text.substr(bold + 2), 0, UINT32_MAX);
+    const std::string_view head = text.substr(0, bold);
+    const std::size_t t3 = head.rfind("-T3-");
+    if (!strength || t3 == std::string_view::npos || t3 == 0) return out;
+    const std::string_view hex = head.substr(t3 + 4);
+    if (hex.size() != 2 || !std::isxdigit(static_cast<unsigned char>(hex[0])) ||
+        !std::isxdigit(static_cast<unsigned char>(hex[1])))
+        return out;
+    return {std::string(head.substr(0, t3)), static_cast<std::uint32_t>(*strength), true};
+}
+
 void load_drawing(const PdfDocument& document, const PdfDictionary& font, bool composite, PdfReadScope* scope,
                   PdfFontDrawing& out) {
     const PdfObject* base_font = dictionary_get(font, "BaseFont");
@@ -339,21 +379,6 @@ void load_drawing(const PdfDocument& document, const PdfDictionary& font, bool c
     if (dictionary_name_is(font, "Subtype", "Type3")) read_type3_glyph_table(document, font, out);
 }
 
-// An unsigned 32-bit decimal with an optional leading "+".
-std::optional<std::uint32_t> parse_u32_decimal(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint32_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::string_view trim_both(std::string_view text, char c) {
-    while (!text.empty() && text.front() == c) text.remove_prefix(1);
-    while (!text.empty() && text.back() == c) text.remove_suffix(1);
-    return text;
-}
 }  // namespace
 
 PdfResult<PdfTextFont> load_pdf_text_font(const PdfDocument& document, const PdfObject& font, PdfReadScope* scope,
@@ -371,36 +396,6 @@ PdfResult<PdfTextFont> load_pdf_text_font(const PdfDocument& document, const Pdf
     }
     if (load == PdfFontLoad::Drawing) load_drawing(document, *dict, composite, scope, out.drawing);
     return out;
-}
-
-PdfTextFont pdf_font_named(std::string name) {
-    PdfTextFont font;
-    font.drawing.face_name = name;
-    font.drawing.name = std::move(name);
-    return font;
-}
-
-PdfFontName parse_pdf_font_name(std::string_view base_font) {
-    std::string_view text = trim_white_space(base_font);
-    while (!text.empty() && text.front() == '/') text.remove_prefix(1);
-    text = trim_both(trim_both(text, '"'), '\'');
-    if (const std::size_t plus = text.find('+'); plus == 6) {
-        bool letters = true;
-        for (const char c : text.substr(0, 6)) letters = letters && std::isalpha(static_cast<unsigned char>(c));
-        if (letters) text.remove_prefix(7);
-    }
-    PdfFontName out{std::string(text)};
-    const std::size_t bold = text.rfind("-B");
-    if (bold == std::string_view::npos) return out;
-    const auto strength = parse_u32_decimal(text.substr(bold + 2));
-    const std::string_view head = text.substr(0, bold);
-    const std::size_t t3 = head.rfind("-T3-");
-    if (!strength || t3 == std::string_view::npos || t3 == 0) return out;
-    const std::string_view hex = head.substr(t3 + 4);
-    if (hex.size() != 2 || !std::isxdigit(static_cast<unsigned char>(hex[0])) ||
-        !std::isxdigit(static_cast<unsigned char>(hex[1])))
-        return out;
-    return {std::string(head.substr(0, t3)), *strength, true};
 }
 
 std::optional<std::vector<std::uint16_t>> split_character_codes(std::string_view bytes, bool two_byte_codes) {
@@ -426,11 +421,9 @@ std::string character_code_text(const PdfTextFont& font, std::uint16_t code) {
     std::string out;
     if (font.two_byte_codes) {
         append_code_point(out, code);
-        return out;
+    } else {
+        append_simple_code_text(font, static_cast<std::uint8_t>(code), out);
     }
-    const auto low = static_cast<std::uint8_t>(code);
-    if (const auto found = font.differences.find(low); found != font.differences.end()) return found->second;
-    append_code_point(out, base_encoding_code_point(font.base_encoding, low));
     return out;
 }
 

@@ -58,18 +58,6 @@ using PdfTextFonts = std::map<std::string, PdfTextFont, std::less<>>;
                                                         PdfReadScope* scope = nullptr,
                                                         PdfFontLoad load = PdfFontLoad::TextOnly);
 
-// A record that only names a face, for a font resource that cannot be found.
-[[nodiscard]] PdfTextFont pdf_font_named(std::string name);
-
-// The face name of a BaseFont text: white space, leading slashes and quotes trimmed, a six-letter
-// subset tag dropped. An own Type3 alias "{face}-T3-{hh}-B{n}" gives the face and strength n.
-struct PdfFontName {
-    std::string face;
-    std::uint32_t bold_strength = 0;
-    bool own_type3_alias = false;
-};
-[[nodiscard]] PdfFontName parse_pdf_font_name(std::string_view base_font);
-
 // A string operand's character codes: one byte each, or two bytes big-endian (an odd last byte
 // is dropped, fewer than two bytes give nothing).
 [[nodiscard]] std::optional<std::vector<std::uint16_t>> split_character_codes(std::string_view bytes,
