@@ -65,6 +65,23 @@ PdfBaseEncoding encoding_of_name(const PdfObject* value) {
     return pdf_encoding_from_name(name->bytes).value_or(PdfBaseEncoding::Standard);
 }
 
+// Walks a Differences array: a number sets the next code and each name takes the next code (up
+// to 65535); anything else is skipped without taking a code.
+template <typename Visit>
+void for_each_difference(const PdfDocument& document, const PdfArray& differences, Visit&& visit) {
+    std::uint32_t code = 0;
+    for (const PdfObject& element : differences) {
+        const PdfObject* value = resolve_or_null(document.objects, element);
+        if (value == nullptr) continue;
+        if (const auto number = code_number(*value)) {
+            code = *number;
+        } else if (const PdfName* name = value->as_name()) {
+            visit(code, std::string_view(name->bytes));
+            code = std::min<std::uint32_t>(code + 1, 65535);
+        }
+    }
+}
+
 void read_simple_encoding(const PdfDocument& document, const PdfDictionary& font, PdfTextFont& out) {
     const PdfObject* encoding = resolved_entry(document.objects, font, "Encoding");
     if (encoding == nullptr) return;
@@ -77,21 +94,10 @@ void read_simple_encoding(const PdfDocument& document, const PdfDictionary& font
     const PdfObject* differences = resolved_entry(document.objects, *dict, "Differences");
     const PdfArray* array = differences ? differences->as_array() : nullptr;
     if (array == nullptr) return;
-    std::uint32_t code = 0;
-    for (const PdfObject& element : *array) {
-        const PdfObject* value = resolve_or_null(document.objects, element);
-        if (value == nullptr) continue;
-        if (const auto number = code_number(*value)) {
-            code = *number;
-        } else if (const PdfName* name = value->as_name()) {
-            if (code <= 255) {
-                if (auto text = glyph_name_to_text(name->bytes)) {
-                    out.differences[static_cast<std::uint8_t>(code)] = std::move(*text);
-                }
-            }
-            code = std::min<std::uint32_t>(code + 1, 65535);
-        }
-    }
+    for_each_difference(document, *array, [&out](std::uint32_t code, std::string_view name) {
+        if (code > 255) return;
+        if (auto text = glyph_name_to_text(name)) out.differences[static_cast<std::uint8_t>(code)] = std::move(*text);
+    });
 }
 
 // Resolves a resource category for its failure only; the text needs nothing of it.
@@ -254,24 +260,11 @@ void read_type3_glyph_table(const PdfDocument& document, const PdfDictionary& fo
     if (differences == nullptr) return;
     std::vector<std::uint16_t> table(256, 0);
     bool stored = false;
-    std::uint32_t code = 0;
-    for (const PdfObject& element : *differences) {
-        const PdfObject* value = resolve_or_null(document.objects, element);
-        if (value != nullptr) {
-            if (const auto number = code_number(*value)) {
-                code = *number;
-                continue;
-            }
-        }
-        const PdfName* name = value ? value->as_name() : nullptr;
-        if (name != nullptr && code < 256 && is_glyph_hex_name(name->bytes)) {
-            std::uint16_t glyph = 0;
-            std::from_chars(name->bytes.data() + 1, name->bytes.data() + 5, glyph, 16);
-            table[code] = glyph;
-            stored = true;
-        }
-        code = std::min<std::uint32_t>(code + 1, 65535);
-    }
+    for_each_difference(document, *differences, [&](std::uint32_t code, std::string_view name) {
+        if (code > 255 || !is_glyph_hex_name(name)) return;
+        std::from_chars(name.data() + 1, name.data() + 5, table[code], 16);
+        stored = true;
+    });
     if (!stored) return;
     out.glyph_map = GlyphIdMapKind::Table;
     out.glyph_table = std::move(table);

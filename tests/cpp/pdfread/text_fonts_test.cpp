@@ -104,6 +104,27 @@ TEST(LoadPdfTextFont, CodeLengthOfCompositeFonts) {
     for (const auto& c : cases) EXPECT_EQ(font_of(document, c.font).two_byte_codes, c.two_byte) << c.font;
 }
 
+TEST(LoadPdfTextFont, Type3GlyphIdsFromTheirDifferencesNames) {
+    const auto drawing_of = [](std::string_view differences) {
+        const PdfDocument document = objects_of({{7, "<< /Differences " + std::string(differences) + " >>"}});
+        auto font = load_pdf_text_font(document, test::value_of("<< /Subtype /Type3 /Encoding 7 0 R >>"), nullptr,
+                                       PdfFontLoad::Drawing);
+        EXPECT_TRUE(font.is_ok()) << differences;
+        return font.is_ok() ? std::move(font).value().drawing : PdfFontDrawing{};
+    };
+    // A reference to nothing takes no code; a code above 255 stores nothing.
+    const PdfFontDrawing drawing = drawing_of("[1 /g0005 /g000A 2 0 R /g00ff 255 /g0001 /g0002]");
+    EXPECT_EQ(drawing.glyph_map, GlyphIdMapKind::Table);
+    std::vector<std::uint16_t> expected(256, 0);
+    expected[1] = 5;
+    expected[2] = 10;
+    expected[3] = 0xFF;
+    expected[255] = 1;
+    EXPECT_EQ(drawing.glyph_table, expected);
+    // Names other than "g" and four hex digits give no table.
+    EXPECT_EQ(drawing_of("[1 /A /g12 /g12345]").glyph_map, GlyphIdMapKind::None);
+}
+
 TEST(LoadPdfTextResources, OnlyUnresolvableReferencesFail) {
     const PdfDocument document = objects_of({{3, "<< /F1 << /Subtype /Type1 >> >>"}, {4, "<< /ca 0.5 >>"}});
     const struct {
