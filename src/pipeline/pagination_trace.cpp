@@ -7,7 +7,6 @@
 #include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "canvas/canvas.h"
-#include "canvas/page_info.h"
 #include "fonts/font_text.h"
 #include "paginate/page_template.h"
 #include "paginate/pagination_events.h"
@@ -108,14 +107,12 @@ public:
 
     void add_page(const canvas::Document& document, std::size_t index) {
         const canvas::Page& page = document.pages[index];
-        const canvas::PageInfo info =
-            canvas::page_info_from_commands(page, document.page_size.width, document.page_size.height);
+        const auto [info, scan] = collect_page_text_blocks(document, page, fonts_);
         PageState state;
         state.page_index = saturating_u32(index);
         state.record.page_index = state.page_index;
         state.record.width = canvas::pt_to_f32(info.width);
         state.record.height = canvas::pt_to_f32(info.height);
-        const RenderTextBlockScan scan = collect_render_time_text_blocks(page.commands, info.height, fonts_);
         for (const canvas::CanvasCommand& command : page.commands) {
             if (is_visible(command.kind())) add_one(state.record.visible_command_count);
             if (const auto* meta = command.get_if<canvas::Meta>()) read_marker(state, *meta);

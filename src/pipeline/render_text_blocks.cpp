@@ -147,4 +147,11 @@ RenderTextBlockScan collect_render_time_text_blocks(std::span<const canvas::Canv
     return walker.finish();
 }
 
+PageTextBlocks collect_page_text_blocks(const canvas::Document& document, const canvas::Page& page,
+                                        const fonts::FontRegistry* fonts) {
+    const canvas::PageInfo info =
+        canvas::page_info_from_commands(page, document.page_size.width, document.page_size.height);
+    return {info, collect_render_time_text_blocks(page.commands, info.height, fonts)};
+}
+
 }  // namespace qm::pipeline
