@@ -183,8 +183,10 @@ CompiledFlowProgram compile_text_constraints(std::shared_ptr<const canvas::Docum
                     patch.x = x;
                     patch.width = fonts::measure_text_width(registry, font.name, font.size, text);
                     patch.constraint = constraint;
-                    patch.width_locked = !constraint || decorated_before ||
-                                         patched_text_x(*constraint, patch.width, patch.width, text, text) != x;
+                    patch.width_locked =
+                        !constraint || decorated_before ||
+                        patched_text_x(*constraint, patched_line_width(*constraint, patch.width, patch.width, text,
+                                                                       text)) != x;
                     program.patches.push_back(std::move(patch));
                     if (constraint) line_patch = program.patches.size() - 1;
                     break;
