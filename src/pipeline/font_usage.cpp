@@ -12,14 +12,13 @@
 #include "fonts/font_runs.h"
 #include "fonts/font_text.h"
 #include "fonts/system_face_cache.h"
+#include "text/font_resolution.h"
 #include "trace/pagination_marks.h"
 
 namespace qm::pipeline {
 
 namespace {
 
-constexpr std::string_view kRequestedFontMarker = "font.requested_name";
-constexpr std::string_view kFallbackReasonMarker = "font.fallback_reason";
 constexpr std::string_view kPageStartFont = "Helvetica";
 
 using FormTable = std::unordered_map<std::string_view, std::span<const canvas::CanvasCommand>>;
@@ -71,8 +70,8 @@ private:
             switch (command.kind()) {
                 case K::Meta: {
                     const auto& meta = command.get<canvas::Meta>();
-                    if (meta.key == kRequestedFontMarker) state.requested = meta.value;
-                    if (meta.key == kFallbackReasonMarker) state.fallback_reason = meta.value;
+                    if (meta.key == text::kRequestedFontMarker) state.requested = meta.value;
+                    if (meta.key == text::kFallbackReasonMarker) state.fallback_reason = meta.value;
                     break;
                 }
                 case K::SetFontName: state.current = command.get<canvas::SetFontName>().name; break;

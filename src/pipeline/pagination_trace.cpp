@@ -15,7 +15,6 @@ namespace qm::pipeline {
 
 namespace {
 
-constexpr std::string_view kFrameOverflowReason = "frame_overflow";
 constexpr std::string_view kSideBlankSuffix = "_side_blank";
 constexpr std::size_t kPageCandidates = 5;
 constexpr std::size_t kPageSuspectFlowables = 5;
@@ -279,7 +278,7 @@ private:
         if (record.low_coverage && record.visible_command_count > 0) {
             record.suspect_cause_codes.push_back("root_or_wrapper_sizing_mismatch");
         }
-        if (state.reason_counts.contains(kFrameOverflowReason)) {
+        if (state.reason_counts.contains(paginate::kTransitionFrameOverflow)) {
             record.suspect_cause_codes.push_back("overflow_clipping_or_unbreakable_flowable");
         }
         if (record.flowable_overlap_count > 0) record.suspect_cause_codes.push_back("absolute_or_out_of_flow_overlap");
