@@ -45,8 +45,10 @@ std::string text_or(const trace::MarkerFields& fields, std::string_view name, st
     return std::string(fields.text(name).value_or(fallback));
 }
 
-// Non-negative extents; NaN counts as 0.
-double extent(float size) { return size > 0.0f ? static_cast<double>(size) : 0.0; }
+// Negative and NaN sides count as 0; the product is taken in double precision.
+double box_area(float width, float height) {
+    return static_cast<double>(positive_extent(0.0f, width)) * positive_extent(0.0f, height);
+}
 
 template <class Number>
 struct Candidate {
@@ -126,7 +128,7 @@ private:
         if (meta.key == canvas::kMetaBbox) {
             const auto box = trace::parse_bbox_marker(meta.value);
             if (!box) return;
-            const double area = extent(box->width) * extent(box->height);
+            const double area = box_area(box->width, box->height);
             credit_area(state.area_candidates, state.owner, std::isnan(area) ? 1.0 : std::max(area, 1.0));
             state.boxes.push_back(*box);
         } else if (meta.key == paginate::kMetaPageTemplate) {
@@ -250,15 +252,15 @@ private:
                 {state.page_index, pair.overlap, sample_side(blocks[pair.first]), sample_side(blocks[pair.second])});
         }
         for (const RenderTextBlock& block : blocks) {
-            const double area = extent(block.x1 - block.x0) * extent(block.y1 - block.y0);
+            const double area = box_area(block.x1 - block.x0, block.y1 - block.y0);
             const double weight =
                 area > 0.0 ? area : static_cast<double>(fonts::utf8_char_count(trim_white_space(block.text)));
             credit_area(state.area_candidates, block.owner, std::max(weight, 1.0));
         }
 
         double covered = 0.0;
-        for (const trace::FlowableBox& box : state.boxes) covered += extent(box.width) * extent(box.height);
-        const double page_area = extent(record.width) * extent(record.height);
+        for (const trace::FlowableBox& box : state.boxes) covered += box_area(box.width, box.height);
+        const double page_area = box_area(record.width, record.height);
         record.occupied_area_ratio = page_area > 0.0 ? std::clamp(covered / page_area, 0.0, 1.0) : 0.0;
 
         // A page left blank on purpose for a left or right page break is not a collapse.
