@@ -1,7 +1,6 @@
 #include "batch/text_constraints.h"
 
 #include <algorithm>
-#include <charconv>
 #include <utility>
 
 #include "batch/text_slots.h"
@@ -9,6 +8,7 @@
 #include "pdf/compiled_flow.h"
 #include "pdf/shaped_text.h"
 #include "text/text_constraint.h"
+#include "trace/pagination_marks.h"
 
 namespace qm::batch {
 
@@ -16,15 +16,6 @@ namespace {
 
 constexpr std::size_t kConstraintFields = 9;
 constexpr std::size_t kShortestSearchedValue = 4;
-
-std::optional<canvas::Pt> parse_milli(std::string_view field) {
-    if (!field.empty() && field.front() == '+') field.remove_prefix(1);
-    std::int64_t value = 0;
-    const char* end = field.data() + field.size();
-    const auto parsed = std::from_chars(field.data(), end, value);
-    if (field.empty() || parsed.ec != std::errc() || parsed.ptr != end) return std::nullopt;
-    return canvas::pt_from_milli(value);
-}
 
 struct FontState {
     std::string name = "Helvetica";
@@ -67,9 +58,9 @@ std::optional<TextConstraint> parse_text_constraint(std::string_view value) {
     if (fields.size() != kConstraintFields) return std::nullopt;
     canvas::Pt lengths[7];
     for (std::size_t i = 0; i < 7; ++i) {
-        const std::optional<canvas::Pt> parsed = parse_milli(fields[i]);
-        if (!parsed) return std::nullopt;
-        lengths[i] = *parsed;
+        const std::optional<std::int64_t> milli = trace::parse_marker_integer(fields[i]);
+        if (!milli) return std::nullopt;
+        lengths[i] = canvas::pt_from_milli(*milli);
     }
     if (fields[7] != "0" && fields[7] != "1") return std::nullopt;
     if (fields[8].size() != 1 || std::string_view("lcrj").find(fields[8][0]) == std::string_view::npos)
@@ -192,8 +183,10 @@ CompiledFlowProgram compile_text_constraints(std::shared_ptr<const canvas::Docum
                     patch.x = x;
                     patch.width = fonts::measure_text_width(registry, font.name, font.size, text);
                     patch.constraint = constraint;
-                    patch.width_locked = !constraint || decorated_before ||
-                                         patched_text_x(*constraint, patch.width, patch.width, text, text) != x;
+                    patch.width_locked =
+                        !constraint || decorated_before ||
+                        patched_text_x(*constraint, patched_line_width(*constraint, patch.width, patch.width, text,
+                                                                       text)) != x;
                     program.patches.push_back(std::move(patch));
                     if (constraint) line_patch = program.patches.size() - 1;
                     break;

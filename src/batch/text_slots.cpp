@@ -88,13 +88,15 @@ canvas::Pt compiled_text_width(canvas::Pt base, canvas::Pt letter_spacing, canva
     return canvas::pt_max(width, canvas::Pt{});
 }
 
-canvas::Pt patched_text_x(const TextConstraint& constraint, canvas::Pt old_width, canvas::Pt width,
-                          std::string_view old_text, std::string_view text) {
+canvas::Pt patched_line_width(const TextConstraint& constraint, canvas::Pt old_width, canvas::Pt width,
+                              std::string_view old_text, std::string_view text) {
     const auto spaced = [&](canvas::Pt base, std::string_view t) {
         return compiled_text_width(base, constraint.letter_spacing, constraint.word_spacing, t);
     };
-    const canvas::Pt line =
-        canvas::pt_add(canvas::pt_sub(constraint.line_width, spaced(old_width, old_text)), spaced(width, text));
+    return canvas::pt_add(canvas::pt_sub(constraint.line_width, spaced(old_width, old_text)), spaced(width, text));
+}
+
+canvas::Pt patched_text_x(const TextConstraint& constraint, canvas::Pt line) {
     const canvas::Pt used =
         canvas::pt_max(canvas::Pt{}, canvas::pt_sub(canvas::pt_add(constraint.aux_length, line), constraint.line_width));
     const std::int64_t slack = std::max<std::int64_t>(0, milli(constraint.box_width) - milli(used));
@@ -127,19 +129,17 @@ std::optional<PageOverrides> compile_text_slots(const CompiledFlowProgram& progr
         canvas::Pt x = patch.x;
         std::optional<pdf::EncodedShow> encoded = patch.encoded;
         if (text != patch.text) {
-            if (program.shaped_text) encoded = shaped_show(registry, patch.font_name, patch.font_size, text);
             if (!draws_verbatim(text, registry, patch.font_name)) return std::nullopt;
             const canvas::Pt width = fonts::measure_text_width(registry, patch.font_name, patch.font_size, text);
             if (width != patch.width) {
                 if (patch.width_locked) return std::nullopt;
                 const TextConstraint& c = *patch.constraint;
-                const canvas::Pt spaced_old = compiled_text_width(patch.width, c.letter_spacing, c.word_spacing, patch.text);
-                const canvas::Pt spaced_new = compiled_text_width(width, c.letter_spacing, c.word_spacing, text);
-                const canvas::Pt line = canvas::pt_add(canvas::pt_sub(c.line_width, spaced_old), spaced_new);
+                const canvas::Pt line = patched_line_width(c, patch.width, width, patch.text, text);
                 if (milli(line) > milli(c.available_width) + kWidthToleranceMilli) return std::nullopt;
                 if (milli(c.available_width) - milli(c.line_width) < kTightLineMilli) return std::nullopt;
-                x = patched_text_x(c, patch.width, width, patch.text, text);
+                x = patched_text_x(c, line);
             }
+            if (program.shaped_text) encoded = shaped_show(registry, patch.font_name, patch.font_size, text);
         }
         pdf::CompiledTextOverride entry;
         entry.command_index = patch.command_index;

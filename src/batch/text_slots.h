@@ -17,10 +17,12 @@ namespace qm::batch {
 [[nodiscard]] canvas::Pt compiled_text_width(canvas::Pt base, canvas::Pt letter_spacing, canvas::Pt word_spacing,
                                               std::string_view text);
 
-// Where a text of `width` starts on the constrained line once it replaced `old_text` of
-// `old_width`.
-[[nodiscard]] canvas::Pt patched_text_x(const TextConstraint& constraint, canvas::Pt old_width, canvas::Pt width,
-                                        std::string_view old_text, std::string_view text);
+// The constrained line's width once a text of `width` replaced `old_text` of `old_width`.
+[[nodiscard]] canvas::Pt patched_line_width(const TextConstraint& constraint, canvas::Pt old_width, canvas::Pt width,
+                                            std::string_view old_text, std::string_view text);
+
+// Where the text starts on the constrained line once that line is `line` wide.
+[[nodiscard]] canvas::Pt patched_text_x(const TextConstraint& constraint, canvas::Pt line);
 
 // The replacement texts of each display page, in command order.
 using PageOverrides = std::vector<std::vector<pdf::CompiledTextOverride>>;

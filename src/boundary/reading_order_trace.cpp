@@ -5,7 +5,6 @@
 #include "boundary/owner_dict.h"
 #include "boundary/result_builders.h"
 #include "boundary/trace_reports.h"
-#include "canvas/page_info.h"
 #include "pipeline/render_text_blocks.h"
 #include "trace/report_frame.h"
 
@@ -49,10 +48,7 @@ BResult<PyRef> render_time_reading_order_trace(const canvas::Document& document,
     Totals totals;
     for (std::size_t i = 0; i < document.pages.size(); ++i) {
         const canvas::Page& page = document.pages[i];
-        const canvas::PageInfo info =
-            canvas::page_info_from_commands(page, document.page_size.width, document.page_size.height);
-        const pipeline::RenderTextBlockScan scan =
-            pipeline::collect_render_time_text_blocks(page.commands, info.height, fonts);
+        const auto [info, scan] = pipeline::collect_page_text_blocks(document, page, fonts);
         PyRef blocks = py_list_new();
         for (const pipeline::RenderTextBlock& block : scan.blocks) {
             TRY(py_list_append_owned(blocks.get(), TRY(block_to_dict(block))));

@@ -6,7 +6,6 @@
 #include "boundary/owner_dict.h"
 #include "boundary/result_builders.h"
 #include "boundary/trace_reports.h"
-#include "canvas/page_info.h"
 #include "pipeline/text_block_analysis.h"
 #include "trace/pagination_marks.h"
 #include "trace/report_frame.h"
@@ -29,13 +28,6 @@ BResult<Unit> append_count_warning(PyObject* warnings, std::string_view code, st
     TRY(py_dict_set_str(warning.get(), "code", code));
     TRY(py_dict_set_u32(warning.get(), "count", count));
     return py_list_append_owned(warnings, std::move(warning));
-}
-
-pipeline::RenderTextBlockScan page_text_blocks(const canvas::Document& document, const canvas::Page& page,
-                                               const fonts::FontRegistry* fonts) {
-    const canvas::PageInfo info =
-        canvas::page_info_from_commands(page, document.page_size.width, document.page_size.height);
-    return pipeline::collect_render_time_text_blocks(page.commands, info.height, fonts);
 }
 
 void count(std::uint32_t& counter) { counter = saturating_add(counter, 1u); }
@@ -135,7 +127,8 @@ BResult<PyRef> render_time_typography_drift_trace(const canvas::Document& docume
     const float page_width = canvas::pt_to_f32(document.page_size.width);
     TypographyCounts counts;
     for (std::size_t p = 0; p < document.pages.size(); ++p) {
-        const pipeline::RenderTextBlockScan scan = page_text_blocks(document, document.pages[p], fonts);
+        const pipeline::RenderTextBlockScan scan =
+            pipeline::collect_page_text_blocks(document, document.pages[p], fonts).scan;
         PyRef flagged_blocks = py_list_new();
         std::uint32_t page_flagged = 0;
         for (const pipeline::RenderTextBlock& block : scan.blocks) {
@@ -178,7 +171,8 @@ BResult<PyRef> render_time_region_text_alignment_trace(const canvas::Document& d
     PyRef pages = py_list_new();
     RegionCounts counts;
     for (std::size_t p = 0; p < document.pages.size(); ++p) {
-        const pipeline::RenderTextBlockScan scan = page_text_blocks(document, document.pages[p], fonts);
+        const pipeline::RenderTextBlockScan scan =
+            pipeline::collect_page_text_blocks(document, document.pages[p], fonts).scan;
         std::vector<const pipeline::RenderTextBlock*> table_blocks;
         std::size_t position = 0;
         while (const pipeline::RenderTextBlock* block = pipeline::next_table_text_block(scan.blocks, position)) {

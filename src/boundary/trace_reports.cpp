@@ -20,7 +20,7 @@ BResult<PyRef> trace_warnings_to_list(std::span<const trace::TraceWarning> warni
 BResult<PyRef> render_time_report_head(std::string_view schema, std::string_view extractor) {
     PyRef report = py_dict_new();
     TRY(py_dict_set_str(report.get(), "schema", schema));
-    TRY(py_dict_set_u32(report.get(), "schema_version", 1));
+    TRY(py_dict_set_u32(report.get(), "schema_version", trace::kTraceSchemaVersion));
     TRY(py_dict_set_str(report.get(), "extractor", extractor));
     TRY(py_dict_set_str(report.get(), "source", "engine_render_time"));
     return report;

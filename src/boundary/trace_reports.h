@@ -13,7 +13,7 @@ namespace qm::boundary {
 // A list of {"code", "page" when present, "message"} dicts, in order.
 [[nodiscard]] BResult<PyRef> trace_warnings_to_list(std::span<const trace::TraceWarning> warnings);
 
-// A new render-time report: "schema", "schema_version" 1, "extractor", "source" "engine_render_time".
+// A new render-time report: "schema", "schema_version", "extractor", "source" "engine_render_time".
 [[nodiscard]] BResult<PyRef> render_time_report_head(std::string_view schema, std::string_view extractor);
 
 // {"x", "y", "w", "h"} of the box from (x0, y0) to (x1, y1); a negative or NaN side is 0.

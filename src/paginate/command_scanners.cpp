@@ -1,10 +1,8 @@
 #include "paginate/command_scanners.h"
 
-#include <charconv>
-
-#include "base/decimal_text.h"
 #include "canvas/canvas.h"
 #include "paginate/command_walk.h"
+#include "trace/pagination_marks.h"
 
 namespace qm::paginate {
 
@@ -18,7 +16,7 @@ void fold_markers(std::span<const CanvasCommand> commands, std::string_view key,
     visit_commands_deep(commands, [&](const CanvasCommand& command) {
         const auto* meta = command.get_if<canvas::Meta>();
         if (meta == nullptr || meta->key != key) return;
-        if (const auto value = parse_milli_marker(meta->value)) fold(*value);
+        if (const auto value = trace::parse_marker_integer(meta->value)) fold(*value);
     });
 }
 
@@ -36,10 +34,6 @@ void collect_owner_ids_in_commands(std::span<const CanvasCommand> commands,
         if (meta == nullptr || meta->key != kMetaOwnerId || meta->value.empty()) return;
         pages.try_emplace(meta->value, page_number);
     });
-}
-
-std::optional<std::int64_t> parse_milli_marker(std::string_view text) {
-    return parse_decimal_integer(text, INT64_MIN, INT64_MAX);
 }
 
 void min_scrollable_top_in_commands(std::span<const CanvasCommand> commands,

@@ -24,9 +24,6 @@ using OwnerIdPages = std::unordered_map<std::string, std::uint32_t>;
 void collect_owner_ids_in_commands(std::span<const canvas::CanvasCommand> commands,
                                    std::uint32_t page_number, OwnerIdPages& pages);
 
-// A whole-milli-point marker value: an optional sign and ASCII digits within 64 bits.
-[[nodiscard]] std::optional<std::int64_t> parse_milli_marker(std::string_view text);
-
 // Fold the parsable scroll markers into the accumulator: minimum for the top, maximum for the
 // right (started at the page area's right edge) and the bottom.
 void min_scrollable_top_in_commands(std::span<const canvas::CanvasCommand> commands,

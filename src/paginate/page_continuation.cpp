@@ -6,6 +6,7 @@
 #include "canvas/canvas.h"
 #include "layout/meta_flowable.h"
 #include "paginate/command_scanners.h"
+#include "trace/pagination_marks.h"
 
 namespace qm::paginate {
 
@@ -52,7 +53,7 @@ std::vector<OverflowScope> outermost_overflow_scopes(const std::vector<CanvasCom
         } else if (meta->key == kMetaOwnerDomPath) {
             if (!open.empty()) open.back().dom_path = meta->value;
         } else if (meta->key == canvas::kMetaScrollableBottom) {
-            const auto value = parse_milli_marker(meta->value);
+            const auto value = trace::parse_marker_integer(meta->value);
             if (!open.empty() && value && (!open.back().bottom || *open.back().bottom < *value)) {
                 open.back().bottom = value;
             }

@@ -11,6 +11,7 @@
 #include "paginate/frame_flow.h"
 #include "paginate/page_continuation.h"
 #include "paginate/page_template.h"
+#include "trace/pagination_marks.h"
 
 namespace qm::paginate {
 
@@ -32,8 +33,8 @@ const canvas::Meta* meta_with_key(const CanvasCommand& command, std::string_view
 std::optional<std::pair<std::int64_t, std::int64_t>> parse_size(std::string_view value) {
     const std::size_t comma = value.find(',');
     if (comma == std::string_view::npos) return std::nullopt;
-    const auto width = parse_milli_marker(value.substr(0, comma));
-    const auto height = parse_milli_marker(value.substr(comma + 1));
+    const auto width = trace::parse_marker_integer(value.substr(0, comma));
+    const auto height = trace::parse_marker_integer(value.substr(comma + 1));
     if (!width || !height) return std::nullopt;
     return std::pair{*width, *height};
 }
@@ -44,7 +45,7 @@ std::optional<Rect> parse_page_area(std::string_view value) {
     std::size_t count = 0;
     for (;;) {
         const std::size_t comma = value.find(',');
-        if (const auto number = parse_milli_marker(value.substr(0, comma))) {
+        if (const auto number = trace::parse_marker_integer(value.substr(0, comma))) {
             if (count == 4) return std::nullopt;
             parts[count++] = *number;
         }

@@ -3,11 +3,10 @@
 #include <array>
 #include <vector>
 
-#include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "canvas/canvas.h"
-#include "paginate/command_scanners.h"
 #include "pipeline/drawing_state.h"
+#include "trace/pagination_marks.h"
 
 namespace qm::pipeline {
 
@@ -16,20 +15,6 @@ namespace {
 using canvas::CanvasCommand;
 using canvas::Pt;
 using Point = PagePoint;
-
-// "x,y,w,h" in milli-points; pieces after the fourth are ignored.
-std::optional<std::array<float, 4>> bbox_marker(std::string_view value) {
-    std::array<float, 4> numbers{};
-    for (std::size_t i = 0; i < 4; ++i) {
-        const std::size_t comma = value.find(',');
-        if (comma == std::string_view::npos && i < 3) return std::nullopt;
-        const std::optional<std::int64_t> milli = paginate::parse_milli_marker(trim_white_space(value.substr(0, comma)));
-        if (!milli) return std::nullopt;
-        numbers[i] = canvas::pt_to_f32(canvas::pt_from_milli(*milli));
-        value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
-    }
-    return numbers;
-}
 
 class BoxWalker {
 public:
@@ -81,9 +66,8 @@ public:
             case K::Meta: {
                 const auto& meta = command.get<canvas::Meta>();
                 if (meta.key != canvas::kMetaBbox) break;
-                if (const auto numbers = bbox_marker(meta.value)) {
-                    const auto [x, y, w, h] = *numbers;
-                    add_box({x, y}, {x + w, y + h});
+                if (const auto box = trace::parse_bbox_marker(meta.value)) {
+                    add_box({box->x, box->y}, {box->x + box->width, box->y + box->height});
                 }
                 break;
             }

@@ -12,32 +12,27 @@
 #include "fonts/font_runs.h"
 #include "fonts/font_text.h"
 #include "fonts/system_face_cache.h"
+#include "paginate/command_walk.h"
+#include "text/font_resolution.h"
 #include "trace/pagination_marks.h"
 
 namespace qm::pipeline {
 
 namespace {
 
-constexpr std::string_view kRequestedFontMarker = "font.requested_name";
-constexpr std::string_view kFallbackReasonMarker = "font.fallback_reason";
 constexpr std::string_view kPageStartFont = "Helvetica";
 
 using FormTable = std::unordered_map<std::string_view, std::span<const canvas::CanvasCommand>>;
 
+// The first definition of an id in document order wins.
 void collect_form_definitions(std::span<const canvas::CanvasCommand> commands, FormTable& forms) {
-    for (const canvas::CanvasCommand& command : commands) {
-        const std::vector<canvas::CanvasCommand>* body = nullptr;
-        const std::string* id = nullptr;
+    paginate::visit_commands_deep(commands, [&](const canvas::CanvasCommand& command) {
         if (const auto* form = command.get_if<canvas::DefineForm>()) {
-            body = &form->commands, id = &form->resource_id;
+            forms.try_emplace(form->resource_id, form->commands);
         } else if (const auto* isolated = command.get_if<canvas::DefineIsolatedForm>()) {
-            body = &isolated->commands, id = &isolated->resource_id;
-        } else {
-            continue;
+            forms.try_emplace(isolated->resource_id, isolated->commands);
         }
-        forms.try_emplace(*id, *body);
-        collect_form_definitions(*body, forms);
-    }
+    });
 }
 
 // The font state a command list starts with; a form gets a copy, so nothing it sets or consumes
@@ -71,8 +66,8 @@ private:
             switch (command.kind()) {
                 case K::Meta: {
                     const auto& meta = command.get<canvas::Meta>();
-                    if (meta.key == kRequestedFontMarker) state.requested = meta.value;
-                    if (meta.key == kFallbackReasonMarker) state.fallback_reason = meta.value;
+                    if (meta.key == text::kRequestedFontMarker) state.requested = meta.value;
+                    if (meta.key == text::kFallbackReasonMarker) state.fallback_reason = meta.value;
                     break;
                 }
                 case K::SetFontName: state.current = command.get<canvas::SetFontName>().name; break;

@@ -7,7 +7,6 @@
 #include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "canvas/canvas.h"
-#include "canvas/page_info.h"
 #include "fonts/font_text.h"
 #include "paginate/page_template.h"
 #include "paginate/pagination_events.h"
@@ -16,7 +15,6 @@ namespace qm::pipeline {
 
 namespace {
 
-constexpr std::string_view kFrameOverflowReason = "frame_overflow";
 constexpr std::string_view kSideBlankSuffix = "_side_blank";
 constexpr std::size_t kPageCandidates = 5;
 constexpr std::size_t kPageSuspectFlowables = 5;
@@ -47,8 +45,10 @@ std::string text_or(const trace::MarkerFields& fields, std::string_view name, st
     return std::string(fields.text(name).value_or(fallback));
 }
 
-// Non-negative extents; NaN counts as 0.
-double extent(float size) { return size > 0.0f ? static_cast<double>(size) : 0.0; }
+// Negative and NaN sides count as 0; the product is taken in double precision.
+double box_area(float width, float height) {
+    return static_cast<double>(positive_extent(0.0f, width)) * positive_extent(0.0f, height);
+}
 
 template <class Number>
 struct Candidate {
@@ -108,14 +108,12 @@ public:
 
     void add_page(const canvas::Document& document, std::size_t index) {
         const canvas::Page& page = document.pages[index];
-        const canvas::PageInfo info =
-            canvas::page_info_from_commands(page, document.page_size.width, document.page_size.height);
+        const auto [info, scan] = collect_page_text_blocks(document, page, fonts_);
         PageState state;
         state.page_index = saturating_u32(index);
         state.record.page_index = state.page_index;
         state.record.width = canvas::pt_to_f32(info.width);
         state.record.height = canvas::pt_to_f32(info.height);
-        const RenderTextBlockScan scan = collect_render_time_text_blocks(page.commands, info.height, fonts_);
         for (const canvas::CanvasCommand& command : page.commands) {
             if (is_visible(command.kind())) add_one(state.record.visible_command_count);
             if (const auto* meta = command.get_if<canvas::Meta>()) read_marker(state, *meta);
@@ -130,7 +128,7 @@ private:
         if (meta.key == canvas::kMetaBbox) {
             const auto box = trace::parse_bbox_marker(meta.value);
             if (!box) return;
-            const double area = extent(box->width) * extent(box->height);
+            const double area = box_area(box->width, box->height);
             credit_area(state.area_candidates, state.owner, std::isnan(area) ? 1.0 : std::max(area, 1.0));
             state.boxes.push_back(*box);
         } else if (meta.key == paginate::kMetaPageTemplate) {
@@ -254,15 +252,15 @@ private:
                 {state.page_index, pair.overlap, sample_side(blocks[pair.first]), sample_side(blocks[pair.second])});
         }
         for (const RenderTextBlock& block : blocks) {
-            const double area = extent(block.x1 - block.x0) * extent(block.y1 - block.y0);
+            const double area = box_area(block.x1 - block.x0, block.y1 - block.y0);
             const double weight =
                 area > 0.0 ? area : static_cast<double>(fonts::utf8_char_count(trim_white_space(block.text)));
             credit_area(state.area_candidates, block.owner, std::max(weight, 1.0));
         }
 
         double covered = 0.0;
-        for (const trace::FlowableBox& box : state.boxes) covered += extent(box.width) * extent(box.height);
-        const double page_area = extent(record.width) * extent(record.height);
+        for (const trace::FlowableBox& box : state.boxes) covered += box_area(box.width, box.height);
+        const double page_area = box_area(record.width, record.height);
         record.occupied_area_ratio = page_area > 0.0 ? std::clamp(covered / page_area, 0.0, 1.0) : 0.0;
 
         // A page left blank on purpose for a left or right page break is not a collapse.
@@ -282,7 +280,7 @@ private:
         if (record.low_coverage && record.visible_command_count > 0) {
             record.suspect_cause_codes.push_back("root_or_wrapper_sizing_mismatch");
         }
-        if (state.reason_counts.contains(kFrameOverflowReason)) {
+        if (state.reason_counts.contains(paginate::kTransitionFrameOverflow)) {
             record.suspect_cause_codes.push_back("overflow_clipping_or_unbreakable_flowable");
         }
         if (record.flowable_overlap_count > 0) record.suspect_cause_codes.push_back("absolute_or_out_of_flow_overlap");

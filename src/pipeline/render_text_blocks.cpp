@@ -6,13 +6,11 @@
 #include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "pipeline/drawing_state.h"
+#include "text/font_resolution.h"
 
 namespace qm::pipeline {
 
 namespace {
-
-constexpr std::string_view kRequestedFontMarker = "font.requested_name";
-constexpr std::string_view kFallbackReasonMarker = "font.fallback_reason";
 
 void count(std::uint32_t& counter) { counter = saturating_add(counter, 1u); }
 
@@ -50,9 +48,9 @@ public:
 
 private:
     void meta(const canvas::Meta& meta) {
-        if (meta.key == kRequestedFontMarker) {
+        if (meta.key == text::kRequestedFontMarker) {
             requested_font_ = meta.value;
-        } else if (meta.key == kFallbackReasonMarker) {
+        } else if (meta.key == text::kFallbackReasonMarker) {
             fallback_reason_ = meta.value;
         } else if (meta.key == kScopeBeginMarker) {
             saved_owners_.push_back(owner_);
@@ -145,6 +143,13 @@ RenderTextBlockScan collect_render_time_text_blocks(std::span<const canvas::Canv
         walker.visit(commands[i], static_cast<std::uint32_t>(std::min<std::size_t>(i, UINT32_MAX)));
     }
     return walker.finish();
+}
+
+PageTextBlocks collect_page_text_blocks(const canvas::Document& document, const canvas::Page& page,
+                                        const fonts::FontRegistry* fonts) {
+    const canvas::PageInfo info =
+        canvas::page_info_from_commands(page, document.page_size.width, document.page_size.height);
+    return {info, collect_render_time_text_blocks(page.commands, info.height, fonts)};
 }
 
 }  // namespace qm::pipeline

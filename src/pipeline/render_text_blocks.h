@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "canvas/display_list.h"
+#include "canvas/page_info.h"
 #include "fonts/registry.h"
 
 namespace qm::pipeline {
@@ -68,5 +69,15 @@ struct RenderTextBlockScan {
 [[nodiscard]] RenderTextBlockScan collect_render_time_text_blocks(std::span<const canvas::CanvasCommand> commands,
                                                                   canvas::Pt page_height,
                                                                   const fonts::FontRegistry* fonts);
+
+struct PageTextBlocks {
+    canvas::PageInfo info;
+    RenderTextBlockScan scan;
+};
+
+// The page's size (its own markers first, the document's otherwise) and its text blocks
+// placed on a page of that height.
+[[nodiscard]] PageTextBlocks collect_page_text_blocks(const canvas::Document& document, const canvas::Page& page,
+                                                      const fonts::FontRegistry* fonts);
 
 }  // namespace qm::pipeline

@@ -113,11 +113,11 @@ void record_font_fallback_reason(canvas::Canvas& canvas, const fonts::FontRegist
     if (is_primary && run_font == requested) return;
     const bool available = requested == primary || fonts::font_registry_lookup(registry, requested) != nullptr ||
                            fonts::standard14_font_name_match(requested);
-    canvas::canvas_meta(canvas, "font.requested_name", requested);
+    canvas::canvas_meta(canvas, kRequestedFontMarker, requested);
     const char* reason = available ? (is_primary ? "variant_resolution" : "glyph_fallback")
                                    : (is_primary ? "unregistered_primary_fallback"
                                                  : "unregistered_primary_glyph_fallback");
-    canvas::canvas_meta(canvas, "font.fallback_reason", reason);
+    canvas::canvas_meta(canvas, kFallbackReasonMarker, reason);
 }
 
 }  // namespace qm::text

@@ -31,7 +31,11 @@ namespace qm::text {
 // The style's font name resolved as above: without a registry its standard-14 variant.
 [[nodiscard]] fonts::SharedName primary_font_name(const fonts::FontRegistry* registry, const ParagraphStyle& style);
 
-// Records "font.requested_name" and "font.fallback_reason" unless the run font is both the
+// Markers that precede a run drawn in another font than the one asked for.
+inline constexpr std::string_view kRequestedFontMarker = "font.requested_name";
+inline constexpr std::string_view kFallbackReasonMarker = "font.fallback_reason";
+
+// Records kRequestedFontMarker and kFallbackReasonMarker unless the run font is both the
 // requested and the primary font.
 void record_font_fallback_reason(canvas::Canvas& canvas, const fonts::FontRegistry& registry,
                                  std::string_view requested, std::string_view run_font, std::string_view primary);

@@ -1,7 +1,5 @@
 #include "trace/report_frame.h"
 
-#include "trace/json_line.h"
-
 namespace qm::trace {
 
 std::uint64_t unix_ms(std::chrono::system_clock::time_point when) noexcept {
@@ -14,20 +12,5 @@ std::uint64_t unix_ms(std::chrono::system_clock::time_point when) noexcept {
 }
 
 std::uint64_t unix_ms_now() noexcept { return unix_ms(std::chrono::system_clock::now()); }
-
-std::string trace_warning_json(const TraceWarning& warning) {
-    JsonLine line;
-    line.text("code", warning.code);
-    line.number_if_present("page", warning.page);
-    line.text("message", warning.message);
-    return line.finish();
-}
-
-std::string trace_warnings_json(std::span<const TraceWarning> warnings) {
-    std::vector<std::string> items;
-    items.reserve(warnings.size());
-    for (const auto& warning : warnings) items.push_back(trace_warning_json(warning));
-    return json_array(items);
-}
 
 }  // namespace qm::trace

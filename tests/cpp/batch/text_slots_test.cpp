@@ -66,7 +66,7 @@ TEST(TextSlotGeometry, SpacedWidthAndAlignedStart) {
     // Line at 10 pt in a 100 pt box; 40 pt of text replaced by 20 pt.
     const auto start = [&](char align, bool css, int line_x) {
         const TextConstraint c{pt(line_x), pt(100000), pt(40000), pt(100000), pt(40000), pt(0), pt(0), css, align};
-        return canvas::pt_to_milli(patched_text_x(c, pt(40000), pt(20000), "old", "new"));
+        return canvas::pt_to_milli(patched_text_x(c, patched_line_width(c, pt(40000), pt(20000), "old", "new")));
     };
     EXPECT_EQ(start('l', false, 10000), 10000);
     EXPECT_EQ(start('j', false, 10000), 10000);

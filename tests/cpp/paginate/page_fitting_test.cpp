@@ -25,21 +25,6 @@ CanvasCommand right_marker(std::int64_t milli) {
     return Meta{std::string(canvas::kMetaScrollableRight), std::to_string(milli)};
 }
 
-TEST(CommandScanners, MarkerValues) {
-    struct Case {
-        const char* text;
-        std::optional<std::int64_t> value;
-    };
-    const Case cases[] = {{"-1500", -1500}, {"+20", 20},   {"0", 0},
-                          {" 1", std::nullopt}, {"1.5", std::nullopt}, {"", std::nullopt},
-                          {"9223372036854775808", std::nullopt}, {"+-1", std::nullopt},
-                          {"-", std::nullopt}, {"12a", std::nullopt}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(parse_milli_marker(c.text), c.value);
-    }
-}
-
 TEST(CommandScanners, ScrollExtentsAndOwnerIds) {
     const std::vector<CanvasCommand> commands = {
         Meta{"__qm_html_scrollable_top", "4000"},

@@ -18,6 +18,21 @@ TEST(MarkerFields, SplitsAtBarsAndFirstEquals) {
     EXPECT_EQ(MarkerFields::parse(" a=1").text(" a"), "1");
 }
 
+TEST(MarkerInteger, SignAndDigitsOnly) {
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> value;
+    };
+    const Case cases[] = {{"-1500", -1500}, {"+20", 20},   {"0", 0},
+                          {" 1", std::nullopt}, {"1.5", std::nullopt}, {"", std::nullopt},
+                          {"9223372036854775808", std::nullopt}, {"+-1", std::nullopt},
+                          {"-", std::nullopt}, {"12a", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parse_marker_integer(c.text), c.value);
+    }
+}
+
 TEST(MarkerFields, NumericReads) {
     struct Case {
         std::string_view value;

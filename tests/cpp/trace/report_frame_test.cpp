@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <vector>
 
 namespace qm::trace {
 namespace {
@@ -23,19 +22,6 @@ TEST(ReportFrame, UnixMillisecondsTruncateAndNeverGoBelowZero) {
     };
     for (const auto& c : cases) EXPECT_EQ(unix_ms(c.when), c.want);
     EXPECT_GT(unix_ms_now(), 1'600'000'000'000U);
-}
-
-TEST(ReportFrame, WarningsAsJsonKeepCodePageMessageOrder) {
-    const std::vector<TraceWarning> warnings = {
-        {"PDF_PARSE_ERROR", std::nullopt, "PDF parse error: \"bad\"\n"},
-        {"PAGE_TEXT_CHUNK_ERROR", 3, "missing PDF object 7 0"},
-    };
-    EXPECT_EQ(trace_warning_json(warnings[1]),
-              R"({"code":"PAGE_TEXT_CHUNK_ERROR","page":3,"message":"missing PDF object 7 0"})");
-    EXPECT_EQ(trace_warnings_json(warnings),
-              R"([{"code":"PDF_PARSE_ERROR","message":"PDF parse error: \"bad\"\n"},)"
-              R"({"code":"PAGE_TEXT_CHUNK_ERROR","page":3,"message":"missing PDF object 7 0"}])");
-    EXPECT_EQ(trace_warnings_json({}), "[]");
 }
 
 }  // namespace
