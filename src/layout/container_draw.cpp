@@ -499,7 +499,6 @@ void paint_background_layers(Canvas& canvas, const ContainerFlowable& c, const C
     }
 }
 
-// The ring between the border box and the padding box, as an even-odd clip.
 void paint_borders(Canvas& canvas, const ContainerFlowable& c, const DecorationGeometry& g, Pt x, Pt y) {
     const EdgeInsets& widths = g.borders;
     if (!(widths.top > Pt{}) && !(widths.right > Pt{}) && !(widths.bottom > Pt{}) && !(widths.left > Pt{})) return;
