@@ -315,8 +315,10 @@ void canvas_meta_owned(Canvas& canvas, std::string_view key, std::string value);
 void canvas_track_document_order(Canvas& canvas);
 // A group's canvas continues the numbering of the canvas it is drawn for.
 void canvas_share_document_order(Canvas& nested, const Canvas& target);
-void canvas_push_document_index(Canvas& canvas, std::uint32_t index);
-void canvas_pop_document_index(Canvas& canvas);
+// Returns the index path before the push, which canvas_restore_document_index puts back.
+[[nodiscard]] std::shared_ptr<const std::vector<std::uint32_t>> canvas_push_document_index(Canvas& canvas,
+                                                                                           std::uint32_t index);
+void canvas_restore_document_index(Canvas& canvas, std::shared_ptr<const std::vector<std::uint32_t>> previous);
 
 // ---- Scoped guards ------------------------------------------------------------------------
 // Every draw pops what it pushed; these make that hold on every path.
@@ -374,15 +376,15 @@ private:
 
 class DocumentIndexGuard {
 public:
-    DocumentIndexGuard(Canvas& canvas, std::uint32_t index) : canvas_(canvas) {
-        canvas_push_document_index(canvas_, index);
-    }
-    ~DocumentIndexGuard() { canvas_pop_document_index(canvas_); }
+    DocumentIndexGuard(Canvas& canvas, std::uint32_t index)
+        : canvas_(canvas), previous_(canvas_push_document_index(canvas_, index)) {}
+    ~DocumentIndexGuard() { canvas_restore_document_index(canvas_, std::move(previous_)); }
     DocumentIndexGuard(const DocumentIndexGuard&) = delete;
     DocumentIndexGuard& operator=(const DocumentIndexGuard&) = delete;
 
 private:
     Canvas& canvas_;
+    std::shared_ptr<const std::vector<std::uint32_t>> previous_;
 };
 
 namespace detail {

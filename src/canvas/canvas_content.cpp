@@ -146,23 +146,17 @@ void canvas_share_document_order(Canvas& nested, const Canvas& target) {
     I::order_path(nested) = I::order_path(target);
 }
 
-void canvas_push_document_index(Canvas& canvas, std::uint32_t index) {
-    if (!canvas.tracks_document_order()) return;
+std::shared_ptr<const std::vector<std::uint32_t>> canvas_push_document_index(Canvas& canvas, std::uint32_t index) {
     auto& path = I::order_path(canvas);
+    if (!canvas.tracks_document_order()) return path;
     auto longer = path ? std::make_shared<std::vector<std::uint32_t>>(*path)
                        : std::make_shared<std::vector<std::uint32_t>>();
     longer->push_back(index);
-    path = std::move(longer);
+    return std::exchange(path, std::move(longer));
 }
 
-void canvas_pop_document_index(Canvas& canvas) {
-    auto& path = I::order_path(canvas);
-    if (!path || path->empty()) return;
-    if (path->size() == 1) {
-        path.reset();
-        return;
-    }
-    path = std::make_shared<std::vector<std::uint32_t>>(path->begin(), path->end() - 1);
+void canvas_restore_document_index(Canvas& canvas, std::shared_ptr<const std::vector<std::uint32_t>> previous) {
+    I::order_path(canvas) = std::move(previous);
 }
 
 void canvas_end_tag(Canvas& canvas) { I::record(canvas, EndTag{}); }

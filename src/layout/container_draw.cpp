@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -53,15 +54,10 @@ Pt resolve(const ContainerFlowable& c, const CssLength& length, Pt base) {
 const canvas::PaintFilterSpec* color_filter(const ContainerFlowable& c) { return c.filter ? &*c.filter : nullptr; }
 
 // Draws `copy` into a canvas of the target's page size and records it as an isolated form
-// drawn over the page.
-void draw_page_group(Canvas& canvas, std::string_view prefix, const ContainerFlowable& copy, Pt x, Pt y, Pt w,
-                     Pt h) {
-    const std::string key = group_key(prefix, canvas, x, y);
-    const canvas::Size page = canvas.page_size();
-    Canvas nested = nested_canvas(canvas, page.width, page.height);
-    copy.draw(nested, x, y, w, h);
-    canvas::canvas_define_isolated_form(canvas, key, page.width, page.height, finish_commands(std::move(nested)));
-    canvas::canvas_draw_form(canvas, Pt{}, Pt{}, page.width, page.height, key);
+// drawn over the page, composited as `compositing` says.
+void draw_page_group(Canvas& canvas, std::string_view prefix, const ContainerFlowable& copy, Pt x, Pt y, Pt w, Pt h,
+                     const GroupCompositing& compositing = {}) {
+    draw_isolated_group(canvas, prefix, x, y, compositing, [&](Canvas& nested) { copy.draw(nested, x, y, w, h); });
 }
 
 Rect inset_rect(const Rect& rect, const EdgeInsets& edges) {
@@ -305,16 +301,8 @@ bool draw_effect_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
         copy->opacity = 1.0f;
         copy->blend_mode = canvas::BlendMode::Normal;
         copy->isolate = false;
-        const std::string key = group_key("composite", canvas, x, y);
-        const canvas::Size page = canvas.page_size();
-        Canvas nested = nested_canvas(canvas, page.width, page.height);
-        copy->draw(nested, x, y, w, h);
-        canvas::canvas_define_isolated_form(canvas, key, page.width, page.height, finish_commands(std::move(nested)));
-        canvas::canvas_save_state(canvas);
-        if (translucent) canvas::canvas_set_opacity(canvas, opacity, opacity);
-        if (c.blend_mode != canvas::BlendMode::Normal) canvas::canvas_set_blend_mode(canvas, c.blend_mode);
-        canvas::canvas_draw_form(canvas, Pt{}, Pt{}, page.width, page.height, key);
-        canvas::canvas_restore_state(canvas);
+        const GroupCompositing compositing{translucent ? std::optional<float>(opacity) : std::nullopt, c.blend_mode};
+        draw_page_group(canvas, "composite", *copy, x, y, w, h, compositing);
         return true;
     }
     if (c.isolate) {
@@ -499,7 +487,6 @@ void paint_background_layers(Canvas& canvas, const ContainerFlowable& c, const C
     }
 }
 
-// The ring between the border box and the padding box, as an even-odd clip.
 void paint_borders(Canvas& canvas, const ContainerFlowable& c, const DecorationGeometry& g, Pt x, Pt y) {
     const EdgeInsets& widths = g.borders;
     if (!(widths.top > Pt{}) && !(widths.right > Pt{}) && !(widths.bottom > Pt{}) && !(widths.left > Pt{})) return;

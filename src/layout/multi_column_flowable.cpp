@@ -374,28 +374,36 @@ void MultiColumnFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
         fresh->draw(canvas, x, y, w, h);
         return;
     }
-    if ((fills_in_order(h) || overflows_balanced(geometry, h)) && !column_assignments_ && !continuation_) {
+    // Content not yet cut into columns that fills in order, or overflows the height balanced,
+    // is drawn as column sets where it makes any.
+    const bool unsaved = !column_assignments_ && !continuation_;
+    const auto drew_column_sets = [&] {
         const std::unique_ptr<MultiColumnFlowable> sets =
             split_into_column_sets(*this, clone_flowable_list(children()), geometry.count, geometry.width, h);
         if (sets && !sets->continuation_) {
             sets->draw(canvas, x, y, w, h);
-            return;
+            return true;
         }
         if (sets) {
             draw_column_sets(canvas, x, y, h, geometry, *sets);
-            return;
+            return true;
         }
-    }
-    draw_pieces(canvas, x, y, h, geometry);
-}
-
-bool MultiColumnFlowable::overflows_balanced(const ColumnGeometry& geometry, Pt h) const {
-    if (fills_in_order() || !is_bounded(h) || geometry.count < 2 || column_assignments_ || continuation_) return false;
-    return h < tallest_column(column_content(geometry, h), geometry);
-}
-
-void MultiColumnFlowable::draw_pieces(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry) const {
+        return false;
+    };
+    if (unsaved && fills_in_order(h) && drew_column_sets()) return;
     const ColumnContent content = column_content(geometry, h);
+    if (unsaved && overflows_balanced(content, geometry, h) && drew_column_sets()) return;
+    draw_pieces(canvas, x, y, h, geometry, content);
+}
+
+bool MultiColumnFlowable::overflows_balanced(const ColumnContent& content, const ColumnGeometry& geometry,
+                                             Pt h) const {
+    if (fills_in_order() || !is_bounded(h) || geometry.count < 2) return false;
+    return h < tallest_column(content, geometry);
+}
+
+void MultiColumnFlowable::draw_pieces(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry,
+                                      const ColumnContent& content) const {
     const std::vector<const Flowable*>& pieces = content.pieces;
     const std::span<const WrapSize> sizes = content.sizes();
     const std::span<const std::uint32_t> columns = content.columns();

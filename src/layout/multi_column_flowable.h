@@ -190,8 +190,9 @@ private:
     std::optional<Cut> cut_by_fill(const ColumnGeometry& geometry, Pt avail_h) const;
     // Whether balanced content is taller than a bounded height h (a box of definite height): it
     // is then filled in order instead, the rest overflowing into further columns beside the box.
-    bool overflows_balanced(const ColumnGeometry& geometry, Pt h) const;
-    void draw_pieces(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry) const;
+    bool overflows_balanced(const ColumnContent& content, const ColumnGeometry& geometry, Pt h) const;
+    void draw_pieces(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry,
+                     const ColumnContent& content) const;
     void draw_column_sets(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry,
                           const MultiColumnFlowable& first_set) const;
 

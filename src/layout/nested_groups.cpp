@@ -31,17 +31,20 @@ std::vector<canvas::CanvasCommand> finish_commands(Canvas&& nested) {
     return std::move(document.pages.front().commands);
 }
 
-void draw_translucent_group(Canvas& canvas, std::string_view prefix, Pt x, Pt y, float opacity,
-                            const std::function<void(Canvas&)>& draw) {
+void draw_isolated_group(Canvas& canvas, std::string_view prefix, Pt x, Pt y, const GroupCompositing& compositing,
+                         const std::function<void(Canvas&)>& draw) {
     const std::string key = group_key(prefix, canvas, x, y);
     const canvas::Size page = canvas.page_size();
     Canvas nested = nested_canvas(canvas, page.width, page.height);
     draw(nested);
     canvas::canvas_define_isolated_form(canvas, key, page.width, page.height, finish_commands(std::move(nested)));
-    canvas::canvas_save_state(canvas);
-    canvas::canvas_set_opacity(canvas, opacity, opacity);
+    const bool blends = compositing.blend_mode != canvas::BlendMode::Normal;
+    const bool own_state = compositing.opacity || blends;
+    if (own_state) canvas::canvas_save_state(canvas);
+    if (compositing.opacity) canvas::canvas_set_opacity(canvas, *compositing.opacity, *compositing.opacity);
+    if (blends) canvas::canvas_set_blend_mode(canvas, compositing.blend_mode);
     canvas::canvas_draw_form(canvas, Pt{}, Pt{}, page.width, page.height, key);
-    canvas::canvas_restore_state(canvas);
+    if (own_state) canvas::canvas_restore_state(canvas);
 }
 
 }  // namespace qm::layout

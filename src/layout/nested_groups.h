@@ -3,6 +3,7 @@
 // (opacity, blending, isolation, filters) applies to what they hold as a whole.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +27,15 @@ inline constexpr float kOpaqueThreshold = 0.99999899f;
 // The commands of the first page of a finished nested canvas.
 [[nodiscard]] std::vector<canvas::CanvasCommand> finish_commands(canvas::Canvas&& nested);
 
-// What `draw` paints, composited as one page-sized isolated group at `opacity` (clamped to 0..1).
-void draw_translucent_group(canvas::Canvas& canvas, std::string_view prefix, canvas::Pt x, canvas::Pt y,
-                            float opacity, const std::function<void(canvas::Canvas&)>& draw);
+// How a group meets what lies under it; without an opacity and with normal blending it is
+// drawn in a plain form, without a graphics state of its own.
+struct GroupCompositing {
+    std::optional<float> opacity;
+    canvas::BlendMode blend_mode = canvas::BlendMode::Normal;
+};
+
+// What `draw` paints, placed as one page-sized isolated group and composited as `compositing` says.
+void draw_isolated_group(canvas::Canvas& canvas, std::string_view prefix, canvas::Pt x, canvas::Pt y,
+                         const GroupCompositing& compositing, const std::function<void(canvas::Canvas&)>& draw);
 
 }  // namespace qm::layout

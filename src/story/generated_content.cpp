@@ -7,6 +7,7 @@
 #include "layout/css_line_box_flowables.h"
 #include "layout/leader_flowable.h"
 #include "layout/list_item_flowable.h"
+#include "layout/nested_groups.h"
 #include "layout/positioned_flowables.h"
 #include "story/content_values.h"
 #include "story/counters.h"
@@ -25,10 +26,9 @@ namespace qm::story {
 namespace {
 
 using css::CssLength;
+using layout::kOpaqueThreshold;
 using style::ComputedStyle;
 using Kind = css::CssLength::Kind;
-
-constexpr float kOpaque = 0.99999899f;
 
 bool is_zero(const CssLength& length) { return length == CssLength::absolute(canvas::Pt{}); }
 bool all_zero(const auto& lengths) { return std::all_of(std::begin(lengths), std::end(lengths), is_zero); }
@@ -46,7 +46,7 @@ bool is_undecorated(const ComputedStyle& s, SizeCondition sizes, DisplayConditio
     return all_zero(s.margin) && all_zero(s.padding) && all_zero(s.border_width) && !s.mask_border.source &&
            !s.background && !s.background_paint.has_value() && s.background_layers.value_or_default().empty() &&
            all_zero(s.border_radius) && !s.outline_visible && s.box_shadow.value_or_default().empty() &&
-           !s.first_box_shadow.has_value() && !s.paint_filter.has_value() && !(s.opacity < kOpaque) &&
+           !s.first_box_shadow.has_value() && !s.paint_filter.has_value() && !(s.opacity < kOpaqueThreshold) &&
            s.transform.value_or_default().empty();
 }
 

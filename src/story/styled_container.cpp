@@ -5,6 +5,7 @@
 
 #include "layout/container_flowable.h"
 #include "layout/multi_column_flowable.h"
+#include "layout/nested_groups.h"
 #include "raster/svg_rasters.h"
 #include "story/inline_runs.h"
 #include "story/style_queries.h"
@@ -15,11 +16,10 @@ namespace {
 
 using css::CssLength;
 using layout::ContainerFlowable;
+using layout::kOpaqueThreshold;
 using style::ComputedStyle;
 using Kind = css::CssLength::Kind;
 
-// The 32-bit float nearest 0.999999: opacity below it makes a group.
-constexpr float kOpaque = 0.99999899f;
 constexpr float kZeroFactor = 1.1920929e-7f;
 // 15 CSS pixels of scrollbar gutter.
 const canvas::Pt kGutter = canvas::pt_from_milli(11250);
@@ -43,7 +43,8 @@ bool is_plain_box(const ComputedStyle& s) {
            !s.background_paint.has_value() && !s.clip_path && !s.clip && s.box_shadow.value_or_default().empty() &&
            !s.paint_filter.has_value() && !s.backdrop_filter.has_value() && !s.will_change_backdrop_root &&
            !s.mask_backdrop_root && s.mix_blend_mode == canvas::BlendMode::Normal && !s.isolation &&
-           !(s.opacity < kOpaque) && all_zero(s.border_radius) && !s.outline_visible && all_zero(s.border_width);
+           !(s.opacity < kOpaqueThreshold) && all_zero(s.border_radius) && !s.outline_visible &&
+           all_zero(s.border_width);
 }
 
 bool is_relative_factor(const CssLength& length) {
@@ -223,7 +224,7 @@ std::array<canvas::Color, 4> border_colors(const ComputedStyle& s) {
 bool creates_stacking_context(const ComputedStyle& s) {
     const bool positioned = s.position != style::Position::Static;
     return s.position == style::Position::Sticky || s.position == style::Position::Fixed ||
-           (positioned && s.z_index.kind != 0) || s.opacity < kOpaque || s.backdrop_filter.has_value() ||
+           (positioned && s.z_index.kind != 0) || s.opacity < kOpaqueThreshold || s.backdrop_filter.has_value() ||
            !s.transform.value_or_default().empty() || s.perspective.has_value() || s.isolation ||
            s.mix_blend_mode != canvas::BlendMode::Normal || s.will_change_backdrop_root || s.mask_backdrop_root ||
            s.clip_path != nullptr;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/keyword_text.h"
+#include "layout/nested_groups.h"
 #include "story/engine_attributes.h"
 #include "story/style_queries.h"
 #include "story/text_filters.h"
@@ -13,9 +14,8 @@ namespace qm::story {
 namespace {
 
 using css::CssLength;
+using layout::kOpaqueThreshold;
 using style::ComputedStyle;
-
-constexpr float kOpaque = 0.99999899f;
 
 bool tag_is_one_of(std::string_view tag, std::initializer_list<std::string_view> names) {
     return std::find(names.begin(), names.end(), tag) != names.end();
@@ -34,7 +34,8 @@ bool adds_no_box(const ComputedStyle& s) {
     return all_zero(s.margin) && all_zero(s.padding) && all_zero(s.border_width) && !s.mask_border.source &&
            !s.background && !s.background_paint.has_value() && s.background_layers.value_or_default().empty() &&
            s.box_shadow.value_or_default().empty() && !s.first_box_shadow.has_value() && !s.paint_filter.has_value() &&
-           !s.backdrop_filter.has_value() && !s.clip_path && !s.clip && !s.outline_visible && !(s.opacity < kOpaque) &&
+           !s.backdrop_filter.has_value() && !s.clip_path && !s.clip && !s.outline_visible &&
+           !(s.opacity < kOpaqueThreshold) &&
            s.transform.value_or_default().empty() && s.position == style::Position::Static &&
            s.float_side == style::FloatSide::None && s.width.is(CssLength::Kind::Auto) &&
            s.height.is(CssLength::Kind::Auto) && !s.content.has_value() && !s.content_text.has_value();

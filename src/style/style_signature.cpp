@@ -1,11 +1,13 @@
 #include "style/style_signature.h"
 
 #include <cmath>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "base/decimal_text.h"
 #include "canvas/debug_text.h"
+#include "canvas/paint_values.h"
 #include "css/value_length.h"
 #include "style/effect_texts.h"
 #include "style/value_texts.h"
@@ -55,10 +57,6 @@ constexpr std::string_view kListStyleNames[] = {
     "UpperAlpha", "LowerGreek", "Hiragana", "HiraganaIroha", "Katakana", "KatakanaIroha", "DisclosureOpen",
     "DisclosureClosed", "CustomString", "CustomCounterStyleName", "AnonymousSymbols"};
 constexpr std::string_view kListStylePositionNames[] = {"Outside", "Inside"};
-constexpr std::string_view kBlendModeNames[] = {"Normal", "Multiply", "Screen", "Overlay", "Darken", "Lighten",
-                                                "ColorDodge", "ColorBurn", "HardLight", "SoftLight", "Difference",
-                                                "Exclusion", "Hue", "Saturation", "Color", "Luminosity",
-                                                "PlusLighter", "PlusDarker"};
 constexpr std::string_view kBorderStyleNames[] = {"Solid", "Dotted", "Dashed", "Double", "Groove",
                                                   "Ridge", "Inset",  "Outset", "None",   "Hidden"};
 constexpr std::string_view kBorderCollapseNames[] = {"Collapse", "Separate"};
@@ -84,10 +82,10 @@ constexpr std::string_view kCounterSystemNames[] = {"Cyclic", "Numeric", "Alphab
 constexpr std::string_view kGeometryBoxNames[] = {"margin-box", "border-box", "half-border-box", "padding-box",
                                                   "content-box"};
 
-template <typename Enum, std::size_t N>
-std::string_view name_of(Enum value, const std::string_view (&names)[N]) {
+template <typename Enum>
+std::string_view name_of(Enum value, std::span<const std::string_view> names) {
     const auto index = static_cast<std::size_t>(value);
-    return index < N ? names[index] : std::string_view("Unknown");
+    return index < names.size() ? names[index] : std::string_view("Unknown");
 }
 
 std::string f3(float value) { return format_fixed_f32(value, 3); }
@@ -414,7 +412,7 @@ std::string write_style_signature(const ComputedStyle& s) {
           nullable(s.backdrop_filter.has_value() ? std::optional(filter_chain_text(*s.backdrop_filter)) : std::nullopt));
     m.raw("will_change_backdrop_root", bool_text(s.will_change_backdrop_root));
     m.raw("mask_backdrop_root", bool_text(s.mask_backdrop_root));
-    m.text("mix_blend_mode", name_of(s.mix_blend_mode, kBlendModeNames));
+    m.text("mix_blend_mode", name_of(s.mix_blend_mode, canvas::kBlendModeNames));
     m.raw("isolation", bool_text(s.isolation));
     m.raw("opacity", f3(s.opacity));
     m.text("border_width", four_lengths_text(s.border_width));

@@ -474,7 +474,8 @@ Pt draw_table(Canvas& canvas, const TableFlowable& table, Pt x, Pt y, std::span<
     // NaN counts as opaque, as it does for any box.
     const float opacity = cells.empty() ? 1.0f : cells.front().row_opacity;
     if (!(opacity < kOpaqueThreshold)) return draw(canvas);
-    draw_translucent_group(canvas, "table-row", x, y, std::max(opacity, 0.0f), [&](Canvas& nested) { draw(nested); });
+    draw_isolated_group(canvas, "table-row", x, y, GroupCompositing{std::max(opacity, 0.0f)},
+                        [&](Canvas& nested) { draw(nested); });
     return row_height;
 }
 
