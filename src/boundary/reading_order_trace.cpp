@@ -40,7 +40,7 @@ struct Totals {
 BResult<PyRef> render_time_reading_order_trace(const canvas::Document& document, const fonts::FontRegistry* fonts) {
     PyRef report = py_dict_new();
     TRY(py_dict_set_str(report.get(), "schema", "quillmark.pdf.reading_order_trace.v1"));
-    TRY(py_dict_set_u32(report.get(), "schema_version", 1));
+    TRY(py_dict_set_u32(report.get(), "schema_version", trace::kTraceSchemaVersion));
     TRY(py_dict_set_bool(report.get(), "seed_only", true));
     TRY(py_dict_set_str(report.get(), "extractor", "render_time_commands"));
     TRY(py_dict_set_str(report.get(), "source", "engine_render_time"));
