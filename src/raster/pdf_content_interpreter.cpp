@@ -14,6 +14,7 @@
 #include "pdfread/resolve.h"
 #include "raster/pdf_images.h"
 #include "raster/pdf_shadings.h"
+#include "raster/pdf_soft_mask_transfer.h"
 #include "raster/pdf_values.h"
 
 namespace qm::raster {
@@ -110,34 +111,16 @@ canvas::BlendMode pdf_blend_mode(const PdfObject& value) {
     return known(value).value_or(canvas::BlendMode::Normal);
 }
 
-bool invisible(std::uint8_t render_mode) { return (render_mode & 3) == 3; }
+// Mode 7 draws nothing either, but its outlines still reach the clip.
+bool invisible(std::uint8_t render_mode) { return render_mode == 3; }
+
+bool clips_text(std::uint8_t render_mode) { return render_mode >= 4; }
 
 std::optional<std::string> name_operand(const std::vector<PdfObject>& operands) {
     if (operands.empty()) return std::nullopt;
     const pdfread::PdfName* name = operands[0].as_name();
     if (name == nullptr) return std::nullopt;
     return lossy_utf8(name->bytes);
-}
-
-bool code_is_space(const PdfFont& font, std::uint16_t code) {
-    if (code == 32) return true;
-    if (code < 256) {
-        if (const auto found = font.differences.find(static_cast<std::uint8_t>(code)); found != font.differences.end()) {
-            const std::string& text = found->second;
-            bool all_spaces = true;
-            for (std::size_t i = 0; i < text.size();) {
-                const DecodedCodePoint c = decode_utf8_lossy_at(text, i);
-                i += c.length;
-                all_spaces = all_spaces && (c.code_point == U' ' || c.code_point == U'\u00A0');
-            }
-            if (all_spaces) return true;
-        }
-    }
-    const std::uint8_t own = font.two_byte_codes ? 2 : 1;
-    for (const std::uint8_t length : {own, std::uint8_t{1}, std::uint8_t{2}}) {
-        if (auto text = font.to_unicode.lookup(length, code)) return *text == " ";
-    }
-    return false;
 }
 
 // The displacement of each code along the text line, in text space.
@@ -148,7 +131,8 @@ std::vector<float> code_advances(const PdfGraphicsState& state, const PdfFont& f
         const auto found = font.drawing.widths.find(code);
         const float w = std::max(found != font.drawing.widths.end() ? found->second : font.drawing.default_width, 0.0f);
         float a = state.font_size * w / 1000 + state.char_spacing;
-        if (code_is_space(font, code)) a += state.word_spacing;
+        if (std::binary_search(font.drawing.space_codes.begin(), font.drawing.space_codes.end(), code))
+            a += state.word_spacing;
         out.push_back(a * std::max(state.horizontal_scaling, 0.0f));
     }
     return out;
@@ -178,7 +162,7 @@ enum class Op : std::uint8_t {
     Clip, ClipEvenOdd, EndPath, Fill, FillEvenOdd, Stroke, CloseStroke, FillStroke, FillStrokeEvenOdd,
     CloseFillStroke, CloseFillStrokeEvenOdd, BeginText, Leading, CharSpacing, WordSpacing, HScale, Rise,
     RenderMode, Font, TextMove, TextMoveLeading, NextLine, TextMatrix, ShowText, ShowTextArray, XObject, Shade,
-    InlineImage,
+    InlineImage, EndText,
 };
 
 std::optional<Op> operator_of(std::string_view op) {
@@ -192,7 +176,7 @@ std::optional<Op> operator_of(std::string_view op) {
         {"h", Op::ClosePath}, {"re", Op::Rect}, {"W", Op::Clip}, {"W*", Op::ClipEvenOdd}, {"n", Op::EndPath},
         {"f", Op::Fill}, {"F", Op::Fill}, {"f*", Op::FillEvenOdd}, {"S", Op::Stroke}, {"s", Op::CloseStroke},
         {"B", Op::FillStroke}, {"B*", Op::FillStrokeEvenOdd}, {"b", Op::CloseFillStroke},
-        {"b*", Op::CloseFillStrokeEvenOdd}, {"BT", Op::BeginText}, {"TL", Op::Leading}, {"Tc", Op::CharSpacing},
+        {"b*", Op::CloseFillStrokeEvenOdd}, {"BT", Op::BeginText}, {"ET", Op::EndText}, {"TL", Op::Leading}, {"Tc", Op::CharSpacing},
         {"Tw", Op::WordSpacing}, {"Tz", Op::HScale}, {"Ts", Op::Rise}, {"Tr", Op::RenderMode}, {"Tf", Op::Font},
         {"Td", Op::TextMove}, {"TD", Op::TextMoveLeading}, {"T*", Op::NextLine}, {"Tm", Op::TextMatrix},
         {"Tj", Op::ShowText}, {"TJ", Op::ShowTextArray}, {"Do", Op::XObject}, {"sh", Op::Shade},
@@ -586,8 +570,23 @@ private:
         mask->commands = commands.size();
         ctx_.work += mask->commands;
         mask->form_id = "pdf-soft-mask:" + std::to_string(ctx_.soft_mask_groups++);
-        emit(canvas::DefineForm{mask->form_id, pt_from_f32(ctx_.page_width), pt_from_f32(ctx_.page_height),
-                                std::move(commands)});
+        const Pt w = pt_from_f32(ctx_.page_width), h = pt_from_f32(ctx_.page_height);
+        if (auto transfer = soft_mask_transfer_table(ctx_.document, *dict, &ctx_.scope)) {
+            // The group as the opaque gray of its mask values (black where it leaves the page
+            // open), then that gray through the transfer.
+            const std::string group_form = mask->form_id + ":group", gray_form = mask->form_id + ":gray";
+            emit(canvas::DefineForm{group_form, w, h, std::move(commands)});
+            std::vector<CanvasCommand> gray{canvas::SetFillColor{{0, 0, 0}}, canvas::DrawRect{Pt{}, Pt{}, w, h}};
+            if (mask->mode == canvas::MaskMode::Alpha)
+                gray.push_back(canvas::DrawFilteredForm{Pt{}, Pt{}, w, h, group_form, alpha_as_white_filter(), false});
+            else
+                gray.push_back(canvas::DrawForm{Pt{}, Pt{}, w, h, group_form});
+            emit(canvas::DefineForm{gray_form, w, h, std::move(gray)});
+            commands = {canvas::DrawFilteredForm{Pt{}, Pt{}, w, h, gray_form, luminosity_transfer_filter(std::move(*transfer)),
+                                                 false}};
+            mask->mode = canvas::MaskMode::Luminance;
+        }
+        emit(canvas::DefineForm{mask->form_id, w, h, std::move(commands)});
         return std::shared_ptr<const PdfSoftMask>(std::move(mask));
     }
 
@@ -730,11 +729,11 @@ private:
         if (drawing.bold_strength != 0 && identity) {
             const std::vector<canvas::PtPair> offsets(ids.size(), {Pt{}, Pt{}});
             const float stroke = static_cast<float>(static_cast<double>(drawing.bold_strength) * state.font_size / 1e6);
-            emit(canvas::DrawSyntheticBoldGlyphRun{origin[0], origin[1], std::move(ids), std::move(advances), offsets,
-                                                   pt_from_f32(stroke)});
+            emit_text(state, canvas::DrawSyntheticBoldGlyphRun{origin[0], origin[1], std::move(ids), std::move(advances),
+                                                               offsets, pt_from_f32(stroke)});
         } else {
-            emit(canvas::DrawGlyphRun{origin[0], origin[1], std::move(ids), std::move(advances), m[0] * th, m[1] * th,
-                                      m[2], m[3]});
+            emit_text(state, canvas::DrawGlyphRun{origin[0], origin[1], std::move(ids), std::move(advances), m[0] * th,
+                                                  m[1] * th, m[2], m[3]});
         }
         return true;
     }
@@ -749,13 +748,33 @@ private:
         if (!upright || std::fabs(th - 1.0f) > 0.0001f || std::fabs(m[0] - m[3]) > 0.0001f * std::fabs(m[3])) {
             const auto origin = text_origin(m, state.rise, false);
             set_font_size(state.font_size);
-            emit(canvas::DrawStringTransformed{origin[0], origin[1], text, m[0] * th, m[1] * th, m[2], m[3]});
+            emit_text(state, canvas::DrawStringTransformed{origin[0], origin[1], text, m[0] * th, m[1] * th, m[2], m[3]});
             return;
         }
         const float size = std::max(state.font_size * m[3], 0.01f);
         const auto origin = text_origin(m, state.rise, true);
         set_font_size(size);
-        emit(canvas::DrawString{origin[0], canvas::pt_sub(origin[1], pt_from_f32(size)), text});
+        emit_text(state, canvas::DrawString{origin[0], canvas::pt_sub(origin[1], pt_from_f32(size)), text});
+    }
+
+    // A text draw; in a clip mode it is also kept for the clip the text object sets at its end,
+    // as commands that add the outlines without painting them.
+    void emit_text(const PdfGraphicsState& state, CanvasCommand draw) {
+        if (clips_text(state.render_mode)) {
+            text_clip_.push_back(canvas::SetFontName{state.font_name});
+            text_clip_.push_back(canvas::SetFontSize{state_.emitted.font_size});
+            text_clip_.push_back(canvas::SetTextRenderingMode{7});
+            text_clip_.push_back(draw);
+        }
+        emit(std::move(draw));
+    }
+
+    // ET: the outlines of the text shown in clip modes intersect the clip.
+    void end_text() {
+        if (text_clip_.empty()) return;
+        emit(canvas::ClipPath{false});
+        state_.clip = std::make_shared<const PdfClipNode>(PdfClipNode{std::move(text_clip_), false, state_.clip});
+        text_clip_.clear();
     }
 
     // Code by code, each at its own position, for fonts without glyph ids.
@@ -771,8 +790,6 @@ private:
             }
             advance_text_matrix(copy, code_widths[i]);
         }
-        // What was emitted on the copy's behalf is in force on the list now.
-        state_.emitted = copy.emitted;
         return drew;
     }
 
@@ -915,7 +932,11 @@ private:
             case Op::FillStrokeEvenOdd: paint({canvas::FillStrokeEvenOdd{}}, true); break;
             case Op::CloseFillStroke: paint({canvas::ClosePath{}, canvas::FillStroke{}}, true); break;
             case Op::CloseFillStrokeEvenOdd: paint({canvas::ClosePath{}, canvas::FillStrokeEvenOdd{}}, true); break;
-            case Op::BeginText: state_.text_matrix = state_.text_line_matrix = kIdentityMatrix; break;
+            case Op::BeginText:
+                state_.text_matrix = state_.text_line_matrix = kIdentityMatrix;
+                text_clip_.clear();
+                break;
+            case Op::EndText: end_text(); break;
             case Op::Leading:
                 if (auto v = operand_f32(operands, 0)) state_.leading = *v;
                 break;
@@ -966,6 +987,7 @@ private:
     std::vector<CanvasCommand>& out_;
     std::vector<CanvasCommand> path_;  // built since the last painting operator
     std::optional<bool> pending_clip_;  // even-odd rule of a W or W* waiting for the painting
+    std::vector<CanvasCommand> text_clip_;  // the clip-mode text of the open text object
     std::array<float, 2> current_{0, 0};
     PdfMatrix stream_ctm_;  // the ctm the stream started with: the space of its patterns
     struct OpenMask {
@@ -1005,12 +1027,13 @@ void Interpreter::draw_image(PdfObjectId id, const pdfread::PdfStream& image) {
         const canvas::Color& c = state_.fill_color;
         key += ":" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
     }
-    if (!ctx_.images.contains(key)) {
-        auto decoded = decode_pdf_image(ctx_.document, image, image_context());
-        ctx_.images.emplace(key, decoded.is_ok() ? std::make_shared<const DecodedImage>(std::move(decoded).value())
-                                                 : nullptr);
-    }
-    if (ctx_.images.at(key)) place_image(key);
+    if (pdf_image_names_resource_space(ctx_.document, image.dict)) key += "@" + std::to_string(res_.serial);
+    const auto decoded = ctx_.images.find_or_make(key, [&]() -> std::shared_ptr<const DecodedImage> {
+        auto converted = decode_pdf_image(ctx_.document, image, image_context());
+        if (converted.is_err()) return nullptr;
+        return std::make_shared<const DecodedImage>(std::move(converted).value());
+    });
+    if (decoded) place_image(key);
 }
 
 PdfImageContext Interpreter::image_context() {
@@ -1037,8 +1060,8 @@ void Interpreter::draw_inline_image(const std::vector<PdfObject>& operands) {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data->bytes.data()), data->bytes.size());
     auto decoded = decode_pdf_inline_image(ctx_.document, dict, bytes, image_context());
     if (decoded.is_err()) return;
-    const std::string key = "pdf-inline-image:" + std::to_string(ctx_.images.size());
-    ctx_.images.emplace(key, std::make_shared<const DecodedImage>(std::move(decoded).value()));
+    const std::string key = "pdf-inline-image:" + std::to_string(ctx_.inline_images++);
+    ctx_.images.insert(key, std::make_shared<const DecodedImage>(std::move(decoded).value()));
     place_image(key);
 }
 
@@ -1078,6 +1101,7 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
         for (auto& [key, space] : loaded.color_spaces) merged.color_spaces.insert_or_assign(key, std::move(space));
         for (auto& [key, shading] : loaded.shadings) merged.shadings.insert_or_assign(key, std::move(shading));
         for (auto& [key, pattern] : loaded.patterns) merged.patterns.insert_or_assign(key, std::move(pattern));
+        merged.serial = loaded.serial;
     }
     const PdfMatrix matrix = matrix_entry(ctx_.document, form.dict);
 
@@ -1170,6 +1194,7 @@ PdfRasterResult<PdfPageResources> load_pdf_resources(PdfPageContext& context, co
     if (resolved.is_err()) return raster_err(pdf_raster_read_error(resolved.error()));
     const PdfDictionary* dict = resolved.value()->as_dictionary();
     PdfPageResources out;
+    out.serial = ++context.resource_sets;
     if (dict == nullptr) return out;
     if (const PdfDictionary* fonts = TRY(category(document, *dict, "Font"))) {
         for (const auto& [key, value] : *fonts) {

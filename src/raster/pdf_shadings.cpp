@@ -5,6 +5,7 @@
 
 #include "base/numeric.h"
 #include "pdfread/filters.h"
+#include "raster/packed_bits.h"
 #include "raster/pdf_values.h"
 
 namespace qm::raster {
@@ -30,10 +31,9 @@ public:
     explicit BitReader(std::span<const std::uint8_t> data) : data_(data) {}
     bool has(std::uint64_t bits) const { return position_ + bits <= std::uint64_t{data_.size()} * 8; }
     std::uint32_t read(std::uint32_t bits) {
-        std::uint64_t value = 0;
-        for (std::uint32_t i = 0; i < bits; ++i, ++position_)
-            value = (value << 1) | ((data_[position_ / 8] >> (7 - position_ % 8)) & 1u);
-        return static_cast<std::uint32_t>(value);
+        const std::uint32_t value = read_packed_bits(data_.data(), position_, bits);
+        position_ += bits;
+        return value;
     }
     void align() { position_ = (position_ + 7) / 8 * 8; }
 

@@ -331,6 +331,27 @@ def test_embedded_truetype_text_agrees_with_the_peers(engine, tmp_path, font_pat
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
+@pytest.mark.parametrize("composite", [False, True], ids=["simple", "type0"])
+@pytest.mark.parametrize(
+    "layout",
+    [
+        # The text is only a clip: what is painted after ET shows through its outlines.
+        "BT /F1 48 Tf 20 150 Td 7 Tr {s} Tj ET 1 0 0 rg 0 0 400 300 re f",
+        # The outlines of every clip-mode text of the object add up, and clip once it ends.
+        "0 0 1 RG 2 w BT /F1 48 Tf 20 200 Td 5 Tr {s} Tj 0 -80 Td 6 Tr {s} Tj ET 1 0 0 rg 0 0 400 300 re f",
+        # Filled, then clipped to: the fill after ET covers the left half of the glyphs only.
+        "BT /F1 48 Tf 20 150 Td 4 Tr {s} Tj ET 0 0 1 rg 0 0 100 300 re f",
+        # The clip ends with its level.
+        "q BT /F1 48 Tf 20 150 Td 7 Tr {s} Tj ET 1 0 0 rg 0 0 400 300 re f Q 0 0 1 rg 0 0 40 40 re f",
+    ],
+    ids=["clip-only", "union", "fill-then-clip", "scoped"],
+)
+def test_text_clip_modes_agree_with_the_peers(engine, tmp_path, composite, layout):
+    text = shown(DEJAVU, composite, "Hello")
+    pdf = text_page(tmp_path / "clip.pdf", DEJAVU, composite, layout.replace("{s}", "%s").encode() % ((text,) * layout.count("{s}")))
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
 def test_invisible_text_draws_nothing_but_moves_the_pen(engine, tmp_path):
     s = shown(DEJAVU, True, "Hello")
     pdf = text_page(tmp_path / "t.pdf", DEJAVU, True, b"BT /F1 40 Tf 20 150 Td 3 Tr %s Tj 0 Tr %s Tj ET" % (s, s))
@@ -435,6 +456,8 @@ def transparency_resources(pdf):
     shape = group(b"/H gs 50 50 100 100 re f 200 20 60 160 re f",
                   Resources=pikepdf.Dictionary(ExtGState=pikepdf.Dictionary(H=pikepdf.Dictionary(ca=0.5))))
     hole = group(b"0 g 100 60 100 80 re f")
+    invert = pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[1], C1=[0], N=1)
+    curve = pdf.make_stream(b"{ dup mul }", FunctionType=4, Domain=[0, 1], Range=[0, 1])
     states = {"M": pikepdf.Dictionary(BM=pikepdf.Name.Multiply), "S": pikepdf.Dictionary(BM=pikepdf.Name.Screen),
               "D": pikepdf.Dictionary(BM=pikepdf.Name.Difference), "L": pikepdf.Dictionary(BM=pikepdf.Name.Luminosity),
               "Arr": pikepdf.Dictionary(BM=[pikepdf.Name("/Unknown"), pikepdf.Name.Overlay]),
@@ -443,6 +466,13 @@ def transparency_resources(pdf):
               "Alpha": pikepdf.Dictionary(SMask=pikepdf.Dictionary(S=pikepdf.Name.Alpha, G=shape)),
               "Hole": pikepdf.Dictionary(SMask=pikepdf.Dictionary(S=pikepdf.Name.Luminosity, G=hole, BC=[1, 1, 1])),
               "NoMask": pikepdf.Dictionary(SMask=pikepdf.Name("/None")),
+              # Transfer functions: inverted values (the area the group leaves open included),
+              # a curve, and the identity by name.
+              "LumInverted": pikepdf.Dictionary(SMask=pikepdf.Dictionary(S=pikepdf.Name.Luminosity, G=luminous, TR=invert)),
+              "AlphaInverted": pikepdf.Dictionary(SMask=pikepdf.Dictionary(S=pikepdf.Name.Alpha, G=shape, TR=invert)),
+              "LumCurve": pikepdf.Dictionary(SMask=pikepdf.Dictionary(S=pikepdf.Name.Luminosity, G=luminous, TR=curve)),
+              "LumIdentity": pikepdf.Dictionary(SMask=pikepdf.Dictionary(S=pikepdf.Name.Luminosity, G=luminous,
+                                                                         TR=pikepdf.Name.Identity)),
               "MulMask": pikepdf.Dictionary(BM=pikepdf.Name.Multiply, ca=0.8,
                                            SMask=pikepdf.Dictionary(S=pikepdf.Name.Luminosity, G=luminous))}
     return pikepdf.Dictionary(ExtGState=pikepdf.Dictionary(**states))
@@ -471,9 +501,14 @@ OVERLAP = b" 0.2 0.8 0.4 rg 50 40 200 120 re f"
         BACKDROP + b"/Lum gs 10 w 0 0 1 RG 20 20 m 280 180 l S /NoMask gs" + OVERLAP,
         BACKDROP + b"/Lum gs q 0 0 150 200 re W n" + OVERLAP + b" /Alpha gs 0 0 1 rg 0 0 300 200 re f Q"
                    b" 1 0 0 rg 260 0 40 40 re f",
+        BACKDROP + b"/LumInverted gs" + OVERLAP,
+        BACKDROP + b"/AlphaInverted gs" + OVERLAP,
+        BACKDROP + b"/LumCurve gs" + OVERLAP,
+        BACKDROP + b"/LumIdentity gs" + OVERLAP,
     ],
     ids=["multiply", "screen", "difference", "luminosity", "array", "scoped-blend", "luminosity-mask",
-         "alpha-mask", "backdrop", "masked-blend", "scoped-mask", "mask-none", "mask-in-a-level"],
+         "alpha-mask", "backdrop", "masked-blend", "scoped-mask", "mask-none", "mask-in-a-level",
+         "transfer-inverted", "alpha-transfer-inverted", "transfer-curve", "transfer-identity"],
 )
 def test_blend_modes_and_soft_masks_agree_with_the_peers(engine, tmp_path, content):
     pdf = make_pdf(tmp_path / "tr.pdf", [(content, (0, 0, 300, 200))], resources=transparency_resources)

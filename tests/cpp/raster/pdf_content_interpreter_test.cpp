@@ -60,7 +60,7 @@ struct PageFixture {
 
     pdfread::PdfDocument document;
     EmbeddedFonts fonts;
-    PdfDecodedImages images;
+    DecodedImageCache images{nullptr};
 };
 
 // A small OpenType program, as a stream body.
@@ -130,7 +130,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Rotated text keeps a bottom-up baseline and the size of Tf.
         ContentCase{"BT /F1 12 Tf 0 1 -1 0 100 100 Tm (B) Tj ET",
                     {SetFontName{"F1"}, DrawStringTransformed{pt(100), pt(100), "B", 0, 1, -1, 0}}},
-        ContentCase{"BT 3 Tr (A) Tj 7 Tr (B) Tj ET", {}},
+        // Mode 3 draws nothing; mode 7 hands its text over for the clip set at ET.
+        ContentCase{"BT 3 Tr (A) Tj 7 Tr (B) Tj ET",
+                    {SetTextRenderingMode{7}, DrawString{pt(6), pt(780), "B"}, ClipPath{false}}},
+        // Every clip-mode text of the text object clips at once, after it is drawn; other
+        // modes in the object and text objects without clip modes set no clip.
+        ContentCase{"BT 4 Tr (A) Tj 0 Tr (B) Tj 5 Tr (C) Tj ET BT 0 Tr (D) Tj ET 0 0 10 10 re f",
+                    joined({{SetTextRenderingMode{4}, DrawString{pt(0), pt(780), "A"}, SetTextRenderingMode{0},
+                             DrawString{pt(6), pt(780), "B"}, SetTextRenderingMode{5}, DrawString{pt(12), pt(780), "C"},
+                             ClipPath{false}, SetTextRenderingMode{0}, DrawString{pt(0), pt(780), "D"}},
+                            page_rect(0, 792, 10, 10),
+                            {Fill{}}})},
+        ContentCase{"BT 7 Tr ET () Tj ET", {}},
         // Stroked text carries its mode, and the line width under the ctm.
         ContentCase{"2 0 0 2 0 0 cm 2 w BT 1 Tr (A) Tj (B) Tj 0 Tr (C) Tj ET",
                     {SetLineWidth{pt(4)}, SetTextRenderingMode{1}, SetFontSize{pt(24)}, DrawString{pt(0), pt(768), "A"},
@@ -314,6 +325,33 @@ TEST(PdfContentInterpreter, AMaskChangedInsideALevelKeepsThatLevelsClipAndSave) 
     EXPECT_EQ(list.back(), CanvasCommand(Fill{}));
 }
 
+TEST(PdfContentInterpreter, TextClipsAreSetAgainAfterASoftMaskCloses) {
+    // The mask closes at the second gs: the text clip set under it is applied again, as text
+    // drawn in mode 7 in the font and size it was shown in.
+    const auto page = masked_page("/Lum gs BT /F1 20 Tf 1 Tr 7 Tr (T) Tj ET /None gs 0 0 30 30 re f", 2, 1);
+    ASSERT_TRUE(page);
+    const std::vector<CanvasCommand> clip{SetFontName{"F1"}, SetFontSize{pt(20)}, SetTextRenderingMode{7},
+                                          DrawString{pt(0), pt(772), "T"}, ClipPath{false}};
+    const auto& list = page->commands;
+    const auto draw = std::find_if(list.begin(), list.end(), [](const CanvasCommand& c) { return c.is<DrawMaskedForm>(); });
+    const auto found = std::search(draw, list.end(), clip.begin(), clip.end());
+    EXPECT_NE(found, list.end());
+    EXPECT_EQ(list.back(), CanvasCommand(Fill{}));
+}
+
+TEST(PdfContentInterpreter, TextDrawnCodeByCodeLeavesItsSizeInForce) {
+    // The first text is drawn code by code at twice the size; the second, at the size of Tf,
+    // must set that size again.
+    PageFixture page("BT /F1 10 Tf 2 0 0 2 0 700 Tm (A) Tj ET BT 0 700 Td (B) Tj ET",
+                     "<< /Font << /F1 10 0 R >> >>", {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
+    const std::vector<CanvasCommand> expected{SetFontName{"Helvetica"}, SetFontSize{pt(10)}, SetFontSize{pt(20)},
+                                              DrawString{pt(0), pt(72), "A"}, SetFontSize{pt(10)},
+                                              DrawString{pt(0), pt(82), "B"}};
+    EXPECT_EQ(commands.value(), expected);
+}
+
 TEST(PdfContentInterpreter, ColourSpaceResourcesGiveTheirColours) {
     PageFixture page("/CS0 cs 1 sc /CS0 CS 0 SC /Missing cs 1 sc",
                      "<< /ColorSpace << /CS0 [/Indexed /DeviceRGB 1 <FF000000FF00>] >> >>");
@@ -351,11 +389,30 @@ TEST(PdfContentInterpreter, ImagesArePlacedOverTheirUnitSquare) {
         ASSERT_TRUE(commands.is_ok()) << c.content;
         EXPECT_EQ(commands.value(), c.expected) << c.content;
         if (c.content.find("/Im") != std::string::npos && !c.expected.empty()) {
-            const auto& decoded = page.images.at("pdf-image:10-0");
+            const auto& decoded = page.images.image("pdf-image:10-0");
             ASSERT_TRUE(decoded);
             EXPECT_EQ(decoded->premul, (std::vector<std::uint8_t>{0x80, 0x80, 0x80, 0xFF}));
         }
     }
+}
+
+TEST(PdfContentInterpreter, AnImageNamingAColourSpaceResourceIsConvertedPerResourceDictionary) {
+    // One image object whose /CS0 is red on the page and blue in the form's own resources.
+    const std::string form_resources = "<< /XObject << /Im 10 0 R >> /ColorSpace << /CS0 [/Indexed /DeviceRGB 0 <0000FF>] >> >>";
+    PageFixture page("/Im Do /Fm Do", "<< /XObject << /Im 10 0 R /Fm 11 0 R >> /ColorSpace << /CS0 [/Indexed /DeviceRGB 0 <FF0000>] >> >>",
+                     {std::string("<< /Subtype /Image /Width 1 /Height 1 /ColorSpace /CS0 /BitsPerComponent 8 >>stream\n") + '\0',
+                      "<< /Subtype /Form /BBox [0 0 10 10] /Resources " + form_resources + " >>stream\n/Im Do"});
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
+    std::vector<std::string> ids;
+    for (const CanvasCommand& c : commands.value())
+        if (const auto* image = c.get_if<DrawImage>()) ids.emplace_back(image->resource_id.view());
+    ASSERT_EQ(ids.size(), 2u);
+    const auto red = page.images.image(ids[0]);
+    const auto blue = page.images.image(ids[1]);
+    ASSERT_TRUE(red && blue);
+    EXPECT_EQ(red->premul, (std::vector<std::uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(blue->premul, (std::vector<std::uint8_t>{0, 0, 255, 255}));
 }
 
 TEST(PdfContentInterpreter, ResourceAndXObjectFailuresEndThePage) {
