@@ -355,6 +355,7 @@ void load_drawing(const PdfDocument& document, const PdfDictionary& font, bool c
     }
     if (composite) {
         out.default_width = 1000;
+        out.cid_font_type0 = descendant != nullptr && dictionary_name_is(*descendant, "Subtype", "CIDFontType0");
         if (descendant != nullptr) {
             if (auto dw = width_number(resolved_entry(document.objects, *descendant, "DW"))) out.default_width = *dw;
             if (const PdfArray* w = resolved_array(document, *descendant, "W")) read_cid_widths(document, *w, out.widths);

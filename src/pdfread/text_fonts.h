@@ -40,6 +40,7 @@ struct PdfFontDrawing {
     // ToUnicode text is a space.
     std::vector<std::uint16_t> space_codes;
     bool own_type3_alias = false;     // this house's Type3 alias of an embedded face
+    bool cid_font_type0 = false;      // a CIDFontType0 descendant: its program's charset finds glyphs by CID
 };
 
 struct PdfTextFont {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/utf8.h"
+#include "fonts/bare_cff.h"
 #include "fonts/sfnt.h"
 #include "pdfread/content_operations.h"
 #include "pdfread/filters.h"
@@ -1160,12 +1161,30 @@ PdfRasterResult<const PdfDictionary*> category(const pdfread::PdfDocument& docum
     return resolved.value()->as_dictionary();
 }
 
+// A CID font's bare CFF program as a face of its own, its glyphs found by CID; false when the
+// program is something else.
+bool enter_bare_cff(pdfread::PdfFontDrawing& drawing) {
+    if (!drawing.cid_font_type0) return false;
+    auto face = fonts::opentype_from_bare_cff(*drawing.program);
+    if (!face) return false;
+    const auto dir = fonts::parse_sfnt_face_tables(*face, 0);
+    if (dir.is_err()) return false;
+    if (auto by_cid = fonts::cff_glyph_ids_by_cid(dir.value())) {
+        drawing.glyph_map = pdfread::GlyphIdMapKind::Table;
+        drawing.glyph_table = std::move(*by_cid);
+    } else {
+        drawing.glyph_map = pdfread::GlyphIdMapKind::Identity;
+    }
+    drawing.program = std::make_shared<const std::vector<std::uint8_t>>(std::move(*face));
+    return true;
+}
+
 // The font's program entered under its name (the first for a name stays).
 void enter_program(EmbeddedFonts& fonts, PdfFont& font) {
     pdfread::PdfFontDrawing& drawing = font.drawing;
-    // Only sfnt programs register: the glyph ids of any other would be drawn in another face,
-    // so its text is drawn as Unicode text instead.
-    if (drawing.program && fonts::parse_sfnt_face_tables(*drawing.program, 0).is_err()) {
+    // Only sfnt programs and CID fonts' bare CFF register: the glyph ids of any other would be
+    // drawn in another face, so its text is drawn as Unicode text instead.
+    if (drawing.program && fonts::parse_sfnt_face_tables(*drawing.program, 0).is_err() && !enter_bare_cff(drawing)) {
         drawing.program.reset();
         drawing.name = drawing.face_name;
     }

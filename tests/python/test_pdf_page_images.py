@@ -16,6 +16,7 @@ from test_render import make_engine
 
 DEJAVU = pathlib.Path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
 LIBERATION_SERIF = pathlib.Path("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf")
+NIMBUS_SANS = pathlib.Path("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf")
 
 
 @pytest.fixture(scope="module")
@@ -287,6 +288,27 @@ def truetype_font(pdf, path: pathlib.Path, composite: bool):
                               Encoding=pikepdf.Name("/Identity-H"), DescendantFonts=[cid_font])
 
 
+def bare_cff_font(pdf, path: pathlib.Path):
+    """A Type0 font whose CIDFontType0 embeds the face's CFF table as a bare program
+    (CIDFontType0C); the program is name-keyed, so codes are glyph ids."""
+    font = TTFont(str(path))
+    scale = 1000 / font["head"].unitsPerEm
+    program = pdf.make_stream(font.reader["CFF "], Subtype=pikepdf.Name.CIDFontType0C)
+    descriptor = pikepdf.Dictionary(Type=pikepdf.Name.FontDescriptor, FontName=pikepdf.Name("/ABCDEF+Bare"), Flags=32,
+                                    FontBBox=[-200, -300, 1200, 1000], ItalicAngle=0, Ascent=900, Descent=-250,
+                                    CapHeight=700, StemV=80, FontFile3=program)
+    order = font.getGlyphOrder()
+    w = []
+    for gid in range(len(order)):
+        w += [gid, [round(font["hmtx"][order[gid]][0] * scale)]]
+    cid_font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.CIDFontType0,
+                                  BaseFont=pikepdf.Name("/ABCDEF+Bare"), FontDescriptor=descriptor,
+                                  CIDSystemInfo=pikepdf.Dictionary(Registry="Adobe", Ordering="Identity", Supplement=0),
+                                  W=w, DW=1000)
+    return pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type0, BaseFont=pikepdf.Name("/ABCDEF+Bare"),
+                              Encoding=pikepdf.Name("/Identity-H"), DescendantFonts=[cid_font])
+
+
 def glyph_string(path: pathlib.Path, text: str) -> bytes:
     font = TTFont(str(path))
     cmap, order = font.getBestCmap(), font.getGlyphOrder()
@@ -349,6 +371,25 @@ def test_embedded_truetype_text_agrees_with_the_peers(engine, tmp_path, font_pat
 def test_text_clip_modes_agree_with_the_peers(engine, tmp_path, composite, layout):
     text = shown(DEJAVU, composite, "Hello")
     pdf = text_page(tmp_path / "clip.pdf", DEJAVU, composite, layout.replace("{s}", "%s").encode() % ((text,) * layout.count("{s}")))
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+@pytest.mark.parametrize(
+    "layout",
+    [
+        "BT /F1 18 Tf 20 250 Td {s} Tj 0 -30 Td {s} Tj ET",
+        "BT /F1 16 Tf 0.866 0.5 -0.5 0.866 40 40 Tm {s} Tj ET",
+        "1 0 0 RG 0 0 1 rg 0.8 w BT /F1 28 Tf 20 120 Td 2 Tr {s} Tj ET",
+    ],
+    ids=["plain", "rotated", "stroked"],
+)
+def test_bare_cff_programs_of_cid_fonts_agree_with_the_peers(engine, tmp_path, layout):
+    def resources(pdf):
+        return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=bare_cff_font(pdf, NIMBUS_SANS)))
+
+    text = glyph_string(NIMBUS_SANS, "The quick brown fox")
+    content = layout.replace("{s}", "%s").encode() % ((text,) * layout.count("{s}"))
+    pdf = make_pdf(tmp_path / "cff.pdf", [(content, (0, 0, 400, 300))], resources=resources)
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 

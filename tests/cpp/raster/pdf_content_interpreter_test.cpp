@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../pdfread/pdf_fixture.h"
+#include "fonts/sfnt.h"
 #include "raster/pdf_page_driver.h"
 #include "raster_test_util.h"
 
@@ -164,6 +165,29 @@ TEST(PdfContentInterpreter, GlyphRunsOfAnIdentityFontAdvanceByTheFontWidths) {
         DrawGlyphRun{pt(20), pt(92), {0x41, 0x42}, {{pt(7), pt(0)}, {pt(8), pt(0)}}, 1, 0, 0, 1}};
     EXPECT_EQ(commands.value(), expected);
     ASSERT_EQ(page.fonts.order, std::vector<std::string>{"Face+13-0"});
+}
+
+TEST(PdfContentInterpreter, BareCffProgramsOfCidFontsDrawAsGlyphRuns) {
+    // The fixture's CFF table alone, as a CIDFontType0C program; a Type1C one stays undrawable.
+    const std::string face = font_program_text();
+    auto dir = fonts::parse_sfnt_face_tables(std::span(reinterpret_cast<const std::uint8_t*>(face.data()), face.size()), 0);
+    ASSERT_TRUE(dir.is_ok());
+    const auto table = fonts::find_sfnt_table(dir.value(), fonts::make_tag("CFF "));
+    ASSERT_TRUE(table.has_value());
+    const std::string cff(reinterpret_cast<const char*>(table->data()), table->size());
+    PageFixture page("BT /F1 10 Tf 20 700 Td <0001> Tj /F2 10 Tf (A) Tj ET", "<< /Font << /F1 10 0 R /F2 14 0 R >> >>",
+                     {"<< /Type /Font /Subtype /Type0 /BaseFont /Bare /Encoding /Identity-H /DescendantFonts [11 0 R] >>",
+                      "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Bare /W [1 [600]] /FontDescriptor 12 0 R >>",
+                      "<< /Type /FontDescriptor /FontFile3 13 0 R >>", "<< /Subtype /CIDFontType0C >>stream\n" + cff,
+                      "<< /Type /Font /Subtype /Type1 /BaseFont /Simple /FontDescriptor 15 0 R >>",
+                      "<< /Type /FontDescriptor /FontFile3 16 0 R >>", "<< /Subtype /Type1C >>stream\n" + cff});
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
+    EXPECT_EQ(page.fonts.order, std::vector<std::string>{"Bare+13-0"});
+    const std::vector<CanvasCommand> expected{SetFontName{"Bare+13-0"}, SetFontSize{pt(10)},
+                                              DrawGlyphRun{pt(20), pt(92), {1}, {{pt(6), pt(0)}}, 1, 0, 0, 1},
+                                              SetFontName{"Simple"}, DrawString{pt(26), pt(82), "A"}};
+    EXPECT_EQ(commands.value(), expected);
 }
 
 TEST(PdfContentInterpreter, TwoSubsetsOfOneFaceKeepTheirOwnPrograms) {
