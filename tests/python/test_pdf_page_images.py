@@ -262,51 +262,47 @@ def test_forms_that_multiply_fail_with_the_command_limit(engine, tmp_path):
 
 # --- text ---------------------------------------------------------------------------------------
 
-def truetype_font(pdf, path: pathlib.Path, composite: bool):
-    """An embedded TrueType font: simple with WinAnsi codes, or Type0 whose codes are glyph ids."""
-    font = TTFont(str(path))
+def font_descriptor(**program):
+    return pikepdf.Dictionary(Type=pikepdf.Name.FontDescriptor, FontName=pikepdf.Name("/ABCDEF+Face"), Flags=32,
+                              FontBBox=[-1000, -300, 2000, 1000], ItalicAngle=0, Ascent=900, Descent=-250,
+                              CapHeight=700, StemV=80, **program)
+
+
+def identity_type0_font(font: TTFont, descriptor, subtype, **entries):
+    """A Type0 font over Identity-H whose codes are the face's glyph ids, with the face's widths."""
     scale = 1000 / font["head"].unitsPerEm
-    program = pdf.make_stream(path.read_bytes())
-    descriptor = pikepdf.Dictionary(Type=pikepdf.Name.FontDescriptor, FontName=pikepdf.Name("/ABCDEF+Face"), Flags=32,
-                                    FontBBox=[-1000, -300, 2000, 1000], ItalicAngle=0, Ascent=900, Descent=-250,
-                                    CapHeight=700, StemV=80, FontFile2=program)
-    if not composite:
-        cmap = font.getBestCmap()
-        widths = [round(font["hmtx"][cmap[c]][0] * scale) if c in cmap else 0 for c in range(32, 127)]
-        return pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.TrueType,
-                                  BaseFont=pikepdf.Name("/ABCDEF+Face"), FirstChar=32, LastChar=126, Widths=widths,
-                                  Encoding=pikepdf.Name.WinAnsiEncoding, FontDescriptor=descriptor)
     order = font.getGlyphOrder()
     w = []
     for gid in range(len(order)):
         w += [gid, [round(font["hmtx"][order[gid]][0] * scale)]]
-    cid_font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.CIDFontType2,
-                                  BaseFont=pikepdf.Name("/ABCDEF+Face"), FontDescriptor=descriptor,
+    cid_font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=subtype, BaseFont=pikepdf.Name("/ABCDEF+Face"),
+                                  FontDescriptor=descriptor,
                                   CIDSystemInfo=pikepdf.Dictionary(Registry="Adobe", Ordering="Identity", Supplement=0),
-                                  CIDToGIDMap=pikepdf.Name.Identity, W=w, DW=1000)
+                                  W=w, DW=1000, **entries)
     return pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type0, BaseFont=pikepdf.Name("/ABCDEF+Face"),
                               Encoding=pikepdf.Name("/Identity-H"), DescendantFonts=[cid_font])
+
+
+def truetype_font(pdf, path: pathlib.Path, composite: bool):
+    """An embedded TrueType font: simple with WinAnsi codes, or Type0 whose codes are glyph ids."""
+    font = TTFont(str(path))
+    descriptor = font_descriptor(FontFile2=pdf.make_stream(path.read_bytes()))
+    if composite:
+        return identity_type0_font(font, descriptor, pikepdf.Name.CIDFontType2, CIDToGIDMap=pikepdf.Name.Identity)
+    scale = 1000 / font["head"].unitsPerEm
+    cmap = font.getBestCmap()
+    widths = [round(font["hmtx"][cmap[c]][0] * scale) if c in cmap else 0 for c in range(32, 127)]
+    return pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.TrueType,
+                              BaseFont=pikepdf.Name("/ABCDEF+Face"), FirstChar=32, LastChar=126, Widths=widths,
+                              Encoding=pikepdf.Name.WinAnsiEncoding, FontDescriptor=descriptor)
 
 
 def bare_cff_font(pdf, path: pathlib.Path):
     """A Type0 font whose CIDFontType0 embeds the face's CFF table as a bare program
     (CIDFontType0C); the program is name-keyed, so codes are glyph ids."""
     font = TTFont(str(path))
-    scale = 1000 / font["head"].unitsPerEm
     program = pdf.make_stream(font.reader["CFF "], Subtype=pikepdf.Name.CIDFontType0C)
-    descriptor = pikepdf.Dictionary(Type=pikepdf.Name.FontDescriptor, FontName=pikepdf.Name("/ABCDEF+Bare"), Flags=32,
-                                    FontBBox=[-200, -300, 1200, 1000], ItalicAngle=0, Ascent=900, Descent=-250,
-                                    CapHeight=700, StemV=80, FontFile3=program)
-    order = font.getGlyphOrder()
-    w = []
-    for gid in range(len(order)):
-        w += [gid, [round(font["hmtx"][order[gid]][0] * scale)]]
-    cid_font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.CIDFontType0,
-                                  BaseFont=pikepdf.Name("/ABCDEF+Bare"), FontDescriptor=descriptor,
-                                  CIDSystemInfo=pikepdf.Dictionary(Registry="Adobe", Ordering="Identity", Supplement=0),
-                                  W=w, DW=1000)
-    return pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type0, BaseFont=pikepdf.Name("/ABCDEF+Bare"),
-                              Encoding=pikepdf.Name("/Identity-H"), DescendantFonts=[cid_font])
+    return identity_type0_font(font, font_descriptor(FontFile3=program), pikepdf.Name.CIDFontType0)
 
 
 def glyph_string(path: pathlib.Path, text: str) -> bytes:
