@@ -11,7 +11,7 @@ import pytest
 from fontTools.ttLib import TTFont
 
 from quillmark import PdfEngine
-from test_page_images import PAGE_KINDS, assert_pages_match_peers, decode, png_size
+from test_page_images import PAGE_KINDS, assert_pages_match_peers, decode, disagreement, peer_page, png_size
 from test_render import make_engine
 
 DEJAVU = pathlib.Path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
@@ -538,18 +538,24 @@ OVERLAP = b" 0.2 0.8 0.4 rg 50 40 200 120 re f"
         BACKDROP + b"/Lum gs 10 w 0 0 1 RG 20 20 m 280 180 l S /NoMask gs" + OVERLAP,
         BACKDROP + b"/Lum gs q 0 0 150 200 re W n" + OVERLAP + b" /Alpha gs 0 0 1 rg 0 0 300 200 re f Q"
                    b" 1 0 0 rg 260 0 40 40 re f",
-        BACKDROP + b"/LumInverted gs" + OVERLAP,
-        BACKDROP + b"/AlphaInverted gs" + OVERLAP,
-        BACKDROP + b"/LumCurve gs" + OVERLAP,
-        BACKDROP + b"/LumIdentity gs" + OVERLAP,
     ],
     ids=["multiply", "screen", "difference", "luminosity", "array", "scoped-blend", "luminosity-mask",
-         "alpha-mask", "backdrop", "masked-blend", "scoped-mask", "mask-none", "mask-in-a-level",
-         "transfer-inverted", "alpha-transfer-inverted", "transfer-curve", "transfer-identity"],
+         "alpha-mask", "backdrop", "masked-blend", "scoped-mask", "mask-none", "mask-in-a-level"],
 )
 def test_blend_modes_and_soft_masks_agree_with_the_peers(engine, tmp_path, content):
     pdf = make_pdf(tmp_path / "tr.pdf", [(content, (0, 0, 300, 200))], resources=transparency_resources)
     assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+@pytest.mark.parametrize("state", ["LumInverted", "AlphaInverted", "LumCurve", "LumIdentity"])
+def test_soft_mask_transfer_functions_agree_with_poppler(engine, tmp_path, state):
+    # MuPDF draws soft masks without their transfer functions, so poppler alone is the peer,
+    # at the tolerance two agreeing peers are held to.
+    pdf = make_pdf(tmp_path / "tr.pdf", [(BACKDROP + b"/" + state.encode() + b" gs" + OVERLAP, (0, 0, 300, 200))],
+                   resources=transparency_resources)
+    ours = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 150)[0]).convert("RGB")
+    far, mean = disagreement(ours, peer_page("pdftoppm", pdf, 150, 1, tmp_path))
+    assert far <= 0.01 and mean < 2.0, (far, mean)
 
 
 def test_an_ext_gstate_without_opacity_keeps_the_opacity_in_force(engine, tmp_path):
