@@ -26,7 +26,8 @@ struct PdfPageContext {
     std::uint64_t& work;  // commands and form operations of the call so far
     std::set<pdfread::PdfObjectId> active_forms;
     float page_width = 612;
-    std::uint64_t soft_mask_groups = 0;  // numbers the forms soft masks make, unique in the call
+    std::uint64_t soft_mask_groups = 0;  // numbers the forms soft masks and patterns make, unique in the call
+    std::uint32_t dpi = kDefaultDpi;      // what shadings without a painter gradient are painted at
 };
 
 // Resources of a page or form: fonts loaded for drawing (their programs entered in the call's
