@@ -216,6 +216,16 @@ std::vector<float> numeric_operands(const std::vector<PdfObject>& operands) {
     return out;
 }
 
+// Bytes of the page-sized clip masks the cells of one tiling pattern may cost, one a cell.
+inline constexpr double kMaxTileClipBytes = 4294967296.0;
+
+// A point of a path moved by (dx, dy).
+CanvasCommand moved(const CanvasCommand& c, Pt dx, Pt dy) {
+    if (const auto* move = c.get_if<canvas::MoveTo>()) return canvas::MoveTo{canvas::pt_add(move->x, dx), canvas::pt_add(move->y, dy)};
+    if (const auto* line = c.get_if<canvas::LineTo>()) return canvas::LineTo{canvas::pt_add(line->x, dx), canvas::pt_add(line->y, dy)};
+    return c;
+}
+
 // A rectangle of the top-down page in points: x0 y0 x1 y1, empty where x0 >= x1 or y0 >= y1.
 using PageArea = std::array<float, 4>;
 
@@ -474,9 +484,63 @@ private:
         return draw_tiles(*id, *cell, to_page, paint, area);
     }
 
+    // The steps i0 i1 j0 j1 of the lattice whose cells reach into `area`, the cells being
+    // `cell_box` of pattern space moved by i x_step, j y_step; none when no cell does.
+    std::optional<std::array<double, 4>> lattice_steps(const PdfMatrix& to_page, const std::array<float, 4>& cell_box,
+                                                       float x_step, float y_step, const PageArea& area) const {
+        const std::optional<PdfMatrix> to_pattern = pdf_matrix_inverse(to_page);
+        if (!to_pattern || area[0] >= area[2] || area[1] >= area[3]) return std::nullopt;
+        const PdfMatrix& m = *to_pattern;
+        std::array<double, 4> reach{INFINITY, INFINITY, -INFINITY, -INFINITY};
+        for (const float x : {area[0], area[2]}) {
+            for (const float y : {area[1], area[3]}) {
+                const double py = ctx_.page_height - y;
+                const double u = m[0] * x + m[2] * py + m[4], v = m[1] * x + m[3] * py + m[5];
+                reach = {std::min(reach[0], u), std::min(reach[1], v), std::max(reach[2], u), std::max(reach[3], v)};
+            }
+        }
+        const std::array<double, 4> steps{std::ceil((reach[0] - cell_box[2]) / x_step), std::floor((reach[2] - cell_box[0]) / x_step),
+                                          std::ceil((reach[1] - cell_box[3]) / y_step), std::floor((reach[3] - cell_box[1]) / y_step)};
+        if (!std::ranges::all_of(steps, [](double v) { return std::isfinite(v); }) || steps[1] < steps[0] || steps[3] < steps[2])
+            return std::nullopt;
+        return steps;
+    }
+
+    // The cell's content as commands on the page for the cell at the origin, from a fresh state
+    // in pattern space at the opacity of the painting; clipped to the cell's box when asked.
+    PdfRasterResult<std::vector<CanvasCommand>> interpret_cell(PdfObjectId id, const pdfread::PdfStream& cell,
+                                                               const PdfMatrix& to_page, const PatternPaint& paint,
+                                                               const std::vector<CanvasCommand>& outline, bool clipped) {
+        auto decoded = pdfread::pdf_decode_stream(cell, &ctx_.scope);
+        if (decoded.is_err()) return raster_err(pdf_raster_read_error(decoded.error()));
+        auto operations = pdfread::parse_content_operations(decoded.value(), &ctx_.scope, pdfread::InlineImageData::Kept);
+        if (operations.is_err()) return raster_err(pdf_raster_read_error(operations.error()));
+        PdfPageResources resources;
+        if (const PdfObject* own = pdfread::dictionary_get(cell.dict, "Resources")) resources = TRY(load_pdf_resources(ctx_, *own));
+        PdfGraphicsState fresh;
+        fresh.ctm = to_page;
+        fresh.inherited_alpha = {paint.alpha, paint.alpha};
+        const bool uncoloured = pdf_number_entry(ctx_.document, cell.dict, "PaintType") == 2.0f;
+        if (uncoloured) fresh.fill_color = fresh.stroke_color = paint.color;
+        // The box bounds what the cell's own painting reaches.
+        fresh.clip = std::make_shared<const PdfClipNode>(PdfClipNode{outline, false, nullptr});
+        std::vector<CanvasCommand> commands;
+        std::vector<PdfGraphicsState> fresh_stack;
+        Interpreter cell_painter(ctx_, resources, fresh, fresh_stack, commands);
+        cell_painter.uncoloured_ = uncoloured;
+        cell_painter.sync_painter_state(paint.blend);
+        if (clipped) cell_painter.clip_to(outline);
+        ctx_.active_forms.insert(id);
+        auto result = cell_painter.run(operations.value(), true);
+        ctx_.active_forms.erase(id);
+        TRY(std::move(result));
+        return commands;
+    }
+
     // The cells of a tiling pattern that reach `area`: the cell at the origin interpreted once
-    // into a form, clipped to its BBox, then drawn again at every step of the lattice. The
-    // spacing is kept exact, whatever the TilingType.
+    // into a form, then drawn again at every step of the lattice. The spacing is kept exact,
+    // whatever the TilingType. Each cell clips to its own box while the page masks that costs
+    // stay within a budget; past it, one clip to all the boxes serves every cell.
     PdfRasterResult<Unit> draw_tiles(PdfObjectId id, const pdfread::PdfStream& cell, const PdfMatrix& to_page,
                                      const PatternPaint& paint, const PageArea& area) {
         if (ctx_.active_forms.contains(id) || ctx_.active_forms.size() >= ctx_.limits.max_form_depth) return Unit{};
@@ -485,65 +549,49 @@ private:
         const auto bbox = bbox_value ? pdf_leading_numbers<4>(document, *bbox_value) : std::nullopt;
         const float x_step = std::fabs(pdf_number_entry(document, cell.dict, "XStep").value_or(0.0f));
         const float y_step = std::fabs(pdf_number_entry(document, cell.dict, "YStep").value_or(0.0f));
-        const std::optional<PdfMatrix> to_pattern = pdf_matrix_inverse(to_page);
-        if (!bbox || !to_pattern || !(x_step > 0 && y_step > 0) || !std::isfinite(x_step) || !std::isfinite(y_step) ||
-            area[0] >= area[2] || area[1] >= area[3])
-            return Unit{};
+        if (!bbox || !(x_step > 0 && y_step > 0) || !std::isfinite(x_step) || !std::isfinite(y_step)) return Unit{};
         const std::array<float, 4> cell_box{std::min((*bbox)[0], (*bbox)[2]), std::min((*bbox)[1], (*bbox)[3]),
                                             std::max((*bbox)[0], (*bbox)[2]), std::max((*bbox)[1], (*bbox)[3])};
-        // The area in pattern space, and the steps whose cells reach into it.
-        std::array<double, 4> reach{INFINITY, INFINITY, -INFINITY, -INFINITY};
-        for (const auto& [x, y] : {std::array{area[0], area[1]}, std::array{area[2], area[1]}, std::array{area[0], area[3]},
-                                   std::array{area[2], area[3]}}) {
-            const PdfMatrix& m = *to_pattern;
-            const double py = ctx_.page_height - y;
-            const double u = m[0] * x + m[2] * py + m[4], v = m[1] * x + m[3] * py + m[5];
-            reach = {std::min(reach[0], u), std::min(reach[1], v), std::max(reach[2], u), std::max(reach[3], v)};
-        }
-        const double i0 = std::ceil((reach[0] - cell_box[2]) / x_step), i1 = std::floor((reach[2] - cell_box[0]) / x_step);
-        const double j0 = std::ceil((reach[1] - cell_box[3]) / y_step), j1 = std::floor((reach[3] - cell_box[1]) / y_step);
-        if (!std::isfinite(i0) || !std::isfinite(i1) || !std::isfinite(j0) || !std::isfinite(j1) || i1 < i0 || j1 < j0)
-            return Unit{};
-        auto decoded = pdfread::pdf_decode_stream(cell, &ctx_.scope);
-        if (decoded.is_err()) return raster_err(pdf_raster_read_error(decoded.error()));
-        auto operations = pdfread::parse_content_operations(decoded.value(), &ctx_.scope, pdfread::InlineImageData::Kept);
-        if (operations.is_err()) return raster_err(pdf_raster_read_error(operations.error()));
-        PdfPageResources resources;
-        if (const PdfObject* own = pdfread::dictionary_get(cell.dict, "Resources")) resources = TRY(load_pdf_resources(ctx_, *own));
-
-        // The cell starts from a fresh state in pattern space, at the opacity of the painting.
-        PdfGraphicsState fresh;
-        fresh.ctm = to_page;
-        fresh.inherited_alpha = {paint.alpha, paint.alpha};
-        const bool uncoloured = pdf_number_entry(document, cell.dict, "PaintType") == 2.0f;
-        if (uncoloured) fresh.fill_color = fresh.stroke_color = paint.color;
-        std::vector<CanvasCommand> commands;
-        std::vector<PdfGraphicsState> fresh_stack;
-        Interpreter cell_painter(ctx_, resources, fresh, fresh_stack, commands);
-        cell_painter.uncoloured_ = uncoloured;
-        cell_painter.sync_painter_state(paint.blend);
-        // The BBox bounds what the cell's own painting reaches.
-        std::vector<CanvasCommand> cell_outline = rect_path(to_page, cell_box);
-        cell_painter.clip_to(cell_outline);
-        fresh.clip = std::make_shared<const PdfClipNode>(PdfClipNode{std::move(cell_outline), false, nullptr});
-        ctx_.active_forms.insert(id);
-        auto result = cell_painter.run(operations.value(), true);
-        ctx_.active_forms.erase(id);
-        TRY(std::move(result));
+        const auto steps = lattice_steps(to_page, cell_box, x_step, y_step, area);
+        if (!steps) return Unit{};
+        const auto [i0, i1, j0, j1] = *steps;
+        const double k = ctx_.dpi / 72.0;
+        const double mask_bytes = (i1 - i0 + 1) * (j1 - j0 + 1) * (ctx_.page_width * k) * (ctx_.page_height * k);
+        const bool clip_each = mask_bytes <= kMaxTileClipBytes;
+        const std::vector<CanvasCommand> outline = rect_path(to_page, cell_box);
+        std::vector<CanvasCommand> commands = TRY(interpret_cell(id, cell, to_page, paint, outline, clip_each));
 
         const std::uint64_t cell_commands = commands.size();
         const std::string form_id = "pdf-pattern-cell:" + std::to_string(ctx_.soft_mask_groups++);
         const Pt w = pt_from_f32(ctx_.page_width), h = pt_from_f32(ctx_.page_height);
         emit(canvas::DefineForm{form_id, w, h, std::move(commands)});
         const PdfMatrix& m = to_page;
+        const auto offset = [&](double i, double j) {
+            const double u = i * x_step, v = j * y_step;
+            return std::array<Pt, 2>{pt_from_f32(static_cast<float>(m[0] * u + m[2] * v)),
+                                     pt_from_f32(static_cast<float>(-(m[1] * u + m[3] * v)))};
+        };
+        const auto count = [&](std::uint64_t more) -> PdfRasterResult<Unit> {
+            ctx_.work += more;
+            if (ctx_.work > ctx_.limits.max_commands) return raster_err(pdf_raster_error(kCommandLimitExceeded));
+            return Unit{};
+        };
+        if (!clip_each) {
+            for (double j = j0; j <= j1; ++j) {
+                for (double i = i0; i <= i1; ++i) {
+                    TRY(count(outline.size()));
+                    const auto [dx, dy] = offset(i, j);
+                    for (const CanvasCommand& c : outline) out_.push_back(moved(c, dx, dy));
+                }
+            }
+            emit(canvas::ClipPath{false});
+        }
         for (double j = j0; j <= j1; ++j) {
             for (double i = i0; i <= i1; ++i) {
                 // Every cell drawn paints the cell's commands again.
-                ctx_.work += cell_commands + 1;
-                if (ctx_.work > ctx_.limits.max_commands) return raster_err(pdf_raster_error(kCommandLimitExceeded));
-                const double u = i * x_step, v = j * y_step;
-                emit(canvas::DrawForm{pt_from_f32(static_cast<float>(m[0] * u + m[2] * v)),
-                                      pt_from_f32(static_cast<float>(-(m[1] * u + m[3] * v))), w, h, form_id});
+                TRY(count(cell_commands + 1));
+                const auto [dx, dy] = offset(i, j);
+                emit(canvas::DrawForm{dx, dy, w, h, form_id});
             }
         }
         return Unit{};

@@ -399,6 +399,25 @@ TEST(PdfContentInterpreter, TilingCellsAreDrawnOnTheirLatticeOverThePaintedArea)
               joined({{SaveState{}}, page_rect(0, 792, 100, 100), {ClipPath{false}}}));
 }
 
+TEST(PdfContentInterpreter, CellsPastTheClipBudgetShareOneClipToAllTheirBoxes) {
+    // 102 x 102 cells at 72 DPI would cost a page-sized clip mask each.
+    PageFixture page("/Pattern cs /P scn 0 0 100 100 re f", "<< /Pattern << /P 10 0 R >> >>",
+                     {tiling_pattern("/XStep 1 /YStep 1 /BBox [0 0 1 1]", "0 0 1 1 re f")});
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
+    const Tiles tiles = tiles_of(commands.value());
+    EXPECT_EQ(tiles.offsets.size(), 102u * 102u);
+    EXPECT_EQ(std::count_if(tiles.cell.begin(), tiles.cell.end(), [](const CanvasCommand& c) { return c.is<ClipPath>(); }), 0);
+    // The fill's clip, the cell's form, then one clip whose subpaths are the boxes of all the
+    // cells, the first at (-1, -1).
+    std::vector<std::size_t> clips;
+    for (std::size_t i = 0; i < commands.value().size(); ++i)
+        if (commands.value()[i].is<ClipPath>()) clips.push_back(i);
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[1] - clips[0], 2u + 5u * 102u * 102u);
+    EXPECT_EQ(commands.value()[clips[0] + 2], CanvasCommand(MoveTo{pt(-1), pt(793)}));
+}
+
 TEST(PdfContentInterpreter, UncolouredCellsPaintInTheOperandColour) {
     PageFixture page("/CS cs 0 0 1 /P scn 0 0 10 10 re f",
                      "<< /Pattern << /P 10 0 R >> /ColorSpace << /CS [/Pattern /DeviceRGB] >> >>",
