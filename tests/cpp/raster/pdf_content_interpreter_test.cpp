@@ -377,13 +377,19 @@ std::string tiling_pattern(const std::string& entries, const std::string& cell) 
     return "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] " + entries + " >>stream\n" + cell;
 }
 
+// The commands of a page that fills 0 0 100 100 with the pattern object as P.
+std::vector<CanvasCommand> filled_with_pattern(const std::string& pattern) {
+    PageFixture page("/Pattern cs /P scn 0 0 100 100 re f", "<< /Pattern << /P 10 0 R >> >>", {pattern});
+    auto commands = page.commands();
+    EXPECT_TRUE(commands.is_ok());
+    return commands.is_ok() ? std::move(commands).value() : std::vector<CanvasCommand>{};
+}
+
 TEST(PdfContentInterpreter, TilingCellsAreDrawnOnTheirLatticeOverThePaintedArea) {
     // Cells 10 pt square every 50 x 40 pt of pattern space, the pattern space twice as wide as the page's.
-    PageFixture page("/Pattern cs /P scn 0 0 100 100 re f", "<< /Pattern << /P 10 0 R >> >>",
-                     {tiling_pattern("/XStep 50 /YStep 40 /Matrix [2 0 0 1 0 0]", "0 0 10 10 re f")});
-    auto commands = page.commands();
-    ASSERT_TRUE(commands.is_ok());
-    const Tiles tiles = tiles_of(commands.value());
+    const std::vector<CanvasCommand> commands =
+        filled_with_pattern(tiling_pattern("/XStep 50 /YStep 40 /Matrix [2 0 0 1 0 0]", "0 0 10 10 re f"));
+    const Tiles tiles = tiles_of(commands);
     std::vector<std::pair<Pt, Pt>> expected;
     for (const double y : {0.0, -40.0, -80.0})
         for (const double x : {0.0, 100.0}) expected.emplace_back(pt(x), pt(y));
@@ -395,27 +401,26 @@ TEST(PdfContentInterpreter, TilingCellsAreDrawnOnTheirLatticeOverThePaintedArea)
     EXPECT_EQ(std::vector<CanvasCommand>(tiles.cell.end() - static_cast<std::ptrdiff_t>(tail.size()), tiles.cell.end()),
               tail);
     // The tiles are drawn inside the filled path's clip.
-    EXPECT_EQ(std::vector<CanvasCommand>(commands.value().begin(), commands.value().begin() + 7),
+    ASSERT_GE(commands.size(), 7u);
+    EXPECT_EQ(std::vector<CanvasCommand>(commands.begin(), commands.begin() + 7),
               joined({{SaveState{}}, page_rect(0, 792, 100, 100), {ClipPath{false}}}));
 }
 
 TEST(PdfContentInterpreter, CellsPastTheClipBudgetShareOneClipToAllTheirBoxes) {
     // 102 x 102 cells at 72 DPI would cost a page-sized clip mask each.
-    PageFixture page("/Pattern cs /P scn 0 0 100 100 re f", "<< /Pattern << /P 10 0 R >> >>",
-                     {tiling_pattern("/XStep 1 /YStep 1 /BBox [0 0 1 1]", "0 0 1 1 re f")});
-    auto commands = page.commands();
-    ASSERT_TRUE(commands.is_ok());
-    const Tiles tiles = tiles_of(commands.value());
+    const std::vector<CanvasCommand> commands =
+        filled_with_pattern(tiling_pattern("/XStep 1 /YStep 1 /BBox [0 0 1 1]", "0 0 1 1 re f"));
+    const Tiles tiles = tiles_of(commands);
     EXPECT_EQ(tiles.offsets.size(), 102u * 102u);
     EXPECT_EQ(std::count_if(tiles.cell.begin(), tiles.cell.end(), [](const CanvasCommand& c) { return c.is<ClipPath>(); }), 0);
     // The fill's clip, the cell's form, then one clip whose subpaths are the boxes of all the
     // cells, the first at (-1, -1).
     std::vector<std::size_t> clips;
-    for (std::size_t i = 0; i < commands.value().size(); ++i)
-        if (commands.value()[i].is<ClipPath>()) clips.push_back(i);
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        if (commands[i].is<ClipPath>()) clips.push_back(i);
     ASSERT_EQ(clips.size(), 2u);
     EXPECT_EQ(clips[1] - clips[0], 2u + 5u * 102u * 102u);
-    EXPECT_EQ(commands.value()[clips[0] + 2], CanvasCommand(MoveTo{pt(-1), pt(793)}));
+    EXPECT_EQ(commands[clips[0] + 2], CanvasCommand(MoveTo{pt(-1), pt(793)}));
 }
 
 TEST(PdfContentInterpreter, UncolouredCellsPaintInTheOperandColour) {
