@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     raster::EmbeddedFonts fonts;
     auto images = std::make_shared<raster::DecodedImageCache>(nullptr);
     std::uint64_t work = 0;
-    raster::PdfPageContext context{opened.value(), 792, options.limits, scope, fonts, *images, work, {}, 612, 0};
+    raster::PdfPageContext context{opened.value(), 792, options.limits, scope, fonts, *images, work, {}, 612, 0,
+                                   options.dpi};
     auto page = raster::interpret_pdf_page(context, pages.begin()->second);
     if (page.is_err()) return 0;
     QM_VERIFY(work <= options.limits.max_commands);

@@ -27,9 +27,10 @@ struct PdfPageContext {
     std::uint64_t& work;  // commands and form operations of the call so far
     std::set<pdfread::PdfObjectId> active_forms;
     float page_width = 612;
-    std::uint64_t soft_mask_groups = 0;  // numbers the forms soft masks make, unique in the call
+    std::uint64_t soft_mask_groups = 0;  // numbers the forms soft masks and patterns make, unique in the call
+    std::uint32_t dpi = kDefaultDpi;      // what shadings without a painter gradient are painted at
     std::uint64_t resource_sets = 0;     // resource sets loaded, for their serial numbers
-    std::uint64_t inline_images = 0;
+    std::uint64_t made_images = 0;       // inline images and painted shadings, numbered for their ids
 };
 
 // Resources of a page or form: fonts loaded for drawing (their programs entered in the call's

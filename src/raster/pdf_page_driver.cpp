@@ -138,7 +138,8 @@ PdfRasterResult<std::vector<std::vector<std::uint8_t>>> pdf_rasterize_bytes(std:
     EmbeddedFonts fonts;
     auto images = std::make_shared<DecodedImageCache>(nullptr);
     std::uint64_t work = 0;
-    PdfPageContext context{document, 792, options.limits, scope, fonts, *images, work, {}, 612, 0};
+    PdfPageContext context{document, 792, options.limits, scope, fonts, *images, work, {}, 612, 0,
+                           options.dpi == 0 ? kDefaultDpi : options.dpi};
     std::vector<RasterPage> pages;
     pages.reserve(page_ids.size());
     for (const auto& [number, id] : page_ids) pages.push_back(TRY(interpret_pdf_page(context, id)));

@@ -89,7 +89,8 @@ struct PdfGraphicsState {
     PdfColorSpaceRef stroke_color_space = device_color_space(DeviceColorKind::Gray);
     canvas::Color fill_color;  // what stencil masks paint in
     canvas::Color stroke_color;
-    std::optional<std::string> fill_pattern;  // a shading pattern resource filling instead
+    // Pattern resources painting instead of the colours; an uncoloured one paints in the colour.
+    std::optional<std::string> fill_pattern, stroke_pattern;
     PdfMatrix ctm = kIdentityMatrix;
     float font_size = 12;
     PdfMatrix text_matrix = kIdentityMatrix, text_line_matrix = kIdentityMatrix;

@@ -50,7 +50,7 @@ struct PageFixture {
     PdfRasterResult<std::vector<CanvasCommand>> commands(const PdfRasterLimits& limits = {}) {
         pdfread::PdfReadScope scope(limits.read);
         std::uint64_t work = 0;
-        PdfPageContext context{document, 792, limits, scope, fonts, images, work, {}, 612, 0};
+        PdfPageContext context{document, 792, limits, scope, fonts, images, work, {}, 612, 0, 72};
         auto page = TRY(interpret_pdf_page(context, {3, 0}));
         // The size marker and the PDF default miter limit lead every page.
         EXPECT_TRUE(page.commands.at(0).is<Meta>());
@@ -437,6 +437,169 @@ TEST(PdfContentInterpreter, AnImageNamingAColourSpaceResourceIsConvertedPerResou
     ASSERT_TRUE(red && blue);
     EXPECT_EQ(red->premul, (std::vector<std::uint8_t>{255, 0, 0, 255}));
     EXPECT_EQ(blue->premul, (std::vector<std::uint8_t>{0, 0, 255, 255}));
+}
+
+// The DrawForm commands of the page, and the commands of the first form defined.
+struct Tiles {
+    std::vector<std::pair<Pt, Pt>> offsets;
+    std::vector<CanvasCommand> cell;
+};
+
+Tiles tiles_of(const std::vector<CanvasCommand>& commands) {
+    Tiles out;
+    for (const CanvasCommand& c : commands) {
+        if (const auto* form = c.get_if<DrawForm>()) out.offsets.emplace_back(form->x, form->y);
+        if (const auto* define = c.get_if<DefineForm>(); define && out.cell.empty()) out.cell = define->commands;
+    }
+    return out;
+}
+
+std::string tiling_pattern(const std::string& entries, const std::string& cell) {
+    return "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] " + entries + " >>stream\n" + cell;
+}
+
+// The commands of a page that fills 0 0 100 100 with the pattern object as P.
+std::vector<CanvasCommand> filled_with_pattern(const std::string& pattern) {
+    PageFixture page("/Pattern cs /P scn 0 0 100 100 re f", "<< /Pattern << /P 10 0 R >> >>", {pattern});
+    auto commands = page.commands();
+    EXPECT_TRUE(commands.is_ok());
+    return commands.is_ok() ? std::move(commands).value() : std::vector<CanvasCommand>{};
+}
+
+TEST(PdfContentInterpreter, TilingCellsAreDrawnOnTheirLatticeOverThePaintedArea) {
+    // Cells 10 pt square every 50 x 40 pt of pattern space, the pattern space twice as wide as the page's.
+    const std::vector<CanvasCommand> commands =
+        filled_with_pattern(tiling_pattern("/XStep 50 /YStep 40 /Matrix [2 0 0 1 0 0]", "0 0 10 10 re f"));
+    const Tiles tiles = tiles_of(commands);
+    std::vector<std::pair<Pt, Pt>> expected;
+    for (const double y : {0.0, -40.0, -80.0})
+        for (const double x : {0.0, 100.0}) expected.emplace_back(pt(x), pt(y));
+    EXPECT_EQ(tiles.offsets, expected);
+    // The cell at the origin, clipped to its box, in page space.
+    const std::vector<CanvasCommand> tail = joined({page_rect(0, 792, 20, 10), {ClipPath{false}},
+                                                    page_rect(0, 792, 20, 10), {Fill{}}});
+    ASSERT_GE(tiles.cell.size(), tail.size());
+    EXPECT_EQ(std::vector<CanvasCommand>(tiles.cell.end() - static_cast<std::ptrdiff_t>(tail.size()), tiles.cell.end()),
+              tail);
+    // The tiles are drawn inside the filled path's clip.
+    ASSERT_GE(commands.size(), 7u);
+    EXPECT_EQ(std::vector<CanvasCommand>(commands.begin(), commands.begin() + 7),
+              joined({{SaveState{}}, page_rect(0, 792, 100, 100), {ClipPath{false}}}));
+}
+
+TEST(PdfContentInterpreter, CellsPastTheClipBudgetShareOneClipToAllTheirBoxes) {
+    // 102 x 102 cells at 72 DPI would cost a page-sized clip mask each.
+    const std::vector<CanvasCommand> commands =
+        filled_with_pattern(tiling_pattern("/XStep 1 /YStep 1 /BBox [0 0 1 1]", "0 0 1 1 re f"));
+    const Tiles tiles = tiles_of(commands);
+    EXPECT_EQ(tiles.offsets.size(), 102u * 102u);
+    EXPECT_EQ(std::count_if(tiles.cell.begin(), tiles.cell.end(), [](const CanvasCommand& c) { return c.is<ClipPath>(); }), 0);
+    // The fill's clip, the cell's form, then one clip whose subpaths are the boxes of all the
+    // cells, the first at (-1, -1).
+    std::vector<std::size_t> clips;
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        if (commands[i].is<ClipPath>()) clips.push_back(i);
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[1] - clips[0], 2u + 5u * 102u * 102u);
+    EXPECT_EQ(commands[clips[0] + 2], CanvasCommand(MoveTo{pt(-1), pt(793)}));
+}
+
+TEST(PdfContentInterpreter, UncolouredCellsPaintInTheOperandColour) {
+    PageFixture page("/CS cs 0 0 1 /P scn 0 0 10 10 re f",
+                     "<< /Pattern << /P 10 0 R >> /ColorSpace << /CS [/Pattern /DeviceRGB] >> >>",
+                     {tiling_pattern("/PaintType 2 /XStep 10 /YStep 10", "1 0 0 rg 0.5 g 0 0 10 10 re f")});
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
+    const Tiles tiles = tiles_of(commands.value());
+    ASSERT_FALSE(tiles.cell.empty());
+    std::vector<Color> fills;
+    for (const CanvasCommand& c : tiles.cell)
+        if (const auto* set = c.get_if<SetFillColor>()) fills.push_back(set->color);
+    EXPECT_EQ(fills, (std::vector<Color>{{0, 0, 1}}));
+}
+
+TEST(PdfContentInterpreter, HostileTilingPatternsStayBounded) {
+    struct Case {
+        std::string pattern;
+        std::size_t tiles;  // when the page succeeds
+        bool fails;
+    };
+    const std::vector<Case> cases{
+        // A lattice finer than the work limit allows fails the page instead of drawing for hours.
+        {tiling_pattern("/XStep 0.001 /YStep 0.001", "0 0 1 1 re f"), 0, true},
+        {tiling_pattern("/XStep 0 /YStep 10", "0 0 1 1 re f"), 0, false},
+        {tiling_pattern("/XStep 10 /YStep 10 /BBox [0 0 10]", "0 0 1 1 re f"), 0, false},
+        // A cell filled with its own pattern: the inner use draws nothing.
+        {tiling_pattern("/XStep 100 /YStep 100 /Resources << /Pattern << /P 10 0 R >> >>",
+                        "/Pattern cs /P scn 0 0 10 10 re f"),
+         1, false},
+    };
+    PdfRasterLimits limits;
+    limits.max_commands = 100'000;
+    for (const Case& c : cases) {
+        PageFixture page("/Pattern cs /P scn 0 0 50 50 re f", "<< /Pattern << /P 10 0 R >> >>", {c.pattern});
+        auto commands = page.commands(limits);
+        ASSERT_EQ(commands.is_err(), c.fails) << c.pattern;
+        if (c.fails) {
+            EXPECT_EQ(std::get<RasterError>(commands.error().cause).message,
+                      "pdf raster error: page content exceeds the command limit");
+        } else {
+            EXPECT_EQ(tiles_of(commands.value()).offsets.size(), c.tiles) << c.pattern;
+        }
+    }
+}
+
+TEST(PdfContentInterpreter, StrokesInAPatternShowItThroughTheirOutline) {
+    PageFixture page("/Pattern CS /P SCN 4 w 0 0 m 50 0 l S", "<< /Pattern << /P 10 0 R >> >>",
+                     {tiling_pattern("/XStep 10 /YStep 10", "0 0 5 5 re f")});
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
+    const DrawMaskedForm* masked = nullptr;
+    std::vector<CanvasCommand> outline;
+    for (const CanvasCommand& c : commands.value()) {
+        if (const auto* m = c.get_if<DrawMaskedForm>()) masked = m;
+        if (const auto* define = c.get_if<DefineForm>(); define && define->resource_id.starts_with("pdf-pattern-outline"))
+            outline = define->commands;
+    }
+    ASSERT_NE(masked, nullptr);
+    ASSERT_EQ(masked->layers.size(), 1u);
+    EXPECT_EQ(masked->layers[0].mode, MaskMode::Alpha);
+    EXPECT_EQ(outline, (std::vector<CanvasCommand>{SetLineWidth{pt(4)}, SetDash{{}, pt(0)}, SetLineCap{0}, SetLineJoin{0},
+                                                   SetMiterLimit{pt(10)}, MoveTo{pt(0), pt(792)}, LineTo{pt(50), pt(792)},
+                                                   Stroke{}}));
+}
+
+TEST(PdfContentInterpreter, ShadingsWithoutAGradientBecomeImagesOverWhatTheyReach) {
+    // A triangle over x 0..40, y 0..20 of the page, painted at 72 DPI: a pixel per point.
+    const std::string mesh = "<< /ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 "
+                             "/BitsPerFlag 8 /Decode [0 40 0 20 0 1] >>stream\n" +
+                             std::string("\0\0\0\0\0\xff\0\x80\0\0\xff\xff", 12);
+    struct Case {
+        std::string content;
+        std::vector<CanvasCommand> drawn;  // between the save and the restore
+        std::uint32_t width, height;
+    };
+    const std::vector<Case> cases{
+        {"/M sh", {DrawImage{pt(0), pt(772), pt(40), pt(20), SharedString("pdf-shading:0"), false, std::nullopt}}, 40, 20},
+        {"0 0 10 10 re W n /M sh",
+         {DrawImage{pt(0), pt(782), pt(10), pt(10), SharedString("pdf-shading:0"), false, std::nullopt}}, 10, 10},
+        // Moved off the page, it reaches nothing.
+        {"1 0 0 1 700 0 cm /M sh", {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        PageFixture page(c.content, "<< /Shading << /M 10 0 R >> >>", {mesh});
+        auto commands = page.commands();
+        ASSERT_TRUE(commands.is_ok()) << c.content;
+        std::vector<CanvasCommand> drawn;
+        for (const CanvasCommand& command : commands.value())
+            if (command.is<DrawImage>()) drawn.push_back(command);
+        EXPECT_EQ(drawn, c.drawn) << c.content;
+        if (c.drawn.empty()) continue;
+        const auto image = page.images.image("pdf-shading:0");
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, c.width) << c.content;
+        EXPECT_EQ(image->height, c.height) << c.content;
+    }
 }
 
 TEST(PdfContentInterpreter, ResourceAndXObjectFailuresEndThePage) {
