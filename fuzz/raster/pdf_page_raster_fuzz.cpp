@@ -26,9 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pages.empty()) return 0;
     pdfread::PdfReadScope scope(read);
     raster::EmbeddedFonts fonts;
-    raster::PdfDecodedImages images;
+    auto images = std::make_shared<raster::DecodedImageCache>(nullptr);
     std::uint64_t work = 0;
-    raster::PdfPageContext context{opened.value(), 792, options.limits, scope, fonts, images, work, {}, 612, 0};
+    raster::PdfPageContext context{opened.value(), 792, options.limits, scope, fonts, *images, work, {}, 612, 0,
+                                   options.dpi};
     auto page = raster::interpret_pdf_page(context, pages.begin()->second);
     if (page.is_err()) return 0;
     QM_VERIFY(work <= options.limits.max_commands);
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto registry = raster::embedded_font_registry(fonts);
     std::vector<raster::RasterPage> one;
     one.push_back(std::move(page).value());
-    auto pngs = raster::render_raster_pages(std::move(one), options, registry.get(), images);
+    auto pngs = raster::render_raster_pages(std::move(one), options, registry.get(), std::move(images));
     QM_VERIFY(pngs.is_err() || pngs.value().size() == 1);
     return 0;
 }

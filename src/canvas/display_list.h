@@ -133,7 +133,7 @@ struct ApplyBackdropFilter {
 };
 struct SetFontName { std::string name; QM_CANVAS_EQ(SetFontName); };
 struct SetFontSize { Pt size; QM_CANVAS_EQ(SetFontSize); };
-// 0 fill, 1 stroke, 2 fill then stroke, 3 invisible (up to 7 meaningful).
+// 0 fill, 1 stroke, 2 fill then stroke, 3 invisible; 4 to 7 also clip by the outlines at the next ClipPath.
 struct SetTextRenderingMode { std::uint8_t mode = 0; QM_CANVAS_EQ(SetTextRenderingMode); };
 struct ClipRect { Pt x, y, width, height; QM_CANVAS_EQ(ClipRect); };
 struct ClipPath { bool evenodd = false; QM_CANVAS_EQ(ClipPath); };

@@ -1,5 +1,6 @@
 #include "pdfread/text_fonts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -354,6 +355,7 @@ void load_drawing(const PdfDocument& document, const PdfDictionary& font, bool c
     }
     if (composite) {
         out.default_width = 1000;
+        out.cid_font_type0 = descendant != nullptr && dictionary_name_is(*descendant, "Subtype", "CIDFontType0");
         if (descendant != nullptr) {
             if (auto dw = width_number(resolved_entry(document.objects, *descendant, "DW"))) out.default_width = *dw;
             if (const PdfArray* w = resolved_array(document, *descendant, "W")) read_cid_widths(document, *w, out.widths);
@@ -372,6 +374,45 @@ void load_drawing(const PdfDocument& document, const PdfDictionary& font, bool c
     if (dictionary_name_is(font, "Subtype", "Type3")) read_type3_glyph_table(document, font, out);
 }
 
+// ToUnicode's text of the code: its entry of the font's code length, else of one byte, else of two.
+std::optional<std::string> to_unicode_text(const PdfTextFont& font, std::uint16_t code) {
+    const std::uint8_t own_length = font.two_byte_codes ? 2 : 1;
+    for (const std::uint8_t length : {own_length, std::uint8_t{1}, std::uint8_t{2}}) {
+        if (auto text = font.to_unicode.lookup(length, code)) return text;
+    }
+    return std::nullopt;
+}
+
+// Code 32, a single-byte code whose Differences names only spaces, or a code whose ToUnicode
+// text is one space.
+bool code_is_space(const PdfTextFont& font, std::uint16_t code) {
+    if (code == 32) return true;
+    if (const auto found = font.differences.find(static_cast<std::uint8_t>(code)); code < 256 && found != font.differences.end()) {
+        bool all_spaces = true;
+        for (std::size_t i = 0; i < found->second.size();) {
+            const DecodedCodePoint c = decode_utf8_lossy_at(found->second, i);
+            i += c.length;
+            all_spaces = all_spaces && (c.code_point == U' ' || c.code_point == U'\u00A0');
+        }
+        if (all_spaces) return true;
+    }
+    const auto text = to_unicode_text(font, code);
+    return text && *text == " ";
+}
+
+// Every code the test above holds for, found from the few that can pass it.
+std::vector<std::uint16_t> space_codes(const PdfTextFont& font) {
+    std::vector<std::uint16_t> candidates{32};
+    for (const auto& [code, text] : font.differences) candidates.push_back(code);
+    for (const auto& [length, code] : font.to_unicode.codes_giving_unit(u' ')) {
+        if (length <= 2 && code <= 0xFFFF) candidates.push_back(static_cast<std::uint16_t>(code));
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    std::erase_if(candidates, [&](std::uint16_t code) { return !code_is_space(font, code); });
+    return candidates;
+}
+
 }  // namespace
 
 PdfResult<PdfTextFont> load_pdf_text_font(const PdfDocument& document, const PdfObject& font, PdfReadScope* scope,
@@ -387,7 +428,10 @@ PdfResult<PdfTextFont> load_pdf_text_font(const PdfDocument& document, const Pdf
     } else {
         read_simple_encoding(document, *dict, out);
     }
-    if (load == PdfFontLoad::Drawing) load_drawing(document, *dict, composite, scope, out.drawing);
+    if (load == PdfFontLoad::Drawing) {
+        load_drawing(document, *dict, composite, scope, out.drawing);
+        out.drawing.space_codes = space_codes(out);
+    }
     return out;
 }
 
@@ -407,10 +451,7 @@ std::optional<std::vector<std::uint16_t>> split_character_codes(std::string_view
 }
 
 std::string character_code_text(const PdfTextFont& font, std::uint16_t code) {
-    const std::uint8_t own_length = font.two_byte_codes ? 2 : 1;
-    for (const std::uint8_t length : {own_length, std::uint8_t{1}, std::uint8_t{2}}) {
-        if (auto text = font.to_unicode.lookup(length, code)) return std::move(*text);
-    }
+    if (auto text = to_unicode_text(font, code)) return std::move(*text);
     std::string out;
     if (font.two_byte_codes) {
         append_code_point(out, code);

@@ -267,6 +267,26 @@ std::optional<std::string> ToUnicodeMap::lookup(std::uint8_t code_length, std::u
     return std::nullopt;
 }
 
+std::vector<std::pair<std::uint8_t, std::uint32_t>> ToUnicodeMap::codes_giving_unit(char16_t unit) const {
+    const std::string text = utf16_units_text(std::span<const char16_t>(&unit, 1));
+    std::vector<std::pair<std::uint8_t, std::uint32_t>> out;
+    for (const auto& [key, value] : chars) {
+        if (value == text) out.push_back(key);
+    }
+    for (const ToUnicodeRange& range : ranges) {
+        const std::uint64_t span = std::uint64_t{range.high} - range.low;
+        if (range.units.size() == 1) {
+            // The unit counts up from the range's first one, wrapping past U+FFFF.
+            for (std::uint64_t offset = static_cast<char16_t>(unit - range.units[0]); offset <= span; offset += 0x10000)
+                out.emplace_back(range.code_length, static_cast<std::uint32_t>(range.low + offset));
+        }
+        for (std::size_t i = 0; range.units.empty() && i < range.texts.size() && i <= span; ++i) {
+            if (range.texts[i] == text) out.emplace_back(range.code_length, static_cast<std::uint32_t>(range.low + i));
+        }
+    }
+    return out;
+}
+
 ToUnicodeMap parse_to_unicode_cmap(std::span<const std::uint8_t> bytes) {
     const std::vector<CmapToken> tokens = tokenize_cmap(bytes);
     ToUnicodeMap map;

@@ -28,6 +28,9 @@ struct ToUnicodeMap {
     [[nodiscard]] bool empty() const { return chars.empty() && ranges.empty(); }
     // A bfchar entry first; else the range met last that holds the code decides.
     [[nodiscard]] std::optional<std::string> lookup(std::uint8_t code_length, std::uint32_t code) const;
+    // Every (code length, code) whose bfchar entry or range gives the one UTF-16 unit, whether
+    // or not that entry decides the code.
+    [[nodiscard]] std::vector<std::pair<std::uint8_t, std::uint32_t>> codes_giving_unit(char16_t unit) const;
     // Finds, once, which range decides each stretch of codes, so that a lookup is a binary search
     // however many ranges overlap. Called when the ranges are complete.
     void index_ranges();

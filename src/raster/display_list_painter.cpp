@@ -513,13 +513,20 @@ private:
         const std::uint8_t mode = state_.text_rendering_mode;
         const bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
         const bool stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
-        if (!fill && !stroke && bold_stroke <= 0) return;
-        if (fill && !stroke && bold_stroke <= 0 && draw_cached_glyphs(glyphs, face, size, m)) return;
-        const RasterPath path = res_.glyphs.glyph_path(face, glyphs, size, m);
-        if (path.empty()) return;
-        if (fill || bold_stroke > 0) raster_fill_path(path, target_, fill_paint(), FillRule::NonZero, device(), clip());
+        const bool bold = bold_stroke > 0 && (mode & 3) != 3;
+        const bool clips = mode >= 4;
+        if (!fill && !stroke && !bold && !clips) return;
+        const bool cached = fill && !stroke && !bold && draw_cached_glyphs(glyphs, face, size, m);
+        if (cached && !clips) return;
+        RasterPath path = res_.glyphs.glyph_path(face, glyphs, size, m);
+        if (clips) {
+            if (!text_clip_) text_clip_.emplace();
+            text_clip_->insert(text_clip_->end(), path.begin(), path.end());
+        }
+        if (cached || path.empty()) return;
+        if (fill || bold) raster_fill_path(path, target_, fill_paint(), FillRule::NonZero, device(), clip());
         if (stroke) raster_stroke_path(path, target_, stroke_paint(), stroke_style(), device(), clip());
-        if (bold_stroke > 0) {
+        if (bold) {
             StrokeStyle bold;
             bold.width = bold_stroke;
             bold.join = 1;
@@ -615,10 +622,14 @@ private:
                 break;
             }
             case CommandKind::ClipPath: {
-                if (!pending_) break;
-                const RasterPath path = take_path();
-                if (!path.empty())
-                    intersect_clip(path, command.get<ClipPath>().evenodd ? FillRule::EvenOdd : FillRule::NonZero);
+                if (pending_) {
+                    const RasterPath path = take_path();
+                    if (!path.empty())
+                        intersect_clip(path, command.get<ClipPath>().evenodd ? FillRule::EvenOdd : FillRule::NonZero);
+                }
+                // Text in clip modes clips by its outlines, all of them at once; text without
+                // outlines leaves nothing visible.
+                if (text_clip_) intersect_clip(*std::exchange(text_clip_, std::nullopt), FillRule::NonZero);
                 break;
             }
             case CommandKind::ShadingFill: shading_fill(command.get<ShadingFill>().shading); break;
@@ -730,6 +741,7 @@ private:
     std::vector<RasterState> stack_;
     PathBuilder path_;
     bool pending_ = false;
+    std::optional<RasterPath> text_clip_;  // outlines of text drawn in clip modes since the last clip
 };
 
 }  // namespace
@@ -754,6 +766,14 @@ std::shared_ptr<const DecodedImage> DecodedImageCache::image(const std::string& 
 void DecodedImageCache::insert(const std::string& id, std::shared_ptr<const DecodedImage> image) {
     const std::lock_guard<std::mutex> guard(lock_);
     images_.emplace(id, std::move(image));
+}
+
+std::shared_ptr<const DecodedImage> DecodedImageCache::find_or_make(
+    const std::string& id, const std::function<std::shared_ptr<const DecodedImage>()>& make) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    auto it = images_.find(id);
+    if (it != images_.end()) return it->second;
+    return images_.emplace(id, make()).first->second;
 }
 
 std::shared_ptr<const DecodedImage> DecodedImageCache::crop(const std::string& id, const SourcePixelRect& window) {

@@ -69,6 +69,9 @@ public:
     std::shared_ptr<const DecodedImage> crop(const std::string& id, const canvas::SourcePixelRect& window);
     // Pixels decoded elsewhere, drawn under the id; the first entry for an id stays.
     void insert(const std::string& id, std::shared_ptr<const DecodedImage> image);
+    // The pixels under the id, made by `make` (null when they cannot be) when the id is new.
+    std::shared_ptr<const DecodedImage> find_or_make(const std::string& id,
+                                                     const std::function<std::shared_ptr<const DecodedImage>()>& make);
 
 private:
     std::mutex lock_;

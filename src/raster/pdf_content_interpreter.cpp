@@ -8,12 +8,14 @@
 #include <utility>
 
 #include "base/utf8.h"
+#include "fonts/bare_cff.h"
 #include "fonts/sfnt.h"
 #include "pdfread/content_operations.h"
 #include "pdfread/filters.h"
 #include "pdfread/resolve.h"
 #include "raster/pdf_images.h"
 #include "raster/pdf_shadings.h"
+#include "raster/pdf_soft_mask_transfer.h"
 #include "raster/pdf_values.h"
 
 namespace qm::raster {
@@ -110,34 +112,16 @@ canvas::BlendMode pdf_blend_mode(const PdfObject& value) {
     return known(value).value_or(canvas::BlendMode::Normal);
 }
 
-bool invisible(std::uint8_t render_mode) { return (render_mode & 3) == 3; }
+// Mode 7 draws nothing either, but its outlines still reach the clip.
+bool invisible(std::uint8_t render_mode) { return render_mode == 3; }
+
+bool clips_text(std::uint8_t render_mode) { return render_mode >= 4; }
 
 std::optional<std::string> name_operand(const std::vector<PdfObject>& operands) {
     if (operands.empty()) return std::nullopt;
     const pdfread::PdfName* name = operands[0].as_name();
     if (name == nullptr) return std::nullopt;
     return lossy_utf8(name->bytes);
-}
-
-bool code_is_space(const PdfFont& font, std::uint16_t code) {
-    if (code == 32) return true;
-    if (code < 256) {
-        if (const auto found = font.differences.find(static_cast<std::uint8_t>(code)); found != font.differences.end()) {
-            const std::string& text = found->second;
-            bool all_spaces = true;
-            for (std::size_t i = 0; i < text.size();) {
-                const DecodedCodePoint c = decode_utf8_lossy_at(text, i);
-                i += c.length;
-                all_spaces = all_spaces && (c.code_point == U' ' || c.code_point == U'\u00A0');
-            }
-            if (all_spaces) return true;
-        }
-    }
-    const std::uint8_t own = font.two_byte_codes ? 2 : 1;
-    for (const std::uint8_t length : {own, std::uint8_t{1}, std::uint8_t{2}}) {
-        if (auto text = font.to_unicode.lookup(length, code)) return *text == " ";
-    }
-    return false;
 }
 
 // The displacement of each code along the text line, in text space.
@@ -148,7 +132,8 @@ std::vector<float> code_advances(const PdfGraphicsState& state, const PdfFont& f
         const auto found = font.drawing.widths.find(code);
         const float w = std::max(found != font.drawing.widths.end() ? found->second : font.drawing.default_width, 0.0f);
         float a = state.font_size * w / 1000 + state.char_spacing;
-        if (code_is_space(font, code)) a += state.word_spacing;
+        if (std::binary_search(font.drawing.space_codes.begin(), font.drawing.space_codes.end(), code))
+            a += state.word_spacing;
         out.push_back(a * std::max(state.horizontal_scaling, 0.0f));
     }
     return out;
@@ -178,7 +163,7 @@ enum class Op : std::uint8_t {
     Clip, ClipEvenOdd, EndPath, Fill, FillEvenOdd, Stroke, CloseStroke, FillStroke, FillStrokeEvenOdd,
     CloseFillStroke, CloseFillStrokeEvenOdd, BeginText, Leading, CharSpacing, WordSpacing, HScale, Rise,
     RenderMode, Font, TextMove, TextMoveLeading, NextLine, TextMatrix, ShowText, ShowTextArray, XObject, Shade,
-    InlineImage,
+    InlineImage, EndText,
 };
 
 std::optional<Op> operator_of(std::string_view op) {
@@ -192,7 +177,7 @@ std::optional<Op> operator_of(std::string_view op) {
         {"h", Op::ClosePath}, {"re", Op::Rect}, {"W", Op::Clip}, {"W*", Op::ClipEvenOdd}, {"n", Op::EndPath},
         {"f", Op::Fill}, {"F", Op::Fill}, {"f*", Op::FillEvenOdd}, {"S", Op::Stroke}, {"s", Op::CloseStroke},
         {"B", Op::FillStroke}, {"B*", Op::FillStrokeEvenOdd}, {"b", Op::CloseFillStroke},
-        {"b*", Op::CloseFillStrokeEvenOdd}, {"BT", Op::BeginText}, {"TL", Op::Leading}, {"Tc", Op::CharSpacing},
+        {"b*", Op::CloseFillStrokeEvenOdd}, {"BT", Op::BeginText}, {"ET", Op::EndText}, {"TL", Op::Leading}, {"Tc", Op::CharSpacing},
         {"Tw", Op::WordSpacing}, {"Tz", Op::HScale}, {"Ts", Op::Rise}, {"Tr", Op::RenderMode}, {"Tf", Op::Font},
         {"Td", Op::TextMove}, {"TD", Op::TextMoveLeading}, {"T*", Op::NextLine}, {"Tm", Op::TextMatrix},
         {"Tj", Op::ShowText}, {"TJ", Op::ShowTextArray}, {"Do", Op::XObject}, {"sh", Op::Shade},
@@ -213,6 +198,59 @@ std::vector<float> numeric_operands(const std::vector<PdfObject>& operands) {
     for (const PdfObject& operand : operands) {
         if (auto v = pdfread::pdf_operand_to_f32(operand)) out.push_back(*v);
     }
+    return out;
+}
+
+// Bytes of the page-sized clip masks the cells of one tiling pattern may cost, one a cell.
+inline constexpr double kMaxTileClipBytes = 4294967296.0;
+
+// A point of a path moved by (dx, dy).
+CanvasCommand moved(const CanvasCommand& c, Pt dx, Pt dy) {
+    if (const auto* move = c.get_if<canvas::MoveTo>()) return canvas::MoveTo{canvas::pt_add(move->x, dx), canvas::pt_add(move->y, dy)};
+    if (const auto* line = c.get_if<canvas::LineTo>()) return canvas::LineTo{canvas::pt_add(line->x, dx), canvas::pt_add(line->y, dy)};
+    return c;
+}
+
+// A rectangle of the top-down page in points: x0 y0 x1 y1, empty where x0 >= x1 or y0 >= y1.
+using PageArea = std::array<float, 4>;
+
+// The rectangle that holds every point of the path, control points included.
+std::optional<PageArea> path_extent(std::span<const CanvasCommand> path) {
+    std::optional<PageArea> out;
+    const auto include = [&](Pt px, Pt py) {
+        const float x = canvas::pt_to_f32(px), y = canvas::pt_to_f32(py);
+        if (!out) out = PageArea{x, y, x, y};
+        *out = {std::min((*out)[0], x), std::min((*out)[1], y), std::max((*out)[2], x), std::max((*out)[3], y)};
+    };
+    for (const CanvasCommand& c : path) {
+        if (const auto* move = c.get_if<canvas::MoveTo>()) include(move->x, move->y);
+        if (const auto* line = c.get_if<canvas::LineTo>()) include(line->x, line->y);
+        if (const auto* curve = c.get_if<canvas::CurveTo>()) {
+            include(curve->x1, curve->y1), include(curve->x2, curve->y2), include(curve->x, curve->y);
+        }
+    }
+    return out;
+}
+
+// The area within `bound`; the area itself where there is no bound.
+PageArea intersect_areas(const PageArea& area, const std::optional<PageArea>& bound) {
+    if (!bound) return area;
+    const PageArea& b = *bound;
+    return {std::max(area[0], b[0]), std::max(area[1], b[1]), std::min(area[2], b[2]), std::min(area[3], b[3])};
+}
+
+std::optional<PageArea> grown(const std::optional<PageArea>& area, float by) {
+    if (!area) return std::nullopt;
+    return PageArea{(*area)[0] - by, (*area)[1] - by, (*area)[2] + by, (*area)[3] + by};
+}
+
+std::optional<PdfMatrix> pdf_matrix_inverse(const PdfMatrix& m) {
+    const double det = static_cast<double>(m[0]) * m[3] - static_cast<double>(m[1]) * m[2];
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return std::nullopt;
+    const double a = m[3] / det, b = -m[1] / det, c = -m[2] / det, d = m[0] / det;
+    const PdfMatrix out{static_cast<float>(a), static_cast<float>(b), static_cast<float>(c), static_cast<float>(d),
+                        static_cast<float>(-(m[4] * a + m[5] * c)), static_cast<float>(-(m[4] * b + m[5] * d))};
+    if (!std::ranges::all_of(out, [](float v) { return std::isfinite(v); })) return std::nullopt;
     return out;
 }
 
@@ -242,25 +280,31 @@ private:
         return {pt_from_f32(m[0] * x + m[2] * y + m[4]), pt_from_f32(ctx_.page_height - (m[1] * x + m[3] * y + m[5]))};
     }
 
-    // The polygon under the matrix, intersected with the clip.
-    void clip_to_polygon(const PdfMatrix& m, std::span<const std::array<float, 2>> points) {
-        bool first = true;
+    // The closed polygon under the matrix, on the page.
+    std::vector<CanvasCommand> polygon_path(const PdfMatrix& m, std::span<const std::array<float, 2>> points) const {
+        std::vector<CanvasCommand> path;
         for (const auto& [x, y] : points) {
             const auto p = map_point(m, x, y);
-            if (first) emit(canvas::MoveTo{p[0], p[1]});
-            else emit(canvas::LineTo{p[0], p[1]});
-            first = false;
+            if (path.empty()) path.push_back(canvas::MoveTo{p[0], p[1]});
+            else path.push_back(canvas::LineTo{p[0], p[1]});
         }
-        emit(canvas::ClosePath{});
-        emit(canvas::ClipPath{false});
+        path.push_back(canvas::ClosePath{});
+        return path;
     }
 
-    // The rectangle [x0 y0 x1 y1] under the matrix, intersected with the clip.
-    void clip_to_rect(const PdfMatrix& m, const std::array<float, 4>& rect) {
+    // The rectangle [x0 y0 x1 y1] under the matrix, on the page.
+    std::vector<CanvasCommand> rect_path(const PdfMatrix& m, const std::array<float, 4>& rect) const {
         const auto [x0, y0, x1, y1] = rect;
         const std::array<std::array<float, 2>, 4> corners{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
-        clip_to_polygon(m, corners);
+        return polygon_path(m, corners);
     }
+
+    // The path intersected with the clip.
+    void clip_to(const std::vector<CanvasCommand>& path) {
+        out_.insert(out_.end(), path.begin(), path.end());
+        emit(canvas::ClipPath{false});
+    }
+    void clip_to_rect(const PdfMatrix& m, const std::array<float, 4>& rect) { clip_to(rect_path(m, rect)); }
 
     void emit(CanvasCommand command) { out_.push_back(std::move(command)); }
 
@@ -317,52 +361,225 @@ private:
     }
 
     // The held path painted, then, with a clip pending, used again as the clip.
-    void paint(std::initializer_list<CanvasCommand> painting, bool strokes) {
+    PdfRasterResult<Unit> paint(std::initializer_list<CanvasCommand> painting, bool strokes) {
         if (strokes) apply_stroke_lengths();
         if (!path_.empty()) {
             const bool fills = std::any_of(painting.begin(), painting.end(), [](const CanvasCommand& c) {
                 return c.is<canvas::Fill>() || c.is<canvas::FillEvenOdd>() || c.is<canvas::FillStroke>() ||
                        c.is<canvas::FillStrokeEvenOdd>();
             });
-            if (fills && state_.fill_pattern) {
-                paint_with_pattern(painting);
+            if ((fills && state_.fill_pattern) || (strokes && state_.stroke_pattern)) {
+                TRY(paint_with_patterns(painting, fills, strokes));
             } else {
                 out_.insert(out_.end(), path_.begin(), path_.end());
                 out_.insert(out_.end(), painting.begin(), painting.end());
             }
         }
         end_path();
+        return Unit{};
     }
 
-    // A fill in a shading pattern: the shading clipped to the path; the stroke, if any, after it.
-    void paint_with_pattern(std::initializer_list<CanvasCommand> painting) {
-        bool evenodd = false, stroke = false;
+    // A painting where a pattern stands in for the fill or the stroke colour: a fill in a pattern
+    // is the pattern clipped to the path, a stroke in a pattern the pattern seen through the
+    // stroke's outline; the other part is painted as usual, the fill first.
+    PdfRasterResult<Unit> paint_with_patterns(std::initializer_list<CanvasCommand> painting, bool fills, bool strokes) {
+        bool evenodd = false;
+        std::vector<CanvasCommand> path = path_;
         for (const CanvasCommand& c : painting) {
             evenodd = evenodd || c.is<canvas::FillEvenOdd>() || c.is<canvas::FillStrokeEvenOdd>();
-            stroke = stroke || c.is<canvas::FillStroke>() || c.is<canvas::FillStrokeEvenOdd>();
+            if (c.is<canvas::ClosePath>()) path.push_back(c);
         }
-        const auto pattern = res_.patterns.find(*state_.fill_pattern);
-        if (pattern != res_.patterns.end()) {
+        if (fills && state_.fill_pattern) {
             emit(canvas::SaveState{});
-            out_.insert(out_.end(), path_.begin(), path_.end());
+            out_.insert(out_.end(), path.begin(), path.end());
             emit(canvas::ClipPath{evenodd});
-            draw_shading_pattern(pattern->second);
+            const PatternPaint paint{state_.fill_color, opacity()[0], state_.blend};
+            TRY(draw_pattern(*state_.fill_pattern, paint, intersect_areas(reachable_area(), path_extent(path))));
             emit(canvas::RestoreState{});
+        } else if (fills) {
+            out_.insert(out_.end(), path.begin(), path.end());
+            emit(evenodd ? CanvasCommand(canvas::FillEvenOdd{}) : CanvasCommand(canvas::Fill{}));
         }
-        if (stroke) {
-            out_.insert(out_.end(), path_.begin(), path_.end());
+        if (strokes && state_.stroke_pattern) {
+            TRY(stroke_with_pattern(path));
+        } else if (strokes) {
+            out_.insert(out_.end(), path.begin(), path.end());
             emit(canvas::Stroke{});
         }
+        return Unit{};
     }
 
-    void draw_shading_pattern(const PdfObject& pattern) {
-        const PdfObject* resolved = pdfread::resolve_or_null(ctx_.document.objects, pattern);
+    // The pattern painted into a form of its own, drawn through a mask of the stroke's outline
+    // at the stroking opacity.
+    PdfRasterResult<Unit> stroke_with_pattern(const std::vector<CanvasCommand>& path) {
+        const EmittedLengths& lengths = state_.emitted;
+        // The outline reaches half the width out, and a miter join up to the limit times that.
+        const float reach = canvas::pt_to_f32(lengths.line_width) * std::max(canvas::pt_to_f32(state_.miter_limit), 1.0f);
+        const std::size_t start = out_.size();
+        TRY(draw_pattern(*state_.stroke_pattern, {state_.stroke_color, 1, canvas::BlendMode::Normal},
+                         intersect_areas(reachable_area(), grown(path_extent(path), reach))));
+        std::vector<CanvasCommand> content(std::make_move_iterator(out_.begin() + static_cast<std::ptrdiff_t>(start)),
+                                           std::make_move_iterator(out_.end()));
+        out_.erase(out_.begin() + static_cast<std::ptrdiff_t>(start), out_.end());
+        std::vector<CanvasCommand> outline{canvas::SetLineWidth{lengths.line_width},
+                                           canvas::SetDash{lengths.dash, lengths.dash_phase},
+                                           canvas::SetLineCap{state_.line_cap}, canvas::SetLineJoin{state_.line_join},
+                                           canvas::SetMiterLimit{state_.miter_limit}};
+        outline.insert(outline.end(), path.begin(), path.end());
+        outline.push_back(canvas::Stroke{});
+        ctx_.work += content.size() + outline.size();
+        const std::string serial = std::to_string(ctx_.soft_mask_groups++);
+        const std::string content_id = "pdf-pattern-stroke:" + serial, outline_id = "pdf-pattern-outline:" + serial;
+        const Pt w = pt_from_f32(ctx_.page_width), h = pt_from_f32(ctx_.page_height);
+        emit(canvas::DefineForm{content_id, w, h, std::move(content)});
+        emit(canvas::DefineForm{outline_id, w, h, std::move(outline)});
+        emit(canvas::SaveState{});
+        emit(canvas::SetOpacity{opacity()[1], opacity()[1]});
+        emit(canvas::DrawMaskedForm{Pt{}, Pt{}, w, h, content_id,
+                                    {{outline_id, canvas::MaskMode::Alpha, canvas::MaskComposite::Add}}});
+        emit(canvas::RestoreState{});
+        return Unit{};
+    }
+
+    // How a pattern is painted: the colour of an uncoloured pattern, and the opacity and blend
+    // mode its cells start from.
+    struct PatternPaint {
+        canvas::Color color;
+        float alpha = 1;
+        canvas::BlendMode blend = canvas::BlendMode::Normal;
+    };
+
+    // A pattern resource over `area`, inside the clip already set: a shading pattern's shading,
+    // or the cells of a tiling pattern. Patterns live in the space the stream started in.
+    PdfRasterResult<Unit> draw_pattern(const std::string& name, const PatternPaint& paint, const PageArea& area) {
+        const auto found = res_.patterns.find(name);
+        if (found == res_.patterns.end()) return Unit{};
+        const PdfObject* resolved = pdf_resolved(ctx_.document, found->second);
         const PdfDictionary* dict = resolved ? resolved->dictionary_or_stream_dictionary() : nullptr;
-        if (dict == nullptr) return;
-        const PdfObject* type = pdfread::resolved_entry(ctx_.document.objects, *dict, "PatternType");
-        const PdfObject* shading = pdfread::dictionary_get(*dict, "Shading");
-        if (type == nullptr || pdfread::pdf_operand_to_f32(*type) != 2.0f || shading == nullptr) return;
-        draw_shading(*shading, pdf_matrix_multiply(matrix_entry(ctx_.document, *dict), stream_ctm_));
+        if (dict == nullptr) return Unit{};
+        const auto type = pdf_number_entry(ctx_.document, *dict, "PatternType");
+        const PdfMatrix to_page = pdf_matrix_multiply(matrix_entry(ctx_.document, *dict), stream_ctm_);
+        if (type == 2.0f) {
+            if (const PdfObject* shading = pdfread::dictionary_get(*dict, "Shading")) draw_shading(*shading, to_page, area, true);
+            return Unit{};
+        }
+        const PdfObjectId* id = found->second.as_reference();
+        const pdfread::PdfStream* cell = resolved->as_stream();
+        if (type != 1.0f || id == nullptr || cell == nullptr) return Unit{};
+        return draw_tiles(*id, *cell, to_page, paint, area);
+    }
+
+    // The steps i0 i1 j0 j1 of the lattice whose cells reach into `area`, the cells being
+    // `cell_box` of pattern space moved by i x_step, j y_step; none when no cell does.
+    std::optional<std::array<double, 4>> lattice_steps(const PdfMatrix& to_page, const std::array<float, 4>& cell_box,
+                                                       float x_step, float y_step, const PageArea& area) const {
+        const std::optional<PdfMatrix> to_pattern = pdf_matrix_inverse(to_page);
+        if (!to_pattern || area[0] >= area[2] || area[1] >= area[3]) return std::nullopt;
+        const PdfMatrix& m = *to_pattern;
+        std::array<double, 4> reach{INFINITY, INFINITY, -INFINITY, -INFINITY};
+        for (const float x : {area[0], area[2]}) {
+            for (const float y : {area[1], area[3]}) {
+                const double py = ctx_.page_height - y;
+                const double u = m[0] * x + m[2] * py + m[4], v = m[1] * x + m[3] * py + m[5];
+                reach = {std::min(reach[0], u), std::min(reach[1], v), std::max(reach[2], u), std::max(reach[3], v)};
+            }
+        }
+        const std::array<double, 4> steps{std::ceil((reach[0] - cell_box[2]) / x_step), std::floor((reach[2] - cell_box[0]) / x_step),
+                                          std::ceil((reach[1] - cell_box[3]) / y_step), std::floor((reach[3] - cell_box[1]) / y_step)};
+        if (!std::ranges::all_of(steps, [](double v) { return std::isfinite(v); }) || steps[1] < steps[0] || steps[3] < steps[2])
+            return std::nullopt;
+        return steps;
+    }
+
+    // The cell's content as commands on the page for the cell at the origin, from a fresh state
+    // in pattern space at the opacity of the painting; clipped to the cell's box when asked.
+    PdfRasterResult<std::vector<CanvasCommand>> interpret_cell(PdfObjectId id, const pdfread::PdfStream& cell,
+                                                               const PdfMatrix& to_page, const PatternPaint& paint,
+                                                               const std::vector<CanvasCommand>& outline, bool clipped) {
+        auto decoded = pdfread::pdf_decode_stream(cell, &ctx_.scope);
+        if (decoded.is_err()) return raster_err(pdf_raster_read_error(decoded.error()));
+        auto operations = pdfread::parse_content_operations(decoded.value(), &ctx_.scope, pdfread::InlineImageData::Kept);
+        if (operations.is_err()) return raster_err(pdf_raster_read_error(operations.error()));
+        PdfPageResources resources;
+        if (const PdfObject* own = pdfread::dictionary_get(cell.dict, "Resources")) resources = TRY(load_pdf_resources(ctx_, *own));
+        PdfGraphicsState fresh;
+        fresh.ctm = to_page;
+        fresh.inherited_alpha = {paint.alpha, paint.alpha};
+        const bool uncoloured = pdf_number_entry(ctx_.document, cell.dict, "PaintType") == 2.0f;
+        if (uncoloured) fresh.fill_color = fresh.stroke_color = paint.color;
+        // The box bounds what the cell's own painting reaches.
+        fresh.clip = std::make_shared<const PdfClipNode>(PdfClipNode{outline, false, nullptr});
+        std::vector<CanvasCommand> commands;
+        std::vector<PdfGraphicsState> fresh_stack;
+        Interpreter cell_painter(ctx_, resources, fresh, fresh_stack, commands);
+        cell_painter.uncoloured_ = uncoloured;
+        cell_painter.sync_painter_state(paint.blend);
+        if (clipped) cell_painter.clip_to(outline);
+        ctx_.active_forms.insert(id);
+        auto result = cell_painter.run(operations.value(), true);
+        ctx_.active_forms.erase(id);
+        TRY(std::move(result));
+        return commands;
+    }
+
+    // The cells of a tiling pattern that reach `area`: the cell at the origin interpreted once
+    // into a form, then drawn again at every step of the lattice. The spacing is kept exact,
+    // whatever the TilingType. Each cell clips to its own box while the page masks that costs
+    // stay within a budget; past it, one clip to all the boxes serves every cell.
+    PdfRasterResult<Unit> draw_tiles(PdfObjectId id, const pdfread::PdfStream& cell, const PdfMatrix& to_page,
+                                     const PatternPaint& paint, const PageArea& area) {
+        if (ctx_.active_forms.contains(id) || ctx_.active_forms.size() >= ctx_.limits.max_form_depth) return Unit{};
+        const pdfread::PdfDocument& document = ctx_.document;
+        const PdfObject* bbox_value = pdfread::dictionary_get(cell.dict, "BBox");
+        const auto bbox = bbox_value ? pdf_leading_numbers<4>(document, *bbox_value) : std::nullopt;
+        const float x_step = std::fabs(pdf_number_entry(document, cell.dict, "XStep").value_or(0.0f));
+        const float y_step = std::fabs(pdf_number_entry(document, cell.dict, "YStep").value_or(0.0f));
+        if (!bbox || !(x_step > 0 && y_step > 0) || !std::isfinite(x_step) || !std::isfinite(y_step)) return Unit{};
+        const std::array<float, 4> cell_box{std::min((*bbox)[0], (*bbox)[2]), std::min((*bbox)[1], (*bbox)[3]),
+                                            std::max((*bbox)[0], (*bbox)[2]), std::max((*bbox)[1], (*bbox)[3])};
+        const auto steps = lattice_steps(to_page, cell_box, x_step, y_step, area);
+        if (!steps) return Unit{};
+        const auto [i0, i1, j0, j1] = *steps;
+        const double k = ctx_.dpi / 72.0;
+        const double mask_bytes = (i1 - i0 + 1) * (j1 - j0 + 1) * (ctx_.page_width * k) * (ctx_.page_height * k);
+        const bool clip_each = mask_bytes <= kMaxTileClipBytes;
+        const std::vector<CanvasCommand> outline = rect_path(to_page, cell_box);
+        std::vector<CanvasCommand> commands = TRY(interpret_cell(id, cell, to_page, paint, outline, clip_each));
+
+        const std::uint64_t cell_commands = commands.size();
+        const std::string form_id = "pdf-pattern-cell:" + std::to_string(ctx_.soft_mask_groups++);
+        const Pt w = pt_from_f32(ctx_.page_width), h = pt_from_f32(ctx_.page_height);
+        emit(canvas::DefineForm{form_id, w, h, std::move(commands)});
+        const PdfMatrix& m = to_page;
+        const auto offset = [&](double i, double j) {
+            const double u = i * x_step, v = j * y_step;
+            return std::array<Pt, 2>{pt_from_f32(static_cast<float>(m[0] * u + m[2] * v)),
+                                     pt_from_f32(static_cast<float>(-(m[1] * u + m[3] * v)))};
+        };
+        const auto count = [&](std::uint64_t more) -> PdfRasterResult<Unit> {
+            ctx_.work += more;
+            if (ctx_.work > ctx_.limits.max_commands) return raster_err(pdf_raster_error(kCommandLimitExceeded));
+            return Unit{};
+        };
+        if (!clip_each) {
+            for (double j = j0; j <= j1; ++j) {
+                for (double i = i0; i <= i1; ++i) {
+                    TRY(count(outline.size()));
+                    const auto [dx, dy] = offset(i, j);
+                    for (const CanvasCommand& c : outline) out_.push_back(moved(c, dx, dy));
+                }
+            }
+            emit(canvas::ClipPath{false});
+        }
+        for (double j = j0; j <= j1; ++j) {
+            for (double i = i0; i <= i1; ++i) {
+                // Every cell drawn paints the cell's commands again.
+                TRY(count(cell_commands + 1));
+                const auto [dx, dy] = offset(i, j);
+                emit(canvas::DrawForm{dx, dy, w, h, form_id});
+            }
+        }
+        return Unit{};
     }
 
     // sh: the shading over the current clip, in the ctm's space.
@@ -370,7 +587,7 @@ private:
         const auto name = name_operand(operands);
         if (!name) return;
         const auto found = res_.shadings.find(*name);
-        if (found != res_.shadings.end()) draw_shading(found->second, state_.ctm);
+        if (found != res_.shadings.end()) draw_shading(found->second, state_.ctm, reachable_area(), false);
     }
 
     // The gradient pads past its ends: an axial shading without Extend is clipped to the band
@@ -384,25 +601,42 @@ private:
             return std::array<float, 2>{c[0] + t * dx - side * dy, c[1] + t * dy + side * dx};
         };
         const std::array<std::array<float, 2>, 4> band{at(lo, -far), at(hi, -far), at(hi, far), at(lo, far)};
-        clip_to_polygon(to_page, band);
+        clip_to(polygon_path(to_page, band));
     }
 
-    // Axial and radial shadings as gradients of the painter, their colours sampled from the
-    // function; the shading's BBox clips them. The type is read first, so that meshes are not
-    // decoded only to be dropped.
-    void draw_shading(const PdfObject& object, const PdfMatrix& to_page) {
+    // A shading over `area` of the page, clipped to its BBox; a pattern's shading fills the area
+    // with its Background first. The type is read first, so that unknown kinds are not decoded
+    // only to be dropped.
+    void draw_shading(const PdfObject& object, const PdfMatrix& to_page, const PageArea& area, bool pattern) {
         const PdfObject* resolved = pdf_resolved(ctx_.document, object);
         const PdfDictionary* dict = resolved ? resolved->dictionary_or_stream_dictionary() : nullptr;
         const auto type = dict ? pdf_number_entry(ctx_.document, *dict, "ShadingType") : std::nullopt;
-        if (type != 2.0f && type != 3.0f) return;
+        if (!type || !(*type >= 1.0f && *type <= 7.0f)) return;
         auto parsed = parse_pdf_shading(ctx_.document, object, &ctx_.scope);
         if (parsed.is_err()) return;
         const PdfShading& shading = parsed.value();
-        if (!shading.function) return;
-        std::vector<canvas::ShadingStop> stops = pdf_shading_stops(shading, 64);
-        if (stops.empty()) return;
         const double det = static_cast<double>(to_page[0]) * to_page[3] - static_cast<double>(to_page[1]) * to_page[2];
         if (!std::isfinite(det) || std::fabs(det) < 1e-12) return;
+        emit(canvas::SaveState{});
+        if (pattern && shading.background) {
+            emit(canvas::SetFillColor{*shading.background});
+            emit(canvas::DrawRect{pt_from_f32(area[0]), pt_from_f32(area[1]), pt_from_f32(area[2] - area[0]),
+                                  pt_from_f32(area[3] - area[1])});
+        }
+        if (shading.bbox) clip_to_rect(to_page, *shading.bbox);
+        // The painter's gradients pad at both ends: a radial shading cut at an end is painted here.
+        if (shading.type == 2 || (shading.type == 3 && shading.extend[0] && shading.extend[1])) {
+            draw_gradient(shading, to_page, det);
+        } else {
+            draw_shading_image(shading, to_page, area);
+        }
+        emit(canvas::RestoreState{});
+    }
+
+    // Axial and radial shadings as gradients of the painter, their colours sampled from the
+    // function.
+    void draw_gradient(const PdfShading& shading, const PdfMatrix& to_page, double det) {
+        std::vector<canvas::ShadingStop> stops = pdf_shading_stops(shading, 64);
         const auto& c = shading.coords;
         canvas::Shading fill;
         const auto page_point = [&](float x, float y) {
@@ -421,6 +655,7 @@ private:
             const double sy = to_page[1] * c[0] + to_page[3] * c[1] + to_page[5];
             const float ex = static_cast<float>(sx + gx / g2), ey = static_cast<float>(sy + gy / g2);
             fill.value = canvas::Shading::Axial{start[0], start[1], ex, ctx_.page_height - ey, std::move(stops)};
+            if (!(shading.extend[0] && shading.extend[1])) clip_to_axial_ends(shading, to_page);
         } else {
             // Circles stay circles under the matrix's area scale.
             const auto scale = static_cast<float>(std::sqrt(std::fabs(det)));
@@ -429,11 +664,51 @@ private:
             fill.value = canvas::Shading::Radial{p0[0], p0[1], c[2] * scale, p1[0], p1[1], c[5] * scale, std::move(stops),
                                                  false};
         }
-        emit(canvas::SaveState{});
-        if (shading.bbox) clip_to_rect(to_page, *shading.bbox);
-        if (shading.type == 2 && !(shading.extend[0] && shading.extend[1])) clip_to_axial_ends(shading, to_page);
         emit(canvas::ShadingFill{std::move(fill)});
-        emit(canvas::RestoreState{});
+    }
+
+    // Shadings the painter has no gradient for, painted here at the page's resolution into an
+    // image over the part of `area` they reach.
+    void draw_shading_image(const PdfShading& shading, const PdfMatrix& to_page, PageArea area) {
+        if (const auto extent = pdf_shading_extent(shading)) area = intersect_areas(area, page_extent(to_page, *extent));
+        const double k = ctx_.dpi / 72.0;
+        const double x0 = std::floor(area[0] * k), y0 = std::floor(area[1] * k);
+        const double x1 = std::ceil(area[2] * k), y1 = std::ceil(area[3] * k);
+        if (!(x1 > x0 && y1 > y0)) return;
+        const auto width = static_cast<std::uint32_t>(x1 - x0), height = static_cast<std::uint32_t>(y1 - y0);
+        // The pixels are held until the page is painted: they count as decoded data.
+        if (ctx_.scope.add_decoded(std::uint64_t{width} * height * 4).is_err()) return;
+        const PdfMatrix& m = to_page;
+        const RasterTransform to_image{static_cast<float>(k * m[0]), static_cast<float>(k * m[2]),
+                                       static_cast<float>(-k * m[1]), static_cast<float>(-k * m[3]),
+                                       static_cast<float>(k * m[4] - x0),
+                                       static_cast<float>(k * (ctx_.page_height - m[5]) - y0)};
+        DecodedImage image = rasterize_pdf_shading(shading, to_image, width, height, {});
+        if (image.premul.empty()) return;
+        std::string key = "pdf-shading:" + std::to_string(ctx_.made_images++);
+        ctx_.images.insert(key, std::make_shared<const DecodedImage>(std::move(image)));
+        emit(canvas::DrawImage{pt_from_f32(static_cast<float>(x0 / k)), pt_from_f32(static_cast<float>(y0 / k)),
+                               pt_from_f32(static_cast<float>(width / k)), pt_from_f32(static_cast<float>(height / k)),
+                               SharedString(std::move(key)), false, std::nullopt});
+    }
+
+    // The shading-space rectangle on the top-down page.
+    PageArea page_extent(const PdfMatrix& m, const std::array<float, 4>& r) const {
+        PageArea out{INFINITY, INFINITY, -INFINITY, -INFINITY};
+        for (const auto& [x, y] : {std::array{r[0], r[1]}, std::array{r[2], r[1]}, std::array{r[0], r[3]}, std::array{r[2], r[3]}}) {
+            const auto p = map_point(m, x, y);
+            const float px = canvas::pt_to_f32(p[0]), py = canvas::pt_to_f32(p[1]);
+            out = {std::min(out[0], px), std::min(out[1], py), std::max(out[2], px), std::max(out[3], py)};
+        }
+        return out;
+    }
+
+    // What painting can reach: the page within the clips in force.
+    PageArea reachable_area() const {
+        PageArea area{0, 0, ctx_.page_width, ctx_.page_height};
+        for (const PdfClipNode* node = state_.clip.get(); node != nullptr; node = node->parent.get())
+            area = intersect_areas(area, path_extent(node->path));
+        return area;
     }
 
     void end_path() {
@@ -454,6 +729,7 @@ private:
         } else {
             emit(canvas::SetStrokeColor{color});
             state_.stroke_color = color;
+            state_.stroke_pattern.reset();
         }
     }
 
@@ -486,6 +762,8 @@ private:
             space = found->second;
         }
         color_space(fill) = space;
+        // A new space ends the pattern of the old one.
+        (fill ? state_.fill_pattern : state_.stroke_pattern).reset();
         if (!space) return;
         if (auto color = color_operands_to_rgb(*space, initial_color_operands(*space))) set_color(fill, *color);
     }
@@ -493,10 +771,14 @@ private:
     void set_space_color(bool fill, const std::vector<PdfObject>& operands) {
         const PdfColorSpaceRef& space = color_space(fill);
         if (!space) return;
-        if (std::holds_alternative<PatternColorSpace>(space->kind)) {
-            // Only fills paint shading patterns; strokes keep their colour.
+        if (const auto* patterns = std::get_if<PatternColorSpace>(&space->kind)) {
             const pdfread::PdfName* name = operands.empty() ? nullptr : operands.back().as_name();
-            if (fill && name != nullptr) state_.fill_pattern = lossy_utf8(name->bytes);
+            if (name == nullptr) return;
+            // An uncoloured pattern paints in the colour its other operands give in the base space.
+            if (patterns->base) {
+                if (auto color = color_operands_to_rgb(*patterns->base, numeric_operands(operands))) set_color(fill, *color);
+            }
+            (fill ? state_.fill_pattern : state_.stroke_pattern) = lossy_utf8(name->bytes);
             return;
         }
         if (auto color = color_operands_to_rgb(*space, numeric_operands(operands))) set_color(fill, *color);
@@ -586,8 +868,23 @@ private:
         mask->commands = commands.size();
         ctx_.work += mask->commands;
         mask->form_id = "pdf-soft-mask:" + std::to_string(ctx_.soft_mask_groups++);
-        emit(canvas::DefineForm{mask->form_id, pt_from_f32(ctx_.page_width), pt_from_f32(ctx_.page_height),
-                                std::move(commands)});
+        const Pt w = pt_from_f32(ctx_.page_width), h = pt_from_f32(ctx_.page_height);
+        if (auto transfer = soft_mask_transfer_table(ctx_.document, *dict, &ctx_.scope)) {
+            // The group as the opaque gray of its mask values (black where it leaves the page
+            // open), then that gray through the transfer.
+            const std::string group_form = mask->form_id + ":group", gray_form = mask->form_id + ":gray";
+            emit(canvas::DefineForm{group_form, w, h, std::move(commands)});
+            std::vector<CanvasCommand> gray{canvas::SetFillColor{{0, 0, 0}}, canvas::DrawRect{Pt{}, Pt{}, w, h}};
+            if (mask->mode == canvas::MaskMode::Alpha)
+                gray.push_back(canvas::DrawFilteredForm{Pt{}, Pt{}, w, h, group_form, alpha_as_white_filter(), false});
+            else
+                gray.push_back(canvas::DrawForm{Pt{}, Pt{}, w, h, group_form});
+            emit(canvas::DefineForm{gray_form, w, h, std::move(gray)});
+            commands = {canvas::DrawFilteredForm{Pt{}, Pt{}, w, h, gray_form, luminosity_transfer_filter(std::move(*transfer)),
+                                                 false}};
+            mask->mode = canvas::MaskMode::Luminance;
+        }
+        emit(canvas::DefineForm{mask->form_id, w, h, std::move(commands)});
         return std::shared_ptr<const PdfSoftMask>(std::move(mask));
     }
 
@@ -730,11 +1027,11 @@ private:
         if (drawing.bold_strength != 0 && identity) {
             const std::vector<canvas::PtPair> offsets(ids.size(), {Pt{}, Pt{}});
             const float stroke = static_cast<float>(static_cast<double>(drawing.bold_strength) * state.font_size / 1e6);
-            emit(canvas::DrawSyntheticBoldGlyphRun{origin[0], origin[1], std::move(ids), std::move(advances), offsets,
-                                                   pt_from_f32(stroke)});
+            emit_text(state, canvas::DrawSyntheticBoldGlyphRun{origin[0], origin[1], std::move(ids), std::move(advances),
+                                                               offsets, pt_from_f32(stroke)});
         } else {
-            emit(canvas::DrawGlyphRun{origin[0], origin[1], std::move(ids), std::move(advances), m[0] * th, m[1] * th,
-                                      m[2], m[3]});
+            emit_text(state, canvas::DrawGlyphRun{origin[0], origin[1], std::move(ids), std::move(advances), m[0] * th,
+                                                  m[1] * th, m[2], m[3]});
         }
         return true;
     }
@@ -749,13 +1046,33 @@ private:
         if (!upright || std::fabs(th - 1.0f) > 0.0001f || std::fabs(m[0] - m[3]) > 0.0001f * std::fabs(m[3])) {
             const auto origin = text_origin(m, state.rise, false);
             set_font_size(state.font_size);
-            emit(canvas::DrawStringTransformed{origin[0], origin[1], text, m[0] * th, m[1] * th, m[2], m[3]});
+            emit_text(state, canvas::DrawStringTransformed{origin[0], origin[1], text, m[0] * th, m[1] * th, m[2], m[3]});
             return;
         }
         const float size = std::max(state.font_size * m[3], 0.01f);
         const auto origin = text_origin(m, state.rise, true);
         set_font_size(size);
-        emit(canvas::DrawString{origin[0], canvas::pt_sub(origin[1], pt_from_f32(size)), text});
+        emit_text(state, canvas::DrawString{origin[0], canvas::pt_sub(origin[1], pt_from_f32(size)), text});
+    }
+
+    // A text draw; in a clip mode it is also kept for the clip the text object sets at its end,
+    // as commands that add the outlines without painting them.
+    void emit_text(const PdfGraphicsState& state, CanvasCommand draw) {
+        if (clips_text(state.render_mode)) {
+            text_clip_.push_back(canvas::SetFontName{state.font_name});
+            text_clip_.push_back(canvas::SetFontSize{state_.emitted.font_size});
+            text_clip_.push_back(canvas::SetTextRenderingMode{7});
+            text_clip_.push_back(draw);
+        }
+        emit(std::move(draw));
+    }
+
+    // ET: the outlines of the text shown in clip modes intersect the clip.
+    void end_text() {
+        if (text_clip_.empty()) return;
+        emit(canvas::ClipPath{false});
+        state_.clip = std::make_shared<const PdfClipNode>(PdfClipNode{std::move(text_clip_), false, state_.clip});
+        text_clip_.clear();
     }
 
     // Code by code, each at its own position, for fonts without glyph ids.
@@ -771,8 +1088,6 @@ private:
             }
             advance_text_matrix(copy, code_widths[i]);
         }
-        // What was emitted on the copy's behalf is in force on the list now.
-        state_.emitted = copy.emitted;
         return drew;
     }
 
@@ -827,6 +1142,7 @@ private:
     void place_image(const std::string& key);
 
     PdfRasterResult<Unit> step(Op op, const std::vector<PdfObject>& operands) {
+        if (uncoloured_ && op >= Op::FillGray && op <= Op::StrokeColor) return Unit{};
         switch (op) {
             case Op::Save:
                 stack_.push_back(state_);
@@ -907,15 +1223,19 @@ private:
             case Op::Clip: pending_clip_ = false; break;
             case Op::ClipEvenOdd: pending_clip_ = true; break;
             case Op::EndPath: end_path(); break;
-            case Op::Fill: paint({canvas::Fill{}}, false); break;
-            case Op::FillEvenOdd: paint({canvas::FillEvenOdd{}}, false); break;
-            case Op::Stroke: paint({canvas::Stroke{}}, true); break;
-            case Op::CloseStroke: paint({canvas::ClosePath{}, canvas::Stroke{}}, true); break;
-            case Op::FillStroke: paint({canvas::FillStroke{}}, true); break;
-            case Op::FillStrokeEvenOdd: paint({canvas::FillStrokeEvenOdd{}}, true); break;
-            case Op::CloseFillStroke: paint({canvas::ClosePath{}, canvas::FillStroke{}}, true); break;
-            case Op::CloseFillStrokeEvenOdd: paint({canvas::ClosePath{}, canvas::FillStrokeEvenOdd{}}, true); break;
-            case Op::BeginText: state_.text_matrix = state_.text_line_matrix = kIdentityMatrix; break;
+            case Op::Fill: return paint({canvas::Fill{}}, false);
+            case Op::FillEvenOdd: return paint({canvas::FillEvenOdd{}}, false);
+            case Op::Stroke: return paint({canvas::Stroke{}}, true);
+            case Op::CloseStroke: return paint({canvas::ClosePath{}, canvas::Stroke{}}, true);
+            case Op::FillStroke: return paint({canvas::FillStroke{}}, true);
+            case Op::FillStrokeEvenOdd: return paint({canvas::FillStrokeEvenOdd{}}, true);
+            case Op::CloseFillStroke: return paint({canvas::ClosePath{}, canvas::FillStroke{}}, true);
+            case Op::CloseFillStrokeEvenOdd: return paint({canvas::ClosePath{}, canvas::FillStrokeEvenOdd{}}, true);
+            case Op::BeginText:
+                state_.text_matrix = state_.text_line_matrix = kIdentityMatrix;
+                text_clip_.clear();
+                break;
+            case Op::EndText: end_text(); break;
             case Op::Leading:
                 if (auto v = operand_f32(operands, 0)) state_.leading = *v;
                 break;
@@ -966,6 +1286,7 @@ private:
     std::vector<CanvasCommand>& out_;
     std::vector<CanvasCommand> path_;  // built since the last painting operator
     std::optional<bool> pending_clip_;  // even-odd rule of a W or W* waiting for the painting
+    std::vector<CanvasCommand> text_clip_;  // the clip-mode text of the open text object
     std::array<float, 2> current_{0, 0};
     PdfMatrix stream_ctm_;  // the ctm the stream started with: the space of its patterns
     struct OpenMask {
@@ -977,6 +1298,7 @@ private:
     std::optional<OpenMask> open_mask_;
     std::shared_ptr<const PdfSoftMask> inherited_mask_;
     std::optional<std::size_t> resync_depth_;
+    bool uncoloured_ = false;  // the cell of an uncoloured pattern: its colour operators are ignored
 };
 
 PdfRasterResult<Unit> Interpreter::draw_xobject(const std::vector<PdfObject>& operands) {
@@ -1005,12 +1327,13 @@ void Interpreter::draw_image(PdfObjectId id, const pdfread::PdfStream& image) {
         const canvas::Color& c = state_.fill_color;
         key += ":" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
     }
-    if (!ctx_.images.contains(key)) {
-        auto decoded = decode_pdf_image(ctx_.document, image, image_context());
-        ctx_.images.emplace(key, decoded.is_ok() ? std::make_shared<const DecodedImage>(std::move(decoded).value())
-                                                 : nullptr);
-    }
-    if (ctx_.images.at(key)) place_image(key);
+    if (pdf_image_names_resource_space(ctx_.document, image.dict)) key += "@" + std::to_string(res_.serial);
+    const auto decoded = ctx_.images.find_or_make(key, [&]() -> std::shared_ptr<const DecodedImage> {
+        auto converted = decode_pdf_image(ctx_.document, image, image_context());
+        if (converted.is_err()) return nullptr;
+        return std::make_shared<const DecodedImage>(std::move(converted).value());
+    });
+    if (decoded) place_image(key);
 }
 
 PdfImageContext Interpreter::image_context() {
@@ -1037,8 +1360,8 @@ void Interpreter::draw_inline_image(const std::vector<PdfObject>& operands) {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data->bytes.data()), data->bytes.size());
     auto decoded = decode_pdf_inline_image(ctx_.document, dict, bytes, image_context());
     if (decoded.is_err()) return;
-    const std::string key = "pdf-inline-image:" + std::to_string(ctx_.images.size());
-    ctx_.images.emplace(key, std::make_shared<const DecodedImage>(std::move(decoded).value()));
+    const std::string key = "pdf-inline-image:" + std::to_string(ctx_.made_images++);
+    ctx_.images.insert(key, std::make_shared<const DecodedImage>(std::move(decoded).value()));
     place_image(key);
 }
 
@@ -1078,6 +1401,7 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
         for (auto& [key, space] : loaded.color_spaces) merged.color_spaces.insert_or_assign(key, std::move(space));
         for (auto& [key, shading] : loaded.shadings) merged.shadings.insert_or_assign(key, std::move(shading));
         for (auto& [key, pattern] : loaded.patterns) merged.patterns.insert_or_assign(key, std::move(pattern));
+        merged.serial = loaded.serial;
     }
     const PdfMatrix matrix = matrix_entry(ctx_.document, form.dict);
 
@@ -1103,6 +1427,7 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
     std::vector<PdfGraphicsState> form_stack;
     ctx_.active_forms.insert(id);
     Interpreter nested(ctx_, merged, child, form_stack, out_);
+    nested.uncoloured_ = uncoloured_;
     auto result = nested.run(operations.value(), true);
     ctx_.active_forms.erase(id);
     TRY(std::move(result));
@@ -1136,12 +1461,30 @@ PdfRasterResult<const PdfDictionary*> category(const pdfread::PdfDocument& docum
     return resolved.value()->as_dictionary();
 }
 
+// A CID font's bare CFF program as a face of its own, its glyphs found by CID; false when the
+// program is something else.
+bool enter_bare_cff(pdfread::PdfFontDrawing& drawing) {
+    if (!drawing.cid_font_type0) return false;
+    auto face = fonts::opentype_from_bare_cff(*drawing.program);
+    if (!face) return false;
+    const auto dir = fonts::parse_sfnt_face_tables(*face, 0);
+    if (dir.is_err()) return false;
+    if (auto by_cid = fonts::cff_glyph_ids_by_cid(dir.value())) {
+        drawing.glyph_map = pdfread::GlyphIdMapKind::Table;
+        drawing.glyph_table = std::move(*by_cid);
+    } else {
+        drawing.glyph_map = pdfread::GlyphIdMapKind::Identity;
+    }
+    drawing.program = std::make_shared<const std::vector<std::uint8_t>>(std::move(*face));
+    return true;
+}
+
 // The font's program entered under its name (the first for a name stays).
 void enter_program(EmbeddedFonts& fonts, PdfFont& font) {
     pdfread::PdfFontDrawing& drawing = font.drawing;
-    // Only sfnt programs register: the glyph ids of any other would be drawn in another face,
-    // so its text is drawn as Unicode text instead.
-    if (drawing.program && fonts::parse_sfnt_face_tables(*drawing.program, 0).is_err()) {
+    // Only sfnt programs and CID fonts' bare CFF register: the glyph ids of any other would be
+    // drawn in another face, so its text is drawn as Unicode text instead.
+    if (drawing.program && fonts::parse_sfnt_face_tables(*drawing.program, 0).is_err() && !enter_bare_cff(drawing)) {
         drawing.program.reset();
         drawing.name = drawing.face_name;
     }
@@ -1170,6 +1513,7 @@ PdfRasterResult<PdfPageResources> load_pdf_resources(PdfPageContext& context, co
     if (resolved.is_err()) return raster_err(pdf_raster_read_error(resolved.error()));
     const PdfDictionary* dict = resolved.value()->as_dictionary();
     PdfPageResources out;
+    out.serial = ++context.resource_sets;
     if (dict == nullptr) return out;
     if (const PdfDictionary* fonts = TRY(category(document, *dict, "Font"))) {
         for (const auto& [key, value] : *fonts) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "canvas/display_list.h"
+#include "raster/display_list_painter.h"
 #include "pdfread/content_tokens.h"
 #include "raster/pdf_page_state.h"
 
@@ -22,11 +23,14 @@ struct PdfPageContext {
     const PdfRasterLimits& limits;
     pdfread::PdfReadScope& scope;
     EmbeddedFonts& fonts;
-    PdfDecodedImages& images;
+    DecodedImageCache& images;  // converted once per call, under the ids their DrawImage commands carry
     std::uint64_t& work;  // commands and form operations of the call so far
     std::set<pdfread::PdfObjectId> active_forms;
     float page_width = 612;
-    std::uint64_t soft_mask_groups = 0;  // numbers the forms soft masks make, unique in the call
+    std::uint64_t soft_mask_groups = 0;  // numbers the forms soft masks and patterns make, unique in the call
+    std::uint32_t dpi = kDefaultDpi;      // what shadings without a painter gradient are painted at
+    std::uint64_t resource_sets = 0;     // resource sets loaded, for their serial numbers
+    std::uint64_t made_images = 0;       // inline images and painted shadings, numbered for their ids
 };
 
 // Resources of a page or form: fonts loaded for drawing (their programs entered in the call's

@@ -8,6 +8,7 @@
 
 #include "base/numeric.h"
 #include "pdfread/filters.h"
+#include "raster/packed_bits.h"
 #include "raster/pdf_values.h"
 
 namespace qm::raster {
@@ -93,19 +94,7 @@ Result<SampledFunction, std::string> parse_sampled(const PdfDocument& doc, const
 // Sample k as a fraction of the largest sample value; the data holds every sample (checked).
 double sample_fraction(const SampledFunction& f, std::uint64_t k) {
     const std::uint32_t bps = f.bits_per_sample;
-    const std::uint8_t* bytes = f.samples->data();
-    const std::uint64_t bit = k * bps;
-    const std::uint64_t first = bit / 8;
-    std::uint64_t value = 0;
-    if (bps == 12) {
-        // Two 12-bit samples share three bytes.
-        value = bit % 8 == 0 ? (std::uint64_t{bytes[first]} << 4) | (bytes[first + 1] >> 4)
-                             : (std::uint64_t{bytes[first] & 0x0Fu} << 8) | bytes[first + 1];
-    } else if (bps >= 8) {
-        for (std::uint32_t i = 0; i < bps / 8; ++i) value = (value << 8) | bytes[first + i];
-    } else {
-        value = (bytes[first] >> (8 - bps - bit % 8)) & ((1u << bps) - 1);
-    }
+    const std::uint32_t value = read_packed_bits(f.samples->data(), k * bps, bps);
     const double max = std::ldexp(1.0, static_cast<int>(bps)) - 1;
     return static_cast<double>(value) / max;
 }

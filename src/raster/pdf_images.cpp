@@ -8,6 +8,7 @@
 #include "base/numeric.h"
 #include "codec/jpeg.h"
 #include "pdfread/filters.h"
+#include "raster/packed_bits.h"
 #include "raster/paint.h"
 #include "raster/pdf_values.h"
 
@@ -33,14 +34,7 @@ struct SampleGrid {
     bool space_replaced = false;  // a JPEG whose colours the decoder already converted
 
     std::uint32_t sample(const std::uint8_t* row, std::uint64_t index) const {
-        switch (bits) {
-            case 8: return row[index];
-            case 16: return (std::uint32_t{row[2 * index]} << 8) | row[2 * index + 1];
-            default: {
-                const std::uint64_t bit = index * bits;
-                return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-            }
-        }
+        return read_packed_bits(row, index * bits, bits);
     }
 };
 
@@ -410,11 +404,16 @@ DecodedImage premultiplied(std::vector<std::uint8_t> rgba, std::uint32_t width, 
     return DecodedImage{width, height, std::move(rgba)};
 }
 
+bool names_resource_space(const PdfDocument& doc, const PdfObject& space) {
+    const PdfObject* value = pdf_resolved(doc, space);
+    const pdfread::PdfName* name = value ? value->as_name() : nullptr;
+    return name && name->bytes != "DeviceGray" && name->bytes != "DeviceRGB" && name->bytes != "DeviceCMYK";
+}
+
 Result<PdfColorSpace, std::string> image_color_space(const PdfDocument& doc, const PdfObject& object,
                                                      const PdfImageContext& context) {
-    const PdfObject* value = pdf_resolved(doc, object);
-    const pdfread::PdfName* name = value ? value->as_name() : nullptr;
-    if (name && name->bytes != "DeviceGray" && name->bytes != "DeviceRGB" && name->bytes != "DeviceCMYK") {
+    if (names_resource_space(doc, object)) {
+        const pdfread::PdfName* name = pdf_resolved(doc, object)->as_name();
         std::optional<PdfColorSpace> named =
             context.resource_color_space ? context.resource_color_space(name->bytes) : std::nullopt;
         if (!named) return image_error("unknown image colour space " + name->bytes);
@@ -525,6 +524,11 @@ PdfObject expand_inline_name(const PdfObject& value) {
 }
 
 }  // namespace
+
+bool pdf_image_names_resource_space(const PdfDocument& doc, const PdfDictionary& image) {
+    const PdfObject* space = pdfread::dictionary_get(image, "ColorSpace");
+    return space != nullptr && names_resource_space(doc, *space);
+}
 
 PdfDictionary expand_inline_image_dictionary(const PdfDictionary& dict) {
     PdfDictionary expanded;

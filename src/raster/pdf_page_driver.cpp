@@ -113,15 +113,13 @@ std::unique_ptr<fonts::FontRegistry> embedded_font_registry(const EmbeddedFonts&
 PdfRasterResult<std::vector<std::vector<std::uint8_t>>> render_raster_pages(std::vector<RasterPage> pages,
                                                                              const PdfRasterOptions& options,
                                                                              const fonts::FontRegistry* registry,
-                                                                             const PdfDecodedImages& images) {
+                                                                             std::shared_ptr<DecodedImageCache> images) {
     if (pages.empty()) return make_err(pdf_raster_error("no pages"));
     canvas::Document doc{{pages.front().width, pages.front().height}, {}};
     doc.pages.reserve(pages.size());
     for (RasterPage& page : pages) doc.pages.push_back(canvas::Page{std::move(page.commands)});
     pages.clear();
-    auto decoded = std::make_shared<DecodedImageCache>(nullptr);
-    for (const auto& [key, image] : images) decoded->insert(key, image);
-    auto pngs = render_commands_with_images_to_png(doc, {options.dpi, false, options.shaping}, registry, std::move(decoded));
+    auto pngs = render_commands_with_images_to_png(doc, {options.dpi, false, options.shaping}, registry, std::move(images));
     if (pngs.is_err()) return make_err(PdfRasterError{std::move(pngs.error())});
     if (pngs.value().size() != doc.pages.size()) return make_err(pdf_raster_error("no rendered page output"));
     return std::move(pngs).value();
@@ -138,9 +136,10 @@ PdfRasterResult<std::vector<std::vector<std::uint8_t>>> pdf_rasterize_bytes(std:
 
     pdfread::PdfReadScope scope(options.limits.read);
     EmbeddedFonts fonts;
-    PdfDecodedImages images;
+    auto images = std::make_shared<DecodedImageCache>(nullptr);
     std::uint64_t work = 0;
-    PdfPageContext context{document, 792, options.limits, scope, fonts, images, work, {}, 612, 0};
+    PdfPageContext context{document, 792, options.limits, scope, fonts, *images, work, {}, 612, 0,
+                           options.dpi == 0 ? kDefaultDpi : options.dpi};
     std::vector<RasterPage> pages;
     pages.reserve(page_ids.size());
     for (const auto& [number, id] : page_ids) pages.push_back(TRY(interpret_pdf_page(context, id)));
@@ -148,7 +147,7 @@ PdfRasterResult<std::vector<std::vector<std::uint8_t>>> pdf_rasterize_bytes(std:
     // A file that embeds fonts draws with them alone; the engine's shaper still shapes their text.
     std::unique_ptr<fonts::FontRegistry> own = embedded_font_registry(fonts);
     if (own && engine_fonts != nullptr) own->shape_text_run = engine_fonts->shape_text_run;
-    return render_raster_pages(std::move(pages), options, own ? own.get() : engine_fonts, images);
+    return render_raster_pages(std::move(pages), options, own ? own.get() : engine_fonts, std::move(images));
 }
 
 PdfRasterResult<std::vector<std::vector<std::uint8_t>>> pdf_rasterize_pages(const std::string& path,

@@ -40,7 +40,7 @@ struct RasterPage {
 // their interpretation converted.
 [[nodiscard]] PdfRasterResult<std::vector<std::vector<std::uint8_t>>> render_raster_pages(
     std::vector<RasterPage> pages, const PdfRasterOptions& options, const fonts::FontRegistry* registry,
-    const PdfDecodedImages& images);
+    std::shared_ptr<DecodedImageCache> images);
 
 // One PNG per page of the PDF bytes, in page order. `engine_fonts` draws text only when the file
 // embeds no font program.

@@ -73,7 +73,8 @@ struct PdfSoftMask {
     std::uint64_t commands = 0;  // the group's, painted again wherever the mask is applied
 };
 
-// A clip path applied on the page, in page coordinates, after the clips of its parent.
+// A clip applied on the page, in page coordinates, after the clips of its parent: a path, or
+// the text drawing commands whose outlines make it.
 struct PdfClipNode {
     std::vector<canvas::CanvasCommand> path;
     bool evenodd = false;
@@ -88,7 +89,8 @@ struct PdfGraphicsState {
     PdfColorSpaceRef stroke_color_space = device_color_space(DeviceColorKind::Gray);
     canvas::Color fill_color;  // what stencil masks paint in
     canvas::Color stroke_color;
-    std::optional<std::string> fill_pattern;  // a shading pattern resource filling instead
+    // Pattern resources painting instead of the colours; an uncoloured one paints in the colour.
+    std::optional<std::string> fill_pattern, stroke_pattern;
     PdfMatrix ctm = kIdentityMatrix;
     float font_size = 12;
     PdfMatrix text_matrix = kIdentityMatrix, text_line_matrix = kIdentityMatrix;
@@ -122,10 +124,10 @@ struct PdfPageResources {
     std::unordered_map<std::string, PdfColorSpaceRef> color_spaces;
     // Shading dictionaries and patterns as the resources give them, read when used.
     std::unordered_map<std::string, pdfread::PdfObject> shadings, patterns;
+    // Unique in the call: an image whose colour space is one of these resources is converted
+    // once per resource set, since another set may give the name another space.
+    std::uint64_t serial = 0;
 };
-
-// Images of one call converted once, by the resource id their DrawImage commands carry.
-using PdfDecodedImages = std::unordered_map<std::string, std::shared_ptr<const DecodedImage>>;
 
 // The embedded font programs of one call, by registration name, in the order first met.
 struct EmbeddedFonts {

@@ -5,6 +5,7 @@
 
 #include "base/numeric.h"
 #include "pdfread/filters.h"
+#include "raster/packed_bits.h"
 #include "raster/pdf_values.h"
 
 namespace qm::raster {
@@ -30,10 +31,9 @@ public:
     explicit BitReader(std::span<const std::uint8_t> data) : data_(data) {}
     bool has(std::uint64_t bits) const { return position_ + bits <= std::uint64_t{data_.size()} * 8; }
     std::uint32_t read(std::uint32_t bits) {
-        std::uint64_t value = 0;
-        for (std::uint32_t i = 0; i < bits; ++i, ++position_)
-            value = (value << 1) | ((data_[position_ / 8] >> (7 - position_ % 8)) & 1u);
-        return static_cast<std::uint32_t>(value);
+        const std::uint32_t value = read_packed_bits(data_.data(), position_, bits);
+        position_ += bits;
+        return value;
     }
     void align() { position_ = (position_ + 7) / 8 * 8; }
 
@@ -164,6 +164,8 @@ Result<Unit, std::string> read_mesh(const PdfDocument& doc, const PdfObject& obj
     auto data = pdfread::pdf_decode_stream(*stream, scope);
     if (data.is_err()) return shading_error("mesh shading data cannot be decoded");
     BitReader bits(*data);
+    // The parametric values of a mesh with a function span the Decode range of t.
+    if (s.function) s.domain = {format.decode[4], format.decode[5]};
     ShadingMesh& mesh = s.triangles;
     mesh.values = format.values;
     const std::size_t stride = mesh.stride();
@@ -268,8 +270,9 @@ std::optional<float> domain_value(const PdfShading& s, std::optional<float> para
 
 struct ShadingColorTable {
     std::vector<std::optional<canvas::Color>> entries;
+    std::array<float, 2> domain;
 
-    explicit ShadingColorTable(const PdfShading& s) : entries(kShadingTableSize) {
+    explicit ShadingColorTable(const PdfShading& s) : entries(kShadingTableSize), domain(s.domain) {
         for (std::size_t i = 0; i < kShadingTableSize; ++i) {
             const float f = static_cast<float>(i) / (kShadingTableSize - 1);
             const float t = s.domain[0] + f * (s.domain[1] - s.domain[0]);
@@ -285,6 +288,11 @@ struct ShadingColorTable {
         const std::optional<canvas::Color>& b = entries[i + 1];
         if (!a || !b) return f < 0.5f ? a : b;
         return canvas::Color{a->r + (b->r - a->r) * f, a->g + (b->g - a->g) * f, a->b + (b->b - a->b) * f};
+    }
+    // The colour of a value of the domain.
+    std::optional<canvas::Color> at_value(float t) const {
+        const float span = domain[1] - domain[0];
+        return at(span == 0 ? 0.0f : (t - domain[0]) / span);
     }
 };
 
@@ -363,10 +371,11 @@ float pixel_coverage(std::uint32_t x, std::uint32_t y, const CoverageMask* area,
     return coverage;
 }
 
-// Paints the triangles with Gouraud colours; `budget` counts down the pixel tests left.
-void paint_triangles(Pixmap& target, const PdfShading& s, const ShadingMesh& mesh, const RasterTransform& to_device,
-                     const PaintBox& box, const CoverageMask* area, const ClipMask* clip,
-                     const ShadingPaintOptions& options, std::uint64_t& budget) {
+// Paints the triangles with Gouraud colours, the parametric value of a mesh with a function
+// looked up in `table`; `budget` counts down the pixel tests left.
+void paint_triangles(Pixmap& target, const PdfShading& s, const ShadingMesh& mesh, const ShadingColorTable* table,
+                     const RasterTransform& to_device, const PaintBox& box, const CoverageMask* area,
+                     const ClipMask* clip, const ShadingPaintOptions& options, std::uint64_t& budget) {
     std::vector<float> mixed(mesh.values);
     for (std::size_t t = 0; t + 2 < mesh.vertex_count(); t += 3) {
         const std::span<const float> v[3] = {mesh.vertex(t), mesh.vertex(t + 1), mesh.vertex(t + 2)};
@@ -401,7 +410,8 @@ void paint_triangles(Pixmap& target, const PdfShading& s, const ShadingMesh& mes
                 if (coverage <= 0) continue;
                 for (std::size_t c = 0; c < mesh.values; ++c)
                     mixed[c] = static_cast<float>(w0 * v[0][2 + c] + w1 * v[1][2 + c] + w2 * v[2][2 + c]);
-                const std::optional<canvas::Color> color = shading_color(s, mixed);
+                const std::optional<canvas::Color> color =
+                    table ? table->at_value(mixed[0]) : shading_color(s, mixed);
                 if (!color) continue;
                 composite_color(&target.bytes[(std::size_t{uy} * target.width + ux) * 4], *color, options.opacity,
                                 coverage, options.blend);
@@ -538,6 +548,39 @@ std::optional<canvas::Color> pdf_shading_color_at(const PdfShading& s, float x, 
     return std::nullopt;
 }
 
+std::optional<std::array<float, 4>> pdf_shading_extent(const PdfShading& s) {
+    std::optional<std::array<float, 4>> extent;
+    const auto include = [&](float x, float y) {
+        if (!extent) extent = std::array<float, 4>{x, y, x, y};
+        auto& e = *extent;
+        e = {std::min(e[0], x), std::min(e[1], y), std::max(e[2], x), std::max(e[3], y)};
+    };
+    const auto& c = s.coords;
+    if (s.type == 1) {
+        const auto& d = s.domain_2d;
+        for (const auto& [u, v] : {std::array{d[0], d[2]}, std::array{d[1], d[2]}, std::array{d[0], d[3]}, std::array{d[1], d[3]}}) {
+            const auto [x, y] = apply(s.matrix, u, v);
+            include(x, y);
+        }
+    } else if (s.type == 3 && !s.extend[0] && !s.extend[1]) {
+        include(c[0] - c[2], c[1] - c[2]), include(c[0] + c[2], c[1] + c[2]);
+        include(c[3] - c[5], c[4] - c[5]), include(c[3] + c[5], c[4] + c[5]);
+    } else if (s.type >= 4) {
+        for (std::size_t i = 0; i < s.triangles.vertex_count(); ++i) include(s.triangles.vertex(i)[0], s.triangles.vertex(i)[1]);
+        for (const ShadingPatch& patch : s.patches)
+            for (const auto& [x, y] : patch.points) include(x, y);
+        // A mesh without vertices paints nothing: an empty extent.
+        if (!extent) extent = std::array<float, 4>{0, 0, 0, 0};
+    }
+    if (s.bbox) {
+        const auto& b = *s.bbox;
+        if (!extent) return b;
+        auto& e = *extent;
+        e = {std::max(e[0], b[0]), std::max(e[1], b[1]), std::min(e[2], b[2]), std::min(e[3], b[3])};
+    }
+    return extent;
+}
+
 std::vector<canvas::ShadingStop> pdf_shading_stops(const PdfShading& s, std::uint32_t count) {
     count = std::max<std::uint32_t>(count, 2);
     std::vector<canvas::ShadingStop> stops;
@@ -565,15 +608,18 @@ void paint_pdf_shading(Pixmap& target, const PdfShading& s, const RasterTransfor
                         composite_color(&target.bytes[(std::size_t{y} * target.width + x) * 4], *s.background,
                                         options.opacity, coverage, options.blend);
         }
+        const std::optional<ShadingColorTable> table =
+            s.function ? std::optional<ShadingColorTable>(ShadingColorTable(s)) : std::nullopt;
+        const ShadingColorTable* lookup = table ? &*table : nullptr;
         std::uint64_t budget = kMaxShadingPixelTests;
-        paint_triangles(target, s, s.triangles, shading_to_device, box, area, clip, options, budget);
+        paint_triangles(target, s, s.triangles, lookup, shading_to_device, box, area, clip, options, budget);
         ShadingMesh cut;
         cut.values = s.triangles.values;
         for (const ShadingPatch& patch : s.patches) {
             if (budget == 0) break;
             cut.data.clear();
             tessellate_patch(patch, shading_to_device, cut);
-            paint_triangles(target, s, cut, shading_to_device, box, area, clip, options, budget);
+            paint_triangles(target, s, cut, lookup, shading_to_device, box, area, clip, options, budget);
         }
         return;
     }
@@ -593,10 +639,7 @@ void paint_pdf_shading(Pixmap& target, const PdfShading& s, const RasterTransfor
             if (table) {
                 const std::optional<float> parameter = parameter_at(s, sx, sy);
                 const std::optional<float> t = domain_value(s, parameter);
-                if (t) {
-                    const float span = s.domain[1] - s.domain[0];
-                    color = table->at(span == 0 ? 0.0f : (*t - s.domain[0]) / span);
-                }
+                if (t) color = table->at_value(*t);
             } else {
                 const auto [u, v] = apply(to_domain, x + 0.5f, y + 0.5f);
                 color = lattice->at(u, v);

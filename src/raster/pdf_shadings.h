@@ -55,7 +55,7 @@ struct PdfShading {
     std::optional<std::array<float, 4>> bbox;       // x0 y0 x1 y1 in shading space
     // Axial: x0 y0 x1 y1; radial: x0 y0 r0 x1 y1 r1.
     std::array<float, 6> coords{};
-    std::array<float, 2> domain{0, 1};              // t0 t1
+    std::array<float, 2> domain{0, 1};              // t0 t1; a mesh's Decode range of t
     std::array<bool, 2> extend{false, false};
     // Function-based: x0 x1 y0 y1 and the domain-to-shading matrix.
     std::array<float, 4> domain_2d{0, 1, 0, 1};
@@ -73,6 +73,11 @@ struct PdfShading {
 // The colour at a point of shading space for types 1 to 3; none where the shading paints
 // nothing (outside the domain without extension, or off both circles).
 [[nodiscard]] std::optional<canvas::Color> pdf_shading_color_at(const PdfShading& shading, float x, float y);
+
+// The rectangle x0 y0 x1 y1 of shading space outside which the shading paints nothing (its
+// BBox, its mesh, its domain, or the circles of a radial shading without Extend); none where it
+// reaches without end.
+[[nodiscard]] std::optional<std::array<float, 4>> pdf_shading_extent(const PdfShading& shading);
 
 // Stops for a display-list gradient along an axial or radial shading: its colours sampled at
 // `count` (at least 2) evenly spaced points of the domain. Display-list gradients always pad,

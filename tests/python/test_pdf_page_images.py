@@ -11,11 +11,12 @@ import pytest
 from fontTools.ttLib import TTFont
 
 from quillmark import PdfEngine
-from test_page_images import PAGE_KINDS, assert_pages_match_peers, decode, png_size
+from test_page_images import PAGE_KINDS, assert_pages_match_peers, decode, disagreement, peer_page, png_size
 from test_render import make_engine
 
 DEJAVU = pathlib.Path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
 LIBERATION_SERIF = pathlib.Path("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf")
+NIMBUS_SANS = pathlib.Path("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf")
 
 
 @pytest.fixture(scope="module")
@@ -261,30 +262,47 @@ def test_forms_that_multiply_fail_with_the_command_limit(engine, tmp_path):
 
 # --- text ---------------------------------------------------------------------------------------
 
-def truetype_font(pdf, path: pathlib.Path, composite: bool):
-    """An embedded TrueType font: simple with WinAnsi codes, or Type0 whose codes are glyph ids."""
-    font = TTFont(str(path))
+def font_descriptor(**program):
+    return pikepdf.Dictionary(Type=pikepdf.Name.FontDescriptor, FontName=pikepdf.Name("/ABCDEF+Face"), Flags=32,
+                              FontBBox=[-1000, -300, 2000, 1000], ItalicAngle=0, Ascent=900, Descent=-250,
+                              CapHeight=700, StemV=80, **program)
+
+
+def identity_type0_font(font: TTFont, descriptor, subtype, **entries):
+    """A Type0 font over Identity-H whose codes are the face's glyph ids, with the face's widths."""
     scale = 1000 / font["head"].unitsPerEm
-    program = pdf.make_stream(path.read_bytes())
-    descriptor = pikepdf.Dictionary(Type=pikepdf.Name.FontDescriptor, FontName=pikepdf.Name("/ABCDEF+Face"), Flags=32,
-                                    FontBBox=[-1000, -300, 2000, 1000], ItalicAngle=0, Ascent=900, Descent=-250,
-                                    CapHeight=700, StemV=80, FontFile2=program)
-    if not composite:
-        cmap = font.getBestCmap()
-        widths = [round(font["hmtx"][cmap[c]][0] * scale) if c in cmap else 0 for c in range(32, 127)]
-        return pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.TrueType,
-                                  BaseFont=pikepdf.Name("/ABCDEF+Face"), FirstChar=32, LastChar=126, Widths=widths,
-                                  Encoding=pikepdf.Name.WinAnsiEncoding, FontDescriptor=descriptor)
     order = font.getGlyphOrder()
     w = []
     for gid in range(len(order)):
         w += [gid, [round(font["hmtx"][order[gid]][0] * scale)]]
-    cid_font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.CIDFontType2,
-                                  BaseFont=pikepdf.Name("/ABCDEF+Face"), FontDescriptor=descriptor,
+    cid_font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=subtype, BaseFont=pikepdf.Name("/ABCDEF+Face"),
+                                  FontDescriptor=descriptor,
                                   CIDSystemInfo=pikepdf.Dictionary(Registry="Adobe", Ordering="Identity", Supplement=0),
-                                  CIDToGIDMap=pikepdf.Name.Identity, W=w, DW=1000)
+                                  W=w, DW=1000, **entries)
     return pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type0, BaseFont=pikepdf.Name("/ABCDEF+Face"),
                               Encoding=pikepdf.Name("/Identity-H"), DescendantFonts=[cid_font])
+
+
+def truetype_font(pdf, path: pathlib.Path, composite: bool):
+    """An embedded TrueType font: simple with WinAnsi codes, or Type0 whose codes are glyph ids."""
+    font = TTFont(str(path))
+    descriptor = font_descriptor(FontFile2=pdf.make_stream(path.read_bytes()))
+    if composite:
+        return identity_type0_font(font, descriptor, pikepdf.Name.CIDFontType2, CIDToGIDMap=pikepdf.Name.Identity)
+    scale = 1000 / font["head"].unitsPerEm
+    cmap = font.getBestCmap()
+    widths = [round(font["hmtx"][cmap[c]][0] * scale) if c in cmap else 0 for c in range(32, 127)]
+    return pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.TrueType,
+                              BaseFont=pikepdf.Name("/ABCDEF+Face"), FirstChar=32, LastChar=126, Widths=widths,
+                              Encoding=pikepdf.Name.WinAnsiEncoding, FontDescriptor=descriptor)
+
+
+def bare_cff_font(pdf, path: pathlib.Path):
+    """A Type0 font whose CIDFontType0 embeds the face's CFF table as a bare program
+    (CIDFontType0C); the program is name-keyed, so codes are glyph ids."""
+    font = TTFont(str(path))
+    program = pdf.make_stream(font.reader["CFF "], Subtype=pikepdf.Name.CIDFontType0C)
+    return identity_type0_font(font, font_descriptor(FontFile3=program), pikepdf.Name.CIDFontType0)
 
 
 def glyph_string(path: pathlib.Path, text: str) -> bytes:
@@ -328,6 +346,46 @@ def shown(font_path: pathlib.Path, composite: bool, text: str) -> bytes:
 def test_embedded_truetype_text_agrees_with_the_peers(engine, tmp_path, font_path, composite, layout):
     text = shown(font_path, composite, "Hello" if "TJ" in layout or "Tr" in layout else SENTENCE)
     pdf = text_page(tmp_path / "text.pdf", font_path, composite, layout.replace("{s}", "%s").encode() % ((text,) * layout.count("{s}")))
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+@pytest.mark.parametrize("composite", [False, True], ids=["simple", "type0"])
+@pytest.mark.parametrize(
+    "layout",
+    [
+        # The text is only a clip: what is painted after ET shows through its outlines.
+        "BT /F1 48 Tf 20 150 Td 7 Tr {s} Tj ET 1 0 0 rg 0 0 400 300 re f",
+        # The outlines of every clip-mode text of the object add up, and clip once it ends.
+        "0 0 1 RG 2 w BT /F1 48 Tf 20 200 Td 5 Tr {s} Tj 0 -80 Td 6 Tr {s} Tj ET 1 0 0 rg 0 0 400 300 re f",
+        # Filled, then clipped to: the fill after ET covers the left half of the glyphs only.
+        "BT /F1 48 Tf 20 150 Td 4 Tr {s} Tj ET 0 0 1 rg 0 0 100 300 re f",
+        # The clip ends with its level.
+        "q BT /F1 48 Tf 20 150 Td 7 Tr {s} Tj ET 1 0 0 rg 0 0 400 300 re f Q 0 0 1 rg 0 0 40 40 re f",
+    ],
+    ids=["clip-only", "union", "fill-then-clip", "scoped"],
+)
+def test_text_clip_modes_agree_with_the_peers(engine, tmp_path, composite, layout):
+    text = shown(DEJAVU, composite, "Hello")
+    pdf = text_page(tmp_path / "clip.pdf", DEJAVU, composite, layout.replace("{s}", "%s").encode() % ((text,) * layout.count("{s}")))
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+@pytest.mark.parametrize(
+    "layout",
+    [
+        "BT /F1 18 Tf 20 250 Td {s} Tj 0 -30 Td {s} Tj ET",
+        "BT /F1 16 Tf 0.866 0.5 -0.5 0.866 40 40 Tm {s} Tj ET",
+        "1 0 0 RG 0 0 1 rg 0.8 w BT /F1 28 Tf 20 120 Td 2 Tr {s} Tj ET",
+    ],
+    ids=["plain", "rotated", "stroked"],
+)
+def test_bare_cff_programs_of_cid_fonts_agree_with_the_peers(engine, tmp_path, layout):
+    def resources(pdf):
+        return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=bare_cff_font(pdf, NIMBUS_SANS)))
+
+    text = glyph_string(NIMBUS_SANS, "The quick brown fox")
+    content = layout.replace("{s}", "%s").encode() % ((text,) * layout.count("{s}"))
+    pdf = make_pdf(tmp_path / "cff.pdf", [(content, (0, 0, 400, 300))], resources=resources)
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
@@ -435,6 +493,8 @@ def transparency_resources(pdf):
     shape = group(b"/H gs 50 50 100 100 re f 200 20 60 160 re f",
                   Resources=pikepdf.Dictionary(ExtGState=pikepdf.Dictionary(H=pikepdf.Dictionary(ca=0.5))))
     hole = group(b"0 g 100 60 100 80 re f")
+    invert = pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[1], C1=[0], N=1)
+    curve = pdf.make_stream(b"{ dup mul }", FunctionType=4, Domain=[0, 1], Range=[0, 1])
     states = {"M": pikepdf.Dictionary(BM=pikepdf.Name.Multiply), "S": pikepdf.Dictionary(BM=pikepdf.Name.Screen),
               "D": pikepdf.Dictionary(BM=pikepdf.Name.Difference), "L": pikepdf.Dictionary(BM=pikepdf.Name.Luminosity),
               "Arr": pikepdf.Dictionary(BM=[pikepdf.Name("/Unknown"), pikepdf.Name.Overlay]),
@@ -443,6 +503,13 @@ def transparency_resources(pdf):
               "Alpha": pikepdf.Dictionary(SMask=pikepdf.Dictionary(S=pikepdf.Name.Alpha, G=shape)),
               "Hole": pikepdf.Dictionary(SMask=pikepdf.Dictionary(S=pikepdf.Name.Luminosity, G=hole, BC=[1, 1, 1])),
               "NoMask": pikepdf.Dictionary(SMask=pikepdf.Name("/None")),
+              # Transfer functions: inverted values (the area the group leaves open included),
+              # a curve, and the identity by name.
+              "LumInverted": pikepdf.Dictionary(SMask=pikepdf.Dictionary(S=pikepdf.Name.Luminosity, G=luminous, TR=invert)),
+              "AlphaInverted": pikepdf.Dictionary(SMask=pikepdf.Dictionary(S=pikepdf.Name.Alpha, G=shape, TR=invert)),
+              "LumCurve": pikepdf.Dictionary(SMask=pikepdf.Dictionary(S=pikepdf.Name.Luminosity, G=luminous, TR=curve)),
+              "LumIdentity": pikepdf.Dictionary(SMask=pikepdf.Dictionary(S=pikepdf.Name.Luminosity, G=luminous,
+                                                                         TR=pikepdf.Name.Identity)),
               "MulMask": pikepdf.Dictionary(BM=pikepdf.Name.Multiply, ca=0.8,
                                            SMask=pikepdf.Dictionary(S=pikepdf.Name.Luminosity, G=luminous))}
     return pikepdf.Dictionary(ExtGState=pikepdf.Dictionary(**states))
@@ -478,6 +545,17 @@ OVERLAP = b" 0.2 0.8 0.4 rg 50 40 200 120 re f"
 def test_blend_modes_and_soft_masks_agree_with_the_peers(engine, tmp_path, content):
     pdf = make_pdf(tmp_path / "tr.pdf", [(content, (0, 0, 300, 200))], resources=transparency_resources)
     assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+@pytest.mark.parametrize("state", ["LumInverted", "AlphaInverted", "LumCurve", "LumIdentity"])
+def test_soft_mask_transfer_functions_agree_with_poppler(engine, tmp_path, state):
+    # MuPDF draws soft masks without their transfer functions, so poppler alone is the peer,
+    # at the tolerance two agreeing peers are held to.
+    pdf = make_pdf(tmp_path / "tr.pdf", [(BACKDROP + b"/" + state.encode() + b" gs" + OVERLAP, (0, 0, 300, 200))],
+                   resources=transparency_resources)
+    ours = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 150)[0]).convert("RGB")
+    far, mean = disagreement(ours, peer_page("pdftoppm", pdf, 150, 1, tmp_path))
+    assert far <= 0.01 and mean < 2.0, (far, mean)
 
 
 def test_an_ext_gstate_without_opacity_keeps_the_opacity_in_force(engine, tmp_path):

@@ -125,6 +125,32 @@ TEST(LoadPdfTextFont, Type3GlyphIdsFromTheirDifferencesNames) {
     EXPECT_EQ(drawing_of("[1 /A /g12 /g12345]").glyph_map, GlyphIdMapKind::None);
 }
 
+TEST(LoadPdfTextFont, SpaceCodesForWordSpacing) {
+    const PdfDocument document = objects_of({
+        // A bfchar entry, counting ranges that reach U+0020 (at <0105>, overridden by a later
+        // range, and at <0401>), and a text array.
+        {5, cmap_stream("beginbfchar <0003> <0020> endbfchar beginbfrange <0100> <0110> <001B> "
+                        "<0300> <0301> [<0041> <0020>] <0105> <0105> <0041> <0400> <0402> <001F> endbfrange")},
+        {6, cmap_stream("beginbfchar <41> <0020> <42> <00A0> endbfchar")},
+        {7, "<< /Differences [128 /space 129 /nbspace 130 /A] >>"},
+    });
+    const struct {
+        std::string font;
+        std::vector<std::uint16_t> spaces;
+    } cases[] = {
+        {"<< /Subtype /Type0 /Encoding /Identity-H /ToUnicode 5 0 R >>", {3, 32, 0x301, 0x401}},
+        // Only a text that is one space counts from ToUnicode.
+        {"<< /Subtype /TrueType /ToUnicode 6 0 R >>", {32, 0x41}},
+        // Differences names of spaces, no-break ones included.
+        {"<< /Subtype /Type1 /Encoding 7 0 R >>", {32, 128, 129}},
+    };
+    for (const auto& c : cases) {
+        auto font = load_pdf_text_font(document, test::value_of(c.font), nullptr, PdfFontLoad::Drawing);
+        ASSERT_TRUE(font.is_ok()) << c.font;
+        EXPECT_EQ(font.value().drawing.space_codes, c.spaces) << c.font;
+    }
+}
+
 TEST(LoadPdfTextResources, OnlyUnresolvableReferencesFail) {
     const PdfDocument document = objects_of({{3, "<< /F1 << /Subtype /Type1 >> >>"}, {4, "<< /ca 0.5 >>"}});
     const struct {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../pdfread/pdf_fixture.h"
+#include "fonts/sfnt.h"
 #include "raster/pdf_page_driver.h"
 #include "raster_test_util.h"
 
@@ -49,7 +50,7 @@ struct PageFixture {
     PdfRasterResult<std::vector<CanvasCommand>> commands(const PdfRasterLimits& limits = {}) {
         pdfread::PdfReadScope scope(limits.read);
         std::uint64_t work = 0;
-        PdfPageContext context{document, 792, limits, scope, fonts, images, work, {}, 612, 0};
+        PdfPageContext context{document, 792, limits, scope, fonts, images, work, {}, 612, 0, 72};
         auto page = TRY(interpret_pdf_page(context, {3, 0}));
         // The size marker and the PDF default miter limit lead every page.
         EXPECT_TRUE(page.commands.at(0).is<Meta>());
@@ -60,7 +61,7 @@ struct PageFixture {
 
     pdfread::PdfDocument document;
     EmbeddedFonts fonts;
-    PdfDecodedImages images;
+    DecodedImageCache images{nullptr};
 };
 
 // A small OpenType program, as a stream body.
@@ -130,7 +131,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Rotated text keeps a bottom-up baseline and the size of Tf.
         ContentCase{"BT /F1 12 Tf 0 1 -1 0 100 100 Tm (B) Tj ET",
                     {SetFontName{"F1"}, DrawStringTransformed{pt(100), pt(100), "B", 0, 1, -1, 0}}},
-        ContentCase{"BT 3 Tr (A) Tj 7 Tr (B) Tj ET", {}},
+        // Mode 3 draws nothing; mode 7 hands its text over for the clip set at ET.
+        ContentCase{"BT 3 Tr (A) Tj 7 Tr (B) Tj ET",
+                    {SetTextRenderingMode{7}, DrawString{pt(6), pt(780), "B"}, ClipPath{false}}},
+        // Every clip-mode text of the text object clips at once, after it is drawn; other
+        // modes in the object and text objects without clip modes set no clip.
+        ContentCase{"BT 4 Tr (A) Tj 0 Tr (B) Tj 5 Tr (C) Tj ET BT 0 Tr (D) Tj ET 0 0 10 10 re f",
+                    joined({{SetTextRenderingMode{4}, DrawString{pt(0), pt(780), "A"}, SetTextRenderingMode{0},
+                             DrawString{pt(6), pt(780), "B"}, SetTextRenderingMode{5}, DrawString{pt(12), pt(780), "C"},
+                             ClipPath{false}, SetTextRenderingMode{0}, DrawString{pt(0), pt(780), "D"}},
+                            page_rect(0, 792, 10, 10),
+                            {Fill{}}})},
+        ContentCase{"BT 7 Tr ET () Tj ET", {}},
         // Stroked text carries its mode, and the line width under the ctm.
         ContentCase{"2 0 0 2 0 0 cm 2 w BT 1 Tr (A) Tj (B) Tj 0 Tr (C) Tj ET",
                     {SetLineWidth{pt(4)}, SetTextRenderingMode{1}, SetFontSize{pt(24)}, DrawString{pt(0), pt(768), "A"},
@@ -153,6 +165,29 @@ TEST(PdfContentInterpreter, GlyphRunsOfAnIdentityFontAdvanceByTheFontWidths) {
         DrawGlyphRun{pt(20), pt(92), {0x41, 0x42}, {{pt(7), pt(0)}, {pt(8), pt(0)}}, 1, 0, 0, 1}};
     EXPECT_EQ(commands.value(), expected);
     ASSERT_EQ(page.fonts.order, std::vector<std::string>{"Face+13-0"});
+}
+
+TEST(PdfContentInterpreter, BareCffProgramsOfCidFontsDrawAsGlyphRuns) {
+    // The fixture's CFF table alone, as a CIDFontType0C program; a Type1C one stays undrawable.
+    const std::string face = font_program_text();
+    auto dir = fonts::parse_sfnt_face_tables(std::span(reinterpret_cast<const std::uint8_t*>(face.data()), face.size()), 0);
+    ASSERT_TRUE(dir.is_ok());
+    const auto table = fonts::find_sfnt_table(dir.value(), fonts::make_tag("CFF "));
+    ASSERT_TRUE(table.has_value());
+    const std::string cff(reinterpret_cast<const char*>(table->data()), table->size());
+    PageFixture page("BT /F1 10 Tf 20 700 Td <0001> Tj /F2 10 Tf (A) Tj ET", "<< /Font << /F1 10 0 R /F2 14 0 R >> >>",
+                     {"<< /Type /Font /Subtype /Type0 /BaseFont /Bare /Encoding /Identity-H /DescendantFonts [11 0 R] >>",
+                      "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Bare /W [1 [600]] /FontDescriptor 12 0 R >>",
+                      "<< /Type /FontDescriptor /FontFile3 13 0 R >>", "<< /Subtype /CIDFontType0C >>stream\n" + cff,
+                      "<< /Type /Font /Subtype /Type1 /BaseFont /Simple /FontDescriptor 15 0 R >>",
+                      "<< /Type /FontDescriptor /FontFile3 16 0 R >>", "<< /Subtype /Type1C >>stream\n" + cff});
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
+    EXPECT_EQ(page.fonts.order, std::vector<std::string>{"Bare+13-0"});
+    const std::vector<CanvasCommand> expected{SetFontName{"Bare+13-0"}, SetFontSize{pt(10)},
+                                              DrawGlyphRun{pt(20), pt(92), {1}, {{pt(6), pt(0)}}, 1, 0, 0, 1},
+                                              SetFontName{"Simple"}, DrawString{pt(26), pt(82), "A"}};
+    EXPECT_EQ(commands.value(), expected);
 }
 
 TEST(PdfContentInterpreter, TwoSubsetsOfOneFaceKeepTheirOwnPrograms) {
@@ -314,6 +349,33 @@ TEST(PdfContentInterpreter, AMaskChangedInsideALevelKeepsThatLevelsClipAndSave) 
     EXPECT_EQ(list.back(), CanvasCommand(Fill{}));
 }
 
+TEST(PdfContentInterpreter, TextClipsAreSetAgainAfterASoftMaskCloses) {
+    // The mask closes at the second gs: the text clip set under it is applied again, as text
+    // drawn in mode 7 in the font and size it was shown in.
+    const auto page = masked_page("/Lum gs BT /F1 20 Tf 1 Tr 7 Tr (T) Tj ET /None gs 0 0 30 30 re f", 2, 1);
+    ASSERT_TRUE(page);
+    const std::vector<CanvasCommand> clip{SetFontName{"F1"}, SetFontSize{pt(20)}, SetTextRenderingMode{7},
+                                          DrawString{pt(0), pt(772), "T"}, ClipPath{false}};
+    const auto& list = page->commands;
+    const auto draw = std::find_if(list.begin(), list.end(), [](const CanvasCommand& c) { return c.is<DrawMaskedForm>(); });
+    const auto found = std::search(draw, list.end(), clip.begin(), clip.end());
+    EXPECT_NE(found, list.end());
+    EXPECT_EQ(list.back(), CanvasCommand(Fill{}));
+}
+
+TEST(PdfContentInterpreter, TextDrawnCodeByCodeLeavesItsSizeInForce) {
+    // The first text is drawn code by code at twice the size; the second, at the size of Tf,
+    // must set that size again.
+    PageFixture page("BT /F1 10 Tf 2 0 0 2 0 700 Tm (A) Tj ET BT 0 700 Td (B) Tj ET",
+                     "<< /Font << /F1 10 0 R >> >>", {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
+    const std::vector<CanvasCommand> expected{SetFontName{"Helvetica"}, SetFontSize{pt(10)}, SetFontSize{pt(20)},
+                                              DrawString{pt(0), pt(72), "A"}, SetFontSize{pt(10)},
+                                              DrawString{pt(0), pt(82), "B"}};
+    EXPECT_EQ(commands.value(), expected);
+}
+
 TEST(PdfContentInterpreter, ColourSpaceResourcesGiveTheirColours) {
     PageFixture page("/CS0 cs 1 sc /CS0 CS 0 SC /Missing cs 1 sc",
                      "<< /ColorSpace << /CS0 [/Indexed /DeviceRGB 1 <FF000000FF00>] >> >>");
@@ -351,10 +413,192 @@ TEST(PdfContentInterpreter, ImagesArePlacedOverTheirUnitSquare) {
         ASSERT_TRUE(commands.is_ok()) << c.content;
         EXPECT_EQ(commands.value(), c.expected) << c.content;
         if (c.content.find("/Im") != std::string::npos && !c.expected.empty()) {
-            const auto& decoded = page.images.at("pdf-image:10-0");
+            const auto& decoded = page.images.image("pdf-image:10-0");
             ASSERT_TRUE(decoded);
             EXPECT_EQ(decoded->premul, (std::vector<std::uint8_t>{0x80, 0x80, 0x80, 0xFF}));
         }
+    }
+}
+
+TEST(PdfContentInterpreter, AnImageNamingAColourSpaceResourceIsConvertedPerResourceDictionary) {
+    // One image object whose /CS0 is red on the page and blue in the form's own resources.
+    const std::string form_resources = "<< /XObject << /Im 10 0 R >> /ColorSpace << /CS0 [/Indexed /DeviceRGB 0 <0000FF>] >> >>";
+    PageFixture page("/Im Do /Fm Do", "<< /XObject << /Im 10 0 R /Fm 11 0 R >> /ColorSpace << /CS0 [/Indexed /DeviceRGB 0 <FF0000>] >> >>",
+                     {std::string("<< /Subtype /Image /Width 1 /Height 1 /ColorSpace /CS0 /BitsPerComponent 8 >>stream\n") + '\0',
+                      "<< /Subtype /Form /BBox [0 0 10 10] /Resources " + form_resources + " >>stream\n/Im Do"});
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
+    std::vector<std::string> ids;
+    for (const CanvasCommand& c : commands.value())
+        if (const auto* image = c.get_if<DrawImage>()) ids.emplace_back(image->resource_id.view());
+    ASSERT_EQ(ids.size(), 2u);
+    const auto red = page.images.image(ids[0]);
+    const auto blue = page.images.image(ids[1]);
+    ASSERT_TRUE(red && blue);
+    EXPECT_EQ(red->premul, (std::vector<std::uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(blue->premul, (std::vector<std::uint8_t>{0, 0, 255, 255}));
+}
+
+// The DrawForm commands of the page, and the commands of the first form defined.
+struct Tiles {
+    std::vector<std::pair<Pt, Pt>> offsets;
+    std::vector<CanvasCommand> cell;
+};
+
+Tiles tiles_of(const std::vector<CanvasCommand>& commands) {
+    Tiles out;
+    for (const CanvasCommand& c : commands) {
+        if (const auto* form = c.get_if<DrawForm>()) out.offsets.emplace_back(form->x, form->y);
+        if (const auto* define = c.get_if<DefineForm>(); define && out.cell.empty()) out.cell = define->commands;
+    }
+    return out;
+}
+
+std::string tiling_pattern(const std::string& entries, const std::string& cell) {
+    return "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] " + entries + " >>stream\n" + cell;
+}
+
+// The commands of a page that fills 0 0 100 100 with the pattern object as P.
+std::vector<CanvasCommand> filled_with_pattern(const std::string& pattern) {
+    PageFixture page("/Pattern cs /P scn 0 0 100 100 re f", "<< /Pattern << /P 10 0 R >> >>", {pattern});
+    auto commands = page.commands();
+    EXPECT_TRUE(commands.is_ok());
+    return commands.is_ok() ? std::move(commands).value() : std::vector<CanvasCommand>{};
+}
+
+TEST(PdfContentInterpreter, TilingCellsAreDrawnOnTheirLatticeOverThePaintedArea) {
+    // Cells 10 pt square every 50 x 40 pt of pattern space, the pattern space twice as wide as the page's.
+    const std::vector<CanvasCommand> commands =
+        filled_with_pattern(tiling_pattern("/XStep 50 /YStep 40 /Matrix [2 0 0 1 0 0]", "0 0 10 10 re f"));
+    const Tiles tiles = tiles_of(commands);
+    std::vector<std::pair<Pt, Pt>> expected;
+    for (const double y : {0.0, -40.0, -80.0})
+        for (const double x : {0.0, 100.0}) expected.emplace_back(pt(x), pt(y));
+    EXPECT_EQ(tiles.offsets, expected);
+    // The cell at the origin, clipped to its box, in page space.
+    const std::vector<CanvasCommand> tail = joined({page_rect(0, 792, 20, 10), {ClipPath{false}},
+                                                    page_rect(0, 792, 20, 10), {Fill{}}});
+    ASSERT_GE(tiles.cell.size(), tail.size());
+    EXPECT_EQ(std::vector<CanvasCommand>(tiles.cell.end() - static_cast<std::ptrdiff_t>(tail.size()), tiles.cell.end()),
+              tail);
+    // The tiles are drawn inside the filled path's clip.
+    ASSERT_GE(commands.size(), 7u);
+    EXPECT_EQ(std::vector<CanvasCommand>(commands.begin(), commands.begin() + 7),
+              joined({{SaveState{}}, page_rect(0, 792, 100, 100), {ClipPath{false}}}));
+}
+
+TEST(PdfContentInterpreter, CellsPastTheClipBudgetShareOneClipToAllTheirBoxes) {
+    // 102 x 102 cells at 72 DPI would cost a page-sized clip mask each.
+    const std::vector<CanvasCommand> commands =
+        filled_with_pattern(tiling_pattern("/XStep 1 /YStep 1 /BBox [0 0 1 1]", "0 0 1 1 re f"));
+    const Tiles tiles = tiles_of(commands);
+    EXPECT_EQ(tiles.offsets.size(), 102u * 102u);
+    EXPECT_EQ(std::count_if(tiles.cell.begin(), tiles.cell.end(), [](const CanvasCommand& c) { return c.is<ClipPath>(); }), 0);
+    // The fill's clip, the cell's form, then one clip whose subpaths are the boxes of all the
+    // cells, the first at (-1, -1).
+    std::vector<std::size_t> clips;
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        if (commands[i].is<ClipPath>()) clips.push_back(i);
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[1] - clips[0], 2u + 5u * 102u * 102u);
+    EXPECT_EQ(commands[clips[0] + 2], CanvasCommand(MoveTo{pt(-1), pt(793)}));
+}
+
+TEST(PdfContentInterpreter, UncolouredCellsPaintInTheOperandColour) {
+    PageFixture page("/CS cs 0 0 1 /P scn 0 0 10 10 re f",
+                     "<< /Pattern << /P 10 0 R >> /ColorSpace << /CS [/Pattern /DeviceRGB] >> >>",
+                     {tiling_pattern("/PaintType 2 /XStep 10 /YStep 10", "1 0 0 rg 0.5 g 0 0 10 10 re f")});
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
+    const Tiles tiles = tiles_of(commands.value());
+    ASSERT_FALSE(tiles.cell.empty());
+    std::vector<Color> fills;
+    for (const CanvasCommand& c : tiles.cell)
+        if (const auto* set = c.get_if<SetFillColor>()) fills.push_back(set->color);
+    EXPECT_EQ(fills, (std::vector<Color>{{0, 0, 1}}));
+}
+
+TEST(PdfContentInterpreter, HostileTilingPatternsStayBounded) {
+    struct Case {
+        std::string pattern;
+        std::size_t tiles;  // when the page succeeds
+        bool fails;
+    };
+    const std::vector<Case> cases{
+        // A lattice finer than the work limit allows fails the page instead of drawing for hours.
+        {tiling_pattern("/XStep 0.001 /YStep 0.001", "0 0 1 1 re f"), 0, true},
+        {tiling_pattern("/XStep 0 /YStep 10", "0 0 1 1 re f"), 0, false},
+        {tiling_pattern("/XStep 10 /YStep 10 /BBox [0 0 10]", "0 0 1 1 re f"), 0, false},
+        // A cell filled with its own pattern: the inner use draws nothing.
+        {tiling_pattern("/XStep 100 /YStep 100 /Resources << /Pattern << /P 10 0 R >> >>",
+                        "/Pattern cs /P scn 0 0 10 10 re f"),
+         1, false},
+    };
+    PdfRasterLimits limits;
+    limits.max_commands = 100'000;
+    for (const Case& c : cases) {
+        PageFixture page("/Pattern cs /P scn 0 0 50 50 re f", "<< /Pattern << /P 10 0 R >> >>", {c.pattern});
+        auto commands = page.commands(limits);
+        ASSERT_EQ(commands.is_err(), c.fails) << c.pattern;
+        if (c.fails) {
+            EXPECT_EQ(std::get<RasterError>(commands.error().cause).message,
+                      "pdf raster error: page content exceeds the command limit");
+        } else {
+            EXPECT_EQ(tiles_of(commands.value()).offsets.size(), c.tiles) << c.pattern;
+        }
+    }
+}
+
+TEST(PdfContentInterpreter, StrokesInAPatternShowItThroughTheirOutline) {
+    PageFixture page("/Pattern CS /P SCN 4 w 0 0 m 50 0 l S", "<< /Pattern << /P 10 0 R >> >>",
+                     {tiling_pattern("/XStep 10 /YStep 10", "0 0 5 5 re f")});
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
+    const DrawMaskedForm* masked = nullptr;
+    std::vector<CanvasCommand> outline;
+    for (const CanvasCommand& c : commands.value()) {
+        if (const auto* m = c.get_if<DrawMaskedForm>()) masked = m;
+        if (const auto* define = c.get_if<DefineForm>(); define && define->resource_id.starts_with("pdf-pattern-outline"))
+            outline = define->commands;
+    }
+    ASSERT_NE(masked, nullptr);
+    ASSERT_EQ(masked->layers.size(), 1u);
+    EXPECT_EQ(masked->layers[0].mode, MaskMode::Alpha);
+    EXPECT_EQ(outline, (std::vector<CanvasCommand>{SetLineWidth{pt(4)}, SetDash{{}, pt(0)}, SetLineCap{0}, SetLineJoin{0},
+                                                   SetMiterLimit{pt(10)}, MoveTo{pt(0), pt(792)}, LineTo{pt(50), pt(792)},
+                                                   Stroke{}}));
+}
+
+TEST(PdfContentInterpreter, ShadingsWithoutAGradientBecomeImagesOverWhatTheyReach) {
+    // A triangle over x 0..40, y 0..20 of the page, painted at 72 DPI: a pixel per point.
+    const std::string mesh = "<< /ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 "
+                             "/BitsPerFlag 8 /Decode [0 40 0 20 0 1] >>stream\n" +
+                             std::string("\0\0\0\0\0\xff\0\x80\0\0\xff\xff", 12);
+    struct Case {
+        std::string content;
+        std::vector<CanvasCommand> drawn;  // between the save and the restore
+        std::uint32_t width, height;
+    };
+    const std::vector<Case> cases{
+        {"/M sh", {DrawImage{pt(0), pt(772), pt(40), pt(20), SharedString("pdf-shading:0"), false, std::nullopt}}, 40, 20},
+        {"0 0 10 10 re W n /M sh",
+         {DrawImage{pt(0), pt(782), pt(10), pt(10), SharedString("pdf-shading:0"), false, std::nullopt}}, 10, 10},
+        // Moved off the page, it reaches nothing.
+        {"1 0 0 1 700 0 cm /M sh", {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        PageFixture page(c.content, "<< /Shading << /M 10 0 R >> >>", {mesh});
+        auto commands = page.commands();
+        ASSERT_TRUE(commands.is_ok()) << c.content;
+        std::vector<CanvasCommand> drawn;
+        for (const CanvasCommand& command : commands.value())
+            if (command.is<DrawImage>()) drawn.push_back(command);
+        EXPECT_EQ(drawn, c.drawn) << c.content;
+        if (c.drawn.empty()) continue;
+        const auto image = page.images.image("pdf-shading:0");
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, c.width) << c.content;
+        EXPECT_EQ(image->height, c.height) << c.content;
     }
 }
 

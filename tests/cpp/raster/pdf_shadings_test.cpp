@@ -177,6 +177,23 @@ TEST(PdfShadings, TriangleMeshesInterpolateTheirVertexColours) {
     EXPECT_EQ(shaded_pixel(grid, 2, 3), (std::array<std::uint8_t, 4>{32, 0, 223, 255}));
 }
 
+TEST(PdfShadings, MeshFunctionsTakeTheDecodedParameter) {
+    // One triangle whose t runs from 10 to 20 along x, through a function over that domain.
+    const pdfread::PdfDocument doc = document_of({
+        {1, stream_of("<< /ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8"
+                      " /BitsPerFlag 8 /Decode [0 4 0 4 10 20]"
+                      " /Function << /FunctionType 3 /Domain [10 20] /Bounds [] /Encode [0 1] /Functions [<<"
+                      " /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>] >> >>",
+                      {0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 255, 0})},
+    });
+    const PdfShading mesh = parse_shading_ok(doc, pdfread::make_reference(1));
+    Pixmap target = Pixmap::transparent(4, 4);
+    paint_pdf_shading(target, mesh, RasterTransform{}, nullptr, nullptr, {});
+    // Centres at x = 0.5 and 2.5: t = 11.25 and 16.25.
+    EXPECT_EQ(shaded_pixel(target, 0, 0), (std::array<std::uint8_t, 4>{223, 0, 32, 255}));
+    EXPECT_EQ(shaded_pixel(target, 2, 0), (std::array<std::uint8_t, 4>{96, 0, 159, 255}));
+}
+
 TEST(PdfShadings, CoonsAndTensorPatches) {
     // A square patch with straight edges at thirds, so that (u, v) maps to (4u, 4v); red along
     // u = 0, blue along u = 1. Coordinates are 8 bits over 0..4.

@@ -75,5 +75,31 @@ TEST(RasterText, RenderingModesAndMissingGlyphs) {
     for (const Case& c : cases) EXPECT_EQ(ink_rows(c.commands).first >= 0, c.ink) << c.name;
 }
 
+TEST(RasterText, ClipModesClipWhatFollowsByTheOutlinesAtTheNextClipPath) {
+    const CanvasCommand page_fill = DrawRect{pt(0), pt(0), pt(100), pt(60)};
+    struct Case {
+        const char* name;
+        std::vector<CanvasCommand> commands;
+        std::pair<int, int> rows;  // first and last inked row; -1 for none
+    };
+    const std::vector<Case> cases = {
+        {"the outline alone shows the fill", {SetTextRenderingMode{7}, DrawString{pt(5), pt(10), "H"}, ClipPath{}, page_fill},
+         {15, 29}},
+        {"outlines of several draws add up",
+         {SetTextRenderingMode{7}, DrawString{pt(5), pt(10), "H"}, DrawString{pt(5), pt(35), "H"}, ClipPath{}, page_fill},
+         {15, 54}},
+        {"text without outlines leaves nothing", {SetTextRenderingMode{7}, DrawString{pt(5), pt(10), " "}, ClipPath{}, page_fill},
+         {-1, -1}},
+        {"no clip before the ClipPath", {SetTextRenderingMode{4}, DrawString{pt(5), pt(10), "H"}, page_fill}, {0, 59}},
+        {"a bold run in mode 7 paints nothing",
+         {SetTextRenderingMode{7}, DrawSyntheticBoldGlyphRun{pt(5), pt(40), {43}, {}, {}, pt(2)}}, {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        const auto [first, last] = ink_rows(c.commands);
+        EXPECT_NEAR(first, c.rows.first, 1) << c.name;
+        EXPECT_EQ(last, c.rows.second) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace qm::raster

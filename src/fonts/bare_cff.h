@@ -1,0 +1,22 @@
+#pragma once
+// A bare CFF program, as PDF files embed the programs of CIDFontType0C and Type1C fonts, made
+// into a minimal OpenType face: the program as its 'CFF ' table beside the 'head', 'hhea',
+// 'maxp' and 'hmtx' tables every face has, its em taken from the program's FontMatrix. The
+// face registers, and its outlines are read, like those of any other CFF face.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "fonts/sfnt.h"
+
+namespace qm::fonts {
+
+// None when the bytes are not a CFF program with one font and at least one glyph.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> opentype_from_bare_cff(Bytes cff);
+
+// The glyph id of each CID of a CID-keyed CFF face, its charset read backwards (CIDs without a
+// glyph give 0); none for a name-keyed face, whose glyph ids are its CIDs.
+[[nodiscard]] std::optional<std::vector<std::uint16_t>> cff_glyph_ids_by_cid(const SfntTableDirectory& dir);
+
+}  // namespace qm::fonts
