@@ -695,10 +695,12 @@ private:
     // The shading-space rectangle on the top-down page.
     PageArea page_extent(const PdfMatrix& m, const std::array<float, 4>& r) const {
         PageArea out{INFINITY, INFINITY, -INFINITY, -INFINITY};
-        for (const auto& [x, y] : {std::array{r[0], r[1]}, std::array{r[2], r[1]}, std::array{r[0], r[3]}, std::array{r[2], r[3]}}) {
-            const auto p = map_point(m, x, y);
-            const float px = canvas::pt_to_f32(p[0]), py = canvas::pt_to_f32(p[1]);
-            out = {std::min(out[0], px), std::min(out[1], py), std::max(out[2], px), std::max(out[3], py)};
+        for (const float x : {r[0], r[2]}) {
+            for (const float y : {r[1], r[3]}) {
+                const auto p = map_point(m, x, y);
+                const float px = canvas::pt_to_f32(p[0]), py = canvas::pt_to_f32(p[1]);
+                out = {std::min(out[0], px), std::min(out[1], py), std::max(out[2], px), std::max(out[3], py)};
+            }
         }
         return out;
     }

@@ -557,16 +557,20 @@ std::optional<std::array<float, 4>> pdf_shading_extent(const PdfShading& s) {
     };
     const auto& c = s.coords;
     if (s.type == 1) {
-        const auto& d = s.domain_2d;
-        for (const auto& [u, v] : {std::array{d[0], d[2]}, std::array{d[1], d[2]}, std::array{d[0], d[3]}, std::array{d[1], d[3]}}) {
-            const auto [x, y] = apply(s.matrix, u, v);
-            include(x, y);
+        for (const float u : {s.domain_2d[0], s.domain_2d[1]}) {
+            for (const float v : {s.domain_2d[2], s.domain_2d[3]}) {
+                const auto [x, y] = apply(s.matrix, u, v);
+                include(x, y);
+            }
         }
     } else if (s.type == 3 && !s.extend[0] && !s.extend[1]) {
         include(c[0] - c[2], c[1] - c[2]), include(c[0] + c[2], c[1] + c[2]);
         include(c[3] - c[5], c[4] - c[5]), include(c[3] + c[5], c[4] + c[5]);
     } else if (s.type >= 4) {
-        for (std::size_t i = 0; i < s.triangles.vertex_count(); ++i) include(s.triangles.vertex(i)[0], s.triangles.vertex(i)[1]);
+        for (std::size_t i = 0; i < s.triangles.vertex_count(); ++i) {
+            const std::span<const float> vertex = s.triangles.vertex(i);
+            include(vertex[0], vertex[1]);
+        }
         for (const ShadingPatch& patch : s.patches)
             for (const auto& [x, y] : patch.points) include(x, y);
         // A mesh without vertices paints nothing: an empty extent.

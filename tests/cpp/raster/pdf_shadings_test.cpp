@@ -240,6 +240,31 @@ TEST(PdfShadings, CoonsAndTensorPatches) {
     EXPECT_EQ(shaded_pixel(target, 3, 0), (std::array<std::uint8_t, 4>{32, 0, 223, 255}));
 }
 
+TEST(PdfShadings, ExtentsBoundWhatTheShadingPaints) {
+    const std::string ramp(kRedToBlue);
+    struct Case {
+        std::string shading;
+        std::optional<std::array<float, 4>> extent;
+    };
+    const std::vector<Case> cases{
+        {"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0 0 1 10 0 2] " + ramp + " >>",
+         std::array<float, 4>{-1, -2, 12, 2}},
+        {"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0 0 1 10 0 2] /Extend [true false] " + ramp + " >>",
+         std::nullopt},
+        {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] " + ramp + " >>", std::nullopt},
+        {"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0 0 1 10 0 2] /BBox [5 -5 20 5] " + ramp + " >>",
+         std::array<float, 4>{5, -2, 12, 2}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pdf_shading_extent(shading_of(c.shading)), c.extent) << c.shading;
+    // A function-based shading reaches its domain through its matrix.
+    const pdfread::PdfDocument doc = document_of({
+        {1, stream_of("<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] >>", {'{', ' ', '0', '.', '5', ' ', '}'})},
+    });
+    const PdfShading function_based = parse_shading_ok(
+        doc, value_of("<< /ShadingType 1 /ColorSpace /DeviceRGB /Matrix [2 0 0 3 10 20] /Function 1 0 R >>"));
+    EXPECT_EQ(pdf_shading_extent(function_based), (std::array<float, 4>{10, 20, 12, 23}));
+}
+
 TEST(PdfShadings, RasterizedAsAnImage) {
     const PdfShading s = shading_of("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 4 0] " +
                                     std::string(kRedToBlue) + " >>");
