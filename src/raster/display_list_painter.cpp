@@ -286,6 +286,14 @@ private:
         return form != nullptr && form->isolated;
     }
 
+    // A layer's content starts unclipped: the clip applies once, when the layer is composited,
+    // and after a filter has spread the content (a blur under a clip would lose its halo).
+    static void unclipped_group(RasterState& child) {
+        child.fill_opacity = child.stroke_opacity = 1;
+        child.blend_mode = 0;
+        child.clip.reset();
+    }
+
     void draw_form(const DrawForm& cmd) {
         if (!is_isolated(cmd.resource_id)) {
             paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, target_, [](RasterState&) {});
@@ -293,11 +301,7 @@ private:
         }
         std::optional<Layer> layer = new_layer();
         if (!layer) return;
-        auto group = [](RasterState& child) {
-            child.fill_opacity = child.stroke_opacity = 1;
-            child.blend_mode = 0;
-        };
-        if (paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, group))
+        if (paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, unclipped_group))
             composite_layer(target_, layer->pixels, state_.fill_opacity, blend_of(state_.blend_mode), clip());
     }
 
@@ -341,8 +345,11 @@ private:
     void draw_filtered_form(const DrawFilteredForm& cmd) {
         std::optional<Layer> layer = new_layer();
         if (!layer) return;
-        auto normal_blend = [](RasterState& child) { child.blend_mode = 0; };
-        if (!paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, normal_blend)) return;
+        auto unclipped = [](RasterState& child) {
+            child.blend_mode = 0;
+            child.clip.reset();
+        };
+        if (!paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, unclipped)) return;
         const PaintFilterSpec& filter = cmd.filter;
         if (!filter.operations.empty()) {
             if (!apply_operations(layer->pixels, filter, cmd.css_shadow)) return;
@@ -452,16 +459,12 @@ private:
     void draw_masked_form(const DrawMaskedForm& cmd) {
         std::optional<Layer> content = new_layer();
         if (!content) return;
-        auto group = [](RasterState& child) {
-            child.fill_opacity = child.stroke_opacity = 1;
-            child.blend_mode = 0;
-        };
-        if (!paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, content->pixels, group)) return;
+        if (!paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, content->pixels, unclipped_group)) return;
         const std::optional<std::vector<std::uint8_t>> coverage =
             combine_mask_layers(cmd.layers, [&](const CompiledMaskLayer& layer) -> std::optional<std::vector<std::uint8_t>> {
                 std::optional<Layer> mask = new_layer();
                 if (!mask) return std::nullopt;
-                if (!paint_form(layer.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, mask->pixels, group))
+                if (!paint_form(layer.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, mask->pixels, unclipped_group))
                     return std::vector<std::uint8_t>(static_cast<std::size_t>(target_.pixel_count()), 0);
                 return mask_values(mask->pixels, layer.mode);
             });

@@ -266,6 +266,41 @@ def test_page_images_agree_with_the_peers_on_our_pdf(engine, tmp_path, kind):
     assert_matches_peers(engine, html, css, tmp_path)
 
 
+SHADOW_PAGE = "@page { size: 200pt 150pt; margin: 0 } body { margin: 0 }"
+SHADOW_BOX = "width: 100pt; height: 60pt; margin: 40pt; "
+
+
+# Blurred shadows on a page small enough that a missing or faint halo passes the tolerance.
+@pytest.mark.parametrize("dpi", [72, 150])
+@pytest.mark.parametrize(
+    "html",
+    [
+        pytest.param(f'<div style="{SHADOW_BOX}background: #fff; box-shadow: 0 0 12pt black"></div>', id="plain"),
+        pytest.param(f'<div style="{SHADOW_BOX}border-radius: 16pt; '
+                     'box-shadow: 6pt 4pt 16pt 3pt rgba(0, 0, 128, 0.7)"></div>', id="offset-spread-rounded"),
+        pytest.param(f'<div style="{SHADOW_BOX}background: #ff0; box-shadow: inset 4pt 4pt 12pt black"></div>',
+                     id="inset"),
+        # Inside a rounded clip: the halo is cut by that clip, not by the shadow's own.
+        pytest.param('<div style="width: 120pt; height: 90pt; margin: 20pt; overflow: hidden; border-radius: 20pt">'
+                     '<div style="width: 60pt; height: 40pt; margin: 20pt; background: #fff; '
+                     'box-shadow: 0 0 16pt 2pt black"></div></div>', id="clipped"),
+        pytest.param(f'<div style="{SHADOW_BOX}background: #07c; filter: drop-shadow(6pt 6pt 8pt black)"></div>',
+                     id="drop-shadow"),
+    ],
+)
+def test_blurred_shadows_agree_with_the_peers(engine, tmp_path, html, dpi):
+    assert_matches_peers(engine, html, SHADOW_PAGE, tmp_path, dpi)
+
+
+def test_a_blurred_box_shadow_shows_a_halo_around_the_box(engine):
+    html = f'<div style="{SHADOW_BOX}background: #fff; box-shadow: 0 0 12pt black"></div>'
+    page = decode(engine.render_image_pages(html, SHADOW_PAGE, 72)[0]).convert("L")
+    # 4 pt left of the box and 1 pt from it, halfway down; the inside stays white.
+    assert page.getpixel((36, 70)) < 225
+    assert page.getpixel((39, 70)) < 160
+    assert page.getpixel((90, 70)) == 255
+
+
 FILTER_PAGE = "@page { size: 200pt 100pt; margin: 0 } body { margin: 0 }"
 
 

@@ -127,6 +127,30 @@ TEST(Interpreter, IsolatedFormsCompositeWithTheFillOpacity) {
     EXPECT_EQ(px(paint(page), 5, 5), (std::array<std::uint8_t, 4>{128, 128, 128, 255}));
 }
 
+TEST(Interpreter, AClipAppliesOnceToALayerAfterItsFilter) {
+    // A box shadow: the clip keeps only the ring outside the box, the form fills the box and is
+    // blurred. The halo outside the box comes from the blurred fill inside it.
+    PaintFilterSpec blur;
+    blur.blur_radius = pt(4);
+    std::vector<CanvasCommand> shadow = {DefineForm{"box", pt(40), pt(40), {rect(10, 10, 20, 20)}},
+                                         MoveTo{pt(0), pt(0)},   LineTo{pt(40), pt(0)},  LineTo{pt(40), pt(40)},
+                                         LineTo{pt(0), pt(40)},  ClosePath{},           MoveTo{pt(10), pt(10)},
+                                         LineTo{pt(30), pt(10)}, LineTo{pt(30), pt(30)}, LineTo{pt(10), pt(30)},
+                                         ClosePath{},            ClipPath{true},
+                                         DrawFilteredForm{pt(0), pt(0), pt(40), pt(40), "box", blur, true}};
+    const Pixmap halo = paint(shadow);
+    EXPECT_LT(px(halo, 8, 20)[0], 190);  // 1.5 pt out: a third of the shadow's strength
+    EXPECT_LT(px(halo, 5, 20)[0], 235);
+    EXPECT_EQ(px(halo, 20, 20), kWhite);  // the clip still hides the inside
+
+    // A group under a clip edge that covers half a pixel: that pixel gets half of the group, not
+    // the square of it.
+    std::vector<CanvasCommand> group = {DefineIsolatedForm{"g", pt(40), pt(40), {rect(0, 0, 40, 40)}},
+                                        ClipRect{pt(0), pt(0), pt(10.5), pt(40)},
+                                        DrawForm{pt(0), pt(0), pt(40), pt(40), "g"}};
+    EXPECT_NEAR(px(paint(group), 10, 20)[0], 128, 2);
+}
+
 TEST(Interpreter, StrokesFollowTheState) {
     // A 4 pt wide horizontal line dashed [5] at y = 20: 5 on, 5 off.
     const Pixmap p = paint({SetStrokeColor{{1, 0, 0}}, SetLineWidth{pt(4)}, SetDash{{pt(5)}, pt(0)},
