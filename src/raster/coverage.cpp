@@ -22,10 +22,11 @@ struct TouchedColumns {
     }
 };
 
-// Adds the signed area that the edge covers to the right of itself in each pixel of the rows
-// [row0, row0 + rows) of the band, whose accumulation rows are `stride` floats long.
-// x is already within 0..width of the band.
-void accumulate_edge(const Edge& e, float* acc, TouchedColumns* touched, std::size_t stride, float row0, float rows) {
+// Adds the signed area that the edge covers to the right of itself in each pixel of the band's
+// rows [first, end), of the band whose rows are [row0, row0 + rows) and whose accumulation rows
+// are `stride` floats long. x is already within 0..width of the band.
+void accumulate_edge(const Edge& e, float* acc, TouchedColumns* touched, std::size_t stride, float row0, float rows,
+                     int first, int end) {
     float x0 = e.x0, y0 = e.y0 - row0, x1 = e.x1, y1 = e.y1 - row0;
     if (y0 == y1) return;
     float dir = 1;
@@ -37,8 +38,8 @@ void accumulate_edge(const Edge& e, float* acc, TouchedColumns* touched, std::si
     if (y1 <= 0 || y0 >= rows) return;
     const float dxdy = (x1 - x0) / (y1 - y0);
     const float top = std::max(y0, 0.0f), bottom = std::min(y1, rows);
-    const int first_row = saturating_cast<int>(std::floor(top));
-    const int end_row = saturating_cast<int>(std::ceil(bottom));
+    const int first_row = std::max(saturating_cast<int>(std::floor(top)), first);
+    const int end_row = std::min(saturating_cast<int>(std::ceil(bottom)), end);
     for (int r = first_row; r < end_row; ++r) {
         const float ya = std::max(static_cast<float>(r), top), yb = std::min(static_cast<float>(r + 1), bottom);
         const float dy = yb - ya;
@@ -121,19 +122,29 @@ std::uint8_t coverage_byte(float winding, FillRule rule, bool anti_alias) {
 
 std::optional<CoverageMask> rasterize_coverage(std::span<const Polyline> polylines, FillRule rule, std::uint32_t w,
                                                std::uint32_t h, bool anti_alias) {
+    return rasterize_coverage(polylines, rule, w, h, anti_alias, PixelBounds{0, 0, w, h});
+}
+
+std::optional<CoverageMask> rasterize_coverage(std::span<const Polyline> polylines, FillRule rule, std::uint32_t w,
+                                               std::uint32_t h, bool anti_alias, const PixelBounds& limit) {
     if (w == 0 || h == 0) return std::nullopt;
     const std::optional<PolylineBounds> bounds = polyline_bounds(polylines);
     if (!bounds) return std::nullopt;
     auto clamp_to = [](float v, std::uint32_t limit) {
         return saturating_cast<std::uint32_t>(std::clamp<double>(v, 0.0, static_cast<double>(limit)));
     };
+    // The frame: the path's box on the target. Edges are placed and bands laid out relative to
+    // it whatever the limit, so that every byte comes out as the unlimited mask has it.
     const std::uint32_t x0 = clamp_to(std::floor(bounds->min_x) - 1, w), x1 = clamp_to(std::ceil(bounds->max_x) + 1, w);
     const std::uint32_t y0 = clamp_to(std::floor(bounds->min_y) - 1, h), y1 = clamp_to(std::ceil(bounds->max_y) + 1, h);
     if (x1 <= x0 || y1 <= y0) return std::nullopt;
+    const PixelBounds kept = intersect_bounds(PixelBounds{x0, y0, x1, y1}, limit);
+    if (kept.empty()) return std::nullopt;
 
-    CoverageMask mask{x0, y0, x1 - x0, y1 - y0, {}};
+    CoverageMask mask{kept.x0, kept.y0, kept.x1 - kept.x0, kept.y1 - kept.y0, {}};
     mask.coverage.assign(std::size_t{mask.width} * mask.height, 0);
-    const float band_width = static_cast<float>(mask.width);
+    const std::uint32_t frame_width = x1 - x0, frame_height = y1 - y0;
+    const float band_width = static_cast<float>(frame_width);
 
     std::vector<Edge> edges;
     for (const Polyline& line : polylines) {
@@ -148,37 +159,42 @@ std::optional<CoverageMask> rasterize_coverage(std::span<const Polyline> polylin
         }
     }
 
-    const std::size_t stride = std::size_t{mask.width} + 2;
-    const std::uint32_t band_rows = std::min(kCoverageBandRows, mask.height);
+    // Kept rows and columns in frame coordinates.
+    const std::uint32_t row_lo = kept.y0 - y0, row_hi = kept.y1 - y0;
+    const int col_lo = static_cast<int>(kept.x0 - x0), col_last = static_cast<int>(kept.x1 - x0) - 1;
+    const std::size_t stride = std::size_t{frame_width} + 2;
+    const std::uint32_t band_rows = std::min(kCoverageBandRows, frame_height);
     std::vector<float> acc(stride * band_rows, 0.0f);
     std::vector<TouchedColumns> touched(band_rows);
-    const int last_column = static_cast<int>(mask.width) - 1;
-    for (std::uint32_t band = 0; band < mask.height; band += band_rows) {
-        const std::uint32_t rows = std::min(band_rows, mask.height - band);
+    for (std::uint32_t band = row_lo - row_lo % band_rows; band < row_hi; band += band_rows) {
+        const std::uint32_t rows = std::min(band_rows, frame_height - band);
+        const std::uint32_t first = std::max(band, row_lo) - band, end = std::min(band + rows, row_hi) - band;
         for (const Edge& e : edges) {
-            if (std::max(e.y0, e.y1) <= static_cast<float>(band) ||
-                std::min(e.y0, e.y1) >= static_cast<float>(band + rows))
+            if (std::max(e.y0, e.y1) <= static_cast<float>(band + first) ||
+                std::min(e.y0, e.y1) >= static_cast<float>(band + end))
                 continue;
-            accumulate_edge(e, acc.data(), touched.data(), stride, static_cast<float>(band), static_cast<float>(rows));
+            accumulate_edge(e, acc.data(), touched.data(), stride, static_cast<float>(band), static_cast<float>(rows),
+                            static_cast<int>(first), static_cast<int>(end));
         }
-        for (std::uint32_t r = 0; r < rows; ++r) {
+        for (std::uint32_t r = first; r < end; ++r) {
             TouchedColumns& span = touched[r];
             if (span.lo > span.hi) continue;
             float* line = acc.data() + std::size_t{r} * stride;
-            std::uint8_t* out = mask.coverage.data() + std::size_t{band + r} * mask.width;
+            std::uint8_t* out = mask.coverage.data() + std::size_t{band + r - row_lo} * mask.width;
             // Untouched cells add nothing: left of the span the winding is 0, right of it it
-            // keeps its last value, and between touched cells the byte repeats.
-            const int end = std::min(span.hi, last_column);
+            // keeps its last value, and between touched cells the byte repeats. The winding is
+            // summed from the span's start; bytes are stored from the first kept column.
+            const int end_col = std::min(span.hi, col_last);
             float winding = 0;
             std::uint8_t byte = 0;
-            for (int x = span.lo; x <= end; ++x) {
+            for (int x = span.lo; x <= end_col; ++x) {
                 if (line[x] != 0) {
                     winding += line[x];
                     byte = coverage_byte(winding, rule, anti_alias);
                 }
-                out[x] = byte;
+                if (x >= col_lo) out[x - col_lo] = byte;
             }
-            if (end < last_column) std::fill(out + end + 1, out + mask.width, byte);
+            if (end_col < col_last) std::fill(out + (std::max(end_col + 1, col_lo) - col_lo), out + mask.width, byte);
             std::fill(line + span.lo, line + span.hi + 1, 0.0f);
             span = TouchedColumns{};
         }

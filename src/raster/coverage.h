@@ -25,5 +25,9 @@ inline constexpr std::uint32_t kCoverageBandRows = 64;
 // Without anti-aliasing a pixel is covered wholly or not at all.
 std::optional<CoverageMask> rasterize_coverage(std::span<const Polyline> polylines, FillRule rule, std::uint32_t w,
                                                std::uint32_t h, bool anti_alias);
+// The same coverage kept to the pixels inside `limit`: there it has the bytes of the whole mask,
+// and rows and edges outside it cost nothing.
+std::optional<CoverageMask> rasterize_coverage(std::span<const Polyline> polylines, FillRule rule, std::uint32_t w,
+                                               std::uint32_t h, bool anti_alias, const PixelBounds& limit);
 
 }  // namespace qm::raster

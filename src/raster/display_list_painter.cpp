@@ -48,8 +48,12 @@ public:
     void run(std::span<const CanvasCommand> commands) {
         for (const CanvasCommand& command : commands) step(command);
     }
+    // The box of target pixels the commands may have changed; nothing when none.
+    const std::optional<PixelBounds>& changed() const { return changed_; }
 
 private:
+    void mark(const std::optional<PixelBounds>& box) { changed_ = unite_bounds(changed_, box); }
+
     RasterTransform device() const { return concat(base_, state_.ctm); }
     const ClipMask* clip() const { return state_.clip.get(); }
 
@@ -99,7 +103,7 @@ private:
 
     void fill_rect_user(float x, float y, float w, float h, const RasterPaint& paint) {
         if (!finite_all({x, y, w, h}) || !(w > 0.0f) || !(h > 0.0f)) return;
-        raster_fill_path(rect_path(x, y, w, h), target_, paint, FillRule::NonZero, device(), clip());
+        mark(raster_fill_path(rect_path(x, y, w, h), target_, paint, FillRule::NonZero, device(), clip()));
     }
 
     void intersect_clip(std::span<const RasterSeg> path, FillRule rule) {
@@ -109,8 +113,11 @@ private:
         mask->width = target_.width;
         mask->height = target_.height;
         mask->bytes.assign(target_.pixel_count(), 0);
-        // Outside the path's box the mask stays 0 whatever the clip before it was.
-        if (auto coverage = rasterize_coverage(lines, rule, target_.width, target_.height, true)) {
+        mask->box = PixelBounds{};
+        // Outside the path's box, and outside the clip before it, the mask stays 0.
+        if (auto coverage = rasterize_coverage(lines, rule, target_.width, target_.height, true,
+                                               visible_bounds(target_, clip()))) {
+            mask->box = PixelBounds{coverage->x, coverage->y, coverage->x + coverage->width, coverage->y + coverage->height};
             for (std::uint32_t row = 0; row < coverage->height; ++row) {
                 const std::size_t at = std::size_t{coverage->y + row} * mask->width + coverage->x;
                 const std::uint8_t* from = coverage->coverage.data() + std::size_t{row} * coverage->width;
@@ -151,8 +158,8 @@ private:
         if (!pending_) return;
         const RasterPath path = take_path();
         if (path.empty()) return;
-        raster_fill_path(path, target_, fill_paint(), rule, device(), clip());
-        if (and_stroke) raster_stroke_path(path, target_, stroke_paint(), stroke_style(), device(), clip());
+        mark(raster_fill_path(path, target_, fill_paint(), rule, device(), clip()));
+        if (and_stroke) mark(raster_stroke_path(path, target_, stroke_paint(), stroke_style(), device(), clip()));
     }
 
     void shading_fill(const Shading& shading) {
@@ -197,7 +204,7 @@ private:
             paint.kind = ConicGradient{std::move(stops), conic.center_x, h_ - conic.center_y, conic.start_angle_deg, *back,
                                        conic.hard_stops};
         }
-        raster_fill_path(rect_path(0, 0, w_, h_), target_, paint, FillRule::NonZero, device(), clip());
+        mark(raster_fill_path(rect_path(0, 0, w_, h_), target_, paint, FillRule::NonZero, device(), clip()));
     }
 
     void draw_image(const DrawImage& cmd) {
@@ -226,8 +233,8 @@ private:
         const RasterTransform placement{sx, 0, 0, -sy, f(x), h_ - f(y)};
         const ImageDrawOptions options{state_.fill_opacity, blend_of(state_.blend_mode),
                                        cmd.interpolate && res_.image_smoothing};
-        raster_draw_image(target_, {drawn->premul, drawn->width, drawn->height}, concat(device(), placement), options,
-                          clip());
+        mark(raster_draw_image(target_, {drawn->premul, drawn->width, drawn->height}, concat(device(), placement),
+                               options, clip()));
     }
 
     // The state a form's content starts from: the canvas defaults for what its recorder tracks.
@@ -247,6 +254,7 @@ private:
     struct Layer {
         Pixmap pixels;
         RasterResources& res;
+        std::optional<PixelBounds> painted;  // outside it the layer is transparent
         Layer(Pixmap p, RasterResources& r) : pixels(std::move(p)), res(r) { res.live_layer_bytes += pixels.bytes.size(); }
         ~Layer() { res.live_layer_bytes -= pixels.bytes.size(); }
         Layer(const Layer&) = delete;
@@ -260,10 +268,12 @@ private:
     }
 
     // The form's content painted into `into`, placed in the box (x, y, w, h) as a drawn form is;
-    // `adjust` sets up the child state. Nothing when the id is unknown, the nesting too deep, or
-    // the form is already being painted (a form that draws itself).
+    // `adjust` sets up the child state and `changed` grows by the pixels painted. Nothing when
+    // the id is unknown, the nesting too deep, or the form is already being painted (a form that
+    // draws itself).
     template <typename Adjust>
-    bool paint_form(const std::string& id, Pt x, Pt y, Pt w, Pt h, Pixmap& into, Adjust&& adjust) {
+    bool paint_form(const std::string& id, Pt x, Pt y, Pt w, Pt h, Pixmap& into, std::optional<PixelBounds>& changed,
+                    Adjust&& adjust) {
         const FormDefinition* found = res_.form(id);
         if (found == nullptr) return false;
         const FormDefinition form = *found;
@@ -275,7 +285,9 @@ private:
         adjust(child);
         nesting_.active.insert(id);
         ++nesting_.depth;
-        Painter(into, base_, form.height, form.width, res_, nesting_, std::move(child)).run(*form.commands);
+        Painter painter(into, base_, form.height, form.width, res_, nesting_, std::move(child));
+        painter.run(*form.commands);
+        changed = unite_bounds(changed, painter.changed());
         --nesting_.depth;
         nesting_.active.erase(id);
         return true;
@@ -296,35 +308,48 @@ private:
 
     void draw_form(const DrawForm& cmd) {
         if (!is_isolated(cmd.resource_id)) {
-            paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, target_, [](RasterState&) {});
+            paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, target_, changed_, [](RasterState&) {});
             return;
         }
         std::optional<Layer> layer = new_layer();
         if (!layer) return;
-        if (paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, unclipped_group))
-            composite_layer(target_, layer->pixels, state_.fill_opacity, blend_of(state_.blend_mode), clip());
+        if (paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, layer->painted, unclipped_group))
+            composite(*layer, state_.fill_opacity);
+    }
+
+    // The layer's painted part composited onto the target under the current blend and clip.
+    void composite(const Layer& layer, float opacity) {
+        if (layer.painted)
+            mark(composite_layer(target_, layer.pixels, opacity, blend_of(state_.blend_mode), clip(), layer.painted));
     }
 
     // Applies the filter's operations in order; false when a step cannot run and the form is
     // dropped.
-    bool apply_operations(Pixmap& layer, const PaintFilterSpec& filter, bool css_shadow) {
+    bool apply_operations(Layer& group, const PaintFilterSpec& filter, bool css_shadow) {
+        Pixmap& layer = group.pixels;
+        std::optional<PixelBounds>& painted = group.painted;
         const std::vector<FilterOperation>& ops = filter.operations;
         const RasterTransform d = device();
         std::size_t i = 0;
         while (i < ops.size()) {
             const FilterOperation& op = ops[i];
             if (const auto* blur = std::get_if<FilterOperation::Blur>(&op.value)) {
-                if (!blur_layer(layer, std::max(f(blur->radius), 0.0f) * blur_scale(d), css_shadow)) return false;
+                if (!blur_layer(layer, std::max(f(blur->radius), 0.0f) * blur_scale(d), css_shadow, painted)) return false;
                 ++i;
             } else if (const auto* shadow = std::get_if<FilterOperation::DropShadow>(&op.value)) {
-                Pixmap shaded = drop_shadow_image(layer, shadow->shadow, shadow->shadow.opacity, d);
-                composite_layer(shaded, layer, 1.0f, BlendMode::Normal, nullptr);
-                layer = std::move(shaded);
+                if (painted) {
+                    ShadowImage shaded = drop_shadow_image(layer, *painted, shadow->shadow, shadow->shadow.opacity, d);
+                    composite_layer(shaded.pixels, layer, 1.0f, BlendMode::Normal, nullptr, painted);
+                    layer = std::move(shaded.pixels);
+                    painted = unite_bounds(painted, shaded.box);
+                }
                 ++i;
             } else if (const auto* svg = std::get_if<FilterOperation::Svg>(&op.value)) {
                 std::optional<SvgFilterOutput> filtered = apply_svg_filter_program(layer, svg->program, d);
                 if (!filtered) return false;
                 layer = std::move(filtered->pixels);
+                // A filter program may paint anywhere (a flood fills its whole region).
+                painted = PixelBounds{0, 0, layer.width, layer.height};
                 ++i;
             } else if (std::holds_alternative<FilterOperation::Url>(op.value)) {
                 ++i;
@@ -335,7 +360,7 @@ private:
                        !std::holds_alternative<FilterOperation::Svg>(ops[end].value) &&
                        !std::holds_alternative<FilterOperation::Url>(ops[end].value))
                     ++end;
-                apply_color_run(layer, std::span(ops).subspan(i, end - i));
+                apply_color_run(layer, std::span(ops).subspan(i, end - i), painted.value_or(PixelBounds{}));
                 i = end;
             }
         }
@@ -349,21 +374,27 @@ private:
             child.blend_mode = 0;
             child.clip.reset();
         };
-        if (!paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, unclipped)) return;
+        // The content is painted whole, unclipped: the filter spreads it (a blur, a shadow's
+        // offset) before the clip applies, so what lies outside the clip can show inside it.
+        if (!paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, layer->painted, unclipped))
+            return;
         const PaintFilterSpec& filter = cmd.filter;
         if (!filter.operations.empty()) {
-            if (!apply_operations(layer->pixels, filter, cmd.css_shadow)) return;
+            if (!apply_operations(*layer, filter, cmd.css_shadow)) return;
         } else {
             for (const FilterDropShadowSpec& shadow : filter.drop_shadows) {
-                if (!(shadow.opacity > 0)) continue;
-                const Pixmap shaded = drop_shadow_image(layer->pixels, shadow, shadow.opacity * filter.opacity, device());
-                composite_layer(target_, shaded, 1.0f, blend_of(state_.blend_mode), clip());
+                if (!(shadow.opacity > 0) || !layer->painted) continue;
+                const ShadowImage shaded =
+                    drop_shadow_image(layer->pixels, *layer->painted, shadow, shadow.opacity * filter.opacity, device());
+                if (shaded.box)
+                    mark(composite_layer(target_, shaded.pixels, 1.0f, blend_of(state_.blend_mode), clip(), shaded.box));
             }
-            if (!blur_layer(layer->pixels, std::max(f(filter.blur_radius), 0.0f) * blur_scale(device()), cmd.css_shadow))
+            if (!blur_layer(layer->pixels, std::max(f(filter.blur_radius), 0.0f) * blur_scale(device()), cmd.css_shadow,
+                            layer->painted))
                 return;
-            apply_summary_colors(layer->pixels, filter);
+            apply_summary_colors(layer->pixels, filter, layer->painted.value_or(PixelBounds{}));
         }
-        composite_layer(target_, layer->pixels, 1.0f, blend_of(state_.blend_mode), clip());
+        composite(*layer, 1.0f);
     }
 
     // Filters what is already painted under a (rounded) rectangle, blended back by the opacity.
@@ -399,6 +430,7 @@ private:
             if (shadow.opacity > 0 && o > 0) draw_backdrop_shadow(*mask, copy, shadow, o);
         }
         apply_color_run(filtered, summary_color_run(filter));
+        mark(PixelBounds{mask->x, mask->y, mask->x + mask->width, mask->y + mask->height});
         for (std::uint32_t row = 0; row < mask->height; ++row) {
             const std::uint32_t py = mask->y + row;
             for (std::uint32_t col = 0; col < mask->width; ++col) {
@@ -453,29 +485,36 @@ private:
         for (std::size_t i = 0; i + 3 < image.bytes.size(); i += 4)
             for (int c = 0; c < 3; ++c)
                 image.bytes[i + c] = static_cast<std::uint8_t>(div255(std::uint32_t{image.bytes[i + c]} * image.bytes[i + 3]));
-        composite_layer(target_, image, 1.0f, blend_of(state_.blend_mode), clip());
+        mark(composite_layer(target_, image, 1.0f, blend_of(state_.blend_mode), clip()));
     }
 
     void draw_masked_form(const DrawMaskedForm& cmd) {
         std::optional<Layer> content = new_layer();
         if (!content) return;
-        if (!paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, content->pixels, unclipped_group)) return;
+        if (!paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, content->pixels, content->painted,
+                        unclipped_group))
+            return;
+        // Only the mask under the painted content matters.
+        const PixelBounds wanted = content->painted.value_or(PixelBounds{});
         const std::optional<std::vector<std::uint8_t>> coverage =
             combine_mask_layers(cmd.layers, [&](const CompiledMaskLayer& layer) -> std::optional<std::vector<std::uint8_t>> {
                 std::optional<Layer> mask = new_layer();
                 if (!mask) return std::nullopt;
-                if (!paint_form(layer.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, mask->pixels, unclipped_group))
+                if (!paint_form(layer.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, mask->pixels, mask->painted,
+                                unclipped_group))
                     return std::vector<std::uint8_t>(static_cast<std::size_t>(target_.pixel_count()), 0);
-                return mask_values(mask->pixels, layer.mode);
+                return mask_values(mask->pixels, layer.mode, wanted);
             });
         if (!coverage && !cmd.layers.empty()) return;
         if (coverage) {
             std::vector<std::uint8_t>& bytes = content->pixels.bytes;
-            for (std::size_t i = 0; i < coverage->size(); ++i)
-                for (int c = 0; c < 4; ++c)
-                    bytes[i * 4 + c] = static_cast<std::uint8_t>(div255_exact(std::uint32_t{bytes[i * 4 + c]} * (*coverage)[i]));
+            for (std::uint32_t y = wanted.y0; y < wanted.y1; ++y) {
+                for (std::size_t i = std::size_t{y} * target_.width + wanted.x0; i < std::size_t{y} * target_.width + wanted.x1; ++i)
+                    for (int c = 0; c < 4; ++c)
+                        bytes[i * 4 + c] = static_cast<std::uint8_t>(div255_exact(std::uint32_t{bytes[i * 4 + c]} * (*coverage)[i]));
+            }
         }
-        composite_layer(target_, content->pixels, state_.fill_opacity, blend_of(state_.blend_mode), clip());
+        composite(*content, state_.fill_opacity);
     }
 
     void define_form(const std::string& id, Pt width, Pt height, const std::vector<CanvasCommand>& commands, bool isolated) {
@@ -506,7 +545,7 @@ private:
             }
             const auto top = saturating_cast<std::int64_t>(std::floor(static_cast<double>(origin[1]) + 0.5));
             if (const GlyphMask* mask = res_.glyphs.glyph_mask(face, g.glyph_id, linear, subpixel))
-                paint_coverage_at(target_, mask->mask, left + mask->dx, top + mask->dy, paint, clip());
+                mark(paint_coverage_at(target_, mask->mask, left + mask->dx, top + mask->dy, paint, clip()));
         }
         return true;
     }
@@ -527,13 +566,13 @@ private:
             text_clip_->insert(text_clip_->end(), path.begin(), path.end());
         }
         if (cached || path.empty()) return;
-        if (fill || bold) raster_fill_path(path, target_, fill_paint(), FillRule::NonZero, device(), clip());
-        if (stroke) raster_stroke_path(path, target_, stroke_paint(), stroke_style(), device(), clip());
+        if (fill || bold) mark(raster_fill_path(path, target_, fill_paint(), FillRule::NonZero, device(), clip()));
+        if (stroke) mark(raster_stroke_path(path, target_, stroke_paint(), stroke_style(), device(), clip()));
         if (bold) {
             StrokeStyle bold;
             bold.width = bold_stroke;
             bold.join = 1;
-            raster_stroke_path(path, target_, fill_paint(), bold, device(), clip());
+            mark(raster_stroke_path(path, target_, fill_paint(), bold, device(), clip()));
         }
     }
 
@@ -664,7 +703,7 @@ private:
             case CommandKind::Stroke: {
                 if (!pending_) break;
                 const RasterPath path = take_path();
-                if (!path.empty()) raster_stroke_path(path, target_, stroke_paint(), stroke_style(), device(), clip());
+                if (!path.empty()) mark(raster_stroke_path(path, target_, stroke_paint(), stroke_style(), device(), clip()));
                 break;
             }
             case CommandKind::DrawRect: {
@@ -745,6 +784,7 @@ private:
     PathBuilder path_;
     bool pending_ = false;
     std::optional<RasterPath> text_clip_;  // outlines of text drawn in clip modes since the last clip
+    std::optional<PixelBounds> changed_;
 };
 
 }  // namespace

@@ -105,24 +105,28 @@ void hue_rotate_rgb(float& r, float& g, float& b, float angle) {
     b = nb;
 }
 
-void apply_color_run(Pixmap& layer, std::span<const FilterOperation> operations) {
+void apply_color_run(Pixmap& layer, std::span<const FilterOperation> operations, std::optional<PixelBounds> painted) {
     std::vector<FilterOperation> run;
     std::copy_if(operations.begin(), operations.end(), std::back_inserter(run), changes_pixels);
-    if (run.empty()) return;
-    for (std::size_t i = 0; i + 3 < layer.bytes.size(); i += 4) {
-        std::uint8_t* px = &layer.bytes[i];
-        const float a = px[3];
-        if (a == 0) {
-            std::fill_n(px, 4, 0);
-            continue;
+    if (run.empty() || layer.bytes.size() < layer.pixel_count() * 4) return;
+    const PixelBounds box = intersect_bounds(painted.value_or(PixelBounds{0, 0, layer.width, layer.height}),
+                                             PixelBounds{0, 0, layer.width, layer.height});
+    for (std::uint32_t y = box.y0; y < box.y1; ++y) {
+        for (std::uint32_t x = box.x0; x < box.x1; ++x) {
+            std::uint8_t* px = &layer.bytes[(std::size_t{y} * layer.width + x) * 4];
+            const float a = px[3];
+            if (a == 0) {
+                std::fill_n(px, 4, 0);
+                continue;
+            }
+            StraightPixel p{px[0] * 255.0f / a, px[1] * 255.0f / a, px[2] * 255.0f / a, 1.0f};
+            for (const FilterOperation& op : run) apply_operation(p, op);
+            const std::uint8_t alpha = channel_byte(a * p.alpha_factor);
+            px[0] = static_cast<std::uint8_t>(div255(std::uint32_t{channel_byte(p.r)} * alpha));
+            px[1] = static_cast<std::uint8_t>(div255(std::uint32_t{channel_byte(p.g)} * alpha));
+            px[2] = static_cast<std::uint8_t>(div255(std::uint32_t{channel_byte(p.b)} * alpha));
+            px[3] = alpha;
         }
-        StraightPixel p{px[0] * 255.0f / a, px[1] * 255.0f / a, px[2] * 255.0f / a, 1.0f};
-        for (const FilterOperation& op : run) apply_operation(p, op);
-        const std::uint8_t alpha = channel_byte(a * p.alpha_factor);
-        px[0] = static_cast<std::uint8_t>(div255(std::uint32_t{channel_byte(p.r)} * alpha));
-        px[1] = static_cast<std::uint8_t>(div255(std::uint32_t{channel_byte(p.g)} * alpha));
-        px[2] = static_cast<std::uint8_t>(div255(std::uint32_t{channel_byte(p.b)} * alpha));
-        px[3] = alpha;
     }
 }
 
@@ -134,24 +138,27 @@ std::vector<FilterOperation> summary_color_run(const canvas::PaintFilterSpec& f)
     };
 }
 
-void apply_summary_colors(Pixmap& layer, const canvas::PaintFilterSpec& f) {
+void apply_summary_colors(Pixmap& layer, const canvas::PaintFilterSpec& f, std::optional<PixelBounds> painted) {
     std::vector<FilterOperation> run = summary_color_run(f);
     run.push_back({FilterOperation::Opacity{f.opacity}});
-    apply_color_run(layer, run);
+    apply_color_run(layer, run, painted);
 }
 
 bool blur_layer(Pixmap& layer, float sigma, bool css_shadow) {
+    std::optional<PixelBounds> whole = PixelBounds{0, 0, layer.width, layer.height};
+    return blur_layer(layer, sigma, css_shadow, whole);
+}
+
+bool blur_layer(Pixmap& layer, float sigma, bool css_shadow, std::optional<PixelBounds>& painted) {
     if (!(sigma > 0.05f)) return true;
     if (layer.pixel_count() > codec::kMaxImagePixels) return false;
     // Only the painted pixels and what the boxes spread them over change: the blur runs on that
     // part alone (the layer's edges stay where they are) and the rest stays transparent.
-    const std::optional<PixelBounds> painted = painted_bounds(layer);
-    if (!painted) return true;
-    const std::uint64_t margin = 2 * std::uint64_t{codec::box_blur_size(sigma)} + 2;
-    const PixelBounds reach{static_cast<std::uint32_t>(painted->x0 - std::min<std::uint64_t>(painted->x0, margin)),
-                            static_cast<std::uint32_t>(painted->y0 - std::min<std::uint64_t>(painted->y0, margin)),
-                            static_cast<std::uint32_t>(std::min<std::uint64_t>(painted->x1 + margin, layer.width)),
-                            static_cast<std::uint32_t>(std::min<std::uint64_t>(painted->y1 + margin, layer.height))};
+    const std::optional<PixelBounds> exact = painted ? painted_bounds(layer, *painted) : std::nullopt;
+    painted = exact;
+    if (!exact) return true;
+    const PixelBounds reach = grow_bounds(*exact, 2 * std::uint64_t{codec::box_blur_size(sigma)} + 2, layer.width, layer.height);
+    painted = reach;
     const codec::RgbaImage image = as_image(crop_pixmap(layer, reach));
     const codec::RgbaImage blurred =
         css_shadow ? codec::gaussian_blur_box3_pixmap(image, sigma) : codec::gaussian_blur_box3_rgba8(image, sigma);
@@ -190,8 +197,15 @@ std::uint32_t filter_color_to_rgb8(canvas::Color color, bool linear) {
 
 Pixmap drop_shadow_image(const Pixmap& layer, const canvas::FilterDropShadowSpec& shadow, float opacity,
                          const RasterTransform& device, bool linear_color, bool box_blur) {
-    Pixmap out = Pixmap::transparent(layer.width, layer.height);
-    if (out.pixel_count() == 0) return out;
+    return drop_shadow_image(layer, PixelBounds{0, 0, layer.width, layer.height}, shadow, opacity, device, linear_color,
+                             box_blur)
+        .pixels;
+}
+
+ShadowImage drop_shadow_image(const Pixmap& layer, const PixelBounds& painted, const canvas::FilterDropShadowSpec& shadow,
+                              float opacity, const RasterTransform& device, bool linear_color, bool box_blur) {
+    ShadowImage out{Pixmap::transparent(layer.width, layer.height), std::nullopt};
+    if (out.pixels.pixel_count() == 0) return out;
     const float o = std::isnan(opacity) ? 0.0f : std::clamp(opacity, 0.0f, 1.0f);
     const float sx = std::sqrt(device.m0 * device.m0 + device.m2 * device.m2);
     const float sy = std::sqrt(device.m1 * device.m1 + device.m3 * device.m3);
@@ -199,12 +213,37 @@ Pixmap drop_shadow_image(const Pixmap& layer, const canvas::FilterDropShadowSpec
     const std::uint32_t packed = filter_color_to_rgb8(shadow.color, linear_color);
     const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(packed & 0xFF), static_cast<std::uint8_t>((packed >> 8) & 0xFF),
                                  static_cast<std::uint8_t>(packed >> 16)};
+    const float sigma = std::max(canvas::pt_to_f32(shadow.blur_radius), 0.0f) * blur_scale(device);
+    const bool blurred = sigma > 0.05f && out.pixels.pixel_count() <= codec::kMaxImagePixels;
+
+    // Where the shadow can fall: the painted box moved by the offset (two pixels more for the
+    // bilinear sample and rounding), grown by the blur's spread with a transparent border, so
+    // that the blur of that part alone gives the bytes the whole layer would.
+    const PixelBounds whole{0, 0, layer.width, layer.height};
+    PixelBounds area = whole;
+    if (std::isfinite(ox) && std::isfinite(oy)) {
+        auto edge = [](double v, std::uint32_t limit) {
+            return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(limit)));
+        };
+        area = {edge(std::floor(painted.x0 + static_cast<double>(ox)) - 2, layer.width),
+                edge(std::floor(painted.y0 + static_cast<double>(oy)) - 2, layer.height),
+                edge(std::ceil(painted.x1 + static_cast<double>(ox)) + 2, layer.width),
+                edge(std::ceil(painted.y1 + static_cast<double>(oy)) + 2, layer.height)};
+        if (blurred) {
+            const std::uint64_t sampled_radius = std::max<std::uint64_t>(saturating_cast<std::uint64_t>(std::ceil(sigma * 2.0f)), 1);
+            const std::uint64_t box_spread = 2 * std::uint64_t{codec::box_blur_size(sigma)};
+            area = grow_bounds(area, std::max(sampled_radius, box_spread) + 2, layer.width, layer.height);
+        }
+    }
+    if (area.empty()) return out;
+
+    Pixmap part = Pixmap::transparent(area.x1 - area.x0, area.y1 - area.y0);
     auto alpha_at = [&](std::int64_t x, std::int64_t y) -> float {
         if (x < 0 || y < 0 || x >= layer.width || y >= layer.height) return 0;
         return layer.bytes[(static_cast<std::size_t>(y) * layer.width + static_cast<std::size_t>(x)) * 4 + 3];
     };
-    for (std::uint32_t y = 0; y < out.height; ++y) {
-        for (std::uint32_t x = 0; x < out.width; ++x) {
+    for (std::uint32_t y = area.y0; y < area.y1; ++y) {
+        for (std::uint32_t x = area.x0; x < area.x1; ++x) {
             // Bilinear sample of the layer's alpha at this pixel's centre minus the offset.
             const float u = static_cast<float>(x) - ox, v = static_cast<float>(y) - oy;
             const float fu = std::floor(u), fv = std::floor(v);
@@ -214,34 +253,44 @@ Pixmap drop_shadow_image(const Pixmap& layer, const canvas::FilterDropShadowSpec
                             (alpha_at(x0, y0 + 1) * (1 - tx) + alpha_at(x0 + 1, y0 + 1) * tx) * ty;
             const std::uint8_t alpha = channel_byte(a * o);
             if (alpha == 0) continue;
-            std::uint8_t* px = &out.bytes[(std::size_t{y} * out.width + x) * 4];
+            std::uint8_t* px = &part.bytes[(std::size_t{y - area.y0} * part.width + (x - area.x0)) * 4];
             px[0] = rgb[0];
             px[1] = rgb[1];
             px[2] = rgb[2];
             px[3] = alpha;
         }
     }
-    const float sigma = std::max(canvas::pt_to_f32(shadow.blur_radius), 0.0f) * blur_scale(device);
-    if (sigma > 0.05f && out.pixel_count() <= codec::kMaxImagePixels) {
-        out.bytes = box_blur ? codec::gaussian_blur_box3_rgba8(as_image(std::move(out)), sigma).pixels
-                             : codec::gaussian_blur_sampled_rgba8(as_image(std::move(out)), sigma).pixels;
+    if (blurred) {
+        part.bytes = box_blur ? codec::gaussian_blur_box3_rgba8(as_image(std::move(part)), sigma).pixels
+                              : codec::gaussian_blur_sampled_rgba8(as_image(std::move(part)), sigma).pixels;
     }
-    for (std::size_t i = 0; i + 3 < out.bytes.size(); i += 4) {
-        const std::uint32_t a = out.bytes[i + 3];
-        for (int c = 0; c < 3; ++c) out.bytes[i + c] = static_cast<std::uint8_t>(div255(out.bytes[i + c] * a));
+    const std::size_t row_bytes = std::size_t{part.width} * 4;
+    for (std::uint32_t y = 0; y < part.height; ++y) {
+        const std::uint8_t* from = &part.bytes[std::size_t{y} * row_bytes];
+        std::uint8_t* to = &out.pixels.bytes[(std::size_t{area.y0 + y} * layer.width + area.x0) * 4];
+        for (std::size_t i = 0; i < row_bytes; i += 4) {
+            const std::uint32_t a = from[i + 3];
+            for (int c = 0; c < 3; ++c) to[i + c] = static_cast<std::uint8_t>(div255(from[i + c] * a));
+            to[i + 3] = from[i + 3];
+        }
     }
+    out.box = area;
     return out;
 }
 
-std::vector<std::uint8_t> mask_values(const Pixmap& layer, canvas::MaskMode mode) {
+std::vector<std::uint8_t> mask_values(const Pixmap& layer, canvas::MaskMode mode, std::optional<PixelBounds> wanted) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(layer.pixel_count()));
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const std::uint8_t* px = &layer.bytes[i * 4];
-        if (mode == canvas::MaskMode::Luminance) {
-            // Luminance of the premultiplied colour: the straight luminance times alpha.
-            out[i] = channel_byte(0.2125f * px[0] + 0.7154f * px[1] + 0.0721f * px[2]);
-        } else {
-            out[i] = px[3];
+    const PixelBounds box = intersect_bounds(wanted.value_or(PixelBounds{0, 0, layer.width, layer.height}),
+                                             PixelBounds{0, 0, layer.width, layer.height});
+    for (std::uint32_t y = box.y0; y < box.y1; ++y) {
+        for (std::size_t i = std::size_t{y} * layer.width + box.x0; i < std::size_t{y} * layer.width + box.x1; ++i) {
+            const std::uint8_t* px = &layer.bytes[i * 4];
+            if (mode == canvas::MaskMode::Luminance) {
+                // Luminance of the premultiplied colour: the straight luminance times alpha.
+                out[i] = channel_byte(0.2125f * px[0] + 0.7154f * px[1] + 0.0721f * px[2]);
+            } else {
+                out[i] = px[3];
+            }
         }
     }
     return out;

@@ -20,11 +20,14 @@ namespace qm::raster {
 void hue_rotate_rgb(float& r, float& g, float& b, float angle);
 
 // Applies consecutive colour operations to every pixel in one pass; a run of identities leaves
-// the layer untouched.
-void apply_color_run(Pixmap& layer, std::span<const canvas::FilterOperation> run);
+// the layer untouched. Transparent pixels stay so: given a box outside which the layer is
+// transparent, only that box is visited.
+void apply_color_run(Pixmap& layer, std::span<const canvas::FilterOperation> run,
+                     std::optional<PixelBounds> painted = std::nullopt);
 // The summary fields in their fixed order (saturate, contrast, hue-rotate, invert, sepia,
 // brightness), then alpha times the opacity.
-void apply_summary_colors(Pixmap& layer, const canvas::PaintFilterSpec& filter);
+void apply_summary_colors(Pixmap& layer, const canvas::PaintFilterSpec& filter,
+                          std::optional<PixelBounds> painted = std::nullopt);
 
 // The summary colour steps without the opacity, as a colour run.
 std::vector<canvas::FilterOperation> summary_color_run(const canvas::PaintFilterSpec& filter);
@@ -32,6 +35,9 @@ std::vector<canvas::FilterOperation> summary_color_run(const canvas::PaintFilter
 // Blurs with standard deviation sigma in device pixels; nothing below 0.05. False when the
 // layer is too large to blur.
 bool blur_layer(Pixmap& layer, float sigma, bool css_shadow);
+// The same for a layer transparent outside `painted` (absent: wholly transparent), which
+// becomes the box the blur spread the pixels over.
+bool blur_layer(Pixmap& layer, float sigma, bool css_shadow, std::optional<PixelBounds>& painted);
 
 // Transfer functions between sRGB and linear light, on values clamped to 0..1.
 float srgb_to_linear(float c);
@@ -44,12 +50,23 @@ std::uint32_t filter_color_to_rgb8(canvas::Color color, bool linear);
 // shadows blur with the sampled Gaussian, SVG ones with three boxes.
 Pixmap drop_shadow_image(const Pixmap& layer, const canvas::FilterDropShadowSpec& shadow, float opacity,
                          const RasterTransform& device, bool linear_color = false, bool box_blur = false);
+// The shadow of a layer transparent outside `painted`, worked out only where it can fall, with
+// the box outside which it is transparent.
+struct ShadowImage {
+    Pixmap pixels;
+    std::optional<PixelBounds> box;
+};
+ShadowImage drop_shadow_image(const Pixmap& layer, const PixelBounds& painted, const canvas::FilterDropShadowSpec& shadow,
+                              float opacity, const RasterTransform& device, bool linear_color = false,
+                              bool box_blur = false);
 
 // The blur scale of a device transform: the mean length of the images of the unit vectors.
 float blur_scale(const RasterTransform& device);
 
-// A mask layer's value per pixel (0..255) from its painted layer.
-std::vector<std::uint8_t> mask_values(const Pixmap& layer, canvas::MaskMode mode);
+// A mask layer's value per pixel (0..255) from its painted layer; only within `wanted` when
+// given, 0 elsewhere.
+std::vector<std::uint8_t> mask_values(const Pixmap& layer, canvas::MaskMode mode,
+                                      std::optional<PixelBounds> wanted = std::nullopt);
 // Combines a layer's values (the source) into the coverage of the layers below it.
 void composite_mask(std::vector<std::uint8_t>& below, const std::vector<std::uint8_t>& source,
                     canvas::MaskComposite op);

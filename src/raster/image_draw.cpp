@@ -91,19 +91,20 @@ RgbaF sample(const RasterImageView& image, float u, float v, bool smooth) {
 
 }  // namespace
 
-void raster_draw_image(Pixmap& target, const RasterImageView& image, const RasterTransform& image_to_device,
-                       const ImageDrawOptions& options, const ClipMask* clip) {
-    if (image.width == 0 || image.height == 0 || target.pixel_count() == 0) return;
-    if (image.pixels.size() < std::size_t{image.width} * image.height * 4) return;
+std::optional<PixelBounds> raster_draw_image(Pixmap& target, const RasterImageView& image,
+                                             const RasterTransform& image_to_device, const ImageDrawOptions& options,
+                                             const ClipMask* clip) {
+    if (image.width == 0 || image.height == 0 || target.pixel_count() == 0) return std::nullopt;
+    if (image.pixels.size() < std::size_t{image.width} * image.height * 4) return std::nullopt;
     const float opacity = std::isnan(options.opacity) ? 1.0f : std::clamp(options.opacity, 0.0f, 1.0f);
-    if (opacity <= 0) return;
+    if (opacity <= 0) return std::nullopt;
     const std::optional<RasterTransform> back = inverse(image_to_device);
-    if (!back) return;
+    if (!back) return std::nullopt;
     const RasterPath quad = rect_path(0, 0, static_cast<float>(image.width), static_cast<float>(image.height));
     const std::vector<Polyline> outline = flatten_raster_path(quad, image_to_device);
     const std::optional<CoverageMask> mask =
-        rasterize_coverage(outline, FillRule::NonZero, target.width, target.height, true);
-    if (!mask) return;
+        rasterize_coverage(outline, FillRule::NonZero, target.width, target.height, true, visible_bounds(target, clip));
+    if (!mask) return std::nullopt;
     for (std::uint32_t row = 0; row < mask->height; ++row) {
         const std::uint32_t y = mask->y + row;
         const std::uint8_t* cov = mask->coverage.data() + std::size_t{row} * mask->width;
@@ -119,6 +120,7 @@ void raster_draw_image(Pixmap& target, const RasterImageView& image, const Raste
                             options.blend);
         }
     }
+    return PixelBounds{mask->x, mask->y, mask->x + mask->width, mask->y + mask->height};
 }
 
 }  // namespace qm::raster

@@ -43,8 +43,10 @@ struct ImageDrawOptions {
     bool smooth = true;
 };
 
-// `image_to_device` maps image pixel coordinates (0..width, 0..height) onto the target.
-void raster_draw_image(Pixmap& target, const RasterImageView& image, const RasterTransform& image_to_device,
-                       const ImageDrawOptions& options, const ClipMask* clip);
+// `image_to_device` maps image pixel coordinates (0..width, 0..height) onto the target. Returns
+// the box of pixels it may have changed (nothing when none).
+std::optional<PixelBounds> raster_draw_image(Pixmap& target, const RasterImageView& image,
+                                             const RasterTransform& image_to_device, const ImageDrawOptions& options,
+                                             const ClipMask* clip);
 
 }  // namespace qm::raster

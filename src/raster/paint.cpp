@@ -239,22 +239,26 @@ void composite_pixel(std::uint8_t px[4], RgbaF s, float coverage, BlendMode mode
     store_pixel(px, out);
 }
 
-void paint_coverage(Pixmap& target, const CoverageMask& mask, const RasterPaint& paint, const ClipMask* clip) {
-    paint_coverage_at(target, mask, mask.x, mask.y, paint, clip);
+std::optional<PixelBounds> paint_coverage(Pixmap& target, const CoverageMask& mask, const RasterPaint& paint,
+                                          const ClipMask* clip) {
+    return paint_coverage_at(target, mask, mask.x, mask.y, paint, clip);
 }
 
-void paint_coverage_at(Pixmap& target, const CoverageMask& mask, std::int64_t left, std::int64_t top,
-                       const RasterPaint& paint, const ClipMask* clip) {
-    if (target.width == 0 || target.height == 0) return;
+std::optional<PixelBounds> paint_coverage_at(Pixmap& target, const CoverageMask& mask, std::int64_t left,
+                                             std::int64_t top, const RasterPaint& paint, const ClipMask* clip) {
+    if (target.width == 0 || target.height == 0) return std::nullopt;
     const bool solid = std::holds_alternative<SolidPaint>(paint.kind);
     const RgbaF solid_color = solid ? paint_color_at(paint, 0, 0) : RgbaF{};
     const bool opaque_normal = solid && paint.blend == BlendMode::Normal && solid_color.a >= 1.0f;
     const std::uint8_t opaque_px[4] = {unit_to_byte(solid_color.r), unit_to_byte(solid_color.g),
                                        unit_to_byte(solid_color.b), 255};
-    // The part of the mask that lies on the target.
-    const std::int64_t col0 = std::max<std::int64_t>(0, -left), row0 = std::max<std::int64_t>(0, -top);
-    const std::int64_t col1 = std::min<std::int64_t>(mask.width, std::int64_t{target.width} - left);
-    const std::int64_t row1 = std::min<std::int64_t>(mask.height, std::int64_t{target.height} - top);
+    // The part of the mask that lies on the target where the clip lets paint through.
+    const PixelBounds visible = visible_bounds(target, clip);
+    const std::int64_t col0 = std::max<std::int64_t>(0, std::int64_t{visible.x0} - left);
+    const std::int64_t row0 = std::max<std::int64_t>(0, std::int64_t{visible.y0} - top);
+    const std::int64_t col1 = std::min<std::int64_t>(mask.width, std::int64_t{visible.x1} - left);
+    const std::int64_t row1 = std::min<std::int64_t>(mask.height, std::int64_t{visible.y1} - top);
+    if (col1 <= col0 || row1 <= row0) return std::nullopt;
     for (std::int64_t row = row0; row < row1; ++row) {
         const auto y = static_cast<std::size_t>(top + row);
         const std::uint8_t* cov = mask.coverage.data() + static_cast<std::size_t>(row) * mask.width;
@@ -278,25 +282,35 @@ void paint_coverage_at(Pixmap& target, const CoverageMask& mask, std::int64_t le
             composite_pixel(out, src, static_cast<float>(c) / 255.0f, paint.blend);
         }
     }
+    return PixelBounds{static_cast<std::uint32_t>(left + col0), static_cast<std::uint32_t>(top + row0),
+                       static_cast<std::uint32_t>(left + col1), static_cast<std::uint32_t>(top + row1)};
 }
 
-void composite_layer(Pixmap& target, const Pixmap& layer, float opacity, BlendMode blend, const ClipMask* clip) {
-    if (layer.width != target.width || layer.height != target.height) return;
+std::optional<PixelBounds> composite_layer(Pixmap& target, const Pixmap& layer, float opacity, BlendMode blend,
+                                           const ClipMask* clip, std::optional<PixelBounds> painted) {
+    if (layer.width != target.width || layer.height != target.height) return std::nullopt;
     opacity = std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f);
-    if (opacity <= 0) return;
-    const std::size_t count = static_cast<std::size_t>(target.pixel_count());
+    if (opacity <= 0) return std::nullopt;
+    // Transparent layer pixels change nothing (plus-lighter adds zeros), so only the painted
+    // part of the layer under the clip is visited.
+    const PixelBounds box = painted ? intersect_bounds(visible_bounds(target, clip), *painted) : visible_bounds(target, clip);
+    if (box.empty()) return std::nullopt;
     const bool skip_empty = blend != BlendMode::PlusLighter;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* s = &layer.bytes[i * 4];
-        std::uint32_t packed;
-        std::memcpy(&packed, s, 4);
-        if (packed == 0 && skip_empty) continue;
-        float coverage = opacity;
-        if (clip) coverage *= static_cast<float>(clip->bytes[i]) / 255.0f;
-        if (coverage <= 0) continue;
-        composite_pixel(&target.bytes[i * 4], {s[0] / 255.0f, s[1] / 255.0f, s[2] / 255.0f, s[3] / 255.0f}, coverage,
-                        blend);
+    for (std::uint32_t y = box.y0; y < box.y1; ++y) {
+        const std::size_t row = std::size_t{y} * target.width;
+        for (std::size_t i = row + box.x0; i < row + box.x1; ++i) {
+            const std::uint8_t* s = &layer.bytes[i * 4];
+            std::uint32_t packed;
+            std::memcpy(&packed, s, 4);
+            if (packed == 0 && skip_empty) continue;
+            float coverage = opacity;
+            if (clip) coverage *= static_cast<float>(clip->bytes[i]) / 255.0f;
+            if (coverage <= 0) continue;
+            composite_pixel(&target.bytes[i * 4], {s[0] / 255.0f, s[1] / 255.0f, s[2] / 255.0f, s[3] / 255.0f}, coverage,
+                            blend);
+        }
     }
+    return box;
 }
 
 }  // namespace qm::raster

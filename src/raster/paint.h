@@ -80,14 +80,18 @@ RgbaF paint_color_at(const RasterPaint& paint, float x, float y);
 // Composites the premultiplied source, scaled by coverage (0..1), onto one target pixel.
 void composite_pixel(std::uint8_t px[4], RgbaF src_premul, float coverage, BlendMode mode);
 
-// Paints the coverage (times the clip) onto the target.
-void paint_coverage(Pixmap& target, const CoverageMask& mask, const RasterPaint& paint, const ClipMask* clip);
+// Paints the coverage (times the clip) onto the target. Returns the box of pixels it may have
+// changed (nothing when none).
+std::optional<PixelBounds> paint_coverage(Pixmap& target, const CoverageMask& mask, const RasterPaint& paint,
+                                          const ClipMask* clip);
 // The same with the mask's top-left corner at (left, top), which may lie off the target.
-void paint_coverage_at(Pixmap& target, const CoverageMask& mask, std::int64_t left, std::int64_t top,
-                       const RasterPaint& paint, const ClipMask* clip);
+std::optional<PixelBounds> paint_coverage_at(Pixmap& target, const CoverageMask& mask, std::int64_t left,
+                                             std::int64_t top, const RasterPaint& paint, const ClipMask* clip);
 
 // Composites a premultiplied layer of the target's size onto it, pixel for pixel, scaled by the
-// opacity and the clip.
-void composite_layer(Pixmap& target, const Pixmap& layer, float opacity, BlendMode blend, const ClipMask* clip);
+// opacity and the clip. Only the layer's `painted` box is read: the layer must be transparent
+// outside it (absent: the whole layer). Returns the box of pixels it may have changed.
+std::optional<PixelBounds> composite_layer(Pixmap& target, const Pixmap& layer, float opacity, BlendMode blend,
+                                           const ClipMask* clip, std::optional<PixelBounds> painted = std::nullopt);
 
 }  // namespace qm::raster

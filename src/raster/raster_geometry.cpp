@@ -12,11 +12,34 @@ Pixmap Pixmap::transparent(std::uint32_t width, std::uint32_t height) {
     return Pixmap{width, height, std::vector<std::uint8_t>(count * 4, 0)};
 }
 
+PixelBounds intersect_bounds(const PixelBounds& a, const PixelBounds& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+std::optional<PixelBounds> unite_bounds(const std::optional<PixelBounds>& a, const std::optional<PixelBounds>& b) {
+    const bool has_a = a && !a->empty(), has_b = b && !b->empty();
+    if (!has_a) return has_b ? b : std::nullopt;
+    if (!has_b) return a;
+    return PixelBounds{std::min(a->x0, b->x0), std::min(a->y0, b->y0), std::max(a->x1, b->x1), std::max(a->y1, b->y1)};
+}
+
+PixelBounds grow_bounds(const PixelBounds& box, std::uint64_t margin, std::uint32_t width, std::uint32_t height) {
+    return {static_cast<std::uint32_t>(box.x0 - std::min<std::uint64_t>(box.x0, margin)),
+            static_cast<std::uint32_t>(box.y0 - std::min<std::uint64_t>(box.y0, margin)),
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(box.x1 + margin, width)),
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(box.y1 + margin, height))};
+}
+
 std::optional<PixelBounds> painted_bounds(const Pixmap& pixels) {
+    return painted_bounds(pixels, PixelBounds{0, 0, pixels.width, pixels.height});
+}
+
+std::optional<PixelBounds> painted_bounds(const Pixmap& pixels, const PixelBounds& within) {
+    const PixelBounds area = intersect_bounds(within, PixelBounds{0, 0, pixels.width, pixels.height});
     std::optional<PixelBounds> box;
-    for (std::uint32_t y = 0; y < pixels.height; ++y) {
+    for (std::uint32_t y = area.y0; y < area.y1; ++y) {
         const std::uint8_t* row = &pixels.bytes[std::size_t{y} * pixels.width * 4];
-        for (std::uint32_t x = 0; x < pixels.width; ++x) {
+        for (std::uint32_t x = area.x0; x < area.x1; ++x) {
             if (row[std::size_t{x} * 4 + 3] == 0) continue;
             if (!box) {
                 box = PixelBounds{x, y, x + 1, y + 1};
@@ -28,6 +51,11 @@ std::optional<PixelBounds> painted_bounds(const Pixmap& pixels) {
         }
     }
     return box;
+}
+
+PixelBounds visible_bounds(const Pixmap& target, const ClipMask* clip) {
+    const PixelBounds whole{0, 0, target.width, target.height};
+    return clip && clip->box ? intersect_bounds(whole, *clip->box) : whole;
 }
 
 Pixmap crop_pixmap(const Pixmap& pixels, const PixelBounds& box) {

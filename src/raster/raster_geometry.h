@@ -26,11 +26,21 @@ struct Pixmap {
 // A box of pixels: x0 <= x < x1, y0 <= y < y1.
 struct PixelBounds {
     std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
     friend bool operator==(const PixelBounds&, const PixelBounds&) = default;
 };
 
+// The pixels in both boxes; empty when they do not meet.
+PixelBounds intersect_bounds(const PixelBounds& a, const PixelBounds& b);
+// The smallest box holding both; an absent or empty box adds nothing.
+std::optional<PixelBounds> unite_bounds(const std::optional<PixelBounds>& a, const std::optional<PixelBounds>& b);
+// The box grown by `margin` pixels on every side, kept within width x height.
+PixelBounds grow_bounds(const PixelBounds& box, std::uint64_t margin, std::uint32_t width, std::uint32_t height);
+
 // The smallest box holding every pixel whose alpha is not 0; nothing when there is none.
 std::optional<PixelBounds> painted_bounds(const Pixmap& pixels);
+// The same, searched only within `within`: outside it every pixel must be transparent.
+std::optional<PixelBounds> painted_bounds(const Pixmap& pixels, const PixelBounds& within);
 // The pixels of a box inside the pixmap, row by row.
 Pixmap crop_pixmap(const Pixmap& pixels, const PixelBounds& box);
 
@@ -39,7 +49,12 @@ struct ClipMask {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::vector<std::uint8_t> bytes;
+    // Every byte outside this box is 0; absent, any byte may not be.
+    std::optional<PixelBounds> box;
 };
+
+// The pixels of the target that painting through the clip can change.
+PixelBounds visible_bounds(const Pixmap& target, const ClipMask* clip);
 
 // x' = m0·x + m1·y + m4, y' = m2·x + m3·y + m5.
 struct RasterTransform {

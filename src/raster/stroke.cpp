@@ -111,11 +111,12 @@ void stroke_polyline(Outline& out, const Polyline& line, const StrokeStyle& styl
     }
 }
 
-void fill_polylines(std::span<const Polyline> lines, Pixmap& target, const RasterPaint& paint, FillRule rule,
-                    const ClipMask* clip) {
-    if (lines.empty()) return;
-    if (auto mask = rasterize_coverage(lines, rule, target.width, target.height, paint.anti_alias))
-        paint_coverage(target, *mask, paint, clip);
+std::optional<PixelBounds> fill_polylines(std::span<const Polyline> lines, Pixmap& target, const RasterPaint& paint,
+                                          FillRule rule, const ClipMask* clip) {
+    if (lines.empty()) return std::nullopt;
+    const std::optional<CoverageMask> mask = rasterize_coverage(lines, rule, target.width, target.height,
+                                                                paint.anti_alias, visible_bounds(target, clip));
+    return mask ? paint_coverage(target, *mask, paint, clip) : std::nullopt;
 }
 
 }  // namespace
@@ -193,18 +194,18 @@ std::vector<Polyline> dash_polylines(std::span<const Polyline> lines, std::span<
     return out;
 }
 
-void raster_fill_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint, FillRule rule,
-                      const RasterTransform& t, const ClipMask* clip) {
+std::optional<PixelBounds> raster_fill_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint,
+                                            FillRule rule, const RasterTransform& t, const ClipMask* clip) {
     const std::vector<Polyline> lines = flatten_raster_path(path, t);
-    fill_polylines(lines, target, paint, rule, clip);
+    return fill_polylines(lines, target, paint, rule, clip);
 }
 
-void raster_stroke_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint,
-                        const StrokeStyle& style, const RasterTransform& t, const ClipMask* clip) {
-    if (!std::isfinite(style.width) || style.width < 0) return;
+std::optional<PixelBounds> raster_stroke_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint,
+                                              const StrokeStyle& style, const RasterTransform& t, const ClipMask* clip) {
+    if (!std::isfinite(style.width) || style.width < 0) return std::nullopt;
     const bool hairline = style.width == 0;
     const std::optional<RasterTransform> back = inverse(t);
-    if (!hairline && !back) return;
+    if (!hairline && !back) return std::nullopt;
     // Flattened with device precision, then stroked in user space (a hairline in device space).
     std::vector<Polyline> lines = flatten_raster_path(path, t);
     if (!hairline) {
@@ -233,7 +234,7 @@ void raster_stroke_path(std::span<const RasterSeg> path, Pixmap& target, const R
         for (Polyline& polygon : outline.polygons)
             for (auto& p : polygon.points) p = apply(t, p[0], p[1]);
     }
-    fill_polylines(outline.polygons, target, paint, FillRule::NonZero, clip);
+    return fill_polylines(outline.polygons, target, paint, FillRule::NonZero, clip);
 }
 
 }  // namespace qm::raster

@@ -24,10 +24,11 @@ struct StrokeStyle {
     std::uint8_t join = 0;  // 0 miter, 1 round, other bevel
 };
 
-void raster_fill_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint, FillRule rule,
-                      const RasterTransform& t, const ClipMask* clip);
-void raster_stroke_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint,
-                        const StrokeStyle& style, const RasterTransform& t, const ClipMask* clip);
+// Both return the box of pixels they may have changed (nothing when none).
+std::optional<PixelBounds> raster_fill_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint,
+                                            FillRule rule, const RasterTransform& t, const ClipMask* clip);
+std::optional<PixelBounds> raster_stroke_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint,
+                                              const StrokeStyle& style, const RasterTransform& t, const ClipMask* clip);
 
 // The "on" pieces of the polylines under the dash pattern; a closed polyline that is on at its
 // start and its end gives one piece across the start.

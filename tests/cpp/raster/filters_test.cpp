@@ -87,6 +87,38 @@ TEST(Filters, BlurringThePaintedPartGivesTheBlurOfTheWholeLayer) {
     }
 }
 
+TEST(Filters, TheShadowOfThePaintedPartIsTheShadowOfTheWholeLayer) {
+    // Offsets either way, sharp and blurred, both blurs, near the layer's edges and in the middle:
+    // working only where the shadow can fall gives the bytes of the whole layer's shadow.
+    struct Case {
+        std::uint32_t left, top;
+        double dx, dy, blur;
+        bool box_blur;
+    };
+    const Case cases[] = {
+        {60, 40, 6.5, 4.25, 0, false},  {60, 40, -9.75, 3, 3.5, false}, {2, 1, -4, -3, 2.5, false},
+        {150, 90, 12, 11, 4, false},    {60, 40, 5, -7.5, 3.5, true},   {1, 80, -20, 0, 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.dx << "," << c.dy << " " << c.blur);
+        Pixmap layer = Pixmap::transparent(170, 110);
+        const PixelBounds painted{c.left, c.top, c.left + 18, c.top + 14};
+        for (std::uint32_t y = painted.y0; y < painted.y1; ++y)
+            for (std::uint32_t x = painted.x0; x < painted.x1; ++x)
+                layer.bytes[(std::size_t{y} * 170 + x) * 4 + 3] = static_cast<std::uint8_t>(60 + (x * 11 + y * 5) % 196);
+        FilterDropShadowSpec shadow;
+        shadow.offset_x = test::pt(c.dx);
+        shadow.offset_y = test::pt(c.dy);
+        shadow.blur_radius = test::pt(c.blur);
+        shadow.color = {0.2f, 0.6f, 0.9f};
+        const Pixmap whole = drop_shadow_image(layer, shadow, 0.8f, RasterTransform{}, false, c.box_blur);
+        const ShadowImage part = drop_shadow_image(layer, painted, shadow, 0.8f, RasterTransform{}, false, c.box_blur);
+        EXPECT_EQ(part.pixels.bytes, whole.bytes);
+        ASSERT_TRUE(part.box);
+        EXPECT_EQ(painted_bounds(whole, *part.box), painted_bounds(whole));
+    }
+}
+
 TEST(Masks, LayerCompositing) {
     struct Case {
         MaskComposite op;

@@ -62,18 +62,58 @@ TEST(Coverage, PathsOutsideTheTargetAreClippedButKeepTheirWinding) {
     EXPECT_FALSE(rasterize_coverage(device_rect(20, 20, 5, 5), FillRule::NonZero, 6, 6, true));
 }
 
-TEST(Coverage, FillRulesDifferOnASelfOverlappingStar) {
-    // A five-pointed star drawn in one stroke: its centre is wound twice.
+// A five-pointed star drawn in one stroke, centred on (cx, cy): its centre is wound twice.
+std::vector<Polyline> star_polylines(float cx, float cy, float rx, float ry) {
     RasterPath star;
     for (int i = 0; i < 5; ++i) {
         const double a = -M_PI / 2 + i * 4 * M_PI / 5;
-        const float x = 50 + 40 * static_cast<float>(std::cos(a)), y = 50 + 40 * static_cast<float>(std::sin(a));
+        const float x = cx + rx * static_cast<float>(std::cos(a)), y = cy + ry * static_cast<float>(std::sin(a));
         star.push_back(i == 0 ? move_seg(x, y) : line_seg(x, y));
     }
     star.push_back(close_seg());
-    const auto lines = flatten_raster_path(star, RasterTransform{});
+    return flatten_raster_path(star, RasterTransform{});
+}
+
+TEST(Coverage, FillRulesDifferOnASelfOverlappingStar) {
+    const auto lines = star_polylines(50, 50, 40, 40);
     EXPECT_EQ(at(*rasterize_coverage(lines, FillRule::NonZero, 100, 100, true), 50, 50), 255);
     EXPECT_EQ(at(*rasterize_coverage(lines, FillRule::EvenOdd, 100, 100, true), 50, 50), 0);
+}
+
+TEST(Coverage, AMaskKeptToALimitHasTheBytesOfTheWholeMask) {
+    // Paths of every kind of edge on a target taller than a band, cut to limits that cross each
+    // side of the path, start inside a band, hold a single pixel or miss the path.
+    const std::vector<Polyline> shapes[] = {
+        star_polylines(60, 90, 55, 80),
+        flatten_raster_path(rounded_rect_path(-30.3f, 7.6f, 100.2f, 150.7f, 25), RasterTransform{}),
+        device_rect(10.5f, -40, 30.25f, 300),
+    };
+    const PixelBounds limits[] = {
+        {0, 0, 120, 180}, {0, 70, 120, 75},  {33, 0, 34, 180}, {47, 100, 48, 101},
+        {0, 0, 20, 20},   {90, 65, 200, 200}, {5, 129, 64, 131}, {119, 179, 120, 180},
+    };
+    for (std::size_t s = 0; s < std::size(shapes); ++s) {
+        for (const FillRule rule : {FillRule::NonZero, FillRule::EvenOdd}) {
+            const auto whole = rasterize_coverage(shapes[s], rule, 120, 180, true);
+            ASSERT_TRUE(whole);
+            for (const PixelBounds& limit : limits) {
+                SCOPED_TRACE(testing::Message() << "shape " << s << " limit " << limit.x0 << "," << limit.y0 << " "
+                                                << limit.x1 << "," << limit.y1);
+                const auto kept = rasterize_coverage(shapes[s], rule, 120, 180, true, limit);
+                const PixelBounds meet =
+                    intersect_bounds(limit, {whole->x, whole->y, whole->x + whole->width, whole->y + whole->height});
+                if (meet.empty()) {
+                    EXPECT_FALSE(kept);
+                    continue;
+                }
+                ASSERT_TRUE(kept);
+                EXPECT_EQ((PixelBounds{kept->x, kept->y, kept->x + kept->width, kept->y + kept->height}), meet);
+                for (std::uint32_t y = meet.y0; y < meet.y1; ++y)
+                    for (std::uint32_t x = meet.x0; x < meet.x1; ++x)
+                        ASSERT_EQ(at(*kept, x, y), at(*whole, x, y)) << x << "," << y;
+            }
+        }
+    }
 }
 
 // The area of [x0, x1) x [y0, y1) inside pixel (px, py).
@@ -139,6 +179,62 @@ TEST(Paint, SolidCoverageCompositesAsEachPixelAlone) {
             composite_pixel(&expected.bytes[x * 4], paint_color_at(paint, 0, 0), mask.coverage[x] / 255.0f,
                             BlendMode::Normal);
         EXPECT_EQ(target.bytes, expected.bytes) << alpha;
+    }
+}
+
+// A backdrop of varied translucent pixels, a circle of coverage and a clip that lets paint
+// through only inside a box, in steps of coverage.
+Pixmap varied_backdrop(std::uint32_t w, std::uint32_t h) {
+    Pixmap p = Pixmap::transparent(w, h);
+    for (std::size_t i = 0; i < p.pixel_count(); ++i) {
+        const auto a = static_cast<std::uint8_t>(55 + i % 200);
+        p.bytes[i * 4] = static_cast<std::uint8_t>(i * 7 % (a + 1));
+        p.bytes[i * 4 + 1] = static_cast<std::uint8_t>(i * 13 % (a + 1));
+        p.bytes[i * 4 + 2] = static_cast<std::uint8_t>(i % (a + 1));
+        p.bytes[i * 4 + 3] = a;
+    }
+    return p;
+}
+
+ClipMask boxed_clip(std::uint32_t w, std::uint32_t h, const PixelBounds& box) {
+    ClipMask clip{w, h, std::vector<std::uint8_t>(std::size_t{w} * h, 0), std::nullopt};
+    for (std::uint32_t y = box.y0; y < box.y1; ++y)
+        for (std::uint32_t x = box.x0; x < box.x1; ++x) clip.bytes[std::size_t{y} * w + x] = static_cast<std::uint8_t>(40 + (x * 9 + y) % 216);
+    return clip;
+}
+
+TEST(Paint, WorkKeptToTheClipBoxGivesThePixelsOfTheWholeClip) {
+    // The same clip with and without its box, for fills, images and layers in several blend
+    // modes: the box only skips pixels the clip hides.
+    const std::uint32_t w = 90, h = 70;
+    const PixelBounds box{20, 15, 61, 48};
+    const ClipMask open = boxed_clip(w, h, box);
+    ClipMask boxed = open;
+    boxed.box = box;
+    LinearGradient gradient{{{1, 0, 0, 1, 0}, {0, 0, 1, 0.5f, 1}}, 0, 0, 90, 70, RasterTransform{}, false};
+    Pixmap layer = varied_backdrop(w, h);
+    const PixelBounds painted{5, 30, 80, 66};
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x)
+            if (x < painted.x0 || x >= painted.x1 || y < painted.y0 || y >= painted.y1)
+                std::fill_n(&layer.bytes[(y * w + x) * 4], 4, 0);
+    const std::uint8_t image[16] = {255, 0, 0, 255, 0, 128, 0, 128, 0, 0, 255, 255, 40, 40, 40, 80};
+    for (const BlendMode mode : {BlendMode::Normal, BlendMode::Multiply, BlendMode::PlusLighter, BlendMode::Hue}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Pixmap expected = varied_backdrop(w, h), got = expected;
+        const RasterPaint paint{gradient, true, mode};
+        const RasterPath circle = rounded_rect_path(10.3f, 5.7f, 60, 60, 30);
+        raster_fill_path(circle, expected, paint, FillRule::NonZero, RasterTransform{}, &open);
+        const auto filled = raster_fill_path(circle, got, paint, FillRule::NonZero, RasterTransform{}, &boxed);
+        ASSERT_TRUE(filled);
+        EXPECT_TRUE(intersect_bounds(*filled, box) == *filled);
+        const RasterTransform placement{40, 0, 0, 30, 3.5f, 9.25f};
+        raster_draw_image(expected, {image, 2, 2}, placement, {0.8f, mode, true}, &open);
+        raster_draw_image(got, {image, 2, 2}, placement, {0.8f, mode, true}, &boxed);
+        composite_layer(expected, layer, 0.7f, mode, &open);
+        const auto composited = composite_layer(got, layer, 0.7f, mode, &boxed, painted);
+        EXPECT_EQ(composited, intersect_bounds(box, painted));
+        EXPECT_EQ(got.bytes, expected.bytes);
     }
 }
 
