@@ -1,5 +1,6 @@
 // The fixed cost of a page image: painting onto a cleared page, unpremultiplying and encoding
-// the PNG, beside the PNG encoding alone, for an A4 page at 150 DPI.
+// the PNG, beside the PNG encoding alone, for an A4 page at 150 DPI; and a document of such
+// pages, whose pages are painted on the worker threads (QUILLMARK_THREADS sets how many).
 
 #include <benchmark/benchmark.h>
 
@@ -40,6 +41,16 @@ void BM_BoxesPage(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(raster::render_commands_to_png(doc, {150, false, true}, nullptr, nullptr));
 }
 BENCHMARK(BM_BoxesPage)->Unit(benchmark::kMillisecond);
+
+void BM_BoxesDocument(benchmark::State& state) {
+    const canvas::Document page = boxes_page();
+    const std::vector<std::vector<canvas::CanvasCommand>> pages(16, page.pages.front().commands);
+    const canvas::Document doc = canvas::document_from_page_commands(canvas::Size{pt(595), pt(842)}, pages);
+    for (auto _ : state) benchmark::DoNotOptimize(raster::render_commands_to_png(doc, {150, false, true}, nullptr, nullptr));
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations() * pages.size()),
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BoxesDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PngEncodeWhitePage(benchmark::State& state) {
     const std::vector<std::uint8_t> white(std::size_t{1240} * 1754 * 4, 255);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
 
 #include "codec/checksum.h"
 #include "codec/deflate.h"
@@ -64,42 +63,56 @@ void write_filtered(PngFilter filter, const std::uint8_t* x, const std::uint8_t*
     }
 }
 
-std::uint64_t row_cost(const std::uint8_t* row, std::size_t n) {
+// The cost of the row through the filter (the sum of byte_cost over its filtered bytes),
+// worked out as the bytes are made, without storing them.
+template <PngFilter F>
+std::uint64_t filtered_cost(const std::uint8_t* __restrict x, const std::uint8_t* __restrict b, std::size_t n) {
+    const std::size_t first = std::min<std::size_t>(4, n);
     std::uint64_t cost = 0;
     std::size_t i = 0;
+    for (; i < first; ++i) cost += byte_cost(filtered_byte<F>(x[i], 0, b[i], 0));
     for (; i + 16 <= n; i += 16) {
-        const std::uint8_t* block = row + i;
+        const std::uint8_t* xs = x + i;
+        const std::uint8_t* bs = b + i;
         std::uint32_t sum = 0;
-        for (int k = 0; k < 16; ++k) sum += byte_cost(block[k]);
+        for (int k = 0; k < 16; ++k) sum += byte_cost(filtered_byte<F>(xs[k], xs[k - 4], bs[k], bs[k - 4]));
         cost += sum;
     }
-    for (; i < n; ++i) cost += byte_cost(row[i]);
+    for (; i < n; ++i) cost += byte_cost(filtered_byte<F>(x[i], x[i - 4], b[i], b[i - 4]));
     return cost;
 }
 
-// The filter whose row costs least (the first of equal ones), then the row through it into dst.
+std::uint64_t filtered_cost(PngFilter filter, const std::uint8_t* x, const std::uint8_t* b, std::size_t n) {
+    switch (filter) {
+        case kNone: return filtered_cost<kNone>(x, b, n);
+        case kSub: return filtered_cost<kSub>(x, b, n);
+        case kUp: return filtered_cost<kUp>(x, b, n);
+        case kAverage: return filtered_cost<kAverage>(x, b, n);
+        case kPaeth: return filtered_cost<kPaeth>(x, b, n);
+    }
+    return UINT64_MAX;
+}
+
+// The filter whose row costs least (the first of equal ones), then the row through it into dst:
+// each filter is costed in a pass that stores nothing, and only the chosen one is written.
 // A row equal to the one above costs nothing through Up; only an all-zero row costs nothing
-// through None, which comes first. `trials` holds a row per filter.
-void filter_row(const std::uint8_t* x, const std::uint8_t* b, std::size_t n, std::uint8_t* dst, std::uint8_t* trials) {
+// through None, which comes first.
+void filter_row(const std::uint8_t* x, const std::uint8_t* b, std::size_t n, std::uint8_t* dst) {
     PngFilter best = kNone;
     if (std::memcmp(x, b, n) == 0) {
         best = std::all_of(x, x + n, [](std::uint8_t v) { return v == 0; }) ? kNone : kUp;
-        *dst++ = best;
-        write_filtered(best, x, b, n, dst);
-        return;
-    }
-    std::uint64_t best_cost = UINT64_MAX;
-    for (std::uint8_t f = kNone; f <= kPaeth; ++f) {
-        std::uint8_t* trial = trials + std::size_t{f} * n;
-        write_filtered(static_cast<PngFilter>(f), x, b, n, trial);
-        const std::uint64_t cost = row_cost(trial, n);
-        if (cost < best_cost) {
-            best_cost = cost;
-            best = static_cast<PngFilter>(f);
+    } else {
+        std::uint64_t best_cost = UINT64_MAX;
+        for (std::uint8_t f = kNone; f <= kPaeth; ++f) {
+            const std::uint64_t cost = filtered_cost(static_cast<PngFilter>(f), x, b, n);
+            if (cost < best_cost) {
+                best_cost = cost;
+                best = static_cast<PngFilter>(f);
+            }
         }
     }
     *dst++ = best;
-    std::memcpy(dst, trials + std::size_t{best} * n, n);
+    write_filtered(best, x, b, n, dst);
 }
 
 }  // namespace
@@ -115,6 +128,13 @@ void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], std:
 
 Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba8(std::span<const std::uint8_t> pixels,
                                                                std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> scratch;
+    return encode_png_rgba8(pixels, width, height, scratch);
+}
+
+Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba8(std::span<const std::uint8_t> pixels,
+                                                               std::uint32_t width, std::uint32_t height,
+                                                               std::vector<std::uint8_t>& scratch) {
     const std::uint64_t count = std::uint64_t{width} * height;
     if (count > UINT32_MAX || count > kMaxImagePixels) return image_fail("PNG dimensions exceed the image limit");
     if (width == 0 || height == 0) return image_fail("PNG dimensions must be nonzero");
@@ -125,18 +145,17 @@ Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba8(std::span<const s
     if (filtered_size > UINT32_MAX) return image_fail("PNG filtered data length overflow");
 
     const std::size_t n = static_cast<std::size_t>(row_bytes);
-    // Every byte is written below: no zeroing of a buffer of the whole image first.
-    auto filtered = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(filtered_size));
+    // Every byte in use is written below; a scratch buffer of the size already is not cleared.
+    if (scratch.size() < filtered_size) scratch.resize(static_cast<std::size_t>(filtered_size));
+    std::uint8_t* filtered = scratch.data();
     const std::vector<std::uint8_t> zero_row(n, 0);
-    std::vector<std::uint8_t> trials(5 * n);
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint8_t* x = pixels.data() + std::size_t{y} * n;
-        filter_row(x, y == 0 ? zero_row.data() : x - n, n, filtered.get() + std::size_t{y} * (n + 1), trials.data());
+        filter_row(x, y == 0 ? zero_row.data() : x - n, n, filtered + std::size_t{y} * (n + 1));
     }
 
-    const std::vector<std::uint8_t> stream = zlib_compress_parallel(
-        std::span<const std::uint8_t>(filtered.get(), static_cast<std::size_t>(filtered_size)), kPngEffort);
-    filtered.reset();
+    const std::vector<std::uint8_t> stream =
+        zlib_compress_parallel(std::span<const std::uint8_t>(filtered, static_cast<std::size_t>(filtered_size)), kPngEffort);
     std::vector<std::uint8_t> out;
     out.reserve(stream.size() + 57);
     out.insert(out.end(), kPngSignature.begin(), kPngSignature.end());

@@ -20,5 +20,10 @@ void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], std:
 [[nodiscard]] Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba8(std::span<const std::uint8_t> pixels,
                                                                              std::uint32_t width,
                                                                              std::uint32_t height);
+// The same, with the filtered rows written into `scratch`, grown as needed: a caller encoding
+// many images hands the same buffer to each instead of having a fresh one faulted in every time.
+[[nodiscard]] Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba8(std::span<const std::uint8_t> pixels,
+                                                                             std::uint32_t width, std::uint32_t height,
+                                                                             std::vector<std::uint8_t>& scratch);
 
 }  // namespace qm::codec

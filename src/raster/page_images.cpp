@@ -1,6 +1,7 @@
 #include "raster/page_images.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "base/numeric.h"
 #include "base/parallel.h"
@@ -55,10 +56,33 @@ namespace {
 
 using Png = std::vector<std::uint8_t>;
 
+// Page-sized buffers passed from one page of a call to the next. A fresh buffer of that size is
+// faulted in page by page and unmapped when freed, which costs a simple page a third of its time
+// and serialises threads in the kernel; the pool holds at most two per worker, for one call.
+class PageBuffers {
+public:
+    std::vector<std::uint8_t> take() {
+        const std::lock_guard<std::mutex> guard(lock_);
+        if (free_.empty()) return {};
+        std::vector<std::uint8_t> buffer = std::move(free_.back());
+        free_.pop_back();
+        return buffer;
+    }
+    void give(std::vector<std::uint8_t> buffer) {
+        const std::lock_guard<std::mutex> guard(lock_);
+        free_.push_back(std::move(buffer));
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::vector<std::uint8_t>> free_;
+};
+
 // One page painted and encoded; the forms of earlier pages and the decoded images are shared.
 Result<Png, RasterError> render_page(const canvas::Document& doc, std::size_t index, std::uint32_t dpi,
                                      const PageImageOptions& options, const fonts::FontRegistry* registry,
-                                     const std::shared_ptr<DecodedImageCache>& images, const PageForms& forms) {
+                                     const std::shared_ptr<DecodedImageCache>& images, const PageForms& forms,
+                                     PageBuffers& buffers) {
     const canvas::Page& page = doc.pages[index];
     const canvas::PageInfo info = canvas::page_info_from_commands(page.commands, doc.page_size.width, doc.page_size.height);
     const std::uint32_t w = TRY(pt_milli_to_pixels(canvas::pt_to_milli(info.media_width), dpi));
@@ -80,12 +104,15 @@ Result<Png, RasterError> render_page(const canvas::Document& doc, std::size_t in
         case canvas::PageOrientation::RotateLeft: base = {0, -s, -s, 0, (th + bleed) * s, (tw + bleed) * s}; break;
         default: base = {0, s, s, 0, bleed * s, bleed * s}; break;
     }
-    Pixmap pixmap{w, h, std::vector<std::uint8_t>(count * 4, options.transparent_background ? 0 : 255)};
+    Pixmap pixmap{w, h, buffers.take()};
+    pixmap.bytes.assign(count * 4, options.transparent_background ? 0 : 255);
     RasterResources resources(registry, images, options.shaping, &forms, index);
     paint_display_list(page.commands, pixmap, base, th, tw, resources);
     unpremultiply(pixmap.bytes);
-    auto png = codec::encode_png_rgba8(pixmap.bytes, w, h);
-    pixmap = Pixmap{};
+    std::vector<std::uint8_t> scratch = buffers.take();
+    auto png = codec::encode_png_rgba8(pixmap.bytes, w, h, scratch);
+    buffers.give(std::move(scratch));
+    buffers.give(std::move(pixmap.bytes));
     if (png.is_err()) return png_error(png.error().message);
     return std::move(png).value();
 }
@@ -105,12 +132,13 @@ Result<std::vector<std::vector<std::uint8_t>>, RasterError> render_commands_with
     std::shared_ptr<DecodedImageCache> cache) {
     const std::uint32_t dpi = options.dpi == 0 ? kDefaultDpi : options.dpi;
     const PageForms forms = PageForms::collect(doc);
+    PageBuffers buffers;
     // Pages are independent: they are painted on the worker threads, and the bytes of each
     // page do not depend on how many there are.
     std::vector<std::size_t> indices(doc.pages.size());
     for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
     std::vector<Result<Png, RasterError>> pages = parallel_map(
-        indices, [&](std::uint32_t, std::size_t index) { return render_page(doc, index, dpi, options, registry, cache, forms); });
+        indices, [&](std::uint32_t, std::size_t index) { return render_page(doc, index, dpi, options, registry, cache, forms, buffers); });
     std::vector<Png> pngs;
     pngs.reserve(pages.size());
     for (auto& page : pages) {
