@@ -322,6 +322,27 @@ def test_filters_and_masks_change_the_pixels(engine, style, x, check):
     assert check(pixel), pixel
 
 
+# A filtered box wholly outside a clip of the page's left 100 pt, to its right: what the filter
+# spreads from it shows inside the clip, and the box itself stays hidden.
+CLIPPED_FILTER = ('<div style="width: 200pt; height: 100pt; clip-path: inset(0 100pt 0 0)">'
+                  '<div style="margin-left: 106pt; width: 60pt; height: 60pt; background: #00c; {}"></div></div>')
+
+
+@pytest.mark.parametrize(
+    "style, inside",
+    [
+        # The blur's halo reaches 6 pt into the clip: a sixth of the blue shows 2 pt inside it.
+        ("filter: blur(6pt)", lambda p: p[0] < 235 and p[2] > p[0] + 15),
+        ("filter: drop-shadow(-30pt 0 0 #0c0)", lambda p: p[:3] == (0, 204, 0)),
+        ("filter: drop-shadow(-24pt 0 4pt #0c0) blur(2pt)", lambda p: p[0] < 200 and p[1] > p[0]),
+    ],
+)
+def test_a_filter_spreads_into_a_clip_what_lies_outside_it(engine, style, inside):
+    page = decode(engine.render_image_pages(CLIPPED_FILTER.format(style), FILTER_PAGE, 72)[0]).convert("RGBA")
+    assert inside(page.getpixel((98, 30))), page.getpixel((98, 30))
+    assert page.getpixel((130, 30)) == (255, 255, 255, 255)
+
+
 def test_page_bytes_do_not_depend_on_the_worker_count(tmp_path):
     script = (
         "import hashlib, sys\n"
