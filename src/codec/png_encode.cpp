@@ -64,37 +64,42 @@ void write_filtered(PngFilter filter, const std::uint8_t* x, const std::uint8_t*
 }
 
 // The cost of the row through the filter (the sum of byte_cost over its filtered bytes),
-// worked out as the bytes are made, without storing them.
+// worked out as the bytes are made, without storing them. The count stops once it reaches
+// `bound`: such a filter cannot be the least costly, and the part left need not be read.
 template <PngFilter F>
-std::uint64_t filtered_cost(const std::uint8_t* __restrict x, const std::uint8_t* __restrict b, std::size_t n) {
+std::uint64_t filtered_cost(const std::uint8_t* __restrict x, const std::uint8_t* __restrict b, std::size_t n,
+                            std::uint64_t bound) {
     const std::size_t first = std::min<std::size_t>(4, n);
     std::uint64_t cost = 0;
     std::size_t i = 0;
     for (; i < first; ++i) cost += byte_cost(filtered_byte<F>(x[i], 0, b[i], 0));
-    for (; i + 16 <= n; i += 16) {
+    for (; i + 16 <= n && cost < bound; i += 16) {
         const std::uint8_t* xs = x + i;
         const std::uint8_t* bs = b + i;
         std::uint32_t sum = 0;
         for (int k = 0; k < 16; ++k) sum += byte_cost(filtered_byte<F>(xs[k], xs[k - 4], bs[k], bs[k - 4]));
         cost += sum;
     }
+    if (cost >= bound) return cost;
     for (; i < n; ++i) cost += byte_cost(filtered_byte<F>(x[i], x[i - 4], b[i], b[i - 4]));
     return cost;
 }
 
-std::uint64_t filtered_cost(PngFilter filter, const std::uint8_t* x, const std::uint8_t* b, std::size_t n) {
+std::uint64_t filtered_cost(PngFilter filter, const std::uint8_t* x, const std::uint8_t* b, std::size_t n,
+                            std::uint64_t bound) {
     switch (filter) {
-        case kNone: return filtered_cost<kNone>(x, b, n);
-        case kSub: return filtered_cost<kSub>(x, b, n);
-        case kUp: return filtered_cost<kUp>(x, b, n);
-        case kAverage: return filtered_cost<kAverage>(x, b, n);
-        case kPaeth: return filtered_cost<kPaeth>(x, b, n);
+        case kNone: return filtered_cost<kNone>(x, b, n, bound);
+        case kSub: return filtered_cost<kSub>(x, b, n, bound);
+        case kUp: return filtered_cost<kUp>(x, b, n, bound);
+        case kAverage: return filtered_cost<kAverage>(x, b, n, bound);
+        case kPaeth: return filtered_cost<kPaeth>(x, b, n, bound);
     }
     return UINT64_MAX;
 }
 
 // The filter whose row costs least (the first of equal ones), then the row through it into dst:
-// each filter is costed in a pass that stores nothing, and only the chosen one is written.
+// each filter is costed in a pass that stores nothing and stops where it can no longer win, and
+// only the chosen one is written.
 // A row equal to the one above costs nothing through Up; only an all-zero row costs nothing
 // through None, which comes first.
 void filter_row(const std::uint8_t* x, const std::uint8_t* b, std::size_t n, std::uint8_t* dst) {
@@ -104,7 +109,7 @@ void filter_row(const std::uint8_t* x, const std::uint8_t* b, std::size_t n, std
     } else {
         std::uint64_t best_cost = UINT64_MAX;
         for (std::uint8_t f = kNone; f <= kPaeth; ++f) {
-            const std::uint64_t cost = filtered_cost(static_cast<PngFilter>(f), x, b, n);
+            const std::uint64_t cost = filtered_cost(static_cast<PngFilter>(f), x, b, n, best_cost);
             if (cost < best_cost) {
                 best_cost = cost;
                 best = static_cast<PngFilter>(f);
