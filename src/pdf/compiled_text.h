@@ -82,17 +82,17 @@ struct PageKeyHash {
     }
 };
 
-// Glyphs a producer encoded for a page whose content comes ready-made.
-struct FontLink {
-    std::string font_name;
-    std::shared_ptr<const std::map<std::uint16_t, std::string>> glyph_texts;
-    std::uint32_t page_index = 0;
+using GlyphTexts = std::map<std::uint16_t, std::string>;
+
+// The glyphs one slot text of a record draws in its font, with the text each glyph shows.
+struct SlotFontUse {
+    std::string font;
+    std::shared_ptr<const GlyphTexts> glyph_texts;
 };
 
 struct CompiledFlowCache {
     mutable std::shared_mutex lock;
     std::unordered_map<PageKey, std::shared_ptr<const PaintProgram>, PageKeyHash> programs;
-    std::vector<FontLink> font_links;
 };
 
 // Page content as stored: Flate-compressed or raw, with its unencoded length.

@@ -131,5 +131,68 @@ TEST(CompiledPages, WholeDocumentsEncodeFromCachedPrograms) {
     EXPECT_NE(test::to_text(bytes).find("/Count 2 "), std::string::npos);
 }
 
+std::shared_ptr<const GlyphTexts> glyphs(std::map<std::uint16_t, std::string> texts) {
+    return std::make_shared<const GlyphTexts>(std::move(texts));
+}
+
+struct OpenWriter {
+    std::vector<std::uint8_t> bytes;
+    PdfBufferSink sink{bytes};
+    PdfDocumentWriter writer = PdfDocumentWriter::begin(sink, {pt(612), pt(792)}, nullptr,
+                                                        [] {
+                                                            PdfDocumentOptions options;
+                                                            options.compress_streams = false;
+                                                            return options;
+                                                        }(),
+                                                        nullptr, nullptr)
+                                   .value();
+    std::string finish() && {
+        EXPECT_TRUE(std::move(writer).finish().is_ok());
+        return test::to_text(bytes);
+    }
+};
+
+TEST(CompiledPages, SlotFontsKeepTheFirstTextOfEachGlyph) {
+    OpenWriter open;
+    ASSERT_TRUE(open.writer.write_compiled_text_slots({7, 0}, kPage, record("a", "b"), std::nullopt).is_ok());
+    struct Case {
+        std::vector<SlotFontUse> uses;
+        GlyphTexts expected;
+    };
+    const Case cases[] = {
+        {{{"Helvetica", glyphs({{1, "a"}, {2, "b"}})}}, {{1, "a"}, {2, "b"}}},
+        // A later text of a known glyph is dropped, whatever spelling names the font.
+        {{{" 'helvetica' ", glyphs({{1, "z"}, {3, "c"}})}, {"Helvetica", nullptr}}, {{1, "a"}, {2, "b"}, {3, "c"}}},
+        {{{"Helvetica", glyphs({{3, "y"}, {65535, "w"}})}}, {{1, "a"}, {2, "b"}, {3, "c"}, {65535, "w"}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(open.writer.link_slot_fonts(c.uses).is_ok());
+        EXPECT_EQ(open.writer.fonts_by_name().at("helvetica").glyph_texts, c.expected);
+    }
+    const SlotFontUse unknown{"Courier", glyphs({{1, "x"}})};
+    EXPECT_EQ(open.writer.link_slot_fonts({&unknown, 1}).error().message,
+              "compiled flow text slot font could not be linked");
+}
+
+TEST(CompiledPages, RecordsRefuseEncodedPagesOfAnotherCount) {
+    OpenWriter open;
+    const Document display = document_from_page_commands({pt(612), pt(792)}, {kPage});
+    const std::vector<std::vector<CompiledTextOverride>> overrides{record("a", "b")};
+    const EncodedPageStream page{std::make_shared<const std::string>("q Q"), 3, false};
+    struct Case {
+        std::vector<std::vector<CompiledTextOverride>> overrides;
+        std::optional<std::vector<EncodedPageStream>> encoded;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, "compiled flow override page count does not match its display document"},
+        {overrides, std::vector<EncodedPageStream>{}, "compiled flow encoded page count does not match its display document"},
+        {overrides, std::vector<EncodedPageStream>{page, page},
+         "compiled flow encoded page count does not match its display document"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(open.writer.write_compiled_record(display, 0, 7, c.overrides, c.encoded, {}).error().message, c.message);
+}
+
 }  // namespace
 }  // namespace qm::pdf
