@@ -150,14 +150,17 @@ Result<std::uint64_t, engine::EngineError> run_compiled_reflow_batch(const Compi
     if (!program.rendering.page_size) return make_err(engine::EngineError{engine::NoPageTemplate{}});
     pdf::PdfDocumentOptions options = document.options;
     options.compact_compression = compact;
-    StreamingWriter writer =
-        StreamingWriter::over(TRY(begin_compiled_writer(document, sink, program.rendering.page_size, &options)));
+    pdf::PdfDocumentWriter pdf_writer = TRY(begin_compiled_writer(document, sink, program.rendering.page_size, &options));
     const std::uint32_t records = columns.empty() ? 0 : saturating_u32(columns.front().size());
-    OrderedRun run;
-    run.capacity = 1;  // no record, no worker
-    FlowProgramCache cache;
     // Tagged output gives every record its own structure: each is rendered for itself.
     const bool patchable = !pdf::emits_tagged_structure(options.pdf_profile);
+    const ReflowCarryOver carried = program.link_cache->load();
+    if (patchable && carried.pages && carried.record_count == records)
+        TRY(from_writer(pdf_writer.seed_compiled_flow_cache(*carried.pages)));
+    StreamingWriter writer = StreamingWriter::over(std::move(pdf_writer));
+    OrderedRun run;
+    run.capacity = 1;  // no record, no worker
+    FlowProgramCache cache(patchable ? carried.programs : CarriedFlowPrograms{});
     const ReflowContext context{program,
                                 columns,
                                 *document.font_registry,
@@ -183,7 +186,9 @@ Result<std::uint64_t, engine::EngineError> run_compiled_reflow_batch(const Compi
     }
     if (run.closed)
         return make_err(engine::EngineError{engine::Io{IoError::other("compiled reflow worker channel closed early")}});
+    std::shared_ptr<const pdf::CompiledFlowCache> pages = patchable ? writer.pdf_writer().compiled_flow_snapshot() : nullptr;
     const std::uint64_t bytes = TRY(std::move(writer).finish());
+    if (patchable) program.link_cache->store({cache.carried(), records, std::move(pages)});
     if (trace::EventLog* log = document.perf_event_log.get()) {
         log->log_span("compile.reflow.batch", std::nullopt,
                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());

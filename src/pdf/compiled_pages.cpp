@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "base/numeric.h"
+#include "base/panic.h"
 #include "base/parallel.h"
 #include "pdf/compiled_flow.h"
 #include "pdf/content_state.h"
@@ -209,6 +210,45 @@ WriterResult<Unit> PdfDocumentWriter::link_slot_fonts(std::span<const SlotFontUs
             word |= bit;
         }
     }
+    return Unit{};
+}
+
+std::shared_ptr<const CompiledFlowCache> PdfDocumentWriter::compiled_flow_snapshot() const {
+    auto snapshot = std::make_shared<CompiledFlowCache>();
+    {
+        std::shared_lock read(compiled_flow_cache_->lock);
+        for (const auto& [key, program] : compiled_flow_cache_->programs)
+            if (program->cacheable) snapshot->programs.emplace(key, program);
+    }
+    std::vector<const FontResource*> fonts;
+    fonts.reserve(fonts_by_name_.size());
+    for (const auto& [key, font] : fonts_by_name_) fonts.push_back(&font);
+    std::stable_sort(fonts.begin(), fonts.end(),
+                     [](const FontResource* a, const FontResource* b) { return a->number < b->number; });
+    for (const FontResource* font : fonts)
+        snapshot->font_links.push_back(
+            {font->canonical_name, font->number, std::make_shared<const GlyphTexts>(font->glyph_texts)});
+    return snapshot;
+}
+
+WriterResult<Unit> PdfDocumentWriter::seed_compiled_flow_cache(const CompiledFlowCache& snapshot) {
+    QM_VERIFY(next_page_index() == 0);
+    bool names_hold = true;
+    for (const FontLinkRecord& link : snapshot.font_links) {
+        TRY(resolve_font(link.name));
+        FontResource& font =
+            fonts_by_name_.at(fonts::normalize_font_family_key(lookup_registered_font(font_registry_.get(), link.name)));
+        names_hold = names_hold && font.number == link.number;
+        if (link.glyph_texts) font.glyph_texts.insert(link.glyph_texts->begin(), link.glyph_texts->end());
+    }
+    // Programs whose font names would mean other fonts here are not taken.
+    if (!names_hold) return Unit{};
+    auto seeded = std::make_shared<CompiledFlowCache>();
+    {
+        std::shared_lock read(snapshot.lock);
+        seeded->programs = snapshot.programs;
+    }
+    compiled_flow_cache_ = std::move(seeded);
     return Unit{};
 }
 

@@ -90,9 +90,20 @@ struct SlotFontUse {
     std::shared_ptr<const GlyphTexts> glyph_texts;
 };
 
+// A font that the programs of a cache select, with the glyphs its writer had recorded. Programs
+// name fonts by resource name ("/F2"), so a writer that reuses them resolves these fonts first,
+// in this order, before anything else.
+struct FontLinkRecord {
+    std::string name;
+    std::uint32_t number = 0;  // of its resource name
+    std::shared_ptr<const GlyphTexts> glyph_texts;
+};
+
 struct CompiledFlowCache {
     mutable std::shared_mutex lock;
     std::unordered_map<PageKey, std::shared_ptr<const PaintProgram>, PageKeyHash> programs;
+    // Set in a snapshot only: every font of the writer the programs were cut on, by resource number.
+    std::vector<FontLinkRecord> font_links;
 };
 
 // Page content as stored: Flate-compressed or raw, with its unencoded length.

@@ -52,6 +52,7 @@ enum class FontKind : std::uint8_t { Standard = 0, EmbeddedSimple = 1, Composite
 struct FontResource {
     std::string canonical_name;
     std::string resource_name;  // "F{n}"
+    std::uint32_t number = 0;   // n
     std::uint32_t first_object = 0;
     std::map<std::uint16_t, std::string> glyph_texts;  // composite fonts: the ToUnicode entries
     const fonts::FontFaceEntry* face = nullptr;        // composite fonts only; owned by the registry
@@ -263,6 +264,12 @@ public:
     // Records each slot text's glyphs with its font, the first text of a glyph kept; fails with
     // "compiled flow text slot font could not be linked" for a font the writer has not resolved.
     [[nodiscard]] WriterResult<Unit> link_slot_fonts(std::span<const SlotFontUse> slot_fonts);
+    // The programs cut so far that draw only text and vector paint, which name no resource but
+    // fonts, with every font of this writer by resource number.
+    [[nodiscard]] std::shared_ptr<const CompiledFlowCache> compiled_flow_snapshot() const;
+    // Before the first page: starts from a snapshot's programs, its fonts resolved in their order
+    // (so the programs' font names hold) with their glyphs recorded.
+    [[nodiscard]] WriterResult<Unit> seed_compiled_flow_cache(const CompiledFlowCache& snapshot);
     // Encodes the queued pages on workers and writes them in page order; nothing is written
     // when some page fails.
     [[nodiscard]] WriterResult<Unit> encode_pages_parallel();
