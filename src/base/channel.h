@@ -99,6 +99,14 @@ public:
         return Recv::Value;
     }
 
+    // The next value, waiting at most `wait`; when now + `wait` is past what the clock can hold,
+    // without a deadline.
+    Recv recv_for(T& out, std::chrono::nanoseconds wait) {
+        const auto now = std::chrono::steady_clock::now();
+        if (wait > std::chrono::steady_clock::time_point::max() - now) return recv_until(out, std::nullopt);
+        return recv_until(out, now + wait);
+    }
+
     // Drops what is queued and fails every later send.
     void close_receiver() {
         std::deque<T> dropped;

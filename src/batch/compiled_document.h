@@ -15,6 +15,7 @@
 #include "assets/asset_table.h"
 #include "base/result.h"
 #include "batch/document_renderer.h"
+#include "batch/reflow_link_cache.h"
 #include "canvas/display_list.h"
 #include "engine/engine_build.h"
 #include "engine/engine_error.h"
@@ -52,6 +53,9 @@ struct ReflowProgram {
     std::uint32_t node_count = 0;
     std::uint32_t text_binding_count = 0;
     std::uint32_t html_binding_count = 0;
+    // Changed by successful reflow batches only; batches running at once each start from what
+    // they load, and the last to finish stores its own.
+    std::shared_ptr<ReflowLinkCache> link_cache = std::make_shared<ReflowLinkCache>();
 };
 
 struct CompiledDocument {

@@ -25,6 +25,9 @@ struct PatchedRecord {
     std::shared_ptr<const canvas::Document> display;
     std::uint32_t program_id = 0;
     std::vector<std::vector<pdf::CompiledTextOverride>> page_overrides;
+    // Every page's content, when a worker could assemble them all from the writer's programs.
+    std::optional<std::vector<pdf::EncodedPageStream>> encoded_pages = std::nullopt;
+    std::vector<pdf::SlotFontUse> slot_fonts = {};
 };
 
 // One document of a batch, with the asset table its images come from.

@@ -31,7 +31,8 @@ Result<Unit, engine::EngineError> StreamingWriter::write(const RenderedDocument&
     if (!document.patched) return write(document.document, index, assets::image_lookup({document.assets}), preshaped);
     const PatchedRecord& patched = *document.patched;
     writer_.set_image_lookup(assets::image_lookup({document.assets}));
-    if (auto written = writer_.write_compiled_record(*patched.display, index, patched.program_id, patched.page_overrides);
+    if (auto written = writer_.write_compiled_record(*patched.display, index, patched.program_id, patched.page_overrides,
+                                                     patched.encoded_pages, patched.slot_fonts);
         written.is_err())
         return make_err(engine::writer_error(written.error()));
     return Unit{};

@@ -36,6 +36,7 @@ public:
     [[nodiscard]] Result<Unit, engine::EngineError> write(const RenderedDocument& document, std::uint32_t index,
                                                           const pdf::PreshapedRuns* preshaped = nullptr);
     [[nodiscard]] pdf::RunPreshaper run_preshaper() const { return writer_.run_preshaper(); }
+    [[nodiscard]] const pdf::PdfDocumentWriter& pdf_writer() const noexcept { return writer_; }
     // The total byte count.
     [[nodiscard]] Result<std::uint64_t, engine::EngineError> finish() &&;
 

@@ -47,6 +47,19 @@ std::string flow_program_key(const html::HtmlTemplateInstance& instance, const p
     return key;
 }
 
+FlowProgramCache::FlowProgramCache(const CarriedFlowPrograms& carried) : next_program_id_(carried.next_program_id) {
+    for (const auto& [key, programs] : carried.keys) keys_.emplace(key, KeyEntry{programs, {}});
+}
+
+CarriedFlowPrograms FlowProgramCache::carried() const {
+    const std::lock_guard lock(mutex_);
+    CarriedFlowPrograms carried;
+    carried.next_program_id = next_program_id_;
+    for (const auto& [key, entry] : keys_)
+        if (!entry.variants.empty()) carried.keys.emplace(key, entry.variants);
+    return carried;
+}
+
 FlowProgramCache::Registration::~Registration() {
     if (entry_ == nullptr) return;
     {

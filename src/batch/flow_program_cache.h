@@ -31,14 +31,27 @@ inline constexpr std::uint32_t kMaxFlowVariantsPerKey = 8;
 [[nodiscard]] std::string flow_program_key(const html::HtmlTemplateInstance& instance,
                                            const pdf::SlotColumns& columns, std::size_t row);
 
+using FlowPrograms = std::vector<std::shared_ptr<const CompiledFlowProgram>>;
+
+// The programs a batch leaves to the next batch of the same document: every key that holds a
+// program, and the identity the next new program takes.
+struct CarriedFlowPrograms {
+    std::map<std::string, FlowPrograms, std::less<>> keys;
+    std::uint32_t next_program_id = 1;
+};
+
 class FlowProgramCache {
     struct KeyEntry {
-        std::vector<std::shared_ptr<const CompiledFlowProgram>> variants;
+        FlowPrograms variants;
         std::set<std::uint32_t> pending;
     };
 
 public:
-    using Programs = std::vector<std::shared_ptr<const CompiledFlowProgram>>;
+    using Programs = FlowPrograms;
+
+    FlowProgramCache() = default;
+    // Starts from the programs an earlier batch left; they come before any program of this batch.
+    explicit FlowProgramCache(const CarriedFlowPrograms& carried);
 
     // A record's place in the cache from registration until it is written or failed.
     class Registration {
@@ -67,11 +80,13 @@ public:
     [[nodiscard]] Registration register_row(std::uint32_t row, const std::string& key);
     // A row that never registers (its binding failed) lets the later rows on.
     void pass_row(std::uint32_t row);
+    // What the next batch starts from; called once no row is registered any more.
+    [[nodiscard]] CarriedFlowPrograms carried() const;
 
 private:
     void wait_for_row(std::unique_lock<std::mutex>& lock, std::uint32_t row);
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::uint32_t next_registration_ = 0;
     std::uint32_t next_program_id_ = 1;

@@ -222,7 +222,8 @@ Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, 
     while (unfinished()) {
         DocumentResult message;
         const Clock::time_point receive_started = Clock::now();
-        const auto received = channel.recv_until(message, std::nullopt);
+        auto received = recv_reflow_result_timeout(channel, message);
+        while (received == Channel<DocumentResult>::Recv::Timeout) received = recv_reflow_result_timeout(channel, message);
         run.recv_wait_ns += elapsed_ns(receive_started);
         if (received != Channel<DocumentResult>::Recv::Value) {
             run.closed = true;

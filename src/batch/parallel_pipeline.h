@@ -6,12 +6,14 @@
 // rendered documents wait at any time, whatever the list's length. The bytes are those of the documents
 // written one after another on one thread.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "base/channel.h"
 #include "base/result.h"
 #include "batch/document_renderer.h"
 #include "batch/document_writing.h"
@@ -21,6 +23,16 @@
 #include "pdf/pdf_sink.h"
 
 namespace qm::batch {
+
+// How long the writing thread waits for a worker's result before it looks at its own state.
+inline constexpr std::chrono::milliseconds kWorkerResultWait{25};
+
+// The next result of the workers, "timed out" after kWorkerResultWait, or "disconnected" once
+// every worker has dropped its sender and the channel is empty.
+template <class T>
+[[nodiscard]] typename Channel<T>::Recv recv_reflow_result_timeout(Channel<T>& results, T& out) {
+    return results.recv_for(out, kWorkerResultWait);
+}
 
 // The reorder window of W workers.
 [[nodiscard]] std::uint32_t pipeline_buffer_capacity(std::uint32_t workers);

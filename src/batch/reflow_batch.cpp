@@ -12,15 +12,31 @@
 #include "batch/parallel_pipeline.h"
 #include "batch/text_slots.h"
 #include "html/template_binding.h"
+#include "pdf/compiled_flow.h"
 #include "text/text_constraint.h"
 
 namespace qm::batch {
 
 namespace {
 
+// The glyphs each composite-font slot text of the record draws, in page and command order:
+// overrides come one per patch, in the patches' order.
+std::vector<pdf::SlotFontUse> slot_font_uses(const CompiledFlowProgram& program, const PageOverrides& overrides) {
+    std::vector<pdf::SlotFontUse> uses;
+    std::vector<std::size_t> next_on_page(overrides.size(), 0);
+    for (const TextPatch& patch : program.patches) {
+        const pdf::CompiledTextOverride& entry = overrides[patch.page_index][next_on_page[patch.page_index]++];
+        if (entry.encoded_show && entry.encoded_show->glyph_texts)
+            uses.push_back({patch.font_name, entry.encoded_show->glyph_texts});
+    }
+    return uses;
+}
+
 RenderedDocument patched_document(const std::shared_ptr<const CompiledFlowProgram>& program, PageOverrides overrides) {
     RenderedDocument rendered;
+    std::vector<pdf::SlotFontUse> slot_fonts = slot_font_uses(*program, overrides);
     rendered.patched = PatchedRecord{program->document, program->program_id, std::move(overrides)};
+    rendered.patched->slot_fonts = std::move(slot_fonts);
     return rendered;
 }
 
@@ -33,7 +49,24 @@ struct ReflowContext {
     FlowProgramCache* cache;
     bool shaped_text;
     trace::EventLog* perf_log;
+    // The writer's page programs, from which a worker assembles and encodes a patched record's
+    // pages when they hold them all; the writer then copies the bytes.
+    std::shared_ptr<const pdf::CompiledFlowCache> page_programs;
+    pdf::PageEncodeSettings encoding;
 };
+
+// The record as `render_reflow_record` gives it, its pages encoded when the writer's programs
+// allow; the bytes are those the writer would assemble, so this changes nothing but where the
+// work is done.
+Result<RenderedDocument, engine::EngineError> preencode_pages(const ReflowContext& context, RenderedDocument rendered) {
+    if (!rendered.patched || !context.page_programs) return rendered;
+    PatchedRecord& patched = *rendered.patched;
+    auto encoded = pdf::encode_compiled_flow_pages(*context.page_programs, patched.program_id, *patched.display,
+                                                   patched.page_overrides, context.encoding);
+    if (encoded.is_err()) return make_err(engine::writer_error(encoded.error()));
+    patched.encoded_pages = std::move(encoded).value();
+    return rendered;
+}
 
 // A record bound into the worker's DOM, then drawn from the first program of its key that fits
 // it; when none does (once every earlier record of the key is done), rendered with its text
@@ -41,7 +74,7 @@ struct ReflowContext {
 Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowContext& context,
                                                                    html::HtmlTemplateInstance& instance,
                                                                    std::uint32_t index) {
-    const auto& [program, columns, registry, cache, shaped_text, perf_log] = context;
+    const auto& [program, columns, registry, cache, shaped_text, perf_log, page_programs, encoding] = context;
     if (cache == nullptr) {
         if (auto bound = html::parse_trusted_binding_fragment(instance, columns, index); bound.is_err())
             return make_err(engine::invalid_configuration(bound.error()));
@@ -117,16 +150,25 @@ Result<std::uint64_t, engine::EngineError> run_compiled_reflow_batch(const Compi
     if (!program.rendering.page_size) return make_err(engine::EngineError{engine::NoPageTemplate{}});
     pdf::PdfDocumentOptions options = document.options;
     options.compact_compression = compact;
-    StreamingWriter writer =
-        StreamingWriter::over(TRY(begin_compiled_writer(document, sink, program.rendering.page_size, &options)));
+    pdf::PdfDocumentWriter pdf_writer = TRY(begin_compiled_writer(document, sink, program.rendering.page_size, &options));
     const std::uint32_t records = columns.empty() ? 0 : saturating_u32(columns.front().size());
-    OrderedRun run;
-    run.capacity = 1;  // no record, no worker
-    FlowProgramCache cache;
     // Tagged output gives every record its own structure: each is rendered for itself.
     const bool patchable = !pdf::emits_tagged_structure(options.pdf_profile);
-    const ReflowContext context{program,         columns, *document.font_registry, patchable ? &cache : nullptr,
-                                options.shaped_text(), document.perf_event_log.get()};
+    const ReflowCarryOver carried = program.link_cache->load();
+    if (patchable && carried.pages && carried.record_count == records)
+        TRY(from_writer(pdf_writer.seed_compiled_flow_cache(*carried.pages)));
+    StreamingWriter writer = StreamingWriter::over(std::move(pdf_writer));
+    OrderedRun run;
+    run.capacity = 1;  // no record, no worker
+    FlowProgramCache cache(patchable ? carried.programs : CarriedFlowPrograms{});
+    const ReflowContext context{program,
+                                columns,
+                                *document.font_registry,
+                                patchable ? &cache : nullptr,
+                                options.shaped_text(),
+                                document.perf_event_log.get(),
+                                patchable ? writer.pdf_writer().compiled_flow_cache() : nullptr,
+                                {options.compress_streams, options.compression_min_bytes, compact}};
     if (records > 0) {
         // Never more workers than records, and a window sized for the workers that run.
         const WorkerCountOverride workers(std::min(spawn_worker_count(), records));
@@ -136,13 +178,17 @@ Result<std::uint64_t, engine::EngineError> run_compiled_reflow_batch(const Compi
                 // The worker's own DOM, re-bound for every record it renders.
                 auto instance = std::make_shared<html::HtmlTemplateInstance>(html::instantiate_html_template(
                     program.root, program.text_binding_count, program.html_binding_count));
-                return [&, instance](std::uint32_t index) { return render_reflow_record(context, *instance, index); };
+                return [&, instance](std::uint32_t index) -> Result<RenderedDocument, engine::EngineError> {
+                    return preencode_pages(context, TRY(render_reflow_record(context, *instance, index)));
+                };
             },
             nullptr));
     }
     if (run.closed)
         return make_err(engine::EngineError{engine::Io{IoError::other("compiled reflow worker channel closed early")}});
+    std::shared_ptr<const pdf::CompiledFlowCache> pages = patchable ? writer.pdf_writer().compiled_flow_snapshot() : nullptr;
     const std::uint64_t bytes = TRY(std::move(writer).finish());
+    if (patchable) program.link_cache->store({cache.carried(), records, std::move(pages)});
     if (trace::EventLog* log = document.perf_event_log.get()) {
         log->log_span("compile.reflow.batch", std::nullopt,
                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());

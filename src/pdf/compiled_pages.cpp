@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "base/numeric.h"
+#include "base/panic.h"
 #include "base/parallel.h"
 #include "pdf/compiled_flow.h"
 #include "pdf/content_state.h"
@@ -59,11 +60,7 @@ WriterResult<Unit> PdfDocumentWriter::write_compiled_text_slots(const PageKey& k
     };
     PageEncodeJob job;
     if (encoded) {
-        for (const FontLink& link : compiled_flow_cache_->font_links) {
-            if (link.page_index != key.page_index) continue;
-            TRY(resolve_font(link.font_name));
-            if (link.glyph_texts) merge_glyphs(link.font_name, *link.glyph_texts);
-        }
+        // The record's slot glyphs are linked once all its pages are written.
         if (program && program->fonts)
             for (const std::string& font : *program->fonts) TRY(resolve_font(font));
         compiled_flow_.parallel_pages = saturating_add(compiled_flow_.parallel_pages, 1u);
@@ -79,10 +76,6 @@ WriterResult<Unit> PdfDocumentWriter::write_compiled_text_slots(const PageKey& k
         const std::optional<ProgramMisfit> misfit = program_misfit(*program, overrides);
         if (!misfit) {
             compiled_flow_.parallel_pages = saturating_add(compiled_flow_.parallel_pages, 1u);
-            // The glyphs of composite texts must reach the font's subset and ToUnicode map.
-            for (std::size_t i = 0; i < overrides.size(); ++i)
-                if (program->slots[i].composite && overrides[i].encoded_show && overrides[i].encoded_show->glyph_texts)
-                    merge_glyphs(program->slots[i].font_name, *overrides[i].encoded_show->glyph_texts);
             job = CompiledPageJob{program, {overrides.begin(), overrides.end()}, info};
         } else {
             compiled_flow_.fallback_pages = saturating_add(compiled_flow_.fallback_pages, 1u);
@@ -179,17 +172,83 @@ WriterResult<Unit> PdfDocumentWriter::queue_page(PendingPageEncode page) {
 
 WriterResult<Unit> PdfDocumentWriter::write_compiled_record(
     const canvas::Document& display, std::uint32_t document_index, std::uint32_t program_identity,
-    std::span<const std::vector<CompiledTextOverride>> page_overrides) {
+    std::span<const std::vector<CompiledTextOverride>> page_overrides,
+    const std::optional<std::vector<EncodedPageStream>>& encoded_pages, std::span<const SlotFontUse> slot_fonts) {
     if (page_overrides.size() != display.pages.size())
         return make_err(
             WriterIoError::invalid_input("compiled flow override page count does not match its display document"));
+    if (encoded_pages && encoded_pages->size() != display.pages.size())
+        return make_err(
+            WriterIoError::invalid_input("compiled flow encoded page count does not match its display document"));
     TRY(check_page_size(display.page_size));
     TRY(check_embedded_font_requirements(display.pages, font_registry_.get(), options_));
     TRY(begin_job_record(saturating_u32(display.pages.size())));
     begin_document(document_index);
-    for (std::uint32_t page = 0; page < display.pages.size(); ++page)
+    for (std::uint32_t page = 0; page < display.pages.size(); ++page) {
+        const std::optional<EncodedPageStream> encoded =
+            encoded_pages ? std::optional<EncodedPageStream>((*encoded_pages)[page]) : std::nullopt;
         TRY(write_compiled_text_slots(PageKey{program_identity, page}, display.pages[page].commands,
-                                      page_overrides[page], std::nullopt));
+                                      page_overrides[page], encoded));
+    }
+    return link_slot_fonts(slot_fonts);
+}
+
+WriterResult<Unit> PdfDocumentWriter::link_slot_fonts(std::span<const SlotFontUse> slot_fonts) {
+    for (const SlotFontUse& use : slot_fonts) {
+        const std::string key = fonts::normalize_font_family_key(lookup_registered_font(font_registry_.get(), use.font));
+        auto font = fonts_by_name_.find(key);
+        if (font == fonts_by_name_.end())
+            return make_err(WriterIoError::invalid_data("compiled flow text slot font could not be linked"));
+        if (!use.glyph_texts) continue;
+        std::vector<std::uint64_t>& seen = slot_glyph_usage_[key];
+        if (seen.empty()) seen.resize(65536 / 64);
+        for (const auto& [glyph, text] : *use.glyph_texts) {
+            std::uint64_t& word = seen[glyph / 64];
+            const std::uint64_t bit = std::uint64_t{1} << (glyph % 64);
+            if ((word & bit) != 0) continue;
+            font->second.glyph_texts.try_emplace(glyph, text);
+            word |= bit;
+        }
+    }
+    return Unit{};
+}
+
+std::shared_ptr<const CompiledFlowCache> PdfDocumentWriter::compiled_flow_snapshot() const {
+    auto snapshot = std::make_shared<CompiledFlowCache>();
+    {
+        std::shared_lock read(compiled_flow_cache_->lock);
+        for (const auto& [key, program] : compiled_flow_cache_->programs)
+            if (program->cacheable) snapshot->programs.emplace(key, program);
+    }
+    std::vector<const FontResource*> fonts;
+    fonts.reserve(fonts_by_name_.size());
+    for (const auto& [key, font] : fonts_by_name_) fonts.push_back(&font);
+    std::stable_sort(fonts.begin(), fonts.end(),
+                     [](const FontResource* a, const FontResource* b) { return a->number < b->number; });
+    for (const FontResource* font : fonts)
+        snapshot->font_links.push_back(
+            {font->canonical_name, font->number, std::make_shared<const GlyphTexts>(font->glyph_texts)});
+    return snapshot;
+}
+
+WriterResult<Unit> PdfDocumentWriter::seed_compiled_flow_cache(const CompiledFlowCache& snapshot) {
+    QM_VERIFY(next_page_index() == 0);
+    bool names_hold = true;
+    for (const FontLinkRecord& link : snapshot.font_links) {
+        TRY(resolve_font(link.name));
+        FontResource& font =
+            fonts_by_name_.at(fonts::normalize_font_family_key(lookup_registered_font(font_registry_.get(), link.name)));
+        names_hold = names_hold && font.number == link.number;
+        if (link.glyph_texts) font.glyph_texts.insert(link.glyph_texts->begin(), link.glyph_texts->end());
+    }
+    // Programs whose font names would mean other fonts here are not taken.
+    if (!names_hold) return Unit{};
+    auto seeded = std::make_shared<CompiledFlowCache>();
+    {
+        std::shared_lock read(snapshot.lock);
+        seeded->programs = snapshot.programs;
+    }
+    compiled_flow_cache_ = std::move(seeded);
     return Unit{};
 }
 

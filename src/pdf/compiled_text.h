@@ -82,17 +82,28 @@ struct PageKeyHash {
     }
 };
 
-// Glyphs a producer encoded for a page whose content comes ready-made.
-struct FontLink {
-    std::string font_name;
-    std::shared_ptr<const std::map<std::uint16_t, std::string>> glyph_texts;
-    std::uint32_t page_index = 0;
+using GlyphTexts = std::map<std::uint16_t, std::string>;
+
+// The glyphs one slot text of a record draws in its font, with the text each glyph shows.
+struct SlotFontUse {
+    std::string font;
+    std::shared_ptr<const GlyphTexts> glyph_texts;
+};
+
+// A font that the programs of a cache select, with the glyphs its writer had recorded. Programs
+// name fonts by resource name ("/F2"), so a writer that reuses them resolves these fonts first,
+// in this order, before anything else.
+struct FontLinkRecord {
+    std::string name;
+    std::uint32_t number = 0;  // of its resource name
+    std::shared_ptr<const GlyphTexts> glyph_texts;
 };
 
 struct CompiledFlowCache {
     mutable std::shared_mutex lock;
     std::unordered_map<PageKey, std::shared_ptr<const PaintProgram>, PageKeyHash> programs;
-    std::vector<FontLink> font_links;
+    // Set in a snapshot only: every font of the writer the programs were cut on, by resource number.
+    std::vector<FontLinkRecord> font_links;
 };
 
 // Page content as stored: Flate-compressed or raw, with its unencoded length.

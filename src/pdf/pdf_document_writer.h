@@ -52,6 +52,7 @@ enum class FontKind : std::uint8_t { Standard = 0, EmbeddedSimple = 1, Composite
 struct FontResource {
     std::string canonical_name;
     std::string resource_name;  // "F{n}"
+    std::uint32_t number = 0;   // n
     std::uint32_t first_object = 0;
     std::map<std::uint16_t, std::string> glyph_texts;  // composite fonts: the ToUnicode entries
     const fonts::FontFaceEntry* face = nullptr;        // composite fonts only; owned by the registry
@@ -254,10 +255,21 @@ public:
                                                                std::span<const CompiledTextOverride> overrides,
                                                                const std::optional<EncodedPageStream>& encoded);
     // Every page of one input document drawn as a compiled flow's record: the display document
-    // with each page's overrides, its programs under `program_identity`.
+    // with each page's overrides, its programs under `program_identity`, each page's content
+    // taken as it is when the record comes with its pages encoded; then its slot fonts linked.
     [[nodiscard]] WriterResult<Unit> write_compiled_record(
         const canvas::Document& display, std::uint32_t document_index, std::uint32_t program_identity,
-        std::span<const std::vector<CompiledTextOverride>> page_overrides);
+        std::span<const std::vector<CompiledTextOverride>> page_overrides,
+        const std::optional<std::vector<EncodedPageStream>>& encoded_pages, std::span<const SlotFontUse> slot_fonts);
+    // Records each slot text's glyphs with its font, the first text of a glyph kept; fails with
+    // "compiled flow text slot font could not be linked" for a font the writer has not resolved.
+    [[nodiscard]] WriterResult<Unit> link_slot_fonts(std::span<const SlotFontUse> slot_fonts);
+    // The programs cut so far that draw only text and vector paint, which name no resource but
+    // fonts, with every font of this writer by resource number.
+    [[nodiscard]] std::shared_ptr<const CompiledFlowCache> compiled_flow_snapshot() const;
+    // Before the first page: starts from a snapshot's programs, its fonts resolved in their order
+    // (so the programs' font names hold) with their glyphs recorded.
+    [[nodiscard]] WriterResult<Unit> seed_compiled_flow_cache(const CompiledFlowCache& snapshot);
     // Encodes the queued pages on workers and writes them in page order; nothing is written
     // when some page fails.
     [[nodiscard]] WriterResult<Unit> encode_pages_parallel();
@@ -486,6 +498,8 @@ private:
     std::vector<PendingPageEncode> pending_pages_;
     std::size_t pending_raw_bytes_ = 0;
     std::shared_ptr<CompiledFlowCache> compiled_flow_cache_;
+    // Per font key, one bit per glyph id that a slot text has linked.
+    std::unordered_map<std::string, std::vector<std::uint64_t>> slot_glyph_usage_;
     struct CompiledFlowCounters {
         std::uint32_t parallel_pages = 0, worker_encoded_pages = 0, fallback_pages = 0, reject_shape_pages = 0,
                       reject_count_pages = 0, reject_command_pages = 0, reject_transform_pages = 0;

@@ -67,7 +67,8 @@ WriterResult<Unit> PdfDocumentWriter::resolve_font(std::string_view name) {
         note_document_font(canonical);
         return Unit{};
     }
-    std::string resource_name = "F" + std::to_string(next_font_number_++);
+    const std::uint32_t number = next_font_number_++;
+    std::string resource_name = "F" + std::to_string(number);
     const PdfProfile profile = options_.pdf_profile;
     const fonts::FontFaceEntry* face =
         font_registry_ ? fonts::font_registry_lookup(*font_registry_, canonical) : nullptr;
@@ -82,6 +83,7 @@ WriterResult<Unit> PdfDocumentWriter::resolve_font(std::string_view name) {
     FontResource font;
     font.canonical_name = canonical;
     font.resource_name = std::move(resource_name);
+    font.number = number;
     font.first_object = reserve_object_numbers(object_count(kind));
     font.composite = kind == FontKind::Composite;
     font.face = font.composite ? face : nullptr;

@@ -203,6 +203,9 @@ def test_unknown_method_and_renders_from_several_threads_at_once(tmp_path):
         _dispatch(compiled._handle, "CompiledDocument.nope", ())
     assert str(raised.value) == "unknown CompiledDocument operation: CompiledDocument.nope"
     bindings = {"name": [f"n{i}" for i in range(40)], "more": [f"<b>m{i}</b>" for i in range(40)]}
+    # A call starts from the layouts and pages the calls before it left; from the second call of
+    # the same records on, that leaves nothing new.
+    compiled.render_pdf_reflow_bindings(bindings)
     expected = compiled.render_pdf_reflow_bindings(bindings)
     with ThreadPoolExecutor(4) as pool:
         results = list(pool.map(lambda _: compiled.render_pdf_reflow_bindings(bindings), range(4)))

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -103,6 +104,26 @@ TEST(Channel, TimeoutThenDisconnectAfterTheQueueDrains) {
     EXPECT_EQ(channel.recv_until(value, std::nullopt), Channel<int>::Recv::Value);
     EXPECT_EQ(value, 8);
     EXPECT_EQ(channel.recv_until(value, std::nullopt), Channel<int>::Recv::Disconnected);
+}
+
+TEST(Channel, BoundedWaitsTimeOutAndWaitsPastTheClockHaveNoDeadline) {
+    Channel<int> channel(0);
+    int value = 0;
+    std::optional<Channel<int>::Sender> sender(channel.sender());
+    EXPECT_EQ(channel.recv_for(value, 2ms), Channel<int>::Recv::Timeout);
+    ASSERT_TRUE(sender->send(1));
+    EXPECT_EQ(channel.recv_for(value, 2ms), Channel<int>::Recv::Value);
+    EXPECT_EQ(value, 1);
+    // now + max() cannot be represented: the wait must not end at once as a wrapped deadline would.
+    std::thread late([&] {
+        std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(sender->send(2));
+        sender.reset();
+    });
+    EXPECT_EQ(channel.recv_for(value, std::chrono::nanoseconds::max()), Channel<int>::Recv::Value);
+    EXPECT_EQ(value, 2);
+    EXPECT_EQ(channel.recv_for(value, std::chrono::nanoseconds::max()), Channel<int>::Recv::Disconnected);
+    late.join();
 }
 
 }  // namespace

@@ -242,20 +242,27 @@ constexpr std::string_view kReflowInvoice =
 
 TEST(CompiledReflowBatch, SameBytesForEveryWorkerCount) {
     const engine::PdfEngine engine = make_engine();
-    const auto document = compiled(engine, kReflowInvoice);
     const auto columns = invoice_columns(17);
-    const auto expected = reflowed(*document, columns, 1);
-    ASSERT_TRUE(expected.is_ok()) << engine::display_text(expected.error());
-    EXPECT_EQ(page_contents(expected.value()).size(), 17u);
+    // A fresh compilation per worker count, called alike: a later call starts from what the
+    // earlier ones left, and one with the same record count from the pages of the last.
+    const auto calls = [&](std::uint32_t workers) {
+        const auto document = compiled(engine, kReflowInvoice);
+        std::vector<std::string> outputs;
+        for (const pdf::SlotColumns& call : {columns, columns, invoice_columns(5)}) {
+            const auto bytes = reflowed(*document, call, workers);
+            EXPECT_TRUE(bytes.is_ok()) << workers << " workers: " << engine::display_text(bytes.error());
+            outputs.push_back(bytes.is_ok() ? bytes.value() : "");
+        }
+        return outputs;
+    };
+    const std::vector<std::string> expected = calls(1);
+    EXPECT_EQ(page_contents(expected[0]).size(), 17u);
+    EXPECT_EQ(page_contents(expected[1]).size(), 17u);
+    for (const std::uint32_t workers : {2u, 8u}) EXPECT_EQ(calls(workers), expected) << workers << " workers";
     // Called directly with no record, the batch starts no worker and writes an empty PDF.
-    const auto empty = reflowed(*document, {{}, {}}, 8);
+    const auto empty = reflowed(*compiled(engine, kReflowInvoice), {{}, {}}, 8);
     ASSERT_TRUE(empty.is_ok());
     EXPECT_TRUE(page_contents(empty.value()).empty());
-    for (const std::uint32_t workers : {2u, 8u}) {
-        const auto bytes = reflowed(*document, columns, workers);
-        ASSERT_TRUE(bytes.is_ok()) << workers;
-        EXPECT_EQ(bytes.value(), expected.value()) << workers << " workers";
-    }
 }
 
 TEST(CompiledReflowBatch, ForgedBindingRootFailsTheBatchForEveryWorkerCount) {

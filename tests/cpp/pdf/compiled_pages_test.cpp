@@ -131,5 +131,130 @@ TEST(CompiledPages, WholeDocumentsEncodeFromCachedPrograms) {
     EXPECT_NE(test::to_text(bytes).find("/Count 2 "), std::string::npos);
 }
 
+// Courier is met first, so a writer that cuts programs from this page calls it F1.
+const std::vector<CanvasCommand> kTwoFontPage{SetFontName{"Courier"}, SetFontSize{pt(11)},
+                                              DrawString{pt(10), pt(20), "name"}, SetFontName{"Helvetica"},
+                                              DrawStringTransformed{pt(0), pt(400), "city", 0, 1, -1, 0}};
+
+std::vector<CompiledTextOverride> two_font_record(const std::string& name, const std::string& city) {
+    auto overrides = record(name, city);
+    overrides[0].command_index = 2;
+    overrides[1].command_index = 4;
+    return overrides;
+}
+
+std::shared_ptr<const GlyphTexts> glyphs(std::map<std::uint16_t, std::string> texts) {
+    return std::make_shared<const GlyphTexts>(std::move(texts));
+}
+
+struct OpenWriter {
+    std::vector<std::uint8_t> bytes;
+    PdfBufferSink sink{bytes};
+    PdfDocumentWriter writer = PdfDocumentWriter::begin(sink, {pt(612), pt(792)}, nullptr,
+                                                        [] {
+                                                            PdfDocumentOptions options;
+                                                            options.compress_streams = false;
+                                                            return options;
+                                                        }(),
+                                                        nullptr, nullptr)
+                                   .value();
+    std::string finish() && {
+        EXPECT_TRUE(std::move(writer).finish().is_ok());
+        return test::to_text(bytes);
+    }
+};
+
+TEST(CompiledPages, SlotFontsKeepTheFirstTextOfEachGlyph) {
+    OpenWriter open;
+    ASSERT_TRUE(open.writer.write_compiled_text_slots({7, 0}, kPage, record("a", "b"), std::nullopt).is_ok());
+    struct Case {
+        std::vector<SlotFontUse> uses;
+        GlyphTexts expected;
+    };
+    const Case cases[] = {
+        {{{"Helvetica", glyphs({{1, "a"}, {2, "b"}})}}, {{1, "a"}, {2, "b"}}},
+        // A later text of a known glyph is dropped, whatever spelling names the font.
+        {{{" 'helvetica' ", glyphs({{1, "z"}, {3, "c"}})}, {"Helvetica", nullptr}}, {{1, "a"}, {2, "b"}, {3, "c"}}},
+        {{{"Helvetica", glyphs({{3, "y"}, {65535, "w"}})}}, {{1, "a"}, {2, "b"}, {3, "c"}, {65535, "w"}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(open.writer.link_slot_fonts(c.uses).is_ok());
+        EXPECT_EQ(open.writer.fonts_by_name().at("helvetica").glyph_texts, c.expected);
+    }
+    const SlotFontUse unknown{"Courier", glyphs({{1, "x"}})};
+    EXPECT_EQ(open.writer.link_slot_fonts({&unknown, 1}).error().message,
+              "compiled flow text slot font could not be linked");
+}
+
+TEST(CompiledPages, RecordsRefuseEncodedPagesOfAnotherCount) {
+    OpenWriter open;
+    const Document display = document_from_page_commands({pt(612), pt(792)}, {kPage});
+    const std::vector<std::vector<CompiledTextOverride>> overrides{record("a", "b")};
+    const EncodedPageStream page{std::make_shared<const std::string>("q Q"), 3, false};
+    struct Case {
+        std::vector<std::vector<CompiledTextOverride>> overrides;
+        std::optional<std::vector<EncodedPageStream>> encoded;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, "compiled flow override page count does not match its display document"},
+        {overrides, std::vector<EncodedPageStream>{}, "compiled flow encoded page count does not match its display document"},
+        {overrides, std::vector<EncodedPageStream>{page, page},
+         "compiled flow encoded page count does not match its display document"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(open.writer.write_compiled_record(display, 0, 7, c.overrides, c.encoded, {}).error().message, c.message);
+}
+
+TEST(CompiledPages, SeededWriterKeepsTheFontNamesOfItsPrograms) {
+    const Document display = document_from_page_commands({pt(612), pt(792)}, {kTwoFontPage});
+    OpenWriter first;
+    for (const auto& overrides : {two_font_record("Ada", "Paris"), two_font_record("Grace", "Rome")})
+        ASSERT_TRUE(first.writer.write_compiled_record(display, 0, 7, {&overrides, 1}, std::nullopt, {}).is_ok());
+    const SlotFontUse use{"Helvetica", glyphs({{5, "q"}})};
+    ASSERT_TRUE(first.writer.link_slot_fonts({&use, 1}).is_ok());
+    const std::shared_ptr<const CompiledFlowCache> snapshot = first.writer.compiled_flow_snapshot();
+    const std::string first_pdf = std::move(first).finish();
+    ASSERT_EQ(snapshot->font_links.size(), 2u);
+    EXPECT_EQ(snapshot->font_links[0].name, "Courier");
+    EXPECT_EQ(snapshot->font_links[1].name, "Helvetica");
+    EXPECT_EQ(snapshot->programs.size(), 1u);
+
+    // Helvetica is drawn first here: unseeded, it would be F1.
+    const std::vector<CanvasCommand> helvetica_first{SetFontName{"Helvetica"}, DrawString{pt(0), pt(0), "x"}};
+    OpenWriter seeded;
+    ASSERT_TRUE(seeded.writer.seed_compiled_flow_cache(*snapshot).is_ok());
+    EXPECT_EQ(seeded.writer.fonts_by_name().at("helvetica").glyph_texts, (GlyphTexts{{5, "q"}}));
+    const PageEncodeSettings settings{false, 128, false};
+    const std::vector<std::vector<CompiledTextOverride>> grace{two_font_record("Grace", "Rome")};
+    auto encoded = encode_compiled_flow_pages(*seeded.writer.compiled_flow_cache(), 7, display, grace, settings);
+    ASSERT_TRUE(encoded.is_ok() && encoded.value());
+    ASSERT_TRUE(seeded.writer.write_compiled_record(display, 0, 7, grace, encoded.value(), {}).is_ok());
+    ASSERT_TRUE(seeded.writer.write_compiled_text_slots({9, 0}, helvetica_first, {}, std::nullopt).is_ok());
+    const std::string seeded_pdf = std::move(seeded).finish();
+    EXPECT_EQ(content_of(seeded_pdf, 0), content_of(first_pdf, 1));
+    EXPECT_NE(seeded_pdf.find("/F1 11 Tf\n10 761 Td\n(Grace) Tj"), std::string::npos);
+    EXPECT_NE(content_of(seeded_pdf, 1).find("/F2 "), std::string::npos) << content_of(seeded_pdf, 1);
+
+    // A writer that already named a font otherwise does not take the programs.
+    OpenWriter renamed;
+    ASSERT_TRUE(renamed.writer.resolve_font("Helvetica").is_ok());
+    ASSERT_TRUE(renamed.writer.seed_compiled_flow_cache(*snapshot).is_ok());
+    EXPECT_TRUE(renamed.writer.compiled_flow_cache()->programs.empty());
+}
+
+TEST(CompiledPages, SnapshotsLeaveOutProgramsThatNameOtherResources) {
+    OpenWriter open;
+    const std::vector<CanvasCommand> image_page{SetFontSize{pt(11)}, DrawString{pt(10), pt(20), "name"},
+                                                DrawImage{pt(0), pt(0), pt(5), pt(5), SharedString("logo"), false, std::nullopt}};
+    const std::vector<CompiledTextOverride> name{record("a", "b").front()};
+    ASSERT_TRUE(open.writer.write_compiled_text_slots({3, 0}, image_page, name, std::nullopt).is_ok());
+    ASSERT_TRUE(open.writer.write_compiled_text_slots({7, 0}, kPage, record("a", "b"), std::nullopt).is_ok());
+    EXPECT_EQ(open.writer.compiled_flow_cache()->programs.size(), 2u);
+    const auto snapshot = open.writer.compiled_flow_snapshot();
+    ASSERT_EQ(snapshot->programs.size(), 1u);
+    EXPECT_TRUE(snapshot->programs.contains(PageKey{7, 0}));
+}
+
 }  // namespace
 }  // namespace qm::pdf

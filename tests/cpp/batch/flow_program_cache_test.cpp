@@ -1,0 +1,41 @@
+// The flow programs a batch leaves to the next: carried programs are tried before new ones, new
+// programs take identities after the carried ones, and only keys holding a program are carried.
+
+#include <gtest/gtest.h>
+
+#include "batch/flow_program_cache.h"
+
+namespace qm::batch {
+namespace {
+
+std::shared_ptr<const CompiledFlowProgram> program_with_id(std::uint32_t id) {
+    CompiledFlowProgram program;
+    program.program_id = id;
+    return std::make_shared<const CompiledFlowProgram>(std::move(program));
+}
+
+TEST(FlowProgramCache, CarriedProgramsComeFirstAndIdentitiesGoOn) {
+    CarriedFlowPrograms carried;
+    carried.keys["lines:3"] = {program_with_id(4)};
+    carried.next_program_id = 5;
+    FlowProgramCache cache(carried);
+    {
+        auto registration = cache.register_row(0, "lines:3");
+        ASSERT_TRUE(registration.cached());
+        const FlowPrograms variants = registration.variants_from(0);
+        ASSERT_EQ(variants.size(), 1u);
+        EXPECT_EQ(variants[0]->program_id, 4u);
+        EXPECT_EQ(registration.publish(CompiledFlowProgram{})->program_id, 5u);
+    }
+    { auto without_program = cache.register_row(1, "lines:5"); }
+    const CarriedFlowPrograms next = cache.carried();
+    EXPECT_EQ(next.next_program_id, 6u);
+    ASSERT_EQ(next.keys.size(), 1u);
+    std::vector<std::uint32_t> ids;
+    for (const auto& program : next.keys.at("lines:3")) ids.push_back(program->program_id);
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{4, 5}));
+    EXPECT_TRUE(FlowProgramCache().carried().keys.empty());
+}
+
+}  // namespace
+}  // namespace qm::batch
