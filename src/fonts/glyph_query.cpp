@@ -1,6 +1,7 @@
 #include "fonts/glyph_query.h"
 
 #include "fonts/cmap.h"
+#include "fonts/face_tables.h"
 #include "fonts/outline_path.h"
 #include "fonts/winansi_encoding.h"
 
@@ -9,15 +10,16 @@ namespace {
 
 struct ParsedFace {
     const FontFaceEntry* entry;
-    SfntTableDirectory dir;
+    std::shared_ptr<const FaceTables> tables;
+    const SfntTableDirectory& dir() const { return tables->dir; }
 };
 
 std::optional<ParsedFace> parse_registered(const FontRegistry& registry, std::string_view family) {
     const FontFaceEntry* entry = font_registry_lookup(registry, family);
     if (!entry) return std::nullopt;
-    auto dir = parse_sfnt_face_tables(entry->font_data, 0);
-    if (!dir) return std::nullopt;
-    return ParsedFace{entry, std::move(*dir)};
+    std::shared_ptr<const FaceTables> tables = shared_face_tables(entry->font_data);
+    if (!tables) return std::nullopt;
+    return ParsedFace{entry, std::move(tables)};
 }
 
 }  // namespace
@@ -52,7 +54,7 @@ std::optional<GlyphAdvance> font_glyph_advance(const FontRegistry& registry, std
                                                std::uint16_t glyph_id) {
     auto face = parse_registered(registry, family);
     if (!face) return std::nullopt;
-    return GlyphAdvance{hmtx_advance_width(face->dir, glyph_id).value_or(0), face_units_per_em(face->dir)};
+    return GlyphAdvance{hmtx_advance_width(face->dir(), glyph_id).value_or(0), face_units_per_em(face->dir())};
 }
 
 std::optional<GlyphOutlineWithMetrics> font_glyph_outline(const FontRegistry& registry, std::string_view family,
@@ -60,10 +62,10 @@ std::optional<GlyphOutlineWithMetrics> font_glyph_outline(const FontRegistry& re
     auto face = parse_registered(registry, family);
     if (!face) return std::nullopt;
     GlyphOutlineWithMetrics out;
-    const auto tables = face->entry->outline_cache.tables(face->dir);
-    if (!glyph_outline_path(face->dir, *tables, glyph_id, out.segments).present) return std::nullopt;
-    out.units_per_em = face_units_per_em(face->dir);
-    out.advance = hmtx_advance_width(face->dir, glyph_id).value_or(0);
+    const auto tables = face->entry->outline_cache.tables(face->dir());
+    if (!glyph_outline_path(face->dir(), *tables, glyph_id, out.segments).present) return std::nullopt;
+    out.units_per_em = face_units_per_em(face->dir());
+    out.advance = hmtx_advance_width(face->dir(), glyph_id).value_or(0);
     return out;
 }
 
@@ -74,10 +76,10 @@ std::optional<CharGlyphBounds> font_char_outline(const FontRegistry& registry, s
     auto glyph = face_cmap_glyph(face->entry->cmap, face->entry->font_data, code_point);
     if (!glyph) return std::nullopt;
     std::vector<GlyphOutlineSegment> scratch;
-    const auto tables = face->entry->outline_cache.tables(face->dir);
-    const GlyphBounds bounds = glyph_outline_path(face->dir, *tables, *glyph, scratch);
+    const auto tables = face->entry->outline_cache.tables(face->dir());
+    const GlyphBounds bounds = glyph_outline_path(face->dir(), *tables, *glyph, scratch);
     if (!bounds.present) return std::nullopt;
-    return CharGlyphBounds{bounds.x_min, bounds.x_max, bounds.y_max, face_units_per_em(face->dir)};
+    return CharGlyphBounds{bounds.x_min, bounds.x_max, bounds.y_max, face_units_per_em(face->dir())};
 }
 
 }  // namespace qm::fonts

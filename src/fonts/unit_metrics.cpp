@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/numeric.h"
+#include "fonts/face_tables.h"
 #include "fonts/glyph_query.h"
 #include "fonts/text_width.h"
 
@@ -26,12 +27,13 @@ std::optional<FontRelativeMetrics> font_relative_unit_metrics(const FontRegistry
                                                               canvas::Pt size) {
     const FontFaceEntry* face = font_registry_lookup(registry, family);
     if (!face) return std::nullopt;
-    auto dir = parse_sfnt_face_tables(face->font_data, 0);
-    if (!dir) return std::nullopt;
-    const TableReader head = sfnt_table_reader(*dir, make_tag("head"));
+    const std::shared_ptr<const FaceTables> tables = shared_face_tables(face->font_data);
+    if (!tables) return std::nullopt;
+    const SfntTableDirectory& dir = tables->dir;
+    const TableReader head = sfnt_table_reader(dir, make_tag("head"));
     std::int64_t u = 1000;
     if (head.size() >= 20) u = std::max<std::int64_t>(*head.u16(18), 1);
-    const TableReader os2 = sfnt_table_reader(*dir, make_tag("OS/2"));
+    const TableReader os2 = sfnt_table_reader(dir, make_tag("OS/2"));
     const bool os2_v2 = os2.size() >= 2 && *os2.u16(0) >= 2;
     const std::int64_t s = canvas::pt_to_milli(size);
 

@@ -5,8 +5,8 @@
 #include "base/numeric.h"
 #include "base/utf8.h"
 #include "fonts/cmap.h"
+#include "fonts/face_tables.h"
 #include "fonts/font_text.h"
-#include "fonts/sfnt.h"
 #include "pdf/pdf_format.h"
 
 namespace qm::pdf {
@@ -22,11 +22,10 @@ std::string glyph_code(std::uint16_t glyph) { return "<" + hex_digits(glyph, 4) 
 // whole text. In a cluster of several glyphs (a base with marks, a reordered syllable) a glyph
 // that the face maps one of the cluster's characters to stands for that character, and the
 // first other glyph for the characters left over, so that no character is extracted twice.
-std::vector<std::string> glyph_cluster_texts(const fonts::SfntTableDirectory& dir,
+std::vector<std::string> glyph_cluster_texts(const fonts::FaceTables& face,
                                              const std::vector<fonts::ShapedGlyph>& glyphs,
                                              const std::vector<std::string_view>& cluster_texts) {
     std::vector<std::string> out(glyphs.size());
-    const std::optional<fonts::FallbackCmapSubtable> cmap = fonts::best_cmap_subtable(dir);
     for (std::size_t begin = 0; begin < glyphs.size();) {
         std::size_t end = begin + 1;
         while (end < glyphs.size() && glyphs[end].cluster == glyphs[begin].cluster) ++end;
@@ -43,7 +42,7 @@ std::vector<std::string> glyph_cluster_texts(const fonts::SfntTableDirectory& di
         std::vector<bool> matched(end - begin, false);
         for (std::size_t i = begin; i < end; ++i) {
             for (auto it = left.begin(); it != left.end(); ++it) {
-                if (fonts::char_to_glyph(dir, cmap, it->first) != glyphs[i].glyph_id) continue;
+                if (fonts::face_cmap_glyph(face.cmap, face.dir.font_data, it->first) != glyphs[i].glyph_id) continue;
                 out[i] = std::string(it->second);
                 matched[i - begin] = true;
                 left.erase(it);
@@ -115,16 +114,16 @@ std::optional<PdfShapedRun> shape_text_for_pdf(std::span<const std::uint8_t> fon
     if (shaper == nullptr) return std::nullopt;
     const std::string_view proper = text.substr(leading_marker_bytes(text));
     const std::size_t length = proper.size();
-    auto dir = fonts::parse_sfnt_face_tables(font_data, 0);
-    if (!dir) return std::nullopt;
+    const std::shared_ptr<const fonts::FaceTables> face = fonts::shared_face_tables(font_data);
+    if (!face) return std::nullopt;
     std::optional<fonts::ShapedRun> shaped = shaper(font_data, text);
     if (!shaped) return std::nullopt;
     const std::uint16_t units = shaped->units_per_em == 0 ? 1 : shaped->units_per_em;
 
-    const fonts::HorizontalMetricsView hmtx = fonts::read_horizontal_metrics(*dir);
     std::vector<std::uint32_t> advances;
     advances.reserve(shaped->glyphs.size());
-    for (const fonts::ShapedGlyph& g : shaped->glyphs) advances.push_back(hmtx.advance_width(g.glyph_id).value_or(0));
+    for (const fonts::ShapedGlyph& g : shaped->glyphs)
+        advances.push_back(face->metrics.advance_width(g.glyph_id).value_or(0));
 
     std::vector<std::size_t> boundaries;
     boundaries.reserve(shaped->glyphs.size() + 1);
@@ -165,7 +164,7 @@ std::optional<PdfShapedRun> shape_text_for_pdf(std::span<const std::uint8_t> fon
         const std::size_t end = next == boundaries.end() ? length : std::min(*next, length);
         cluster_texts.push_back(proper.substr(start, end - start));
     }
-    const std::vector<std::string> glyph_texts = glyph_cluster_texts(*dir, shaped->glyphs, cluster_texts);
+    const std::vector<std::string> glyph_texts = glyph_cluster_texts(*face, shaped->glyphs, cluster_texts);
     for (std::size_t i = 0; i < shaped->glyphs.size(); ++i) {
         const fonts::ShapedGlyph& g = shaped->glyphs[i];
         // A direction control shapes to an empty space glyph: it is left out, so that it neither

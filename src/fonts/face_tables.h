@@ -1,0 +1,41 @@
+#pragma once
+// The tables of a face that text code reads on every run (directory, cmap subtables, advances,
+// layout tables), parsed on the face's first use and then shared by every later run and thread.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "fonts/cmap.h"
+#include "fonts/sfnt.h"
+
+namespace qm::fonts {
+
+// Views into the font bytes: valid while those bytes are alive and unchanged.
+struct FaceTables {
+    SfntTableDirectory dir;
+    FaceCmap cmap;
+    HorizontalMetricsView metrics;
+    std::optional<Bytes> gsub;
+    std::optional<Bytes> gpos;
+    std::optional<Bytes> gdef;
+    std::uint16_t units_per_em = 1000;
+
+    // The glyph of a Unicode cmap subtable, or nothing (glyph 0 never maps).
+    [[nodiscard]] std::optional<std::uint16_t> glyph(std::uint32_t code_point) const {
+        return face_cmap_unicode_glyph(cmap, dir.font_data, code_point);
+    }
+    [[nodiscard]] std::uint16_t glyph_or_zero(std::uint32_t code_point) const { return glyph(code_point).value_or(0); }
+    // The horizontal advance, 0 when the tables cannot give one.
+    [[nodiscard]] std::int32_t advance(std::uint16_t glyph_id) const {
+        return metrics.advance_width(glyph_id).value_or(0);
+    }
+};
+
+// The tables of face 0 of the bytes, or null when they cannot be parsed. Kept by the address
+// and length of the bytes, and handed out again only while the bytes they were read from (the
+// directory and the cmap, head, hhea and maxp tables) are still the same, so bytes freed and
+// replaced by another font at the same address are parsed afresh.
+[[nodiscard]] std::shared_ptr<const FaceTables> shared_face_tables(Bytes font_data);
+
+}  // namespace qm::fonts
