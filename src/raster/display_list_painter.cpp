@@ -207,18 +207,15 @@ private:
         std::shared_ptr<const DecodedImage> drawn = whole;
         Pt x = cmd.x, y = cmd.y, w = cmd.width, h = cmd.height;
         if (cmd.source_clip) {
-            if (auto window = source_clip_pixel_rect(*cmd.source_clip, cmd.width, cmd.height, whole->width, whole->height)) {
+            if (auto window = canvas::source_clip_pixel_rect(*cmd.source_clip, cmd.width, cmd.height, whole->width,
+                                                             whole->height)) {
                 drawn = res_.images->crop(id, *window);
                 if (!drawn) return;
-                const Rect placed = map_image_source_clip(*window, cmd.x, cmd.y, cmd.width, cmd.height);
+                const Rect placed = canvas::place_image_crop(*window, *cmd.source_clip, cmd.x, cmd.y, cmd.width, cmd.height);
                 x = placed.x;
                 y = placed.y;
                 w = placed.width;
                 h = placed.height;
-                if (cmd.source_clip->snap_target_origin_to_css_pixel) {
-                    x = pt_snap_to_css_pixel(x);
-                    y = pt_snap_to_css_pixel(y);
-                }
             }
         }
         const float sx = f(w) / static_cast<float>(drawn->width), sy = f(h) / static_cast<float>(drawn->height);
