@@ -313,6 +313,10 @@ private:
     [[nodiscard]] WriterResult<Unit> write_shading_fill(ContentState& state, const canvas::Shading& shading);
     [[nodiscard]] WriterResult<Unit> write_conic_fan(ContentState& state, const canvas::Shading::Conic& conic);
     [[nodiscard]] WriterResult<Unit> write_filtered_form(ContentState& state, const canvas::DrawFilteredForm& form);
+    // The filtered backdrop as an image over the region of the backdrop filter at `index`.
+    [[nodiscard]] WriterResult<Unit> write_backdrop_filter(ContentState& state,
+                                                           const std::vector<canvas::CanvasCommand>& commands,
+                                                           std::size_t index);
     [[nodiscard]] WriterResult<Unit> write_masked_form(ContentState& state, const canvas::DrawMaskedForm& form);
     [[nodiscard]] WriterResult<Unit> write_masked_raster(ContentState& state, const canvas::DrawMaskedForm& form,
                                                          const RegisteredForm& content);

@@ -569,6 +569,103 @@ WriterResult<Unit> PdfDocumentWriter::write_masked_raster(ContentState& state, c
     return place_text_layer(state, form.resource_id, form.x, form.y, form.width, form.height);
 }
 
+namespace {
+
+// Whether a transform, an opacity or a blend mode set by the commands is still in effect after
+// them: an image placed there would not land on the area's pixels as drawn.
+bool moves_or_fades_placement(std::span<const canvas::CanvasCommand> commands) {
+    using canvas::CommandKind;
+    std::vector<bool> levels{false};
+    for (const canvas::CanvasCommand& command : commands) {
+        switch (command.kind()) {
+            case CommandKind::SaveState: levels.push_back(levels.back()); break;
+            case CommandKind::RestoreState:
+                if (levels.size() > 1) levels.pop_back();
+                break;
+            case CommandKind::Translate: case CommandKind::CssTransformOrigin: case CommandKind::Scale:
+            case CommandKind::Rotate: case CommandKind::ConcatMatrix: case CommandKind::SetOpacity:
+            case CommandKind::SetBlendMode:
+                levels.back() = true;
+                break;
+            default: break;
+        }
+    }
+    return levels.back();
+}
+
+// The clip to a backdrop filter's region: its rectangle, the corners rounded by quarter circles
+// of one cubic each (the same outline the rasteriser fills).
+std::string backdrop_region_clip(const canvas::ApplyBackdropFilter& backdrop, canvas::Pt page_height) {
+    const double w = canvas::pt_to_f64(backdrop.width), h = canvas::pt_to_f64(backdrop.height);
+    const double left = canvas::pt_to_f64(backdrop.x);
+    const double bottom = canvas::pt_to_f64(page_height) - canvas::pt_to_f64(backdrop.y) - h;
+    const double r = std::clamp(canvas::pt_to_f64(backdrop.radius), 0.0, std::min(w, h) / 2);
+    auto n = [](double v) { return format_pdf_real(v, 3); };
+    if (!(r > 0)) return n(left) + " " + n(bottom) + " " + n(w) + " " + n(h) + " re\nW\nn\n";
+    const double k = 0.5522848 * r, right = left + w, top = bottom + h;
+    auto curve = [&](double x1, double y1, double x2, double y2, double x, double y) {
+        return n(x1) + " " + n(y1) + " " + n(x2) + " " + n(y2) + " " + n(x) + " " + n(y) + " c\n";
+    };
+    return n(left + r) + " " + n(bottom) + " m\n" + n(right - r) + " " + n(bottom) + " l\n" +
+           curve(right - r + k, bottom, right, bottom + r - k, right, bottom + r) + n(right) + " " + n(top - r) +
+           " l\n" + curve(right, top - r + k, right - r + k, top, right - r, top) + n(left + r) + " " + n(top) +
+           " l\n" + curve(left + r - k, top, left, top - r + k, left, top - r) + n(left) + " " + n(bottom + r) +
+           " l\n" + curve(left, bottom + r - k, left + r - k, bottom, left + r, bottom) + "h\nW\nn\n";
+}
+
+}  // namespace
+
+WriterResult<Unit> PdfDocumentWriter::write_backdrop_filter(ContentState& state,
+                                                            const std::vector<canvas::CanvasCommand>& commands,
+                                                            std::size_t index) {
+    const auto& backdrop = commands[index].get<canvas::ApplyBackdropFilter>();
+    if (state.text_only || canvas::filter_is_identity(backdrop.filter)) return Unit{};
+    if (!(backdrop.width > canvas::Pt{}) || !(backdrop.height > canvas::Pt{})) return Unit{};
+    const std::span<const canvas::CanvasCommand> before(commands.data(), index);
+    if (!raster_services_.backdrop || moves_or_fades_placement(before)) {
+        // PDF has no backdrop filter: without a raster of what lies behind, nothing is filtered.
+        report_known_loss("BACKDROP_FILTER_NOT_RASTERIZED", "backdrop-filter");
+        return Unit{};
+    }
+    // The area as painted up to and with the filter, over the filter's region; drop shadows fall
+    // beside the region, so then the raster reaches as far as they do and is not clipped.
+    canvas::Pt reach;
+    for (const canvas::FilterDropShadowSpec& shadow : backdrop.filter.drop_shadows)
+        reach = canvas::pt_max(reach, canvas::pt_add(canvas::pt_max(canvas::pt_abs(shadow.offset_x),
+                                                                    canvas::pt_abs(shadow.offset_y)),
+                                                     canvas::pt_mul_int(canvas::pt_max(shadow.blur_radius, {}), 3)));
+    const canvas::Rect window{canvas::pt_sub(backdrop.x, reach), canvas::pt_sub(backdrop.y, reach),
+                              canvas::pt_add(backdrop.width, canvas::pt_mul_int(reach, 2)),
+                              canvas::pt_add(backdrop.height, canvas::pt_mul_int(reach, 2))};
+    const RegisteredForm painted{state.page_width, state.page_height,
+                                 std::vector<canvas::CanvasCommand>(commands.begin(), commands.begin() + index + 1)};
+    const std::uint32_t dpi = filtered_raster_dpi(backdrop.filter);
+    const GroupRasterSlot slot{
+        group_raster_key("backdrop", state, hex16(canvas::form_commands_digest(painted.commands)),
+                         {window.x, window.y, window.width, window.height}) +
+            ":" + std::to_string(dpi),
+        {},
+        {}};
+    const std::optional<PlacedGroupRaster>* raster = TRY(group_raster(slot, {"backdrop", "__quillmark_backdrop_"}, dpi, [&] {
+        const GroupRasterRequest request{{state.page_width, state.page_height},
+                                         &painted,
+                                         window,
+                                         state.origin_x,
+                                         state.origin_y,
+                                         &backdrop.filter,
+                                         false,
+                                         {},
+                                         dpi};
+        return raster_services_.backdrop(raster_context(), request);
+    }));
+    if (!*raster) return Unit{};
+    const bool clipped = backdrop.filter.drop_shadows.empty();
+    if (clipped) state.content += "q\n" + backdrop_region_clip(backdrop, state.page_height);
+    draw_group_raster(state, **raster, {}, {});
+    if (clipped) state.content += "Q\n";
+    return Unit{};
+}
+
 WriterResult<std::optional<std::string>> PdfDocumentWriter::raster_soft_mask(const canvas::DrawMaskedForm& form,
                                                                             const RegisteredForm& content) {
     const std::string key = "raster:" + milli_text(content.width) + ":" + milli_text(content.height) + ":" +

@@ -302,16 +302,38 @@ private:
             composite_layer(target_, layer->pixels, state_.fill_opacity, blend_of(state_.blend_mode), clip());
     }
 
+    // Where the operations spread the painted pixels, when some blur did.
+    struct SpreadRegion {
+        std::optional<PixelBounds> bounds;
+        bool blurred = false;
+    };
+
+    static bool program_blurs(const canvas::SvgFilterProgram& program) {
+        using Primitive = canvas::SvgFilterPrimitive;
+        return std::any_of(program.nodes.begin(), program.nodes.end(), [](const canvas::SvgFilterNode& node) {
+            if (const auto* blur = std::get_if<Primitive::GaussianBlur>(&node.primitive.value))
+                return blur->std_deviation_x > Pt{} || blur->std_deviation_y > Pt{};
+            if (const auto* shadow = std::get_if<Primitive::DropShadow>(&node.primitive.value))
+                return shadow->shadow.blur_radius > Pt{};
+            return false;
+        });
+    }
+
     // Applies the filter's operations in order; false when a step cannot run and the form is
     // dropped.
-    bool apply_operations(Pixmap& layer, const PaintFilterSpec& filter, bool css_shadow) {
+    bool apply_operations(Pixmap& layer, const PaintFilterSpec& filter, bool css_shadow, SpreadRegion& spread) {
         const std::vector<FilterOperation>& ops = filter.operations;
         const RasterTransform d = device();
         std::size_t i = 0;
         while (i < ops.size()) {
             const FilterOperation& op = ops[i];
             if (const auto* blur = std::get_if<FilterOperation::Blur>(&op.value)) {
-                if (!blur_layer(layer, std::max(f(blur->radius), 0.0f) * blur_scale(d), css_shadow)) return false;
+                const float sigma = std::max(f(blur->radius), 0.0f) * blur_scale(d);
+                if (!blur_layer(layer, sigma, css_shadow)) return false;
+                if (sigma > 0.05f) {
+                    spread.blurred = true;
+                    if (spread.bounds) spread.bounds = widened(*spread.bounds, std::ceil(3 * sigma), layer);
+                }
                 ++i;
             } else if (const auto* shadow = std::get_if<FilterOperation::DropShadow>(&op.value)) {
                 Pixmap shaded = drop_shadow_image(layer, shadow->shadow, shadow->shadow.opacity, d);
@@ -322,6 +344,9 @@ private:
                 std::optional<SvgFilterOutput> filtered = apply_svg_filter_program(layer, svg->program, d);
                 if (!filtered) return false;
                 layer = std::move(filtered->pixels);
+                const auto& [x0, y0, x1, y1] = filtered->region;
+                spread.bounds = PixelBounds{x0, y0, x1, y1};
+                spread.blurred = spread.blurred || program_blurs(svg->program);
                 ++i;
             } else if (std::holds_alternative<FilterOperation::Url>(op.value)) {
                 ++i;
@@ -348,8 +373,10 @@ private:
         };
         if (!paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, unclipped)) return;
         const PaintFilterSpec& filter = cmd.filter;
+        SpreadRegion spread;
         if (!filter.operations.empty()) {
-            if (!apply_operations(layer->pixels, filter, cmd.css_shadow)) return;
+            spread.bounds = painted_bounds(layer->pixels);
+            if (!apply_operations(layer->pixels, filter, cmd.css_shadow, spread)) return;
         } else {
             for (const FilterDropShadowSpec& shadow : filter.drop_shadows) {
                 if (!(shadow.opacity > 0)) continue;
@@ -361,6 +388,15 @@ private:
             apply_summary_colors(layer->pixels, filter);
         }
         composite_layer(target_, layer->pixels, 1.0f, blend_of(state_.blend_mode), clip());
+        if (spread.blurred && spread.bounds && nesting_.depth == 0) res_.filter_region = spread.bounds;
+    }
+
+    // The bounds grown by `by` pixels on every side, within the layer.
+    static PixelBounds widened(const PixelBounds& b, float by, const Pixmap& layer) {
+        const auto grow = saturating_cast<std::uint32_t>(by);
+        return PixelBounds{b.x0 - std::min(b.x0, grow), b.y0 - std::min(b.y0, grow),
+                           static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{b.x1} + grow, layer.width)),
+                           static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{b.y1} + grow, layer.height))};
     }
 
     // Filters what is already painted under a (rounded) rectangle, blended back by the opacity.
