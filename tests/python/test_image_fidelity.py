@@ -19,8 +19,8 @@ pikepdf = pytest.importorskip("pikepdf")
 
 PAGE = "@page { size: 300pt 200pt; margin: 0 } body { margin: 0 }"
 
-# Every pixel its own colour, so that a crop placed one pixel off shows.
-PHOTO = data_png(200, 120, lambda x, y: (x, (y * 2) % 256, (x * 7 + y * 3) % 256))
+# Blocks of two by two pixels in colours far apart, so that a crop placed one pixel off shows.
+PHOTO = data_png(200, 120, lambda x, y: ((x // 2) * 97 % 256, (y // 2) * 61 % 256, 255 * ((x // 2 + y // 2) % 2)))
 # Two by one, upscaled far: crop edges fall inside pixels.
 COARSE = data_png(20, 10, lambda x, y: ((x * 12) % 256, 255 - (y * 25) % 256, 90 if (x + y) % 2 else 200))
 
@@ -76,13 +76,15 @@ def test_clipped_images_embed_only_the_pixels_they_show(engine, tmp_path, kind):
     clipped, whole, embedded = CROPS[kind]
     assert image_sizes(engine, clipped) == [embedded]
     assert image_sizes(engine, whole) != [embedded]
-    # The cut pixels land where they lay in the whole image.
+    # The cut pixels land where they lay in the whole image: a pixel off would set a twentieth of
+    # the page's pixels far apart. The peers resample the two images from origins half a device
+    # pixel apart at 150 DPI, which moves colours slightly everywhere.
     for dpi in (72, 150):
         ours = peers_page(engine, clipped, tmp_path, f"clipped{dpi}", dpi)
         reference = peers_page(engine, whole, tmp_path, f"whole{dpi}", dpi)
         for tool, image in ours.items():
             far, mean = disagreement(image, reference[tool])
-            assert far <= 0.01 and mean < 2.0, (tool, dpi, far, mean)
+            assert far <= 0.01 and mean < 3.0, (tool, dpi, far, mean)
 
 
 @pytest.mark.parametrize("kind", sorted(CROPS))
