@@ -4,10 +4,13 @@
 // and then place only the window.
 
 #include <cstdint>
+#include <optional>
 
 #include "canvas/pt.h"
 
 namespace qm::canvas {
+
+struct ImageSourceClip;
 
 // A window of whole source pixels, with the size of the whole image it was cut from.
 struct ImageCropWindow {
@@ -29,5 +32,16 @@ using SourcePixelRect = ImageCropWindow;
 // image dimension gives a zero offset and size on that axis. The window is not checked against
 // the image, so windows past its edges extrapolate. No snapping happens here.
 Rect map_image_source_clip(const ImageCropWindow& window, Pt x, Pt y, Pt width, Pt height);
+
+// The whole source pixels that a source clip (in points of an image drawn image_w_pt x
+// image_h_pt) selects from a pixel_w x pixel_h image: edges clamp to the drawn box, then round
+// outward to whole pixels. Absent for an empty drawn box, image or window, and for the whole
+// image.
+std::optional<SourcePixelRect> source_clip_pixel_rect(const ImageSourceClip& clip, Pt image_w_pt, Pt image_h_pt,
+                                                      std::uint32_t pixel_w, std::uint32_t pixel_h);
+
+// Where the window cut by `clip` is drawn for an image whose whole box is (x, y, width, height):
+// the mapped window, its origin on the CSS pixel grid when the clip asks for it.
+Rect place_image_crop(const ImageCropWindow& window, const ImageSourceClip& clip, Pt x, Pt y, Pt width, Pt height);
 
 }  // namespace qm::canvas

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/base64.h"
 #include "codec/checksum.h"
 #include "codec/deflate.h"
 #include "codec/png_decode.h"
@@ -174,6 +175,10 @@ Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba8(std::span<const s
         write_png_chunk(out, "IDAT", all.subspan(at, std::min(kMaxIdatChunk, all.size() - at)));
     write_png_chunk(out, "IEND", {});
     return out;
+}
+
+std::string png_data_uri(std::span<const std::uint8_t> png) {
+    return "data:image/png;base64," + base64_encode(png, kBase64Standard, true);
 }
 
 }  // namespace qm::codec

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/result.h"
@@ -25,5 +26,8 @@ void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], std:
 [[nodiscard]] Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba8(std::span<const std::uint8_t> pixels,
                                                                              std::uint32_t width, std::uint32_t height,
                                                                              std::vector<std::uint8_t>& scratch);
+
+// PNG bytes as a "data:image/png;base64," URI (standard alphabet, padded).
+[[nodiscard]] std::string png_data_uri(std::span<const std::uint8_t> png);
 
 }  // namespace qm::codec

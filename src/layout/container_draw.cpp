@@ -265,7 +265,7 @@ void draw_mask_program(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
                                       visual_box(byte_at(mask.origins, i, 0)),
                                       visual_box(byte_at(mask.clips, i, 0))};
         Canvas layer_canvas = canvas::canvas_new(box.width, box.height);
-        paint::paint_image_layer(layer_canvas, layer_box, layer, paint::LayerServices{});
+        paint::paint_image_layer(layer_canvas, layer_box, layer, paint::LayerServices{nullptr, c.rasterize_layer.get()});
         const std::string layer_key = key + ":layer:" + std::to_string(i);
         canvas::canvas_define_form(canvas, layer_key, box.width, box.height, finish_commands(std::move(layer_canvas)));
         layers.push_back(canvas::CompiledMaskLayer{
@@ -483,7 +483,9 @@ void paint_background_layers(Canvas& canvas, const ContainerFlowable& c, const C
             blend < canvas::kBlendModeCount ? static_cast<canvas::BlendMode>(blend) : canvas::BlendMode::Normal,
             visual_box(byte_at(c.background_origins, i, 1)),
             visual_box(byte_at(c.background_clips, i, 0))};
-        sliced_step(canvas, g, [&] { paint::paint_image_layer(canvas, box, layer, paint::LayerServices{}); });
+        sliced_step(canvas, g, [&] {
+            paint::paint_image_layer(canvas, box, layer, paint::LayerServices{nullptr, c.rasterize_layer.get()});
+        });
     }
 }
 

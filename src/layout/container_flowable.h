@@ -33,6 +33,7 @@
 #include "layout/container_children.h"
 #include "layout/container_layout.h"
 #include "paint/box_geometry.h"
+#include "paint/image_layer.h"
 #include "layout/flowable.h"
 #include "style/computed_types.h"
 #include "svg/compiled.h"
@@ -141,6 +142,8 @@ struct ContainerRecord {
     style::BorderImageStyle border_image;
     // Paints SVG border images and mask borders as PNG; null when the box has neither.
     std::shared_ptr<const svg::SvgRasterizer> rasterize_svg;
+    // Paints spaced and rounded image layers as one raster; null when no layer asks for it.
+    std::shared_ptr<const paint::LayerRasterizer> rasterize_layer;
     // No outline is painted when the width resolves to 0 or less.
     CssLength outline_width = CssLength::absolute(Pt{});
     CssLength outline_offset = CssLength::absolute(Pt{});

@@ -9,7 +9,6 @@
 #include <variant>
 #include <vector>
 
-#include "base/base64.h"
 #include "base/numeric.h"
 #include "codec/image_decode.h"
 #include "codec/png_encode.h"
@@ -204,10 +203,6 @@ PixelRange rounded_range(const std::array<float, 2>& edges, std::uint32_t pixels
                       std::min(saturating_cast<std::uint32_t>(high), pixels)};
 }
 
-std::string png_data_uri(std::span<const std::uint8_t> png) {
-    return "data:image/png;base64," + base64_encode(png, kBase64Standard, true);
-}
-
 // The piece of the pixel rectangle: solid when every pixel equals an opaque first pixel, PNG
 // data of its pixels when only the first is opaque, else empty.
 BorderImagePiece cut_piece(const codec::RgbaImage& image, const PixelRange& xs, const PixelRange& ys) {
@@ -239,7 +234,7 @@ BorderImagePiece cut_piece(const codec::RgbaImage& image, const PixelRange& xs, 
         pixels.insert(pixels.end(), row, row + row_bytes);
     }
     auto png = codec::encode_png_rgba8(pixels, xs.high - xs.low, ys.high - ys.low);
-    if (png) piece.data = SharedString(png_data_uri(png.value()));
+    if (png) piece.data = SharedString(codec::png_data_uri(png.value()));
     return piece;
 }
 

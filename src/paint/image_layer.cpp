@@ -5,6 +5,7 @@
 
 #include "base/base64.h"
 #include "codec/jpeg.h"
+#include "codec/png_encode.h"
 #include "paint/background_position.h"
 #include "paint/css_image.h"
 #include "paint/rounded_paths.h"
@@ -131,6 +132,46 @@ Rect positioning_area(const ImageLayer& layer, const LayerBox& box, const Canvas
     return area;
 }
 
+using Repeat = css::RepeatStyle;
+
+struct TileGrid {
+    const css::CssImage& image;
+    Pt area_x, area_y;
+    Pt tile_width, tile_height;
+    const TileRun& xs;
+    const TileRun& ys;
+};
+
+// Draws the tiles row by row, moved by (-shift_x, -shift_y), at most kMaxLayerTiles of them;
+// whether some were left out.
+bool draw_tiles(Canvas& canvas, const TileGrid& grid, Pt shift_x, Pt shift_y) {
+    bool capped = grid.xs.truncated || grid.ys.truncated;
+    std::size_t tiles = 0;
+    for (float oy : grid.ys.offsets) {
+        const Pt ty = pt_sub(pt_add(grid.area_y, pt_from_f32(oy)), shift_y);
+        for (float ox : grid.xs.offsets) {
+            if (tiles == kMaxLayerTiles) return true;
+            paint_css_image(canvas, pt_sub(pt_add(grid.area_x, pt_from_f32(ox)), shift_x), ty, grid.tile_width,
+                            grid.tile_height, grid.image);
+            ++tiles;
+        }
+    }
+    return capped;
+}
+
+// The tiles over the painting area as one PNG data: URI, its origin at the area's top left
+// corner; nothing when the rasterizer gives none.
+std::optional<std::string> tiles_as_png(const TileGrid& grid, const Rect& painting, const LayerRasterizer& rasterize,
+                                        bool& capped) {
+    Canvas raster = canvas::canvas_new(painting.width, painting.height);
+    capped = draw_tiles(raster, grid, painting.x, painting.y);
+    const auto* url = std::get_if<css::CssImage::Image>(&grid.image.value);
+    const std::optional<std::vector<std::uint8_t>> png =
+        rasterize(canvas::canvas_finish(std::move(raster)), url ? url->resource : nullptr);
+    if (!png) return std::nullopt;
+    return codec::png_data_uri(*png);
+}
+
 }  // namespace
 
 std::shared_ptr<const std::vector<std::uint8_t>> url_image_bytes(const css::CssImage::Image& url) {
@@ -180,22 +221,21 @@ void paint_image_layer(Canvas& canvas, const LayerBox& box, const ImageLayer& la
     tile.width = pt_from_f32(xs.tile_length);
     tile.height = pt_from_f32(ys.tile_length);
 
+    const TileGrid grid{layer.image, area.x, area.y, tile.width, tile.height, xs, ys};
+    const bool spread = layer.repeat.x == Repeat::Space || layer.repeat.x == Repeat::Round ||
+                        layer.repeat.y == Repeat::Space || layer.repeat.y == Repeat::Round;
+    std::optional<std::string> raster;
+    bool capped = false;
+    if (spread && services.rasterize != nullptr) raster = tiles_as_png(grid, painting, *services.rasterize, capped);
+
     canvas_save_state(canvas);
     clip_rounded_box(canvas, painting.x, painting.y, painting.width, painting.height, painting_radii);
     if (layer.blend_mode != canvas::BlendMode::Normal) canvas_set_blend_mode(canvas, layer.blend_mode);
-    bool capped = xs.truncated || ys.truncated;
-    std::size_t tiles = 0;
-    for (float oy : ys.offsets) {
-        const Pt ty = pt_add(area.y, pt_from_f32(oy));
-        for (float ox : xs.offsets) {
-            if (tiles == kMaxLayerTiles) {
-                capped = true;
-                break;
-            }
-            paint_css_image(canvas, pt_add(area.x, pt_from_f32(ox)), ty, tile.width, tile.height, layer.image);
-            ++tiles;
-        }
-        if (tiles == kMaxLayerTiles && capped) break;
+    if (raster) {
+        canvas_draw_image(canvas, painting.x, painting.y, painting.width, painting.height, SharedString(std::move(*raster)),
+                          false);
+    } else {
+        capped = draw_tiles(canvas, grid, Pt{}, Pt{});
     }
     canvas_restore_state(canvas);
     if (capped && services.losses != nullptr) services.losses->report(PaintLoss::BackgroundTilesCapped);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -61,15 +62,22 @@ struct ImageLayer {
     VisualBox clip_box = VisualBox::BorderBox;
 };
 
-// Where a layer reports what it leaves out; null for nowhere.
+// The PNG of a one-page document painted at one pixel per point on a transparent page, its url
+// tiles drawn from `image` (null: a data: URI's own bytes). Nothing when it cannot be painted.
+using LayerRasterizer = std::function<std::optional<std::vector<std::uint8_t>>(
+    const canvas::Document& page, const std::shared_ptr<const canvas::ImageResource>& image)>;
+
+// Where a layer reports what it leaves out and how it rasterises tiles; null for neither.
 struct LayerServices {
     PaintLossSink* losses = nullptr;
+    const LayerRasterizer* rasterize = nullptr;
 };
 
 // Records the layer: SaveState, the clip to the painting area (rounded by its radii), the blend
-// mode when not normal, one drawing per tile row by row, RestoreState. An image of None, a tile
-// of no size or an axis without tiles records nothing. Space and round tilings are recorded as
-// vector tiles too, at their spread or stretched positions.
+// mode when not normal, the tiles, RestoreState. An image of None, a tile of no size or an axis
+// without tiles records nothing. Tiles are drawn one by one, row by row; when an axis spaces or
+// rounds them and a rasterizer is given, they are drawn into one raster image of the painting
+// area instead (spaced and stretched tiles are many and small), placed without smoothing.
 void paint_image_layer(Canvas& canvas, const LayerBox& box, const ImageLayer& layer, const LayerServices& services);
 
 // Clips to a content box, its top edge moved down by one milli-point (and its height shortened

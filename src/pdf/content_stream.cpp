@@ -144,7 +144,11 @@ WriterResult<Unit> PdfDocumentWriter::write_commands(ContentState& state,
             state.content += "/Artifact BMC\n";
             state.artifact_open = true;
         }
-        TRY(write_command(state, command, static_cast<std::uint32_t>(i)));
+        if (kind == canvas::CommandKind::ApplyBackdropFilter) {
+            TRY(write_backdrop_filter(state, commands, i));
+        } else {
+            TRY(write_command(state, command, static_cast<std::uint32_t>(i)));
+        }
     }
     if (state.artifact_open) {
         state.content += "EMC\n";

@@ -32,6 +32,47 @@ ImageXObjectData planes_to_image(std::uint32_t width, std::uint32_t height, cons
     return out;
 }
 
+// The straight RGBA pixels of a window of the image as planes; nothing when the window does not
+// lie inside the decoded pixels.
+std::optional<ImageXObjectData> window_planes(const codec::RgbaImage& image, const canvas::ImageCropWindow& window) {
+    const std::uint64_t pixels = std::uint64_t{window.crop_width} * window.crop_height;
+    const std::uint64_t right = std::uint64_t{window.crop_x} + window.crop_width;
+    const std::uint64_t bottom = std::uint64_t{window.crop_y} + window.crop_height;
+    if (pixels == 0 || pixels > kMaxEncodedPixels || right > image.width || bottom > image.height ||
+        image.pixels.size() / 4 < std::uint64_t{image.width} * image.height)
+        return std::nullopt;
+    std::vector<std::uint8_t> rgb, alpha;
+    rgb.reserve(pixels * 3);
+    alpha.reserve(pixels);
+    bool translucent = false;
+    for (std::uint64_t row = window.crop_y; row < bottom; ++row) {
+        const std::uint8_t* p = image.pixels.data() + (row * image.width + window.crop_x) * 4;
+        for (std::uint32_t col = 0; col < window.crop_width; ++col, p += 4) {
+            rgb.insert(rgb.end(), {p[0], p[1], p[2]});
+            alpha.push_back(p[3]);
+            translucent = translucent || p[3] != 255;
+        }
+    }
+    return planes_to_image(window.crop_width, window.crop_height, rgb, alpha, translucent);
+}
+
+// A JPEG passes through as DCTDecode data; anything else is split into planes.
+std::optional<ImageXObjectData> whole_image(std::span<const std::uint8_t> bytes, const codec::DecodedImage& decoded) {
+    const codec::RgbaImage& image = decoded.image;
+    if (!is_jpeg(bytes))
+        return window_planes(image, canvas::ImageCropWindow{0, 0, image.width, image.height, image.width, image.height});
+    ImageXObjectData out;
+    out.data.assign(bytes.begin(), bytes.end());
+    out.color_space = decoded.source_model == codec::SourceColorModel::Gray   ? "/DeviceGray"
+                      : decoded.source_model == codec::SourceColorModel::Cmyk ? "/DeviceCMYK"
+                                                                              : "/DeviceRGB";
+    if (decoded.source_model == codec::SourceColorModel::Cmyk && decoded.adobe_present) out.decode = "[1 0 1 0 1 0 1 0]";
+    out.filter = "/DCTDecode";
+    out.width = image.width;
+    out.height = image.height;
+    return out;
+}
+
 }  // namespace
 
 SoftMaskPlane flate_encode_stream(std::span<const std::uint8_t> alpha, std::uint32_t width, std::uint32_t height) {
@@ -57,31 +98,20 @@ std::optional<std::pair<std::string, std::vector<std::uint8_t>>> parse_data_uri(
 std::optional<ImageXObjectData> image_xobject_from_bytes(std::span<const std::uint8_t> bytes) {
     auto decoded = codec::decode_image_bytes(bytes);
     if (decoded.is_err()) return std::nullopt;
-    const codec::DecodedImage& image = decoded.value();
-    if (is_jpeg(bytes)) {
-        ImageXObjectData out;
-        out.data.assign(bytes.begin(), bytes.end());
-        out.color_space = image.source_model == codec::SourceColorModel::Gray   ? "/DeviceGray"
-                          : image.source_model == codec::SourceColorModel::Cmyk ? "/DeviceCMYK"
-                                                                                : "/DeviceRGB";
-        if (image.source_model == codec::SourceColorModel::Cmyk && image.adobe_present) out.decode = "[1 0 1 0 1 0 1 0]";
-        out.filter = "/DCTDecode";
-        out.width = image.image.width;
-        out.height = image.image.height;
-        return out;
-    }
-    const std::size_t pixels = std::size_t{image.image.width} * image.image.height;
-    std::vector<std::uint8_t> rgb, alpha;
-    rgb.reserve(pixels * 3);
-    alpha.reserve(pixels);
-    bool translucent = false;
-    const std::vector<std::uint8_t>& p = image.image.pixels;
-    for (std::size_t i = 0; i + 3 < p.size(); i += 4) {
-        rgb.insert(rgb.end(), {p[i], p[i + 1], p[i + 2]});
-        alpha.push_back(p[i + 3]);
-        translucent = translucent || p[i + 3] != 255;
-    }
-    return planes_to_image(image.image.width, image.image.height, rgb, alpha, translucent);
+    return whole_image(bytes, decoded.value());
+}
+
+std::optional<ClippedImageXObject> image_xobject_from_bytes_clipped(std::span<const std::uint8_t> bytes,
+                                                                  const canvas::ImageSourceClip& clip,
+                                                                  canvas::Pt drawn_width, canvas::Pt drawn_height) {
+    auto decoded = codec::decode_image_bytes(bytes);
+    if (decoded.is_err()) return std::nullopt;
+    const codec::RgbaImage& image = decoded.value().image;
+    const std::optional<canvas::ImageCropWindow> window =
+        canvas::source_clip_pixel_rect(clip, drawn_width, drawn_height, image.width, image.height);
+    std::optional<ImageXObjectData> data = window ? window_planes(image, *window) : whole_image(bytes, decoded.value());
+    if (!data) return std::nullopt;
+    return ClippedImageXObject{std::move(*data), window};
 }
 
 std::optional<ImageXObjectData> encode_image_xobject(std::uint32_t width, std::uint32_t height,

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/image_clip.h"
+
 namespace qm::pdf {
 
 struct SoftMaskPlane {
@@ -42,6 +44,19 @@ struct ImageXObjectData {
 
 // The bytes' own signature decides the decoder; a JPEG (by its signature) passes through.
 [[nodiscard]] std::optional<ImageXObjectData> image_xobject_from_bytes(std::span<const std::uint8_t> bytes);
+
+// An image drawn through a source clip: only the whole pixels the clip selects are embedded,
+// placed by `window`; a clip that selects the whole image keeps it whole (JPEG passing through).
+struct ClippedImageXObject {
+    ImageXObjectData image;
+    std::optional<canvas::ImageCropWindow> window;  // absent: the whole image
+};
+
+// Nothing when the bytes do not decode or the window does not fit the decoded pixels.
+[[nodiscard]] std::optional<ClippedImageXObject> image_xobject_from_bytes_clipped(std::span<const std::uint8_t> bytes,
+                                                                                const canvas::ImageSourceClip& clip,
+                                                                                canvas::Pt drawn_width,
+                                                                                canvas::Pt drawn_height);
 
 // Premultiplied RGBA pixels, un-premultiplied; nothing for inconsistent sizes or more than
 // 1073741823 pixels.

@@ -6,6 +6,7 @@
 // records its offset from the bytes written so far. Plain indirect objects and a classic
 // cross-reference table (ISO 32000-1 §7.5.4); no object or cross-reference streams.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -317,10 +318,17 @@ private:
     [[nodiscard]] WriterResult<std::string> blend_ext_gstate(canvas::BlendMode mode);
     void write_marked_content(ContentState& state, const canvas::CanvasCommand& command);
     [[nodiscard]] WriterResult<Unit> write_draw_image(ContentState& state, const canvas::DrawImage& image);
+    // Times and sizes of one image decode, in the performance log; `image` null for a miss.
+    void log_image_decode(std::chrono::steady_clock::time_point started, const ImageXObjectData* image, bool clipped,
+                          const std::optional<canvas::ImageCropWindow>& window);
     [[nodiscard]] WriterResult<Unit> write_draw_form(ContentState& state, const canvas::DrawForm& form);
     [[nodiscard]] WriterResult<Unit> write_shading_fill(ContentState& state, const canvas::Shading& shading);
     [[nodiscard]] WriterResult<Unit> write_conic_fan(ContentState& state, const canvas::Shading::Conic& conic);
     [[nodiscard]] WriterResult<Unit> write_filtered_form(ContentState& state, const canvas::DrawFilteredForm& form);
+    // The filtered backdrop as an image over the region of the backdrop filter at `index`.
+    [[nodiscard]] WriterResult<Unit> write_backdrop_filter(ContentState& state,
+                                                           const std::vector<canvas::CanvasCommand>& commands,
+                                                           std::size_t index);
     [[nodiscard]] WriterResult<Unit> write_masked_form(ContentState& state, const canvas::DrawMaskedForm& form);
     [[nodiscard]] WriterResult<Unit> write_masked_raster(ContentState& state, const canvas::DrawMaskedForm& form,
                                                          const RegisteredForm& content);
@@ -476,6 +484,8 @@ private:
     // Image names by source text.
     std::unordered_map<std::string, std::string, SharedStringHash, std::equal_to<>> image_names_;
     std::unordered_map<std::uint64_t, std::pair<std::string, std::uint32_t>> image_content_names_;
+    // The pixel window embedded for a clipped image's key; keys without one hold the whole image.
+    std::unordered_map<std::string, canvas::ImageCropWindow, SharedStringHash, std::equal_to<>> image_crop_windows_;
     std::vector<std::pair<std::string, std::uint32_t>> image_xobjects_;
     std::uint32_t next_image_number_ = 1;
 

@@ -63,9 +63,9 @@ struct RasterContext {
     bool shaping = true;
 };
 
-// A group drawn through a filter, or a masked group whose content holds a filtered form. The
-// area is the page or form whose content is being written (canvas space, y down); the raster
-// is clipped to it.
+// A group drawn through a filter, a masked group whose content holds a filtered form, or the
+// backdrop under a backdrop filter. The area is the page or form whose content is being written
+// (canvas space, y down); the raster is clipped to it.
 struct GroupRasterRequest {
     canvas::Size area;
     const RegisteredForm* content = nullptr;
@@ -97,6 +97,9 @@ using GroupRasterResult = Result<std::optional<RasterizedGroup>, std::string>;
 struct RasterServices {
     std::function<GroupRasterResult(const RasterContext&, const GroupRasterRequest&)> filtered_group;
     std::function<GroupRasterResult(const RasterContext&, const GroupRasterRequest&)> masked_group;
+    // The area's commands up to a backdrop filter (the content, at the area's size) painted with
+    // it, within the filtered region's bounds (the box).
+    std::function<GroupRasterResult(const RasterContext&, const GroupRasterRequest&)> backdrop;
     // The coverage of the layers over a box of `size`, at most 300 DPI.
     std::function<std::optional<MaskImage>(const RasterContext&, std::span<const canvas::CompiledMaskLayer> layers,
                                            canvas::Size size)>

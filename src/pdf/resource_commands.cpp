@@ -35,6 +35,19 @@ std::string placement(canvas::Pt page_height, std::string_view sx, std::string_v
            " cm\n/" + std::string(name) + " Do\nQ\n";
 }
 
+// Clips whose edges and drawn size agree to the milli-point cut the same pixels.
+std::string clipped_image_key(std::string_view source, const canvas::ImageSourceClip& clip, canvas::Pt width,
+                              canvas::Pt height) {
+    std::string key(source);
+    key += '\0';
+    key += "quillmark-source-clip";
+    for (canvas::Pt v : {clip.left, clip.top, clip.right, clip.bottom, width, height}) {
+        key += ':';
+        key += std::to_string(canvas::pt_to_milli(v));
+    }
+    return key;
+}
+
 std::string current_directory_text() {
     std::error_code error;
     const std::string path = std::filesystem::current_path(error).string();
@@ -129,28 +142,37 @@ WriterResult<std::string> PdfDocumentWriter::write_image_xobject(std::string_vie
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_draw_image(ContentState& state, const canvas::DrawImage& command) {
-    const std::string_view key = command.resource_id.view();
+    const std::string_view source = command.resource_id.view();
+    const std::optional<canvas::ImageSourceClip>& clip = command.source_clip;
+    // A clipped image embeds only the pixels its clip selects, so each clip is an image of its own.
+    const std::string clip_key = clip ? clipped_image_key(source, *clip, command.width, command.height) : std::string();
+    const std::string_view key = clip ? std::string_view(clip_key) : source;
     std::optional<std::string> name;
+    std::optional<canvas::ImageCropWindow> window;
     if (auto it = image_names_.find(key); it != image_names_.end()) {
         name = it->second;
+        if (auto cut = image_crop_windows_.find(key); cut != image_crop_windows_.end()) window = cut->second;
     } else {
         std::optional<ImageXObjectData> image;
         const auto started = std::chrono::steady_clock::now();
-        if (const auto resource = image_lookup_ ? image_lookup_(key) : nullptr) {
-            image = image_xobject_from_bytes(resource->bytes);
-        } else if (auto uri = parse_data_uri(key)) {
-            image = image_xobject_from_bytes(uri->second);
+        std::optional<std::pair<std::string, std::vector<std::uint8_t>>> uri;
+        const auto resource = image_lookup_ ? image_lookup_(source) : nullptr;
+        if (!resource) uri = parse_data_uri(source);
+        if (resource || uri) {
+            const std::span<const std::uint8_t> bytes = resource ? std::span<const std::uint8_t>(resource->bytes)
+                                                                 : std::span<const std::uint8_t>(uri->second);
+            if (!clip) {
+                image = image_xobject_from_bytes(bytes);
+            } else if (auto cut = image_xobject_from_bytes_clipped(bytes, *clip, command.width, command.height)) {
+                image = std::move(cut->image);
+                window = cut->window;
+            }
         }
-        if (perf_log_) {
-            perf_log_->log_span("image.decode", std::nullopt,
-                                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
-            if (image)
-                perf_log_->log_counts("image.decode", std::nullopt,
-                                      {{"bytes", image->data.size() + (image->soft_mask ? image->soft_mask->data.size() : 0)}});
-            else
-                perf_log_->log_counts("image.decode", std::nullopt, {{"missing", 1}});
+        if (perf_log_) log_image_decode(started, image ? &*image : nullptr, clip.has_value(), window);
+        if (image) {
+            name = TRY(write_image_xobject(key, std::move(*image)));
+            if (window) image_crop_windows_.emplace(key, *window);
         }
-        if (image) name = TRY(write_image_xobject(key, std::move(*image)));
     }
     if (!name) {
         // A relative path resolves against the working directory, so unclipped sources name it.
@@ -158,34 +180,38 @@ WriterResult<Unit> PdfDocumentWriter::write_draw_image(ContentState& state, cons
         if (jit_log_) {
             jit_log_->add_count("pdf.image.missing", 1);
             trace::JsonLine line("pdf.image.missing");
-            line.text("source", key);
-            if (!command.source_clip) line.text("cwd", current_directory_text());
+            line.text("source", source);
+            if (!clip) line.text("cwd", current_directory_text());
             jit_log_->write_line(line.finish());
         }
         state.content += format_fill_color(state.fill, options_.cmyk_output());
         return Unit{};
     }
-    // A source clip shows only part of the image: the whole image is placed and the visible
-    // window is clipped in vector form.
-    const bool clipped = command.source_clip.has_value();
-    if (clipped) {
-        const canvas::ImageSourceClip& clip = *command.source_clip;
-        canvas::Pt left = canvas::pt_add(command.x, clip.left);
-        canvas::Pt top = canvas::pt_add(command.y, clip.top);
-        if (clip.snap_target_origin_to_css_pixel) {
-            left = canvas::pt_snap_to_css_pixel(left);
-            top = canvas::pt_snap_to_css_pixel(top);
-        }
-        const canvas::Pt width = canvas::pt_sub(clip.right, clip.left);
-        const canvas::Pt height = canvas::pt_sub(clip.bottom, clip.top);
-        const std::int64_t bottom = flipped_milli(state.page_height, canvas::pt_add(top, height));
-        state.content += "q\n" + length_text(left) + " " + format_milli(bottom) + " " + length_text(width) + " " +
-                         length_text(height) + " re\nW\nn\n";
-    }
-    state.content += placement(state.page_height, length_text(command.width), length_text(command.height), command.x,
-                               command.y, command.height, *name);
-    if (clipped) state.content += "Q\n";
+    // The cut pixels are placed where they lie in the whole image; the box's own clip hides the
+    // parts of edge pixels that reach past the source clip.
+    const canvas::Rect placed = window ? canvas::place_image_crop(*window, *clip, command.x, command.y, command.width,
+                                                                  command.height)
+                                       : canvas::Rect{command.x, command.y, command.width, command.height};
+    state.content += placement(state.page_height, length_text(placed.width), length_text(placed.height), placed.x,
+                               placed.y, placed.height, *name);
     return Unit{};
+}
+
+void PdfDocumentWriter::log_image_decode(std::chrono::steady_clock::time_point started, const ImageXObjectData* image,
+                                         bool clipped, const std::optional<canvas::ImageCropWindow>& window) {
+    const std::string_view span = clipped ? "image.decode.crop" : "image.decode";
+    perf_log_->log_span(span, std::nullopt,
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    if (!image) {
+        perf_log_->log_counts(span, std::nullopt, {{"missing", 1}});
+    } else if (clipped) {
+        const std::uint64_t embedded = std::uint64_t{image->width} * image->height;
+        const std::uint64_t whole = window ? std::uint64_t{window->image_width} * window->image_height : embedded;
+        perf_log_->log_counts(span, std::nullopt, {{"source_pixels", whole}, {"embedded_pixels", embedded}});
+    } else {
+        perf_log_->log_counts(span, std::nullopt,
+                              {{"bytes", image->data.size() + (image->soft_mask ? image->soft_mask->data.size() : 0)}});
+    }
 }
 
 // ---- forms ----------------------------------------------------------------------------------
@@ -541,6 +567,103 @@ WriterResult<Unit> PdfDocumentWriter::write_masked_raster(ContentState& state, c
         }));
     if (*raster) draw_group_raster(state, **raster, {}, {});
     return place_text_layer(state, form.resource_id, form.x, form.y, form.width, form.height);
+}
+
+namespace {
+
+// Whether a transform, an opacity or a blend mode set by the commands is still in effect after
+// them: an image placed there would not land on the area's pixels as drawn.
+bool moves_or_fades_placement(std::span<const canvas::CanvasCommand> commands) {
+    using canvas::CommandKind;
+    std::vector<bool> levels{false};
+    for (const canvas::CanvasCommand& command : commands) {
+        switch (command.kind()) {
+            case CommandKind::SaveState: levels.push_back(levels.back()); break;
+            case CommandKind::RestoreState:
+                if (levels.size() > 1) levels.pop_back();
+                break;
+            case CommandKind::Translate: case CommandKind::CssTransformOrigin: case CommandKind::Scale:
+            case CommandKind::Rotate: case CommandKind::ConcatMatrix: case CommandKind::SetOpacity:
+            case CommandKind::SetBlendMode:
+                levels.back() = true;
+                break;
+            default: break;
+        }
+    }
+    return levels.back();
+}
+
+// The clip to a backdrop filter's region: its rectangle, the corners rounded by quarter circles
+// of one cubic each (the same outline the rasteriser fills).
+std::string backdrop_region_clip(const canvas::ApplyBackdropFilter& backdrop, canvas::Pt page_height) {
+    const double w = canvas::pt_to_f64(backdrop.width), h = canvas::pt_to_f64(backdrop.height);
+    const double left = canvas::pt_to_f64(backdrop.x);
+    const double bottom = canvas::pt_to_f64(page_height) - canvas::pt_to_f64(backdrop.y) - h;
+    const double r = std::clamp(canvas::pt_to_f64(backdrop.radius), 0.0, std::min(w, h) / 2);
+    auto n = [](double v) { return format_pdf_real(v, 3); };
+    if (!(r > 0)) return n(left) + " " + n(bottom) + " " + n(w) + " " + n(h) + " re\nW\nn\n";
+    const double k = 0.5522848 * r, right = left + w, top = bottom + h;
+    auto curve = [&](double x1, double y1, double x2, double y2, double x, double y) {
+        return n(x1) + " " + n(y1) + " " + n(x2) + " " + n(y2) + " " + n(x) + " " + n(y) + " c\n";
+    };
+    return n(left + r) + " " + n(bottom) + " m\n" + n(right - r) + " " + n(bottom) + " l\n" +
+           curve(right - r + k, bottom, right, bottom + r - k, right, bottom + r) + n(right) + " " + n(top - r) +
+           " l\n" + curve(right, top - r + k, right - r + k, top, right - r, top) + n(left + r) + " " + n(top) +
+           " l\n" + curve(left + r - k, top, left, top - r + k, left, top - r) + n(left) + " " + n(bottom + r) +
+           " l\n" + curve(left, bottom + r - k, left + r - k, bottom, left + r, bottom) + "h\nW\nn\n";
+}
+
+}  // namespace
+
+WriterResult<Unit> PdfDocumentWriter::write_backdrop_filter(ContentState& state,
+                                                            const std::vector<canvas::CanvasCommand>& commands,
+                                                            std::size_t index) {
+    const auto& backdrop = commands[index].get<canvas::ApplyBackdropFilter>();
+    if (state.text_only || canvas::filter_is_identity(backdrop.filter)) return Unit{};
+    if (!(backdrop.width > canvas::Pt{}) || !(backdrop.height > canvas::Pt{})) return Unit{};
+    const std::span<const canvas::CanvasCommand> before(commands.data(), index);
+    if (!raster_services_.backdrop || moves_or_fades_placement(before)) {
+        // PDF has no backdrop filter: without a raster of what lies behind, nothing is filtered.
+        report_known_loss("BACKDROP_FILTER_NOT_RASTERIZED", "backdrop-filter");
+        return Unit{};
+    }
+    // The area as painted up to and with the filter, over the filter's region; drop shadows fall
+    // beside the region, so then the raster reaches as far as they do and is not clipped.
+    canvas::Pt reach;
+    for (const canvas::FilterDropShadowSpec& shadow : backdrop.filter.drop_shadows)
+        reach = canvas::pt_max(reach, canvas::pt_add(canvas::pt_max(canvas::pt_abs(shadow.offset_x),
+                                                                    canvas::pt_abs(shadow.offset_y)),
+                                                     canvas::pt_mul_int(canvas::pt_max(shadow.blur_radius, {}), 3)));
+    const canvas::Rect window{canvas::pt_sub(backdrop.x, reach), canvas::pt_sub(backdrop.y, reach),
+                              canvas::pt_add(backdrop.width, canvas::pt_mul_int(reach, 2)),
+                              canvas::pt_add(backdrop.height, canvas::pt_mul_int(reach, 2))};
+    const RegisteredForm painted{state.page_width, state.page_height,
+                                 std::vector<canvas::CanvasCommand>(commands.begin(), commands.begin() + index + 1)};
+    const std::uint32_t dpi = filtered_raster_dpi(backdrop.filter);
+    const GroupRasterSlot slot{
+        group_raster_key("backdrop", state, hex16(canvas::form_commands_digest(painted.commands)),
+                         {window.x, window.y, window.width, window.height}) +
+            ":" + std::to_string(dpi),
+        {},
+        {}};
+    const std::optional<PlacedGroupRaster>* raster = TRY(group_raster(slot, {"backdrop", "__quillmark_backdrop_"}, dpi, [&] {
+        const GroupRasterRequest request{{state.page_width, state.page_height},
+                                         &painted,
+                                         window,
+                                         state.origin_x,
+                                         state.origin_y,
+                                         &backdrop.filter,
+                                         false,
+                                         {},
+                                         dpi};
+        return raster_services_.backdrop(raster_context(), request);
+    }));
+    if (!*raster) return Unit{};
+    const bool clipped = backdrop.filter.drop_shadows.empty();
+    if (clipped) state.content += "q\n" + backdrop_region_clip(backdrop, state.page_height);
+    draw_group_raster(state, **raster, {}, {});
+    if (clipped) state.content += "Q\n";
+    return Unit{};
 }
 
 WriterResult<std::optional<std::string>> PdfDocumentWriter::raster_soft_mask(const canvas::DrawMaskedForm& form,

@@ -214,18 +214,15 @@ private:
         std::shared_ptr<const DecodedImage> drawn = whole;
         Pt x = cmd.x, y = cmd.y, w = cmd.width, h = cmd.height;
         if (cmd.source_clip) {
-            if (auto window = source_clip_pixel_rect(*cmd.source_clip, cmd.width, cmd.height, whole->width, whole->height)) {
+            if (auto window = canvas::source_clip_pixel_rect(*cmd.source_clip, cmd.width, cmd.height, whole->width,
+                                                             whole->height)) {
                 drawn = res_.images->crop(id, *window);
                 if (!drawn) return;
-                const Rect placed = map_image_source_clip(*window, cmd.x, cmd.y, cmd.width, cmd.height);
+                const Rect placed = canvas::place_image_crop(*window, *cmd.source_clip, cmd.x, cmd.y, cmd.width, cmd.height);
                 x = placed.x;
                 y = placed.y;
                 w = placed.width;
                 h = placed.height;
-                if (cmd.source_clip->snap_target_origin_to_css_pixel) {
-                    x = pt_snap_to_css_pixel(x);
-                    y = pt_snap_to_css_pixel(y);
-                }
             }
         }
         const float sx = f(w) / static_cast<float>(drawn->width), sy = f(h) / static_cast<float>(drawn->height);
@@ -323,9 +320,26 @@ private:
             mark(composite_layer(target_, layer.pixels, opacity, blend_of(state_.blend_mode), clip(), layer.painted));
     }
 
+    // Where the operations spread the painted pixels, when some blur did.
+    struct SpreadRegion {
+        std::optional<PixelBounds> bounds;
+        bool blurred = false;
+    };
+
+    static bool program_blurs(const canvas::SvgFilterProgram& program) {
+        using Primitive = canvas::SvgFilterPrimitive;
+        return std::any_of(program.nodes.begin(), program.nodes.end(), [](const canvas::SvgFilterNode& node) {
+            if (const auto* blur = std::get_if<Primitive::GaussianBlur>(&node.primitive.value))
+                return blur->std_deviation_x > Pt{} || blur->std_deviation_y > Pt{};
+            if (const auto* shadow = std::get_if<Primitive::DropShadow>(&node.primitive.value))
+                return shadow->shadow.blur_radius > Pt{};
+            return false;
+        });
+    }
+
     // Applies the filter's operations in order; false when a step cannot run and the form is
     // dropped.
-    bool apply_operations(Layer& group, const PaintFilterSpec& filter, bool css_shadow) {
+    bool apply_operations(Layer& group, const PaintFilterSpec& filter, bool css_shadow, SpreadRegion& spread) {
         Pixmap& layer = group.pixels;
         std::optional<PixelBounds>& painted = group.painted;
         const std::vector<FilterOperation>& ops = filter.operations;
@@ -334,7 +348,12 @@ private:
         while (i < ops.size()) {
             const FilterOperation& op = ops[i];
             if (const auto* blur = std::get_if<FilterOperation::Blur>(&op.value)) {
-                if (!blur_layer(layer, std::max(f(blur->radius), 0.0f) * blur_scale(d), css_shadow, painted)) return false;
+                const float sigma = std::max(f(blur->radius), 0.0f) * blur_scale(d);
+                if (!blur_layer(layer, sigma, css_shadow, painted)) return false;
+                if (sigma > 0.05f) {
+                    spread.blurred = true;
+                    if (spread.bounds) spread.bounds = widened(*spread.bounds, std::ceil(3 * sigma), layer);
+                }
                 ++i;
             } else if (const auto* shadow = std::get_if<FilterOperation::DropShadow>(&op.value)) {
                 if (painted) {
@@ -350,6 +369,9 @@ private:
                 layer = std::move(filtered->pixels);
                 // A filter program may paint anywhere (a flood fills its whole region).
                 painted = PixelBounds{0, 0, layer.width, layer.height};
+                const auto& [x0, y0, x1, y1] = filtered->region;
+                spread.bounds = PixelBounds{x0, y0, x1, y1};
+                spread.blurred = spread.blurred || program_blurs(svg->program);
                 ++i;
             } else if (std::holds_alternative<FilterOperation::Url>(op.value)) {
                 ++i;
@@ -379,8 +401,10 @@ private:
         if (!paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, layer->painted, unclipped))
             return;
         const PaintFilterSpec& filter = cmd.filter;
+        SpreadRegion spread;
         if (!filter.operations.empty()) {
-            if (!apply_operations(*layer, filter, cmd.css_shadow)) return;
+            if (layer->painted) spread.bounds = painted_bounds(layer->pixels, *layer->painted);
+            if (!apply_operations(*layer, filter, cmd.css_shadow, spread)) return;
         } else {
             for (const FilterDropShadowSpec& shadow : filter.drop_shadows) {
                 if (!(shadow.opacity > 0) || !layer->painted) continue;
@@ -395,6 +419,15 @@ private:
             apply_summary_colors(layer->pixels, filter, layer->painted.value_or(PixelBounds{}));
         }
         composite(*layer, 1.0f);
+        if (spread.blurred && spread.bounds && nesting_.depth == 0) res_.filter_region = spread.bounds;
+    }
+
+    // The bounds grown by `by` pixels on every side, within the layer.
+    static PixelBounds widened(const PixelBounds& b, float by, const Pixmap& layer) {
+        const auto grow = saturating_cast<std::uint32_t>(by);
+        return PixelBounds{b.x0 - std::min(b.x0, grow), b.y0 - std::min(b.y0, grow),
+                           static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{b.x1} + grow, layer.width)),
+                           static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{b.y1} + grow, layer.height))};
     }
 
     // Filters what is already painted under a (rounded) rectangle, blended back by the opacity.

@@ -110,6 +110,10 @@ struct RasterResources {
     const PageForms* earlier = nullptr;
     std::size_t page = 0;
     std::uint64_t live_layer_bytes = 0;
+    // Where a filtered form drawn by the painted commands themselves (not from inside a form)
+    // spread its content by blurring: what it painted, widened by three deviations of each blur,
+    // or the region of its SVG program. Device pixels; absent when no blur ran.
+    std::optional<PixelBounds> filter_region;
 };
 
 // Paints the commands onto `target`. `base` maps user space to device pixels; flip_height is

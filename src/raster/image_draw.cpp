@@ -28,28 +28,6 @@ std::optional<DecodedImage> decode_image_premultiplied(std::span<const std::uint
     return out;
 }
 
-std::optional<canvas::SourcePixelRect> source_clip_pixel_rect(const canvas::ImageSourceClip& clip, canvas::Pt image_w_pt,
-                                                              canvas::Pt image_h_pt, std::uint32_t pixel_w,
-                                                              std::uint32_t pixel_h) {
-    const std::int64_t w = canvas::pt_to_milli(image_w_pt), h = canvas::pt_to_milli(image_h_pt);
-    if (w <= 0 || h <= 0 || pixel_w == 0 || pixel_h == 0) return std::nullopt;
-    auto edge = [](canvas::Pt p, std::int64_t limit) { return std::clamp<std::int64_t>(canvas::pt_to_milli(p), 0, limit); };
-    const std::int64_t left = edge(clip.left, w), right = edge(clip.right, w);
-    const std::int64_t top = edge(clip.top, h), bottom = edge(clip.bottom, h);
-    auto floor_px = [](std::int64_t v, std::uint32_t px, std::int64_t total) {
-        return static_cast<std::uint32_t>(static_cast<i128>(v) * px / total);
-    };
-    auto ceil_px = [](std::int64_t v, std::uint32_t px, std::int64_t total) {
-        const i128 n = static_cast<i128>(v) * px;
-        return static_cast<std::uint32_t>(std::min<i128>((n + total - 1) / total, px));
-    };
-    const std::uint32_t x0 = floor_px(left, pixel_w, w), x1 = ceil_px(right, pixel_w, w);
-    const std::uint32_t y0 = floor_px(top, pixel_h, h), y1 = ceil_px(bottom, pixel_h, h);
-    if (x1 <= x0 || y1 <= y0) return std::nullopt;
-    if (x0 == 0 && y0 == 0 && x1 == pixel_w && y1 == pixel_h) return std::nullopt;
-    return canvas::SourcePixelRect{x0, y0, x1 - x0, y1 - y0, pixel_w, pixel_h};
-}
-
 std::optional<DecodedImage> crop_image(const DecodedImage& image, const canvas::SourcePixelRect& window) {
     if (window.crop_width == 0 || window.crop_height == 0) return std::nullopt;
     if (std::uint64_t{window.crop_x} + window.crop_width > image.width ||

@@ -23,12 +23,6 @@ struct DecodedImage {
 // than 2^30 - 1 pixels.
 std::optional<DecodedImage> decode_image_premultiplied(std::span<const std::uint8_t> bytes);
 
-// The whole source pixels that a source clip (in points of an image drawn w_pt x h_pt) selects
-// from a pixel_w x pixel_h image; absent for an empty window or the whole image.
-std::optional<canvas::SourcePixelRect> source_clip_pixel_rect(const canvas::ImageSourceClip& clip, canvas::Pt image_w_pt,
-                                                              canvas::Pt image_h_pt, std::uint32_t pixel_w,
-                                                              std::uint32_t pixel_h);
-
 // The window cut out of the image; absent when it does not lie inside.
 std::optional<DecodedImage> crop_image(const DecodedImage& image, const canvas::SourcePixelRect& window);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/base64.h"
+#include "codec/png_encode.h"
 #include "canvas/canvas.h"
 #include "raster/page_images.h"
 #include "svg/draw.h"
@@ -34,7 +34,7 @@ std::optional<std::string> rasterize_svg_data_uri(std::string_view text, canvas:
     auto pngs = render_commands_to_png(document, {static_cast<std::uint32_t>(dpi), true, true}, sources.registry,
                                        sources.images);
     if (pngs.is_err() || pngs.value().empty()) return std::nullopt;
-    return "data:image/png;base64," + base64_encode(pngs.value().front(), kBase64Standard, true);
+    return codec::png_data_uri(pngs.value().front());
 }
 
 }  // namespace qm::raster

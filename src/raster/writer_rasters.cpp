@@ -19,6 +19,7 @@ using canvas::Pt;
 constexpr std::uint64_t kMaxSpatialGroupPixels = 268435456;
 constexpr std::string_view kMaskedContentId = "__quillmark_masked_form_source";
 constexpr std::string_view kFilteredContentId = "__quillmark_filtered_form";
+constexpr std::string_view kBackdropContentId = "__quillmark_backdrop";
 
 float f(Pt p) { return canvas::pt_to_f32(p); }
 
@@ -86,12 +87,18 @@ Err<RasterError> size_error(std::string_view kind, std::int64_t w, std::int64_t 
                                     std::to_string(h) + " at " + std::to_string(dpi) + " DPI"});
 }
 
-// Paints the group's content through one command on a raster covering its box on the area.
+enum class GroupKind : std::uint8_t { Filtered, Masked, Backdrop };
+
+// Paints the group's content through one command on a raster covering its box on the area. A
+// backdrop's content is the area's own commands up to its filter, drawn over the whole area;
+// its box is what the filter changes, kept whole.
 Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_group(const pdf::RasterContext& context,
                                                                          const pdf::GroupRasterRequest& request,
-                                                                         std::uint32_t dpi, bool filtered) {
+                                                                         std::uint32_t dpi, GroupKind group) {
     dpi = std::max<std::uint32_t>(dpi, 72);
-    if (request.content == nullptr || (filtered && request.filter == nullptr)) return std::optional<pdf::RasterizedGroup>();
+    const bool filtered = group == GroupKind::Filtered;
+    if (request.content == nullptr || (group != GroupKind::Masked && request.filter == nullptr))
+        return std::optional<pdf::RasterizedGroup>();
     const std::int64_t page_w = TRY(pt_milli_to_pixels(canvas::pt_to_milli(request.area.width), dpi));
     const std::int64_t page_h = TRY(pt_milli_to_pixels(canvas::pt_to_milli(request.area.height), dpi));
     const FilterClass kind = filtered ? classify(*request.filter) : FilterClass{};
@@ -110,27 +117,35 @@ Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_group(const p
     if (x1 <= x0 || y1 <= y0) return std::optional<pdf::RasterizedGroup>();
 
     const std::int64_t w = x1 - x0, h = y1 - y0;
-    const std::uint64_t limit = filtered && !kind.colour_only ? kMaxSpatialGroupPixels : kMaxRasterPixels;
+    const std::uint64_t limit = group != GroupKind::Masked && !kind.colour_only ? kMaxSpatialGroupPixels : kMaxRasterPixels;
     if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > limit)
-        return size_error(filtered ? "filtered-form" : "masked-form", w, h, dpi);
+        return size_error(group == GroupKind::Filtered ? "filtered-form"
+                          : group == GroupKind::Masked ? "masked-form"
+                                                       : "backdrop",
+                          w, h, dpi);
     Pixmap pixels = Pixmap::transparent(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
 
     // The raster's corner in the area's own coordinates.
     const Pt origin_x = canvas::pt_sub(pdf::raster_pixels_to_pt(x0, dpi), request.origin_x);
     const Pt origin_y = canvas::pt_sub(pdf::raster_pixels_to_pt(y0, dpi), request.origin_y);
-    const std::string id(filtered ? kFilteredContentId : kMaskedContentId);
+    const std::string id(group == GroupKind::Filtered ? kFilteredContentId
+                         : group == GroupKind::Masked ? kMaskedContentId
+                                                      : kBackdropContentId);
     WriterResources resources(context);
     resources.image_smoothing = !filtered;
     resources.forms.emplace(id, FormDefinition{&request.content->commands, f(request.content->width),
-                                               f(request.content->height), !filtered});
+                                               f(request.content->height), group == GroupKind::Masked});
     const Pt x = canvas::pt_sub(box.x, origin_x), y = canvas::pt_sub(box.y, origin_y);
     std::vector<canvas::CanvasCommand> draw;
-    if (filtered) {
+    if (group == GroupKind::Filtered) {
         draw.emplace_back(canvas::DrawFilteredForm{x, y, box.width, box.height, id, *request.filter, request.css_shadow});
-    } else {
+    } else if (group == GroupKind::Masked) {
         draw.emplace_back(canvas::DrawMaskedForm{
             x, y, box.width, box.height, id,
             std::vector<canvas::CompiledMaskLayer>(request.layers.begin(), request.layers.end())});
+    } else {
+        draw.emplace_back(canvas::DrawForm{canvas::pt_sub(Pt{}, origin_x), canvas::pt_sub(Pt{}, origin_y),
+                                           request.content->width, request.content->height, id});
     }
     const float s = static_cast<float>(static_cast<double>(dpi)) / 72.0f;
     const float raster_w = f(pdf::raster_pixels_to_pt(w, dpi)), raster_h = f(pdf::raster_pixels_to_pt(h, dpi));
@@ -138,6 +153,14 @@ Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_group(const p
 
     std::optional<PixelBounds> painted = painted_bounds(pixels);
     if (!painted) return std::optional<pdf::RasterizedGroup>();
+    if (group == GroupKind::Backdrop) painted = PixelBounds{0, 0, pixels.width, pixels.height};
+    // A blur spreads the content thinly past what the box blur reaches: the filter's own region
+    // bounds the raster.
+    if (const std::optional<PixelBounds>& region = resources.filter_region) {
+        const PixelBounds within{region->x0, region->y0, std::min(region->x1, pixels.width),
+                                 std::min(region->y1, pixels.height)};
+        if (within.x0 < within.x1 && within.y0 < within.y1) painted = within;
+    }
     if (kind.colour_only && !kind.has_shadow) {
         painted = PixelBounds{0, 0, pixels.width, pixels.height};
     } else if (kind.colour_only) {
@@ -167,13 +190,19 @@ pdf::GroupRasterResult printed(Result<std::optional<pdf::RasterizedGroup>, Raste
 Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_filtered_form(const pdf::RasterContext& context,
                                                                                  const pdf::GroupRasterRequest& request,
                                                                                  std::uint32_t dpi) {
-    return rasterize_group(context, request, dpi, true);
+    return rasterize_group(context, request, dpi, GroupKind::Filtered);
 }
 
 Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_masked_form(const pdf::RasterContext& context,
                                                                                const pdf::GroupRasterRequest& request,
                                                                                std::uint32_t dpi) {
-    return rasterize_group(context, request, dpi, false);
+    return rasterize_group(context, request, dpi, GroupKind::Masked);
+}
+
+Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_backdrop(const pdf::RasterContext& context,
+                                                                            const pdf::GroupRasterRequest& request,
+                                                                            std::uint32_t dpi) {
+    return rasterize_group(context, request, dpi, GroupKind::Backdrop);
 }
 
 std::optional<pdf::MaskImage> rasterize_mask_image(const pdf::RasterContext& context,
@@ -215,6 +244,9 @@ pdf::RasterServices writer_raster_services() {
     };
     services.masked_group = [](const pdf::RasterContext& context, const pdf::GroupRasterRequest& request) {
         return printed(rasterize_masked_form(context, request, request.dpi));
+    };
+    services.backdrop = [](const pdf::RasterContext& context, const pdf::GroupRasterRequest& request) {
+        return printed(rasterize_backdrop(context, request, request.dpi));
     };
     services.mask_image = [](const pdf::RasterContext& context, std::span<const canvas::CompiledMaskLayer> layers,
                              canvas::Size size) {

@@ -26,6 +26,13 @@ inline constexpr std::uint64_t kMaxMaskImagePixels = 16777216;
 [[nodiscard]] Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_masked_form(
     const pdf::RasterContext& context, const pdf::GroupRasterRequest& request, std::uint32_t dpi);
 
+// What the area looks like within the box once its commands up to and including a backdrop
+// filter are painted: `content` holds those commands at the area's size, `filter` is the
+// backdrop's. The box is clipped to the area and kept whole; nothing when nothing is painted
+// there. Fails as a filtered group does.
+[[nodiscard]] Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_backdrop(
+    const pdf::RasterContext& context, const pdf::GroupRasterRequest& request, std::uint32_t dpi);
+
 // The layers' coverage over a box of `size` (the layer forms drawn over all of it) at `dpi` (72
 // at least), lowered so that the image stays within kMaxMaskImagePixels; at least one pixel each
 // way. Nothing for an empty box or a mask that hides everything.

@@ -6,6 +6,7 @@
 #include "layout/container_flowable.h"
 #include "layout/multi_column_flowable.h"
 #include "layout/nested_groups.h"
+#include "raster/page_images.h"
 #include "raster/svg_rasters.h"
 #include "story/inline_runs.h"
 #include "story/style_queries.h"
@@ -84,6 +85,28 @@ const std::shared_ptr<const svg::SvgRasterizer>& border_svg_rasterizer() {
             return raster::rasterize_svg_data_uri(text, width, height, {});
         });
     return rasterizer;
+}
+
+// Spaced and rounded image layers are painted as one raster of their tiles, drawn from the
+// layer's own resolved image.
+const std::shared_ptr<const paint::LayerRasterizer>& tile_layer_rasterizer() {
+    static const auto rasterizer = std::make_shared<const paint::LayerRasterizer>(
+        [](const canvas::Document& page, const std::shared_ptr<const canvas::ImageResource>& image)
+            -> std::optional<std::vector<std::uint8_t>> {
+            const raster::PageImageOptions options{72, true, false};
+            auto pngs = raster::render_commands_to_png(page, options, nullptr,
+                                                       [image](std::string_view) { return image; });
+            if (pngs.is_err() || pngs.value().empty()) return std::nullopt;
+            return std::move(pngs.value().front());
+        });
+    return rasterizer;
+}
+
+// Whether some layer spaces or rounds its tiles.
+bool spreads_tiles(const std::vector<css::BackgroundRepeat>& repeats) {
+    auto spread = [](css::RepeatStyle r) { return r == css::RepeatStyle::Space || r == css::RepeatStyle::Round; };
+    return std::any_of(repeats.begin(), repeats.end(),
+                       [&](const css::BackgroundRepeat& r) { return spread(r.x) || spread(r.y); });
 }
 
 std::uint32_t packed_border_styles(const ComputedStyle& s) {
@@ -167,6 +190,7 @@ void set_effect_fields(ContainerFlowable& c, const ComputedStyle& s) {
     c.has_mask = s.mask_backdrop_root;
     c.border_image = s.border_image;
     if (s.border_image.source || s.mask_border.source) c.rasterize_svg = border_svg_rasterizer();
+    if (spreads_tiles(c.background_repeats) || spreads_tiles(c.mask.repeats)) c.rasterize_layer = tile_layer_rasterizer();
     c.isolate = s.isolation;
     c.blend_mode = s.mix_blend_mode;
     c.opacity = std::fmax(s.opacity, 0.0f);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "canvas/display_list.h"
+
 namespace qm::canvas {
 namespace {
 
@@ -70,6 +72,41 @@ TEST(MapImageSourceClip, ZeroImageSizeIgnoresTheWindow) {
         const ImageCropWindow window{v, v, v, v, 0, 0};
         const Rect got = map_image_source_clip(window, mpt(3000), mpt(-4000), mpt(90000), mpt(-20000));
         EXPECT_EQ(got, (Rect{mpt(3000), mpt(-4000), mpt(0), mpt(0)})) << v;
+    }
+}
+
+TEST(SourceClipPixelRect, EdgesRoundOutwardToWholePixels) {
+    // An image of 100 x 40 pixels drawn 50 x 20 pt: two pixels per point.
+    const struct {
+        const char* name;
+        ImageSourceClip clip;
+        std::optional<SourcePixelRect> expected;
+    } cases[] = {
+        {"fractional edges widen to the pixels they touch", {mpt(10300), mpt(0), mpt(30100), mpt(20000)},
+         SourcePixelRect{20, 0, 41, 40, 100, 40}},
+        {"both axes", {mpt(1000), mpt(2500), mpt(49000), mpt(7000)}, SourcePixelRect{2, 5, 96, 9, 100, 40}},
+        {"edges past the box clamp to it", {mpt(-5000), mpt(-1), mpt(99000), mpt(10000)},
+         SourcePixelRect{0, 0, 100, 20, 100, 40}},
+        {"the whole image is no crop", {mpt(0), mpt(0), mpt(50000), mpt(20000)}, std::nullopt},
+        {"left past right is empty", {mpt(30000), mpt(0), mpt(20000), mpt(20000)}, std::nullopt},
+        {"a clip outside the box is empty", {mpt(60000), mpt(0), mpt(70000), mpt(20000)}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(source_clip_pixel_rect(c.clip, mpt(50000), mpt(20000), 100, 40), c.expected) << c.name;
+    const ImageSourceClip part{mpt(0), mpt(0), mpt(10000), mpt(10000)};
+    EXPECT_FALSE(source_clip_pixel_rect(part, mpt(0), mpt(20000), 100, 40));
+    EXPECT_FALSE(source_clip_pixel_rect(part, mpt(50000), mpt(-1), 100, 40));
+    EXPECT_FALSE(source_clip_pixel_rect(part, mpt(50000), mpt(20000), 0, 40));
+}
+
+TEST(PlaceImageCrop, SnapsOnlyTheOriginWhenAsked) {
+    const ImageCropWindow window{20, 0, 41, 40, 100, 40};
+    for (const bool snap : {false, true}) {
+        const ImageSourceClip clip{mpt(10300), mpt(0), mpt(30100), mpt(20000), snap};
+        const Rect got = place_image_crop(window, clip, mpt(10300), mpt(20100), mpt(50000), mpt(20000));
+        // Pixel 20 starts 10 pt into the box; 41 pixels are 20.5 pt.
+        const Rect want{snap ? mpt(20250) : mpt(20300), snap ? mpt(20250) : mpt(20100), mpt(20500), mpt(20000)};
+        EXPECT_EQ(got, want) << snap;
     }
 }
 

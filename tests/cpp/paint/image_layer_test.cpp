@@ -124,14 +124,86 @@ struct LayerFixture {
     style::BackgroundAttachment attachment = style::BackgroundAttachment::Scroll;
     canvas::BlendMode blend = canvas::BlendMode::Normal;
 
+    const LayerRasterizer* rasterize = nullptr;
+
     std::string run(PaintLossSink* losses = nullptr) {
         Canvas canvas = fresh_canvas();
         const ImageLayer layer{image, size, position, repeat, attachment, blend, VisualBox::PaddingBox,
                                VisualBox::BorderBox};
-        paint_image_layer(canvas, box, layer, LayerServices{losses});
+        paint_image_layer(canvas, box, layer, LayerServices{losses, rasterize});
         return dump(canvas.commands());
     }
 };
+
+std::size_t count_of(const std::string& text, std::string_view what) {
+    std::size_t count = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+TEST(ImageLayerTest, SpacedAndRoundedTilesBecomeOneRaster) {
+    // 40 x 30 pt tiles in a 100 x 50 pt box at (10, 20).
+    LayerFixture f;
+    const CssImage::Image url = resolved_url("t.png", std::pair{4u, 3u});
+    f.image = CssImage{url};
+    f.size = css::BackgroundSize{CssLength::absolute(pts(40)), CssLength::absolute(pts(30)),
+                                 css::BackgroundSize::Mode::Explicit};
+    std::vector<std::string> painted;
+    std::vector<const canvas::ImageResource*> images;
+    bool fails = false;
+    const LayerRasterizer rasterize = [&](const canvas::Document& page, const std::shared_ptr<const canvas::ImageResource>& image)
+        -> std::optional<std::vector<std::uint8_t>> {
+        painted.push_back(dump(page.pages.at(0).commands));
+        images.push_back(image.get());
+        if (fails) return std::nullopt;
+        return std::vector<std::uint8_t>{'P', 'N', 'G'};
+    };
+    f.rasterize = &rasterize;
+    const struct {
+        const char* name;
+        css::BackgroundRepeat repeat;
+        std::size_t tiles;  // drawn into the raster, none when the layer is not rasterised
+    } cases[] = {
+        {"space across", {RepeatStyle::Space, RepeatStyle::NoRepeat}, 2},
+        {"round down", {RepeatStyle::NoRepeat, RepeatStyle::Round}, 2},
+        {"both", {RepeatStyle::Round, RepeatStyle::Space}, 3 * 1},
+        {"plain repeat stays vector", {RepeatStyle::Repeat, RepeatStyle::Repeat}, 0},
+    };
+    for (const auto& c : cases) {
+        painted.clear();
+        images.clear();
+        f.repeat = c.repeat;
+        const std::string recorded = f.run();
+        if (c.tiles == 0) {
+            EXPECT_TRUE(painted.empty()) << c.name;
+            EXPECT_EQ(count_of(recorded, "resource_id: \"t.png\""), 6u) << c.name;
+            continue;
+        }
+        ASSERT_EQ(painted.size(), 1u) << c.name;
+        EXPECT_EQ(images.front(), url.resource.get()) << c.name;
+        EXPECT_EQ(count_of(painted.front(), "DrawImage"), c.tiles) << c.name;
+        // The raster covers the painting area, unsmoothed, under the layer's clip.
+        EXPECT_NE(recorded.find("SaveState; ClipRect 10 20 100 50; DrawImage { x: Pt(I32F32(42949672960)), y: "
+                                "Pt(I32F32(85899345920)), width: Pt(I32F32(429496729600)), height: "
+                                "Pt(I32F32(214748364800)), resource_id: \"data:image/png;base64,UE5H\", interpolate: "
+                                "false, source_clip: None }; RestoreState"),
+                  std::string::npos)
+            << c.name << "\n" << recorded;
+    }
+    // Spaced tiles sit at the edges of the painting area, whose corner is the raster's origin.
+    f.repeat = css::BackgroundRepeat{RepeatStyle::Space, RepeatStyle::NoRepeat};
+    f.run();
+    EXPECT_NE(painted.back().find("DrawImage { x: Pt(I32F32(0)), y: Pt(I32F32(0)), width: Pt(I32F32(171798691840))"),
+              std::string::npos)
+        << painted.back();
+    EXPECT_NE(painted.back().find("DrawImage { x: Pt(I32F32(257698037760)), y: Pt(I32F32(0))"), std::string::npos)
+        << painted.back();
+    // Without a raster the tiles are drawn one by one.
+    fails = true;
+    EXPECT_EQ(count_of(f.run(), "resource_id: \"t.png\""), 2u);
+    f.rasterize = nullptr;
+    EXPECT_EQ(count_of(f.run(), "resource_id: \"t.png\""), 2u);
+}
 
 TEST(ImageLayerTest, SizesPositionsAndTiles) {
     LayerFixture f;

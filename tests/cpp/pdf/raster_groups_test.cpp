@@ -23,6 +23,8 @@ struct FakeRasters {
     std::vector<std::uint32_t> group_dpis;
     std::vector<std::pair<Pt, Pt>> group_origins;
     std::vector<Size> mask_sizes;
+    std::vector<Rect> backdrop_boxes;
+    std::vector<std::size_t> backdrop_commands;
 
     RasterServices services() {
         RasterServices out;
@@ -40,6 +42,12 @@ struct FakeRasters {
         };
         out.filtered_group = answer("filtered");
         out.masked_group = answer("masked");
+        out.backdrop = [this, backdrop = answer("backdrop")](const RasterContext& context,
+                                                             const GroupRasterRequest& request) {
+            backdrop_boxes.push_back(request.box);
+            backdrop_commands.push_back(request.content->commands.size());
+            return backdrop(context, request);
+        };
         out.mask_image = [this](const RasterContext&, std::span<const CompiledMaskLayer>, Size size) {
             mask_sizes.push_back(size);
             return mask;
@@ -330,6 +338,55 @@ TEST(RasterGroups, MaskedFormsHoldingFilteredContentAreRasterisedWhole) {
             // A drawn form is not looked into: the mask stays a soft mask.
             EXPECT_NE(content.find(" gs\n/Fm"), std::string::npos);
         }
+    }
+}
+
+TEST(RasterGroups, BackdropFiltersPlaceTheFilteredBackdropOverTheirRegion) {
+    PaintFilterSpec invert;
+    invert.invert = 1;
+    auto backdrop = [&](double radius, std::vector<FilterDropShadowSpec> shadows = {}) {
+        PaintFilterSpec filter = invert;
+        filter.drop_shadows = std::move(shadows);
+        return ApplyBackdropFilter{pt(10), pt(20), pt(30), pt(40), pt(radius), filter};
+    };
+    const CanvasCommand below = DrawRect{pt(0), pt(0), pt(100), pt(100)};
+    const std::string image = "q\n24 0 0 12 6 768 cm\n/Im1 Do\nQ\n";
+    const struct {
+        const char* name;
+        std::vector<CanvasCommand> commands;
+        std::string tail;  // of the content; empty when no raster is asked for
+        Rect box;
+    } cases[] = {
+        {"a rectangle clips the image to the region", {below, backdrop(0)},
+         "q\n10 732 30 40 re\nW\nn\n" + image + "Q\n", {pt(10), pt(20), pt(30), pt(40)}},
+        {"rounded corners clip along one cubic each", {below, backdrop(5)},
+         "q\n15 732 m\n35 732 l\n37.761 732 40 734.239 40 737 c\n40 767 l\n40 769.761 37.761 772 35 772 c\n15 772 l\n"
+         "12.239 772 10 769.761 10 767 c\n10 737 l\n10 734.239 12.239 732 15 732 c\nh\nW\nn\n" + image + "Q\n",
+         {pt(10), pt(20), pt(30), pt(40)}},
+        {"drop shadows widen the raster, which is not clipped",
+         {below, backdrop(0, {FilterDropShadowSpec{pt(2), pt(-3), pt(1), {}, 1, false}})}, image,
+         {pt(4), pt(14), pt(42), pt(52)}},
+        {"a transform undone before the filter", {SaveState{}, Translate{pt(5), pt(5)}, RestoreState{}, backdrop(0)},
+         "q\n10 732 30 40 re\nW\nn\n" + image + "Q\n", {pt(10), pt(20), pt(30), pt(40)}},
+        {"a transform in effect", {Translate{pt(5), pt(5)}, backdrop(0)}, "", {}},
+        {"an opacity in effect", {SetOpacity{0.5f, 0.5f}, backdrop(0)}, "", {}},
+        {"an identity filter", {below, ApplyBackdropFilter{pt(10), pt(20), pt(30), pt(40), {}, {}}}, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RasterPage page;
+        page.rasters.group = opaque_group(6, 12, 100, 50);
+        const std::string content = page.run(c.commands);
+        if (c.tail.empty()) {
+            EXPECT_TRUE(page.rasters.backdrop_boxes.empty());
+            EXPECT_EQ(content.find("Do"), std::string::npos) << content;
+            continue;
+        }
+        EXPECT_TRUE(content.ends_with(c.tail)) << content;
+        ASSERT_EQ(page.rasters.backdrop_boxes.size(), 1u);
+        EXPECT_EQ(page.rasters.backdrop_boxes[0], c.box);
+        // The raster paints everything up to and with the filter.
+        EXPECT_EQ(page.rasters.backdrop_commands[0], c.commands.size());
     }
 }
 

@@ -152,11 +152,79 @@ TEST(Images, PlacedOnceNamedAndMissingOnesReported) {
     EXPECT_TRUE(line.starts_with(R"({"type":"pdf.image.missing","source":"/etc/hostname","cwd":")")) << line;
 }
 
-TEST(Images, SourceClipsAreCutInVectorForm) {
+// Four columns and two rows; pixel (col, row) is (col, row, 7, 255 - col) so that crops show
+// which pixels they kept and the last column is translucent-free only in the first.
+std::vector<std::uint8_t> grid_png() {
+    std::vector<std::uint8_t> pixels;
+    for (std::uint8_t row = 0; row < 2; ++row)
+        for (std::uint8_t col = 0; col < 4; ++col) pixels.insert(pixels.end(), {col, row, 7, std::uint8_t(255 - col)});
+    return codec::encode_png_rgba8(pixels, 4, 2).value();
+}
+
+TEST(ImageData, SourceClipsKeepOnlyTheSelectedPixels) {
+    // The grid drawn 100 x 50 pt: 25 pt per pixel on both axes.
+    const struct {
+        const char* name;
+        ImageSourceClip clip;
+        std::optional<ImageCropWindow> window;
+        std::vector<std::uint8_t> rgb, alpha;
+    } cases[] = {
+        {"middle columns, widened to the pixels they touch", {pt(30), pt(0), pt(70), pt(50)},
+         ImageCropWindow{1, 0, 2, 2, 4, 2}, {1, 0, 7, 2, 0, 7, 1, 1, 7, 2, 1, 7}, {254, 253, 254, 253}},
+        {"one pixel", {pt(80), pt(30), pt(100), pt(50)}, ImageCropWindow{3, 1, 1, 1, 4, 2}, {3, 1, 7}, {252}},
+        {"the whole box keeps the whole image", {pt(0), pt(0), pt(100), pt(50)}, std::nullopt,
+         {0, 0, 7, 1, 0, 7, 2, 0, 7, 3, 0, 7, 0, 1, 7, 1, 1, 7, 2, 1, 7, 3, 1, 7},
+         {255, 254, 253, 252, 255, 254, 253, 252}},
+    };
+    const std::vector<std::uint8_t> grid = grid_png();
+    for (const auto& c : cases) {
+        const auto cut = image_xobject_from_bytes_clipped(grid, c.clip, pt(100), pt(50));
+        ASSERT_TRUE(cut) << c.name;
+        EXPECT_EQ(cut->window, c.window) << c.name;
+        EXPECT_EQ(cut->image.width * cut->image.height, c.alpha.size()) << c.name;
+        EXPECT_EQ(codec::inflate_zlib(cut->image.data, 1000).value(), c.rgb) << c.name;
+        ASSERT_TRUE(cut->image.soft_mask) << c.name;
+        EXPECT_EQ(codec::inflate_zlib(cut->image.soft_mask->data, 1000).value(), c.alpha) << c.name;
+    }
+
+    // A JPEG selected whole still passes through; a part of it is cut from its decoded pixels.
+    const std::vector<std::uint8_t> jpeg = fixture("baseline_444.jpg");
+    const auto whole = image_xobject_from_bytes_clipped(jpeg, {pt(0), pt(0), pt(10), pt(10)}, pt(10), pt(10));
+    ASSERT_TRUE(whole);
+    EXPECT_FALSE(whole->window);
+    EXPECT_EQ(whole->image.filter, "/DCTDecode");
+    EXPECT_EQ(whole->image.data, jpeg);
+    const auto part = image_xobject_from_bytes_clipped(jpeg, {pt(0), pt(0), pt(5), pt(5)}, pt(10), pt(10));
+    ASSERT_TRUE(part);
+    ASSERT_TRUE(part->window);
+    EXPECT_EQ(part->image.filter, "/FlateDecode");
+    EXPECT_EQ(part->image.width, part->window->crop_width);
+    EXPECT_LT(part->image.width, part->window->image_width);
+
+    const std::vector<std::uint8_t> damaged(grid.begin(), grid.begin() + 40);
+    EXPECT_FALSE(image_xobject_from_bytes_clipped(damaged, {pt(0), pt(0), pt(5), pt(5)}, pt(10), pt(10)));
+}
+
+TEST(Images, SourceClipsPlaceTheCutPixelsWhereTheyLie) {
+    const SharedString grid(data_uri(grid_png()));
+    auto clipped = [&](double left, double top, double right, double bottom, bool snap = false) {
+        return DrawImage{pt(10), pt(20), pt(100), pt(50), grid, false, ImageSourceClip{pt(left), pt(top), pt(right),
+                                                                                        pt(bottom), snap}};
+    };
     Page page;
-    ImageSourceClip clip{pt(10), pt(5), pt(60), pt(25), true};
-    EXPECT_EQ(page.run({DrawImage{pt(10.3), pt(20), pt(100), pt(50), SharedString(data_uri(png(255))), false, clip}}),
-              "q\n20.25 747.25 50 20 re\nW\nn\nq\n100 0 0 50 10.3 722 cm\n/Im1 Do\nQ\nQ\n");
+    // Columns 1 and 2 start 25 pt into the box; the lone bottom-right pixel moves to the CSS
+    // pixel grid when snapped; a clip selecting every pixel draws the whole image.
+    EXPECT_EQ(page.run({clipped(30, 0, 70, 50)}), "q\n50 0 0 50 35 722 cm\n/Im1 Do\nQ\n");
+    EXPECT_EQ(page.run({clipped(80, 30, 100, 50, true)}), "q\n25 0 0 25 84.75 722 cm\n/Im2 Do\nQ\n");
+    EXPECT_EQ(page.run({clipped(0.5, 0, 99.5, 50)}), "q\n100 0 0 50 10 722 cm\n/Im3 Do\nQ\n");
+    // The same clip again reuses its image and placement; the unclipped image shares the whole
+    // image's content.
+    EXPECT_EQ(page.run({clipped(30, 0, 70, 50), image_at(10, 20, 100, 50, std::string(grid.view()))}),
+              "q\n50 0 0 50 35 722 cm\n/Im1 Do\nQ\nq\n100 0 0 50 10 722 cm\n/Im3 Do\nQ\n");
+    const std::string written = page.written();
+    EXPECT_NE(written.find("/Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB"), std::string::npos);
+    EXPECT_NE(written.find("/Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB"), std::string::npos);
+    EXPECT_EQ(occurrences(written, "/Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceRGB"), 1u);
 }
 
 TEST(Forms, RegisteredOnceDrawnScaledAndNeverRecursive) {

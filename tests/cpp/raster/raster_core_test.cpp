@@ -339,19 +339,6 @@ TEST(Stroke, WidthZeroIsAHairlineAndInvalidWidthsDrawNothing) {
     }
 }
 
-TEST(Images, SourceClipSelectsWholePixels) {
-    const canvas::ImageSourceClip clip{canvas::pt_from_milli(10300), canvas::Pt{}, canvas::pt_from_milli(30100),
-                                       canvas::pt_from_milli(20000)};
-    const auto window = source_clip_pixel_rect(clip, canvas::pt_from_milli(50000), canvas::pt_from_milli(20000), 100, 40);
-    ASSERT_TRUE(window);
-    EXPECT_EQ(window->crop_x, 20u);
-    EXPECT_EQ(window->crop_width, 41u);
-    EXPECT_EQ(window->crop_y, 0u);
-    EXPECT_EQ(window->crop_height, 40u);
-    const canvas::ImageSourceClip whole{canvas::Pt{}, canvas::Pt{}, canvas::pt_from_milli(50000), canvas::pt_from_milli(20000)};
-    EXPECT_FALSE(source_clip_pixel_rect(whole, canvas::pt_from_milli(50000), canvas::pt_from_milli(20000), 100, 40));
-}
-
 TEST(Images, OneImagePixelPerDevicePixelIsCopiedExactly) {
     const std::vector<std::uint8_t> pixels = {255, 0, 0, 255, 0, 0, 128, 128, 0, 255, 0, 255, 10, 20, 30, 255};
     Pixmap p = Pixmap::transparent(4, 4);

@@ -178,6 +178,66 @@ TEST(WriterRasters, BlurredGroupsSpreadAndAreCutToTheirPaintedPixels) {
     EXPECT_LT(group_pixel(g, 0, centre)[3], 128);
 }
 
+TEST(WriterRasters, BlurOperationsCutTheRasterToThreeDeviationsAroundThePaintedPixels) {
+    // A 20 pt square 20 pt into a 60 pt box, at 72 DPI: one pixel per point.
+    const struct {
+        const char* name;
+        std::vector<double> blurs;  // deviations of the Blur operations, in order
+        double x;
+        std::uint32_t width;
+    } cases[] = {
+        {"one blur", {4}, 8, 44},
+        {"blurs add up their reach", {2, 2}, 8, 44},
+        {"a fractional reach rounds up", {1.5}, 15.0, 30},
+        {"the reach stops at the raster's edge", {8}, 0, 60},
+        {"a blur too small to run spreads nothing", {0.04}, 20, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriterTables writer;
+        const pdf::RegisteredForm content = writer_form(60, 60, {box_rect(20, 20, 20, 20)});
+        PaintFilterSpec filter;
+        for (double sigma : c.blurs) filter.operations.push_back(FilterOperation{FilterOperation::Blur{pt(sigma)}});
+        pdf::GroupRasterRequest r = group_request(content, {pt(72), pt(72)}, 0, 0, 60, 60);
+        r.filter = &filter;
+        const auto raster = rasterize_filtered_form(writer.context(), r, 72);
+        ASSERT_TRUE(raster.is_ok() && raster.value());
+        const pdf::RasterizedGroup& g = *raster.value();
+        EXPECT_EQ(g.x, pt(c.x));
+        EXPECT_EQ(g.y, pt(c.x));
+        EXPECT_EQ(g.width, c.width);
+        EXPECT_EQ(g.height, c.width);
+    }
+}
+
+TEST(WriterRasters, BackdropsHoldTheAreaPaintedUpToTheirFilterOverTheWholeBox) {
+    // Red on the left half of a 40 x 20 pt area, then the right half's backdrop inverted over a
+    // box across the middle: red turns cyan, the empty right half stays empty.
+    WriterTables writer;
+    writer.forms.emplace("left", writer_form(20, 20, {SetFillColor{{1, 0, 0}}, box_rect(0, 0, 20, 20)}));
+    PaintFilterSpec invert;
+    invert.invert = 1;
+    const pdf::RegisteredForm painted = writer_form(
+        40, 20, {DrawForm{pt(0), pt(0), pt(20), pt(20), "left"}, ApplyBackdropFilter{pt(10), pt(0), pt(20), pt(20), {}, invert}});
+    pdf::GroupRasterRequest r = group_request(painted, {pt(40), pt(20)}, 10, 0, 20, 20);
+    r.filter = &invert;
+    const auto raster = rasterize_backdrop(writer.context(), r, 72);
+    ASSERT_TRUE(raster.is_ok() && raster.value());
+    const pdf::RasterizedGroup& g = *raster.value();
+    EXPECT_EQ(g.x, pt(10));
+    EXPECT_EQ(g.y, pt(0));
+    EXPECT_EQ(g.width, 20u);
+    EXPECT_EQ(g.height, 20u);
+    EXPECT_EQ(group_pixel(g, 5, 10), (std::array<std::uint8_t, 4>{0, 255, 255, 255}));
+    EXPECT_EQ(group_pixel(g, 15, 10)[3], 0);
+    // Nothing behind the box: no raster.
+    pdf::GroupRasterRequest empty = group_request(painted, {pt(40), pt(20)}, 25, 0, 10, 20);
+    empty.filter = &invert;
+    const auto nothing = rasterize_backdrop(writer.context(), empty, 72);
+    ASSERT_TRUE(nothing.is_ok());
+    EXPECT_FALSE(nothing.value());
+}
+
 TEST(WriterRasters, FilteredContentDrawsTheWritersForms) {
     WriterTables writer;
     writer.forms.emplace("outer", writer_form(10, 10, {box_rect(0, 0, 10, 10)}));

@@ -1,0 +1,191 @@
+"""Images the PDF embeds as pixels: images shown through a source clip embed only the pixels the
+clip selects, spaced and rounded background layers become one raster, and backdrop filters
+become an image of the filtered backdrop. Embedded images are read back with pikepdf and pages
+are compared with poppler's and MuPDF's rendering and with QuillMark's own page images."""
+
+from __future__ import annotations
+
+import io
+import pathlib
+import shutil
+
+import pytest
+from PIL import Image
+
+from test_page_images import assert_matches_peers, data_png, disagreement, peer_page
+from test_render import make_engine
+
+pikepdf = pytest.importorskip("pikepdf")
+
+PAGE = "@page { size: 300pt 200pt; margin: 0 } body { margin: 0 }"
+
+# Blocks of two by two pixels in colours far apart, so that a crop placed one pixel off shows.
+PHOTO = data_png(200, 120, lambda x, y: ((x // 2) * 97 % 256, (y // 2) * 61 % 256, 255 * ((x // 2 + y // 2) % 2)))
+# Two by one, upscaled far: crop edges fall inside pixels.
+COARSE = data_png(20, 10, lambda x, y: ((x * 12) % 256, 255 - (y * 25) % 256, 90 if (x + y) % 2 else 200))
+
+
+@pytest.fixture(scope="module")
+def engine():
+    return make_engine()
+
+
+def page_images(pdf: pikepdf.Pdf) -> list[pikepdf.Object]:
+    xobjects = pdf.pages[0].Resources.get("/XObject", {})
+    return [x for x in xobjects.values() if x.Subtype == "/Image"]
+
+
+def image_sizes(engine, html: str) -> list[tuple[int, int]]:
+    pdf = pikepdf.open(io.BytesIO(engine.render_pdf(html, PAGE)))
+    return sorted((int(x.Width), int(x.Height)) for x in page_images(pdf))
+
+
+def peers_page(engine, html: str, tmp_path: pathlib.Path, name: str, dpi: int) -> dict[str, Image.Image]:
+    pdf = tmp_path / f"{name}.pdf"
+    pdf.write_bytes(engine.render_pdf(html, PAGE))
+    out = tmp_path / name
+    out.mkdir()
+    tools = [tool for tool in ("pdftoppm", "mutool") if shutil.which(tool)]
+    assert tools, "no peer renderer installed"
+    return {tool: peer_page(tool, pdf, dpi, 1, out) for tool in tools}
+
+
+# --- images shown through a source clip ---------------------------------------------------------
+
+# (clipped image, the same picture as the whole image under a box clip, embedded size)
+CROPS = {
+    # 200 x 120 px is 150 x 90 pt; the box shows 30..130 pt across and 15..75 pt down.
+    "object-fit none": (
+        f'<img src="{PHOTO}" style="display: block; width: 100pt; height: 60pt; object-fit: none; '
+        'object-position: -40px -20px">',
+        f'<div style="width: 100pt; height: 60pt; overflow: hidden"><img src="{PHOTO}" style="display: block; '
+        'width: 150pt; height: 90pt; margin-left: -30pt; margin-top: -15pt"></div>',
+        (134, 80)),
+    # Cover stretches 20 x 10 px over 200 x 100 pt; a third across shows 33..133 pt, edges mid-pixel.
+    "object-fit cover, upscaled": (
+        f'<img src="{COARSE}" style="display: block; width: 100pt; height: 100pt; object-fit: cover; '
+        'object-position: 33% 0; image-rendering: pixelated">',
+        f'<div style="width: 100pt; height: 100pt; overflow: hidden"><img src="{COARSE}" style="display: block; '
+        'width: 200pt; height: 100pt; margin-left: -33pt; image-rendering: pixelated"></div>',
+        (11, 10)),
+}
+
+
+@pytest.mark.parametrize("kind", sorted(CROPS))
+def test_clipped_images_embed_only_the_pixels_they_show(engine, tmp_path, kind):
+    clipped, whole, embedded = CROPS[kind]
+    assert image_sizes(engine, clipped) == [embedded]
+    assert image_sizes(engine, whole) != [embedded]
+    # The cut pixels land where they lay in the whole image: a pixel off would set a twentieth of
+    # the page's pixels far apart. The peers resample the two images from origins half a device
+    # pixel apart at 150 DPI, which moves colours slightly everywhere.
+    for dpi in (72, 150):
+        ours = peers_page(engine, clipped, tmp_path, f"clipped{dpi}", dpi)
+        reference = peers_page(engine, whole, tmp_path, f"whole{dpi}", dpi)
+        for tool, image in ours.items():
+            far, mean = disagreement(image, reference[tool])
+            assert far <= 0.01 and mean < 3.0, (tool, dpi, far, mean)
+
+
+@pytest.mark.parametrize("kind", sorted(CROPS))
+def test_clipped_images_agree_with_the_page_images(engine, tmp_path, kind):
+    assert_matches_peers(engine, CROPS[kind][0], PAGE, tmp_path)
+
+
+def test_one_image_clipped_two_ways_embeds_two_crops(engine):
+    html = CROPS["object-fit none"][0] + CROPS["object-fit none"][0].replace("-40px -20px", "0 0")
+    assert image_sizes(engine, html) == [(134, 80), (134, 80)]
+    # The same clip twice is one image.
+    assert image_sizes(engine, CROPS["object-fit none"][0] * 2) == [(134, 80)]
+
+
+# --- spaced and rounded background layers -------------------------------------------------------
+
+TILE = data_png(40, 40, lambda x, y: (20, 90, 200) if 4 <= x < 36 and 4 <= y < 36 else (250, 200, 0))
+TILED = ('<div style="width: 200pt; height: 100pt; background-image: url({tile}); background-size: 60pt 60pt; '
+         'background-repeat: {repeat}"></div>')
+
+
+@pytest.mark.parametrize(
+    "repeat, starts",
+    [
+        # Three 60 pt tiles spaced over 200 pt: 10 pt apart.
+        ("space no-repeat", [0, 70, 140]),
+        # 200 / 60 rounds to three tiles of 66.67 pt.
+        ("round no-repeat", [0, 66.667, 133.333]),
+    ],
+)
+def test_spaced_and_rounded_layers_are_one_raster_with_the_tiles_in_place(engine, tmp_path, repeat, starts):
+    html = TILED.format(tile=TILE, repeat=repeat)
+    # One image at one pixel per point over the painting area, instead of one per tile.
+    assert image_sizes(engine, html) == [(200, 100)]
+    width = 66.667 if repeat.startswith("round") else 60
+    for tool, page in peers_page(engine, html, tmp_path, "tiles", 72).items():
+        for start in starts:
+            # The tile's blue middle and the yellow frame just inside its left edge.
+            assert page.getpixel((int(start + width / 2), 30)) == pytest.approx((20, 90, 200), abs=40), (tool, start)
+            assert page.getpixel((int(start + 2), 30))[2] < 100, (tool, start)
+        if repeat.startswith("space"):
+            # The gaps between spaced tiles stay the page's white.
+            assert page.getpixel((65, 30)) == (255, 255, 255), tool
+    assert_matches_peers(engine, html, PAGE, tmp_path)
+
+
+def test_plain_repeated_layers_stay_one_image_drawn_per_tile(engine):
+    html = TILED.format(tile=TILE, repeat="repeat")
+    pdf = pikepdf.open(io.BytesIO(engine.render_pdf(html, PAGE)))
+    assert [(int(x.Width), int(x.Height)) for x in page_images(pdf)] == [(40, 40)]
+    assert pdf.pages[0].Contents.read_bytes().count(b" Do") == 4 * 2
+
+
+# --- backdrop filters ---------------------------------------------------------------------------
+
+# Stripes 10 pt wide, red from 0 pt across, so that blurring them shows.
+BACKDROP = ('<div style="width: 200pt; height: 120pt; '
+            'background: repeating-linear-gradient(90deg, #c00 0 10pt, #00c 10pt 20pt)">'
+            '<div style="position: relative; left: 40pt; top: 30pt; width: 100pt; height: 60pt; {style}"></div></div>')
+
+
+@pytest.mark.parametrize(
+    "style, probe, expected",
+    [
+        # A red stripe, inverted.
+        ("backdrop-filter: invert(1)", (45, 60), (51, 255, 255)),
+        ("backdrop-filter: grayscale(1); border-radius: 20pt", (95, 60), None),
+        ("backdrop-filter: blur(6pt)", (95, 60), None),
+    ],
+)
+def test_backdrop_filters_change_what_lies_behind_in_the_pdf(engine, tmp_path, style, probe, expected):
+    html = BACKDROP.format(style=style)
+    plain = peers_page(engine, BACKDROP.format(style=""), tmp_path, "plain", 72)
+    for tool, page in peers_page(engine, html, tmp_path, "filtered", 72).items():
+        inside = page.getpixel(probe)
+        if expected:
+            assert inside == pytest.approx(expected, abs=12), tool
+        else:
+            assert inside != plain[tool].getpixel(probe), tool
+        # Outside the filtered box the page is as without the filter.
+        assert page.getpixel((20, 110)) == plain[tool].getpixel((20, 110)), tool
+    assert_matches_peers(engine, html, PAGE, tmp_path)
+
+
+def test_a_backdrop_filter_in_a_rounded_box_leaves_its_corners_alone(engine, tmp_path):
+    html = BACKDROP.format(style="backdrop-filter: invert(1); border-radius: 30pt")
+    plain = peers_page(engine, BACKDROP.format(style=""), tmp_path, "plain", 72)
+    for tool, page in peers_page(engine, html, tmp_path, "rounded", 72).items():
+        assert page.getpixel((41, 31)) == plain[tool].getpixel((41, 31)), tool
+        assert page.getpixel((95, 60)) != plain[tool].getpixel((95, 60)), tool
+
+
+# --- blurred groups ----------------------------------------------------------------------------
+
+@pytest.mark.parametrize(
+    "style",
+    [
+        "filter: blur(5pt) hue-rotate(90deg)",
+        "filter: contrast(1.4) blur(3pt) blur(2pt)",
+    ],
+)
+def test_blur_operations_agree_with_the_page_images(engine, tmp_path, style):
+    html = f'<div style="width: 120pt; height: 60pt; margin: 40pt; background: #2a6; {style}"></div>'
+    assert_matches_peers(engine, html, PAGE, tmp_path)
