@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/parallel.h"
+#include "batch/compiled_text_encoding.h"
 #include "batch/compiled_writer.h"
 #include "batch/document_writing.h"
 #include "batch/flow_program_cache.h"
@@ -31,6 +32,7 @@ struct ReflowContext {
     const pdf::SlotColumns& columns;
     const fonts::FontRegistry& registry;
     FlowProgramCache* cache;
+    CompiledTextCaches& text_caches;
     bool shaped_text;
     trace::EventLog* perf_log;
 };
@@ -41,7 +43,7 @@ struct ReflowContext {
 Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowContext& context,
                                                                    html::HtmlTemplateInstance& instance,
                                                                    std::uint32_t index) {
-    const auto& [program, columns, registry, cache, shaped_text, perf_log] = context;
+    const auto& [program, columns, registry, cache, text_caches, shaped_text, perf_log] = context;
     if (cache == nullptr) {
         if (auto bound = html::parse_trusted_binding_fragment(instance, columns, index); bound.is_err())
             return make_err(engine::invalid_configuration(bound.error()));
@@ -82,7 +84,7 @@ Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowC
     }
     auto display = std::make_shared<const canvas::Document>(std::move(rendered.document));
     CompiledFlowProgram compiled =
-        compile_text_constraints(display, instance.bound_values, registry, shaped_text);
+        compile_text_constraints(display, instance.bound_values, registry, shaped_text, text_caches);
     if (perf_log != nullptr) {
         perf_log->log_span("compile.flow.program", index,
                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - compile_started)
@@ -123,10 +125,13 @@ Result<std::uint64_t, engine::EngineError> run_compiled_reflow_batch(const Compi
     OrderedRun run;
     run.capacity = 1;  // no record, no worker
     FlowProgramCache cache;
+    CompiledTextCaches text_caches;
     // Tagged output gives every record its own structure: each is rendered for itself.
     const bool patchable = !pdf::emits_tagged_structure(options.pdf_profile);
-    const ReflowContext context{program,         columns, *document.font_registry, patchable ? &cache : nullptr,
-                                options.shaped_text(), document.perf_event_log.get()};
+    const ReflowContext context{program,     columns,
+                                *document.font_registry, patchable ? &cache : nullptr,
+                                text_caches, options.shaped_text(),
+                                document.perf_event_log.get()};
     if (records > 0) {
         // Never more workers than records, and a window sized for the workers that run.
         const WorkerCountOverride workers(std::min(spawn_worker_count(), records));
