@@ -64,6 +64,15 @@ std::string every_triple(const std::vector<std::uint8_t>& held) {
     return out;
 }
 
+pdf::EncodedShow show_of(std::string_view items, std::shared_ptr<std::map<std::uint16_t, std::string>> texts) {
+    auto show = std::make_shared<std::string>();
+    show->reserve(items.size() + 6);
+    *show += '[';
+    *show += items;
+    *show += "] TJ\n";
+    return pdf::EncodedShow{std::move(show), std::move(texts)};
+}
+
 // The first character of the text that decides the script it is shaped in; 0 when none does.
 char32_t script_lead(std::string_view text) {
     const fonts::Tag undecided = text::detect_run_script("").script;
@@ -162,109 +171,104 @@ std::shared_ptr<const DigitTable> CompiledTextCaches::digit_table(const fonts::F
 
 std::shared_ptr<const TableEncoding> plan_table_encoding(const fonts::FontRegistry& registry,
                                                          CompiledTextCaches& caches, const TextPatch& patch) {
-    if (!patch.encoded || !patch.face_index || patch.spans.empty()) return nullptr;
+    if (!patch.encoded || !patch.encoded->glyph_texts || !patch.face_index) return nullptr;
     const std::string_view text = patch.text;
-    if (fonts::scan_feature_markers(text).has_markers) return nullptr;
-    // The fixed parts around the spans, and the prototype's values.
-    std::vector<std::pair<std::size_t, std::size_t>> fixed_ranges;
-    std::vector<std::string_view> prototype_values;
-    std::string fixed_text;
-    std::size_t at = 0;
-    for (const ValueSpan& span : patch.spans) {
-        fixed_ranges.emplace_back(at, span.start);
-        prototype_values.push_back(text.substr(span.start, span.end - span.start));
-        at = span.end;
-    }
-    fixed_ranges.emplace_back(at, text.size());
-    for (const auto& [start, end] : fixed_ranges) fixed_text.append(text.substr(start, end - start));
-    // Values of tabled characters leave the run's script and direction to the fixed text; a
+    if (text.empty() || fonts::scan_feature_markers(text).has_markers) return nullptr;
+    // Runs of tabled characters leave the script and direction to the rest of the text; a
     // fraction slash would join the digits beside it into a fraction.
-    if (text::detect_run_direction(fixed_text) != text::RunDirection::LeftToRight) return nullptr;
-    const text::RunProperties script = text::detect_run_script(fixed_text);
+    if (text::detect_run_direction(text) != text::RunDirection::LeftToRight) return nullptr;
+    const text::RunProperties script = text::detect_run_script(text);
     if (script.arabic || script.devanagari) return nullptr;
     bool fraction = false;
-    fonts::for_each_char(fixed_text, [&](char32_t c, std::size_t, std::size_t) { fraction = fraction || c == kFractionSlash; });
+    fonts::for_each_char(text, [&](char32_t c, std::size_t, std::size_t) { fraction = fraction || c == kFractionSlash; });
     if (fraction) return nullptr;
 
     auto encoding = std::make_shared<TableEncoding>();
-    encoding->table = caches.digit_table(registry, patch.font_name, *patch.face_index, script_lead(fixed_text));
+    encoding->table = caches.digit_table(registry, patch.font_name, *patch.face_index, script_lead(text));
     if (!encoding->table) return nullptr;
     const DigitTable& table = *encoding->table;
-
     const fonts::SharedShapedRun shared = fonts::shape_registered_text(registry, *patch.face_index, text);
     const std::optional<fonts::ShapedRun>& run = *shared;
-    if (!run || run->glyphs.empty()) return nullptr;
+    if (!run || run->glyphs.empty() || run->glyphs.front().cluster != 0) return nullptr;
     const std::uint16_t units = run->units_per_em == 0 ? 1 : run->units_per_em;
     const std::vector<fonts::ShapedGlyph>& glyphs = run->glyphs;
+    encoding->text = patch.text;
+    encoding->glyph_at.resize(text.size());
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const fonts::ShapedGlyph& g = glyphs[i];
-        if (g.glyph_id == 0 || g.x_offset != 0 || g.y_offset != 0) return nullptr;
-        if (i > 0 && g.cluster <= glyphs[i - 1].cluster) return nullptr;
+        const std::size_t end = i + 1 < glyphs.size() ? glyphs[i + 1].cluster : text.size();
+        if (g.glyph_id == 0 || g.x_offset != 0 || g.y_offset != 0 || end <= g.cluster || end > text.size())
+            return nullptr;
+        const std::optional<fonts::GlyphAdvance> advance = fonts::font_glyph_advance(registry, patch.font_name, g.glyph_id);
+        if (!advance) return nullptr;
+        if (i > 0) encoding->items += ' ';
+        encoding->item_starts.push_back(static_cast<std::uint32_t>(encoding->items.size()));
+        encoding->items += pdf::tj_glyph_item(g.glyph_id, std::int64_t{advance->advance} - g.x_advance, units);
+        encoding->item_ends.push_back(static_cast<std::uint32_t>(encoding->items.size()));
+        encoding->clusters.push_back(g.cluster);
+        std::optional<std::uint8_t> slot;
+        if (end == g.cluster + 1) slot = table.slot(text[g.cluster]);
+        if (slot && table.glyphs[*slot] != g.glyph_id) slot.reset();
+        encoding->slots.push_back(slot);
+        encoding->glyph_texts.emplace_back(g.glyph_id, std::string(text.substr(g.cluster, end - g.cluster)));
+        std::fill(encoding->glyph_at.begin() + g.cluster, encoding->glyph_at.begin() + static_cast<std::ptrdiff_t>(end),
+                  static_cast<std::uint32_t>(i));
     }
-    const auto cluster_end = [&](std::size_t i) { return i + 1 < glyphs.size() ? glyphs[i + 1].cluster : text.size(); };
-    // No glyph may reach across the start of a fixed part or a value.
-    const auto starts_cluster = [&](std::size_t offset) {
-        return offset >= text.size() ||
-               std::any_of(glyphs.begin(), glyphs.end(), [&](const fonts::ShapedGlyph& g) { return g.cluster == offset; });
-    };
-    for (const ValueSpan& span : patch.spans)
-        if (!starts_cluster(span.start) || !starts_cluster(span.end)) return nullptr;
-
-    const std::size_t last_part = fixed_ranges.size() - 1;
-    for (std::size_t part = 0; part < fixed_ranges.size(); ++part) {
-        const auto [start, end] = fixed_ranges[part];
-        FixedGlyphs fixed;
-        std::vector<std::string> items;
-        std::vector<std::size_t> indices;
-        for (std::size_t i = 0; i < glyphs.size(); ++i)
-            if (glyphs[i].cluster >= start && glyphs[i].cluster < end) indices.push_back(i);
-        for (std::size_t i : indices) {
-            const fonts::ShapedGlyph& g = glyphs[i];
-            const std::optional<fonts::GlyphAdvance> advance = fonts::font_glyph_advance(registry, patch.font_name, g.glyph_id);
-            if (!advance) return nullptr;
-            items.push_back(pdf::tj_glyph_item(g.glyph_id, std::int64_t{advance->advance} - g.x_advance, units));
-            fixed.glyph_texts.emplace_back(g.glyph_id, std::string(text.substr(g.cluster, cluster_end(i) - g.cluster)));
-        }
-        // A tabled character alone in its glyph, at an end of the part where a value meets it.
-        const auto tabled_end = [&](std::size_t i) -> std::optional<std::uint8_t> {
-            if (cluster_end(i) != glyphs[i].cluster + 1) return std::nullopt;
-            const std::optional<std::uint8_t> slot = table.slot(text[glyphs[i].cluster]);
-            if (!slot || table.glyphs[*slot] != glyphs[i].glyph_id) return std::nullopt;
-            return slot;
-        };
-        if (!indices.empty()) {
-            fixed.empty = false;
-            fixed.first_slot = tabled_end(indices.front());
-            fixed.last_slot = tabled_end(indices.back());
-            if ((part > 0 && !fixed.first_slot) || (part < last_part && !fixed.last_slot)) return nullptr;
-            fixed.last_item = items.back();
-            items.pop_back();
-            for (const std::string& item : items) {
-                if (!fixed.body.empty()) fixed.body += ' ';
-                fixed.body += item;
-            }
-        }
-        encoding->fixed.push_back(std::move(fixed));
+    // Wherever a tabled character is followed by another or ends the text, the table's item must
+    // be the one shaping gave it here, in this text's script and after this text's characters.
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (!encoding->slots[i]) continue;
+        const bool last = i + 1 == glyphs.size();
+        if (!last && !encoding->slots[i + 1]) continue;
+        const std::string& item = table.item(*encoding->slots[i], last ? kTextEndSlot : *encoding->slots[i + 1]);
+        if (item != std::string_view(encoding->items).substr(encoding->item_starts[i],
+                                                               encoding->item_ends[i] - encoding->item_starts[i]))
+            return nullptr;
     }
-    // The table must give back the prototype's own show, byte for byte.
-    const std::optional<pdf::EncodedShow> own = encode_with_table(*encoding, prototype_values);
-    if (!own || *own->show != *patch.encoded->show || !patch.encoded->glyph_texts ||
-        *own->glyph_texts != *patch.encoded->glyph_texts)
-        return nullptr;
+    // And the whole show must be the shaped one.
+    const std::optional<pdf::EncodedShow> own = encode_with_table(*encoding, text);
+    if (!own || *own->show != *patch.encoded->show || *own->glyph_texts != *patch.encoded->glyph_texts) return nullptr;
     return encoding;
 }
 
-std::optional<pdf::EncodedShow> encode_with_table(const TableEncoding& encoding,
-                                                  const std::vector<std::string_view>& values) {
-    if (values.size() + 1 != encoding.fixed.size()) return std::nullopt;
+std::optional<pdf::EncodedShow> encode_with_table(const TableEncoding& encoding, std::string_view text) {
     const DigitTable& table = *encoding.table;
+    const std::string_view prototype = encoding.text;
+    const std::size_t glyph_count = encoding.clusters.size();
+    // The run that differs: after the common beginning and before the common end.
+    const std::size_t shorter = std::min(prototype.size(), text.size());
+    std::size_t begin = 0;
+    while (begin < shorter && prototype[begin] == text[begin]) ++begin;
+    std::size_t tail = 0;
+    while (tail < shorter - begin && prototype[prototype.size() - 1 - tail] == text[text.size() - 1 - tail]) ++tail;
+    // Kept glyphs are whole: [0, first_changed) before the run, [first_kept, glyph_count) after it.
+    const std::size_t first_changed = begin < prototype.size() ? encoding.glyph_at[begin] : glyph_count;
+    std::size_t first_kept = glyph_count;
+    if (tail > 0) {
+        const std::size_t end = prototype.size() - tail;
+        first_kept = encoding.glyph_at[end];
+        if (encoding.clusters[first_kept] < end) ++first_kept;
+    }
+    const std::size_t run_start = first_changed < glyph_count ? encoding.clusters[first_changed] : prototype.size();
+    const std::size_t run_end = first_kept < glyph_count ? encoding.clusters[first_kept] : prototype.size();
+    if (run_start > run_end) return std::nullopt;
+    const std::string_view old_run = prototype.substr(run_start, run_end - run_start);
+    const std::string_view new_run = text.substr(run_start, text.size() - (prototype.size() - run_end) - run_start);
+    const auto all_tabled = [&](std::string_view run) {
+        return std::all_of(run.begin(), run.end(), [&](char c) { return table.slot(c).has_value(); });
+    };
+    if (!all_tabled(old_run) || !all_tabled(new_run)) return std::nullopt;
+
     std::string items;
     auto texts = std::make_shared<std::map<std::uint16_t, std::string>>();
     const auto add = [&](std::string_view item) {
         if (!items.empty()) items += ' ';
         items += item;
     };
-    // A tabled character whose item waits for the character after it.
+    const auto keep_texts = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) texts->try_emplace(encoding.glyph_texts[i].first, encoding.glyph_texts[i].second);
+    };
+    // The glyph before the run takes its item from the table once the character after it is known.
     std::optional<std::uint8_t> waiting;
     const auto follow_with = [&](std::uint8_t next) {
         if (!waiting) return true;
@@ -273,33 +277,32 @@ std::optional<pdf::EncodedShow> encode_with_table(const TableEncoding& encoding,
         add(item);
         return true;
     };
-    for (std::size_t part = 0; part < encoding.fixed.size(); ++part) {
-        const FixedGlyphs& fixed = encoding.fixed[part];
-        const bool last_part = part + 1 == encoding.fixed.size();
-        if (!fixed.empty) {
-            if (waiting && !follow_with(*fixed.first_slot)) return std::nullopt;
-            waiting.reset();
-            if (!fixed.body.empty()) add(fixed.body);
-            for (const auto& [glyph, glyph_text] : fixed.glyph_texts) texts->try_emplace(glyph, glyph_text);
-            if (last_part) add(fixed.last_item);
-            else waiting = fixed.last_slot;
-        }
-        if (last_part) break;
-        for (const char c : values[part]) {
-            const std::optional<std::uint8_t> slot = table.slot(c);
-            if (!slot || !follow_with(*slot)) return std::nullopt;
-            texts->try_emplace(table.glyphs[*slot], std::string(1, c));
-            waiting = slot;
-        }
+    if (old_run.empty() && new_run.empty()) {
+        keep_texts(0, glyph_count);
+        return show_of(encoding.items, std::move(texts));
     }
-    if (!follow_with(kTextEndSlot)) return std::nullopt;
+    if (first_changed > 0) {
+        const std::size_t last = first_changed - 1;
+        if (!encoding.slots[last]) return std::nullopt;
+        if (last > 0) add(std::string_view(encoding.items).substr(0, encoding.item_ends[last - 1]));
+        keep_texts(0, first_changed);
+        waiting = encoding.slots[last];
+    }
+    for (const char c : new_run) {
+        const std::uint8_t slot = *table.slot(c);
+        if (!follow_with(slot)) return std::nullopt;
+        texts->try_emplace(table.glyphs[slot], std::string(1, c));
+        waiting = slot;
+    }
+    if (first_kept < glyph_count) {
+        if (!encoding.slots[first_kept] || !follow_with(*encoding.slots[first_kept])) return std::nullopt;
+        add(std::string_view(encoding.items).substr(encoding.item_starts[first_kept]));
+        keep_texts(first_kept, glyph_count);
+    } else if (!follow_with(kTextEndSlot)) {
+        return std::nullopt;
+    }
     if (items.empty()) return std::nullopt;
-    auto show = std::make_shared<std::string>();
-    show->reserve(items.size() + 6);
-    *show += '[';
-    *show += items;
-    *show += "] TJ\n";
-    return pdf::EncodedShow{std::move(show), std::move(texts)};
+    return show_of(items, std::move(texts));
 }
 
 }  // namespace qm::batch

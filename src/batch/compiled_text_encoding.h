@@ -49,8 +49,8 @@ struct DigitTable {
                                                           std::string_view family, std::uint32_t face_index,
                                                           char32_t lead);
 
-// The digit tables of one batch, built once per face and script (the one `lead` decides) on
-// first use and then read by every worker.
+// Digit tables built once per face and script (the one `lead` decides) on first use, then read
+// by every worker of every batch.
 class CompiledTextCaches {
 public:
     [[nodiscard]] std::shared_ptr<const DigitTable> digit_table(const fonts::FontRegistry& registry,
@@ -63,31 +63,29 @@ private:
     std::map<std::pair<std::uint32_t, fonts::Tag>, std::shared_ptr<const DigitTable>> tables_;
 };
 
-// The glyphs of one fixed part of a patched text as the prototype's shaping placed them.
-struct FixedGlyphs {
-    bool empty = true;
-    std::string body;       // the TJ items of every glyph but the last
-    std::string last_item;  // the last glyph's item where the text ends after it
-    // The tabled characters at its ends, when their glyphs are the table's.
-    std::optional<std::uint8_t> first_slot, last_slot;
-    std::vector<std::pair<std::uint16_t, std::string>> glyph_texts;  // in glyph order
-};
-
+// A patch's prototype text as its face shapes it, glyph by glyph, for records whose text differs
+// from it in one run of tabled characters: the glyphs before and after that run are kept, the
+// run is written from the table.
 struct TableEncoding {
     std::shared_ptr<const DigitTable> table;
-    std::vector<FixedGlyphs> fixed;  // around and between the patch's spans: spans + 1
+    std::string text;
+    std::string items;  // the TJ items of its glyphs, joined by spaces
+    std::vector<std::uint32_t> item_starts, item_ends, clusters;  // per glyph
+    std::vector<std::optional<std::uint8_t>> slots;  // per glyph: the tabled character it draws alone
+    std::vector<std::pair<std::uint16_t, std::string>> glyph_texts;  // per glyph
+    std::vector<std::uint32_t> glyph_at;  // per byte of the text: the glyph that draws it
 };
 
-// How the patch's texts are written from the table; nothing when its fixed text meets a value on
-// an untabled character, its prototype's values are not all tabled, or the table does not give
-// back the prototype's own shaped show exactly.
+// How the patch's replacement texts are written from the table; nothing when the prototype is
+// not one glyph per cluster left to right, or the table does not give back the prototype's own
+// items wherever a tabled character is followed by another or ends the text.
 [[nodiscard]] std::shared_ptr<const TableEncoding> plan_table_encoding(const fonts::FontRegistry& registry,
                                                                        CompiledTextCaches& caches,
                                                                        const TextPatch& patch);
 
-// The show operation of the patch's text with these values (one per span); nothing when a value
-// holds a character or pair the table lacks, or the text draws no glyph.
-[[nodiscard]] std::optional<pdf::EncodedShow> encode_with_table(const TableEncoding& encoding,
-                                                                const std::vector<std::string_view>& values);
+// The show operation of the text; nothing when it differs from the prototype in more than one
+// run, where that run holds a character or meets a glyph the table lacks, or the text draws no
+// glyph.
+[[nodiscard]] std::optional<pdf::EncodedShow> encode_with_table(const TableEncoding& encoding, std::string_view text);
 
 }  // namespace qm::batch

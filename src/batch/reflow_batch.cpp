@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "base/parallel.h"
-#include "batch/compiled_text_encoding.h"
 #include "batch/compiled_writer.h"
 #include "batch/document_writing.h"
 #include "batch/flow_program_cache.h"
@@ -125,12 +124,11 @@ Result<std::uint64_t, engine::EngineError> run_compiled_reflow_batch(const Compi
     OrderedRun run;
     run.capacity = 1;  // no record, no worker
     FlowProgramCache cache;
-    CompiledTextCaches text_caches;
     // Tagged output gives every record its own structure: each is rendered for itself.
     const bool patchable = !pdf::emits_tagged_structure(options.pdf_profile);
     const ReflowContext context{program,     columns,
                                 *document.font_registry, patchable ? &cache : nullptr,
-                                text_caches, options.shaped_text(),
+                                *document.text_caches, options.shaped_text(),
                                 document.perf_event_log.get()};
     if (records > 0) {
         // Never more workers than records, and a window sized for the workers that run.

@@ -128,8 +128,6 @@ std::optional<PageOverrides> compile_text_slots(const CompiledFlowProgram& progr
     PageOverrides pages(program.document->pages.size());
     for (const TextPatch& patch : program.patches) {
         std::string text;
-        std::vector<std::string_view> span_values;
-        span_values.reserve(patch.spans.size());
         std::size_t at = 0;
         for (const ValueSpan& span : patch.spans) {
             const std::string& value = *values[span.value_indices.front()];
@@ -139,7 +137,6 @@ std::optional<PageOverrides> compile_text_slots(const CompiledFlowProgram& progr
             if (value != drawn && !keeps_case_shape(drawn, value)) return std::nullopt;
             text.append(patch.text, at, span.start - at);
             text += value;
-            span_values.push_back(value);
             at = span.end;
         }
         text.append(patch.text, at);
@@ -157,7 +154,7 @@ std::optional<PageOverrides> compile_text_slots(const CompiledFlowProgram& progr
                 x = patched_text_x(c, line);
             }
             if (program.shaped_text) {
-                encoded = patch.table_encoding ? encode_with_table(*patch.table_encoding, span_values) : std::nullopt;
+                encoded = patch.table_encoding ? encode_with_table(*patch.table_encoding, text) : std::nullopt;
                 if (!encoded) encoded = shaped_show(registry, patch, text);
             }
         }

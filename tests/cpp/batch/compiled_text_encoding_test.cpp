@@ -54,28 +54,15 @@ std::shared_ptr<fonts::FontRegistry> registry_shaping_with(fonts::ShapeTextRunFn
     return registry;
 }
 
-// A patch of the text with its values at the given ranges, as a compiled program holds it.
-TextPatch patch_of(const fonts::FontRegistry& registry, std::string text,
-                   std::vector<std::pair<std::uint32_t, std::uint32_t>> spans) {
+// A patch of the text as a compiled program holds it.
+TextPatch patch_of(const fonts::FontRegistry& registry, std::string text) {
     TextPatch patch;
     patch.text = std::move(text);
-    for (std::uint32_t i = 0; i < spans.size(); ++i) patch.spans.push_back({{i}, spans[i].first, spans[i].second});
     patch.font_name = "DejaVu Sans";
     patch.face_index = fonts::font_registry_face_index(registry, patch.font_name);
     patch.font_size = pt_from_milli(10000);
     patch.encoded = shaped_show(registry, patch, patch.text);
     return patch;
-}
-
-std::string filled(const TextPatch& patch, const std::vector<std::string_view>& values) {
-    std::string text;
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        text.append(patch.text, at, patch.spans[i].start - at);
-        text += values[i];
-        at = patch.spans[i].end;
-    }
-    return text + patch.text.substr(at);
 }
 
 void expect_same_show(const std::optional<pdf::EncodedShow>& table, const std::optional<pdf::EncodedShow>& shaped,
@@ -86,31 +73,28 @@ void expect_same_show(const std::optional<pdf::EncodedShow>& table, const std::o
     EXPECT_EQ(*table->glyph_texts, *shaped->glyph_texts) << why;
 }
 
-TEST(CompiledTextEncoding, TabledValuesWriteWhatShapingWrites) {
+TEST(CompiledTextEncoding, TabledRunsWriteWhatShapingWrites) {
     struct Case {
         std::string prototype;
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
-        std::vector<std::vector<std::string_view>> records;
+        std::vector<std::string> texts;
     };
     const std::vector<Case> cases = {
-        {"1234", {{0, 4}}, {{"987654"}, {"1"}, {"-1,234.50"}, {"$ 3.14"}, {"10:30"}, {"50%"}, {"1/2"}}},
-        {"Total 1234", {{6, 10}}, {{"99"}, {"0.00"}, {""}, {"+7"}}},
-        {"No. 1234, paid", {{4, 8}}, {{"5"}, {"123456789"}, {""}}},
-        {"1234 of 5678", {{0, 4}, {8, 12}}, {{"1", "2"}, {"", "77"}, {"100", ""}}},
-        {"Page 12/34", {{5, 7}, {8, 10}}, {{"3", "4"}, {"100", "200"}}},
+        {"1234", {"987654", "1", "-1,234.50", "$ 3.14", "10:30", "50%", "1/2", "1111"}},
+        {"Total 1234", {"Total 99", "Total 0.00", "Total ", "Total +7", "Total 11"}},
+        {"No. 1234, paid", {"No. 5, paid", "No. 123456789, paid", "No. , paid", "No. 1234 , paid"}},
+        {"2 Harbour Street", {"17 Harbour Street", "9 Harbour Street", "100 Harbour Street"}},
+        {"Page 12/34", {"Page 3/4", "Page 100/200", "Page 12/345"}},
     };
     for (const fonts::ShapeTextRunFn shaper : {&text::shape_text_run, &pair_kerning_shaper}) {
         const auto registry = registry_shaping_with(shaper);
         if (!registry) GTEST_SKIP() << "DejaVu Sans is not installed";
         CompiledTextCaches caches;
         for (const Case& c : cases) {
-            const TextPatch patch = patch_of(*registry, c.prototype, c.spans);
+            const TextPatch patch = patch_of(*registry, c.prototype);
             const auto plan = plan_table_encoding(*registry, caches, patch);
             ASSERT_TRUE(plan) << c.prototype;
-            for (const auto& values : c.records) {
-                const std::string text = filled(patch, values);
-                expect_same_show(encode_with_table(*plan, values), shaped_show(*registry, patch, text), text);
-            }
+            for (const std::string& text : c.texts)
+                expect_same_show(encode_with_table(*plan, text), shaped_show(*registry, patch, text), text);
         }
     }
 }
@@ -119,7 +103,7 @@ TEST(CompiledTextEncoding, PairKerningReachesTheShow) {
     const auto registry = registry_shaping_with(&pair_kerning_shaper);
     if (!registry) GTEST_SKIP() << "DejaVu Sans is not installed";
     CompiledTextCaches caches;
-    const auto plan = plan_table_encoding(*registry, caches, patch_of(*registry, "Total 1234", {{6, 10}}));
+    const auto plan = plan_table_encoding(*registry, caches, patch_of(*registry, "Total 1234"));
     ASSERT_TRUE(plan);
     // Kerned before "1" the "1" advances 500 units, before "%" 630.
     const auto width = [&](std::uint16_t glyph) {
@@ -128,42 +112,40 @@ TEST(CompiledTextEncoding, PairKerningReachesTheShow) {
     const std::string kerned = pdf::tj_glyph_item(0x14, width(0x14) - 500, 2048) + " " +
                                pdf::tj_glyph_item(0x14, width(0x14) - 630, 2048) + " " +
                                pdf::tj_glyph_item(0x08, width(0x08) - 600, 2048) + "] TJ\n";
-    const auto show = encode_with_table(*plan, {"11%"});
+    const auto show = encode_with_table(*plan, "Total 11%");
     ASSERT_TRUE(show);
     EXPECT_TRUE(show->show->ends_with(kerned)) << *show->show;
 }
 
-TEST(CompiledTextEncoding, ValuesOutsideTheTableAreLeftToShaping) {
+TEST(CompiledTextEncoding, TextsTheTableCannotWriteAreLeftToShaping) {
     const auto registry = registry_shaping_with(&text::shape_text_run);
     if (!registry) GTEST_SKIP() << "DejaVu Sans is not installed";
     CompiledTextCaches caches;
-    const TextPatch patch = patch_of(*registry, "Total 1234", {{6, 10}});
-    const auto plan = plan_table_encoding(*registry, caches, patch);
+    const auto plan = plan_table_encoding(*registry, caches, patch_of(*registry, "1234 of 5678 Street"));
     ASSERT_TRUE(plan);
-    for (const std::string_view value : {"12a", "\xE2\x82\xAC" "5", "1\xC2\xA0" "000", "(5)"})
-        EXPECT_FALSE(encode_with_table(*plan, {value})) << value;
+    for (const std::string_view text : {"12a4 of 5678 Street", "\xE2\x82\xAC" "5 of 5678 Street",
+                                        "1\xC2\xA0" "000 of 5678 Street", "(5) of 5678 Street", "1 of 2 Street",
+                                        "1234 of 5678 Road", "1234of 5678 Street"})
+        EXPECT_FALSE(encode_with_table(*plan, text)) << text;
 }
 
-TEST(CompiledTextEncoding, PatchesTheTableCannotRebuildHaveNoPlan) {
+TEST(CompiledTextEncoding, PrototypesTheTableCannotRebuildHaveNoPlan) {
     const auto registry = registry_shaping_with(&text::shape_text_run);
     const auto contextual = registry_shaping_with(&contextual_shaper);
     if (!registry || !contextual) GTEST_SKIP() << "DejaVu Sans is not installed";
     struct Case {
         const fonts::FontRegistry& registry;
         std::string prototype;
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
         const char* why;
     };
     const std::vector<Case> cases = {
-        {*registry, "Mr Smith", {{3, 8}}, "the prototype's value has untabled characters"},
-        {*registry, "Total:1234x", {{6, 10}}, "an untabled character follows the value"},
-        {*registry, "Total1234", {{5, 9}}, "an untabled character comes before the value"},
-        {*registry, "1\xE2\x81\x84" "2 1234", {{4, 8}}, "a fraction slash"},
-        {*contextual, "1234", {{0, 4}}, "the face kerns in context, not by pairs"},
+        {*registry, "1\xE2\x81\x84" "2 1234", "a fraction slash"},
+        {*registry, "\xD7\xA9\xD7\x9C 12", "right to left"},
+        {*contextual, "1234", "the face kerns in context, not by pairs"},
     };
     for (const Case& c : cases) {
         CompiledTextCaches caches;
-        EXPECT_FALSE(plan_table_encoding(c.registry, caches, patch_of(c.registry, c.prototype, c.spans))) << c.why;
+        EXPECT_FALSE(plan_table_encoding(c.registry, caches, patch_of(c.registry, c.prototype))) << c.why;
     }
 }
 
