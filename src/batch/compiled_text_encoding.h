@@ -1,9 +1,9 @@
 #pragma once
 // Replacement texts written without shaping. Bound values are mostly numbers, so each face gets
 // a table of the digits and the characters written around them: the glyph of each and the TJ
-// item it takes before each other one (its advance with the pair's kerning folded in). A patch
-// whose fixed text joins its values on tabled characters then writes its show operation by
-// lookups; a value with any other character is shaped as before.
+// item it takes before each other one (its advance with the pair's kerning folded in). A record
+// whose text differs from its patch's prototype in one run of tabled characters then writes its
+// show operation by lookups; any other text is shaped as before.
 
 #include <array>
 #include <cstdint>
