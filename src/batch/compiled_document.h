@@ -14,6 +14,7 @@
 
 #include "assets/asset_table.h"
 #include "base/result.h"
+#include "batch/compiled_text_encoding.h"
 #include "batch/document_renderer.h"
 #include "batch/reflow_link_cache.h"
 #include "canvas/display_list.h"
@@ -70,6 +71,8 @@ struct CompiledDocument {
     std::shared_ptr<const fonts::FontRegistry> font_registry;
     std::shared_ptr<trace::EventLog> jit_event_log;
     std::shared_ptr<trace::EventLog> perf_event_log;
+    // The digit tables of the document's faces, kept for every batch rendered from it.
+    mutable std::shared_ptr<CompiledTextCaches> text_caches = std::make_shared<CompiledTextCaches>();
     std::uint64_t compile_time_ns = 0;
     std::uint32_t command_count = 0;
 };

@@ -47,6 +47,7 @@ struct ReflowContext {
     const pdf::SlotColumns& columns;
     const fonts::FontRegistry& registry;
     FlowProgramCache* cache;
+    CompiledTextCaches& text_caches;
     bool shaped_text;
     trace::EventLog* perf_log;
     // The writer's page programs, from which a worker assembles and encodes a patched record's
@@ -74,7 +75,7 @@ Result<RenderedDocument, engine::EngineError> preencode_pages(const ReflowContex
 Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowContext& context,
                                                                    html::HtmlTemplateInstance& instance,
                                                                    std::uint32_t index) {
-    const auto& [program, columns, registry, cache, shaped_text, perf_log, page_programs, encoding] = context;
+    const auto& [program, columns, registry, cache, text_caches, shaped_text, perf_log, page_programs, encoding] = context;
     if (cache == nullptr) {
         if (auto bound = html::parse_trusted_binding_fragment(instance, columns, index); bound.is_err())
             return make_err(engine::invalid_configuration(bound.error()));
@@ -115,7 +116,7 @@ Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowC
     }
     auto display = std::make_shared<const canvas::Document>(std::move(rendered.document));
     CompiledFlowProgram compiled =
-        compile_text_constraints(display, instance.bound_values, registry, shaped_text);
+        compile_text_constraints(display, instance.bound_values, registry, shaped_text, text_caches);
     if (perf_log != nullptr) {
         perf_log->log_span("compile.flow.program", index,
                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - compile_started)
@@ -165,6 +166,7 @@ Result<std::uint64_t, engine::EngineError> run_compiled_reflow_batch(const Compi
                                 columns,
                                 *document.font_registry,
                                 patchable ? &cache : nullptr,
+                                *document.text_caches,
                                 options.shaped_text(),
                                 document.perf_event_log.get(),
                                 patchable ? writer.pdf_writer().compiled_flow_cache() : nullptr,

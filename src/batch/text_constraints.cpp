@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "batch/compiled_text_encoding.h"
 #include "batch/text_slots.h"
+#include "fonts/glyph_query.h"
 #include "fonts/text_width.h"
 #include "pdf/compiled_flow.h"
 #include "pdf/shaped_text.h"
@@ -43,6 +45,12 @@ void drop_ambiguous_values(CompiledFlowProgram& program) {
     for (const TextPatch& patch : program.patches)
         for (const ValueSpan& span : patch.spans)
             for (std::uint32_t index : span.value_indices) program.value_patched[index] = 1;
+}
+
+std::optional<std::uint32_t> slot_face_index(const fonts::FontRegistry& registry, std::string_view font_name) {
+    const std::optional<std::uint32_t> index = fonts::font_registry_face_index(registry, font_name);
+    if (!index || *index >= registry.faces.size()) return std::nullopt;
+    return index;
 }
 
 }  // namespace
@@ -102,17 +110,19 @@ std::vector<ValueSpan> find_value_spans(std::string_view text, const ValueMap& v
     return accepted;
 }
 
-std::optional<pdf::EncodedShow> shaped_show(const fonts::FontRegistry& registry, std::string_view font_name,
-                                            canvas::Pt font_size, std::string_view text) {
-    const fonts::FontFaceEntry* face = fonts::font_registry_lookup(registry, font_name);
-    if (face == nullptr) return std::nullopt;
-    std::optional<pdf::PdfShapedRun> run = pdf::shape_text_for_pdf(face->font_data, text, font_size, registry.shape_text_run);
+std::optional<pdf::EncodedShow> shaped_show(const fonts::FontRegistry& registry, const TextPatch& patch,
+                                            std::string_view text) {
+    if (!patch.face_index) return std::nullopt;
+    const fonts::FontFaceEntry& face = registry.faces[*patch.face_index];
+    std::optional<pdf::PdfShapedRun> run =
+        pdf::shape_text_for_pdf(face.font_data, text, patch.font_size, registry.shape_text_run);
     if (!run) return std::nullopt;
     return pdf::EncodedShow{std::move(run->tj), std::move(run->glyph_texts)};
 }
 
 CompiledFlowProgram compile_text_constraints(std::shared_ptr<const canvas::Document> document, ValueList values,
-                                             const fonts::FontRegistry& registry, bool shaped_text) {
+                                             const fonts::FontRegistry& registry, bool shaped_text,
+                                             CompiledTextCaches& caches) {
     CompiledFlowProgram program;
     program.shaped_text = shaped_text;
     program.value_patched.assign(values.size(), 0);
@@ -179,6 +189,9 @@ CompiledFlowProgram compile_text_constraints(std::shared_ptr<const canvas::Docum
                     patch.text = text;
                     patch.spans = std::move(spans);
                     patch.font_name = font.name;
+                    patch.face_index = slot_face_index(registry, font.name);
+                    patch.winansi_standard =
+                        !patch.face_index && fonts::is_winansi_standard_font_name(fonts::normalize_font_family_key(font.name));
                     patch.font_size = font.size;
                     patch.x = x;
                     patch.width = fonts::measure_text_width(registry, font.name, font.size, text);
@@ -197,8 +210,10 @@ CompiledFlowProgram compile_text_constraints(std::shared_ptr<const canvas::Docum
     }
     drop_ambiguous_values(program);
     if (shaped_text)
-        for (TextPatch& patch : program.patches)
-            patch.encoded = shaped_show(registry, patch.font_name, patch.font_size, patch.text);
+        for (TextPatch& patch : program.patches) {
+            patch.encoded = shaped_show(registry, patch, patch.text);
+            patch.table_encoding = plan_table_encoding(registry, caches, patch);
+        }
     return program;
 }
 

@@ -18,6 +18,9 @@
 
 namespace qm::batch {
 
+struct TableEncoding;
+class CompiledTextCaches;
+
 struct TextConstraint {
     canvas::Pt line_x, box_width, aux_length, available_width, line_width, letter_spacing, word_spacing;
     bool css_style = false;
@@ -53,9 +56,15 @@ struct TextPatch {
     std::string text;
     std::vector<ValueSpan> spans;
     std::string font_name;
+    // The font's face in the registry, found once for every record; none for a font the viewer
+    // supplies, which covers WinAnsi when it is a standard one.
+    std::optional<std::uint32_t> face_index;
+    bool winansi_standard = false;
     canvas::Pt font_size, width, x;
     // The text shaped for a composite font, when the output shapes text and the font is a face.
     std::optional<pdf::EncodedShow> encoded;
+    // How replacement texts of tabled characters are encoded without shaping, where they can be.
+    std::shared_ptr<const TableEncoding> table_encoding;
 };
 
 struct CompiledFlowProgram {
@@ -70,15 +79,15 @@ struct CompiledFlowProgram {
 
 // The program of a record's render (drawn with constraint recording on) and its value list. A
 // value drawn more often than the values sharing its text, or a page that draws anything but text
-// and vector paint, makes the affected values fixed.
+// and vector paint, makes the affected values fixed. Shaped output plans its patches' encodings
+// with the batch's digit tables.
 [[nodiscard]] CompiledFlowProgram compile_text_constraints(std::shared_ptr<const canvas::Document> document,
                                                            ValueList values, const fonts::FontRegistry& registry,
-                                                           bool shaped_text);
+                                                           bool shaped_text, CompiledTextCaches& caches);
 
-// The show operation the writer would shape for the text in the font's face; nothing when the
+// The show operation the writer would shape for the text in the patch's face; nothing when the
 // font is not a face or shaping gives nothing.
-[[nodiscard]] std::optional<pdf::EncodedShow> shaped_show(const fonts::FontRegistry& registry,
-                                                          std::string_view font_name, canvas::Pt font_size,
+[[nodiscard]] std::optional<pdf::EncodedShow> shaped_show(const fonts::FontRegistry& registry, const TextPatch& patch,
                                                           std::string_view text);
 
 }  // namespace qm::batch

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/utf8.h"
+#include "batch/compiled_text_encoding.h"
 #include "fonts/glyph_query.h"
 #include "fonts/text_width.h"
 
@@ -25,9 +26,14 @@ bool changes_layout(char32_t c) {
            (c >= U'\U00010800' && c <= U'\U00010FFF') || (c >= U'\U0001E800' && c <= U'\U0001EFFF');
 }
 
-// Whether the text draws as itself in the font: every character covered, nothing a fresh render
-// would break, reorder or collapse (two spaces in a row).
-bool draws_verbatim(std::string_view text, const fonts::FontRegistry& registry, std::string_view font) {
+bool slot_covers_char(const fonts::FontRegistry& registry, const TextPatch& patch, char32_t c) {
+    if (patch.face_index) return fonts::face_entry_covers_char(registry.faces[*patch.face_index], c);
+    return patch.winansi_standard && fonts::winansi_covers_char(c);
+}
+
+// Whether the text draws as itself in the patch's font: every character covered, nothing a fresh
+// render would break, reorder or collapse (two spaces in a row).
+bool draws_verbatim(std::string_view text, const fonts::FontRegistry& registry, const TextPatch& patch) {
     std::size_t at = 0;
     bool leading = true;
     char32_t previous = 0;
@@ -40,10 +46,18 @@ bool draws_verbatim(std::string_view text, const fonts::FontRegistry& registry, 
         if (leading && (c == U'\U000F0000' || c == U'\U000F0001')) continue;
         leading = false;
         if (changes_layout(c) || (c == U' ' && previous == U' ')) return false;
-        if (!fonts::font_covers_char(registry, font, c)) return false;
+        if (!slot_covers_char(registry, patch, c)) return false;
         previous = c;
     }
     return true;
+}
+
+// The width measure_text_width gives, without finding the face again.
+canvas::Pt slot_text_width(const fonts::FontRegistry& registry, const TextPatch& patch, std::string_view text) {
+    if (patch.face_index)
+        if (auto width = fonts::measure_text_width_by_face_index(registry, *patch.face_index, patch.font_size, text))
+            return *width;
+    return fonts::measure_text_width(registry, patch.font_name, patch.font_size, text);
 }
 
 std::int64_t milli(canvas::Pt p) { return canvas::pt_to_milli(p); }
@@ -129,8 +143,8 @@ std::optional<PageOverrides> compile_text_slots(const CompiledFlowProgram& progr
         canvas::Pt x = patch.x;
         std::optional<pdf::EncodedShow> encoded = patch.encoded;
         if (text != patch.text) {
-            if (!draws_verbatim(text, registry, patch.font_name)) return std::nullopt;
-            const canvas::Pt width = fonts::measure_text_width(registry, patch.font_name, patch.font_size, text);
+            if (!draws_verbatim(text, registry, patch)) return std::nullopt;
+            const canvas::Pt width = slot_text_width(registry, patch, text);
             if (width != patch.width) {
                 if (patch.width_locked) return std::nullopt;
                 const TextConstraint& c = *patch.constraint;
@@ -139,7 +153,10 @@ std::optional<PageOverrides> compile_text_slots(const CompiledFlowProgram& progr
                 if (milli(c.available_width) - milli(c.line_width) < kTightLineMilli) return std::nullopt;
                 x = patched_text_x(c, line);
             }
-            if (program.shaped_text) encoded = shaped_show(registry, patch.font_name, patch.font_size, text);
+            if (program.shaped_text) {
+                encoded = patch.table_encoding ? encode_with_table(*patch.table_encoding, text) : std::nullopt;
+                if (!encoded) encoded = shaped_show(registry, patch, text);
+            }
         }
         pdf::CompiledTextOverride entry;
         entry.command_index = patch.command_index;

@@ -16,8 +16,6 @@ namespace {
 constexpr char32_t kMarkerFeaturesOff = 0xF0000;
 constexpr char32_t kMarkerFeaturesOn = 0xF0001;
 
-std::string glyph_code(std::uint16_t glyph) { return "<" + hex_digits(glyph, 4) + ">"; }
-
 // The text each glyph stands for (its ToUnicode entry). A cluster of one glyph stands for its
 // whole text. In a cluster of several glyphs (a base with marks, a reordered syllable) a glyph
 // that the face maps one of the cluster's characters to stands for that character, and the
@@ -87,6 +85,12 @@ std::string format_tj_adjustment(std::int64_t distance, std::uint16_t units_per_
     const u128 magnitude = div_round_half_away(static_cast<u128>(scaled < 0 ? -scaled : scaled), static_cast<u128>(u));
     const i128 rounded = scaled < 0 ? -static_cast<i128>(magnitude) : static_cast<i128>(magnitude);
     return format_fixed_decimal(clamp_i128<std::int64_t>(rounded), 5);
+}
+
+std::string tj_glyph_item(std::uint16_t glyph, std::int64_t correction, std::uint16_t units_per_em) {
+    std::string item = "<" + hex_digits(glyph, 4) + ">";
+    if (correction != 0) item += " " + format_tj_adjustment(correction, units_per_em);
+    return item;
 }
 
 std::string shaped_run_cache_key(std::string_view font, canvas::Pt size, std::string_view text) {
@@ -179,11 +183,10 @@ std::optional<PdfShapedRun> shape_text_for_pdf(std::span<const std::uint8_t> fon
         // An offset glyph is moved there before its code and the offset is taken back after
         // it, so the pen of the following glyphs stays where the shaper put it.
         if (g.x_offset != 0) add_item(format_tj_adjustment(-static_cast<std::int64_t>(g.x_offset), units));
-        add_item(glyph_code(g.glyph_id));
-        any_glyph = true;
         const std::int64_t correction =
             static_cast<std::int64_t>(advances[i]) - g.x_advance + static_cast<std::int64_t>(g.x_offset);
-        if (correction != 0) add_item(format_tj_adjustment(correction, units));
+        add_item(tj_glyph_item(g.glyph_id, correction, units));
+        any_glyph = true;
     }
     if (!any_glyph) return std::nullopt;
     close_array();

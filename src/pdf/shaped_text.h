@@ -36,6 +36,10 @@ struct PdfShapedRun {
 // distance * 1000 / units_per_em with at most 5 decimals.
 [[nodiscard]] std::string format_tj_adjustment(std::int64_t distance, std::uint16_t units_per_em);
 
+// A glyph's code in a TJ array, followed by the adjustment that moves the pen by `correction`
+// font units less than the glyph's own advance when that is not 0.
+[[nodiscard]] std::string tj_glyph_item(std::uint16_t glyph, std::int64_t correction, std::uint16_t units_per_em);
+
 // name, NUL, size in milli-points, NUL, text.
 [[nodiscard]] std::string shaped_run_cache_key(std::string_view font, canvas::Pt size, std::string_view text);
 

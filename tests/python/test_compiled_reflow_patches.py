@@ -3,6 +3,8 @@ shows must be what a render of that record's own HTML shows. Every PDF goes thro
 and is read back with pdftotext, page by page."""
 
 import random
+import re
+import subprocess
 
 from quillmark import PdfEngine
 from test_compiled_documents import checked_pages, digests_for_one_and_eight_workers, perf_lines
@@ -113,3 +115,56 @@ print(hashlib.sha256(pdf).hexdigest())
 
 def test_patched_batches_do_not_depend_on_the_worker_count():
     assert len(digests_for_one_and_eight_workers(DETERMINISM_SCRIPT)) == 1
+
+
+NUMBERS_TEMPLATE = "<p>Invoice {{no}}</p><p class='totals'>Total {{total}} due</p><p><b>Paid {{paid}}</b></p>"
+# Numbers in every character a value of digits is written with, and a few the faces' digit
+# tables do not hold, which are shaped instead.
+NUMBERS = [
+    ("100001", "1,234.50", "$ 11.17"), ("100002", "-7", "50%"), ("100003", "10:30", "1/2"),
+    ("100004", "+1,111", "0.00"), ("100005", "12a", "77"), ("100006", "\u20ac5", "4"),
+    ("100007", "1\u00a0000", "1"), ("100008", "", "711.7"), ("100009", "(5)", "2"),
+]
+
+
+def word_boxes(pdf_bytes, tmp_path, name):
+    """Every word of every page with its box, as poppler places it."""
+    path = tmp_path / name
+    path.write_bytes(pdf_bytes)
+    html = subprocess.run(["pdftotext", "-bbox", str(path), "-"], check=True, capture_output=True, text=True).stdout
+    pages = html.split("<page ")[1:]
+    return [re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>', page)
+            for page in pages]
+
+
+def test_numbers_are_drawn_where_their_own_render_draws_them(tmp_path):
+    engine = PdfEngine(font_dirs=[DEJAVU])
+    compiled = engine.compile_pdf(NUMBERS_TEMPLATE, CSS)
+    pdf = compiled.render_pdf_reflow_bindings({"no": [r[0] for r in NUMBERS], "total": [r[1] for r in NUMBERS],
+                                               "paid": [r[2] for r in NUMBERS]})
+    texts = checked_pages(pdf, tmp_path)
+    pages = word_boxes(pdf, tmp_path, "batch.pdf")
+    assert len(texts) == len(pages) == len(NUMBERS)
+    for number, (no, total, paid) in enumerate(NUMBERS):
+        html = NUMBERS_TEMPLATE.replace("{{no}}", no).replace("{{total}}", total).replace("{{paid}}", paid)
+        alone = engine.render_pdf(html, CSS)
+        assert checked_pages(alone, tmp_path, "own.pdf") == [texts[number]], number
+        # A wrong advance or kerning moves every word after it on the line.
+        assert word_boxes(alone, tmp_path, "own.pdf") == [pages[number]], number
+
+
+NUMBERS_DETERMINISM_SCRIPT = """
+import hashlib, sys
+sys.path.insert(0, {here!r})
+from test_compiled_reflow_patches import CSS, DEJAVU, NUMBERS, NUMBERS_TEMPLATE
+from quillmark import PdfEngine
+compiled = PdfEngine(font_dirs=[DEJAVU]).compile_pdf(NUMBERS_TEMPLATE, CSS)
+rows = NUMBERS * 20
+pdf = compiled.render_pdf_reflow_bindings({{"no": [str(200000 + i) for i in range(len(rows))],
+                                            "total": [r[1] for r in rows], "paid": [r[2] for r in rows]}})
+print(hashlib.sha256(pdf).hexdigest())
+"""
+
+
+def test_numbered_batches_do_not_depend_on_the_worker_count():
+    assert len(digests_for_one_and_eight_workers(NUMBERS_DETERMINISM_SCRIPT)) == 1

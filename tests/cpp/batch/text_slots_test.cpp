@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/compiled_text_encoding.h"
 #include "batch/flow_program_cache.h"
 #include "batch/text_constraints.h"
 #include "batch/text_slots.h"
@@ -117,6 +118,7 @@ std::shared_ptr<const canvas::Document> one_line(std::string_view text, char ali
 
 TEST(TextSlots, RecordsFitOrAreRenderedForThemselves) {
     const fonts::FontRegistry registry;
+    CompiledTextCaches caches;
     const auto width_of = [&](std::string_view text) {
         return fonts::measure_text_width(registry, "Helvetica", pt_from_milli(10000), text);
     };
@@ -125,7 +127,7 @@ TEST(TextSlots, RecordsFitOrAreRenderedForThemselves) {
     const auto program = compile_text_constraints(
         one_line(prototype, 'r', canvas::pt_add(pt_from_milli(10000), canvas::pt_sub(pt_from_milli(150000), width)),
                  width),
-        values_of({prototype, "fixed"}), registry, false);
+        values_of({prototype, "fixed"}), registry, false, caches);
     ASSERT_EQ(program.patches.size(), 1u);
     EXPECT_FALSE(program.patches[0].width_locked);
     EXPECT_EQ(program.value_patched, (std::vector<std::uint8_t>{1, 0}));
@@ -162,6 +164,7 @@ TEST(TextSlots, RecordsFitOrAreRenderedForThemselves) {
 
 TEST(TextSlots, ValuesKeepTheCaseShapeAStyleMayHaveGivenThem) {
     const fonts::FontRegistry registry;
+    CompiledTextCaches caches;
     struct Case {
         std::string drawn, value;
         bool fits;
@@ -179,7 +182,7 @@ TEST(TextSlots, ValuesKeepTheCaseShapeAStyleMayHaveGivenThem) {
         page.commands.push_back(canvas::DrawString{pt_from_milli(0), pt_from_milli(50000), c.drawn});
         document.pages.push_back(std::move(page));
         const auto program = compile_text_constraints(std::make_shared<const canvas::Document>(std::move(document)),
-                                                      values_of({c.drawn}), registry, false);
+                                                      values_of({c.drawn}), registry, false, caches);
         EXPECT_EQ(compile_text_slots(program, values_of({c.value}), registry).has_value(), c.fits)
             << c.drawn << " -> " << c.value;
     }
@@ -187,6 +190,7 @@ TEST(TextSlots, ValuesKeepTheCaseShapeAStyleMayHaveGivenThem) {
 
 TEST(TextSlots, WidthLockedTextsOnlyTakeTheirOwnWidth) {
     const fonts::FontRegistry registry;
+    CompiledTextCaches caches;
     const std::string prototype = "Code 1234";
     const canvas::Pt width = fonts::measure_text_width(registry, "Helvetica", pt_from_milli(10000), prototype);
     struct Case {
@@ -200,7 +204,7 @@ TEST(TextSlots, WidthLockedTextsOnlyTakeTheirOwnWidth) {
         {one_line(prototype, 'l', pt_from_milli(12000), width), "the constraint does not give the drawn start"},
     };
     for (const Case& c : cases) {
-        const auto program = compile_text_constraints(c.document, values_of({prototype}), registry, false);
+        const auto program = compile_text_constraints(c.document, values_of({prototype}), registry, false, caches);
         ASSERT_EQ(program.patches.size(), 1u) << c.why;
         EXPECT_TRUE(program.patches[0].width_locked) << c.why;
         EXPECT_TRUE(compile_text_slots(program, values_of({"Code 5678"}), registry)) << c.why;
@@ -210,6 +214,7 @@ TEST(TextSlots, WidthLockedTextsOnlyTakeTheirOwnWidth) {
 
 TEST(TextConstraints, ValuesDrawnMoreOftenThanTheyAreBoundStayFixed) {
     const fonts::FontRegistry registry;
+    CompiledTextCaches caches;
     canvas::Document document;
     document.page_size = {pt_from_milli(200000), pt_from_milli(100000)};
     canvas::Page page;
@@ -219,7 +224,7 @@ TEST(TextConstraints, ValuesDrawnMoreOftenThanTheyAreBoundStayFixed) {
     page.commands.push_back(canvas::DrawString{pt_from_milli(10000), pt_from_milli(30000), "1234"});
     document.pages.push_back(std::move(page));
     const auto program = compile_text_constraints(std::make_shared<const canvas::Document>(std::move(document)),
-                                                  values_of({"1", "1234"}), registry, false);
+                                                  values_of({"1", "1234"}), registry, false, caches);
     EXPECT_EQ(program.value_patched, (std::vector<std::uint8_t>{0, 1}));
     EXPECT_FALSE(compile_text_slots(program, values_of({"2", "1234"}), registry));
     EXPECT_TRUE(compile_text_slots(program, values_of({"1", "5678"}), registry));
