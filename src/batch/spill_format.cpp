@@ -25,8 +25,10 @@ enum Tag : std::uint8_t {
     kSetBlendMode, kApplyBackdropFilter, kDrawFilteredForm, kDefineIsolatedForm, kCssTransformOrigin,
     kSetTextRenderingMode, kDrawSyntheticBoldGlyphRun, kDrawMaskedForm, kDrawClippedImage, kBeginTagActualText,
     kBeginSpannedTag, kBeginTableTag,
+    // Not a command: the place in the document of the tag record that follows.
+    kTagDocumentOrder,
 };
-static_assert(kBeginTableTag == 53);
+static_assert(kTagDocumentOrder == 54);
 
 // The format's composite codes: Add, Subtract, Intersect, Exclude, DestinationOut.
 constexpr MaskComposite kCompositeOfCode[] = {MaskComposite::Add, MaskComposite::Subtract, MaskComposite::Intersect,
@@ -185,6 +187,17 @@ struct CommandWriter {
     }
     void opt_u64(const std::optional<std::uint64_t>& value) {
         opt(value, [&](std::uint64_t v) { out.u64(v); });
+    }
+    // Tags that carry no place keep their plain records.
+    void document_order(const std::optional<DocumentOrder>& order) {
+        if (!order) return;
+        out.u8(kTagDocumentOrder);
+        const std::vector<std::uint32_t> top;
+        const std::vector<std::uint32_t>& path = order->path ? *order->path : top;
+        out.count(path.size());
+        for (const std::uint32_t index : path) out.u32(index);
+        out.u32(order->sequence);
+        opt_u32(order->parent);
     }
     void form(Tag tag, const std::string& id, Pt width, Pt height, const std::vector<CanvasCommand>& commands) {
         out.u8(tag);
@@ -412,6 +425,7 @@ struct CommandWriter {
         }
     }
     void operator()(const BeginTag& c) {
+        document_order(c.document_order);
         const bool spanned = c.column_span || c.row_span;
         out.u8(c.table_semantics ? kBeginTableTag : spanned ? kBeginSpannedTag : kBeginTag);
         out.text(c.role);
@@ -439,6 +453,7 @@ struct CommandWriter {
         for (const std::string& issue : node.header_issues) out.text(issue);
     }
     void operator()(const BeginTagActualText& c) {
+        document_order(c.document_order);
         out.u8(kBeginTagActualText);
         out.text(c.role);
         out.u32(c.mcid);
@@ -904,15 +919,45 @@ public:
                 }
                 return form;
             }
-            case kBeginTagActualText: {
-                BeginTagActualText tagged;
-                tagged.role = text();
-                tagged.mcid = u32();
-                tagged.actual_text = text();
+            case kBeginTagActualText: return begin_tag_actual_text();
+            case kTagDocumentOrder: {
+                DocumentOrder order = document_order();
+                const std::uint8_t next = u8();
+                if (next == kBeginTag || next == kBeginSpannedTag || next == kBeginTableTag) {
+                    BeginTag begin = begin_tag(next);
+                    begin.document_order = std::move(order);
+                    return begin;
+                }
+                if (next != kBeginTagActualText) fail("document order before spill command tag " + std::to_string(next));
+                BeginTagActualText tagged = begin_tag_actual_text();
+                tagged.document_order = std::move(order);
                 return tagged;
             }
             default: fail("unknown spill command tag " + std::to_string(tag));
         }
+    }
+
+    BeginTagActualText begin_tag_actual_text() {
+        BeginTagActualText tagged;
+        tagged.role = text();
+        tagged.mcid = u32();
+        tagged.actual_text = text();
+        return tagged;
+    }
+
+    // Consecutive tags drawn by one container share their index path, as they did on the canvas.
+    DocumentOrder document_order() {
+        std::vector<std::uint32_t> path(count(4));
+        for (std::uint32_t& index : path) index = u32();
+        DocumentOrder order;
+        if (!path.empty()) {
+            if (!last_path_ || *last_path_ != path)
+                last_path_ = std::make_shared<const std::vector<std::uint32_t>>(std::move(path));
+            order.path = last_path_;
+        }
+        order.sequence = u32();
+        order.parent = opt_u32();
+        return order;
     }
 
     BeginTag begin_tag(std::uint8_t tag) {
@@ -1128,6 +1173,7 @@ public:
 private:
     SpillSource& source_;
     const SpillLimits& limits_;
+    std::shared_ptr<const std::vector<std::uint32_t>> last_path_;
 };
 
 template <typename F>

@@ -64,6 +64,7 @@ void canvas_reset_page(Canvas& canvas, Pt width, Pt height) {
     I::page_areas(canvas).clear();
     I::perspectives(canvas).clear();
     I::deferred_layers(canvas).clear();
+    I::open_sequences(canvas).clear();
     I::suppress_right(canvas) = 0;
     I::suppress_bottom(canvas) = 0;
     I::suppress_top(canvas) = 0;

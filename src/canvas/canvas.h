@@ -140,6 +140,8 @@ private:
     // Shared with the nested canvases of groups, whose tags belong to the same document.
     std::shared_ptr<std::uint32_t> next_order_sequence_;
     std::shared_ptr<const std::vector<std::uint32_t>> order_path_;
+    // Sequences of the tracked elements open in recording order, innermost last.
+    std::vector<std::uint32_t> open_sequences_;
 };
 
 // ---- Lifecycle ----------------------------------------------------------------------------
@@ -313,7 +315,8 @@ void canvas_meta_owned(Canvas& canvas, std::string_view key, std::string value);
 // DocumentIndexGuard holding the child's document index.
 
 void canvas_track_document_order(Canvas& canvas);
-// A group's canvas continues the numbering of the canvas it is drawn for.
+// A group's canvas continues the numbering of the canvas it is drawn for, inside the elements
+// open there.
 void canvas_share_document_order(Canvas& nested, const Canvas& target);
 // Returns the index path before the push, which canvas_restore_document_index puts back.
 [[nodiscard]] std::shared_ptr<const std::vector<std::uint32_t>> canvas_push_document_index(Canvas& canvas,
@@ -409,6 +412,8 @@ struct CanvasInternals {
     static const std::shared_ptr<std::uint32_t>& next_order_sequence(const Canvas& c) { return c.next_order_sequence_; }
     static std::shared_ptr<const std::vector<std::uint32_t>>& order_path(Canvas& c) { return c.order_path_; }
     static const std::shared_ptr<const std::vector<std::uint32_t>>& order_path(const Canvas& c) { return c.order_path_; }
+    static std::vector<std::uint32_t>& open_sequences(Canvas& c) { return c.open_sequences_; }
+    static const std::vector<std::uint32_t>& open_sequences(const Canvas& c) { return c.open_sequences_; }
 };
 }  // namespace detail
 

@@ -105,7 +105,10 @@ namespace {
 std::optional<DocumentOrder> take_document_order(Canvas& canvas) {
     std::shared_ptr<std::uint32_t>& next = I::next_order_sequence(canvas);
     if (!next) return std::nullopt;
-    DocumentOrder order{I::order_path(canvas), *next};
+    std::vector<std::uint32_t>& open = I::open_sequences(canvas);
+    DocumentOrder order{I::order_path(canvas), *next,
+                        open.empty() ? std::nullopt : std::optional<std::uint32_t>(open.back())};
+    open.push_back(*next);
     if (*next != UINT32_MAX) ++*next;
     return order;
 }
@@ -139,11 +142,13 @@ void canvas_begin_tag_actual_text(Canvas& canvas, std::string_view role, std::st
 void canvas_track_document_order(Canvas& canvas) {
     I::next_order_sequence(canvas) = std::make_shared<std::uint32_t>(0);
     I::order_path(canvas).reset();
+    I::open_sequences(canvas).clear();
 }
 
 void canvas_share_document_order(Canvas& nested, const Canvas& target) {
     I::next_order_sequence(nested) = I::next_order_sequence(target);
     I::order_path(nested) = I::order_path(target);
+    I::open_sequences(nested) = I::open_sequences(target);
 }
 
 std::shared_ptr<const std::vector<std::uint32_t>> canvas_push_document_index(Canvas& canvas, std::uint32_t index) {
@@ -159,7 +164,11 @@ void canvas_restore_document_index(Canvas& canvas, std::shared_ptr<const std::ve
     I::order_path(canvas) = std::move(previous);
 }
 
-void canvas_end_tag(Canvas& canvas) { I::record(canvas, EndTag{}); }
+void canvas_end_tag(Canvas& canvas) {
+    std::vector<std::uint32_t>& open = I::open_sequences(canvas);
+    if (!open.empty()) open.pop_back();
+    I::record(canvas, EndTag{});
+}
 
 void canvas_begin_artifact(Canvas& canvas, std::optional<std::string> subtype) {
     I::record(canvas, BeginArtifact{std::move(subtype)});

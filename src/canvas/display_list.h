@@ -214,6 +214,9 @@ struct DrawMaskedForm {
 struct DocumentOrder {
     std::shared_ptr<const std::vector<std::uint32_t>> path;
     std::uint32_t sequence = 0;
+    // The sequence of the element open around this one when it was recorded: deferred painting
+    // may move the content past that element's end, and the structure keeps it inside.
+    std::optional<std::uint32_t> parent = std::nullopt;
 };
 
 // Document order of two elements of one page: by path, and by recording position where one path

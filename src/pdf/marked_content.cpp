@@ -11,10 +11,19 @@ void PdfDocumentWriter::write_marked_content(ContentState& state, const canvas::
     std::string& out = state.content;
     auto open_tag = [&](StructureElementRecord record) {
         record.parent = state.open_tags.empty() ? std::nullopt : std::optional<std::uint32_t>(state.open_tags.back());
+        const std::uint32_t index = saturating_u32(structure_elements_.size());
+        if (const auto& order = record.document_order) {
+            // Deferred painting closes the element the content was drawn in before it comes.
+            if (order->parent) {
+                const auto found = page_elements_by_sequence_.find(*order->parent);
+                if (found != page_elements_by_sequence_.end()) record.parent = found->second;
+            }
+            page_elements_by_sequence_[order->sequence] = index;
+        }
         record.page_index = state.page_index;
         record.document_first_element = first_structure_element_;
         record.form_stream = state.form_stream;
-        state.open_tags.push_back(saturating_u32(structure_elements_.size()));
+        state.open_tags.push_back(index);
         structure_elements_.push_back(std::move(record));
     };
     auto suppressed = [&] {

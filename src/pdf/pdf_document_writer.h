@@ -517,6 +517,9 @@ private:
     } compiled_flow_;
 
     std::vector<StructureElementRecord> structure_elements_;
+    // The elements of the page being written by the sequence the canvas gave them, so that content
+    // painted after its element closed still nests in it.
+    std::unordered_map<std::uint32_t, std::uint32_t> page_elements_by_sequence_;
     std::set<std::string> optional_content_groups_;
     std::vector<std::pair<std::string, std::uint32_t>> optional_content_objects_;
 

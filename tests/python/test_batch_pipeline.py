@@ -10,6 +10,8 @@ import sys
 
 import pikepdf
 
+from test_tagged_groups import structure
+
 SCRIPT = """
 import json, sys
 from quillmark import PdfEngine
@@ -100,6 +102,20 @@ def test_replay_spills_behind_a_slow_document_and_leaves_nothing(tmp_path):
         assert len(pdf.pages) == 250
     subprocess.run(["qpdf", "--check", str(spilled_out)], check=True, capture_output=True)
 
+
+def test_spilled_documents_keep_their_structure_order(tmp_path):
+    # The later documents paint their first heading after the second, inside a list item.
+    htmls = slow_first_batch()
+    htmls[1:] = [f"<ul><li><h1 style='position:relative; z-index:1'>A {i}</h1><h2>B</h2></li></ul>"
+                 for i in range(len(htmls) - 1)]
+    tagged = {"jit_mode": "replay", "pdf_profile": "tagged", "jit_log": True, "jit_log_path": str(tmp_path / "jit.log")}
+    _, _, spilled_out = run_pipeline(tmp_path, htmls, 2, tagged,
+                                     env={"QUILLMARK_JIT_SPILL_DIR": str(tmp_path / "spill")}, name="spilled.pdf")
+    assert [line["files"] > 0 for line in log_lines(tmp_path / "jit.log") if line["type"] == "jit.spill"] == [True]
+    _, _, memory_out = run_pipeline(tmp_path, htmls, 2, tagged, name="memory.pdf")
+    assert spilled_out.read_bytes() == memory_out.read_bytes()
+    roles = [role for _, role in structure(spilled_out.read_bytes()) if role in ("LI", "LBody", "H1", "H2")]
+    assert roles[-4:] == ["LI", "LBody", "H1", "H2"]
 
 def test_replay_without_spilling_writes_a_spill_line_of_nothing(tmp_path):
     jit = tmp_path / "jit.log"

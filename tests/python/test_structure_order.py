@@ -10,7 +10,7 @@ import re
 import pytest
 
 from quillmark import PdfEngine
-from test_tagged_groups import CSS, DEJAVU, check, render, structure, text
+from test_tagged_groups import CSS, DEJAVU, check, render, same_as_without_styles, structure, text
 
 pikepdf = pytest.importorskip("pikepdf")
 
@@ -41,6 +41,28 @@ def test_structure_follows_the_document(body, roles, tmp_path):
     check(pdf_bytes, tmp_path)
     assert [role for _, role in structure(pdf_bytes)] == roles.split()
     assert sorted("".join(text(pdf_bytes).split())) == sorted("".join(re.sub(r"<[^>]*>", "", body).split()))
+
+
+RAISED = 'style="position:relative; z-index:1"'
+# A child painted after the rest of the page stays in the list item or cell it belongs to: the
+# tree is the one of the same document painted in order.
+PAINTED_AFTER_ITS_PARENT = {
+    "list item": f'<ul><li><h1>A</h1><h2 {RAISED}>B</h2><h3>C</h3></li><li><h4>D</h4></li></ul><h5>E</h5>',
+    "inline in a list item": f'<ol><li>A <span {RAISED}>B</span> C</li><li>D</li></ol><h5>E</h5>',
+    "table cell": f'<table><tr><th>H</th><td><h1>A</h1><h2 {RAISED}>B</h2></td><td><h3>C</h3></td></tr></table>'
+                  '<h5>E</h5>',
+    "nested lists": f'<ul><li><h1>A</h1><ol><li><h2 {RAISED}>B</h2></li><li><h3>C</h3></li></ol></li>'
+                    '<li><h4>D</h4></li></ul><h5>E</h5>',
+    "raised group": '<ul><li><h1>A</h1><h2 style="position:relative; z-index:1; opacity:.5">B</h2><h3>C</h3></li>'
+                    '</ul><h5>E</h5>',
+    "negative z-index": '<ul><li><h1>A</h1><h2 style="position:relative; z-index:-1">B</h2></li></ul><h5>E</h5>',
+    "on a later page": "<p>x</p>" * 70 + f'<ul><li><h2 {RAISED}>B</h2><h3>C</h3></li></ul><h5>E</h5>',
+}
+
+
+@pytest.mark.parametrize("body", PAINTED_AFTER_ITS_PARENT.values(), ids=PAINTED_AFTER_ITS_PARENT.keys())
+def test_content_painted_later_stays_in_its_element(body, tmp_path):
+    same_as_without_styles(body, tmp_path)
 
 
 def test_painting_keeps_the_css_order():

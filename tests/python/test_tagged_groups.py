@@ -113,14 +113,20 @@ GROUPED = {
 }
 
 
+def same_as_without_styles(body: str, tmp_path) -> list[tuple[int, str]]:
+    """The structure of the styled body, checked against the same body without its style
+    attributes: the same tree and the same text."""
+    styled = render(body)
+    plain = render(re.sub(r' style="[^"]*"', "", body))
+    check(styled, tmp_path)
+    assert structure(styled) == structure(plain)
+    assert text(styled).split() == text(plain).split()
+    return structure(styled)
+
+
 @pytest.mark.parametrize("body", GROUPED.values(), ids=GROUPED.keys())
 def test_groups_keep_the_tags_of_their_content(body, tmp_path):
-    grouped = render(body)
-    plain = render(re.sub(r' style="[^"]*"', "", body))
-    check(grouped, tmp_path)
-    assert structure(grouped) == structure(plain)
-    assert {"H1", "P"} <= {role for _, role in structure(grouped)}
-    assert text(grouped).split() == text(plain).split()
+    assert {"H1", "P"} <= {role for _, role in same_as_without_styles(body, tmp_path)}
 
 
 def test_text_over_a_filtered_group_is_invisible(tmp_path):

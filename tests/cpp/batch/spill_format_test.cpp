@@ -111,6 +111,54 @@ TEST(SpillFormat, TagChoiceAndRecordSizes) {
         EXPECT_EQ(decode_command(encode(command)).value(), command);
 }
 
+// Tag values compare without their place in the document, so it is checked field by field.
+std::optional<DocumentOrder> order_of(const CanvasCommand& command) {
+    if (const auto* tag = command.get_if<BeginTag>()) return tag->document_order;
+    return command.get<BeginTagActualText>().document_order;
+}
+
+TEST(SpillFormat, TagsKeepTheirPlaceInTheDocument) {
+    const auto path = std::make_shared<const std::vector<std::uint32_t>>(std::vector<std::uint32_t>{3, 0, 7});
+    BeginTag cell;
+    cell.role = "TD";
+    cell.mcid = 2;
+    cell.table_semantics = std::make_shared<TableSemanticNode>(TableSemanticNode{7, {}, {}, {}, {}, {}, {}});
+    cell.document_order = DocumentOrder{path, 9, 4};
+    BeginTag top;
+    top.role = "H1";
+    top.document_order = DocumentOrder{nullptr, 0, std::nullopt};
+    const BeginTagActualText actual{"Span", 5, "fi", DocumentOrder{path, 10, 9}};
+    const Document document = letter({Page{{cell, EndTag{}, actual, EndTag{}, top, EndTag{}}}});
+    const Document decoded = decode(encode(document)).value();
+    ASSERT_EQ(decoded, document);
+    const std::vector<CanvasCommand>& commands = decoded.pages[0].commands;
+    const struct {
+        std::size_t command;
+        std::vector<std::uint32_t> path;
+        std::uint32_t sequence;
+        std::optional<std::uint32_t> parent;
+    } expected[] = {{0, {3, 0, 7}, 9, 4}, {2, {3, 0, 7}, 10, 9}, {4, {}, 0, std::nullopt}};
+    for (const auto& e : expected) {
+        const std::optional<DocumentOrder> order = order_of(commands[e.command]);
+        ASSERT_TRUE(order) << e.command;
+        EXPECT_EQ(order->path ? *order->path : std::vector<std::uint32_t>{}, e.path) << e.command;
+        EXPECT_EQ(order->sequence, e.sequence) << e.command;
+        EXPECT_EQ(order->parent, e.parent) << e.command;
+    }
+    EXPECT_EQ(order_of(commands[0])->path, order_of(commands[2])->path);  // one shared path, as recorded
+    EXPECT_FALSE(order_of(decode_command(encode(BeginTag{})).value()));
+
+    // The place prefixes a tag record and nothing else; a cut one is a cut file.
+    BeginTag unplaced = top;
+    unplaced.document_order.reset();
+    Bytes before_fill = encode(top);
+    before_fill.resize(before_fill.size() - encode(unplaced).size());
+    before_fill.push_back(encode(Fill{}).front());
+    EXPECT_EQ(error_text(before_fill), "document order before spill command tag 24");
+    const Bytes placed = encode(cell);
+    EXPECT_EQ(error_text(Bytes(placed.begin(), placed.begin() + 10)), "failed to fill whole buffer");
+}
+
 TEST(SpillFormat, MasksAndShadings) {
     DrawMaskedForm masked{pt(0), pt(0), pt(5), pt(5), "form", {}};
     masked.layers = {{"m1", MaskMode::Alpha, MaskComposite::Intersect},
@@ -188,7 +236,7 @@ TEST(SpillFormat, ReaderNormalisesFlagsBlendModesAndMillis) {
 
 TEST(SpillFormat, DamagedInputFailsCleanly) {
     EXPECT_EQ(error_text(hex("00")), "unknown spill command tag 0");
-    EXPECT_EQ(error_text(hex("36")), "unknown spill command tag 54");
+    EXPECT_EQ(error_text(hex("37")), "unknown spill command tag 55");
     EXPECT_EQ(error_text(hex("0f 01 00 00 00 ff")), "invalid UTF-8 sequence of 1 bytes from index 0");
 
     const Document document = letter({Page{{DrawString{pt(1), pt(2), "text"}, SaveState{}}}});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "canvas/canvas.h"
@@ -138,6 +139,49 @@ TEST(StructureTags, RecordTheirPlaceInTheDocument) {
     EXPECT_TRUE(document_order_before(earlier, later));
     EXPECT_FALSE(document_order_before(later, earlier));
     EXPECT_TRUE(document_order_before(later, after));  // one path holds the other: recording order
+}
+
+// The element open around each tag when it was recorded, by sequence; none at the top.
+std::vector<std::optional<std::uint32_t>> recorded_parents(const Canvas& canvas) {
+    std::vector<std::optional<std::uint32_t>> parents;
+    for (const CanvasCommand& command : canvas.commands()) {
+        if (const auto* tag = command.get_if<BeginTag>()) parents.push_back(tag->document_order->parent);
+        if (const auto* tag = command.get_if<BeginTagActualText>()) parents.push_back(tag->document_order->parent);
+    }
+    return parents;
+}
+
+TEST(StructureTags, RecordTheElementOpenAroundThem) {
+    using Parents = std::vector<std::optional<std::uint32_t>>;
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    canvas_track_document_order(canvas);
+    canvas_begin_group_tag(canvas, "L");                       // 0
+    canvas_begin_tag(canvas, "LBody", {}, {}, {}, {}, false);  // 1
+    canvas_push_deferred_layer(canvas);
+    const std::size_t mark = canvas_command_count(canvas);
+    canvas_begin_tag(canvas, "P", {}, {}, {}, {}, false);  // 2, painted after the list
+    canvas_end_tag(canvas);
+    canvas_defer_commands_since(canvas, mark, 1);
+    {
+        Canvas group = canvas_new(pts(100), pts(100));
+        canvas_share_document_order(group, canvas);
+        canvas_begin_tag_actual_text(group, "Span", "fi");  // 3, drawn as a form inside LBody
+        canvas_end_tag(group);
+        EXPECT_EQ(recorded_parents(group), Parents{1});
+    }
+    canvas_end_tag(canvas);
+    canvas_end_tag(canvas);
+    canvas_pop_deferred_layer(canvas);
+    canvas_begin_tag(canvas, "H1", {}, {}, {}, {}, false);  // 4
+    canvas_end_tag(canvas);
+    EXPECT_EQ(recorded_parents(canvas), (Parents{std::nullopt, 0, 1, std::nullopt}));
+    EXPECT_EQ(canvas.commands()[4].get<BeginTag>().role, "P");  // after both ends, as painted
+
+    // A page started again forgets the elements open on what it dropped.
+    canvas_begin_tag(canvas, "Div", {}, {}, {}, {}, false);
+    canvas_reset_page(canvas, pts(100), pts(100));
+    canvas_begin_tag(canvas, "H2", {}, {}, {}, {}, false);
+    EXPECT_EQ(recorded_parents(canvas), Parents{std::nullopt});
 }
 
 TEST(ContentOperations, RecordOneCommandEachInFieldOrder) {

@@ -131,6 +131,44 @@ TEST(ContentStream, MarkedContentTagsArtifactsAndOptionalContent) {
     EXPECT_TRUE(untagged.writer.structure_elements().empty());
 }
 
+BeginTag placed_tag(std::string role, std::uint32_t sequence, std::optional<std::uint32_t> parent) {
+    BeginTag tag;
+    tag.role = std::move(role);
+    tag.group_only = true;
+    tag.document_order = DocumentOrder{nullptr, sequence, parent};
+    return tag;
+}
+
+TEST(ContentStream, DeferredContentNestsInTheElementItWasDrawnIn) {
+    using Parents = std::vector<std::optional<std::uint32_t>>;
+    BeginTag untracked;
+    untracked.role = "P";
+    untracked.group_only = true;
+    const struct {
+        const char* name;
+        std::vector<std::vector<CanvasCommand>> pages;
+        Parents parents;  // of the elements, as written
+    } cases[] = {
+        {"painted after its list item closed",
+         {{placed_tag("L", 0, {}), placed_tag("LBody", 1, 0), EndTag{}, EndTag{}, placed_tag("P", 2, 1), EndTag{}}},
+         {std::nullopt, 0, 1}},
+        {"painted inside another element",
+         {{placed_tag("TD", 0, {}), EndTag{}, placed_tag("Div", 2, {}), placed_tag("P", 1, 0), EndTag{}, EndTag{}}},
+         {std::nullopt, std::nullopt, 0}},
+        {"painted in order", {{placed_tag("L", 0, {}), placed_tag("LBody", 1, 0), EndTag{}, EndTag{}}}, {std::nullopt, 0}},
+        {"element on an earlier page", {{placed_tag("Div", 0, {})}, {placed_tag("P", 1, 0), EndTag{}}},
+         {std::nullopt, std::nullopt}},
+        {"untracked content", {{placed_tag("Div", 0, {}), EndTag{}, untracked, EndTag{}}}, {std::nullopt, std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        Interpreter tagged(tagged_options());
+        for (const auto& page : c.pages) tagged.run(page);
+        Parents parents;
+        for (const StructureElementRecord& element : tagged.writer.structure_elements()) parents.push_back(element.parent);
+        EXPECT_EQ(parents, c.parents) << c.name;
+    }
+}
+
 TEST(ContentStream, TextRunsPlaceTheEmBoxTopAndEncodeWinAnsi) {
     Interpreter interpreter;
     EXPECT_EQ(interpreter.run({DrawString{pt(10), pt(20), "Hi"}}, 800), "BT\n/F1 12 Tf\n10 768 Td\n(Hi) Tj\nET\n");
