@@ -6,9 +6,9 @@
 #include <unordered_map>
 
 #include "base/numeric.h"
+#include "base/packed_bits.h"
 #include "codec/jpeg.h"
 #include "pdfread/filters.h"
-#include "raster/packed_bits.h"
 #include "raster/paint.h"
 #include "raster/pdf_values.h"
 
