@@ -383,19 +383,17 @@ std::optional<std::string> to_unicode_text(const PdfTextFont& font, std::uint16_
     return std::nullopt;
 }
 
-// Code 32, a single-byte code whose Differences names only spaces, or a code whose ToUnicode
-// text is one space.
+// The single-byte code 32 (a byte 32 inside a two-byte code is not one), a single-byte code
+// whose Differences name is a space, or a code whose ToUnicode text is one space.
 bool code_is_space(const PdfTextFont& font, std::uint16_t code) {
-    if (code == 32) return true;
-    if (const auto found = font.differences.find(static_cast<std::uint8_t>(code)); code < 256 && found != font.differences.end()) {
-        bool all_spaces = true;
-        for (std::size_t i = 0; i < found->second.size();) {
-            const DecodedCodePoint c = decode_utf8_lossy_at(found->second, i);
-            i += c.length;
-            all_spaces = all_spaces && (c.code_point == U' ' || c.code_point == U'\u00A0');
-        }
-        if (all_spaces) return true;
+    if (font.two_byte_codes) {
+        const auto text = to_unicode_text(font, code);
+        return text && *text == " ";
     }
+    if (code == 32) return true;
+    if (const auto found = font.differences.find(static_cast<std::uint8_t>(code));
+        code < 256 && found != font.differences.end() && found->second == " ")
+        return true;
     const auto text = to_unicode_text(font, code);
     return text && *text == " ";
 }
