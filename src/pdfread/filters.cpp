@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/packed_bits.h"
 #include "base/utf8.h"
 #include "codec/inflate.h"
 #include "pdfread/lexer.h"
@@ -59,10 +60,8 @@ public:
     explicit BitReader(std::span<const std::uint8_t> data) : data_(data) {}
     std::optional<std::uint32_t> read(unsigned width) {
         if (data_.size() * 8 - position_ < width) return std::nullopt;
-        std::uint32_t value = 0;
-        for (unsigned i = 0; i < width; ++i, ++position_) {
-            value = value << 1 | ((data_[position_ >> 3] >> (7 - (position_ & 7))) & 1u);
-        }
+        const std::uint32_t value = read_packed_bits(data_.data(), position_, width);
+        position_ += width;
         return value;
     }
 
@@ -240,29 +239,11 @@ PdfResult<std::vector<std::uint8_t>> undo_tiff_predictor(std::vector<std::uint8_
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) {
         return make_err(stream_error("unsupported TIFF predictor bit depth " + std::to_string(bits)));
     }
-    const std::uint32_t mask = bits == 16 ? 0xFFFFu : (1u << bits) - 1;
     for (std::size_t row = 0; row < data.size(); row += shape.bytes_per_row) {
         std::uint8_t* bytes = data.data() + row;
-        const auto get = [&](std::uint64_t s) -> std::uint32_t {
-            if (bits == 16) return static_cast<std::uint32_t>(bytes[2 * s] << 8 | bytes[2 * s + 1]);
-            if (bits == 8) return bytes[s];
-            const std::uint64_t bit = s * bits;
-            return (bytes[bit >> 3] >> (8 - bits - (bit & 7))) & mask;
-        };
-        const auto set = [&](std::uint64_t s, std::uint32_t value) {
-            if (bits == 16) {
-                bytes[2 * s] = static_cast<std::uint8_t>(value >> 8);
-                bytes[2 * s + 1] = static_cast<std::uint8_t>(value);
-            } else if (bits == 8) {
-                bytes[s] = static_cast<std::uint8_t>(value);
-            } else {
-                const std::uint64_t bit = s * bits;
-                const unsigned shift = static_cast<unsigned>(8 - bits - (bit & 7));
-                bytes[bit >> 3] = static_cast<std::uint8_t>((bytes[bit >> 3] & ~(mask << shift)) | (value << shift));
-            }
-        };
         for (std::uint64_t s = shape.colors; s < shape.samples_per_row; ++s) {
-            set(s, (get(s) + get(s - shape.colors)) & mask);
+            const std::uint32_t sum = read_packed_bits(bytes, s * bits, bits) + read_packed_bits(bytes, (s - shape.colors) * bits, bits);
+            write_packed_bits(bytes, s * bits, bits, sum);
         }
     }
     return data;

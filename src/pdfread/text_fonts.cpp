@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
 
 #include "base/decimal_text.h"
 #include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "fonts/bare_cff.h"
+#include "fonts/type1_program.h"
 #include "pdfread/filters.h"
 #include "pdfread/glyph_names.h"
 #include "pdfread/page_tree.h"
@@ -228,6 +231,7 @@ void read_cid_widths(const PdfDocument& document, const PdfArray& w, std::unorde
 struct EmbeddedProgram {
     std::shared_ptr<const std::vector<std::uint8_t>> bytes;
     std::optional<PdfObjectId> id;
+    bool type1 = false;  // under FontFile: a Type 1 program
 };
 
 EmbeddedProgram read_embedded_font_program(const PdfDocument& document, const PdfDictionary& descriptor,
@@ -239,7 +243,8 @@ EmbeddedProgram read_embedded_font_program(const PdfDocument& document, const Pd
         if (stream == nullptr) continue;
         auto decoded = pdf_decode_stream(*stream, scope);
         if (decoded.is_err() || decoded.value().empty()) continue;
-        EmbeddedProgram program{std::make_shared<const std::vector<std::uint8_t>>(std::move(decoded).value()), {}};
+        EmbeddedProgram program{std::make_shared<const std::vector<std::uint8_t>>(std::move(decoded).value()), {},
+                                key == "FontFile"};
         if (const PdfObjectId* id = entry->as_reference()) program.id = *id;
         return program;
     }
@@ -334,6 +339,51 @@ PdfFontName parse_pdf_font_name(std::string_view base_font) {
     return {std::string(head.substr(0, t3)), static_cast<std::uint32_t>(*strength), true};
 }
 
+// A simple font's embedded Type 1 program as a CFF face, its codes mapped to glyphs by name:
+// the Differences, else the Encoding's base encoding through the glyphs' text, else the
+// program's own encoding. A program that cannot be read is left as it is.
+void enter_type1_program(const PdfDocument& document, const PdfDictionary& font, PdfFontDrawing& out) {
+    auto type1 = fonts::cff_from_type1(*out.program);
+    auto face = type1 ? fonts::opentype_from_bare_cff(type1->cff) : std::nullopt;
+    if (!face) return;
+    std::unordered_map<std::string_view, std::uint16_t> by_name;
+    std::unordered_map<std::string, std::uint16_t> by_text;
+    for (std::size_t gid = type1->glyph_names.size(); gid-- > 1;) {
+        const std::string& name = type1->glyph_names[gid];
+        by_name.emplace(name, static_cast<std::uint16_t>(gid));
+        if (auto text = glyph_name_to_text(name)) by_text.insert_or_assign(std::move(*text), static_cast<std::uint16_t>(gid));
+    }
+    const auto glyph_of_name = [&](std::string_view name) -> std::uint16_t {
+        const auto found = by_name.find(name);
+        return found == by_name.end() ? 0 : found->second;
+    };
+    const PdfObject* encoding = resolved_entry(document.objects, font, "Encoding");
+    const PdfDictionary* encoding_dict = encoding ? encoding->as_dictionary() : nullptr;
+    const PdfObject* base = encoding_dict ? resolved_entry(document.objects, *encoding_dict, "BaseEncoding") : encoding;
+    const PdfName* base_name = base ? base->as_name() : nullptr;
+    const auto base_encoding = base_name ? pdf_encoding_from_name(base_name->bytes) : std::nullopt;
+    std::vector<std::uint16_t> table(256, 0);
+    for (std::size_t code = 0; code < table.size(); ++code) {
+        if (!base_encoding) {
+            table[code] = glyph_of_name(type1->encoding[code]);
+            continue;
+        }
+        std::string text;
+        append_utf8(text, base_encoding_code_point(*base_encoding, static_cast<std::uint8_t>(code)));
+        const auto found = by_text.find(text);
+        if (found != by_text.end()) table[code] = found->second;
+    }
+    const PdfArray* differences = encoding_dict ? resolved_array(document, *encoding_dict, "Differences") : nullptr;
+    if (differences != nullptr) {
+        for_each_difference(document, *differences, [&](std::uint32_t code, std::string_view name) {
+            if (code < table.size()) table[code] = glyph_of_name(name);
+        });
+    }
+    out.program = std::make_shared<const std::vector<std::uint8_t>>(std::move(*face));
+    out.glyph_map = GlyphIdMapKind::Table;
+    out.glyph_table = std::move(table);
+}
+
 void load_drawing(const PdfDocument& document, const PdfDictionary& font, bool composite, PdfReadScope* scope,
                   PdfFontDrawing& out) {
     const PdfObject* base_font = dictionary_get(font, "BaseFont");
@@ -352,6 +402,7 @@ void load_drawing(const PdfDocument& document, const PdfDictionary& font, bool c
         out.program = std::move(program.bytes);
         if (out.program && program.id)
             out.name += "+" + std::to_string(program.id->number) + "-" + std::to_string(program.id->generation);
+        if (out.program && program.type1 && !composite) enter_type1_program(document, font, out);
     }
     if (composite) {
         out.default_width = 1000;
@@ -383,19 +434,17 @@ std::optional<std::string> to_unicode_text(const PdfTextFont& font, std::uint16_
     return std::nullopt;
 }
 
-// Code 32, a single-byte code whose Differences names only spaces, or a code whose ToUnicode
-// text is one space.
+// The single-byte code 32 (a byte 32 inside a two-byte code is not one), a single-byte code
+// whose Differences name is a space, or a code whose ToUnicode text is one space.
 bool code_is_space(const PdfTextFont& font, std::uint16_t code) {
-    if (code == 32) return true;
-    if (const auto found = font.differences.find(static_cast<std::uint8_t>(code)); code < 256 && found != font.differences.end()) {
-        bool all_spaces = true;
-        for (std::size_t i = 0; i < found->second.size();) {
-            const DecodedCodePoint c = decode_utf8_lossy_at(found->second, i);
-            i += c.length;
-            all_spaces = all_spaces && (c.code_point == U' ' || c.code_point == U'\u00A0');
-        }
-        if (all_spaces) return true;
+    if (font.two_byte_codes) {
+        const auto text = to_unicode_text(font, code);
+        return text && *text == " ";
     }
+    if (code == 32) return true;
+    if (const auto found = font.differences.find(static_cast<std::uint8_t>(code));
+        code < 256 && found != font.differences.end() && found->second == " ")
+        return true;
     const auto text = to_unicode_text(font, code);
     return text && *text == " ";
 }

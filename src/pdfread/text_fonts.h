@@ -36,8 +36,8 @@ struct PdfFontDrawing {
     float default_width = 0;
     std::shared_ptr<const std::vector<std::uint8_t>> program;
     std::uint32_t bold_strength = 0;  // synthetic bold in millionths of the font size
-    // The codes word spacing applies to, ascending: 32, and codes whose Differences or
-    // ToUnicode text is a space.
+    // The codes word spacing applies to, found once at load, ascending: the single-byte code 32,
+    // and codes whose Differences or ToUnicode text is one space.
     std::vector<std::uint16_t> space_codes;
     bool own_type3_alias = false;     // this house's Type3 alias of an embedded face
     bool cid_font_type0 = false;      // a CIDFontType0 descendant: its program's charset finds glyphs by CID

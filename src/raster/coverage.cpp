@@ -44,7 +44,11 @@ void accumulate_edge(const Edge& e, float* acc, TouchedColumns* touched, std::si
         const float ya = std::max(static_cast<float>(r), top), yb = std::min(static_cast<float>(r + 1), bottom);
         const float dy = yb - ya;
         if (!(dy > 0)) continue;
-        const float xa_line = x0 + (ya - y0) * dxdy, xb_line = x0 + (yb - y0) * dxdy;
+        // Rounding may carry the line a hair outside 0..width, which must not reach the cells
+        // before or after the row.
+        const float width = static_cast<float>(stride - 2);
+        const float xa_line = std::clamp(x0 + (ya - y0) * dxdy, 0.0f, width);
+        const float xb_line = std::clamp(x0 + (yb - y0) * dxdy, 0.0f, width);
         const float d = dy * dir;
         float* line = acc + static_cast<std::size_t>(r) * stride;
         const float xl = std::min(xa_line, xb_line), xr = std::max(xa_line, xb_line);

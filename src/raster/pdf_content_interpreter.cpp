@@ -58,6 +58,8 @@ Err<PdfRasterError> raster_err(T error) {
     return make_err(std::move(error));
 }
 
+std::string object_id_text(PdfObjectId id) { return std::to_string(id.number) + "-" + std::to_string(id.generation); }
+
 // A value that must be finite and positive, else 0.
 float positive_or_zero(float v) { return (std::isfinite(v) && v > 0) ? v : 0.0f; }
 
@@ -501,7 +503,7 @@ private:
         auto operations = pdfread::parse_content_operations(decoded.value(), &ctx_.scope, pdfread::InlineImageData::Kept);
         if (operations.is_err()) return raster_err(pdf_raster_read_error(operations.error()));
         PdfPageResources resources;
-        if (const PdfObject* own = pdfread::dictionary_get(cell.dict, "Resources")) resources = TRY(load_pdf_resources(ctx_, *own));
+        if (const PdfObject* own = pdfread::dictionary_get(cell.dict, "Resources")) resources = TRY(load_pdf_resources(ctx_, *own, id));
         PdfGraphicsState fresh;
         fresh.ctm = to_page;
         fresh.inherited_alpha = {paint.alpha, paint.alpha};
@@ -761,7 +763,7 @@ private:
         if (auto device = parse_pdf_color_space(ctx_.document, operands[0]); device.is_ok()) {
             space = std::make_shared<const PdfColorSpace>(std::move(device).value());
         } else if (const auto found = res_.color_spaces.find(*name); found != res_.color_spaces.end()) {
-            space = found->second;
+            space = found->second.space;
         }
         color_space(fill) = space;
         // A new space ends the pattern of the old one.
@@ -1322,14 +1324,17 @@ PdfRasterResult<Unit> Interpreter::draw_xobject(const std::vector<PdfObject>& op
 // Converted once per call; a stencil mask once per colour it paints in. An image that cannot be
 // converted draws nothing.
 void Interpreter::draw_image(PdfObjectId id, const pdfread::PdfStream& image) {
-    std::string key = "pdf-image:" + std::to_string(id.number) + "-" + std::to_string(id.generation);
+    std::string key = "pdf-image:" + object_id_text(id);
     const pdfread::PdfObject* stencil = pdfread::resolved_entry(ctx_.document.objects, image.dict, "ImageMask");
     const bool is_stencil = stencil != nullptr && stencil->as_bool() != nullptr && *stencil->as_bool();
     if (is_stencil) {
         const canvas::Color& c = state_.fill_color;
         key += ":" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
     }
-    if (pdf_image_names_resource_space(ctx_.document, image.dict)) key += "@" + std::to_string(res_.serial);
+    if (const auto space = pdf_image_resource_space_name(ctx_.document, image.dict)) {
+        const auto found = res_.color_spaces.find(lossy_utf8(*space));
+        key += "@" + (found != res_.color_spaces.end() ? found->second.source : std::string("none"));
+    }
     const auto decoded = ctx_.images.find_or_make(key, [&]() -> std::shared_ptr<const DecodedImage> {
         auto converted = decode_pdf_image(ctx_.document, image, image_context());
         if (converted.is_err()) return nullptr;
@@ -1343,9 +1348,9 @@ PdfImageContext Interpreter::image_context() {
     context.stencil_color = state_.fill_color;
     context.scope = &ctx_.scope;
     context.resource_color_space = [this](std::string_view name) -> std::optional<PdfColorSpace> {
-        const auto found = res_.color_spaces.find(std::string(name));
-        if (found == res_.color_spaces.end() || !found->second) return std::nullopt;
-        return *found->second;
+        const auto found = res_.color_spaces.find(lossy_utf8(name));
+        if (found == res_.color_spaces.end() || !found->second.space) return std::nullopt;
+        return *found->second.space;
     };
     return context;
 }
@@ -1396,14 +1401,13 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
 
     PdfPageResources merged = res_;
     if (const PdfObject* own = pdfread::dictionary_get(form.dict, "Resources")) {
-        PdfPageResources loaded = TRY(load_pdf_resources(ctx_, *own));
+        PdfPageResources loaded = TRY(load_pdf_resources(ctx_, *own, id));
         for (auto& [key, font] : loaded.fonts) merged.fonts.insert_or_assign(key, std::move(font));
         for (auto& [key, ref] : loaded.xobjects) merged.xobjects.insert_or_assign(key, ref);
         for (auto& [key, gs] : loaded.ext_gstates) merged.ext_gstates.insert_or_assign(key, std::move(gs));
         for (auto& [key, space] : loaded.color_spaces) merged.color_spaces.insert_or_assign(key, std::move(space));
         for (auto& [key, shading] : loaded.shadings) merged.shadings.insert_or_assign(key, std::move(shading));
         for (auto& [key, pattern] : loaded.patterns) merged.patterns.insert_or_assign(key, std::move(pattern));
-        merged.serial = loaded.serial;
     }
     const PdfMatrix matrix = matrix_entry(ctx_.document, form.dict);
 
@@ -1509,14 +1513,15 @@ void attach_alias_program(const EmbeddedFonts& fonts, PdfFont& font) {
 
 }  // namespace
 
-PdfRasterResult<PdfPageResources> load_pdf_resources(PdfPageContext& context, const PdfObject& resources) {
+PdfRasterResult<PdfPageResources> load_pdf_resources(PdfPageContext& context, const PdfObject& resources,
+                                                     PdfObjectId owner) {
     const pdfread::PdfDocument& document = context.document;
     auto resolved = pdfread::pdf_resolve_reference(document.objects, resources);
     if (resolved.is_err()) return raster_err(pdf_raster_read_error(resolved.error()));
     const PdfDictionary* dict = resolved.value()->as_dictionary();
     PdfPageResources out;
-    out.serial = ++context.resource_sets;
     if (dict == nullptr) return out;
+    const PdfObjectId* shared = resources.as_reference();
     if (const PdfDictionary* fonts = TRY(category(document, *dict, "Font"))) {
         for (const auto& [key, value] : *fonts) {
             auto font = pdfread::load_pdf_text_font(document, value, &context.scope, pdfread::PdfFontLoad::Drawing);
@@ -1533,8 +1538,13 @@ PdfRasterResult<PdfPageResources> load_pdf_resources(PdfPageContext& context, co
     }
     if (const PdfDictionary* spaces = TRY(category(document, *dict, "ColorSpace"))) {
         for (const auto& [key, value] : *spaces) {
-            if (auto space = parse_pdf_color_space(document, value, &context.scope); space.is_ok())
-                out.color_spaces.insert_or_assign(lossy_utf8(key), std::make_shared<const PdfColorSpace>(std::move(space).value()));
+            auto space = parse_pdf_color_space(document, value, &context.scope);
+            if (space.is_err()) continue;
+            const PdfObjectId* own = value.as_reference();
+            std::string source = own ? object_id_text(*own) : object_id_text(shared ? *shared : owner) + "/" + key;
+            out.color_spaces.insert_or_assign(
+                lossy_utf8(key), PdfResourceColorSpace{std::make_shared<const PdfColorSpace>(std::move(space).value()),
+                                                       std::move(source)});
         }
     }
     for (const auto& [category_name, target] : {std::pair{"Shading", &out.shadings}, std::pair{"Pattern", &out.patterns}}) {

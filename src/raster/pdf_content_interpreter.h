@@ -29,15 +29,16 @@ struct PdfPageContext {
     float page_width = 612;
     std::uint64_t soft_mask_groups = 0;  // numbers the forms soft masks and patterns make, unique in the call
     std::uint32_t dpi = kDefaultDpi;      // what shadings without a painter gradient are painted at
-    std::uint64_t resource_sets = 0;     // resource sets loaded, for their serial numbers
     std::uint64_t made_images = 0;       // inline images and painted shadings, numbered for their ids
 };
 
 // Resources of a page or form: fonts loaded for drawing (their programs entered in the call's
-// embedded fonts), XObject references, ExtGState entries and the colour spaces that read. Fails when the resources object,
-// one of those categories, an ExtGState entry or a font object cannot be resolved.
+// embedded fonts), XObject references, ExtGState entries and the colour spaces that read.
+// `owner` is the page, form or pattern whose entry `resources` is. Fails when the resources
+// object, one of those categories, an ExtGState entry or a font object cannot be resolved.
 [[nodiscard]] PdfRasterResult<PdfPageResources> load_pdf_resources(PdfPageContext& context,
-                                                                   const pdfread::PdfObject& resources);
+                                                                   const pdfread::PdfObject& resources,
+                                                                   pdfread::PdfObjectId owner);
 
 // Runs the operations with `state` and `stack` (the stream's own q levels), appending to `out`.
 // Fails only for a drawn XObject that cannot be read, or past the work limit.

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "base/numeric.h"
+#include "base/packed_bits.h"
 #include "pdfread/filters.h"
-#include "raster/packed_bits.h"
 #include "raster/pdf_values.h"
 
 namespace qm::raster {

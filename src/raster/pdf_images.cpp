@@ -6,9 +6,9 @@
 #include <unordered_map>
 
 #include "base/numeric.h"
+#include "base/packed_bits.h"
 #include "codec/jpeg.h"
 #include "pdfread/filters.h"
-#include "raster/packed_bits.h"
 #include "raster/paint.h"
 #include "raster/pdf_values.h"
 
@@ -525,9 +525,10 @@ PdfObject expand_inline_name(const PdfObject& value) {
 
 }  // namespace
 
-bool pdf_image_names_resource_space(const PdfDocument& doc, const PdfDictionary& image) {
+std::optional<std::string> pdf_image_resource_space_name(const PdfDocument& doc, const PdfDictionary& image) {
     const PdfObject* space = pdfread::dictionary_get(image, "ColorSpace");
-    return space != nullptr && names_resource_space(doc, *space);
+    if (space == nullptr || !names_resource_space(doc, *space)) return std::nullopt;
+    return pdf_resolved(doc, *space)->as_name()->bytes;
 }
 
 PdfDictionary expand_inline_image_dictionary(const PdfDictionary& dict) {

@@ -47,8 +47,9 @@ struct PdfImageContext {
                                                                         std::span<const std::uint8_t> data,
                                                                         const PdfImageContext& context);
 
-// Whether the image's ColorSpace is a name other than a device space's: one of the resources.
-[[nodiscard]] bool pdf_image_names_resource_space(const pdfread::PdfDocument& doc, const pdfread::PdfDictionary& image);
+// The image's ColorSpace when it is a name other than a device space's: one of the resources.
+[[nodiscard]] std::optional<std::string> pdf_image_resource_space_name(const pdfread::PdfDocument& doc,
+                                                                       const pdfread::PdfDictionary& image);
 
 // The inline image's dictionary with full key names and full filter and colour-space names.
 [[nodiscard]] pdfread::PdfDictionary expand_inline_image_dictionary(const pdfread::PdfDictionary& dict);

@@ -81,7 +81,7 @@ PdfRasterResult<RasterPage> interpret_pdf_page(PdfPageContext& context, pdfread:
 
     PdfPageResources resources;
     if (auto found = pdfread::pdf_page_inherited_resources(document.objects, page); found.is_ok())
-        resources = TRY(load_pdf_resources(context, *found.value()));
+        resources = TRY(load_pdf_resources(context, *found.value(), page));
     auto content = pdfread::pdf_page_content(document, page, &context.scope);
     if (content.is_err()) return read_failure(content.error());
     auto operations = pdfread::parse_content_operations(content.value(), &context.scope, pdfread::InlineImageData::Kept);

@@ -116,17 +116,21 @@ struct PdfExtGState {
     std::optional<pdfread::PdfObject> soft_mask;  // /None or a soft-mask dictionary
 };
 
+// A ColorSpace resource and where it is defined: the object it is, else the resource
+// dictionary and name. An image naming it is converted once per definition, wherever drawn.
+struct PdfResourceColorSpace {
+    PdfColorSpaceRef space;
+    std::string source;
+};
+
 // The resources a content stream names, by resource name (the name's bytes as lossy UTF-8).
 struct PdfPageResources {
     std::unordered_map<std::string, PdfFont> fonts;
     std::unordered_map<std::string, pdfread::PdfObjectId> xobjects;  // only indirect references
     std::unordered_map<std::string, PdfExtGState> ext_gstates;
-    std::unordered_map<std::string, PdfColorSpaceRef> color_spaces;
+    std::unordered_map<std::string, PdfResourceColorSpace> color_spaces;
     // Shading dictionaries and patterns as the resources give them, read when used.
     std::unordered_map<std::string, pdfread::PdfObject> shadings, patterns;
-    // Unique in the call: an image whose colour space is one of these resources is converted
-    // once per resource set, since another set may give the name another space.
-    std::uint64_t serial = 0;
 };
 
 // The embedded font programs of one call, by registration name, in the order first met.

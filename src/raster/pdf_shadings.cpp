@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "base/numeric.h"
+#include "base/packed_bits.h"
 #include "pdfread/filters.h"
-#include "raster/packed_bits.h"
 #include "raster/pdf_values.h"
 
 namespace qm::raster {

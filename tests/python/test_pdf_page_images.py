@@ -340,11 +340,14 @@ def shown(font_path: pathlib.Path, composite: bool, text: str) -> bytes:
         "BT /F1 16 Tf 20 100 Td [{s} -500 {s}] TJ ET",
         # Outlined text, and text filled and outlined in two colours.
         "1 0 0 RG 0 0 1 rg 0.8 w BT /F1 28 Tf 20 200 Td 1 Tr {s} Tj 0 -60 Td 2 Tr {s} Tj ET",
+        # Word spacing moves single-byte spaces only; the two-byte code of '=' is 0x0020 here.
+        "BT /F1 18 Tf 20 250 Td 15 Tw {s} Tj ET",
     ],
-    ids=["plain", "ctm-scale", "tm-scale-spacing", "rotated", "tj", "stroked"],
+    ids=["plain", "ctm-scale", "tm-scale-spacing", "rotated", "tj", "stroked", "word-spacing"],
 )
 def test_embedded_truetype_text_agrees_with_the_peers(engine, tmp_path, font_path, composite, layout):
-    text = shown(font_path, composite, "Hello" if "TJ" in layout or "Tr" in layout else SENTENCE)
+    words = "Hello" if "TJ" in layout or "Tr" in layout else "a = b and c = d" if "Tw" in layout else SENTENCE
+    text = shown(font_path, composite, words)
     pdf = text_page(tmp_path / "text.pdf", font_path, composite, layout.replace("{s}", "%s").encode() % ((text,) * layout.count("{s}")))
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
@@ -386,6 +389,80 @@ def test_bare_cff_programs_of_cid_fonts_agree_with_the_peers(engine, tmp_path, l
     text = glyph_string(NIMBUS_SANS, "The quick brown fox")
     content = layout.replace("{s}", "%s").encode() % ((text,) * layout.count("{s}"))
     pdf = make_pdf(tmp_path / "cff.pdf", [(content, (0, 0, 400, 300))], resources=resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+URW_TYPE1 = pathlib.Path("/usr/share/fonts/type1/urw-base35")
+
+
+def afm_glyphs(path: pathlib.Path):
+    """The AFM's widths by glyph name, and its codes by name."""
+    widths, codes = {}, {}
+    for line in path.read_text(encoding="latin-1").splitlines():
+        if line.startswith("C "):
+            fields = dict(f.strip().split(" ", 1) for f in line.split(";") if f.strip())
+            widths[fields["N"]] = int(float(fields["WX"]))
+            if int(fields["C"]) >= 0:
+                codes[fields["N"]] = int(fields["C"])
+    return widths, codes
+
+
+def type1_font(pdf, face: str, encoding):
+    """A simple Type1 font embedding the face's program under FontFile; `encoding` is a name, a
+    dictionary, or None for the program's own encoding. Widths are those of the codes' glyphs."""
+    program = (URW_TYPE1 / f"{face}.t1").read_bytes()
+    clear_end = program.index(b"eexec") + 6
+    stream = pdf.make_stream(program, Length1=clear_end, Length2=len(program) - clear_end, Length3=0)
+    widths, standard_codes = afm_glyphs(URW_TYPE1 / f"{face}.afm")
+    # The texts shown use no code where WinAnsi and the program's StandardEncoding differ.
+    names = {code: name for name, code in standard_codes.items()}
+    code = 0
+    for item in encoding.get("/Differences", []) if isinstance(encoding, pikepdf.Dictionary) else []:
+        if isinstance(item, int):
+            code = item
+        else:
+            names[code] = str(item)[1:]
+            code += 1
+    font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name("/" + face),
+                              FirstChar=0, LastChar=255, Widths=[widths.get(names.get(c, ""), 0) for c in range(256)],
+                              FontDescriptor=font_descriptor(FontFile=stream))
+    if encoding is not None:
+        font.Encoding = encoding
+    return font
+
+
+@pytest.mark.parametrize("face", ["NimbusSans-Regular", "C059-Italic"])
+@pytest.mark.parametrize(
+    "encoding, shown",
+    [
+        (None, b"(The quick brown fox) Tj"),
+        ("WinAnsiEncoding", b"(jumps over the lazy dog) Tj"),
+        # Codes 1 to 4 named by Differences, one of them an accented glyph.
+        ({"Differences": [1, "/A", "/Aacute", "/germandbls", "/ccedilla"]}, b"<0102030401> Tj"),
+    ],
+    ids=["own-encoding", "winansi", "differences"],
+)
+@pytest.mark.parametrize(
+    "layout",
+    [
+        "BT /F1 36 Tf 20 200 Td {s} ET",
+        "BT /F1 28 Tf 0.866 0.5 -0.5 0.866 60 40 Tm {s} ET",
+        "1 0 0 RG 0 0 1 rg 0.8 w BT /F1 40 Tf 20 120 Td 2 Tr {s} ET",
+    ],
+    ids=["plain", "rotated", "stroked"],
+)
+def test_type1_programs_agree_with_the_peers(engine, tmp_path, face, encoding, shown, layout):
+    def resources(pdf):
+        if isinstance(encoding, dict):
+            value = pikepdf.Dictionary(Type=pikepdf.Name.Encoding,
+                                       Differences=[pikepdf.Name(v) if isinstance(v, str) else v
+                                                    for v in encoding["Differences"]])
+        else:
+            value = pikepdf.Name("/" + encoding) if encoding else None
+        return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=type1_font(pdf, face, value)))
+
+    pdf = make_pdf(tmp_path / "type1.pdf", [(layout.replace("{s}", shown.decode()).encode(), (0, 0, 400, 300))],
+                   resources=resources)
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 

@@ -118,6 +118,53 @@ def test_shading_kinds_agree_with_the_peers(engine, tmp_path, content):
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
+def packed(fields) -> bytes:
+    """(value, width) bit fields packed big-endian without gaps; the last byte padded with zeros."""
+    value = bits = 0
+    for field, width in fields:
+        value, bits = value << width | field, bits + width
+    padding = -bits % 8
+    return (value << padding).to_bytes((bits + padding) // 8, "big")
+
+
+def sampled(pdf, bits: int, samples):
+    """A sampled function of t over 0..1 to RGB, its samples stored in `bits` bits each."""
+    top = (1 << bits) - 1
+    data = packed((round(c * top), bits) for rgb in samples for c in rgb)
+    return pdf.make_stream(data, FunctionType=0, Domain=[0, 1], Range=[0, 1, 0, 1, 0, 1], Size=[len(samples)],
+                           BitsPerSample=bits)
+
+
+SAMPLES = [(1, 0, 0), (1, 0.9, 0.2), (0.1, 0.7, 0.3), (0.2, 0.3, 1), (0.6, 0, 0.6)]
+
+
+def narrow_field_shadings(pdf):
+    def axial(function):
+        return pikepdf.Dictionary(ShadingType=2, ColorSpace=pikepdf.Name.DeviceRGB, Coords=[30, 0, 370, 60],
+                                  Function=function, Extend=[True, True])
+
+    # CMYK triangles whose flags, coordinates and components are 2, 12 and 4 bits wide; every
+    # vertex starts on a byte boundary.
+    vertices = [(0, 20, 20, (15, 0, 0, 0)), (0, 380, 30, (0, 15, 0, 0)), (0, 40, 280, (0, 0, 15, 0)),
+                (1, 370, 290, (0, 0, 0, 8)), (2, 200, 150, (5, 5, 0, 0))]
+    mesh = b"".join(packed([(flag, 2), (coordinate(x, 400) >> 4, 12), (coordinate(y, 300) >> 4, 12)] + [(c, 4) for c in cmyk])
+                    for flag, x, y, cmyk in vertices)
+    channels = [pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[c0], C1=[c1], N=1) for c0, c1 in ((1, 0), (0.2, 0.9), (0, 1))]
+    return pikepdf.Dictionary(Shading=pikepdf.Dictionary(
+        Four=axial(sampled(pdf, 4, SAMPLES)), Twelve=axial(sampled(pdf, 12, SAMPLES)),
+        Sixteen=axial(sampled(pdf, 16, SAMPLES)), Channels=axial(pikepdf.Array(channels)),
+        Cmyk=pdf.make_stream(mesh, ShadingType=4, ColorSpace=pikepdf.Name.DeviceCMYK, BitsPerFlag=2,
+                             BitsPerCoordinate=12, BitsPerComponent=4, Decode=[0, 400, 0, 300, 0, 1, 0, 1, 0, 1, 0, 1])))
+
+
+@pytest.mark.parametrize("content", [b"/Four sh", b"/Twelve sh", b"/Sixteen sh", b"/Channels sh", b"/Cmyk sh"],
+                         ids=["sampled-4-bit", "sampled-12-bit", "sampled-16-bit", "function-per-channel",
+                              "cmyk-mesh-narrow-fields"])
+def test_shadings_with_packed_samples_agree_with_the_peers(engine, tmp_path, content):
+    pdf = make_pdf(tmp_path / "packed.pdf", [(content, PAGE)], resources=narrow_field_shadings)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
 def test_a_radial_shading_without_extend_leaves_the_page_outside_its_circles(engine, tmp_path):
     pdf = make_pdf(tmp_path / "inner.pdf", [(b"/Inner sh", PAGE)], resources=shading_kinds)
     image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])

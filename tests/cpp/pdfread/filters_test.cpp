@@ -93,6 +93,9 @@ TEST(PdfApplyPredictor, UndoesPngAndTiffPredictors) {
         {"<< /Predictor 2 /Columns 2 /Colors 2 /BitsPerComponent 16 >>", {0, 1, 0xFF, 0xFF, 0, 2, 0, 1},
          std::string("\x00\x01\xFF\xFF\x00\x03\x00\x00", 8)},
         {"<< /Predictor 2 /Columns 8 /BitsPerComponent 1 >>", {0b10000000}, "\xFF"},
+        // Sums wrap within the sample: 3 + 3 is 2 in two bits, 3 + 15 is 2 in four.
+        {"<< /Predictor 2 /Columns 4 /BitsPerComponent 2 >>", {0b01010111}, "\x6E"},
+        {"<< /Predictor 2 /Columns 4 /BitsPerComponent 4 >>", {0x11, 0x1F}, "\x12\x32"},
         {"<< /Predictor 2 /Columns 4 /BitsPerComponent 3 >>", {1, 1},
          "error: PDF stream error: unsupported TIFF predictor bit depth 3"},
         {"<< /Predictor 2 /Columns 3 >>", {1, 1}, "error: PDF stream error: invalid TIFF predictor rows"},

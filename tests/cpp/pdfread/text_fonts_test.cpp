@@ -138,7 +138,8 @@ TEST(LoadPdfTextFont, SpaceCodesForWordSpacing) {
         std::string font;
         std::vector<std::uint16_t> spaces;
     } cases[] = {
-        {"<< /Subtype /Type0 /Encoding /Identity-H /ToUnicode 5 0 R >>", {3, 32, 0x301, 0x401}},
+        // Two-byte codes: only what ToUnicode makes a space, not the code 32.
+        {"<< /Subtype /Type0 /Encoding /Identity-H /ToUnicode 5 0 R >>", {3, 0x301, 0x401}},
         // Only a text that is one space counts from ToUnicode.
         {"<< /Subtype /TrueType /ToUnicode 6 0 R >>", {32, 0x41}},
         // Differences names of spaces, no-break ones included.

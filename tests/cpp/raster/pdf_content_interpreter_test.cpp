@@ -420,6 +420,13 @@ TEST(PdfContentInterpreter, ImagesArePlacedOverTheirUnitSquare) {
     }
 }
 
+std::vector<std::string> drawn_image_ids(const std::vector<CanvasCommand>& commands) {
+    std::vector<std::string> ids;
+    for (const CanvasCommand& c : commands)
+        if (const auto* image = c.get_if<DrawImage>()) ids.emplace_back(image->resource_id.view());
+    return ids;
+}
+
 TEST(PdfContentInterpreter, AnImageNamingAColourSpaceResourceIsConvertedPerResourceDictionary) {
     // One image object whose /CS0 is red on the page and blue in the form's own resources.
     const std::string form_resources = "<< /XObject << /Im 10 0 R >> /ColorSpace << /CS0 [/Indexed /DeviceRGB 0 <0000FF>] >> >>";
@@ -428,15 +435,46 @@ TEST(PdfContentInterpreter, AnImageNamingAColourSpaceResourceIsConvertedPerResou
                       "<< /Subtype /Form /BBox [0 0 10 10] /Resources " + form_resources + " >>stream\n/Im Do"});
     auto commands = page.commands();
     ASSERT_TRUE(commands.is_ok());
-    std::vector<std::string> ids;
-    for (const CanvasCommand& c : commands.value())
-        if (const auto* image = c.get_if<DrawImage>()) ids.emplace_back(image->resource_id.view());
+    const std::vector<std::string> ids = drawn_image_ids(commands.value());
     ASSERT_EQ(ids.size(), 2u);
     const auto red = page.images.image(ids[0]);
     const auto blue = page.images.image(ids[1]);
     ASSERT_TRUE(red && blue);
     EXPECT_EQ(red->premul, (std::vector<std::uint8_t>{255, 0, 0, 255}));
     EXPECT_EQ(blue->premul, (std::vector<std::uint8_t>{0, 0, 255, 255}));
+}
+
+TEST(PdfContentInterpreter, ImagesAreConvertedOncePerObjectAcrossPagesAndForms) {
+    // Both pages name their own image /Im, and draw one form whose image takes /CS0 from the page.
+    const std::string indexed = "<< /Subtype /Image /Width 1 /Height 1 /ColorSpace /CS0 /BitsPerComponent 8 >>stream\n";
+    const std::string page_resources = " 0 R /Fm 12 0 R >> /ColorSpace << /CS0 14 0 R >> >>";
+    PageFixture fixture("/Im Do /Fm Do", "<< /XObject << /Im 10" + page_resources,
+                        {indexed + '\0', indexed + '\1',
+                         "<< /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /Im 13 0 R >> >> >>stream\n/Im Do",
+                         indexed + '\1', "[/Indexed /DeviceRGB 1 <FF00000000FF>]"});
+    pdfread::PdfDocument& document = fixture.document;
+    document.set_object({2, 0}, value_of("<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>"));
+    document.set_object({5, 0}, value_of("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                                         "/Resources << /XObject << /Im 11" + page_resources + " >>"));
+    const PdfRasterLimits limits;
+    pdfread::PdfReadScope scope(limits.read);
+    std::uint64_t work = 0;
+    PdfPageContext context{document, 792, limits, scope, fixture.fonts, fixture.images, work, {}, 612, 0, 72};
+    std::vector<std::vector<std::string>> ids;
+    for (const pdfread::PdfObjectId page : {pdfread::PdfObjectId{3, 0}, pdfread::PdfObjectId{5, 0}}) {
+        auto interpreted = interpret_pdf_page(context, page);
+        ASSERT_TRUE(interpreted.is_ok());
+        ids.push_back(drawn_image_ids(interpreted.value().commands));
+        ASSERT_EQ(ids.back().size(), 2u);
+    }
+    // One name, two images: each keeps its own pixels.
+    EXPECT_NE(ids[0][0], ids[1][0]);
+    const auto red = fixture.images.image(ids[0][0]), blue = fixture.images.image(ids[1][0]);
+    ASSERT_TRUE(red && blue);
+    EXPECT_EQ(red->premul, (std::vector<std::uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(blue->premul, (std::vector<std::uint8_t>{0, 0, 255, 255}));
+    // The form's image is drawn on both pages under one id, so it is converted once.
+    EXPECT_EQ(ids[0][1], ids[1][1]);
 }
 
 // The DrawForm commands of the page, and the commands of the first form defined.
