@@ -106,7 +106,7 @@ std::optional<pdf::EncodedShow> shaped_show(const fonts::FontRegistry& registry,
                                             canvas::Pt font_size, std::string_view text) {
     const fonts::FontFaceEntry* face = fonts::font_registry_lookup(registry, font_name);
     if (face == nullptr) return std::nullopt;
-    std::optional<pdf::PdfShapedRun> run = pdf::shape_text_for_pdf(face->font_data, text, font_size, registry.shape_text_run);
+    std::optional<pdf::PdfShapedRun> run = pdf::shape_text_for_pdf(face->font_data(), text, font_size, registry.shape_text_run);
     if (!run) return std::nullopt;
     return pdf::EncodedShow{std::move(run->tj), std::move(run->glyph_texts)};
 }

@@ -26,7 +26,7 @@ std::optional<FontRelativeMetrics> font_relative_unit_metrics(const FontRegistry
                                                               canvas::Pt size) {
     const FontFaceEntry* face = font_registry_lookup(registry, family);
     if (!face) return std::nullopt;
-    auto dir = parse_sfnt_face_tables(face->font_data, 0);
+    auto dir = parse_sfnt_face_tables(face->font_data(), 0);
     if (!dir) return std::nullopt;
     const TableReader head = sfnt_table_reader(*dir, make_tag("head"));
     std::int64_t u = 1000;
