@@ -116,8 +116,8 @@ TEST(TableModel, PlaceholderKeepsBordersAndDropsEverythingElse) {
 }
 
 TEST(TableModel, ColspanZeroBecomesOne) {
-    const TableCell cell = TableCell::make("x", text::ParagraphStyle{}, 0, CellVerticalAlign{}, kZeroSideLengths,
-                                           kZeroSideLengths, Color{}, std::nullopt, std::nullopt, "TD", std::nullopt,
+    const TableCell cell = TableCell::make("x", default_cell_text_style(), 0, CellVerticalAlign{}, kZeroSideLengths,
+                                           kZeroSideLengths, Color{}, std::nullopt, nullptr, "TD", std::nullopt,
                                            0, pt(12), nullptr, false, false);
     EXPECT_EQ(cell.colspan, 1u);
     EXPECT_EQ(*cell.role, "TD");
