@@ -37,7 +37,7 @@ void BM_CjkOutlinesCachedFace(benchmark::State& state) {
     const FontRegistry* registry = cjk_registry();
     if (!registry) return state.SkipWithError("fonts-noto-cjk is not installed");
     const FontFaceEntry& face = registry->faces.front();
-    const std::uint16_t glyphs = glyph_count(*parse_sfnt_face_tables(face.font_data, 0));
+    const std::uint16_t glyphs = glyph_count(*parse_sfnt_face_tables(face.font_data(), 0));
     std::size_t drawn = 0;
     for (auto _ : state) {
         drawn = 0;
@@ -54,7 +54,7 @@ void BM_CjkOutlinesTableReadPerGlyph(benchmark::State& state) {
     const FontRegistry* registry = cjk_registry();
     if (!registry) return state.SkipWithError("fonts-noto-cjk is not installed");
     const FontFaceEntry& face = registry->faces.front();
-    auto dir = parse_sfnt_face_tables(face.font_data, 0);
+    auto dir = parse_sfnt_face_tables(face.font_data(), 0);
     const std::uint16_t glyphs = glyph_count(*dir);
     std::size_t drawn = 0;
     std::vector<GlyphOutlineSegment> segments;
@@ -93,9 +93,9 @@ void BM_CjkOutlinesHarfBuzz(benchmark::State& state) {
     const FontRegistry* registry = cjk_registry();
     if (!registry) return state.SkipWithError("fonts-noto-cjk is not installed");
     const FontFaceEntry& face = registry->faces.front();
-    const std::uint16_t glyphs = glyph_count(*parse_sfnt_face_tables(face.font_data, 0));
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(face.font_data.data()),
-                                     static_cast<unsigned>(face.font_data.size()), HB_MEMORY_MODE_READONLY, nullptr,
+    const std::uint16_t glyphs = glyph_count(*parse_sfnt_face_tables(face.font_data(), 0));
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(face.font_data().data()),
+                                     static_cast<unsigned>(face.font_data().size()), HB_MEMORY_MODE_READONLY, nullptr,
                                      nullptr);
     hb_face_t* hb_face = hb_face_create(blob, 0);
     hb_font_t* font = hb_font_create(hb_face);

@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto fallback = best_cmap_subtable(*dir);
         for (std::uint32_t cp : kCodePoints) (void)char_to_glyph(*dir, fallback, cp);
         (void)compute_face_metrics(*dir);
+        (void)compute_face_width_table(*dir);
         (void)read_face_names(*dir, "fuzz.ttf");
         (void)kern_table_pair_value(*dir, 1, 2);
         const FaceOutlineTables tables = read_face_outline_tables(*dir);

@@ -53,6 +53,20 @@ int open_retrying(const std::string& path, int flags, unsigned mode = 0) {
     return fd;
 }
 
+// Looks before opening, so that no device is opened at all, then checks the opened file again
+// in case the path was replaced in between. `info` receives what the opened file is.
+Result<int, IoError> open_regular_file_for_reading(const std::string& path, std::uint64_t max_bytes,
+                                                   struct stat& info) {
+    if (::stat(path.c_str(), &info) != 0) return make_err(IoError::last_os_error());
+    if (auto refusal = refuse_unless_regular(info, max_bytes)) return make_err(std::move(*refusal));
+    const int raw = open_retrying(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (raw < 0) return make_err(IoError::last_os_error());
+    FileDescriptor fd(raw);
+    if (::fstat(fd.get(), &info) != 0) return make_err(IoError::last_os_error());
+    if (auto refusal = refuse_unless_regular(info, max_bytes)) return make_err(std::move(*refusal));
+    return fd.release();
+}
+
 }  // namespace
 
 Result<int, IoError> open_regular_file_for_writing(const std::string& path, unsigned mode) {
@@ -74,16 +88,8 @@ Result<int, IoError> open_regular_file_for_writing(const std::string& path, unsi
 }
 
 Result<std::vector<std::uint8_t>, IoError> read_regular_file(const std::string& path, std::uint64_t max_bytes) {
-    // Look before opening, so that no device is opened at all, then check the opened file again
-    // in case the path was replaced in between.
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return make_err(IoError::last_os_error());
-    if (auto refusal = refuse_unless_regular(info, max_bytes)) return make_err(std::move(*refusal));
-    const int raw = open_retrying(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (raw < 0) return make_err(IoError::last_os_error());
-    const FileDescriptor fd(raw);
-    if (::fstat(fd.get(), &info) != 0) return make_err(IoError::last_os_error());
-    if (auto refusal = refuse_unless_regular(info, max_bytes)) return make_err(std::move(*refusal));
+    FileDescriptor fd(TRY(open_regular_file_for_reading(path, max_bytes, info)));
     std::vector<std::uint8_t> bytes;
     if (info.st_size > 0) bytes.reserve(std::min(static_cast<std::size_t>(info.st_size), kMaxInitialReserve));
     std::vector<std::uint8_t> chunk(kReadChunkBytes);
@@ -97,6 +103,46 @@ Result<std::vector<std::uint8_t>, IoError> read_regular_file(const std::string& 
         // A file that grows while it is read is held to the same bound.
         if (static_cast<std::uint64_t>(got) > max_bytes - bytes.size()) return make_err(file_too_large(max_bytes));
         bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+    }
+    return bytes;
+}
+
+Result<RegularFileReader, IoError> RegularFileReader::open(const std::string& path) {
+    struct stat info {};
+    const int fd = TRY(open_regular_file_for_reading(path, std::numeric_limits<std::uint64_t>::max(), info));
+    return RegularFileReader(fd, static_cast<std::uint64_t>(info.st_size));
+}
+
+RegularFileReader::RegularFileReader(RegularFileReader&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+
+RegularFileReader& RegularFileReader::operator=(RegularFileReader&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        size_ = other.size_;
+    }
+    return *this;
+}
+
+RegularFileReader::~RegularFileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::vector<std::uint8_t>, IoError> RegularFileReader::read_range(std::uint64_t offset,
+                                                                         std::size_t length) const {
+    const IoError past_end = IoError::other(std::string(kReadPastEndText));
+    if (offset > size_ || length > size_ - offset) return make_err(past_end);
+    std::vector<std::uint8_t> bytes(length);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(fd_, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return make_err(IoError::last_os_error());
+        }
+        if (got == 0) return make_err(past_end);  // the file shrank after it was opened
+        done += static_cast<std::size_t>(got);
     }
     return bytes;
 }

@@ -17,7 +17,7 @@ struct ParsedFace {
 std::optional<ParsedFace> parse_registered(const FontRegistry& registry, std::string_view family) {
     const FontFaceEntry* entry = font_registry_lookup(registry, family);
     if (!entry) return std::nullopt;
-    std::shared_ptr<const FaceTables> tables = shared_face_tables(entry->font_data);
+    std::shared_ptr<const FaceTables> tables = shared_face_tables(entry->font_data());
     if (!tables) return std::nullopt;
     return ParsedFace{entry, std::move(tables)};
 }
@@ -34,7 +34,7 @@ bool winansi_covers_char(std::uint32_t code_point) {
 }
 
 bool face_entry_covers_char(const FontFaceEntry& face, std::uint32_t code_point) {
-    return face_cmap_glyph(face.cmap, face.font_data, code_point).has_value();
+    return face_cmap_glyph(face.cmap(), face.font_data(), code_point).has_value();
 }
 
 bool font_covers_char(const FontRegistry& registry, std::string_view family, std::uint32_t code_point) {
@@ -47,7 +47,7 @@ bool font_covers_char(const FontRegistry& registry, std::string_view family, std
 std::uint16_t font_glyph_id_for_char(const FontRegistry& registry, std::string_view family, std::uint32_t code_point) {
     const FontFaceEntry* entry = font_registry_lookup(registry, family);
     if (!entry) return 0;
-    return face_cmap_glyph(entry->cmap, entry->font_data, code_point).value_or(0);
+    return face_cmap_glyph(entry->cmap(), entry->font_data(), code_point).value_or(0);
 }
 
 std::optional<GlyphAdvance> font_glyph_advance(const FontRegistry& registry, std::string_view family,
@@ -73,7 +73,7 @@ std::optional<CharGlyphBounds> font_char_outline(const FontRegistry& registry, s
                                                  std::uint32_t code_point) {
     auto face = parse_registered(registry, family);
     if (!face) return std::nullopt;
-    auto glyph = face_cmap_glyph(face->entry->cmap, face->entry->font_data, code_point);
+    auto glyph = face_cmap_glyph(face->entry->cmap(), face->entry->font_data(), code_point);
     if (!glyph) return std::nullopt;
     std::vector<GlyphOutlineSegment> scratch;
     const auto tables = face->entry->outline_cache.tables(face->dir());

@@ -72,19 +72,8 @@ FontMetrics compute_face_metrics(const SfntTableDirectory& dir) {
     const auto os2_table = find_sfnt_table(dir, make_tag("OS/2"));
     const TableReader os2 = os2_table ? TableReader(*os2_table) : TableReader();
 
-    m.units_per_em = head.size() >= 20 ? std::max<std::uint16_t>(*head.u16(18), 1) : 1000;
+    m.units_per_em = face_units_per_em(dir);
     const std::uint16_t upem = m.units_per_em;
-
-    const auto fallback = best_cmap_subtable(dir);
-    for (std::size_t i = 0; i < kMetricsTableSize; ++i) {
-        const auto glyph = char_to_glyph(dir, fallback, static_cast<std::uint32_t>(0x20 + i));
-        const std::uint16_t g = glyph.value_or(0);
-        const std::uint16_t advance = glyph ? hmtx_advance_width(dir, g).value_or(0) : 0;
-        m.glyph_ids[i] = g;
-        m.advances[i] = advance;
-        m.widths[i] = scaled_u16(advance, upem);
-    }
-    m.kerning = table_glyph_kerning(applicable_kern_subtables(dir), m.glyph_ids);
 
     auto hhea_i16 = [&](std::size_t at) -> std::int16_t { return hhea.i16(at).value_or(0); };
     const std::int16_t hhea_asc = hhea_i16(4), hhea_desc = hhea_i16(6), hhea_gap = hhea_i16(8);
@@ -140,11 +129,27 @@ FontMetrics compute_face_metrics(const SfntTableDirectory& dir) {
         if (w >= 1 && w <= 1000) m.weight_class = w;
     }
     m.stem_v = 80;
-    m.default_width = m.widths[0];
-    m.default_advance = m.advances[0];
-    m.has_symbol_cmap = fallback && fallback->is_symbol;
     m.is_cff = find_sfnt_table(dir, make_tag("CFF ")) || find_sfnt_table(dir, make_tag("CFF2"));
     return m;
+}
+
+FaceWidthTable compute_face_width_table(const SfntTableDirectory& dir) {
+    FaceWidthTable t;
+    const std::uint16_t upem = face_units_per_em(dir);
+    const auto fallback = best_cmap_subtable(dir);
+    for (std::size_t i = 0; i < kMetricsTableSize; ++i) {
+        const auto glyph = char_to_glyph(dir, fallback, static_cast<std::uint32_t>(t.first_char + i));
+        const std::uint16_t g = glyph.value_or(0);
+        const std::uint16_t advance = glyph ? hmtx_advance_width(dir, g).value_or(0) : 0;
+        t.glyph_ids[i] = g;
+        t.advances[i] = advance;
+        t.widths[i] = scaled_u16(advance, upem);
+    }
+    t.kerning = table_glyph_kerning(applicable_kern_subtables(dir), t.glyph_ids);
+    t.default_width = t.widths[0];
+    t.default_advance = t.advances[0];
+    t.has_symbol_cmap = fallback && fallback->is_symbol;
+    return t;
 }
 
 }  // namespace qm::fonts

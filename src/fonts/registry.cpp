@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <system_error>
 #include <tuple>
 
-#include "audit_contract/sha256.h"
 #include "base/keyword_text.h"
 #include "base/regular_file.h"
 #include "base/utf8.h"
@@ -12,8 +13,6 @@
 
 namespace qm::fonts {
 namespace {
-
-constexpr std::string_view kFingerprintDomain = "quillmark.sfnt-cache.v1";
 
 void put_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
     out[at] = static_cast<std::uint8_t>(v >> 24);
@@ -91,23 +90,20 @@ void claim_keys(FontRegistry& registry, const std::vector<std::string>& candidat
     }
 }
 
-// Steps shared by both registrations once the face bytes are known.
-bool register_face(FontRegistry& registry, std::vector<std::uint8_t> face_bytes, std::string_view name,
-                   std::string label, FontSourceKind kind) {
-    auto dir = parse_sfnt_face_tables(face_bytes, 0);
-    if (!dir) return false;
-    FaceNames names = read_face_names(*dir, name);
-    FontMetrics metrics = compute_face_metrics(*dir);
-    const FaceDigest digest = face_fingerprint(face_bytes);
-    FaceCmap cmap = read_face_cmap(*dir);
-    const FaceTraits traits = read_face_traits(*dir, metrics);
+// Steps shared by every registration once the face's header tables are known; `dir` needs only
+// the tables of read_face_file_header.
+void register_face(FontRegistry& registry, const SfntTableDirectory& dir, std::shared_ptr<const FaceData> data,
+                   const FaceDigest& digest, std::string_view name, std::string label, FontSourceKind kind) {
+    FaceNames names = read_face_names(dir, name);
+    const FontMetrics metrics = compute_face_metrics(dir);
+    const FaceTraits traits = read_face_traits(dir, metrics);
     auto shared_name = std::make_shared<const std::string>(names.primary);
     const auto index = static_cast<std::uint32_t>(registry.faces.size());
-    registry.faces.push_back(FontFaceEntry{names.primary, std::move(face_bytes), std::move(metrics), std::move(label),
-                                           kind, digest, FaceOutlineCache{}, std::move(cmap), traits,
-                                           std::move(shared_name),
+    registry.faces.push_back(FontFaceEntry{names.primary, metrics, std::move(label), kind, digest, FaceOutlineCache{},
+                                           traits, std::move(shared_name),
                                            names.families.empty() ? std::string()
-                                                                  : normalize_font_family_key(names.families.front())});
+                                                                  : normalize_font_family_key(names.families.front()),
+                                           std::move(data)});
     join_families(registry, names.families, index);
     {
         std::lock_guard lock(registry.variant_lock);
@@ -118,6 +114,15 @@ bool register_face(FontRegistry& registry, std::vector<std::uint8_t> face_bytes,
     candidates.push_back(names.primary);
     for (auto& alias : names.aliases) candidates.push_back(std::move(alias));
     claim_keys(registry, candidates, index);
+}
+
+// A face whose bytes are at hand.
+bool register_face_bytes(FontRegistry& registry, std::vector<std::uint8_t> face_bytes, std::string_view name,
+                         std::string label, FontSourceKind kind) {
+    auto data = std::make_shared<const FaceData>(std::move(face_bytes));
+    auto dir = parse_sfnt_face_tables(data->bytes(), 0);
+    if (!dir) return false;
+    register_face(registry, *dir, data, face_fingerprint(data->bytes()), name, std::move(label), kind);
     return true;
 }
 
@@ -307,26 +312,6 @@ std::optional<std::vector<std::uint8_t>> extract_collection_face(Bytes bytes, st
     return out;
 }
 
-FaceDigest face_fingerprint(Bytes bytes) {
-    const TableReader r(bytes);
-    const std::size_t num_tables = bytes.size() >= 12 ? *r.u16(4) : 0;
-    if (bytes.size() < 12 || bytes.size() < 12 + 16 * num_tables) return audit_contract::sha256_digest(bytes);
-    // Header and directory without table offsets: placement does not change the identity.
-    std::vector<std::uint8_t> message;
-    message.reserve(kFingerprintDomain.size() + 1 + 8 + 12 + 12 * num_tables);
-    message.insert(message.end(), kFingerprintDomain.begin(), kFingerprintDomain.end());
-    message.push_back(0);
-    const std::uint64_t length = bytes.size();
-    for (int shift = 56; shift >= 0; shift -= 8) message.push_back(static_cast<std::uint8_t>(length >> shift));
-    message.insert(message.end(), bytes.begin(), bytes.begin() + 12);
-    for (std::size_t i = 0; i < num_tables; ++i) {
-        const auto entry = bytes.subspan(12 + 16 * i, 16);
-        message.insert(message.end(), entry.begin(), entry.begin() + 8);
-        message.insert(message.end(), entry.begin() + 12, entry.end());
-    }
-    return audit_contract::sha256_digest(message);
-}
-
 Result<Unit, std::string> register_font_data(FontRegistry& registry, std::vector<std::uint8_t> bytes,
                                              std::string_view name, FontSourceKind kind) {
     std::string label(name);
@@ -337,7 +322,7 @@ Result<Unit, std::string> register_font_data(FontRegistry& registry, std::vector
         bytes = std::move(*face);
         label.append("#").append(std::to_string(index));
     }
-    if (!register_face(registry, std::move(bytes), name, std::move(label), kind))
+    if (!register_face_bytes(registry, std::move(bytes), name, std::move(label), kind))
         return make_err("invalid font data for " + std::string(name));
     return Unit{};
 }
@@ -349,9 +334,26 @@ Result<FontFileOutcome, std::string> register_font_file_checked(FontRegistry& re
     const std::string lower = ascii_lowercase(*ext);
     const bool collection = lower == "ttc" || lower == "otc";
     if (!collection && lower != "ttf" && lower != "otf") return FontFileOutcome::NotAFontFile;
+    std::string label = replace_invalid_utf8(path);
+    if (!collection) {
+        // Only the header tables are read now; the rest of the file when the face is used.
+        auto file = RegularFileReader::open(path);
+        if (file.is_err()) return make_err(file.error().text());
+        auto header = read_face_file_header(file.value());
+        if (header.is_err()) return make_err(header.error().text());
+        if (const std::optional<FaceFileHeader>& face = header.value()) {
+            // The file is read again later, perhaps from another working directory.
+            std::error_code unresolved;
+            const std::filesystem::path absolute = std::filesystem::absolute(path, unresolved);
+            auto data = std::make_shared<const FaceData>(unresolved ? path : absolute.string(), file.value().size(),
+                                                         face->fingerprint);
+            register_face(registry, face->dir, std::move(data), face->fingerprint, path, std::move(label), kind);
+            return FontFileOutcome::Registered;
+        }
+    }
+    // A collection, or a file the header read does not take as one face, is read whole.
     auto bytes = read_regular_file(path);
     if (bytes.is_err()) return make_err(bytes.error().text());
-    std::string label = replace_invalid_utf8(path);
     if (collection) {
         const std::uint32_t index = select_collection_face_by_name(bytes.value(), path);
         auto face = extract_collection_face(bytes.value(), index);
@@ -359,7 +361,7 @@ Result<FontFileOutcome, std::string> register_font_file_checked(FontRegistry& re
         bytes.value() = std::move(*face);
         label.append("#").append(std::to_string(index));
     }
-    if (!register_face(registry, std::move(bytes).value(), path, label, kind))
+    if (!register_face_bytes(registry, std::move(bytes).value(), path, label, kind))
         return make_err("invalid font data for " + replace_invalid_utf8(path));
     return FontFileOutcome::Registered;
 }

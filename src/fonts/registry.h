@@ -16,6 +16,7 @@
 #include "base/result.h"
 #include "canvas/pt.h"
 #include "fonts/cmap.h"
+#include "fonts/face_data.h"
 #include "fonts/face_matching.h"
 #include "fonts/metrics.h"
 #include "fonts/outline_cache.h"
@@ -33,19 +34,24 @@ enum class FontSourceKind : std::uint8_t {
     PdfEmbeddedFont = 3,
 };
 
+// A registered face. Names, traits and face-wide metrics are read at registration; the bytes,
+// cmap and width table when first asked for (see FaceData). Copies share them.
 struct FontFaceEntry {
     std::string face_name;
-    std::vector<std::uint8_t> font_data;
     FontMetrics metrics;
     std::string source_label;
     FontSourceKind source_kind = FontSourceKind::FontAsset;
     FaceDigest content_digest{};
     FaceOutlineCache outline_cache{};  // read on the first outline query of the face
-    // The face's cmap subtables, chosen once at registration.
-    FaceCmap cmap;
     FaceTraits traits{};
     std::shared_ptr<const std::string> shared_name;  // face_name, handed out by family matching
     std::string family_key;  // the key of the face's first family name, empty when it has none
+    std::shared_ptr<const FaceData> data = std::make_shared<const FaceData>(std::vector<std::uint8_t>());
+
+    [[nodiscard]] Bytes font_data() const { return data->bytes(); }
+    // The face's cmap subtables, chosen once.
+    [[nodiscard]] const FaceCmap& cmap() const { return data->cmap(); }
+    [[nodiscard]] const FaceWidthTable& width_table() const { return data->width_table(); }
 };
 
 struct FaceNames {
@@ -138,7 +144,6 @@ struct FaceMatch {
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> extract_collection_face(Bytes bytes, std::uint32_t face_index);
 [[nodiscard]] FaceNames read_face_names(const SfntTableDirectory& dir, std::string_view name_or_path);
 [[nodiscard]] std::optional<std::string> decode_name_record(const NameRecord& record);
-[[nodiscard]] FaceDigest face_fingerprint(Bytes bytes);
 
 // The last path component without its last extension, or nothing (see read_face_names).
 [[nodiscard]] std::optional<std::string> path_file_stem(std::string_view path);

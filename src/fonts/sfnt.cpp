@@ -87,29 +87,37 @@ Result<SfntTableDirectory, SfntParseError> parse_sfnt_face_tables(Bytes data, st
     } else if (face_index != 0) {
         return make_err(SfntParseError::FaceIndexOutOfRange);
     }
+    SfntTableDirectory dir;
+    dir.font_data = data;
+    const std::vector<SfntDirectoryEntry> entries = TRY(read_sfnt_directory(data, face_offset, data.size()));
+    dir.tables.reserve(entries.size());
+    for (const SfntDirectoryEntry& entry : entries)
+        dir.tables.push_back({entry.tag, data.subspan(entry.offset, entry.length)});
+    TRY(validate_required_tables(dir));
+    return dir;
+}
+
+Result<std::vector<SfntDirectoryEntry>, SfntParseError> read_sfnt_directory(Bytes header, std::size_t face_offset,
+                                                                          std::uint64_t data_size) {
+    const TableReader r(header);
     auto version = r.tag(face_offset);
     if (!version || !is_sfnt_version(*version)) return make_err(SfntParseError::UnknownVersion);
     auto num_tables = r.u16(face_offset + 4);
     if (!num_tables || !r.has(face_offset, 12 + kDirectoryEntrySize * *num_tables))
         return make_err(SfntParseError::Malformed);
-
-    SfntTableDirectory dir;
-    dir.font_data = data;
-    dir.tables.reserve(*num_tables);
+    std::vector<SfntDirectoryEntry> entries;
+    entries.reserve(*num_tables);
     for (std::size_t i = 0; i < *num_tables; ++i) {
         const std::size_t at = face_offset + 12 + kDirectoryEntrySize * i;
-        const Tag tag = *r.tag(at);
-        const std::uint32_t offset = *r.u32(at + 8);
-        const std::uint32_t length = *r.u32(at + 12);
+        const SfntDirectoryEntry entry{*r.tag(at), *r.u32(at + 8), *r.u32(at + 12)};
         std::uint32_t end = 0;
-        if (__builtin_add_overflow(offset, length, &end) || end > data.size())
+        if (__builtin_add_overflow(entry.offset, entry.length, &end) || end > data_size)
             return make_err(SfntParseError::Malformed);
-        for (const auto& rec : dir.tables)
-            if (rec.tag == tag) return make_err(SfntParseError::Malformed);
-        dir.tables.push_back({tag, data.subspan(offset, length)});
+        for (const auto& seen : entries)
+            if (seen.tag == entry.tag) return make_err(SfntParseError::Malformed);
+        entries.push_back(entry);
     }
-    TRY(validate_required_tables(dir));
-    return dir;
+    return entries;
 }
 
 Result<Unit, SfntParseError> validate_required_tables(const SfntTableDirectory& dir) {

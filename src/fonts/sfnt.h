@@ -55,6 +55,18 @@ struct NameRecord {
 
 [[nodiscard]] Result<SfntTableDirectory, SfntParseError> parse_sfnt_face_tables(Bytes data,
                                                                               std::uint32_t face_index);
+
+// Where one table of a face lies in the font data.
+struct SfntDirectoryEntry {
+    Tag tag{};
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+// The table directory of the face at `face_offset` of `header` (the font data's first bytes, as
+// far as they hold the directory): tags unique, every table within `data_size` bytes.
+[[nodiscard]] Result<std::vector<SfntDirectoryEntry>, SfntParseError> read_sfnt_directory(Bytes header,
+                                                                                       std::size_t face_offset,
+                                                                                       std::uint64_t data_size);
 [[nodiscard]] Result<Unit, SfntParseError> validate_required_tables(const SfntTableDirectory& dir);
 [[nodiscard]] std::optional<Bytes> find_sfnt_table(const SfntTableDirectory& dir, Tag tag);
 // A reader over the table, empty when the face has none.

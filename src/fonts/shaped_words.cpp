@@ -26,7 +26,7 @@ SharedShapedRun shape_registered_text(const FontRegistry& registry, std::uint32_
         if (it != registry.shaped_words.runs.end()) return it->second;
     }
     auto run = std::make_shared<const std::optional<ShapedRun>>(
-        registry.shape_text_run(registry.faces[face_index].font_data, text_with_markers));
+        registry.shape_text_run(registry.faces[face_index].font_data(), text_with_markers));
     if (!cacheable) return run;
     std::lock_guard lock(registry.shaped_lock);
     ShapedWordCache& cache = registry.shaped_words;

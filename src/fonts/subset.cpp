@@ -273,7 +273,7 @@ std::optional<TrueTypeSubset> subset_truetype_font_data(Bytes data, const std::s
 std::shared_ptr<const TrueTypeSubset> subset_registered_font(const FontRegistry& registry, std::string_view family,
                                                            const std::set<std::uint16_t>& used_glyphs) {
     return cached_subset<TrueTypeSubset>(registry, family, used_glyphs, false, [&](const FontFaceEntry& face) {
-        return subset_truetype_font_data(face.font_data, used_glyphs);
+        return subset_truetype_font_data(face.font_data(), used_glyphs);
     });
 }
 
@@ -282,8 +282,8 @@ std::shared_ptr<const CffSubset> subset_registered_cff_font(const FontRegistry& 
     return cached_subset<CffSubset>(
         registry, family, used_glyphs, true, [&](const FontFaceEntry& face) -> std::optional<CffSubset> {
             const std::vector<std::uint16_t> ids(used_glyphs.begin(), used_glyphs.end());
-            auto result = subset_cff_font_data(face.font_data, ids);
-            if (!result || result->font_data.size() >= face.font_data.size()) return std::nullopt;
+            auto result = subset_cff_font_data(face.font_data(), ids);
+            if (!result || result->font_data.size() >= face.font_data().size()) return std::nullopt;
             CffSubset out;
             out.compressed_data = compress_if_smaller(result->font_data);
             for (std::size_t new_id = 0; new_id < result->old_ids_in_new_order.size() && new_id <= 0xFFFF; ++new_id) {
@@ -291,7 +291,7 @@ std::shared_ptr<const CffSubset> subset_registered_cff_font(const FontRegistry& 
                 if (old_id <= 0xFFFF)
                     out.glyph_map.emplace(static_cast<std::uint16_t>(old_id), static_cast<std::uint16_t>(new_id));
             }
-            out.tag = compute_subset_tag(face.font_data, used_glyphs);
+            out.tag = compute_subset_tag(face.font_data(), used_glyphs);
             out.glyph_count = static_cast<std::uint16_t>(std::min<std::uint32_t>(result->glyph_count, 0xFFFF));
             out.font_data = std::move(result->font_data);
             return out;

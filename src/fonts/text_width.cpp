@@ -33,10 +33,10 @@ canvas::Pt untabled_width(canvas::Pt size, std::size_t characters) {
     return canvas::pt_from_milli(i128{canvas::pt_to_milli(per_char)} * static_cast<i128>(characters));
 }
 
-bool within_table(const FontMetrics& m, std::string_view text) {
+bool within_table(std::string_view text) {
     bool inside = true;
     for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
-        if (c < m.first_char || c > m.last_char) inside = false;
+        if (c < FaceWidthTable::first_char || c > FaceWidthTable::last_char) inside = false;
     });
     return inside;
 }
@@ -45,7 +45,7 @@ canvas::Pt shaped_width(const FontRegistry& registry, std::uint32_t face_index, 
                         std::string_view text_with_markers, std::string_view text_after) {
     const SharedShapedRun shaped = shape_registered_text(registry, face_index, text_with_markers);
     const std::optional<ShapedRun>& run = *shaped;
-    if (!run || run->glyphs.empty()) return text_width_from_widths(registry.faces[face_index].metrics, size, text_after);
+    if (!run || run->glyphs.empty()) return text_width_from_widths(registry.faces[face_index], size, text_after);
     std::int64_t sum = 0;
     for (const auto& g : run->glyphs) sum = saturating_add(sum, g.x_advance);
     return scale_units(sum, canvas::pt_to_milli(size), run->units_per_em == 0 ? 1 : run->units_per_em);
@@ -77,7 +77,8 @@ std::string prefix_shaping_feature_markers(std::string_view text, bool kerning, 
     return out;
 }
 
-canvas::Pt text_width_from_widths(const FontMetrics& m, canvas::Pt size, std::string_view text) {
+canvas::Pt text_width_from_widths(const FontFaceEntry& face, canvas::Pt size, std::string_view text) {
+    const FaceWidthTable& m = face.width_table();
     std::int64_t total = 0;
     std::optional<std::uint16_t> previous;
     for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
@@ -93,7 +94,7 @@ canvas::Pt text_width_from_widths(const FontMetrics& m, canvas::Pt size, std::st
         }
         previous = glyph;
     });
-    return scale_units(total, canvas::pt_to_milli(size), m.units_per_em);
+    return scale_units(total, canvas::pt_to_milli(size), face.metrics.units_per_em);
 }
 
 canvas::Pt unregistered_text_width(std::string_view font_name, canvas::Pt size, std::string_view text) {
@@ -115,10 +116,10 @@ canvas::Pt measure_text_width(const FontRegistry& registry, std::string_view fam
     if (!index || *index >= registry.faces.size()) return unregistered_text_width(family, size, scan.text);
     const FontFaceEntry& face = registry.faces[*index];
     bool shape = scan.has_markers;
-    if (!shape && registry.shape_beyond_width_table) shape = !within_table(face.metrics, scan.text);
+    if (!shape && registry.shape_beyond_width_table) shape = !within_table(scan.text);
     // Summing table widths costs less than the cache's lock, which every worker of a batch
     // would wait for; only shaped widths are worth keeping.
-    if (!shape) return text_width_from_widths(face.metrics, size, scan.text);
+    if (!shape) return text_width_from_widths(face, size, scan.text);
     RegistryWidthKey key{std::string(text), *index, canvas::pt_to_milli(size)};
     {
         std::lock_guard lock(registry.width_lock);
@@ -143,8 +144,8 @@ canvas::Pt measure_text_width_fast(const FontRegistry& registry, std::string_vie
                                    std::string_view text) {
     if (scan_feature_markers(text).has_markers) return measure_text_width(registry, family, size, text);
     auto index = font_registry_face_index(registry, family);
-    if (index && *index < registry.faces.size() && within_table(registry.faces[*index].metrics, text))
-        return text_width_from_widths(registry.faces[*index].metrics, size, text);
+    if (index && *index < registry.faces.size() && within_table(text))
+        return text_width_from_widths(registry.faces[*index], size, text);
     return measure_text_width(registry, family, size, text);
 }
 
@@ -152,9 +153,9 @@ std::optional<canvas::Pt> measure_text_width_by_face_index(const FontRegistry& r
                                                            canvas::Pt size, std::string_view text) {
     const FeatureMarkerScan scan = scan_feature_markers(text);
     if (scan.has_markers || face_index >= registry.faces.size()) return std::nullopt;
-    const FontMetrics& m = registry.faces[face_index].metrics;
-    if (!within_table(m, scan.text)) return std::nullopt;
-    return text_width_from_widths(m, size, scan.text);
+    const FontFaceEntry& face = registry.faces[face_index];
+    if (!within_table(scan.text)) return std::nullopt;
+    return text_width_from_widths(face, size, scan.text);
 }
 
 canvas::Pt measure_text_width_with_features(const FontRegistry& registry, std::string_view family, canvas::Pt size,
@@ -169,7 +170,7 @@ std::optional<std::vector<ShapedGlyphOutline>> shape_run_with_font(const FontReg
     auto index = font_registry_face_index(registry, family);
     if (!index || *index >= registry.faces.size()) return std::nullopt;
     const FontFaceEntry* face = &registry.faces[*index];
-    auto dir = parse_sfnt_face_tables(face->font_data, 0);
+    auto dir = parse_sfnt_face_tables(face->font_data(), 0);
     if (!dir) return std::nullopt;
     const SharedShapedRun shaped =
         shape_registered_text(registry, *index, prefix_shaping_feature_markers(text, kerning, ligatures));

@@ -40,7 +40,7 @@ struct ShapedGlyphOutline {
 [[nodiscard]] std::string prefix_shaping_feature_markers(std::string_view text, bool kerning, bool ligatures);
 
 // Table-based width: per-character advances plus the table's pair kerning.
-[[nodiscard]] canvas::Pt text_width_from_widths(const FontMetrics& metrics, canvas::Pt size, std::string_view text);
+[[nodiscard]] canvas::Pt text_width_from_widths(const FontFaceEntry& face, canvas::Pt size, std::string_view text);
 // The width of a font the registry does not hold: the advances of a standard-14 text face for
 // the characters WinAnsiEncoding writes, 0.6 em (at least 1 pt) for every other character and
 // for every character of any other font. Viewers do not kern such text.

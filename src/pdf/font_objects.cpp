@@ -22,25 +22,26 @@ constexpr std::string_view kType3FontMatrix = "/FontMatrix [0.001 0 0 -0.001 0 0
 
 std::string format_simple_font_dict(const fonts::FontFaceEntry& face, std::uint32_t descriptor,
                                     std::string_view base_font) {
-    const fonts::FontMetrics& m = face.metrics;
+    const fonts::FaceWidthTable& t = face.width_table();
     std::vector<std::string> widths;
-    widths.reserve(m.widths.size());
-    for (std::uint16_t width : m.widths) widths.push_back(std::to_string(width));
-    return "<< /Type /Font /Subtype /" + std::string(m.is_cff ? "Type1" : "TrueType") + " /BaseFont /" +
-           std::string(base_font) + " /FirstChar " + std::to_string(m.first_char) + " /LastChar " +
-           std::to_string(m.last_char) + " /Widths [" + join_with_spaces(widths) + "] /FontDescriptor " +
-           std::to_string(descriptor) + " 0 R" + (m.has_symbol_cmap ? "" : " /Encoding /WinAnsiEncoding") + " >>";
+    widths.reserve(t.widths.size());
+    for (std::uint16_t width : t.widths) widths.push_back(std::to_string(width));
+    return "<< /Type /Font /Subtype /" + std::string(face.metrics.is_cff ? "Type1" : "TrueType") + " /BaseFont /" +
+           std::string(base_font) + " /FirstChar " + std::to_string(t.first_char) + " /LastChar " +
+           std::to_string(t.last_char) + " /Widths [" + join_with_spaces(widths) + "] /FontDescriptor " +
+           std::to_string(descriptor) + " 0 R" + (t.has_symbol_cmap ? "" : " /Encoding /WinAnsiEncoding") + " >>";
 }
 
 std::string font_descriptor(const fonts::FontFaceEntry& face, std::string_view base_font, std::uint32_t program) {
     const fonts::FontMetrics& m = face.metrics;
-    const int flags = (m.has_symbol_cmap ? 4 : 32) + (m.is_fixed_pitch ? 1 : 0);
+    const fonts::FaceWidthTable& t = face.width_table();
+    const int flags = (t.has_symbol_cmap ? 4 : 32) + (m.is_fixed_pitch ? 1 : 0);
     return "<< /Type /FontDescriptor /FontName /" + std::string(base_font) + " /Flags " + std::to_string(flags) +
            " /FontBBox [" + std::to_string(m.bbox[0]) + " " + std::to_string(m.bbox[1]) + " " +
            std::to_string(m.bbox[2]) + " " + std::to_string(m.bbox[3]) + "] /ItalicAngle " +
            std::to_string(m.italic_angle) + " /Ascent " + std::to_string(m.ascender) + " /Descent " +
            std::to_string(m.descender) + " /CapHeight " + std::to_string(m.cap_height) + " /StemV " +
-           std::to_string(m.stem_v) + " /MissingWidth " + std::to_string(m.default_width) + " /" +
+           std::to_string(m.stem_v) + " /MissingWidth " + std::to_string(t.default_width) + " /" +
            (m.is_cff ? "FontFile3 " : "FontFile2 ") + std::to_string(program) + " 0 R >>";
 }
 
@@ -140,6 +141,10 @@ WriterResult<Unit> PdfDocumentWriter::write_embedded_font(const fonts::FontRegis
     const fonts::FontFaceEntry* face = fonts::font_registry_lookup(registry, font.canonical_name);
     if (face == nullptr)
         return make_err(WriterIoError{WriterIoErrorKind::NotFound, "font not found in registry: " + font.canonical_name});
+    // A face file changed or removed after registration has no bytes left to embed.
+    if (face->font_data().empty())
+        return make_err(WriterIoError{WriterIoErrorKind::NotFound,
+                                      "font file changed since it was registered: " + face->source_label});
     const bool composite = font.kind == FontKind::Composite;
     std::set<std::uint16_t> glyphs;
     if (composite) {
@@ -149,10 +154,10 @@ WriterResult<Unit> PdfDocumentWriter::write_embedded_font(const fonts::FontRegis
         }
         for (const auto& [glyph, text] : font.glyph_texts) glyphs.insert(glyph);
     } else {
-        for (std::uint16_t glyph : face->metrics.glyph_ids)
+        for (std::uint16_t glyph : face->width_table().glyph_ids)
             if (glyph != 0) glyphs.insert(glyph);
     }
-    std::span<const std::uint8_t> program = face->font_data;
+    std::span<const std::uint8_t> program = face->font_data();
     std::optional<std::span<const std::uint8_t>> compressed;
     std::optional<fonts::SubsetTag> tag;
     std::optional<std::uint32_t> subset_glyphs;
@@ -184,7 +189,7 @@ WriterResult<Unit> PdfDocumentWriter::write_embedded_font(const fonts::FontRegis
         descriptor.insert(descriptor.size() - 2, "/CIDSet " + std::to_string(cid_set_object) + " 0 R ");
     }
     TRY(write_font_file_stream(font.first_object, program, compressed, face->metrics.is_cff,
-                               saturating_u32(face->font_data.size()), subset, subset_glyphs.value_or(0)));
+                               saturating_u32(face->font_data().size()), subset, subset_glyphs.value_or(0)));
     TRY(write_object(font.first_object + 1, descriptor));
     if (!composite) return write_object(font.first_object + 2, format_simple_font_dict(*face, font.first_object + 1, base));
 
@@ -199,7 +204,7 @@ WriterResult<Unit> PdfDocumentWriter::write_embedded_font(const fonts::FontRegis
             width = format_fixed_decimal(
                 static_cast<std::int64_t>((std::uint64_t{advance->advance} * 100000000 + units / 2) / units), 5);
         } else {
-            width = std::to_string(face->metrics.default_width);
+            width = std::to_string(face->width_table().default_width);
         }
         std::uint16_t cid = glyph;
         if (cff)

@@ -179,7 +179,7 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
             if (known == font.glyph_of_char.end()) {
                 // The face is parsed once per run, and only when a character is new to the font.
                 if (!parsed && font.face != nullptr) {
-                    if (auto table = fonts::parse_sfnt_face_tables(font.face->font_data, 0)) {
+                    if (auto table = fonts::parse_sfnt_face_tables(font.face->font_data(), 0)) {
                         dir = std::move(table).value();
                         cmap = fonts::best_cmap_subtable(*dir);
                     }

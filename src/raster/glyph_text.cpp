@@ -44,8 +44,8 @@ std::shared_ptr<const RasterFace> GlyphOutlineSource::load_face(std::string_view
     const std::string_view name = trim_font_name(font_name);
     if (registry_ != nullptr) {
         if (const fonts::FontFaceEntry* entry = fonts::font_registry_lookup(*registry_, name)) {
-            auto dir = fonts::parse_sfnt_face_tables(entry->font_data, 0);
-            if (dir) return face_from_bytes(entry->font_data, nullptr, entry->outline_cache.tables(*dir), true);
+            auto dir = fonts::parse_sfnt_face_tables(entry->font_data(), 0);
+            if (dir) return face_from_bytes(entry->font_data(), nullptr, entry->outline_cache.tables(*dir), true);
         }
     }
     // The system search takes family names only: it never opens a path a document names.

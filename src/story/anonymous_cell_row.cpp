@@ -93,7 +93,7 @@ layout::TableCell build_cell(const CellRecord& cell, BuildEnv& env, StoryBuildCo
                          style.text_wrap_mode == style::TextWrapMode::NoWrap;
     const SideBorders borders = side_borders(style);
     layout::TableCell out = layout::build_text_table_cell(
-        text_style, std::move(text), table_cell_text_align(style),
+        std::make_shared<const text::ParagraphStyle>(text_style), std::move(text), table_cell_text_align(style),
         layout_alignment(resolve_vertical_align(style, Pt{style.font_size})), style.padding, borders.widths,
         borders.colours, "TD", env.fonts(), white_space_keeps_spaces(ws), no_wrap, Pt{style.root_font_size});
     const std::optional<canvas::Color> background =

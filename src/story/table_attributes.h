@@ -40,12 +40,7 @@ inline constexpr std::uint32_t kMaxTableRowSpan = 65534;
 
 // One part's border as the table model stores it: style codes none and hidden become 0 (solid),
 // hidden kept as its flag; each side's colour is its own, else border-color, else color.
-struct SideBorders {
-    layout::SideLengths widths = layout::kZeroSideLengths;
-    layout::SideBytes hidden{};
-    layout::SideBytes styles{};
-    layout::SideColors colours{};
-};
+using layout::SideBorders;
 [[nodiscard]] SideBorders side_borders(const style::ComputedStyle& style);
 
 // The border of a col or colgroup; nothing when no width counts and no side is hidden (a hidden

@@ -31,6 +31,16 @@
 namespace qm::story {
 namespace {
 
+// Text styles a table keeps for sharing; a scan of so few beats hashing a style.
+constexpr std::size_t kSharedTextStyles = 8;
+
+// The previous row's borders when they are the same, so that the rows of a group share one.
+std::shared_ptr<const SideBorders> shared_borders(SideBorders borders,
+                                                  const std::shared_ptr<const SideBorders>& previous) {
+    if (previous && *previous == borders) return previous;
+    return std::make_shared<const SideBorders>(std::move(borders));
+}
+
 using canvas::Pt;
 using css::CssLength;
 using layout::TableCell;
@@ -291,6 +301,9 @@ private:
                              const PlannedRow& planned, std::size_t column);
     // The borders of the row and its group and the row's flags, on a cell of the row.
     void give_row_context(TableCell& cell) const;
+    // One immutable copy of each text style the table's cells use lately (a striped table
+    // alternates two), shared by every cell that has it.
+    std::shared_ptr<const text::ParagraphStyle> shared_text_style(text::ParagraphStyle style);
     void place_placeholder(TableRow& row, const TableCell& spanning) const;
     void write_event(const std::string& line) const;
     void report_performance(Clock::time_point started) const;
@@ -311,11 +324,12 @@ private:
     std::vector<CarryEntry> carry_;
     std::array<std::vector<SharedStyle>, 2> row_cache_;   // header; body and footer
     std::array<std::vector<SharedStyle>, 4> cell_cache_;  // th / th[num] / td / td[num]
+    std::vector<std::shared_ptr<const text::ParagraphStyle>> text_styles_;
 
     // What the row being built gives its cells.
     struct RowContext {
-        SideBorders row_borders;
-        SideBorders group_borders;
+        std::shared_ptr<const SideBorders> row_borders;
+        std::shared_ptr<const SideBorders> group_borders;
         bool collapsed = false;
         float opacity = 1.0f;
         bool first_of_group = false;
@@ -588,10 +602,10 @@ TableCell TableBuilder::anonymous_cell(const std::vector<html::NodeRef>& run, co
     const InlineRunOptions runs = InlineRunOptions::aligned(inline_text_align(row_style));
     layout::CellContent content(std::make_unique<layout::ContainerFlowable>(
         wrap_inline_runs(std::move(items), runs), Pt{row_style.font_size}, Pt{row_style.root_font_size}));
-    TableCell cell = TableCell::make({}, run_text_style(row_style), table_cell_text_align(row_style),
+    TableCell cell = TableCell::make({}, shared_text_style(run_text_style(row_style)), table_cell_text_align(row_style),
                                      layout_alignment(VerticalAlign{}), layout::kZeroSideLengths,
                                      layout::kZeroSideLengths, canvas::Color{}, backdrop(row_style, planned, column),
-                                     std::nullopt, "TD", std::nullopt, 1, Pt{row_style.root_font_size}, env_.fonts(),
+                                     nullptr, "TD", std::nullopt, 1, Pt{row_style.root_font_size}, env_.fonts(),
                                      white_space_keeps_spaces(row_style.white_space), false);
     give_row_context(cell);
     cell.visible = row_style.visibility == style::Visibility::Visible;
@@ -601,18 +615,19 @@ TableCell TableBuilder::anonymous_cell(const std::vector<html::NodeRef>& run, co
 }
 
 void TableBuilder::give_row_context(TableCell& cell) const {
-    cell.row_border_widths = row_context_.row_borders.widths;
-    cell.row_side_hidden_flags = row_context_.row_borders.hidden;
-    cell.row_side_border_styles = row_context_.row_borders.styles;
-    cell.row_side_border_colours = row_context_.row_borders.colours;
-    cell.group_border_widths = row_context_.group_borders.widths;
-    cell.group_side_hidden_flags = row_context_.group_borders.hidden;
-    cell.group_side_border_styles = row_context_.group_borders.styles;
-    cell.group_side_border_colours = row_context_.group_borders.colours;
+    cell.row_borders = row_context_.row_borders;
+    cell.group_borders = row_context_.group_borders;
     cell.collapsed_row = row_context_.collapsed;
     cell.row_opacity = row_context_.opacity;
     cell.first_row_of_group = row_context_.first_of_group;
     cell.last_row_of_group = row_context_.last_of_group;
+}
+
+std::shared_ptr<const text::ParagraphStyle> TableBuilder::shared_text_style(text::ParagraphStyle style) {
+    for (const auto& known : text_styles_)
+        if (*known == style) return known;
+    if (text_styles_.size() == kSharedTextStyles) text_styles_.erase(text_styles_.begin());
+    return text_styles_.emplace_back(std::make_shared<const text::ParagraphStyle>(std::move(style)));
 }
 
 void TableBuilder::place_placeholder(TableRow& row, const TableCell& spanning) const {
@@ -674,8 +689,8 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
                                                                      Pt{})
                                                     : Pt{};
     const ComputedStyle& group_style = planned.group ? *planned.group->style : table_style_;
-    row_context_.row_borders = side_borders(style);
-    row_context_.group_borders = side_borders(group_style);
+    row_context_.row_borders = shared_borders(side_borders(style), row_context_.row_borders);
+    row_context_.group_borders = shared_borders(side_borders(group_style), row_context_.group_borders);
     row_context_.collapsed = style.visibility == style::Visibility::Collapse ||
                              (planned.group && group_style.visibility == style::Visibility::Collapse);
     row_context_.opacity = style.opacity;
@@ -766,8 +781,9 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
         }
         std::optional<canvas::Color> background = background_colour(*cs);
         if (!background) background = backdrop(style, planned, column);
-        std::optional<layout::CellShadow> shadow;
-        if (!cs->box_shadow.value_or_default().empty()) shadow = cs->first_box_shadow.value_or_default();
+        std::shared_ptr<const layout::CellShadow> shadow;
+        if (!cs->box_shadow.value_or_default().empty())
+            shadow = std::make_shared<const layout::CellShadow>(cs->first_box_shadow.value_or_default());
 
         text::ParagraphStyle text_style = run_text_style(*cs);
         if (!text.empty()) {
@@ -781,7 +797,7 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
         const bool no_wrap = ws == style::WhiteSpace::Pre || ws == style::WhiteSpace::NoWrap ||
                              cs->text_wrap_mode == style::TextWrapMode::NoWrap;
         TableCell cell = TableCell::make(
-            std::move(text), text_style, table_cell_text_align(*cs), layout_alignment(resolve_vertical_align(*cs, Pt{cs->font_size})),
+            std::move(text), shared_text_style(std::move(text_style)), table_cell_text_align(*cs), layout_alignment(resolve_vertical_align(*cs, Pt{cs->font_size})),
             padding, borders.widths, borders.colours[0], background, std::move(shadow), th ? "TH" : "TD",
             th ? std::optional<std::string>(header_scope(node)) : std::nullopt, colspan, Pt{cs->root_font_size},
             env_.fonts(), white_space_keeps_spaces(ws), no_wrap);

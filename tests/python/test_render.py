@@ -440,3 +440,32 @@ def test_a_logo_on_every_page_is_one_image_object(tmp_path):
                 assert image.Subtype == "/Image"
                 images.add(image.objgen)
         assert len(images) == 1
+
+
+# Font files are read when a render first uses them: a file replaced or removed after the engine
+# was made must leave the face without glyphs (the text falls back as for a missing font) rather
+# than lend it the new file's; a relative font folder still names the same files after the
+# working directory changes.
+@pytest.mark.parametrize("change", ["unchanged", "replaced", "removed"])
+def test_font_file_changed_after_engine_construction(tmp_path, monkeypatch, change):
+    fonts = tmp_path / "fonts"
+    fonts.mkdir()
+    font = fonts / "Face.ttf"
+    font.write_bytes(pathlib.Path(FONT_DIRS[0], "DejaVuSans.ttf").read_bytes())
+    monkeypatch.chdir(tmp_path)
+    engine = PdfEngine(font_dirs=["fonts"])
+    monkeypatch.chdir("/")
+    if change == "replaced":
+        font.write_bytes(pathlib.Path(FONT_DIRS[0], "DejaVuSans-Bold.ttf").read_bytes())
+    elif change == "removed":
+        font.unlink()
+    pdf = tmp_path / "out.pdf"
+    pdf.write_bytes(engine.render_pdf("<p>Lazy faces</p>", "p { font-family: 'DejaVu Sans' }"))
+    text = subprocess.run(["pdftotext", str(pdf), "-"], capture_output=True, check=True, text=True).stdout
+    assert text.strip() == "Lazy faces"
+    listed = subprocess.run(["pdffonts", str(pdf)], capture_output=True, check=True, text=True).stdout
+    embedded = [line.split()[0] for line in listed.splitlines()[2:]]
+    if change == "unchanged":
+        assert any(name.endswith("+DejaVuSans") for name in embedded), listed
+    else:
+        assert not any("DejaVu" in name for name in embedded), listed

@@ -145,7 +145,7 @@ Pt TableCell::text_width(std::string_view text) const {
 
     Pt width{};
     if (text.find('\t') != std::string_view::npos) {
-        const Pt tab = text::resolve_tab_width(text_style, text_width(" "));
+        const Pt tab = text::resolve_tab_width(*text_style, text_width(" "));
         std::size_t start = 0;
         for (bool first = true;; first = false) {
             const std::size_t end = text.find('\t', start);
@@ -157,7 +157,7 @@ Pt TableCell::text_width(std::string_view text) const {
         }
         width = canvas::pt_max(width, Pt{});
     } else {
-        width = text::measure_styled_text(font_registry.get(), text_style, text);
+        width = text::measure_styled_text(font_registry.get(), *text_style, text);
     }
 
     width_cache->with_entries([&](text::TextWidthEntries& entries) {

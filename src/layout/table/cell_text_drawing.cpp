@@ -69,7 +69,7 @@ AlignedCellText align_cell_text(const TableFlowable& table, const TableCell& cel
         out.lines = cell.lines(box.width);
     out.text_height = pt_times(cell.line_height, out.lines->size());
     out.positive_odd_pixel_leading =
-        text::text_style_vertical_metrics(cell.text_style, cell.font_registry.get(), cell.line_height);
+        text::text_style_vertical_metrics(*cell.text_style, cell.font_registry.get(), cell.line_height);
     out.has_middle_slack = out.text_height < box.height;
     if (table_verbose_debug_enabled())
         std::fprintf(stderr,
@@ -104,7 +104,7 @@ AlignedCellText align_cell_text(const TableFlowable& table, const TableCell& cel
 
 CellTextLinePosition place_cell_text_line(const TableCell& cell, Pt content_width, Pt text_origin_x, Pt line_top,
                                           const text::ParagraphLine& line, bool centered_collapsed) {
-    const text::ParagraphStyle& style = cell.text_style;
+    const text::ParagraphStyle& style = *cell.text_style;
     const fonts::FontRegistry* registry = cell.font_registry.get();
     CellTextLinePosition out;
     out.width = canvas::pt_min(line.extent, content_width);
@@ -138,7 +138,7 @@ CellTextLinePosition place_cell_text_line(const TableCell& cell, Pt content_widt
 void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell& cell, const AlignedCellText& text,
                     const CellTextFrame& frame) {
     if (!cell.visible) return;
-    const text::ParagraphStyle& style = cell.text_style;
+    const text::ParagraphStyle& style = *cell.text_style;
     canvas::canvas_set_fill_color(canvas, style.color);
     canvas::canvas_set_font_size(canvas, style.font_size);
     std::optional<text::Paragraph> shadow_paragraph;
@@ -181,7 +181,7 @@ void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell&
 void draw_table_cell_text(const TableCell& cell, Canvas& canvas, Pt x, Pt y, std::string_view text) {
     // A cell's line is drawn as a paragraph's line is: in visual order, tabs at their stops,
     // small capitals reduced, font runs with their fallback trace and spacing.
-    text::Paragraph paragraph = text::Paragraph::from_text(std::string(), cell.text_style);
+    text::Paragraph paragraph = text::Paragraph::from_text(std::string(), *cell.text_style);
     paragraph.font_registry = cell.font_registry;
     text::bidi_reorder_runs(canvas, paragraph, x, y, text);
 }

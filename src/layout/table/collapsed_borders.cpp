@@ -28,14 +28,12 @@ BorderSet own_borders(const TableCell& cell) {
     return {cell.border_widths, cell.side_hidden_flags, cell.side_border_styles, cell.side_border_colours,
             cell.font_size(), cell.root_font_size};
 }
-BorderSet row_borders(const TableCell& cell) {
-    return {cell.row_border_widths, cell.row_side_hidden_flags, cell.row_side_border_styles,
-            cell.row_side_border_colours, cell.font_size(), cell.root_font_size};
+BorderSet box_borders(const std::shared_ptr<const SideBorders>& borders, const TableCell& cell) {
+    const SideBorders& b = borders ? *borders : kNoSideBorders;
+    return {b.widths, b.hidden, b.styles, b.colours, cell.font_size(), cell.root_font_size};
 }
-BorderSet group_borders(const TableCell& cell) {
-    return {cell.group_border_widths, cell.group_side_hidden_flags, cell.group_side_border_styles,
-            cell.group_side_border_colours, cell.font_size(), cell.root_font_size};
-}
+BorderSet row_borders(const TableCell& cell) { return box_borders(cell.row_borders, cell); }
+BorderSet group_borders(const TableCell& cell) { return box_borders(cell.group_borders, cell); }
 BorderSet spec_borders(const BoxBorderSpec& spec) {
     return {spec.widths, spec.hidden, spec.styles, spec.colours, spec.font_size, spec.root_font_size};
 }

@@ -40,15 +40,22 @@ CellContent& CellContent::operator=(const CellContent& other) {
 
 CellContent::~CellContent() = default;
 
-TableCell TableCell::make(std::string text, const text::ParagraphStyle& style, std::uint8_t text_align,
-                          CellVerticalAlign vertical_align, SideLengths padding, SideLengths border_widths,
-                          Color border_colour, std::optional<Color> background, std::optional<CellShadow> shadow,
+const std::shared_ptr<const text::ParagraphStyle>& default_cell_text_style() {
+    static const auto style = std::make_shared<const text::ParagraphStyle>();
+    return style;
+}
+
+TableCell TableCell::make(std::string text, std::shared_ptr<const text::ParagraphStyle> style,
+                          std::uint8_t text_align, CellVerticalAlign vertical_align, SideLengths padding,
+                          SideLengths border_widths, Color border_colour, std::optional<Color> background,
+                          std::shared_ptr<const CellShadow> shadow,
                           std::string_view role, std::optional<std::string> scope, std::uint32_t colspan,
                           Pt root_font_size, std::shared_ptr<const fonts::FontRegistry> font_registry,
                           bool preserve_spaces, bool no_wrap) {
     TableCell cell;
-    cell.line_height = cell_line_height(style, font_registry.get());
-    cell.text_style = style;
+    cell.line_height = cell_line_height(*style, font_registry.get());
+    cell.width_font_size = style->font_size;
+    cell.text_style = std::move(style);
     cell.text = std::move(text);
     cell.text_align = text_align;
     cell.vertical_align = vertical_align;
@@ -63,7 +70,6 @@ TableCell TableCell::make(std::string text, const text::ParagraphStyle& style, s
     cell.colspan = colspan == 0 ? 1 : colspan;
     cell.root_font_size = root_font_size;
     cell.width_root_font_size = root_font_size;
-    cell.width_font_size = style.font_size;
     cell.font_registry = std::move(font_registry);
     cell.preserve_spaces = preserve_spaces;
     cell.no_wrap = no_wrap;
@@ -96,13 +102,13 @@ TableCell TableCell::placeholder_from(const TableCell& spanning) {
 
 TableCell TableCell::clone() const { return TableCell(*this); }
 
-TableCell build_text_table_cell(const text::ParagraphStyle& style, std::string text, std::uint8_t text_align,
-                                CellVerticalAlign vertical_align, SideLengths padding, SideLengths border_widths,
-                                SideColors border_colours, std::string_view role,
+TableCell build_text_table_cell(std::shared_ptr<const text::ParagraphStyle> style, std::string text,
+                                std::uint8_t text_align, CellVerticalAlign vertical_align, SideLengths padding,
+                                SideLengths border_widths, SideColors border_colours, std::string_view role,
                                 std::shared_ptr<const fonts::FontRegistry> font_registry, bool preserve_spaces,
                                 bool no_wrap, Pt root_font_size) {
-    TableCell cell = TableCell::make(std::move(text), style, text_align, vertical_align, std::move(padding),
-                                     std::move(border_widths), border_colours[0], std::nullopt, std::nullopt, role,
+    TableCell cell = TableCell::make(std::move(text), std::move(style), text_align, vertical_align, std::move(padding),
+                                     std::move(border_widths), border_colours[0], std::nullopt, nullptr, role,
                                      std::nullopt, 1, root_font_size, std::move(font_registry), preserve_spaces,
                                      no_wrap);
     cell.side_border_colours = border_colours;

@@ -54,6 +54,16 @@ using SideColors = std::array<Color, 4>;
 inline const SideLengths kZeroSideLengths{CssLength::absolute(Pt{}), CssLength::absolute(Pt{}),
                                           CssLength::absolute(Pt{}), CssLength::absolute(Pt{})};
 
+// The border of one box: a cell's row, or the row's group.
+struct SideBorders {
+    SideLengths widths = kZeroSideLengths;
+    SideBytes hidden{};
+    SideBytes styles{};
+    SideColors colours{};
+    friend bool operator==(const SideBorders&, const SideBorders&) = default;
+};
+inline const SideBorders kNoSideBorders{};
+
 // Rows [start, end) of TableData::body_rows.
 struct RowRange {
     std::uint32_t start = 0;
@@ -116,9 +126,14 @@ private:
 using CellTextWidthCache = text::TextWidthCache;
 using CellLineCache = text::LineCache;
 
+// The text style of a cell made without one.
+[[nodiscard]] const std::shared_ptr<const text::ParagraphStyle>& default_cell_text_style();
+
+// Cells are many (a long table has tens of thousands), so what several cells hold alike is
+// shared, immutable, rather than copied into each.
 struct TableCell {
-    // Its font_size is the em base of every length of the cell.
-    text::ParagraphStyle text_style;
+    // Its font_size is the em base of every length of the cell. Never null.
+    std::shared_ptr<const text::ParagraphStyle> text_style = default_cell_text_style();
     std::string text;
     std::uint8_t text_align = 0;  // 0 left, 1 centre, 2 right, 3 justify (drawn as left)
     CellVerticalAlign vertical_align;
@@ -130,17 +145,11 @@ struct TableCell {
     SideBytes side_border_styles{};
     SideColors side_border_colours{};
     std::array<float, 4> side_border_alphas{1.0f, 1.0f, 1.0f, 1.0f};
-    // The border of the cell's row, repeated on every cell of the row.
-    SideLengths row_border_widths = kZeroSideLengths;
-    SideBytes row_side_hidden_flags{};
-    SideBytes row_side_border_styles{};
-    SideColors row_side_border_colours{};
-    // The border of the row's group, or of the table for rows directly in the table.
-    SideLengths group_border_widths = kZeroSideLengths;
-    SideBytes group_side_hidden_flags{};
-    SideBytes group_side_border_styles{};
-    SideColors group_side_border_colours{};
-    std::optional<CellShadow> shadow;
+    // The border of the cell's row, and of the row's group or of the table for rows directly
+    // in the table; shared by the cells of the row, null for none.
+    std::shared_ptr<const SideBorders> row_borders;
+    std::shared_ptr<const SideBorders> group_borders;
+    std::shared_ptr<const CellShadow> shadow;
     // "Row", "Column", "RowGroup", "ColGroup", "Both" or the attribute's text; TH cells only.
     std::optional<std::string> scope;
     std::shared_ptr<CellLineCache> lines_cache;
@@ -181,9 +190,10 @@ struct TableCell {
 
     // A text cell: the line height is the style's, or the face's ascender - descender + line
     // gap at the font size when the style's line height is `normal` and that is larger.
-    static TableCell make(std::string text, const text::ParagraphStyle& style, std::uint8_t text_align,
-                          CellVerticalAlign vertical_align, SideLengths padding, SideLengths border_widths,
-                          Color border_colour, std::optional<Color> background, std::optional<CellShadow> shadow,
+    static TableCell make(std::string text, std::shared_ptr<const text::ParagraphStyle> style,
+                          std::uint8_t text_align, CellVerticalAlign vertical_align, SideLengths padding,
+                          SideLengths border_widths, Color border_colour, std::optional<Color> background,
+                          std::shared_ptr<const CellShadow> shadow,
                           std::string_view role, std::optional<std::string> scope, std::uint32_t colspan,
                           Pt root_font_size, std::shared_ptr<const fonts::FontRegistry> font_registry,
                           bool preserve_spaces, bool no_wrap);
@@ -195,7 +205,7 @@ struct TableCell {
     // Field by field; caches, registry, owner record and shared texts shared; content cloned.
     [[nodiscard]] TableCell clone() const;
 
-    Pt font_size() const { return text_style.font_size; }
+    Pt font_size() const { return text_style->font_size; }
 
     // The width of text in the cell's style (cached per cell by exact text).
     [[nodiscard]] Pt text_width(std::string_view text) const;
@@ -213,7 +223,7 @@ private:
 using TableRow = std::vector<TableCell>;
 
 // A text cell with a colour per border side, as the anonymous-row builder makes them.
-[[nodiscard]] TableCell build_text_table_cell(const text::ParagraphStyle& style, std::string text,
+[[nodiscard]] TableCell build_text_table_cell(std::shared_ptr<const text::ParagraphStyle> style, std::string text,
                                               std::uint8_t text_align, CellVerticalAlign vertical_align,
                                               SideLengths padding, SideLengths border_widths,
                                               SideColors border_colours, std::string_view role,

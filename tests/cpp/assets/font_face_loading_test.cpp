@@ -49,7 +49,7 @@ TEST(PipelineFontFaceLoading, SourcesLoadFromBundleDataUriAndFiles) {
         const css::FontFaceHandle face = loader.load_font_face(url);
         ASSERT_NE(face, nullptr) << url.substr(0, 40);
         EXPECT_FALSE(face->face_name.empty());
-        EXPECT_EQ(face->font_data.size(), font.size());
+        EXPECT_EQ(face->font_data().size(), font.size());
     }
     EXPECT_TRUE(sink.failures.empty());
 

@@ -97,5 +97,44 @@ TEST(ReadRegularFile, RefusesAFileAboveTheLimitBeforeReadingIt) {
     EXPECT_EQ(large.error().text(), "file larger than 4294967295 bytes");
 }
 
+TEST(RegularFileReader, ReadsRequestedRangesOnly) {
+    Directory dir;
+    auto reader = RegularFileReader::open(dir.write("ten.bin", bytes_of("0123456789")));
+    ASSERT_TRUE(reader.is_ok()) << reader.error().text();
+    EXPECT_EQ(reader.value().size(), 10u);
+    struct Case {
+        std::uint64_t offset;
+        std::size_t length;
+        const char* expected;  // nullptr: the read fails past the end
+    };
+    const Case cases[] = {
+        {0, 10, "0123456789"}, {3, 4, "3456"}, {9, 1, "9"}, {10, 0, ""},
+        {8, 3, nullptr},       {11, 0, nullptr}, {~std::uint64_t{0}, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto range = reader.value().read_range(c.offset, c.length);
+        if (c.expected) {
+            ASSERT_TRUE(range.is_ok()) << c.offset << "+" << c.length << ": " << range.error().text();
+            EXPECT_EQ(range.value(), bytes_of(c.expected)) << c.offset << "+" << c.length;
+        } else {
+            ASSERT_TRUE(range.is_err()) << c.offset << "+" << c.length;
+            EXPECT_EQ(range.error().text(), "read past the end of the file");
+        }
+    }
+    expect_refusals(special_files(dir), [](const std::string& path) { return RegularFileReader::open(path); });
+}
+
+TEST(RegularFileReader, FailsWhenTheFileShrinksAfterOpening) {
+    Directory dir;
+    const std::string path = dir.write("shrinks.bin", bytes_of("abcdefgh"));
+    auto reader = RegularFileReader::open(path);
+    ASSERT_TRUE(reader.is_ok());
+    ASSERT_EQ(::truncate(path.c_str(), 4), 0);
+    EXPECT_EQ(reader.value().read_range(0, 4).value(), bytes_of("abcd"));
+    auto lost = reader.value().read_range(2, 6);
+    ASSERT_TRUE(lost.is_err());
+    EXPECT_EQ(lost.error().text(), "read past the end of the file");
+}
+
 }  // namespace
 }  // namespace qm

@@ -181,7 +181,7 @@ void write_int_array(JsonOut& j, const std::array<T, N>& values) {
     j.raw("]");
 }
 
-void write_metrics(JsonOut& j, const FontMetrics& m) {
+void write_metrics(JsonOut& j, const FontMetrics& m, const FaceWidthTable& t) {
     j.raw("{");
     j.key("units_per_em").num(std::int64_t{m.units_per_em}).raw(",");
     j.key("ascender_units").num(std::int64_t{m.ascender_units}).raw(",");
@@ -209,16 +209,16 @@ void write_metrics(JsonOut& j, const FontMetrics& m) {
     j.key("weight_class").num(std::int64_t{m.weight_class}).raw(",");
     j.key("is_cff").raw(m.is_cff ? "true" : "false").raw(",");
     j.key("glyph_ids");
-    write_int_array(j, m.glyph_ids);
+    write_int_array(j, t.glyph_ids);
     j.raw(",");
     j.key("advances");
-    write_int_array(j, m.advances);
+    write_int_array(j, t.advances);
     j.raw(",");
     j.key("widths");
-    write_int_array(j, m.widths);
+    write_int_array(j, t.widths);
     j.raw(",");
     j.key("kerning").raw("{");
-    std::vector<std::pair<GlyphPair, std::int16_t>> pairs(m.kerning.begin(), m.kerning.end());
+    std::vector<std::pair<GlyphPair, std::int16_t>> pairs(t.kerning.begin(), t.kerning.end());
     std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
         return std::pair(a.first.left, a.first.right) < std::pair(b.first.left, b.first.right);
     });
@@ -306,7 +306,7 @@ std::optional<std::size_t> write_face(JsonOut& j, const FaceReading& face, ByteV
     // A collection face must be the one fontTools is asked about.
     if (face.font_number && !entry.source_label.ends_with("#" + std::to_string(*face.font_number)))
         return std::nullopt;
-    auto dir = parse_sfnt_face_tables(entry.font_data, 0);
+    auto dir = parse_sfnt_face_tables(entry.font_data(), 0);
     if (!dir) return std::nullopt;
     const TableReader maxp = sfnt_table_reader(*dir, make_tag("maxp"));
     if (maxp.size() < 6) return std::nullopt;
@@ -341,7 +341,7 @@ std::optional<std::size_t> write_face(JsonOut& j, const FaceReading& face, ByteV
     j.raw("],");
 
     j.key("metrics");
-    write_metrics(j, entry.metrics);
+    write_metrics(j, entry.metrics, entry.width_table());
     j.raw(",");
 
     std::size_t outlines = 0;
@@ -573,7 +573,7 @@ TEST(FontToolsOracle, SubsetsOpenAndKeepOutlines) {
         ASSERT_TRUE(register_font_data(registry, std::move(face_bytes), name, FontSourceKind::ConfiguredFontFile).is_ok())
             << c.label;
         const FontFaceEntry& entry = registry.faces.back();
-        auto dir = parse_sfnt_face_tables(entry.font_data, 0);
+        auto dir = parse_sfnt_face_tables(entry.font_data(), 0);
         ASSERT_TRUE(dir.is_ok()) << c.label;
         const auto fallback = best_cmap_subtable(*dir);
         std::set<std::uint16_t> used(c.extra_glyphs.begin(), c.extra_glyphs.end());

@@ -38,6 +38,7 @@ ByteVec os2_table(const Os2Fields& f) {
 }
 
 FontMetrics metrics_of(const ByteVec& data) { return compute_face_metrics(*parse_sfnt_face_tables(data, 0)); }
+FaceWidthTable widths_of(const ByteVec& data) { return compute_face_width_table(*parse_sfnt_face_tables(data, 0)); }
 
 TEST(FaceMetrics, ScalingAndAdvanceTables) {
     // U+0020 -> glyph 1 with advance 1229 at 2048 units per em; U+0041 -> glyph 2.
@@ -46,18 +47,19 @@ TEST(FaceMetrics, ScalingAndAdvanceTables) {
                                  {"cmap", cmap_table({{3, 1, cmap_format4({{0x20, 0x20, 1 - 0x20}, {0x41, 0x41, 2 - 0x41}})}})}},
                                 2048, 3);
     const FontMetrics m = metrics_of(data);
+    const FaceWidthTable t = widths_of(data);
     EXPECT_EQ(m.units_per_em, 2048);
-    EXPECT_EQ(m.widths[0], 600);
-    EXPECT_EQ(m.advances[0], 1229);
-    EXPECT_EQ(m.default_width, 600);
-    EXPECT_EQ(m.default_advance, 1229);
-    EXPECT_EQ(m.glyph_ids[0x41 - 0x20], 2);
-    EXPECT_EQ(m.advances[0x41 - 0x20], 1400);
+    EXPECT_EQ(t.widths[0], 600);
+    EXPECT_EQ(t.advances[0], 1229);
+    EXPECT_EQ(t.default_width, 600);
+    EXPECT_EQ(t.default_advance, 1229);
+    EXPECT_EQ(t.glyph_ids[0x41 - 0x20], 2);
+    EXPECT_EQ(t.advances[0x41 - 0x20], 1400);
     // No glyph for U+00AD: all three tables hold 0.
-    EXPECT_EQ(m.glyph_ids[0xAD - 0x20], 0);
-    EXPECT_EQ(m.advances[0xAD - 0x20], 0);
-    EXPECT_EQ(m.widths[0xAD - 0x20], 0);
-    EXPECT_TRUE(m.kerning.empty());
+    EXPECT_EQ(t.glyph_ids[0xAD - 0x20], 0);
+    EXPECT_EQ(t.advances[0xAD - 0x20], 0);
+    EXPECT_EQ(t.widths[0xAD - 0x20], 0);
+    EXPECT_TRUE(t.kerning.empty());
     EXPECT_FALSE(m.is_cff);
     EXPECT_FALSE(m.strikeout.has_value());
     EXPECT_FALSE(m.underline.has_value());
@@ -115,7 +117,7 @@ TEST(FaceMetrics, PostOs2AndSymbolFields) {
                                    {"hhea", hhea_table(800, -200, 0, 1)},
                                    {"hmtx", hmtx_table({500})}},
                                   1000, 300);
-    const FontMetrics s = metrics_of(symbol);
+    const FaceWidthTable s = widths_of(symbol);
     EXPECT_TRUE(s.has_symbol_cmap);
     EXPECT_EQ(s.glyph_ids[0], 1);
     EXPECT_EQ(s.glyph_ids[0x41 - 0x20], 0x22);
@@ -126,6 +128,7 @@ TEST(FaceMetrics, DejaVuSansMatchesFontTools) {
     QM_REQUIRE_FILE(kDejaVuSans);
     const ByteVec data = read_file(kDejaVuSans);
     const FontMetrics m = metrics_of(data);
+    const FaceWidthTable t = widths_of(data);
     EXPECT_EQ(m.units_per_em, 2048);
     EXPECT_EQ(m.ascender_units, 1901);
     EXPECT_EQ(m.descender_units, -483);
@@ -134,11 +137,11 @@ TEST(FaceMetrics, DejaVuSansMatchesFontTools) {
     EXPECT_EQ(m.line_gap, 0);
     EXPECT_EQ(m.cap_height, 928);
     EXPECT_EQ(m.bbox, (std::array<std::int16_t, 4>{-1021, -463, 1793, 1232}));
-    EXPECT_EQ(m.advances[0], 651);
-    EXPECT_EQ(m.widths[0], 318);
-    EXPECT_EQ(m.glyph_ids['A' - 0x20], 36);
-    EXPECT_EQ(m.glyph_ids[0xE9 - 0x20], 171);
-    EXPECT_EQ(m.advances[0xE9 - 0x20], 1260);
+    EXPECT_EQ(t.advances[0], 651);
+    EXPECT_EQ(t.widths[0], 318);
+    EXPECT_EQ(t.glyph_ids['A' - 0x20], 36);
+    EXPECT_EQ(t.glyph_ids[0xE9 - 0x20], 171);
+    EXPECT_EQ(t.advances[0xE9 - 0x20], 1260);
     ASSERT_TRUE(m.underline.has_value());
     EXPECT_EQ(m.underline->position, -20);
     EXPECT_EQ(m.underline->thickness, 44);
@@ -149,8 +152,8 @@ TEST(FaceMetrics, DejaVuSansMatchesFontTools) {
     EXPECT_EQ(m.italic_angle, 0);
     EXPECT_FALSE(m.is_fixed_pitch);
     EXPECT_FALSE(m.is_cff);
-    auto av = m.kerning.find({36, 57});
-    ASSERT_NE(av, m.kerning.end());
+    auto av = t.kerning.find({36, 57});
+    ASSERT_NE(av, t.kerning.end());
     EXPECT_EQ(av->second, -131);
 }
 
@@ -176,21 +179,21 @@ TEST(FaceMetrics, KerningTableAgreesWithPairLookups) {
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const ByteVec data = face_with(cases[i]);
-        const FontMetrics m = metrics_of(data);
+        const FaceWidthTable t = widths_of(data);
         const auto dir = parse_sfnt_face_tables(data, 0);
         for (std::uint16_t left = 1; left <= 4; ++left)
             for (std::uint16_t right = 1; right <= 4; ++right) {
                 const std::int16_t expected = kern_table_pair_value(*dir, left, right);
-                const auto found = m.kerning.find({left, right});
-                EXPECT_EQ(found == m.kerning.end() ? 0 : found->second, expected)
+                const auto found = t.kerning.find({left, right});
+                EXPECT_EQ(found == t.kerning.end() ? 0 : found->second, expected)
                     << "case " << i << " pair " << left << "," << right;
-                if (found != m.kerning.end()) {
+                if (found != t.kerning.end()) {
                     EXPECT_NE(found->second, 0);
                 }
             }
     }
-    EXPECT_EQ(metrics_of(face_with(cases[2])).kerning.at({1, 2}), 32767);
-    EXPECT_EQ(metrics_of(face_with(cases[2])).kerning.count({2, 3}), 0u);
+    EXPECT_EQ(widths_of(face_with(cases[2])).kerning.at({1, 2}), 32767);
+    EXPECT_EQ(widths_of(face_with(cases[2])).kerning.count({2, 3}), 0u);
 }
 
 TEST(FaceMetrics, CffFaceIsFlagged) {

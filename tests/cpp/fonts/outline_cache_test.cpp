@@ -20,7 +20,7 @@ using namespace test;
 
 std::string fixture(const char* name) { return std::string(QM_FIXTURES_DIR) + "/fonts/" + name; }
 
-bool inside(Bytes view, const ByteVec& bytes) {
+bool inside(Bytes view, Bytes bytes) {
     return view.data() >= bytes.data() && view.data() + view.size() <= bytes.data() + bytes.size();
 }
 
@@ -41,7 +41,7 @@ TEST(FaceOutlineCache, CachedOutlinesEqualOneOffReads) {
         FontRegistry registry;
         ASSERT_TRUE(register_font_data(registry, c.bytes, c.label, FontSourceKind::FontAsset).is_ok()) << c.label;
         const FontFaceEntry& entry = registry.faces.back();
-        auto dir = parse_sfnt_face_tables(entry.font_data, 0);
+        auto dir = parse_sfnt_face_tables(entry.font_data(), 0);
         ASSERT_TRUE(dir.is_ok()) << c.label;
         const std::uint16_t glyphs = *sfnt_table_reader(*dir, make_tag("maxp")).u16(4);
         std::size_t drawn = 0;
@@ -63,7 +63,7 @@ TEST(FaceOutlineCache, ReadOnceAndSharedAcrossThreads) {
     FontRegistry registry;
     ASSERT_TRUE(register_font_data(registry, read_file(kNimbusSans), "Nimbus", FontSourceKind::FontAsset).is_ok());
     const FontFaceEntry& entry = registry.faces.back();
-    auto dir = parse_sfnt_face_tables(entry.font_data, 0);
+    auto dir = parse_sfnt_face_tables(entry.font_data(), 0);
     ASSERT_TRUE(dir.is_ok());
 
     constexpr int kThreads = 8;
@@ -79,31 +79,31 @@ TEST(FaceOutlineCache, ReadOnceAndSharedAcrossThreads) {
     ASSERT_TRUE(tables->cff.has_value());
     EXPECT_FALSE(tables->cff2.has_value());
     for (const auto& s : seen) EXPECT_EQ(s, tables);  // every thread got the one kept copy
-    EXPECT_TRUE(inside(tables->cff->charstrings.objects.back(), entry.font_data));
+    EXPECT_TRUE(inside(tables->cff->charstrings.objects.back(), entry.font_data()));
 }
 
 TEST(FaceOutlineCache, CopiesAndReplacedBytesReadAfresh) {
     FontRegistry registry;
     ASSERT_TRUE(register_font_data(registry, read_file(kNimbusSans), "Nimbus", FontSourceKind::FontAsset).is_ok());
     const FontFaceEntry& entry = registry.faces.back();
-    auto dir = parse_sfnt_face_tables(entry.font_data, 0);
+    auto dir = parse_sfnt_face_tables(entry.font_data(), 0);
     const auto original = entry.outline_cache.tables(*dir);
 
-    // A copy's bytes live elsewhere: its tables must view them, not the original's.
+    // A copy starts with a cache of its own, whose tables view the bytes it is asked for.
     FontFaceEntry copy = entry;
-    auto copy_dir = parse_sfnt_face_tables(copy.font_data, 0);
+    auto copy_dir = parse_sfnt_face_tables(copy.font_data(), 0);
     const auto copied = copy.outline_cache.tables(*copy_dir);
     EXPECT_NE(copied, original);
-    EXPECT_TRUE(inside(copied->cff->charstrings.objects.front(), copy.font_data));
+    EXPECT_TRUE(inside(copied->cff->charstrings.objects.front(), copy.font_data()));
     EXPECT_EQ(entry.outline_cache.tables(*dir), original);
 
     // New bytes behind the same cache are read again.
-    copy.font_data = read_file(fixture("small_cff.otf"));
-    auto small_dir = parse_sfnt_face_tables(copy.font_data, 0);
+    copy.data = std::make_shared<const FaceData>(read_file(fixture("small_cff.otf")));
+    auto small_dir = parse_sfnt_face_tables(copy.font_data(), 0);
     const auto small = copy.outline_cache.tables(*small_dir);
     ASSERT_TRUE(small->cff.has_value());
     EXPECT_EQ(small->cff->charstrings.objects.size(), 2u);
-    EXPECT_TRUE(inside(small->cff->charstrings.objects.front(), copy.font_data));
+    EXPECT_TRUE(inside(small->cff->charstrings.objects.front(), copy.font_data()));
 }
 
 TEST(FaceOutlineTables, SourceFollowsTheFace) {

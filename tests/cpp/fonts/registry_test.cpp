@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <thread>
+#include <tuple>
 
 #include "font_builder.h"
+#include "fonts/glyph_query.h"
 #include "fonts/subset.h"
 
 namespace qm::fonts {
@@ -283,6 +290,89 @@ TEST(Registry, RegistrationErrors) {
     std::filesystem::remove_all(dir);
 }
 
+// A file registered by its header tables must come out as the same face as its bytes
+// registered whole, once its bytes are asked for.
+TEST(Registry, FileFacesReadLaterEqualFacesReadWhole) {
+    for (const char* file : {kDejaVuSans, kDejaVuSansBold, kLiberationSans, kNimbusSans}) {
+        QM_REQUIRE_FILE(file);
+        FontRegistry lazy, whole;
+        ASSERT_EQ(register_font_file_checked(lazy, file, FontSourceKind::FontDirectoryFile).value(),
+                  FontFileOutcome::Registered);
+        ASSERT_TRUE(register_font_data(whole, read_file(file), file, FontSourceKind::FontDirectoryFile).is_ok());
+        const FontFaceEntry& a = lazy.faces.at(0);
+        const FontFaceEntry& b = whole.faces.at(0);
+        EXPECT_EQ(a.face_name, b.face_name) << file;
+        EXPECT_EQ(a.family_key, b.family_key) << file;
+        EXPECT_EQ(a.content_digest, b.content_digest) << file;
+        EXPECT_EQ(face_match_rank(a.traits, FaceTraits{}), face_match_rank(b.traits, FaceTraits{})) << file;
+        EXPECT_EQ(std::tie(a.metrics.ascender, a.metrics.descender, a.metrics.line_gap, a.metrics.cap_height,
+                           a.metrics.units_per_em, a.metrics.is_cff, a.metrics.bbox),
+                  std::tie(b.metrics.ascender, b.metrics.descender, b.metrics.line_gap, b.metrics.cap_height,
+                           b.metrics.units_per_em, b.metrics.is_cff, b.metrics.bbox))
+            << file;
+        EXPECT_EQ(lazy.family_map, whole.family_map) << file;
+        EXPECT_TRUE(std::ranges::equal(a.font_data(), read_file(file))) << file;
+        EXPECT_EQ(a.cmap(), b.cmap()) << file;
+        EXPECT_EQ(a.width_table().glyph_ids, b.width_table().glyph_ids) << file;
+        EXPECT_EQ(a.width_table().widths, b.width_table().widths) << file;
+        EXPECT_EQ(a.width_table().kerning, b.width_table().kerning) << file;
+    }
+}
+
+// A face file changed after registration must not lend other bytes to the face's name.
+TEST(Registry, FileChangedAfterRegistrationGivesNoBytes) {
+    QM_REQUIRE_FILE(kDejaVuSans);
+    QM_REQUIRE_FILE(kDejaVuSansBold);
+    const auto dir = std::filesystem::temp_directory_path() / ("qm_fonts_lazy_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const ByteVec regular = read_file(kDejaVuSans);
+    const struct {
+        const char* label;
+        std::function<void(const std::filesystem::path&)> change;
+    } cases[] = {
+        {"unchanged", [](const std::filesystem::path&) {}},
+        {"replaced", [](const std::filesystem::path& p) { std::filesystem::copy_file(kDejaVuSansBold, p,
+                                                          std::filesystem::copy_options::overwrite_existing); }},
+        {"cut short", [&](const std::filesystem::path& p) { std::filesystem::resize_file(p, regular.size() / 2); }},
+        {"grown", [&](const std::filesystem::path& p) { std::filesystem::resize_file(p, regular.size() + 4); }},
+        {"removed", [](const std::filesystem::path& p) { std::filesystem::remove(p); }},
+    };
+    for (const auto& c : cases) {
+        const auto path = dir / (std::string(c.label) + ".ttf");
+        std::filesystem::copy_file(kDejaVuSans, path, std::filesystem::copy_options::overwrite_existing);
+        FontRegistry r;
+        ASSERT_TRUE(register_font_file_checked(r, path.string(), FontSourceKind::FontDirectoryFile).is_ok()) << c.label;
+        c.change(path);
+        const bool unchanged = std::string_view(c.label) == "unchanged";
+        EXPECT_EQ(r.faces.at(0).font_data().size(), unchanged ? regular.size() : 0u) << c.label;
+        EXPECT_EQ(font_glyph_id_for_char(r, "DejaVu Sans", 'A'), unchanged ? 36 : 0) << c.label;
+        EXPECT_EQ(r.faces.at(0).width_table().glyph_ids['A' - 0x20], unchanged ? 36 : 0) << c.label;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Registry, FaceBytesLoadOnceAcrossThreads) {
+    QM_REQUIRE_FILE(kDejaVuSans);
+    FontRegistry r;
+    register_font_file(r, kDejaVuSans, FontSourceKind::FontDirectoryFile);
+    ASSERT_EQ(r.faces.size(), 1u);
+    constexpr int kThreads = 8;
+    std::vector<const std::uint8_t*> bytes(kThreads);
+    std::vector<const FaceWidthTable*> tables(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            tables[t] = &r.faces[0].width_table();
+            bytes[t] = r.faces[0].font_data().data();
+        });
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(bytes[t], r.faces[0].font_data().data());
+        EXPECT_EQ(tables[t], &r.faces[0].width_table());
+    }
+    EXPECT_EQ(r.faces[0].width_table().glyph_ids['A' - 0x20], 36);
+}
+
 TEST(Registry, CollectionFaceByNameAndExtraction) {
     QM_REQUIRE_FILE(kWqyCollection);
     const ByteVec ttc = read_file(kWqyCollection);
@@ -301,7 +391,7 @@ TEST(Registry, CollectionFaceByNameAndExtraction) {
     ASSERT_TRUE(register_font_data(r, ttc, "WenQuanYi Micro Hei Mono", FontSourceKind::FontAsset).is_ok());
     EXPECT_EQ(r.faces[0].source_label, "WenQuanYi Micro Hei Mono#1");
     EXPECT_EQ(r.faces[0].face_name, "WenQuanYiMicroHeiMono");
-    EXPECT_EQ(r.faces[0].font_data, *a);
+    EXPECT_TRUE(std::ranges::equal(r.faces[0].font_data(), *a));
     register_font_file(r, kWqyCollection, FontSourceKind::FontDirectoryFile);
     ASSERT_EQ(r.faces.size(), 2u);
     EXPECT_EQ(r.faces[1].source_label, std::string(kWqyCollection) + "#0");

@@ -34,7 +34,7 @@ TEST(TrueTypeSubset, KeepsUsedGlyphsAndComponents) {
     QM_REQUIRE_FILE(kDejaVuSans);
     FontRegistry r;
     register_font_file(r, kDejaVuSans, FontSourceKind::ConfiguredFontFile);
-    const ByteVec& original = r.faces[0].font_data;
+    const ByteVec original(r.faces[0].font_data().begin(), r.faces[0].font_data().end());
     const std::set<std::uint16_t> used = {36, 131, 60000};  // A, Aacute (composite of A and Acute), beyond numGlyphs
     auto subset = subset_registered_font(r, "DejaVu Sans", used);
     ASSERT_NE(subset, nullptr);
@@ -176,7 +176,7 @@ TEST(CffSubset, RenumbersAndKeepsOutlines) {
     FontRegistry r;
     register_font_file(r, kNimbusSans, FontSourceKind::ConfiguredFontFile);
     ASSERT_EQ(r.faces.size(), 1u);
-    const ByteVec& original = r.faces[0].font_data;
+    const ByteVec original(r.faces[0].font_data().begin(), r.faces[0].font_data().end());
     EXPECT_EQ(subset_registered_font(r, "NimbusSans-Regular", {41}), nullptr);
     auto subset = subset_registered_cff_font(r, "NimbusSans-Regular", {41, 80});
     ASSERT_NE(subset, nullptr);
@@ -196,7 +196,7 @@ TEST(CffSubset, KeepsOnlyTheAskedGlyphs) {
     FontRegistry r;
     register_font_file(r, kCantarell, FontSourceKind::ConfiguredFontFile);
     ASSERT_EQ(r.faces.size(), 1u);
-    auto dir = parse_sfnt_face_tables(r.faces[0].font_data, 0);
+    auto dir = parse_sfnt_face_tables(r.faces[0].font_data(), 0);
     ASSERT_TRUE(dir.is_ok());
     const auto i = char_to_glyph(*dir, std::nullopt, 'i'), zero = char_to_glyph(*dir, std::nullopt, '0');
     ASSERT_TRUE(i && zero);
@@ -208,8 +208,8 @@ TEST(CffSubset, KeepsOnlyTheAskedGlyphs) {
     auto subset_dir = parse_sfnt_face_tables(subset->font_data, 0);
     ASSERT_TRUE(subset_dir.is_ok());
     for (const char* tag : {"GSUB", "GPOS", "GDEF"}) EXPECT_FALSE(find_sfnt_table(*subset_dir, make_tag(tag))) << tag;
-    EXPECT_EQ(outline(subset->font_data, 1), outline(r.faces[0].font_data, *i));
-    EXPECT_EQ(outline(subset->font_data, 2), outline(r.faces[0].font_data, *zero));
+    EXPECT_EQ(outline(subset->font_data, 1), outline(r.faces[0].font_data(), *i));
+    EXPECT_EQ(outline(subset->font_data, 2), outline(r.faces[0].font_data(), *zero));
 }
 
 }  // namespace

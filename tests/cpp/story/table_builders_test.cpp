@@ -317,8 +317,8 @@ TEST(TableBuilder, PositionalSelectorsStyleEveryRow) {
     // Descendant selectors through the row match cells.
     const BuiltTable d("<table><tr class=x><td>a</td></tr><tr><td>b</td></tr></table>", "tr.x td{color:red}");
     ASSERT_NE(d.table, nullptr);
-    EXPECT_EQ(d.body(0, 0).text_style.color, (canvas::Color{1, 0, 0}));
-    EXPECT_NE(d.body(1, 0).text_style.color, (canvas::Color{1, 0, 0}));
+    EXPECT_EQ(d.body(0, 0).text_style->color, (canvas::Color{1, 0, 0}));
+    EXPECT_NE(d.body(1, 0).text_style->color, (canvas::Color{1, 0, 0}));
 }
 
 // Striped rows and first, last and following cells repeat, so most of them share a style
@@ -335,8 +335,8 @@ TEST(TableBuilder, SharedStylesFollowTheMatchedRules) {
     ASSERT_EQ(t.table->data->header_rows.size(), 1u);
     ASSERT_EQ(t.table->data->body_rows.size(), 7u);
     const canvas::Color red{1, 0, 0}, lime{0, 1, 0}, blue{0, 0, 1};
-    EXPECT_EQ(t.table->data->header_rows[0].at(0).text_style.color, red);
-    EXPECT_NE(t.table->data->header_rows[0].at(1).text_style.color, red);
+    EXPECT_EQ(t.table->data->header_rows[0].at(0).text_style->color, red);
+    EXPECT_NE(t.table->data->header_rows[0].at(1).text_style->color, red);
     for (std::size_t row = 0; row < 7; ++row) {
         const std::size_t child = row + 1;  // the position among the tbody rows
         for (std::size_t cell = 0; cell < 3; ++cell) {
@@ -347,9 +347,42 @@ TEST(TableBuilder, SharedStylesFollowTheMatchedRules) {
             EXPECT_EQ(c.background, background) << "row " << row << " cell " << cell;
             const int align = cell == 0 ? 2 : (row == 6 && cell == 2 ? 1 : 0);
             EXPECT_EQ(c.text_align, align) << "row " << row << " cell " << cell;
-            EXPECT_EQ(c.text_style.color == blue, cell > 0) << "row " << row << " cell " << cell;
+            EXPECT_EQ(c.text_style->color == blue, cell > 0) << "row " << row << " cell " << cell;
         }
     }
+}
+
+// Cells alike in text style and rows alike in borders hold one record between them; cells that
+// differ keep their own.
+TEST(TableBuilder, AlikeCellsShareTextStylesAndRowBorders) {
+    std::string html = "<table>";
+    for (int row = 0; row < 4; ++row) html += "<tr><td>a</td><td>b</td></tr>";
+    html += "</table>";
+    const BuiltTable t(html, "tr:nth-child(even) td{color:red} td+td{font-size:20pt} tr{border:1pt solid}");
+    ASSERT_NE(t.table, nullptr);
+    const struct {
+        std::size_t row_a, cell_a, row_b, cell_b;
+        bool same_style;
+    } cases[] = {
+        {0, 0, 2, 0, true}, {1, 0, 3, 0, true}, {0, 1, 2, 1, true},
+        {0, 0, 1, 0, false}, {0, 0, 0, 1, false}, {1, 1, 3, 1, true},
+    };
+    for (const auto& c : cases) {
+        const TableCell& a = t.body(c.row_a, c.cell_a);
+        const TableCell& b = t.body(c.row_b, c.cell_b);
+        EXPECT_EQ(a.text_style == b.text_style, c.same_style)
+            << c.row_a << "," << c.cell_a << " / " << c.row_b << "," << c.cell_b;
+        EXPECT_EQ(*a.text_style == *b.text_style, c.same_style);
+    }
+    EXPECT_EQ(t.body(1, 0).text_style->color, (canvas::Color{1, 0, 0}));
+    for (std::size_t row = 0; row < 4; ++row) {
+        ASSERT_NE(t.body(row, 0).row_borders, nullptr);
+        EXPECT_EQ(t.body(row, 0).row_borders, t.body(row, 1).row_borders) << row;
+        EXPECT_EQ(t.body(row, 0).row_borders, t.body(0, 0).row_borders) << row;
+        EXPECT_EQ(t.body(row, 0).group_borders, t.body(row, 1).group_borders) << row;
+    }
+    EXPECT_EQ(t.body(0, 0).row_borders->styles[0], 0);
+    EXPECT_EQ(t.body(0, 0).row_borders->widths[0], abs_milli(1000));
 }
 
 TEST(TableBuilder, CellBoxFields) {
@@ -371,7 +404,7 @@ TEST(TableBuilder, CellBoxFields) {
     EXPECT_TRUE(cell.preserve_spaces);
     EXPECT_EQ(cell.text_align, 2);
     EXPECT_EQ(cell.vertical_align.kind, layout::InlineAlignKind::Middle);
-    ASSERT_TRUE(cell.shadow.has_value());
+    ASSERT_NE(cell.shadow, nullptr);
     EXPECT_TRUE(cell.shadow->inset);
     const TableCell& content = t.body(0, 1);
     EXPECT_TRUE(content.content);

@@ -60,8 +60,10 @@ TEST(CellTextPlacement, BaselinesOnTheCssPixelGrid) {
         {14.4, false, 60.8}, {14.4, true, 60.5}, {13.5, true, 59.75}, {15.0, true, 60.5}, {14.25, true, 60.5}};
     for (const Case& c : cases) {
         TableCell cell = text_cell("x", 12);
-        cell.text_style.css_derived = c.css_pixels;
-        cell.text_style.line_height = pt(c.line_height);
+        restyle(cell, [&](text::ParagraphStyle& s) {
+            s.css_derived = c.css_pixels;
+            s.line_height = pt(c.line_height);
+        });
         cell.line_height = pt(c.line_height);
         const text::ParagraphLine line{"x", pt(7.2), pt(7.2), Pt{}, 0, 0};
         const CellTextLinePosition placed = place_cell_text_line(cell, pt(100), pt(10), pt(50), line, false);
@@ -113,7 +115,7 @@ TEST(CellText, DrawnAsOneStringWithoutARegistry) {
 TEST(CellText, UnregisteredFacesAreSpacedAsMeasured) {
     TableCell cell = text_cell("");
     cell.font_registry = std::make_shared<const fonts::FontRegistry>();
-    cell.text_style.letter_spacing = pt(1);
+    restyle(cell, [](text::ParagraphStyle& s) { s.letter_spacing = pt(1); });
     canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
     draw_table_cell_text(cell, canvas, pt(10), pt(20), "abc");
     std::vector<double> xs;

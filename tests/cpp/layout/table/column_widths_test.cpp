@@ -23,11 +23,11 @@ TEST(CellTextWidth, StandardFaceWidthsWithoutARegistry) {
     EXPECT_EQ(points(text_cell("").text_width("abc")), 18);
     EXPECT_EQ(points(text_cell("", 1).text_width("abc")), 1.8);  // Courier's 0.6 em, however small
     TableCell helvetica = text_cell("");
-    helvetica.text_style.font_name = text::SharedString(std::string("Helvetica"));
+    restyle(helvetica, [](text::ParagraphStyle& s) { s.font_name = text::SharedString(std::string("Helvetica")); });
     EXPECT_EQ(points(helvetica.text_width("abc")), 16.12);  // a 556 + b 556 + c 500 thousandths at 10 pt
     EXPECT_EQ(points(text_cell("").text_width("")), 0);
     TableCell spaced = text_cell("");
-    spaced.text_style.letter_spacing = pt(-100);
+    restyle(spaced, [](text::ParagraphStyle& s) { s.letter_spacing = pt(-100); });
     EXPECT_EQ(points(spaced.text_width("abc")), 0);
 }
 
@@ -37,7 +37,7 @@ TEST(CellTextWidth, TabsMoveToStops) {
     EXPECT_EQ(points(cell.text_width("abcdefgh\tb")), 96 + 6);
     EXPECT_EQ(points(cell.text_width("\t")), 48);
     TableCell no_tabs = text_cell("");
-    no_tabs.text_style.tab_size = style::TabSizeNumber{0.0f};
+    restyle(no_tabs, [](text::ParagraphStyle& s) { s.tab_size = style::TabSizeNumber{0.0f}; });
     EXPECT_EQ(points(no_tabs.text_width("a\tb")), 12);
 }
 
@@ -180,7 +180,8 @@ TEST(AutoColumnWidths, SameWidthsOnEveryWorkerCount) {
     rows[32] = {{std::string(45, 'a'), 2}};
     TableFlowable table = width_table(rows);
     for (TableRow& row : table.data->body_rows)
-        for (TableCell& cell : row) cell.text_style.font_size = pt(10.0 / 3.0);  // 2 pt per character
+        for (TableCell& cell : row)  // 2 pt per character
+            restyle(cell, [](text::ParagraphStyle& s) { s.font_size = pt(10.0 / 3.0); });
     std::vector<std::vector<double>> results;
     for (const std::uint32_t workers : {1u, 2u, 8u}) {
         const WorkerCountOverride override_count(workers);

@@ -91,7 +91,9 @@ TEST(CollapsedBorders, HiddenSuppressesAndTablesNeverWinTies) {
     // At equal width and style the cell's border stays.
     EXPECT_EQ(table_cell_geometry(table, 0, 0, 1, one, 1, cell).colors[1], (Color{}));
     TableCell hidden_row = cell.clone();
-    hidden_row.row_side_hidden_flags[0] = 1;
+    SideBorders hidden_top;
+    hidden_top.hidden[0] = 1;
+    hidden_row.row_borders = std::make_shared<const SideBorders>(hidden_top);
     EXPECT_EQ(points(table_cell_geometry(table, 0, 0, 1, one, 1, hidden_row).widths[0]), 0);
 }
 
@@ -388,23 +390,22 @@ bool has_kind(const std::vector<canvas::CommandKind>& kinds, canvas::CommandKind
 }
 
 TEST(DrawTableCell, OnlyInsetShadowsArePainted) {
-    TableCell outer = text_cell("");
-    outer.shadow = CellShadow{};
-    outer.shadow->inset = false;
-    EXPECT_FALSE(has_kind(one_cell_commands(std::move(outer)), canvas::CommandKind::ClipRect));
-    TableCell inset = text_cell("");
-    inset.shadow = CellShadow{};
-    inset.shadow->inset = true;
-    inset.shadow->blur = len(2);
+    auto shadowed = [](bool inset, float alpha) {
+        TableCell cell = text_cell("");
+        CellShadow shadow;
+        shadow.inset = inset;
+        shadow.alpha = alpha;
+        shadow.blur = len(2);
+        cell.shadow = std::make_shared<const CellShadow>(shadow);
+        return cell;
+    };
+    EXPECT_FALSE(has_kind(one_cell_commands(shadowed(false, 1.0f)), canvas::CommandKind::ClipRect));
+    TableCell inset = shadowed(true, 1.0f);
     const std::vector<canvas::CommandKind> kinds = one_cell_commands(std::move(inset));
     EXPECT_TRUE(has_kind(kinds, canvas::CommandKind::ClipRect));
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), canvas::CommandKind::SaveState),
               std::count(kinds.begin(), kinds.end(), canvas::CommandKind::RestoreState));
-    TableCell transparent = text_cell("");
-    transparent.shadow = CellShadow{};
-    transparent.shadow->inset = true;
-    transparent.shadow->alpha = 0.0f;
-    EXPECT_FALSE(has_kind(one_cell_commands(std::move(transparent)), canvas::CommandKind::ClipRect));
+    EXPECT_FALSE(has_kind(one_cell_commands(shadowed(true, 0.0f)), canvas::CommandKind::ClipRect));
 }
 
 TEST(DrawTableCell, EmptyCellsHiddenOnlyWithSeparateBorders) {

@@ -116,8 +116,8 @@ TEST(TableModel, PlaceholderKeepsBordersAndDropsEverythingElse) {
 }
 
 TEST(TableModel, ColspanZeroBecomesOne) {
-    const TableCell cell = TableCell::make("x", text::ParagraphStyle{}, 0, CellVerticalAlign{}, kZeroSideLengths,
-                                           kZeroSideLengths, Color{}, std::nullopt, std::nullopt, "TD", std::nullopt,
+    const TableCell cell = TableCell::make("x", default_cell_text_style(), 0, CellVerticalAlign{}, kZeroSideLengths,
+                                           kZeroSideLengths, Color{}, std::nullopt, nullptr, "TD", std::nullopt,
                                            0, pt(12), nullptr, false, false);
     EXPECT_EQ(cell.colspan, 1u);
     EXPECT_EQ(*cell.role, "TD");
@@ -147,8 +147,9 @@ TEST(TableModel, DeepCopyOfTheDataCopiesRows) {
 
 TEST(TableModel, TextCellWithPerSideColours) {
     const SideColors colours{Color{1, 0, 0}, Color{0, 1, 0}, Color{0, 0, 1}, Color{1, 1, 0}};
-    const TableCell cell = build_text_table_cell(style_of_size(10), "x", 2, CellVerticalAlign{}, kZeroSideLengths,
-                                                 kZeroSideLengths, colours, "TD", nullptr, false, true, pt(16));
+    const TableCell cell = build_text_table_cell(std::make_shared<const text::ParagraphStyle>(style_of_size(10)), "x", 2,
+                                                 CellVerticalAlign{}, kZeroSideLengths, kZeroSideLengths, colours, "TD",
+                                                 nullptr, false, true, pt(16));
     EXPECT_EQ(cell.side_border_colours, colours);
     EXPECT_EQ(cell.border_colour, colours[0]);
     EXPECT_EQ(points(cell.root_font_size), 16.0);

@@ -31,11 +31,20 @@ inline text::ParagraphStyle style_of_size(double size) {
 // A TD cell at 10 pt with a line height of 12 pt, no paddings and no borders.
 inline TableCell text_cell(std::string text, double font_size = 10.0) {
     text::ParagraphStyle style = style_of_size(font_size);
-    TableCell cell = TableCell::make(std::move(text), style, 0, CellVerticalAlign{}, kZeroSideLengths,
-                                     kZeroSideLengths, Color{}, std::nullopt, std::nullopt, "TD", std::nullopt, 1,
-                                     style.font_size, nullptr, false, false);
+    TableCell cell = TableCell::make(std::move(text), std::make_shared<const text::ParagraphStyle>(style), 0,
+                                     CellVerticalAlign{}, kZeroSideLengths, kZeroSideLengths, Color{}, std::nullopt,
+                                     nullptr, "TD", std::nullopt, 1, style.font_size, nullptr, false, false);
     cell.line_height = pt(font_size * 1.2);
     return cell;
+}
+
+// The cell with its text style changed by `change`; cells share their styles, so a test changes
+// a copy.
+template <typename Change>
+void restyle(TableCell& cell, Change change) {
+    text::ParagraphStyle style = *cell.text_style;
+    change(style);
+    cell.text_style = std::make_shared<const text::ParagraphStyle>(std::move(style));
 }
 
 // An empty cell whose height is exactly `height`.

@@ -1,0 +1,113 @@
+#include "fonts/face_data.h"
+
+#include <algorithm>
+#include <array>
+
+#include "audit_contract/sha256.h"
+
+namespace qm::fonts {
+namespace {
+
+constexpr std::string_view kFingerprintDomain = "quillmark.sfnt-cache.v1";
+constexpr std::size_t kSfntHeaderSize = 12;
+constexpr std::size_t kDirectoryEntrySize = 16;
+// What face matching, names and line metrics read; 'maxp' completes the required tables.
+constexpr std::array<Tag, 6> kFaceHeaderTables{make_tag("head"), make_tag("hhea"), make_tag("maxp"),
+                                               make_tag("OS/2"), make_tag("post"), make_tag("name")};
+
+// `head` holds at least the header and directory of a font of `length` bytes.
+FaceDigest directory_fingerprint(Bytes head, std::uint64_t length) {
+    const std::size_t num_tables = TableReader(head).u16(4).value_or(0);
+    std::vector<std::uint8_t> message;
+    message.reserve(kFingerprintDomain.size() + 1 + 8 + kSfntHeaderSize + 12 * num_tables);
+    message.insert(message.end(), kFingerprintDomain.begin(), kFingerprintDomain.end());
+    message.push_back(0);
+    for (int shift = 56; shift >= 0; shift -= 8) message.push_back(static_cast<std::uint8_t>(length >> shift));
+    message.insert(message.end(), head.begin(), head.begin() + kSfntHeaderSize);
+    for (std::size_t i = 0; i < num_tables; ++i) {
+        const auto entry = head.subspan(kSfntHeaderSize + kDirectoryEntrySize * i, kDirectoryEntrySize);
+        message.insert(message.end(), entry.begin(), entry.begin() + 8);
+        message.insert(message.end(), entry.begin() + 12, entry.end());
+    }
+    return audit_contract::sha256_digest(message);
+}
+
+// The file's bytes while it holds what was registered, else nothing.
+std::vector<std::uint8_t> reread_face_file(const std::string& path, std::uint64_t size, const FaceDigest& fingerprint) {
+    auto file = RegularFileReader::open(path);
+    if (file.is_err() || file.value().size() != size) return {};
+    auto read = file.value().read_range(0, size);
+    if (read.is_err() || face_fingerprint(read.value()) != fingerprint) return {};
+    return std::move(read).value();
+}
+
+}  // namespace
+
+FaceDigest face_fingerprint(Bytes bytes) {
+    const TableReader r(bytes);
+    const std::size_t num_tables = bytes.size() >= kSfntHeaderSize ? *r.u16(4) : 0;
+    if (bytes.size() < kSfntHeaderSize || bytes.size() < kSfntHeaderSize + kDirectoryEntrySize * num_tables)
+        return audit_contract::sha256_digest(bytes);
+    return directory_fingerprint(bytes, bytes.size());
+}
+
+FaceData::FaceData(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+FaceData::FaceData(std::string path, std::uint64_t size, const FaceDigest& fingerprint)
+    : path_(std::move(path)), size_(size), fingerprint_(fingerprint) {}
+
+void FaceData::load_bytes() const {
+    std::call_once(bytes_once_, [this] {
+        if (!path_.empty()) bytes_ = reread_face_file(path_, size_, fingerprint_);
+        if (auto dir = parse_sfnt_face_tables(bytes_, 0)) cmap_ = read_face_cmap(*dir);
+    });
+}
+
+Bytes FaceData::bytes() const {
+    load_bytes();
+    return bytes_;
+}
+
+const FaceCmap& FaceData::cmap() const {
+    load_bytes();
+    return cmap_;
+}
+
+const FaceWidthTable& FaceData::width_table() const {
+    std::call_once(width_table_once_, [this] {
+        if (auto dir = parse_sfnt_face_tables(bytes(), 0)) width_table_ = compute_face_width_table(*dir);
+    });
+    return width_table_;
+}
+
+Result<std::optional<FaceFileHeader>, IoError> read_face_file_header(const RegularFileReader& file) {
+    if (file.size() < kSfntHeaderSize) return std::optional<FaceFileHeader>();
+    FaceFileHeader out;
+    out.bytes = TRY(file.read_range(0, kSfntHeaderSize));
+    const std::size_t num_tables = *TableReader(out.bytes).u16(4);
+    const std::size_t directory_size = kSfntHeaderSize + kDirectoryEntrySize * num_tables;
+    if (file.size() < directory_size) return std::optional<FaceFileHeader>();
+    out.bytes = TRY(file.read_range(0, directory_size));
+    auto entries = read_sfnt_directory(out.bytes, 0, file.size());
+    if (entries.is_err()) return std::optional<FaceFileHeader>();
+    // Tables are appended before any view is taken: the buffer may move while it grows.
+    std::vector<std::pair<Tag, std::size_t>> read_at;
+    for (const SfntDirectoryEntry& entry : entries.value()) {
+        if (std::find(kFaceHeaderTables.begin(), kFaceHeaderTables.end(), entry.tag) == kFaceHeaderTables.end())
+            continue;
+        read_at.emplace_back(entry.tag, out.bytes.size());
+        const std::vector<std::uint8_t> table = TRY(file.read_range(entry.offset, entry.length));
+        out.bytes.insert(out.bytes.end(), table.begin(), table.end());
+    }
+    const Bytes bytes = out.bytes;
+    out.dir.font_data = bytes.first(directory_size);
+    for (const SfntDirectoryEntry& entry : entries.value()) {
+        const auto read = std::find_if(read_at.begin(), read_at.end(), [&](const auto& r) { return r.first == entry.tag; });
+        out.dir.tables.push_back({entry.tag, read == read_at.end() ? Bytes() : bytes.subspan(read->second, entry.length)});
+    }
+    if (validate_required_tables(out.dir).is_err()) return std::optional<FaceFileHeader>();
+    out.fingerprint = directory_fingerprint(out.dir.font_data, file.size());
+    return std::optional<FaceFileHeader>(std::move(out));
+}
+
+}  // namespace qm::fonts

@@ -1,0 +1,68 @@
+#pragma once
+// The bytes of a registered face and what is read from them, loaded on first use: registering a
+// folder of fonts reads only the tables that face matching and line metrics need, and a render
+// loads the few faces it draws with. Each part loads once, from whichever thread asks first.
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/io_error.h"
+#include "base/regular_file.h"
+#include "base/result.h"
+#include "fonts/cmap.h"
+#include "fonts/metrics.h"
+#include "fonts/sfnt.h"
+#include "fonts/subset_cache.h"
+
+namespace qm::fonts {
+
+class FaceData {
+public:
+    // Bytes the caller already holds.
+    explicit FaceData(std::vector<std::uint8_t> bytes);
+    // The font file at `path`, `size` bytes long when registered, whose header and table
+    // directory gave `fingerprint` (face_fingerprint); read when first needed.
+    FaceData(std::string path, std::uint64_t size, const FaceDigest& fingerprint);
+    FaceData(const FaceData&) = delete;
+    FaceData& operator=(const FaceData&) = delete;
+
+    // The face's bytes; empty when the file no longer holds what was registered (changed, cut
+    // short or gone), so that no other font's glyphs are drawn under this face's name.
+    [[nodiscard]] Bytes bytes() const;
+    // The cmap subtables chosen for the bytes; empty with them.
+    [[nodiscard]] const FaceCmap& cmap() const;
+    [[nodiscard]] const FaceWidthTable& width_table() const;
+
+private:
+    void load_bytes() const;
+
+    std::string path_;  // empty when the bytes were given
+    std::uint64_t size_ = 0;
+    FaceDigest fingerprint_{};
+    mutable std::once_flag bytes_once_;
+    mutable std::vector<std::uint8_t> bytes_;
+    mutable FaceCmap cmap_;
+    mutable std::once_flag width_table_once_;
+    mutable FaceWidthTable width_table_;
+};
+
+// A digest of the font data's length, sfnt header and table directory without table offsets
+// (placement does not change the identity); of all bytes when they hold no directory.
+[[nodiscard]] FaceDigest face_fingerprint(Bytes bytes);
+
+// What registration reads of a face file: the sfnt header, the table directory and the tables
+// named in kFaceHeaderTables. The directory lists every table; the tables not read have no bytes.
+struct FaceFileHeader {
+    std::vector<std::uint8_t> bytes;  // header and directory, then the tables read
+    SfntTableDirectory dir;           // views of `bytes`
+    FaceDigest fingerprint{};
+};
+
+// Nothing when the file holds no valid single face (a collection included); an error when it
+// cannot be read.
+[[nodiscard]] Result<std::optional<FaceFileHeader>, IoError> read_face_file_header(const RegularFileReader& file);
+
+}  // namespace qm::fonts
