@@ -18,22 +18,6 @@ constexpr std::size_t kReadChunkBytes = 65536;
 // The size a stat reports only guides the first allocation; the read itself decides.
 constexpr std::size_t kMaxInitialReserve = 64u << 20;
 
-// Closes the descriptor on every path out of the read.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 IoError file_too_large(std::uint64_t max_bytes) {
     return IoError::other("file larger than " + std::to_string(max_bytes) + " bytes");
 }
@@ -68,6 +52,11 @@ Result<int, IoError> open_regular_file_for_reading(const std::string& path, std:
 }
 
 }  // namespace
+
+void FileDescriptor::reset(int fd) noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
 
 Result<int, IoError> open_regular_file_for_writing(const std::string& path, unsigned mode) {
     // An existing special file is refused before it is opened, and the opened file is checked
@@ -109,24 +98,8 @@ Result<std::vector<std::uint8_t>, IoError> read_regular_file(const std::string& 
 
 Result<RegularFileReader, IoError> RegularFileReader::open(const std::string& path) {
     struct stat info {};
-    const int fd = TRY(open_regular_file_for_reading(path, std::numeric_limits<std::uint64_t>::max(), info));
-    return RegularFileReader(fd, static_cast<std::uint64_t>(info.st_size));
-}
-
-RegularFileReader::RegularFileReader(RegularFileReader&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
-
-RegularFileReader& RegularFileReader::operator=(RegularFileReader&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-        size_ = other.size_;
-    }
-    return *this;
-}
-
-RegularFileReader::~RegularFileReader() {
-    if (fd_ >= 0) ::close(fd_);
+    FileDescriptor fd(TRY(open_regular_file_for_reading(path, std::numeric_limits<std::uint64_t>::max(), info)));
+    return RegularFileReader(std::move(fd), static_cast<std::uint64_t>(info.st_size));
 }
 
 Result<std::vector<std::uint8_t>, IoError> RegularFileReader::read_range(std::uint64_t offset,
@@ -136,7 +109,7 @@ Result<std::vector<std::uint8_t>, IoError> RegularFileReader::read_range(std::ui
     std::vector<std::uint8_t> bytes(length);
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t got = ::pread(fd_, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
+        const ssize_t got = ::pread(fd_.get(), bytes.data() + done, length - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR) continue;
             return make_err(IoError::last_os_error());

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/io_error.h"
@@ -25,17 +26,33 @@ inline constexpr std::string_view kReadPastEndText = "read past the end of the f
 [[nodiscard]] Result<std::vector<std::uint8_t>, IoError> read_regular_file(
     const std::string& path, std::uint64_t max_bytes = std::numeric_limits<std::uint64_t>::max());
 
+// An open descriptor, closed when its owner goes.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { reset(-1); }
+
+    [[nodiscard]] int get() const noexcept { return fd_; }
+    [[nodiscard]] int release() noexcept { return std::exchange(fd_, -1); }
+
+private:
+    void reset(int fd) noexcept;
+    int fd_;
+};
+
 // A regular file open for reading byte ranges on demand, so that a caller which needs a few
 // parts of a large file never holds the whole of it. Opening refuses what read_regular_file
 // refuses; the descriptor closes with the reader.
 class RegularFileReader {
 public:
     [[nodiscard]] static Result<RegularFileReader, IoError> open(const std::string& path);
-    RegularFileReader(RegularFileReader&& other) noexcept;
-    RegularFileReader& operator=(RegularFileReader&& other) noexcept;
-    RegularFileReader(const RegularFileReader&) = delete;
-    RegularFileReader& operator=(const RegularFileReader&) = delete;
-    ~RegularFileReader();
 
     // The size when the file was opened.
     [[nodiscard]] std::uint64_t size() const noexcept { return size_; }
@@ -45,8 +62,8 @@ public:
                                                                         std::size_t length) const;
 
 private:
-    RegularFileReader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-    int fd_ = -1;
+    RegularFileReader(FileDescriptor fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
+    FileDescriptor fd_;
     std::uint64_t size_ = 0;
 };
 

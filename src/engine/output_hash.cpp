@@ -6,26 +6,12 @@
 #include <cerrno>
 
 #include "audit_contract/sha256.h"
+#include "base/regular_file.h"
 #include "base/replacement_file.h"
 #include "engine/engine_error.h"
 
 namespace qm::engine {
 namespace {
-
-// Closes the descriptor on every path.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
 
 int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
     int fd = -1;
