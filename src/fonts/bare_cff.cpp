@@ -5,6 +5,7 @@
 
 #include "fonts/cff.h"
 #include "fonts/sfnt_writer.h"
+#include "fonts/table_reader.h"
 
 namespace qm::fonts {
 
@@ -14,6 +15,9 @@ constexpr std::uint16_t kCffOpFontBBox = 5;
 constexpr std::uint16_t kCffOpFontMatrix = 0x0C07;
 constexpr std::uint32_t kSfntVersionCff = 0x4F54544Fu;  // 'OTTO'
 constexpr std::uint16_t kDefaultUnitsPerEm = 1000;
+constexpr std::uint16_t kCffOpEncoding = 16;
+constexpr std::uint32_t kCffStandardEncoding = 0;  // predefined encodings, by their offset
+constexpr std::uint32_t kCffExpertEncoding = 1;
 
 std::optional<std::vector<double>> dict_numbers(const CffDict& dict, std::uint16_t op, std::size_t count) {
     std::optional<std::vector<double>> out;
@@ -35,20 +39,97 @@ std::uint16_t font_unit(double v) {
     return static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(std::isfinite(v) ? std::round(v) : 0.0, -32768.0, 32767.0)));
 }
 
-}  // namespace
+// The parts of a bare program with one font that every reader of it needs.
+struct BareCff {
+    CffDict top;
+    CffIndex strings;
+    CffIndex charstrings;
+};
 
-std::optional<std::vector<std::uint8_t>> opentype_from_bare_cff(Bytes cff) {
+std::optional<BareCff> read_bare_cff(Bytes cff) {
     if (cff.size() < 4 || cff[0] != 1 || cff[2] < 4 || cff[2] > cff.size()) return std::nullopt;
     const auto names = read_cff_index(cff, cff[2], 2);
     const auto top_dicts = names ? read_cff_index(cff, names->end, 2) : std::nullopt;
     if (!top_dicts || top_dicts->objects.size() != 1) return std::nullopt;
-    const auto top = read_cff_dict(top_dicts->objects[0]);
+    auto strings = read_cff_index(cff, top_dicts->end, 2);
+    auto top = read_cff_dict(top_dicts->objects[0]);
     const auto charstrings_at = top ? cff_dict_int(*top, kCffOpCharStrings) : std::nullopt;
-    const auto charstrings = charstrings_at ? read_cff_index(cff, *charstrings_at, 2) : std::nullopt;
-    if (!charstrings || charstrings->objects.empty() || charstrings->objects.size() > kCffMaxGlyphs) return std::nullopt;
-    const auto glyphs = static_cast<std::uint16_t>(charstrings->objects.size());
-    const std::uint16_t em = units_per_em(*top);
-    const std::vector<double> box = dict_numbers(*top, kCffOpFontBBox, 4).value_or(std::vector<double>(4, 0.0));
+    auto charstrings = charstrings_at ? read_cff_index(cff, *charstrings_at, 2) : std::nullopt;
+    if (!strings || !charstrings || charstrings->objects.empty() || charstrings->objects.size() > kCffMaxGlyphs)
+        return std::nullopt;
+    return BareCff{std::move(*top), std::move(*strings), std::move(*charstrings)};
+}
+
+std::string sid_name(std::uint16_t sid, const CffIndex& strings) {
+    if (sid < kCffStandardStrings) return std::string(cff_standard_string(sid));
+    const std::size_t at = sid - std::size_t{kCffStandardStrings};
+    if (at >= strings.objects.size()) return {};
+    const Bytes text = strings.objects[at];
+    return {text.begin(), text.end()};
+}
+
+// The built-in encoding: a predefined one by its offset, else format 0 (a code per glyph from
+// glyph 1) or format 1 (ranges of codes for consecutive glyphs), each with optional
+// supplements (more codes for glyphs named by SID).
+std::optional<std::array<std::string, 256>> read_encoding(Bytes cff, std::uint32_t offset, const CffIndex& strings,
+                                                          const std::vector<std::string>& glyph_names) {
+    std::array<std::string, 256> out;
+    if (offset <= kCffExpertEncoding) {
+        for (std::size_t code = 0; code < out.size(); ++code) {
+            const auto byte = static_cast<std::uint8_t>(code);
+            const std::uint16_t sid =
+                offset == kCffStandardEncoding ? cff_standard_encoding_sid(byte) : cff_expert_encoding_sid(byte);
+            if (sid != 0) out[code] = sid_name(sid, strings);
+        }
+        return out;
+    }
+    const TableReader r(cff);
+    std::size_t at = offset;
+    const auto format = r.u8(at++);
+    const auto count = r.u8(at++);
+    if (!format || !count) return std::nullopt;
+    std::size_t glyph = 1;
+    const auto assign = [&](std::size_t code) {
+        if (code < out.size() && glyph < glyph_names.size()) out[code] = glyph_names[glyph];
+        ++glyph;
+    };
+    if ((*format & 0x7F) == 0) {
+        for (std::size_t i = 0; i < *count; ++i) {
+            const auto code = r.u8(at++);
+            if (!code) return std::nullopt;
+            assign(*code);
+        }
+    } else if ((*format & 0x7F) == 1) {
+        for (std::size_t i = 0; i < *count; ++i, at += 2) {
+            const auto first = r.u8(at);
+            const auto left = r.u8(at + 1);
+            if (!first || !left) return std::nullopt;
+            for (std::size_t code = *first; code <= std::size_t{*first} + *left; ++code) assign(code);
+        }
+    } else {
+        return std::nullopt;
+    }
+    if ((*format & 0x80) == 0) return out;
+    const auto supplements = r.u8(at++);
+    if (!supplements) return std::nullopt;
+    for (std::size_t i = 0; i < *supplements; ++i, at += 3) {
+        const auto code = r.u8(at);
+        const auto sid = r.u16(at + 1);
+        if (!code || !sid) return std::nullopt;
+        out[*code] = sid_name(*sid, strings);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> opentype_from_bare_cff(Bytes cff) {
+    const auto program = read_bare_cff(cff);
+    if (!program) return std::nullopt;
+    const CffDict& top = program->top;
+    const auto glyphs = static_cast<std::uint16_t>(program->charstrings.objects.size());
+    const std::uint16_t em = units_per_em(top);
+    const std::vector<double> box = dict_numbers(top, kCffOpFontBBox, 4).value_or(std::vector<double>(4, 0.0));
 
     std::vector<std::uint8_t> head(54, 0);
     put_u32be(head, 0, 0x00010000u);
@@ -86,6 +167,24 @@ std::optional<std::vector<std::uint16_t>> cff_glyph_ids_by_cid(const SfntTableDi
     const std::vector<std::uint16_t>& cids = table->charset;
     std::vector<std::uint16_t> out(cids.empty() ? 0 : std::size_t{*std::max_element(cids.begin(), cids.end())} + 1, 0);
     for (std::size_t glyph = cids.size(); glyph-- > 0;) out[cids[glyph]] = static_cast<std::uint16_t>(glyph);
+    return out;
+}
+
+std::optional<CffGlyphNames> cff_glyph_names(Bytes cff) {
+    const auto program = read_bare_cff(cff);
+    if (!program || std::any_of(program->top.begin(), program->top.end(),
+                                [](const CffDictEntry& entry) { return entry.op == kCffOpRos; }))
+        return std::nullopt;
+    const auto glyphs = static_cast<std::uint32_t>(program->charstrings.objects.size());
+    const auto sids = read_cff_charset(cff, cff_dict_int(program->top, kCffOpCharset).value_or(0), glyphs);
+    if (!sids) return std::nullopt;
+    CffGlyphNames out;
+    out.glyph_names.reserve(sids->size());
+    for (const std::uint16_t sid : *sids) out.glyph_names.push_back(sid_name(sid, program->strings));
+    auto encoding = read_encoding(cff, cff_dict_int(program->top, kCffOpEncoding).value_or(kCffStandardEncoding),
+                                  program->strings, out.glyph_names);
+    if (!encoding) return std::nullopt;
+    out.encoding = std::move(*encoding);
     return out;
 }
 

@@ -4,8 +4,10 @@
 // 'maxp' and 'hmtx' tables every face has, its em taken from the program's FontMatrix. The
 // face registers, and its outlines are read, like those of any other CFF face.
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "fonts/sfnt.h"
@@ -18,5 +20,15 @@ namespace qm::fonts {
 // The glyph id of each CID of a CID-keyed CFF face, its charset read backwards (CIDs without a
 // glyph give 0); none for a name-keyed face, whose glyph ids are its CIDs.
 [[nodiscard]] std::optional<std::vector<std::uint16_t>> cff_glyph_ids_by_cid(const SfntTableDirectory& dir);
+
+// What a name-keyed program says of its glyphs: their names through its charset, and its
+// built-in encoding (Standard, Expert or its own, with supplements).
+struct CffGlyphNames {
+    std::vector<std::string> glyph_names;   // by glyph id; empty for a SID with no string
+    std::array<std::string, 256> encoding;  // a glyph name per code, empty for none
+};
+
+// None for a CID-keyed program and for one whose charset or encoding cannot be read.
+[[nodiscard]] std::optional<CffGlyphNames> cff_glyph_names(Bytes cff);
 
 }  // namespace qm::fonts

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -91,7 +92,12 @@ constexpr std::size_t kMaxVariationRegionRefs = 1u << 20;
 [[nodiscard]] std::optional<std::vector<float>> cff2_region_scalars(const Cff2VariationStore& store,
                                                                    std::uint32_t vsindex);
 
-// SID of a code in the CFF Standard Encoding (0 for codes it leaves undefined).
+// SID of a code in the CFF Standard and Expert Encodings (0 for codes they leave undefined).
 [[nodiscard]] std::uint16_t cff_standard_encoding_sid(std::uint8_t code);
+[[nodiscard]] std::uint16_t cff_expert_encoding_sid(std::uint8_t code);
+
+// The glyph name of a standard string SID (below kCffStandardStrings); empty for any other SID.
+constexpr std::uint16_t kCffStandardStrings = 391;
+[[nodiscard]] std::string_view cff_standard_string(std::uint16_t sid);
 
 }  // namespace qm::fonts

@@ -27,27 +27,8 @@ constexpr std::uint64_t kMaxProgramSegments = 1u << 20;
 
 constexpr std::uint16_t kEexecKey = 55665;
 constexpr std::uint16_t kCharstringKey = 4330;
-constexpr std::uint16_t kFirstCustomSid = 391;
 
-// The names of the CFF standard strings 0 to 149: the glyphs of StandardEncoding, which seac
-// names its parts by.
-constexpr std::array<std::string_view, 150> kStandardNames{
-    ".notdef", "space", "exclam", "quotedbl", "numbersign", "dollar", "percent", "ampersand", "quoteright",
-    "parenleft", "parenright", "asterisk", "plus", "comma", "hyphen", "period", "slash", "zero", "one", "two",
-    "three", "four", "five", "six", "seven", "eight", "nine", "colon", "semicolon", "less", "equal", "greater",
-    "question", "at", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S",
-    "T", "U", "V", "W", "X", "Y", "Z", "bracketleft", "backslash", "bracketright", "asciicircum", "underscore",
-    "quoteleft", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r", "s", "t",
-    "u", "v", "w", "x", "y", "z", "braceleft", "bar", "braceright", "asciitilde", "exclamdown", "cent", "sterling",
-    "fraction", "yen", "florin", "section", "currency", "quotesingle", "quotedblleft", "guillemotleft",
-    "guilsinglleft", "guilsinglright", "fi", "fl", "endash", "dagger", "daggerdbl", "periodcentered", "paragraph",
-    "bullet", "quotesinglbase", "quotedblbase", "quotedblright", "guillemotright", "ellipsis", "perthousand",
-    "questiondown", "grave", "acute", "circumflex", "tilde", "macron", "breve", "dotaccent", "dieresis", "ring",
-    "cedilla", "hungarumlaut", "ogonek", "caron", "emdash", "AE", "ordfeminine", "Lslash", "Oslash", "OE",
-    "ordmasculine", "ae", "dotlessi", "lslash", "oslash", "oe", "germandbls",
-};
-
-std::string_view standard_encoding_name(std::uint8_t code) { return kStandardNames[cff_standard_encoding_sid(code)]; }
+std::string_view standard_encoding_name(std::uint8_t code) { return cff_standard_string(cff_standard_encoding_sid(code)); }
 
 // Type 1 Font Format §7: the decryption of eexec and charstring bytes, the first `skip` dropped.
 std::vector<std::uint8_t> decrypt(Bytes cipher, std::uint16_t key, std::size_t skip) {
@@ -576,7 +557,7 @@ std::vector<std::uint8_t> write_cff(const std::vector<std::string>& names,
     std::vector<std::vector<std::uint8_t>> strings;
     std::vector<std::uint8_t> charset{0};  // format 0
     for (std::size_t gid = 1; gid < names.size(); ++gid) {
-        put_u16(charset, static_cast<std::uint32_t>(kFirstCustomSid + strings.size()));
+        put_u16(charset, static_cast<std::uint32_t>(kCffStandardStrings + strings.size()));
         strings.push_back(bytes_of(names[gid]));
     }
     const std::vector<std::uint8_t> private_dict{139, 20};  // defaultWidthX 0

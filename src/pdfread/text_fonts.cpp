@@ -1,6 +1,7 @@
 #include "pdfread/text_fonts.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
@@ -227,16 +228,23 @@ void read_cid_widths(const PdfDocument& document, const PdfArray& w, std::unorde
     }
 }
 
+enum class EmbeddedProgramKey : std::uint8_t { FontFile2, FontFile3, FontFile };
+
 // The first non-empty decoded program of the descriptor, with the id of its stream.
 struct EmbeddedProgram {
     std::shared_ptr<const std::vector<std::uint8_t>> bytes;
     std::optional<PdfObjectId> id;
-    bool type1 = false;  // under FontFile: a Type 1 program
+    EmbeddedProgramKey key = EmbeddedProgramKey::FontFile2;
 };
 
 EmbeddedProgram read_embedded_font_program(const PdfDocument& document, const PdfDictionary& descriptor,
                                            PdfReadScope* scope) {
-    for (const std::string_view key : {"FontFile2", "FontFile3", "FontFile"}) {
+    constexpr std::pair<std::string_view, EmbeddedProgramKey> kKeys[] = {
+        {"FontFile2", EmbeddedProgramKey::FontFile2},
+        {"FontFile3", EmbeddedProgramKey::FontFile3},
+        {"FontFile", EmbeddedProgramKey::FontFile},
+    };
+    for (const auto& [key, kind] : kKeys) {
         const PdfObject* entry = dictionary_get(descriptor, key);
         const PdfObject* value = entry ? resolve_or_null(document.objects, *entry) : nullptr;
         const PdfStream* stream = value ? value->as_stream() : nullptr;
@@ -244,7 +252,7 @@ EmbeddedProgram read_embedded_font_program(const PdfDocument& document, const Pd
         auto decoded = pdf_decode_stream(*stream, scope);
         if (decoded.is_err() || decoded.value().empty()) continue;
         EmbeddedProgram program{std::make_shared<const std::vector<std::uint8_t>>(std::move(decoded).value()), {},
-                                key == "FontFile"};
+                                kind};
         if (const PdfObjectId* id = entry->as_reference()) program.id = *id;
         return program;
     }
@@ -339,17 +347,17 @@ PdfFontName parse_pdf_font_name(std::string_view base_font) {
     return {std::string(head.substr(0, t3)), static_cast<std::uint32_t>(*strength), true};
 }
 
-// A simple font's embedded Type 1 program as a CFF face, its codes mapped to glyphs by name:
-// the Differences, else the Encoding's base encoding through the glyphs' text, else the
-// program's own encoding. A program that cannot be read is left as it is.
-void enter_type1_program(const PdfDocument& document, const PdfDictionary& font, PdfFontDrawing& out) {
-    auto type1 = fonts::cff_from_type1(*out.program);
-    auto face = type1 ? fonts::opentype_from_bare_cff(type1->cff) : std::nullopt;
-    if (!face) return;
+// A simple font's name-keyed program, made a CFF face, its codes mapped to glyphs by name: the
+// Differences, else the Encoding's base encoding through the glyphs' text, else the program's
+// own encoding.
+void enter_named_program(const PdfDocument& document, const PdfDictionary& font, std::vector<std::uint8_t> face,
+                         const std::vector<std::string>& glyph_names, const std::array<std::string, 256>& builtin,
+                         PdfFontDrawing& out) {
     std::unordered_map<std::string_view, std::uint16_t> by_name;
     std::unordered_map<std::string, std::uint16_t> by_text;
-    for (std::size_t gid = type1->glyph_names.size(); gid-- > 1;) {
-        const std::string& name = type1->glyph_names[gid];
+    for (std::size_t gid = glyph_names.size(); gid-- > 1;) {
+        const std::string& name = glyph_names[gid];
+        if (name.empty()) continue;
         by_name.emplace(name, static_cast<std::uint16_t>(gid));
         if (auto text = glyph_name_to_text(name)) by_text.insert_or_assign(std::move(*text), static_cast<std::uint16_t>(gid));
     }
@@ -365,7 +373,7 @@ void enter_type1_program(const PdfDocument& document, const PdfDictionary& font,
     std::vector<std::uint16_t> table(256, 0);
     for (std::size_t code = 0; code < table.size(); ++code) {
         if (!base_encoding) {
-            table[code] = glyph_of_name(type1->encoding[code]);
+            table[code] = glyph_of_name(builtin[code]);
             continue;
         }
         std::string text;
@@ -379,9 +387,25 @@ void enter_type1_program(const PdfDocument& document, const PdfDictionary& font,
             if (code < table.size()) table[code] = glyph_of_name(name);
         });
     }
-    out.program = std::make_shared<const std::vector<std::uint8_t>>(std::move(*face));
+    out.program = std::make_shared<const std::vector<std::uint8_t>>(std::move(face));
     out.glyph_map = GlyphIdMapKind::Table;
     out.glyph_table = std::move(table);
+}
+
+// A simple font's embedded Type 1 program, or its bare CFF program when that is name-keyed,
+// drawn with its own outlines. Any other program (an sfnt, a CID-keyed or unreadable CFF) is
+// left as it is.
+void enter_simple_font_program(const PdfDocument& document, const PdfDictionary& font, EmbeddedProgramKey key,
+                               PdfFontDrawing& out) {
+    if (key == EmbeddedProgramKey::FontFile) {
+        auto type1 = fonts::cff_from_type1(*out.program);
+        auto face = type1 ? fonts::opentype_from_bare_cff(type1->cff) : std::nullopt;
+        if (face) enter_named_program(document, font, std::move(*face), type1->glyph_names, type1->encoding, out);
+    } else if (key == EmbeddedProgramKey::FontFile3) {
+        auto names = fonts::cff_glyph_names(*out.program);
+        auto face = names ? fonts::opentype_from_bare_cff(*out.program) : std::nullopt;
+        if (face) enter_named_program(document, font, std::move(*face), names->glyph_names, names->encoding, out);
+    }
 }
 
 void load_drawing(const PdfDocument& document, const PdfDictionary& font, bool composite, PdfReadScope* scope,
@@ -402,7 +426,7 @@ void load_drawing(const PdfDocument& document, const PdfDictionary& font, bool c
         out.program = std::move(program.bytes);
         if (out.program && program.id)
             out.name += "+" + std::to_string(program.id->number) + "-" + std::to_string(program.id->generation);
-        if (out.program && program.type1 && !composite) enter_type1_program(document, font, out);
+        if (out.program && !composite) enter_simple_font_program(document, font, program.key, out);
     }
     if (composite) {
         out.default_width = 1000;

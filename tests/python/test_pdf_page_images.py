@@ -4,6 +4,8 @@ streams, compared pixel by pixel with poppler's and MuPDF's rendering of the sam
 
 from __future__ import annotations
 
+import importlib.util
+import io
 import pathlib
 
 import pikepdf
@@ -17,6 +19,7 @@ from test_render import make_engine
 DEJAVU = pathlib.Path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
 LIBERATION_SERIF = pathlib.Path("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf")
 NIMBUS_SANS = pathlib.Path("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf")
+FIXTURES = pathlib.Path(__file__).resolve().parents[1] / "fixtures"
 
 
 @pytest.fixture(scope="module")
@@ -464,6 +467,132 @@ def test_type1_programs_agree_with_the_peers(engine, tmp_path, face, encoding, s
     pdf = make_pdf(tmp_path / "type1.pdf", [(layout.replace("{s}", shown.decode()).encode(), (0, 0, 400, 300))],
                    resources=resources)
     assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+URW_OPENTYPE = pathlib.Path("/usr/share/fonts/opentype/urw-base35")
+# Codes whose glyphs are the other case's letters: shown through a program's own encoding made
+# of these, "tHE QUICK" reads "The quick" only when that encoding is the one used.
+SWAPPED_CASE = {**{c: chr(c).swapcase() for c in range(65, 91)}, **{c: chr(c).swapcase() for c in range(97, 123)},
+                32: "space"}
+
+
+def cff_program(face: str, own_encoding: dict | None = None) -> bytes:
+    """The face's CFF table as a bare program; `own_encoding` (code -> glyph name) replaces its
+    built-in StandardEncoding with an encoding of its own."""
+    font = TTFont(str(URW_OPENTYPE / f"{face}.otf"))
+    if own_encoding is None:
+        return font.reader["CFF "]
+    cff = font["CFF "].cff
+    cff.topDictIndex[0].Encoding = [own_encoding.get(code, ".notdef") for code in range(256)]
+    out = io.BytesIO()
+    cff.compile(out, font)
+    return out.getvalue()
+
+
+def cff_simple_font(pdf, face: str, program: bytes, encoding, names: dict, flags: int = 32):
+    """A simple Type1 font embedding a bare CFF program under FontFile3 (Type1C); `names` gives
+    the glyph each code shows, for its width."""
+    font = TTFont(str(URW_OPENTYPE / f"{face}.otf"))
+    advances = font["hmtx"].metrics
+    widths = [advances[names[c]][0] if names.get(c) in advances else 0 for c in range(256)]
+    descriptor = font_descriptor(FontFile3=pdf.make_stream(program, Subtype=pikepdf.Name.Type1C))
+    descriptor.Flags = flags
+    entries = {} if encoding is None else {"Encoding": encoding}
+    return pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name("/" + face),
+                              FirstChar=0, LastChar=255, Widths=widths, FontDescriptor=descriptor, **entries)
+
+
+def standard_names(face: str) -> dict:
+    font = TTFont(str(URW_OPENTYPE / f"{face}.otf"))
+    return {code: name for code, name in enumerate(font["CFF "].cff.topDictIndex[0].Encoding) if name != ".notdef"}
+
+
+CFF_ENCODINGS = {
+    # The program's own encodings: its StandardEncoding, and one of its own (format 0 or 1).
+    "own-standard": (None, None, b"(The quick brown fox) Tj"),
+    "own-custom": (None, SWAPPED_CASE, b"(tHE QUICK BROWN FOX) Tj"),
+    "winansi": (pikepdf.Name.WinAnsiEncoding, None, b"(jumps over the lazy dog) Tj"),
+    # A font flagged symbolic still takes the encoding it names over the program's own.
+    "symbolic-winansi": (pikepdf.Name.WinAnsiEncoding, SWAPPED_CASE, b"(jumps OVER the lazy dog) Tj"),
+    # Codes 1 to 4 named by Differences, one of them an accented glyph; 65 renamed over the base.
+    "differences": (pikepdf.Dictionary(Type=pikepdf.Name.Encoding, BaseEncoding=pikepdf.Name.WinAnsiEncoding,
+                                       Differences=[1, pikepdf.Name.A, pikepdf.Name.Aacute, pikepdf.Name.germandbls,
+                                                    pikepdf.Name.ccedilla, 65, pikepdf.Name.Eacute]),
+                    None, b"<010203040141> Tj"),
+}
+
+
+def cff_encoding_names(face: str, situation: str) -> dict:
+    """The glyph each code shows, for the widths: the program's own encoding, else (the codes
+    shown use none where WinAnsi and StandardEncoding differ) StandardEncoding."""
+    encoding, own, _ = CFF_ENCODINGS[situation]
+    names = dict(own if own is not None and encoding is None else standard_names(face))
+    if situation == "differences":
+        names.update({1: "A", 2: "Aacute", 3: "germandbls", 4: "ccedilla", 65: "Eacute"})
+    return names
+
+
+@pytest.mark.parametrize("face", ["NimbusSans-Regular", "C059-Italic"])
+@pytest.mark.parametrize("situation", list(CFF_ENCODINGS))
+@pytest.mark.parametrize(
+    "layout",
+    [
+        "BT /F1 36 Tf 20 200 Td {s} ET",
+        "BT /F1 28 Tf 0.866 0.5 -0.5 0.866 60 40 Tm {s} ET",
+        "1 0 0 RG 0 0 1 rg 0.8 w BT /F1 40 Tf 20 120 Td 2 Tr {s} ET",
+    ],
+    ids=["plain", "rotated", "stroked"],
+)
+def test_bare_cff_programs_of_simple_fonts_agree_with_the_peers(engine, tmp_path, face, situation, layout):
+    encoding, own, shown = CFF_ENCODINGS[situation]
+    program = cff_program(face, own)
+
+    def resources(pdf):
+        font = cff_simple_font(pdf, face, program, encoding, cff_encoding_names(face, situation),
+                               flags=4 if situation.startswith("symbolic") else 32)
+        return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+
+    pdf = make_pdf(tmp_path / "type1c.pdf", [(layout.replace("{s}", shown.decode()).encode(), (0, 0, 400, 300))],
+                   resources=resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+def cid_keyed_program() -> bytes:
+    """The CFF table of the CID-keyed fixture face (tests/fixtures/fonts/make_padded_cff.py)."""
+    spec = importlib.util.spec_from_file_location("make_padded_cff", FIXTURES / "fonts" / "make_padded_cff.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return TTFont(io.BytesIO(module.build(0))).reader["CFF "]
+
+
+@pytest.mark.parametrize(
+    "program",
+    [
+        pytest.param(cid_keyed_program, id="cid-keyed"),
+        pytest.param(lambda: cff_program("NimbusSans-Regular")[:400], id="cut-short"),
+        pytest.param(lambda: b"\x01\x00\x04\x04" + bytes(60), id="empty-indexes"),
+        pytest.param(lambda: cff_program("NimbusSans-Regular").replace(b"\x01\x00\x04", b"\x02\x00\x04", 1),
+                     id="other-version"),
+    ],
+)
+def test_unusable_bare_cff_programs_of_simple_fonts_draw_the_substitute_face(engine, tmp_path, program):
+    """A program that cannot be drawn is dropped: the page is what the same font without any
+    program gives."""
+    names = standard_names("NimbusSans-Regular")
+
+    def page(path, with_program: bool):
+        def resources(pdf):
+            font = cff_simple_font(pdf, "NimbusSans-Regular", program(), None, names)
+            if not with_program:
+                del font.FontDescriptor.FontFile3
+            return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+
+        return make_pdf(path, [(b"BT /F1 36 Tf 20 200 Td (The quick brown fox) Tj ET", (0, 0, 400, 300))],
+                        resources=resources)
+
+    broken = engine.render_finalized_pdf_image_pages(str(page(tmp_path / "broken.pdf", True)), 72)
+    plain = engine.render_finalized_pdf_image_pages(str(page(tmp_path / "plain.pdf", False)), 72)
+    assert [pixels(p).tobytes() for p in broken] == [pixels(p).tobytes() for p in plain]
 
 
 def test_invisible_text_draws_nothing_but_moves_the_pen(engine, tmp_path):

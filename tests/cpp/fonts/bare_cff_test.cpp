@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "font_builder.h"
 #include "fonts/outline_path.h"
@@ -64,6 +67,121 @@ TEST(BareCff, WhatIsNoUsableProgramMakesNoFace) {
         {"cut short", truncated},
     };
     for (const auto& c : cases) EXPECT_EQ(opentype_from_bare_cff(c.bytes), std::nullopt) << c.name;
+}
+
+// A name-keyed program of `glyphs` empty glyphs: its charset and encoding are the predefined
+// ones of these offsets, or, when `charset` or `encoding` bytes are given, those bytes.
+struct NamedCff {
+    std::size_t glyphs = 4;
+    std::uint32_t charset_offset = 0;
+    ByteVec charset;
+    std::uint32_t encoding_offset = 0;
+    ByteVec encoding;
+    std::vector<ByteVec> strings;
+    ByteVec extra_top;
+};
+
+ByteVec build_named_cff(const NamedCff& c) {
+    const auto five_byte = [](BE& dict, std::size_t v, std::uint8_t op) {
+        dict.u8(29).u32(static_cast<std::uint32_t>(v)).u8(op);
+    };
+    const ByteVec header = {1, 0, 4, 1};
+    const ByteVec names = cff_index({{'F'}});
+    const ByteVec strings = cff_index(c.strings);
+    const ByteVec charstrings = cff_index(std::vector<ByteVec>(c.glyphs, ByteVec{14}));
+    const std::size_t top_size = 3 * 6 + c.extra_top.size();
+    const std::size_t body = header.size() + names.size() + cff_index({ByteVec(top_size)}).size() + strings.size() + 2;
+    const std::size_t charset_at = body, encoding_at = charset_at + c.charset.size();
+    const std::size_t charstrings_at = encoding_at + c.encoding.size();
+    BE top;
+    five_byte(top, charstrings_at, 17);
+    five_byte(top, c.charset.empty() ? c.charset_offset : charset_at, 15);
+    five_byte(top, c.encoding.empty() ? c.encoding_offset : encoding_at, 16);
+    top.bytes(c.extra_top);
+    BE out;
+    out.bytes(header).bytes(names).bytes(cff_index({top.b})).bytes(strings).u16(0);
+    out.bytes(c.charset).bytes(c.encoding).bytes(charstrings);
+    return out.b;
+}
+
+std::array<std::string, 256> names_at(std::initializer_list<std::pair<std::size_t, std::string>> entries) {
+    std::array<std::string, 256> out;
+    for (const auto& [code, name] : entries) out[code] = name;
+    return out;
+}
+
+TEST(BareCff, GlyphNamesComeFromTheCharsetAndTheEncodingFromTheProgram) {
+    NamedCff iso_adobe;
+    iso_adobe.glyphs = 5;
+    NamedCff expert;
+    expert.charset_offset = 1;
+    expert.encoding_offset = 1;
+    // Format 0 charset: SID 34 ("A"), the first custom string, and a SID past the strings.
+    NamedCff custom;
+    custom.charset = {0, 0, 34, 1, 135, 1, 244};
+    custom.strings = {{'A', 'l', 'p', 'h', 'a'}};
+    // Format 0 encoding with a supplement: codes 66, 65, 67 for glyphs 1 to 3; 200 for SID 34.
+    custom.encoding = {0x80, 3, 66, 65, 67, 1, 200, 0, 34};
+    NamedCff ranges = custom;
+    // Format 1: codes 97 and 98, then 250 and on, for consecutive glyphs; the range past 255 ends there.
+    ranges.encoding = {1, 2, 97, 1, 255, 4};
+    const struct {
+        const char* name;
+        NamedCff program;
+        std::vector<std::string> glyph_names;
+        std::array<std::string, 256> encoding;
+    } cases[] = {
+        {"ISOAdobe charset, StandardEncoding", iso_adobe, {".notdef", "space", "exclam", "quotedbl", "numbersign"},
+         names_at({{32, "space"}, {65, "A"}, {97, "a"}, {161, "exclamdown"}, {251, "germandbls"}})},
+        {"Expert charset, ExpertEncoding", expert, {".notdef", "space", "exclamsmall", "Hungarumlautsmall"},
+         names_at({{32, "space"}, {33, "exclamsmall"}, {34, "Hungarumlautsmall"}, {65, "asuperior"},
+                   {87, "fi"}, {189, "onehalf"}, {201, "onesuperior"}, {255, "Ydieresissmall"}})},
+        {"custom charset and encoding", custom, {".notdef", "A", "Alpha", ""},
+         names_at({{66, "A"}, {65, "Alpha"}, {200, "A"}})},
+        {"encoding ranges", ranges, {".notdef", "A", "Alpha", ""}, names_at({{97, "A"}, {98, "Alpha"}, {255, ""}})},
+    };
+    for (const auto& c : cases) {
+        const auto read = cff_glyph_names(build_named_cff(c.program));
+        ASSERT_TRUE(read.has_value()) << c.name;
+        EXPECT_EQ(read->glyph_names, c.glyph_names) << c.name;
+        std::array<std::string, 256> expected = c.encoding;
+        if (c.program.encoding_offset <= 1 && c.program.encoding.empty()) {
+            // The predefined encodings name every code they define; only the cases' codes are checked.
+            for (std::size_t code = 0; code < 256; ++code)
+                if (expected[code].empty()) expected[code] = read->encoding[code];
+            EXPECT_EQ(read->encoding[128], "") << c.name;
+            EXPECT_EQ(read->encoding[35].empty(), c.program.encoding_offset == 1) << c.name;
+        }
+        EXPECT_EQ(read->encoding, expected) << c.name;
+    }
+}
+
+TEST(BareCff, CidKeyedAndUnreadableProgramsGiveNoGlyphNames) {
+    NamedCff cid;
+    cid.extra_top = {139, 139, 139, 12, 30};  // ROS
+    NamedCff charset_format_3;
+    charset_format_3.charset = {3, 0, 0, 0, 0, 0, 0};
+    NamedCff encoding_format_2;
+    encoding_format_2.encoding = {2, 0};
+    NamedCff cut_supplements;
+    cut_supplements.encoding = {0x80, 0, 1, 200};
+    NamedCff too_many_glyphs;
+    too_many_glyphs.glyphs = 230;  // past the ISOAdobe charset
+    const struct {
+        const char* name;
+        NamedCff program;
+    } cases[] = {
+        {"CID-keyed", cid},
+        {"charset format 3", charset_format_3},
+        {"encoding format 2", encoding_format_2},
+        {"supplements cut short", cut_supplements},
+        {"ISOAdobe charset too small", too_many_glyphs},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cff_glyph_names(build_named_cff(c.program)), std::nullopt) << c.name;
+    const ByteVec whole = build_named_cff(NamedCff{});
+    ASSERT_TRUE(cff_glyph_names(whole).has_value());
+    for (std::size_t size = 0; size < whole.size(); ++size)
+        EXPECT_EQ(cff_glyph_names(Bytes(whole.data(), size)), std::nullopt) << size;
 }
 
 }  // namespace

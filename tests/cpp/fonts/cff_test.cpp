@@ -14,20 +14,6 @@ namespace {
 
 using namespace test;
 
-// An INDEX with 2- or 4-byte count and 1-byte offsets.
-ByteVec cff_index(const std::vector<ByteVec>& objects, int count_size = 2) {
-    BE t;
-    if (count_size == 2) t.u16(static_cast<std::uint32_t>(objects.size()));
-    else t.u32(static_cast<std::uint32_t>(objects.size()));
-    if (objects.empty()) return t.b;
-    t.u8(1);
-    std::uint32_t off = 1;
-    t.u8(off);
-    for (const auto& o : objects) t.u8(off += static_cast<std::uint32_t>(o.size()));
-    for (const auto& o : objects) t.bytes(o);
-    return t.b;
-}
-
 TEST(CffIndex, ReadingTable) {
     struct Case {
         const char* name;
