@@ -163,8 +163,8 @@ TEST(BareCff, CidKeyedAndUnreadableProgramsGiveNoGlyphNames) {
     charset_format_3.charset = {3, 0, 0, 0, 0, 0, 0};
     NamedCff encoding_format_2;
     encoding_format_2.encoding = {2, 0};
-    NamedCff cut_supplements;
-    cut_supplements.encoding = {0x80, 0, 1, 200};
+    NamedCff encoding_past_the_end;
+    encoding_past_the_end.encoding_offset = 100000;
     NamedCff too_many_glyphs;
     too_many_glyphs.glyphs = 230;  // past the ISOAdobe charset
     const struct {
@@ -174,7 +174,7 @@ TEST(BareCff, CidKeyedAndUnreadableProgramsGiveNoGlyphNames) {
         {"CID-keyed", cid},
         {"charset format 3", charset_format_3},
         {"encoding format 2", encoding_format_2},
-        {"supplements cut short", cut_supplements},
+        {"encoding past the end", encoding_past_the_end},
         {"ISOAdobe charset too small", too_many_glyphs},
     };
     for (const auto& c : cases) EXPECT_EQ(cff_glyph_names(build_named_cff(c.program)), std::nullopt) << c.name;
