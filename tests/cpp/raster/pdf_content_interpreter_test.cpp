@@ -167,8 +167,9 @@ TEST(PdfContentInterpreter, GlyphRunsOfAnIdentityFontAdvanceByTheFontWidths) {
     ASSERT_EQ(page.fonts.order, std::vector<std::string>{"Face+13-0"});
 }
 
-TEST(PdfContentInterpreter, BareCffProgramsOfCidFontsDrawAsGlyphRuns) {
-    // The fixture's CFF table alone, as a CIDFontType0C program; a Type1C one stays undrawable.
+TEST(PdfContentInterpreter, BareCffProgramsDrawAsGlyphRuns) {
+    // The fixture's CFF table alone, as a CIDFontType0C program and as the Type1C program of a
+    // simple font, whose code 65 finds glyph "A" through StandardEncoding.
     const std::string face = font_program_text();
     auto dir = fonts::parse_sfnt_face_tables(std::span(reinterpret_cast<const std::uint8_t*>(face.data()), face.size()), 0);
     ASSERT_TRUE(dir.is_ok());
@@ -183,10 +184,11 @@ TEST(PdfContentInterpreter, BareCffProgramsOfCidFontsDrawAsGlyphRuns) {
                       "<< /Type /FontDescriptor /FontFile3 16 0 R >>", "<< /Subtype /Type1C >>stream\n" + cff});
     auto commands = page.commands();
     ASSERT_TRUE(commands.is_ok());
-    EXPECT_EQ(page.fonts.order, std::vector<std::string>{"Bare+13-0"});
+    EXPECT_EQ(page.fonts.order, (std::vector<std::string>{"Bare+13-0", "Simple+16-0"}));
     const std::vector<CanvasCommand> expected{SetFontName{"Bare+13-0"}, SetFontSize{pt(10)},
                                               DrawGlyphRun{pt(20), pt(92), {1}, {{pt(6), pt(0)}}, 1, 0, 0, 1},
-                                              SetFontName{"Simple"}, DrawString{pt(26), pt(82), "A"}};
+                                              SetFontName{"Simple+16-0"},
+                                              DrawGlyphRun{pt(26), pt(92), {1}, {{pt(5), pt(0)}}, 1, 0, 0, 1}};
     EXPECT_EQ(commands.value(), expected);
 }
 
