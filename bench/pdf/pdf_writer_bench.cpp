@@ -96,8 +96,12 @@ void BM_WriteToMemory(benchmark::State& state) {
     const Document& doc = document();
     std::uint64_t bytes = 0;
     for (auto _ : state) {
+        // The writer takes its document; the copy is not the writer's work.
+        state.PauseTiming();
+        Document taken = doc;
+        state.ResumeTiming();
         std::vector<std::uint8_t> out;
-        auto written = pdf::write_pdf_to_buffer(doc, registry(), {}, out, nullptr, nullptr);
+        auto written = pdf::write_pdf_to_buffer(std::move(taken), registry(), {}, out, nullptr, nullptr);
         if (written.is_err()) state.SkipWithError(written.error().message.c_str());
         bytes = out.size();
         benchmark::DoNotOptimize(out.data());
@@ -111,8 +115,11 @@ void BM_WriteToFile(benchmark::State& state) {
     const std::string path = "/tmp/qm_pdf_bench_" + std::to_string(::getpid()) + ".pdf";
     std::uint64_t bytes = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        Document taken = doc;
+        state.ResumeTiming();
         auto sink = pdf::PdfFileSink::create(path);
-        auto written = pdf::write_pdf_to_file(doc, registry(), {}, sink.value(), nullptr, nullptr);
+        auto written = pdf::write_pdf_to_file(std::move(taken), registry(), {}, sink.value(), nullptr, nullptr);
         if (written.is_err() || sink->flush().is_err()) state.SkipWithError("file write failed");
         bytes = written.is_ok() ? written.value() : 0;
     }

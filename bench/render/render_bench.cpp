@@ -80,16 +80,16 @@ void render(benchmark::State& state, const std::string& html, std::string_view c
         }
         story_ms += laid_out.value().story_ms;
         layout_ms += laid_out.value().layout_ms;
+        pages = laid_out.value().document.pages.size();
         const Clock::time_point write_start = Clock::now();
         std::vector<std::uint8_t> bytes;
-        auto written = pdf::write_pdf_to_buffer(laid_out.value().document, engine().built.font_registry,
+        auto written = pdf::write_pdf_to_buffer(std::move(laid_out.value().document), engine().built.font_registry,
                                                 engine().built.settings.document_options, bytes, nullptr, nullptr);
         if (written.is_err()) {
             state.SkipWithError("write failed");
             return;
         }
         write_ms += ms_since(write_start);
-        pages = laid_out.value().document.pages.size();
         benchmark::DoNotOptimize(bytes.data());
     }
     const auto runs = static_cast<double>(state.iterations());

@@ -74,9 +74,10 @@ private:
     // Chunks start small (a binding fragment parses a few nodes) and double up to the cap.
     static constexpr std::size_t kFirstChunkBytes = 2048;
     static constexpr std::size_t kMaxChunkBytes = 256 * 1024;
-    // Full-size chunks kept for reuse by later parses, all threads together: 64 MiB, enough
-    // for the nodes of a few megabytes of markup without holding on to a huge document's.
-    static constexpr std::size_t kMaxCachedChunks = 256;
+    // Full-size chunks kept for reuse by later parses, all threads together: 4 MiB. What is
+    // cached stays allocated while the document is laid out and written, so a long document's
+    // nodes are given back rather than kept beside its pages.
+    static constexpr std::size_t kMaxCachedChunks = 16;
 
     struct FreeBlock {
         FreeBlock* next;

@@ -219,18 +219,33 @@ WriterResult<Unit> PdfDocumentWriter::check_page_size(canvas::Size size) const {
 
 WriterResult<Unit> PdfDocumentWriter::write_pages(const canvas::Document& document, std::uint32_t document_index,
                                                   const PreshapedRuns* preshaped) {
+    return write_document_pages(document, document_index, preshaped, [](std::size_t) {});
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_pages_releasing(canvas::Document& document, std::uint32_t document_index) {
+    return write_document_pages(document, document_index, nullptr, [&document](std::size_t page) {
+        std::vector<canvas::CanvasCommand>().swap(document.pages[page].commands);
+    });
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_document_pages(const canvas::Document& document,
+                                                           std::uint32_t document_index,
+                                                           const PreshapedRuns* preshaped,
+                                                           const std::function<void(std::size_t)>& page_rendered) {
     TRY(check_page_size(document.page_size));
     TRY(check_embedded_font_requirements(document.pages, font_registry_.get(), options_));
     TRY(begin_job_record(saturating_u32(document.pages.size())));
     begin_document(document_index);
     shape_document_runs(document.pages, preshaped);
-    for (const canvas::Page& page : document.pages) {
+    for (std::size_t i = 0; i < document.pages.size(); ++i) {
+        const canvas::Page& page = document.pages[i];
         const std::uint32_t page_index = next_page_index();
         const canvas::PageInfo info = canvas::page_info_from_commands(page, page_size_.width, page_size_.height);
         const std::uint32_t node = current_page_tree_node();
         const std::uint32_t content_object = reserve_object_numbers(2);
         open_page_tree_node_->kids.push_back(content_object + 1);
         std::string content = TRY(render_page_content(page.commands, page_index, info));
+        page_rendered(i);
         TRY(queue_page({std::move(content), content_object, content_object + 1, node, page_index, info}));
     }
     // Callers go on with pages written by index, so the document ends with its queue written.
@@ -356,7 +371,7 @@ WriterResult<Unit> PdfDocumentWriter::write_page_object(std::uint32_t parent, st
 
 namespace {
 
-WriterResult<std::uint64_t> write_document(PdfSink& sink, const canvas::Document& document,
+WriterResult<std::uint64_t> write_document(PdfSink& sink, canvas::Document& document,
                                            std::shared_ptr<const fonts::FontRegistry> font_registry,
                                            const PdfDocumentOptions& options,
                                            std::shared_ptr<trace::EventLog> jit_log,
@@ -366,13 +381,13 @@ WriterResult<std::uint64_t> write_document(PdfSink& sink, const canvas::Document
                                                             std::move(jit_log), std::move(perf_log)));
     writer.set_image_lookup(std::move(image_lookup));
     writer.set_raster_services(std::move(rasters));
-    TRY(writer.write_pages(document, 0));
+    TRY(writer.write_pages_releasing(document, 0));
     return std::move(writer).finish();
 }
 
 }  // namespace
 
-WriterResult<std::uint64_t> write_pdf_to_buffer(const canvas::Document& document,
+WriterResult<std::uint64_t> write_pdf_to_buffer(canvas::Document document,
                                                 std::shared_ptr<const fonts::FontRegistry> font_registry,
                                                 const PdfDocumentOptions& options, std::vector<std::uint8_t>& out,
                                                 std::shared_ptr<trace::EventLog> jit_log,
@@ -383,7 +398,7 @@ WriterResult<std::uint64_t> write_pdf_to_buffer(const canvas::Document& document
                           std::move(image_lookup), std::move(rasters));
 }
 
-WriterResult<std::uint64_t> write_pdf_to_file(const canvas::Document& document,
+WriterResult<std::uint64_t> write_pdf_to_file(canvas::Document document,
                                               std::shared_ptr<const fonts::FontRegistry> font_registry,
                                               const PdfDocumentOptions& options, PdfFileSink& sink,
                                               std::shared_ptr<trace::EventLog> jit_log,

@@ -165,6 +165,9 @@ public:
     // Every page of one input document: content stream and page object per page.
     [[nodiscard]] WriterResult<Unit> write_pages(const canvas::Document& document, std::uint32_t document_index,
                                                  const PreshapedRuns* preshaped = nullptr);
+    // The same, emptying each page's command list once its content stream is rendered, so that a
+    // long document does not hold every display list until its last page is written.
+    [[nodiscard]] WriterResult<Unit> write_pages_releasing(canvas::Document& document, std::uint32_t document_index);
     // Shapes runs as this writer would, for threads that run ahead of it.
     [[nodiscard]] RunPreshaper run_preshaper() const { return RunPreshaper(font_registry_, options_); }
     // Starts an input document: its index, its first structure element, a fresh shaping cache.
@@ -313,6 +316,11 @@ private:
     [[nodiscard]] WriterResult<Unit> write_commands(ContentState& state, const std::vector<canvas::CanvasCommand>& commands);
     // "mixed page sizes are not supported in a single PDF stream" beyond the tolerance.
     [[nodiscard]] WriterResult<Unit> check_page_size(canvas::Size size) const;
+    // write_pages, telling page_rendered the index of each page whose content is rendered.
+    [[nodiscard]] WriterResult<Unit> write_document_pages(const canvas::Document& document,
+                                                          std::uint32_t document_index,
+                                                          const PreshapedRuns* preshaped,
+                                                          const std::function<void(std::size_t)>& page_rendered);
     [[nodiscard]] WriterResult<Unit> write_command(ContentState& state, const canvas::CanvasCommand& command,
                                                    std::uint32_t index);
     [[nodiscard]] WriterResult<std::string> blend_ext_gstate(canvas::BlendMode mode);
@@ -527,8 +535,9 @@ private:
 };
 
 // One laid-out document into a byte buffer or a file sink: begin, every page, finish. The
-// result is the byte count; the caller flushes a file sink afterwards.
-[[nodiscard]] WriterResult<std::uint64_t> write_pdf_to_buffer(const canvas::Document& document,
+// document is taken so that each page's display list goes once the page is written. The result
+// is the byte count; the caller flushes a file sink afterwards.
+[[nodiscard]] WriterResult<std::uint64_t> write_pdf_to_buffer(canvas::Document document,
                                                               std::shared_ptr<const fonts::FontRegistry> font_registry,
                                                               const PdfDocumentOptions& options,
                                                               std::vector<std::uint8_t>& out,
@@ -536,7 +545,7 @@ private:
                                                               std::shared_ptr<trace::EventLog> perf_log,
                                                               ImageResourceLookup image_lookup = nullptr,
                                                               RasterServices rasters = {});
-[[nodiscard]] WriterResult<std::uint64_t> write_pdf_to_file(const canvas::Document& document,
+[[nodiscard]] WriterResult<std::uint64_t> write_pdf_to_file(canvas::Document document,
                                                             std::shared_ptr<const fonts::FontRegistry> font_registry,
                                                             const PdfDocumentOptions& options, PdfFileSink& sink,
                                                             std::shared_ptr<trace::EventLog> jit_log,

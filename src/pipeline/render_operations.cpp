@@ -28,9 +28,13 @@ Result<RenderedDocument, engine::EngineError> run_pipeline(const engine::PdfEngi
     return render_prepared_document(engine, policy, 0, html, *prepared, glyph_report);
 }
 
-Result<PdfBytes, engine::EngineError> write_to_buffer(const engine::PdfEngine& engine, const RenderedDocument& rendered) {
+// Writes the rendered document, taking its pages unless the caller keeps them.
+Result<PdfBytes, engine::EngineError> write_to_buffer(const engine::PdfEngine& engine, RenderedDocument& rendered,
+                                                     bool keep_pages) {
     PdfBytes bytes;
-    auto written = pdf::write_pdf_to_buffer(rendered.output.document, engine.built.font_registry,
+    canvas::Document document =
+        keep_pages ? rendered.output.document : std::move(rendered.output.document);
+    auto written = pdf::write_pdf_to_buffer(std::move(document), engine.built.font_registry,
                                             engine.built.settings.document_options, bytes, engine.built.jit_log,
                                             engine.built.perf_log, assets::image_lookup({rendered.assets}),
                                             raster::writer_raster_services());
@@ -76,8 +80,8 @@ Result<canvas::Document, engine::EngineError> render_document(const engine::PdfE
 
 Result<PdfBytes, engine::EngineError> render_to_buffer(const engine::PdfEngine& engine, std::string_view html,
                                                       std::string_view css) {
-    const RenderedDocument rendered = TRY(run_pipeline(engine, html, css, nullptr));
-    PdfBytes bytes = TRY(write_to_buffer(engine, rendered));
+    RenderedDocument rendered = TRY(run_pipeline(engine, html, css, nullptr));
+    PdfBytes bytes = TRY(write_to_buffer(engine, rendered, false));
     write_debug_summary(engine.built.jit_log.get(), "render_to_buffer");
     return bytes;
 }
@@ -90,7 +94,7 @@ Result<PageDataRender, engine::EngineError> render_with_page_data(const engine::
     RenderedDocument rendered =
         TRY(run_pipeline(engine, html, css, render.glyph_report ? &*render.glyph_report : nullptr));
     if (wanted.document) write_debug_summary(engine.built.jit_log.get(), "render_to_document_with_glyph_report");
-    render.pdf = TRY(write_to_buffer(engine, rendered));
+    render.pdf = TRY(write_to_buffer(engine, rendered, wanted.document));
     PipelineOutput& output = rendered.output;
     render.page_data = std::move(output.page_data);
     if (wanted.template_bindings) render.template_bindings = std::move(output.template_bindings);
@@ -120,8 +124,8 @@ Result<std::uint64_t, engine::EngineError> render_to_file(const engine::PdfEngin
                                                           std::string_view css, const std::string& output_path) {
     const std::uint64_t written =
         TRY(write_replacing_file(output_path, [&](pdf::PdfFileSink& sink) -> Result<std::uint64_t, engine::EngineError> {
-            const RenderedDocument rendered = TRY(run_pipeline(engine, html, css, nullptr));
-            auto result = pdf::write_pdf_to_file(rendered.output.document, engine.built.font_registry,
+            RenderedDocument rendered = TRY(run_pipeline(engine, html, css, nullptr));
+            auto result = pdf::write_pdf_to_file(std::move(rendered.output.document), engine.built.font_registry,
                                                  engine.built.settings.document_options, sink, engine.built.jit_log,
                                                  engine.built.perf_log, assets::image_lookup({rendered.assets}),
                                                  raster::writer_raster_services());

@@ -208,6 +208,66 @@ TEST(PdfPages, PageBoxesStructParentsAndFraming) {
     EXPECT_EQ(apply_page_transform("c", page), "q\n0 -1 1 0 0 400 cm\nc\nQ\n");
 }
 
+// Tagged pages of text in an embedded face, with a structure element that runs on over the
+// page breaks: enough for fonts, ToUnicode entries and the structure tree to span pages.
+canvas::Document tagged_text_pages(std::uint32_t pages) {
+    canvas::BeginTag article;
+    article.role = "Art";
+    article.group_only = true;
+    canvas::Document document;
+    document.page_size = {pt(612), pt(792)};
+    std::uint32_t mcid = 0;
+    for (std::uint32_t page = 0; page < pages; ++page) {
+        std::vector<CanvasCommand> commands{canvas::SetFontName{"DejaVu Sans"}, canvas::SetFontSize{12}};
+        if (page == 0) commands.push_back(article);
+        for (std::uint32_t line = 0; line < 40; ++line) {
+            canvas::BeginTag paragraph;
+            paragraph.role = "P";
+            paragraph.mcid = mcid++;
+            commands.push_back(paragraph);
+            commands.push_back(canvas::DrawString{pt(72), pt(72 + 14 * line),
+                                                  "Page " + std::to_string(page + 1) + " line " +
+                                                      std::to_string(line) + (page % 2 ? " \u00e9t\u00e9" : " gr\u00fcn")});
+            commands.push_back(canvas::EndTag{});
+        }
+        if (page + 1 == pages) commands.push_back(canvas::EndTag{});
+        document.pages.push_back({std::move(commands)});
+    }
+    return document;
+}
+
+TEST(PdfPages, ReleasingWriterEmptiesEveryWrittenPageAndWritesTheSameBytes) {
+    const auto registry = test::dejavu_registry();
+    if (!registry) GTEST_SKIP() << "DejaVu Sans is not installed";
+    PdfDocumentOptions options;
+    options.pdf_profile = PdfProfile::Tagged;
+    options.document_title = "Pages";
+    for (const bool compress : {true, false}) {
+        options.compress_streams = compress;
+        const canvas::Document kept = tagged_text_pages(70);
+        canvas::Document released = kept;
+        std::vector<std::uint8_t> kept_bytes, released_bytes;
+        PdfBufferSink kept_sink(kept_bytes), released_sink(released_bytes);
+        auto kept_writer = PdfDocumentWriter::begin(kept_sink, kept.page_size, registry, options, nullptr, nullptr).value();
+        auto released_writer =
+            PdfDocumentWriter::begin(released_sink, released.page_size, registry, options, nullptr, nullptr).value();
+        ASSERT_TRUE(kept_writer.write_pages(kept, 0).is_ok());
+        ASSERT_TRUE(released_writer.write_pages_releasing(released, 0).is_ok());
+        ASSERT_TRUE(std::move(kept_writer).finish().is_ok());
+        ASSERT_TRUE(std::move(released_writer).finish().is_ok());
+
+        ASSERT_EQ(released.pages.size(), kept.pages.size());
+        for (const canvas::Page& page : released.pages) {
+            EXPECT_TRUE(page.commands.empty());
+            EXPECT_EQ(page.commands.capacity(), 0u);
+        }
+        const std::string pdf = test::to_text(released_bytes);
+        EXPECT_EQ(pdf, test::to_text(kept_bytes)) << "compress " << compress;
+        EXPECT_EQ(test::occurrences(pdf, "/Type /Page "), 70u);
+        EXPECT_NE(pdf.find("/StructTreeRoot"), std::string::npos);
+    }
+}
+
 TEST(PdfFinish, MinimalDocumentLayoutAndTrailer) {
     const std::string pdf = test::write_to_memory(test::one_page({}, 100, 100), {});
     EXPECT_NE(pdf.find("3 0 obj\n<< /Font <<  >> >>\nendobj\n"), std::string::npos);
