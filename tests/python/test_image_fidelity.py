@@ -209,6 +209,7 @@ def test_a_backdrop_filter_in_a_rounded_box_leaves_its_corners_alone(engine, tmp
     [
         ("", "backdrop-filter: blur(4pt); transform: rotate(20deg)"),
         ("", "backdrop-filter: blur(4pt); transform: scale(1.4, 0.8)"),
+        ("", "backdrop-filter: blur(4pt); transform: skewX(20deg)"),
         ("opacity: 0.7", "backdrop-filter: blur(4pt)"),
         ("mix-blend-mode: multiply; background: #fc6", "backdrop-filter: blur(4pt); transform: rotate(-10deg)"),
     ],
@@ -232,6 +233,22 @@ def test_backdrop_filters_under_transforms_opacity_and_blending_agree(engine, tm
         # Far from the box the page is as without the filter.
         assert page.getpixel((20, 110)) == before[tool].getpixel((20, 110)), tool
     assert_matches_peers(engine, html, PAGE, tmp_path)
+
+
+
+@pytest.mark.parametrize(
+    "wrapper, style",
+    [
+        # The clip to the rounded region is drawn in the turned space.
+        ("", "backdrop-filter: invert(1); border-radius: 15pt; transform: rotate(45deg) scale(0.7)"),
+        # Shadows reach past the region: the raster is widened around the turned box.
+        ("", "backdrop-filter: drop-shadow(4pt 4pt 2pt #000) invert(1); transform: rotate(30deg)"),
+        # The box in a turned parent.
+        ("transform: rotate(15deg)", "backdrop-filter: blur(4pt)"),
+    ],
+)
+def test_turned_backdrop_filters_land_where_the_page_image_has_them(engine, tmp_path, wrapper, style):
+    assert_matches_peers(engine, f'<div style="{wrapper}">{BACKDROP.format(style=style)}</div>', PAGE, tmp_path)
 
 
 # --- blurred groups ----------------------------------------------------------------------------
