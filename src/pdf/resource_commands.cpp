@@ -619,11 +619,10 @@ canvas::Rect mapped_bounds(const canvas::AffineMatrix& m, const canvas::Rect& r)
                         canvas::pt_sub(canvas::pt_from_f32(std::ceil(bottom)), y)};
 }
 
-// The cm operator that undoes a content's page matrix m (y down) in the y-up frame of a content
-// of the given height.
-std::string undo_transform_cm(const canvas::AffineMatrix& inverse, canvas::Pt page_height) {
+// The cm operator that undoes a content's page matrix, given the inverse m of that matrix (both
+// y down), in the y-up frame of a content of the given height.
+std::string undo_transform_cm(const canvas::AffineMatrix& m, canvas::Pt page_height) {
     const double h = canvas::pt_to_f64(page_height);
-    const canvas::AffineMatrix& m = inverse;
     // Adding zero writes a negative zero as 0.
     auto n = [](double v) { return format_pdf_real(v + 0.0, 9); };
     return n(m.a) + " " + n(-m.b) + " " + n(-m.c) + " " + n(m.d) + " " + n(m.c * h + m.e) + " " +
