@@ -50,4 +50,24 @@ std::optional<AffineMatrix> css_transform_to_matrix(const CanvasCommand& command
     return out;
 }
 
+AffineMatrix matrix_then(const AffineMatrix& n, const AffineMatrix& t) {
+    return {n.a * t.a + n.b * t.c,        n.a * t.b + n.b * t.d,        n.c * t.a + n.d * t.c,
+            n.c * t.b + n.d * t.d,        n.e * t.a + n.f * t.c + t.e, n.e * t.b + n.f * t.d + t.f};
+}
+
+std::optional<AffineMatrix> matrix_inverse(const AffineMatrix& m) {
+    const double a = m.a, b = m.b, c = m.c, d = m.d, e = m.e, f = m.f;
+    const double det = a * d - b * c;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return std::nullopt;
+    const AffineMatrix inverse{static_cast<float>(d / det),
+                               static_cast<float>(-b / det),
+                               static_cast<float>(-c / det),
+                               static_cast<float>(a / det),
+                               static_cast<float>((c * f - d * e) / det),
+                               static_cast<float>((b * e - a * f) / det)};
+    for (float v : {inverse.a, inverse.b, inverse.c, inverse.d, inverse.e, inverse.f})
+        if (!std::isfinite(v)) return std::nullopt;
+    return inverse;
+}
+
 }  // namespace qm::canvas

@@ -21,4 +21,10 @@ struct AffineMatrix {
 // other command. Evaluated in single precision in a fixed order.
 std::optional<AffineMatrix> css_transform_to_matrix(const CanvasCommand& command, Pt page_height);
 
+// N·T: n applies to points before t (a command's matrix before the transforms recorded earlier).
+AffineMatrix matrix_then(const AffineMatrix& n, const AffineMatrix& t);
+
+// The matrix that undoes m, computed in double precision; none when m is singular or not finite.
+std::optional<AffineMatrix> matrix_inverse(const AffineMatrix& m);
+
 }  // namespace qm::canvas

@@ -1,13 +1,19 @@
 #include "paint/image_layer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 #include "base/base64.h"
+#include "base/numeric.h"
+#include "codec/image_decode.h"
 #include "codec/jpeg.h"
 #include "codec/png_encode.h"
 #include "paint/background_position.h"
 #include "paint/css_image.h"
+#include "paint/gradient_stops.h"
+#include "paint/packed_rgba.h"
 #include "paint/rounded_paths.h"
 #include "paint/tile_runs.h"
 
@@ -142,33 +148,94 @@ struct TileGrid {
     const TileRun& ys;
 };
 
-// Draws the tiles row by row, moved by (-shift_x, -shift_y), at most kMaxLayerTiles of them;
-// whether some were left out.
-bool draw_tiles(Canvas& canvas, const TileGrid& grid, Pt shift_x, Pt shift_y) {
+// Calls visit(row, x, y) for the tiles' top left corners, moved by (-shift_x, -shift_y), row by
+// row (row counts the y offsets from 0), at most kMaxLayerTiles of them; whether some were left
+// out.
+template <typename Visit>
+bool for_each_tile(const TileGrid& grid, Pt shift_x, Pt shift_y, Visit&& visit) {
     bool capped = grid.xs.truncated || grid.ys.truncated;
     std::size_t tiles = 0;
-    for (float oy : grid.ys.offsets) {
-        const Pt ty = pt_sub(pt_add(grid.area_y, pt_from_f32(oy)), shift_y);
+    for (std::size_t row = 0; row < grid.ys.offsets.size(); ++row) {
+        const Pt ty = pt_sub(pt_add(grid.area_y, pt_from_f32(grid.ys.offsets[row])), shift_y);
         for (float ox : grid.xs.offsets) {
             if (tiles == kMaxLayerTiles) return true;
-            paint_css_image(canvas, pt_sub(pt_add(grid.area_x, pt_from_f32(ox)), shift_x), ty, grid.tile_width,
-                            grid.tile_height, grid.image);
+            visit(row, pt_sub(pt_add(grid.area_x, pt_from_f32(ox)), shift_x), ty);
             ++tiles;
         }
     }
     return capped;
 }
 
+// Draws the tiles moved by (-shift_x, -shift_y); whether some were left out.
+bool draw_tiles(Canvas& canvas, const TileGrid& grid, Pt shift_x, Pt shift_y) {
+    return for_each_tile(grid, shift_x, shift_y, [&](std::size_t, Pt x, Pt y) {
+        paint_css_image(canvas, x, y, grid.tile_width, grid.tile_height, grid.image);
+    });
+}
+
+// The vertical gradient whose rounded tiles get their rows repainted: one at 180 degrees with
+// written stop positions, in tiles rounded down the y axis.
+const css::CssImage::LinearGradient* repainted_round_gradient(const TileGrid& grid, Repeat repeat_y) {
+    const auto* gradient = std::get_if<css::CssImage::LinearGradient>(&grid.image.value);
+    if (repeat_y != Repeat::Round || gradient == nullptr || !gradient->stop_positions) return nullptr;
+    if (!(std::fabs(gradient->angle_deg - 180.0f) <= 0.0001f)) return nullptr;
+    return gradient;
+}
+
+void fill_row_span(codec::RgbaImage& image, std::int32_t row, std::uint32_t x0, std::uint32_t x1,
+                   std::uint32_t color) {
+    if (row < 0 || static_cast<std::uint32_t>(row) >= image.height || x0 >= x1) return;
+    const std::size_t start = (std::size_t{static_cast<std::uint32_t>(row)} * image.width + x0) * 4;
+    for (std::size_t i = start; i < start + std::size_t{x1 - x0} * 4; i += 4)
+        for (int c = 0; c < 4; ++c) image.pixels[i + c] = static_cast<std::uint8_t>(color >> (8 * c));
+}
+
+// Repaints, in every tile of a rounded vertical gradient, the row at the start of each stop pair
+// and the tile's last row with the pair's colours (the last row from the last stop towards the
+// first), mixed by (2k + 1) / 256 in the k-th row of tiles. The PNG comes back as rendered
+// when it cannot be decoded or encoded again.
+std::vector<std::uint8_t> repaint_round_gradient_rows(std::vector<std::uint8_t> png,
+                                                      const css::CssImage::LinearGradient& gradient,
+                                                      const TileGrid& grid, const Rect& painting) {
+    const float tile_h = pt_to_f32(grid.tile_height), tile_w = pt_to_f32(grid.tile_width);
+    const std::vector<ShadingStop> stops = normalize_gradient_stops(gradient.stops, gradient.stop_positions, tile_h);
+    if (stops.size() < 2) return png;
+    auto decoded = codec::decode_image_bytes(png);
+    if (!decoded) return png;
+    codec::RgbaImage image = std::move(decoded).value().image;
+    const std::uint32_t first = rgba_f32_to_u8(stops.front()), last = rgba_f32_to_u8(stops.back());
+    for_each_tile(grid, painting.x, painting.y, [&](std::size_t row, Pt x, Pt y) {
+        const float f = static_cast<float>(2 * row + 1) / 256.0f;
+        const float tx = pt_to_f32(x), ty = pt_to_f32(y);
+        const std::uint32_t x0 = saturating_cast<std::uint32_t>(std::fmax(std::floor(tx), 0.0f));
+        const std::uint32_t x1 = std::min(
+            image.width, saturating_cast<std::uint32_t>(std::fmax(std::ceil(tx + tile_w), 0.0f)));
+        for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
+            const std::int32_t start = saturating_cast<std::int32_t>(std::floor(stops[i].offset * tile_h + ty));
+            fill_row_span(image, start, x0, x1,
+                          lerp_rgba_u8(rgba_f32_to_u8(stops[i]), rgba_f32_to_u8(stops[i + 1]), f));
+        }
+        const std::int32_t bottom = saturating_cast<std::int32_t>(std::ceil(ty + tile_h));
+        if (bottom > std::numeric_limits<std::int32_t>::min())
+            fill_row_span(image, bottom - 1, x0, x1, lerp_rgba_u8(last, first, f));
+    });
+    auto encoded = codec::encode_png_rgba8(image.pixels, image.width, image.height);
+    if (!encoded) return png;
+    return std::move(encoded).value();
+}
+
 // The tiles over the painting area as one PNG data: URI, its origin at the area's top left
 // corner; nothing when the rasterizer gives none.
-std::optional<std::string> tiles_as_png(const TileGrid& grid, const Rect& painting, const LayerRasterizer& rasterize,
-                                        bool& capped) {
+std::optional<std::string> tiles_as_png(const TileGrid& grid, const Rect& painting, Repeat repeat_y,
+                                        const LayerRasterizer& rasterize, bool& capped) {
     Canvas raster = canvas::canvas_new(painting.width, painting.height);
     capped = draw_tiles(raster, grid, painting.x, painting.y);
     const auto* url = std::get_if<css::CssImage::Image>(&grid.image.value);
-    const std::optional<std::vector<std::uint8_t>> png =
+    std::optional<std::vector<std::uint8_t>> png =
         rasterize(canvas::canvas_finish(std::move(raster)), url ? url->resource : nullptr);
     if (!png) return std::nullopt;
+    if (const auto* gradient = repainted_round_gradient(grid, repeat_y))
+        png = repaint_round_gradient_rows(std::move(*png), *gradient, grid, painting);
     return codec::png_data_uri(*png);
 }
 
@@ -226,7 +293,7 @@ void paint_image_layer(Canvas& canvas, const LayerBox& box, const ImageLayer& la
                         layer.repeat.y == Repeat::Space || layer.repeat.y == Repeat::Round;
     std::optional<std::string> raster;
     bool capped = false;
-    if (spread && services.rasterize != nullptr) raster = tiles_as_png(grid, painting, *services.rasterize, capped);
+    if (spread && services.rasterize != nullptr) raster = tiles_as_png(grid, painting, layer.repeat.y, *services.rasterize, capped);
 
     canvas_save_state(canvas);
     clip_rounded_box(canvas, painting.x, painting.y, painting.width, painting.height, painting_radii);

@@ -12,6 +12,7 @@
 #include "base/numeric.h"
 #include "base/utf8.h"
 #include "canvas/form_digest.h"
+#include "canvas/page_matrix.h"
 #include "pdf/content_state.h"
 #include "pdf/gradient_shading.h"
 #include "pdf/image_data.h"
@@ -571,11 +572,18 @@ WriterResult<Unit> PdfDocumentWriter::write_masked_raster(ContentState& state, c
 
 namespace {
 
-// Whether a transform, an opacity or a blend mode set by the commands is still in effect after
-// them: an image placed there would not land on the area's pixels as drawn.
-bool moves_or_fades_placement(std::span<const canvas::CanvasCommand> commands) {
+// What the commands leave in effect for an image placed after them: the transform (the page
+// matrix of the content, y down) and whether an opacity or a blend mode was set.
+struct PlacementState {
+    canvas::AffineMatrix transform;
+    bool transformed = false;
+    bool opacity_set = false;
+    bool blend_set = false;
+};
+
+PlacementState placement_after(std::span<const canvas::CanvasCommand> commands, canvas::Pt page_height) {
     using canvas::CommandKind;
-    std::vector<bool> levels{false};
+    std::vector<PlacementState> levels{PlacementState{}};
     for (const canvas::CanvasCommand& command : commands) {
         switch (command.kind()) {
             case CommandKind::SaveState: levels.push_back(levels.back()); break;
@@ -583,14 +591,42 @@ bool moves_or_fades_placement(std::span<const canvas::CanvasCommand> commands) {
                 if (levels.size() > 1) levels.pop_back();
                 break;
             case CommandKind::Translate: case CommandKind::CssTransformOrigin: case CommandKind::Scale:
-            case CommandKind::Rotate: case CommandKind::ConcatMatrix: case CommandKind::SetOpacity:
-            case CommandKind::SetBlendMode:
-                levels.back() = true;
+            case CommandKind::Rotate: case CommandKind::ConcatMatrix:
+                levels.back().transform = canvas::matrix_then(*canvas::css_transform_to_matrix(command, page_height),
+                                                              levels.back().transform);
+                levels.back().transformed = true;
                 break;
+            case CommandKind::SetOpacity: levels.back().opacity_set = true; break;
+            case CommandKind::SetBlendMode: levels.back().blend_set = true; break;
             default: break;
         }
     }
     return levels.back();
+}
+
+// The smallest rectangle holding the rectangle mapped by m.
+canvas::Rect mapped_bounds(const canvas::AffineMatrix& m, const canvas::Rect& r) {
+    const float x0 = canvas::pt_to_f32(r.x), y0 = canvas::pt_to_f32(r.y);
+    const float x1 = x0 + canvas::pt_to_f32(r.width), y1 = y0 + canvas::pt_to_f32(r.height);
+    float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (const auto& [x, y] : {std::pair{x0, y0}, std::pair{x1, y0}, std::pair{x0, y1}, std::pair{x1, y1}}) {
+        const float px = m.a * x + m.c * y + m.e, py = m.b * x + m.d * y + m.f;
+        left = std::fmin(left, px), right = std::fmax(right, px);
+        top = std::fmin(top, py), bottom = std::fmax(bottom, py);
+    }
+    const canvas::Pt x = canvas::pt_from_f32(std::floor(left)), y = canvas::pt_from_f32(std::floor(top));
+    return canvas::Rect{x, y, canvas::pt_sub(canvas::pt_from_f32(std::ceil(right)), x),
+                        canvas::pt_sub(canvas::pt_from_f32(std::ceil(bottom)), y)};
+}
+
+// The cm operator that undoes a content's page matrix, given the inverse m of that matrix (both
+// y down), in the y-up frame of a content of the given height.
+std::string undo_transform_cm(const canvas::AffineMatrix& m, canvas::Pt page_height) {
+    const double h = canvas::pt_to_f64(page_height);
+    // Adding zero writes a negative zero as 0.
+    auto n = [](double v) { return format_pdf_real(v + 0.0, 9); };
+    return n(m.a) + " " + n(-m.b) + " " + n(-m.c) + " " + n(m.d) + " " + n(m.c * h + m.e) + " " +
+           n(h - m.d * h - m.f) + " cm\n";
 }
 
 // The clip to a backdrop filter's region: its rectangle, the corners rounded by quarter circles
@@ -621,11 +657,19 @@ WriterResult<Unit> PdfDocumentWriter::write_backdrop_filter(ContentState& state,
     const auto& backdrop = commands[index].get<canvas::ApplyBackdropFilter>();
     if (state.text_only || canvas::filter_is_identity(backdrop.filter)) return Unit{};
     if (!(backdrop.width > canvas::Pt{}) || !(backdrop.height > canvas::Pt{})) return Unit{};
-    const std::span<const canvas::CanvasCommand> before(commands.data(), index);
-    if (!raster_services_.backdrop || moves_or_fades_placement(before)) {
+    if (!raster_services_.backdrop) {
         // PDF has no backdrop filter: without a raster of what lies behind, nothing is filtered.
         report_known_loss("BACKDROP_FILTER_NOT_RASTERIZED", "backdrop-filter");
         return Unit{};
+    }
+    const PlacementState placement =
+        placement_after(std::span<const canvas::CanvasCommand>(commands.data(), index), state.page_height);
+    // The image is placed on the content's own pixels: under a transform through its inverse.
+    std::optional<canvas::AffineMatrix> undo;
+    if (placement.transformed) {
+        undo = canvas::matrix_inverse(placement.transform);
+        // A region squashed to nothing filters no pixel.
+        if (!undo) return Unit{};
     }
     // The area as painted up to and with the filter, over the filter's region; drop shadows fall
     // beside the region, so then the raster reaches as far as they do and is not clipped.
@@ -634,9 +678,10 @@ WriterResult<Unit> PdfDocumentWriter::write_backdrop_filter(ContentState& state,
         reach = canvas::pt_max(reach, canvas::pt_add(canvas::pt_max(canvas::pt_abs(shadow.offset_x),
                                                                     canvas::pt_abs(shadow.offset_y)),
                                                      canvas::pt_mul_int(canvas::pt_max(shadow.blur_radius, {}), 3)));
-    const canvas::Rect window{canvas::pt_sub(backdrop.x, reach), canvas::pt_sub(backdrop.y, reach),
-                              canvas::pt_add(backdrop.width, canvas::pt_mul_int(reach, 2)),
-                              canvas::pt_add(backdrop.height, canvas::pt_mul_int(reach, 2))};
+    canvas::Rect window{canvas::pt_sub(backdrop.x, reach), canvas::pt_sub(backdrop.y, reach),
+                        canvas::pt_add(backdrop.width, canvas::pt_mul_int(reach, 2)),
+                        canvas::pt_add(backdrop.height, canvas::pt_mul_int(reach, 2))};
+    if (placement.transformed) window = mapped_bounds(placement.transform, window);
     const RegisteredForm painted{state.page_width, state.page_height,
                                  std::vector<canvas::CanvasCommand>(commands.begin(), commands.begin() + index + 1)};
     const std::uint32_t dpi = filtered_raster_dpi(backdrop.filter);
@@ -659,10 +704,16 @@ WriterResult<Unit> PdfDocumentWriter::write_backdrop_filter(ContentState& state,
         return raster_services_.backdrop(raster_context(), request);
     }));
     if (!*raster) return Unit{};
+    // The raster holds the filtered pixels as written back: whole, not faded or blended again.
     const bool clipped = backdrop.filter.drop_shadows.empty();
-    if (clipped) state.content += "q\n" + backdrop_region_clip(backdrop, state.page_height);
+    const bool own_state = clipped || undo || placement.opacity_set || placement.blend_set;
+    if (own_state) state.content += "q\n";
+    if (clipped) state.content += backdrop_region_clip(backdrop, state.page_height);
+    if (placement.opacity_set) state.content += "/" + TRY(opacity_ext_gstate(1000, 1000)) + " gs\n";
+    if (placement.blend_set) state.content += "/" + TRY(blend_ext_gstate(canvas::BlendMode::Normal)) + " gs\n";
+    if (undo) state.content += undo_transform_cm(*undo, state.page_height);
     draw_group_raster(state, **raster, {}, {});
-    if (clipped) state.content += "Q\n";
+    if (own_state) state.content += "Q\n";
     return Unit{};
 }
 

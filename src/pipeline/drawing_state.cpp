@@ -4,16 +4,6 @@
 
 namespace qm::pipeline {
 
-namespace {
-
-// N·T: the command's matrix applies to points before the transforms recorded earlier.
-canvas::AffineMatrix then(const canvas::AffineMatrix& n, const canvas::AffineMatrix& t) {
-    return {n.a * t.a + n.b * t.c,        n.a * t.b + n.b * t.d,        n.c * t.a + n.d * t.c,
-            n.c * t.b + n.d * t.d,        n.e * t.a + n.f * t.c + t.e, n.e * t.b + n.f * t.d + t.f};
-}
-
-}  // namespace
-
 PagePoint map_point(const canvas::AffineMatrix& m, float x, float y) {
     return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
 }
@@ -58,7 +48,7 @@ bool DrawingState::follow(const canvas::CanvasCommand& command) {
             }
             return true;
         case K::Translate: case K::CssTransformOrigin: case K::Scale: case K::Rotate: case K::ConcatMatrix:
-            transform_ = then(*canvas::css_transform_to_matrix(command, page_height_), transform_);
+            transform_ = canvas::matrix_then(*canvas::css_transform_to_matrix(command, page_height_), transform_);
             return true;
         case K::SetFontName: font_name_ = command.get<canvas::SetFontName>().name; return true;
         case K::SetFontSize: font_size_ = command.get<canvas::SetFontSize>().size; return true;

@@ -138,6 +138,30 @@ def test_plain_repeated_layers_stay_one_image_drawn_per_tile(engine):
     assert pdf.pages[0].Contents.read_bytes().count(b" Do") == 4 * 2
 
 
+def test_rounded_vertical_gradients_repaint_rows_at_their_stops(engine):
+    # 40 x 30 pt tiles rounded to two of 40 x 25 pt down a 100 x 50 pt box: in each tile the
+    # rows at 0 and 7.5 pt and its last row are repainted with the stop pair's colours, mixed by
+    # 1/256 in the first row of tiles and by 3/256 in the second. A stop placed by a length
+    # keeps the written positions.
+    html = ('<div style="width: 100pt; height: 50pt; background: linear-gradient(180deg, #f00 0%, #00f 7.5pt, '
+            '#0f0 100%) no-repeat; background-size: 40pt 30pt; background-repeat: no-repeat round"></div>')
+    pdf = pikepdf.open(io.BytesIO(engine.render_pdf(html, PAGE)))
+    [image] = page_images(pdf)
+    assert (int(image.Width), int(image.Height)) == (100, 50)
+    colour = pikepdf.PdfImage(image).as_pil_image().convert("RGB")
+    alpha = pikepdf.PdfImage(image.SMask).as_pil_image()
+    rows = {0: (254, 0, 1), 7: (0, 1, 254), 24: (1, 254, 0), 25: (252, 0, 3), 32: (0, 3, 252), 49: (3, 252, 0)}
+    for row, expected in rows.items():
+        for x in (0, 20, 39):
+            assert colour.getpixel((x, row)) == expected, (x, row)
+            assert alpha.getpixel((x, row)) == 255, (x, row)
+        # Beside the tile nothing is painted.
+        assert alpha.getpixel((40, row)) == 0, row
+    # A row between them keeps the gradient: from red towards blue over the tile's first 7.5 pt.
+    red, green, blue = colour.getpixel((20, 3))
+    assert red > 100 and blue > 50 and green < 10
+
+
 # --- backdrop filters ---------------------------------------------------------------------------
 
 # Stripes 10 pt wide, red from 0 pt across, so that blurring them shows.
@@ -175,6 +199,56 @@ def test_a_backdrop_filter_in_a_rounded_box_leaves_its_corners_alone(engine, tmp
     for tool, page in peers_page(engine, html, tmp_path, "rounded", 72).items():
         assert page.getpixel((41, 31)) == plain[tool].getpixel((41, 31)), tool
         assert page.getpixel((95, 60)) != plain[tool].getpixel((95, 60)), tool
+
+
+# Rotated, scaled, faded and blended backdrops: the filtered backdrop lands on the page's pixels
+# in the PDF as in the page image. The wrapper's opacity and blend mode make it a group whose
+# content, stripes and box, is the box's backdrop.
+@pytest.mark.parametrize(
+    "wrapper, style",
+    [
+        ("", "backdrop-filter: blur(4pt); transform: rotate(20deg)"),
+        ("", "backdrop-filter: blur(4pt); transform: scale(1.4, 0.8)"),
+        ("", "backdrop-filter: blur(4pt); transform: skewX(20deg)"),
+        ("opacity: 0.7", "backdrop-filter: blur(4pt)"),
+        ("mix-blend-mode: multiply; background: #fc6", "backdrop-filter: blur(4pt); transform: rotate(-10deg)"),
+    ],
+)
+def test_backdrop_filters_under_transforms_opacity_and_blending_agree(engine, tmp_path, wrapper, style):
+    html = f'<div style="{wrapper}">{BACKDROP.format(style=style)}</div>'
+    plain = f'<div style="{wrapper}">{BACKDROP.format(style="")}</div>'
+    log = tmp_path / "jit.jsonl"
+    logged = make_engine(jit_log=True, jit_log_path=str(log))
+    logged.render_pdf(html, PAGE)
+    assert "BACKDROP_FILTER_NOT_RASTERIZED" not in log.read_text()
+    before = peers_page(engine, plain, tmp_path, "plain", 72)
+    for tool, page in peers_page(engine, html, tmp_path, "filtered", 72).items():
+        # The box's middle lies on the edge between a red and a blue stripe (90 pt): the blur
+        # mixes the two there, where without the filter the pixels are one stripe or the other.
+        for x in (88, 91):
+            red, _, blue = page.getpixel((x, 60))
+            assert abs(red - blue) < 100, (tool, x, page.getpixel((x, 60)))
+            plain_red, _, plain_blue = before[tool].getpixel((x, 60))
+            assert abs(plain_red - plain_blue) > 120, (tool, x)
+        # Far from the box the page is as without the filter.
+        assert page.getpixel((20, 110)) == before[tool].getpixel((20, 110)), tool
+    assert_matches_peers(engine, html, PAGE, tmp_path)
+
+
+
+@pytest.mark.parametrize(
+    "wrapper, style",
+    [
+        # The clip to the rounded region is drawn in the turned space.
+        ("", "backdrop-filter: invert(1); border-radius: 15pt; transform: rotate(45deg) scale(0.7)"),
+        # Shadows reach past the region: the raster is widened around the turned box.
+        ("", "backdrop-filter: drop-shadow(4pt 4pt 2pt #000) invert(1); transform: rotate(30deg)"),
+        # The box in a turned parent.
+        ("transform: rotate(15deg)", "backdrop-filter: blur(4pt)"),
+    ],
+)
+def test_turned_backdrop_filters_land_where_the_page_image_has_them(engine, tmp_path, wrapper, style):
+    assert_matches_peers(engine, f'<div style="{wrapper}">{BACKDROP.format(style=style)}</div>', PAGE, tmp_path)
 
 
 # --- blurred groups ----------------------------------------------------------------------------

@@ -7,6 +7,9 @@
 #include <fstream>
 
 #include "base/base64.h"
+#include "codec/image_decode.h"
+#include "codec/png_encode.h"
+#include "paint/packed_rgba.h"
 #include "paint/tile_runs.h"
 #include "paint_test_util.h"
 #include "trace/event_log.h"
@@ -18,6 +21,7 @@ using css::CssImage;
 using css::CssLength;
 using css::RepeatStyle;
 using canvas::Color;
+using canvas::ShadingStop;
 
 std::string offsets(const TileRun& run) {
     std::string out;
@@ -203,6 +207,105 @@ TEST(ImageLayerTest, SpacedAndRoundedTilesBecomeOneRaster) {
     EXPECT_EQ(count_of(f.run(), "resource_id: \"t.png\""), 2u);
     f.rasterize = nullptr;
     EXPECT_EQ(count_of(f.run(), "resource_id: \"t.png\""), 2u);
+}
+
+TEST(PackedRgbaTest, StopBytesAndMixing) {
+    auto stop = [](float r, float g, float b, float a) { return ShadingStop{0.0f, Color{r, g, b}, a}; };
+    const struct {
+        ShadingStop stop;
+        std::uint32_t expected;
+    } stops[] = {
+        {stop(1, 0, 0, 1), 0xFF0000FFu},
+        {stop(0.5f, 0.5f, 0.5f, 0.5f), 0x80808080u},  // 127.5 rounds up
+        {stop(1.0000001f, -0.2f, std::nanf(""), 0.999f), 0xFF0000FFu},
+        {stop(0.002f, 0.001f, 0, 0), 0x00000001u},
+    };
+    for (const auto& c : stops) EXPECT_EQ(rgba_f32_to_u8(c.stop), c.expected) << std::hex << c.expected;
+    const struct {
+        std::uint32_t from, to;
+        float t;
+        std::uint32_t expected;
+    } mixes[] = {
+        {0x00000000u, 0xFFFFFFFFu, 0.5f, 0x80808080u},
+        {0x000000FFu, 0xFF000000u, 0.25f, 0x400000BFu},  // red 191.25, alpha 63.75
+        {0x00000000u, 0x80808080u, 2.0f, 0xFFFFFFFFu},   // extrapolates and saturates
+        {0x80808080u, 0x00000000u, 2.0f, 0x00000000u},
+        {0x12345678u, 0x9ABCDEF0u, std::nanf(""), 0x00000000u},
+    };
+    for (const auto& c : mixes) EXPECT_EQ(lerp_rgba_u8(c.from, c.to, c.t), c.expected) << std::hex << c.expected;
+}
+
+// The pixels of a layer's raster image (its data: URI resource id).
+codec::RgbaImage raster_of(const std::string& recorded) {
+    const std::string marker = "data:image/png;base64,";
+    const auto at = recorded.find(marker);
+    if (at == std::string::npos) return {};
+    const auto end = recorded.find('"', at);
+    auto png = base64_decode(std::string_view(recorded).substr(at + marker.size(), end - at - marker.size()));
+    if (!png) return {};
+    auto image = codec::decode_image_bytes(png.value());
+    if (!image) return {};
+    return std::move(image).value().image;
+}
+
+std::uint32_t pixel_at(const codec::RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = &image.pixels[(std::size_t{y} * image.width + x) * 4];
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+TEST(ImageLayerTest, RoundedVerticalGradientRowsRepainted) {
+    // 40 x 30 pt tiles rounded to two of 40 x 25 down a 100 x 50 pt box; the rasterizer paints
+    // nothing, so only the repainted rows carry colour.
+    LayerFixture f;
+    f.size = css::BackgroundSize{CssLength::absolute(pts(40)), CssLength::absolute(pts(30)),
+                                 css::BackgroundSize::Mode::Explicit};
+    f.repeat = css::BackgroundRepeat{RepeatStyle::NoRepeat, RepeatStyle::Round};
+    auto at = [](float fraction) { return std::optional<css::GradientStopPosition>(css::GradientStopPosition{Pt{}, fraction}); };
+    CssImage::LinearGradient gradient{180.0f, {},
+                                      {ShadingStop{0, Color{1, 0, 0}, 1}, ShadingStop{0, Color{0, 0, 1}, 1},
+                                       ShadingStop{0, Color{0, 1, 0}, 1}},
+                                      css::StopPositions{at(0), at(0.3f), at(1)}};
+    std::vector<std::uint8_t> rendered = codec::encode_png_rgba8(std::vector<std::uint8_t>(100 * 50 * 4), 100, 50).value();
+    const LayerRasterizer rasterize = [&](const canvas::Document&, const std::shared_ptr<const canvas::ImageResource>&) {
+        return std::optional<std::vector<std::uint8_t>>(rendered);
+    };
+    f.rasterize = &rasterize;
+    f.image = CssImage{gradient};
+    const codec::RgbaImage image = raster_of(f.run());
+    ASSERT_EQ(image.width, 100u);
+    ASSERT_EQ(image.height, 50u);
+    // Rows at each pair's start (0 and 30% of 25) and the tile's last row, mixed by 1/256 in the
+    // first row of tiles and by 3/256 in the second; pixels are (r, g, b, a) low byte first.
+    const struct {
+        std::uint32_t row, pixel;
+    } rows[] = {
+        {0, 0xFF0100FEu},   // red towards blue by 1/256: 254, 0, 1
+        {7, 0xFFFE0100u},   // blue towards lime: 0, 1, 254
+        {24, 0xFF00FE01u},  // last row, lime towards red: 1, 254, 0
+        {25, 0xFF0300FCu},  // second tile: 252, 0, 3
+        {32, 0xFFFC0300u},
+        {49, 0xFF00FC03u},
+        {1, 0u}, {8, 0u}, {23, 0u}, {26, 0u},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(pixel_at(image, 0, r.row), r.pixel) << "row " << r.row;
+        EXPECT_EQ(pixel_at(image, 39, r.row), r.pixel) << "row " << r.row;
+        EXPECT_EQ(pixel_at(image, 40, r.row), 0u) << "row " << r.row << ": past the tile";
+    }
+    // Other gradients, axes and rasters stay as rendered.
+    auto expect_as_rendered = [&](const char* name) {
+        EXPECT_NE(f.run().find(codec::png_data_uri(rendered)), std::string::npos) << name;
+    };
+    f.image = CssImage{CssImage::LinearGradient{90.0f, {}, gradient.stops, gradient.stop_positions}};
+    expect_as_rendered("not vertical");
+    f.image = CssImage{CssImage::LinearGradient{180.0f, {}, gradient.stops, std::nullopt}};
+    expect_as_rendered("no stop positions");
+    f.image = CssImage{gradient};
+    f.repeat = css::BackgroundRepeat{RepeatStyle::Round, RepeatStyle::Space};
+    expect_as_rendered("spaced down");
+    f.repeat = css::BackgroundRepeat{RepeatStyle::NoRepeat, RepeatStyle::Round};
+    rendered = {'P', 'N', 'G'};
+    expect_as_rendered("undecodable");
 }
 
 TEST(ImageLayerTest, SizesPositionsAndTiles) {

@@ -368,8 +368,20 @@ TEST(RasterGroups, BackdropFiltersPlaceTheFilteredBackdropOverTheirRegion) {
          {pt(4), pt(14), pt(42), pt(52)}},
         {"a transform undone before the filter", {SaveState{}, Translate{pt(5), pt(5)}, RestoreState{}, backdrop(0)},
          "q\n10 732 30 40 re\nW\nn\n" + image + "Q\n", {pt(10), pt(20), pt(30), pt(40)}},
-        {"a transform in effect", {Translate{pt(5), pt(5)}, backdrop(0)}, "", {}},
-        {"an opacity in effect", {SetOpacity{0.5f, 0.5f}, backdrop(0)}, "", {}},
+        // Under a transform the raster covers the mapped region on the page, placed through the
+        // inverse of the transform, clipped to the region in the transformed space.
+        {"a translation in effect", {below, Translate{pt(5), pt(5)}, backdrop(0)},
+         "q\n10 732 30 40 re\nW\nn\n1 0 0 1 -5 5 cm\n" + image + "Q\n", {pt(15), pt(25), pt(30), pt(40)}},
+        {"a scale around a point",
+         {below, CssTransformOrigin{pt(10), pt(20), false}, Scale{2, 2}, CssTransformOrigin{pt(10), pt(20), true},
+          backdrop(0)},
+         "q\n10 732 30 40 re\nW\nn\n0.5 0 0 0.5 5 386 cm\n" + image + "Q\n", {pt(10), pt(20), pt(60), pt(80)}},
+        {"a transform that squashes the region", {below, Scale{0, 1}, backdrop(0)}, "", {}},
+        // The filtered pixels are written back whole, so the image is neither faded nor blended.
+        {"an opacity in effect", {below, SetOpacity{0.5f, 0.5f}, backdrop(0)},
+         "q\n10 732 30 40 re\nW\nn\n/GS2 gs\n" + image + "Q\n", {pt(10), pt(20), pt(30), pt(40)}},
+        {"a blend mode in effect", {below, SetBlendMode{BlendMode::Multiply}, backdrop(0)},
+         "q\n10 732 30 40 re\nW\nn\n/GS2 gs\n" + image + "Q\n", {pt(10), pt(20), pt(30), pt(40)}},
         {"an identity filter", {below, ApplyBackdropFilter{pt(10), pt(20), pt(30), pt(40), {}, {}}}, "", {}},
     };
     for (const auto& c : cases) {
