@@ -60,6 +60,9 @@ struct DeferredEntry {
 
 struct DeferredLayer {
     std::vector<DeferredEntry> entries;
+    // The clips of the container that opened the layer, without their SaveState: entries carried
+    // out into an outer layer are drawn through them, as they would have been in place.
+    std::vector<CanvasCommand> clip;
 };
 
 // One entry of the perspective stack of containers.
@@ -227,8 +230,10 @@ const CanvasCommand* canvas_last_command(const Canvas& canvas);
 void canvas_push_deferred_layer(Canvas& canvas);
 // Files the commands recorded since mark (a command count) under z in the innermost layer.
 void canvas_defer_commands_since(Canvas& canvas, std::size_t mark, std::int32_t z);
+// Adds the clip commands recorded since mark to the clip of the innermost layer.
+void canvas_clip_deferred_layer(Canvas& canvas, std::size_t mark);
 // Closes the innermost layer: sorted into the page when it was the only one, else merged
-// unsorted into its parent.
+// unsorted into its parent, each entry inside the layer's clip.
 void canvas_pop_deferred_layer(Canvas& canvas);
 // Closes the innermost layer, sorted into the page at once, whatever else is open.
 void canvas_flush_deferred_layer(Canvas& canvas);

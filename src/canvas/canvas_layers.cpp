@@ -70,6 +70,15 @@ void canvas_defer_commands_since(Canvas& canvas, std::size_t mark, std::int32_t 
     layers.back().entries.push_back(DeferredEntry{z, std::move(cut)});
 }
 
+void canvas_clip_deferred_layer(Canvas& canvas, std::size_t mark) {
+    auto& layers = I::deferred_layers(canvas);
+    const auto& commands = I::commands(canvas);
+    if (layers.empty() || mark >= commands.size()) return;
+    std::vector<CanvasCommand>& clip = layers.back().clip;
+    std::copy_if(commands.begin() + static_cast<std::ptrdiff_t>(mark), commands.end(), std::back_inserter(clip),
+                 [](const CanvasCommand& command) { return command.kind() != CommandKind::SaveState; });
+}
+
 void canvas_pop_deferred_layer(Canvas& canvas) {
     auto& layers = I::deferred_layers(canvas);
     if (layers.empty()) return;
@@ -77,6 +86,19 @@ void canvas_pop_deferred_layer(Canvas& canvas) {
     if (layers.empty()) {
         append_sorted(canvas, std::move(layer));
         return;
+    }
+    // The entries leave the container after its clips are restored: each takes them along.
+    if (!layer.clip.empty()) {
+        for (DeferredEntry& entry : layer.entries) {
+            std::vector<CanvasCommand> clipped;
+            clipped.reserve(entry.commands.size() + layer.clip.size() + 2);
+            clipped.emplace_back(SaveState{});
+            clipped.insert(clipped.end(), layer.clip.begin(), layer.clip.end());
+            clipped.insert(clipped.end(), std::make_move_iterator(entry.commands.begin()),
+                           std::make_move_iterator(entry.commands.end()));
+            clipped.emplace_back(RestoreState{});
+            entry.commands = std::move(clipped);
+        }
     }
     // A nested layer joins its parent unsorted; the parent sorts them together.
     auto& parent = layers.back().entries;

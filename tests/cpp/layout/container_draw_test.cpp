@@ -292,6 +292,57 @@ TEST(ContainerDraw, StackingContextFlushesItsLayer) {
     }
 }
 
+// The clip rectangles in force where the first command of the given kind is drawn.
+std::vector<Rect> clips_at_first(const std::vector<canvas::CanvasCommand>& commands, canvas::CommandKind kind) {
+    std::vector<std::vector<Rect>> saved;
+    std::vector<Rect> in_force;
+    for (const canvas::CanvasCommand& command : commands) {
+        if (command.kind() == kind) return in_force;
+        if (command.is<canvas::SaveState>()) saved.push_back(in_force);
+        if (command.is<canvas::RestoreState>() && !saved.empty()) {
+            in_force = std::move(saved.back());
+            saved.pop_back();
+        }
+        if (const auto* rect = command.get_if<canvas::ClipRect>()) in_force.push_back(Rect{rect->x, rect->y, rect->width, rect->height});
+    }
+    ADD_FAILURE() << "no " << canvas::command_kind_name(kind);
+    return {};
+}
+
+TEST(ContainerDraw, DeferredContentKeepsTheOverflowClipItLeaves) {
+    canvas::PaintFilterSpec blur;
+    blur.blur_radius = pt(2);
+    BlockKind::Settings raised;
+    raised.positioned = true;
+    raised.z = 3;
+    raised.height = pt(10);
+    const struct {
+        const char* name;
+        std::function<FlowableBox()> child;
+        canvas::CommandKind drawn;
+    } cases[] = {
+        {"filtered child",
+         [&] {
+             ContainerFlowable filtered = container(boxes(block("blurred", 10)));
+             filtered.filter = blur;
+             return std::make_unique<ContainerFlowable>(std::move(filtered));
+         },
+         canvas::CommandKind::DrawFilteredForm},
+        {"raised child", [&] { return block("raised", raised); }, canvas::CommandKind::Meta},
+    };
+    for (const auto& test_case : cases) {
+        // The clipping box is no stacking context: its layer merges into the outer one.
+        ContainerFlowable clipping = container(boxes(test_case.child()));
+        clipping.border_widths = edges(2, 2, 2, 2);
+        clipping.overflow_x = style::Overflow::Hidden;
+        clipping.overflow_y = style::Overflow::Hidden;
+        ContainerFlowable outer = container(boxes(std::make_unique<ContainerFlowable>(std::move(clipping))));
+        const std::vector<Rect> clips = clips_at_first(drawn(outer), test_case.drawn);
+        EXPECT_NE(std::find(clips.begin(), clips.end(), Rect{pt(2), pt(2), pt(596), pt(10)}), clips.end())
+            << test_case.name;
+    }
+}
+
 // A 100 x 50 box at (10, 20) with a 4 pt border of the given colours and alphas.
 ContainerFlowable bordered(std::array<canvas::Color, 4> colors, std::array<float, 4> alphas) {
     ContainerFlowable c = container({});
