@@ -638,8 +638,9 @@ void draw_children(Canvas& canvas, const ContainerFlowable& c, const ContainerLa
     for (const PaintEntry& entry : zero) draw_entry(entry);
     for (const PaintEntry& entry : positive) {
         const std::size_t mark = canvas::canvas_command_count(canvas);
+        const std::size_t entry_mark = canvas::canvas_deferred_entry_count(canvas);
         draw_entry(entry);
-        canvas::canvas_defer_commands_since(canvas, mark, entry.z);
+        canvas::canvas_defer_child_since(canvas, mark, entry_mark, entry.z);
     }
 }
 

@@ -386,13 +386,16 @@ def ink_outside(image: Image.Image, scale: float, outside) -> list[tuple[int, in
     # The shadow, 14 pt above the child, shows where the child does not cover it.
     ("filter: drop-shadow(0 -14pt 0 #0a0)", lambda p: p[:3] == (0, 170, 0)),
     ("filter: grayscale(1)", None),
+    # A raised box draws its filter group above the flow, still inside the clip.
+    ("position: relative; z-index: 2; filter: blur(6pt)", lambda p: p[0] < 235 and p[2] > p[0] + 10),
     ("", None),
-], ids=["blur", "drop-shadow", "grayscale", "none"])
+], ids=["blur", "drop-shadow", "grayscale", "raised-blur", "none"])
 def test_a_filtered_child_stays_inside_its_parents_clip(engine, tmp_path, clip, rounded, filter_css, reach):
     html = CLIPPING_PARENT.format(clip=clip, filter=filter_css)
     outside = outside_the_clip(rounded)
     ours = decode(engine.render_image_pages(html, CLIP_PAGE, 72)[0])
     assert ink_outside(ours, 1, outside)[:5] == []
+    assert ours.convert("RGB").getpixel((90, 90)) != (255, 255, 255), "the child is drawn"
     if reach:
         assert reach(ours.convert("RGB").getpixel((90, 56))), ours.getpixel((90, 56))
     pdf = tmp_path / "clipped.pdf"

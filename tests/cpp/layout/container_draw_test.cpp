@@ -10,6 +10,7 @@
 #include "container_test_kinds.h"
 #include "recorded_commands.h"
 #include "layout/container_flowable.h"
+#include "layout/positioned_flowables.h"
 
 namespace qm::layout {
 namespace {
@@ -341,6 +342,24 @@ TEST(ContainerDraw, DeferredContentKeepsTheOverflowClipItLeaves) {
         EXPECT_NE(std::find(clips.begin(), clips.end(), Rect{pt(2), pt(2), pt(596), pt(10)}), clips.end())
             << test_case.name;
     }
+}
+
+TEST(ContainerDraw, ARaisedFilteredChildDrawsItsFormAfterDefiningIt) {
+    canvas::PaintFilterSpec blur;
+    blur.blur_radius = pt(2);
+    ContainerFlowable filtered = container(boxes(block("blurred", 10)));
+    filtered.filter = blur;
+    filtered.positioned = true;
+    filtered.flush_deferred_layer = true;
+    RelativePositionedSettings raised;
+    raised.z_index = 3;
+    ContainerFlowable outer = container(boxes(std::make_unique<RelativePositionedFlowable>(
+        std::make_unique<ContainerFlowable>(std::move(filtered)), raised)));
+    const std::vector<std::string> names = kinds(drawn(outer));
+    const auto defined = std::find(names.begin(), names.end(), "DefineForm");
+    const auto drawn_form = std::find(names.begin(), names.end(), "DrawFilteredForm");
+    ASSERT_NE(drawn_form, names.end());
+    EXPECT_LT(defined, drawn_form);
 }
 
 // A 100 x 50 box at (10, 20) with a 4 pt border of the given colours and alphas.
