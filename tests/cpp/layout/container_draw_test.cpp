@@ -293,12 +293,13 @@ TEST(ContainerDraw, StackingContextFlushesItsLayer) {
     }
 }
 
-// The clip rectangles in force where the first command of the given kind is drawn.
-std::vector<Rect> clips_at_first(const std::vector<canvas::CanvasCommand>& commands, canvas::CommandKind kind) {
+// The clip rectangles in force where the first command that matches is drawn.
+std::vector<Rect> clips_at_first(const std::vector<canvas::CanvasCommand>& commands,
+                                 const std::function<bool(const canvas::CanvasCommand&)>& wanted) {
     std::vector<std::vector<Rect>> saved;
     std::vector<Rect> in_force;
     for (const canvas::CanvasCommand& command : commands) {
-        if (command.kind() == kind) return in_force;
+        if (wanted(command)) return in_force;
         if (command.is<canvas::SaveState>()) saved.push_back(in_force);
         if (command.is<canvas::RestoreState>() && !saved.empty()) {
             in_force = std::move(saved.back());
@@ -306,7 +307,7 @@ std::vector<Rect> clips_at_first(const std::vector<canvas::CanvasCommand>& comma
         }
         if (const auto* rect = command.get_if<canvas::ClipRect>()) in_force.push_back(Rect{rect->x, rect->y, rect->width, rect->height});
     }
-    ADD_FAILURE() << "no " << canvas::command_kind_name(kind);
+    ADD_FAILURE() << "nothing drawn";
     return {};
 }
 
@@ -320,7 +321,7 @@ TEST(ContainerDraw, DeferredContentKeepsTheOverflowClipItLeaves) {
     const struct {
         const char* name;
         std::function<FlowableBox()> child;
-        canvas::CommandKind drawn;
+        std::function<bool(const canvas::CanvasCommand&)> drawn;
     } cases[] = {
         {"filtered child",
          [&] {
@@ -328,8 +329,12 @@ TEST(ContainerDraw, DeferredContentKeepsTheOverflowClipItLeaves) {
              filtered.filter = blur;
              return std::make_unique<ContainerFlowable>(std::move(filtered));
          },
-         canvas::CommandKind::DrawFilteredForm},
-        {"raised child", [&] { return block("raised", raised); }, canvas::CommandKind::Meta},
+         [](const canvas::CanvasCommand& command) { return command.is<canvas::DrawFilteredForm>(); }},
+        {"raised child", [&] { return block("raised", raised); },
+         [](const canvas::CanvasCommand& command) {
+             const auto* meta = command.get_if<canvas::Meta>();
+             return meta && meta->key == "raised";
+         }},
     };
     for (const auto& test_case : cases) {
         // The clipping box is no stacking context: its layer merges into the outer one.
