@@ -60,6 +60,9 @@ struct DeferredEntry {
 
 struct DeferredLayer {
     std::vector<DeferredEntry> entries;
+    // The clips of the container that opened the layer, without their SaveState: entries carried
+    // out into an outer layer are drawn through them, as they would have been in place.
+    std::vector<CanvasCommand> clip;
 };
 
 // One entry of the perspective stack of containers.
@@ -227,8 +230,16 @@ const CanvasCommand* canvas_last_command(const Canvas& canvas);
 void canvas_push_deferred_layer(Canvas& canvas);
 // Files the commands recorded since mark (a command count) under z in the innermost layer.
 void canvas_defer_commands_since(Canvas& canvas, std::size_t mark, std::int32_t z);
+// Files the commands recorded since mark, then the entries filed in the innermost layer since
+// entry_mark (an entry count), as one entry under z: what a raised child filed while it drew
+// (its filter group) keeps the child's key and follows the forms it draws.
+void canvas_defer_child_since(Canvas& canvas, std::size_t mark, std::size_t entry_mark, std::int32_t z);
+// The number of entries in the innermost layer, 0 without one.
+std::size_t canvas_deferred_entry_count(const Canvas& canvas);
+// Adds the clip commands recorded since mark to the clip of the innermost layer.
+void canvas_clip_deferred_layer(Canvas& canvas, std::size_t mark);
 // Closes the innermost layer: sorted into the page when it was the only one, else merged
-// unsorted into its parent.
+// unsorted into its parent, each entry inside the layer's clip.
 void canvas_pop_deferred_layer(Canvas& canvas);
 // Closes the innermost layer, sorted into the page at once, whatever else is open.
 void canvas_flush_deferred_layer(Canvas& canvas);

@@ -44,6 +44,16 @@ DeferredLayer take_innermost(Canvas& canvas) {
     return layer;
 }
 
+// The commands of the page from mark on, removed from it; none when mark is past the end.
+std::vector<CanvasCommand> cut_commands_since(Canvas& canvas, std::size_t mark) {
+    auto& commands = I::commands(canvas);
+    if (mark >= commands.size()) return {};
+    const auto first = commands.begin() + static_cast<std::ptrdiff_t>(mark);
+    std::vector<CanvasCommand> cut(std::make_move_iterator(first), std::make_move_iterator(commands.end()));
+    commands.erase(first, commands.end());
+    return cut;
+}
+
 std::string milli(Pt value) { return format_i64_decimal(pt_to_milli(value)); }
 
 void record_meta(Canvas& canvas, std::string_view key, std::string value) {
@@ -61,13 +71,39 @@ void canvas_push_deferred_layer(Canvas& canvas) { I::deferred_layers(canvas).emp
 
 void canvas_defer_commands_since(Canvas& canvas, std::size_t mark, std::int32_t z) {
     auto& layers = I::deferred_layers(canvas);
-    auto& commands = I::commands(canvas);
+    if (layers.empty() || mark >= I::commands(canvas).size()) return;
+    layers.back().entries.push_back(DeferredEntry{z, cut_commands_since(canvas, mark)});
+}
+
+void canvas_defer_child_since(Canvas& canvas, std::size_t mark, std::size_t entry_mark, std::int32_t z) {
+    auto& layers = I::deferred_layers(canvas);
+    if (layers.empty()) return;
+    std::vector<DeferredEntry>& entries = layers.back().entries;
+    if (entry_mark >= entries.size()) {
+        canvas_defer_commands_since(canvas, mark, z);
+        return;
+    }
+    std::vector<CanvasCommand> cut = cut_commands_since(canvas, mark);
+    const auto filed = entries.begin() + static_cast<std::ptrdiff_t>(entry_mark);
+    for (auto entry = filed; entry != entries.end(); ++entry)
+        cut.insert(cut.end(), std::make_move_iterator(entry->commands.begin()),
+                   std::make_move_iterator(entry->commands.end()));
+    entries.erase(filed, entries.end());
+    entries.push_back(DeferredEntry{z, std::move(cut)});
+}
+
+std::size_t canvas_deferred_entry_count(const Canvas& canvas) {
+    const auto& layers = canvas.deferred_layers();
+    return layers.empty() ? 0 : layers.back().entries.size();
+}
+
+void canvas_clip_deferred_layer(Canvas& canvas, std::size_t mark) {
+    auto& layers = I::deferred_layers(canvas);
+    const auto& commands = I::commands(canvas);
     if (layers.empty() || mark >= commands.size()) return;
-    const auto first = commands.begin() + static_cast<std::ptrdiff_t>(mark);
-    std::vector<CanvasCommand> cut(std::make_move_iterator(first),
-                                   std::make_move_iterator(commands.end()));
-    commands.erase(first, commands.end());
-    layers.back().entries.push_back(DeferredEntry{z, std::move(cut)});
+    std::vector<CanvasCommand>& clip = layers.back().clip;
+    std::copy_if(commands.begin() + static_cast<std::ptrdiff_t>(mark), commands.end(), std::back_inserter(clip),
+                 [](const CanvasCommand& command) { return command.kind() != CommandKind::SaveState; });
 }
 
 void canvas_pop_deferred_layer(Canvas& canvas) {
@@ -77,6 +113,19 @@ void canvas_pop_deferred_layer(Canvas& canvas) {
     if (layers.empty()) {
         append_sorted(canvas, std::move(layer));
         return;
+    }
+    // The entries leave the container after its clips are restored: each takes them along.
+    if (!layer.clip.empty()) {
+        for (DeferredEntry& entry : layer.entries) {
+            std::vector<CanvasCommand> clipped;
+            clipped.reserve(entry.commands.size() + layer.clip.size() + 2);
+            clipped.emplace_back(SaveState{});
+            clipped.insert(clipped.end(), layer.clip.begin(), layer.clip.end());
+            clipped.insert(clipped.end(), std::make_move_iterator(entry.commands.begin()),
+                           std::make_move_iterator(entry.commands.end()));
+            clipped.emplace_back(RestoreState{});
+            entry.commands = std::move(clipped);
+        }
     }
     // A nested layer joins its parent unsorted; the parent sorts them together.
     auto& parent = layers.back().entries;

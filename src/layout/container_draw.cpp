@@ -638,8 +638,9 @@ void draw_children(Canvas& canvas, const ContainerFlowable& c, const ContainerLa
     for (const PaintEntry& entry : zero) draw_entry(entry);
     for (const PaintEntry& entry : positive) {
         const std::size_t mark = canvas::canvas_command_count(canvas);
+        const std::size_t entry_mark = canvas::canvas_deferred_entry_count(canvas);
         draw_entry(entry);
-        canvas::canvas_defer_commands_since(canvas, mark, entry.z);
+        canvas::canvas_defer_child_since(canvas, mark, entry_mark, entry.z);
     }
 }
 
@@ -727,14 +728,18 @@ void draw_box(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h
     const bool transformed = !c.transforms.empty();
     if (transformed) apply_transform(canvas, c, border_box, content_box);
     const DecorationGeometry geometry = decoration_geometry(c, layout, border_box);
+    const std::size_t clip_path_mark = canvas::canvas_command_count(canvas);
     const bool clipped_path = record_clip(canvas, c, layout, x, y);
+    canvas::canvas_clip_deferred_layer(canvas, clip_path_mark);
     if (c.paints_decoration) paint_decoration(canvas, c, layout, geometry, border_box, x, y);
 
     const bool clips_x = c.overflow_x != style::Overflow::Visible;
     const bool clips_y = c.overflow_y != style::Overflow::Visible;
     if (clips_x || clips_y) {
+        const std::size_t overflow_mark = canvas::canvas_command_count(canvas);
         clip_overflow(canvas, c, padding_box,
                       paint::inner_corner_radii(corner_radii(c, c.border_radii, border_box), layout.border));
+        canvas::canvas_clip_deferred_layer(canvas, overflow_mark);
         if (clips_x) canvas::canvas_suppress_scroll_markers(canvas, canvas::ScrollAxis::Horizontal);
         if (clips_y) canvas::canvas_suppress_scroll_markers(canvas, canvas::ScrollAxis::Vertical);
     }

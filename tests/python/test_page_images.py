@@ -343,6 +343,69 @@ def test_a_filter_spreads_into_a_clip_what_lies_outside_it(engine, style, inside
     assert page.getpixel((130, 30)) == (255, 255, 255, 255)
 
 
+# A box clipping its content to (40, 40)-(140, 140), inside a plain block, holding a blue child that
+# runs 60 pt past its right edge at y 60 to 120: what a filter draws of the child, and the
+# filter's own reach, must stay inside the clip.
+CLIP_BOX = (40, 40, 140, 140)
+CLIPPING_PARENT = ('<div><div style="margin: 40pt; width: 100pt; height: 100pt; {clip}">'
+                   '<div style="margin-top: 20pt; width: 160pt; height: 60pt; background: #00c; {filter}"></div>'
+                   '</div></div>')
+CLIP_PAGE = "@page { size: 200pt 200pt; margin: 0 } body { margin: 0 }"
+
+
+def outside_the_clip(rounded: bool):
+    left, top, right, bottom = CLIP_BOX
+    radius = (right - left) / 2
+    centre = ((left + right) / 2, (top + bottom) / 2)
+
+    def outside(x: float, y: float) -> bool:
+        # One pixel of slack for the anti-aliased edge.
+        if rounded:
+            return (x - centre[0]) ** 2 + (y - centre[1]) ** 2 > (radius + 1.5) ** 2
+        return x < left - 1 or x > right or y < top - 1 or y > bottom
+    return outside
+
+
+def ink_outside(image: Image.Image, scale: float, outside) -> list[tuple[int, int]]:
+    """Pixels, outside the clip at the given pixels per point, that are not white."""
+    rgb = image.convert("RGB")
+    width, height = rgb.size
+    pixels = rgb.load()
+    return [(x, y) for y in range(height) for x in range(width)
+            if outside((x + 0.5) / scale, (y + 0.5) / scale) and min(pixels[x, y]) < 245]
+
+
+@pytest.mark.parametrize("clip, rounded", [
+    ("overflow: hidden", False),
+    ("overflow: clip", False),
+    ("overflow: hidden; border-radius: 50pt", True),
+], ids=["hidden", "clip", "border-radius"])
+@pytest.mark.parametrize("filter_css, reach", [
+    # The blur fades into the clip above the child's box, 4 pt up.
+    ("filter: blur(6pt)", lambda p: p[0] < 235 and p[2] > p[0] + 10),
+    # The shadow, 14 pt above the child, shows where the child does not cover it.
+    ("filter: drop-shadow(0 -14pt 0 #0a0)", lambda p: p[:3] == (0, 170, 0)),
+    ("filter: grayscale(1)", None),
+    # A raised box draws its filter group above the flow, still inside the clip.
+    ("position: relative; z-index: 2; filter: blur(6pt)", lambda p: p[0] < 235 and p[2] > p[0] + 10),
+    ("", None),
+], ids=["blur", "drop-shadow", "grayscale", "raised-blur", "none"])
+def test_a_filtered_child_stays_inside_its_parents_clip(engine, tmp_path, clip, rounded, filter_css, reach):
+    html = CLIPPING_PARENT.format(clip=clip, filter=filter_css)
+    outside = outside_the_clip(rounded)
+    ours = decode(engine.render_image_pages(html, CLIP_PAGE, 72)[0])
+    assert ink_outside(ours, 1, outside)[:5] == []
+    assert ours.convert("RGB").getpixel((90, 90)) != (255, 255, 255), "the child is drawn"
+    if reach:
+        assert reach(ours.convert("RGB").getpixel((90, 56))), ours.getpixel((90, 56))
+    pdf = tmp_path / "clipped.pdf"
+    pdf.write_bytes(engine.render_pdf(html, CLIP_PAGE))
+    for tool in ("pdftoppm", "mutool"):
+        if shutil.which(tool):
+            assert ink_outside(peer_page(tool, pdf, 72, 1, tmp_path), 1, outside)[:5] == [], tool
+    assert_matches_peers(engine, html, CLIP_PAGE, tmp_path)
+
+
 def test_page_bytes_do_not_depend_on_the_worker_count(tmp_path):
     script = (
         "import hashlib, sys\n"

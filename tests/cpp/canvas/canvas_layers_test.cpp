@@ -65,6 +65,55 @@ TEST(DeferredLayers, NestedPopMergesWhileFlushAppendsAtOnce) {
     }
 }
 
+TEST(DeferredLayers, EntriesLeavingALayerTakeItsClip) {
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    canvas_push_deferred_layer(canvas);
+    canvas_push_deferred_layer(canvas);
+    const std::size_t mark = canvas_command_count(canvas);
+    canvas_save_state(canvas);
+    canvas_clip_rect(canvas, pts(1), pts(2), pts(3), pts(4));
+    canvas_clip_deferred_layer(canvas, mark);
+    draw_child(canvas, "A", 2);
+    draw_child(canvas, "B", 0);
+    canvas_restore_state(canvas);
+    canvas_pop_deferred_layer(canvas);
+    // Nothing recorded since the mark adds nothing to the outer layer's clip.
+    canvas_clip_deferred_layer(canvas, canvas_command_count(canvas));
+    canvas_pop_deferred_layer(canvas);
+    const Commands& out = canvas.commands();
+    const auto clipped = [](const std::string& name) {
+        return Commands{SaveState{}, ClipRect{pts(1), pts(2), pts(3), pts(4)}, tag(name), RestoreState{}};
+    };
+    Commands expected{SaveState{}, ClipRect{pts(1), pts(2), pts(3), pts(4)}, RestoreState{}};
+    for (const char* name : {"B", "A"}) {
+        const Commands entry = clipped(name);
+        expected.insert(expected.end(), entry.begin(), entry.end());
+    }
+    EXPECT_EQ(out, expected);
+}
+
+TEST(DeferredLayers, ARaisedChildTakesWhatItFiledUnderItsKey) {
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    canvas_push_deferred_layer(canvas);
+    draw_child(canvas, "A", 1);
+    // The child records a form in place and files its drawing under key 0, as a filter group does.
+    const std::size_t mark = canvas_command_count(canvas);
+    const std::size_t entry_mark = canvas_deferred_entry_count(canvas);
+    EXPECT_EQ(entry_mark, 1u);
+    canvas_push_command(canvas, tag("define"));
+    draw_child(canvas, "draw", 0);
+    canvas_defer_child_since(canvas, mark, entry_mark, 2);
+    draw_child(canvas, "B", 2);
+    // Without anything filed, it files its commands alone.
+    const std::size_t plain_mark = canvas_command_count(canvas);
+    canvas_push_command(canvas, tag("C"));
+    canvas_defer_child_since(canvas, plain_mark, canvas_deferred_entry_count(canvas), 3);
+    ASSERT_EQ(canvas.deferred_layers().back().entries.size(), 4u);
+    canvas_pop_deferred_layer(canvas);
+    EXPECT_EQ(names(canvas.commands()), "AdefinedrawBC");
+    EXPECT_EQ(canvas_deferred_entry_count(canvas), 0u);
+}
+
 TEST(DeferredLayers, DeferWithNothingNewOrNoLayerLeavesCommandsInPlace) {
     Canvas canvas = canvas_new(pts(100), pts(100));
     canvas_push_command(canvas, tag("A"));

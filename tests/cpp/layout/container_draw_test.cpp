@@ -10,6 +10,7 @@
 #include "container_test_kinds.h"
 #include "recorded_commands.h"
 #include "layout/container_flowable.h"
+#include "layout/positioned_flowables.h"
 
 namespace qm::layout {
 namespace {
@@ -290,6 +291,80 @@ TEST(ContainerDraw, StackingContextFlushesItsLayer) {
         EXPECT_EQ(labels, (stacking ? std::vector<std::string>{"inner z5", "outer z1"}
                                     : std::vector<std::string>{"outer z1", "inner z5"}));
     }
+}
+
+// The clip rectangles in force where the first command that matches is drawn.
+std::vector<Rect> clips_at_first(const std::vector<canvas::CanvasCommand>& commands,
+                                 const std::function<bool(const canvas::CanvasCommand&)>& wanted) {
+    std::vector<std::vector<Rect>> saved;
+    std::vector<Rect> in_force;
+    for (const canvas::CanvasCommand& command : commands) {
+        if (wanted(command)) return in_force;
+        if (command.is<canvas::SaveState>()) saved.push_back(in_force);
+        if (command.is<canvas::RestoreState>() && !saved.empty()) {
+            in_force = std::move(saved.back());
+            saved.pop_back();
+        }
+        if (const auto* rect = command.get_if<canvas::ClipRect>()) in_force.push_back(Rect{rect->x, rect->y, rect->width, rect->height});
+    }
+    ADD_FAILURE() << "nothing drawn";
+    return {};
+}
+
+TEST(ContainerDraw, DeferredContentKeepsTheOverflowClipItLeaves) {
+    canvas::PaintFilterSpec blur;
+    blur.blur_radius = pt(2);
+    BlockKind::Settings raised;
+    raised.positioned = true;
+    raised.z = 3;
+    raised.height = pt(10);
+    const struct {
+        const char* name;
+        std::function<FlowableBox()> child;
+        std::function<bool(const canvas::CanvasCommand&)> drawn;
+    } cases[] = {
+        {"filtered child",
+         [&] {
+             ContainerFlowable filtered = container(boxes(block("blurred", 10)));
+             filtered.filter = blur;
+             return std::make_unique<ContainerFlowable>(std::move(filtered));
+         },
+         [](const canvas::CanvasCommand& command) { return command.is<canvas::DrawFilteredForm>(); }},
+        {"raised child", [&] { return block("raised", raised); },
+         [](const canvas::CanvasCommand& command) {
+             const auto* meta = command.get_if<canvas::Meta>();
+             return meta && meta->key == "raised";
+         }},
+    };
+    for (const auto& test_case : cases) {
+        // The clipping box is no stacking context: its layer merges into the outer one.
+        ContainerFlowable clipping = container(boxes(test_case.child()));
+        clipping.border_widths = edges(2, 2, 2, 2);
+        clipping.overflow_x = style::Overflow::Hidden;
+        clipping.overflow_y = style::Overflow::Hidden;
+        ContainerFlowable outer = container(boxes(std::make_unique<ContainerFlowable>(std::move(clipping))));
+        const std::vector<Rect> clips = clips_at_first(drawn(outer), test_case.drawn);
+        EXPECT_NE(std::find(clips.begin(), clips.end(), Rect{pt(2), pt(2), pt(596), pt(10)}), clips.end())
+            << test_case.name;
+    }
+}
+
+TEST(ContainerDraw, ARaisedFilteredChildDrawsItsFormAfterDefiningIt) {
+    canvas::PaintFilterSpec blur;
+    blur.blur_radius = pt(2);
+    ContainerFlowable filtered = container(boxes(block("blurred", 10)));
+    filtered.filter = blur;
+    filtered.positioned = true;
+    filtered.flush_deferred_layer = true;
+    RelativePositionedSettings raised;
+    raised.z_index = 3;
+    ContainerFlowable outer = container(boxes(std::make_unique<RelativePositionedFlowable>(
+        std::make_unique<ContainerFlowable>(std::move(filtered)), raised)));
+    const std::vector<std::string> names = kinds(drawn(outer));
+    const auto defined = std::find(names.begin(), names.end(), "DefineForm");
+    const auto drawn_form = std::find(names.begin(), names.end(), "DrawFilteredForm");
+    ASSERT_NE(drawn_form, names.end());
+    EXPECT_LT(defined, drawn_form);
 }
 
 // A 100 x 50 box at (10, 20) with a 4 pt border of the given colours and alphas.
