@@ -4,7 +4,7 @@
 // (CompiledReflow/N, also with compact compression), with fixed geometry (CompiledBindings/1),
 // and as plain copies (CompiledCopies/1, the upper bound). Every case reports invoices per second
 // (items_per_second) and output MB/s. The run fails when CompiledReflow/1 and CompiledReflow/8
-// give different bytes after the same calls.
+// give different bytes after the same calls; their label shows the output's SHA-256.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -188,6 +188,8 @@ void CompiledReflow(benchmark::State& state) {
     if (compact) return;
     auto& digests = reflow_digests();
     digests[state.range(0)] = audit_contract::sha256_digest(bytes);
+    // The digest's start, to compare the output of one build with another's.
+    state.SetLabel("sha256 " + audit_contract::sha256_hex(digests[state.range(0)]).substr(0, 16));
     if (digests.contains(1) && digests.contains(8) && digests.at(1) != digests.at(8))
         state.SkipWithError("CompiledReflow/1 and CompiledReflow/8 wrote different bytes");
 }

@@ -89,7 +89,12 @@ std::shared_ptr<const CompiledFlowProgram> FlowProgramCache::Registration::publi
 }
 
 void FlowProgramCache::wait_for_row(std::unique_lock<std::mutex>& lock, std::uint32_t row) {
-    changed_.wait(lock, [&] { return next_registration_ == row; });
+    turn_lanes_[row % kTurnLanes].wait(lock, [&] { return next_registration_ == row; });
+}
+
+void FlowProgramCache::end_turn(std::uint32_t row) {
+    next_registration_ = row + 1;
+    turn_lanes_[next_registration_ % kTurnLanes].notify_all();
 }
 
 FlowProgramCache::Registration FlowProgramCache::register_row(std::uint32_t row, const std::string& key) {
@@ -103,19 +108,15 @@ FlowProgramCache::Registration FlowProgramCache::register_row(std::uint32_t row,
             entry = &found->second;
             entry->pending.insert(row);
         }
-        ++next_registration_;
+        end_turn(row);
     }
-    changed_.notify_all();
     return Registration(*this, row, entry);
 }
 
 void FlowProgramCache::pass_row(std::uint32_t row) {
-    {
-        std::unique_lock lock(mutex_);
-        wait_for_row(lock, row);
-        ++next_registration_;
-    }
-    changed_.notify_all();
+    std::unique_lock lock(mutex_);
+    wait_for_row(lock, row);
+    end_turn(row);
 }
 
 }  // namespace qm::batch

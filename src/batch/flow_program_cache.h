@@ -4,6 +4,7 @@
 // record of its key is done, so which program draws a record never depends on the number of
 // workers or their timing: it is the one a single worker taking the records in order would use.
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -84,10 +85,17 @@ public:
     [[nodiscard]] CarriedFlowPrograms carried() const;
 
 private:
+    // Rows wait for their turn on the lane of their number, so a registration wakes the worker
+    // of the next row, not every worker waiting.
+    static constexpr std::size_t kTurnLanes = 64;
+
     void wait_for_row(std::unique_lock<std::mutex>& lock, std::uint32_t row);
+    // Counts `row` as registered or passed and wakes the next row's lane.
+    void end_turn(std::uint32_t row);
 
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable changed_;  // a key's pending rows changed
+    std::array<std::condition_variable, kTurnLanes> turn_lanes_;
     std::uint32_t next_registration_ = 0;
     std::uint32_t next_program_id_ = 1;
     std::map<std::string, KeyEntry, std::less<>> keys_;

@@ -66,6 +66,10 @@ Result<RenderedDocument, engine::EngineError> preencode_pages(const ReflowContex
                                                    patched.page_overrides, context.encoding);
     if (encoded.is_err()) return make_err(engine::writer_error(encoded.error()));
     patched.encoded_pages = std::move(encoded).value();
+    // The writer copies encoded pages and never reads their overrides again: they are freed
+    // here, on the worker that made them, not one after another on the writer's thread.
+    if (patched.encoded_pages)
+        for (std::vector<pdf::CompiledTextOverride>& page : patched.page_overrides) page = {};
     return rendered;
 }
 

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "batch/flow_program_cache.h"
 
 namespace qm::batch {
@@ -35,6 +39,30 @@ TEST(FlowProgramCache, CarriedProgramsComeFirstAndIdentitiesGoOn) {
     for (const auto& program : next.keys.at("lines:3")) ids.push_back(program->program_id);
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{4, 5}));
     EXPECT_TRUE(FlowProgramCache().carried().keys.empty());
+}
+
+// Every row waits for the rows before it, however its thread arrives: here in reverse order, with
+// more rows waiting at once than there are wake-up lanes, and some rows passing.
+TEST(FlowProgramCache, RowsArrivingInReverseAllRegister) {
+    constexpr std::uint32_t kRows = 150;
+    FlowProgramCache cache;
+    std::vector<std::thread> threads;
+    for (std::uint32_t row = kRows; row-- > 0;) {
+        threads.emplace_back([&cache, row] {
+            if (row % 5 == 0) {
+                cache.pass_row(row);
+                return;
+            }
+            auto registration = cache.register_row(row, "key" + std::to_string(row % 7));
+            if (row < 7) {
+                EXPECT_NE(registration.publish(CompiledFlowProgram{}), nullptr);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    // Rows 1, 2, 3, 4 and 6 published for their keys; rows 0 and 5 passed.
+    EXPECT_EQ(cache.carried().keys.size(), 5u);
+    EXPECT_EQ(cache.carried().next_program_id, 6u);
 }
 
 }  // namespace
