@@ -97,10 +97,15 @@ void FaceData::load_coverage() const {
 }
 
 bool FaceData::covers(std::uint32_t code_point) const {
-    if (path_.empty() || bytes_loaded_.load(std::memory_order_acquire))
-        return face_cmap_glyph(cmap(), bytes(), code_point).has_value();
-    load_coverage();
-    return face_cmap_glyph(coverage_cmap_, coverage_bytes_, code_point).has_value();
+    // Asked for every character of every run: once the bytes are in, no once-flag is taken.
+    if (!bytes_loaded_.load(std::memory_order_acquire)) {
+        if (!path_.empty()) {
+            load_coverage();
+            return face_cmap_glyph(coverage_cmap_, coverage_bytes_, code_point).has_value();
+        }
+        load_bytes();
+    }
+    return tables_ && face_cmap_glyph(tables_->cmap, bytes_, code_point).has_value();
 }
 
 Bytes FaceData::bytes() const {
