@@ -83,7 +83,7 @@ void BM_ShapeCold(benchmark::State& state) {
     std::size_t glyphs = 0;
     for (auto _ : state) {
         for (const Word& w : corpus().words) {
-            auto run = text::shape_text_run(corpus().fonts[w.face], w.text);
+            auto run = text::shape_text_run(*corpus().registry.faces[w.face].tables(), w.text);
             glyphs += run ? run->glyphs.size() : 0;
         }
     }

@@ -115,7 +115,7 @@ std::optional<pdf::EncodedShow> shaped_show(const fonts::FontRegistry& registry,
     if (!patch.face_index) return std::nullopt;
     const fonts::FontFaceEntry& face = registry.faces[*patch.face_index];
     std::optional<pdf::PdfShapedRun> run =
-        pdf::shape_text_for_pdf(face.font_data(), text, patch.font_size, registry.shape_text_run);
+        pdf::shape_text_for_pdf(face, text, patch.font_size, registry.shape_text_run);
     if (!run) return std::nullopt;
     return pdf::EncodedShow{std::move(run->tj), std::move(run->glyph_texts)};
 }

@@ -41,6 +41,22 @@ std::vector<std::uint8_t> reread_face_file(const std::string& path, std::uint64_
     return std::move(read).value();
 }
 
+// One table of the file while its header and directory are still what was registered (the
+// check reread_face_file makes), else nothing.
+std::vector<std::uint8_t> reread_face_table(const std::string& path, std::uint64_t size, const FaceDigest& fingerprint,
+                                            const SfntDirectoryEntry& table) {
+    auto file = RegularFileReader::open(path);
+    if (file.is_err() || file.value().size() != size || size < kSfntHeaderSize) return {};
+    auto header = file.value().read_range(0, kSfntHeaderSize);
+    if (header.is_err()) return {};
+    const std::size_t directory_size = kSfntHeaderSize + kDirectoryEntrySize * *TableReader(header.value()).u16(4);
+    if (size < directory_size) return {};
+    auto directory = file.value().read_range(0, directory_size);
+    if (directory.is_err() || directory_fingerprint(directory.value(), size) != fingerprint) return {};
+    auto read = file.value().read_range(table.offset, table.length);
+    return read.is_ok() ? std::move(read).value() : std::vector<std::uint8_t>();
+}
+
 }  // namespace
 
 FaceDigest face_fingerprint(Bytes bytes) {
@@ -53,14 +69,43 @@ FaceDigest face_fingerprint(Bytes bytes) {
 
 FaceData::FaceData(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
-FaceData::FaceData(std::string path, std::uint64_t size, const FaceDigest& fingerprint)
-    : path_(std::move(path)), size_(size), fingerprint_(fingerprint) {}
+FaceData::FaceData(std::string path, std::uint64_t size, const FaceDigest& fingerprint, const SfntDirectoryEntry& cmap)
+    : path_(std::move(path)), size_(size), fingerprint_(fingerprint), cmap_entry_(cmap) {}
 
 void FaceData::load_bytes() const {
     std::call_once(bytes_once_, [this] {
         if (!path_.empty()) bytes_ = reread_face_file(path_, size_, fingerprint_);
-        if (auto dir = parse_sfnt_face_tables(bytes_, 0)) cmap_ = read_face_cmap(*dir);
+        tables_ = read_face_tables(bytes_);
+        bytes_loaded_.store(true, std::memory_order_release);
     });
+}
+
+void FaceData::load_coverage() const {
+    std::call_once(coverage_once_, [this] {
+        if (cmap_entry_.tag == Tag{}) return;
+        coverage_bytes_ = reread_face_table(path_, size_, fingerprint_, cmap_entry_);
+        if (coverage_bytes_.size() != cmap_entry_.length) {
+            coverage_bytes_.clear();
+            return;
+        }
+        // A directory of the one table, so that subtable locations are offsets into it.
+        SfntTableDirectory cmap_only;
+        cmap_only.font_data = coverage_bytes_;
+        cmap_only.tables.push_back({cmap_entry_.tag, cmap_only.font_data});
+        coverage_cmap_ = read_face_cmap(cmap_only);
+    });
+}
+
+bool FaceData::covers(std::uint32_t code_point) const {
+    // Asked for every character of every run: once the bytes are in, no once-flag is taken.
+    if (!bytes_loaded_.load(std::memory_order_acquire)) {
+        if (!path_.empty()) {
+            load_coverage();
+            return face_cmap_glyph(coverage_cmap_, coverage_bytes_, code_point).has_value();
+        }
+        load_bytes();
+    }
+    return tables_ && face_cmap_glyph(tables_->cmap, bytes_, code_point).has_value();
 }
 
 Bytes FaceData::bytes() const {
@@ -68,14 +113,20 @@ Bytes FaceData::bytes() const {
     return bytes_;
 }
 
-const FaceCmap& FaceData::cmap() const {
+const FaceTables* FaceData::tables() const {
     load_bytes();
-    return cmap_;
+    return tables_ ? &*tables_ : nullptr;
+}
+
+const FaceCmap& FaceData::cmap() const {
+    static const FaceCmap kNoCmap;
+    const FaceTables* tables = this->tables();
+    return tables != nullptr ? tables->cmap : kNoCmap;
 }
 
 const FaceWidthTable& FaceData::width_table() const {
     std::call_once(width_table_once_, [this] {
-        if (auto dir = parse_sfnt_face_tables(bytes(), 0)) width_table_ = compute_face_width_table(*dir);
+        if (const FaceTables* tables = this->tables()) width_table_ = compute_face_width_table(tables->dir);
     });
     return width_table_;
 }
@@ -106,6 +157,8 @@ Result<std::optional<FaceFileHeader>, IoError> read_face_file_header(const Regul
         out.dir.tables.push_back({entry.tag, read == read_at.end() ? Bytes() : bytes.subspan(read->second, entry.length)});
     }
     if (validate_required_tables(out.dir).is_err()) return std::optional<FaceFileHeader>();
+    for (const SfntDirectoryEntry& entry : entries.value())
+        if (entry.tag == make_tag("cmap")) out.cmap = entry;
     out.fingerprint = directory_fingerprint(out.dir.font_data, file.size());
     return std::optional<FaceFileHeader>(std::move(out));
 }

@@ -3,6 +3,7 @@
 // folder of fonts reads only the tables that face matching and line metrics need, and a render
 // loads the few faces it draws with. Each part loads once, from whichever thread asks first.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "base/regular_file.h"
 #include "base/result.h"
 #include "fonts/cmap.h"
+#include "fonts/face_tables.h"
 #include "fonts/metrics.h"
 #include "fonts/sfnt.h"
 #include "fonts/subset_cache.h"
@@ -24,27 +26,39 @@ public:
     // Bytes the caller already holds.
     explicit FaceData(std::vector<std::uint8_t> bytes);
     // The font file at `path`, `size` bytes long when registered, whose header and table
-    // directory gave `fingerprint` (face_fingerprint); read when first needed.
-    FaceData(std::string path, std::uint64_t size, const FaceDigest& fingerprint);
+    // directory gave `fingerprint` (face_fingerprint) and list `cmap` (tag 0 when it has none);
+    // read when first needed.
+    FaceData(std::string path, std::uint64_t size, const FaceDigest& fingerprint, const SfntDirectoryEntry& cmap);
     FaceData(const FaceData&) = delete;
     FaceData& operator=(const FaceData&) = delete;
 
     // The face's bytes; empty when the file no longer holds what was registered (changed, cut
     // short or gone), so that no other font's glyphs are drawn under this face's name.
     [[nodiscard]] Bytes bytes() const;
+    // The shaping tables of the bytes, parsed with them; null when there are none.
+    [[nodiscard]] const FaceTables* tables() const;
     // The cmap subtables chosen for the bytes; empty with them.
     [[nodiscard]] const FaceCmap& cmap() const;
     [[nodiscard]] const FaceWidthTable& width_table() const;
+    // Whether the face's cmap maps the character. Until the bytes are needed for more, only the
+    // file's cmap table is read: a search for a face that covers a character reads no more.
+    [[nodiscard]] bool covers(std::uint32_t code_point) const;
 
 private:
     void load_bytes() const;
+    void load_coverage() const;
 
     std::string path_;  // empty when the bytes were given
     std::uint64_t size_ = 0;
     FaceDigest fingerprint_{};
+    SfntDirectoryEntry cmap_entry_{};
     mutable std::once_flag bytes_once_;
     mutable std::vector<std::uint8_t> bytes_;
-    mutable FaceCmap cmap_;
+    mutable std::optional<FaceTables> tables_;  // views of bytes_
+    mutable std::atomic<bool> bytes_loaded_{false};
+    mutable std::once_flag coverage_once_;
+    mutable std::vector<std::uint8_t> coverage_bytes_;  // the file's cmap table alone
+    mutable FaceCmap coverage_cmap_;                    // locations in coverage_bytes_
     mutable std::once_flag width_table_once_;
     mutable FaceWidthTable width_table_;
 };
@@ -59,6 +73,7 @@ struct FaceFileHeader {
     std::vector<std::uint8_t> bytes;  // header and directory, then the tables read
     SfntTableDirectory dir;           // views of `bytes`
     FaceDigest fingerprint{};
+    SfntDirectoryEntry cmap{};        // where the file holds its cmap table; tag 0 when nowhere
 };
 
 // Nothing when the file holds no valid single face (a collection included); an error when it

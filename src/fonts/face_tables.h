@@ -1,9 +1,8 @@
 #pragma once
 // The tables of a face that text code reads on every run (directory, cmap subtables, advances,
-// layout tables), parsed on the face's first use and then shared by every later run and thread.
+// layout tables). A registered face parses them once, beside its bytes (FaceData::tables).
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 #include "fonts/cmap.h"
@@ -32,10 +31,7 @@ struct FaceTables {
     }
 };
 
-// The tables of face 0 of the bytes, or null when they cannot be parsed. Kept by the address
-// and length of the bytes, and handed out again only while the bytes they were read from (the
-// directory and the cmap, head, hhea and maxp tables) are still the same, so bytes freed and
-// replaced by another font at the same address are parsed afresh.
-[[nodiscard]] std::shared_ptr<const FaceTables> shared_face_tables(Bytes font_data);
+// The tables of face 0 of the bytes, or nothing when they cannot be parsed.
+[[nodiscard]] std::optional<FaceTables> read_face_tables(Bytes font_data);
 
 }  // namespace qm::fonts

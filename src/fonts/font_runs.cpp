@@ -98,7 +98,8 @@ std::vector<FontRun> split_text_into_font_runs(const FontRegistry& registry, con
             };
             if (!covers(j)) continue;
             const std::size_t best = best_covering_family_face(registry, j, fallback_request, covers);
-            chosen = std::make_shared<const std::string>(registry.faces[best].face_name);
+            const FontFaceEntry& face = registry.faces[best];
+            chosen = face.shared_name ? face.shared_name : std::make_shared<const std::string>(face.face_name);
         }
         if (!chosen) chosen = primary;
         const auto same = [](const SharedName& a, const SharedName& b) {

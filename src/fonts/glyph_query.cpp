@@ -10,16 +10,14 @@ namespace {
 
 struct ParsedFace {
     const FontFaceEntry* entry;
-    std::shared_ptr<const FaceTables> tables;
+    const FaceTables* tables;
     const SfntTableDirectory& dir() const { return tables->dir; }
 };
 
 std::optional<ParsedFace> parse_registered(const FontRegistry& registry, std::string_view family) {
     const FontFaceEntry* entry = font_registry_lookup(registry, family);
-    if (!entry) return std::nullopt;
-    std::shared_ptr<const FaceTables> tables = shared_face_tables(entry->font_data());
-    if (!tables) return std::nullopt;
-    return ParsedFace{entry, std::move(tables)};
+    if (!entry || !entry->tables()) return std::nullopt;
+    return ParsedFace{entry, entry->tables()};
 }
 
 }  // namespace
@@ -34,7 +32,7 @@ bool winansi_covers_char(std::uint32_t code_point) {
 }
 
 bool face_entry_covers_char(const FontFaceEntry& face, std::uint32_t code_point) {
-    return face_cmap_glyph(face.cmap(), face.font_data(), code_point).has_value();
+    return face.data->covers(code_point);
 }
 
 bool font_covers_char(const FontRegistry& registry, std::string_view family, std::uint32_t code_point) {

@@ -346,7 +346,7 @@ Result<FontFileOutcome, std::string> register_font_file_checked(FontRegistry& re
             std::error_code unresolved;
             const std::filesystem::path absolute = std::filesystem::absolute(path, unresolved);
             auto data = std::make_shared<const FaceData>(unresolved ? path : absolute.string(), file.value().size(),
-                                                         face->fingerprint);
+                                                         face->fingerprint, face->cmap);
             register_face(registry, face->dir, std::move(data), face->fingerprint, path, std::move(label), kind);
             return FontFileOutcome::Registered;
         }

@@ -49,6 +49,8 @@ struct FontFaceEntry {
     std::shared_ptr<const FaceData> data = std::make_shared<const FaceData>(std::vector<std::uint8_t>());
 
     [[nodiscard]] Bytes font_data() const { return data->bytes(); }
+    // The face's shaping tables, parsed once; null when its bytes give none.
+    [[nodiscard]] const FaceTables* tables() const { return data->tables(); }
     // The face's cmap subtables, chosen once.
     [[nodiscard]] const FaceCmap& cmap() const { return data->cmap(); }
     [[nodiscard]] const FaceWidthTable& width_table() const { return data->width_table(); }

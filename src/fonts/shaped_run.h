@@ -25,7 +25,9 @@ struct ShapedRun {
     std::uint16_t units_per_em = 0;
 };
 
-// shape_text_run(font data, text): a run, or nothing when the face cannot shape the text.
-using ShapeTextRunFn = std::optional<ShapedRun> (*)(Bytes font_data, std::string_view text);
+struct FaceTables;
+
+// shape_text_run(face, text): a run, or nothing when the face cannot shape the text.
+using ShapeTextRunFn = std::optional<ShapedRun> (*)(const FaceTables& face, std::string_view text);
 
 }  // namespace qm::fonts

@@ -16,8 +16,8 @@ std::size_t ShapedWordKeyHash::operator()(const ShapedWordKey& key) const noexce
 
 SharedShapedRun shape_registered_text(const FontRegistry& registry, std::uint32_t face_index,
                                       std::string_view text_with_markers) {
-    if (face_index >= registry.faces.size() || !registry.shape_text_run)
-        return std::make_shared<const std::optional<ShapedRun>>();
+    const FaceTables* face = face_index < registry.faces.size() ? registry.faces[face_index].tables() : nullptr;
+    if (face == nullptr || !registry.shape_text_run) return std::make_shared<const std::optional<ShapedRun>>();
     const bool cacheable = text_with_markers.size() <= kShapedWordMaxBytes;
     ShapedWordKey key{std::string(cacheable ? text_with_markers : std::string_view()), face_index};
     if (cacheable) {
@@ -26,7 +26,7 @@ SharedShapedRun shape_registered_text(const FontRegistry& registry, std::uint32_
         if (it != registry.shaped_words.runs.end()) return it->second;
     }
     auto run = std::make_shared<const std::optional<ShapedRun>>(
-        registry.shape_text_run(registry.faces[face_index].font_data(), text_with_markers));
+        registry.shape_text_run(*face, text_with_markers));
     if (!cacheable) return run;
     std::lock_guard lock(registry.shaped_lock);
     ShapedWordCache& cache = registry.shaped_words;

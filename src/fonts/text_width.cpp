@@ -170,8 +170,8 @@ std::optional<std::vector<ShapedGlyphOutline>> shape_run_with_font(const FontReg
     auto index = font_registry_face_index(registry, family);
     if (!index || *index >= registry.faces.size()) return std::nullopt;
     const FontFaceEntry* face = &registry.faces[*index];
-    auto dir = parse_sfnt_face_tables(face->font_data(), 0);
-    if (!dir) return std::nullopt;
+    if (face->tables() == nullptr) return std::nullopt;
+    const SfntTableDirectory& dir = face->tables()->dir;
     const SharedShapedRun shaped =
         shape_registered_text(registry, *index, prefix_shaping_feature_markers(text, kerning, ligatures));
     const std::optional<ShapedRun>& run = *shaped;
@@ -179,10 +179,10 @@ std::optional<std::vector<ShapedGlyphOutline>> shape_run_with_font(const FontReg
     std::vector<ShapedGlyphOutline> out;
     out.reserve(run->glyphs.size());
     const std::uint16_t upem = run->units_per_em == 0 ? 1 : run->units_per_em;
-    const auto tables = face->outline_cache.tables(*dir);
+    const auto tables = face->outline_cache.tables(dir);
     for (const auto& g : run->glyphs) {
         ShapedGlyphOutline o;
-        (void)glyph_outline_path(*dir, *tables, g.glyph_id, o.segments);
+        (void)glyph_outline_path(dir, *tables, g.glyph_id, o.segments);
         o.x_advance = g.x_advance;
         o.y_advance = g.y_advance;
         o.x_offset = g.x_offset;

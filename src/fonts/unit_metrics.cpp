@@ -27,7 +27,7 @@ std::optional<FontRelativeMetrics> font_relative_unit_metrics(const FontRegistry
                                                               canvas::Pt size) {
     const FontFaceEntry* face = font_registry_lookup(registry, family);
     if (!face) return std::nullopt;
-    const std::shared_ptr<const FaceTables> tables = shared_face_tables(face->font_data());
+    const FaceTables* tables = face->tables();
     if (!tables) return std::nullopt;
     const SfntTableDirectory& dir = tables->dir;
     const TableReader head = sfnt_table_reader(dir, make_tag("head"));

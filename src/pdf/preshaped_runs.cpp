@@ -17,7 +17,7 @@ bool writes_composite_face(const PdfDocumentOptions& options, std::string_view c
 
 ShapedShowText shape_run_show(const fonts::FontFaceEntry& face, std::string_view text, canvas::I32F32 font_size,
                               fonts::ShapeTextRunFn shaper) {
-    std::optional<PdfShapedRun> run = shape_text_for_pdf(face.font_data(), text, canvas::Pt{font_size}, shaper);
+    std::optional<PdfShapedRun> run = shape_text_for_pdf(face, text, canvas::Pt{font_size}, shaper);
     if (!run) return {};
     return ShapedShowText{std::move(run->tj), std::move(run->glyph_texts)};
 }

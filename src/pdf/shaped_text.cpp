@@ -7,6 +7,7 @@
 #include "fonts/cmap.h"
 #include "fonts/face_tables.h"
 #include "fonts/font_text.h"
+#include "fonts/registry.h"
 #include "pdf/pdf_format.h"
 
 namespace qm::pdf {
@@ -113,14 +114,14 @@ std::string truncate_with_ellipsis(std::string_view text, std::uint32_t n) {
     return std::string(text.substr(0, cut)) + "...";
 }
 
-std::optional<PdfShapedRun> shape_text_for_pdf(std::span<const std::uint8_t> font_data, std::string_view text,
+std::optional<PdfShapedRun> shape_text_for_pdf(const fonts::FontFaceEntry& face_entry, std::string_view text,
                                                canvas::Pt font_size, fonts::ShapeTextRunFn shaper) {
     if (shaper == nullptr) return std::nullopt;
     const std::string_view proper = text.substr(leading_marker_bytes(text));
     const std::size_t length = proper.size();
-    const std::shared_ptr<const fonts::FaceTables> face = fonts::shared_face_tables(font_data);
-    if (!face) return std::nullopt;
-    std::optional<fonts::ShapedRun> shaped = shaper(font_data, text);
+    const fonts::FaceTables* face = face_entry.tables();
+    if (face == nullptr) return std::nullopt;
+    std::optional<fonts::ShapedRun> shaped = shaper(*face, text);
     if (!shaped) return std::nullopt;
     const std::uint16_t units = shaped->units_per_em == 0 ? 1 : shaped->units_per_em;
 

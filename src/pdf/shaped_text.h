@@ -16,6 +16,10 @@
 #include "canvas/pt.h"
 #include "fonts/shaped_run.h"
 
+namespace qm::fonts {
+struct FontFaceEntry;
+}  // namespace qm::fonts
+
 namespace qm::pdf {
 
 struct PdfShapedRun {
@@ -29,7 +33,7 @@ struct PdfShapedRun {
 // Nothing when the face cannot be read, there is no shaper, shaping fails or no glyph code
 // results. Leading U+F0000/U+F0001 markers are shaped with the text; clusters count after them.
 // The font size scales the text rise.
-[[nodiscard]] std::optional<PdfShapedRun> shape_text_for_pdf(std::span<const std::uint8_t> font_data,
+[[nodiscard]] std::optional<PdfShapedRun> shape_text_for_pdf(const fonts::FontFaceEntry& face,
                                                              std::string_view text, canvas::Pt font_size,
                                                              fonts::ShapeTextRunFn shaper);
 

@@ -24,12 +24,13 @@ std::string_view trim_font_name(std::string_view name) {
 }
 
 std::shared_ptr<const RasterFace> face_from_bytes(fonts::Bytes data, std::shared_ptr<const std::vector<std::uint8_t>> owned,
-                                                  std::shared_ptr<const fonts::FaceOutlineTables> tables, bool registered) {
+                                                  std::shared_ptr<const fonts::FaceOutlineTables> tables,
+                                                  const fonts::FaceTables* shaping) {
     auto dir = fonts::parse_sfnt_face_tables(data, 0);
     if (!dir) return nullptr;
     auto face = std::make_shared<RasterFace>();
     face->owned = std::move(owned);
-    face->registered = registered;
+    face->shaping = shaping;
     face->data = data;
     face->dir = std::move(dir).value();
     face->tables = tables ? std::move(tables)
@@ -44,15 +45,15 @@ std::shared_ptr<const RasterFace> GlyphOutlineSource::load_face(std::string_view
     const std::string_view name = trim_font_name(font_name);
     if (registry_ != nullptr) {
         if (const fonts::FontFaceEntry* entry = fonts::font_registry_lookup(*registry_, name)) {
-            auto dir = fonts::parse_sfnt_face_tables(entry->font_data(), 0);
-            if (dir) return face_from_bytes(entry->font_data(), nullptr, entry->outline_cache.tables(*dir), true);
+            if (const fonts::FaceTables* shaping = entry->tables())
+                return face_from_bytes(entry->font_data(), nullptr, entry->outline_cache.tables(shaping->dir), shaping);
         }
     }
     // The system search takes family names only: it never opens a path a document names.
     for (const std::string_view family : {name, std::string_view("sans-serif")}) {
         if (auto data = fonts::resolve_system_font_face(family)) {
             const fonts::Bytes bytes(*data);
-            return face_from_bytes(bytes, std::move(data), nullptr, false);
+            return face_from_bytes(bytes, std::move(data), nullptr, nullptr);
         }
     }
     return nullptr;
@@ -80,8 +81,8 @@ const std::vector<fonts::GlyphOutlineSegment>* GlyphOutlineSource::outline(const
 std::vector<GlyphPlacement> GlyphOutlineSource::place_text(const RasterFace& face, std::string_view text, float size,
                                                            float x, float y, bool shaping) {
     std::vector<GlyphPlacement> out;
-    if (shaping && face.registered && registry_ != nullptr && registry_->shape_text_run != nullptr) {
-        if (std::optional<fonts::ShapedRun> run = registry_->shape_text_run(face.data, text)) {
+    if (shaping && face.shaping != nullptr && registry_ != nullptr && registry_->shape_text_run != nullptr) {
+        if (std::optional<fonts::ShapedRun> run = registry_->shape_text_run(*face.shaping, text)) {
             const float unit = size / static_cast<float>(run->units_per_em == 0 ? 1 : run->units_per_em);
             std::int64_t pen = 0;
             for (const fonts::ShapedGlyph& g : run->glyphs) {

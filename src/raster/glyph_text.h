@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "fonts/face_tables.h"
 #include "fonts/outline.h"
 #include "fonts/outline_cache.h"
 #include "fonts/sfnt.h"
@@ -27,7 +28,7 @@ namespace qm::raster {
 
 struct RasterFace {
     std::shared_ptr<const std::vector<std::uint8_t>> owned;  // system font data; registry faces live in the registry
-    bool registered = false;
+    const fonts::FaceTables* shaping = nullptr;  // a registered face's, which the registry keeps
     fonts::Bytes data;
     fonts::SfntTableDirectory dir;
     std::shared_ptr<const fonts::FaceOutlineTables> tables;

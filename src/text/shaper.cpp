@@ -248,11 +248,9 @@ RunProperties detect_run_script(std::string_view text) {
     return run;
 }
 
-std::optional<fonts::ShapedRun> shape_text_run(Bytes font_data, std::string_view text_with_markers) {
+std::optional<fonts::ShapedRun> shape_text_run(const ShapingFace& face, std::string_view text_with_markers) {
     const fonts::FeatureMarkerScan markers = fonts::scan_feature_markers(text_with_markers);
     const std::string_view text = markers.text;
-    auto face = open_shaping_face(font_data);
-    if (!face) return std::nullopt;
     RunProperties run = detect_run_script(text);
     run.kerning = markers.kerning;
     run.ligatures = markers.ligatures;
@@ -260,23 +258,23 @@ std::optional<fonts::ShapedRun> shape_text_run(Bytes font_data, std::string_view
     const bool rtl = run.direction == RunDirection::RightToLeft;
 
     GlyphRecords records;
-    push_text_records(*face, text, records);
+    push_text_records(face, text, records);
     reorder_marks(records);
-    compose_records(*face, records);
-    apply_variation_selectors(*face, records);
+    compose_records(face, records);
+    apply_variation_selectors(face, records);
     fonts::ShapedRun out;
-    out.units_per_em = face->units_per_em;
+    out.units_per_em = face.units_per_em;
     if (records.empty()) return out;
 
-    if (rtl) mirror_records(*face, records);
+    if (rtl) mirror_records(face, records);
     mark_fractions(records, rtl);
-    if (face->gsub && layout_table_has_script(*face->gsub, run.script) && !substitute(*face, run, records))
+    if (face.gsub && layout_table_has_script(*face.gsub, run.script) && !substitute(face, run, records))
         return std::nullopt;
     if (run.arabic) move_shadda_before_harakat(records);
-    set_advances(*face, run, records);
-    if (!position(*face, run, records)) return std::nullopt;
+    set_advances(face, run, records);
+    if (!position(face, run, records)) return std::nullopt;
     resolve_attachment_offsets(records, rtl);
-    fallback_space_widths(*face, records);
+    fallback_space_widths(face, records);
     if (rtl) std::reverse(records.begin(), records.end());
 
     out.glyphs.reserve(records.size());

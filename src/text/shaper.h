@@ -25,9 +25,9 @@ struct RunProperties {
     bool devanagari = false;
 };
 
-// Nothing when the face cannot be parsed or a layout table's data is malformed; callers then
-// measure the text unshaped. Matches fonts::ShapeTextRunFn, the registry's shaping hook.
-[[nodiscard]] std::optional<fonts::ShapedRun> shape_text_run(Bytes font_data, std::string_view text);
+// Nothing when a layout table's data is malformed; callers then measure the text unshaped.
+// Matches fonts::ShapeTextRunFn, the registry's shaping hook.
+[[nodiscard]] std::optional<fonts::ShapedRun> shape_text_run(const ShapingFace& face, std::string_view text);
 
 // The stages the driver runs, for tests and the benchmark.
 [[nodiscard]] RunDirection detect_run_direction(std::string_view text);

@@ -48,9 +48,8 @@ std::optional<std::uint16_t> glyph_of(const fonts::SfntTableDirectory& dir, char
 std::optional<VerticalGlyph> vertical_glyph(const fonts::FontRegistry& registry, std::string_view font, char32_t c) {
     const fonts::FontFaceEntry* face = fonts::font_registry_lookup(registry, font);
     if (face == nullptr) return std::nullopt;
-    auto parsed = fonts::parse_sfnt_face_tables(face->font_data(), 0);
-    if (!parsed.is_ok()) return std::nullopt;
-    const fonts::SfntTableDirectory& dir = parsed.value();
+    if (face->tables() == nullptr) return std::nullopt;
+    const fonts::SfntTableDirectory& dir = face->tables()->dir;
     const std::optional<std::uint16_t> glyph = glyph_of(dir, c);
     if (!glyph) return std::nullopt;
     const fonts::TableReader maxp = fonts::sfnt_table_reader(dir, fonts::make_tag("maxp"));

@@ -21,7 +21,7 @@ using canvas::pt_from_milli;
 
 // One glyph per character at DejaVu's ASCII glyph ids, 600 units wide, with the pair
 // adjustments a kerning table gives: "11" and "7." tighter, "1%" wider.
-std::optional<fonts::ShapedRun> pair_kerning_shaper(fonts::Bytes, std::string_view text) {
+std::optional<fonts::ShapedRun> pair_kerning_shaper(const fonts::FaceTables&, std::string_view text) {
     fonts::ShapedRun run;
     run.units_per_em = 2048;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -37,7 +37,7 @@ std::optional<fonts::ShapedRun> pair_kerning_shaper(fonts::Bytes, std::string_vi
 }
 
 // As above, but "1" kerns before "1" only when a "2" came before it: no pair table holds that.
-std::optional<fonts::ShapedRun> contextual_shaper(fonts::Bytes, std::string_view text) {
+std::optional<fonts::ShapedRun> contextual_shaper(const fonts::FaceTables&, std::string_view text) {
     fonts::ShapedRun run;
     run.units_per_em = 2048;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -64,7 +64,7 @@ TEST(GlyphQuery, RegisteredAndStandardNames) {
     EXPECT_EQ(h->units_per_em, 2048);
 }
 
-std::optional<ShapedRun> fake_shaper(Bytes, std::string_view text) {
+std::optional<ShapedRun> fake_shaper(const FaceTables&, std::string_view text) {
     // One glyph per byte after the markers, 1000 units each; a text of "-" has a negative advance.
     const FeatureMarkerScan scan = scan_feature_markers(text);
     ShapedRun run;
@@ -75,9 +75,9 @@ std::optional<ShapedRun> fake_shaper(Bytes, std::string_view text) {
 
 std::atomic<int> counted_shapes{0};
 
-std::optional<ShapedRun> counting_shaper(Bytes data, std::string_view text) {
+std::optional<ShapedRun> counting_shaper(const FaceTables& face, std::string_view text) {
     ++counted_shapes;
-    return fake_shaper(data, text);
+    return fake_shaper(face, text);
 }
 
 TEST(ShapedWords, EachFaceFeatureAndTextIsShapedOnce) {

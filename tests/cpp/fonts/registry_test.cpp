@@ -344,11 +344,36 @@ TEST(Registry, FileChangedAfterRegistrationGivesNoBytes) {
         ASSERT_TRUE(register_font_file_checked(r, path.string(), FontSourceKind::FontDirectoryFile).is_ok()) << c.label;
         c.change(path);
         const bool unchanged = std::string_view(c.label) == "unchanged";
+        // Asked first, coverage reads the cmap alone, and must refuse a changed file as well.
+        EXPECT_EQ(face_entry_covers_char(r.faces.at(0), 'A'), unchanged) << c.label;
         EXPECT_EQ(r.faces.at(0).font_data().size(), unchanged ? regular.size() : 0u) << c.label;
         EXPECT_EQ(font_glyph_id_for_char(r, "DejaVu Sans", 'A'), unchanged ? 36 : 0) << c.label;
         EXPECT_EQ(r.faces.at(0).width_table().glyph_ids['A' - 0x20], unchanged ? 36 : 0) << c.label;
     }
     std::filesystem::remove_all(dir);
+}
+
+// The fallback search asks many faces about one character: that must not read their files whole.
+TEST(Registry, CoverageReadsTheCmapAloneAndAnswersAsTheWholeFace) {
+    QM_REQUIRE_FILE(kDejaVuSans);
+    const auto dir = std::filesystem::temp_directory_path() / ("qm_fonts_coverage_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "face.ttf";
+    std::filesystem::copy_file(kDejaVuSans, path, std::filesystem::copy_options::overwrite_existing);
+    FontRegistry r, whole;
+    ASSERT_TRUE(register_font_file_checked(r, path.string(), FontSourceKind::FontDirectoryFile).is_ok());
+    ASSERT_TRUE(register_font_data(whole, read_file(kDejaVuSans), kDejaVuSans, FontSourceKind::FontAsset).is_ok());
+    // Mapped and unmapped, each cmap subtable format DejaVu holds, beyond the BMP, not a scalar.
+    for (const std::uint32_t c : {0x41u, 0x20u, 0x7Fu, 0xE9u, 0x416u, 0x5D0u, 0x2603u, 0xFFFDu, 0xE000u, 0x1D400u,
+                                  0x1F600u, 0xD800u, 0x10FFFFu}) {
+        const bool expected = face_cmap_glyph(whole.faces[0].cmap(), whole.faces[0].font_data(), c).has_value();
+        EXPECT_EQ(face_entry_covers_char(r.faces[0], c), expected) << std::hex << c;
+    }
+    // Removed now, the file was never read whole: the face has no bytes, and from then on
+    // covers nothing, as a face whose file was gone from the start.
+    std::filesystem::remove_all(dir);
+    EXPECT_TRUE(r.faces[0].font_data().empty());
+    EXPECT_FALSE(face_entry_covers_char(r.faces[0], 'A'));
 }
 
 TEST(Registry, FaceBytesLoadOnceAcrossThreads) {
@@ -359,16 +384,21 @@ TEST(Registry, FaceBytesLoadOnceAcrossThreads) {
     constexpr int kThreads = 8;
     std::vector<const std::uint8_t*> bytes(kThreads);
     std::vector<const FaceWidthTable*> tables(kThreads);
+    std::vector<const FaceTables*> shaping(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             tables[t] = &r.faces[0].width_table();
+            shaping[t] = r.faces[0].tables();
             bytes[t] = r.faces[0].font_data().data();
         });
     for (auto& th : threads) th.join();
+    ASSERT_NE(r.faces[0].tables(), nullptr);
+    EXPECT_EQ(r.faces[0].tables()->dir.font_data.data(), r.faces[0].font_data().data());
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(bytes[t], r.faces[0].font_data().data());
         EXPECT_EQ(tables[t], &r.faces[0].width_table());
+        EXPECT_EQ(shaping[t], r.faces[0].tables());
     }
     EXPECT_EQ(r.faces[0].width_table().glyph_ids['A' - 0x20], 36);
 }

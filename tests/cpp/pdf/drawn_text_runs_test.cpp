@@ -59,7 +59,7 @@ TEST(DrawnTextRuns, FontsFollowSavesRestoresAndForms) {
 std::atomic<int> shaper_calls{0};
 
 // One glyph per ASCII character at DejaVu's glyph ids, 600 units wide; "Z" cannot be shaped.
-std::optional<fonts::ShapedRun> letter_shaper(fonts::Bytes, std::string_view text) {
+std::optional<fonts::ShapedRun> letter_shaper(const fonts::FaceTables&, std::string_view text) {
     ++shaper_calls;
     if (text.find('Z') != std::string_view::npos) return std::nullopt;
     fonts::ShapedRun run;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 
+#include "fonts/registry.h"
 #include "fonts/sfnt.h"
 
 #include "pdf/cmaps.h"
@@ -178,9 +179,16 @@ std::function<std::int64_t(std::uint16_t)> hmtx_advances(const std::vector<std::
     return [dir](std::uint16_t g) { return static_cast<std::int64_t>(fonts::hmtx_advance_width(*dir, g).value_or(0)); };
 }
 
+// An entry holding the bytes, as registration gives one.
+fonts::FontFaceEntry registered_face(const std::vector<std::uint8_t>& bytes) {
+    fonts::FontFaceEntry entry;
+    entry.data = std::make_shared<const fonts::FaceData>(bytes);
+    return entry;
+}
+
 // A fixed shaper: glyph 0x12 (advance 600 in the face, shaped 550), glyph 0x34 with an offset
 // of 30 units, glyph 0 for a missing character; clusters 0, 1 and 2.
-std::optional<fonts::ShapedRun> fixed_shaper(fonts::Bytes, std::string_view) {
+std::optional<fonts::ShapedRun> fixed_shaper(const fonts::FaceTables&, std::string_view) {
     return fonts::ShapedRun{{{0, 550, 0, 0, 0, 0x12}, {1, 600, 0, 30, 0, 0x34}, {2, 600, 0, 0, 0, 0}}, 1000};
 }
 
@@ -189,7 +197,7 @@ TEST(ShapedText, ShowOperatorsUndoGlyphOffsetsAndRecordClusterTexts) {
     if (face.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
     const auto advance = hmtx_advances(face);
     const canvas::Pt size = canvas::pt_from_milli(10000);
-    const auto run = shape_text_for_pdf(face, "\xF3\xB0\x80\x80" "abc", size, fixed_shaper);
+    const auto run = shape_text_for_pdf(registered_face(face), "\xF3\xB0\x80\x80" "abc", size, fixed_shaper);
     ASSERT_TRUE(run);
     // The offset glyph is moved there before its code and the offset taken back after it; the
     // missing glyph is not shown but still moves the pen.
@@ -198,18 +206,18 @@ TEST(ShapedText, ShowOperatorsUndoGlyphOffsetsAndRecordClusterTexts) {
                             format_tj_adjustment(advance(0x34) - 600 + 30, 1000) + " " +
                             format_tj_adjustment(-600, 1000) + "] TJ\n");
     EXPECT_EQ(*run->glyph_texts, (std::map<std::uint16_t, std::string>{{0x12, "a"}, {0x34, "b"}, {0, "c"}}));
-    EXPECT_FALSE(shape_text_for_pdf(face, "abc", size, nullptr));
+    EXPECT_FALSE(shape_text_for_pdf(registered_face(face), "abc", size, nullptr));
 }
 
 // A base, a mark raised by 250 units and a mark lowered by 100, then a direction control
 // (cluster 3, the bytes of U+202C) shaped to the space glyph 3 with no advance.
-std::optional<fonts::ShapedRun> marked_shaper(fonts::Bytes, std::string_view) {
+std::optional<fonts::ShapedRun> marked_shaper(const fonts::FaceTables&, std::string_view) {
     return fonts::ShapedRun{
         {{0, 600, 0, 0, 0, 0x12}, {1, 0, 0, -300, 250, 0x34}, {2, 0, 0, -300, -100, 0x35}, {3, 0, 0, 0, 0, 3}}, 1000};
 }
 
 // DejaVu Sans maps "a" to glyph 68 and U+0301 to glyph 690; glyph 5000 is no character's.
-std::optional<fonts::ShapedRun> cluster_shaper(fonts::Bytes, std::string_view) {
+std::optional<fonts::ShapedRun> cluster_shaper(const fonts::FaceTables&, std::string_view) {
     return fonts::ShapedRun{{{0, 600, 0, 0, 0, 68}, {0, 0, 0, 0, 0, 690}, {3, 600, 0, 0, 0, 5000}, {3, 0, 0, 0, 0, 690}},
                             1000};
 }
@@ -218,7 +226,7 @@ TEST(ShapedText, GlyphsOfOneClusterShareItsTextWithoutRepeatingIt) {
     const std::vector<std::uint8_t> face = dejavu_sans();
     if (face.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
     // "a" + acute, then "e" + acute drawn as a glyph of its own and the acute.
-    const auto run = shape_text_for_pdf(face, "a\xCC\x81" "e\xCC\x81", canvas::pt_from_milli(10000), cluster_shaper);
+    const auto run = shape_text_for_pdf(registered_face(face), "a\xCC\x81" "e\xCC\x81", canvas::pt_from_milli(10000), cluster_shaper);
     ASSERT_TRUE(run);
     EXPECT_EQ(*run->glyph_texts,
               (std::map<std::uint16_t, std::string>{{68, "a"}, {690, "\xCC\x81"}, {5000, "e"}}));
@@ -228,7 +236,7 @@ TEST(ShapedText, RaisedGlyphsTakeTheTextRiseAndControlsAreLeftOut) {
     const std::vector<std::uint8_t> face = dejavu_sans();
     if (face.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
     const auto advance = hmtx_advances(face);
-    const auto run = shape_text_for_pdf(face, "abc\xE2\x80\xAC", canvas::pt_from_milli(12000), marked_shaper);
+    const auto run = shape_text_for_pdf(registered_face(face), "abc\xE2\x80\xAC", canvas::pt_from_milli(12000), marked_shaper);
     ASSERT_TRUE(run);
     const std::string mark = format_tj_adjustment(300, 1000);
     EXPECT_EQ(*run->tj, "[<0012> " + format_tj_adjustment(advance(0x12) - 600, 1000) + "] TJ\n3 Ts\n[" + mark +

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shaping_fonts.h"
 #include "text/shaper.h"
 
 namespace qm::text {
@@ -81,7 +82,7 @@ TEST_P(HarfBuzzOracle, SameGlyphs) {
     const OracleCase& c = GetParam();
     const auto font = read_font(c.font);
     if (font.empty()) GTEST_SKIP() << "font not installed: " << c.font;
-    auto ours = shape_text_run(font, c.text);
+    auto ours = test::shape_font_bytes(font, c.text);
     ASSERT_TRUE(ours.has_value());
     const auto theirs = harfbuzz_shape(font, c.text);
     if (c.agreement == Agreement::Exact) {

@@ -5,7 +5,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <optional>
+#include <string_view>
 #include <vector>
+
+#include "text/shaper.h"
 
 namespace qm::text::test {
 
@@ -17,6 +21,13 @@ inline std::vector<std::uint8_t> read_fixture(const std::string& relative) {
 inline const std::vector<std::uint8_t>& shaping_test_font() {
     static const std::vector<std::uint8_t> font = read_fixture("fonts/shaping/shaping_test.ttf");
     return font;
+}
+
+// What shape_text_run gives for face 0 of the bytes; nothing when they hold no face.
+inline std::optional<fonts::ShapedRun> shape_font_bytes(const std::vector<std::uint8_t>& font, std::string_view text) {
+    const std::optional<fonts::FaceTables> face = fonts::read_face_tables(font);
+    if (!face) return std::nullopt;
+    return shape_text_run(*face, text);
 }
 
 // Glyph ids of shaping_test.ttf (the order of GLYPHS in the generator).

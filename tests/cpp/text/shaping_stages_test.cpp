@@ -85,7 +85,7 @@ TEST(UnicodeTables, SizesAndSampleValues) {
 
 TEST(CharRecords, DecomposeOnlyWhatTheFaceLacks) {
     const auto font = test::shaping_test_font();
-    const ShapingFace face = *open_shaping_face(font);
+    const ShapingFace face = *fonts::read_face_tables(font);
     struct Case {
         const char* name;
         const char* text;
