@@ -362,6 +362,8 @@ EdgeInsets outer_border_widths(const TableFlowable& table, std::span<const Pt> c
             const CellColumns placed = place_cell_columns(c, cell, column_widths, column_count);
             c = placed.end;
             if (cell.placeholder) continue;
+            // A cell on no outer side adds nothing.
+            if (r != 0 && !last && placed.start != 0 && placed.end < columns) continue;
             const CollapsedCellBorders borders = geometry(r, placed, cell);
             if (r == 0) out.top = canvas::pt_max(out.top, borders.widths[kTop]);
             if (last) out.bottom = canvas::pt_max(out.bottom, borders.widths[kBottom]);
