@@ -5,56 +5,14 @@
 
 namespace qm::canvas {
 
-namespace {
-
-constexpr i128 kTwoPow31 = i128{1} << 31;
-constexpr i128 kMilliPerPoint = 1000;
-// Any milli-point count at or beyond this magnitude saturates: 2^31 pt is outside the raw range.
-constexpr i128 kMilliSaturation = (i128{1} << 31) * kMilliPerPoint;
-// 2^32 = kRawPerMilli * 1000 + kRawPerMilliRemainder.
-constexpr std::uint64_t kRawPerMilli = 4294967;
-constexpr std::uint64_t kRawPerMilliRemainder = 296;
-static_assert(kRawPerMilli * 1000 + kRawPerMilliRemainder == (std::uint64_t{1} << 32));
-
-constexpr u128 magnitude(i128 v) { return v < 0 ? u128(0) - u128(v) : u128(v); }
-
-constexpr i128 with_sign(u128 magnitude_value, bool negative) {
-    // Magnitudes here stay far below 2^127, so the conversion back is exact.
-    const i128 m = static_cast<i128>(magnitude_value);
-    return negative ? -m : m;
-}
-
-}  // namespace
-
-std::int64_t pt_to_milli(Pt p) {
-    const i128 v = i128{p.raw()} * kMilliPerPoint;
-    const u128 rounded = (magnitude(v) + u128(kTwoPow31)) >> 32;
-    // |raw| * 1000 / 2^32 is at most about 2.15e12, well inside 64 bits.
-    return static_cast<std::int64_t>(with_sign(rounded, v < 0));
-}
-
-Pt pt_from_milli(i128 milli) {
-    if (milli >= kMilliSaturation) return Pt::from_raw(kPtRawMax);
-    if (milli <= -kMilliSaturation) return Pt::from_raw(kPtRawMin);
-    // raw = (|m| * 2^32 + 500) / 1000. With 2^32 = 4294967 * 1000 + 296 this is
-    // |m| * 4294967 + (|m| * 296 + 500) / 1000 exactly, which needs no 128-bit division;
-    // below the saturation bound both parts and their sum fit in 64 unsigned bits.
-    const bool negative = milli < 0;
-    const std::uint64_t m = static_cast<std::uint64_t>(negative ? -milli : milli);
-    const std::uint64_t raw = m * kRawPerMilli + (m * kRawPerMilliRemainder + 500) / 1000;
-    const i128 signed_raw = negative ? -i128{raw} : i128{raw};
-    return Pt::from_raw(clamp_i128<std::int64_t>(signed_raw));
-}
+using pt_detail::magnitude;
+using pt_detail::with_sign;
 
 Pt pt_from_f32(float points) {
     if (!std::isfinite(points)) return Pt{};
     const double d = static_cast<double>(points) * 1000.0;
     return pt_from_milli(saturating_cast<std::int64_t>(round_half_away(d)));
 }
-
-Pt pt_add(Pt a, Pt b) { return pt_from_milli(i128{pt_to_milli(a)} + pt_to_milli(b)); }
-
-Pt pt_sub(Pt a, Pt b) { return pt_from_milli(i128{pt_to_milli(a)} - pt_to_milli(b)); }
 
 Pt pt_mul_div(Pt value, std::int32_t num, std::int32_t den) {
     if (den == 0) return Pt{};

@@ -28,14 +28,59 @@ struct Pt {
 constexpr std::int64_t kPtRawMax = INT64_MAX;
 constexpr std::int64_t kPtRawMin = INT64_MIN;
 
+namespace pt_detail {
+
+constexpr i128 kTwoPow31 = i128{1} << 31;
+constexpr i128 kMilliPerPoint = 1000;
+// Any milli-point count at or beyond this magnitude saturates: 2^31 pt is outside the raw range.
+constexpr i128 kMilliSaturation = (i128{1} << 31) * kMilliPerPoint;
+// 2^32 = kRawPerMilli * 1000 + kRawPerMilliRemainder.
+constexpr std::uint64_t kRawPerMilli = 4294967;
+constexpr std::uint64_t kRawPerMilliRemainder = 296;
+static_assert(kRawPerMilli * 1000 + kRawPerMilliRemainder == (std::uint64_t{1} << 32));
+
+constexpr u128 magnitude(i128 v) { return v < 0 ? u128(0) - u128(v) : u128(v); }
+
+constexpr i128 with_sign(u128 magnitude_value, bool negative) {
+    // Magnitudes here stay far below 2^127, so the conversion back is exact.
+    const i128 m = static_cast<i128>(magnitude_value);
+    return negative ? -m : m;
+}
+
+}  // namespace pt_detail
+
+// The conversions and additions below run for nearly every coordinate of a layout, so they are
+// defined here where every caller can inline them.
+
 // Milli-point count of p, ties away from zero.
-std::int64_t pt_to_milli(Pt p);
+constexpr std::int64_t pt_to_milli(Pt p) {
+    using namespace pt_detail;
+    const i128 v = i128{p.raw()} * kMilliPerPoint;
+    const u128 rounded = (magnitude(v) + u128(kTwoPow31)) >> 32;
+    // |raw| * 1000 / 2^32 is at most about 2.15e12, well inside 64 bits.
+    return static_cast<std::int64_t>(with_sign(rounded, v < 0));
+}
+
 // Pt for m milli-points, saturating.
-Pt pt_from_milli(i128 milli);
+constexpr Pt pt_from_milli(i128 milli) {
+    using namespace pt_detail;
+    if (milli >= kMilliSaturation) return Pt::from_raw(kPtRawMax);
+    if (milli <= -kMilliSaturation) return Pt::from_raw(kPtRawMin);
+    // raw = (|m| * 2^32 + 500) / 1000. With 2^32 = 4294967 * 1000 + 296 this is
+    // |m| * 4294967 + (|m| * 296 + 500) / 1000 exactly, which needs no 128-bit division;
+    // below the saturation bound both parts and their sum fit in 64 unsigned bits.
+    const bool negative = milli < 0;
+    const std::uint64_t m = static_cast<std::uint64_t>(negative ? -milli : milli);
+    const std::uint64_t raw = m * kRawPerMilli + (m * kRawPerMilliRemainder + 500) / 1000;
+    const i128 signed_raw = negative ? -i128{raw} : i128{raw};
+    return Pt::from_raw(clamp_i128<std::int64_t>(signed_raw));
+}
+
+constexpr Pt pt_add(Pt a, Pt b) { return pt_from_milli(i128{pt_to_milli(a)} + pt_to_milli(b)); }
+constexpr Pt pt_sub(Pt a, Pt b) { return pt_from_milli(i128{pt_to_milli(a)} - pt_to_milli(b)); }
+
 // f32 points to Pt; NaN and infinities give 0.
 Pt pt_from_f32(float points);
-Pt pt_add(Pt a, Pt b);
-Pt pt_sub(Pt a, Pt b);
 // value * num / den on the milli-point grid, ties away from zero; den 0 gives 0.
 Pt pt_mul_div(Pt value, std::int32_t num, std::int32_t den);
 

@@ -174,10 +174,9 @@ TableSemanticsMap build_table_semantics(const html::NodeRef& document) {
                 if (std::find(references.begin(), references.end(), target) == references.end()) references.push_back(target);
             }
             record.header_issues.assign(issues.begin(), issues.end());
+            // Only cells naming headers have edges: any other cell closes no cycle.
             edges[key] = references;
             record.header_cells = std::move(references);
-        } else {
-            edges[key];
         }
         records.emplace(key, std::move(record));
     }
@@ -186,7 +185,11 @@ TableSemanticsMap build_table_semantics(const html::NodeRef& document) {
         canvas::TableSemanticNode& record = records.at(key);
         record.header_issues.emplace_back("cyclic_header_reference");
         auto& references = *record.header_cells;
-        std::erase_if(references, [&](std::uint64_t target) { return component_of.at(target) == component_of.at(key); });
+        const std::size_t component = component_of.at(key);
+        std::erase_if(references, [&](std::uint64_t target) {
+            const auto found = component_of.find(target);
+            return found != component_of.end() && found->second == component;
+        });
     }
     for (auto& [key, record] : records)
         result[cells.at(key).node] = std::make_shared<const canvas::TableSemanticNode>(std::move(record));

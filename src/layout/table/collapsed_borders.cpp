@@ -1,6 +1,8 @@
 #include "layout/table/collapsed_borders.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "base/numeric.h"
@@ -274,16 +276,18 @@ CollapsedCellBorders table_cell_geometry(const TableFlowable& table, std::uint32
     return out;
 }
 
-NeighbourBorderWidths table_cell_geometry_at(const TableFlowable& table, std::uint32_t row, std::uint32_t column,
-                                             std::uint32_t span, std::span<const Pt> column_widths,
-                                             std::uint32_t column_count) {
+namespace {
+
+// The neighbours' border widths of a position, each neighbour's borders taken from geometry.
+template <class Geometry>
+NeighbourBorderWidths neighbour_border_widths(const TableFlowable& table, std::uint32_t row, std::uint32_t column,
+                                              std::uint32_t span, std::span<const Pt> column_widths,
+                                              std::uint32_t column_count, Geometry&& geometry) {
     NeighbourBorderWidths out;
     const std::optional<RenderedRow> same = rendered_row(table, row);
     if (column != 0 && same) {
         if (const auto left = cell_covering_column(*same->row, column - 1, column_widths, column_count))
-            out.left_right = table_cell_geometry(table, row, left->columns.start, left->columns.span, column_widths,
-                                                 column_count, *left->cell)
-                                 .widths[kRight];
+            out.left_right = geometry(row, left->columns, *left->cell).widths[kRight];
     }
     if (row != 0) {
         const std::optional<RenderedRow> above = rendered_row(table, row - 1);
@@ -297,9 +301,7 @@ NeighbourBorderWidths table_cell_geometry_at(const TableFlowable& table, std::ui
                 if (previous && previous->start == upper->columns.start && previous->span == upper->columns.span)
                     continue;
                 previous = upper->columns;
-                const Pt bottom = table_cell_geometry(table, row - 1, upper->columns.start, upper->columns.span,
-                                                      column_widths, column_count, *upper->cell)
-                                      .widths[kBottom];
+                const Pt bottom = geometry(row - 1, upper->columns, *upper->cell).widths[kBottom];
                 out.above_bottom = canvas::pt_max(out.above_bottom, bottom);
             }
         }
@@ -307,15 +309,35 @@ NeighbourBorderWidths table_cell_geometry_at(const TableFlowable& table, std::ui
     return out;
 }
 
-EdgeInsets resolve_cell_edge_borders(const TableFlowable& table, std::uint32_t row, std::uint32_t column,
-                                     std::uint32_t span, std::span<const Pt> column_widths, std::uint32_t column_count,
-                                     const std::array<Pt, 4>& widths) {
-    const NeighbourBorderWidths neighbours =
-        table_cell_geometry_at(table, row, column, span, column_widths, column_count);
+EdgeInsets edge_borders(const TableFlowable& table, std::uint32_t row, std::uint32_t column,
+                        const NeighbourBorderWidths& neighbours, const std::array<Pt, 4>& widths) {
     const Pt top = row == 0 ? widths[kTop] : neighbours.above_bottom;
     const Pt left = column == 0 ? widths[kLeft] : neighbours.left_right;
     if (table.separate_borders || table.fixed_layout) return EdgeInsets{top, Pt{}, Pt{}, left};
     return EdgeInsets{half_width(top), half_width(widths[kRight]), half_width(widths[kBottom]), half_width(left)};
+}
+
+// table_cell_geometry for a cell placed at columns.
+auto direct_geometry(const TableFlowable& table, std::span<const Pt> column_widths, std::uint32_t column_count) {
+    return [&table, column_widths, column_count](std::uint32_t row, const CellColumns& columns, const TableCell& cell) {
+        return table_cell_geometry(table, row, columns.start, columns.span, column_widths, column_count, cell);
+    };
+}
+
+}  // namespace
+
+NeighbourBorderWidths table_cell_geometry_at(const TableFlowable& table, std::uint32_t row, std::uint32_t column,
+                                             std::uint32_t span, std::span<const Pt> column_widths,
+                                             std::uint32_t column_count) {
+    return neighbour_border_widths(table, row, column, span, column_widths, column_count,
+                                   direct_geometry(table, column_widths, column_count));
+}
+
+EdgeInsets resolve_cell_edge_borders(const TableFlowable& table, std::uint32_t row, std::uint32_t column,
+                                     std::uint32_t span, std::span<const Pt> column_widths, std::uint32_t column_count,
+                                     const std::array<Pt, 4>& widths) {
+    return edge_borders(table, row, column,
+                        table_cell_geometry_at(table, row, column, span, column_widths, column_count), widths);
 }
 
 namespace {
@@ -323,8 +345,9 @@ namespace {
 // The outer widths from the cells of the rendered rows (collapsed rows and placeholders left
 // out). Only the top and bottom sides when vertical_only: then only the first row and the
 // rows with no successor are visited.
+template <class Geometry>
 EdgeInsets outer_border_widths(const TableFlowable& table, std::span<const Pt> column_widths,
-                               std::uint32_t column_count, bool vertical_only) {
+                               std::uint32_t column_count, bool vertical_only, Geometry&& geometry) {
     EdgeInsets out{};
     if (table.separate_borders) return out;
     const std::uint32_t columns = std::max<std::uint32_t>(column_count, 1);
@@ -339,8 +362,9 @@ EdgeInsets outer_border_widths(const TableFlowable& table, std::span<const Pt> c
             const CellColumns placed = place_cell_columns(c, cell, column_widths, column_count);
             c = placed.end;
             if (cell.placeholder) continue;
-            const CollapsedCellBorders borders =
-                table_cell_geometry(table, r, placed.start, placed.span, column_widths, column_count, cell);
+            // A cell on no outer side adds nothing.
+            if (r != 0 && !last && placed.start != 0 && placed.end < columns) continue;
+            const CollapsedCellBorders borders = geometry(r, placed, cell);
             if (r == 0) out.top = canvas::pt_max(out.top, borders.widths[kTop]);
             if (last) out.bottom = canvas::pt_max(out.bottom, borders.widths[kBottom]);
             if (placed.start == 0) out.left = canvas::pt_max(out.left, borders.widths[kLeft]);
@@ -374,8 +398,45 @@ EdgeInsets outer_border_widths(const TableFlowable& table, std::span<const Pt> c
 
 EdgeInsets table_outer_border_widths(const TableFlowable& table, std::span<const Pt> column_widths,
                                      std::uint32_t column_count) {
-    return outer_border_widths(table, column_widths, column_count, false);
+    return outer_border_widths(table, column_widths, column_count, false,
+                               direct_geometry(table, column_widths, column_count));
 }
+
+CollapsedBorderMemo::CollapsedBorderMemo(const TableFlowable& table, std::span<const Pt> column_widths,
+                                         std::uint32_t column_count)
+    : table_(table), widths_(column_widths), count_(column_count), rows_(rendered_row_count(table)) {}
+
+CollapsedCellBorders CollapsedBorderMemo::cell(std::uint32_t row, std::uint32_t column, std::uint32_t span,
+                                               const TableCell& cell) {
+    const std::optional<RenderedRow> found = row < rows_.size() ? rendered_row(table_, row) : std::nullopt;
+    const std::less<const TableCell*> before;
+    if (!found || before(&cell, found->row->data()) || !before(&cell, found->row->data() + found->row->size()))
+        return table_cell_geometry(table_, row, column, span, widths_, count_, cell);
+    std::vector<std::optional<Entry>>& slots = rows_[row];
+    if (slots.empty()) slots.resize(found->row->size());
+    std::optional<Entry>& slot = slots[static_cast<std::size_t>(&cell - found->row->data())];
+    if (!slot || slot->column != column || slot->span != span)
+        slot = Entry{column, span, table_cell_geometry(table_, row, column, span, widths_, count_, cell)};
+    return slot->borders;
+}
+
+auto CollapsedBorderMemo::memoised() {
+    return [this](std::uint32_t row, const CellColumns& columns, const TableCell& cell) {
+        return this->cell(row, columns.start, columns.span, cell);
+    };
+}
+
+NeighbourBorderWidths CollapsedBorderMemo::neighbours(std::uint32_t row, std::uint32_t column, std::uint32_t span) {
+    return neighbour_border_widths(table_, row, column, span, widths_, count_, memoised());
+}
+
+EdgeInsets CollapsedBorderMemo::edges(std::uint32_t row, std::uint32_t column, std::uint32_t span,
+                                      const std::array<Pt, 4>& widths) {
+    return edge_borders(table_, row, column, neighbours(row, column, span), widths);
+}
+
+EdgeInsets CollapsedBorderMemo::outer() { return outer_border_widths(table_, widths_, count_, false, memoised()); }
+
 
 Pt table_grid_extent(const TableFlowable& table, Pt table_width, std::uint32_t column_count) {
     if (table.separate_borders) return Pt{};
@@ -450,7 +511,8 @@ Pt collapsed_edge_allowance(const TableFlowable& table, std::span<const Pt> colu
                             std::uint32_t column_count) {
     if (table.separate_borders) return Pt{};
     if (table.fixed_layout) return last_row_bottom_border_width(table, column_widths, column_count);
-    const EdgeInsets outer = outer_border_widths(table, column_widths, column_count, true);
+    const EdgeInsets outer = outer_border_widths(table, column_widths, column_count, true,
+                                                 direct_geometry(table, column_widths, column_count));
     return canvas::pt_add(half_width(outer.top), half_width(outer.bottom));
 }
 

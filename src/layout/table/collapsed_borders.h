@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "canvas/pt.h"
 #include "layout/table/table_flowable.h"
@@ -56,6 +58,38 @@ inline constexpr std::array<std::uint8_t, 8> kBorderStyleRank{7, 5, 6, 8, 2, 4, 
                                                    std::uint32_t column, std::uint32_t span,
                                                    std::span<const Pt> column_widths, std::uint32_t column_count,
                                                    const std::array<Pt, 4>& widths);
+
+// The collapsed borders of a fragment's cells for one set of column widths, each cell's worked
+// out once: drawing a row asks for every cell's own borders, its neighbours' and the outer ones.
+// Answers as the free functions below do.
+class CollapsedBorderMemo {
+public:
+    CollapsedBorderMemo(const TableFlowable& table, std::span<const Pt> column_widths, std::uint32_t column_count);
+    // table_cell_geometry; remembered for the cells of the rendered rows.
+    [[nodiscard]] CollapsedCellBorders cell(std::uint32_t row, std::uint32_t column, std::uint32_t span,
+                                            const TableCell& cell);
+    // table_cell_geometry_at.
+    [[nodiscard]] NeighbourBorderWidths neighbours(std::uint32_t row, std::uint32_t column, std::uint32_t span);
+    // resolve_cell_edge_borders.
+    [[nodiscard]] EdgeInsets edges(std::uint32_t row, std::uint32_t column, std::uint32_t span,
+                                   const std::array<Pt, 4>& widths);
+    // table_outer_border_widths.
+    [[nodiscard]] EdgeInsets outer();
+
+private:
+    struct Entry {
+        std::uint32_t column = 0;
+        std::uint32_t span = 0;
+        CollapsedCellBorders borders;
+    };
+    auto memoised();
+
+    const TableFlowable& table_;
+    std::span<const Pt> widths_;
+    std::uint32_t count_;
+    // Per rendered row, per cell of the row; a row's slots are made on its first question.
+    std::vector<std::vector<std::optional<Entry>>> rows_;
+};
 
 // The outer border widths of the fragment's grid; zeros with separate borders.
 [[nodiscard]] EdgeInsets table_outer_border_widths(const TableFlowable& table, std::span<const Pt> column_widths,

@@ -120,8 +120,8 @@ void TableFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt) const {
     const FragmentLayout layout = measure_fragment(*this, geometry, FragmentDetail::EveryRow);
     const std::span<const Pt> widths = layout.column_widths();
     const std::uint32_t count = geometry.column_count;
-    const EdgeInsets outer =
-        !separate_borders && !fixed_layout ? table_outer_border_widths(*this, widths, count) : EdgeInsets{};
+    CollapsedBorderMemo borders(*this, widths, count);
+    const EdgeInsets outer = !separate_borders && !fixed_layout ? borders.outer() : EdgeInsets{};
     const Pt cells_x = canvas::pt_add(x, half_width(outer.left));
     const RowRange body = clamped_range(d, body_range);
     const RowRange footer = clamped_range(d, footer_range);
@@ -179,7 +179,7 @@ void TableFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt) const {
                 canvas::canvas_set_fill_color(canvas, Color{grey, grey, grey});
                 canvas::canvas_fill_rect(canvas, x, cursor, w, height);
             }
-            draw_table(canvas, *this, cells_x, cursor, widths, hs, row, height, position, prepared_lines,
+            draw_table(canvas, *this, borders, cells_x, cursor, widths, hs, row, height, position, prepared_lines,
                        layout.row_heights, vs);
             cursor = canvas::pt_add(cursor, height);
             if (!is_collapsed_row(row) && content_follows) cursor = canvas::pt_add(cursor, vs);

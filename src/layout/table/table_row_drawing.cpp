@@ -66,6 +66,7 @@ struct CellFrame {
 struct RowContext {
     Canvas& canvas;
     const TableFlowable& table;
+    CollapsedBorderMemo& borders;
     std::span<const Pt> widths;
     std::uint32_t count;
     std::uint32_t row_index;
@@ -91,8 +92,7 @@ void paint_cell_background(const RowContext& ctx, const CellFrame& f) {
     if (!cell.background) return;
     Rect rect = f.box;
     if (ctx.collapsed()) {
-        const NeighbourBorderWidths n =
-            table_cell_geometry_at(ctx.table, ctx.row_index, f.columns.start, f.columns.span, ctx.widths, ctx.count);
+        const NeighbourBorderWidths n = ctx.borders.neighbours(ctx.row_index, f.columns.start, f.columns.span);
         if (!ctx.fixed()) {
             const Pt top = half_width(ctx.row_index == 0 ? f.widths[kTop] : n.above_bottom);
             rect.y = canvas::pt_add(f.box.y, top);
@@ -161,8 +161,8 @@ void paint_collapsed_left_seam(const RowContext& ctx, const CellFrame& f) {
     const std::optional<CoveringCell> left =
         cell_covering_column(*row->row, f.columns.start - 1, ctx.widths, ctx.count);
     if (!left) return;
-    const CollapsedCellBorders n = table_cell_geometry(ctx.table, ctx.row_index, left->columns.start,
-                                                       left->columns.span, ctx.widths, ctx.count, *left->cell);
+    const CollapsedCellBorders n =
+        ctx.borders.cell(ctx.row_index, left->columns.start, left->columns.span, *left->cell);
     const Pt r = n.widths[kRight];
     if (r <= Pt{}) return;
     const Rect& b = f.box;
@@ -331,12 +331,14 @@ std::uint32_t draw_logical_row_span(const TableFlowable& table, const TableCell&
 
 namespace {
 
-Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, Pt x, Pt y, std::span<const Pt> column_widths,
+Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMemo& borders_memo, Pt x, Pt y,
+                  std::span<const Pt> column_widths,
                   Pt horizontal_spacing, std::span<const TableCell> cells, Pt row_height, std::uint32_t row_index,
                   const std::vector<CellLines>* prepared_cell_lines, std::span<const Pt> row_heights,
                   Pt vertical_spacing) {
     const auto count = static_cast<std::uint32_t>(column_widths.size());
-    const RowContext ctx{canvas, table, column_widths, count, row_index, prepared_cell_lines, vertical_spacing};
+    const RowContext ctx{canvas,    table,     borders_memo,        column_widths,
+                         count,     row_index, prepared_cell_lines, vertical_spacing};
     const bool row_collapsed = !cells.empty() && cells.front().collapsed_row;
     const bool row_tag = table.role != nullptr && !row_collapsed;
     if (row_tag) {
@@ -401,13 +403,11 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, Pt x, Pt y, std::s
             f.styles = pack_border_styles(cell.side_border_styles);
             f.edges = EdgeInsets{f.widths[kTop], f.widths[kRight], f.widths[kBottom], f.widths[kLeft]};
         } else {
-            const CollapsedCellBorders borders =
-                table_cell_geometry(table, row_index, f.columns.start, f.columns.span, column_widths, count, cell);
+            const CollapsedCellBorders borders = borders_memo.cell(row_index, f.columns.start, f.columns.span, cell);
             f.widths = borders.widths;
             f.colours = borders.colors;
             f.styles = pack_border_styles(borders.styles);
-            f.edges = resolve_cell_edge_borders(table, row_index, f.columns.start, f.columns.span, column_widths, count,
-                                                borders.widths);
+            f.edges = borders_memo.edges(row_index, f.columns.start, f.columns.span, borders.widths);
         }
 
         const bool scope_open = cell.owner_id != nullptr;
@@ -463,12 +463,13 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, Pt x, Pt y, std::s
 
 }  // namespace
 
-Pt draw_table(Canvas& canvas, const TableFlowable& table, Pt x, Pt y, std::span<const Pt> column_widths,
+Pt draw_table(Canvas& canvas, const TableFlowable& table, CollapsedBorderMemo& borders, Pt x, Pt y,
+              std::span<const Pt> column_widths,
               Pt horizontal_spacing, std::span<const TableCell> cells, Pt row_height, std::uint32_t row_index,
               const std::vector<CellLines>* prepared_cell_lines, std::span<const Pt> row_heights,
               Pt vertical_spacing) {
     auto draw = [&](Canvas& target) {
-        return draw_row_cells(target, table, x, y, column_widths, horizontal_spacing, cells, row_height, row_index,
+        return draw_row_cells(target, table, borders, x, y, column_widths, horizontal_spacing, cells, row_height, row_index,
                               prepared_cell_lines, row_heights, vertical_spacing);
     };
     // NaN counts as opaque, as it does for any box.

@@ -152,6 +152,50 @@ TEST(TableBorderExtents, OuterWidthsAndGridExtent) {
     EXPECT_EQ(points(last_row_bottom_border_width(empty, kThreeColumns, 3)), 0);
 }
 
+// The memo must answer exactly as the free functions, for every cell of a fragment with spans,
+// a collapsed row and mixed widths, asked twice, and for a cell outside the fragment's rows.
+TEST(CollapsedBorderMemo, AnswersAsTheFreeFunctions) {
+    std::vector<TableRow> rows;
+    for (int r = 0; r < 5; ++r) {
+        TableRow row;
+        for (int c = 0; c < 3; ++c) row.push_back(bordered_cell(r + 1, c + 2, (r * c) % 3, 1, c == 1 ? 3 : 0));
+        rows.push_back(std::move(row));
+    }
+    rows[1].pop_back();
+    rows[1][0].colspan = 2;
+    rows[2][2].rowspan = 2;
+    for (TableCell& cell : rows[3]) cell.collapsed_row = true;
+    TableFlowable table = TableFlowable::make(std::move(rows));
+    table.separate_borders = false;
+    table.border_widths = sides(2, 5, 2, 1);
+    table.body_range = RowRange{1, 5};
+    CollapsedBorderMemo memo(table, kThreeColumns, 3);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::uint32_t r = 0; r < rendered_row_count(table); ++r) {
+            const TableRow& row = *rendered_row(table, r)->row;
+            std::uint32_t c = 0;
+            for (const TableCell& cell : row) {
+                const CellColumns placed = place_cell_columns(c, cell, kThreeColumns, 3);
+                c = placed.end;
+                const CollapsedCellBorders own =
+                    table_cell_geometry(table, r, placed.start, placed.span, kThreeColumns, 3, cell);
+                EXPECT_EQ(memo.cell(r, placed.start, placed.span, cell), own) << r << "," << placed.start;
+                EXPECT_EQ(memo.neighbours(r, placed.start, placed.span),
+                          table_cell_geometry_at(table, r, placed.start, placed.span, kThreeColumns, 3));
+                EXPECT_EQ(as_points(memo.edges(r, placed.start, placed.span, own.widths)),
+                          as_points(resolve_cell_edge_borders(table, r, placed.start, placed.span, kThreeColumns, 3,
+                                                              own.widths)));
+            }
+        }
+        EXPECT_EQ(as_points(memo.outer()), as_points(table_outer_border_widths(table, kThreeColumns, 3)));
+    }
+    const TableCell outside = bordered_cell(7, 7, 7, 7);
+    EXPECT_EQ(memo.cell(0, 0, 1, outside), table_cell_geometry(table, 0, 0, 1, kThreeColumns, 3, outside));
+    // The same cell asked at other columns is answered for those columns.
+    const TableCell& first = table.data->body_rows[1][0];
+    EXPECT_EQ(memo.cell(0, 2, 1, first), table_cell_geometry(table, 0, 2, 1, kThreeColumns, 3, first));
+}
+
 template <typename T>
 std::vector<const T*> commands_of(const canvas::Canvas& canvas) {
     std::vector<const T*> out;
@@ -174,7 +218,9 @@ TEST(DrawTable, CellPositionsWithSpacing) {
     for (const bool rtl : {false, true}) {
         table.direction = rtl ? 1 : 0;
         canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
-        draw_table(canvas, table, pt(100), pt(0), widths, pt(5), table.data->body_rows[0], pt(20), 0, nullptr, {}, Pt{});
+        CollapsedBorderMemo borders(table, widths, static_cast<std::uint32_t>(widths.size()));
+        draw_table(canvas, table, borders, pt(100), pt(0), widths, pt(5), table.data->body_rows[0], pt(20), 0, nullptr,
+                   {}, Pt{});
         std::vector<double> xs;
         for (const CanvasCommand& command : canvas.commands()) {
             if (const auto* rect = command.get_if<canvas::DrawRect>()) xs.push_back(points(rect->x));
@@ -202,7 +248,9 @@ TEST(DrawTable, TagsOfRowsAndCells) {
     table = std::move(table).with_table_role();
     canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
     const std::vector<Pt> widths{pt(100)};
-    draw_table(canvas, table, Pt{}, Pt{}, widths, Pt{}, table.data->body_rows[0], pt(20), 0, nullptr, {}, Pt{});
+    CollapsedBorderMemo borders(table, widths, static_cast<std::uint32_t>(widths.size()));
+    draw_table(canvas, table, borders, Pt{}, Pt{}, widths, Pt{}, table.data->body_rows[0], pt(20), 0, nullptr, {},
+               Pt{});
     const auto tags = commands_of<canvas::BeginTag>(canvas);
     ASSERT_EQ(tags.size(), 2u);
     EXPECT_EQ(tags[0]->role, "TR");
@@ -230,7 +278,9 @@ TEST(DrawTable, CollapsedRowRecordsNoTags) {
     table = std::move(table).with_table_role();
     canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
     const std::vector<Pt> widths{pt(100)};
-    draw_table(canvas, table, Pt{}, Pt{}, widths, Pt{}, table.data->body_rows[0], pt(20), 0, nullptr, {}, Pt{});
+    CollapsedBorderMemo borders(table, widths, static_cast<std::uint32_t>(widths.size()));
+    draw_table(canvas, table, borders, Pt{}, Pt{}, widths, Pt{}, table.data->body_rows[0], pt(20), 0, nullptr, {},
+               Pt{});
     EXPECT_TRUE(commands_of<canvas::BeginTag>(canvas).empty());
 }
 
@@ -379,7 +429,9 @@ std::vector<canvas::CommandKind> one_cell_commands(TableCell cell, bool separate
     table.separate_borders = separate;
     canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
     const std::vector<Pt> widths{pt(100)};
-    draw_table(canvas, table, Pt{}, Pt{}, widths, Pt{}, table.data->body_rows[0], pt(50), 0, nullptr, {}, Pt{});
+    CollapsedBorderMemo borders(table, widths, static_cast<std::uint32_t>(widths.size()));
+    draw_table(canvas, table, borders, Pt{}, Pt{}, widths, Pt{}, table.data->body_rows[0], pt(50), 0, nullptr, {},
+               Pt{});
     std::vector<canvas::CommandKind> kinds;
     for (const canvas::CanvasCommand& command : canvas.commands()) kinds.push_back(command.kind());
     return kinds;
