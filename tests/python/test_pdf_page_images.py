@@ -434,6 +434,14 @@ def type1_font(pdf, face: str, encoding):
     return font
 
 
+# Text shown plainly, under a rotated text matrix, and stroked over its fill.
+PROGRAM_LAYOUTS = [
+    "BT /F1 36 Tf 20 200 Td {s} ET",
+    "BT /F1 28 Tf 0.866 0.5 -0.5 0.866 60 40 Tm {s} ET",
+    "1 0 0 RG 0 0 1 rg 0.8 w BT /F1 40 Tf 20 120 Td 2 Tr {s} ET",
+]
+
+
 @pytest.mark.parametrize("face", ["NimbusSans-Regular", "C059-Italic"])
 @pytest.mark.parametrize(
     "encoding, shown",
@@ -445,15 +453,7 @@ def type1_font(pdf, face: str, encoding):
     ],
     ids=["own-encoding", "winansi", "differences"],
 )
-@pytest.mark.parametrize(
-    "layout",
-    [
-        "BT /F1 36 Tf 20 200 Td {s} ET",
-        "BT /F1 28 Tf 0.866 0.5 -0.5 0.866 60 40 Tm {s} ET",
-        "1 0 0 RG 0 0 1 rg 0.8 w BT /F1 40 Tf 20 120 Td 2 Tr {s} ET",
-    ],
-    ids=["plain", "rotated", "stroked"],
-)
+@pytest.mark.parametrize("layout", PROGRAM_LAYOUTS, ids=["plain", "rotated", "stroked"])
 def test_type1_programs_agree_with_the_peers(engine, tmp_path, face, encoding, shown, layout):
     def resources(pdf):
         if isinstance(encoding, dict):
@@ -534,15 +534,7 @@ def cff_encoding_names(face: str, situation: str) -> dict:
 
 @pytest.mark.parametrize("face", ["NimbusSans-Regular", "C059-Italic"])
 @pytest.mark.parametrize("situation", list(CFF_ENCODINGS))
-@pytest.mark.parametrize(
-    "layout",
-    [
-        "BT /F1 36 Tf 20 200 Td {s} ET",
-        "BT /F1 28 Tf 0.866 0.5 -0.5 0.866 60 40 Tm {s} ET",
-        "1 0 0 RG 0 0 1 rg 0.8 w BT /F1 40 Tf 20 120 Td 2 Tr {s} ET",
-    ],
-    ids=["plain", "rotated", "stroked"],
-)
+@pytest.mark.parametrize("layout", PROGRAM_LAYOUTS, ids=["plain", "rotated", "stroked"])
 def test_bare_cff_programs_of_simple_fonts_agree_with_the_peers(engine, tmp_path, face, situation, layout):
     encoding, own, shown = CFF_ENCODINGS[situation]
     program = cff_program(face, own)
