@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fonts/face_tables.h"
 #include "fonts/font_text.h"
 #include "text/gpos.h"
 #include "text/gsub.h"
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t text_length = std::min<std::size_t>((std::size_t{data[0]} << 8 | data[1]) % (kMaxTextBytes + 1), size - 2);
     const std::string_view text(reinterpret_cast<const char*>(data + 2), text_length);
     const Bytes font(data + 2 + text_length, size - 2 - text_length);
-    (void)shape_text_run(font, text);
+    if (const auto face = qm::fonts::read_face_tables(font)) (void)shape_text_run(*face, text);
 
     const auto scripts = feature_tags({"latn", "arab", "dev2", "DFLT"});
     const auto features = feature_tags({"ccmp", "liga", "calt", "init", "kern", "mark", "mkmk", "curs"});
