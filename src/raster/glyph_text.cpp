@@ -26,13 +26,18 @@ std::string_view trim_font_name(std::string_view name) {
 std::shared_ptr<const RasterFace> face_from_bytes(fonts::Bytes data, std::shared_ptr<const std::vector<std::uint8_t>> owned,
                                                   std::shared_ptr<const fonts::FaceOutlineTables> tables,
                                                   const fonts::FaceTables* shaping) {
-    auto dir = fonts::parse_sfnt_face_tables(data, 0);
-    if (!dir) return nullptr;
     auto face = std::make_shared<RasterFace>();
+    // A registered face's directory is parsed already, beside its shaping tables.
+    if (shaping != nullptr) {
+        face->dir = shaping->dir;
+    } else if (auto dir = fonts::parse_sfnt_face_tables(data, 0)) {
+        face->dir = std::move(dir).value();
+    } else {
+        return nullptr;
+    }
     face->owned = std::move(owned);
     face->shaping = shaping;
     face->data = data;
-    face->dir = std::move(dir).value();
     face->tables = tables ? std::move(tables)
                           : std::make_shared<const fonts::FaceOutlineTables>(fonts::read_face_outline_tables(face->dir));
     face->units_per_em = static_cast<float>(std::max<std::uint16_t>(fonts::face_units_per_em(face->dir), 1));
