@@ -437,7 +437,6 @@ EdgeInsets CollapsedBorderMemo::edges(std::uint32_t row, std::uint32_t column, s
 
 EdgeInsets CollapsedBorderMemo::outer() { return outer_border_widths(table_, widths_, count_, false, memoised()); }
 
-
 Pt table_grid_extent(const TableFlowable& table, Pt table_width, std::uint32_t column_count) {
     if (table.separate_borders) return Pt{};
     const std::uint32_t n = std::max<std::uint32_t>(column_count, 1);

@@ -332,13 +332,12 @@ std::uint32_t draw_logical_row_span(const TableFlowable& table, const TableCell&
 namespace {
 
 Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMemo& borders_memo, Pt x, Pt y,
-                  std::span<const Pt> column_widths,
-                  Pt horizontal_spacing, std::span<const TableCell> cells, Pt row_height, std::uint32_t row_index,
-                  const std::vector<CellLines>* prepared_cell_lines, std::span<const Pt> row_heights,
-                  Pt vertical_spacing) {
+                  std::span<const Pt> column_widths, Pt horizontal_spacing, std::span<const TableCell> cells,
+                  Pt row_height, std::uint32_t row_index, const std::vector<CellLines>* prepared_cell_lines,
+                  std::span<const Pt> row_heights, Pt vertical_spacing) {
     const auto count = static_cast<std::uint32_t>(column_widths.size());
-    const RowContext ctx{canvas,    table,     borders_memo,        column_widths,
-                         count,     row_index, prepared_cell_lines, vertical_spacing};
+    const RowContext ctx{canvas, table, borders_memo, column_widths, count, row_index, prepared_cell_lines,
+                         vertical_spacing};
     const bool row_collapsed = !cells.empty() && cells.front().collapsed_row;
     const bool row_tag = table.role != nullptr && !row_collapsed;
     if (row_tag) {
@@ -464,13 +463,12 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
 }  // namespace
 
 Pt draw_table(Canvas& canvas, const TableFlowable& table, CollapsedBorderMemo& borders, Pt x, Pt y,
-              std::span<const Pt> column_widths,
-              Pt horizontal_spacing, std::span<const TableCell> cells, Pt row_height, std::uint32_t row_index,
-              const std::vector<CellLines>* prepared_cell_lines, std::span<const Pt> row_heights,
-              Pt vertical_spacing) {
+              std::span<const Pt> column_widths, Pt horizontal_spacing, std::span<const TableCell> cells,
+              Pt row_height, std::uint32_t row_index, const std::vector<CellLines>* prepared_cell_lines,
+              std::span<const Pt> row_heights, Pt vertical_spacing) {
     auto draw = [&](Canvas& target) {
-        return draw_row_cells(target, table, borders, x, y, column_widths, horizontal_spacing, cells, row_height, row_index,
-                              prepared_cell_lines, row_heights, vertical_spacing);
+        return draw_row_cells(target, table, borders, x, y, column_widths, horizontal_spacing, cells, row_height,
+                              row_index, prepared_cell_lines, row_heights, vertical_spacing);
     };
     // NaN counts as opaque, as it does for any box.
     const float opacity = cells.empty() ? 1.0f : cells.front().row_opacity;

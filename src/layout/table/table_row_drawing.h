@@ -19,9 +19,10 @@ namespace qm::layout {
 // first column starting one horizontal spacing to its right. row_heights are those of every
 // rendered row (empty with the prepared layout, which holds no cell spanning rows); borders
 // answers for the fragment's collapsed borders at column_widths. Returns row_height.
-Pt draw_table(Canvas& canvas, const TableFlowable& table, CollapsedBorderMemo& borders, Pt x, Pt y, std::span<const Pt> column_widths,
-              Pt horizontal_spacing, std::span<const TableCell> cells, Pt row_height, std::uint32_t row_index,
-              const std::vector<CellLines>* prepared_cell_lines, std::span<const Pt> row_heights, Pt vertical_spacing);
+Pt draw_table(Canvas& canvas, const TableFlowable& table, CollapsedBorderMemo& borders, Pt x, Pt y,
+              std::span<const Pt> column_widths, Pt horizontal_spacing, std::span<const TableCell> cells,
+              Pt row_height, std::uint32_t row_index, const std::vector<CellLines>* prepared_cell_lines,
+              std::span<const Pt> row_heights, Pt vertical_spacing);
 
 // The four borders of a box in one pass (uniform colours, opacities and solid styles, or
 // single_pass), else side by side (top, bottom, left, right) each with its own opacity.
