@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/panic.h"
 #include "layout/flowable.h"
 
 namespace qm::layout {
@@ -33,9 +34,11 @@ std::shared_ptr<const ChildRun::Facts> ChildRun::facts() const {
         std::lock_guard<std::mutex> guard(cache_->lock);
         if (cache_->facts) return cache_->facts;
     }
-    // Asked without the lock: a child may take its own cache's lock to answer.
+    // Asked without the lock: a child may take its own cache's lock to answer. Released
+    // children are asked about by no holder, so they need no answer.
     auto facts = std::make_shared<Facts>();
-    for (std::size_t i = 0; i < children_.size(); ++i) {
+    const std::size_t first = hold_unreleased();
+    for (std::size_t i = first; i < children_.size(); ++i) {
         if (children_[i]->is_out_of_flow()) {
             facts->out_of_flow.push_back(i);
             if (children_[i]->is_positioned()) facts->positioned.push_back(i);
@@ -43,6 +46,7 @@ std::shared_ptr<const ChildRun::Facts> ChildRun::facts() const {
             facts->in_flow_markers.push_back(i);
         }
     }
+    let_go_from(first);
     std::lock_guard<std::mutex> guard(cache_->lock);
     cache_->facts = std::move(facts);
     return cache_->facts;
@@ -73,9 +77,11 @@ std::shared_ptr<const std::vector<std::size_t>> ChildRun::footnote_holders() con
         if (cache_->footnote_holders) return cache_->footnote_holders;
     }
     auto holders = std::make_shared<std::vector<std::size_t>>();
-    for (std::size_t i = 0; i < children_.size(); ++i) {
+    const std::size_t first = hold_unreleased();
+    for (std::size_t i = first; i < children_.size(); ++i) {
         if (!children_[i]->footnotes().empty()) holders->push_back(i);
     }
+    let_go_from(first);
     std::lock_guard<std::mutex> guard(cache_->lock);
     cache_->footnote_holders = std::move(holders);
     return cache_->footnote_holders;
@@ -106,10 +112,45 @@ void ChildRun::keep_flow_trace(LayoutKey key, std::shared_ptr<const FlowTrace> t
     cache_->traces.insert(key, std::move(trace));
 }
 
+void ChildRun::hold_from(std::size_t first) const {
+    std::lock_guard<std::mutex> guard(cache_->lock);
+    QM_ASSERT(first >= cache_->released);
+    ++cache_->holders[first];
+}
+
+std::size_t ChildRun::hold_unreleased() const {
+    std::lock_guard<std::mutex> guard(cache_->lock);
+    ++cache_->holders[cache_->released];
+    return cache_->released;
+}
+
+void ChildRun::let_go_from(std::size_t first) const {
+    std::vector<SharedFlowable> released;
+    {
+        std::lock_guard<std::mutex> guard(cache_->lock);
+        auto& holders = cache_->holders;
+        const auto it = holders.find(first);
+        if (it == holders.end() || --it->second > 0) return;
+        const bool was_lowest = it == holders.begin();
+        holders.erase(it);
+        if (!was_lowest || holders.empty()) return;
+        const std::size_t end = holders.begin()->first;
+        for (std::size_t i = cache_->released; i < end; ++i) released.push_back(std::move(children_[i]));
+        cache_->released = end;
+    }
+    // Torn down without the lock: a child's teardown may reach other runs.
+}
+
+std::size_t ChildRun::released_count() const {
+    std::lock_guard<std::mutex> guard(cache_->lock);
+    return cache_->released;
+}
+
 ChildList::ChildList(std::vector<SharedFlowable> children) {
     if (children.empty()) return;
     run_count_ = children.size();
     run_ = std::make_shared<const ChildRun>(std::move(children));
+    run_->hold_from(0);
 }
 
 ChildList::ChildList(std::vector<SharedFlowable> before, std::shared_ptr<const ChildRun> run, std::size_t run_first,
@@ -119,7 +160,37 @@ ChildList::ChildList(std::vector<SharedFlowable> before, std::shared_ptr<const C
         run_ = std::move(run);
         run_first_ = run_first;
         run_count_ = run_count;
+        run_->hold_from(run_first_);
     }
+}
+
+ChildList::ChildList(const ChildList& other)
+    : before_(other.before_),
+      run_(other.run_),
+      run_first_(other.run_first_),
+      run_count_(other.run_count_),
+      after_(other.after_) {
+    if (run_) run_->hold_from(run_first_);
+}
+
+ChildList& ChildList::operator=(const ChildList& other) {
+    if (this != &other) *this = ChildList(other);
+    return *this;
+}
+
+ChildList& ChildList::operator=(ChildList&& other) noexcept {
+    if (this == &other) return *this;
+    if (run_) run_->let_go_from(run_first_);
+    before_ = std::move(other.before_);
+    run_ = std::move(other.run_);
+    run_first_ = other.run_first_;
+    run_count_ = other.run_count_;
+    after_ = std::move(other.after_);
+    return *this;
+}
+
+ChildList::~ChildList() {
+    if (run_) run_->let_go_from(run_first_);
 }
 
 const SharedFlowable& ChildList::operator[](std::size_t index) const {

@@ -13,10 +13,15 @@
 // content width and child height, from which a later fragment holding the end of the same run
 // takes its children's places (container_layout). Several keys are kept because facing pages
 // may alternate between two content widths: with one, every page would walk the whole rest.
+//
+// A run lets go of the children before every slice still held: once the remainders of a long
+// container have moved past them, the placed children are freed instead of living to the end of
+// pagination.
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,6 +84,13 @@ public:
     std::shared_ptr<const FlowTrace> flow_trace(LayoutKey key) const;
     void keep_flow_trace(LayoutKey key, std::shared_ptr<const FlowTrace> trace) const;
 
+    // A slice holder keeps the children from `first` on; when the lowest holder lets go, the
+    // children before the next one are released. A run nobody holds releases nothing.
+    void hold_from(std::size_t first) const;
+    void let_go_from(std::size_t first) const;
+    // The children before this index are released.
+    std::size_t released_count() const;
+
 private:
     // Ascending indices.
     struct Facts {
@@ -93,12 +105,19 @@ private:
         std::shared_ptr<const std::vector<std::size_t>> footnote_holders;
         RecentValues<LayoutKey, std::shared_ptr<const FlowTrace>, kKeptLayoutKeys> traces;
         RecentValues<LayoutKey, std::shared_ptr<const PinScan>, kKeptLayoutKeys> pin_scans;
+        // How many holders each first index has.
+        std::map<std::size_t, std::size_t> holders;
+        std::size_t released = 0;
     };
+
+    // Holds the unreleased children for a scan of all of them; answers the first one.
+    std::size_t hold_unreleased() const;
 
     std::shared_ptr<const Facts> facts() const;
     std::shared_ptr<const std::vector<std::size_t>> footnote_holders() const;
 
-    std::vector<SharedFlowable> children_;
+    // Released children are null; only the holders' changes write here, under the cache lock.
+    mutable std::vector<SharedFlowable> children_;
     std::unique_ptr<Cache> cache_ = std::make_unique<Cache>();
 };
 
@@ -139,6 +158,12 @@ public:
     ChildList(std::vector<SharedFlowable> children);  // NOLINT: implicit by design
     ChildList(std::vector<SharedFlowable> before, std::shared_ptr<const ChildRun> run, std::size_t run_first,
               std::size_t run_count, std::vector<SharedFlowable> after);
+    // A list holds its slice of the run while it lives.
+    ChildList(const ChildList& other);
+    ChildList(ChildList&& other) noexcept = default;
+    ChildList& operator=(const ChildList& other);
+    ChildList& operator=(ChildList&& other) noexcept;
+    ~ChildList();
 
     std::size_t size() const { return before_.size() + run_count_ + after_.size(); }
     bool empty() const { return size() == 0; }

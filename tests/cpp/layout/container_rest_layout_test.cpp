@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <numeric>
+#include <set>
 #include <sstream>
 
 #include "canvas/canvas.h"
@@ -355,6 +359,95 @@ TEST(ContainerRestLayout, PaginationWrapsEachChildABoundedNumberOfTimes) {
             EXPECT_LE(*counters.wraps, bound) << test_case.name << ", " << widths.name << ", " << pages.size() << " pages";
             EXPECT_LE(*counters.hints, bound) << test_case.name << ", " << widths.name;
             EXPECT_LE(*counters.notes, bound) << test_case.name << ", " << widths.name;
+        }
+    }
+}
+
+TEST(ContainerRestLayout, PlacedChildrenAreFreedAndEveryChildIsDrawnOnceInOrder) {
+    constexpr int kChildren = 600;
+    struct Case {
+        const char* name;
+        std::function<void(int, BlockKind::Settings&)> edit;
+        bool nested;
+    };
+    const Case cases[] = {
+        {"one long container", [](int, BlockKind::Settings&) {}, false},
+        {"inside a body", [](int, BlockKind::Settings&) {}, true},
+        {"with floats and clearance",
+         [](int i, BlockKind::Settings& s) {
+             if (i % 50 == 7) s.float_side = FloatPlacementSide::Left;
+             if (i % 50 == 9) s.clear = ClearSide::Left;
+         },
+         false},
+        {"with forced breaks and footnotes",
+         [](int i, BlockKind::Settings& s) {
+             if (i % 40 == 0) s.hints.break_before = B::Page;
+             if (i % 30 == 0) s.footnote_heights = {pt(8)};
+         },
+         true},
+    };
+    for (const PageWidths& widths : kPageWidths) {
+        for (const Case& test_case : cases) {
+            // A child's counter is shared by all its copies: it expires when the last one dies.
+            std::vector<std::weak_ptr<int>> alive;
+            std::set<std::size_t> floats;
+            std::vector<FlowableBox> children;
+            for (int i = 0; i < kChildren; ++i) {
+                BlockKind::Settings settings = varied(i);
+                test_case.edit(i, settings);
+                if (settings.float_side != FloatPlacementSide::None) floats.insert(i);
+                auto child = std::make_unique<BlockKind>("b" + std::to_string(i), settings);
+                alive.push_back(child->wraps);
+                children.push_back(std::move(child));
+            }
+            FlowableBox story = boxed(container(std::move(children)));
+            if (test_case.nested) story = boxed(container(boxes(std::move(story))));
+
+            std::vector<std::string> drawn;
+            std::size_t pages = 0;
+            while (story && pages < 5'000) {
+                const Pt width = pages % 2 == 0 ? widths.even : widths.odd;
+                FlowableBox placed;
+                if (story->wrap(width, kHeight).height <= kHeight) {
+                    placed = std::move(story);
+                } else if (SplitResult cut = story->split(width, kHeight)) {
+                    placed = std::move(cut->first);
+                    story = std::move(cut->rest);
+                } else {
+                    placed = std::move(story);
+                }
+                const WrapSize size = placed->wrap(width, kHeight);
+                Canvas canvas = canvas::canvas_new(width, kHeight);
+                placed->draw(canvas, Pt{}, Pt{}, size.width, size.height);
+                placed.reset();
+                canvas::canvas_show_page(canvas);
+                for (const canvas::Page& page : canvas::canvas_finish(std::move(canvas)).pages) {
+                    for (const auto& [label, rect] : metas(page.commands)) drawn.push_back(label);
+                }
+                ++pages;
+                // Every child drawn so far is gone with its page.
+                for (const std::string& label : drawn) {
+                    ASSERT_TRUE(alive[std::stoul(label.substr(1))].expired())
+                        << test_case.name << ", " << widths.name << ": " << label << " after page " << pages;
+                }
+            }
+            // Floats are painted after the blocks of their page: the blocks keep their order.
+            std::vector<std::string> blocks;
+            std::vector<std::size_t> indices;
+            for (const std::string& label : drawn) {
+                const std::size_t index = std::stoul(label.substr(1));
+                indices.push_back(index);
+                if (floats.count(index) == 0) blocks.push_back(label);
+            }
+            std::sort(indices.begin(), indices.end());
+            std::vector<std::size_t> every(kChildren);
+            std::iota(every.begin(), every.end(), 0);
+            EXPECT_EQ(indices, every) << test_case.name << ", " << widths.name;
+            std::vector<std::string> expected_blocks;
+            for (int i = 0; i < kChildren; ++i) {
+                if (floats.count(i) == 0) expected_blocks.push_back("b" + std::to_string(i));
+            }
+            EXPECT_EQ(blocks, expected_blocks) << test_case.name << ", " << widths.name;
         }
     }
 }
