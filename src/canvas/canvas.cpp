@@ -1,6 +1,7 @@
 #include "canvas/canvas.h"
 
 #include <utility>
+#include <vector>
 
 #include "base/numeric.h"
 
@@ -38,7 +39,11 @@ Canvas canvas_new(Pt width, Pt height) { return Canvas(width, height); }
 
 void canvas_show_page(Canvas& canvas) {
     while (!I::deferred_layers(canvas).empty()) canvas_flush_deferred_layer(canvas);
-    I::pages(canvas).push_back(Page{std::move(I::commands(canvas))});
+    // Pages live until the document is written: a finished page gives back the room its list
+    // grew by doubling.
+    std::vector<CanvasCommand> commands = std::move(I::commands(canvas));
+    commands.shrink_to_fit();
+    I::pages(canvas).push_back(Page{std::move(commands)});
     I::commands(canvas) = {};
     I::state_stack(canvas).clear();
     reset_graphics_state(canvas);
