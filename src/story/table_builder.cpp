@@ -31,8 +31,8 @@
 namespace qm::story {
 namespace {
 
-// Text styles a table keeps for sharing; a scan of so few beats hashing a style.
-constexpr std::size_t kSharedTextStyles = 8;
+// Text styles and side-length sets a table keeps for sharing; a scan of so few beats hashing.
+constexpr std::size_t kSharedCellRecords = 8;
 
 // The previous row's borders when they are the same, so that the rows of a group share one.
 std::shared_ptr<const SideBorders> shared_borders(SideBorders borders,
@@ -304,6 +304,8 @@ private:
     // One immutable copy of each text style the table's cells use lately (a striped table
     // alternates two), shared by every cell that has it.
     std::shared_ptr<const text::ParagraphStyle> shared_text_style(text::ParagraphStyle style);
+    // Likewise one record of each padding and border-width set the cells use lately.
+    layout::CellSideLengths shared_sides(const layout::SideLengths& sides);
     void place_placeholder(TableRow& row, const TableCell& spanning) const;
     void write_event(const std::string& line) const;
     void report_performance(Clock::time_point started) const;
@@ -325,6 +327,7 @@ private:
     std::array<std::vector<SharedStyle>, 2> row_cache_;   // header; body and footer
     std::array<std::vector<SharedStyle>, 4> cell_cache_;  // th / th[num] / td / td[num]
     std::vector<std::shared_ptr<const text::ParagraphStyle>> text_styles_;
+    std::vector<layout::CellSideLengths> side_lengths_;
 
     // What the row being built gives its cells.
     struct RowContext {
@@ -626,8 +629,15 @@ void TableBuilder::give_row_context(TableCell& cell) const {
 std::shared_ptr<const text::ParagraphStyle> TableBuilder::shared_text_style(text::ParagraphStyle style) {
     for (const auto& known : text_styles_)
         if (*known == style) return known;
-    if (text_styles_.size() == kSharedTextStyles) text_styles_.erase(text_styles_.begin());
+    if (text_styles_.size() == kSharedCellRecords) text_styles_.erase(text_styles_.begin());
     return text_styles_.emplace_back(std::make_shared<const text::ParagraphStyle>(std::move(style)));
+}
+
+layout::CellSideLengths TableBuilder::shared_sides(const layout::SideLengths& sides) {
+    for (const layout::CellSideLengths& known : side_lengths_)
+        if (known.sides() == sides) return known;
+    if (side_lengths_.size() == kSharedCellRecords) side_lengths_.erase(side_lengths_.begin());
+    return side_lengths_.emplace_back(sides);
 }
 
 void TableBuilder::place_placeholder(TableRow& row, const TableCell& spanning) const {
@@ -798,7 +808,7 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
                              cs->text_wrap_mode == style::TextWrapMode::NoWrap;
         TableCell cell = TableCell::make(
             std::move(text), shared_text_style(std::move(text_style)), table_cell_text_align(*cs), layout_alignment(resolve_vertical_align(*cs, Pt{cs->font_size})),
-            padding, borders.widths, borders.colours[0], background, std::move(shadow), th ? "TH" : "TD",
+            shared_sides(padding), shared_sides(borders.widths), borders.colours[0], background, std::move(shadow), th ? "TH" : "TD",
             th ? std::optional<std::string>(header_scope(node)) : std::nullopt, colspan, Pt{cs->root_font_size},
             env_.fonts(), white_space_keeps_spaces(ws), no_wrap);
         cell.owner = env_.table_semantics_of(node);

@@ -45,9 +45,13 @@ const std::shared_ptr<const text::ParagraphStyle>& default_cell_text_style() {
     return style;
 }
 
+CellSideLengths::CellSideLengths(const SideLengths& sides) {
+    if (sides != kZeroSideLengths) sides_ = std::make_shared<const SideLengths>(sides);
+}
+
 TableCell TableCell::make(std::string text, std::shared_ptr<const text::ParagraphStyle> style,
-                          std::uint8_t text_align, CellVerticalAlign vertical_align, SideLengths padding,
-                          SideLengths border_widths, Color border_colour, std::optional<Color> background,
+                          std::uint8_t text_align, CellVerticalAlign vertical_align, CellSideLengths padding,
+                          CellSideLengths border_widths, Color border_colour, std::optional<Color> background,
                           std::shared_ptr<const CellShadow> shadow,
                           std::string_view role, std::optional<std::string> scope, std::uint32_t colspan,
                           Pt root_font_size, std::shared_ptr<const fonts::FontRegistry> font_registry,

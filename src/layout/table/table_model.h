@@ -54,6 +54,26 @@ using SideColors = std::array<Color, 4>;
 inline const SideLengths kZeroSideLengths{CssLength::absolute(Pt{}), CssLength::absolute(Pt{}),
                                           CssLength::absolute(Pt{}), CssLength::absolute(Pt{})};
 
+// A cell's four side lengths (padding or border widths), held by pointer so that the cells
+// with the same ones share one record: a length is large and a long table has few distinct
+// sides. Reads as a SideLengths; all zero when made without one.
+class CellSideLengths {
+public:
+    CellSideLengths() = default;
+    CellSideLengths(const SideLengths& sides);  // NOLINT: implicit by design
+
+    const SideLengths& sides() const { return sides_ ? *sides_ : kZeroSideLengths; }
+    operator const SideLengths&() const { return sides(); }  // NOLINT: implicit by design
+    const CssLength& operator[](std::size_t side) const { return sides()[side]; }
+    SideLengths::const_iterator begin() const { return sides().begin(); }
+    SideLengths::const_iterator end() const { return sides().end(); }
+    friend bool operator==(const CellSideLengths& a, const CellSideLengths& b) { return a.sides() == b.sides(); }
+
+private:
+    // Null for all zero.
+    std::shared_ptr<const SideLengths> sides_;
+};
+
 // The border of one box: a cell's row, or the row's group.
 struct SideBorders {
     SideLengths widths = kZeroSideLengths;
@@ -138,8 +158,8 @@ struct TableCell {
     std::uint8_t text_align = 0;  // 0 left, 1 centre, 2 right, 3 justify (drawn as left)
     CellVerticalAlign vertical_align;
     std::optional<Color> background;
-    SideLengths padding = kZeroSideLengths;
-    SideLengths border_widths = kZeroSideLengths;
+    CellSideLengths padding;
+    CellSideLengths border_widths;
     Color border_colour;
     SideBytes side_hidden_flags{};
     SideBytes side_border_styles{};
@@ -191,8 +211,8 @@ struct TableCell {
     // A text cell: the line height is the style's, or the face's ascender - descender + line
     // gap at the font size when the style's line height is `normal` and that is larger.
     static TableCell make(std::string text, std::shared_ptr<const text::ParagraphStyle> style,
-                          std::uint8_t text_align, CellVerticalAlign vertical_align, SideLengths padding,
-                          SideLengths border_widths, Color border_colour, std::optional<Color> background,
+                          std::uint8_t text_align, CellVerticalAlign vertical_align, CellSideLengths padding,
+                          CellSideLengths border_widths, Color border_colour, std::optional<Color> background,
                           std::shared_ptr<const CellShadow> shadow,
                           std::string_view role, std::optional<std::string> scope, std::uint32_t colspan,
                           Pt root_font_size, std::shared_ptr<const fonts::FontRegistry> font_registry,
