@@ -469,6 +469,7 @@ std::optional<ComputedStyle> pseudo_element_style(const CascadeContext& context,
                                                   std::span<const ElementInfo> ancestors, PseudoElement pseudo,
                                                   bool keep_marker) {
     if (pseudo == PseudoElement::Marker && !is_list_item(originating, element)) return std::nullopt;
+    if (!context.styles().has_rules_for(pseudo)) return std::nullopt;
     // Matched before the record is seeded: most elements have no rule for most pseudo-elements.
     const auto rules = matching_style_rules(context, element, ancestors, pseudo, false);
     if (rules.empty()) return std::nullopt;
