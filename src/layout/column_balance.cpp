@@ -132,6 +132,16 @@ SharedPlacement refine_boundaries(const MultiColumnFlowable& flowable, const Col
     return chosen;
 }
 
+// The lowest placement found before for content of this width, count and total height.
+SharedPlacement lowest_known(ColumnPlacementCache& cache, std::int64_t width_milli, std::uint32_t count,
+                             std::uint64_t total_milli) {
+    const std::lock_guard lock(cache.mutex);
+    const std::optional<ColumnPlacementCache::Lowest>& lowest = cache.lowest;
+    if (!lowest || lowest->width_milli != width_milli || lowest->count != count || lowest->total_milli != total_milli)
+        return nullptr;
+    return lowest->placement;
+}
+
 SharedPlacement search(const MultiColumnFlowable& flowable, std::uint32_t count, Pt col_w, Pt avail_h) {
     const std::vector<FlowableBox>& children = flowable.children();
     Pt total;
@@ -145,6 +155,14 @@ SharedPlacement search(const MultiColumnFlowable& flowable, std::uint32_t count,
     const auto at = [](std::uint64_t milli) { return pt_from_milli(static_cast<std::int64_t>(milli)); };
     std::optional<ColumnPlacement> best = probe_column_fit(children, count, col_w, at(hi));
     if (!best) return nullptr;
+    // The fit only gets easier as the columns grow, so the lowest fit found under another bound
+    // is the lowest under this one too once this bound reaches it.
+    ColumnPlacementCache& cache = *flowable.placement_cache();
+    const std::int64_t width_milli = pt_to_milli(col_w);
+    if (SharedPlacement lowest = lowest_known(cache, width_milli, count, total_milli);
+        lowest && static_cast<std::uint64_t>(pt_to_milli(lowest->height)) <= hi) {
+        return lowest;
+    }
     while (lo < hi) {
         const std::uint64_t mid = lo + (hi - lo) / 2;
         if (std::optional<ColumnPlacement> fit = probe_column_fit(children, count, col_w, at(mid))) {
@@ -154,7 +172,12 @@ SharedPlacement search(const MultiColumnFlowable& flowable, std::uint32_t count,
             lo = mid + 1;
         }
     }
-    if (best->fragments.size() > children.size()) return std::make_shared<const ColumnPlacement>(std::move(*best));
+    if (best->fragments.size() > children.size()) {
+        auto placement = std::make_shared<const ColumnPlacement>(std::move(*best));
+        const std::lock_guard lock(cache.mutex);
+        cache.lowest = ColumnPlacementCache::Lowest{width_milli, count, total_milli, placement};
+        return placement;
+    }
     const std::size_t n = children.size();
     if (best->fragments.size() != n || best->sizes.size() != n || best->assignments.size() != n) return nullptr;
     return refine_boundaries(flowable, *best, count, col_w, at(hi_bound));
@@ -174,9 +197,9 @@ SharedPlacement balance_column_split(const MultiColumnFlowable& flowable, std::u
     ColumnPlacementCache& cache = *flowable.placement_cache();
     {
         const std::lock_guard lock(cache.mutex);
-        if (cache.entry && cache.entry->width_milli == width_milli && cache.entry->height_milli == height_milli &&
-            cache.entry->count == count) {
-            return cache.entry->result;
+        for (const ColumnPlacementCache::Entry& entry : cache.entries) {
+            if (entry.width_milli == width_milli && entry.height_milli == height_milli && entry.count == count)
+                return entry.result;
         }
     }
     SharedPlacement outcome;
@@ -185,7 +208,9 @@ SharedPlacement balance_column_split(const MultiColumnFlowable& flowable, std::u
         outcome = search(flowable, count, col_w, avail_h);
     }
     const std::lock_guard lock(cache.mutex);
-    cache.entry = ColumnPlacementCache::Entry{width_milli, height_milli, count, outcome};
+    std::vector<ColumnPlacementCache::Entry>& entries = cache.entries;
+    if (entries.size() == ColumnPlacementCache::kKeptSearches) entries.erase(entries.begin());
+    entries.push_back(ColumnPlacementCache::Entry{width_milli, height_milli, count, outcome});
     return outcome;
 }
 

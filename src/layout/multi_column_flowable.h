@@ -72,10 +72,12 @@ struct ColumnPlacement {
 using SharedPlacement = std::shared_ptr<const ColumnPlacement>;
 
 // The memos of a flowable, shared with its clones; the mutex is held only to read or replace
-// them. The balanced search keeps one entry. While an outer search runs, the box is measured
-// by its trial fills again and again at the same sizes: those wrap answers are kept for that
-// search only, so what is kept never outlives the trial fills that asked for it.
+// them. The balanced search keeps its last few answers: pagination measures a box at the
+// page's height and unbounded in turn. While an outer search runs, the box is measured by its
+// trial fills again and again at the same sizes: those wrap answers are kept for that search
+// only, so what is kept never outlives the trial fills that asked for it.
 struct ColumnPlacementCache {
+    static constexpr std::size_t kKeptSearches = 4;
     struct Entry {
         std::int64_t width_milli = 0;
         std::int64_t height_milli = 0;
@@ -83,13 +85,25 @@ struct ColumnPlacementCache {
         // Null: "no placement" is remembered too.
         SharedPlacement result;
     };
+    // The lowest height at which the content, its children summing to `total_milli`, fits when
+    // a child is cut: every search whose bound reaches that height ends there too, so a box
+    // measured at several heights bisects once. A placement of whole children is not kept,
+    // as the refinement of its column boundaries depends on the bound.
+    struct Lowest {
+        std::int64_t width_milli = 0;
+        std::uint32_t count = 0;
+        std::uint64_t total_milli = 0;
+        SharedPlacement placement;
+    };
     struct TrialWrap {
         std::int64_t width_milli = 0;
         std::int64_t height_milli = 0;
         WrapSize size;
     };
     std::mutex mutex;
-    std::optional<Entry> entry;
+    // The most recent last.
+    std::vector<Entry> entries;
+    std::optional<Lowest> lowest;
     // The search the trial wraps belong to; 0 before any.
     std::uint64_t trial_search = 0;
     std::vector<TrialWrap> trial_wraps;
@@ -245,7 +259,8 @@ struct ColumnFill {
 // The lowest column height at which the content fits the columns, with the content cut there
 // and, where cutting a column's first child evens the columns out, cut at that boundary; null
 // when balancing does not apply or nothing fits. Memoised in the flowable's cache by width,
-// height and count. While one search runs on a thread, nested boxes do not search.
+// height and count, and the lowest fit by the content's total height. While one search runs
+// on a thread, nested boxes do not search.
 [[nodiscard]] SharedPlacement balance_column_split(const MultiColumnFlowable& flowable, std::uint32_t count,
                                                    Pt col_w, Pt avail_h);
 // The balanced search running on this thread, 0 when none: each search has its own number.

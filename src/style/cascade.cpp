@@ -1,6 +1,7 @@
 #include "style/cascade.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -172,25 +173,20 @@ bool is_list_item(const ComputedStyle& style, const ElementInfo& element) {
 class ElementCascade {
 public:
     ElementCascade(const CascadeContext& context, const ElementInfo& element, const ComputedStyle& parent,
-                   std::span<const ElementInfo> ancestors, PseudoElement pseudo)
+                   PseudoElement pseudo)
         : context_(context),
           sheet_(context.stylesheet()),
           element_(element),
           parent_(parent),
-          ancestors_(ancestors),
           pseudo_(pseudo),
           style_(unset_base()) {}
-
-    // The matching rules of one kind, in cascade order.
-    std::vector<const CompiledStyleRule*> matching_rules(bool important) const {
-        return matching_style_rules(context_, element_, ancestors_, pseudo_, important);
-    }
 
     // The rules in order, with a layer snapshot taken whenever the layer key changes. Only a
     // group with a revert-layer request reads its snapshot, so only such a group takes one.
     void apply_rules(std::span<const CompiledStyleRule* const> rules, bool important) {
         std::optional<std::uint32_t> current_layer;
-        std::optional<ComputedStyle> snapshot;
+        // On the heap: an empty optional of a record this size is still zeroed in full.
+        std::unique_ptr<const ComputedStyle> snapshot;
         const auto& layers = context_.styles().layer_ranks;
         for (std::size_t i = 0; i < rules.size(); ++i) {
             const CompiledStyleRule* rule = rules[i];
@@ -200,7 +196,7 @@ public:
                 snapshot.reset();
                 for (std::size_t j = i; j < rules.size() && layer_key(*rules[j], important, layers) == key; ++j) {
                     if (rules[j]->reverts_layer) {
-                        snapshot = style_;
+                        snapshot = std::make_unique<const ComputedStyle>(style_);
                         break;
                     }
                 }
@@ -221,7 +217,7 @@ public:
             case 1: replace_for_all_keyword(style_, context_.initial_style()); break;
             case 2: {
                 // The seeded style again: rare enough not to keep a copy for every element.
-                if (!unset_base_) unset_base_ = unset_base();
+                if (!unset_base_) unset_base_ = std::make_unique<const ComputedStyle>(unset_base());
                 replace_for_all_keyword(style_, *unset_base_);
                 break;
             }
@@ -292,10 +288,9 @@ private:
     const CompiledStylesheet& sheet_;
     const ElementInfo& element_;
     const ComputedStyle& parent_;
-    std::span<const ElementInfo> ancestors_;
     PseudoElement pseudo_;
     ComputedStyle style_;
-    std::optional<ComputedStyle> unset_base_;
+    std::unique_ptr<const ComputedStyle> unset_base_;
     bool marker_content_declared_ = false;
 };
 
@@ -362,18 +357,27 @@ std::vector<std::string> unresolved_texts(const ComputedStyle& s, const CascadeC
     return out;
 }
 
+// The blocks of an element without a style attribute, shared: a block is about 10 KB, and
+// most elements have none.
+const DeclarationBlocks& no_inline_blocks() {
+    static const DeclarationBlocks kNone;
+    return kNone;
+}
+
 // The element's style attribute as its normal and important blocks; an oversized or unparsable
-// attribute declares nothing. With an event log its known losses are reported.
-DeclarationBlocks inline_blocks(const CascadeContext& context, std::optional<std::string_view> inline_style,
-                                const std::string& label) {
-    if (!inline_style) return {};
+// attribute declares nothing (null). With an event log its known losses are reported.
+std::unique_ptr<const DeclarationBlocks> inline_blocks(const CascadeContext& context,
+                                                       std::optional<std::string_view> inline_style,
+                                                       const std::string& label) {
+    if (!inline_style) return nullptr;
     auto declarations = css::parse_declaration_block(*inline_style);
-    if (declarations.is_err()) return {};
+    if (declarations.is_err()) return nullptr;
     if (trace::EventLog* log = context.event_log()) {
         EventLogKnownLossSink losses(*log);
         audit_declarations(declarations.value(), label.empty() ? std::string("@inline") : "@inline " + label, losses);
     }
-    return split_inline_declarations(declarations.value(), context.viewport_width(), context.viewport_height());
+    return std::make_unique<const DeclarationBlocks>(
+        split_inline_declarations(declarations.value(), context.viewport_width(), context.viewport_height()));
 }
 
 }  // namespace
@@ -417,7 +421,7 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
     trace::EventLog* log = context.event_log();
     const std::string label = log != nullptr ? node_label(element, ancestors) : std::string();
     const bool root = element.is_root != 0;
-    ElementCascade cascade(context, element, parent, ancestors, PseudoElement::None);
+    ElementCascade cascade(context, element, parent, PseudoElement::None);
     const CompiledStylesheet& sheet = context.stylesheet();
     if (root) cascade.apply_blocks(sheet.root_normal_styles);
 
@@ -430,7 +434,8 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
                             .finish());
     }
     cascade.apply_rules(normal, false);
-    const DeclarationBlocks inline_decls = inline_blocks(context, inline_style, label);
+    const std::unique_ptr<const DeclarationBlocks> own_inline = inline_blocks(context, inline_style, label);
+    const DeclarationBlocks& inline_decls = own_inline ? *own_inline : no_inline_blocks();
     cascade.apply_inline_block(inline_decls.normal);
     if (root) cascade.apply_blocks(sheet.root_important_styles);
     cascade.apply_rules(important, true);
@@ -464,9 +469,11 @@ std::optional<ComputedStyle> pseudo_element_style(const CascadeContext& context,
                                                   std::span<const ElementInfo> ancestors, PseudoElement pseudo,
                                                   bool keep_marker) {
     if (pseudo == PseudoElement::Marker && !is_list_item(originating, element)) return std::nullopt;
-    ElementCascade cascade(context, element, originating, ancestors, pseudo);
-    const auto rules = cascade.matching_rules(false);
+    if (!context.styles().has_rules_for(pseudo)) return std::nullopt;
+    // Matched before the record is seeded: most elements have no rule for most pseudo-elements.
+    const auto rules = matching_style_rules(context, element, ancestors, pseudo, false);
     if (rules.empty()) return std::nullopt;
+    ElementCascade cascade(context, element, originating, pseudo);
     cascade.apply_rules(rules, false);
     cascade.resolve_held_font_values();
     cascade.finish(false);

@@ -90,6 +90,13 @@ struct CompiledStyles {
     std::vector<std::uint32_t> layer_ranks;
     // Rules with a source order below this one come from the default stylesheet.
     std::uint32_t author_boundary = 0;
+    // Bit p set when a normal rule styles pseudo-element p: most elements are asked for pseudo-
+    // elements no rule names.
+    std::uint32_t pseudo_elements_with_rules = 0;
+
+    [[nodiscard]] bool has_rules_for(css::PseudoElement pseudo) const {
+        return (pseudo_elements_with_rules >> static_cast<unsigned>(pseudo) & 1U) != 0;
+    }
 };
 
 // The cascade place of every layer from the nesting record (see CompiledStyles::layer_ranks).

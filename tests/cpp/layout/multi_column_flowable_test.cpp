@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "container_test_kinds.h"
 #include "layout/multi_column_flowable.h"
 #include "recorded_commands.h"
@@ -110,8 +112,8 @@ TEST(BalancedSearch, UncuttablePairHasNoPlacementAndIsRemembered) {
     style.column_count = 2;
     const MultiColumnFlowable box(style, std::move(children));
     EXPECT_FALSE(balance_column_split(box, 2, pt(100), pt(500)));
-    ASSERT_TRUE(box.placement_cache()->entry);
-    EXPECT_EQ(box.placement_cache()->entry->height_milli, 500000);
+    ASSERT_EQ(box.placement_cache()->entries.size(), 1u);
+    EXPECT_EQ(box.placement_cache()->entries[0].height_milli, 500000);
 }
 
 TEST(BalancedSearch, PreconditionsLeaveTheCacheAlone) {
@@ -119,11 +121,101 @@ TEST(BalancedSearch, PreconditionsLeaveTheCacheAlone) {
     EXPECT_FALSE(balance_column_split(box, 1, pt(100), pt(500)));
     EXPECT_FALSE(balance_column_split(box, 3, pt(100), Pt{}));
     EXPECT_FALSE(balance_column_split(box, 3, Pt{}, pt(500)));
-    EXPECT_FALSE(box.placement_cache()->entry);
+    EXPECT_TRUE(box.placement_cache()->entries.empty());
     // Zero total height: searched, nothing found, remembered.
     const MultiColumnFlowable empty(three_columns(), blocks({0, 0}));
     EXPECT_FALSE(balance_column_split(empty, 3, pt(100), pt(500)));
-    EXPECT_TRUE(empty.placement_cache()->entry);
+    EXPECT_EQ(empty.placement_cache()->entries.size(), 1u);
+}
+
+// A search on a box that has been balanced before, at other bounds, answers as the first
+// search on a fresh copy of the content does: same height, fragments, sizes and columns, or no
+// placement. Fixtures: uneven paragraphs, an unbreakable block, orphans and widows, a column
+// break; bounds from unbounded down to below the balanced height.
+TEST(BalancedSearch, SearchesAfterOthersAnswerAsAFreshSearch) {
+    const auto lines = [](const char* name, std::int64_t count, double height, std::uint32_t orphans = 1,
+                          std::uint32_t widows = 1) -> FlowableBox {
+        return std::make_unique<LinesKind>(name, 0, count, pt(height), BreakHints{std::nullopt, orphans, widows});
+    };
+    const auto uneven = [&] {
+        std::vector<FlowableBox> list;
+        list.push_back(lines("a", 7, 12.5));
+        list.push_back(lines("b", 3, 14));
+        list.push_back(lines("c", 11, 12.5));
+        list.push_back(lines("d", 2, 20));
+        return list;
+    };
+    const auto with_image = [&] {
+        BlockKind::Settings image;
+        image.height = pt(40);
+        image.atomic = true;
+        std::vector<FlowableBox> list;
+        list.push_back(block("img", image));
+        list.push_back(lines("a", 12, 12));
+        list.push_back(lines("b", 10, 12));
+        return list;
+    };
+    const auto orphans_widows = [&] {
+        std::vector<FlowableBox> list;
+        list.push_back(lines("a", 14, 12, 3, 3));
+        list.push_back(lines("b", 9, 12, 2, 4));
+        return list;
+    };
+    const auto column_break = [&] {
+        BlockKind::Settings forced;
+        forced.height = pt(30);
+        forced.hints.break_before = BreakValue::Column;
+        std::vector<FlowableBox> list;
+        list.push_back(lines("a", 16, 12));
+        list.push_back(block("forced", forced));
+        list.push_back(lines("b", 4, 12));
+        return list;
+    };
+    const struct Fixture {
+        const char* name;
+        std::function<std::vector<FlowableBox>()> children;
+        std::uint32_t count;
+    } fixtures[] = {
+        {"uneven paragraphs", uneven, 2},
+        {"uneven paragraphs in three", uneven, 3},
+        {"unbreakable block", with_image, 2},
+        {"orphans and widows", orphans_widows, 2},
+        {"orphans and widows in three", orphans_widows, 3},
+        {"column break", column_break, 3},
+    };
+    const auto same = [](const SharedPlacement& a, const SharedPlacement& b) {
+        if (!a || !b) return !a && !b;
+        if (a->height != b->height || a->sizes != b->sizes || a->assignments != b->assignments) return false;
+        if (a->fragments.size() != b->fragments.size()) return false;
+        for (std::size_t i = 0; i < a->fragments.size(); ++i) {
+            if (drawn(*a->fragments[i], Pt{}, Pt{}, pt(100), a->height) !=
+                drawn(*b->fragments[i], Pt{}, Pt{}, pt(100), b->height))
+                return false;
+        }
+        return true;
+    };
+    const Pt width = pt(100);
+    const Pt unbounded = pt(100000);
+    for (const Fixture& f : fixtures) {
+        ColumnStyle style = three_columns();
+        style.column_count = f.count;
+        const SharedPlacement balanced = balance_column_split(MultiColumnFlowable(style, f.children()), f.count,
+                                                              width, unbounded);
+        ASSERT_TRUE(balanced) << f.name;
+        const Pt h = balanced->height;
+        const Pt milli = canvas::pt_from_milli(1);
+        for (const Pt bound : {unbounded, pt_add(h, pt(40)), pt_add(h, milli), h, pt_sub(h, milli), pt_sub(h, pt(30)),
+                               pt(20)}) {
+            const SharedPlacement fresh = balance_column_split(MultiColumnFlowable(style, f.children()), f.count,
+                                                               width, bound);
+            const MultiColumnFlowable warmed(style, f.children());
+            for (const Pt earlier : {unbounded, pt_sub(h, pt(30)), pt_add(h, pt(40))}) {
+                (void)balance_column_split(warmed, f.count, width, earlier);
+            }
+            EXPECT_TRUE(same(balance_column_split(warmed, f.count, width, bound), fresh))
+                << f.name << " bound " << canvas::debug_text(bound);
+        }
+    }
 }
 
 // One paragraph in two columns is balanced too: it is cut, not left in one narrow column.

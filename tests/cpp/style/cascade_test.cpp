@@ -145,6 +145,50 @@ TEST(StyleCascade, InheritedAndResetProperties) {
     EXPECT_EQ(span.opacity, 1.0f);
 }
 
+// Whatever path an element's declarations take (none, a style attribute, an unparsable one,
+// `all`, revert-layer), inherited values come from the parent and the others start initial;
+// elements resolved one after another with one context never see each other's attributes.
+TEST(StyleCascade, InheritedAndResetValuesWhateverTheElementDeclares) {
+    const CascadeContext context = cascade_context(
+        "div{display:block; color:red; font-size:20pt; margin-top:7pt; background:blue}"
+        " @layer low{span.layered{margin-top:4pt; color:green}}"
+        " @layer high{span.layered{margin-top:9pt; color:blue} span.layered{margin-top:revert-layer; color:revert-layer}}"
+        " span.unset{all:unset} span.initial{all:initial} span.inherit{all:inherit}");
+    const struct Case {
+        const char* name;
+        std::vector<std::string> classes;
+        std::optional<std::string> inline_style;
+        const char* color;
+        I32F32 font_size;
+        const char* margin_top;
+        bool background;
+    } cases[] = {
+        {"no declarations", {}, std::nullopt, kRed, points(20), "0.000pt", false},
+        {"attribute with a reset property", {}, "margin-top: 3pt", kRed, points(20), "3.000pt", false},
+        {"no declarations after an attribute", {}, std::nullopt, kRed, points(20), "0.000pt", false},
+        {"attribute with an inherited property", {}, "color: green", kGreen, points(20), "0.000pt", false},
+        {"important attribute", {}, "margin-top: 2pt !important", kRed, points(20), "2.000pt", false},
+        {"unparsable attribute", {}, "margin-top: {", kRed, points(20), "0.000pt", false},
+        {"empty attribute", {}, "", kRed, points(20), "0.000pt", false},
+        {"revert-layer to the earlier layer", {"layered"}, std::nullopt, kGreen, points(20), "4.000pt", false},
+        {"revert-layer then an attribute", {"layered"}, "color: red", kRed, points(20), "4.000pt", false},
+        {"all: unset", {"unset"}, std::nullopt, kRed, points(20), "0.000pt", false},
+        {"all: unset then an attribute", {"unset"}, "margin-top: 1pt", kRed, points(20), "1.000pt", false},
+        {"all: initial", {"initial"}, std::nullopt, kBlack, points(12), "0.000pt", false},
+        {"all: inherit", {"inherit"}, std::nullopt, kRed, points(20), "7.000pt", true},
+    };
+    for (const Case& c : cases) {
+        const auto styles = resolve_chain(context, {{root_element(), std::nullopt},
+                                                    {element("div"), std::nullopt},
+                                                    {element("span", c.classes), c.inline_style}});
+        const ComputedStyle& span = styles[2];
+        EXPECT_EQ(color_of(span), c.color) << c.name;
+        EXPECT_EQ(span.font_size, c.font_size) << c.name;
+        EXPECT_EQ(css_length_text(span.margin[0]), c.margin_top) << c.name;
+        EXPECT_EQ(span.background.has_value(), c.background) << c.name;
+    }
+}
+
 TEST(StyleCascade, ExplicitInheritAndInitial) {
     const struct Case {
         std::string child_css;
