@@ -57,13 +57,15 @@ OuterSideWidths row_outer_sides(const TableFlowable& table, std::uint32_t r, std
 }
 
 std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, std::span<const Pt> widths,
-                                              std::uint32_t count) {
+                                              std::uint32_t count, RowMetricsPart part) {
     auto metrics = std::make_shared<BodyRowMetrics>();
     metrics->column_widths.assign(widths.begin(), widths.end());
     metrics->signature = signature_of(table);
+    metrics->part = part;
     const TableFlowable probe = body_probe(table);
     const auto n = static_cast<std::uint32_t>(table.data->body_rows.size());
-    const bool outer = !table.separate_borders;
+    const bool heights = part == RowMetricsPart::Heights;
+    const bool outer = part == RowMetricsPart::OuterSides && !table.separate_borders;
     struct RowMetric {
         Pt height;
         OuterSideWidths sides;
@@ -75,16 +77,18 @@ std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, std::s
     for (std::uint32_t i = 0; i < n; ++i) indices[i] = i;
     const std::vector<RowMetric> rows = parallel_map_from(
         kParallelRowLayoutThreshold, std::span<const std::uint32_t>(indices), [&](std::uint32_t, std::uint32_t i) {
-            return RowMetric{table_row_own_height(probe, i, widths, count),
+            return RowMetric{heights ? table_row_own_height(probe, i, widths, count) : Pt{},
                              outer ? row_outer_sides(probe, i, widths, count) : OuterSideWidths{},
                              outer ? row_grid_right_border(probe, i, widths, count) : Pt{}};
         });
-    metrics->heights.reserve(n);
-    metrics->height_sums.reserve(n + 1);
-    metrics->height_sums.push_back(0);
-    for (const RowMetric& row : rows) {
-        metrics->heights.push_back(row.height);
-        metrics->height_sums.push_back(metrics->height_sums.back() + canvas::pt_to_milli(row.height));
+    if (heights) {
+        metrics->heights.reserve(n);
+        metrics->height_sums.reserve(n + 1);
+        metrics->height_sums.push_back(0);
+        for (const RowMetric& row : rows) {
+            metrics->heights.push_back(row.height);
+            metrics->height_sums.push_back(metrics->height_sums.back() + canvas::pt_to_milli(row.height));
+        }
     }
     if (outer) {
         metrics->suffix_left.assign(n + 1, Pt{});
@@ -102,14 +106,15 @@ std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, std::s
 }  // namespace
 
 std::shared_ptr<const BodyRowMetrics> body_row_metrics(const TableFlowable& table, std::span<const Pt> column_widths,
-                                                       std::uint32_t column_count) {
+                                                       std::uint32_t column_count, RowMetricsPart part) {
     if (table_has_row_spans(*table.data) || table.height > Pt{} || !ranges_inside(table)) return nullptr;
     if (column_widths.size() != column_count) return nullptr;
     RowMetricsCache& cache = table.data->row_metrics_cache();
     const TableBorderSignature signature = signature_of(table);
     auto matches = [&](const std::shared_ptr<const BodyRowMetrics>& m) {
-        return m->signature == signature && std::equal(m->column_widths.begin(), m->column_widths.end(),
-                                                        column_widths.begin(), column_widths.end());
+        return m->part == part && m->signature == signature &&
+               std::equal(m->column_widths.begin(), m->column_widths.end(), column_widths.begin(),
+                          column_widths.end());
     };
     {
         std::lock_guard lock(cache.lock);
@@ -117,7 +122,7 @@ std::shared_ptr<const BodyRowMetrics> body_row_metrics(const TableFlowable& tabl
             if (matches(entry)) return entry;
     }
     // Computed without the lock; two threads may both compute, the later insert wins.
-    std::shared_ptr<const BodyRowMetrics> metrics = compute(table, column_widths, column_count);
+    std::shared_ptr<const BodyRowMetrics> metrics = compute(table, column_widths, column_count, part);
     std::lock_guard lock(cache.lock);
     std::erase_if(cache.entries, matches);
     if (cache.entries.size() >= kCapacity) cache.entries.erase(cache.entries.begin());
@@ -161,7 +166,8 @@ namespace {
 std::shared_ptr<const BodyRowMetrics> suffix_metrics(const TableFlowable& table, std::span<const Pt> column_widths,
                                                      std::uint32_t column_count) {
     if (table.separate_borders) return nullptr;
-    std::shared_ptr<const BodyRowMetrics> metrics = body_row_metrics(table, column_widths, column_count);
+    std::shared_ptr<const BodyRowMetrics> metrics =
+        body_row_metrics(table, column_widths, column_count, RowMetricsPart::OuterSides);
     if (!metrics) return nullptr;
     const std::size_t n = table.data->body_rows.size();
     const bool footer_follows = table.footer_range.start == table.body_range.end && table.footer_range.end == n;

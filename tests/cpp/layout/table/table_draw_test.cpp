@@ -22,13 +22,6 @@ std::vector<double> as_points(const EdgeInsets& e) {
     return {points(e.top), points(e.right), points(e.bottom), points(e.left)};
 }
 
-TableCell bordered_cell(double t, double r, double b, double l, std::uint8_t style = 0) {
-    TableCell cell = text_cell("");
-    cell.border_widths = sides(t, r, b, l);
-    cell.side_border_styles = {style, style, style, style};
-    return cell;
-}
-
 // A grid of cells with the same border, collapsed.
 TableFlowable collapsed_grid(std::size_t rows, std::size_t columns, double width) {
     std::vector<TableRow> out;
