@@ -91,19 +91,37 @@ std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, std::s
         }
     }
     if (outer) {
-        metrics->suffix_left.assign(n + 1, Pt{});
-        metrics->suffix_right.assign(n + 1, Pt{});
-        metrics->suffix_grid_right.assign(n + 1, Pt{});
-        for (std::uint32_t i = n; i-- > 0;) {
-            metrics->suffix_left[i] = canvas::pt_max(rows[i].sides.left, metrics->suffix_left[i + 1]);
-            metrics->suffix_right[i] = canvas::pt_max(rows[i].sides.right, metrics->suffix_right[i + 1]);
-            metrics->suffix_grid_right[i] = canvas::pt_max(rows[i].grid_right, metrics->suffix_grid_right[i + 1]);
+        std::vector<Pt> left, right, grid_right;
+        left.reserve(n);
+        right.reserve(n);
+        grid_right.reserve(n);
+        for (const RowMetric& row : rows) {
+            left.push_back(row.sides.left);
+            right.push_back(row.sides.right);
+            grid_right.push_back(row.grid_right);
         }
+        metrics->left.assign(std::move(left));
+        metrics->right.assign(std::move(right));
+        metrics->grid_right.assign(std::move(grid_right));
     }
     return metrics;
 }
 
 }  // namespace
+
+void RowMaxima::assign(std::vector<Pt> values) {
+    rows = std::move(values);
+    suffix.assign(rows.size() + 1, Pt{});
+    for (std::size_t i = rows.size(); i-- > 0;) suffix[i] = canvas::pt_max(rows[i], suffix[i + 1]);
+}
+
+Pt RowMaxima::widest(RowRange range) const {
+    if (range.start >= range.end) return Pt{};
+    if (range.end == rows.size()) return suffix[range.start];
+    Pt out{};
+    for (std::uint32_t i = range.start; i < range.end; ++i) out = canvas::pt_max(out, rows[i]);
+    return out;
+}
 
 std::shared_ptr<const BodyRowMetrics> body_row_metrics(const TableFlowable& table, std::span<const Pt> column_widths,
                                                        std::uint32_t column_count, RowMetricsPart part) {
@@ -161,28 +179,26 @@ Pt fragment_rows_height(const TableFlowable& table, const BodyRowMetrics& metric
 
 namespace {
 
-// The metrics of a collapsed fragment whose rows after its body start run to the end of the
-// body rows, so that the suffix maxima cover them.
-std::shared_ptr<const BodyRowMetrics> suffix_metrics(const TableFlowable& table, std::span<const Pt> column_widths,
-                                                     std::uint32_t column_count) {
+// The outer side metrics of a collapsed fragment.
+std::shared_ptr<const BodyRowMetrics> outer_side_metrics(const TableFlowable& table, std::span<const Pt> column_widths,
+                                                         std::uint32_t column_count) {
     if (table.separate_borders) return nullptr;
-    std::shared_ptr<const BodyRowMetrics> metrics =
-        body_row_metrics(table, column_widths, column_count, RowMetricsPart::OuterSides);
-    if (!metrics) return nullptr;
-    const std::size_t n = table.data->body_rows.size();
-    const bool footer_follows = table.footer_range.start == table.body_range.end && table.footer_range.end == n;
-    const bool footer_rendered = table.footer_included && table.footer_range.length() > 0;
-    if (footer_rendered ? !footer_follows : table.body_range.end != n) return nullptr;
-    return metrics;
+    return body_row_metrics(table, column_widths, column_count, RowMetricsPart::OuterSides);
+}
+
+// The widest of one outer side over the fragment's body and footer rows.
+Pt widest_body_and_footer(const TableFlowable& table, const RowMaxima& side) {
+    const Pt body = side.widest(table.body_range);
+    return table.footer_included ? canvas::pt_max(body, side.widest(table.footer_range)) : body;
 }
 
 }  // namespace
 
 std::optional<OuterSideWidths> fragment_outer_side_widths(const TableFlowable& table, std::span<const Pt> column_widths,
                                                           std::uint32_t column_count) {
-    const std::shared_ptr<const BodyRowMetrics> metrics = suffix_metrics(table, column_widths, column_count);
+    const std::shared_ptr<const BodyRowMetrics> metrics = outer_side_metrics(table, column_widths, column_count);
     if (!metrics) return std::nullopt;
-    OuterSideWidths out{metrics->suffix_left[table.body_range.start], metrics->suffix_right[table.body_range.start]};
+    OuterSideWidths out{widest_body_and_footer(table, metrics->left), widest_body_and_footer(table, metrics->right)};
     const std::uint32_t h = rendered_header_count(table);
     for (std::uint32_t r = 0; r < h; ++r) {
         const OuterSideWidths sides = row_outer_sides(table, r, column_widths, column_count);
@@ -194,9 +210,9 @@ std::optional<OuterSideWidths> fragment_outer_side_widths(const TableFlowable& t
 
 std::optional<Pt> fragment_grid_extent(const TableFlowable& table, std::span<const Pt> column_widths,
                                        std::uint32_t column_count) {
-    const std::shared_ptr<const BodyRowMetrics> metrics = suffix_metrics(table, column_widths, column_count);
+    const std::shared_ptr<const BodyRowMetrics> metrics = outer_side_metrics(table, column_widths, column_count);
     if (!metrics) return std::nullopt;
-    Pt extent = metrics->suffix_grid_right[table.body_range.start];
+    Pt extent = widest_body_and_footer(table, metrics->grid_right);
     const std::uint32_t h = rendered_header_count(table);
     for (std::uint32_t r = 0; r < h; ++r)
         extent = canvas::pt_max(extent, row_grid_right_border(table, r, column_widths, column_count));

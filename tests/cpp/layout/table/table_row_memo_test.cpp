@@ -97,7 +97,8 @@ TableFlowable varied_collapsed_table() {
     return table;
 }
 
-// Fragments of the table: body ranges with and without the header, footer rows after the body.
+// Fragments of the table: body ranges with and without the header, footer rows after the body
+// or apart from it.
 std::vector<TableFlowable> fragments_of(const TableFlowable& table) {
     std::vector<TableFlowable> out;
     const auto n = static_cast<std::uint32_t>(table.data->body_rows.size());
@@ -114,6 +115,10 @@ std::vector<TableFlowable> fragments_of(const TableFlowable& table) {
     with_footer.body_range = RowRange{1, 5};
     with_footer.footer_range = RowRange{5, n};
     out.push_back(with_footer);
+    // A repeated footer far below a first page's rows.
+    TableFlowable first_page = with_footer;
+    first_page.body_range = RowRange{0, 2};
+    out.push_back(first_page);
     return out;
 }
 
@@ -153,16 +158,13 @@ TEST(BodyRowMetrics, EachPartAnswersAsTheFullWalkWhicheverIsAskedFirst) {
                 };
                 auto check_sides = [&] {
                     const EdgeInsets outer = table_outer_border_widths(fragment, widths, 3);
-                    if (const std::optional<OuterSideWidths> sides = fragment_outer_side_widths(fragment, widths, 3)) {
-                        EXPECT_EQ(points(sides->left), points(outer.left));
-                        EXPECT_EQ(points(sides->right), points(outer.right));
-                    } else {
-                        // Only fragments whose rows run to the end of the body are summed up.
-                        EXPECT_NE(fragment.body_range.end, table.data->body_rows.size());
-                    }
-                    if (const std::optional<Pt> extent = fragment_grid_extent(fragment, widths, 3)) {
-                        EXPECT_EQ(points(*extent), points(widest_grid_right_border(fragment, widths)));
-                    }
+                    const std::optional<OuterSideWidths> sides = fragment_outer_side_widths(fragment, widths, 3);
+                    ASSERT_TRUE(sides.has_value());
+                    EXPECT_EQ(points(sides->left), points(outer.left));
+                    EXPECT_EQ(points(sides->right), points(outer.right));
+                    const std::optional<Pt> extent = fragment_grid_extent(fragment, widths, 3);
+                    ASSERT_TRUE(extent.has_value());
+                    EXPECT_EQ(points(*extent), points(widest_grid_right_border(fragment, widths)));
                 };
                 if (heights_first) {
                     check_heights();
