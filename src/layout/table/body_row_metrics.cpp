@@ -71,13 +71,21 @@ std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, std::s
         OuterSideWidths sides;
         Pt grid_right;
     };
+    // A row's cells ask for their own collapsed borders and their neighbours': each cell's are
+    // worked out once beforehand, so that the measuring threads only read them.
+    std::optional<CollapsedBorderMemo> borders;
+    if (heights && !table.separate_borders) {
+        borders.emplace(probe, widths, count);
+        borders->fill_every_row();
+    }
+    CollapsedBorderMemo* const shared_borders = borders ? &*borders : nullptr;
     // Each row reads only itself and its neighbours, so rows are measured on the workers and
     // the results come back in row order.
     std::vector<std::uint32_t> indices(n);
     for (std::uint32_t i = 0; i < n; ++i) indices[i] = i;
     const std::vector<RowMetric> rows = parallel_map_from(
         kParallelRowLayoutThreshold, std::span<const std::uint32_t>(indices), [&](std::uint32_t, std::uint32_t i) {
-            return RowMetric{heights ? table_row_own_height(probe, i, widths, count) : Pt{},
+            return RowMetric{heights ? table_row_own_height(probe, i, widths, count, shared_borders) : Pt{},
                              outer ? row_outer_sides(probe, i, widths, count) : OuterSideWidths{},
                              outer ? row_grid_right_border(probe, i, widths, count) : Pt{}};
         });

@@ -66,10 +66,11 @@ TEST(CellCoveringColumn, TheCellWhoseColumnsHoldTheColumn) {
 }
 
 // A collapsed table of three columns whose rows differ in borders (one in percent of the cell's
-// width, so the answers depend on the column widths), in lines and in spans, with a header row.
-TableFlowable varied_collapsed_table() {
+// width, so the answers depend on the column widths), in lines and in spans, with a header row;
+// at least 7 rows.
+TableFlowable varied_collapsed_table(int row_count = 7) {
     std::vector<TableRow> rows;
-    for (int r = 0; r < 7; ++r) {
+    for (int r = 0; r < row_count; ++r) {
         TableRow row;
         for (int c = 0; c < 3; ++c) {
             TableCell cell = text_cell(r % 3 == c ? "wide words wrap here" : "x");
@@ -137,8 +138,9 @@ Pt widest_grid_right_border(const TableFlowable& table, std::span<const Pt> widt
 
 TEST(BodyRowMetrics, EachPartAnswersAsTheFullWalkWhicheverIsAskedFirst) {
     const std::vector<std::vector<Pt>> width_sets = {{pt(60), pt(90), pt(120)}, {pt(30), pt(30), pt(30)}};
-    for (const bool heights_first : {true, false}) {
-        const TableFlowable table = varied_collapsed_table();
+    // 40 rows are measured on the workers.
+    for (const auto& [heights_first, row_count] : {std::pair{true, 7}, std::pair{false, 7}, std::pair{true, 40}}) {
+        const TableFlowable table = varied_collapsed_table(row_count);
         for (const std::vector<Pt>& widths : width_sets) {
             for (const TableFlowable& fragment : fragments_of(table)) {
                 SCOPED_TRACE(testing::Message() << "rows " << fragment.body_range.start << "-" << fragment.body_range.end
