@@ -57,59 +57,90 @@ OuterSideWidths row_outer_sides(const TableFlowable& table, std::uint32_t r, std
 }
 
 std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, std::span<const Pt> widths,
-                                              std::uint32_t count) {
+                                              std::uint32_t count, RowMetricsPart part) {
     auto metrics = std::make_shared<BodyRowMetrics>();
     metrics->column_widths.assign(widths.begin(), widths.end());
     metrics->signature = signature_of(table);
+    metrics->part = part;
     const TableFlowable probe = body_probe(table);
     const auto n = static_cast<std::uint32_t>(table.data->body_rows.size());
-    const bool outer = !table.separate_borders;
+    const bool heights = part == RowMetricsPart::Heights;
+    const bool outer = part == RowMetricsPart::OuterSides && !table.separate_borders;
     struct RowMetric {
         Pt height;
         OuterSideWidths sides;
         Pt grid_right;
     };
+    // A row's cells ask for their own collapsed borders and their neighbours': each cell's are
+    // worked out once beforehand, so that the measuring threads only read them.
+    std::optional<CollapsedBorderMemo> borders;
+    if (heights && !table.separate_borders) {
+        borders.emplace(probe, widths, count);
+        borders->fill_every_row();
+    }
+    CollapsedBorderMemo* const shared_borders = borders ? &*borders : nullptr;
     // Each row reads only itself and its neighbours, so rows are measured on the workers and
     // the results come back in row order.
     std::vector<std::uint32_t> indices(n);
     for (std::uint32_t i = 0; i < n; ++i) indices[i] = i;
     const std::vector<RowMetric> rows = parallel_map_from(
         kParallelRowLayoutThreshold, std::span<const std::uint32_t>(indices), [&](std::uint32_t, std::uint32_t i) {
-            return RowMetric{table_row_own_height(probe, i, widths, count),
+            return RowMetric{heights ? table_row_own_height(probe, i, widths, count, shared_borders) : Pt{},
                              outer ? row_outer_sides(probe, i, widths, count) : OuterSideWidths{},
                              outer ? row_grid_right_border(probe, i, widths, count) : Pt{}};
         });
-    metrics->heights.reserve(n);
-    metrics->height_sums.reserve(n + 1);
-    metrics->height_sums.push_back(0);
-    for (const RowMetric& row : rows) {
-        metrics->heights.push_back(row.height);
-        metrics->height_sums.push_back(metrics->height_sums.back() + canvas::pt_to_milli(row.height));
+    if (heights) {
+        metrics->heights.reserve(n);
+        metrics->height_sums.reserve(n + 1);
+        metrics->height_sums.push_back(0);
+        for (const RowMetric& row : rows) {
+            metrics->heights.push_back(row.height);
+            metrics->height_sums.push_back(metrics->height_sums.back() + canvas::pt_to_milli(row.height));
+        }
     }
     if (outer) {
-        metrics->suffix_left.assign(n + 1, Pt{});
-        metrics->suffix_right.assign(n + 1, Pt{});
-        metrics->suffix_grid_right.assign(n + 1, Pt{});
-        for (std::uint32_t i = n; i-- > 0;) {
-            metrics->suffix_left[i] = canvas::pt_max(rows[i].sides.left, metrics->suffix_left[i + 1]);
-            metrics->suffix_right[i] = canvas::pt_max(rows[i].sides.right, metrics->suffix_right[i + 1]);
-            metrics->suffix_grid_right[i] = canvas::pt_max(rows[i].grid_right, metrics->suffix_grid_right[i + 1]);
+        std::vector<Pt> left, right, grid_right;
+        left.reserve(n);
+        right.reserve(n);
+        grid_right.reserve(n);
+        for (const RowMetric& row : rows) {
+            left.push_back(row.sides.left);
+            right.push_back(row.sides.right);
+            grid_right.push_back(row.grid_right);
         }
+        metrics->left.assign(std::move(left));
+        metrics->right.assign(std::move(right));
+        metrics->grid_right.assign(std::move(grid_right));
     }
     return metrics;
 }
 
 }  // namespace
 
+void RowMaxima::assign(std::vector<Pt> values) {
+    rows = std::move(values);
+    suffix.assign(rows.size() + 1, Pt{});
+    for (std::size_t i = rows.size(); i-- > 0;) suffix[i] = canvas::pt_max(rows[i], suffix[i + 1]);
+}
+
+Pt RowMaxima::widest(RowRange range) const {
+    if (range.start >= range.end) return Pt{};
+    if (range.end == rows.size()) return suffix[range.start];
+    Pt out{};
+    for (std::uint32_t i = range.start; i < range.end; ++i) out = canvas::pt_max(out, rows[i]);
+    return out;
+}
+
 std::shared_ptr<const BodyRowMetrics> body_row_metrics(const TableFlowable& table, std::span<const Pt> column_widths,
-                                                       std::uint32_t column_count) {
+                                                       std::uint32_t column_count, RowMetricsPart part) {
     if (table_has_row_spans(*table.data) || table.height > Pt{} || !ranges_inside(table)) return nullptr;
     if (column_widths.size() != column_count) return nullptr;
     RowMetricsCache& cache = table.data->row_metrics_cache();
     const TableBorderSignature signature = signature_of(table);
     auto matches = [&](const std::shared_ptr<const BodyRowMetrics>& m) {
-        return m->signature == signature && std::equal(m->column_widths.begin(), m->column_widths.end(),
-                                                        column_widths.begin(), column_widths.end());
+        return m->part == part && m->signature == signature &&
+               std::equal(m->column_widths.begin(), m->column_widths.end(), column_widths.begin(),
+                          column_widths.end());
     };
     {
         std::lock_guard lock(cache.lock);
@@ -117,7 +148,7 @@ std::shared_ptr<const BodyRowMetrics> body_row_metrics(const TableFlowable& tabl
             if (matches(entry)) return entry;
     }
     // Computed without the lock; two threads may both compute, the later insert wins.
-    std::shared_ptr<const BodyRowMetrics> metrics = compute(table, column_widths, column_count);
+    std::shared_ptr<const BodyRowMetrics> metrics = compute(table, column_widths, column_count, part);
     std::lock_guard lock(cache.lock);
     std::erase_if(cache.entries, matches);
     if (cache.entries.size() >= kCapacity) cache.entries.erase(cache.entries.begin());
@@ -156,27 +187,26 @@ Pt fragment_rows_height(const TableFlowable& table, const BodyRowMetrics& metric
 
 namespace {
 
-// The metrics of a collapsed fragment whose rows after its body start run to the end of the
-// body rows, so that the suffix maxima cover them.
-std::shared_ptr<const BodyRowMetrics> suffix_metrics(const TableFlowable& table, std::span<const Pt> column_widths,
-                                                     std::uint32_t column_count) {
+// The outer side metrics of a collapsed fragment.
+std::shared_ptr<const BodyRowMetrics> outer_side_metrics(const TableFlowable& table, std::span<const Pt> column_widths,
+                                                         std::uint32_t column_count) {
     if (table.separate_borders) return nullptr;
-    std::shared_ptr<const BodyRowMetrics> metrics = body_row_metrics(table, column_widths, column_count);
-    if (!metrics) return nullptr;
-    const std::size_t n = table.data->body_rows.size();
-    const bool footer_follows = table.footer_range.start == table.body_range.end && table.footer_range.end == n;
-    const bool footer_rendered = table.footer_included && table.footer_range.length() > 0;
-    if (footer_rendered ? !footer_follows : table.body_range.end != n) return nullptr;
-    return metrics;
+    return body_row_metrics(table, column_widths, column_count, RowMetricsPart::OuterSides);
+}
+
+// The widest of one outer side over the fragment's body and footer rows.
+Pt widest_body_and_footer(const TableFlowable& table, const RowMaxima& side) {
+    const Pt body = side.widest(table.body_range);
+    return table.footer_included ? canvas::pt_max(body, side.widest(table.footer_range)) : body;
 }
 
 }  // namespace
 
 std::optional<OuterSideWidths> fragment_outer_side_widths(const TableFlowable& table, std::span<const Pt> column_widths,
                                                           std::uint32_t column_count) {
-    const std::shared_ptr<const BodyRowMetrics> metrics = suffix_metrics(table, column_widths, column_count);
+    const std::shared_ptr<const BodyRowMetrics> metrics = outer_side_metrics(table, column_widths, column_count);
     if (!metrics) return std::nullopt;
-    OuterSideWidths out{metrics->suffix_left[table.body_range.start], metrics->suffix_right[table.body_range.start]};
+    OuterSideWidths out{widest_body_and_footer(table, metrics->left), widest_body_and_footer(table, metrics->right)};
     const std::uint32_t h = rendered_header_count(table);
     for (std::uint32_t r = 0; r < h; ++r) {
         const OuterSideWidths sides = row_outer_sides(table, r, column_widths, column_count);
@@ -188,9 +218,9 @@ std::optional<OuterSideWidths> fragment_outer_side_widths(const TableFlowable& t
 
 std::optional<Pt> fragment_grid_extent(const TableFlowable& table, std::span<const Pt> column_widths,
                                        std::uint32_t column_count) {
-    const std::shared_ptr<const BodyRowMetrics> metrics = suffix_metrics(table, column_widths, column_count);
+    const std::shared_ptr<const BodyRowMetrics> metrics = outer_side_metrics(table, column_widths, column_count);
     if (!metrics) return std::nullopt;
-    Pt extent = metrics->suffix_grid_right[table.body_range.start];
+    Pt extent = widest_body_and_footer(table, metrics->grid_right);
     const std::uint32_t h = rendered_header_count(table);
     for (std::uint32_t r = 0; r < h; ++r)
         extent = canvas::pt_max(extent, row_grid_right_border(table, r, column_widths, column_count));

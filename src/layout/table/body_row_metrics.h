@@ -33,32 +33,50 @@ struct TableBorderSignature {
     friend bool operator==(const TableBorderSignature&, const TableBorderSignature&) = default;
 };
 
+// What a set of metrics holds: the row heights are wanted for the real column widths, the
+// outer borders for the trial widths the width of the columns is found with, so each is
+// computed alone.
+enum class RowMetricsPart : std::uint8_t { Heights, OuterSides };
+
+// One value per body row and the maxima over rows [i, rows): the widest over a range of rows
+// is read at once when the range runs to the last row (the rest of a split table), else
+// folded over the range's rows (a page's worth).
+struct RowMaxima {
+    std::vector<Pt> rows;
+    std::vector<Pt> suffix;  // one more entry than rows
+
+    void assign(std::vector<Pt> values);
+    // The widest over rows [range.start, range.end), which must lie in the rows; 0 when empty.
+    [[nodiscard]] Pt widest(RowRange range) const;
+};
+
 struct BodyRowMetrics {
     std::vector<Pt> column_widths;
     TableBorderSignature signature;
-    // Per body row: its height between two body rows; running sums in milli-points (one more
-    // entry than rows).
+    RowMetricsPart part = RowMetricsPart::Heights;
+    // Heights only. Per body row: its height between two body rows; running sums in
+    // milli-points (one more entry than rows).
     std::vector<Pt> heights;
     std::vector<i128> height_sums;
-    // Maxima over body rows [i, rows) of: the widest outer left and right border of a row's
-    // cells (collapsed rows and placeholders left out), and the widest right border of any
-    // cell reaching the last column (the grid extent).
-    std::vector<Pt> suffix_left;
-    std::vector<Pt> suffix_right;
-    std::vector<Pt> suffix_grid_right;
+    // Outer sides only (collapsed borders): per body row, the widest outer left and right
+    // border of its cells (collapsed rows and placeholders left out), and the widest right
+    // border of any cell reaching the last column (the grid extent).
+    RowMaxima left;
+    RowMaxima right;
+    RowMaxima grid_right;
 };
 
-// The metrics of recent column widths of one TableData (at most 4).
+// The metrics of recent column widths and parts of one TableData (at most 4).
 struct RowMetricsCache {
     std::mutex lock;
     std::vector<std::shared_ptr<const BodyRowMetrics>> entries;
 };
 
-// The metrics for these widths, or null when the fragment does not qualify (cells spanning
-// rows, a table height, or ranges outside the body rows).
-[[nodiscard]] std::shared_ptr<const BodyRowMetrics> body_row_metrics(const TableFlowable& table,
-                                                                     std::span<const Pt> column_widths,
-                                                                     std::uint32_t column_count);
+// The metrics (part) for these widths, or null when the fragment does not qualify (cells
+// spanning rows, a table height, or ranges outside the body rows).
+[[nodiscard]] std::shared_ptr<const BodyRowMetrics> body_row_metrics(
+    const TableFlowable& table, std::span<const Pt> column_widths, std::uint32_t column_count,
+    RowMetricsPart part = RowMetricsPart::Heights);
 
 // The height of body row i of the fragment: the edge rows measured with their real
 // neighbours, the others from the metrics.
@@ -70,8 +88,8 @@ struct RowMetricsCache {
 [[nodiscard]] Pt fragment_rows_height(const TableFlowable& table, const BodyRowMetrics& metrics,
                                       std::span<const Pt> column_widths, std::uint32_t column_count);
 
-// The widest outer left and right borders of the fragment's rows, or none when the metrics
-// do not cover its rows (then every row is walked).
+// The widest outer left and right borders of the fragment's rows, or none when the fragment
+// does not qualify for metrics (then every row is walked).
 struct OuterSideWidths {
     Pt left;
     Pt right;

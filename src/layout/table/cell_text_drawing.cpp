@@ -103,7 +103,8 @@ AlignedCellText align_cell_text(const TableFlowable& table, const TableCell& cel
 }
 
 CellTextLinePosition place_cell_text_line(const TableCell& cell, Pt content_width, Pt text_origin_x, Pt line_top,
-                                          const text::ParagraphLine& line, bool centered_collapsed) {
+                                          const text::ParagraphLine& line, bool centered_collapsed,
+                                          const fonts::SharedName& primary_font) {
     const text::ParagraphStyle& style = *cell.text_style;
     const fonts::FontRegistry* registry = cell.font_registry.get();
     CellTextLinePosition out;
@@ -115,9 +116,11 @@ CellTextLinePosition place_cell_text_line(const TableCell& cell, Pt content_widt
     if (text::text_style_vertical_metrics(style, registry, cell.line_height)) offset -= kHalfPixelMilli;
     if (style.css_derived) {
         std::optional<text::ScaledVerticalMetrics> metrics;
-        if (registry != nullptr)
-            metrics = text::scaled_font_vertical_metrics(*registry, *text::resolve_text_style_fonts(*registry, style).primary,
-                                                         style.font_size);
+        if (registry != nullptr) {
+            const fonts::SharedName primary =
+                primary_font != nullptr ? primary_font : text::resolve_text_style_fonts(*registry, style).primary;
+            metrics = text::scaled_font_vertical_metrics(*registry, *primary, style.font_size);
+        }
         const std::int64_t ascent = canvas::pt_to_milli(metrics ? metrics->ascent : fraction_of_size(style.font_size, 0.8f));
         const std::int64_t descent =
             canvas::pt_to_milli(metrics ? metrics->descent : fraction_of_size(style.font_size, 0.2f));
@@ -155,7 +158,7 @@ void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell&
     const bool debug = table_verbose_debug_enabled();
     for (const text::ParagraphLine& line : *text.lines) {
         const CellTextLinePosition placed = place_cell_text_line(cell, frame.content.width, frame.content.left,
-                                                                 line_top, line, frame.centered_collapsed);
+                                                                 line_top, line, frame.centered_collapsed, fonts.primary);
         if (debug)
             std::fprintf(stderr,
                          "[table.debug.text.geometry] id=%u row=%u cell=%u cell_y_pt=%s cell_height_pt=%s "

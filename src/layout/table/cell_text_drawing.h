@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "canvas/canvas.h"
+#include "fonts/font_runs.h"
 #include "layout/table/table_flowable.h"
 
 namespace qm::layout {
@@ -42,9 +43,11 @@ struct CellTextLinePosition {
     Pt draw_y;  // baseline - font size: the y of the line's text
 };
 
+// primary_font: the family the cell's style resolves to, when the caller has resolved it.
 [[nodiscard]] CellTextLinePosition place_cell_text_line(const TableCell& cell, Pt content_width, Pt text_origin_x,
                                                         Pt line_top, const text::ParagraphLine& line,
-                                                        bool centered_collapsed);
+                                                        bool centered_collapsed,
+                                                        const fonts::SharedName& primary_font = nullptr);
 
 // What the row driver knows of the cell when its text is painted.
 struct CellTextFrame {

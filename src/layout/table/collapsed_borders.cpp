@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "base/numeric.h"
+#include "base/parallel.h"
 #include "css/value_length.h"
 #include "layout/table/body_row_metrics.h"
+#include "layout/table/prepared_layout.h"
 #include "layout/table/table_rows.h"
 
 namespace qm::layout {
@@ -406,6 +408,28 @@ CollapsedBorderMemo::CollapsedBorderMemo(const TableFlowable& table, std::span<c
                                          std::uint32_t column_count)
     : table_(table), widths_(column_widths), count_(column_count), rows_(rendered_row_count(table)) {}
 
+void CollapsedBorderMemo::fill_every_row() {
+    std::vector<std::uint32_t> indices(rows_.size());
+    for (std::uint32_t r = 0; r < indices.size(); ++r) indices[r] = r;
+    rows_ = parallel_map_from(kParallelRowLayoutThreshold, std::span<const std::uint32_t>(indices),
+                              [this](std::uint32_t, std::uint32_t r) {
+                                  std::vector<std::optional<Entry>> slots;
+                                  const std::optional<RenderedRow> found = rendered_row(table_, r);
+                                  if (!found) return slots;
+                                  slots.reserve(found->row->size());
+                                  std::uint32_t c = 0;
+                                  for (const TableCell& cell : *found->row) {
+                                      const CellColumns placed = place_cell_columns(c, cell, widths_, count_);
+                                      c = placed.end;
+                                      slots.push_back(Entry{placed.start, placed.span,
+                                                            table_cell_geometry(table_, r, placed.start, placed.span,
+                                                                                widths_, count_, cell)});
+                                  }
+                                  return slots;
+                              });
+    filled_ = true;
+}
+
 CollapsedCellBorders CollapsedBorderMemo::cell(std::uint32_t row, std::uint32_t column, std::uint32_t span,
                                                const TableCell& cell) {
     const std::optional<RenderedRow> found = row < rows_.size() ? rendered_row(table_, row) : std::nullopt;
@@ -413,8 +437,15 @@ CollapsedCellBorders CollapsedBorderMemo::cell(std::uint32_t row, std::uint32_t 
     if (!found || before(&cell, found->row->data()) || !before(&cell, found->row->data() + found->row->size()))
         return table_cell_geometry(table_, row, column, span, widths_, count_, cell);
     std::vector<std::optional<Entry>>& slots = rows_[row];
+    const auto index = static_cast<std::size_t>(&cell - found->row->data());
+    if (filled_) {
+        // Read only: a question at other columns is answered without being remembered.
+        const std::optional<Entry>& slot = slots[index];
+        if (slot && slot->column == column && slot->span == span) return slot->borders;
+        return table_cell_geometry(table_, row, column, span, widths_, count_, cell);
+    }
     if (slots.empty()) slots.resize(found->row->size());
-    std::optional<Entry>& slot = slots[static_cast<std::size_t>(&cell - found->row->data())];
+    std::optional<Entry>& slot = slots[index];
     if (!slot || slot->column != column || slot->span != span)
         slot = Entry{column, span, table_cell_geometry(table_, row, column, span, widths_, count_, cell)};
     return slot->borders;

@@ -65,6 +65,9 @@ inline constexpr std::array<std::uint8_t, 8> kBorderStyleRank{7, 5, 6, 8, 2, 4, 
 class CollapsedBorderMemo {
 public:
     CollapsedBorderMemo(const TableFlowable& table, std::span<const Pt> column_widths, std::uint32_t column_count);
+    // Works out every cell of the rendered rows (on the workers for a long table); afterwards
+    // the memo only reads, so threads may ask it at once.
+    void fill_every_row();
     // table_cell_geometry; remembered for the cells of the rendered rows.
     [[nodiscard]] CollapsedCellBorders cell(std::uint32_t row, std::uint32_t column, std::uint32_t span,
                                             const TableCell& cell);
@@ -89,6 +92,7 @@ private:
     std::uint32_t count_;
     // Per rendered row, per cell of the row; a row's slots are made on its first question.
     std::vector<std::vector<std::optional<Entry>>> rows_;
+    bool filled_ = false;
 };
 
 // The outer border widths of the fragment's grid; zeros with separate borders.

@@ -39,10 +39,9 @@ FragmentLayout measure_fragment(const TableFlowable& table, const FragmentGeomet
     }
     out.fresh_column_widths = table.data->cached_column_widths(geometry.columns_width, geometry.column_count,
                                                                table.layout_mode(), table.separate_borders);
-    if (detail == FragmentDetail::Summary) {
-        out.metrics = body_row_metrics(table, out.fresh_column_widths, geometry.column_count);
-        if (out.metrics) return out;
-    }
+    if (detail == FragmentDetail::ColumnWidths) return out;
+    out.metrics = body_row_metrics(table, out.fresh_column_widths, geometry.column_count);
+    if (out.metrics) return out;
     out.row_heights =
         layout_table_rows(table, out.fresh_column_widths, geometry.column_count, geometry.vertical_spacing);
     return out;

@@ -27,13 +27,14 @@ struct FragmentGeometry {
 // Separate borders, no cell spanning rows or standing for one, and no table height.
 [[nodiscard]] bool prepared_layout_allowed(const TableFlowable& table);
 
-// What a measurement must give: every rendered row's height (draw), or what the height of
-// the fragment and of its body rows can be found from (wrap and split).
-enum class FragmentDetail : std::uint8_t { Summary, EveryRow };
+// What a measurement must give: the column widths alone (draw, which lays its rows out with
+// its border memo), or what the height of the fragment and of its body rows can be found from
+// (wrap and split).
+enum class FragmentDetail : std::uint8_t { Summary, ColumnWidths };
 
 // Column widths and row heights of a fragment: from the prepared layout (no row heights), or
-// measured afresh: from the body row metrics when they apply to a summary, else one height
-// per rendered row.
+// measured afresh: the widths alone when asked, from the body row metrics when they apply,
+// else one height per rendered row.
 struct FragmentLayout {
     const PreparedTableLayout* prepared = nullptr;
     std::vector<Pt> fresh_column_widths;

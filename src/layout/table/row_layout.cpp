@@ -31,17 +31,21 @@ Pt lines_height(const TableCell& cell, std::size_t count) {
 }  // namespace
 
 CellLayout layout_table_cell(const TableFlowable& table, const TableCell& cell, std::uint32_t r,
-                             const CellColumns& columns, std::span<const Pt> column_widths, std::uint32_t column_count) {
+                             const CellColumns& columns, std::span<const Pt> column_widths, std::uint32_t column_count,
+                             CollapsedBorderMemo* borders) {
     CellLayout out;
     const Pt w = columns.width;
     out.padding = resolve_sides(cell.padding, w, cell);
     if (table.separate_borders) {
         out.edges = resolve_sides(cell.border_widths, w, cell);
+    } else if (borders != nullptr) {
+        const CollapsedCellBorders own = borders->cell(r, columns.start, columns.span, cell);
+        out.edges = borders->edges(r, columns.start, columns.span, own.widths);
     } else {
-        const CollapsedCellBorders borders =
+        const CollapsedCellBorders own =
             table_cell_geometry(table, r, columns.start, columns.span, column_widths, column_count, cell);
         out.edges = resolve_cell_edge_borders(table, r, columns.start, columns.span, column_widths, column_count,
-                                              borders.widths);
+                                              own.widths);
     }
     Pt content_width = canvas::pt_sub(w, out.padding.left);
     content_width = canvas::pt_sub(content_width, out.padding.right);
@@ -82,7 +86,7 @@ Pt table_row_box_height(std::span<const TableCell> cells, std::span<const Pt> co
 }
 
 Pt table_row_own_height(const TableFlowable& table, std::uint32_t r, std::span<const Pt> column_widths,
-                        std::uint32_t column_count) {
+                        std::uint32_t column_count, CollapsedBorderMemo* borders) {
     const std::optional<RenderedRow> found = rendered_row(table, r);
     if (!found) return Pt{};
     const TableRow& row = *found->row;
@@ -97,20 +101,21 @@ Pt table_row_own_height(const TableFlowable& table, std::uint32_t r, std::span<c
         // A cell that spans rows adds its height in the second pass, unless it is cut to one
         // row by the end of the rendered rows: then it counts here like any cell.
         if (clipped_row_span(total, r, cell) >= 2) continue;
-        height = canvas::pt_max(height, layout_table_cell(table, cell, r, placed, column_widths, column_count).cell_height);
+        height = canvas::pt_max(
+            height, layout_table_cell(table, cell, r, placed, column_widths, column_count, borders).cell_height);
     }
     return pt_nonneg(height);
 }
 
 std::vector<Pt> layout_table_rows(const TableFlowable& table, std::span<const Pt> column_widths,
-                                  std::uint32_t column_count, Pt row_gap) {
+                                  std::uint32_t column_count, Pt row_gap, CollapsedBorderMemo* borders) {
     const std::uint32_t total = rendered_row_count(table);
     std::vector<Pt> heights;
     heights.reserve(total);
     const bool spans = table_has_row_spans(*table.data);
 
     for (std::uint32_t r = 0; r < total; ++r)
-        heights.push_back(table_row_own_height(table, r, column_widths, column_count));
+        heights.push_back(table_row_own_height(table, r, column_widths, column_count, borders));
 
     if (spans) {
         const std::int64_t gap_milli = canvas::pt_to_milli(row_gap);
@@ -123,7 +128,8 @@ std::vector<Pt> layout_table_rows(const TableFlowable& table, std::span<const Pt
                 c = placed.end;
                 const std::uint64_t s = clipped_row_span(total, r, cell);
                 if (s < 2 || cell.placeholder || placed.width <= Pt{}) continue;
-                const Pt needed = layout_table_cell(table, cell, r, placed, column_widths, column_count).cell_height;
+                const Pt needed =
+                    layout_table_cell(table, cell, r, placed, column_widths, column_count, borders).cell_height;
                 i128 room = i128{gap_milli} * static_cast<i128>(s - 1);
                 for (std::uint64_t k = r; k < r + s; ++k) room += canvas::pt_to_milli(heights[k]);
                 const i128 excess = i128{canvas::pt_to_milli(needed)} - room;
@@ -172,7 +178,8 @@ void stretch_rows_to_min_height(std::vector<Pt>& heights, const TableFlowable& t
 }
 
 RowLayout layout_rows_for_draw(const TableFlowable& table, std::uint32_t r, std::span<const TableCell> cells,
-                               std::span<const Pt> column_widths, std::uint32_t column_count) {
+                               std::span<const Pt> column_widths, std::uint32_t column_count,
+                               CollapsedBorderMemo* borders) {
     if (!cells.empty() && cells.front().collapsed_row)
         return RowLayout{table_row_box_height(cells, column_widths, column_count, table.separate_borders), {}};
     if (table.separate_borders && !table_has_row_spans(*table.data)) return layout_row_cells(cells, column_widths);
@@ -186,7 +193,7 @@ RowLayout layout_rows_for_draw(const TableFlowable& table, std::uint32_t r, std:
             out.cell_lines.push_back(empty_lines());
             continue;
         }
-        CellLayout layout = layout_table_cell(table, cell, r, placed, column_widths, column_count);
+        CellLayout layout = layout_table_cell(table, cell, r, placed, column_widths, column_count, borders);
         out.cell_lines.push_back(layout.lines ? std::move(layout.lines) : empty_lines());
         if (cell.rowspan < 2) out.height = canvas::pt_max(out.height, layout.cell_height);
     }

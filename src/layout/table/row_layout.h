@@ -25,10 +25,13 @@ struct CellLayout {
     CellLines lines;  // null for a cell with block content
 };
 
+// The functions below take an optional memo of the fragment's collapsed borders for these
+// column widths: one measuring task (a draw) then works each cell's borders out once.
+
 // One cell at rendered row r over the placed columns (whose width must be above 0).
 [[nodiscard]] CellLayout layout_table_cell(const TableFlowable& table, const TableCell& cell, std::uint32_t r,
                                            const CellColumns& columns, std::span<const Pt> column_widths,
-                                           std::uint32_t column_count);
+                                           std::uint32_t column_count, CollapsedBorderMemo* borders = nullptr);
 
 // The height of a collapsed row: the largest top + bottom border (plus the larger of the two
 // with separate borders) among its cells.
@@ -38,11 +41,12 @@ struct CellLayout {
 // The height rendered row r takes from its own cells (cells spanning rows left out, a
 // collapsed row its border boxes, a missing row 0).
 [[nodiscard]] Pt table_row_own_height(const TableFlowable& table, std::uint32_t r, std::span<const Pt> column_widths,
-                                      std::uint32_t column_count);
+                                      std::uint32_t column_count, CollapsedBorderMemo* borders = nullptr);
 
 // One height per rendered row (ranges not clamped: missing rows are 0 high).
 [[nodiscard]] std::vector<Pt> layout_table_rows(const TableFlowable& table, std::span<const Pt> column_widths,
-                                                std::uint32_t column_count, Pt row_gap);
+                                                std::uint32_t column_count, Pt row_gap,
+                                                CollapsedBorderMemo* borders = nullptr);
 
 // Raises the content rows, in whole milli-points, until they with their gaps and the collapsed
 // outer border allowance reach the table's height.
@@ -52,6 +56,6 @@ void stretch_rows_to_min_height(std::vector<Pt>& heights, const TableFlowable& t
 // One row laid out for drawing: its height without cells spanning rows, and every cell's lines.
 [[nodiscard]] RowLayout layout_rows_for_draw(const TableFlowable& table, std::uint32_t r,
                                              std::span<const TableCell> cells, std::span<const Pt> column_widths,
-                                             std::uint32_t column_count);
+                                             std::uint32_t column_count, CollapsedBorderMemo* borders = nullptr);
 
 }  // namespace qm::layout

@@ -117,10 +117,11 @@ void TableFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt) const {
     const FragmentGeometry geometry = fragment_geometry(*this, w);
     const Pt hs = geometry.horizontal_spacing;
     const Pt vs = geometry.vertical_spacing;
-    const FragmentLayout layout = measure_fragment(*this, geometry, FragmentDetail::EveryRow);
+    FragmentLayout layout = measure_fragment(*this, geometry, FragmentDetail::ColumnWidths);
     const std::span<const Pt> widths = layout.column_widths();
     const std::uint32_t count = geometry.column_count;
     CollapsedBorderMemo borders(*this, widths, count);
+    if (layout.prepared == nullptr) layout.row_heights = layout_table_rows(*this, widths, count, vs, &borders);
     const EdgeInsets outer = !separate_borders && !fixed_layout ? borders.outer() : EdgeInsets{};
     const Pt cells_x = canvas::pt_add(x, half_width(outer.left));
     const RowRange body = clamped_range(d, body_range);
@@ -160,12 +161,12 @@ void TableFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt) const {
             if (index < heights.size()) {
                 height = heights[index];
             } else {
-                fresh = layout_rows_for_draw(*this, position, row, widths, count);
+                fresh = layout_rows_for_draw(*this, position, row, widths, count, &borders);
                 height = fresh.height;
             }
             if (prepared_lines == nullptr && index >= heights.size()) prepared_lines = &fresh.cell_lines;
         } else {
-            fresh = layout_rows_for_draw(*this, position, row, widths, count);
+            fresh = layout_rows_for_draw(*this, position, row, widths, count, &borders);
             prepared_lines = &fresh.cell_lines;
             height = position < layout.row_heights.size() ? layout.row_heights[position] : fresh.height;
         }

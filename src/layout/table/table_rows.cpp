@@ -78,21 +78,36 @@ Pt column_span_width(std::span<const Pt> widths, std::uint32_t count, std::uint3
     return sum;
 }
 
-CellColumns place_cell_columns(std::uint32_t c, const TableCell& cell, std::span<const Pt> widths,
-                               std::uint32_t count) {
+namespace {
+
+// The columns of a cell starting at column c, without their width.
+CellColumns cell_column_span(std::uint32_t c, const TableCell& cell, std::uint32_t count) {
     const std::uint32_t columns = std::max<std::uint32_t>(count, 1);
     const std::uint32_t left = c >= columns ? 1 : columns - c;
     const std::uint32_t span = std::min(left, std::max<std::uint32_t>(cell.colspan, 1));
-    const std::uint32_t end = saturating_add(c, span);
-    return CellColumns{c, span, end, column_span_width(widths, count, c, end)};
+    return CellColumns{c, span, saturating_add(c, span), Pt{}};
+}
+
+}  // namespace
+
+CellColumns place_cell_columns(std::uint32_t c, const TableCell& cell, std::span<const Pt> widths,
+                               std::uint32_t count) {
+    CellColumns placed = cell_column_span(c, cell, count);
+    placed.width = column_span_width(widths, count, placed.start, placed.end);
+    return placed;
 }
 
 std::optional<CoveringCell> cell_covering_column(const TableRow& row, std::uint64_t k, std::span<const Pt> widths,
                                                  std::uint32_t count) {
+    // Only the covering cell's width is summed: the walk runs for every neighbour a border
+    // question looks at.
     std::uint32_t c = 0;
     for (const TableCell& cell : row) {
-        const CellColumns columns = place_cell_columns(c, cell, widths, count);
-        if (k >= columns.start && k < columns.end) return CoveringCell{&cell, columns};
+        CellColumns columns = cell_column_span(c, cell, count);
+        if (k >= columns.start && k < columns.end) {
+            columns.width = column_span_width(widths, count, columns.start, columns.end);
+            return CoveringCell{&cell, columns};
+        }
         if (columns.end <= c) break;  // saturated: no later cell can cover anything new
         c = columns.end;
     }

@@ -22,13 +22,6 @@ std::vector<double> as_points(const EdgeInsets& e) {
     return {points(e.top), points(e.right), points(e.bottom), points(e.left)};
 }
 
-TableCell bordered_cell(double t, double r, double b, double l, std::uint8_t style = 0) {
-    TableCell cell = text_cell("");
-    cell.border_widths = sides(t, r, b, l);
-    cell.side_border_styles = {style, style, style, style};
-    return cell;
-}
-
 // A grid of cells with the same border, collapsed.
 TableFlowable collapsed_grid(std::size_t rows, std::size_t columns, double width) {
     std::vector<TableRow> out;
@@ -169,31 +162,37 @@ TEST(CollapsedBorderMemo, AnswersAsTheFreeFunctions) {
     table.separate_borders = false;
     table.border_widths = sides(2, 5, 2, 1);
     table.body_range = RowRange{1, 5};
-    CollapsedBorderMemo memo(table, kThreeColumns, 3);
-    for (int pass = 0; pass < 2; ++pass) {
-        for (std::uint32_t r = 0; r < rendered_row_count(table); ++r) {
-            const TableRow& row = *rendered_row(table, r)->row;
-            std::uint32_t c = 0;
-            for (const TableCell& cell : row) {
-                const CellColumns placed = place_cell_columns(c, cell, kThreeColumns, 3);
-                c = placed.end;
-                const CollapsedCellBorders own =
-                    table_cell_geometry(table, r, placed.start, placed.span, kThreeColumns, 3, cell);
-                EXPECT_EQ(memo.cell(r, placed.start, placed.span, cell), own) << r << "," << placed.start;
-                EXPECT_EQ(memo.neighbours(r, placed.start, placed.span),
-                          table_cell_geometry_at(table, r, placed.start, placed.span, kThreeColumns, 3));
-                EXPECT_EQ(as_points(memo.edges(r, placed.start, placed.span, own.widths)),
-                          as_points(resolve_cell_edge_borders(table, r, placed.start, placed.span, kThreeColumns, 3,
-                                                              own.widths)));
+    // Filled beforehand (read only) or filling as asked.
+    for (const bool filled : {false, true}) {
+        SCOPED_TRACE(filled ? "filled" : "lazy");
+        CollapsedBorderMemo memo(table, kThreeColumns, 3);
+        if (filled) memo.fill_every_row();
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::uint32_t r = 0; r < rendered_row_count(table); ++r) {
+                const TableRow& row = *rendered_row(table, r)->row;
+                std::uint32_t c = 0;
+                for (const TableCell& cell : row) {
+                    const CellColumns placed = place_cell_columns(c, cell, kThreeColumns, 3);
+                    c = placed.end;
+                    const CollapsedCellBorders own =
+                        table_cell_geometry(table, r, placed.start, placed.span, kThreeColumns, 3, cell);
+                    EXPECT_EQ(memo.cell(r, placed.start, placed.span, cell), own) << r << "," << placed.start;
+                    EXPECT_EQ(memo.neighbours(r, placed.start, placed.span),
+                              table_cell_geometry_at(table, r, placed.start, placed.span, kThreeColumns, 3));
+                    EXPECT_EQ(as_points(memo.edges(r, placed.start, placed.span, own.widths)),
+                              as_points(resolve_cell_edge_borders(table, r, placed.start, placed.span, kThreeColumns, 3,
+                                                                  own.widths)));
+                }
             }
+            EXPECT_EQ(as_points(memo.outer()), as_points(table_outer_border_widths(table, kThreeColumns, 3)));
         }
-        EXPECT_EQ(as_points(memo.outer()), as_points(table_outer_border_widths(table, kThreeColumns, 3)));
+        const TableCell outside = bordered_cell(7, 7, 7, 7);
+        EXPECT_EQ(memo.cell(0, 0, 1, outside), table_cell_geometry(table, 0, 0, 1, kThreeColumns, 3, outside));
+        // The same cell asked at other columns is answered for those columns.
+        const TableCell& first = table.data->body_rows[1][0];
+        EXPECT_EQ(memo.cell(0, 2, 1, first), table_cell_geometry(table, 0, 2, 1, kThreeColumns, 3, first));
+        EXPECT_EQ(memo.cell(0, 0, 2, first), table_cell_geometry(table, 0, 0, 2, kThreeColumns, 3, first));
     }
-    const TableCell outside = bordered_cell(7, 7, 7, 7);
-    EXPECT_EQ(memo.cell(0, 0, 1, outside), table_cell_geometry(table, 0, 0, 1, kThreeColumns, 3, outside));
-    // The same cell asked at other columns is answered for those columns.
-    const TableCell& first = table.data->body_rows[1][0];
-    EXPECT_EQ(memo.cell(0, 2, 1, first), table_cell_geometry(table, 0, 2, 1, kThreeColumns, 3, first));
 }
 
 template <typename T>

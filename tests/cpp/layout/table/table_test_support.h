@@ -38,6 +38,14 @@ inline TableCell text_cell(std::string text, double font_size = 10.0) {
     return cell;
 }
 
+// An empty cell with these border widths, every side in one style.
+inline TableCell bordered_cell(double t, double r, double b, double l, std::uint8_t style = 0) {
+    TableCell cell = text_cell("");
+    cell.border_widths = sides(t, r, b, l);
+    cell.side_border_styles = {style, style, style, style};
+    return cell;
+}
+
 // The cell with its text style changed by `change`; cells share their styles, so a test changes
 // a copy.
 template <typename Change>

@@ -1,0 +1,228 @@
+// What the table remembers or indexes must answer as the direct walk does: the cell covering a
+// column, and the body row metrics (row heights, outer borders) against a full row layout.
+
+#include <gtest/gtest.h>
+
+#include "layout/table/body_row_metrics.h"
+#include "layout/table/collapsed_borders.h"
+#include "layout/table/row_layout.h"
+#include "layout/table/table_rows.h"
+#include "table_test_support.h"
+
+namespace qm::layout {
+namespace {
+
+using namespace table_test;
+
+TableRow cells_with_spans(const std::vector<std::uint32_t>& spans) {
+    TableRow row;
+    for (const std::uint32_t span : spans) {
+        TableCell cell = text_cell("");
+        cell.colspan = span;
+        row.push_back(std::move(cell));
+    }
+    return row;
+}
+
+TEST(CellCoveringColumn, TheCellWhoseColumnsHoldTheColumn) {
+    const std::vector<Pt> widths{pt(10), pt(20), pt(40), pt(80)};
+    struct Case {
+        std::vector<std::uint32_t> spans;
+        std::uint32_t count;
+        std::uint64_t k;
+        int cell;  // -1 for none
+        std::uint32_t start, span;
+        double width;
+    };
+    const std::vector<Case> cases = {
+        {{1, 2, 1}, 4, 0, 0, 0, 1, 10},
+        {{1, 2, 1}, 4, 1, 1, 1, 2, 60},
+        {{1, 2, 1}, 4, 2, 1, 1, 2, 60},
+        {{1, 2, 1}, 4, 3, 2, 3, 1, 80},
+        {{1, 2, 1}, 4, 4, -1, 0, 0, 0},
+        // A span past the last column is cut there; a span of 0 counts as 1.
+        {{3, 3}, 4, 3, 1, 3, 1, 80},
+        {{0, 4}, 4, 1, 1, 1, 3, 140},
+        // Cells past the column count still take one column each, 0 wide.
+        {{2, 1, 1}, 2, 3, 2, 3, 1, 0},
+        {{1, 1}, 0, 1, 1, 1, 1, 0},
+        {{}, 4, 0, -1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const TableRow row = cells_with_spans(c.spans);
+        const std::optional<CoveringCell> found = cell_covering_column(row, c.k, widths, c.count);
+        SCOPED_TRACE(testing::Message() << "case k=" << c.k << " count=" << c.count << " cells=" << c.spans.size());
+        if (c.cell < 0) {
+            EXPECT_FALSE(found.has_value());
+            continue;
+        }
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->cell, &row[static_cast<std::size_t>(c.cell)]);
+        EXPECT_EQ(found->columns.start, c.start);
+        EXPECT_EQ(found->columns.span, c.span);
+        EXPECT_EQ(found->columns.end, c.start + c.span);
+        EXPECT_EQ(points(found->columns.width), c.width);
+    }
+}
+
+// A collapsed table of three columns whose rows differ in borders (one in percent of the cell's
+// width, so the answers depend on the column widths), in lines and in spans, with a header row;
+// at least 7 rows.
+TableFlowable varied_collapsed_table(int row_count = 7) {
+    std::vector<TableRow> rows;
+    for (int r = 0; r < row_count; ++r) {
+        TableRow row;
+        for (int c = 0; c < 3; ++c) {
+            TableCell cell = text_cell(r % 3 == c ? "wide words wrap here" : "x");
+            cell.border_widths = sides(r % 4, c == 2 ? 1 + r : 0.5, (r * c) % 3, c == 0 ? r % 2 + 1 : 0);
+            cell.padding = sides(1, 2, 1, 2);
+            row.push_back(std::move(cell));
+        }
+        rows.push_back(std::move(row));
+    }
+    rows[2].pop_back();
+    rows[2][0].colspan = 2;
+    // The border above the cell spanning columns differs over its two columns.
+    rows[2][0].border_widths[0] = len(0);
+    rows[1][1].border_widths[2] = len(3);
+    rows[4][0].border_widths[3] = CssLength::percent(0.05f);
+    rows[5][2].border_widths[1] = CssLength::percent(0.04f);
+    TableFlowable table = TableFlowable::make(std::move(rows));
+    TableRow header;
+    for (int c = 0; c < 3; ++c) header.push_back(bordered_cell(2, c == 2 ? 3 : 1, 2, c == 0 ? 3 : 1));
+    std::vector<TableRow> headers;
+    headers.push_back(std::move(header));
+    table = std::move(table).with_header_rows(std::move(headers));
+    table.separate_borders = false;
+    table.border_widths = sides(1, 2, 1, 2);
+    return table;
+}
+
+// Fragments of the table: body ranges with and without the header, footer rows after the body
+// or apart from it.
+std::vector<TableFlowable> fragments_of(const TableFlowable& table) {
+    std::vector<TableFlowable> out;
+    const auto n = static_cast<std::uint32_t>(table.data->body_rows.size());
+    for (std::uint32_t start = 0; start < n; ++start) {
+        for (const std::uint32_t end : {start + 1, std::min(start + 3, n), n}) {
+            TableFlowable fragment = table;
+            fragment.body_range = RowRange{start, end};
+            fragment.footer_range = RowRange{end, end};
+            fragment.header_included = start % 2 == 0;
+            out.push_back(fragment);
+        }
+    }
+    TableFlowable with_footer = table;
+    with_footer.body_range = RowRange{1, 5};
+    with_footer.footer_range = RowRange{5, n};
+    out.push_back(with_footer);
+    // A repeated footer far below a first page's rows.
+    TableFlowable first_page = with_footer;
+    first_page.body_range = RowRange{0, 2};
+    out.push_back(first_page);
+    return out;
+}
+
+Pt summed(const std::vector<Pt>& heights) {
+    Pt sum{};
+    for (const Pt h : heights) sum = canvas::pt_add(sum, h);
+    return sum;
+}
+
+Pt widest_grid_right_border(const TableFlowable& table, std::span<const Pt> widths) {
+    Pt widest{};
+    for (std::uint32_t r = 0; r < rendered_row_count(table); ++r)
+        widest = canvas::pt_max(widest, row_grid_right_border(table, r, widths, 3));
+    return widest;
+}
+
+TEST(BodyRowMetrics, EachPartAnswersAsTheFullWalkWhicheverIsAskedFirst) {
+    const std::vector<std::vector<Pt>> width_sets = {{pt(60), pt(90), pt(120)}, {pt(30), pt(30), pt(30)}};
+    // 40 rows are measured on the workers.
+    for (const auto& [heights_first, row_count] : {std::pair{true, 7}, std::pair{false, 7}, std::pair{true, 40}}) {
+        const TableFlowable table = varied_collapsed_table(row_count);
+        for (const std::vector<Pt>& widths : width_sets) {
+            for (const TableFlowable& fragment : fragments_of(table)) {
+                SCOPED_TRACE(testing::Message() << "rows " << fragment.body_range.start << "-" << fragment.body_range.end
+                                                << " header " << fragment.header_included << " width "
+                                                << points(widths[0]) << " heights first " << heights_first);
+                auto check_heights = [&] {
+                    const std::shared_ptr<const BodyRowMetrics> metrics = body_row_metrics(fragment, widths, 3);
+                    ASSERT_NE(metrics, nullptr);
+                    EXPECT_EQ(points(fragment_rows_height(fragment, *metrics, widths, 3)),
+                              points(summed(layout_table_rows(fragment, widths, 3, Pt{}))));
+                    const std::vector<Pt> rows = layout_table_rows(fragment, widths, 3, Pt{});
+                    const std::uint32_t h = rendered_header_count(fragment);
+                    for (std::uint32_t i = fragment.body_range.start; i < fragment.body_range.end; ++i)
+                        EXPECT_EQ(points(fragment_body_row_height(fragment, *metrics, widths, 3, i)),
+                                  points(rows[h + i - fragment.body_range.start]))
+                            << "body row " << i;
+                };
+                auto check_sides = [&] {
+                    const EdgeInsets outer = table_outer_border_widths(fragment, widths, 3);
+                    const std::optional<OuterSideWidths> sides = fragment_outer_side_widths(fragment, widths, 3);
+                    ASSERT_TRUE(sides.has_value());
+                    EXPECT_EQ(points(sides->left), points(outer.left));
+                    EXPECT_EQ(points(sides->right), points(outer.right));
+                    const std::optional<Pt> extent = fragment_grid_extent(fragment, widths, 3);
+                    ASSERT_TRUE(extent.has_value());
+                    EXPECT_EQ(points(*extent), points(widest_grid_right_border(fragment, widths)));
+                };
+                if (heights_first) {
+                    check_heights();
+                    check_sides();
+                } else {
+                    check_sides();
+                    check_heights();
+                }
+            }
+        }
+    }
+}
+
+TEST(BodyRowMetrics, TheWidthForTheColumnsAnswersAsTheFullWalk) {
+    const TableFlowable table = varied_collapsed_table();
+    for (const TableFlowable& fragment : fragments_of(table)) {
+        for (const double available : {90.0, 300.0}) {
+            // The outer borders walked over every rendered row at the equal trial widths.
+            const std::vector<Pt> trial = equal_column_widths(pt(available), 3);
+            const EdgeInsets outer = table_outer_border_widths(fragment, trial, 3);
+            const Pt expected = pt_nonneg(canvas::pt_sub(canvas::pt_sub(pt(available), half_width(outer.right)),
+                                                         half_width(outer.left)));
+            EXPECT_EQ(points(table_width_for_columns(fragment, pt(available), 3)), points(expected))
+                << fragment.body_range.start << "-" << fragment.body_range.end << " at " << available;
+        }
+    }
+}
+
+TEST(RowLayoutWithBorderMemo, AnswersAsWithoutIt) {
+    TableFlowable spanning = varied_collapsed_table();
+    spanning.data->body_rows[1][2].rowspan = 2;
+    spanning.data->body_rows[2].push_back(TableCell::placeholder_from(spanning.data->body_rows[1][2]));
+    for (TableCell& cell : spanning.data->body_rows[4]) cell.collapsed_row = true;
+    spanning.height = pt(400);
+    TableFlowable tall_rows = varied_collapsed_table();
+    tall_rows.data->body_rows[3][1].min_height = pt(50);
+    const std::vector<Pt> widths{pt(60), pt(90), pt(120)};
+    for (TableFlowable* table : {&spanning, &tall_rows}) {
+        for (TableFlowable fragment : fragments_of(*table)) {
+            SCOPED_TRACE(testing::Message() << "rows " << fragment.body_range.start << "-" << fragment.body_range.end
+                                            << " header " << fragment.header_included);
+            CollapsedBorderMemo memo(fragment, widths, 3);
+            EXPECT_EQ(layout_table_rows(fragment, widths, 3, pt(2), &memo), layout_table_rows(fragment, widths, 3, pt(2)));
+            for (std::uint32_t r = 0; r < rendered_row_count(fragment); ++r) {
+                const std::optional<RenderedRow> found = rendered_row(fragment, r);
+                if (!found) continue;
+                const RowLayout with = layout_rows_for_draw(fragment, r, *found->row, widths, 3, &memo);
+                const RowLayout without = layout_rows_for_draw(fragment, r, *found->row, widths, 3);
+                EXPECT_EQ(with.height, without.height) << "row " << r;
+                ASSERT_EQ(with.cell_lines.size(), without.cell_lines.size());
+                for (std::size_t i = 0; i < with.cell_lines.size(); ++i)
+                    EXPECT_EQ(with.cell_lines[i]->size(), without.cell_lines[i]->size()) << "row " << r << " cell " << i;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qm::layout
