@@ -114,8 +114,7 @@ std::optional<pdf::EncodedShow> shaped_show(const fonts::FontRegistry& registry,
                                             std::string_view text) {
     if (!patch.face_index) return std::nullopt;
     const fonts::FontFaceEntry& face = registry.faces[*patch.face_index];
-    std::optional<pdf::PdfShapedRun> run =
-        pdf::shape_text_for_pdf(face, text, patch.font_size, registry.shape_text_run);
+    std::optional<pdf::PdfShapedRun> run = pdf::shape_registered_text_for_pdf(registry, face, text, patch.font_size);
     if (!run) return std::nullopt;
     return pdf::EncodedShow{std::move(run->tj), std::move(run->glyph_texts)};
 }

@@ -1,5 +1,6 @@
 #include "fonts/shaped_words.h"
 
+#include <functional>
 #include <mutex>
 
 #include "base/fnv1a.h"
@@ -38,6 +39,18 @@ SharedShapedRun shape_registered_text(const FontRegistry& registry, std::uint32_
         cache.order.pop_front();
     }
     return run;
+}
+
+SharedShapedRun find_shaped_text(const FontRegistry& registry, const FontFaceEntry& face,
+                                 std::string_view text_with_markers) {
+    const std::less<const FontFaceEntry*> before;
+    const FontFaceEntry* first = registry.faces.data();
+    if (before(&face, first) || !before(&face, first + registry.faces.size())) return nullptr;
+    if (text_with_markers.size() > kShapedWordMaxBytes) return nullptr;
+    const ShapedWordKey key{std::string(text_with_markers), static_cast<std::uint32_t>(&face - first)};
+    std::lock_guard lock(registry.shaped_lock);
+    auto it = registry.shaped_words.runs.find(key);
+    return it == registry.shaped_words.runs.end() ? nullptr : it->second;
 }
 
 }  // namespace qm::fonts

@@ -15,6 +15,7 @@
 
 namespace qm::fonts {
 
+struct FontFaceEntry;
 struct FontRegistry;
 
 struct ShapedWordKey {
@@ -44,5 +45,10 @@ struct ShapedWordCache {
 // hook is set.
 [[nodiscard]] SharedShapedRun shape_registered_text(const FontRegistry& registry, std::uint32_t face_index,
                                                     std::string_view text_with_markers);
+
+// The run cached for this text in a face of the registry, without shaping or keeping anything:
+// null when it was not shaped before or the face is not one of the registry's.
+[[nodiscard]] SharedShapedRun find_shaped_text(const FontRegistry& registry, const FontFaceEntry& face,
+                                               std::string_view text_with_markers);
 
 }  // namespace qm::fonts

@@ -15,9 +15,9 @@ bool writes_composite_face(const PdfDocumentOptions& options, std::string_view c
     return requires_embedded_fonts(options.pdf_profile) || !is_standard14_font_name(canonical_name);
 }
 
-ShapedShowText shape_run_show(const fonts::FontFaceEntry& face, std::string_view text, canvas::I32F32 font_size,
-                              fonts::ShapeTextRunFn shaper) {
-    std::optional<PdfShapedRun> run = shape_text_for_pdf(face, text, canvas::Pt{font_size}, shaper);
+ShapedShowText shape_run_show(const fonts::FontRegistry& registry, const fonts::FontFaceEntry& face,
+                              std::string_view text, canvas::I32F32 font_size) {
+    std::optional<PdfShapedRun> run = shape_registered_text_for_pdf(registry, face, text, canvas::Pt{font_size});
     if (!run) return {};
     return ShapedShowText{std::move(run->tj), std::move(run->glyph_texts)};
 }
@@ -47,12 +47,11 @@ void for_each_shaped_run(const fonts::FontRegistry& registry, const PdfDocumentO
 PreshapedRuns RunPreshaper::shape(std::span<const canvas::Page> pages) const {
     PreshapedRuns runs;
     if (!registry_) return runs;
-    const fonts::ShapeTextRunFn shaper = registry_->shape_text_run;
     for_each_shaped_run(
         *registry_, options_, pages, [](ShapedRunFont&) {},
         [&](std::string key, const fonts::FontFaceEntry& face, const DrawnTextRun& run) {
             auto [entry, added] = runs.try_emplace(std::move(key));
-            if (added) entry->second = PreshapedRun{&face, shape_run_show(face, run.text, run.font_size, shaper)};
+            if (added) entry->second = PreshapedRun{&face, shape_run_show(*registry_, face, run.text, run.font_size)};
         });
     return runs;
 }

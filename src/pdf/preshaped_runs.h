@@ -30,8 +30,9 @@ struct ShapedShowText {
     std::shared_ptr<const std::map<std::uint16_t, std::string>> glyph_texts;
 };
 
-[[nodiscard]] ShapedShowText shape_run_show(const fonts::FontFaceEntry& face, std::string_view text,
-                                            canvas::I32F32 font_size, fonts::ShapeTextRunFn shaper);
+// Shaped with the registry's hook, or taken from its cache when layout shaped the text already.
+[[nodiscard]] ShapedShowText shape_run_show(const fonts::FontRegistry& registry, const fonts::FontFaceEntry& face,
+                                            std::string_view text, canvas::I32F32 font_size);
 
 // The font of a run as the shaping cache knows it: its normalized key and the face its text is
 // shaped with (null: not shaped).

@@ -114,15 +114,13 @@ std::string truncate_with_ellipsis(std::string_view text, std::uint32_t n) {
     return std::string(text.substr(0, cut)) + "...";
 }
 
-std::optional<PdfShapedRun> shape_text_for_pdf(const fonts::FontFaceEntry& face_entry, std::string_view text,
-                                               canvas::Pt font_size, fonts::ShapeTextRunFn shaper) {
-    if (shaper == nullptr) return std::nullopt;
+namespace {
+
+std::optional<PdfShapedRun> encode_shaped_run(const fonts::FaceTables* face, std::string_view text,
+                                              canvas::Pt font_size, std::optional<fonts::ShapedRun> shaped) {
+    if (!shaped) return std::nullopt;
     const std::string_view proper = text.substr(leading_marker_bytes(text));
     const std::size_t length = proper.size();
-    const fonts::FaceTables* face = face_entry.tables();
-    if (face == nullptr) return std::nullopt;
-    std::optional<fonts::ShapedRun> shaped = shaper(*face, text);
-    if (!shaped) return std::nullopt;
     const std::uint16_t units = shaped->units_per_em == 0 ? 1 : shaped->units_per_em;
 
     std::vector<std::uint32_t> advances;
@@ -199,6 +197,24 @@ std::optional<PdfShapedRun> shape_text_for_pdf(const fonts::FontFaceEntry& face_
     run.advances = std::make_shared<const std::vector<std::uint32_t>>(std::move(advances));
     run.units_per_em = units;
     return run;
+}
+
+}  // namespace
+
+std::optional<PdfShapedRun> shape_text_for_pdf(const fonts::FontFaceEntry& face_entry, std::string_view text,
+                                               canvas::Pt font_size, fonts::ShapeTextRunFn shaper) {
+    const fonts::FaceTables* face = face_entry.tables();
+    if (shaper == nullptr || face == nullptr) return std::nullopt;
+    return encode_shaped_run(face, text, font_size, shaper(*face, text));
+}
+
+std::optional<PdfShapedRun> shape_registered_text_for_pdf(const fonts::FontRegistry& registry,
+                                                          const fonts::FontFaceEntry& face, std::string_view text,
+                                                          canvas::Pt font_size) {
+    if (registry.shape_text_run == nullptr || face.tables() == nullptr) return std::nullopt;
+    if (const fonts::SharedShapedRun cached = fonts::find_shaped_text(registry, face, text))
+        return encode_shaped_run(face.tables(), text, font_size, *cached);
+    return shape_text_for_pdf(face, text, font_size, registry.shape_text_run);
 }
 
 }  // namespace qm::pdf

@@ -17,7 +17,9 @@
 #include "fonts/shaped_run.h"
 
 namespace qm::fonts {
+struct FaceTables;
 struct FontFaceEntry;
+struct FontRegistry;
 }  // namespace qm::fonts
 
 namespace qm::pdf {
@@ -36,6 +38,12 @@ struct PdfShapedRun {
 [[nodiscard]] std::optional<PdfShapedRun> shape_text_for_pdf(const fonts::FontFaceEntry& face,
                                                              std::string_view text, canvas::Pt font_size,
                                                              fonts::ShapeTextRunFn shaper);
+
+// The same for a face of the registry with its shaping hook; a run the registry already shaped
+// (while layout measured the text) is taken from its cache instead of being shaped again.
+[[nodiscard]] std::optional<PdfShapedRun> shape_registered_text_for_pdf(const fonts::FontRegistry& registry,
+                                                                        const fonts::FontFaceEntry& face,
+                                                                        std::string_view text, canvas::Pt font_size);
 
 // distance * 1000 / units_per_em with at most 5 decimals.
 [[nodiscard]] std::string format_tj_adjustment(std::int64_t distance, std::uint16_t units_per_em);

@@ -120,11 +120,11 @@ void PdfDocumentWriter::shape_document_runs(std::span<const canvas::Page> pages,
                             }
                             jobs.push_back({&entry->second, &face, run.text, run.font_size});
                         });
-    const fonts::ShapeTextRunFn shaper = font_registry_->shape_text_run;
+    const fonts::FontRegistry& registry = *font_registry_;
     // Only what the page pass writes is kept, not the glyphs: the whole document's runs are
     // held at once.
-    std::vector<ShapedShowText> shaped = parallel_map(jobs, [shaper](std::uint32_t, const Job& job) {
-        return shape_run_show(*job.face, job.text, job.size, shaper);
+    std::vector<ShapedShowText> shaped = parallel_map(jobs, [&registry](std::uint32_t, const Job& job) {
+        return shape_run_show(registry, *job.face, job.text, job.size);
     });
     for (std::size_t i = 0; i < jobs.size(); ++i) jobs[i].entry->shaped = std::move(shaped[i]);
 }
@@ -159,7 +159,7 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
         const std::string cache_key = shaped_run_cache_key(font_key, canvas::Pt{font_size}, text);
         auto [it, added] = shaped_show_cache_.try_emplace(cache_key);
         ShapedShow& entry = it->second;
-        if (added) entry.shaped = shape_run_show(*font.face, text, font_size, font_registry_->shape_text_run);
+        if (added) entry.shaped = shape_run_show(*font_registry_, *font.face, text, font_size);
         if (entry.shaped.show) {
             if (!entry.written) merge_glyph_texts(*entry.shaped.glyph_texts);
             entry.written = true;

@@ -14,6 +14,11 @@ template <typename Parent, typename Resolve>
 void resolve_chain(GlyphRecords& records, std::size_t index, std::vector<VisitState>& state, Parent&& parent_of,
                    Resolve&& resolve) {
     if (state[index] != VisitState::Unvisited) return;
+    // Most glyphs are attached to nothing: nothing to resolve, and no chain to build.
+    if (!parent_of(records[index])) {
+        state[index] = VisitState::Done;
+        return;
+    }
     // (glyph, parent it will read, or none)
     struct Step {
         std::size_t glyph;

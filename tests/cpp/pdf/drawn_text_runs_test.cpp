@@ -1,12 +1,14 @@
 // Shaping ahead of the page pass: the runs found with the fonts they are drawn in, a document
 // written the same with one worker or several, each distinct run shaped once, and runs shaped
-// on another thread taken only when shaped with the writer's face.
+// on another thread taken only when shaped with the writer's face, and runs layout shaped
+// while measuring taken from the registry instead of being shaped again.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 
 #include "base/parallel.h"
+#include "fonts/text_width.h"
 #include "pdf/drawn_text_runs.h"
 #include "pdf/preshaped_runs.h"
 #include "pdf_test_support.h"
@@ -145,6 +147,53 @@ TEST(ShapedDocumentRuns, RunsShapedAheadAreTakenOnlyWithTheWritersFace) {
     unshaped.document_flag_c = false;
     EXPECT_TRUE(RunPreshaper(registry, unshaped).shape(document.pages).empty());
     EXPECT_TRUE(RunPreshaper(nullptr, PdfDocumentOptions{}).shape(document.pages).empty());
+}
+
+TEST(ShapedDocumentRuns, RunsLayoutShapedAreNotShapedAgain) {
+    const std::string kerning_off = fonts::prefix_shaping_feature_markers("Body text", false, true);
+    const std::string ligatures_off = fonts::prefix_shaping_feature_markers("Body text", true, false);
+    struct Case {
+        const char* name;
+        const char* measured_font;
+        std::string measured_text;
+        const char* drawn_font;
+        std::string drawn_text;
+        int extra_shapings;
+    } cases[] = {
+        // Shaping is in font units, so a run measured at one size serves every size.
+        {"same face, switches and text", "DejaVu Sans", kerning_off, "DejaVu Sans", kerning_off, 0},
+        {"other feature switches", "DejaVu Sans", kerning_off, "DejaVu Sans", ligatures_off, 1},
+        {"switches measured, none drawn", "DejaVu Sans", kerning_off, "DejaVu Sans", "Body text", 1},
+        {"other face", "Cantarell", kerning_off, "DejaVu Sans", kerning_off, 1},
+        {"other text", "DejaVu Sans", kerning_off, "DejaVu Sans", kerning_off + "!", 1},
+    };
+    const WorkerCountOverride one_thread(1);
+    for (const Case& c : cases) {
+        const auto make_registry = [] {
+            auto registry = test::dejavu_registry();
+            if (registry && !test::register_face(*registry, test::kCantarellPath, "Cantarell")) registry = nullptr;
+            if (registry) registry->shape_text_run = letter_shaper;
+            return registry;
+        };
+        auto measured = make_registry();
+        auto fresh = make_registry();
+        if (!measured || !fresh) GTEST_SKIP() << "DejaVu Sans or Cantarell is not installed";
+        const canvas::Document document = test::one_page(
+            {SetFontName{c.drawn_font}, SetFontSize{pt(14)}, DrawString{pt(10), pt(20), c.drawn_text}}, 200, 200);
+        // What a writer shapes alone, with nothing measured before.
+        const std::string expected = write_with(document, fresh, nullptr);
+        ASSERT_EQ(expected.rfind("%PDF-", 0), 0u) << c.name;
+
+        (void)fonts::measure_text_width(*measured, c.measured_font, pt(10), c.measured_text);
+        shaper_calls = 0;
+        EXPECT_EQ(write_with(document, measured, nullptr), expected) << c.name;
+        EXPECT_EQ(shaper_calls.load(), c.extra_shapings) << c.name;
+        // Shaping ahead on a worker takes the measured run too.
+        shaper_calls = 0;
+        const PreshapedRuns ahead = RunPreshaper(measured, PdfDocumentOptions{}).shape(document.pages);
+        EXPECT_EQ(shaper_calls.load(), c.extra_shapings) << c.name;
+        EXPECT_EQ(write_with(document, measured, &ahead), expected) << c.name;
+    }
 }
 
 }  // namespace
