@@ -117,7 +117,8 @@ std::optional<pdf::EncodedShow> shaped_show(const fonts::FontRegistry& registry,
     std::optional<pdf::PdfShapedRun> run =
         pdf::shape_text_for_pdf(face, text, patch.font_size, registry.shape_text_run);
     if (!run) return std::nullopt;
-    return pdf::EncodedShow{std::move(run->tj), std::move(run->glyph_texts)};
+    auto texts = std::make_shared<const pdf::GlyphTextList>(run->glyph_texts->begin(), run->glyph_texts->end());
+    return pdf::EncodedShow{std::move(run->tj), std::move(texts)};
 }
 
 CompiledFlowProgram compile_text_constraints(std::shared_ptr<const canvas::Document> document, ValueList values,
