@@ -20,6 +20,7 @@ namespace qm::batch {
 
 struct TableEncoding;
 class CompiledTextCaches;
+class FragmentTexts;
 
 struct TextConstraint {
     canvas::Pt line_x, box_width, aux_length, available_width, line_width, letter_spacing, word_spacing;
@@ -75,6 +76,8 @@ struct CompiledFlowProgram {
     std::vector<std::uint8_t> value_patched;
     std::uint32_t program_id = 0;
     bool shaped_text = false;  // replacement texts are shaped as the writer shapes them
+    // How a record's HTML slot texts follow from its fragments' numbers, where that is known.
+    std::shared_ptr<const FragmentTexts> fragment_texts;
 };
 
 // The program of a record's render (drawn with constraint recording on) and its value list. A
