@@ -193,6 +193,7 @@ CompiledFlowProgram compile_text_constraints(std::shared_ptr<const canvas::Docum
                     patch.face_index = slot_face_index(registry, font.name);
                     patch.winansi_standard =
                         !patch.face_index && fonts::is_winansi_standard_font_name(fonts::normalize_font_family_key(font.name));
+                    patch.ascii_covered = slot_ascii_coverage(registry, patch);
                     patch.font_size = font.size;
                     patch.x = x;
                     patch.width = fonts::measure_text_width(registry, font.name, font.size, text);

@@ -4,6 +4,7 @@
 // line constraint its painter recorded (position, widths, spacing, alignment), which decides
 // whether a replacement still fits the line and where it starts.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -61,6 +62,8 @@ struct TextPatch {
     // supplies, which covers WinAnsi when it is a standard one.
     std::optional<std::uint32_t> face_index;
     bool winansi_standard = false;
+    // Bit c: the patch's font covers ASCII character c (records mostly draw ASCII).
+    std::array<std::uint64_t, 2> ascii_covered{};
     canvas::Pt font_size, width, x;
     // The text shaped for a composite font, when the output shapes text and the font is a face.
     std::optional<pdf::EncodedShow> encoded;
