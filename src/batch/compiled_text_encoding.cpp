@@ -8,6 +8,7 @@
 #include "fonts/glyph_query.h"
 #include "fonts/shaped_words.h"
 #include "fonts/text_width.h"
+#include "pdf/compiled_flow.h"
 #include "pdf/shaped_text.h"
 #include "text/shaper.h"
 
@@ -64,13 +65,14 @@ std::string every_triple(const std::vector<std::uint8_t>& held) {
     return out;
 }
 
-pdf::EncodedShow show_of(std::string_view items, std::shared_ptr<std::map<std::uint16_t, std::string>> texts) {
+pdf::EncodedShow show_of(std::string_view items, pdf::GlyphTextList texts) {
     auto show = std::make_shared<std::string>();
     show->reserve(items.size() + 6);
     *show += '[';
     *show += items;
     *show += "] TJ\n";
-    return pdf::EncodedShow{std::move(show), std::move(texts)};
+    pdf::sort_glyph_texts(texts);
+    return pdf::EncodedShow{std::move(show), std::make_shared<const pdf::GlyphTextList>(std::move(texts))};
 }
 
 // The first character of the text that decides the script it is shaped in; 0 when none does.
@@ -260,13 +262,15 @@ std::optional<pdf::EncodedShow> encode_with_table(const TableEncoding& encoding,
     if (!all_tabled(old_run) || !all_tabled(new_run)) return std::nullopt;
 
     std::string items;
-    auto texts = std::make_shared<std::map<std::uint16_t, std::string>>();
+    pdf::GlyphTextList texts;
+    texts.reserve(glyph_count + new_run.size());
     const auto add = [&](std::string_view item) {
         if (!items.empty()) items += ' ';
         items += item;
     };
     const auto keep_texts = [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) texts->try_emplace(encoding.glyph_texts[i].first, encoding.glyph_texts[i].second);
+        texts.insert(texts.end(), encoding.glyph_texts.begin() + static_cast<std::ptrdiff_t>(from),
+                     encoding.glyph_texts.begin() + static_cast<std::ptrdiff_t>(to));
     };
     // The glyph before the run takes its item from the table once the character after it is known.
     std::optional<std::uint8_t> waiting;
@@ -291,7 +295,7 @@ std::optional<pdf::EncodedShow> encode_with_table(const TableEncoding& encoding,
     for (const char c : new_run) {
         const std::uint8_t slot = *table.slot(c);
         if (!follow_with(slot)) return std::nullopt;
-        texts->try_emplace(table.glyphs[slot], std::string(1, c));
+        texts.emplace_back(table.glyphs[slot], std::string(1, c));
         waiting = slot;
     }
     if (first_kept < glyph_count) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -24,9 +25,48 @@ namespace qm::batch {
 inline constexpr std::uint32_t kMaxFlowKeysPerBatch = 128;
 inline constexpr std::uint32_t kMaxFlowVariantsPerKey = 8;
 
-// The fragment's markup with every run of digits (with the "$", "," and "." inside it) outside
-// tags replaced by "#", closed by "|": the shape of a fragment whose numbers may change.
+// A fragment cut at its numbers: the runs of digits (with the "$", "," and "." inside them)
+// outside tags, and the pieces before, between and after them (one more than the numbers).
+struct NumberRuns {
+    std::vector<std::string_view> pieces;
+    std::vector<std::string_view> numbers;
+};
+[[nodiscard]] NumberRuns split_number_runs(std::string_view fragment);
+
+// The fragment's pieces joined by "#", closed by "|": the shape of a fragment whose numbers may
+// change.
 [[nodiscard]] std::string fragment_structure(std::string_view fragment);
+
+// How the texts of a program's HTML slots follow from the numbers of their fragments, so that a
+// record whose fragments differ from the program's in their numbers alone gets the values the
+// binding would give it without parsing them. Learnt by parsing the program's fragments once with
+// every number replaced by a marker of its own.
+class FragmentTexts {
+public:
+    // Nothing when a fragment holds a character reference (it may spell a number), or the texts
+    // hold digits no marker explains, or the markers do not give back the record's own texts.
+    [[nodiscard]] static std::optional<FragmentTexts> learn(const html::HtmlTemplateInstance& instance,
+                                                            const pdf::SlotColumns& columns, std::size_t row);
+    // The values of the row: those bound to the instance's text slots, then the HTML texts;
+    // nothing when a fragment differs from the learnt ones in more than its numbers.
+    [[nodiscard]] std::optional<ValueList> values(const html::HtmlTemplateInstance& instance,
+                                                  const pdf::SlotColumns& columns, std::size_t row) const;
+
+private:
+    // A text's part: the literal, or the number of that position among the fragments' numbers.
+    struct Part {
+        std::string literal;
+        std::optional<std::uint32_t> number;
+    };
+    [[nodiscard]] std::optional<std::vector<std::string_view>> numbers_of(const html::HtmlTemplateInstance& instance,
+                                                                          const pdf::SlotColumns& columns,
+                                                                          std::size_t row) const;
+    [[nodiscard]] std::string text(std::size_t index, const std::vector<std::string_view>& numbers) const;
+    [[nodiscard]] bool same_texts(const ValueList& texts, const std::vector<std::string_view>& numbers) const;
+
+    std::vector<std::vector<std::string>> pieces_;  // per HTML slot
+    std::vector<std::vector<Part>> texts_;          // per text
+};
 
 // Per HTML slot in order: "{column}:{tag length}:{tag}{structure}:"; empty without HTML slots.
 [[nodiscard]] std::string flow_program_key(const html::HtmlTemplateInstance& instance,

@@ -94,17 +94,32 @@ Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowC
             if (!registered) cache.pass_row(row);
         }
     } pass{*cache, index};
-    if (auto bound = html::parse_trusted_binding_fragment(instance, columns, index); bound.is_err())
+    if (auto bound = html::bind_text_slots(instance, columns, index); bound.is_err())
         return make_err(engine::invalid_configuration(bound.error()));
     std::string key = flow_program_key(instance, columns, index);
     pass.registered = true;
     FlowProgramCache::Registration registration = cache->register_row(index, key);
-    if (!registration.cached()) return program.rendering.render_record(index, instance.root);
+    // The HTML slots are parsed only when the record is rendered, or tried against a program
+    // that cannot give their texts from the fragments' numbers.
+    bool html_bound = false;
+    const auto bind_html = [&]() -> Result<Unit, engine::EngineError> {
+        if (std::exchange(html_bound, true)) return Unit{};
+        if (auto bound = html::bind_html_slots(instance, columns, index); bound.is_err())
+            return make_err(engine::invalid_configuration(bound.error()));
+        return Unit{};
+    };
+    if (!registration.cached()) {
+        TRY(bind_html());
+        return program.rendering.render_record(index, instance.root);
+    }
     std::size_t tried = 0;
     for (bool turn = false;; turn = true) {
         for (const auto& variant : registration.variants_from(tried)) {
             ++tried;
-            if (auto overrides = compile_text_slots(*variant, instance.bound_values, registry)) {
+            std::optional<ValueList> unparsed;
+            if (!html_bound && variant->fragment_texts) unparsed = variant->fragment_texts->values(instance, columns, index);
+            if (!unparsed) TRY(bind_html());
+            if (auto overrides = compile_text_slots(*variant, unparsed ? *unparsed : instance.bound_values, registry)) {
                 if (perf_log != nullptr) perf_log->log_counts("compile.flow", index, {{"cache_hit", 1}});
                 return patched_document(variant, std::move(*overrides));
             }
@@ -112,6 +127,7 @@ Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowC
         if (turn) break;
         registration.wait_turn();
     }
+    TRY(bind_html());
     const auto compile_started = std::chrono::steady_clock::now();
     RenderedDocument rendered;
     {
@@ -121,6 +137,8 @@ Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowC
     auto display = std::make_shared<const canvas::Document>(std::move(rendered.document));
     CompiledFlowProgram compiled =
         compile_text_constraints(display, instance.bound_values, registry, shaped_text, text_caches);
+    if (auto learnt = FragmentTexts::learn(instance, columns, index))
+        compiled.fragment_texts = std::make_shared<const FragmentTexts>(std::move(*learnt));
     if (perf_log != nullptr) {
         perf_log->log_span("compile.flow.program", index,
                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - compile_started)

@@ -116,7 +116,8 @@ std::optional<pdf::EncodedShow> shaped_show(const fonts::FontRegistry& registry,
     const fonts::FontFaceEntry& face = registry.faces[*patch.face_index];
     std::optional<pdf::PdfShapedRun> run = pdf::shape_registered_text_for_pdf(registry, face, text, patch.font_size);
     if (!run) return std::nullopt;
-    return pdf::EncodedShow{std::move(run->tj), std::move(run->glyph_texts)};
+    auto texts = std::make_shared<const pdf::GlyphTextList>(run->glyph_texts->begin(), run->glyph_texts->end());
+    return pdf::EncodedShow{std::move(run->tj), std::move(texts)};
 }
 
 CompiledFlowProgram compile_text_constraints(std::shared_ptr<const canvas::Document> document, ValueList values,
@@ -191,6 +192,7 @@ CompiledFlowProgram compile_text_constraints(std::shared_ptr<const canvas::Docum
                     patch.face_index = slot_face_index(registry, font.name);
                     patch.winansi_standard =
                         !patch.face_index && fonts::is_winansi_standard_font_name(fonts::normalize_font_family_key(font.name));
+                    patch.ascii_covered = slot_ascii_coverage(registry, patch);
                     patch.font_size = font.size;
                     patch.x = x;
                     patch.width = fonts::measure_text_width(registry, font.name, font.size, text);

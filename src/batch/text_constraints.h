@@ -4,6 +4,7 @@
 // line constraint its painter recorded (position, widths, spacing, alignment), which decides
 // whether a replacement still fits the line and where it starts.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@ namespace qm::batch {
 
 struct TableEncoding;
 class CompiledTextCaches;
+class FragmentTexts;
 
 struct TextConstraint {
     canvas::Pt line_x, box_width, aux_length, available_width, line_width, letter_spacing, word_spacing;
@@ -60,6 +62,8 @@ struct TextPatch {
     // supplies, which covers WinAnsi when it is a standard one.
     std::optional<std::uint32_t> face_index;
     bool winansi_standard = false;
+    // Bit c: the patch's font covers ASCII character c (records mostly draw ASCII).
+    std::array<std::uint64_t, 2> ascii_covered{};
     canvas::Pt font_size, width, x;
     // The text shaped for a composite font, when the output shapes text and the font is a face.
     std::optional<pdf::EncodedShow> encoded;
@@ -75,6 +79,8 @@ struct CompiledFlowProgram {
     std::vector<std::uint8_t> value_patched;
     std::uint32_t program_id = 0;
     bool shaped_text = false;  // replacement texts are shaped as the writer shapes them
+    // How a record's HTML slot texts follow from its fragments' numbers, where that is known.
+    std::shared_ptr<const FragmentTexts> fragment_texts;
 };
 
 // The program of a record's render (drawn with constraint recording on) and its value list. A

@@ -26,9 +26,14 @@ bool changes_layout(char32_t c) {
            (c >= U'\U00010800' && c <= U'\U00010FFF') || (c >= U'\U0001E800' && c <= U'\U0001EFFF');
 }
 
-bool slot_covers_char(const fonts::FontRegistry& registry, const TextPatch& patch, char32_t c) {
+bool font_covers_char(const fonts::FontRegistry& registry, const TextPatch& patch, char32_t c) {
     if (patch.face_index) return fonts::face_entry_covers_char(registry.faces[*patch.face_index], c);
     return patch.winansi_standard && fonts::winansi_covers_char(c);
+}
+
+bool slot_covers_char(const fonts::FontRegistry& registry, const TextPatch& patch, char32_t c) {
+    if (c < 128) return ((patch.ascii_covered[c / 64] >> (c % 64)) & 1) != 0;
+    return font_covers_char(registry, patch, c);
 }
 
 // Whether the text draws as itself in the patch's font: every character covered, nothing a fresh
@@ -88,6 +93,13 @@ bool keeps_case_shape(std::string_view drawn, std::string_view value) {
 }
 
 }  // namespace
+
+std::array<std::uint64_t, 2> slot_ascii_coverage(const fonts::FontRegistry& registry, const TextPatch& patch) {
+    std::array<std::uint64_t, 2> covered{};
+    for (char32_t c = 0; c < 128; ++c)
+        if (font_covers_char(registry, patch, c)) covered[c / 64] |= std::uint64_t{1} << (c % 64);
+    return covered;
+}
 
 canvas::Pt compiled_text_width(canvas::Pt base, canvas::Pt letter_spacing, canvas::Pt word_spacing,
                                std::string_view text) {

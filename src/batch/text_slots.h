@@ -3,6 +3,8 @@
 // values, checked against its line, and placed where its alignment puts it. A record the program
 // cannot draw exactly is none, and is rendered for itself.
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,10 @@ namespace qm::batch {
 
 // Where the text starts on the constrained line once that line is `line` wide.
 [[nodiscard]] canvas::Pt patched_text_x(const TextConstraint& constraint, canvas::Pt line);
+
+// Which ASCII characters the patch's font covers, for TextPatch::ascii_covered.
+[[nodiscard]] std::array<std::uint64_t, 2> slot_ascii_coverage(const fonts::FontRegistry& registry,
+                                                               const TextPatch& patch);
 
 // The replacement texts of each display page, in command order.
 using PageOverrides = std::vector<std::vector<pdf::CompiledTextOverride>>;

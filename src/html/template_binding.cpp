@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
 #include "base/keyword_text.h"
@@ -106,41 +107,16 @@ void append_wrapper(std::string& out, std::string_view name, std::size_t index, 
 
 }  // namespace
 
-Result<Unit, std::string> parse_trusted_binding_fragment(HtmlTemplateInstance& instance, const BindingColumns& columns,
-                                                         std::size_t row) {
-    // The caller promises a value for every slot; check it before anything changes.
-    for (const TemplateTextSlot& slot : instance.text_slots) {
-        for (const TemplateTextSegment& segment : *slot.segments) {
-            if (segment.kind == TemplateTextSegment::Kind::Slot && cell(columns, segment.slot, row) == nullptr)
-                return make_err("no bound value for slot " + std::to_string(segment.slot) + " in row " +
-                                std::to_string(row));
-        }
-    }
-    for (const TemplateHtmlSlot& slot : instance.html_slots) {
-        if (cell(columns, slot.slot, row) == nullptr)
-            return make_err("no bound value for slot " + std::to_string(slot.slot) + " in row " + std::to_string(row));
-    }
+namespace {
 
-    instance.bound_values.clear();
-    for (const TemplateTextSlot& slot : instance.text_slots) {
-        // Rebuilt in the node's own buffer, which keeps its capacity from row to row.
-        slot.node->set_text({});
-        for (const TemplateTextSegment& segment : *slot.segments) {
-            if (segment.kind == TemplateTextSegment::Kind::Literal) {
-                slot.node->append_text(segment.text);
-            } else {
-                slot.node->append_text(*cell(columns, segment.slot, row));
-            }
-        }
-        instance.bound_values.push_back(std::make_shared<const std::string>(slot.node->text()));
-    }
-    if (instance.html_slots.empty()) return Unit{};
-
+// Each HTML slot's fragment parsed in its wrapper: the nodes that become the slot's children.
+Result<std::vector<std::vector<NodeRef>>, std::string> parse_slot_fragments(const HtmlTemplateInstance& instance,
+                                                                           std::span<const std::string_view> texts) {
     const std::size_t slot_count = instance.html_slots.size();
     std::size_t reserve = 0;
     bool saturated = false;
-    for (const TemplateHtmlSlot& slot : instance.html_slots) {
-        std::optional<std::size_t> sum = checked_add(reserve, cell(columns, slot.slot, row)->size());
+    for (const std::string_view text : texts) {
+        std::optional<std::size_t> sum = checked_add(reserve, text.size());
         if (sum) sum = checked_add(*sum, kWrapperBytesPerSlot);
         if (!sum) {
             saturated = true;
@@ -155,7 +131,7 @@ Result<Unit, std::string> parse_trusted_binding_fragment(HtmlTemplateInstance& i
     std::size_t max_depth = kMaxOpenElements;
     for (std::size_t i = 0; i < slot_count; ++i) {
         const std::string name = ascii_lowercase(instance.html_slots[i].name);
-        append_wrapper(wrapper_text, name, i, *cell(columns, instance.html_slots[i].slot, row));
+        append_wrapper(wrapper_text, name, i, texts[i]);
         const std::size_t slot_depth = std::min(node_depth(instance.html_slots[i].node), kMaxOpenElements);
         max_depth = std::min(max_depth, kMaxOpenElements - slot_depth + wrapper_depth(name));
     }
@@ -190,21 +166,79 @@ Result<Unit, std::string> parse_trusted_binding_fragment(HtmlTemplateInstance& i
 
     std::vector<std::vector<NodeRef>> fragments(slot_count);
     for (std::size_t i = 0; i < slot_count; ++i) fragments[i] = Node::take_children(roots[i]);
-    roots.clear();
-    root_index.clear();
-    document = NodeRef();
-    wrapper_text = std::string();
+    return fragments;
+}
 
-    for (std::size_t i = 0; i < slot_count; ++i) {
-        std::vector<NodeRef> text_walk;
-        for (auto it = fragments[i].rbegin(); it != fragments[i].rend(); ++it) text_walk.push_back(*it);
-        while (std::optional<NodeRef> node = dom_descendants_next(text_walk))
-            if ((*node)->is_text()) instance.bound_values.push_back(std::make_shared<const std::string>((*node)->text()));
+// The texts of the fragment's text nodes in document order.
+void append_fragment_texts(std::vector<std::shared_ptr<const std::string>>& out, const std::vector<NodeRef>& fragment) {
+    std::vector<NodeRef> text_walk;
+    for (auto it = fragment.rbegin(); it != fragment.rend(); ++it) text_walk.push_back(*it);
+    while (std::optional<NodeRef> node = dom_descendants_next(text_walk))
+        if ((*node)->is_text()) out.push_back(std::make_shared<const std::string>((*node)->text()));
+}
+
+}  // namespace
+
+Result<Unit, std::string> bind_text_slots(HtmlTemplateInstance& instance, const BindingColumns& columns,
+                                          std::size_t row) {
+    // The caller promises a value for every slot; check it before anything changes.
+    for (const TemplateTextSlot& slot : instance.text_slots) {
+        for (const TemplateTextSegment& segment : *slot.segments) {
+            if (segment.kind == TemplateTextSegment::Kind::Slot && cell(columns, segment.slot, row) == nullptr)
+                return make_err("no bound value for slot " + std::to_string(segment.slot) + " in row " +
+                                std::to_string(row));
+        }
+    }
+    for (const TemplateHtmlSlot& slot : instance.html_slots) {
+        if (cell(columns, slot.slot, row) == nullptr)
+            return make_err("no bound value for slot " + std::to_string(slot.slot) + " in row " + std::to_string(row));
+    }
+
+    instance.bound_values.clear();
+    for (const TemplateTextSlot& slot : instance.text_slots) {
+        // Rebuilt in the node's own buffer, which keeps its capacity from row to row.
+        slot.node->set_text({});
+        for (const TemplateTextSegment& segment : *slot.segments) {
+            if (segment.kind == TemplateTextSegment::Kind::Literal) {
+                slot.node->append_text(segment.text);
+            } else {
+                slot.node->append_text(*cell(columns, segment.slot, row));
+            }
+        }
+        instance.bound_values.push_back(std::make_shared<const std::string>(slot.node->text()));
+    }
+    return Unit{};
+}
+
+Result<Unit, std::string> bind_html_slots(HtmlTemplateInstance& instance, const BindingColumns& columns,
+                                          std::size_t row) {
+    if (instance.html_slots.empty()) return Unit{};
+    std::vector<std::string_view> texts;
+    for (const TemplateHtmlSlot& slot : instance.html_slots) texts.emplace_back(*cell(columns, slot.slot, row));
+    std::vector<std::vector<NodeRef>> fragments = TRY(parse_slot_fragments(instance, texts));
+    for (std::size_t i = 0; i < fragments.size(); ++i) {
+        append_fragment_texts(instance.bound_values, fragments[i]);
         const NodeRef& target = instance.html_slots[i].node;
         Node::take_children(target);
         for (NodeRef& child : fragments[i]) Node::append_child(target, std::move(child));
     }
     return Unit{};
+}
+
+Result<Unit, std::string> parse_trusted_binding_fragment(HtmlTemplateInstance& instance, const BindingColumns& columns,
+                                                         std::size_t row) {
+    TRY(bind_text_slots(instance, columns, row));
+    return bind_html_slots(instance, columns, row);
+}
+
+Result<std::vector<std::shared_ptr<const std::string>>, std::string> html_fragment_texts(
+    const HtmlTemplateInstance& instance, std::span<const std::string_view> fragments) {
+    if (fragments.size() != instance.html_slots.size())
+        return make_err(std::string("one HTML fragment per HTML slot is needed"));
+    std::vector<std::shared_ptr<const std::string>> texts;
+    for (const std::vector<NodeRef>& fragment : TRY(parse_slot_fragments(instance, fragments)))
+        append_fragment_texts(texts, fragment);
+    return texts;
 }
 
 }  // namespace qm::html

@@ -4,6 +4,8 @@
 // parsed inside a wrapper that gives it the right context (a row inside a table, and so on).
 
 #include <cstddef>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,5 +28,18 @@ using BindingColumns = std::vector<std::vector<std::string>>;
 [[nodiscard]] Result<Unit, std::string> parse_trusted_binding_fragment(HtmlTemplateInstance& instance,
                                                                        const BindingColumns& columns,
                                                                        std::size_t row);
+
+// The two halves of it: first the text slots, after checking that the row has a value for every
+// slot (bound_values then holds the text slots' texts), then the HTML slots (their text nodes'
+// texts are appended to bound_values).
+[[nodiscard]] Result<Unit, std::string> bind_text_slots(HtmlTemplateInstance& instance, const BindingColumns& columns,
+                                                        std::size_t row);
+[[nodiscard]] Result<Unit, std::string> bind_html_slots(HtmlTemplateInstance& instance, const BindingColumns& columns,
+                                                        std::size_t row);
+
+// The texts bind_html_slots would append for these fragments, one per HTML slot, without
+// changing the instance.
+[[nodiscard]] Result<std::vector<std::shared_ptr<const std::string>>, std::string> html_fragment_texts(
+    const HtmlTemplateInstance& instance, std::span<const std::string_view> fragments);
 
 }  // namespace qm::html

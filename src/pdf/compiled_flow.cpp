@@ -11,6 +11,12 @@
 
 namespace qm::pdf {
 
+void sort_glyph_texts(GlyphTextList& texts) {
+    std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto kept = std::unique(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first == b.first; });
+    texts.erase(kept, texts.end());
+}
+
 std::vector<std::string> scan_command_fonts(const std::vector<canvas::CanvasCommand>& commands) {
     std::vector<std::string> fonts;
     CurrentFontTracker tracker;

@@ -17,6 +17,10 @@
 
 namespace qm::pdf {
 
+// Sorts the list by glyph and keeps the first text listed for each glyph, as inserting the
+// entries in order into a map that keeps existing keys would.
+void sort_glyph_texts(GlyphTextList& texts);
+
 // The fonts a command list draws text with, from "Helvetica", following save and restore. A font
 // that is selected but never drawn with (a restore selects the saved font again) is not listed.
 [[nodiscard]] std::vector<std::string> scan_command_fonts(const std::vector<canvas::CanvasCommand>& commands);

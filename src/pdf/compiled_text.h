@@ -10,6 +10,7 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -18,10 +19,14 @@
 
 namespace qm::pdf {
 
+// The text of each glyph a show draws, sorted by glyph with one entry per glyph: a flat list,
+// since a record's shows are built and read once each.
+using GlyphTextList = std::vector<std::pair<std::uint16_t, std::string>>;
+
 // A show operation already encoded for a composite font, with the text of each glyph it uses.
 struct EncodedShow {
     std::shared_ptr<const std::string> show;
-    std::shared_ptr<const std::map<std::uint16_t, std::string>> glyph_texts;
+    std::shared_ptr<const GlyphTextList> glyph_texts;
 };
 
 // The replacement text of one text command of a compiled-flow page.
@@ -87,7 +92,7 @@ using GlyphTexts = std::map<std::uint16_t, std::string>;
 // The glyphs one slot text of a record draws in its font, with the text each glyph shows.
 struct SlotFontUse {
     std::string font;
-    std::shared_ptr<const GlyphTexts> glyph_texts;
+    std::shared_ptr<const GlyphTextList> glyph_texts;
 };
 
 // A font that the programs of a cache select, with the glyphs its writer had recorded. Programs

@@ -147,7 +147,7 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
                                            canvas::I32F32 font_size, const TextPlacement& placement,
                                            std::string_view font_name, std::string_view text,
                                            const EncodedShow* override_show) {
-    auto merge_glyph_texts = [&font](const std::map<std::uint16_t, std::string>& texts) {
+    auto merge_glyph_texts = [&font](const auto& texts) {
         for (const auto& [glyph, glyph_text] : texts) font.glyph_texts.try_emplace(glyph, glyph_text);
     };
     if (font.composite && override_show != nullptr) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "batch/flow_program_cache.h"
+#include "html/template_binding.h"
+#include "html/tree_builder.h"
 
 namespace qm::batch {
 namespace {
@@ -63,6 +65,73 @@ TEST(FlowProgramCache, RowsArrivingInReverseAllRegister) {
     // Rows 1, 2, 3, 4 and 6 published for their keys; rows 0 and 5 passed.
     EXPECT_EQ(cache.carried().keys.size(), 5u);
     EXPECT_EQ(cache.carried().next_program_id, 6u);
+}
+
+// A template with a text slot and an HTML slot in a table body, bound row by row.
+struct BoundTemplate {
+    html::HtmlTemplateNode root;
+    html::HtmlTemplateInstance instance;
+    explicit BoundTemplate(std::string_view html)
+        : root(html::lower_bind_html_slots(html::parse_html_document(html), {{"name", 0}, {"lines", 1}})),
+          instance(html::instantiate_html_template(root, 1, 1)) {}
+};
+
+std::vector<std::string> texts_of(const ValueList& values) {
+    std::vector<std::string> out;
+    for (const auto& value : values) out.push_back(*value);
+    return out;
+}
+
+TEST(FragmentTexts, GiveTheTextsTheBindingGivesOrNothing) {
+    constexpr std::string_view kTemplate = "<p>{{name}}</p><table><tbody data-qm-bind-html=lines></tbody></table>";
+    struct Case {
+        std::string learnt_from;  // the program's fragment
+        std::string fragment;     // a later record's
+        bool learns, fits;
+    };
+    const std::vector<Case> cases = {
+        {"<tr><td>Item 1</td><td>$1,234.50</td></tr>", "<tr><td>Item 22</td><td>$7</td></tr>", true, true},
+        // Numbers of one cell, of adjacent cells, and text outside the cells pulled before the table.
+        {"<tr><td>1 of 2</td></tr>", "<tr><td>30 of 400</td></tr>", true, true},
+        {"<tr><td>5</td><td>6</td></tr>\n<tr><td>7</td></tr>", "<tr><td>55</td><td>66</td></tr>\n<tr><td>77</td></tr>", true, true},
+        {"<tr><td>a</td></tr>5", "<tr><td>a</td></tr>6", true, true},
+        // Numbers in attributes are left to the markup as they are; only texts are rebuilt.
+        {"<tr><td title=\"x>5\">9</td></tr>", "<tr><td title=\"x>6\">8</td></tr>", true, true},
+        // A text that differs in more than its numbers, a literal "#" for a number.
+        {"<tr><td>a5</td></tr>", "<tr><td>a#</td></tr>", true, false},
+        {"<tr><td>a5</td></tr>", "<tr><td>b5</td></tr>", true, false},
+        // Character references may spell numbers; markup digits that reach a text are no marker.
+        {"<tr><td>&#49;2</td></tr>", "<tr><td>&#49;3</td></tr>", false, false},
+        {"<tr><td>3</td></tr>", "<tr><td>&#52;</td></tr>", true, false},
+        {"<tr><td><1000000>4</td></tr>", "<tr><td><1000000>5</td></tr>", false, false},
+        {"<tr><td title=\"x>5\"><1000000>4</td></tr>", "<tr><td title=\"x>5\"><1000000>6</td></tr>", false, false},
+        {"<tr><td><textarea><b 1000000>4</textarea></td></tr>", "<tr><td><textarea><b 1000000>5</textarea></td></tr>", false, false},
+    };
+    for (const Case& c : cases) {
+        BoundTemplate bound(kTemplate);
+        const pdf::SlotColumns columns{{"Ada", "Grace"}, {c.learnt_from, c.fragment}};
+        ASSERT_TRUE(html::parse_trusted_binding_fragment(bound.instance, columns, 0).is_ok()) << c.learnt_from;
+        const std::optional<FragmentTexts> learnt = FragmentTexts::learn(bound.instance, columns, 0);
+        EXPECT_EQ(learnt.has_value(), c.learns) << c.learnt_from;
+        if (!learnt) continue;
+        ASSERT_TRUE(html::bind_text_slots(bound.instance, columns, 1).is_ok());
+        const std::optional<ValueList> unparsed = learnt->values(bound.instance, columns, 1);
+        EXPECT_EQ(unparsed.has_value(), c.fits) << c.fragment;
+        ASSERT_TRUE(html::bind_html_slots(bound.instance, columns, 1).is_ok());
+        if (unparsed) {
+            EXPECT_EQ(texts_of(*unparsed), texts_of(bound.instance.bound_values)) << c.fragment;
+        }
+    }
+}
+
+TEST(FlowProgramKey, PiecesAndNumbersGiveBackTheFragment) {
+    for (const std::string_view fragment : {"", "12", "a1.5b", "<td a=1>$3,0</td>x9", "<b", "5>3", "x."}) {
+        const NumberRuns runs = split_number_runs(fragment);
+        ASSERT_EQ(runs.pieces.size(), runs.numbers.size() + 1) << fragment;
+        std::string joined(runs.pieces[0]);
+        for (std::size_t i = 0; i < runs.numbers.size(); ++i) joined += std::string(runs.numbers[i]) + std::string(runs.pieces[i + 1]);
+        EXPECT_EQ(joined, fragment);
+    }
 }
 
 }  // namespace

@@ -143,8 +143,8 @@ std::vector<CompiledTextOverride> two_font_record(const std::string& name, const
     return overrides;
 }
 
-std::shared_ptr<const GlyphTexts> glyphs(std::map<std::uint16_t, std::string> texts) {
-    return std::make_shared<const GlyphTexts>(std::move(texts));
+std::shared_ptr<const GlyphTextList> glyphs(const std::map<std::uint16_t, std::string>& texts) {
+    return std::make_shared<const GlyphTextList>(texts.begin(), texts.end());
 }
 
 struct OpenWriter {
@@ -163,6 +163,24 @@ struct OpenWriter {
         return test::to_text(bytes);
     }
 };
+
+TEST(CompiledPages, SortedGlyphTextsMatchAMapKeepingTheFirstText) {
+    const std::vector<GlyphTextList> cases = {
+        {},
+        {{7, "x"}},
+        {{9, "c"}, {2, "a"}, {5, "b"}},
+        // Repeats keep the text listed first, wherever they stand.
+        {{4, "d"}, {4, "e"}, {1, "a"}, {4, "f"}, {1, "z"}},
+        {{65535, "w"}, {0, "n"}, {65535, "v"}, {300, "fi"}, {300, "f"}, {3, "c"}},
+    };
+    for (const GlyphTextList& listed : cases) {
+        GlyphTexts map;
+        for (const auto& [glyph, text] : listed) map.try_emplace(glyph, text);
+        GlyphTextList sorted = listed;
+        sort_glyph_texts(sorted);
+        EXPECT_EQ(sorted, GlyphTextList(map.begin(), map.end())) << listed.size() << " entries";
+    }
+}
 
 TEST(CompiledPages, SlotFontsKeepTheFirstTextOfEachGlyph) {
     OpenWriter open;
