@@ -32,7 +32,8 @@ qm::layout::TableCell fuzz_cell(const std::uint8_t* b) {
                                          "averyveryverylongwordwithoutbreaks", "\xC3\xA9t\xC3\xA9"};
     qm::layout::TableCell cell = qm::layout::TableCell::make(
         kTexts[b[4] % 8], std::make_shared<const qm::text::ParagraphStyle>(style), b[4] % 4, qm::layout::CellVerticalAlign{static_cast<qm::layout::InlineAlignKind>(b[5] % 7), Pt{}},
-        {padding, padding, padding, padding}, {border, border, border, border}, qm::canvas::Color{}, std::nullopt,
+        qm::layout::SideLengths{padding, padding, padding, padding}, qm::layout::SideLengths{border, border, border, border},
+        qm::canvas::Color{}, std::nullopt,
         nullptr, (b[2] & 0x80) != 0 ? "TH" : "TD", std::nullopt, b[0] % 5, style.font_size, nullptr,
         (b[4] & 0x40) != 0, (b[4] & 0x80) != 0);
     cell.rowspan = b[1] % 6 == 5 ? 0xFFFFFFFFu : b[1] % 6;

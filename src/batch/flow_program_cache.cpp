@@ -17,9 +17,15 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 NumberRuns split_number_runs(std::string_view fragment) {
     NumberRuns runs;
     bool in_tag = false, in_number = false;
+    // A ">" inside a quoted attribute value does not end its tag: the digits after it are markup.
+    char quote = 0;
     std::size_t piece_start = 0, number_start = 0;
     for (std::size_t at = 0; at < fragment.size(); ++at) {
         const char c = fragment[at];
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+            continue;
+        }
         const bool continues = !in_tag && (is_digit(c) || (in_number && (c == '$' || c == ',' || c == '.')));
         if (continues && !in_number) {
             runs.pieces.push_back(fragment.substr(piece_start, at - piece_start));
@@ -31,6 +37,7 @@ NumberRuns split_number_runs(std::string_view fragment) {
         in_number = continues;
         if (c == '<') in_tag = true;
         else if (c == '>') in_tag = false;
+        else if (in_tag && (c == '"' || c == '\'')) quote = c;
     }
     if (in_number) {
         runs.numbers.push_back(fragment.substr(number_start));

@@ -95,8 +95,12 @@ TEST(FragmentTexts, GiveTheTextsTheBindingGivesOrNothing) {
         {"<tr><td>1 of 2</td></tr>", "<tr><td>30 of 400</td></tr>", true, true},
         {"<tr><td>5</td><td>6</td></tr>\n<tr><td>7</td></tr>", "<tr><td>55</td><td>66</td></tr>\n<tr><td>77</td></tr>", true, true},
         {"<tr><td>a</td></tr>5", "<tr><td>a</td></tr>6", true, true},
-        // Numbers in attributes are left to the markup as they are; only texts are rebuilt.
-        {"<tr><td title=\"x>5\">9</td></tr>", "<tr><td title=\"x>6\">8</td></tr>", true, true},
+        // Numbers in attributes are markup, even after a ">" inside the quoted value: a record
+        // that differs there needs its own markup, not the program's.
+        {"<tr><td title=1>9</td></tr>", "<tr><td title=1>8</td></tr>", true, true},
+        {"<tr><td title=\"x>5\">9</td></tr>", "<tr><td title=\"x>5\">8</td></tr>", true, true},
+        {"<tr><td title=\"x>5\">9</td></tr>", "<tr><td title=\"x>6\">9</td></tr>", true, false},
+        {"<tr><td title='x>5'>9</td></tr>", "<tr><td title='x>6'>9</td></tr>", true, false},
         // A text that differs in more than its numbers, a literal "#" for a number.
         {"<tr><td>a5</td></tr>", "<tr><td>a#</td></tr>", true, false},
         {"<tr><td>a5</td></tr>", "<tr><td>b5</td></tr>", true, false},
@@ -125,7 +129,8 @@ TEST(FragmentTexts, GiveTheTextsTheBindingGivesOrNothing) {
 }
 
 TEST(FlowProgramKey, PiecesAndNumbersGiveBackTheFragment) {
-    for (const std::string_view fragment : {"", "12", "a1.5b", "<td a=1>$3,0</td>x9", "<b", "5>3", "x."}) {
+    for (const std::string_view fragment :
+         {"", "12", "a1.5b", "<td a=1>$3,0</td>x9", "<b", "5>3", "x.", "<td a=\"x>5\">6", "<td a='>1", "\"2\"3"}) {
         const NumberRuns runs = split_number_runs(fragment);
         ASSERT_EQ(runs.pieces.size(), runs.numbers.size() + 1) << fragment;
         std::string joined(runs.pieces[0]);

@@ -82,6 +82,9 @@ TEST(FlowProgramKey, FragmentStructure) {
         {"Total: $1,234.56", "Total: $#|"}, {"<b>12</b> items", "<b>#</b> items|"}, {"", "|"},
         {"x1.2.3", "x#|"}, {"-5", "-#|"}, {"$5", "$#|"}, {"5>3", "#>#|"},
         {"<td colspan=2>x</td>", "<td colspan=2>x</td>|"}, {"<b", "<b|"}, {"<!-- 5 -->", "<!-- 5 -->|"},
+        // A ">" in a quoted attribute value keeps the rest of the value markup.
+        {"<td style=\"--a:'>'; color: rgb(9,0,0)\">1</td>", "<td style=\"--a:'>'; color: rgb(9,0,0)\">#</td>|"},
+        {"<td title='a>2'>3", "<td title='a>2'>#|"}, {"<td title=\"a'>2\">3", "<td title=\"a'>2\">#|"},
     };
     for (const auto& [fragment, structure] : cases) EXPECT_EQ(fragment_structure(fragment), structure) << fragment;
     EXPECT_EQ(fragment_structure("Due: 12.50"), fragment_structure("Due: 7"));

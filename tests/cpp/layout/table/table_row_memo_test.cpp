@@ -83,10 +83,10 @@ TableFlowable varied_collapsed_table(int row_count = 7) {
     rows[2].pop_back();
     rows[2][0].colspan = 2;
     // The border above the cell spanning columns differs over its two columns.
-    rows[2][0].border_widths[0] = len(0);
-    rows[1][1].border_widths[2] = len(3);
-    rows[4][0].border_widths[3] = CssLength::percent(0.05f);
-    rows[5][2].border_widths[1] = CssLength::percent(0.04f);
+    set_border_width(rows[2][0], 0, len(0));
+    set_border_width(rows[1][1], 2, len(3));
+    set_border_width(rows[4][0], 3, CssLength::percent(0.05f));
+    set_border_width(rows[5][2], 1, CssLength::percent(0.04f));
     TableFlowable table = TableFlowable::make(std::move(rows));
     TableRow header;
     for (int c = 0; c < 3; ++c) header.push_back(bordered_cell(2, c == 2 ? 3 : 1, 2, c == 0 ? 3 : 1));

@@ -46,6 +46,13 @@ inline TableCell bordered_cell(double t, double r, double b, double l, std::uint
     return cell;
 }
 
+// A cell's sides are one shared record, so one side is changed through a copy.
+inline void set_border_width(TableCell& cell, std::size_t side, CssLength width) {
+    SideLengths widths = cell.border_widths;
+    widths[side] = width;
+    cell.border_widths = widths;
+}
+
 // The cell with its text style changed by `change`; cells share their styles, so a test changes
 // a copy.
 template <typename Change>
