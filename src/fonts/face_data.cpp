@@ -105,7 +105,21 @@ bool FaceData::covers(std::uint32_t code_point) const {
         }
         load_bytes();
     }
+    if (code_point < kLowCoverageLimit) return low_coverage(code_point);
     return tables_ && face_cmap_glyph(tables_->cmap, bytes_, code_point).has_value();
+}
+
+bool FaceData::low_coverage(std::uint32_t code_point) const {
+    if (!low_coverage_ready_.load(std::memory_order_acquire)) {
+        std::call_once(low_coverage_once_, [this] {
+            if (tables_)
+                for (std::uint32_t c = 0; c < kLowCoverageLimit; ++c)
+                    if (face_cmap_glyph(tables_->cmap, bytes_, c).has_value())
+                        low_coverage_[c / 64] |= std::uint64_t{1} << (c % 64);
+            low_coverage_ready_.store(true, std::memory_order_release);
+        });
+    }
+    return ((low_coverage_[code_point / 64] >> (code_point % 64)) & 1) != 0;
 }
 
 Bytes FaceData::bytes() const {

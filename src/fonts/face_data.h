@@ -3,6 +3,7 @@
 // folder of fonts reads only the tables that face matching and line metrics need, and a render
 // loads the few faces it draws with. Each part loads once, from whichever thread asks first.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -47,6 +48,8 @@ public:
 private:
     void load_bytes() const;
     void load_coverage() const;
+    // Whether the loaded bytes map a character below kLowCoverageLimit, read from their cmap once.
+    [[nodiscard]] bool low_coverage(std::uint32_t code_point) const;
 
     std::string path_;  // empty when the bytes were given
     std::uint64_t size_ = 0;
@@ -59,6 +62,11 @@ private:
     mutable std::once_flag coverage_once_;
     mutable std::vector<std::uint8_t> coverage_bytes_;  // the file's cmap table alone
     mutable FaceCmap coverage_cmap_;                    // locations in coverage_bytes_
+    // Text asks for the same few scripts over and over: their answers are kept as bits.
+    static constexpr std::uint32_t kLowCoverageLimit = 0x800;
+    mutable std::once_flag low_coverage_once_;
+    mutable std::atomic<bool> low_coverage_ready_{false};
+    mutable std::array<std::uint64_t, kLowCoverageLimit / 64> low_coverage_{};
     mutable std::once_flag width_table_once_;
     mutable FaceWidthTable width_table_;
 };

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "base/keyword_text.h"
+#include "base/panic.h"
 #include "fonts/cmap.h"
 #include "fonts/font_text.h"
 #include "fonts/glyph_query.h"
@@ -45,8 +46,8 @@ std::size_t best_covering_family_face(const FontRegistry& registry, std::size_t 
     return best;
 }
 
-// What one candidate family can show, resolved once per call: a registered face's characters,
-// or the WinAnsi set of an unregistered standard-14 name.
+// What one candidate family can show: a registered face's characters, or the WinAnsi set of an
+// unregistered standard-14 name.
 struct Candidate {
     const FontFaceEntry* face = nullptr;
     bool winansi = false;
@@ -58,40 +59,74 @@ struct Candidate {
     }
 };
 
+std::optional<std::uint32_t> registered_face_index(const FontRegistry& registry, std::string_view name) {
+    std::optional<std::uint32_t> face = font_registry_face_index(registry, name);
+    if (face && *face >= registry.faces.size()) face.reset();
+    return face;
+}
+
+std::optional<std::uint32_t> run_face(const FontRegistry& registry, const FamilyCandidate& family) {
+    return family.face && *family.face < registry.faces.size() ? family.face : std::nullopt;
+}
+
+Candidate candidate_of(const FontRegistry& registry, const FamilyCandidate& family,
+                       const std::vector<SharedRanges>& unicode_ranges, std::size_t k) {
+    Candidate out;
+    if (const std::optional<std::uint32_t> face = run_face(registry, family)) out.face = &registry.faces[*face];
+    out.winansi = out.face == nullptr && family.winansi;
+    if (k < unicode_ranges.size()) out.ranges = &unicode_ranges[k];
+    return out;
+}
+
 }  // namespace
 
-std::vector<FontRun> split_text_into_font_runs(const FontRegistry& registry, const SharedName& primary,
-                                               const std::vector<SharedName>& fallbacks,
+FamilyCandidates resolve_family_candidates(const FontRegistry& registry, const SharedName& primary,
+                                           const std::vector<SharedName>& fallbacks) {
+    FamilyCandidates families;
+    families.reserve(fallbacks.size() + 1);
+    families.push_back(resolve_family_candidate(registry, primary));
+    for (const SharedName& name : fallbacks) families.push_back(resolve_family_candidate(registry, name));
+    return families;
+}
+
+FamilyCandidate resolve_family_candidate(const FontRegistry& registry, SharedName name) {
+    const std::string_view text = name ? std::string_view(*name) : std::string_view();
+    FamilyCandidate out;
+    out.face = registered_face_index(registry, text);
+    out.winansi = !out.face && is_winansi_standard_font_name(normalize_font_family_key(text));
+    out.name = std::move(name);
+    return out;
+}
+
+std::vector<FontRun> split_text_into_font_runs(const FontRegistry& registry,
+                                               std::span<const FamilyCandidate> families,
                                                const std::vector<SharedRanges>& unicode_ranges,
                                                std::string_view text, const FaceTraits& fallback_request) {
-    std::vector<SharedName> names;
-    names.reserve(fallbacks.size() + 1);
-    names.push_back(primary);
-    names.insert(names.end(), fallbacks.begin(), fallbacks.end());
-    const std::size_t n = names.size();
-    std::vector<Candidate> candidates(n);
-    const auto find_candidate = [&](std::size_t k) {
-        const std::string_view name = names[k] ? std::string_view(*names[k]) : std::string_view();
-        candidates[k].face = font_registry_lookup(registry, name);
-        candidates[k].winansi = !candidates[k].face && is_winansi_standard_font_name(normalize_font_family_key(name));
-        if (k < unicode_ranges.size()) candidates[k].ranges = &unicode_ranges[k];
-    };
-    find_candidate(0);
+    QM_VERIFY(!families.empty());
+    const SharedName& primary = families.front().name;
+    const Candidate first = candidate_of(registry, families.front(), unicode_ranges, 0);
     std::vector<FontRun> runs;
-    // Most texts are shown whole by the primary family, and the fallbacks are not looked up.
+    // Most texts are shown whole by the primary family.
     bool primary_covers = !text.empty();
-    for_each_char(text, [&](char32_t c, std::size_t, std::size_t) { primary_covers = primary_covers && candidates[0].covers(c); });
+    for_each_char(text, [&](char32_t c, std::size_t, std::size_t) { primary_covers = primary_covers && first.covers(c); });
     if (primary_covers) {
-        runs.push_back(FontRun{std::string(text), primary});
+        runs.push_back(FontRun{std::string(text), primary, run_face(registry, families.front())});
         return runs;
     }
-    for (std::size_t k = 1; k < n; ++k) find_candidate(k);
+    const std::size_t n = families.size();
+    std::vector<Candidate> candidates;
+    candidates.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) candidates.push_back(candidate_of(registry, families[k], unicode_ranges, k));
     CoverageMemo memo;
     FontRun current;
     for_each_char(text, [&](char32_t c, std::size_t at, std::size_t length) {
         SharedName chosen;
+        std::size_t chosen_family = 0;  // n: a face found beyond the candidates
         for (std::size_t k = 0; k < n && !chosen; ++k)
-            if (memo.get(k, c, [&] { return candidates[k].covers(c); })) chosen = names[k];
+            if (memo.get(k, c, [&] { return candidates[k].covers(c); })) {
+                chosen = families[k].name;
+                chosen_family = k;
+            }
         for (std::size_t j = 0; j < registry.faces.size() && !chosen; ++j) {
             const auto covers = [&](std::size_t face) {
                 return memo.get(n + face, c, [&] { return face_entry_covers_char(registry.faces[face], c); });
@@ -100,6 +135,7 @@ std::vector<FontRun> split_text_into_font_runs(const FontRegistry& registry, con
             const std::size_t best = best_covering_family_face(registry, j, fallback_request, covers);
             const FontFaceEntry& face = registry.faces[best];
             chosen = face.shared_name ? face.shared_name : std::make_shared<const std::string>(face.face_name);
+            chosen_family = n;
         }
         if (!chosen) chosen = primary;
         const auto same = [](const SharedName& a, const SharedName& b) {
@@ -111,10 +147,35 @@ std::vector<FontRun> split_text_into_font_runs(const FontRegistry& registry, con
             return;
         }
         if (!current.text.empty()) runs.push_back(std::move(current));
-        current = FontRun{std::string(text.substr(at, length)), chosen};
+        // A face found by its own name goes by that name, which may lead to another face.
+        const std::optional<std::uint32_t> face =
+            chosen_family < n ? run_face(registry, families[chosen_family]) : registered_face_index(registry, *chosen);
+        current = FontRun{std::string(text.substr(at, length)), chosen, face};
     });
     if (!current.text.empty()) runs.push_back(std::move(current));
     return runs;
+}
+
+std::vector<FontRun> split_text_into_font_runs(const FontRegistry& registry, const SharedName& primary,
+                                               const std::vector<SharedName>& fallbacks,
+                                               const std::vector<SharedRanges>& unicode_ranges,
+                                               std::string_view text, const FaceTraits& fallback_request) {
+    return split_text_into_font_runs(registry, resolve_family_candidates(registry, primary, fallbacks), unicode_ranges,
+                                     text, fallback_request);
+}
+
+canvas::Pt measure_text_width_with_fallback_list(const FontRegistry& registry,
+                                                 std::span<const FamilyCandidate> candidates,
+                                                 const std::vector<SharedRanges>& unicode_ranges, canvas::Pt size,
+                                                 std::string_view text, bool kerning, bool ligatures,
+                                                 const FaceTraits& fallback_request) {
+    canvas::Pt total{};
+    for (const FontRun& run : split_text_into_font_runs(registry, candidates, unicode_ranges, text, fallback_request)) {
+        const std::string_view family = run.font ? std::string_view(*run.font) : std::string_view();
+        total = canvas::pt_add(
+            total, measure_face_text_width(registry, run.face, family, size, run.text, kerning, ligatures));
+    }
+    return total;
 }
 
 canvas::Pt measure_text_width_with_fallback_list(const FontRegistry& registry, const SharedName& primary,
@@ -122,14 +183,8 @@ canvas::Pt measure_text_width_with_fallback_list(const FontRegistry& registry, c
                                                  const std::vector<SharedRanges>& unicode_ranges, canvas::Pt size,
                                                  std::string_view text, bool kerning, bool ligatures,
                                                  const FaceTraits& fallback_request) {
-    canvas::Pt total{};
-    for (const FontRun& run :
-         split_text_into_font_runs(registry, primary, fallbacks, unicode_ranges, text, fallback_request)) {
-        const std::string_view family = run.font ? std::string_view(*run.font) : std::string_view();
-        total = canvas::pt_add(total,
-                               measure_text_width_with_features(registry, family, size, run.text, kerning, ligatures));
-    }
-    return total;
+    return measure_text_width_with_fallback_list(registry, resolve_family_candidates(registry, primary, fallbacks),
+                                                 unicode_ranges, size, text, kerning, ligatures, fallback_request);
 }
 
 canvas::Pt measure_text_width_with_fallback(const FontRegistry& registry, const SharedName& primary,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -42,11 +43,25 @@ private:
 struct FontRun {
     std::string text;
     SharedName font;
+    std::optional<std::uint32_t> face;  // the registered face `font` leads to
 };
+
+// What a family name shows in this registry: the face the name leads to, else WinAnsi when it is
+// a standard-14 name.
+[[nodiscard]] FamilyCandidate resolve_family_candidate(const FontRegistry& registry, SharedName name);
+[[nodiscard]] FamilyCandidates resolve_family_candidates(const FontRegistry& registry, const SharedName& primary,
+                                                         const std::vector<SharedName>& fallbacks);
 
 // A character that no candidate family covers goes to the first registered face that covers it,
 // or rather to the face of that face's family that best fits `fallback_request` among those that
-// cover it too, so that plain text does not fall back to a bold or slanted face.
+// cover it too, so that plain text does not fall back to a bold or slanted face. The candidates
+// are resolved once per family list (primary first, at least one).
+[[nodiscard]] std::vector<FontRun> split_text_into_font_runs(const FontRegistry& registry,
+                                                             std::span<const FamilyCandidate> candidates,
+                                                             const std::vector<SharedRanges>& unicode_ranges,
+                                                             std::string_view text,
+                                                             const FaceTraits& fallback_request = {});
+// The same with every family name looked up for this call.
 [[nodiscard]] std::vector<FontRun> split_text_into_font_runs(const FontRegistry& registry, const SharedName& primary,
                                                              const std::vector<SharedName>& fallbacks,
                                                              const std::vector<SharedRanges>& unicode_ranges,
@@ -55,6 +70,11 @@ struct FontRun {
 [[nodiscard]] canvas::Pt measure_text_width_with_fallback(const FontRegistry& registry, const SharedName& primary,
                                                           const std::vector<SharedName>& fallbacks, canvas::Pt size,
                                                           std::string_view text, bool kerning, bool ligatures);
+[[nodiscard]] canvas::Pt measure_text_width_with_fallback_list(const FontRegistry& registry,
+                                                               std::span<const FamilyCandidate> candidates,
+                                                               const std::vector<SharedRanges>& unicode_ranges,
+                                                               canvas::Pt size, std::string_view text, bool kerning,
+                                                               bool ligatures, const FaceTraits& fallback_request = {});
 [[nodiscard]] canvas::Pt measure_text_width_with_fallback_list(const FontRegistry& registry,
                                                                const SharedName& primary,
                                                                const std::vector<SharedName>& fallbacks,

@@ -108,6 +108,7 @@ void register_face(FontRegistry& registry, const SfntTableDirectory& dir, std::s
     {
         std::lock_guard lock(registry.variant_lock);
         registry.variant_names.clear();
+        registry.family_lists.clear();
     }
     std::vector<std::string> candidates;
     candidates.reserve(names.aliases.size() + 1);
@@ -126,7 +127,68 @@ bool register_face_bytes(FontRegistry& registry, std::vector<std::uint8_t> face_
     return true;
 }
 
+std::size_t mix_hash(std::size_t h, std::size_t value) {
+    return h ^ (value + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+}
+
+std::size_t family_list_hash(std::size_t families_hash, std::uint16_t weight, std::uint8_t slant) {
+    return mix_hash(families_hash, (std::size_t{weight} << 8) | slant);
+}
+
 }  // namespace
+
+std::size_t FamilyListHash::operator()(const FamilyListQuery& query) const noexcept {
+    std::size_t h = std::hash<std::string_view>{}(query.primary);
+    for (const SharedString& family : query.fallbacks) h = mix_hash(h, std::hash<std::string_view>{}(family.view()));
+    return family_list_hash(h, query.weight, query.slant);
+}
+
+std::size_t FamilyListHash::operator()(const FamilyListKey& key) const noexcept {
+    std::size_t h = 0;
+    for (std::size_t i = 0; i < key.families.size(); ++i) {
+        const std::size_t one = std::hash<std::string_view>{}(key.families[i]);
+        h = i == 0 ? one : mix_hash(h, one);
+    }
+    return family_list_hash(h, key.weight, key.slant);
+}
+
+bool FamilyListEqual::operator()(const FamilyListKey& a, const FamilyListKey& b) const noexcept {
+    return a.families == b.families && a.weight == b.weight && a.slant == b.slant;
+}
+
+bool FamilyListEqual::operator()(const FamilyListQuery& a, const FamilyListKey& b) const noexcept {
+    if (a.weight != b.weight || a.slant != b.slant || b.families.size() != a.fallbacks.size() + 1) return false;
+    if (b.families.front() != a.primary) return false;
+    for (std::size_t i = 0; i < a.fallbacks.size(); ++i)
+        if (b.families[i + 1] != a.fallbacks[i].view()) return false;
+    return true;
+}
+
+FamilyListKey family_list_key(const FamilyListQuery& query) {
+    FamilyListKey key;
+    key.families.reserve(query.fallbacks.size() + 1);
+    key.families.emplace_back(query.primary);
+    for (const SharedString& family : query.fallbacks) key.families.emplace_back(family.view());
+    key.weight = query.weight;
+    key.slant = query.slant;
+    return key;
+}
+
+std::shared_ptr<const FamilyCandidates> find_family_list(const FontRegistry& registry, const FamilyListQuery& query) {
+    std::shared_lock lock(registry.variant_lock);
+    const auto found = registry.family_lists.find(query);
+    return found != registry.family_lists.end() ? found->second : nullptr;
+}
+
+std::shared_ptr<const FamilyCandidates> remember_family_list(const FontRegistry& registry,
+                                                             const FamilyListQuery& query,
+                                                             FamilyCandidates candidates) {
+    auto shared = std::make_shared<const FamilyCandidates>(std::move(candidates));
+    std::lock_guard lock(registry.variant_lock);
+    if (registry.family_lists.size() < kFamilyListCacheLimit)
+        return registry.family_lists.try_emplace(family_list_key(query), shared).first->second;
+    return shared;
+}
 
 std::size_t RegistryWidthKeyHash::operator()(const RegistryWidthKey& key) const noexcept {
     std::size_t h = std::hash<std::string_view>{}(key.text);

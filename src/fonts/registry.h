@@ -8,12 +8,14 @@
 #include <mutex>
 #include <shared_mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "base/result.h"
+#include "base/shared_string.h"
 #include "canvas/pt.h"
 #include "fonts/cmap.h"
 #include "fonts/face_data.h"
@@ -86,6 +88,46 @@ struct RegistryWidthCache {
 // Called with the registry's width lock held.
 void registry_width_cache_insert(RegistryWidthCache& cache, RegistryWidthKey key, canvas::Pt width);
 
+// One entry of a family list, resolved for a weight and slant: the name its runs go by, the
+// registered face that name leads to, or else whether it is a standard-14 name shown with the
+// WinAnsi characters.
+struct FamilyCandidate {
+    std::shared_ptr<const std::string> name;
+    std::optional<std::uint32_t> face;
+    bool winansi = false;
+};
+using FamilyCandidates = std::vector<FamilyCandidate>;
+
+// A family list (primary first) with the weight and slant it is resolved for. An absent family
+// reads as the empty name.
+struct FamilyListQuery {
+    std::string_view primary;
+    std::span<const SharedString> fallbacks;
+    std::uint16_t weight = 400;
+    std::uint8_t slant = 0;
+};
+
+struct FamilyListKey {
+    std::vector<std::string> families;
+    std::uint16_t weight = 400;
+    std::uint8_t slant = 0;
+};
+
+struct FamilyListHash {
+    using is_transparent = void;
+    std::size_t operator()(const FamilyListQuery& query) const noexcept;
+    std::size_t operator()(const FamilyListKey& key) const noexcept;
+};
+
+struct FamilyListEqual {
+    using is_transparent = void;
+    bool operator()(const FamilyListKey& a, const FamilyListKey& b) const noexcept;
+    bool operator()(const FamilyListQuery& a, const FamilyListKey& b) const noexcept;
+    bool operator()(const FamilyListKey& a, const FamilyListQuery& b) const noexcept { return (*this)(b, a); }
+};
+
+[[nodiscard]] FamilyListKey family_list_key(const FamilyListQuery& query);
+
 struct FontRegistry {
     std::vector<FontFaceEntry> faces;
     // Every key a face claimed; a family key maps to the family's face nearest upright weight 400.
@@ -107,9 +149,22 @@ struct FontRegistry {
     // Read by every text run of every worker, written a few times a document.
     mutable std::shared_mutex variant_lock;
     mutable std::unordered_map<std::string, std::shared_ptr<const std::string>> variant_names;
+    // Whole family lists resolved to candidates, filled by the text area; emptied with the
+    // variant names.
+    mutable std::unordered_map<FamilyListKey, std::shared_ptr<const FamilyCandidates>, FamilyListHash, FamilyListEqual>
+        family_lists;
 };
 
 constexpr std::size_t kVariantNameCacheLimit = 4096;
+constexpr std::size_t kFamilyListCacheLimit = 4096;
+
+// The remembered candidates of a family list, or null.
+[[nodiscard]] std::shared_ptr<const FamilyCandidates> find_family_list(const FontRegistry& registry,
+                                                                      const FamilyListQuery& query);
+// Remembers the candidates of a family list unless the memo is full; returns them either way.
+std::shared_ptr<const FamilyCandidates> remember_family_list(const FontRegistry& registry,
+                                                             const FamilyListQuery& query,
+                                                             FamilyCandidates candidates);
 
 // "invalid font data for {}" / "invalid font collection data for {}"; the engine shows it as
 // an asset error.

@@ -111,8 +111,12 @@ canvas::Pt unregistered_text_width(std::string_view font_name, canvas::Pt size, 
 
 canvas::Pt measure_text_width(const FontRegistry& registry, std::string_view family, canvas::Pt size,
                               std::string_view text) {
+    return measure_face_text_width(registry, font_registry_face_index(registry, family), family, size, text);
+}
+
+canvas::Pt measure_face_text_width(const FontRegistry& registry, std::optional<std::uint32_t> index,
+                                   std::string_view family, canvas::Pt size, std::string_view text) {
     const FeatureMarkerScan scan = scan_feature_markers(text);
-    auto index = font_registry_face_index(registry, family);
     if (!index || *index >= registry.faces.size()) return unregistered_text_width(family, size, scan.text);
     const FontFaceEntry& face = registry.faces[*index];
     bool shape = scan.has_markers;
@@ -160,8 +164,16 @@ std::optional<canvas::Pt> measure_text_width_by_face_index(const FontRegistry& r
 
 canvas::Pt measure_text_width_with_features(const FontRegistry& registry, std::string_view family, canvas::Pt size,
                                             std::string_view text, bool kerning, bool ligatures) {
-    if (kerning && ligatures) return measure_text_width(registry, family, size, text);
-    return measure_text_width(registry, family, size, prefix_shaping_feature_markers(text, kerning, ligatures));
+    return measure_face_text_width(registry, font_registry_face_index(registry, family), family, size, text, kerning,
+                                   ligatures);
+}
+
+canvas::Pt measure_face_text_width(const FontRegistry& registry, std::optional<std::uint32_t> face,
+                                   std::string_view family, canvas::Pt size, std::string_view text, bool kerning,
+                                   bool ligatures) {
+    if (kerning && ligatures) return measure_face_text_width(registry, face, family, size, text);
+    return measure_face_text_width(registry, face, family, size,
+                                   prefix_shaping_feature_markers(text, kerning, ligatures));
 }
 
 std::optional<std::vector<ShapedGlyphOutline>> shape_run_with_font(const FontRegistry& registry,

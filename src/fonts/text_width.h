@@ -59,6 +59,13 @@ struct ShapedGlyphOutline {
 [[nodiscard]] canvas::Pt measure_text_width_with_features(const FontRegistry& registry, std::string_view family,
                                                           canvas::Pt size, std::string_view text, bool kerning,
                                                           bool ligatures);
+// The same for a family whose face the caller already looked up: `face` is where the name
+// leads (font_registry_face_index), nothing for a font the registry does not hold.
+[[nodiscard]] canvas::Pt measure_face_text_width(const FontRegistry& registry, std::optional<std::uint32_t> face,
+                                                 std::string_view family, canvas::Pt size, std::string_view text);
+[[nodiscard]] canvas::Pt measure_face_text_width(const FontRegistry& registry, std::optional<std::uint32_t> face,
+                                                 std::string_view family, canvas::Pt size, std::string_view text,
+                                                 bool kerning, bool ligatures);
 [[nodiscard]] std::optional<std::vector<ShapedGlyphOutline>> shape_run_with_font(const FontRegistry& registry,
                                                                                  std::string_view family,
                                                                                  std::string_view text, bool kerning,

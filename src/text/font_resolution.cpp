@@ -89,13 +89,22 @@ fonts::SharedName resolve_font_variant_name(const fonts::FontRegistry* registry,
 
 ResolvedFonts resolve_text_style_fonts(const fonts::FontRegistry& registry, const ParagraphStyle& style) {
     ResolvedFonts out;
-    out.primary = primary_font_name(&registry, style);
+    const fonts::FamilyListQuery query{style.font_name.view(), style.font_fallbacks, style.font_weight,
+                                       static_cast<std::uint8_t>(style.font_style.kind)};
+    out.families = fonts::find_family_list(registry, query);
+    if (out.families == nullptr) {
+        fonts::FamilyCandidates families;
+        families.reserve(style.font_fallbacks.size() + 1);
+        families.push_back(fonts::resolve_family_candidate(registry, primary_font_name(&registry, style)));
+        for (const SharedString& family : style.font_fallbacks)
+            families.push_back(fonts::resolve_family_candidate(
+                registry, resolve_font_variant_name(&registry, family, style.font_weight, style.font_style)));
+        out.families = fonts::remember_family_list(registry, query, std::move(families));
+    }
+    out.primary = out.families->front().name;
     out.fallback_request = face_request(style.font_weight, style.font_style);
-    out.fallbacks.reserve(style.font_fallbacks.size());
-    for (const SharedString& family : style.font_fallbacks)
-        out.fallbacks.push_back(resolve_font_variant_name(&registry, family, style.font_weight, style.font_style));
     // One range list per family, primary first; none at all when no family is restricted.
-    const std::size_t families = std::min(style.resolved_face_ranges.size(), out.fallbacks.size() + 1);
+    const std::size_t families = std::min(style.resolved_face_ranges.size(), out.families->size());
     const auto first = style.resolved_face_ranges.begin();
     const auto last = first + static_cast<std::ptrdiff_t>(families);
     if (std::any_of(first, last, [](const fonts::SharedRanges& ranges) { return ranges != nullptr; }))

@@ -62,6 +62,7 @@ struct FontPiece {
     std::size_t begin = 0;
     std::size_t end = 0;
     const std::string* font = nullptr;
+    std::optional<std::uint32_t> face;  // where `font` leads in the registry
     Pt after;
 };
 
@@ -78,7 +79,7 @@ std::vector<FontPiece> font_pieces(const std::vector<fonts::FontRun>& runs, std:
         for (; piece != spaced.end() && piece->begin < run_end; ++piece) {
             const std::size_t begin = std::max(piece->begin, run_begin);
             const std::size_t end = std::min(piece->end, run_end);
-            pieces.push_back({begin, end, run.font.get(), end == piece->end ? piece->after : Pt{}});
+            pieces.push_back({begin, end, run.font.get(), run.face, end == piece->end ? piece->after : Pt{}});
             if (piece->end > run_end) break;
         }
         run_begin = run_end;
@@ -113,7 +114,7 @@ void draw_font_runs(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt
     const ParagraphStyle& s = paragraph.style;
     const ResolvedFonts resolved = resolve_text_style_fonts(registry, s);
     const std::vector<fonts::FontRun> runs =
-        fonts::split_text_into_font_runs(registry, resolved.primary, resolved.fallbacks, resolved.unicode_ranges, text,
+        fonts::split_text_into_font_runs(registry, *resolved.families, resolved.unicode_ranges, text,
                                          resolved.fallback_request);
     std::vector<FontPiece> pieces = font_pieces(runs, text, s);
     // Pieces go down in visual order; between two of them lies the spacing that follows the
@@ -139,12 +140,11 @@ void draw_font_runs(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt
             draw_text_run_styled(registry, c, s, font, px, py, std::string(t));
         };
         // Direction marks only steer the shaper of a registered face; no other font draws them.
-        const std::string drawn = fonts::font_registry_lookup(registry, font) != nullptr
-                                      ? mark_run_direction(piece_text, direction)
-                                      : visual_simple_text(piece_text, direction);
+        const std::string drawn = piece.face.has_value() ? mark_run_direction(piece_text, direction)
+                                                         : visual_simple_text(piece_text, direction);
         record_glyph_run(registry, canvas, s, font, *resolved.primary, pen, y, drawn, painter);
-        pen = canvas::pt_add(pen, fonts::measure_text_width_with_features(registry, font, s.font_size, piece_text,
-                                                                          kerning, ligatures));
+        pen = canvas::pt_add(pen, fonts::measure_face_text_width(registry, piece.face, font, s.font_size, piece_text,
+                                                                 kerning, ligatures));
         pen = canvas::pt_add(pen, piece.after);
     }
 }

@@ -51,9 +51,9 @@ Pt measure_style_glyph_width(const fonts::FontRegistry* registry, const Paragrap
     // Measured in the font runs the text is drawn in, also without fallback families: a
     // character the primary lacks is drawn from another registered face.
     const ResolvedFonts resolved = resolve_text_style_fonts(*registry, s);
-    return fonts::measure_text_width_with_fallback_list(*registry, resolved.primary, resolved.fallbacks,
-                                                        resolved.unicode_ranges, s.font_size, text, s.kerning != 0,
-                                                        s.ligatures != 0, resolved.fallback_request);
+    return fonts::measure_text_width_with_fallback_list(*registry, *resolved.families, resolved.unicode_ranges,
+                                                        s.font_size, text, s.kerning != 0, s.ligatures != 0,
+                                                        resolved.fallback_request);
 }
 
 Pt measure_styled_text(const fonts::FontRegistry* registry, const ParagraphStyle& s, std::string_view text) {

@@ -64,11 +64,11 @@ std::vector<DecorationGap> measure_underline_ink_gaps(const fonts::FontRegistry*
     const Pt band_bottom = pt_sub(pt_add(c_ul, h), pt_from_milli(kBandInsetMilli));
     if (!text || text->empty() || !registry || t_ul <= Pt{} || !(band_top < band_bottom) ||
         style.text_decoration_skip_ink == style::TextDecorationSkipInk::None ||
-        style.writing_mode != style::WritingMode::HorizontalTb || !fonts.primary)
+        style.writing_mode != style::WritingMode::HorizontalTb || !fonts.families)
         return {};
     const bool any_ranges = std::any_of(fonts.unicode_ranges.begin(), fonts.unicode_ranges.end(),
                                         [](const fonts::SharedRanges& r) { return r != nullptr; });
-    const auto runs = fonts::split_text_into_font_runs(*registry, fonts.primary, fonts.fallbacks,
+    const auto runs = fonts::split_text_into_font_runs(*registry, *fonts.families,
                                                        any_ranges ? fonts.unicode_ranges : std::vector<fonts::SharedRanges>{}, *text,
                                                        fonts.fallback_request);
     const bool skip_all = style.text_decoration_skip_ink == style::TextDecorationSkipInk::All;
@@ -79,7 +79,7 @@ std::vector<DecorationGap> measure_underline_ink_gaps(const fonts::FontRegistry*
     Pt pen{};
     std::vector<DecorationGap> raw;
     for (const fonts::FontRun& run : runs) {
-        const fonts::FontFaceEntry* face = fonts::font_registry_lookup(*registry, *run.font);
+        const fonts::FontFaceEntry* face = run.face ? &registry->faces[*run.face] : nullptr;
         const Pt stroke = synthetic_bold_stroke(style, face);
         const float skew = synthetic_skew(style, face);
         bool has_east_asian = false;
@@ -91,8 +91,8 @@ std::vector<DecorationGap> measure_underline_ink_gaps(const fonts::FontRegistry*
                 if (auto glyphs = fonts::shape_run_with_font(*registry, *run.font, piece.text, kerning, ligatures))
                     position_decoration_gaps(raw, *glyphs, skew, style.font_size, pen, band_top, band_bottom, stroke);
             }
-            pen = pt_add(pen, fonts::measure_text_width_with_features(*registry, *run.font, style.font_size, piece.text,
-                                                                      kerning, ligatures));
+            pen = pt_add(pen, fonts::measure_face_text_width(*registry, run.face, *run.font, style.font_size, piece.text,
+                                                             kerning, ligatures));
             consumed += piece.text.size();
             if (piece.single_char && consumed < text_end) {
                 pen = pt_add(pen, style.letter_spacing);

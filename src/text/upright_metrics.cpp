@@ -91,7 +91,7 @@ UprightCharMetrics upright_char_metrics(const Paragraph& paragraph, char32_t c) 
     std::string text;
     append_utf8(text, c);
     const std::vector<fonts::FontRun> runs =
-        fonts::split_text_into_font_runs(registry, resolved.primary, resolved.fallbacks, resolved.unicode_ranges, text,
+        fonts::split_text_into_font_runs(registry, *resolved.families, resolved.unicode_ranges, text,
                                          resolved.fallback_request);
     if (runs.empty()) return finish(style, size, 0, 0);
     const std::string& run_font = *runs.front().font;

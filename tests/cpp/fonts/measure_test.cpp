@@ -183,7 +183,12 @@ TEST(FontRuns, SplittingTable) {
     auto runs_of = [&](SharedName primary, std::vector<SharedName> fallbacks, std::vector<SharedRanges> ranges,
                        std::string_view text) {
         std::vector<std::pair<std::string, std::string>> out;
-        for (const auto& run : split_text_into_font_runs(r, primary, fallbacks, ranges, text)) out.emplace_back(run.text, *run.font);
+        for (const auto& run : split_text_into_font_runs(r, primary, fallbacks, ranges, text)) {
+            out.emplace_back(run.text, *run.font);
+            // The run's face is the one its name leads to, which measuring and drawing use.
+            const std::optional<std::uint32_t> named = font_registry_face_index(r, *run.font);
+            EXPECT_EQ(run.face, named && *named < r.faces.size() ? named : std::nullopt) << *run.font;
+        }
         return out;
     };
     using Runs = std::vector<std::pair<std::string, std::string>>;
@@ -227,6 +232,8 @@ TEST(FontRuns, GlyphFallbackFitsTheRequestedWeight) {
         const auto runs = split_text_into_font_runs(r, name("Missing"), {}, {}, beh, request);
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_EQ(*runs[0].font, c.face) << c.weight;
+        ASSERT_TRUE(runs[0].face.has_value());
+        EXPECT_EQ(r.faces[*runs[0].face].face_name, c.face) << c.weight;
     }
 }
 

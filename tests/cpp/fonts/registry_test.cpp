@@ -376,6 +376,23 @@ TEST(Registry, CoverageReadsTheCmapAloneAndAnswersAsTheWholeFace) {
     EXPECT_FALSE(face_entry_covers_char(r.faces[0], 'A'));
 }
 
+// Once the bytes are loaded, coverage of the first scripts is answered from bits read off the
+// cmap: every code point around and below where they end must answer as the cmap itself.
+TEST(Registry, CoverageOfLoadedFacesAnswersAsTheirCmap) {
+    FontRegistry r;
+    for (const char* path : {kDejaVuSans, kDejaVuSansBold}) {
+        QM_REQUIRE_FILE(path);
+        ASSERT_TRUE(register_font_file_checked(r, path, FontSourceKind::FontDirectoryFile).is_ok());
+        ASSERT_TRUE(register_font_data(r, read_file(path), path, FontSourceKind::FontAsset).is_ok());
+    }
+    for (const FontFaceEntry& face : r.faces) {
+        ASSERT_FALSE(face.font_data().empty());
+        for (std::uint32_t c = 0; c < 0x900; ++c)
+            ASSERT_EQ(face_entry_covers_char(face, c), face_cmap_glyph(face.cmap(), face.font_data(), c).has_value())
+                << face.source_label << " " << std::hex << c;
+    }
+}
+
 TEST(Registry, FaceBytesLoadOnceAcrossThreads) {
     QM_REQUIRE_FILE(kDejaVuSans);
     FontRegistry r;

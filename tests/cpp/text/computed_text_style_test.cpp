@@ -183,7 +183,7 @@ TEST(TextStyleFromComputed, ThePrimaryFontIsTheFamilyTheCascadeChose) {
     const ResolvedFonts fonts = resolve_text_style_fonts(registry, p);
     EXPECT_EQ(*fonts.primary, "DejaVu Sans");
     std::vector<std::string> fallbacks;
-    for (const fonts::SharedName& name : fonts.fallbacks) fallbacks.push_back(*name);
+    for (std::size_t k = 1; k < fonts.families->size(); ++k) fallbacks.push_back(*(*fonts.families)[k].name);
     EXPECT_EQ(fallbacks, (std::vector<std::string>{"Helvetica", "Helvetica", "Helvetica"}));
     EXPECT_EQ(*primary_font_name(&registry, p), "DejaVu Sans");
 }

@@ -139,7 +139,11 @@ const fonts::FontRegistry& shaping_registry() {
 }
 
 ResolvedFonts shaping_fonts() {
-    return ResolvedFonts{std::make_shared<const std::string>("Shaping Test"), {}, {}, {}};
+    ResolvedFonts resolved;
+    resolved.primary = std::make_shared<const std::string>("Shaping Test");
+    resolved.families = std::make_shared<const fonts::FamilyCandidates>(
+        fonts::resolve_family_candidates(shaping_registry(), resolved.primary, {}));
+    return resolved;
 }
 
 TEST(UnderlineSkipInk, GapsAcrossGlyphsAreWidenedAndMerged) {

@@ -283,6 +283,113 @@ TEST(FontResolution, RepeatedQueriesFollowLaterRegistrations) {
     EXPECT_EQ(*resolve_font_variant_name(&registry, family, 400, normal), "DejaVu Sans");
 }
 
+// Registers DejaVu Sans, DejaVu Sans Bold and Liberation Sans in a registry of its own.
+std::unique_ptr<fonts::FontRegistry> fresh_real_fonts() {
+    auto r = std::make_unique<fonts::FontRegistry>();
+    for (const char* path : {kDejaVuSans, kDejaVuSansBold, kLiberationSans})
+        fonts::register_font_file(*r, path, fonts::FontSourceKind::ConfiguredFontFile);
+    return r;
+}
+
+ParagraphStyle family_list_style(const std::vector<const char*>& families, std::uint16_t weight,
+                                 css::FontStyle::Kind slant) {
+    ParagraphStyle style;
+    // A null entry is an absent family.
+    const auto shared = [](const char* name) { return name ? SharedString(std::string(name)) : SharedString(); };
+    style.font_name = shared(families.front());
+    for (std::size_t i = 1; i < families.size(); ++i) style.font_fallbacks.push_back(shared(families[i]));
+    style.font_weight = weight;
+    style.font_style.kind = slant;
+    return style;
+}
+
+// What a family list gives: each candidate, then the font runs of texts that the primary shows,
+// that only a fallback shows, that no candidate but another registered face shows, and that
+// nobody shows.
+std::vector<std::string> family_list_answers(const fonts::FontRegistry& registry, const ParagraphStyle& style) {
+    const ResolvedFonts resolved = resolve_text_style_fonts(registry, style);
+    std::vector<std::string> out{"primary " + *resolved.primary};
+    for (const fonts::FamilyCandidate& candidate : *resolved.families)
+        out.push_back(*candidate.name + " face " + (candidate.face ? std::to_string(*candidate.face) : "-") +
+                      (candidate.winansi ? " winansi" : ""));
+    for (const std::string_view text : {"Plain text", "caf\xC3\xA9 \xE2\x86\x92 x", "\xD8\xA8\xD8\xAA",
+                                        "a\xE4\xB8\xAD" "b", "\xF4\x8F\xBF\xBD"}) {
+        for (const fonts::FontRun& run : fonts::split_text_into_font_runs(registry, *resolved.families, {}, text,
+                                                                          resolved.fallback_request))
+            out.push_back(run.text + " in " + *run.font);
+        out.push_back(std::to_string(milli(measure_style_glyph_width(&registry, style, text))));
+    }
+    return out;
+}
+
+// Family lists are resolved once per registry: answers after many other lists, weights and
+// slants were resolved are those of a registry that resolves the list for the first time.
+TEST(FontResolution, RememberedFamilyListsAnswerAsAFirstResolution) {
+    QM_REQUIRE_FONT(kDejaVuSans);
+    QM_REQUIRE_FONT(kDejaVuSansBold);
+    QM_REQUIRE_FONT(kLiberationSans);
+    using Kind = css::FontStyle::Kind;
+    const std::vector<std::vector<const char*>> lists = {
+        {"DejaVu Sans"},
+        {" \"DEJAVU SANS\" "},
+        {"DejaVu Sans", "Missing"},
+        {"DejaVu SansMissing"},
+        {"Missing", "DejaVu Sans"},
+        {"Missing", "Other Missing"},
+        {"Liberation Sans", "DejaVu Sans", "sans-serif"},
+        {"Helvetica", "DejaVu Sans"},
+        {"Times-Roman", "Courier"},
+        {"serif", "monospace"},
+        {"DejaVuSans-Bold"},
+        {"", "DejaVu Sans"},
+        {nullptr, "Liberation Sans"},
+        {"Liberation Sans", nullptr},
+    };
+    const std::vector<std::pair<std::uint16_t, Kind>> variants = {
+        {400, Kind::Normal}, {700, Kind::Normal}, {400, Kind::Italic}, {900, Kind::Oblique}, {100, Kind::Normal}};
+    const std::unique_ptr<fonts::FontRegistry> warm = fresh_real_fonts();
+    for (int round = 0; round < 2; ++round)
+        for (const auto& list : lists)
+            for (const auto& [weight, slant] : variants) (void)family_list_answers(*warm, family_list_style(list, weight, slant));
+    for (const auto& list : lists)
+        for (const auto& [weight, slant] : variants) {
+            const ParagraphStyle style = family_list_style(list, weight, slant);
+            EXPECT_EQ(family_list_answers(*warm, style), family_list_answers(*fresh_real_fonts(), style))
+                << (list.front() ? list.front() : "(absent)") << " " << list.size() << " " << weight;
+        }
+}
+
+// A face registered after a family list was resolved takes part in the next resolution.
+TEST(FontResolution, RegistrationAfterResolutionIsSeen) {
+    QM_REQUIRE_FONT(kDejaVuSans);
+    QM_REQUIRE_FONT(kDejaVuSansBold);
+    QM_REQUIRE_FONT(kLiberationSans);
+    fonts::FontRegistry registry;
+    fonts::register_font_file(registry, kDejaVuSans, fonts::FontSourceKind::ConfiguredFontFile);
+    const ParagraphStyle bold = family_list_style({"DejaVu Sans", "Liberation Sans"}, 700, css::FontStyle::Kind::Normal);
+    const ParagraphStyle liberation = family_list_style({"Liberation Sans"}, 400, css::FontStyle::Kind::Normal);
+    const auto names = [&](const ParagraphStyle& style) {
+        std::vector<std::string> out;
+        for (const fonts::FamilyCandidate& candidate : *resolve_text_style_fonts(registry, style).families)
+            out.push_back(*candidate.name + (candidate.face ? " registered" : ""));
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(names(bold), (Names{"DejaVu Sans registered", "Helvetica-Bold"}));
+        EXPECT_EQ(names(liberation), (Names{"Helvetica"}));
+    }
+    fonts::register_font_file(registry, kDejaVuSansBold, fonts::FontSourceKind::ConfiguredFontFile);
+    fonts::register_font_file(registry, kLiberationSans, fonts::FontSourceKind::ConfiguredFontFile);
+    EXPECT_EQ(names(bold), (Names{"DejaVuSans-Bold registered", "Liberation Sans registered"}));
+    EXPECT_EQ(names(liberation), (Names{"Liberation Sans registered"}));
+    // The runs follow: the bold face shows the text, not the regular one.
+    const ResolvedFonts resolved = resolve_text_style_fonts(registry, bold);
+    const auto runs = fonts::split_text_into_font_runs(registry, *resolved.families, {}, "ab", resolved.fallback_request);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(*runs[0].font, "DejaVuSans-Bold");
+}
+
 TEST(FontResolution, FallbackReasonsByAvailabilityAndPrimary) {
     QM_REQUIRE_FONT(kDejaVuSans);
     struct Case {
