@@ -14,6 +14,8 @@ std::optional<FaceTables> read_face_tables(Bytes font_data) {
     face.gsub = find_sfnt_table(face.dir, make_tag("GSUB"));
     face.gpos = find_sfnt_table(face.dir, make_tag("GPOS"));
     face.gdef = find_sfnt_table(face.dir, make_tag("GDEF"));
+    if (face.gsub) face.gsub_starts = LookupStarts(*face.gsub, LayoutTableKind::Substitution);
+    if (face.gpos) face.gpos_starts = LookupStarts(*face.gpos, LayoutTableKind::Positioning);
     face.units_per_em = face_units_per_em(face.dir);
     return face;
 }

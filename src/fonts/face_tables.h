@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "fonts/cmap.h"
+#include "fonts/layout_coverage.h"
 #include "fonts/sfnt.h"
 
 namespace qm::fonts {
@@ -18,6 +19,8 @@ struct FaceTables {
     std::optional<Bytes> gsub;
     std::optional<Bytes> gpos;
     std::optional<Bytes> gdef;
+    LookupStarts gsub_starts;
+    LookupStarts gpos_starts;
     std::uint16_t units_per_em = 1000;
 
     // The glyph of a Unicode cmap subtable, or nothing (glyph 0 never maps).

@@ -30,11 +30,11 @@ bool is_variation_selector(std::uint32_t c) {
     return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
 }
 
-void push_plain(char32_t c, const ShapingFace& face, std::uint32_t cluster, GlyphRecords& records) {
+void push_record(char32_t c, std::uint16_t glyph_id, std::uint32_t cluster, GlyphRecords& records) {
     GlyphRecord r;
     r.codepoint = c;
     r.cluster = cluster;
-    r.glyph_id = face.glyph_or_zero(c);
+    r.glyph_id = glyph_id;
     records.push_back(r);
 }
 
@@ -142,8 +142,14 @@ void push_decomposed_char(char32_t c, const ShapingFace& face, std::uint32_t clu
     // The Thai and Lao AM vowels go on with their second part at the next level; a loop keeps
     // that step from recursing.
     while (true) {
-        if (depth > kMaxDecompositionDepth || face.glyph(c)) {
-            push_plain(c, face, cluster, records);
+        // One cmap look-up: the glyph found here is the one the record keeps.
+        if (const auto glyph = face.glyph(c)) {
+            push_record(c, *glyph, cluster, records);
+            return;
+        }
+        // Unmapped: glyph 0.
+        if (depth > kMaxDecompositionDepth) {
+            push_record(c, 0, cluster, records);
             return;
         }
         if (c >= kHangulBase && c <= kHangulLast) {
@@ -164,7 +170,7 @@ void push_decomposed_char(char32_t c, const ShapingFace& face, std::uint32_t clu
             ++depth;
             continue;
         }
-        push_plain(c, face, cluster, records);
+        push_record(c, 0, cluster, records);
         return;
     }
 }

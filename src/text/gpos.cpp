@@ -374,9 +374,12 @@ LookupOutcome apply_gpos_lookup(const GposContext& ctx, std::uint32_t lookup_off
 bool apply_gpos_features(const GposContext& ctx, Tag script, std::span<const Tag> features, GlyphRecords& records) {
     auto lookups = collect_feature_lookups(ctx.gpos.bytes(), script, features);
     if (!lookups) return false;
-    for (const CollectedLookup& lookup : *lookups)
-        for (std::size_t p = 0; p < records.size(); ++p)
+    for (const CollectedLookup& lookup : *lookups) {
+        for (std::size_t p = 0; p < records.size(); ++p) {
+            if (ctx.starts && !ctx.starts->may_start(lookup.index, records[p].glyph_id)) continue;
             if (apply_gpos_lookup(ctx, lookup.offset, records, p, 0) == LookupOutcome::Error) return false;
+        }
+    }
     return true;
 }
 

@@ -15,6 +15,7 @@ struct GposContext {
     TableReader gpos;
     Bytes gdef;
     bool right_to_left = false;
+    const fonts::LookupStarts* starts = nullptr;  // of the face's GPOS, when decoded
 };
 
 struct AnchorPoint {

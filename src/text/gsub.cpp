@@ -226,6 +226,17 @@ std::uint16_t effective_lookup_type(const TableReader& t, const LookupHeader& h)
     return wrapped ? wrapped->type : h.type;
 }
 
+// A lookup applied at p from the top level; one that cannot start at the glyph only spends the
+// try, as walking its subtables would.
+LookupOutcome apply_gsub_lookup_at(GsubContext& ctx, const CollectedLookup& lookup, GlyphRecords& records,
+                                   std::size_t p) {
+    if (ctx.starts && !ctx.starts->may_start(lookup.index, records[p].glyph_id)) {
+        spend(ctx);
+        return LookupOutcome::NotApplied;
+    }
+    return apply_gsub_lookup(ctx, lookup.offset, records, p, 0);
+}
+
 bool run_lookup_everywhere(GsubContext& ctx, const CollectedLookup& lookup, GlyphRecords& records,
                            const std::function<bool(const GlyphRecord&)>* applies) {
     auto header = read_lookup_header(ctx.gsub, lookup.offset);
@@ -233,14 +244,14 @@ bool run_lookup_everywhere(GsubContext& ctx, const CollectedLookup& lookup, Glyp
     if (effective_lookup_type(ctx.gsub, *header) == kGsubReverseChaining) {
         for (std::size_t p = records.size(); p-- > 0;) {
             if (applies && !(*applies)(records[p])) continue;
-            if (apply_gsub_lookup(ctx, lookup.offset, records, p, 0) == LookupOutcome::Error) return false;
+            if (apply_gsub_lookup_at(ctx, lookup, records, p) == LookupOutcome::Error) return false;
             if (ctx.budget->exhausted) return true;
         }
         return true;
     }
     for (std::size_t p = 0; p < records.size(); ++p) {
         if (applies && !(*applies)(records[p])) continue;
-        if (apply_gsub_lookup(ctx, lookup.offset, records, p, 0) == LookupOutcome::Error) return false;
+        if (apply_gsub_lookup_at(ctx, lookup, records, p) == LookupOutcome::Error) return false;
         if (ctx.budget->exhausted) return true;
     }
     return true;
@@ -327,7 +338,7 @@ bool apply_gsub_features_where(GsubContext& ctx, Tag script, std::span<const Tag
         for (std::size_t p = 0; p < records.size(); ++p) {
             if (ctx.budget->exhausted) return true;
             if (!applies(records[p])) continue;
-            if (apply_gsub_lookup(ctx, lookup.offset, records, p, 0) == LookupOutcome::Error) return false;
+            if (apply_gsub_lookup_at(ctx, lookup, records, p) == LookupOutcome::Error) return false;
         }
     }
     return true;

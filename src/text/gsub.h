@@ -28,6 +28,7 @@ struct GsubContext {
     TableReader gsub;
     Bytes gdef;
     SubstitutionBudget* budget = nullptr;
+    const fonts::LookupStarts* starts = nullptr;  // of the face's GSUB, when decoded
 };
 
 [[nodiscard]] LookupOutcome apply_gsub_lookup(GsubContext& ctx, std::uint32_t lookup_offset, GlyphRecords& records,

@@ -180,19 +180,6 @@ FirstGlyphCoverage first_glyph_coverage(const TableReader& t, std::size_t subtab
 
 }  // namespace
 
-std::optional<std::size_t> find_range_record(const TableReader& t, std::size_t records, std::size_t count,
-                                             std::uint16_t glyph) {
-    if (!t.has(records, 6 * count)) return std::nullopt;
-    std::size_t lo = 0, hi = count;
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        const std::size_t rec = records + 6 * mid;
-        if (*t.u16(rec + 2) < glyph) lo = mid + 1;
-        else if (*t.u16(rec) > glyph) hi = mid;
-        else return rec;
-    }
-    return std::nullopt;
-}
 
 bool layout_table_has_script(Bytes bytes, Tag script) {
     const TableReader t(bytes);
@@ -268,32 +255,6 @@ std::vector<Tag> feature_tags(std::initializer_list<std::string_view> names) {
     return out;
 }
 
-// Coverage glyph arrays and the range records of Coverage and ClassDef tables are sorted by
-// glyph id (OpenType, "Common Table Formats"), so they are searched by bisection; a table whose
-// records do not all fit covers nothing.
-std::optional<std::uint32_t> coverage_index(const TableReader& t, std::size_t coverage, std::uint16_t glyph) {
-    auto format = t.u16(coverage), count = t.u16(coverage + 2);
-    if (!format || !count) return std::nullopt;
-    const std::size_t records = coverage + 4;
-    if (*format == 1) {
-        if (!t.has(records, 2 * std::size_t{*count})) return std::nullopt;
-        std::size_t lo = 0, hi = *count;
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            const std::uint16_t g = *t.u16(records + 2 * mid);
-            if (g < glyph) lo = mid + 1;
-            else if (g > glyph) hi = mid;
-            else return static_cast<std::uint32_t>(mid);
-        }
-        return std::nullopt;
-    }
-    if (*format == 2) {
-        auto range = find_range_record(t, records, *count, glyph);
-        if (!range) return std::nullopt;
-        return std::uint32_t{*t.u16(*range + 4)} + (glyph - *t.u16(*range));
-    }
-    return std::nullopt;
-}
 
 GlyphClassLookup class_of_glyph(const TableReader& t, std::size_t class_def, std::uint16_t glyph) {
     auto format = t.u16(class_def);
@@ -509,19 +470,5 @@ ContextMatch match_chain_context_subtable(const TableReader& t, std::size_t subt
     return no_match();
 }
 
-std::optional<ResolvedSubtable> resolve_extension(const TableReader& t, std::uint16_t type, std::size_t offset,
-                                                  std::uint32_t depth, std::uint16_t extension_type) {
-    ResolvedSubtable r{type, offset, depth};
-    while (r.type == extension_type) {
-        ++r.depth;
-        if (r.depth > kMaxLookupDepth) return std::nullopt;
-        auto format = t.u16(r.offset), wrapped = t.u16(r.offset + 2);
-        auto relative = t.u32(r.offset + 4);
-        if (!format || !wrapped || !relative || *format != 1) return std::nullopt;
-        r.type = *wrapped;
-        r.offset += *relative;
-    }
-    return r;
-}
 
 }  // namespace qm::text

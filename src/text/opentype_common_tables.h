@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fonts/layout_coverage.h"
 #include "fonts/sfnt.h"
 #include "fonts/table_reader.h"
 #include "text/glyph_record.h"
@@ -26,8 +27,11 @@ inline constexpr std::uint16_t kLookupIgnoreLigatures = 0x0004;
 inline constexpr std::uint16_t kLookupIgnoreMarks = 0x0008;
 inline constexpr std::uint16_t kLookupUseMarkFilteringSet = 0x0010;
 
-// Nested lookups and Extension subtables deeper than this apply nothing.
-inline constexpr std::uint32_t kMaxLookupDepth = 8;
+using fonts::coverage_index;
+using fonts::find_range_record;
+using fonts::kMaxLookupDepth;
+using fonts::resolve_extension;
+using fonts::ResolvedSubtable;
 
 struct LookupFlagsContext {
     bool use_mark_filtering_set = false;
@@ -66,11 +70,6 @@ enum class LookupOutcome : std::uint8_t { NotApplied = 0, Applied = 1, Error = 2
 // Tags from four-letter names.
 [[nodiscard]] std::vector<Tag> feature_tags(std::initializer_list<std::string_view> names);
 
-// The (start, end, value) range record holding the glyph among `count` sorted records.
-[[nodiscard]] std::optional<std::size_t> find_range_record(const TableReader& table, std::size_t records,
-                                                           std::size_t count, std::uint16_t glyph);
-[[nodiscard]] std::optional<std::uint32_t> coverage_index(const TableReader& table, std::size_t coverage,
-                                                          std::uint16_t glyph);
 struct GlyphClassLookup {
     bool found = false;
     std::uint16_t glyph_class = 0;
@@ -118,16 +117,5 @@ struct ContextMatch {
 [[nodiscard]] ContextMatch match_chain_context_subtable(const TableReader& table, std::size_t subtable,
                                                         const GlyphRecords& records, std::size_t p, Bytes gdef,
                                                         const LookupFlagsContext& context);
-
-// Follows Extension subtables (type `extension_type`, format 1, 32-bit offset) to the wrapped
-// subtable; nothing when a format is wrong or the depth runs out. Updates type and depth.
-struct ResolvedSubtable {
-    std::uint16_t type = 0;
-    std::size_t offset = 0;
-    std::uint32_t depth = 0;
-};
-[[nodiscard]] std::optional<ResolvedSubtable> resolve_extension(const TableReader& table, std::uint16_t type,
-                                                                std::size_t offset, std::uint32_t depth,
-                                                                std::uint16_t extension_type);
 
 }  // namespace qm::text

@@ -93,7 +93,7 @@ void move_shadda_before_harakat(GlyphRecords& records) {
 // GSUB features by script, after the direction features.
 bool substitute(const ShapingFace& face, const RunProperties& run, GlyphRecords& records) {
     SubstitutionBudget budget = substitution_budget(records.size());
-    GsubContext ctx{TableReader(*face.gsub), face.gdef.value_or(Bytes{}), &budget};
+    GsubContext ctx{TableReader(*face.gsub), face.gdef.value_or(Bytes{}), &budget, &face.gsub_starts};
     const Tag script = run.script;
     auto step = [&](std::initializer_list<std::string_view> names) {
         const std::vector<Tag> tags = feature_tags(names);
@@ -163,7 +163,7 @@ bool position(const ShapingFace& face, const RunProperties& run, GlyphRecords& r
     const bool rtl = run.direction == RunDirection::RightToLeft;
     if (face.gpos) {
         if (!layout_table_has_script(*face.gpos, run.script)) return true;
-        const GposContext ctx{TableReader(*face.gpos), face.gdef.value_or(Bytes{}), rtl};
+        const GposContext ctx{TableReader(*face.gpos), face.gdef.value_or(Bytes{}), rtl, &face.gpos_starts};
         const std::vector<Tag> all = run.devanagari
                                          ? feature_tags({"kern", "dist", "abvm", "blwm", "mark", "mkmk", "curs"})
                                          : feature_tags({"abvm", "blwm", "curs", "dist", "kern", "mark", "mkmk"});

@@ -1,0 +1,70 @@
+#pragma once
+// Coverage tables of the layout tables (GSUB, GPOS, GDEF), read in place, and the glyphs each
+// lookup can start at, decoded once per face: shaping then passes over a lookup at a glyph it
+// cannot apply to without walking the lookup's subtables.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "fonts/sfnt.h"
+#include "fonts/table_reader.h"
+
+namespace qm::fonts {
+
+// Nested lookups and Extension subtables deeper than this apply nothing.
+inline constexpr std::uint32_t kMaxLookupDepth = 8;
+// The glyph sets of one layout table stop growing here; the lookups past it are tried everywhere.
+inline constexpr std::size_t kMaxLookupStartBytes = std::size_t{8} << 20;
+
+// The (start, end, value) range record holding the glyph among `count` sorted records.
+[[nodiscard]] std::optional<std::size_t> find_range_record(const TableReader& table, std::size_t records,
+                                                           std::size_t count, std::uint16_t glyph);
+[[nodiscard]] std::optional<std::uint32_t> coverage_index(const TableReader& table, std::size_t coverage,
+                                                          std::uint16_t glyph);
+
+// Follows Extension subtables (type `extension_type`, format 1, 32-bit offset) to the wrapped
+// subtable; nothing when a format is wrong or the depth runs out. Updates type and depth.
+struct ResolvedSubtable {
+    std::uint16_t type = 0;
+    std::size_t offset = 0;
+    std::uint32_t depth = 0;
+};
+[[nodiscard]] std::optional<ResolvedSubtable> resolve_extension(const TableReader& table, std::uint16_t type,
+                                                                std::size_t offset, std::uint32_t depth,
+                                                                std::uint16_t extension_type);
+
+// A bit per glyph id, up to the largest glyph in the set.
+class GlyphSet {
+public:
+    void insert(std::uint16_t glyph);
+    [[nodiscard]] bool contains(std::uint16_t glyph) const {
+        const std::size_t word = glyph / 64;
+        return word < words_.size() && ((words_[word] >> (glyph % 64)) & 1U) != 0;
+    }
+    [[nodiscard]] std::size_t byte_size() const { return words_.size() * sizeof(std::uint64_t); }
+
+private:
+    std::vector<std::uint64_t> words_;
+};
+
+enum class LayoutTableKind : std::uint8_t { Substitution, Positioning };
+
+// Per lookup index of a GSUB or GPOS table: the glyphs at which some subtable's first coverage
+// holds, when the lookup does nothing at any other glyph; nothing when it must be tried at every
+// glyph (a subtable that starts elsewhere or whose header does not fit, unsorted coverage).
+class LookupStarts {
+public:
+    LookupStarts() = default;
+    LookupStarts(Bytes table, LayoutTableKind kind);
+    // Whether the lookup may do something at the glyph.
+    [[nodiscard]] bool may_start(std::uint16_t lookup_index, std::uint16_t glyph) const {
+        return lookup_index >= by_lookup_.size() || !by_lookup_[lookup_index] || by_lookup_[lookup_index]->contains(glyph);
+    }
+
+private:
+    std::vector<std::optional<GlyphSet>> by_lookup_;
+};
+
+}  // namespace qm::fonts
