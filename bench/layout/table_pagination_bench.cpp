@@ -29,7 +29,8 @@ TableCell invoice_cell(std::string text) {
     const CssLength three = CssLength::absolute(canvas::pt_from_milli(3'000));
     const CssLength rule = CssLength::absolute(canvas::pt_from_milli(750));
     TableCell cell = TableCell::make(std::move(text), std::make_shared<const text::ParagraphStyle>(style), 0,
-                                     CellVerticalAlign{}, {three, three, three, three}, {rule, rule, rule, rule},
+                                     CellVerticalAlign{}, SideLengths{three, three, three, three},
+                                     SideLengths{rule, rule, rule, rule},
                                      Color{}, std::nullopt, nullptr, "TD",
                                      std::nullopt, 1, style.font_size, nullptr, false, false);
     return cell;
