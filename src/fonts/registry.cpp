@@ -6,6 +6,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "base/fnv1a.h"
 #include "base/keyword_text.h"
 #include "base/regular_file.h"
 #include "base/utf8.h"
@@ -127,29 +128,38 @@ bool register_face_bytes(FontRegistry& registry, std::vector<std::uint8_t> face_
     return true;
 }
 
-std::size_t mix_hash(std::size_t h, std::size_t value) {
-    return h ^ (value + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
-}
+// One stream over the names, each closed by a NUL so that lists cut apart differently differ,
+// then the weight and slant: a query and its stored key hash alike.
+class FamilyListHasher {
+public:
+    void family(std::string_view name) {
+        hash_.update(name);
+        hash_.update_byte(0);
+    }
+    std::size_t finish(std::uint16_t weight, std::uint8_t slant) {
+        hash_.update_byte(static_cast<std::uint8_t>(weight >> 8));
+        hash_.update_byte(static_cast<std::uint8_t>(weight & 0xFF));
+        hash_.update_byte(slant);
+        return static_cast<std::size_t>(hash_.digest());
+    }
 
-std::size_t family_list_hash(std::size_t families_hash, std::uint16_t weight, std::uint8_t slant) {
-    return mix_hash(families_hash, (std::size_t{weight} << 8) | slant);
-}
+private:
+    Fnv1a64 hash_;
+};
 
 }  // namespace
 
 std::size_t FamilyListHash::operator()(const FamilyListQuery& query) const noexcept {
-    std::size_t h = std::hash<std::string_view>{}(query.primary);
-    for (const SharedString& family : query.fallbacks) h = mix_hash(h, std::hash<std::string_view>{}(family.view()));
-    return family_list_hash(h, query.weight, query.slant);
+    FamilyListHasher hasher;
+    hasher.family(query.primary);
+    for (const SharedString& family : query.fallbacks) hasher.family(family.view());
+    return hasher.finish(query.weight, query.slant);
 }
 
 std::size_t FamilyListHash::operator()(const FamilyListKey& key) const noexcept {
-    std::size_t h = 0;
-    for (std::size_t i = 0; i < key.families.size(); ++i) {
-        const std::size_t one = std::hash<std::string_view>{}(key.families[i]);
-        h = i == 0 ? one : mix_hash(h, one);
-    }
-    return family_list_hash(h, key.weight, key.slant);
+    FamilyListHasher hasher;
+    for (const std::string& family : key.families) hasher.family(family);
+    return hasher.finish(key.weight, key.slant);
 }
 
 bool FamilyListEqual::operator()(const FamilyListKey& a, const FamilyListKey& b) const noexcept {
