@@ -306,35 +306,43 @@ TEST(ContainerRestLayout, RemaindersAnswerAsFreshContainers) {
     }
 }
 
+// A long container of varied children, each edited by its index.
+struct LongContainerCase {
+    const char* name;
+    std::function<void(int, BlockKind::Settings&)> edit;
+    // The long container sits in a body of its own.
+    bool nested;
+    CssLength height = CssLength();
+};
+
+void no_edit(int, BlockKind::Settings&) {}
+
+void floats_and_clearance(int i, BlockKind::Settings& s) {
+    if (i % 50 == 7) s.float_side = FloatPlacementSide::Left;
+    if (i % 50 == 9) s.clear = ClearSide::Left;
+}
+
+void forced_breaks_and_footnotes(int i, BlockKind::Settings& s) {
+    if (i % 40 == 0) s.hints.break_before = B::Page;
+    if (i % 30 == 0) s.footnote_heights = {pt(8)};
+}
+
 TEST(ContainerRestLayout, PaginationWrapsEachChildABoundedNumberOfTimes) {
     constexpr int kChildren = 2'000;
-    struct Case {
-        const char* name;
-        std::function<void(int, BlockKind::Settings&)> edit;
-        // The long container sits in a body of its own.
-        bool nested;
-        CssLength height = CssLength();
-    };
-    const Case cases[] = {
-        {"one long container", [](int, BlockKind::Settings&) {}, false},
-        {"inside a body", [](int, BlockKind::Settings&) {}, true},
+    const LongContainerCase cases[] = {
+        {"one long container", no_edit, false},
+        {"inside a body", no_edit, true},
         {"with floats, clearance and out-of-flow children",
          [](int i, BlockKind::Settings& s) {
-             if (i % 50 == 7) s.float_side = FloatPlacementSide::Left;
-             if (i % 50 == 9) s.clear = ClearSide::Left;
+             floats_and_clearance(i, s);
              if (i % 97 == 11) s.out_of_flow = true;
          },
          false},
-        {"of a percentage height", [](int, BlockKind::Settings&) {}, false, pct(1.5F)},
-        {"with forced breaks and footnotes",
-         [](int i, BlockKind::Settings& s) {
-             if (i % 40 == 0) s.hints.break_before = B::Page;
-             if (i % 30 == 0) s.footnote_heights = {pt(8)};
-         },
-         true},
+        {"of a percentage height", no_edit, false, pct(1.5F)},
+        {"with forced breaks and footnotes", forced_breaks_and_footnotes, true},
     };
     for (const PageWidths& widths : kPageWidths) {
-        for (const Case& test_case : cases) {
+        for (const LongContainerCase& test_case : cases) {
             const Counters counters;
             // A child with footnotes is asked for them on every page that cuts the container it is
             // in, since they are part of that container's answer: those children are not counted.
@@ -365,29 +373,14 @@ TEST(ContainerRestLayout, PaginationWrapsEachChildABoundedNumberOfTimes) {
 
 TEST(ContainerRestLayout, PlacedChildrenAreFreedAndEveryChildIsDrawnOnceInOrder) {
     constexpr int kChildren = 600;
-    struct Case {
-        const char* name;
-        std::function<void(int, BlockKind::Settings&)> edit;
-        bool nested;
-    };
-    const Case cases[] = {
-        {"one long container", [](int, BlockKind::Settings&) {}, false},
-        {"inside a body", [](int, BlockKind::Settings&) {}, true},
-        {"with floats and clearance",
-         [](int i, BlockKind::Settings& s) {
-             if (i % 50 == 7) s.float_side = FloatPlacementSide::Left;
-             if (i % 50 == 9) s.clear = ClearSide::Left;
-         },
-         false},
-        {"with forced breaks and footnotes",
-         [](int i, BlockKind::Settings& s) {
-             if (i % 40 == 0) s.hints.break_before = B::Page;
-             if (i % 30 == 0) s.footnote_heights = {pt(8)};
-         },
-         true},
+    const LongContainerCase cases[] = {
+        {"one long container", no_edit, false},
+        {"inside a body", no_edit, true},
+        {"with floats and clearance", floats_and_clearance, false},
+        {"with forced breaks and footnotes", forced_breaks_and_footnotes, true},
     };
     for (const PageWidths& widths : kPageWidths) {
-        for (const Case& test_case : cases) {
+        for (const LongContainerCase& test_case : cases) {
             // A child's counter is shared by all its copies: it expires when the last one dies.
             std::vector<std::weak_ptr<int>> alive;
             std::set<std::size_t> floats;
