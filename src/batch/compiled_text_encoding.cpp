@@ -90,9 +90,17 @@ char32_t script_lead(std::string_view text) {
 }  // namespace
 
 std::optional<std::uint8_t> DigitTable::slot(char c) const {
-    const std::size_t at = kTabledCharacters.find(c);
-    if (at == std::string_view::npos || glyphs[at] == 0) return std::nullopt;
-    return static_cast<std::uint8_t>(at);
+    // Read for every character of every record's replacement texts.
+    static constexpr std::array<std::uint8_t, 256> kSlotOfByte = [] {
+        std::array<std::uint8_t, 256> slots{};
+        slots.fill(kTextEndSlot);
+        for (std::size_t k = 0; k < kTabledCount; ++k)
+            slots[static_cast<unsigned char>(kTabledCharacters[k])] = static_cast<std::uint8_t>(k);
+        return slots;
+    }();
+    const std::uint8_t at = kSlotOfByte[static_cast<unsigned char>(c)];
+    if (at == kTextEndSlot || glyphs[at] == 0) return std::nullopt;
+    return at;
 }
 
 std::optional<DigitTable> build_digit_table(const fonts::FontRegistry& registry, std::string_view family,

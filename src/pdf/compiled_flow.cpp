@@ -1,6 +1,8 @@
 #include "pdf/compiled_flow.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "base/parallel.h"
 #include "pdf/font_names.h"
@@ -12,9 +14,25 @@
 namespace qm::pdf {
 
 void sort_glyph_texts(GlyphTextList& texts) {
-    std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    const auto kept = std::unique(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first == b.first; });
-    texts.erase(kept, texts.end());
+    // Every record's slot texts pass here: sorting glyph-and-position keys orders the entries as
+    // a stable sort by glyph would, and only the first text of each glyph is moved.
+    if (texts.size() < 2) return;
+    // Most lists are one text's glyphs: their keys stay on the stack.
+    constexpr std::size_t kKeysOnStack = 128;
+    std::array<std::uint64_t, kKeysOnStack> stack_keys;
+    std::vector<std::uint64_t> heap_keys(texts.size() > kKeysOnStack ? texts.size() : 0);
+    const std::span<std::uint64_t> keys =
+        heap_keys.empty() ? std::span<std::uint64_t>(stack_keys).first(texts.size()) : std::span<std::uint64_t>(heap_keys);
+    for (std::size_t i = 0; i < texts.size(); ++i) keys[i] = std::uint64_t{texts[i].first} << 32 | i;
+    std::sort(keys.begin(), keys.end());
+    GlyphTextList sorted;
+    sorted.reserve(texts.size());
+    for (const std::uint64_t key : keys) {
+        const auto glyph = static_cast<std::uint16_t>(key >> 32);
+        if (!sorted.empty() && sorted.back().first == glyph) continue;
+        sorted.emplace_back(glyph, std::move(texts[static_cast<std::uint32_t>(key)].second));
+    }
+    texts = std::move(sorted);
 }
 
 std::vector<std::string> scan_command_fonts(const std::vector<canvas::CanvasCommand>& commands) {

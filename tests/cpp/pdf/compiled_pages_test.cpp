@@ -173,7 +173,18 @@ TEST(CompiledPages, SortedGlyphTextsMatchAMapKeepingTheFirstText) {
         {{4, "d"}, {4, "e"}, {1, "a"}, {4, "f"}, {1, "z"}},
         {{65535, "w"}, {0, "n"}, {65535, "v"}, {300, "fi"}, {300, "f"}, {3, "c"}},
     };
-    for (const GlyphTextList& listed : cases) {
+    // Longer lists with many repeats, as a record's texts give them, each text naming its place.
+    std::vector<GlyphTextList> all = cases;
+    std::uint32_t seed = 2026;
+    for (std::size_t length : {2u, 17u, 40u, 300u}) {
+        GlyphTextList listed;
+        for (std::size_t i = 0; i < length; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            listed.emplace_back(static_cast<std::uint16_t>(seed >> 27), std::to_string(i));
+        }
+        all.push_back(std::move(listed));
+    }
+    for (const GlyphTextList& listed : all) {
         GlyphTexts map;
         for (const auto& [glyph, text] : listed) map.try_emplace(glyph, text);
         GlyphTextList sorted = listed;
