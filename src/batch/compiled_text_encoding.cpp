@@ -269,7 +269,11 @@ std::optional<pdf::EncodedShow> encode_with_table(const TableEncoding& encoding,
     };
     if (!all_tabled(old_run) || !all_tabled(new_run)) return std::nullopt;
 
+    // Room for the kept items and a tabled glyph's item (code and adjustment) per new character,
+    // so that appending them seldom reallocates.
+    constexpr std::size_t kTabledItemBytes = 16;
     std::string items;
+    items.reserve(encoding.items.size() + kTabledItemBytes * (new_run.size() + 1));
     pdf::GlyphTextList texts;
     texts.reserve(glyph_count + new_run.size());
     const auto add = [&](std::string_view item) {
