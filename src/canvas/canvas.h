@@ -441,9 +441,9 @@ struct CanvasInternals {
     static std::shared_ptr<const std::vector<std::uint32_t>>& order_path(Canvas& c) { return c.order_path_; }
     static const std::shared_ptr<const std::vector<std::uint32_t>>& order_path(const Canvas& c) { return c.order_path_; }
     static std::vector<std::uint32_t>& open_sequences(Canvas& c) { return c.open_sequences_; }
+    static const std::vector<std::uint32_t>& open_sequences(const Canvas& c) { return c.open_sequences_; }
     static bool& records_structure_tags(Canvas& c) { return c.records_structure_tags_; }
     static LeftOutTags& left_out(Canvas& c) { return c.left_out_; }
-    static const std::vector<std::uint32_t>& open_sequences(const Canvas& c) { return c.open_sequences_; }
 };
 }  // namespace detail
 
