@@ -20,7 +20,7 @@ void reset_graphics_state(Canvas& canvas) {
 bool has_deferred_commands(Canvas& canvas) {
     for (const auto& layer : I::deferred_layers(canvas))
         for (const auto& entry : layer.entries)
-            if (!entry.commands.empty()) return true;
+            if (!entry.commands.empty() || !entry.left_out.empty()) return true;
     return false;
 }
 
@@ -45,6 +45,7 @@ void canvas_show_page(Canvas& canvas) {
     commands.shrink_to_fit();
     I::pages(canvas).push_back(Page{std::move(commands)});
     I::commands(canvas) = {};
+    I::left_out(canvas).clear();
     I::state_stack(canvas).clear();
     reset_graphics_state(canvas);
 }
@@ -52,7 +53,7 @@ void canvas_show_page(Canvas& canvas) {
 Document canvas_finish(Canvas&& canvas) {
     // Commands filed in a layer that was never closed still belong to the page: showing it
     // flushes them instead of dropping them.
-    if (!I::commands(canvas).empty() || I::pages(canvas).empty() || has_deferred_commands(canvas))
+    if (canvas_command_count(canvas) > 0 || I::pages(canvas).empty() || has_deferred_commands(canvas))
         canvas_show_page(canvas);
     return Document{I::document_page_size(canvas), std::move(I::pages(canvas))};
 }
@@ -63,6 +64,7 @@ Document canvas_into_document(Canvas&& canvas) {
 
 void canvas_reset_page(Canvas& canvas, Pt width, Pt height) {
     I::commands(canvas).clear();
+    I::left_out(canvas).clear();
     I::state_stack(canvas).clear();
     reset_graphics_state(canvas);
     I::containing_blocks(canvas).clear();
@@ -184,7 +186,9 @@ void stroke_solid_hline(Canvas& canvas, Pt x, Pt y, Pt length, Pt width) {
 
 void canvas_push_command(Canvas& canvas, CanvasCommand command) { I::record(canvas, std::move(command)); }
 
-std::size_t canvas_command_count(const Canvas& canvas) { return canvas.commands().size(); }
+std::size_t canvas_command_count(const Canvas& canvas) {
+    return canvas.commands().size() + canvas.left_out_tag_count();
+}
 
 CanvasCommand* canvas_last_command(Canvas& canvas) {
     auto& commands = I::commands(canvas);

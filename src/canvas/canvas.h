@@ -52,10 +52,15 @@ struct CanvasState {
     std::uint8_t text_rendering_mode = 0;
 };
 
+// Where a canvas that leaves structure tags out would have recorded them: ascending positions in
+// the list as it would have been with them.
+using LeftOutTags = std::vector<std::uint32_t>;
+
 // Commands cut from the page and filed under a stacking key.
 struct DeferredEntry {
     std::int32_t z = 0;
     std::vector<CanvasCommand> commands;
+    LeftOutTags left_out;
 };
 
 struct DeferredLayer {
@@ -63,6 +68,7 @@ struct DeferredLayer {
     // The clips of the container that opened the layer, without their SaveState: entries carried
     // out into an outer layer are drawn through them, as they would have been in place.
     std::vector<CanvasCommand> clip;
+    LeftOutTags clip_left_out;
 };
 
 // One entry of the perspective stack of containers.
@@ -122,6 +128,8 @@ public:
     const std::vector<Rect>& page_areas() const { return page_areas_; }
     const std::vector<PerspectiveEntry>& perspectives() const { return perspectives_; }
     bool tracks_document_order() const { return next_order_sequence_ != nullptr; }
+    bool records_structure_tags() const { return records_structure_tags_; }
+    std::size_t left_out_tag_count() const { return left_out_.size(); }
 
 private:
     friend struct detail::CanvasInternals;
@@ -145,6 +153,9 @@ private:
     std::shared_ptr<const std::vector<std::uint32_t>> order_path_;
     // Sequences of the tracked elements open in recording order, innermost last.
     std::vector<std::uint32_t> open_sequences_;
+    bool records_structure_tags_ = true;
+    // The current page's tags left out.
+    LeftOutTags left_out_;
 };
 
 // ---- Lifecycle ----------------------------------------------------------------------------
@@ -219,6 +230,8 @@ void canvas_push_command(Canvas& canvas, CanvasCommand command);
 
 // ---- Reading the current page -------------------------------------------------------------
 
+// Counts the structure tags left out as if they were there, so that marks, form keys and the
+// test for an empty page come out as on a canvas that records them.
 std::size_t canvas_command_count(const Canvas& canvas);
 // The last command of the current page, or null when it has none. Used to complete a
 // BeginTag just recorded (spans, table semantics).
@@ -313,6 +326,10 @@ void canvas_begin_group_tag(Canvas& canvas, std::string_view role);
 // Opens an element whose content reads as `actual_text`, under the next marked-content id.
 void canvas_begin_tag_actual_text(Canvas& canvas, std::string_view role, std::string actual_text);
 void canvas_end_tag(Canvas& canvas);
+// From now on the canvas records no BeginTag, BeginTagActualText or EndTag, for pages that only an
+// untagged writer reads; artifacts and optional content are still recorded, since it writes
+// them. Canvases nested for forms record their own tags as before.
+void canvas_leave_out_structure_tags(Canvas& canvas);
 void canvas_begin_artifact(Canvas& canvas, std::optional<std::string> subtype);
 void canvas_end_marked_content(Canvas& canvas);
 // Records Meta with copies of key and value.
@@ -425,6 +442,8 @@ struct CanvasInternals {
     static const std::shared_ptr<const std::vector<std::uint32_t>>& order_path(const Canvas& c) { return c.order_path_; }
     static std::vector<std::uint32_t>& open_sequences(Canvas& c) { return c.open_sequences_; }
     static const std::vector<std::uint32_t>& open_sequences(const Canvas& c) { return c.open_sequences_; }
+    static bool& records_structure_tags(Canvas& c) { return c.records_structure_tags_; }
+    static LeftOutTags& left_out(Canvas& c) { return c.left_out_; }
 };
 }  // namespace detail
 

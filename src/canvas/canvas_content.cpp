@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "base/numeric.h"
+
 namespace qm::canvas {
 
 namespace {
@@ -113,11 +115,19 @@ std::optional<DocumentOrder> take_document_order(Canvas& canvas) {
     return order;
 }
 
+// Notes where a tag would have been recorded; true when the canvas leaves tags out.
+bool left_out(Canvas& canvas) {
+    if (canvas.records_structure_tags()) return false;
+    I::left_out(canvas).push_back(saturating_u32(canvas_command_count(canvas)));
+    return true;
+}
+
 }  // namespace
 
 void canvas_begin_tag(Canvas& canvas, std::string_view role, std::optional<std::string> alt,
                       std::optional<std::string> scope, std::optional<std::uint32_t> table_id,
                       std::optional<std::uint16_t> col_index, bool group_only) {
+    if (left_out(canvas)) return;
     BeginTag tag;
     tag.role.assign(role);
     if (!group_only) tag.mcid = canvas_take_mcid(canvas);
@@ -135,6 +145,7 @@ void canvas_begin_group_tag(Canvas& canvas, std::string_view role) {
 }
 
 void canvas_begin_tag_actual_text(Canvas& canvas, std::string_view role, std::string actual_text) {
+    if (left_out(canvas)) return;
     const std::uint32_t mcid = canvas_take_mcid(canvas);
     I::record(canvas, BeginTagActualText{std::string(role), mcid, std::move(actual_text), take_document_order(canvas)});
 }
@@ -165,10 +176,13 @@ void canvas_restore_document_index(Canvas& canvas, std::shared_ptr<const std::ve
 }
 
 void canvas_end_tag(Canvas& canvas) {
+    if (left_out(canvas)) return;
     std::vector<std::uint32_t>& open = I::open_sequences(canvas);
     if (!open.empty()) open.pop_back();
     I::record(canvas, EndTag{});
 }
+
+void canvas_leave_out_structure_tags(Canvas& canvas) { I::records_structure_tags(canvas) = false; }
 
 void canvas_begin_artifact(Canvas& canvas, std::optional<std::string> subtype) {
     I::record(canvas, BeginArtifact{std::move(subtype)});

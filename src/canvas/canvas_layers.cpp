@@ -5,6 +5,8 @@
 #include <iterator>
 #include <utility>
 
+#include "base/numeric.h"
+
 namespace qm::canvas {
 
 namespace {
@@ -29,12 +31,18 @@ void sort_layer(std::vector<DeferredEntry>& entries) {
     }
 }
 
+// Appends a run of commands to a list, the run's left-out tags placed after all the list holds.
+void append_run(std::vector<CanvasCommand>& commands, LeftOutTags& left_out, std::vector<CanvasCommand>&& run,
+                const LeftOutTags& run_left_out) {
+    const std::uint64_t base = commands.size() + left_out.size();
+    for (const std::uint32_t position : run_left_out) left_out.push_back(saturating_u32(base + position));
+    commands.insert(commands.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+}
+
 void append_sorted(Canvas& canvas, DeferredLayer layer) {
     sort_layer(layer.entries);
-    auto& commands = I::commands(canvas);
     for (auto& entry : layer.entries)
-        commands.insert(commands.end(), std::make_move_iterator(entry.commands.begin()),
-                        std::make_move_iterator(entry.commands.end()));
+        append_run(I::commands(canvas), I::left_out(canvas), std::move(entry.commands), entry.left_out);
 }
 
 DeferredLayer take_innermost(Canvas& canvas) {
@@ -44,12 +52,26 @@ DeferredLayer take_innermost(Canvas& canvas) {
     return layer;
 }
 
+// The first left-out tag at or after mark, and the index in the page's commands of the first
+// command at or after it.
+std::pair<LeftOutTags::iterator, std::size_t> split_at(Canvas& canvas, std::size_t mark) {
+    LeftOutTags& left_out = I::left_out(canvas);
+    const auto first_left_out = std::lower_bound(left_out.begin(), left_out.end(), mark);
+    return {first_left_out, mark - static_cast<std::size_t>(first_left_out - left_out.begin())};
+}
+
 // The commands of the page from mark on, removed from it; none when mark is past the end.
-std::vector<CanvasCommand> cut_commands_since(Canvas& canvas, std::size_t mark) {
+DeferredEntry cut_commands_since(Canvas& canvas, std::size_t mark, std::int32_t z) {
+    if (mark >= canvas_command_count(canvas)) return DeferredEntry{z, {}, {}};
     auto& commands = I::commands(canvas);
-    if (mark >= commands.size()) return {};
-    const auto first = commands.begin() + static_cast<std::ptrdiff_t>(mark);
-    std::vector<CanvasCommand> cut(std::make_move_iterator(first), std::make_move_iterator(commands.end()));
+    LeftOutTags& left_out = I::left_out(canvas);
+    const auto [first_left_out, index] = split_at(canvas, mark);
+    DeferredEntry cut{z, {}, {}};
+    for (auto position = first_left_out; position != left_out.end(); ++position)
+        cut.left_out.push_back(saturating_u32(*position - mark));
+    left_out.erase(first_left_out, left_out.end());
+    const auto first = commands.begin() + static_cast<std::ptrdiff_t>(index);
+    cut.commands.assign(std::make_move_iterator(first), std::make_move_iterator(commands.end()));
     commands.erase(first, commands.end());
     return cut;
 }
@@ -71,8 +93,8 @@ void canvas_push_deferred_layer(Canvas& canvas) { I::deferred_layers(canvas).emp
 
 void canvas_defer_commands_since(Canvas& canvas, std::size_t mark, std::int32_t z) {
     auto& layers = I::deferred_layers(canvas);
-    if (layers.empty() || mark >= I::commands(canvas).size()) return;
-    layers.back().entries.push_back(DeferredEntry{z, cut_commands_since(canvas, mark)});
+    if (layers.empty() || mark >= canvas_command_count(canvas)) return;
+    layers.back().entries.push_back(cut_commands_since(canvas, mark, z));
 }
 
 void canvas_defer_child_since(Canvas& canvas, std::size_t mark, std::size_t entry_mark, std::int32_t z) {
@@ -83,13 +105,12 @@ void canvas_defer_child_since(Canvas& canvas, std::size_t mark, std::size_t entr
         canvas_defer_commands_since(canvas, mark, z);
         return;
     }
-    std::vector<CanvasCommand> cut = cut_commands_since(canvas, mark);
+    DeferredEntry cut = cut_commands_since(canvas, mark, z);
     const auto filed = entries.begin() + static_cast<std::ptrdiff_t>(entry_mark);
     for (auto entry = filed; entry != entries.end(); ++entry)
-        cut.insert(cut.end(), std::make_move_iterator(entry->commands.begin()),
-                   std::make_move_iterator(entry->commands.end()));
+        append_run(cut.commands, cut.left_out, std::move(entry->commands), entry->left_out);
     entries.erase(filed, entries.end());
-    entries.push_back(DeferredEntry{z, std::move(cut)});
+    entries.push_back(std::move(cut));
 }
 
 std::size_t canvas_deferred_entry_count(const Canvas& canvas) {
@@ -99,11 +120,20 @@ std::size_t canvas_deferred_entry_count(const Canvas& canvas) {
 
 void canvas_clip_deferred_layer(Canvas& canvas, std::size_t mark) {
     auto& layers = I::deferred_layers(canvas);
+    const std::size_t count = canvas_command_count(canvas);
+    if (layers.empty() || mark >= count) return;
     const auto& commands = I::commands(canvas);
-    if (layers.empty() || mark >= commands.size()) return;
-    std::vector<CanvasCommand>& clip = layers.back().clip;
-    std::copy_if(commands.begin() + static_cast<std::ptrdiff_t>(mark), commands.end(), std::back_inserter(clip),
-                 [](const CanvasCommand& command) { return command.kind() != CommandKind::SaveState; });
+    const LeftOutTags& left_out = I::left_out(canvas);
+    auto [next_left_out, index] = split_at(canvas, mark);
+    DeferredLayer& layer = layers.back();
+    for (std::size_t position = mark; position < count; ++position) {
+        if (next_left_out != left_out.end() && *next_left_out == position) {
+            layer.clip_left_out.push_back(saturating_u32(layer.clip.size() + layer.clip_left_out.size()));
+            ++next_left_out;
+        } else if (const CanvasCommand& command = commands[index++]; command.kind() != CommandKind::SaveState) {
+            layer.clip.push_back(command);
+        }
+    }
 }
 
 void canvas_pop_deferred_layer(Canvas& canvas) {
@@ -115,16 +145,17 @@ void canvas_pop_deferred_layer(Canvas& canvas) {
         return;
     }
     // The entries leave the container after its clips are restored: each takes them along.
-    if (!layer.clip.empty()) {
+    if (!layer.clip.empty() || !layer.clip_left_out.empty()) {
         for (DeferredEntry& entry : layer.entries) {
             std::vector<CanvasCommand> clipped;
+            LeftOutTags clipped_left_out;
             clipped.reserve(entry.commands.size() + layer.clip.size() + 2);
             clipped.emplace_back(SaveState{});
-            clipped.insert(clipped.end(), layer.clip.begin(), layer.clip.end());
-            clipped.insert(clipped.end(), std::make_move_iterator(entry.commands.begin()),
-                           std::make_move_iterator(entry.commands.end()));
+            append_run(clipped, clipped_left_out, std::vector<CanvasCommand>(layer.clip), layer.clip_left_out);
+            append_run(clipped, clipped_left_out, std::move(entry.commands), entry.left_out);
             clipped.emplace_back(RestoreState{});
             entry.commands = std::move(clipped);
+            entry.left_out = std::move(clipped_left_out);
         }
     }
     // A nested layer joins its parent unsorted; the parent sorts them together.

@@ -152,6 +152,7 @@ public:
           doc_id_(input.doc_id),
           first_template_(select_page_template(templates_, 1, false, std::nullopt)),
           canvas_(canvas::canvas_new(first_template_.page_width, first_template_.page_height)) {
+        if (!input.records_structure_tags) canvas::canvas_leave_out_structure_tags(canvas_);
         classify(input.story);
     }
 

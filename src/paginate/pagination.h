@@ -51,6 +51,9 @@ struct PaginationInput {
     std::vector<PageTemplate> page_templates;
     std::vector<layout::FlowableBox> story;
     std::shared_ptr<trace::EventLog> event_log;
+    // Off when the pages go only to a writer that writes no structure: the pages then hold no
+    // structure tags (see canvas_leave_out_structure_tags), and are otherwise the same.
+    bool records_structure_tags = true;
 };
 
 struct PaginationResult {

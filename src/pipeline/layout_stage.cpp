@@ -15,6 +15,7 @@
 #include "paginate/overlay_html.h"
 #include "paginate/page_fitting.h"
 #include "paginate/pagination.h"
+#include "pdf/conformance_profile.h"
 #include "story/story_builder.h"
 #include "trace/event_log.h"
 #include "trace/json_line.h"
@@ -130,12 +131,20 @@ engine::EngineError engine_error(const paginate::PaginationError& error) {
     QM_PANIC("unknown pagination error");
 }
 
+bool reads_structure_tags(const engine::PdfEngine& engine, PageReaders readers) {
+    if (readers == PageReaders::Any) return true;
+    const engine::EngineSettings& settings = engine.built.settings;
+    return pdf::emits_tagged_structure(settings.document_options.pdf_profile) || engine.built.jit_log ||
+           engine.built.perf_log || settings.layout_lazy || settings.jit_mode != engine::JitMode::Off;
+}
+
 Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEngine& engine, std::size_t doc_id,
                                                            const DocumentSource& source,
                                                            const std::vector<paginate::PageTemplate>& page_templates,
                                                            const PreparedStyles& styles,
                                                            fonts::GlyphReport* glyph_report,
-                                                           const std::shared_ptr<assets::AssetTable>& assets) {
+                                                           const std::shared_ptr<assets::AssetTable>& assets,
+                                                           PageReaders readers) {
     const Clock::time_point start = Clock::now();
     const engine::EngineSettings& settings = engine.built.settings;
     const bool lazy = settings.layout_lazy;
@@ -173,7 +182,7 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
             const trace::PerfContext::Scope context(doc_id, engine.built.perf_log);
             return paginate::run_pagination(paginate::PaginationInput{
                 static_cast<std::uint32_t>(std::min<std::size_t>(doc_id, UINT32_MAX)), templates, std::move(story),
-                engine.built.jit_log});
+                engine.built.jit_log, reads_structure_tags(engine, readers)});
         }();
         if (paginated.is_err()) return make_err(engine_error(paginated.error()));
         paginate::PaginationResult result = std::move(paginated).value();

@@ -29,6 +29,15 @@ namespace qm::pipeline {
 // What a render lays out: HTML text, or a document the caller already parsed.
 using DocumentSource = std::variant<std::string_view, html::NodeRef>;
 
+// Who reads the pages of a render: anyone (the caller, traces, audits, batches, page images), or
+// only the engine's PDF writer.
+enum class PageReaders : std::uint8_t { Any, PdfWriter };
+
+// Whether the readers read the pages' structure tags. The PDF writer reads them only under a
+// profile that writes tagged structure; the JIT and performance logs count the pages' commands,
+// a lazy layout compares passes by them and the compiled output is planned from them.
+[[nodiscard]] bool reads_structure_tags(const engine::PdfEngine& engine, PageReaders readers);
+
 struct LayoutOutcome {
     canvas::Document document;
     double story_ms = 0.0;   // summed over the passes
@@ -69,6 +78,7 @@ struct LayoutOutcome {
 [[nodiscard]] Result<LayoutOutcome, engine::EngineError> run_layout_stage(
     const engine::PdfEngine& engine, std::size_t doc_id, const DocumentSource& source,
     const std::vector<paginate::PageTemplate>& page_templates, const PreparedStyles& styles,
-    fonts::GlyphReport* glyph_report, const std::shared_ptr<assets::AssetTable>& assets);
+    fonts::GlyphReport* glyph_report, const std::shared_ptr<assets::AssetTable>& assets,
+    PageReaders readers = PageReaders::Any);
 
 }  // namespace qm::pipeline

@@ -22,10 +22,11 @@ namespace {
 
 // Preparation and pipeline of document 0.
 Result<RenderedDocument, engine::EngineError> run_pipeline(const engine::PdfEngine& engine, std::string_view html,
-                                                          std::string_view css, fonts::GlyphReport* glyph_report) {
+                                                          std::string_view css, fonts::GlyphReport* glyph_report,
+                                                          PageReaders readers = PageReaders::Any) {
     const auto policy = engine_file_policy(engine);
     const std::shared_ptr<const PreparedDocument> prepared = prepare_under_policy(engine, policy, css, 0);
-    return render_prepared_document(engine, policy, 0, html, *prepared, glyph_report);
+    return render_prepared_document(engine, policy, 0, html, *prepared, glyph_report, readers);
 }
 
 // Writes the rendered document, taking its pages unless the caller keeps them.
@@ -64,11 +65,12 @@ std::shared_ptr<assets::AssetTable> new_asset_table(
 // table, and is installed on the thread for whatever else the render reads.
 Result<RenderedDocument, engine::EngineError> render_prepared_document(
     const engine::PdfEngine& engine, const std::shared_ptr<const assets::AssetFilesystemPolicy>& policy,
-    std::size_t doc_id, std::string_view html, const PreparedDocument& prepared, fonts::GlyphReport* glyph_report) {
+    std::size_t doc_id, std::string_view html, const PreparedDocument& prepared, fonts::GlyphReport* glyph_report,
+    PageReaders readers) {
     const assets::ScopedAssetFilesystemPolicy scope(policy);
     auto table = new_asset_table(engine, policy);
     PipelineOutput output =
-        TRY(render_document_pipeline(engine, doc_id, DocumentSource{html}, prepared, glyph_report, table));
+        TRY(render_document_pipeline(engine, doc_id, DocumentSource{html}, prepared, glyph_report, table, readers));
     return RenderedDocument{std::move(output), std::move(table)};
 }
 
@@ -80,7 +82,7 @@ Result<canvas::Document, engine::EngineError> render_document(const engine::PdfE
 
 Result<PdfBytes, engine::EngineError> render_to_buffer(const engine::PdfEngine& engine, std::string_view html,
                                                       std::string_view css) {
-    RenderedDocument rendered = TRY(run_pipeline(engine, html, css, nullptr));
+    RenderedDocument rendered = TRY(run_pipeline(engine, html, css, nullptr, PageReaders::PdfWriter));
     PdfBytes bytes = TRY(write_to_buffer(engine, rendered, false));
     write_debug_summary(engine.built.jit_log.get(), "render_to_buffer");
     return bytes;
@@ -124,7 +126,7 @@ Result<std::uint64_t, engine::EngineError> render_to_file(const engine::PdfEngin
                                                           std::string_view css, const std::string& output_path) {
     const std::uint64_t written =
         TRY(write_replacing_file(output_path, [&](pdf::PdfFileSink& sink) -> Result<std::uint64_t, engine::EngineError> {
-            RenderedDocument rendered = TRY(run_pipeline(engine, html, css, nullptr));
+            RenderedDocument rendered = TRY(run_pipeline(engine, html, css, nullptr, PageReaders::PdfWriter));
             auto result = pdf::write_pdf_to_file(std::move(rendered.output.document), engine.built.font_registry,
                                                  engine.built.settings.document_options, sink, engine.built.jit_log,
                                                  engine.built.perf_log, assets::image_lookup({rendered.assets}),

@@ -50,7 +50,8 @@ struct RenderedDocument {
 // Safe to call on several threads at once with one prepared document and one policy.
 [[nodiscard]] Result<RenderedDocument, engine::EngineError> render_prepared_document(
     const engine::PdfEngine& engine, const std::shared_ptr<const assets::AssetFilesystemPolicy>& policy,
-    std::size_t doc_id, std::string_view html, const PreparedDocument& prepared, fonts::GlyphReport* glyph_report);
+    std::size_t doc_id, std::string_view html, const PreparedDocument& prepared, fonts::GlyphReport* glyph_report,
+    PageReaders readers = PageReaders::Any);
 
 // Preparation and pipeline; the page data is dropped. No debug summary.
 [[nodiscard]] Result<canvas::Document, engine::EngineError> render_document(const engine::PdfEngine& engine,

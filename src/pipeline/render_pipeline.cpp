@@ -66,11 +66,12 @@ struct Stages {
 Result<Stages, engine::EngineError> run_stages(const engine::PdfEngine& engine, std::size_t doc_id,
                                                const DocumentSource& source, const PreparedDocument& prepared,
                                                fonts::GlyphReport* glyph_report,
-                                               const std::shared_ptr<assets::AssetTable>& assets) {
+                                               const std::shared_ptr<assets::AssetTable>& assets,
+                                               PageReaders readers) {
     const engine::EngineSettings& settings = engine.built.settings;
     Stages stages;
-    stages.laid_out =
-        TRY(run_layout_stage(engine, doc_id, source, *prepared.page_templates, *prepared.styles, glyph_report, assets));
+    stages.laid_out = TRY(run_layout_stage(engine, doc_id, source, *prepared.page_templates, *prepared.styles,
+                                           glyph_report, assets, readers));
     const canvas::Document& laid_out = stages.laid_out.document;
     if (!settings.paginated_context.empty()) {
         stages.page_data = paginate::collect_page_data_totals(laid_out.pages, page_total_config(settings.paginated_context));
@@ -127,11 +128,12 @@ Result<PipelineOutput, engine::EngineError> render_document_pipeline(const engin
                                                                     std::size_t doc_id, const DocumentSource& source,
                                                                     const PreparedDocument& prepared,
                                                                     fonts::GlyphReport* glyph_report,
-                                                                    const std::shared_ptr<assets::AssetTable>& assets) {
+                                                                    const std::shared_ptr<assets::AssetTable>& assets,
+                                                                    PageReaders readers) {
     if (const auto* html = std::get_if<std::string_view>(&source)) {
         check_html_resources(engine.built.jit_log.get(), doc_id, *html);
     }
-    Stages stages = TRY(run_stages(engine, doc_id, source, prepared, glyph_report, assets));
+    Stages stages = TRY(run_stages(engine, doc_id, source, prepared, glyph_report, assets, readers));
 
     std::optional<Clock::time_point> finalize_start;
     if (engine.built.jit_log) finalize_start = Clock::now();
@@ -152,7 +154,7 @@ Result<TemplateBindingRender, engine::EngineError> render_with_template_bindings
                                                                                 const PreparedDocument& prepared,
                                                                                 fonts::GlyphReport* glyph_report,
                                                                                 const std::shared_ptr<assets::AssetTable>& assets) {
-    Stages stages = TRY(run_stages(engine, doc_id, source, prepared, glyph_report, assets));
+    Stages stages = TRY(run_stages(engine, doc_id, source, prepared, glyph_report, assets, PageReaders::Any));
     std::optional<CompiledOutputCounts> compiled;
     if (stages.compiled) compiled = compiled_counts(*stages.compiled);
     log_render(engine, doc_id, stages, stages.laid_out.document.pages, compiled, std::nullopt, *assets);

@@ -41,7 +41,7 @@ struct PipelineOutput {
 [[nodiscard]] Result<PipelineOutput, engine::EngineError> render_document_pipeline(
     const engine::PdfEngine& engine, std::size_t doc_id, const DocumentSource& source,
     const PreparedDocument& prepared, fonts::GlyphReport* glyph_report,
-    const std::shared_ptr<assets::AssetTable>& assets);
+    const std::shared_ptr<assets::AssetTable>& assets, PageReaders readers = PageReaders::Any);
 
 struct TemplateBindingRender {
     canvas::Document document;  // as laid out; the layers are not merged into it

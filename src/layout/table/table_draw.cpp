@@ -33,18 +33,16 @@ struct OpenSection {
 void begin_row_group_tag(Canvas& canvas, const TableFlowable& table, std::string_view role,
                          std::span<const TableRow> rows) {
     canvas::canvas_begin_tag(canvas, role, std::nullopt, std::nullopt, table.id, std::nullopt, true);
-    TableSemanticsRef record;
+    canvas::BeginTag* tag = tag_just_begun(canvas);
+    if (tag == nullptr) return;
     for (const TableRow& row : rows) {
         for (const TableCell& cell : row) {
             if (cell.owner) {
-                record = parent_table_semantics(cell.owner, false);
-                break;
+                tag->table_semantics = parent_table_semantics(cell.owner, false);
+                return;
             }
         }
-        if (record) break;
     }
-    canvas::CanvasCommand* last = canvas::canvas_last_command(canvas);
-    if (auto* tag = last != nullptr ? last->get_if<canvas::BeginTag>() : nullptr) tag->table_semantics = record;
 }
 
 OpenSection begin_row_section(Canvas& canvas, const TableFlowable& table, SectionKind kind) {
@@ -111,8 +109,7 @@ void TableFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt) const {
     const TableData& d = *data;
     if (role) {
         canvas::canvas_begin_tag(canvas, *role, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
-        canvas::CanvasCommand* last = canvas::canvas_last_command(canvas);
-        if (auto* tag = last != nullptr ? last->get_if<canvas::BeginTag>() : nullptr) tag->table_semantics = owner;
+        if (canvas::BeginTag* tag = tag_just_begun(canvas)) tag->table_semantics = owner;
     }
     const FragmentGeometry geometry = fragment_geometry(*this, w);
     const Pt hs = geometry.horizontal_spacing;

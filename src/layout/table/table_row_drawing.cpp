@@ -236,12 +236,13 @@ TableSemanticsRef row_semantics(std::span<const TableCell> cells) {
     return nullptr;
 }
 
-canvas::BeginTag* last_begin_tag(Canvas& canvas) {
+}  // namespace
+
+canvas::BeginTag* tag_just_begun(Canvas& canvas) {
+    if (!canvas.records_structure_tags()) return nullptr;
     canvas::CanvasCommand* last = canvas::canvas_last_command(canvas);
     return last != nullptr ? last->get_if<canvas::BeginTag>() : nullptr;
 }
-
-}  // namespace
 
 std::uint32_t pack_border_styles(const SideBytes& styles) {
     return std::uint32_t{styles[0]} | (std::uint32_t{styles[1]} << 8) | (std::uint32_t{styles[2]} << 16) |
@@ -342,8 +343,7 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
     const bool row_tag = table.role != nullptr && !row_collapsed;
     if (row_tag) {
         canvas::canvas_begin_tag(canvas, "TR", std::nullopt, std::nullopt, table.id, std::nullopt, true);
-        TableSemanticsRef record = row_semantics(cells);
-        if (canvas::BeginTag* tag = last_begin_tag(canvas)) tag->table_semantics = std::move(record);
+        if (canvas::BeginTag* tag = tag_just_begun(canvas)) tag->table_semantics = row_semantics(cells);
     }
     const TableData& d = *table.data;
     const std::uint32_t columns = std::max<std::uint32_t>(count, 1);
@@ -421,11 +421,10 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
                 f.columns.start < 65536 ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(f.columns.start))
                                         : std::nullopt;
             canvas::canvas_begin_tag(canvas, *cell.role, std::nullopt, cell.scope, table.id, col_index, false);
-            TableSemanticsRef record = cell_tag_semantics(table, cell, row_index);
-            if (canvas::BeginTag* tag = last_begin_tag(canvas)) {
+            if (canvas::BeginTag* tag = tag_just_begun(canvas)) {
                 tag->column_span = visible;
                 tag->row_span = draw_logical_row_span(table, cell, row_index, row_heights);
-                tag->table_semantics = std::move(record);
+                tag->table_semantics = cell_tag_semantics(table, cell, row_index);
             }
         }
         const bool hidden_empty = table.separate_borders && cell.empty_cells == 1 && !cell.content && cell.text.empty();
