@@ -1,7 +1,8 @@
 // TableCell's text measuring and line breaking. Cell text is broken by the table's own three
 // modes: no wrapping (lines end at line feeds), character breaking with white space kept, and
 // greedy word wrapping with white space collapsed. Every width comes from text_width, which
-// caches per cell by exact text; line layouts are cached per cell by width.
+// caches by exact text for all the cells of one text style; line layouts are cached per cell by
+// width.
 
 #include <algorithm>
 #include <array>
@@ -136,12 +137,10 @@ std::vector<std::string> wrap_cell_text_by_chars(const TableCell& cell, std::str
 }
 
 Pt TableCell::text_width(std::string_view text) const {
-    const auto cached = width_cache->with_entries([&](text::TextWidthEntries& entries) -> std::optional<Pt> {
-        std::optional<Pt> hit = text::text_width_cache_find(entries, text);
-        if (hit) trace::PerfContext::log_counts("layout.tablecell.width", {trace::CountPair{"cache_hit", 1}});
-        return hit;
-    });
-    if (cached.has_value() && cached->has_value()) return **cached;
+    if (const std::optional<Pt> cached = width_cache->find(text)) {
+        trace::PerfContext::log_counts("layout.tablecell.width", {trace::CountPair{"cache_hit", 1}});
+        return *cached;
+    }
 
     Pt width{};
     if (text.find('\t') != std::string_view::npos) {
@@ -160,10 +159,7 @@ Pt TableCell::text_width(std::string_view text) const {
         width = text::measure_styled_text(font_registry.get(), *text_style, text);
     }
 
-    width_cache->with_entries([&](text::TextWidthEntries& entries) {
-        text::text_width_cache_insert(entries, text, width);
-        return true;
-    });
+    width_cache->insert(text, width);
     trace::PerfContext::log_counts("layout.tablecell.width", {trace::CountPair{"cache_miss", 1}});
     return width;
 }
