@@ -137,7 +137,7 @@ std::vector<std::string> wrap_cell_text_by_chars(const TableCell& cell, std::str
 }
 
 Pt TableCell::text_width(std::string_view text) const {
-    if (const std::optional<Pt> cached = width_cache->find(text)) {
+    if (const std::optional<Pt> cached = style_measures->widths.find(text)) {
         trace::PerfContext::log_counts("layout.tablecell.width", {trace::CountPair{"cache_hit", 1}});
         return *cached;
     }
@@ -159,7 +159,7 @@ Pt TableCell::text_width(std::string_view text) const {
         width = text::measure_styled_text(font_registry.get(), *text_style, text);
     }
 
-    width_cache->insert(text, width);
+    style_measures->widths.insert(text, width);
     trace::PerfContext::log_counts("layout.tablecell.width", {trace::CountPair{"cache_miss", 1}});
     return width;
 }

@@ -49,7 +49,7 @@ const std::shared_ptr<const text::ParagraphStyle>& default_cell_text_style() {
 }
 
 CellTextStyle::CellTextStyle(std::shared_ptr<const text::ParagraphStyle> text_style)
-    : style(std::move(text_style)), widths(std::make_shared<CellTextWidthCache>()) {}
+    : style(std::move(text_style)), measures(std::make_shared<CellStyleMeasures>()) {}
 
 CellTextStyle CellTextStyles::share(text::ParagraphStyle style) {
     for (const CellTextStyle& known : known_)
@@ -73,7 +73,7 @@ TableCell TableCell::make(std::string text, CellTextStyle style,
     cell.line_height = cell_line_height(*style.style, font_registry.get());
     cell.width_font_size = style.style->font_size;
     cell.text_style = std::move(style.style);
-    cell.width_cache = std::move(style.widths);
+    cell.style_measures = std::move(style.measures);
     cell.text = std::move(text);
     cell.text_align = text_align;
     cell.vertical_align = vertical_align;

@@ -3,8 +3,8 @@
 // holding the header rows, the body rows (followed by the footer rows), the per-row break and
 // keep settings and the per-column declarations. A TableRow is a list of TableCell records in
 // column order; a grid slot covered by a cell that spans rows from an earlier row holds a
-// placeholder cell. Cells carry the text widths of their text style, shared by every cell set
-// in it, and a small line-layout cache behind its own mutex shared by every copy of the cell;
+// placeholder cell. Cells carry the measures of their text style (text widths, line baselines),
+// shared by every cell set in it, and a small line-layout cache behind its own mutex shared by every copy of the cell;
 // the TableData carries the prepared layout, filled once on first eligible use and never
 // replaced.
 
@@ -143,20 +143,47 @@ private:
     FlowableBox box_;
 };
 
-// Text widths by exact text and line layouts by width in milli-points (at most 4).
-using CellTextWidthCache = text::SharedTextWidths;
+// Line layouts by width in milli-points (at most 4).
 using CellLineCache = text::LineCache;
+
+// What the cells of one text style measure alike: the widths of texts, and where a line's
+// baseline sits below its top for the latest few line heights.
+class CellStyleMeasures {
+public:
+    text::SharedTextWidths widths;
+
+    // The offset in milli-points that compute() gives for this line height, computed once.
+    template <typename Compute>
+    std::int64_t baseline_offset(Pt line_height, Compute&& compute) {
+        const std::int64_t key = canvas::pt_to_milli(line_height);
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& [height, offset] : baseline_offsets_)
+                if (height == key) return offset;
+        }
+        const std::int64_t offset = compute();
+        std::lock_guard lock(mutex_);
+        if (baseline_offsets_.size() == kRememberedLineHeights) baseline_offsets_.erase(baseline_offsets_.begin());
+        baseline_offsets_.emplace_back(key, offset);
+        return offset;
+    }
+
+private:
+    static constexpr std::size_t kRememberedLineHeights = 4;
+    std::mutex mutex_;
+    std::vector<std::pair<std::int64_t, std::int64_t>> baseline_offsets_;
+};
 
 // The text style of a cell made without one.
 [[nodiscard]] const std::shared_ptr<const text::ParagraphStyle>& default_cell_text_style();
 
-// A cell text style with the widths measured in it. Cells given one record share its widths, so
-// they must also share one font registry; a record made from a bare style has widths of its own.
+// A cell text style with what was measured in it. Cells given one record share its measures, so
+// they must also share one font registry; a record made from a bare style has measures of its own.
 struct CellTextStyle {
     CellTextStyle(std::shared_ptr<const text::ParagraphStyle> text_style);  // NOLINT: implicit by design
 
     std::shared_ptr<const text::ParagraphStyle> style;
-    std::shared_ptr<CellTextWidthCache> widths;
+    std::shared_ptr<CellStyleMeasures> measures;
 };
 
 // The text styles a table builder gave its latest cells, one record for each equal style, so that
@@ -193,7 +220,7 @@ struct TableCell {
     // "Row", "Column", "RowGroup", "ColGroup", "Both" or the attribute's text; TH cells only.
     std::optional<std::string> scope;
     std::shared_ptr<CellLineCache> lines_cache;
-    std::shared_ptr<CellTextWidthCache> width_cache;
+    std::shared_ptr<CellStyleMeasures> style_measures;
     SharedText role;            // "TH" or "TD"
     TableSemanticsRef owner;    // the th/td element's table semantics
     SharedText owner_id;        // data-qm-id

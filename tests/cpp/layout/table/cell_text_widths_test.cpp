@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fonts/registry.h"
+#include "layout/table/cell_text_drawing.h"
 #include "layout/table/table_model.h"
 #include "text/shared_text_widths.h"
 
@@ -131,16 +132,43 @@ TEST(CellTextWidths, CellsOfOneStyleShareWhatWasMeasured) {
     style.color = canvas::Color{1, 0, 0};
     const TableCell red = cell_of("ipsum", styles.share(style), nullptr);
     EXPECT_EQ(first.text_style, second.text_style);
-    EXPECT_EQ(first.width_cache, second.width_cache);
-    EXPECT_NE(first.width_cache, red.width_cache);
+    EXPECT_EQ(first.style_measures, second.style_measures);
+    EXPECT_NE(first.style_measures, red.style_measures);
 
     const Pt width = first.text_width("ipsum");
-    ASSERT_TRUE(second.width_cache->find("ipsum").has_value());
-    EXPECT_EQ(second.width_cache->find("ipsum")->raw(), width.raw());
-    EXPECT_FALSE(red.width_cache->find("ipsum").has_value());
+    ASSERT_TRUE(second.style_measures->widths.find("ipsum").has_value());
+    EXPECT_EQ(second.style_measures->widths.find("ipsum")->raw(), width.raw());
+    EXPECT_FALSE(red.style_measures->widths.find("ipsum").has_value());
     // A cell made from a bare style keeps widths of its own.
     const TableCell alone = cell_of("ipsum", first.text_style, nullptr);
-    EXPECT_NE(alone.width_cache, first.width_cache);
+    EXPECT_NE(alone.style_measures, first.style_measures);
+}
+
+// Baselines are remembered per line height for the cells of a style: more heights than are kept,
+// in turn, with and without the CSS pixel grid, each against a cell measuring on its own.
+TEST(CellTextWidths, RememberedBaselinesAnswerAsPlacingAlone) {
+    if (!std::filesystem::exists(kDejaVuSans)) GTEST_SKIP() << "missing DejaVu fonts";
+    const auto registry = real_faces();
+    const text::ParagraphLine line{"Occaecat anim", Pt{}, Pt{}, Pt{}, 0, 0};
+    for (const std::shared_ptr<const fonts::FontRegistry>& fonts : {registry, std::shared_ptr<const fonts::FontRegistry>()}) {
+        for (const bool css : {false, true}) {
+            text::ParagraphStyle style = base_style();
+            style.css_derived = css;
+            style.line_height_normal = false;
+            CellTextStyles styles;
+            for (int round = 0; round < 3; ++round) {
+                for (const std::int64_t height : {9750, 12000, 12600, 13500, 14250, 15000, 21000}) {
+                    TableCell shared = cell_of("Occaecat anim", styles.share(style), fonts);
+                    TableCell alone = cell_of("Occaecat anim", std::make_shared<const text::ParagraphStyle>(style), fonts);
+                    shared.line_height = alone.line_height = canvas::pt_from_milli(height);
+                    const Pt top = canvas::pt_from_milli(50000);
+                    EXPECT_EQ(place_cell_text_line(shared, Pt{}, Pt{}, top, line, false).baseline.raw(),
+                              place_cell_text_line(alone, Pt{}, Pt{}, top, line, false).baseline.raw())
+                        << height << " css " << css << " registry " << (fonts != nullptr);
+                }
+            }
+        }
+    }
 }
 
 TEST(SharedTextWidths, StaysBoundedAndNeverAnswersForAnotherText) {

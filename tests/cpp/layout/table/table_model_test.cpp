@@ -129,7 +129,7 @@ TEST(TableModel, CopyOfACellSharesItsCaches) {
     const TableCell copy = cell.clone();
     EXPECT_EQ(points(copy.text_width("abcd")), 24.0);
     // Measured through the copy, found in the original's cache.
-    EXPECT_TRUE(cell.width_cache->find("abcd").has_value());
+    EXPECT_TRUE(cell.style_measures->widths.find("abcd").has_value());
 }
 
 TEST(TableModel, DeepCopyOfTheDataCopiesRows) {
