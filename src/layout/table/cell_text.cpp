@@ -47,26 +47,6 @@ private:
     std::unordered_map<char32_t, Pt> other_;
 };
 
-// Widths of words for one computation.
-class WordWidthMemo {
-public:
-    explicit WordWidthMemo(const TableCell& cell) : cell_(cell) {}
-
-    Pt width(std::string_view word) {
-        auto it = widths_.find(word);
-        if (it == widths_.end()) it = widths_.emplace(std::string(word), cell_.text_width(word)).first;
-        return it->second;
-    }
-
-private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    const TableCell& cell_;
-    std::unordered_map<std::string, Pt, Hash, std::equal_to<>> widths_;
-};
-
 // Breaks text between characters so that each line fits the width, a lone character wider
 // than the width taking a line of its own; at least one (possibly empty) line.
 void break_by_chars(std::string_view text, Pt width, CharWidthMemo& memo, std::vector<std::string>& out) {
@@ -88,8 +68,7 @@ void break_by_chars(std::string_view text, Pt width, CharWidthMemo& memo, std::v
     out.push_back(std::move(line));
 }
 
-void break_by_words(const TableCell& cell, std::string_view piece, Pt width, Pt space, WordWidthMemo& memo,
-                    std::vector<std::string>& out) {
+void break_by_words(const TableCell& cell, std::string_view piece, Pt width, Pt space, std::vector<std::string>& out) {
     std::string line;
     Pt line_width{};
     auto place_on_empty_line = [&](std::string_view word, Pt word_width) {
@@ -101,7 +80,7 @@ void break_by_words(const TableCell& cell, std::string_view piece, Pt width, Pt 
         for (std::string& part : wrap_cell_text_by_chars(cell, word, width)) out.push_back(std::move(part));
     };
     for_each_word(piece, [&](std::string_view word) {
-        const Pt word_width = memo.width(word);
+        const Pt word_width = cell.text_width(word);
         if (line.empty()) {
             place_on_empty_line(word, word_width);
             return;
@@ -202,10 +181,9 @@ CellLines TableCell::lines(Pt width) const {
         });
     } else {
         const Pt space = text_width(" ");
-        WordWidthMemo memo(*this);
         for_each_line_piece(text, [&](std::string_view piece) {
             if (piece.empty()) texts.emplace_back();
-            else break_by_words(*this, piece, width, space, memo, texts);
+            else break_by_words(*this, piece, width, space, texts);
         });
         if (texts.empty()) texts.emplace_back();
     }
