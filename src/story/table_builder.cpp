@@ -31,7 +31,7 @@
 namespace qm::story {
 namespace {
 
-// Text styles and side-length sets a table keeps for sharing; a scan of so few beats hashing.
+// Side-length sets a table keeps for sharing; a scan of so few beats hashing.
 constexpr std::size_t kSharedCellRecords = 8;
 
 // The previous row's borders when they are the same, so that the rows of a group share one.
@@ -301,9 +301,6 @@ private:
                              const PlannedRow& planned, std::size_t column);
     // The borders of the row and its group and the row's flags, on a cell of the row.
     void give_row_context(TableCell& cell) const;
-    // One immutable copy of each text style the table's cells use lately (a striped table
-    // alternates two), shared by every cell that has it.
-    std::shared_ptr<const text::ParagraphStyle> shared_text_style(text::ParagraphStyle style);
     // Likewise one record of each padding and border-width set the cells use lately.
     layout::CellSideLengths shared_sides(const layout::SideLengths& sides);
     void place_placeholder(TableRow& row, const TableCell& spanning) const;
@@ -326,7 +323,9 @@ private:
     std::vector<CarryEntry> carry_;
     std::array<std::vector<SharedStyle>, 2> row_cache_;   // header; body and footer
     std::array<std::vector<SharedStyle>, 4> cell_cache_;  // th / th[num] / td / td[num]
-    std::vector<std::shared_ptr<const text::ParagraphStyle>> text_styles_;
+    // One immutable copy of each text style the table's cells use lately (a striped table
+    // alternates two) with the widths measured in it, shared by every cell that has it.
+    layout::CellTextStyles text_styles_;
     std::vector<layout::CellSideLengths> side_lengths_;
 
     // What the row being built gives its cells.
@@ -605,7 +604,7 @@ TableCell TableBuilder::anonymous_cell(const std::vector<html::NodeRef>& run, co
     const InlineRunOptions runs = InlineRunOptions::aligned(inline_text_align(row_style));
     layout::CellContent content(std::make_unique<layout::ContainerFlowable>(
         wrap_inline_runs(std::move(items), runs), Pt{row_style.font_size}, Pt{row_style.root_font_size}));
-    TableCell cell = TableCell::make({}, shared_text_style(run_text_style(row_style)), table_cell_text_align(row_style),
+    TableCell cell = TableCell::make({}, text_styles_.share(run_text_style(row_style)), table_cell_text_align(row_style),
                                      layout_alignment(VerticalAlign{}), layout::kZeroSideLengths,
                                      layout::kZeroSideLengths, canvas::Color{}, backdrop(row_style, planned, column),
                                      nullptr, "TD", std::nullopt, 1, Pt{row_style.root_font_size}, env_.fonts(),
@@ -624,13 +623,6 @@ void TableBuilder::give_row_context(TableCell& cell) const {
     cell.row_opacity = row_context_.opacity;
     cell.first_row_of_group = row_context_.first_of_group;
     cell.last_row_of_group = row_context_.last_of_group;
-}
-
-std::shared_ptr<const text::ParagraphStyle> TableBuilder::shared_text_style(text::ParagraphStyle style) {
-    for (const auto& known : text_styles_)
-        if (*known == style) return known;
-    if (text_styles_.size() == kSharedCellRecords) text_styles_.erase(text_styles_.begin());
-    return text_styles_.emplace_back(std::make_shared<const text::ParagraphStyle>(std::move(style)));
 }
 
 layout::CellSideLengths TableBuilder::shared_sides(const layout::SideLengths& sides) {
@@ -807,7 +799,7 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
         const bool no_wrap = ws == style::WhiteSpace::Pre || ws == style::WhiteSpace::NoWrap ||
                              cs->text_wrap_mode == style::TextWrapMode::NoWrap;
         TableCell cell = TableCell::make(
-            std::move(text), shared_text_style(std::move(text_style)), table_cell_text_align(*cs), layout_alignment(resolve_vertical_align(*cs, Pt{cs->font_size})),
+            std::move(text), text_styles_.share(std::move(text_style)), table_cell_text_align(*cs), layout_alignment(resolve_vertical_align(*cs, Pt{cs->font_size})),
             shared_sides(padding), shared_sides(borders.widths), borders.colours[0], background, std::move(shadow), th ? "TH" : "TD",
             th ? std::optional<std::string>(header_scope(node)) : std::nullopt, colspan, Pt{cs->root_font_size},
             env_.fonts(), white_space_keeps_spaces(ws), no_wrap);

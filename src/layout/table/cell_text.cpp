@@ -1,7 +1,8 @@
 // TableCell's text measuring and line breaking. Cell text is broken by the table's own three
 // modes: no wrapping (lines end at line feeds), character breaking with white space kept, and
 // greedy word wrapping with white space collapsed. Every width comes from text_width, which
-// caches per cell by exact text; line layouts are cached per cell by width.
+// caches by exact text for all the cells of one text style; line layouts are cached per cell by
+// width.
 
 #include <algorithm>
 #include <array>
@@ -46,26 +47,6 @@ private:
     std::unordered_map<char32_t, Pt> other_;
 };
 
-// Widths of words for one computation.
-class WordWidthMemo {
-public:
-    explicit WordWidthMemo(const TableCell& cell) : cell_(cell) {}
-
-    Pt width(std::string_view word) {
-        auto it = widths_.find(word);
-        if (it == widths_.end()) it = widths_.emplace(std::string(word), cell_.text_width(word)).first;
-        return it->second;
-    }
-
-private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    const TableCell& cell_;
-    std::unordered_map<std::string, Pt, Hash, std::equal_to<>> widths_;
-};
-
 // Breaks text between characters so that each line fits the width, a lone character wider
 // than the width taking a line of its own; at least one (possibly empty) line.
 void break_by_chars(std::string_view text, Pt width, CharWidthMemo& memo, std::vector<std::string>& out) {
@@ -87,8 +68,7 @@ void break_by_chars(std::string_view text, Pt width, CharWidthMemo& memo, std::v
     out.push_back(std::move(line));
 }
 
-void break_by_words(const TableCell& cell, std::string_view piece, Pt width, Pt space, WordWidthMemo& memo,
-                    std::vector<std::string>& out) {
+void break_by_words(const TableCell& cell, std::string_view piece, Pt width, Pt space, std::vector<std::string>& out) {
     std::string line;
     Pt line_width{};
     auto place_on_empty_line = [&](std::string_view word, Pt word_width) {
@@ -100,7 +80,7 @@ void break_by_words(const TableCell& cell, std::string_view piece, Pt width, Pt 
         for (std::string& part : wrap_cell_text_by_chars(cell, word, width)) out.push_back(std::move(part));
     };
     for_each_word(piece, [&](std::string_view word) {
-        const Pt word_width = memo.width(word);
+        const Pt word_width = cell.text_width(word);
         if (line.empty()) {
             place_on_empty_line(word, word_width);
             return;
@@ -136,12 +116,10 @@ std::vector<std::string> wrap_cell_text_by_chars(const TableCell& cell, std::str
 }
 
 Pt TableCell::text_width(std::string_view text) const {
-    const auto cached = width_cache->with_entries([&](text::TextWidthEntries& entries) -> std::optional<Pt> {
-        std::optional<Pt> hit = text::text_width_cache_find(entries, text);
-        if (hit) trace::PerfContext::log_counts("layout.tablecell.width", {trace::CountPair{"cache_hit", 1}});
-        return hit;
-    });
-    if (cached.has_value() && cached->has_value()) return **cached;
+    if (const std::optional<Pt> cached = style_measures->widths.find(text)) {
+        trace::PerfContext::log_counts("layout.tablecell.width", {trace::CountPair{"cache_hit", 1}});
+        return *cached;
+    }
 
     Pt width{};
     if (text.find('\t') != std::string_view::npos) {
@@ -160,10 +138,7 @@ Pt TableCell::text_width(std::string_view text) const {
         width = text::measure_styled_text(font_registry.get(), *text_style, text);
     }
 
-    width_cache->with_entries([&](text::TextWidthEntries& entries) {
-        text::text_width_cache_insert(entries, text, width);
-        return true;
-    });
+    style_measures->widths.insert(text, width);
     trace::PerfContext::log_counts("layout.tablecell.width", {trace::CountPair{"cache_miss", 1}});
     return width;
 }
@@ -206,10 +181,9 @@ CellLines TableCell::lines(Pt width) const {
         });
     } else {
         const Pt space = text_width(" ");
-        WordWidthMemo memo(*this);
         for_each_line_piece(text, [&](std::string_view piece) {
             if (piece.empty()) texts.emplace_back();
-            else break_by_words(*this, piece, width, space, memo, texts);
+            else break_by_words(*this, piece, width, space, texts);
         });
         if (texts.empty()) texts.emplace_back();
     }

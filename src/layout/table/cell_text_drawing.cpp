@@ -112,9 +112,11 @@ CellTextLinePosition place_cell_text_line(const TableCell& cell, Pt content_widt
     const auto alignment = cell.text_align <= 2 ? static_cast<text::TextAlignment>(cell.text_align)
                                                 : text::TextAlignment::Left;
     out.x = canvas::pt_add(text_origin_x, text::aligned_line_offset(content_width, alignment, out.width));
-    std::int64_t offset = canvas::pt_to_milli(text::text_style_line_metrics(style, registry, cell.line_height));
-    if (text::text_style_vertical_metrics(style, registry, cell.line_height)) offset -= kHalfPixelMilli;
-    if (style.css_derived) {
+    // The same for every line of the style at this line height.
+    const std::int64_t offset = cell.style_measures->baseline_offset(cell.line_height, [&] {
+        std::int64_t below_top = canvas::pt_to_milli(text::text_style_line_metrics(style, registry, cell.line_height));
+        if (text::text_style_vertical_metrics(style, registry, cell.line_height)) below_top -= kHalfPixelMilli;
+        if (!style.css_derived) return below_top;
         std::optional<text::ScaledVerticalMetrics> metrics;
         if (registry != nullptr) {
             const fonts::SharedName primary =
@@ -128,9 +130,9 @@ CellTextLinePosition place_cell_text_line(const TableCell& cell, Pt content_widt
         const std::int64_t leading = canvas::pt_to_milli(cell.line_height) - snap_milli(ascent) - snapped_descent;
         if (leading > 0 && leading % kCssPixelMilli == 0 && (leading / kCssPixelMilli) % 2 == 1 &&
             snapped_descent - descent >= kHalfPixelMilli)
-            offset -= kHalfPixelMilli;
-        offset = snap_milli(offset);
-    }
+            below_top -= kHalfPixelMilli;
+        return snap_milli(below_top);
+    });
     out.baseline = canvas::pt_add(line_top, canvas::pt_from_milli(offset));
     const auto kind = static_cast<std::uint32_t>(cell.vertical_align.kind);
     if (cell.no_wrap && kind < 3 && centered_collapsed) out.baseline = canvas::pt_sub(out.baseline, canvas::pt_from_milli(250));

@@ -13,6 +13,9 @@ namespace qm::layout {
 
 namespace {
 
+// Text styles a table keeps for sharing; a scan of so few beats hashing.
+constexpr std::size_t kSharedCellTextStyles = 8;
+
 // The face's own line spacing at the style's size, 0 when its metrics give none.
 Pt face_line_height(const fonts::FontFaceEntry& face, Pt font_size) {
     const std::int64_t total = std::int64_t{face.metrics.ascender} - face.metrics.descender + face.metrics.line_gap;
@@ -45,11 +48,21 @@ const std::shared_ptr<const text::ParagraphStyle>& default_cell_text_style() {
     return style;
 }
 
+CellTextStyle::CellTextStyle(std::shared_ptr<const text::ParagraphStyle> text_style)
+    : style(std::move(text_style)), measures(std::make_shared<CellStyleMeasures>()) {}
+
+CellTextStyle CellTextStyles::share(text::ParagraphStyle style) {
+    for (const CellTextStyle& known : known_)
+        if (*known.style == style) return known;
+    if (known_.size() == kSharedCellTextStyles) known_.erase(known_.begin());
+    return known_.emplace_back(std::make_shared<const text::ParagraphStyle>(std::move(style)));
+}
+
 CellSideLengths::CellSideLengths(const SideLengths& sides) {
     if (sides != kZeroSideLengths) sides_ = std::make_shared<const SideLengths>(sides);
 }
 
-TableCell TableCell::make(std::string text, std::shared_ptr<const text::ParagraphStyle> style,
+TableCell TableCell::make(std::string text, CellTextStyle style,
                           std::uint8_t text_align, CellVerticalAlign vertical_align, CellSideLengths padding,
                           CellSideLengths border_widths, Color border_colour, std::optional<Color> background,
                           std::shared_ptr<const CellShadow> shadow,
@@ -57,9 +70,10 @@ TableCell TableCell::make(std::string text, std::shared_ptr<const text::Paragrap
                           Pt root_font_size, std::shared_ptr<const fonts::FontRegistry> font_registry,
                           bool preserve_spaces, bool no_wrap) {
     TableCell cell;
-    cell.line_height = cell_line_height(*style, font_registry.get());
-    cell.width_font_size = style->font_size;
-    cell.text_style = std::move(style);
+    cell.line_height = cell_line_height(*style.style, font_registry.get());
+    cell.width_font_size = style.style->font_size;
+    cell.text_style = std::move(style.style);
+    cell.style_measures = std::move(style.measures);
     cell.text = std::move(text);
     cell.text_align = text_align;
     cell.vertical_align = vertical_align;
@@ -78,7 +92,6 @@ TableCell TableCell::make(std::string text, std::shared_ptr<const text::Paragrap
     cell.preserve_spaces = preserve_spaces;
     cell.no_wrap = no_wrap;
     cell.lines_cache = std::make_shared<CellLineCache>();
-    cell.width_cache = std::make_shared<CellTextWidthCache>();
     return cell;
 }
 

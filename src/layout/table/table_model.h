@@ -3,9 +3,10 @@
 // holding the header rows, the body rows (followed by the footer rows), the per-row break and
 // keep settings and the per-column declarations. A TableRow is a list of TableCell records in
 // column order; a grid slot covered by a cell that spans rows from an earlier row holds a
-// placeholder cell. Cells carry two small caches behind their own mutexes (text widths and
-// line layouts) shared by every copy of the cell, and the TableData carries the prepared
-// layout, filled once on first eligible use and never replaced.
+// placeholder cell. Cells carry the measures of their text style (text widths, line baselines),
+// shared by every cell set in it, and a small line-layout cache behind its own mutex shared by every copy of the cell;
+// the TableData carries the prepared layout, filled once on first eligible use and never
+// replaced.
 
 #include <array>
 #include <cstdint>
@@ -28,7 +29,7 @@
 #include "layout/inline_layout.h"
 #include "text/line_cache.h"
 #include "text/paragraph_style.h"
-#include "text/text_width_cache.h"
+#include "text/shared_text_widths.h"
 
 namespace qm::layout {
 
@@ -142,12 +143,58 @@ private:
     FlowableBox box_;
 };
 
-// Text widths by exact text (at most 64) and line layouts by width in milli-points (at most 4).
-using CellTextWidthCache = text::TextWidthCache;
+// Line layouts by width in milli-points (at most 4).
 using CellLineCache = text::LineCache;
+
+// What the cells of one text style measure alike: the widths of texts, and where a line's
+// baseline sits below its top for the latest few line heights.
+class CellStyleMeasures {
+public:
+    text::SharedTextWidths widths;
+
+    // The offset in milli-points that compute() gives for this line height, computed once.
+    template <typename Compute>
+    std::int64_t baseline_offset(Pt line_height, Compute&& compute) {
+        const std::int64_t key = canvas::pt_to_milli(line_height);
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& [height, offset] : baseline_offsets_)
+                if (height == key) return offset;
+        }
+        const std::int64_t offset = compute();
+        std::lock_guard lock(mutex_);
+        if (baseline_offsets_.size() == kRememberedLineHeights) baseline_offsets_.erase(baseline_offsets_.begin());
+        baseline_offsets_.emplace_back(key, offset);
+        return offset;
+    }
+
+private:
+    static constexpr std::size_t kRememberedLineHeights = 4;
+    std::mutex mutex_;
+    std::vector<std::pair<std::int64_t, std::int64_t>> baseline_offsets_;
+};
 
 // The text style of a cell made without one.
 [[nodiscard]] const std::shared_ptr<const text::ParagraphStyle>& default_cell_text_style();
+
+// A cell text style with what was measured in it. Cells given one record share its measures, so
+// they must also share one font registry; a record made from a bare style has measures of its own.
+struct CellTextStyle {
+    CellTextStyle(std::shared_ptr<const text::ParagraphStyle> text_style);  // NOLINT: implicit by design
+
+    std::shared_ptr<const text::ParagraphStyle> style;
+    std::shared_ptr<CellStyleMeasures> measures;
+};
+
+// The text styles a table builder gave its latest cells, one record for each equal style, so that
+// the cells set alike measure each text once. For the cells of one font registry.
+class CellTextStyles {
+public:
+    [[nodiscard]] CellTextStyle share(text::ParagraphStyle style);
+
+private:
+    std::vector<CellTextStyle> known_;
+};
 
 // Cells are many (a long table has tens of thousands), so what several cells hold alike is
 // shared, immutable, rather than copied into each.
@@ -173,7 +220,7 @@ struct TableCell {
     // "Row", "Column", "RowGroup", "ColGroup", "Both" or the attribute's text; TH cells only.
     std::optional<std::string> scope;
     std::shared_ptr<CellLineCache> lines_cache;
-    std::shared_ptr<CellTextWidthCache> width_cache;
+    std::shared_ptr<CellStyleMeasures> style_measures;
     SharedText role;            // "TH" or "TD"
     TableSemanticsRef owner;    // the th/td element's table semantics
     SharedText owner_id;        // data-qm-id
@@ -210,7 +257,7 @@ struct TableCell {
 
     // A text cell: the line height is the style's, or the face's ascender - descender + line
     // gap at the font size when the style's line height is `normal` and that is larger.
-    static TableCell make(std::string text, std::shared_ptr<const text::ParagraphStyle> style,
+    static TableCell make(std::string text, CellTextStyle style,
                           std::uint8_t text_align, CellVerticalAlign vertical_align, CellSideLengths padding,
                           CellSideLengths border_widths, Color border_colour, std::optional<Color> background,
                           std::shared_ptr<const CellShadow> shadow,
@@ -227,7 +274,7 @@ struct TableCell {
 
     Pt font_size() const { return text_style->font_size; }
 
-    // The width of text in the cell's style (cached per cell by exact text).
+    // The width of text in the cell's style (cached by exact text for the cells of its style).
     [[nodiscard]] Pt text_width(std::string_view text) const;
     // The widest line when nothing wraps: block content's natural width, or the widest piece of
     // the text between line feeds.

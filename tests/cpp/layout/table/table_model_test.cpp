@@ -129,12 +129,7 @@ TEST(TableModel, CopyOfACellSharesItsCaches) {
     const TableCell copy = cell.clone();
     EXPECT_EQ(points(copy.text_width("abcd")), 24.0);
     // Measured through the copy, found in the original's cache.
-    bool hit = false;
-    cell.width_cache->with_entries([&](text::TextWidthEntries& entries) {
-        hit = text::text_width_cache_find(entries, "abcd").has_value();
-        return true;
-    });
-    EXPECT_TRUE(hit);
+    EXPECT_TRUE(cell.style_measures->widths.find("abcd").has_value());
 }
 
 TEST(TableModel, DeepCopyOfTheDataCopiesRows) {
