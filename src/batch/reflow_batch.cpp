@@ -19,16 +19,30 @@ namespace qm::batch {
 
 namespace {
 
-// The glyphs each composite-font slot text of the record draws, in page and command order:
-// overrides come one per patch, in the patches' order.
+// The glyphs the composite-font slot texts of the record draw, in page and command order:
+// overrides come one per patch, in the patches' order. The texts of slots in a row that name one
+// font are merged here on the worker into one list holding each glyph once with its first text,
+// which links the same glyphs with the same texts as the slots one by one, so that the writer
+// walks each glyph once.
 std::vector<pdf::SlotFontUse> slot_font_uses(const CompiledFlowProgram& program, const PageOverrides& overrides) {
     std::vector<pdf::SlotFontUse> uses;
     std::vector<std::size_t> next_on_page(overrides.size(), 0);
+    const std::string* font = nullptr;
+    pdf::GlyphTextList texts;
+    const auto end_font = [&] {
+        if (font == nullptr) return;
+        pdf::sort_glyph_texts(texts);
+        uses.push_back({*font, std::make_shared<const pdf::GlyphTextList>(std::move(texts))});
+        texts = {};
+    };
     for (const TextPatch& patch : program.patches) {
         const pdf::CompiledTextOverride& entry = overrides[patch.page_index][next_on_page[patch.page_index]++];
-        if (entry.encoded_show && entry.encoded_show->glyph_texts)
-            uses.push_back({patch.font_name, entry.encoded_show->glyph_texts});
+        if (!entry.encoded_show || !entry.encoded_show->glyph_texts) continue;
+        if (font != nullptr && *font != patch.font_name) end_font();
+        font = &patch.font_name;
+        texts.insert(texts.end(), entry.encoded_show->glyph_texts->begin(), entry.encoded_show->glyph_texts->end());
     }
+    end_font();
     return uses;
 }
 
