@@ -272,10 +272,4 @@ FlowProgramCache::Registration FlowProgramCache::register_row(std::uint32_t row,
     return Registration(*this, row, entry);
 }
 
-void FlowProgramCache::pass_row(std::uint32_t row) {
-    std::unique_lock lock(mutex_);
-    wait_for_row(lock, row);
-    end_turn(row);
-}
-
 }  // namespace qm::batch

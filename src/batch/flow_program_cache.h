@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "batch/text_constraints.h"
@@ -97,8 +98,12 @@ public:
     // A record's place in the cache from registration until it is written or failed.
     class Registration {
     public:
-        Registration(Registration&&) = delete;
+        // The moved-from registration holds no place.
+        Registration(Registration&& other) noexcept
+            : cache_(other.cache_), row_(other.row_), entry_(std::exchange(other.entry_, nullptr)) {}
+        Registration& operator=(Registration&&) = delete;
         ~Registration();
+        [[nodiscard]] std::uint32_t row() const noexcept { return row_; }
         // False when the batch holds too many keys: the record is rendered for itself.
         [[nodiscard]] bool cached() const noexcept { return entry_ != nullptr; }
         // The key's programs from position `first` on, oldest first.
@@ -117,10 +122,9 @@ public:
         KeyEntry* entry_;
     };
 
-    // Registers `row` once every earlier row has registered or passed.
+    // Registers `row` once every earlier row has registered. A caller that registers the rows in
+    // order never waits.
     [[nodiscard]] Registration register_row(std::uint32_t row, const std::string& key);
-    // A row that never registers (its binding failed) lets the later rows on.
-    void pass_row(std::uint32_t row);
     // What the next batch starts from; called once no row is registered any more.
     [[nodiscard]] CarriedFlowPrograms carried() const;
 
@@ -130,7 +134,7 @@ private:
     static constexpr std::size_t kTurnLanes = 64;
 
     void wait_for_row(std::unique_lock<std::mutex>& lock, std::uint32_t row);
-    // Counts `row` as registered or passed and wakes the next row's lane.
+    // Counts `row` as registered and wakes the next row's lane.
     void end_turn(std::uint32_t row);
 
     mutable std::mutex mutex_;

@@ -13,7 +13,6 @@
 #include <optional>
 #include <variant>
 
-#include "base/channel.h"
 #include "base/numeric.h"
 #include "base/parallel.h"
 #include "batch/document_batches.h"
@@ -44,32 +43,113 @@ struct DocumentResult {
     pdf::PreshapedRuns shaped_runs;
 };
 
-// Which document a worker starts next: in input order, within the window the writer opens.
-class Schedule {
-public:
-    // Without a window every document may start at once (a spill run takes the excess).
-    Schedule(std::uint32_t count, std::optional<std::uint32_t> window)
-        : limit_(count), window_end_(window.value_or(UINT32_MAX)), window_(window.value_or(UINT32_MAX)) {}
+// A rendered document waiting for its turn, in memory or parked in a spill file (its pages on
+// disk, its asset table still here).
+struct Pending {
+    RenderedDocument document;
+    std::optional<SpillFile> spilled;
+    pdf::PreshapedRuns shaped_runs;
+};
 
-    // The next document to render, or nothing once the list is done or the run stops.
-    std::optional<std::uint32_t> take() {
+// The hand-off between the workers and the writer. Workers take runs of documents in input order
+// within the window the writer opens and put each result into an inbox that the writer empties
+// whole. The writer sleeps only while the document it writes next has not arrived (or the inbox is
+// full), and a worker waiting for the window is woken only once a whole run fits, by a worker
+// that delivers when one is rendering, so most documents pass without any thread being woken and
+// the writer seldom wakes one. Written documents come back to be freed by the
+// next worker that takes a run, not on the writer's thread.
+class Handoff {
+public:
+    struct Run {
+        std::uint32_t first = 0, end = 0;
+    };
+    enum class Received : std::uint8_t { Documents, Timeout, Disconnected };
+
+    // Without a window every document may start at once (a spill run takes the excess).
+    Handoff(std::uint32_t count, std::optional<std::uint32_t> window, std::uint32_t run_length,
+            std::uint32_t inbox_limit, std::uint32_t workers)
+        : limit_(count),
+          window_end_(window.value_or(UINT32_MAX)),
+          window_(window.value_or(UINT32_MAX)),
+          run_length_(std::max<std::uint32_t>(1, run_length)),
+          inbox_limit_(inbox_limit),
+          workers_(workers) {}
+
+    // The next run to render, or nothing once the list is done or the run stops. `spent` comes
+    // back holding the documents written since the last take, for the caller to free.
+    std::optional<Run> take(const RunTaken& taken, std::vector<Pending>& spent) {
         std::unique_lock lock(mutex_);
-        ++waiting_;
-        changed_.wait(lock, [&] { return stop_ || next_ >= limit_ || next_ < window_end_; });
-        --waiting_;
+        ++take_waiting_;
+        room_.wait(lock, [&] { return stop_ || next_ >= limit_ || run_fits(); });
+        --take_waiting_;
+        spent.swap(spent_);
         if (stop_ || next_ >= limit_) return std::nullopt;
-        return next_++;
+        const Run run{next_, next_ + std::min(run_length_, limit_ - next_)};
+        next_ = run.end;
+        if (taken) taken(run.first, run.end);
+        // One worker is woken per opening; the room left may hold a run for another.
+        if (take_waiting_ > 0 && next_ < limit_ && run_fits()) room_.notify_one();
+        return run;
     }
-    // Document `written` went out: one more document may start. Waking one waiting worker, and
-    // none when no worker waits, keeps the writer from contending with every worker per document.
-    void written(std::uint32_t written) {
+
+    // False once nothing after the document needs rendering: the rest of its run is dropped.
+    bool deliver(DocumentResult result) {
+        bool wake = false, more = false, room = false;
+        {
+            std::lock_guard lock(mutex_);
+            const std::uint32_t index = result.index;
+            inbox_.push_back(std::move(result));
+            wake = writer_waiting_ && (index == awaited_ || inbox_.size() >= inbox_limit_);
+            more = !stop_ && index + 1 < limit_;
+            room = take_waiting_ > 0 && run_fits();
+        }
+        if (wake) arrived_.notify_one();
+        if (room) room_.notify_one();
+        return more;
+    }
+
+    // A worker's thread is done with the run.
+    void worker_ended() {
+        bool last = false;
+        {
+            std::lock_guard lock(mutex_);
+            last = --workers_ == 0;
+        }
+        if (last) arrived_.notify_one();
+    }
+
+    // Waits at most kWorkerResultWait for document `awaited` (or a full inbox) and moves what
+    // arrived into `out`; "disconnected" once every worker has ended and nothing is left.
+    Received receive(std::uint32_t awaited, std::vector<DocumentResult>& out) {
+        std::unique_lock lock(mutex_);
+        awaited_ = awaited;
+        const auto ready = [&] {
+            return workers_ == 0 || inbox_.size() >= inbox_limit_ ||
+                   std::any_of(inbox_.begin(), inbox_.end(), [&](const DocumentResult& r) { return r.index == awaited; });
+        };
+        // About to wait with nothing to write: the window must not stay closed to idle workers.
+        if (!ready() && take_waiting_ > 0 && run_fits()) room_.notify_one();
+        writer_waiting_ = true;
+        const bool arrived = arrived_.wait_for(lock, kWorkerResultWait, ready);
+        writer_waiting_ = false;
+        if (!arrived) return Received::Timeout;
+        if (inbox_.empty()) return Received::Disconnected;
+        out.swap(inbox_);
+        return Received::Documents;
+    }
+
+    // Every document before `next` is written; `spent` was the last of them.
+    void written(std::uint32_t next, Pending spent) {
         bool wake = false;
         {
             std::lock_guard lock(mutex_);
-            window_end_ = std::max<std::uint64_t>(window_end_, std::uint64_t{written} + 1 + window_);
-            wake = waiting_ > 0;
+            window_end_ = std::max<std::uint64_t>(window_end_, std::uint64_t{next} + window_);
+            spent_.push_back(std::move(spent));
+            // A worker still rendering wakes the waiting ones when it delivers, off the writer's
+            // path; the writer wakes one only when none is left rendering.
+            wake = take_waiting_ > 0 && take_waiting_ == workers_ && run_fits();
         }
-        if (wake) changed_.notify_one();
+        if (wake) room_.notify_one();
     }
     // A document failed: nothing after it needs rendering.
     void end_after(std::uint32_t index) {
@@ -81,34 +161,41 @@ public:
             std::lock_guard lock(mutex_);
             stop_ = true;
         }
-        changed_.notify_all();
+        room_.notify_all();
     }
 
 private:
+    // A whole run (or what is left of the list) starts inside the window.
+    bool run_fits() const {
+        return window_end_ >= std::uint64_t{next_} + std::min(run_length_, limit_ - std::min(limit_, next_));
+    }
+
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable room_;     // the window opened for a run
+    std::condition_variable arrived_;  // the awaited document came, or the inbox filled
     std::uint32_t next_ = 0;
     std::uint32_t limit_;
     std::uint64_t window_end_;
     std::uint64_t window_;
-    std::uint32_t waiting_ = 0;
+    std::uint32_t run_length_;
+    std::uint32_t inbox_limit_;
+    std::uint32_t workers_;
+    std::uint32_t take_waiting_ = 0;
+    std::uint32_t awaited_ = 0;
+    bool writer_waiting_ = false;
     bool stop_ = false;
+    std::vector<DocumentResult> inbox_;
+    std::vector<Pending> spent_;
 };
 
-// A rendered document waiting for its turn, in memory or parked in a spill file (its pages on
-// disk, its asset table still here).
-struct Pending {
-    RenderedDocument document;
-    std::optional<SpillFile> spilled;
-    pdf::PreshapedRuns shaped_runs;
-};
-
-// Stops the schedule when its scope is left by an exception.
-struct StopOnFailure {
-    Schedule& schedule;
+// Stops the hand-off when its scope is left by an exception, and counts the worker out on
+// every way.
+struct WorkerExit {
+    Handoff& handoff;
     int exceptions = std::uncaught_exceptions();
-    ~StopOnFailure() {
-        if (std::uncaught_exceptions() > exceptions) schedule.stop();
+    ~WorkerExit() {
+        if (std::uncaught_exceptions() > exceptions) handoff.stop();
+        handoff.worker_ended();
     }
 };
 
@@ -118,28 +205,30 @@ struct SendCounters {
     std::atomic<std::uint64_t> blocked{0};
 };
 
-// A producer thread's loop: the next document in order, rendered, its runs shaped for the
-// writer, and sent with the send timed. The sender goes with the thread, so the writer learns
-// when every producer has ended; a producer that fails stops the others.
-void produce(Channel<DocumentResult>::Sender sender, Schedule& schedule, SendCounters& sends, const IndexedRender& render,
-             const pdf::RunPreshaper& preshaper) {
-    const StopOnFailure stop_on_failure{schedule};
-    while (const std::optional<std::uint32_t> index = schedule.take()) {
-        DocumentResult message{*index, {}, {}};
-        auto rendered = render(*index);
-        if (rendered.is_ok()) {
-            message.shaped_runs = preshaper.shape(rendered.value().document.pages);
-            message.result = std::move(rendered).value();
-        } else {
-            message.result = std::move(rendered).error();
+// A producer thread's loop: the next run in order, each document rendered, its runs shaped for
+// the writer, and delivered with the delivery timed; a producer that fails stops the others.
+void produce(Handoff& handoff, SendCounters& sends, const WorkerRender& worker, const pdf::RunPreshaper& preshaper) {
+    const WorkerExit exit{handoff};
+    std::vector<Pending> spent;
+    while (const std::optional<Handoff::Run> run = handoff.take(worker.taken, spent)) {
+        spent.clear();
+        for (std::uint32_t index = run->first; index < run->end; ++index) {
+            DocumentResult message{index, {}, {}};
+            auto rendered = worker.render(index);
+            if (rendered.is_ok()) {
+                message.shaped_runs = preshaper.shape(rendered.value().document.pages);
+                message.result = std::move(rendered).value();
+            } else {
+                message.result = std::move(rendered).error();
+            }
+            const Clock::time_point send_started = Clock::now();
+            const bool more = handoff.deliver(std::move(message));
+            const std::uint64_t waited = elapsed_ns(send_started);
+            sends.wait_ns.fetch_add(waited, std::memory_order_relaxed);
+            sends.count.fetch_add(1, std::memory_order_relaxed);
+            if (waited > 1000000) sends.blocked.fetch_add(1, std::memory_order_relaxed);
+            if (!more) break;
         }
-        const Clock::time_point send_started = Clock::now();
-        const bool delivered = sender.send(std::move(message));
-        const std::uint64_t waited = elapsed_ns(send_started);
-        sends.wait_ns.fetch_add(waited, std::memory_order_relaxed);
-        sends.count.fetch_add(1, std::memory_order_relaxed);
-        if (waited > 1000000) sends.blocked.fetch_add(1, std::memory_order_relaxed);
-        if (!delivered) return;
     }
 }
 
@@ -152,6 +241,14 @@ bool timing_requested() {
 
 std::uint32_t pipeline_buffer_capacity(std::uint32_t workers) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{4} * workers, kMaxSpawnWorkers));
+}
+
+std::uint32_t pipeline_run_length(std::uint32_t count, std::uint32_t workers) {
+    workers = std::max<std::uint32_t>(1, workers);
+    // A quarter of each worker's share at most, so that the last runs spread over the workers.
+    const std::uint32_t share = count / workers / 4;
+    const std::uint32_t room = (pipeline_buffer_capacity(workers) - 1) / workers;
+    return std::max<std::uint32_t>(1, std::min(share, room));
 }
 
 std::string format_pipeline_duration(std::uint64_t nanoseconds) {
@@ -179,29 +276,22 @@ Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, 
     run.workers = std::max<std::uint32_t>(1, std::min(workers, count));
     run.capacity = pipeline_buffer_capacity(workers);
     const std::uint32_t capacity = run.capacity;
-    Channel<DocumentResult> channel(capacity);
     // With C - 1 documents started ahead of the next one to write, the reorder buffer holds at most
     // C - 1, the next one included.
-    Schedule schedule(count, spill ? std::nullopt : std::optional<std::uint32_t>(capacity - 1));
+    Handoff handoff(count, spill ? std::nullopt : std::optional<std::uint32_t>(capacity - 1),
+                    pipeline_run_length(count, run.workers), capacity, run.workers);
     SendCounters sends;
     const pdf::RunPreshaper preshaper = writer.run_preshaper();
 
     std::optional<std::string> spawn_error;
     ScopedThreads threads;
-    // On every way out, before the threads are joined: no producer may wait for a window or a
-    // receiver that is gone.
+    // On every way out, before the threads are joined: no producer may wait for a window.
     struct Shutdown {
-        Schedule& schedule;
-        Channel<DocumentResult>& channel;
-        ~Shutdown() {
-            schedule.stop();
-            channel.close_receiver();
-        }
-    } shutdown{schedule, channel};
+        Handoff& handoff;
+        ~Shutdown() { handoff.stop(); }
+    } shutdown{handoff};
     for (std::uint32_t k = 0; k < run.workers && !spawn_error; ++k) {
-        auto spawned = threads.spawn([&, sender = channel.sender()]() mutable {
-            produce(std::move(sender), schedule, sends, make_render(), preshaper);
-        });
+        auto spawned = threads.spawn([&] { produce(handoff, sends, make_render(), preshaper); });
         if (spawned.is_err()) spawn_error = spawned.error();
     }
     // The shutdown guard stops and joins the producers already started.
@@ -217,39 +307,42 @@ Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, 
     const auto record_failure = [&](std::uint32_t index, engine::EngineError error) {
         if (failure && failure->first <= index) return;
         failure.emplace(index, std::move(error));
-        schedule.end_after(index);
+        handoff.end_after(index);
     };
+    std::vector<DocumentResult> arrived;
     while (unfinished()) {
-        DocumentResult message;
+        arrived.clear();
         const Clock::time_point receive_started = Clock::now();
-        auto received = recv_reflow_result_timeout(channel, message);
-        while (received == Channel<DocumentResult>::Recv::Timeout) received = recv_reflow_result_timeout(channel, message);
+        auto received = handoff.receive(next, arrived);
+        while (received == Handoff::Received::Timeout) received = handoff.receive(next, arrived);
         run.recv_wait_ns += elapsed_ns(receive_started);
-        if (received != Channel<DocumentResult>::Recv::Value) {
+        if (received == Handoff::Received::Disconnected) {
             run.closed = true;
             break;
         }
-        if (auto* error = std::get_if<engine::EngineError>(&message.result)) {
-            record_failure(message.index, std::move(*error));
-            continue;
-        }
-        Pending parked{std::get<RenderedDocument>(std::move(message.result)), std::nullopt,
-                       std::move(message.shaped_runs)};
-        // Behind a slow document the excess goes to disk; a document the format cannot hold
-        // stays in memory.
-        if (spill && pending.size() + 1 >= capacity && message.index != next) {
-            auto spilled = spill->write(parked.document.document);
-            if (spilled.is_ok()) {
-                parked.spilled = std::move(spilled).value();
-                parked.document.document = canvas::Document{};
-                // The writer shapes a parked document itself, so that nothing of it stays behind.
-                parked.shaped_runs.clear();
-            } else if (within_spill_limits(parked.document.document)) {
-                record_failure(message.index, engine::EngineError{engine::Io{spilled.error()}});
+        for (DocumentResult& message : arrived) {
+            if (auto* error = std::get_if<engine::EngineError>(&message.result)) {
+                record_failure(message.index, std::move(*error));
                 continue;
             }
+            Pending parked{std::get<RenderedDocument>(std::move(message.result)), std::nullopt,
+                           std::move(message.shaped_runs)};
+            // Behind a slow document the excess goes to disk; a document the format cannot hold
+            // stays in memory.
+            if (spill && pending.size() + 1 >= capacity && message.index != next) {
+                auto spilled = spill->write(parked.document.document);
+                if (spilled.is_ok()) {
+                    parked.spilled = std::move(spilled).value();
+                    parked.document.document = canvas::Document{};
+                    // The writer shapes a parked document itself, so that nothing of it stays behind.
+                    parked.shaped_runs.clear();
+                } else if (within_spill_limits(parked.document.document)) {
+                    record_failure(message.index, engine::EngineError{engine::Io{spilled.error()}});
+                    continue;
+                }
+            }
+            pending.emplace(message.index, std::move(parked));
         }
-        pending.emplace(message.index, std::move(parked));
         run.pending_max = std::max<std::uint64_t>(run.pending_max, pending.size());
         for (auto it = pending.find(next); it != pending.end() && unfinished(); it = pending.find(next)) {
             Pending entry = std::move(it->second);
@@ -270,13 +363,12 @@ Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, 
                 record_failure(next, std::move(written).error());
                 break;
             }
-            schedule.written(next);
             ++next;
+            handoff.written(next, std::move(entry));
         }
     }
     pending.clear();
-    channel.close_receiver();
-    schedule.stop();
+    handoff.stop();
     rethrow_failure(threads.join_all());
     if (failure) return make_err(std::move(failure->second));
     run.send_wait_ns = sends.wait_ns.load();
@@ -306,8 +398,8 @@ Result<std::uint64_t, engine::EngineError> run_parallel_pipeline(const engine::P
             spill = std::move(created).value();
         }
     }
-    const OrderedRun run = TRY(write_in_order(writer, count, [&]() -> IndexedRender {
-        return [&](std::uint32_t index) { return render(index, htmls[index]); };
+    const OrderedRun run = TRY(write_in_order(writer, count, [&]() -> WorkerRender {
+        return {[&](std::uint32_t index) { return render(index, htmls[index]); }, {}};
     }, spill.get()));
     if (run.closed) return make_err(io_error(replay ? "jit batch channel closed unexpectedly" : "receiving on a closed channel"));
 

@@ -1,11 +1,10 @@
 #pragma once
 // The parallel render pipeline: worker threads render the documents of a list while the calling
-// thread writes them, in input order, through one streaming writer. Workers take the next
-// unstarted document from a shared counter and start document i only while it is less than
-// C - 1 documents ahead of the next one to write (C = min(4 × workers, 256)), so fewer than C
-// rendered documents wait at any time, whatever the list's length. The bytes are those of the documents
-// written one after another on one thread.
-
+// thread writes them, in input order, through one streaming writer. Workers take runs of
+// unstarted documents in order and start document i only while it is less than C - 1 documents
+// ahead of the next one to write (C = min(4 × workers, 256)), so fewer than C rendered documents
+// wait at any time, whatever the list's length. The bytes are those of the documents written one
+// after another on one thread.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -13,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/channel.h"
 #include "base/result.h"
 #include "batch/document_renderer.h"
 #include "batch/document_writing.h"
@@ -27,13 +25,6 @@ namespace qm::batch {
 // How long the writing thread waits for a worker's result before it looks at its own state.
 inline constexpr std::chrono::milliseconds kWorkerResultWait{25};
 
-// The next result of the workers, "timed out" after kWorkerResultWait, or "disconnected" once
-// every worker has dropped its sender and the channel is empty.
-template <class T>
-[[nodiscard]] typename Channel<T>::Recv recv_reflow_result_timeout(Channel<T>& results, T& out) {
-    return results.recv_for(out, kWorkerResultWait);
-}
-
 // The reorder window of W workers.
 [[nodiscard]] std::uint32_t pipeline_buffer_capacity(std::uint32_t workers);
 
@@ -41,10 +32,21 @@ template <class T>
 // ns that the value reaches ("1.50ms", "12.00µs", "7.00ns").
 [[nodiscard]] std::string format_pipeline_duration(std::uint64_t nanoseconds);
 
+// Documents a worker takes at once: at most what leaves the window a run for every worker, and
+// few enough that every worker finds work in a short list.
+[[nodiscard]] std::uint32_t pipeline_run_length(std::uint32_t count, std::uint32_t workers);
+
 // One worker's render of document `index`. It is made on the worker's own thread and used by
 // that thread alone, so it may hold the worker's state.
 using IndexedRender = std::function<Result<RenderedDocument, engine::EngineError>(std::uint32_t index)>;
-using WorkerRenders = std::function<IndexedRender()>;
+// Told of every run [first, end) the worker takes, before it renders any of it: the runs of all
+// workers come in document order, one at a time, while the schedule is locked (keep it short).
+using RunTaken = std::function<void(std::uint32_t first, std::uint32_t end)>;
+struct WorkerRender {
+    IndexedRender render;
+    RunTaken taken;  // may be empty
+};
+using WorkerRenders = std::function<WorkerRender()>;
 
 // What an ordered run did, for its logs.
 struct OrderedRun {

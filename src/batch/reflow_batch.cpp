@@ -19,16 +19,30 @@ namespace qm::batch {
 
 namespace {
 
-// The glyphs each composite-font slot text of the record draws, in page and command order:
-// overrides come one per patch, in the patches' order.
+// The glyphs the composite-font slot texts of the record draw, in page and command order:
+// overrides come one per patch, in the patches' order. The texts of slots in a row that name one
+// font are merged here on the worker into one list holding each glyph once with its first text,
+// which links the same glyphs with the same texts as the slots one by one, so that the writer
+// walks each glyph once.
 std::vector<pdf::SlotFontUse> slot_font_uses(const CompiledFlowProgram& program, const PageOverrides& overrides) {
     std::vector<pdf::SlotFontUse> uses;
     std::vector<std::size_t> next_on_page(overrides.size(), 0);
+    const std::string* font = nullptr;
+    pdf::GlyphTextList texts;
+    const auto end_font = [&] {
+        if (font == nullptr) return;
+        pdf::sort_glyph_texts(texts);
+        uses.push_back({*font, std::make_shared<const pdf::GlyphTextList>(std::move(texts))});
+        texts = {};
+    };
     for (const TextPatch& patch : program.patches) {
         const pdf::CompiledTextOverride& entry = overrides[patch.page_index][next_on_page[patch.page_index]++];
-        if (entry.encoded_show && entry.encoded_show->glyph_texts)
-            uses.push_back({patch.font_name, entry.encoded_show->glyph_texts});
+        if (!entry.encoded_show || !entry.encoded_show->glyph_texts) continue;
+        if (font != nullptr && *font != patch.font_name) end_font();
+        font = &patch.font_name;
+        texts.insert(texts.end(), entry.encoded_show->glyph_texts->begin(), entry.encoded_show->glyph_texts->end());
     }
+    end_font();
     return uses;
 }
 
@@ -75,30 +89,22 @@ Result<RenderedDocument, engine::EngineError> preencode_pages(const ReflowContex
 
 // A record bound into the worker's DOM, then drawn from the first program of its key that fits
 // it; when none does (once every earlier record of the key is done), rendered with its text
-// constraints recorded and kept as the key's next program.
+// constraints recorded and kept as the key's next program. Without a registration (the batch has
+// no cache) every record is rendered for itself.
 Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowContext& context,
                                                                    html::HtmlTemplateInstance& instance,
-                                                                   std::uint32_t index) {
+                                                                   std::uint32_t index,
+                                                                   FlowProgramCache::Registration* registered) {
     const auto& [program, columns, registry, cache, text_caches, shaped_text, perf_log, page_programs, encoding] = context;
-    if (cache == nullptr) {
+    if (registered == nullptr) {
         if (auto bound = html::parse_trusted_binding_fragment(instance, columns, index); bound.is_err())
             return make_err(engine::invalid_configuration(bound.error()));
         return program.rendering.render_record(index, instance.root);
     }
-    // Later records register only after this one, so it passes on every way out before that.
-    struct PassUnlessRegistered {
-        FlowProgramCache& cache;
-        std::uint32_t row;
-        bool registered = false;
-        ~PassUnlessRegistered() {
-            if (!registered) cache.pass_row(row);
-        }
-    } pass{*cache, index};
+    // The record's place goes with this call, so that later records of its key may go on.
+    FlowProgramCache::Registration registration = std::move(*registered);
     if (auto bound = html::bind_text_slots(instance, columns, index); bound.is_err())
         return make_err(engine::invalid_configuration(bound.error()));
-    std::string key = flow_program_key(instance, columns, index);
-    pass.registered = true;
-    FlowProgramCache::Registration registration = cache->register_row(index, key);
     // The HTML slots are parsed only when the record is rendered, or tried against a program
     // that cannot give their texts from the fragments' numbers.
     bool html_bound = false;
@@ -163,6 +169,15 @@ Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowC
     return patched_document(published, std::move(*overrides));
 }
 
+// A worker's own DOM, re-bound for every record it renders, and the places of the records of
+// the run it took, from row `first` on.
+struct ReflowWorker {
+    explicit ReflowWorker(html::HtmlTemplateInstance made) : instance(std::move(made)) {}
+    html::HtmlTemplateInstance instance;
+    std::uint32_t first = 0;
+    std::vector<FlowProgramCache::Registration> registrations;
+};
+
 }  // namespace
 
 Result<std::uint64_t, engine::EngineError> run_compiled_reflow_batch(const CompiledDocument& document,
@@ -198,13 +213,27 @@ Result<std::uint64_t, engine::EngineError> run_compiled_reflow_batch(const Compi
         const WorkerCountOverride workers(std::min(spawn_worker_count(), records));
         run = TRY(write_in_order(
             writer, records,
-            [&]() -> IndexedRender {
-                // The worker's own DOM, re-bound for every record it renders.
-                auto instance = std::make_shared<html::HtmlTemplateInstance>(html::instantiate_html_template(
+            [&]() -> WorkerRender {
+                auto worker = std::make_shared<ReflowWorker>(html::instantiate_html_template(
                     program.root, program.text_binding_count, program.html_binding_count));
-                return [&, instance](std::uint32_t index) -> Result<RenderedDocument, engine::EngineError> {
-                    return preencode_pages(context, TRY(render_reflow_record(context, *instance, index)));
+                WorkerRender render;
+                render.render = [&, worker](std::uint32_t index) -> Result<RenderedDocument, engine::EngineError> {
+                    FlowProgramCache::Registration* registered =
+                        context.cache ? &worker->registrations.at(index - worker->first) : nullptr;
+                    return preencode_pages(context,
+                                           TRY(render_reflow_record(context, worker->instance, index, registered)));
                 };
+                // Rows register as their runs are taken, so they do in record order without waiting
+                // for one another.
+                if (context.cache)
+                    render.taken = [&, worker](std::uint32_t first, std::uint32_t end) {
+                        worker->registrations.clear();
+                        worker->first = first;
+                        for (std::uint32_t row = first; row < end; ++row)
+                            worker->registrations.push_back(
+                                context.cache->register_row(row, flow_program_key(worker->instance, columns, row)));
+                    };
+                return render;
             },
             nullptr));
     }

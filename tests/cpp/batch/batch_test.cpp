@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,123 @@ TEST(ParallelPipeline, BufferCapacityAndTimingUnits) {
     } durations[] = {{7, "7.00ns"},         {999, "999.00ns"},    {1000, "1.00\u00b5s"}, {12000, "12.00\u00b5s"},
                      {1500000, "1.50ms"}, {999999999, "1000.00ms"}, {2500000000, "2.50s"}};
     for (const auto& d : durations) EXPECT_EQ(format_pipeline_duration(d.ns), d.text) << d.ns;
+}
+
+// What write_in_order did with a list of one-page documents whose render is `render`: the runs the
+// workers took (in the order they took them), the renders of each document and the outcome.
+struct OrderedCall {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+    std::vector<std::atomic<int>> renders;
+    Result<OrderedRun, engine::EngineError> outcome = make_err(engine::EngineError{engine::NoDocuments{}});
+    PdfBytes bytes;
+    explicit OrderedCall(std::uint32_t count) : renders(count) {}
+};
+
+using TestRender = std::function<Result<RenderedDocument, engine::EngineError>(std::uint32_t)>;
+
+void run_ordered(OrderedCall& call, std::uint32_t workers, const TestRender& render) {
+    static const engine::PdfEngine engine = plain_engine();
+    const canvas::Size size{canvas::pt_from_milli(612000), canvas::pt_from_milli(792000)};
+    pdf::PdfBufferSink sink(call.bytes);
+    auto writer = StreamingWriter::begin(engine, sink, size);
+    ASSERT_TRUE(writer.is_ok());
+    const WorkerCountOverride override_count(workers);
+    std::mutex runs_mutex;
+    const auto count = static_cast<std::uint32_t>(call.renders.size());
+    call.outcome = write_in_order(writer.value(), count, [&]() -> WorkerRender {
+        return {[&](std::uint32_t index) -> Result<RenderedDocument, engine::EngineError> {
+                    ++call.renders[index];
+                    return render(index);
+                },
+                [&](std::uint32_t first, std::uint32_t end) {
+                    const std::lock_guard lock(runs_mutex);
+                    call.runs.emplace_back(first, end);
+                }};
+    }, nullptr);
+    if (call.outcome.is_ok()) {
+        EXPECT_TRUE(std::move(writer.value()).finish().is_ok());
+    }
+}
+
+Result<RenderedDocument, engine::EngineError> one_page(std::uint32_t index) {
+    RenderedDocument rendered;
+    rendered.document.page_size = {canvas::pt_from_milli(612000), canvas::pt_from_milli(792000)};
+    canvas::Page page;
+    page.commands.push_back(canvas::CanvasCommand(canvas::Meta{"doc", std::to_string(index)}));
+    rendered.document.pages.push_back(std::move(page));
+    return rendered;
+}
+
+// Runs are taken in order, back to back, and every document is rendered and written once, for
+// list lengths around a run's length and one much longer than the window.
+TEST(WriteInOrder, RunsCoverEveryDocumentOnceInOrder) {
+    for (const std::uint32_t workers : {1u, 2u, 3u, 8u}) {
+        const std::uint32_t run = pipeline_run_length(1000, workers);
+        for (const std::uint32_t count : {1u, run - 1, run, run + 1, 4 * workers * run + 1, 1000u}) {
+            if (count == 0) continue;
+            OrderedCall call(count);
+            run_ordered(call, workers, one_page);
+            ASSERT_TRUE(call.outcome.is_ok()) << workers << " workers, " << count;
+            EXPECT_EQ(call.outcome.value().pages, count) << workers << " workers, " << count;
+            std::uint32_t next = 0;
+            for (const auto& [first, end] : call.runs) {
+                EXPECT_EQ(first, next) << workers << " workers, " << count;
+                EXPECT_LT(first, end);
+                EXPECT_LE(end - first, pipeline_run_length(count, workers));
+                next = end;
+            }
+            EXPECT_EQ(next, count) << workers << " workers, " << count;
+            for (std::uint32_t index = 0; index < count; ++index)
+                EXPECT_EQ(call.renders[index].load(), 1) << workers << " workers, document " << index;
+        }
+    }
+}
+
+TEST(WriteInOrder, RunLengthsFollowTheListAndTheWindow) {
+    struct Case {
+        std::uint32_t count, workers, length;
+    } cases[] = {{1, 1, 1}, {11, 1, 2}, {1000, 1, 3}, {17, 8, 1}, {64, 8, 2}, {1000, 8, 3}, {100000, 256, 1}};
+    for (const auto& c : cases) EXPECT_EQ(pipeline_run_length(c.count, c.workers), c.length) << c.count << ", " << c.workers;
+}
+
+// A failing document ends the run with its own error; documents before it are written and none
+// is rendered twice, whichever worker meets the failure first.
+TEST(WriteInOrder, FailuresEndTheRunWithTheSmallestFailingDocument) {
+    for (const std::uint32_t workers : {1u, 2u, 3u, 8u}) {
+        OrderedCall call(200);
+        run_ordered(call, workers, [](std::uint32_t index) -> Result<RenderedDocument, engine::EngineError> {
+            if (index == 37 || index == 41) return make_err(engine::invalid_configuration("record " + std::to_string(index)));
+            return one_page(index);
+        });
+        ASSERT_TRUE(call.outcome.is_err()) << workers;
+        EXPECT_EQ(engine::display_text(call.outcome.error()), "invalid configuration: record 37") << workers;
+        for (std::uint32_t index = 0; index < 200; ++index) {
+            EXPECT_LE(call.renders[index].load(), 1) << workers << " workers, document " << index;
+            if (index <= 37) {
+                EXPECT_EQ(call.renders[index].load(), 1) << workers << " workers, document " << index;
+            }
+        }
+    }
+}
+
+// A worker that throws stops the others; the call panics once every worker has ended, and no
+// document was rendered twice.
+TEST(WriteInOrder, ThrowingWorkerPanicsAfterTheJoin) {
+    for (const std::uint32_t workers : {1u, 2u, 3u, 8u}) {
+        OrderedCall call(300);
+        try {
+            run_ordered(call, workers, [](std::uint32_t index) -> Result<RenderedDocument, engine::EngineError> {
+                if (index == 150) throw std::runtime_error("render failed");
+                return one_page(index);
+            });
+            ADD_FAILURE() << workers << " workers: no panic";
+        } catch (const Panic& panic) {
+            EXPECT_STREQ(panic.what(), "a scoped thread panicked") << workers;
+        }
+        EXPECT_EQ(call.renders[150].load(), 1) << workers;
+        for (std::uint32_t index = 0; index < 300; ++index)
+            EXPECT_LE(call.renders[index].load(), 1) << workers << " workers, document " << index;
+    }
 }
 
 TEST(DocumentBatches, ParallelAndSequentialBuffersAgree) {

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "audit_contract/sha256.h"
 #include "batch/binding_batch.h"
 #include "batch/binding_columns.h"
 #include "batch/compiled_document.h"
+#include "batch/parallel_pipeline.h"
 #include "batch/reflow_batch.h"
 #include "base/parallel.h"
 #include "boundary/pipeline_document_renderer.h"
@@ -265,10 +267,42 @@ TEST(CompiledReflowBatch, SameBytesForEveryWorkerCount) {
     EXPECT_TRUE(page_contents(empty.value()).empty());
 }
 
+// The SHA-256 of every object of a PDF, in file order: each record's pages, fonts and streams.
+std::vector<std::string> object_digests(const std::string& pdf) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t end = pdf.find("endobj"); end != std::string::npos; end = pdf.find("endobj", start)) {
+        out.push_back(audit_contract::sha256_hex(audit_contract::sha256_digest(pdf.substr(start, end - start))));
+        start = end + 6;
+    }
+    return out;
+}
+
+// Record counts around the length of the runs the workers take, and one far beyond the window:
+// every object of the output is the same for every worker count.
+TEST(CompiledReflowBatch, EveryRecordTheSameForEveryWorkerCountAndRecordCount) {
+    const engine::PdfEngine engine = make_engine();
+    const std::uint32_t run = pipeline_run_length(1000, 8);
+    ASSERT_GT(run, 1u);
+    for (const std::uint32_t records : {1u, run - 1, run, run + 1, 97u}) {
+        const auto columns = invoice_columns(static_cast<int>(records));
+        const auto expected = reflowed(*compiled(engine, kReflowInvoice), columns, 1);
+        ASSERT_TRUE(expected.is_ok()) << records << ": " << engine::display_text(expected.error());
+        EXPECT_EQ(page_contents(expected.value()).size(), records);
+        const std::vector<std::string> digests = object_digests(expected.value());
+        for (const std::uint32_t workers : {2u, 3u, 8u}) {
+            const auto bytes = reflowed(*compiled(engine, kReflowInvoice), columns, workers);
+            ASSERT_TRUE(bytes.is_ok()) << records << " records, " << workers << " workers";
+            EXPECT_EQ(object_digests(bytes.value()), digests) << records << " records, " << workers << " workers";
+            EXPECT_EQ(bytes.value(), expected.value()) << records << " records, " << workers << " workers";
+        }
+    }
+}
+
 TEST(CompiledReflowBatch, ForgedBindingRootFailsTheBatchForEveryWorkerCount) {
     const engine::PdfEngine engine = make_engine();
     const auto document = compiled(engine, kReflowInvoice);
-    for (const std::uint32_t workers : {1u, 8u}) {
+    for (const std::uint32_t workers : {1u, 2u, 3u, 8u}) {
         const auto bytes = reflowed(*document, invoice_columns(12, 5), workers);
         ASSERT_TRUE(bytes.is_err()) << workers;
         EXPECT_EQ(engine::display_text(bytes.error()),

@@ -44,25 +44,22 @@ TEST(FlowProgramCache, CarriedProgramsComeFirstAndIdentitiesGoOn) {
 }
 
 // Every row waits for the rows before it, however its thread arrives: here in reverse order, with
-// more rows waiting at once than there are wake-up lanes, and some rows passing.
+// more rows waiting at once than there are wake-up lanes, and some rows leaving without a program.
 TEST(FlowProgramCache, RowsArrivingInReverseAllRegister) {
     constexpr std::uint32_t kRows = 150;
     FlowProgramCache cache;
     std::vector<std::thread> threads;
     for (std::uint32_t row = kRows; row-- > 0;) {
         threads.emplace_back([&cache, row] {
-            if (row % 5 == 0) {
-                cache.pass_row(row);
-                return;
-            }
             auto registration = cache.register_row(row, "key" + std::to_string(row % 7));
-            if (row < 7) {
+            EXPECT_EQ(registration.row(), row);
+            if (row < 7 && row % 5 != 0) {
                 EXPECT_NE(registration.publish(CompiledFlowProgram{}), nullptr);
             }
         });
     }
     for (std::thread& thread : threads) thread.join();
-    // Rows 1, 2, 3, 4 and 6 published for their keys; rows 0 and 5 passed.
+    // Rows 1, 2, 3, 4 and 6 published for their keys; rows 0 and 5 left without a program.
     EXPECT_EQ(cache.carried().keys.size(), 5u);
     EXPECT_EQ(cache.carried().next_program_id, 6u);
 }
