@@ -21,6 +21,9 @@ constexpr std::uint32_t kStreamCompressionEffort = 64;
 constexpr std::string_view kBinaryComment = "%\xE2\xE3\xCF\xD3\n";
 // Pages may differ from the writer's page size by this much (0.01 pt).
 constexpr std::int64_t kPageSizeToleranceMilli = 10;
+// Runs are shaped ahead for this many pages at a time: enough work to share out among the
+// workers, while a long document never holds the shows of all its pages at once.
+constexpr std::size_t kPagesShapedAhead = 64;
 
 std::string_view header_line(PdfVersion version) {
     switch (version) {
@@ -236,9 +239,11 @@ WriterResult<Unit> PdfDocumentWriter::write_document_pages(const canvas::Documen
     TRY(check_embedded_font_requirements(document.pages, font_registry_.get(), options_));
     TRY(begin_job_record(saturating_u32(document.pages.size())));
     begin_document(document_index);
-    shape_document_runs(document.pages, preshaped);
-    for (std::size_t i = 0; i < document.pages.size(); ++i) {
-        const canvas::Page& page = document.pages[i];
+    const std::span<const canvas::Page> pages(document.pages);
+    count_document_runs(pages, kPagesShapedAhead, preshaped);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (i % kPagesShapedAhead == 0) shape_document_runs(i / kPagesShapedAhead);
+        const canvas::Page& page = pages[i];
         const std::uint32_t page_index = next_page_index();
         const canvas::PageInfo info = canvas::page_info_from_commands(page, page_size_.width, page_size_.height);
         const std::uint32_t node = current_page_tree_node();

@@ -234,10 +234,14 @@ public:
 
     // ---- fonts and text ----
     [[nodiscard]] WriterResult<Unit> resolve_font(std::string_view name);
-    // Shapes the document's runs in composite fonts on worker threads into the shaping cache,
-    // so that the page pass, which writes in page order, finds them shaped. Runs shaped ahead
-    // with the same face are taken as they are.
-    void shape_document_runs(std::span<const canvas::Page> pages, const PreshapedRuns* preshaped);
+    // Enters every run of the pages in a composite font into the shaping cache with the number
+    // of its draws, and queues each for the part of `pages_per_part` pages that first draws it;
+    // runs shaped ahead with the same face are taken as they are.
+    void count_document_runs(std::span<const canvas::Page> pages, std::size_t pages_per_part,
+                             const PreshapedRuns* preshaped);
+    // Shapes the runs queued for one part on worker threads, so that the page pass, which
+    // writes in page order, finds them shaped.
+    void shape_document_runs(std::size_t part);
     void note_document_font(std::string_view canonical_name);
     // Writes one text object "BT ... ET"; true when written.
     [[nodiscard]] WriterResult<bool> write_text_run(std::string& content, std::string_view font_name,
@@ -475,12 +479,25 @@ private:
     std::uint32_t type3_counter_ = 1;
     std::map<std::uint32_t, std::set<std::string>> document_fonts_;
     // A shaped run's show operators by font, size and text; no show when shaping gave nothing.
-    // Its glyph texts join the font's ToUnicode entries when the run is first written.
+    // Its glyph texts join the font's ToUnicode entries when the run is first written. A run
+    // found by shaping ahead counts its draws still to be written and is let go after the last:
+    // a long document's pages would otherwise hold every run's show until the document ends.
     struct ShapedShow {
         ShapedShowText shaped;
+        std::uint32_t draws_left = 0;  // 0: not counted, kept for the document
+        bool ready = false;   // shaped, ahead or by a draw
+        bool queued = false;  // a job of runs_to_shape_ points at it
         bool written = false;
     };
     std::unordered_map<std::string, ShapedShow> shaped_show_cache_;
+    struct RunShapingJob {
+        ShapedShow* entry = nullptr;  // the cache's nodes stay where they are
+        const fonts::FontFaceEntry* face = nullptr;
+        std::string_view text;  // in the commands of a page not yet written
+        canvas::I32F32 size;
+    };
+    // Per part of the document's pages: the runs it draws first.
+    std::vector<std::vector<RunShapingJob>> runs_to_shape_;
 
     ImageResourceLookup image_lookup_;
     RasterServices raster_services_;

@@ -93,40 +93,54 @@ WriterResult<Unit> PdfDocumentWriter::resolve_font(std::string_view name) {
     return Unit{};
 }
 
-void PdfDocumentWriter::shape_document_runs(std::span<const canvas::Page> pages, const PreshapedRuns* preshaped) {
+void PdfDocumentWriter::count_document_runs(std::span<const canvas::Page> pages, std::size_t pages_per_part,
+                                            const PreshapedRuns* preshaped) {
+    runs_to_shape_.clear();
     if (!font_registry_) return;
-    struct Job {
-        ShapedShow* entry = nullptr;  // the cache's nodes stay where they are
-        const fonts::FontFaceEntry* face = nullptr;
-        std::string_view text;
-        canvas::I32F32 size;
-    };
-    std::vector<Job> jobs;
     // A font resolved by an earlier document keeps the face it was resolved with.
     const auto settle = [this](ShapedRunFont& font) {
         if (auto resolved = fonts_by_name_.find(font.key); resolved != fonts_by_name_.end())
             font.face = resolved->second.composite ? resolved->second.face : nullptr;
     };
-    for_each_shaped_run(*font_registry_, options_, pages, settle,
-                        [&](std::string key, const fonts::FontFaceEntry& face, const DrawnTextRun& run) {
-                            auto [entry, added] = shaped_show_cache_.try_emplace(std::move(key));
-                            if (!added) return;
-                            if (preshaped != nullptr) {
-                                auto ready = preshaped->find(entry->first);
-                                if (ready != preshaped->end() && ready->second.face == &face) {
-                                    entry->second.shaped = ready->second.shaped;
-                                    return;
+    for (std::size_t first = 0; first < pages.size(); first += pages_per_part) {
+        std::vector<RunShapingJob>& jobs = runs_to_shape_.emplace_back();
+        const auto part = pages.subspan(first, std::min(pages_per_part, pages.size() - first));
+        for_each_shaped_run(*font_registry_, options_, part, settle,
+                            [&](std::string key, const fonts::FontFaceEntry& face, const DrawnTextRun& run) {
+                                auto [entry, added] = shaped_show_cache_.try_emplace(std::move(key));
+                                ShapedShow& show = entry->second;
+                                show.draws_left = saturating_add(show.draws_left, 1u);
+                                if (!added) return;
+                                if (preshaped != nullptr) {
+                                    auto ready = preshaped->find(entry->first);
+                                    if (ready != preshaped->end() && ready->second.face == &face) {
+                                        show.shaped = ready->second.shaped;
+                                        show.ready = true;
+                                        return;
+                                    }
                                 }
-                            }
-                            jobs.push_back({&entry->second, &face, run.text, run.font_size});
-                        });
+                                show.queued = true;
+                                jobs.push_back({&show, &face, run.text, run.font_size});
+                            });
+    }
+}
+
+void PdfDocumentWriter::shape_document_runs(std::size_t part) {
+    if (part >= runs_to_shape_.size()) return;
+    const std::vector<RunShapingJob> jobs = std::move(runs_to_shape_[part]);
     const fonts::FontRegistry& registry = *font_registry_;
-    // Only what the page pass writes is kept, not the glyphs: the whole document's runs are
-    // held at once.
-    std::vector<ShapedShowText> shaped = parallel_map(jobs, [&registry](std::uint32_t, const Job& job) {
+    // Only what the page pass writes is kept, not the glyphs, and each run only from the part
+    // that first draws it to its last draw.
+    std::vector<ShapedShowText> shaped = parallel_map(jobs, [&registry](std::uint32_t, const RunShapingJob& job) {
         return shape_run_show(registry, *job.face, job.text, job.size);
     });
-    for (std::size_t i = 0; i < jobs.size(); ++i) jobs[i].entry->shaped = std::move(shaped[i]);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        ShapedShow& show = *jobs[i].entry;
+        show.queued = false;
+        if (show.ready) continue;
+        show.shaped = std::move(shaped[i]);
+        show.ready = true;
+    }
 }
 
 WriterResult<bool> PdfDocumentWriter::write_text_run(std::string& content, std::string_view font_name,
@@ -157,15 +171,21 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
     }
     if (font.composite && options_.shaped_text() && font.face != nullptr && font_registry_) {
         const std::string cache_key = shaped_run_cache_key(font_key, canvas::Pt{font_size}, text);
-        auto [it, added] = shaped_show_cache_.try_emplace(cache_key);
+        auto it = shaped_show_cache_.try_emplace(cache_key).first;
         ShapedShow& entry = it->second;
-        if (added) entry.shaped = shape_run_show(*font_registry_, *font.face, text, font_size);
-        if (entry.shaped.show) {
+        if (!entry.ready) {
+            entry.shaped = shape_run_show(*font_registry_, *font.face, text, font_size);
+            entry.ready = true;
+        }
+        const bool shown = entry.shaped.show != nullptr;
+        if (shown) {
             if (!entry.written) merge_glyph_texts(*entry.shaped.glyph_texts);
             entry.written = true;
             content += *entry.shaped.show;
-            return;
         }
+        // A run drawn again after its counted draws is shaped again, to the same show.
+        if (entry.draws_left > 0 && --entry.draws_left == 0 && !entry.queued) shaped_show_cache_.erase(it);
+        if (shown) return;
     }
     if (font.composite) {
         std::string codes = "<";

@@ -12,6 +12,10 @@
 #include "pipeline/render_summary.h"
 #include "trace/event_log.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace qm::pipeline {
 
 namespace {
@@ -45,6 +49,20 @@ paginate::PageTotalConfig page_total_config(const std::map<std::string, engine::
     return config;
 }
 
+// Below this many pages the story and the DOM freed too little to be worth a walk of the heap.
+constexpr std::size_t kReturnFreedMemoryFromPages = 16;
+
+// Once a long document is laid out, its story and DOM are freed; the allocator keeps those pages
+// resident unless asked, and the writer's workers allocate from their own arenas, so it would not
+// reuse them. Giving them back keeps the peak at what the writer holds, not the sum of both.
+void return_freed_memory(const canvas::Document& laid_out) {
+#if defined(__GLIBC__)
+    if (laid_out.pages.size() >= kReturnFreedMemoryFromPages) malloc_trim(0);
+#else
+    (void)laid_out;
+#endif
+}
+
 CompiledOutputCounts compiled_counts(const JitPlan& plan) {
     CompiledOutputCounts counts{plan.paintables.size(), 0};
     for (const JitPlanPage& page : plan.pages) counts.placements += page.placements.size();
@@ -73,6 +91,7 @@ Result<Stages, engine::EngineError> run_stages(const engine::PdfEngine& engine, 
     stages.laid_out = TRY(run_layout_stage(engine, doc_id, source, *prepared.page_templates, *prepared.styles,
                                            glyph_report, assets, readers));
     const canvas::Document& laid_out = stages.laid_out.document;
+    return_freed_memory(laid_out);
     if (!settings.paginated_context.empty()) {
         stages.page_data = paginate::collect_page_data_totals(laid_out.pages, page_total_config(settings.paginated_context));
     }

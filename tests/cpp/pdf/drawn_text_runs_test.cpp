@@ -1,7 +1,8 @@
 // Shaping ahead of the page pass: the runs found with the fonts they are drawn in, a document
 // written the same with one worker or several, each distinct run shaped once, and runs shaped
-// on another thread taken only when shaped with the writer's face, and runs layout shaped
-// while measuring taken from the registry instead of being shaped again.
+// on another thread taken only when shaped with the writer's face, runs let go after their last
+// draw, and runs layout shaped while measuring taken from the registry instead of being shaped
+// again.
 
 #include <gtest/gtest.h>
 
@@ -72,12 +73,12 @@ std::optional<fonts::ShapedRun> letter_shaper(const fonts::FaceTables&, std::str
     return run;
 }
 
-// Twelve pages of three sizes of three texts in DejaVu Sans (one that the shaper refuses) and a
-// standard font that is never shaped.
-canvas::Document shaped_document() {
+// Twelve pages (or `pages`) of three sizes of three texts in DejaVu Sans (one that the shaper
+// refuses) and a standard font that is never shaped.
+canvas::Document shaped_document(int pages = 12) {
     canvas::Document document;
     document.page_size = {pt(200), pt(200)};
-    for (int page = 0; page < 12; ++page) {
+    for (int page = 0; page < pages; ++page) {
         std::vector<CanvasCommand> commands{SetFontName{"DejaVu Sans"}, SetFontSize{pt(10 + page % 3)}};
         for (const char* text : {"Heading", "Zebra", "Body text", "Heading"})
             commands.push_back(DrawString{pt(10), pt(20), text});
@@ -147,6 +148,42 @@ TEST(ShapedDocumentRuns, RunsShapedAheadAreTakenOnlyWithTheWritersFace) {
     unshaped.document_flag_c = false;
     EXPECT_TRUE(RunPreshaper(registry, unshaped).shape(document.pages).empty());
     EXPECT_TRUE(RunPreshaper(nullptr, PdfDocumentOptions{}).shape(document.pages).empty());
+}
+
+// A run is held while a page still draws it and let go after its last draw: once the pages are
+// written the writer keeps none of the shows shaped ahead, which `ahead` then holds alone. A
+// long document, shaped ahead a part at a time, is written as with all its runs shaped at once.
+TEST(ShapedDocumentRuns, RunsAreLetGoAfterTheirLastDraw) {
+    auto registry = test::dejavu_registry();
+    if (!registry) GTEST_SKIP() << "DejaVu Sans is not installed";
+    registry->shape_text_run = letter_shaper;
+    for (const int pages : {12, 100}) {
+        const canvas::Document document = shaped_document(pages);
+        const PreshapedRuns ahead = RunPreshaper(registry, PdfDocumentOptions{}).shape(document.pages);
+        ASSERT_EQ(ahead.size(), 9u);
+        for (const std::uint32_t workers : {1u, 4u}) {
+            WorkerCountOverride count(workers);
+            const std::string expected = write_with(document, registry, nullptr);
+            ASSERT_EQ(expected.rfind("%PDF-", 0), 0u);
+
+            std::vector<std::uint8_t> out;
+            PdfBufferSink sink(out);
+            auto writer = PdfDocumentWriter::begin(sink, document.page_size, registry, PdfDocumentOptions{}, nullptr,
+                                                   nullptr);
+            ASSERT_TRUE(writer.is_ok());
+            shaper_calls = 0;
+            ASSERT_TRUE(writer.value().write_pages(document, 0, &ahead).is_ok());
+            EXPECT_EQ(shaper_calls.load(), 0) << pages << " pages, " << workers << " workers";
+            for (const auto& [key, run] : ahead) {
+                // "Zebra" has no show: its draws fall back to the cmap.
+                if (run.shaped.show) {
+                    EXPECT_EQ(run.shaped.show.use_count(), 1) << key;
+                }
+            }
+            ASSERT_TRUE(std::move(writer).value().finish().is_ok());
+            EXPECT_EQ(test::to_text(out), expected) << pages << " pages, " << workers << " workers";
+        }
+    }
 }
 
 TEST(ShapedDocumentRuns, RunsLayoutShapedAreNotShapedAgain) {
