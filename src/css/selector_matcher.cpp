@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -71,8 +72,8 @@ struct RowScan {
 
 // Results that cannot change during one top-level match: the records and selectors are
 // immutable, so a (selector part, record) pair always gives the same answer. Memoising them
-// keeps :has() and nested :has() polynomial on hostile input; the maps allocate only once used.
-struct MatchContext {
+// keeps :has() and nested :has() polynomial on hostile input.
+struct MatchMemos {
     std::unordered_map<MemoKey, bool, MemoKeyHash> compound_memo;  // compounds holding lists, request 0
     std::unordered_map<MemoKey, bool, MemoKeyHash> relative_memo;  // :has() items per anchor
     // nth-child(... of S): per (S, row), how many of the row's first i records match S, as far
@@ -81,7 +82,19 @@ struct MatchContext {
     // :has(~ x): per (x, row), how far from its end the row has been scanned and the last
     // record found to match x, so the places of one chain do not each scan the rest of the row.
     std::unordered_map<MemoKey, RowScan, MemoKeyHash> row_scans;
+};
+
+// The memos are made only when a match first needs one: most matches are of plain compounds,
+// and building and dropping four maps cost more than such a match.
+struct MatchContext {
+    MatchMemos& memos() {
+        if (!memos_) memos_ = std::make_unique<MatchMemos>();
+        return *memos_;
+    }
     std::uint32_t has_depth = 0;  // inside a :has() search, where the same tests recur
+
+private:
+    std::unique_ptr<MatchMemos> memos_;
 };
 
 bool compound_matches(MatchContext& ctx, const CompoundSelector& compound, const Place& at, PseudoElement mode);
@@ -143,7 +156,7 @@ bool any_compound_matches(MatchContext& ctx, const std::vector<CompoundSelector>
 std::uint32_t matching_before(MatchContext& ctx, const std::vector<CompoundSelector>& list, const Place& at) {
     if (at.index == 0) return 0;
     // Map nodes stay put while nested lists add their own entries.
-    std::vector<std::uint32_t>& counts = ctx.prefix_counts[MemoKey{&list, &at.row[0]}];
+    std::vector<std::uint32_t>& counts = ctx.memos().prefix_counts[MemoKey{&list, &at.row[0]}];
     if (counts.empty()) counts.push_back(0);
     while (counts.size() <= at.index) {
         const bool hit = any_compound_matches(ctx, list, at.at(counts.size() - 1), PseudoElement::None);
@@ -266,16 +279,17 @@ bool compound_matches(MatchContext& ctx, const CompoundSelector& c, const Place&
     if (ctx.has_depth == 0 || mode != PseudoElement::None || !has_nested_lists(c))
         return compound_matches_plain(ctx, c, at, mode);
     const MemoKey key{&c, &at.record()};
-    if (const auto it = ctx.compound_memo.find(key); it != ctx.compound_memo.end()) return it->second;
+    auto& memo = ctx.memos().compound_memo;
+    if (const auto it = memo.find(key); it != memo.end()) return it->second;
     const bool result = compound_matches_plain(ctx, c, at, mode);
-    ctx.compound_memo.emplace(key, result);
+    ctx.memos().compound_memo.emplace(key, result);
     return result;
 }
 
 // Whether a record after the place in its row matches the compound. The row is scanned from its
 // end, once per compound, only as far as the places asked about.
 bool matches_after(MatchContext& ctx, const CompoundSelector& c, const Place& at) {
-    RowScan& scan = ctx.row_scans.try_emplace(MemoKey{&c, &at.row[0]}, RowScan{at.row.size(), {}}).first->second;
+    RowScan& scan = ctx.memos().row_scans.try_emplace(MemoKey{&c, &at.row[0]}, RowScan{at.row.size(), {}}).first->second;
     while (!scan.last_match && scan.scanned_from > at.index + 1) {
         --scan.scanned_from;
         if (compound_matches(ctx, c, at.at(scan.scanned_from), PseudoElement::None)) scan.last_match = scan.scanned_from;
@@ -308,7 +322,8 @@ bool relative_matches_uncached(MatchContext& ctx, const RelativeSelector& r, con
         stack.pop_back();
         if (compound_matches(ctx, r.compound, node, PseudoElement::None)) return true;
         // A subtree already searched for this item holds no match when it was recorded false.
-        if (const auto known = ctx.relative_memo.find(MemoKey{&r, &node.record()}); known != ctx.relative_memo.end()) {
+        const auto& memo = ctx.memos().relative_memo;
+        if (const auto known = memo.find(MemoKey{&r, &node.record()}); known != memo.end()) {
             if (known->second) return true;
             continue;
         }
@@ -319,11 +334,11 @@ bool relative_matches_uncached(MatchContext& ctx, const RelativeSelector& r, con
 
 bool relative_matches(MatchContext& ctx, const RelativeSelector& r, const Place& at) {
     const MemoKey key{&r, &at.record()};
-    if (const auto it = ctx.relative_memo.find(key); it != ctx.relative_memo.end()) return it->second;
+    if (const auto it = ctx.memos().relative_memo.find(key); it != ctx.memos().relative_memo.end()) return it->second;
     ++ctx.has_depth;
     const bool result = relative_matches_uncached(ctx, r, at);
     --ctx.has_depth;
-    ctx.relative_memo.emplace(key, result);
+    ctx.memos().relative_memo.emplace(key, result);
     return result;
 }
 

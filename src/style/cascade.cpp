@@ -204,12 +204,12 @@ public:
             const SpecifiedStyle& block = sheet_.block(*rule->style);
             if (pseudo_ == PseudoElement::Marker) note_marker_content(block);
             if (declares_font_weight(block)) style_.author_font_weight = rule->source_order >= context_.styles().author_boundary;
-            apply_block(block);
+            apply_block(block, sheet_.stages(*rule->style));
             if (rule->reverts_layer) apply_revert_layer_requests(style_, block.revert_layer, *snapshot);
         }
     }
 
-    void apply_block(const SpecifiedStyle& block) {
+    void apply_block(const SpecifiedStyle& block, ComputedStages stages) {
         // `all` replaces properties; whether the author chose the weight is bookkeeping.
         const bool author_weight = style_.author_font_weight;
         switch (block.all_keyword) {
@@ -234,17 +234,17 @@ public:
                                     &element_.attributes,
                                     context_.viewport_width(),
                                     context_.viewport_height()};
-        resolve_element_computed_values(block, style_, values);
+        resolve_element_computed_values(block, stages, style_, values);
     }
 
     void apply_blocks(const std::vector<std::shared_ptr<const DeferredBlock>>& blocks) {
-        for (const auto& block : blocks) apply_block(sheet_.block(*block));
+        for (const auto& block : blocks) apply_block(sheet_.block(*block), sheet_.stages(*block));
     }
 
     // The author-weight bookkeeping of an inline block, then the block.
-    void apply_inline_block(const SpecifiedStyle& block) {
+    void apply_inline_block(const SpecifiedStyle& block, ComputedStages stages) {
         if (declares_font_weight(block)) style_.author_font_weight = true;
-        apply_block(block);
+        apply_block(block, stages);
     }
 
     void resolve_held_font_values() {
@@ -436,10 +436,10 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
     cascade.apply_rules(normal, false);
     const std::unique_ptr<const DeclarationBlocks> own_inline = inline_blocks(context, inline_style, label);
     const DeclarationBlocks& inline_decls = own_inline ? *own_inline : no_inline_blocks();
-    cascade.apply_inline_block(inline_decls.normal);
+    cascade.apply_inline_block(inline_decls.normal, own_inline ? declared_stages(inline_decls.normal) : 0);
     if (root) cascade.apply_blocks(sheet.root_important_styles);
     cascade.apply_rules(important, true);
-    cascade.apply_inline_block(inline_decls.important);
+    cascade.apply_inline_block(inline_decls.important, own_inline ? declared_stages(inline_decls.important) : 0);
 
     cascade.resolve_held_font_values();
     std::vector<std::string> unresolved;

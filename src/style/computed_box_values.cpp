@@ -470,17 +470,19 @@ void apply_border_image_parts(const BorderImageValue& declared, BorderImageStyle
     if (declared.repeat) field.repeat = *declared.repeat;
 }
 
-void apply_box_effect_layout_values(const SpecifiedStyle& block, ComputedStyle& style, const ComputedValueContext& context) {
+void apply_box_effect_layout_values(const SpecifiedStyle& block, ComputedStages stages, ComputedStyle& style,
+                                    const ComputedValueContext& context) {
     const ComputedStyle& parent = context.parent;
-    apply_border_values(block, style, parent);
-    apply_outline_and_tables(block, style, parent);
-    if (block.border_image.has_value()) apply_border_image_parts(*block.border_image, style.border_image);
-    apply_shadows(block, style);
-    apply_filters(block, style);
-    apply_compositing_and_display(block, style, parent);
-    apply_insets(block, style, parent);
-    apply_flex_grid_columns(block, style, parent);
-    apply_overflow_and_objects(block, style, parent);
+    if (stages & kStageBorderValues) apply_border_values(block, style, parent);
+    if (stages & kStageOutlineAndTables) apply_outline_and_tables(block, style, parent);
+    if ((stages & kStageBorderImage) && block.border_image.has_value())
+        apply_border_image_parts(*block.border_image, style.border_image);
+    if (stages & kStageShadows) apply_shadows(block, style);
+    if (stages & kStageFilters) apply_filters(block, style);
+    if (stages & kStageCompositingAndDisplay) apply_compositing_and_display(block, style, parent);
+    if (stages & kStageInsets) apply_insets(block, style, parent);
+    if (stages & kStageFlexGridColumns) apply_flex_grid_columns(block, style, parent);
+    if (stages & kStageOverflowAndObjects) apply_overflow_and_objects(block, style, parent);
 }
 
 }  // namespace qm::style

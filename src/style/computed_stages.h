@@ -37,14 +37,16 @@ void apply_border_image_parts(const BorderImageValue& declared, BorderImageStyle
 
 // Fonts, colour, background, transforms, text, generated content, lists, spacing, breaks and
 // writing modes, sizes, alignment and hyphenation.
-void apply_text_and_font_values(const SpecifiedStyle& block, ComputedStyle& style, ComputedValueContext& context);
+void apply_text_and_font_values(const SpecifiedStyle& block, ComputedStages stages, ComputedStyle& style,
+                                ComputedValueContext& context);
 // Margins and paddings with their logical sides.
 void apply_margin_padding_values(const SpecifiedStyle& block, ComputedStyle& style, const ComputedStyle& parent);
 // Border widths, colours and styles with their logical sides, then the border declarations.
 void apply_border_values(const SpecifiedStyle& block, ComputedStyle& style, const ComputedStyle& parent);
 // Outline and tables, corner radii, border image and shadows, filters, compositing and display,
 // insets, flex, grid and columns, flex factors and overflow.
-void apply_box_effect_layout_values(const SpecifiedStyle& block, ComputedStyle& style, const ComputedValueContext& context);
+void apply_box_effect_layout_values(const SpecifiedStyle& block, ComputedStages stages, ComputedStyle& style,
+                                    const ComputedValueContext& context);
 // The margin, padding and border-width sides held as var() text, resolved with the element's
 // merged custom properties.
 void resolve_side_var_texts(const SpecifiedStyle& block, ComputedStyle& style, const ComputedStyle& parent);

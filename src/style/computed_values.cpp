@@ -122,6 +122,10 @@ void apply_color(const SpecifiedStyle& block, ComputedStyle& style, const Comput
     } else if (block.color_raw.has_value()) {
         style.color_text = block.color_raw;
     }
+}
+
+// Colours that follow currentcolor take the element's colour, whichever block set it.
+void follow_current_color(ComputedStyle& style) {
     if (style.text_decoration_color_is_current) style.text_decoration_color = style.color;
     if (style.text_emphasis_color_is_current) style.text_emphasis_color = style.color;
 }
@@ -698,33 +702,47 @@ void rebuild_effective_transform(ComputedStyle& style) {
     style.transform.set(std::move(effective));
 }
 
-void apply_text_and_font_values(const SpecifiedStyle& block, ComputedStyle& style, ComputedValueContext& context) {
+void apply_text_and_font_values(const SpecifiedStyle& block, ComputedStages stages, ComputedStyle& style,
+                                ComputedValueContext& context) {
     const ComputedStyle& parent = context.parent;
-    apply_font_size(block, style, context);
-    apply_line_height(block, style, context);
-    apply_color(block, style, parent);
-    apply_background(block, style, parent);
-    apply_font_family_and_weight(block, style, parent);
-    apply_font_features(block, style, parent);
-    apply_transforms(block, style, parent);
-    apply_text_decoration(block, style, parent);
-    apply_underline_and_shadow(block, style, parent);
-    apply_indent_and_quotes(block, style, parent);
-    apply_content_and_counters(block, style, context);
-    apply_list_style(block, style, parent);
-    apply_spacing_and_tabs(block, style, parent);
-    apply_breaks_and_writing(block, style, parent);
-    apply_margin_padding_values(block, style, parent);
-    apply_sizes(block, style, parent);
-    apply_alignment_and_hyphenation(block, style, parent);
+    if (stages & kStageFontSize) apply_font_size(block, style, context);
+    if (stages & kStageLineHeight) apply_line_height(block, style, context);
+    if (stages & kStageColor) apply_color(block, style, parent);
+    follow_current_color(style);
+    if (stages & kStageBackground) apply_background(block, style, parent);
+    if (stages & kStageFontFamilyAndWeight) apply_font_family_and_weight(block, style, parent);
+    if (stages & kStageFontFeatures) apply_font_features(block, style, parent);
+    if (stages & kStageTransforms) apply_transforms(block, style, parent);
+    if (stages & kStageTextDecoration) apply_text_decoration(block, style, parent);
+    if (stages & kStageUnderlineAndShadow) apply_underline_and_shadow(block, style, parent);
+    if (stages & kStageIndentAndQuotes) apply_indent_and_quotes(block, style, parent);
+    if (stages & kStageContentAndCounters) apply_content_and_counters(block, style, context);
+    if (stages & kStageListStyle) apply_list_style(block, style, parent);
+    if (stages & kStageSpacingAndTabs) apply_spacing_and_tabs(block, style, parent);
+    if (stages & kStageBreaksAndWriting) apply_breaks_and_writing(block, style, parent);
+    if (stages & kStageMarginPaddingValues) apply_margin_padding_values(block, style, parent);
+    if (stages & kStageSizes) apply_sizes(block, style, parent);
+    if (stages & kStageAlignmentAndHyphenation) apply_alignment_and_hyphenation(block, style, parent);
 }
 
-void resolve_element_computed_values(const SpecifiedStyle& block, ComputedStyle& style, ComputedValueContext& context) {
-    apply_text_and_font_values(block, style, context);
-    apply_box_effect_layout_values(block, style, context);
-    merge_custom_properties(block, style, validate_registered_custom_properties(block, context.registrations),
-                            context.registrations);
-    resolve_side_var_texts(block, style, context.parent);
+ComputedStages declared_stages(const SpecifiedStyle& block) {
+    if (block.all_keyword != kUnsetKeyword) return kEveryComputedStage;
+    static const SpecifiedStyle kUnset;
+    ComputedStages stages = 0;
+#define QM_STAGE_FIELD(field, stage) \
+    if (!(block.field == kUnset.field)) stages |= kStage##stage;
+#include "style/computed_stages.def"
+    return stages;
+}
+
+void resolve_element_computed_values(const SpecifiedStyle& block, ComputedStages stages, ComputedStyle& style,
+                                     ComputedValueContext& context) {
+    apply_text_and_font_values(block, stages, style, context);
+    apply_box_effect_layout_values(block, stages, style, context);
+    if (stages & kStageCustomProperties)
+        merge_custom_properties(block, style, validate_registered_custom_properties(block, context.registrations),
+                                context.registrations);
+    if (stages & kStageSideVarTexts) resolve_side_var_texts(block, style, context.parent);
     if (style.orphans == 0) style.orphans = 1;
     if (style.widows == 0) style.widows = 1;
     if (style.font_size.raw < 0) style.font_size = style.root_font_size;

@@ -6,6 +6,7 @@
 // and merged, and var() texts kept for the later passes. A property the block does not declare
 // keeps its value.
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -31,7 +32,22 @@ struct ComputedValueContext {
     Pt viewport_height;
 };
 
-void resolve_element_computed_values(const SpecifiedStyle& block, ComputedStyle& style, ComputedValueContext& context);
+// The stages of the computed-value step as bits (style/computed_stages.def): a block runs only
+// the stages whose fields it declares, so a block of two declarations does not walk every slot.
+enum ComputedStage : std::uint32_t {
+#define QM_COMPUTED_STAGE(name, bit) kStage##name = 1u << (bit),
+#include "style/computed_stages.def"
+};
+using ComputedStages = std::uint32_t;
+inline constexpr ComputedStages kEveryComputedStage = (kStageSideVarTexts << 1) - 1;
+
+// The stages that read a field the block declares; every stage when it declares `all`.
+[[nodiscard]] ComputedStages declared_stages(const SpecifiedStyle& block);
+
+// The block's declared values applied in the stages given; `stages` must hold every stage of
+// declared_stages(block) (kEveryComputedStage walks them all).
+void resolve_element_computed_values(const SpecifiedStyle& block, ComputedStages stages, ComputedStyle& style,
+                                     ComputedValueContext& context);
 
 // transform := translate, rotate, scale, then the transform property's own functions.
 void rebuild_effective_transform(ComputedStyle& style);

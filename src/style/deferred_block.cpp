@@ -11,6 +11,7 @@ const SpecifiedStyle& DeferredBlock::get(Pt viewport_width, Pt viewport_height) 
     std::call_once(read_once_, [&] {
         DeclarationBlocks blocks = split_inline_declarations(declarations_.unpack(), viewport_width, viewport_height);
         style_ = std::make_unique<const SpecifiedStyle>(std::move(important_ ? blocks.important : blocks.normal));
+        stages_ = declared_stages(*style_);
     });
     return *style_;
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "css/declarations.h"
+#include "style/computed_values.h"
 #include "style/specified_style.h"
 #include "style/value_types.h"
 
@@ -22,12 +23,18 @@ public:
     // The block's record, read on first use against the viewport the sheet was compiled for;
     // safe from several threads.
     const SpecifiedStyle& get(Pt viewport_width, Pt viewport_height) const;
+    // The computed-value stages the record declares, read with the record.
+    ComputedStages stages(Pt viewport_width, Pt viewport_height) const {
+        get(viewport_width, viewport_height);
+        return stages_;
+    }
 
 private:
     css::PackedDeclarations declarations_;
     bool important_;
     mutable std::once_flag read_once_;
     mutable std::unique_ptr<const SpecifiedStyle> style_;
+    mutable ComputedStages stages_ = 0;
 };
 
 }  // namespace qm::style

@@ -65,6 +65,9 @@ struct CompiledStylesheet {
     [[nodiscard]] const SpecifiedStyle& block(const DeferredBlock& block) const {
         return block.get(viewport_width, viewport_height);
     }
+    [[nodiscard]] ComputedStages stages(const DeferredBlock& block) const {
+        return block.stages(viewport_width, viewport_height);
+    }
 };
 
 inline constexpr std::uint32_t kTopLayer = UINT32_MAX;

@@ -247,7 +247,7 @@ TEST(StyleComputedValues, FixupsOfAnEmptyBlock) {
     LineHeightValue cell = parent.line_height;
     ComputedValueContext context{parent, registrations, nullptr, parent.font_size, parent.root_font_size, cell,
                                  nullptr, Pt{}, Pt{}};
-    resolve_element_computed_values(SpecifiedStyle::new_unset(), style, context);
+    resolve_element_computed_values(SpecifiedStyle::new_unset(), kEveryComputedStage, style, context);
     EXPECT_EQ(style.orphans, 1u);
     EXPECT_EQ(style.widows, 1u);
     EXPECT_EQ(style.font_size, points(12));
