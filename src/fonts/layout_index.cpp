@@ -9,7 +9,7 @@ constexpr Tag kDefaultScript = make_tag("DFLT");
 constexpr Tag kDevanagari2 = make_tag("dev2");
 constexpr Tag kDevanagari = make_tag("deva");
 
-std::uint32_t tag_value(const Tag& tag) {
+constexpr std::uint32_t tag_value(const Tag& tag) {
     return std::uint32_t{tag[0]} << 24 | std::uint32_t{tag[1]} << 16 | std::uint32_t{tag[2]} << 8 | tag[3];
 }
 
@@ -230,7 +230,7 @@ bool FeatureLookups::decode(const TableReader& t, std::size_t max_entries) {
     }
     for (std::size_t i = 0; i < *script_count; ++i) {
         const std::size_t record = script_list + 2 + 6 * i;
-        const Tag tag = *t.tag(record);
+        const std::uint32_t tag = tag_value(*t.tag(record));
         // The search is paid for too: a list of many distinct tags would be quadratic.
         if (!spend_work(work_left, scripts_.size())) return false;
         if (script_tagged(tag)) continue;
@@ -270,7 +270,7 @@ bool FeatureLookups::decode(const TableReader& t, std::size_t max_entries) {
     return true;
 }
 
-const FeatureLookups::Script* FeatureLookups::script_tagged(Tag tag) const {
+const FeatureLookups::Script* FeatureLookups::script_tagged(std::uint32_t tag) const {
     auto it = std::find_if(scripts_.begin(), scripts_.end(), [&](const Script& s) { return s.tag == tag; });
     return it == scripts_.end() ? nullptr : &*it;
 }
@@ -278,9 +278,9 @@ const FeatureLookups::Script* FeatureLookups::script_tagged(Tag tag) const {
 std::optional<std::vector<CollectedLookup>> FeatureLookups::collect(Bytes table, Tag script,
                                                                     std::span<const Tag> features) const {
     if (!decoded_) return collect_feature_lookups(table, script, features);
-    const Script* s = script_tagged(script);
-    if (!s && script == kDevanagari2) s = script_tagged(kDevanagari);
-    if (!s) s = script_tagged(kDefaultScript);
+    const Script* s = script_tagged(tag_value(script));
+    if (!s && script == kDevanagari2) s = script_tagged(tag_value(kDevanagari));
+    if (!s) s = script_tagged(tag_value(kDefaultScript));
     if (!s || !s->lang_sys_readable) return std::nullopt;
     std::vector<CollectedLookup> out;
     if (features.empty()) return out;

@@ -71,14 +71,14 @@ private:
         std::uint32_t lookup_count = 0;
     };
     struct Script {
-        Tag tag{};
+        std::uint32_t tag = 0;
         bool lang_sys_readable = false;
         bool feature_indices_valid = false;  // each below the feature count, its record's tag readable
         std::vector<TaggedLookups> by_tag;  // sorted by tag
     };
     // False when the table's lists do not fit or the work runs out: it is then read in place.
     bool decode(const TableReader& table, std::size_t max_entries);
-    [[nodiscard]] const Script* script_tagged(Tag tag) const;
+    [[nodiscard]] const Script* script_tagged(std::uint32_t tag) const;
 
     bool decoded_ = false;
     std::vector<Script> scripts_;  // the first record of each tag, in list order

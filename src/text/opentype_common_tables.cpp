@@ -8,16 +8,34 @@ namespace qm::text {
 namespace {
 
 using fonts::at_offset;
-using fonts::read_u16_array;
 
 bool matches_glyph(const GlyphRecord& r, std::uint16_t value) { return r.glyph_id == value; }
 
-std::optional<std::vector<SequenceLookupRecord>> read_lookup_records(const TableReader& t, std::size_t offset,
-                                                                     std::size_t count) {
+// Rule arrays are read in place: most rules tried do not match, so copying them is wasted.
+// `count` u16 values at `offset`, checked to fit.
+struct U16Run {
+    std::size_t offset = 0;
+    std::size_t count = 0;
+    [[nodiscard]] std::uint16_t at(const TableReader& t, std::size_t i) const { return *t.u16(offset + 2 * i); }
+};
+std::optional<U16Run> u16_run(const TableReader& t, std::size_t offset, std::size_t count) {
+    if (!t.has(offset, 2 * count)) return std::nullopt;
+    return U16Run{offset, count};
+}
+
+// `count` (sequenceIndex, lookupListIndex) records at `offset`, checked to fit.
+struct LookupRecordRun {
+    std::size_t offset = 0;
+    std::size_t count = 0;
+    [[nodiscard]] std::vector<SequenceLookupRecord> read(const TableReader& t) const {
+        std::vector<SequenceLookupRecord> out(count);
+        for (std::size_t i = 0; i < count; ++i) out[i] = {*t.u16(offset + 4 * i), *t.u16(offset + 4 * i + 2)};
+        return out;
+    }
+};
+std::optional<LookupRecordRun> lookup_record_run(const TableReader& t, std::size_t offset, std::size_t count) {
     if (!t.has(offset, 4 * count)) return std::nullopt;
-    std::vector<SequenceLookupRecord> out(count);
-    for (std::size_t i = 0; i < count; ++i) out[i] = {*t.u16(offset + 4 * i), *t.u16(offset + 4 * i + 2)};
-    return out;
+    return LookupRecordRun{offset, count};
 }
 
 // Appends the positions after `last` that the lookup does not skip until `out` holds `size`;
@@ -54,9 +72,9 @@ bool value_matches(const TableReader& t, const ValueMatcher& m, const GlyphRecor
 }
 
 bool all_match(const TableReader& t, const ValueMatcher& m, const GlyphRecords& records, const Positions& positions,
-               std::size_t first_position, const std::vector<std::uint16_t>& values) {
-    for (std::size_t i = 0; i < values.size(); ++i)
-        if (!value_matches(t, m, records[positions[first_position + i]], values[i])) return false;
+               std::size_t first_position, const U16Run& values) {
+    for (std::size_t i = 0; i < values.count; ++i)
+        if (!value_matches(t, m, records[positions[first_position + i]], values.at(t, i))) return false;
     return true;
 }
 
@@ -66,12 +84,12 @@ ContextMatch match_sequence_rule(const TableReader& t, std::size_t rule, const V
     auto glyph_count = t.u16(rule), lookup_count = t.u16(rule + 2);
     if (!glyph_count || !lookup_count) return malformed();
     const std::size_t inputs = *glyph_count == 0 ? 0 : *glyph_count - 1u;
-    auto values = read_u16_array(t, rule + 4, inputs);
-    auto lookups = read_lookup_records(t, rule + 4 + 2 * inputs, *lookup_count);
+    auto values = u16_run(t, rule + 4, inputs);
+    auto lookups = lookup_record_run(t, rule + 4 + 2 * inputs, *lookup_count);
     if (!values || !lookups) return malformed();
     auto positions = collect_input_positions(records, p, *glyph_count, gdef, ctx);
     if (!positions || !all_match(t, m, records, *positions, 1, *values)) return no_match();
-    return ContextMatch{LookupOutcome::Applied, std::move(*positions), std::move(*lookups)};
+    return ContextMatch{LookupOutcome::Applied, std::move(*positions), lookups->read(t)};
 }
 
 // One chaining rule: backtrack, input (first implied), lookahead, records.
@@ -81,32 +99,32 @@ ContextMatch match_chain_rule(const TableReader& t, std::size_t rule, const Valu
     std::size_t at = rule;
     auto backtrack_count = t.u16(at);
     if (!backtrack_count) return malformed();
-    auto backtrack = read_u16_array(t, at + 2, *backtrack_count);
+    auto backtrack = u16_run(t, at + 2, *backtrack_count);
     if (!backtrack) return malformed();
     at += 2 + 2 * std::size_t{*backtrack_count};
     auto input_count = t.u16(at);
     if (!input_count) return malformed();
     const std::size_t inputs = *input_count == 0 ? 0 : *input_count - 1u;
-    auto input = read_u16_array(t, at + 2, inputs);
+    auto input = u16_run(t, at + 2, inputs);
     if (!input) return malformed();
     at += 2 + 2 * inputs;
     auto lookahead_count = t.u16(at);
     if (!lookahead_count) return malformed();
-    auto lookahead = read_u16_array(t, at + 2, *lookahead_count);
+    auto lookahead = u16_run(t, at + 2, *lookahead_count);
     if (!lookahead) return malformed();
     at += 2 + 2 * std::size_t{*lookahead_count};
     auto lookup_count = t.u16(at);
     if (!lookup_count) return malformed();
-    auto lookups = read_lookup_records(t, at + 2, *lookup_count);
+    auto lookups = lookup_record_run(t, at + 2, *lookup_count);
     if (!lookups) return malformed();
 
     auto positions = collect_input_positions(records, p, *input_count, gdef, ctx);
     if (!positions || !all_match(t, input_m, records, *positions, 1, *input)) return no_match();
-    auto before = collect_backtrack_positions(records, p, backtrack->size(), gdef, ctx);
+    auto before = collect_backtrack_positions(records, p, backtrack->count, gdef, ctx);
     if (!before || !all_match(t, backtrack_m, records, *before, 0, *backtrack)) return no_match();
-    auto after = collect_lookahead_positions(records, positions->back(), lookahead->size(), gdef, ctx);
+    auto after = collect_lookahead_positions(records, positions->back(), lookahead->count, gdef, ctx);
     if (!after || !all_match(t, lookahead_m, records, *after, 0, *lookahead)) return no_match();
-    return ContextMatch{LookupOutcome::Applied, std::move(*positions), std::move(*lookups)};
+    return ContextMatch{LookupOutcome::Applied, std::move(*positions), lookups->read(t)};
 }
 
 // The rule set chosen by index among `count` offsets at `offsets` (relative to `base`), its
@@ -258,13 +276,13 @@ ContextMatch match_context_subtable(const TableReader& t, std::size_t subtable, 
     if (*format == 3) {
         auto glyph_count = t.u16(subtable + 2), lookup_count = t.u16(subtable + 4);
         if (!glyph_count || !lookup_count) return malformed();
-        auto coverages = read_u16_array(t, subtable + 6, *glyph_count);
-        auto lookups = read_lookup_records(t, subtable + 6 + 2 * std::size_t{*glyph_count}, *lookup_count);
+        auto coverages = u16_run(t, subtable + 6, *glyph_count);
+        auto lookups = lookup_record_run(t, subtable + 6 + 2 * std::size_t{*glyph_count}, *lookup_count);
         if (!coverages || !lookups) return malformed();
         auto positions = collect_input_positions(records, p, *glyph_count, gdef, ctx);
         const ValueMatcher m{ValueMatcher::Kind::Coverage, 0, subtable};
         if (!positions || !all_match(t, m, records, *positions, 0, *coverages)) return no_match();
-        return ContextMatch{LookupOutcome::Applied, std::move(*positions), std::move(*lookups)};
+        return ContextMatch{LookupOutcome::Applied, std::move(*positions), lookups->read(t)};
     }
     return no_match();
 }
@@ -295,10 +313,10 @@ ContextMatch match_chain_context_subtable(const TableReader& t, std::size_t subt
     }
     if (*format == 3) {
         std::size_t at = subtable + 2;
-        auto read_list = [&]() -> std::optional<std::vector<std::uint16_t>> {
+        auto read_list = [&]() -> std::optional<U16Run> {
             auto count = t.u16(at);
             if (!count) return std::nullopt;
-            auto list = read_u16_array(t, at + 2, *count);
+            auto list = u16_run(t, at + 2, *count);
             at += 2 + 2 * std::size_t{*count};
             return list;
         };
@@ -310,16 +328,16 @@ ContextMatch match_chain_context_subtable(const TableReader& t, std::size_t subt
         if (!lookahead) return malformed();
         auto lookup_count = t.u16(at);
         if (!lookup_count) return malformed();
-        auto lookups = read_lookup_records(t, at + 2, *lookup_count);
+        auto lookups = lookup_record_run(t, at + 2, *lookup_count);
         if (!lookups) return malformed();
         const ValueMatcher m{ValueMatcher::Kind::Coverage, 0, subtable};
-        auto positions = collect_input_positions(records, p, input->size(), gdef, ctx);
+        auto positions = collect_input_positions(records, p, input->count, gdef, ctx);
         if (!positions || !all_match(t, m, records, *positions, 0, *input)) return no_match();
-        auto before = collect_backtrack_positions(records, p, backtrack->size(), gdef, ctx);
+        auto before = collect_backtrack_positions(records, p, backtrack->count, gdef, ctx);
         if (!before || !all_match(t, m, records, *before, 0, *backtrack)) return no_match();
-        auto after = collect_lookahead_positions(records, positions->back(), lookahead->size(), gdef, ctx);
+        auto after = collect_lookahead_positions(records, positions->back(), lookahead->count, gdef, ctx);
         if (!after || !all_match(t, m, records, *after, 0, *lookahead)) return no_match();
-        return ContextMatch{LookupOutcome::Applied, std::move(*positions), std::move(*lookups)};
+        return ContextMatch{LookupOutcome::Applied, std::move(*positions), lookups->read(t)};
     }
     return no_match();
 }
