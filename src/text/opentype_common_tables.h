@@ -1,8 +1,9 @@
 #pragma once
 // What glyph substitution and positioning share (OpenType, "OpenType Layout Common Table
-// Formats"): the lookups of a feature set for a script, Coverage and ClassDef tables, the glyph
-// skipping of lookup flags, and the matching of (chaining) contextual rules. Everything is read
-// in place through bounds-checked reads; offsets are kept absolute from the table's start.
+// Formats"): the glyph skipping of lookup flags and the matching of (chaining) contextual rules.
+// Subtables are read in place through bounds-checked reads, offsets kept absolute from the
+// table's start; feature lists, lookup headers and GDEF classes come decoded with the face
+// (fonts/layout_index.h).
 
 #include <cstdint>
 #include <optional>
@@ -29,19 +30,12 @@ inline constexpr std::uint16_t kLookupIgnoreMarks = 0x0008;
 using fonts::kLookupUseMarkFilteringSet;
 
 using fonts::class_of_glyph;
-using fonts::collect_feature_lookups;
 using fonts::CollectedLookup;
 using fonts::coverage_index;
-using fonts::find_range_record;
 using fonts::GdefTable;
-using fonts::GlyphClassLookup;
 using fonts::kMaxLookupDepth;
 using fonts::layout_table_has_script;
 using fonts::LookupFlagsContext;
-using fonts::LookupHeader;
-using fonts::read_lookup_header;
-using fonts::resolve_extension;
-using fonts::ResolvedSubtable;
 
 enum class LookupOutcome : std::uint8_t { NotApplied = 0, Applied = 1, Error = 2 };
 
