@@ -270,12 +270,6 @@ bool FeatureLookups::decode(const TableReader& t, std::size_t max_entries) {
     return true;
 }
 
-const FeatureLookups::TaggedLookups* FeatureLookups::Script::tagged(std::uint32_t key) const {
-    auto it = std::lower_bound(by_tag.begin(), by_tag.end(), key,
-                               [](const TaggedLookups& t, std::uint32_t k) { return t.tag < k; });
-    return it == by_tag.end() || it->tag != key ? nullptr : &*it;
-}
-
 const FeatureLookups::Script* FeatureLookups::script_tagged(std::uint32_t tag) const {
     auto it = std::find_if(scripts_.begin(), scripts_.end(), [&](const Script& s) { return s.tag == tag; });
     return it == scripts_.end() ? nullptr : &*it;
@@ -291,21 +285,16 @@ std::optional<std::vector<CollectedLookup>> FeatureLookups::collect(Bytes table,
     std::vector<CollectedLookup> out;
     if (features.empty()) return out;
     if (!s->feature_indices_valid) return std::nullopt;
-    // Two passes, so that the list is sized once: validity and size, then the lookups.
-    std::size_t total = 0, tags_found = 0;
+    std::size_t tags_found = 0;
     for (const Tag& wanted : features) {
-        const TaggedLookups* tagged = s->tagged(tag_value(wanted));
-        if (!tagged) continue;
-        if (!tagged->valid) return std::nullopt;
-        total += tagged->lookup_count;
+        const std::uint32_t key = tag_value(wanted);
+        auto it = std::lower_bound(s->by_tag.begin(), s->by_tag.end(), key,
+                                   [](const TaggedLookups& t, std::uint32_t k) { return t.tag < k; });
+        if (it == s->by_tag.end() || it->tag != key) continue;
+        if (!it->valid) return std::nullopt;
+        const auto first = lookups_.begin() + it->first_lookup;
+        out.insert(out.end(), first, first + it->lookup_count);
         ++tags_found;
-    }
-    out.reserve(total);
-    for (const Tag& wanted : features) {
-        if (const TaggedLookups* tagged = s->tagged(tag_value(wanted))) {
-            const auto first = lookups_.begin() + tagged->first_lookup;
-            out.insert(out.end(), first, first + tagged->lookup_count);
-        }
     }
     if (tags_found > 1) sort_unique_lookups(out);
     return out;

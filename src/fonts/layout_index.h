@@ -75,7 +75,6 @@ private:
         bool lang_sys_readable = false;
         bool feature_indices_valid = false;  // each below the feature count, its record's tag readable
         std::vector<TaggedLookups> by_tag;  // sorted by tag
-        [[nodiscard]] const TaggedLookups* tagged(std::uint32_t key) const;
     };
     // False when the table's lists do not fit or the work runs out: it is then read in place.
     bool decode(const TableReader& table, std::size_t max_entries);
