@@ -41,15 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes font(data + 2 + text_length, size - 2 - text_length);
     if (const auto face = qm::fonts::read_face_tables(font)) (void)shape_text_run(*face, text);
 
+    const GdefTable gdef(font, 0xFFFF);
+    const qm::fonts::LayoutTableIndex gsub_index(font, qm::fonts::LayoutTableKind::Substitution);
+    const qm::fonts::LayoutTableIndex gpos_index(font, qm::fonts::LayoutTableKind::Positioning);
     const auto scripts = feature_tags({"latn", "arab", "dev2", "DFLT"});
     const auto features = feature_tags({"ccmp", "liga", "calt", "init", "kern", "mark", "mkmk", "curs"});
     for (const Tag& script : scripts) {
         GlyphRecords records = records_of(text);
         SubstitutionBudget budget = substitution_budget(records.size());
-        GsubContext gsub{TableReader(font), font, &budget};
+        GsubContext gsub{TableReader(font), gdef, gsub_index, &budget};
         (void)apply_gsub_features(gsub, script, features, records);
         (void)apply_fraction_features(gsub, script, records);
-        const GposContext gpos{TableReader(font), font, script == scripts[1]};
+        const GposContext gpos{TableReader(font), gdef, gpos_index, script == scripts[1]};
         (void)apply_gpos_features(gpos, script, features, records);
     }
     return 0;

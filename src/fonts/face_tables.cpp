@@ -13,9 +13,9 @@ std::optional<FaceTables> read_face_tables(Bytes font_data) {
     face.metrics = read_horizontal_metrics(face.dir);
     face.gsub = find_sfnt_table(face.dir, make_tag("GSUB"));
     face.gpos = find_sfnt_table(face.dir, make_tag("GPOS"));
-    face.gdef = find_sfnt_table(face.dir, make_tag("GDEF"));
-    if (face.gsub) face.gsub_starts = LookupStarts(*face.gsub, LayoutTableKind::Substitution);
-    if (face.gpos) face.gpos_starts = LookupStarts(*face.gpos, LayoutTableKind::Positioning);
+    if (face.gsub) face.gsub_index = LayoutTableIndex(*face.gsub, LayoutTableKind::Substitution);
+    if (face.gpos) face.gpos_index = LayoutTableIndex(*face.gpos, LayoutTableKind::Positioning);
+    if (auto gdef = find_sfnt_table(face.dir, make_tag("GDEF"))) face.gdef = GdefTable(*gdef, face.metrics.num_glyphs);
     face.units_per_em = face_units_per_em(face.dir);
     return face;
 }

@@ -1,12 +1,12 @@
 #pragma once
 // The tables of a face that text code reads on every run (directory, cmap subtables, advances,
-// layout tables). A registered face parses them once, beside its bytes (FaceData::tables).
+// layout tables with what shaping reads of them per glyph). A registered face parses them once, beside its bytes (FaceData::tables).
 
 #include <cstdint>
 #include <optional>
 
 #include "fonts/cmap.h"
-#include "fonts/layout_coverage.h"
+#include "fonts/layout_index.h"
 #include "fonts/sfnt.h"
 
 namespace qm::fonts {
@@ -18,9 +18,9 @@ struct FaceTables {
     HorizontalMetricsView metrics;
     std::optional<Bytes> gsub;
     std::optional<Bytes> gpos;
-    std::optional<Bytes> gdef;
-    LookupStarts gsub_starts;
-    LookupStarts gpos_starts;
+    LayoutTableIndex gsub_index;
+    LayoutTableIndex gpos_index;
+    GdefTable gdef;  // empty bytes without a GDEF table
     std::uint16_t units_per_em = 1000;
 
     // The glyph of a Unicode cmap subtable, or nothing (glyph 0 never maps).

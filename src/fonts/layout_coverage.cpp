@@ -3,9 +3,6 @@
 namespace qm::fonts {
 namespace {
 
-constexpr std::uint16_t kSubstitutionExtension = 7;
-constexpr std::uint16_t kPositioningExtension = 9;
-constexpr std::uint16_t kUseMarkFilteringSetFlag = 0x0010;
 // Glyph insertions plus set bytes one table may spend on its lookup starts, so that crafted
 // tables (many lookups sharing one wide coverage) cannot make a face slow or large to load.
 constexpr std::size_t kMaxLookupStartWork = std::size_t{16} << 20;
@@ -51,12 +48,6 @@ SubtableStart subtable_start(const TableReader& t, const ResolvedSubtable& s, La
     }
 }
 
-bool spend(std::size_t& work_left, std::size_t amount) {
-    if (amount > work_left) return false;
-    work_left -= amount;
-    return true;
-}
-
 // Adds the glyphs the coverage holds; false when its glyphs or ranges are not strictly sorted
 // (bisection might miss some, so the set would not be exact) or the work runs out.
 bool add_coverage(const TableReader& t, std::size_t coverage, GlyphSet& set, std::size_t& work_left) {
@@ -65,7 +56,7 @@ bool add_coverage(const TableReader& t, std::size_t coverage, GlyphSet& set, std
     const std::size_t records = coverage + 4;
     if (*format == 1) {
         if (!t.has(records, 2 * std::size_t{*count})) return true;
-        if (!spend(work_left, *count)) return false;
+        if (!spend_work(work_left, *count)) return false;
         for (std::size_t i = 0; i < *count; ++i) {
             const std::uint16_t glyph = *t.u16(records + 2 * i);
             if (i > 0 && glyph <= *t.u16(records + 2 * (i - 1))) return false;
@@ -78,7 +69,7 @@ bool add_coverage(const TableReader& t, std::size_t coverage, GlyphSet& set, std
         for (std::size_t i = 0; i < *count; ++i) {
             const std::uint16_t start = *t.u16(records + 6 * i), end = *t.u16(records + 6 * i + 2);
             if (start > end || (i > 0 && start <= *t.u16(records + 6 * (i - 1) + 2))) return false;
-            if (!spend(work_left, std::size_t{end} - start + 1)) return false;
+            if (!spend_work(work_left, std::size_t{end} - start + 1)) return false;
             for (std::uint32_t glyph = start; glyph <= end; ++glyph) set.insert(static_cast<std::uint16_t>(glyph));
         }
         return true;
@@ -90,9 +81,8 @@ std::optional<GlyphSet> lookup_starts(const TableReader& t, std::size_t lookup, 
                                       std::size_t& work_left) {
     auto type = t.u16(lookup), flags = t.u16(lookup + 2), count = t.u16(lookup + 4);
     if (!type || !flags || !count || !t.has(lookup + 6, 2 * std::size_t{*count})) return std::nullopt;
-    if ((*flags & kUseMarkFilteringSetFlag) && !t.u16(lookup + 6 + 2 * std::size_t{*count})) return std::nullopt;
-    const std::uint16_t extension =
-        kind == LayoutTableKind::Substitution ? kSubstitutionExtension : kPositioningExtension;
+    if ((*flags & kLookupUseMarkFilteringSet) && !t.u16(lookup + 6 + 2 * std::size_t{*count})) return std::nullopt;
+    const std::uint16_t extension = extension_lookup_type(kind);
     GlyphSet set;
     for (std::size_t i = 0; i < *count; ++i) {
         auto resolved = resolve_extension(t, *type, lookup + *t.u16(lookup + 6 + 2 * i), 0, extension);
@@ -102,7 +92,7 @@ std::optional<GlyphSet> lookup_starts(const TableReader& t, std::size_t lookup, 
         if (start.kind == SubtableStart::Kind::Coverage && !add_coverage(t, start.coverage, set, work_left))
             return std::nullopt;
     }
-    if (!spend(work_left, set.byte_size())) return std::nullopt;
+    if (!spend_work(work_left, set.byte_size())) return std::nullopt;
     return set;
 }
 

@@ -18,6 +18,21 @@ inline constexpr std::uint32_t kMaxLookupDepth = 8;
 // The glyph sets of one layout table stop growing here; the lookups past it are tried everywhere.
 inline constexpr std::size_t kMaxLookupStartBytes = std::size_t{8} << 20;
 
+enum class LayoutTableKind : std::uint8_t { Substitution, Positioning };
+
+inline constexpr std::uint16_t kLookupUseMarkFilteringSet = 0x0010;
+// The lookup type of Extension lookups in the table.
+[[nodiscard]] constexpr std::uint16_t extension_lookup_type(LayoutTableKind kind) {
+    return kind == LayoutTableKind::Substitution ? 7 : 9;
+}
+
+// Takes `amount` from the work a decoding may still do; false, taking nothing, when it is short.
+[[nodiscard]] inline bool spend_work(std::size_t& work_left, std::size_t amount) {
+    if (amount > work_left) return false;
+    work_left -= amount;
+    return true;
+}
+
 // The (start, end, value) range record holding the glyph among `count` sorted records.
 [[nodiscard]] std::optional<std::size_t> find_range_record(const TableReader& table, std::size_t records,
                                                            std::size_t count, std::uint16_t glyph);
@@ -49,7 +64,6 @@ private:
     std::vector<std::uint64_t> words_;
 };
 
-enum class LayoutTableKind : std::uint8_t { Substitution, Positioning };
 
 // Per lookup index of a GSUB or GPOS table: the glyphs at which some subtable's first coverage
 // holds, when the lookup does nothing at any other glyph; nothing when it must be tried at every

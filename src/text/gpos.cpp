@@ -8,8 +8,6 @@
 namespace qm::text {
 namespace {
 
-constexpr std::uint16_t kGposExtension = 9;
-
 std::size_t value_record_size(std::uint16_t format) { return 2 * static_cast<std::size_t>(std::popcount(format & 0xFFu)); }
 
 std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
@@ -345,39 +343,39 @@ LookupOutcome apply_pos_lookup_records(const GposContext& ctx, std::span<const S
     bool any = false;
     for (const SequenceLookupRecord& rec : lookups) {
         if (rec.sequence_index >= matched.size()) return LookupOutcome::Error;
-        auto offset = lookup_offset_by_index(ctx.gpos, rec.lookup_index);
-        if (!offset) return LookupOutcome::Error;
-        const LookupOutcome outcome = apply_gpos_lookup(ctx, *offset, records, matched[rec.sequence_index], depth + 1);
+        if (!ctx.index.lookups.listed(rec.lookup_index)) return LookupOutcome::Error;
+        const LookupOutcome outcome =
+            apply_gpos_lookup(ctx, rec.lookup_index, records, matched[rec.sequence_index], depth + 1);
         if (outcome == LookupOutcome::Error) return outcome;
         if (outcome == LookupOutcome::Applied) any = true;
     }
     return any ? LookupOutcome::Applied : LookupOutcome::NotApplied;
 }
 
-LookupOutcome apply_gpos_lookup(const GposContext& ctx, std::uint32_t lookup_offset, GlyphRecords& records,
+LookupOutcome apply_gpos_lookup(const GposContext& ctx, std::uint16_t lookup_index, GlyphRecords& records,
                                 std::size_t p, std::uint32_t depth) {
     if (depth > kMaxLookupDepth || p >= records.size()) return LookupOutcome::NotApplied;
-    auto header = read_lookup_header(ctx.gpos, lookup_offset);
-    if (!header) return LookupOutcome::Error;
-    if (skips_glyph(ctx.gdef, records[p].glyph_id, records[p].codepoint, header->flags))
-        return LookupOutcome::NotApplied;
-    for (std::size_t i = 0; i < header->subtable_count; ++i) {
-        auto resolved = resolve_extension(ctx.gpos, header->type, header->subtable(ctx.gpos, i), depth, kGposExtension);
-        if (!resolved || resolved->type < 1 || resolved->type > 8) continue;
+    const fonts::LayoutLookups::Lookup* lookup = ctx.index.lookups.lookup(lookup_index);
+    if (!lookup) return LookupOutcome::Error;
+    const LookupFlagsContext& flags = lookup->header.flags;
+    if (skips_glyph(ctx.gdef, records[p].glyph_id, records[p].codepoint, flags)) return LookupOutcome::NotApplied;
+    for (std::size_t i = 0; i < lookup->header.subtable_count; ++i) {
+        const fonts::LayoutSubtable sub = ctx.index.lookups.subtable(ctx.gpos, *lookup, i);
+        if (!sub.usable_at(depth)) continue;
         const LookupOutcome outcome =
-            apply_subtable(ctx, resolved->type, resolved->offset, records, p, resolved->depth, header->flags);
+            apply_subtable(ctx, sub.type, sub.offset, records, p, depth + sub.extension_depth, flags);
         if (outcome != LookupOutcome::NotApplied) return outcome;
     }
     return LookupOutcome::NotApplied;
 }
 
 bool apply_gpos_features(const GposContext& ctx, Tag script, std::span<const Tag> features, GlyphRecords& records) {
-    auto lookups = collect_feature_lookups(ctx.gpos.bytes(), script, features);
+    auto lookups = ctx.index.features.collect(ctx.gpos.bytes(), script, features);
     if (!lookups) return false;
     for (const CollectedLookup& lookup : *lookups) {
         for (std::size_t p = 0; p < records.size(); ++p) {
-            if (ctx.starts && !ctx.starts->may_start(lookup.index, records[p].glyph_id)) continue;
-            if (apply_gpos_lookup(ctx, lookup.offset, records, p, 0) == LookupOutcome::Error) return false;
+            if (!ctx.index.starts.may_start(lookup.index, records[p].glyph_id)) continue;
+            if (apply_gpos_lookup(ctx, lookup.index, records, p, 0) == LookupOutcome::Error) return false;
         }
     }
     return true;

@@ -13,9 +13,9 @@ namespace qm::text {
 
 struct GposContext {
     TableReader gpos;
-    Bytes gdef;
+    const GdefTable& gdef;
+    const fonts::LayoutTableIndex& index;  // of `gpos`
     bool right_to_left = false;
-    const fonts::LookupStarts* starts = nullptr;  // of the face's GPOS, when decoded
 };
 
 struct AnchorPoint {
@@ -28,7 +28,7 @@ struct MarkRecord {
     AnchorPoint anchor;
 };
 
-[[nodiscard]] LookupOutcome apply_gpos_lookup(const GposContext& ctx, std::uint32_t lookup_offset,
+[[nodiscard]] LookupOutcome apply_gpos_lookup(const GposContext& ctx, std::uint16_t lookup_index,
                                               GlyphRecords& records, std::size_t position, std::uint32_t depth);
 // Adds the value record's placement and advance fields; false when it does not fit.
 [[nodiscard]] bool apply_value_record(const TableReader& table, std::size_t value, std::uint16_t value_format,

@@ -7,7 +7,6 @@
 namespace qm::text {
 namespace {
 
-constexpr std::uint16_t kGsubExtension = 7;
 constexpr std::uint16_t kGsubReverseChaining = 8;
 
 // Spends one application; false once the budget is gone.
@@ -219,29 +218,22 @@ LookupOutcome apply_subtable(GsubContext& ctx, std::uint16_t type, std::size_t s
     }
 }
 
-// The type a lookup runs as: an Extension lookup takes the type its first subtable wraps.
-std::uint16_t effective_lookup_type(const TableReader& t, const LookupHeader& h) {
-    if (h.type != kGsubExtension || h.subtable_count == 0) return h.type;
-    auto wrapped = resolve_extension(t, h.type, h.subtable(t, 0), 0, kGsubExtension);
-    return wrapped ? wrapped->type : h.type;
-}
-
 // A lookup applied at p from the top level; one that cannot start at the glyph only spends the
 // try, as walking its subtables would.
 LookupOutcome apply_gsub_lookup_at(GsubContext& ctx, const CollectedLookup& lookup, GlyphRecords& records,
                                    std::size_t p) {
-    if (ctx.starts && !ctx.starts->may_start(lookup.index, records[p].glyph_id)) {
+    if (!ctx.index.starts.may_start(lookup.index, records[p].glyph_id)) {
         spend(ctx);
         return LookupOutcome::NotApplied;
     }
-    return apply_gsub_lookup(ctx, lookup.offset, records, p, 0);
+    return apply_gsub_lookup(ctx, lookup.index, records, p, 0);
 }
 
 bool run_lookup_everywhere(GsubContext& ctx, const CollectedLookup& lookup, GlyphRecords& records,
                            const std::function<bool(const GlyphRecord&)>* applies) {
-    auto header = read_lookup_header(ctx.gsub, lookup.offset);
+    const fonts::LayoutLookups::Lookup* header = ctx.index.lookups.lookup(lookup.index);
     if (!header) return false;
-    if (effective_lookup_type(ctx.gsub, *header) == kGsubReverseChaining) {
+    if (header->effective_type == kGsubReverseChaining) {
         for (std::size_t p = records.size(); p-- > 0;) {
             if (applies && !(*applies)(records[p])) continue;
             if (apply_gsub_lookup_at(ctx, lookup, records, p) == LookupOutcome::Error) return false;
@@ -273,19 +265,19 @@ SubstitutionBudget substitution_budget(std::size_t input_records) {
                               kApplicationsPerInputRecord * input_records + kApplicationsAllowance, false};
 }
 
-LookupOutcome apply_gsub_lookup(GsubContext& ctx, std::uint32_t lookup_offset, GlyphRecords& records,
+LookupOutcome apply_gsub_lookup(GsubContext& ctx, std::uint16_t lookup_index, GlyphRecords& records,
                                 std::size_t p, std::uint32_t depth) {
     if (depth > kMaxLookupDepth || p >= records.size()) return LookupOutcome::NotApplied;
     if (!spend(ctx)) return LookupOutcome::NotApplied;
-    auto header = read_lookup_header(ctx.gsub, lookup_offset);
-    if (!header) return LookupOutcome::Error;
-    if (skips_glyph(ctx.gdef, records[p].glyph_id, records[p].codepoint, header->flags))
-        return LookupOutcome::NotApplied;
-    for (std::size_t i = 0; i < header->subtable_count; ++i) {
-        auto resolved = resolve_extension(ctx.gsub, header->type, header->subtable(ctx.gsub, i), depth, kGsubExtension);
-        if (!resolved || resolved->type < 1 || resolved->type > 8) continue;
+    const fonts::LayoutLookups::Lookup* lookup = ctx.index.lookups.lookup(lookup_index);
+    if (!lookup) return LookupOutcome::Error;
+    const LookupFlagsContext& flags = lookup->header.flags;
+    if (skips_glyph(ctx.gdef, records[p].glyph_id, records[p].codepoint, flags)) return LookupOutcome::NotApplied;
+    for (std::size_t i = 0; i < lookup->header.subtable_count; ++i) {
+        const fonts::LayoutSubtable sub = ctx.index.lookups.subtable(ctx.gsub, *lookup, i);
+        if (!sub.usable_at(depth)) continue;
         const LookupOutcome outcome =
-            apply_subtable(ctx, resolved->type, resolved->offset, records, p, resolved->depth, header->flags);
+            apply_subtable(ctx, sub.type, sub.offset, records, p, depth + sub.extension_depth, flags);
         if (outcome != LookupOutcome::NotApplied) return outcome;
     }
     return LookupOutcome::NotApplied;
@@ -297,12 +289,11 @@ LookupOutcome apply_subst_lookup_records(GsubContext& ctx, GlyphRecords& records
     bool any = false;
     for (const SequenceLookupRecord& rec : lookups) {
         if (rec.sequence_index >= m.size()) return LookupOutcome::Error;
-        auto offset = lookup_offset_by_index(ctx.gsub, rec.lookup_index);
-        if (!offset) return LookupOutcome::Error;
+        if (!ctx.index.lookups.listed(rec.lookup_index)) return LookupOutcome::Error;
         const std::size_t at = m[rec.sequence_index];
         if (at >= records.size()) continue;
         const std::size_t before = records.size();
-        const LookupOutcome outcome = apply_gsub_lookup(ctx, *offset, records, at, depth + 1);
+        const LookupOutcome outcome = apply_gsub_lookup(ctx, rec.lookup_index, records, at, depth + 1);
         if (outcome == LookupOutcome::Error) return outcome;
         if (outcome != LookupOutcome::Applied) continue;
         any = true;
@@ -319,7 +310,7 @@ LookupOutcome apply_subst_lookup_records(GsubContext& ctx, GlyphRecords& records
 }
 
 bool apply_gsub_features(GsubContext& ctx, Tag script, std::span<const Tag> features, GlyphRecords& records) {
-    auto lookups = collect_feature_lookups(ctx.gsub.bytes(), script, features);
+    auto lookups = ctx.index.features.collect(ctx.gsub.bytes(), script, features);
     if (!lookups) return false;
     return run_lookups(ctx, *lookups, records, nullptr);
 }
@@ -332,7 +323,7 @@ bool apply_gsub_features_filtered(GsubContext& ctx, Tag script, std::span<const 
 
 bool apply_gsub_features_where(GsubContext& ctx, Tag script, std::span<const Tag> features, GlyphRecords& records,
                                const std::function<bool(const GlyphRecord&)>& applies) {
-    auto lookups = collect_feature_lookups(ctx.gsub.bytes(), script, features);
+    auto lookups = ctx.index.features.collect(ctx.gsub.bytes(), script, features);
     if (!lookups) return false;
     for (const CollectedLookup& lookup : *lookups) {
         for (std::size_t p = 0; p < records.size(); ++p) {
@@ -354,7 +345,7 @@ bool apply_fraction_features(GsubContext& ctx, Tag script, GlyphRecords& records
         {"frac", kFractionSlash}, {"numr", kFractionNumerator}, {"dnom", kFractionDenominator}};
     for (const auto& [name, bit] : features) {
         const Tag tag = fonts::make_tag(name);
-        auto lookups = collect_feature_lookups(ctx.gsub.bytes(), script, std::span<const Tag>(&tag, 1));
+        auto lookups = ctx.index.features.collect(ctx.gsub.bytes(), script, std::span<const Tag>(&tag, 1));
         if (!lookups) return false;
         for (const CollectedLookup& l : *lookups) {
             auto it = std::find_if(all.begin(), all.end(), [&](const MaskedLookup& m) { return m.lookup.index == l.index; });
@@ -367,7 +358,7 @@ bool apply_fraction_features(GsubContext& ctx, Tag script, GlyphRecords& records
         for (std::size_t p = 0; p < records.size(); ++p) {
             if (ctx.budget->exhausted) return true;
             if ((records[p].fraction_mask & m.mask) == 0) continue;
-            if (apply_gsub_lookup(ctx, m.lookup.offset, records, p, 0) == LookupOutcome::Error) return false;
+            if (apply_gsub_lookup(ctx, m.lookup.index, records, p, 0) == LookupOutcome::Error) return false;
         }
     }
     return true;

@@ -26,12 +26,12 @@ inline constexpr std::uint64_t kApplicationsAllowance = 65536;
 
 struct GsubContext {
     TableReader gsub;
-    Bytes gdef;
+    const GdefTable& gdef;
+    const fonts::LayoutTableIndex& index;  // of `gsub`
     SubstitutionBudget* budget = nullptr;
-    const fonts::LookupStarts* starts = nullptr;  // of the face's GSUB, when decoded
 };
 
-[[nodiscard]] LookupOutcome apply_gsub_lookup(GsubContext& ctx, std::uint32_t lookup_offset, GlyphRecords& records,
+[[nodiscard]] LookupOutcome apply_gsub_lookup(GsubContext& ctx, std::uint16_t lookup_index, GlyphRecords& records,
                                               std::size_t position, std::uint32_t depth);
 [[nodiscard]] LookupOutcome apply_subst_lookup_records(GsubContext& ctx, GlyphRecords& records, Positions matched,
                                                        std::span<const SequenceLookupRecord> lookups,

@@ -93,7 +93,7 @@ void move_shadda_before_harakat(GlyphRecords& records) {
 // GSUB features by script, after the direction features.
 bool substitute(const ShapingFace& face, const RunProperties& run, GlyphRecords& records) {
     SubstitutionBudget budget = substitution_budget(records.size());
-    GsubContext ctx{TableReader(*face.gsub), face.gdef.value_or(Bytes{}), &budget, &face.gsub_starts};
+    GsubContext ctx{TableReader(*face.gsub), face.gdef, face.gsub_index, &budget};
     const Tag script = run.script;
     auto step = [&](std::initializer_list<std::string_view> names) {
         const std::vector<Tag> tags = feature_tags(names);
@@ -144,18 +144,13 @@ bool substitute(const ShapingFace& face, const RunProperties& run, GlyphRecords&
 
 void set_advances(const ShapingFace& face, const RunProperties& run, GlyphRecords& records) {
     const std::uint16_t space = face.glyph_or_zero(0x20);
-    const Bytes gdef = face.gdef.value_or(Bytes{});
-    const TableReader gdef_reader(gdef);
-    const bool gdef_classes = gdef_reader.size() >= 6 && *gdef_reader.u16(4) != 0;
     for (GlyphRecord& r : records) {
         const bool ignorable = is_default_ignorable(r.codepoint);
         if (ignorable) r.glyph_id = space;
         else if (is_space_char(r.codepoint) && !face.glyph(r.codepoint)) r.glyph_id = space;
         r.x_advance = face.advance(r.glyph_id);
         if (ignorable) r.x_advance = 0;
-        else if (!run.devanagari && gdef_classes &&
-                 class_of_glyph(gdef_reader, *gdef_reader.u16(4), r.glyph_id).glyph_class == 3)
-            r.x_advance = 0;
+        else if (!run.devanagari && face.gdef.glyph_classes.of(r.glyph_id) == 3) r.x_advance = 0;
     }
 }
 
@@ -163,7 +158,7 @@ bool position(const ShapingFace& face, const RunProperties& run, GlyphRecords& r
     const bool rtl = run.direction == RunDirection::RightToLeft;
     if (face.gpos) {
         if (!layout_table_has_script(*face.gpos, run.script)) return true;
-        const GposContext ctx{TableReader(*face.gpos), face.gdef.value_or(Bytes{}), rtl, &face.gpos_starts};
+        const GposContext ctx{TableReader(*face.gpos), face.gdef, face.gpos_index, rtl};
         const std::vector<Tag> all = run.devanagari
                                          ? feature_tags({"kern", "dist", "abvm", "blwm", "mark", "mkmk", "curs"})
                                          : feature_tags({"abvm", "blwm", "curs", "dist", "kern", "mark", "mkmk"});

@@ -1,9 +1,11 @@
-// The glyphs a lookup can start at, decoded once per face: shaping with them must give what
-// walking every lookup's subtables at every glyph gives, and a crafted table whose coverage the
-// decoding cannot trust must leave its lookup tried everywhere.
+// What a face's layout tables are decoded into once (the glyphs a lookup can start at, the
+// lookups of each script's features, lookup headers with resolved subtables, GDEF classes per
+// glyph): shaping with them must give what reading the tables in place at every glyph gives, and
+// a crafted table the decoding cannot trust must be read in place.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,8 @@
 
 #include "fonts/face_tables.h"
 #include "fonts/layout_coverage.h"
+#include "fonts/layout_index.h"
+#include "text/opentype_common_tables.h"
 #include "text/shaper.h"
 
 namespace qm::text {
@@ -67,28 +71,183 @@ void for_each_face(Check check) {
     }
 }
 
+void expect_same_shaping(const fonts::FaceTables& face, const fonts::FaceTables& reference,
+                         const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const auto shaped = shape_text_run(face, text), expected = shape_text_run(reference, text);
+        ASSERT_EQ(shaped.has_value(), expected.has_value());
+        if (!shaped) continue;
+        ASSERT_EQ(shaped->glyphs.size(), expected->glyphs.size());
+        for (std::size_t i = 0; i < expected->glyphs.size(); ++i) {
+            const fonts::ShapedGlyph &a = shaped->glyphs[i], &b = expected->glyphs[i];
+            EXPECT_EQ(a.glyph_id, b.glyph_id) << i;
+            EXPECT_EQ(a.cluster, b.cluster) << i;
+            EXPECT_EQ(a.x_advance, b.x_advance) << i;
+            EXPECT_EQ(a.y_advance, b.y_advance) << i;
+            EXPECT_EQ(a.x_offset, b.x_offset) << i;
+            EXPECT_EQ(a.y_offset, b.y_offset) << i;
+        }
+    }
+}
+
+// The face with nothing decoded: every lookup tried everywhere, feature lists, lookup subtables
+// and GDEF classes read in place.
+fonts::FaceTables read_in_place(const fonts::FaceTables& face) {
+    fonts::FaceTables walked = face;
+    if (face.gsub) walked.gsub_index = fonts::LayoutTableIndex(*face.gsub, LayoutTableKind::Substitution, 0);
+    if (face.gpos) walked.gpos_index = fonts::LayoutTableIndex(*face.gpos, LayoutTableKind::Positioning, 0);
+    walked.gsub_index.starts = LookupStarts();
+    walked.gpos_index.starts = LookupStarts();
+    walked.gdef = fonts::GdefTable(face.gdef.bytes, 0);
+    return walked;
+}
+
 TEST(LookupStarts, ShapingGivesTheSameGlyphsAsTryingEveryLookupEverywhere) {
     for_each_face([](const FontCase& font_case, const fonts::FaceTables& face) {
         fonts::FaceTables everywhere = face;
-        everywhere.gsub_starts = LookupStarts();
-        everywhere.gpos_starts = LookupStarts();
-        for (const std::string& text : font_case.texts) {
-            SCOPED_TRACE(text);
-            const auto filtered = shape_text_run(face, text), walked = shape_text_run(everywhere, text);
-            ASSERT_EQ(filtered.has_value(), walked.has_value());
-            if (!filtered) continue;
-            ASSERT_EQ(filtered->glyphs.size(), walked->glyphs.size());
-            for (std::size_t i = 0; i < walked->glyphs.size(); ++i) {
-                const fonts::ShapedGlyph &a = filtered->glyphs[i], &b = walked->glyphs[i];
-                EXPECT_EQ(a.glyph_id, b.glyph_id) << i;
-                EXPECT_EQ(a.cluster, b.cluster) << i;
-                EXPECT_EQ(a.x_advance, b.x_advance) << i;
-                EXPECT_EQ(a.y_advance, b.y_advance) << i;
-                EXPECT_EQ(a.x_offset, b.x_offset) << i;
-                EXPECT_EQ(a.y_offset, b.y_offset) << i;
+        everywhere.gsub_index.starts = LookupStarts();
+        everywhere.gpos_index.starts = LookupStarts();
+        expect_same_shaping(face, everywhere, font_case.texts);
+    });
+}
+
+TEST(DecodedLayoutTables, ShapingGivesTheSameGlyphsAsReadingTheTablesInPlace) {
+    for_each_face([](const FontCase& font_case, const fonts::FaceTables& face) {
+        expect_same_shaping(face, read_in_place(face), font_case.texts);
+    });
+}
+
+// Feature lookups for every script and feature set the shaper asks for, and some no font has.
+TEST(DecodedLayoutTables, FeatureLookupsAnswerAsTheListWalk) {
+    const std::vector<std::string> scripts = {"latn", "arab", "dev2", "deva", "hebr", "thai", "cyrl", "DFLT", "zzzz"};
+    const std::vector<std::vector<Tag>> feature_sets = {
+        {},
+        feature_tags({"liga"}),
+        feature_tags({"ccmp", "locl", "rlig", "rclt", "calt", "liga", "clig"}),
+        feature_tags({"kern", "dist", "abvm", "blwm", "mark", "mkmk", "curs"}),
+        feature_tags({"init"}),
+        feature_tags({"nukt", "akhn", "rphf", "blwf", "half", "pres", "abvs", "blws", "psts", "haln"}),
+        feature_tags({"xxxx"}),
+    };
+    for_each_face([&](const FontCase&, const fonts::FaceTables& face) {
+        for (const auto& table : {face.gsub, face.gpos}) {
+            if (!table) continue;
+            const fonts::FeatureLookups decoded(*table);
+            for (const std::string& script : scripts) {
+                for (const std::vector<Tag>& features : feature_sets) {
+                    const auto expected = fonts::collect_feature_lookups(*table, fonts::make_tag(script), features);
+                    const auto got = decoded.collect(*table, fonts::make_tag(script), features);
+                    ASSERT_EQ(got.has_value(), expected.has_value()) << script;
+                    if (!got) continue;
+                    ASSERT_EQ(got->size(), expected->size()) << script;
+                    for (std::size_t i = 0; i < got->size(); ++i) {
+                        EXPECT_EQ((*got)[i].index, (*expected)[i].index) << script << " " << i;
+                        EXPECT_EQ((*got)[i].offset, (*expected)[i].offset) << script << " " << i;
+                    }
+                }
             }
         }
     });
+}
+
+enum class Damaged : std::uint8_t { Gsub, Gpos, Gdef };
+
+// The face with one of its layout tables replaced, decoded again.
+fonts::FaceTables with_table(const fonts::FaceTables& face, Damaged which, fonts::Bytes table) {
+    fonts::FaceTables out = face;
+    switch (which) {
+        case Damaged::Gsub:
+            out.gsub = table;
+            out.gsub_index = fonts::LayoutTableIndex(table, LayoutTableKind::Substitution);
+            break;
+        case Damaged::Gpos:
+            out.gpos = table;
+            out.gpos_index = fonts::LayoutTableIndex(table, LayoutTableKind::Positioning);
+            break;
+        case Damaged::Gdef:
+            out.gdef = fonts::GdefTable(table, face.metrics.num_glyphs);
+            break;
+    }
+    return out;
+}
+
+// Layout tables cut short at many lengths and with bytes overwritten near their lists: whatever
+// the decoding makes of them, shaping answers as reading them in place does, and never crashes.
+TEST(DecodedLayoutTables, DamagedTablesShapeAsReadInPlace) {
+    const std::string fixtures = std::string(QM_FIXTURES_DIR) + "/fonts/shaping/";
+    const std::string noto = "/usr/share/fonts/truetype/noto/";
+    const std::vector<FontCase> cases = {
+        {fixtures + "shaping_test.ttf", {"fi AV a\u0301b\u0323 1/2", "\u0628\u064a\u062a \u0628\u064e\u0628"}},
+        {noto + "NotoSansArabic-Regular.ttf", {"\u0628\u0650\u0633\u0652\u0645\u0650 \u0627\u0644\u0644\u0651\u064e\u0647\u0650"}},
+        {noto + "NotoSansDevanagari-Regular.ttf", {"\u0915\u094d\u0937\u0924\u094d\u0930\u093f\u092f \u0930\u094d\u0915"}},
+    };
+    for (const FontCase& font_case : cases) {
+        if (!std::filesystem::exists(font_case.path)) continue;
+        SCOPED_TRACE(font_case.path);
+        const std::vector<std::uint8_t> font = read_file(font_case.path);
+        const std::optional<fonts::FaceTables> face = fonts::read_face_tables(font);
+        ASSERT_TRUE(face);
+        const std::pair<Damaged, fonts::Bytes> tables[] = {{Damaged::Gsub, face->gsub.value_or(fonts::Bytes{})},
+                                                           {Damaged::Gpos, face->gpos.value_or(fonts::Bytes{})},
+                                                           {Damaged::Gdef, face->gdef.bytes}};
+        for (const auto& [which, table] : tables) {
+            if (table.empty()) continue;
+            for (std::uint32_t seed = 0; seed < 48; ++seed) {
+                SCOPED_TRACE(seed);
+                std::vector<std::uint8_t> bytes(table.begin(), table.end());
+                std::uint32_t state = seed * 2654435761u + 1;
+                auto next = [&] { return state = state * 1664525u + 1013904223u; };
+                if (seed % 2 == 0) {
+                    for (int i = 0; i < 4; ++i)
+                        bytes[next() % std::min<std::size_t>(bytes.size(), 512)] = static_cast<std::uint8_t>(next() >> 24);
+                } else {
+                    bytes.resize(next() % bytes.size());
+                }
+                const fonts::FaceTables damaged = with_table(*face, which, bytes);
+                expect_same_shaping(damaged, read_in_place(damaged), font_case.texts);
+            }
+        }
+    }
+}
+
+struct ClassDefCase {
+    const char* name;
+    std::vector<std::uint16_t> class_def;  // big-endian words, after one word of padding
+};
+
+// Class per glyph against the range walk, for glyphs below, at and past the decoded count.
+TEST(DecodedLayoutTables, GlyphClassesAnswerAsTheRangeWalk) {
+    const std::vector<ClassDefCase> cases = {
+        {"format 1", {1, 3, 4, 1, 2, 3, 4}},
+        {"format 1 values cut short", {1, 3, 6, 1, 2}},
+        {"format 1 past the glyph count", {1, 18, 5, 1, 2, 3, 2, 1}},
+        {"format 2 sorted", {2, 3, 0, 2, 1, 5, 9, 3, 12, 12, 2}},
+        {"format 2 past the glyph count", {2, 2, 3, 4, 1, 15, 40, 2}},
+        {"format 2 out of order", {2, 3, 10, 12, 3, 0, 4, 1, 5, 6, 2}},
+        {"format 2 overlapping", {2, 3, 0, 10, 1, 2, 3, 2, 4, 5, 3}},
+        {"format 2 start after end", {2, 2, 6, 2, 1, 8, 9, 2}},
+        {"format 2 records cut short", {2, 4, 0, 3, 1, 5}},
+        {"format 2 empty", {2, 0}},
+        {"unknown format", {3, 1, 2, 3}},
+        {"table cut before its count", {2}},
+    };
+    for (const ClassDefCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> bytes = {0, 0};
+        for (std::uint16_t w : c.class_def) {
+            bytes.push_back(static_cast<std::uint8_t>(w >> 8));
+            bytes.push_back(static_cast<std::uint8_t>(w & 0xFF));
+        }
+        const fonts::TableReader t(bytes);
+        const fonts::GlyphClasses classes(bytes, 2, 16);
+        for (std::uint32_t g = 0; g < 48; ++g) {
+            const auto glyph = static_cast<std::uint16_t>(g);
+            EXPECT_EQ(classes.of(glyph), fonts::class_of_glyph(t, 2, glyph).glyph_class) << g;
+        }
+        EXPECT_EQ(classes.of(65535), fonts::class_of_glyph(t, 2, 65535).glyph_class);
+    }
+    EXPECT_EQ(fonts::GlyphClasses({}, 0, 16).of(3), 0) << "no ClassDef";
 }
 
 // Every glyph some subtable's first coverage holds is a start of its lookup, for every lookup of
@@ -99,7 +258,7 @@ TEST(LookupStarts, NeverExcludeAGlyphAFirstCoverageHolds) {
         for (const bool substitution : {true, false}) {
             const auto& table = substitution ? face.gsub : face.gpos;
             if (!table) continue;
-            const LookupStarts& starts = substitution ? face.gsub_starts : face.gpos_starts;
+            const LookupStarts& starts = substitution ? face.gsub_index.starts : face.gpos_index.starts;
             const fonts::TableReader t(*table);
             const std::size_t list = *t.u16(8);
             const std::uint16_t lookups = *t.u16(list);

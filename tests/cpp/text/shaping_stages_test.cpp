@@ -268,12 +268,12 @@ TEST(LayoutTables, FeatureFilterAndSkipsWithoutGdef) {
     EXPECT_EQ(filter_feature_tags(tags, false, false), feature_tags({"ccmp", "calt"}));
     EXPECT_EQ(filter_feature_tags(tags, true, false), feature_tags({"ccmp", "kern", "calt"}));
     const LookupFlagsContext ignore_marks{false, 0, kLookupIgnoreMarks};
-    EXPECT_TRUE(skips_glyph({}, 5, 0x0301, ignore_marks));
-    EXPECT_FALSE(skips_glyph({}, 5, U'a', ignore_marks));
+    EXPECT_TRUE(skips_glyph(GdefTable{}, 5, 0x0301, ignore_marks));
+    EXPECT_FALSE(skips_glyph(GdefTable{}, 5, U'a', ignore_marks));
     // Mark filtering without a version 1.2 GDEF skips every mark.
     const LookupFlagsContext filtering{true, 0, kLookupUseMarkFilteringSet};
-    EXPECT_TRUE(skips_glyph({}, 5, 0x0301, filtering));
-    EXPECT_FALSE(skips_glyph({}, 5, U'a', filtering));
+    EXPECT_TRUE(skips_glyph(GdefTable{}, 5, 0x0301, filtering));
+    EXPECT_FALSE(skips_glyph(GdefTable{}, 5, U'a', filtering));
 }
 
 }  // namespace
