@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -355,6 +356,36 @@ TEST(Adler32, PiecesJoinToTheWholeSum) {
     EXPECT_EQ(joined.value(), adler32(input));
     EXPECT_EQ(adler32({}), 1u);
     EXPECT_EQ(adler32(test::bytes_of("Wikipedia")), 0x11E60398u);
+}
+
+// The sums byte by byte as RFC 1950 defines them, reduced at every step.
+std::uint32_t adler32_bytewise(const Bytes& bytes) {
+    std::uint32_t s1 = 1, s2 = 0;
+    for (const std::uint8_t b : bytes) {
+        s1 = (s1 + b) % kAdlerModulus;
+        s2 = (s2 + s1) % kAdlerModulus;
+    }
+    return (s2 << 16) | s1;
+}
+
+// Lengths around the 32-byte groups and the 5,552-byte runs, all-0xFF bytes where the sums
+// grow fastest, and pieces that start mid-group.
+TEST(Adler32, EqualsTheBytewiseSumsAtGroupAndRunEdges) {
+    const std::size_t lengths[] = {0, 1, 31, 32, 33, 63, 64, 65, 5520, 5551, 5552, 5553, 5584, 11104, 11137, 100003};
+    for (const std::size_t n : lengths) {
+        const Bytes high(n, 0xFF);
+        EXPECT_EQ(adler32(high), adler32_bytewise(high)) << "0xFF x " << n;
+        const Bytes mixed = noise(n, static_cast<std::uint32_t>(n));
+        EXPECT_EQ(adler32(mixed), adler32_bytewise(mixed)) << "noise " << n;
+        AdlerSums pieces;
+        const std::size_t piece_sizes[] = {17, 5553, 40, 1};
+        for (std::size_t at = 0, k = 0; at < n; ++k) {
+            const std::size_t piece = std::min(piece_sizes[k % 4], n - at);
+            adler32_update(pieces, std::span<const std::uint8_t>(high).subspan(at, piece));
+            at += piece;
+        }
+        EXPECT_EQ(pieces.value(), adler32_bytewise(high)) << "pieces of " << n;
+    }
 }
 
 // Python's zlib is the outside oracle: it must decompress our streams to the input.
