@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "base/parallel.h"
+#include "codec/deflate_tables.h"
 #include "codec/inflate.h"
 #include "codec/lz77.h"
 #include "codec_test_util.h"
@@ -358,6 +359,42 @@ TEST(Adler32, PiecesJoinToTheWholeSum) {
     EXPECT_EQ(adler32(test::bytes_of("Wikipedia")), 0x11E60398u);
 }
 
+// Noise of `distance` bytes, then its first `repeat` bytes again: one match at that distance
+// of min(repeat, 258) bytes, more matches after it, the last ending where the input ends.
+Bytes repeat_at_distance(std::size_t distance, std::size_t repeat) {
+    Bytes input = noise(distance, static_cast<std::uint32_t>(distance));
+    for (std::size_t i = 0; i < repeat; ++i) input.push_back(input[i]);
+    return input;
+}
+
+// The first and last distance of every distance code, each with a match of the longest
+// length followed by one the input cuts short, and of a length short of the longest.
+TEST(ZlibCompress, EveryDistanceCodeAtItsEdgesRoundTrips) {
+    std::vector<std::size_t> distances;
+    for (std::size_t sym = 0; sym < kDistanceBase.size(); ++sym) {
+        distances.push_back(kDistanceBase[sym]);
+        distances.push_back(kDistanceBase[sym] + (std::size_t{1} << kDistanceExtra[sym]) - 1);
+    }
+    for (const std::size_t distance : distances) {
+        for (const std::size_t repeat : {std::size_t{258 + 100}, std::size_t{257}, std::size_t{3}}) {
+            const Bytes input = repeat_at_distance(distance, repeat);
+            const auto tokens = tokens_of(input);
+            std::size_t pos = 0;
+            bool found = false;
+            for (const auto& t : tokens) {
+                if (pos == distance) {
+                    found = t.kind == LzToken::kMatch && t.distance == distance &&
+                            t.length == std::min<std::size_t>(repeat, kLzMaxMatch);
+                }
+                pos += t.kind == LzToken::kMatch ? t.length : 1;
+            }
+            EXPECT_TRUE(found) << distance << " " << repeat;
+            for (const std::uint32_t effort : {0u, 4u, 64u})
+                EXPECT_EQ(roundtrip(input, effort), input) << distance << " " << repeat << " " << effort;
+        }
+    }
+}
+
 // The sums byte by byte as RFC 1950 defines them, reduced at every step.
 std::uint32_t adler32_bytewise(const Bytes& bytes) {
     std::uint32_t s1 = 1, s2 = 0;
@@ -394,7 +431,8 @@ TEST(ZlibCompress, PythonZlibInflatesOurOutput) {
     const auto dir = std::filesystem::temp_directory_path() / ("qm_codec_deflate_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::pair<const char*, Bytes> inputs[] = {
-        {"empty", {}}, {"run", Bytes(100000, 'q')}, {"text", text_like(400000, 31)}, {"noise", noise(140000, 32)}};
+        {"empty", {}}, {"run", Bytes(100000, 'q')}, {"text", text_like(400000, 31)}, {"noise", noise(140000, 32)},
+        {"far match cut short", repeat_at_distance(32768, 400)}, {"near longest match", repeat_at_distance(1, 258)}};
     for (const auto& [name, input] : inputs) {
         const Bytes z = zlib_compress_parallel(input, 64);
         std::ofstream(dir / (std::string(name) + ".in"), std::ios::binary)
