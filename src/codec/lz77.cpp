@@ -53,8 +53,11 @@ private:
     LzMatchState& state_;
 };
 
+// The three bytes as a big-endian number, read as one two-byte load and one byte.
 inline std::uint32_t hash3(const std::uint8_t* p) {
-    const std::uint32_t key = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+    std::uint16_t first_two;
+    std::memcpy(&first_two, p, 2);
+    const std::uint32_t key = (std::uint32_t{__builtin_bswap16(first_two)} << 8) | p[2];
     return (key * 0x1E35A7BDu) >> 17;
 }
 
