@@ -5,6 +5,12 @@
 
 namespace qm::codec {
 
+namespace {
+
+constexpr std::size_t kAdlerLanes = 32;
+
+}  // namespace
+
 void adler32_update(AdlerSums& sums, std::span<const std::uint8_t> bytes) noexcept {
     std::uint32_t s1 = sums.s1;
     std::uint32_t s2 = sums.s2;
@@ -13,17 +19,25 @@ void adler32_update(AdlerSums& sums, std::span<const std::uint8_t> bytes) noexce
         const std::size_t run = std::min(kAdlerRun, bytes.size() - index);
         const std::uint8_t* p = bytes.data() + index;
         std::size_t i = 0;
-        // Sixteen bytes at once: s1 before them counts sixteen times into s2, and byte k of them
-        // 16 - k times. The sums are the sequential ones, in a form that vectorises.
-        for (; i + 16 <= run; i += 16) {
-            std::uint32_t sum = 0, weighted = 0;
-            for (std::uint32_t k = 0; k < 16; ++k) {
-                sum += p[i + k];
-                weighted += (16 - k) * p[i + k];
-            }
-            s2 += 16 * s1 + weighted;
-            s1 += sum;
+        // Thirty-two bytes at once in lanes, in a form that vectorises: lane k sums byte k of
+        // each group, and `earlier` sums, lane by lane, the bytes of the groups before, each of
+        // which counts 32 more times into s2. The result is the sequential sums'.
+        std::array<std::uint32_t, kAdlerLanes> lanes{};
+        std::array<std::uint32_t, kAdlerLanes> earlier{};
+        std::uint64_t groups = 0;
+        for (; i + kAdlerLanes <= run; i += kAdlerLanes, ++groups) {
+            for (std::size_t k = 0; k < kAdlerLanes; ++k) earlier[k] += lanes[k];
+            for (std::size_t k = 0; k < kAdlerLanes; ++k) lanes[k] += p[i + k];
         }
+        std::uint64_t total = 0, weighted = 0, before = 0;
+        for (std::size_t k = 0; k < kAdlerLanes; ++k) {
+            total += lanes[k];
+            weighted += (kAdlerLanes - k) * std::uint64_t{lanes[k]};
+            before += earlier[k];
+        }
+        s2 = static_cast<std::uint32_t>(
+            (s2 + kAdlerLanes * groups * s1 + weighted + kAdlerLanes * before) % kAdlerModulus);
+        s1 = static_cast<std::uint32_t>((s1 + total) % kAdlerModulus);
         for (; i < run; ++i) {
             s1 += p[i];
             s2 += s1;

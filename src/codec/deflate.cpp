@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 #include "base/parallel.h"
 #include "codec/checksum.h"
@@ -25,6 +26,7 @@ struct FixedCodes {
     std::array<BitCode, 256> literal{};
     std::array<BitCode, kLzMaxMatch + 1> length{};  // indexed by match length 3..258
     std::array<std::uint8_t, 512> distance_symbol{};  // see distance_code()
+    std::array<std::uint8_t, 30> distance_symbol_bits{};  // the 5-bit code of each, reversed
     BitCode end_of_block{};
 
     static BitCode symbol_code(unsigned symbol) {
@@ -49,6 +51,7 @@ struct FixedCodes {
         }
         // Distances up to 256 by distance - 1, longer ones by 256 + ((distance - 1) >> 7).
         for (unsigned sym = 0; sym < 30; ++sym) {
+            distance_symbol_bits[sym] = static_cast<std::uint8_t>(reverse_bits(sym, 5));
             const unsigned first = kDistanceBase[sym];
             const unsigned last = first + (1u << kDistanceExtra[sym]) - 1;
             for (unsigned d = first; d <= last; ++d) {
@@ -62,7 +65,7 @@ struct FixedCodes {
         const unsigned sym = distance <= 256 ? distance_symbol[distance - 1]
                                              : distance_symbol[256 + ((distance - 1) >> 7)];
         const std::uint32_t extra = distance - kDistanceBase[sym];
-        return {reverse_bits(sym, 5) | (extra << 5), 5u + kDistanceExtra[sym]};
+        return {distance_symbol_bits[sym] | (extra << 5), 5u + kDistanceExtra[sym]};
     }
 
     // The whole code of one token, at most 31 bits: a match's length code, then its distance
@@ -115,7 +118,9 @@ private:
 // coded on the thread that tokenised its chunk and later appended at whatever bit offset the
 // stream has reached.
 struct CodedBlock {
-    std::vector<std::uint8_t> bytes;  // the bits, least significant first, then zeros
+    // The bits, least significant first, then at least eight zero bytes. Left uninitialised
+    // when made: the writer stores every byte up to there itself.
+    std::unique_ptr<std::uint8_t[]> bytes;
     std::uint64_t bits = 0;
 };
 
@@ -126,8 +131,8 @@ CodedBlock code_block(const std::vector<LzToken>& tokens, std::size_t length, bo
     // No token costs more than 9 bits per byte it covers (a literal at most 9, a match of
     // length 3 at most 25); then the 3-bit header and the 7-bit end of block, and the eight
     // bytes the writer may store past its last byte.
-    block.bytes.resize((9 * length + 10) / 8 + 16);
-    BitWriter writer(block.bytes.data());
+    block.bytes = std::make_unique_for_overwrite<std::uint8_t[]>((9 * length + 10) / 8 + 16);
+    BitWriter writer(block.bytes.get());
     writer.put((final_block ? 1u : 0u) | (1u << 1), 3);
     for (const LzToken& token : tokens) {
         const BitCode c = codes.token_code(token);
@@ -141,7 +146,7 @@ CodedBlock code_block(const std::vector<LzToken>& tokens, std::size_t length, bo
 
 // Appends a block's bits to the stream, 32 at a time.
 void append_block(BitWriter& writer, const CodedBlock& block) {
-    const std::uint8_t* src = block.bytes.data();
+    const std::uint8_t* src = block.bytes.get();
     const std::uint64_t words = block.bits / 32;
     for (std::uint64_t i = 0; i < words; ++i) {
         std::uint32_t word;

@@ -11,11 +11,11 @@ namespace {
 
 // The match state of one thread, reused by every chunk it tokenises.
 struct LzMatchState {
-    // Per hash value, the newest chunk position with that hash, -1 for none. All -1 between
-    // chunks: a chunk resets the entries it wrote, so a small chunk does not pay for clearing
-    // the whole table (and a compact table stays in cache).
+    // Per hash value, the newest chunk position with that hash plus the chunk's base, less
+    // than the base for none. Each chunk starts past the positions of the chunks before, so
+    // their entries read as none without clearing the table between chunks.
     std::vector<std::int32_t> heads = std::vector<std::int32_t>(kLzHashSize, -1);
-    bool heads_dirty = false;  // a chunk ended without its reset
+    std::int32_t base = 0;
     // Per chunk position, the distance back to the next older position with the same hash, 0
     // for none. Links longer than the DEFLATE window are stored as none: a walk stops at such
     // a candidate anyway, and 16-bit links halve the memory the walk touches.
@@ -53,8 +53,11 @@ private:
     LzMatchState& state_;
 };
 
+// The three bytes as a big-endian number, read as one two-byte load and one byte.
 inline std::uint32_t hash3(const std::uint8_t* p) {
-    const std::uint32_t key = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+    std::uint16_t first_two;
+    std::memcpy(&first_two, p, 2);
+    const std::uint32_t key = (std::uint32_t{__builtin_bswap16(first_two)} << 8) | p[2];
     return (key * 0x1E35A7BDu) >> 17;
 }
 
@@ -87,15 +90,15 @@ namespace {
 // The greedy parse of chunk[0, L) into tokens, with one link per position (Paired false) or a
 // pair of them (true); both examine the same candidates in the same order.
 template <bool Paired>
-void tokenise(LzMatchState& state, const std::uint8_t* chunk, std::int32_t L, std::uint32_t candidates,
-              std::vector<LzToken>& tokens) {
+void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk, std::int32_t L,
+              std::uint32_t candidates, std::vector<LzToken>& tokens) {
     std::int32_t* heads = state.heads.data();
     std::uint16_t* previous = state.previous.data();
     LzMatchState::LinkPair* pairs = state.pairs.data();
 
     auto insert = [&](std::int32_t pos) -> std::int32_t {
         std::int32_t& head = heads[hash3(chunk + pos)];
-        const std::int32_t candidate = head;
+        const std::int32_t candidate = head - base;
         const std::int32_t link = pos - candidate;
         const bool linked = candidate >= 0 && link <= static_cast<std::int32_t>(kLzMaxDistance);
         const auto one = static_cast<std::uint16_t>(linked ? link : 0);
@@ -108,7 +111,7 @@ void tokenise(LzMatchState& state, const std::uint8_t* chunk, std::int32_t L, st
         } else {
             previous[pos] = one;
         }
-        head = pos;
+        head = base + pos;
         return candidate;
     };
 
@@ -128,7 +131,7 @@ void tokenise(LzMatchState& state, const std::uint8_t* chunk, std::int32_t L, st
             } else {
                 std::fill(previous + q + 2, previous + end, std::uint16_t{1});
             }
-            heads[hash3(chunk + q)] = end - 1;
+            heads[hash3(chunk + q)] = base + end - 1;
             q = end - 1;
         }
     };
@@ -208,28 +211,24 @@ std::vector<LzToken> deflate_compress_chunk(std::span<const std::uint8_t> input,
 
     LzMatchState& state = thread_match_state();
     StateLease lease(state);
-    if (state.heads_dirty) std::fill(state.heads.begin(), state.heads.end(), -1);
-    state.heads_dirty = true;
-    tokens.reserve(length / 2);
     const std::uint8_t* chunk = input.data() + start;
     const auto L = static_cast<std::int32_t>(length);
+    if (state.base > INT32_MAX - L) {
+        std::fill(state.heads.begin(), state.heads.end(), -1);
+        state.base = 0;
+    }
+    const std::int32_t base = state.base;
+    state.base += L;
+    tokens.reserve(length / 2);
     // Candidates examined per position: effort 0 still looks at the newest one.
     const std::uint32_t candidates = std::max<std::uint32_t>(1, std::min(effort, kLzMaxChain));
     if (candidates > kLzPairedWalkAbove) {
         if (state.pairs.size() < length) state.pairs.resize(length);
-        tokenise<true>(state, chunk, L, candidates, tokens);
+        tokenise<true>(state, base, chunk, L, candidates, tokens);
     } else {
         if (state.previous.size() < length) state.previous.resize(length);
-        tokenise<false>(state, chunk, L, candidates, tokens);
+        tokenise<false>(state, base, chunk, L, candidates, tokens);
     }
-    // Leave the head table empty for the next chunk: entry by entry when the chunk touched few.
-    std::int32_t* heads = state.heads.data();
-    if (L - 2 < static_cast<std::int32_t>(kLzHashSize / 4)) {
-        for (std::int32_t q = 0; q + 3 <= L; ++q) heads[hash3(chunk + q)] = -1;
-    } else {
-        std::fill(state.heads.begin(), state.heads.end(), -1);
-    }
-    state.heads_dirty = false;
     return tokens;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "base/parallel.h"
+#include "codec/deflate_tables.h"
 #include "codec/inflate.h"
 #include "codec/lz77.h"
 #include "codec_test_util.h"
@@ -357,13 +359,80 @@ TEST(Adler32, PiecesJoinToTheWholeSum) {
     EXPECT_EQ(adler32(test::bytes_of("Wikipedia")), 0x11E60398u);
 }
 
+// Noise of `distance` bytes, then its first `repeat` bytes again: one match at that distance
+// of min(repeat, 258) bytes, more matches after it, the last ending where the input ends.
+Bytes repeat_at_distance(std::size_t distance, std::size_t repeat) {
+    Bytes input = noise(distance, static_cast<std::uint32_t>(distance));
+    for (std::size_t i = 0; i < repeat; ++i) input.push_back(input[i]);
+    return input;
+}
+
+// The first and last distance of every distance code, each with a match of the longest
+// length followed by one the input cuts short, and of a length short of the longest.
+TEST(ZlibCompress, EveryDistanceCodeAtItsEdgesRoundTrips) {
+    std::vector<std::size_t> distances;
+    for (std::size_t sym = 0; sym < kDistanceBase.size(); ++sym) {
+        distances.push_back(kDistanceBase[sym]);
+        distances.push_back(kDistanceBase[sym] + (std::size_t{1} << kDistanceExtra[sym]) - 1);
+    }
+    for (const std::size_t distance : distances) {
+        for (const std::size_t repeat : {std::size_t{258 + 100}, std::size_t{257}, std::size_t{3}}) {
+            const Bytes input = repeat_at_distance(distance, repeat);
+            const auto tokens = tokens_of(input);
+            std::size_t pos = 0;
+            bool found = false;
+            for (const auto& t : tokens) {
+                if (pos == distance) {
+                    found = t.kind == LzToken::kMatch && t.distance == distance &&
+                            t.length == std::min<std::size_t>(repeat, kLzMaxMatch);
+                }
+                pos += t.kind == LzToken::kMatch ? t.length : 1;
+            }
+            EXPECT_TRUE(found) << distance << " " << repeat;
+            for (const std::uint32_t effort : {0u, 4u, 64u})
+                EXPECT_EQ(roundtrip(input, effort), input) << distance << " " << repeat << " " << effort;
+        }
+    }
+}
+
+// The sums byte by byte as RFC 1950 defines them, reduced at every step.
+std::uint32_t adler32_bytewise(const Bytes& bytes) {
+    std::uint32_t s1 = 1, s2 = 0;
+    for (const std::uint8_t b : bytes) {
+        s1 = (s1 + b) % kAdlerModulus;
+        s2 = (s2 + s1) % kAdlerModulus;
+    }
+    return (s2 << 16) | s1;
+}
+
+// Lengths around the 32-byte groups and the 5,552-byte runs, all-0xFF bytes where the sums
+// grow fastest, and pieces that start mid-group.
+TEST(Adler32, EqualsTheBytewiseSumsAtGroupAndRunEdges) {
+    const std::size_t lengths[] = {0, 1, 31, 32, 33, 63, 64, 65, 5520, 5551, 5552, 5553, 5584, 11104, 11137, 100003};
+    for (const std::size_t n : lengths) {
+        const Bytes high(n, 0xFF);
+        EXPECT_EQ(adler32(high), adler32_bytewise(high)) << "0xFF x " << n;
+        const Bytes mixed = noise(n, static_cast<std::uint32_t>(n));
+        EXPECT_EQ(adler32(mixed), adler32_bytewise(mixed)) << "noise " << n;
+        AdlerSums pieces;
+        const std::size_t piece_sizes[] = {17, 5553, 40, 1};
+        for (std::size_t at = 0, k = 0; at < n; ++k) {
+            const std::size_t piece = std::min(piece_sizes[k % 4], n - at);
+            adler32_update(pieces, std::span<const std::uint8_t>(high).subspan(at, piece));
+            at += piece;
+        }
+        EXPECT_EQ(pieces.value(), adler32_bytewise(high)) << "pieces of " << n;
+    }
+}
+
 // Python's zlib is the outside oracle: it must decompress our streams to the input.
 TEST(ZlibCompress, PythonZlibInflatesOurOutput) {
     if (std::system("python3 -c 'import zlib' > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
     const auto dir = std::filesystem::temp_directory_path() / ("qm_codec_deflate_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::pair<const char*, Bytes> inputs[] = {
-        {"empty", {}}, {"run", Bytes(100000, 'q')}, {"text", text_like(400000, 31)}, {"noise", noise(140000, 32)}};
+        {"empty", {}}, {"run", Bytes(100000, 'q')}, {"text", text_like(400000, 31)}, {"noise", noise(140000, 32)},
+        {"far match cut short", repeat_at_distance(32768, 400)}, {"near longest match", repeat_at_distance(1, 258)}};
     for (const auto& [name, input] : inputs) {
         const Bytes z = zlib_compress_parallel(input, 64);
         std::ofstream(dir / (std::string(name) + ".in"), std::ios::binary)
