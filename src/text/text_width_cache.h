@@ -1,9 +1,8 @@
 #pragma once
 // A paragraph's cache of measured text widths: at most 64 entries, oldest first, each keeping
-// a shared copy of its text. A text stored again moves to the back; a lookup never reorders.
+// a copy of its text. A text stored again moves to the back; a lookup never reorders.
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +15,10 @@ namespace qm::text {
 
 inline constexpr std::size_t kTextWidthCacheCapacity = 64;
 
+// The text by value: most measured texts are words short enough to need no allocation of
+// their own.
 struct TextWidthEntry {
-    std::shared_ptr<const std::string> text;
+    std::string text;
     canvas::Pt width;
 };
 

@@ -97,10 +97,10 @@ TEST(TextWidthCache, KeepsSixtyFourNewestAndMovesAStoredTextToTheBack) {
     for (int i = 0; i < 65; ++i) text_width_cache_insert(entries, "t" + std::to_string(i), pt(i));
     ASSERT_EQ(entries.size(), kTextWidthCacheCapacity);
     EXPECT_FALSE(text_width_cache_find(entries, "t0").has_value());
-    EXPECT_EQ(*entries.front().text, "t1");
+    EXPECT_EQ(entries.front().text, "t1");
     text_width_cache_insert(entries, "t1", pt(7));
     EXPECT_EQ(entries.size(), kTextWidthCacheCapacity);
-    EXPECT_EQ(*entries.back().text, "t1");
+    EXPECT_EQ(entries.back().text, "t1");
     EXPECT_EQ(text_width_cache_find(entries, "t1"), pt(7));
 }
 
