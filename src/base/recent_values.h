@@ -31,6 +31,14 @@ public:
         entries_.emplace_back(std::move(key), std::move(value));
     }
 
+    // Forgets every entry and gives back the storage.
+    void clear() {
+        entries_.clear();
+        entries_.shrink_to_fit();
+    }
+
+    [[nodiscard]] bool empty() const { return entries_.empty(); }
+
 private:
     std::vector<std::pair<Key, Value>> entries_;
 };

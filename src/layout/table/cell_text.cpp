@@ -204,4 +204,12 @@ CellLines TableCell::lines(Pt width) const {
     return lines_out;
 }
 
+void TableCell::release_line_cache() const {
+    // Widths stay: they are shared by every cell of the text style, drawn or not.
+    if (lines_cache) lines_cache->with_entries([](text::LineCacheEntries& entries) {
+        entries.clear();
+        return true;
+    });
+}
+
 }  // namespace qm::layout

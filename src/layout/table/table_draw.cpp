@@ -203,6 +203,10 @@ void TableFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt) const {
             draw_row(d.body_rows[r], RowSection::Body, r, follows);
         }
         groups.finish(canvas);
+        // A body row is drawn on one page only: what its cells cached for measuring goes now
+        // rather than with the table, so a long table holds only the rows still to come.
+        for (std::uint32_t r = body.start; r < body.end; ++r)
+            for (const TableCell& cell : d.body_rows[r]) cell.release_line_cache();
     }
     position = rendered_header_count(*this) + body_range.length();
     if (footer_included && footer.start < footer.end) {

@@ -281,6 +281,9 @@ struct TableCell {
     [[nodiscard]] Pt widest_line_width() const;
     // The text broken into lines at width (below 1 pt counts as 1 pt), cached per cell.
     [[nodiscard]] CellLines lines(Pt width) const;
+    // Empties the line cache and gives its storage back, for a cell whose row is drawn and not
+    // measured again; a later call lays its lines out afresh and answers as before.
+    void release_line_cache() const;
 
 private:
     // Copies go through clone(), so a cell is never copied by accident.

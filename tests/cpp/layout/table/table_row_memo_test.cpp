@@ -1,8 +1,10 @@
 // What the table remembers or indexes must answer as the direct walk does: the cell covering a
-// column, and the body row metrics (row heights, outer borders) against a full row layout.
+// column, the body row metrics (row heights, outer borders) against a full row layout, and
+// draws after drawn rows let go of their caches.
 
 #include <gtest/gtest.h>
 
+#include "canvas/canvas.h"
 #include "layout/table/body_row_metrics.h"
 #include "layout/table/collapsed_borders.h"
 #include "layout/table/row_layout.h"
@@ -221,6 +223,63 @@ TEST(RowLayoutWithBorderMemo, AnswersAsWithoutIt) {
                     EXPECT_EQ(with.cell_lines[i]->size(), without.cell_lines[i]->size()) << "row " << r << " cell " << i;
             }
         }
+    }
+}
+
+// Drawing a fragment lets its body rows' cells forget what they cached; the header, which every
+// fragment draws again, and the rows still to come keep theirs. A draw after the release gives
+// the commands of a table that never cached anything.
+TEST(ReleasedRowCaches, DrawnBodyRowsForgetTheirLinesAndDrawAgainTheSame) {
+    for (const bool separate : {false, true}) {
+        SCOPED_TRACE(separate ? "separate borders" : "collapsed borders");
+        // Tables alike but for their caches; the structure marks carry the first one's id.
+        std::optional<std::uint32_t> first_id;
+        auto make = [&] {
+            TableFlowable table = varied_collapsed_table(9);
+            table.separate_borders = separate;
+            for (TableCell& cell : table.data->header_rows.front()) cell.text = "head";
+            if (first_id) table.id = *first_id;
+            first_id = table.id;
+            return table;
+        };
+        auto fragment_of = [](TableFlowable table, std::uint32_t start, std::uint32_t end) {
+            table.body_range = RowRange{start, end};
+            table.footer_range = RowRange{end, end};
+            table.header_included = true;
+            return table;
+        };
+        auto draw = [](const TableFlowable& fragment) {
+            canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
+            fragment.draw(canvas, pt(36), pt(72), pt(300), pt(700));
+            return canvas.commands();
+        };
+        const TableFlowable table = make();
+        const TableFlowable first = fragment_of(table, 0, 4);
+        const TableFlowable rest = fragment_of(table, 4, 9);
+        // What each cell holds cached, seen without keeping it alive.
+        std::vector<std::weak_ptr<const text::ParagraphLines>> held;
+        for (const auto* rows : {&table.data->header_rows, &table.data->body_rows})
+            for (const TableRow& row : *rows)
+                for (const TableCell& cell : row) held.push_back(cell.lines(pt(40)));
+        const std::size_t header_cells = table.data->header_rows.front().size();
+        (void)table.data->body_rows[0][0].text_width("wide");  // the width cache released too
+
+        const auto first_commands = draw(first);
+        std::size_t i = header_cells;
+        for (std::uint32_t r = 0; r < 9; ++r) {
+            for (std::size_t c = 0; c < table.data->body_rows[r].size(); ++c, ++i)
+                EXPECT_EQ(held[i].expired(), r < 4) << "row " << r << " cell " << c;
+        }
+        for (std::size_t h = 0; h < header_cells; ++h) EXPECT_FALSE(held[h].expired()) << "header cell " << h;
+
+        const TableFlowable fresh = make();
+        EXPECT_EQ(first_commands, draw(fragment_of(fresh, 0, 4)));
+        EXPECT_EQ(draw(rest), draw(fragment_of(make(), 4, 9)));
+        // The released rows drawn again, and measured again, answer as before.
+        EXPECT_EQ(draw(first), first_commands);
+        const std::vector<Pt> widths{pt(60), pt(90), pt(120)};
+        EXPECT_EQ(layout_table_rows(first, widths, 3, pt(2)),
+                  layout_table_rows(fragment_of(make(), 0, 4), widths, 3, pt(2)));
     }
 }
 
