@@ -66,6 +66,15 @@ void revert_inset_side(Side side, ComputedStyle& element, const ComputedStyle& s
     inset_text_of(element, side) = inset_text_of(source, side);
 }
 
+void revert_length_side(LengthSides ComputedStyle::*group, Cow<ScaledSideTexts> ComputedStyle::*texts,
+                        std::size_t side, ComputedStyle& element, const ComputedStyle& source) {
+    (element.*group)[side] = (source.*group)[side];
+    const Cow<ScaledSideTexts>& from = source.*texts;
+    std::optional<ScaledRawText> text = from.has_value() ? (*from)[side] : std::nullopt;
+    Cow<ScaledSideTexts>& to = element.*texts;
+    if (text || (to.has_value() && (*to)[side])) to.mut()[side] = std::move(text);
+}
+
 void revert_border_side_color(Side side, ComputedStyle& element, const ComputedStyle& source) {
     const std::size_t index = side_index(side);
     const Color fallback = source.border_color.value_or(source.color);

@@ -31,6 +31,9 @@ struct SideList {
 
 // The element's inset of the side and its held text become the source's.
 void revert_inset_side(Side side, ComputedStyle& element, const ComputedStyle& source);
+// One side of a margin, padding or border-width group, with the var() text held for it.
+void revert_length_side(LengthSides ComputedStyle::*group, Cow<ScaledSideTexts> ComputedStyle::*texts,
+                        std::size_t side, ComputedStyle& element, const ComputedStyle& source);
 // The element's side colour becomes the source's effective colour of the side (its side colour,
 // else its border colour, else its text colour), with the source's alpha of the side and its
 // held colour text (of the side, else of the border colour).

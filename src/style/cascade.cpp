@@ -254,7 +254,7 @@ public:
     }
 
     void finish(bool root) {
-        resolve_pending_var_values(style_);
+        resolve_pending_var_values(style_, parent_);
         select_font_faces(sheet_.font_faces, context_.registry(), style_);
         select_available_font_family(style_, context_.registry());
         apply_font_size_adjust(style_, context_.registry());

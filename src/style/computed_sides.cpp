@@ -1,7 +1,8 @@
 // The four-sided properties of the computed-value step: margins, paddings, border widths, border
 // colours and border styles, physical slots first, then the logical slots mapped by the writing
-// mode and direction, then the border declarations in source order; and the sides held as var()
-// text, resolved once the element's custom properties are merged.
+// mode and direction, then the border declarations in source order; and the sides written with
+// var(), held as text until every block of the element is applied, so that they resolve against
+// its final custom properties.
 
 #include <array>
 #include <cmath>
@@ -31,6 +32,7 @@ struct LengthGroup {
     std::array<Cow<ScaledRawText> S::*, 4> physical_raw;
     std::array<Cow<ScaledRawText> S::*, 4> logical_raw;
     LengthSides ComputedStyle::*field;
+    Cow<ScaledSideTexts> ComputedStyle::*texts;
 };
 
 constexpr LengthGroup kMargin{
@@ -38,57 +40,67 @@ constexpr LengthGroup kMargin{
     {&S::margin_inline_start, &S::margin_inline_end, &S::margin_block_start, &S::margin_block_end},
     {&S::margin_top_raw, &S::margin_right_raw, &S::margin_bottom_raw, &S::margin_left_raw},
     {&S::margin_inline_start_raw, &S::margin_inline_end_raw, &S::margin_block_start_raw, &S::margin_block_end_raw},
-    &ComputedStyle::margin};
+    &ComputedStyle::margin, &ComputedStyle::margin_texts};
 constexpr LengthGroup kPadding{
     {&S::padding_top, &S::padding_right, &S::padding_bottom, &S::padding_left},
     {&S::padding_inline_start, &S::padding_inline_end, &S::padding_block_start, &S::padding_block_end},
     {&S::padding_top_raw, &S::padding_right_raw, &S::padding_bottom_raw, &S::padding_left_raw},
     {&S::padding_inline_start_raw, &S::padding_inline_end_raw, &S::padding_block_start_raw, &S::padding_block_end_raw},
-    &ComputedStyle::padding};
+    &ComputedStyle::padding, &ComputedStyle::padding_texts};
 constexpr LengthGroup kBorderWidth{
     {&S::border_top_width, &S::border_right_width, &S::border_bottom_width, &S::border_left_width},
     {&S::border_inline_start_width, &S::border_inline_end_width, &S::border_block_start_width, &S::border_block_end_width},
     {&S::border_top_width_raw, &S::border_right_width_raw, &S::border_bottom_width_raw, &S::border_left_width_raw},
     {&S::border_inline_start_width_raw, &S::border_inline_end_width_raw, &S::border_block_start_width_raw,
      &S::border_block_end_width_raw},
-    &ComputedStyle::border_width};
+    &ComputedStyle::border_width, &ComputedStyle::border_width_texts};
 
 std::size_t logical_index(std::size_t i, const ComputedStyle& style) {
     return side_index(logical_side(kLogicalKeywords[i], style.writing_mode, style.direction));
 }
 
+// The var() text held for one side, or none: a later declaration of the side replaces it.
+void hold_side_text(Cow<ScaledSideTexts>& texts, std::size_t side, std::optional<ScaledRawText> text) {
+    if (!text && (!texts.has_value() || !(*texts)[side])) return;
+    texts.mut()[side] = std::move(text);
+}
+
+void apply_side_value(const LengthGroup& group, std::size_t side, const CssLength& value, ComputedStyle& style,
+                      const ComputedStyle& parent) {
+    apply_side_length(value, (style.*group.field)[side], (parent.*group.field)[side]);
+    hold_side_text(style.*group.texts, side, std::nullopt);
+}
+
 void apply_length_group(const LengthGroup& group, const S& block, ComputedStyle& style, const ComputedStyle& parent) {
-    LengthSides& sides = style.*group.field;
-    const LengthSides& parent_sides = parent.*group.field;
     for (std::size_t i = 0; i < 4; ++i)
-        if (const auto& value = block.*group.physical[i]) apply_side_length(*value, sides[i], parent_sides[i]);
-    for (std::size_t i = 0; i < 4; ++i) {
-        const auto& value = block.*group.logical[i];
-        if (!value) continue;
-        const std::size_t side = logical_index(i, style);
-        apply_side_length(*value, sides[side], parent_sides[side]);
-    }
+        if (const auto& value = block.*group.physical[i]) apply_side_value(group, i, *value, style, parent);
+    for (std::size_t i = 0; i < 4; ++i)
+        if (const auto& value = block.*group.logical[i]) apply_side_value(group, logical_index(i, style), *value, style, parent);
 }
 
-// A side held as var() text: resolved with the element's custom properties and scaled by its
-// factor; a text that does not resolve keeps the side as it is.
-void resolve_side_text(const ScaledRawText& raw, CssLength& field, const CssLength& parent_value,
-                       const ComputedStyle& style) {
-    css::LengthVarResolution state;
-    const auto length = css::resolve_length_var(css::custom_property_view(style), raw.text, 0, state);
-    if (!length) return;
-    apply_side_length(css::scale_length(*length, raw.factor), field, parent_value);
+void hold_group_texts(const LengthGroup& group, const S& block, ComputedStyle& style) {
+    for (std::size_t i = 0; i < 4; ++i)
+        if (const auto& raw = block.*group.physical_raw[i]; raw.has_value()) hold_side_text(style.*group.texts, i, *raw);
+    for (std::size_t i = 0; i < 4; ++i)
+        if (const auto& raw = block.*group.logical_raw[i]; raw.has_value())
+            hold_side_text(style.*group.texts, logical_index(i, style), *raw);
 }
 
-void resolve_group_texts(const LengthGroup& group, const S& block, ComputedStyle& style, const ComputedStyle& parent) {
-    for (std::size_t i = 0; i < 4; ++i)
-        if (const auto& raw = block.*group.physical_raw[i]; raw.has_value())
-            resolve_side_text(*raw, (style.*group.field)[i], (parent.*group.field)[i], style);
-    for (std::size_t i = 0; i < 4; ++i) {
-        const auto& raw = block.*group.logical_raw[i];
-        if (!raw.has_value()) continue;
-        const std::size_t side = logical_index(i, style);
-        resolve_side_text(*raw, (style.*group.field)[side], (parent.*group.field)[side], style);
+// A held side resolved with the element's custom properties and scaled by its factor; a text that
+// does not resolve is invalid at computed-value time, and these properties are not inherited, so
+// the side takes its initial value.
+void resolve_held_group_texts(const LengthGroup& group, ComputedStyle& style, const ComputedStyle& parent) {
+    Cow<ScaledSideTexts>& held = style.*group.texts;
+    if (!held.has_value()) return;
+    const ScaledSideTexts texts = *held;
+    held.reset();
+    for (std::size_t side = 0; side < 4; ++side) {
+        if (!texts[side]) continue;
+        css::LengthVarResolution state;
+        const auto length = css::resolve_length_var(css::custom_property_view(style), texts[side]->text, 0, state);
+        CssLength& field = (style.*group.field)[side];
+        if (length) apply_side_length(css::scale_length(*length, texts[side]->factor), field, (parent.*group.field)[side]);
+        else field = zero_length();
     }
 }
 
@@ -200,10 +212,9 @@ void apply_border_declaration(const BorderDeclaration& entry, ComputedStyle& sty
                 break;
             case BorderDeclarationKind::Width:
                 if (const auto* width = std::get_if<CssLength>(&entry.value))
-                    apply_side_length(*width, style.border_width[index], parent.border_width[index]);
+                    apply_side_value(kBorderWidth, index, *width, style, parent);
                 else if (const auto* text = std::get_if<std::string>(&entry.value))
-                    resolve_side_text(ScaledRawText{*text, 1.0f}, style.border_width[index], parent.border_width[index],
-                                      style);
+                    hold_side_text(style.border_width_texts, index, ScaledRawText{*text, 1.0f});
                 break;
         }
     }
@@ -257,10 +268,16 @@ void apply_border_values(const SpecifiedStyle& block, ComputedStyle& style, cons
     for (const BorderDeclaration& entry : *block.border_declarations) apply_border_declaration(entry, style, parent);
 }
 
-void resolve_side_var_texts(const SpecifiedStyle& block, ComputedStyle& style, const ComputedStyle& parent) {
-    resolve_group_texts(kMargin, block, style, parent);
-    resolve_group_texts(kPadding, block, style, parent);
-    resolve_group_texts(kBorderWidth, block, style, parent);
+void hold_side_var_texts(const SpecifiedStyle& block, ComputedStyle& style) {
+    hold_group_texts(kMargin, block, style);
+    hold_group_texts(kPadding, block, style);
+    hold_group_texts(kBorderWidth, block, style);
+}
+
+void resolve_held_side_texts(ComputedStyle& style, const ComputedStyle& parent) {
+    resolve_held_group_texts(kMargin, style, parent);
+    resolve_held_group_texts(kPadding, style, parent);
+    resolve_held_group_texts(kBorderWidth, style, parent);
 }
 
 }  // namespace qm::style

@@ -47,9 +47,12 @@ void apply_border_values(const SpecifiedStyle& block, ComputedStyle& style, cons
 // insets, flex, grid and columns, flex factors and overflow.
 void apply_box_effect_layout_values(const SpecifiedStyle& block, ComputedStages stages, ComputedStyle& style,
                                     const ComputedValueContext& context);
-// The margin, padding and border-width sides held as var() text, resolved with the element's
-// merged custom properties.
-void resolve_side_var_texts(const SpecifiedStyle& block, ComputedStyle& style, const ComputedStyle& parent);
+// The block's margin, padding and border-width sides written with var(), held as text; they are
+// resolved by the var() pass once every block is applied.
+void hold_side_var_texts(const SpecifiedStyle& block, ComputedStyle& style);
+// The held sides resolved with the element's final custom properties; inherit takes the parent's
+// side.
+void resolve_held_side_texts(ComputedStyle& style, const ComputedStyle& parent);
 
 // A declared colour of the opaque families (decoration, emphasis, outline and column rule).
 struct FollowedColor {

@@ -742,7 +742,7 @@ void resolve_element_computed_values(const SpecifiedStyle& block, ComputedStages
     if (stages & kStageCustomProperties)
         merge_custom_properties(block, style, validate_registered_custom_properties(block, context.registrations),
                                 context.registrations);
-    if (stages & kStageSideVarTexts) resolve_side_var_texts(block, style, context.parent);
+    if (stages & kStageSideVarTexts) hold_side_var_texts(block, style);
     if (style.orphans == 0) style.orphans = 1;
     if (style.widows == 0) style.widows = 1;
     if (style.font_size.raw < 0) style.font_size = style.root_font_size;

@@ -9,6 +9,7 @@
 #include "css/value_keywords.h"
 #include "css/value_var.h"
 #include "style/box_sides.h"
+#include "style/computed_stages.h"
 #include "style/computed_values.h"
 #include "style/setters_flex_grid.h"
 #include "style/transform_properties.h"
@@ -231,7 +232,8 @@ void resolve_shadows(ComputedStyle& s) {
 
 }  // namespace
 
-void resolve_pending_var_values(ComputedStyle& s) {
+void resolve_pending_var_values(ComputedStyle& s, const ComputedStyle& parent) {
+    resolve_held_side_texts(s, parent);
     resolve_track_axis(s, s.grid_template_columns_text, s.grid_template_columns, s.grid_columns,
                        s.grid_column_line_names, s.grid_column_auto_repeat);
     resolve_track_axis(s, s.grid_template_rows_text, s.grid_template_rows, s.grid_rows, s.grid_row_line_names,

@@ -22,6 +22,7 @@ using CornerRadiusLengths = std::array<CssLength, 8>;
 using BorderStyleSides = std::array<BorderStyle, 4>;
 using SideAlphas = std::array<float, 4>;
 using SideTexts = std::array<std::optional<std::string>, 4>;
+using ScaledSideTexts = std::array<std::optional<ScaledRawText>, 4>;  // top, right, bottom, left
 
 using ByteList = std::vector<std::uint8_t>;
 using NameList = std::vector<std::string>;

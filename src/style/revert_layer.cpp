@@ -144,17 +144,18 @@ void apply_revert_layer_requests(ComputedStyle& e, const RevertLayerRequests& re
     if (requested(kFlagOutlineOffset)) copy_fields<&S::outline_offset, &S::outline_offset_text>(e, snapshot);
 
     // Physical, then logical sides of the four-sided groups.
-    const auto revert_group = [&](LengthSides S::*group, int physical_flag, int logical_flag) {
+    const auto revert_group = [&](LengthSides S::*group, Cow<ScaledSideTexts> S::*texts, int physical_flag,
+                                  int logical_flag) {
         for (std::size_t i = 0; i < 4; ++i)
-            if (requested(physical_flag + static_cast<int>(i))) (e.*group)[i] = (snapshot.*group)[i];
+            if (requested(physical_flag + static_cast<int>(i))) revert_length_side(group, texts, i, e, snapshot);
         for (std::size_t i = 0; i < 4; ++i) {
             if (!requested(logical_flag + static_cast<int>(i))) continue;
             const std::size_t side = side_index(logical_side(kLogicalOrder[i], mode, direction));
-            (e.*group)[side] = (snapshot.*group)[side];
+            revert_length_side(group, texts, side, e, snapshot);
         }
     };
-    revert_group(&S::margin, kFlagMarginTop, kFlagMarginInlineStart);
-    revert_group(&S::padding, kFlagPaddingTop, kFlagPaddingInlineStart);
+    revert_group(&S::margin, &S::margin_texts, kFlagMarginTop, kFlagMarginInlineStart);
+    revert_group(&S::padding, &S::padding_texts, kFlagPaddingTop, kFlagPaddingInlineStart);
 
     const bool all_colors = requested(kFlagBorderTopColor) && requested(kFlagBorderRightColor) &&
                             requested(kFlagBorderBottomColor) && requested(kFlagBorderLeftColor);
@@ -165,7 +166,7 @@ void apply_revert_layer_requests(ComputedStyle& e, const RevertLayerRequests& re
         if (requested(kFlagBorderInlineStartColor + static_cast<int>(i)))
             revert_border_side_color(logical_side(kLogicalOrder[i], mode, direction), e, snapshot);
 
-    revert_group(&S::border_width, kFlagBorderTopWidth, kFlagBorderInlineStartWidth);
+    revert_group(&S::border_width, &S::border_width_texts, kFlagBorderTopWidth, kFlagBorderInlineStartWidth);
     for (std::size_t i = 0; i < 4; ++i)
         if (requested(kFlagBorderTopStyle + static_cast<int>(i))) e.border_style[i] = snapshot.border_style[i];
     for (std::size_t i = 0; i < 4; ++i) {

@@ -118,8 +118,8 @@ TEST(StyleComputedValues, BoxSides) {
          [](const ComputedStyle& s) { return four_lengths_text(s.padding); }, "1.000pt 0.000pt 0.000pt 0.000pt"},
         {"own custom property in a margin", "--m:1pt", "--m:9pt; margin-top:var(--m)", margins,
          "9.000pt 0.000pt 0.000pt 0.000pt"},
-        {"unresolvable margin keeps the earlier rule's value", "", "margin-top:2pt} p{margin-top:var(--nope)", margins,
-         "2.000pt 0.000pt 0.000pt 0.000pt"},
+        {"unresolvable margin takes its initial value, not the earlier rule's", "",
+         "margin-top:2pt} p{margin-top:var(--nope)", margins, "0.000pt 0.000pt 0.000pt 0.000pt"},
         {"border shorthand then one side style", "", "border:1pt solid red; border-left-style:dashed", styles,
          std::to_string(static_cast<int>(BorderStyle::Solid)) + std::to_string(static_cast<int>(BorderStyle::Solid)) +
              std::to_string(static_cast<int>(BorderStyle::Solid)) + std::to_string(static_cast<int>(BorderStyle::Dashed))},

@@ -72,7 +72,7 @@ TEST(StylePendingVarValues, TakesEveryHeldTextOut) {
     style.width_text.set("var(--w)");
     style.height_text.set("var(--none)");
     style.color_text.set("var(--none)");
-    resolve_pending_var_values(style);
+    resolve_pending_var_values(style, root_computed_style(points(12)));
     EXPECT_EQ(css_length_text(style.width), "5.000pt");
     EXPECT_FALSE(style.width_text.has_value());
     EXPECT_FALSE(style.height_text.has_value());
