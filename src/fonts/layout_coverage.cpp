@@ -160,18 +160,20 @@ void GlyphSet::insert(std::uint16_t glyph) {
     words_[word] |= std::uint64_t{1} << (glyph % 64);
 }
 
+LookupList::LookupList(const TableReader& table) : table_(table) {
+    if (table.size() < 10) return;
+    list_ = *table.u16(8);
+    count_ = table.u16(list_);
+}
+
 LookupStarts::LookupStarts(Bytes bytes, LayoutTableKind kind) {
     const TableReader t(bytes);
-    if (t.size() < 10) return;
-    const std::size_t list = *t.u16(8);
-    auto count = t.u16(list);
-    if (!count) return;
-    by_lookup_.resize(*count);
+    const LookupList list(t);
+    if (!list.count()) return;
+    by_lookup_.resize(*list.count());
     std::size_t work_left = kMaxLookupStartWork;
-    for (std::size_t i = 0; i < *count; ++i) {
-        auto offset = t.u16(list + 2 + 2 * i);
-        if (offset) by_lookup_[i] = lookup_starts(t, list + *offset, kind, work_left);
-    }
+    for (std::size_t i = 0; i < by_lookup_.size(); ++i)
+        if (const auto lookup = list.lookup(i)) by_lookup_[i] = lookup_starts(t, *lookup, kind, work_left);
 }
 
 }  // namespace qm::fonts

@@ -33,6 +33,26 @@ inline constexpr std::uint16_t kLookupUseMarkFilteringSet = 0x0010;
     return true;
 }
 
+// A GSUB or GPOS table's LookupList, read in place: its lookup count (nothing when the table or
+// the count is cut short) and the absolute offset of each listed lookup.
+class LookupList {
+public:
+    explicit LookupList(const TableReader& table);
+    explicit LookupList(const TableReader&& table) = delete;  // it reads the table it was given
+    [[nodiscard]] std::optional<std::uint16_t> count() const { return count_; }
+    // Nothing when the index's offset does not fit in the table.
+    [[nodiscard]] std::optional<std::size_t> lookup(std::size_t index) const {
+        const auto offset = table_.u16(list_ + 2 + 2 * index);
+        if (!offset) return std::nullopt;
+        return list_ + *offset;
+    }
+
+private:
+    const TableReader& table_;
+    std::size_t list_ = 0;
+    std::optional<std::uint16_t> count_;
+};
+
 // The (start, end, value) range record holding the glyph among `count` sorted records.
 [[nodiscard]] std::optional<std::size_t> find_range_record(const TableReader& table, std::size_t records,
                                                            std::size_t count, std::uint16_t glyph);

@@ -56,8 +56,8 @@ std::optional<std::vector<std::uint16_t>> lang_sys_feature_indices(const TableRe
 
 // The lookups a Feature table names, appended to `out`; false when the table or a lookup's
 // offset does not fit or an index is past the LookupList.
-bool append_feature_lookups(const TableReader& t, std::size_t feature_list, std::size_t lookup_list,
-                            std::uint16_t lookup_count, std::uint16_t feature_index, std::vector<CollectedLookup>& out) {
+bool append_feature_lookups(const TableReader& t, std::size_t feature_list, const LookupList& lookup_list,
+                            std::uint16_t feature_index, std::vector<CollectedLookup>& out) {
     auto feature = at_offset(t, feature_list, 2 + 6 * std::size_t{feature_index} + 4);
     if (!feature) return false;
     auto lookup_indices_count = t.u16(*feature + 2);
@@ -65,10 +65,10 @@ bool append_feature_lookups(const TableReader& t, std::size_t feature_list, std:
     auto lookup_indices = read_u16_array(t, *feature + 4, *lookup_indices_count);
     if (!lookup_indices) return false;
     for (std::uint16_t lookup_index : *lookup_indices) {
-        if (lookup_index >= lookup_count) return false;
-        auto offset = t.u16(lookup_list + 2 + 2 * std::size_t{lookup_index});
-        if (!offset) return false;
-        out.push_back({lookup_index, static_cast<std::uint32_t>(lookup_list + *offset)});
+        if (lookup_index >= *lookup_list.count()) return false;
+        const auto lookup = lookup_list.lookup(lookup_index);
+        if (!lookup) return false;
+        out.push_back({lookup_index, static_cast<std::uint32_t>(*lookup)});
     }
     return true;
 }
@@ -170,15 +170,16 @@ std::optional<std::vector<CollectedLookup>> collect_feature_lookups(Bytes bytes,
                                                                     std::span<const Tag> features) {
     const TableReader t(bytes);
     if (t.size() < 10) return std::nullopt;
-    const std::size_t script_list = *t.u16(4), feature_list = *t.u16(6), lookup_list = *t.u16(8);
+    const std::size_t script_list = *t.u16(4), feature_list = *t.u16(6);
     auto script_table = find_script(t, script_list, script);
     if (!script_table) return std::nullopt;
     auto lang_sys = find_lang_sys(t, *script_table);
     if (!lang_sys) return std::nullopt;
     auto indices = lang_sys_feature_indices(t, *lang_sys);
     if (!indices) return std::nullopt;
-    auto feature_count = t.u16(feature_list), lookup_count = t.u16(lookup_list);
-    if (!feature_count || !lookup_count) return std::nullopt;
+    const LookupList lookup_list(t);
+    auto feature_count = t.u16(feature_list);
+    if (!feature_count || !lookup_list.count()) return std::nullopt;
 
     std::vector<CollectedLookup> out;
     for (const Tag& wanted : features) {
@@ -187,7 +188,7 @@ std::optional<std::vector<CollectedLookup>> collect_feature_lookups(Bytes bytes,
             auto tag = t.tag(feature_list + 2 + 6 * std::size_t{feature_index});
             if (!tag) return std::nullopt;
             if (*tag != wanted) continue;
-            if (!append_feature_lookups(t, feature_list, lookup_list, *lookup_count, feature_index, out))
+            if (!append_feature_lookups(t, feature_list, lookup_list, feature_index, out))
                 return std::nullopt;
         }
     }
@@ -201,9 +202,10 @@ FeatureLookups::FeatureLookups(Bytes bytes, std::size_t max_entries) {
 
 bool FeatureLookups::decode(const TableReader& t, std::size_t max_entries) {
     if (t.size() < 10) return false;
-    const std::size_t script_list = *t.u16(4), feature_list = *t.u16(6), lookup_list = *t.u16(8);
-    auto feature_count = t.u16(feature_list), lookup_count = t.u16(lookup_list);
-    if (!feature_count || !lookup_count) return false;
+    const std::size_t script_list = *t.u16(4), feature_list = *t.u16(6);
+    const LookupList lookup_list(t);
+    auto feature_count = t.u16(feature_list);
+    if (!feature_count || !lookup_list.count()) return false;
     std::size_t work_left = max_entries;
 
     // Each feature's lookups, or nothing when its table or a lookup does not fit.
@@ -217,7 +219,7 @@ bool FeatureLookups::decode(const TableReader& t, std::size_t max_entries) {
         if (!tag) continue;
         features[i].tag = tag_value(*tag);
         std::vector<CollectedLookup> lookups;
-        if (append_feature_lookups(t, feature_list, lookup_list, *lookup_count, i, lookups)) {
+        if (append_feature_lookups(t, feature_list, lookup_list, i, lookups)) {
             if (!spend_work(work_left, lookups.size())) return false;
             features[i].lookups = std::move(lookups);
         }
@@ -320,17 +322,15 @@ std::optional<LookupHeader> read_lookup_header(const TableReader& t, std::size_t
 LayoutLookups::LayoutLookups(Bytes bytes, LayoutTableKind kind, std::size_t max_entries)
     : extension_type_(extension_lookup_type(kind)) {
     const TableReader t(bytes);
-    if (t.size() < 10) return;
-    const std::size_t list = *t.u16(8);
-    auto count = t.u16(list);
-    if (!count) return;
-    lookups_.resize(*count);
+    const LookupList list(t);
+    if (!list.count()) return;
+    lookups_.resize(*list.count());
     std::size_t work_left = max_entries;
-    for (std::size_t i = 0; i < *count; ++i) {
-        auto offset = t.u16(list + 2 + 2 * i);
+    for (std::size_t i = 0; i < lookups_.size(); ++i) {
+        const auto offset = list.lookup(i);
         if (!offset) break;
         listed_ = i + 1;
-        auto header = read_lookup_header(t, list + *offset);
+        auto header = read_lookup_header(t, *offset);
         if (!header) continue;
         Lookup lookup{*header, header->type, std::nullopt};
         if (header->type == extension_type_ && header->subtable_count > 0) {
