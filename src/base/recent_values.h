@@ -37,8 +37,6 @@ public:
         entries_.shrink_to_fit();
     }
 
-    [[nodiscard]] bool empty() const { return entries_.empty(); }
-
 private:
     std::vector<std::pair<Key, Value>> entries_;
 };
