@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,11 +54,12 @@ struct Pending {
 
 // The hand-off between the workers and the writer. Workers take runs of documents in input order
 // within the window the writer opens and put each result into an inbox that the writer empties
-// whole. The writer sleeps only while the document it writes next has not arrived (or the inbox is
-// full), and a worker waiting for the window is woken only once a whole run fits, by a worker
-// that delivers when one is rendering, so most documents pass without any thread being woken and
-// the writer seldom wakes one. Written documents come back to be freed by the
-// next worker that takes a run, not on the writer's thread.
+// whole. The writer is woken once the document it writes next has arrived with enough behind it
+// that the window still holds a run for every worker while it writes them, or when a worker finds
+// the window closed, every run is taken or the inbox is full; a worker waiting for the window is
+// woken only once a whole run fits, by a worker that delivers when one is rendering, so most
+// documents pass without any thread being woken and the writer seldom wakes one. Written
+// documents come back to be freed by the next worker that takes a run, not on the writer's thread.
 class Handoff {
 public:
     struct Run {
@@ -65,13 +67,15 @@ public:
     };
     enum class Received : std::uint8_t { Documents, Timeout, Disconnected };
 
-    // Without a window every document may start at once (a spill run takes the excess).
+    // Without a window every document may start at once (a spill run takes the excess) and the
+    // writer takes each document as it comes, to park what waits behind a slow one.
     Handoff(std::uint32_t count, std::optional<std::uint32_t> window, std::uint32_t run_length,
             std::uint32_t inbox_limit, std::uint32_t workers)
         : limit_(count),
           window_end_(window.value_or(UINT32_MAX)),
           window_(window.value_or(UINT32_MAX)),
           run_length_(std::max<std::uint32_t>(1, run_length)),
+          writer_batch_(window ? writer_batch(*window, run_length_, workers) : 1),
           inbox_limit_(inbox_limit),
           workers_(workers) {}
 
@@ -80,7 +84,10 @@ public:
     std::optional<Run> take(const RunTaken& taken, std::vector<Pending>& spent) {
         std::unique_lock lock(mutex_);
         ++take_waiting_;
-        room_.wait(lock, [&] { return stop_ || next_ >= limit_ || run_fits(); });
+        const auto can_go = [&] { return stop_ || next_ >= limit_ || run_fits(); };
+        // A worker that has to wait, or finds nothing left to take, lets the writer write what it can.
+        if ((!can_go() || next_ >= limit_) && writer_should_wake()) arrived_.notify_one();
+        room_.wait(lock, can_go);
         --take_waiting_;
         spent.swap(spent_);
         if (stop_ || next_ >= limit_) return std::nullopt;
@@ -99,7 +106,8 @@ public:
             std::lock_guard lock(mutex_);
             const std::uint32_t index = result.index;
             inbox_.push_back(std::move(result));
-            wake = writer_waiting_ && (index == awaited_ || inbox_.size() >= inbox_limit_);
+            awaited_arrived_ = awaited_arrived_ || index == awaited_;
+            wake = writer_should_wake();
             more = !stop_ && index + 1 < limit_;
             room = take_waiting_ > 0 && run_fits();
         }
@@ -110,45 +118,50 @@ public:
 
     // A worker's thread is done with the run.
     void worker_ended() {
-        bool last = false;
+        bool wake = false;
         {
             std::lock_guard lock(mutex_);
-            last = --workers_ == 0;
+            --workers_;
+            wake = writer_should_wake();
         }
-        if (last) arrived_.notify_one();
+        if (wake) arrived_.notify_one();
     }
 
-    // Waits at most kWorkerResultWait for document `awaited` (or a full inbox) and moves what
-    // arrived into `out`; "disconnected" once every worker has ended and nothing is left.
-    Received receive(std::uint32_t awaited, std::vector<DocumentResult>& out) {
+    // Waits for document `awaited`, the writer holding `held` documents that arrived before it,
+    // and moves what arrived into `out`: "timeout" after kWorkerResultWait without it (or a full
+    // inbox), "disconnected" once every worker has ended and nothing is left.
+    Received receive(std::uint32_t awaited, std::size_t held, std::vector<DocumentResult>& out) {
         std::unique_lock lock(mutex_);
         awaited_ = awaited;
-        const auto ready = [&] {
-            return workers_ == 0 || inbox_.size() >= inbox_limit_ ||
-                   std::any_of(inbox_.begin(), inbox_.end(), [&](const DocumentResult& r) { return r.index == awaited; });
-        };
+        held_ = held;
+        awaited_arrived_ =
+            std::any_of(inbox_.begin(), inbox_.end(), [&](const DocumentResult& r) { return r.index == awaited; });
         // About to wait with nothing to write: the window must not stay closed to idle workers.
-        if (!ready() && take_waiting_ > 0 && run_fits()) room_.notify_one();
+        if (!writer_ready() && take_waiting_ > 0 && run_fits()) room_.notify_one();
         writer_waiting_ = true;
-        const bool arrived = arrived_.wait_for(lock, kWorkerResultWait, ready);
+        const bool ready = arrived_.wait_for(lock, kWorkerResultWait, [&] { return writer_ready(); });
         writer_waiting_ = false;
-        if (!arrived) return Received::Timeout;
+        // Past the wait the awaited document is written even when little came behind it.
+        if (!ready && !awaited_arrived_) return Received::Timeout;
         if (inbox_.empty()) return Received::Disconnected;
         out.swap(inbox_);
+        awaited_arrived_ = false;
         return Received::Documents;
     }
 
-    // Every document before `next` is written; `spent` was the last of them.
-    void written(std::uint32_t next, Pending spent) {
+    // Every document before `next` is written; `spent` holds the last of them, handed over to
+    // be freed.
+    void written(std::uint32_t next, std::vector<Pending>& spent) {
         bool wake = false;
         {
             std::lock_guard lock(mutex_);
             window_end_ = std::max<std::uint64_t>(window_end_, std::uint64_t{next} + window_);
-            spent_.push_back(std::move(spent));
+            std::move(spent.begin(), spent.end(), std::back_inserter(spent_));
             // A worker still rendering wakes the waiting ones when it delivers, off the writer's
             // path; the writer wakes one only when none is left rendering.
             wake = take_waiting_ > 0 && take_waiting_ == workers_ && run_fits();
         }
+        spent.clear();
         if (wake) room_.notify_one();
     }
     // A document failed: nothing after it needs rendering.
@@ -165,6 +178,20 @@ public:
     }
 
 private:
+    // Documents written at once: what leaves the window a run for every worker behind them.
+    static std::uint32_t writer_batch(std::uint32_t window, std::uint32_t run_length, std::uint32_t workers) {
+        const std::uint64_t runs = std::uint64_t{run_length} * workers;
+        return runs < window ? static_cast<std::uint32_t>(window - runs) : 1;
+    }
+
+    // Whether the waiting writer has enough to write (the caller holds the lock).
+    bool writer_ready() const {
+        if (workers_ == 0 || inbox_.size() >= inbox_limit_) return true;
+        if (!awaited_arrived_) return false;
+        return inbox_.size() + held_ >= writer_batch_ || take_waiting_ > 0 || next_ >= limit_ || stop_;
+    }
+    bool writer_should_wake() const { return writer_waiting_ && writer_ready(); }
+
     // A whole run (or what is left of the list) starts inside the window.
     bool run_fits() const {
         return window_end_ >= std::uint64_t{next_} + std::min(run_length_, limit_ - std::min(limit_, next_));
@@ -178,10 +205,13 @@ private:
     std::uint64_t window_end_;
     std::uint64_t window_;
     std::uint32_t run_length_;
+    std::uint32_t writer_batch_;
     std::uint32_t inbox_limit_;
     std::uint32_t workers_;
     std::uint32_t take_waiting_ = 0;
     std::uint32_t awaited_ = 0;
+    std::size_t held_ = 0;
+    bool awaited_arrived_ = false;
     bool writer_waiting_ = false;
     bool stop_ = false;
     std::vector<DocumentResult> inbox_;
@@ -245,9 +275,11 @@ std::uint32_t pipeline_buffer_capacity(std::uint32_t workers) {
 
 std::uint32_t pipeline_run_length(std::uint32_t count, std::uint32_t workers) {
     workers = std::max<std::uint32_t>(1, workers);
-    // A quarter of each worker's share at most, so that the last runs spread over the workers.
+    // A quarter of each worker's share at most, so that the last runs spread over the workers, and
+    // room in the window for a run per worker and one more, so that a worker takes its next run
+    // while the writer still writes its last.
     const std::uint32_t share = count / workers / 4;
-    const std::uint32_t room = (pipeline_buffer_capacity(workers) - 1) / workers;
+    const std::uint32_t room = (pipeline_buffer_capacity(workers) - 1) / (workers + 1);
     return std::max<std::uint32_t>(1, std::min(share, room));
 }
 
@@ -310,11 +342,12 @@ Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, 
         handoff.end_after(index);
     };
     std::vector<DocumentResult> arrived;
+    std::vector<Pending> spent;
     while (unfinished()) {
         arrived.clear();
         const Clock::time_point receive_started = Clock::now();
-        auto received = handoff.receive(next, arrived);
-        while (received == Handoff::Received::Timeout) received = handoff.receive(next, arrived);
+        auto received = handoff.receive(next, pending.size(), arrived);
+        while (received == Handoff::Received::Timeout) received = handoff.receive(next, pending.size(), arrived);
         run.recv_wait_ns += elapsed_ns(receive_started);
         if (received == Handoff::Received::Disconnected) {
             run.closed = true;
@@ -364,8 +397,10 @@ Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, 
                 break;
             }
             ++next;
-            handoff.written(next, std::move(entry));
+            spent.push_back(std::move(entry));
         }
+        // The window opens once for what this turn wrote.
+        if (!spent.empty()) handoff.written(next, spent);
     }
     pending.clear();
     handoff.stop();

@@ -32,8 +32,8 @@ inline constexpr std::chrono::milliseconds kWorkerResultWait{25};
 // ns that the value reaches ("1.50ms", "12.00µs", "7.00ns").
 [[nodiscard]] std::string format_pipeline_duration(std::uint64_t nanoseconds);
 
-// Documents a worker takes at once: at most what leaves the window a run for every worker, and
-// few enough that every worker finds work in a short list.
+// Documents a worker takes at once: at most what leaves the window a run for every worker and
+// one more, and few enough that every worker finds work in a short list.
 [[nodiscard]] std::uint32_t pipeline_run_length(std::uint32_t count, std::uint32_t workers);
 
 // One worker's render of document `index`. It is made on the worker's own thread and used by

@@ -218,7 +218,8 @@ TEST(WriteInOrder, RunsCoverEveryDocumentOnceInOrder) {
 TEST(WriteInOrder, RunLengthsFollowTheListAndTheWindow) {
     struct Case {
         std::uint32_t count, workers, length;
-    } cases[] = {{1, 1, 1}, {11, 1, 2}, {1000, 1, 3}, {17, 8, 1}, {64, 8, 2}, {1000, 8, 3}, {100000, 256, 1}};
+    } cases[] = {{1, 1, 1},  {11, 1, 1},  {1000, 1, 1}, {1000, 2, 2},
+                   {17, 8, 1}, {64, 8, 2},  {1000, 8, 3}, {100000, 256, 1}};
     for (const auto& c : cases) EXPECT_EQ(pipeline_run_length(c.count, c.workers), c.length) << c.count << ", " << c.workers;
 }
 
