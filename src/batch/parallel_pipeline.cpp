@@ -54,8 +54,8 @@ struct Pending {
 
 // The hand-off between the workers and the writer. Workers take runs of documents in input order
 // within the window the writer opens and put each result into an inbox that the writer empties
-// whole. The writer is woken once the document it writes next has arrived with enough behind it
-// that the window still holds a run for every worker while it writes them, or when a worker finds
+// whole. The writer is woken once the document it writes next has arrived with as many behind it
+// as the window holds while every worker goes on (see writer_batch), or when a worker finds
 // the window closed, every run is taken or the inbox is full; a worker waiting for the window is
 // woken only once a whole run fits, by a worker that delivers when one is rendering, so most
 // documents pass without any thread being woken and the writer seldom wakes one. Written
@@ -178,9 +178,10 @@ public:
     }
 
 private:
-    // Documents written at once: what leaves the window a run for every worker behind them.
+    // Documents written at once: what leaves the window, while the writer writes them, a run for
+    // every worker to finish and a next one for every other worker to take.
     static std::uint32_t writer_batch(std::uint32_t window, std::uint32_t run_length, std::uint32_t workers) {
-        const std::uint64_t runs = std::uint64_t{run_length} * workers;
+        const std::uint64_t runs = std::uint64_t{run_length} * (std::uint64_t{2} * workers - 1);
         return runs < window ? static_cast<std::uint32_t>(window - runs) : 1;
     }
 
