@@ -79,34 +79,45 @@ public:
           inbox_limit_(inbox_limit),
           workers_(workers) {}
 
-    // The next run to render, or nothing once the list is done or the run stops. `spent` comes
-    // back holding the documents written since the last take, for the caller to free.
-    std::optional<Run> take(const RunTaken& taken, std::vector<Pending>& spent) {
+    // The next run to render, or nothing once the list is done or the run stops, delivering the
+    // last document of the worker's run before in the same turn of the lock, so that the writer
+    // this wakes does not hold the lock the worker then needs. `spent` comes back holding the
+    // documents written since the last take, for the caller to free.
+    std::optional<Run> take(std::optional<DocumentResult> last, const RunTaken& taken, std::vector<Pending>& spent) {
         std::unique_lock lock(mutex_);
+        if (last) put(std::move(*last));
         ++take_waiting_;
         const auto can_go = [&] { return stop_ || next_ >= limit_ || run_fits(); };
-        // A worker that has to wait, or finds nothing left to take, lets the writer write what it can.
-        if ((!can_go() || next_ >= limit_) && writer_should_wake()) arrived_.notify_one();
-        room_.wait(lock, can_go);
+        if (!can_go()) {
+            // The writer writes what it can while the worker waits.
+            if (writer_should_wake()) arrived_.notify_one();
+            room_.wait(lock, can_go);
+        }
         --take_waiting_;
         spent.swap(spent_);
-        if (stop_ || next_ >= limit_) return std::nullopt;
-        const Run run{next_, next_ + std::min(run_length_, limit_ - next_)};
-        next_ = run.end;
-        if (taken) taken(run.first, run.end);
+        std::optional<Run> run;
+        if (!stop_ && next_ < limit_) {
+            run = Run{next_, next_ + std::min(run_length_, limit_ - next_)};
+            next_ = run->end;
+            if (taken) taken(run->first, run->end);
+        }
+        const bool wake_writer = writer_should_wake();
         // One worker is woken per opening; the room left may hold a run for another.
-        if (take_waiting_ > 0 && next_ < limit_ && run_fits()) room_.notify_one();
+        const bool wake_worker = take_waiting_ > 0 && next_ < limit_ && run_fits();
+        lock.unlock();
+        if (wake_writer) arrived_.notify_one();
+        if (wake_worker) room_.notify_one();
         return run;
     }
 
-    // False once nothing after the document needs rendering: the rest of its run is dropped.
+    // A document before the last of its run; false once nothing after it needs rendering: the
+    // rest of its run is dropped.
     bool deliver(DocumentResult result) {
         bool wake = false, more = false, room = false;
         {
             std::lock_guard lock(mutex_);
             const std::uint32_t index = result.index;
-            inbox_.push_back(std::move(result));
-            awaited_arrived_ = awaited_arrived_ || index == awaited_;
+            put(std::move(result));
             wake = writer_should_wake();
             more = !stop_ && index + 1 < limit_;
             room = take_waiting_ > 0 && run_fits();
@@ -192,6 +203,10 @@ private:
         return inbox_.size() + held_ >= writer_batch_ || take_waiting_ > 0 || next_ >= limit_ || stop_;
     }
     bool writer_should_wake() const { return writer_waiting_ && writer_ready(); }
+    void put(DocumentResult result) {
+        awaited_arrived_ = awaited_arrived_ || result.index == awaited_;
+        inbox_.push_back(std::move(result));
+    }
 
     // A whole run (or what is left of the list) starts inside the window.
     bool run_fits() const {
@@ -237,12 +252,27 @@ struct SendCounters {
 };
 
 // A producer thread's loop: the next run in order, each document rendered, its runs shaped for
-// the writer, and delivered with the delivery timed; a producer that fails stops the others.
+// the writer, and delivered with the delivery timed (the last of a run with the take of the next,
+// which waits when the window is closed, as a send into a full channel would); a producer that
+// fails stops the others.
 void produce(Handoff& handoff, SendCounters& sends, const WorkerRender& worker, const pdf::RunPreshaper& preshaper) {
     const WorkerExit exit{handoff};
     std::vector<Pending> spent;
-    while (const std::optional<Handoff::Run> run = handoff.take(worker.taken, spent)) {
+    std::optional<DocumentResult> last;
+    const auto count_send = [&](Clock::time_point started) {
+        const std::uint64_t waited = elapsed_ns(started);
+        sends.wait_ns.fetch_add(waited, std::memory_order_relaxed);
+        sends.count.fetch_add(1, std::memory_order_relaxed);
+        if (waited > 1000000) sends.blocked.fetch_add(1, std::memory_order_relaxed);
+    };
+    for (;;) {
+        const bool delivering = last.has_value();
+        const Clock::time_point take_started = Clock::now();
+        const std::optional<Handoff::Run> run = handoff.take(std::move(last), worker.taken, spent);
+        if (delivering) count_send(take_started);
+        last.reset();
         spent.clear();
+        if (!run) break;
         for (std::uint32_t index = run->first; index < run->end; ++index) {
             DocumentResult message{index, {}, {}};
             auto rendered = worker.render(index);
@@ -252,12 +282,13 @@ void produce(Handoff& handoff, SendCounters& sends, const WorkerRender& worker, 
             } else {
                 message.result = std::move(rendered).error();
             }
+            if (index + 1 == run->end) {
+                last = std::move(message);
+                break;
+            }
             const Clock::time_point send_started = Clock::now();
             const bool more = handoff.deliver(std::move(message));
-            const std::uint64_t waited = elapsed_ns(send_started);
-            sends.wait_ns.fetch_add(waited, std::memory_order_relaxed);
-            sends.count.fetch_add(1, std::memory_order_relaxed);
-            if (waited > 1000000) sends.blocked.fetch_add(1, std::memory_order_relaxed);
+            count_send(send_started);
             if (!more) break;
         }
     }
