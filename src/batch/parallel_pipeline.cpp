@@ -79,10 +79,10 @@ public:
           inbox_limit_(inbox_limit),
           workers_(workers) {}
 
-    // The next run to render, or nothing once the list is done or the run stops, delivering the
-    // last document of the worker's run before in the same turn of the lock, so that the writer
-    // this wakes does not hold the lock the worker then needs. `spent` comes back holding the
-    // documents written since the last take, for the caller to free.
+    // The next run to render, or nothing once the list is done or the run stops. `last`, the final
+    // document of the worker's previous run, is delivered in the same turn of the lock, so that
+    // the writer it wakes does not hold the lock just when the worker needs it. `spent` comes back
+    // holding the documents written since the last take, for the caller to free.
     std::optional<Run> take(std::optional<DocumentResult> last, const RunTaken& taken, std::vector<Pending>& spent) {
         std::unique_lock lock(mutex_);
         if (last) put(std::move(*last));
