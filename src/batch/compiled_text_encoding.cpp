@@ -65,13 +65,14 @@ std::string every_triple(const std::vector<std::uint8_t>& held) {
     return out;
 }
 
+// The texts stay in glyph order, a glyph listed again after its first text: every reader keeps
+// the first text of each glyph, and the record's lists are sorted once they are merged per font.
 pdf::EncodedShow show_of(std::string_view items, pdf::GlyphTextList texts) {
     auto show = std::make_shared<std::string>();
     show->reserve(items.size() + 6);
     *show += '[';
     *show += items;
     *show += "] TJ\n";
-    pdf::sort_glyph_texts(texts);
     return pdf::EncodedShow{std::move(show), std::make_shared<const pdf::GlyphTextList>(std::move(texts))};
 }
 
@@ -237,7 +238,10 @@ std::shared_ptr<const TableEncoding> plan_table_encoding(const fonts::FontRegist
     }
     // And the whole show must be the shaped one.
     const std::optional<pdf::EncodedShow> own = encode_with_table(*encoding, text);
-    if (!own || *own->show != *patch.encoded->show || *own->glyph_texts != *patch.encoded->glyph_texts) return nullptr;
+    if (!own || *own->show != *patch.encoded->show) return nullptr;
+    pdf::GlyphTextList own_texts = *own->glyph_texts;
+    pdf::sort_glyph_texts(own_texts);
+    if (own_texts != *patch.encoded->glyph_texts) return nullptr;
     return encoding;
 }
 
