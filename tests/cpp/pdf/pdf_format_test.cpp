@@ -27,7 +27,9 @@ TEST(PdfNumbers, FixedDecimalAndRealsHaveNoExponentTrailingZerosOrNegativeZero) 
         const char* text;
     } fixed[] = {{0, 9, "0"},        {1500, 3, "1.5"},        {-5, 3, "-0.005"},      {12000, 3, "12"},
                  {7, 0, "7"},        {123456789, 6, "123.456789"}, {-2500000, 6, "-2.5"}, {100, 3, "0.1"},
-                 {1000001, 6, "1.000001"}, {INT64_MIN, 3, "-9223372036854775.808"}};
+                 {1000001, 6, "1.000001"}, {INT64_MIN, 3, "-9223372036854775.808"}, {-1000, 3, "-1"},
+                 {5, 5, "0.00005"},   {-120050, 5, "-1.2005"}, {INT64_MAX, 0, "9223372036854775807"},
+                 {INT64_MIN, 18, "-9.223372036854775808"}, {1, 18, "0.000000000000000001"}};
     for (const auto& c : fixed) EXPECT_EQ(format_fixed_decimal(c.value, c.decimals), c.text) << c.value;
 
     const struct {
