@@ -160,6 +160,17 @@ TEST(ShapedText, AdjustmentsKeysAndSamples) {
     EXPECT_EQ(format_tj_adjustment(1, 2048), "0.48828");
     EXPECT_EQ(format_tj_adjustment(-1, 2048), "-0.48828");
     EXPECT_EQ(format_tj_adjustment(5, 0), "5000");
+    // Either side of the distances scaled in 64 bits, and one whose scaled value is clamped.
+    const struct {
+        std::int64_t distance;
+        std::uint16_t units;
+        const char* text;
+    } edges[] = {{2147483647, 1, "2147483647000"},      {-2147483647, 3, "-715827882333.33333"},
+                 {2147483648, 1, "2147483648000"},      {-2147483648, 2048, "-1048576000"},
+                 {7, 3, "2333.33333"},                  {-7, 3, "-2333.33333"},
+                 {1099511627776, 1, "92233720368547.75807"}};
+    for (const auto& edge : edges)
+        EXPECT_EQ(format_tj_adjustment(edge.distance, edge.units), edge.text) << edge.distance << "/" << edge.units;
     EXPECT_NE(shaped_run_cache_key("F1", canvas::pt_from_milli(12000), "a"),
               shaped_run_cache_key("F1", canvas::pt_from_milli(12001), "a"));
     EXPECT_EQ(shaped_run_cache_key("F1", canvas::pt_from_milli(-1500), "x"), std::string("F1\0-1500\0x", 10));
