@@ -29,7 +29,10 @@ std::vector<pdf::SlotFontUse> slot_font_uses(const CompiledFlowProgram& program,
     std::vector<pdf::SlotFontUse> uses;
     std::vector<std::size_t> next_on_page(overrides.size(), 0);
     const std::string* font = nullptr;
+    // Room for the glyphs a font's slots mostly draw, so that the list seldom grows.
+    constexpr std::size_t kGlyphsPerFont = 64;
     pdf::GlyphTextList texts;
+    texts.reserve(kGlyphsPerFont);
     // The glyphs listed for the current font: a glyph's later texts are never copied.
     std::array<std::uint64_t, 65536 / 64> listed{};
     const auto end_font = [&] {
@@ -37,6 +40,7 @@ std::vector<pdf::SlotFontUse> slot_font_uses(const CompiledFlowProgram& program,
         pdf::sort_glyph_texts(texts);
         uses.push_back({*font, std::make_shared<const pdf::GlyphTextList>(std::move(texts))});
         texts = {};
+        texts.reserve(kGlyphsPerFont);
         listed.fill(0);
     };
     for (const TextPatch& patch : program.patches) {
