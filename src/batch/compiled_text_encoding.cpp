@@ -65,14 +65,13 @@ std::string every_triple(const std::vector<std::uint8_t>& held) {
     return out;
 }
 
-pdf::EncodedShow show_of(std::string_view items, pdf::GlyphTextList texts) {
-    auto show = std::make_shared<std::string>();
-    show->reserve(items.size() + 6);
-    *show += '[';
-    *show += items;
-    *show += "] TJ\n";
-    pdf::sort_glyph_texts(texts);
-    return pdf::EncodedShow{std::move(show), std::make_shared<const pdf::GlyphTextList>(std::move(texts))};
+// The show of an open TJ array ("[" and its items). The texts stay in glyph order, a glyph
+// listed again after its first text: every reader keeps the first text of each glyph, and the
+// record's lists are sorted once they are merged per font.
+pdf::EncodedShow show_of(std::string array, pdf::GlyphTextList texts) {
+    array += "] TJ\n";
+    return pdf::EncodedShow{std::make_shared<const std::string>(std::move(array)),
+                            std::make_shared<const pdf::GlyphTextList>(std::move(texts))};
 }
 
 // The first character of the text that decides the script it is shaped in; 0 when none does.
@@ -237,7 +236,10 @@ std::shared_ptr<const TableEncoding> plan_table_encoding(const fonts::FontRegist
     }
     // And the whole show must be the shaped one.
     const std::optional<pdf::EncodedShow> own = encode_with_table(*encoding, text);
-    if (!own || *own->show != *patch.encoded->show || *own->glyph_texts != *patch.encoded->glyph_texts) return nullptr;
+    if (!own || *own->show != *patch.encoded->show) return nullptr;
+    pdf::GlyphTextList own_texts = *own->glyph_texts;
+    pdf::sort_glyph_texts(own_texts);
+    if (own_texts != *patch.encoded->glyph_texts) return nullptr;
     return encoding;
 }
 
@@ -272,12 +274,13 @@ std::optional<pdf::EncodedShow> encode_with_table(const TableEncoding& encoding,
     // Room for the kept items and a tabled glyph's item (code and adjustment) per new character,
     // so that appending them seldom reallocates.
     constexpr std::size_t kTabledItemBytes = 16;
-    std::string items;
-    items.reserve(encoding.items.size() + kTabledItemBytes * (new_run.size() + 1));
+    constexpr std::string_view kOpen = "[", kClose = "] TJ\n";
+    std::string items(kOpen);
+    items.reserve(kOpen.size() + encoding.items.size() + kTabledItemBytes * (new_run.size() + 1) + kClose.size());
     pdf::GlyphTextList texts;
     texts.reserve(glyph_count + new_run.size());
     const auto add = [&](std::string_view item) {
-        if (!items.empty()) items += ' ';
+        if (items.size() > kOpen.size()) items += ' ';
         items += item;
     };
     const auto keep_texts = [&](std::size_t from, std::size_t to) {
@@ -295,7 +298,8 @@ std::optional<pdf::EncodedShow> encode_with_table(const TableEncoding& encoding,
     };
     if (old_run.empty() && new_run.empty()) {
         keep_texts(0, glyph_count);
-        return show_of(encoding.items, std::move(texts));
+        items += encoding.items;
+        return show_of(std::move(items), std::move(texts));
     }
     if (first_changed > 0) {
         const std::size_t last = first_changed - 1;
@@ -317,8 +321,8 @@ std::optional<pdf::EncodedShow> encode_with_table(const TableEncoding& encoding,
     } else if (!follow_with(kTextEndSlot)) {
         return std::nullopt;
     }
-    if (items.empty()) return std::nullopt;
-    return show_of(items, std::move(texts));
+    if (items.size() == kOpen.size()) return std::nullopt;
+    return show_of(std::move(items), std::move(texts));
 }
 
 }  // namespace qm::batch

@@ -16,28 +16,30 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 NumberRuns split_number_runs(std::string_view fragment) {
     NumberRuns runs;
-    bool in_tag = false, in_number = false;
-    // A ">" inside a quoted attribute value does not end its tag: the digits after it are markup.
-    char quote = 0;
+    bool in_number = false;
     std::size_t piece_start = 0, number_start = 0;
-    for (std::size_t at = 0; at < fragment.size(); ++at) {
-        const char c = fragment[at];
-        if (quote != 0) {
-            if (c == quote) quote = 0;
-            continue;
-        }
-        const bool continues = !in_tag && (is_digit(c) || (in_number && (c == '$' || c == ',' || c == '.')));
+    const std::size_t size = fragment.size();
+    for (std::size_t at = 0; at < size;) {
+        const char c = fragment[at++];
+        const bool continues = is_digit(c) || (in_number && (c == '$' || c == ',' || c == '.'));
         if (continues && !in_number) {
-            runs.pieces.push_back(fragment.substr(piece_start, at - piece_start));
-            number_start = at;
+            runs.pieces.push_back(fragment.substr(piece_start, at - 1 - piece_start));
+            number_start = at - 1;
         } else if (!continues && in_number) {
-            runs.numbers.push_back(fragment.substr(number_start, at - number_start));
-            piece_start = at;
+            runs.numbers.push_back(fragment.substr(number_start, at - 1 - number_start));
+            piece_start = at - 1;
         }
         in_number = continues;
-        if (c == '<') in_tag = true;
-        else if (c == '>') in_tag = false;
-        else if (in_tag && (c == '"' || c == '\'')) quote = c;
+        if (c != '<') continue;
+        // A tag holds no number, and a ">" inside a quoted attribute value does not end it: the
+        // digits after it are markup.
+        while (at < size && fragment[at] != '>') {
+            const char t = fragment[at++];
+            if (t != '"' && t != '\'') continue;
+            while (at < size && fragment[at] != t) ++at;
+            if (at < size) ++at;
+        }
+        if (at < size) ++at;
     }
     if (in_number) {
         runs.numbers.push_back(fragment.substr(number_start));

@@ -1,6 +1,7 @@
 #include "batch/reflow_batch.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -28,30 +29,35 @@ std::vector<pdf::SlotFontUse> slot_font_uses(const CompiledFlowProgram& program,
     std::vector<pdf::SlotFontUse> uses;
     std::vector<std::size_t> next_on_page(overrides.size(), 0);
     const std::string* font = nullptr;
+    // Room for the glyphs a font's slots mostly draw, so that the list seldom grows.
+    constexpr std::size_t kGlyphsPerFont = 64;
     pdf::GlyphTextList texts;
+    texts.reserve(kGlyphsPerFont);
+    // The glyphs listed for the current font: a glyph's later texts are never copied.
+    std::array<std::uint64_t, 65536 / 64> listed{};
     const auto end_font = [&] {
         if (font == nullptr) return;
         pdf::sort_glyph_texts(texts);
         uses.push_back({*font, std::make_shared<const pdf::GlyphTextList>(std::move(texts))});
         texts = {};
+        texts.reserve(kGlyphsPerFont);
+        listed.fill(0);
     };
     for (const TextPatch& patch : program.patches) {
         const pdf::CompiledTextOverride& entry = overrides[patch.page_index][next_on_page[patch.page_index]++];
         if (!entry.encoded_show || !entry.encoded_show->glyph_texts) continue;
         if (font != nullptr && *font != patch.font_name) end_font();
         font = &patch.font_name;
-        texts.insert(texts.end(), entry.encoded_show->glyph_texts->begin(), entry.encoded_show->glyph_texts->end());
+        for (const auto& [glyph, text] : *entry.encoded_show->glyph_texts) {
+            std::uint64_t& word = listed[glyph / 64];
+            const std::uint64_t bit = std::uint64_t{1} << (glyph % 64);
+            if ((word & bit) != 0) continue;
+            word |= bit;
+            texts.emplace_back(glyph, text);
+        }
     }
     end_font();
     return uses;
-}
-
-RenderedDocument patched_document(const std::shared_ptr<const CompiledFlowProgram>& program, PageOverrides overrides) {
-    RenderedDocument rendered;
-    std::vector<pdf::SlotFontUse> slot_fonts = slot_font_uses(*program, overrides);
-    rendered.patched = PatchedRecord{program->document, program->program_id, std::move(overrides)};
-    rendered.patched->slot_fonts = std::move(slot_fonts);
-    return rendered;
 }
 
 // What every record of one batch is rendered with. Without a cache every record is rendered
@@ -70,13 +76,19 @@ struct ReflowContext {
     pdf::PageEncodeSettings encoding;
 };
 
-// The record as `render_reflow_record` gives it, its pages encoded when the writer's programs
-// allow; the bytes are those the writer would assemble, so this changes nothing but where the
-// work is done.
-Result<RenderedDocument, engine::EngineError> preencode_pages(const ReflowContext& context, RenderedDocument rendered) {
-    if (!rendered.patched || !context.page_programs) return rendered;
+// The record drawn from the program with its overrides, its pages encoded when the writer's
+// programs allow; the bytes are those the writer would assemble, so this changes nothing but
+// where the work is done.
+Result<RenderedDocument, engine::EngineError> patched_document(const ReflowContext& context,
+                                                               const std::shared_ptr<const CompiledFlowProgram>& program,
+                                                               PageOverrides overrides) {
+    RenderedDocument rendered;
+    std::vector<pdf::SlotFontUse> slot_fonts = slot_font_uses(*program, overrides);
+    rendered.patched = PatchedRecord{program->document, program->program_id, std::move(overrides)};
     PatchedRecord& patched = *rendered.patched;
-    auto encoded = pdf::encode_compiled_flow_pages(*context.page_programs, patched.program_id, *patched.display,
+    patched.slot_fonts = std::move(slot_fonts);
+    if (!context.page_programs) return rendered;
+    auto encoded = pdf::encode_compiled_flow_pages(*context.page_programs, patched.program_id, program->page_infos,
                                                    patched.page_overrides, context.encoding);
     if (encoded.is_err()) return make_err(engine::writer_error(encoded.error()));
     patched.encoded_pages = std::move(encoded).value();
@@ -127,7 +139,7 @@ Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowC
             if (!unparsed) TRY(bind_html());
             if (auto overrides = compile_text_slots(*variant, unparsed ? *unparsed : instance.bound_values, registry)) {
                 if (perf_log != nullptr) perf_log->log_counts("compile.flow", index, {{"cache_hit", 1}});
-                return patched_document(variant, std::move(*overrides));
+                return patched_document(context, variant, std::move(*overrides));
             }
         }
         if (turn) break;
@@ -166,7 +178,7 @@ Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowC
     auto overrides = compile_text_slots(*published, instance.bound_values, registry);
     if (!overrides)
         return make_err(engine::invalid_configuration("a freshly compiled flow program must instantiate its prototype"));
-    return patched_document(published, std::move(*overrides));
+    return patched_document(context, published, std::move(*overrides));
 }
 
 // A worker's own DOM, re-bound for every record it renders, and the places of the records of
@@ -220,8 +232,7 @@ Result<std::uint64_t, engine::EngineError> run_compiled_reflow_batch(const Compi
                 render.render = [&, worker](std::uint32_t index) -> Result<RenderedDocument, engine::EngineError> {
                     FlowProgramCache::Registration* registered =
                         context.cache ? &worker->registrations.at(index - worker->first) : nullptr;
-                    return preencode_pages(context,
-                                           TRY(render_reflow_record(context, worker->instance, index, registered)));
+                    return render_reflow_record(context, worker->instance, index, registered);
                 };
                 // Rows register as their runs are taken, so they do in record order without waiting
                 // for one another.

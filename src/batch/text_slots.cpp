@@ -103,6 +103,8 @@ std::array<std::uint64_t, 2> slot_ascii_coverage(const fonts::FontRegistry& regi
 
 canvas::Pt compiled_text_width(canvas::Pt base, canvas::Pt letter_spacing, canvas::Pt word_spacing,
                                std::string_view text) {
+    // Most lines have no spacing to add: the characters need not be counted.
+    if (letter_spacing == canvas::Pt{} && word_spacing == canvas::Pt{}) return canvas::pt_max(base, canvas::Pt{});
     std::int64_t characters = 0, spaces = 0;
     for (std::size_t at = 0; at < text.size(); at += decode_utf8_lossy_at(text, at).length) {
         ++characters;

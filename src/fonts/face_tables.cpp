@@ -10,6 +10,8 @@ std::optional<FaceTables> read_face_tables(Bytes font_data) {
     FaceTables face;
     face.dir = std::move(*dir);
     face.cmap = read_face_cmap(face.dir);
+    for (std::uint32_t c = 0; c < face.ascii_glyphs.size(); ++c)
+        face.ascii_glyphs[c] = face_cmap_unicode_glyph(face.cmap, face.dir.font_data, c).value_or(0);
     face.metrics = read_horizontal_metrics(face.dir);
     face.gsub = find_sfnt_table(face.dir, make_tag("GSUB"));
     face.gpos = find_sfnt_table(face.dir, make_tag("GPOS"));

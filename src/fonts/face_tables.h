@@ -2,6 +2,7 @@
 // The tables of a face that text code reads on every run (directory, cmap subtables, advances,
 // layout tables with what shaping reads of them per glyph). A registered face parses them once, beside its bytes (FaceData::tables).
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -22,9 +23,16 @@ struct FaceTables {
     LayoutTableIndex gpos_index;
     GdefTable gdef;  // empty bytes without a GDEF table
     std::uint16_t units_per_em = 1000;
+    // What `glyph` answers for each ASCII character (0: nothing), read once with the cmap: every
+    // character of every shaped run asks.
+    std::array<std::uint16_t, 128> ascii_glyphs{};
 
     // The glyph of a Unicode cmap subtable, or nothing (glyph 0 never maps).
     [[nodiscard]] std::optional<std::uint16_t> glyph(std::uint32_t code_point) const {
+        if (code_point < ascii_glyphs.size()) {
+            const std::uint16_t glyph = ascii_glyphs[code_point];
+            return glyph == 0 ? std::nullopt : std::optional<std::uint16_t>(glyph);
+        }
         return face_cmap_unicode_glyph(cmap, dir.font_data, code_point);
     }
     [[nodiscard]] std::uint16_t glyph_or_zero(std::uint32_t code_point) const { return glyph(code_point).value_or(0); }

@@ -38,10 +38,14 @@ enum class ProgramMisfit : std::uint8_t { Count, Shape, Command, Transform };
                                                                std::span<const CompiledTextOverride> overrides,
                                                                const canvas::PageInfo& info);
 
-// Every page of a display document from the cached programs, assembled and encoded on
-// workers; nothing when some page has no program or its overrides do not fit.
+// The page information of each page of a display document, as its writer reads it.
+[[nodiscard]] std::vector<canvas::PageInfo> display_page_infos(const canvas::Document& display);
+
+// Every page of a display document, given by its pages' information, from the cached programs,
+// assembled and encoded on workers; nothing when some page has no program or its overrides do
+// not fit.
 [[nodiscard]] WriterResult<std::optional<std::vector<EncodedPageStream>>> encode_compiled_flow_pages(
-    const CompiledFlowCache& cache, std::uint32_t document_identity, const canvas::Document& display,
+    const CompiledFlowCache& cache, std::uint32_t document_identity, std::span<const canvas::PageInfo> pages,
     const std::vector<std::vector<CompiledTextOverride>>& per_page, const PageEncodeSettings& settings);
 
 }  // namespace qm::pdf

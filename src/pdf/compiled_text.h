@@ -19,8 +19,9 @@
 
 namespace qm::pdf {
 
-// The text of each glyph a show draws, sorted by glyph with one entry per glyph: a flat list,
-// since a record's shows are built and read once each.
+// The text of each glyph a show draws: a flat list, since a record's shows are built and read
+// once each. Readers keep the first text listed for a glyph; a show may list a glyph again, the
+// lists a record merges per font are sorted by glyph with one entry per glyph.
 using GlyphTextList = std::vector<std::pair<std::uint16_t, std::string>>;
 
 // A show operation already encoded for a composite font, with the text of each glyph it uses.

@@ -1,5 +1,6 @@
 #include "pdf/pdf_format.h"
 
+#include <array>
 #include <cmath>
 
 #include "base/numeric.h"
@@ -43,18 +44,27 @@ std::string join_with_spaces(const std::vector<std::string>& items) {
 std::string format_fixed_decimal(std::int64_t value, std::uint32_t decimals) {
     if (value == 0) return "0";
     const std::uint64_t p = power_of_ten(decimals);
-    std::string out = value < 0 ? "-" : "";
     const std::uint64_t magnitude =
         value < 0 ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
-    out += std::to_string(magnitude / p);
-    const std::uint64_t fraction = magnitude % p;
-    if (fraction == 0) return out;
-    std::string digits = std::to_string(fraction);
-    out += '.';
-    out.append(decimals - digits.size(), '0');
-    while (digits.back() == '0') digits.pop_back();
-    out += digits;
-    return out;
+    // Written from the end into one buffer (a sign, 20 digits, a point and the decimals): every
+    // length and adjustment of every content stream passes here.
+    std::array<char, 1 + 20 + 1 + kMaxFormatDecimals> buffer;
+    char* const end = buffer.data() + buffer.size();
+    char* at = end;
+    std::uint64_t fraction = magnitude % p;
+    if (fraction != 0) {
+        std::uint32_t kept = decimals;
+        for (; fraction % 10 == 0; fraction /= 10) --kept;
+        for (; kept > 0; --kept, fraction /= 10) *--at = static_cast<char>('0' + fraction % 10);
+        *--at = '.';
+    }
+    std::uint64_t whole = magnitude / p;
+    do {
+        *--at = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (value < 0) *--at = '-';
+    return std::string(at, end);
 }
 
 std::string format_padded_decimal(std::int64_t value, std::uint32_t decimals) {

@@ -81,6 +81,14 @@ std::size_t leading_marker_bytes(std::string_view text) {
 }
 
 std::string format_tj_adjustment(std::int64_t distance, std::uint16_t units_per_em) {
+    // Glyph distances fit 64 bits once scaled: the same rounding without 128-bit division.
+    constexpr std::int64_t kNarrowDistance = std::int64_t{1} << 31;
+    if (distance > -kNarrowDistance && distance < kNarrowDistance) {
+        const std::uint64_t u = units_per_em == 0 ? 1 : units_per_em;
+        const std::uint64_t scaled = static_cast<std::uint64_t>(distance < 0 ? -distance : distance) * 100000000;
+        const auto magnitude = static_cast<std::int64_t>((scaled + u / 2) / u);
+        return format_fixed_decimal(distance < 0 ? -magnitude : magnitude, 5);
+    }
     const i128 u = units_per_em == 0 ? 1 : units_per_em;
     const i128 scaled = static_cast<i128>(distance) * 100000000;
     const u128 magnitude = div_round_half_away(static_cast<u128>(scaled < 0 ? -scaled : scaled), static_cast<u128>(u));
@@ -89,8 +97,15 @@ std::string format_tj_adjustment(std::int64_t distance, std::uint16_t units_per_
 }
 
 std::string tj_glyph_item(std::uint16_t glyph, std::int64_t correction, std::uint16_t units_per_em) {
-    std::string item = "<" + hex_digits(glyph, 4) + ">";
-    if (correction != 0) item += " " + format_tj_adjustment(correction, units_per_em);
+    std::string item;
+    item.reserve(24);
+    item += '<';
+    item += hex_digits(glyph, 4);
+    item += '>';
+    if (correction != 0) {
+        item += ' ';
+        item += format_tj_adjustment(correction, units_per_em);
+    }
     return item;
 }
 

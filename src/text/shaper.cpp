@@ -230,7 +230,13 @@ RunProperties detect_run_script(std::string_view text) {
     run.script = fonts::make_tag("DFLT");
     bool decided = false;
     fonts::for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
-        if (decided) return;
+        if (decided || c < 0x41) return;
+        // Latin letters lie in no other script's ranges: most runs are decided at once.
+        if (c <= 0x024F) {
+            run.script = fonts::make_tag("latn");
+            decided = true;
+            return;
+        }
         for (const ScriptRanges& s : kScriptRanges) {
             if (!in_ranges(c, std::span<const CodePointRange>(s.ranges.data(), s.count))) continue;
             run.script = fonts::make_tag(s.tag);

@@ -19,6 +19,8 @@ namespace {
 // The range of a sorted, non-overlapping table that holds c.
 template <typename Range, std::size_t N>
 const Range* find_range(const Range (&table)[N], char32_t c) noexcept {
+    // Most text is ASCII or Latin, below every range of most tables.
+    if (c < table[0].first) return nullptr;
     auto it = std::upper_bound(std::begin(table), std::end(table), c,
                                [](char32_t value, const Range& r) { return value < r.first; });
     if (it == std::begin(table)) return nullptr;
@@ -58,7 +60,13 @@ std::span<const char32_t> canonical_decomposition(char32_t c) noexcept {
 }
 
 std::optional<char32_t> canonical_composition(char32_t first, char32_t second) noexcept {
-    if (first > 0x1FFFFF || second > 0x1FFFFF) return std::nullopt;
+    // Asked of every pair of a run: letters and digits never come second.
+    static constexpr char32_t kSmallestSecond = [] {
+        char32_t smallest = 0x1FFFFF;
+        for (const CompositionEntry& e : kCompositions) smallest = std::min(smallest, static_cast<char32_t>(e.key & 0x1FFFFF));
+        return smallest;
+    }();
+    if (second < kSmallestSecond || first > 0x1FFFFF || second > 0x1FFFFF) return std::nullopt;
     const std::uint64_t key = (std::uint64_t{first} << 21) + second;
     auto it = std::lower_bound(std::begin(kCompositions), std::end(kCompositions), key,
                                [](const CompositionEntry& e, std::uint64_t value) { return e.key < value; });

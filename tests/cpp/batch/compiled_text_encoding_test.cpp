@@ -10,6 +10,7 @@
 #include "batch/text_slots.h"
 #include "fonts/glyph_query.h"
 #include "fonts/text_width.h"
+#include "pdf/compiled_flow.h"
 #include "pdf/shaped_text.h"
 #include "text/shaper.h"
 #include "text/text_constraint.h"
@@ -70,7 +71,10 @@ void expect_same_show(const std::optional<pdf::EncodedShow>& table, const std::o
     ASSERT_TRUE(table) << why;
     ASSERT_TRUE(shaped) << why;
     EXPECT_EQ(*table->show, *shaped->show) << why;
-    EXPECT_EQ(*table->glyph_texts, *shaped->glyph_texts) << why;
+    // Readers keep each glyph's first text, whatever the order of the list.
+    pdf::GlyphTextList first_texts = *table->glyph_texts;
+    pdf::sort_glyph_texts(first_texts);
+    EXPECT_EQ(first_texts, *shaped->glyph_texts) << why;
 }
 
 TEST(CompiledTextEncoding, TabledRunsWriteWhatShapingWrites) {

@@ -136,5 +136,26 @@ TEST(FlowProgramKey, PiecesAndNumbersGiveBackTheFragment) {
     }
 }
 
+// Numbers are found outside tags only; a quoted attribute value may hold a ">" and stays markup,
+// an unclosed quote keeps the rest of the fragment in its tag, and outside tags quotes and ">"
+// are text.
+TEST(FlowProgramKey, NumbersAreTheDigitRunsOutsideTags) {
+    const struct {
+        std::string_view fragment;
+        std::vector<std::string_view> numbers;
+    } cases[] = {
+        {"<td a=1>$3,0</td>x9", {"3,0", "9"}},
+        {"<td a=\"x>5\">6", {"6"}},
+        {"<td a='>1", {}},
+        {"5>3", {"5", "3"}},
+        {"\"2\"3", {"2", "3"}},
+        {"1<2>3", {"1", "3"}},
+        {"<a b=1 c='2>3' d=\"4\">7<i>8.</i>", {"7", "8."}},
+        {"<b x='1'", {}},
+        {"a1.5b,2", {"1.5", "2"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(split_number_runs(c.fragment).numbers, c.numbers) << c.fragment;
+}
+
 }  // namespace
 }  // namespace qm::batch

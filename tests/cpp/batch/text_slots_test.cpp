@@ -63,6 +63,11 @@ TEST(TextSlotGeometry, SpacedWidthAndAlignedStart) {
     EXPECT_EQ(compiled_text_width(pt(-5), pt(1000), pt(2000), ""), pt(0));
     EXPECT_EQ(compiled_text_width(pt(10000), pt(1000), pt(2000), "a b"), pt(14000));
     EXPECT_EQ(compiled_text_width(pt(10000), pt(1000), pt(2000), "\xC3\xA9"), pt(10000));
+    // Without spacing the base is kept as it is, never below 0; either spacing alone still counts.
+    EXPECT_EQ(compiled_text_width(pt(10000), pt(0), pt(0), "a b c"), pt(10000));
+    EXPECT_EQ(compiled_text_width(pt(-5), pt(0), pt(0), "a b"), pt(0));
+    EXPECT_EQ(compiled_text_width(pt(10000), pt(0), pt(2000), "a b c"), pt(14000));
+    EXPECT_EQ(compiled_text_width(pt(10000), pt(-1000), pt(0), "abc"), pt(8000));
 
     // Line at 10 pt in a 100 pt box; 40 pt of text replaced by 20 pt.
     const auto start = [&](char align, bool css, int line_x) {

@@ -28,6 +28,21 @@ TEST(FaceTables, FaceDataParsesItsTablesOnceIntoItsOwnBytes) {
     EXPECT_EQ(tables->metrics.num_glyphs, 10);
 }
 
+// ASCII glyphs are read once with the cmap: they must answer as the subtable does, for mapped
+// and unmapped characters and for a range that crosses out of ASCII.
+TEST(FaceTables, AsciiGlyphsAnswerAsTheCmapDoes) {
+    const ByteVec cmap = cmap_table(
+        {{3, 1, cmap_format4({{' ', ' ', 1 - ' '}, {'0', '9', 2 - '0'}, {'a', 'z', 12 - 'a'}, {0x7E, 0x85, 40 - 0x7E}})}});
+    const FaceData data(minimal_face({{"cmap", cmap}}, 1000, 60));
+    const FaceTables* tables = data.tables();
+    ASSERT_NE(tables, nullptr);
+    for (std::uint32_t c = 0; c < 0x90; ++c)
+        EXPECT_EQ(tables->glyph(c), face_cmap_unicode_glyph(tables->cmap, tables->dir.font_data, c)) << c;
+    EXPECT_EQ(tables->glyph('b'), std::optional<std::uint16_t>(13));
+    EXPECT_EQ(tables->glyph(0x7F), std::optional<std::uint16_t>(41));
+    EXPECT_EQ(tables->glyph('A'), std::nullopt);
+}
+
 TEST(FaceTables, BytesWithoutAFaceGiveNone) {
     const ByteVec face = face_with(3, 1, 1000, 10);
     const FaceData junk(ByteVec(face.size(), 0x41));

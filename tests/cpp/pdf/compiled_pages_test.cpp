@@ -116,14 +116,14 @@ TEST(CompiledPages, WholeDocumentsEncodeFromCachedPrograms) {
     auto writer = PdfDocumentWriter::begin(sink, {pt(612), pt(792)}, nullptr, {}, nullptr, nullptr).value();
     const Document display = document_from_page_commands({pt(612), pt(792)}, {kPage});
     const PageEncodeSettings settings{true, 128, false};
-    EXPECT_FALSE(encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display, {record("a", "b")}, settings).value());
+    EXPECT_FALSE(encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display_page_infos(display), {record("a", "b")}, settings).value());
     ASSERT_TRUE(writer.write_compiled_text_slots({7, 0}, kPage, record("a", "b"), std::nullopt).is_ok());
-    auto encoded = encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display, {record("c", "d")}, settings);
+    auto encoded = encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display_page_infos(display), {record("c", "d")}, settings);
     ASSERT_TRUE(encoded.is_ok());
     ASSERT_TRUE(encoded.value());
     ASSERT_EQ(encoded.value()->size(), 1u);
     EXPECT_GT(encoded.value()->front().raw_length, 0u);
-    EXPECT_EQ(encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display, {}, settings).error().message,
+    EXPECT_EQ(encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display_page_infos(display), {}, settings).error().message,
               "compiled flow override page count does not match its display document");
     // An encoded page is written as it is.
     ASSERT_TRUE(writer.write_compiled_text_slots({7, 0}, kPage, record("c", "d"), encoded.value()->front()).is_ok());
@@ -256,7 +256,7 @@ TEST(CompiledPages, SeededWriterKeepsTheFontNamesOfItsPrograms) {
     EXPECT_EQ(seeded.writer.fonts_by_name().at("helvetica").glyph_texts, (GlyphTexts{{5, "q"}}));
     const PageEncodeSettings settings{false, 128, false};
     const std::vector<std::vector<CompiledTextOverride>> grace{two_font_record("Grace", "Rome")};
-    auto encoded = encode_compiled_flow_pages(*seeded.writer.compiled_flow_cache(), 7, display, grace, settings);
+    auto encoded = encode_compiled_flow_pages(*seeded.writer.compiled_flow_cache(), 7, display_page_infos(display), grace, settings);
     ASSERT_TRUE(encoded.is_ok() && encoded.value());
     ASSERT_TRUE(seeded.writer.write_compiled_record(display, 0, 7, grace, encoded.value(), {}).is_ok());
     ASSERT_TRUE(seeded.writer.write_compiled_text_slots({9, 0}, helvetica_first, {}, std::nullopt).is_ok());

@@ -27,7 +27,9 @@ TEST(PdfNumbers, FixedDecimalAndRealsHaveNoExponentTrailingZerosOrNegativeZero) 
         const char* text;
     } fixed[] = {{0, 9, "0"},        {1500, 3, "1.5"},        {-5, 3, "-0.005"},      {12000, 3, "12"},
                  {7, 0, "7"},        {123456789, 6, "123.456789"}, {-2500000, 6, "-2.5"}, {100, 3, "0.1"},
-                 {1000001, 6, "1.000001"}, {INT64_MIN, 3, "-9223372036854775.808"}};
+                 {1000001, 6, "1.000001"}, {INT64_MIN, 3, "-9223372036854775.808"}, {-1000, 3, "-1"},
+                 {5, 5, "0.00005"},   {-120050, 5, "-1.2005"}, {INT64_MAX, 0, "9223372036854775807"},
+                 {INT64_MIN, 18, "-9.223372036854775808"}, {1, 18, "0.000000000000000001"}};
     for (const auto& c : fixed) EXPECT_EQ(format_fixed_decimal(c.value, c.decimals), c.text) << c.value;
 
     const struct {
@@ -158,6 +160,17 @@ TEST(ShapedText, AdjustmentsKeysAndSamples) {
     EXPECT_EQ(format_tj_adjustment(1, 2048), "0.48828");
     EXPECT_EQ(format_tj_adjustment(-1, 2048), "-0.48828");
     EXPECT_EQ(format_tj_adjustment(5, 0), "5000");
+    // Either side of the distances scaled in 64 bits, and one whose scaled value is clamped.
+    const struct {
+        std::int64_t distance;
+        std::uint16_t units;
+        const char* text;
+    } edges[] = {{2147483647, 1, "2147483647000"},      {-2147483647, 3, "-715827882333.33333"},
+                 {2147483648, 1, "2147483648000"},      {-2147483648, 2048, "-1048576000"},
+                 {7, 3, "2333.33333"},                  {-7, 3, "-2333.33333"},
+                 {1099511627776, 1, "92233720368547.75807"}};
+    for (const auto& edge : edges)
+        EXPECT_EQ(format_tj_adjustment(edge.distance, edge.units), edge.text) << edge.distance << "/" << edge.units;
     EXPECT_NE(shaped_run_cache_key("F1", canvas::pt_from_milli(12000), "a"),
               shaped_run_cache_key("F1", canvas::pt_from_milli(12001), "a"));
     EXPECT_EQ(shaped_run_cache_key("F1", canvas::pt_from_milli(-1500), "x"), std::string("F1\0-1500\0x", 10));

@@ -161,6 +161,13 @@ TEST(RunScript, FirstCharacterInATableRangeDecides) {
         {"\xE4\xB8\xAD", "hani", false, false},
         {"\xD0\xB1", "cyrl", false, false},
         {"123 !?", "DFLT", false, false},
+        // The edges of the Latin range, and the first character past it.
+        {"1 A", "latn", false, false},
+        {"@[", "latn", false, false},
+        {"\xC9\x8F", "latn", false, false},          // U+024F
+        {"\xC9\x90 a", "latn", false, false},        // U+0250 is in no range: the letter after it decides
+        {"\xC9\x90", "DFLT", false, false},
+        {"\xCD\xB0", "grek", false, false},          // U+0370
     };
     for (const auto& c : cases) {
         const RunProperties run = detect_run_script(c.text);

@@ -69,6 +69,12 @@ TEST(UnicodeTables, SizesAndSampleValues) {
     EXPECT_EQ(canonical_composition(0x0915, 0x093C), 0x0958u);  // an exclusion still composes
     EXPECT_EQ(canonical_composition(U'A', 0x030A), 0x00C5u);
     EXPECT_EQ(canonical_composition(U'A', U'B'), std::nullopt);
+    // The edges of the answers known without a search: the first combining class range and the
+    // smallest second character of any composition.
+    EXPECT_EQ(canonical_combining_class(0x02FF), 0);
+    EXPECT_EQ(canonical_combining_class(0x0300), 230);
+    EXPECT_EQ(canonical_composition(U'A', 0x0300), 0x00C0u);
+    EXPECT_EQ(canonical_composition(U'A', 0x02FF), std::nullopt);
     EXPECT_EQ(joining_type(0x0628), JoiningType::DualJoining);
     EXPECT_EQ(joining_type(0x0627), JoiningType::RightJoining);
     EXPECT_EQ(joining_type(0x064E), JoiningType::Transparent);  // Mn, not listed
