@@ -94,7 +94,9 @@ namespace {
 // false) or a pair of them (true); both examine the same candidates in the same order.
 template <bool Paired>
 void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk, std::int32_t L,
-              std::uint32_t candidates, bool lazy, std::vector<LzToken>& tokens) {
+              std::uint32_t candidates, std::vector<LzToken>& tokens) {
+    const bool fastest = candidates <= kLzGreedyUpTo;
+    const bool lazy = !fastest && static_cast<std::size_t>(L) <= kLzLazyChunkUpTo;
     std::int32_t* heads = state.heads.data();
     std::uint16_t* previous = state.previous.data();
     LzMatchState::LinkPair* pairs = state.pairs.data();
@@ -217,9 +219,9 @@ void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk,
         tokens.push_back(LzToken::make_match(static_cast<std::uint16_t>(match.length),
                                              static_cast<std::uint16_t>(match.distance)));
         const std::int32_t match_end = p + static_cast<std::int32_t>(match.length);
-        // Greedy parses leave the inside of longer matches out of the chains: it is repeated
-        // text, and inserting it costs more time than its candidates save bytes.
-        if (lazy || match.length <= kLzGreedyInsertUpTo) insert_range(inserted, std::min(match_end, L - 2));
+        // The lowest efforts leave the inside of longer matches out of the chains: it is
+        // repeated text, and inserting it costs more time than its candidates save bytes.
+        if (!fastest || match.length <= kLzGreedyInsertUpTo) insert_range(inserted, std::min(match_end, L - 2));
         p = match_end;
     }
 }
@@ -247,13 +249,12 @@ std::vector<LzToken> deflate_compress_chunk(std::span<const std::uint8_t> input,
     tokens.reserve(length / 2);
     // Candidates examined per position: effort 0 still looks at the newest one.
     const std::uint32_t candidates = std::max<std::uint32_t>(1, std::min(effort, kLzMaxChain));
-    const bool lazy = candidates > kLzGreedyUpTo;
     if (candidates > kLzPairedWalkAbove && length > kLzPairedWalkFrom) {
         if (state.pairs.size() < length) state.pairs.resize(length);
-        tokenise<true>(state, base, chunk, L, candidates, lazy, tokens);
+        tokenise<true>(state, base, chunk, L, candidates, tokens);
     } else {
         if (state.previous.size() < length) state.previous.resize(length);
-        tokenise<false>(state, base, chunk, L, candidates, lazy, tokens);
+        tokenise<false>(state, base, chunk, L, candidates, tokens);
     }
     return tokens;
 }

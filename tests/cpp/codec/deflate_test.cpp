@@ -152,8 +152,8 @@ TEST(LzTokeniser, EffortLimitsTheChainWalk) {
 }
 
 // The hash-chain parse written plainly: all candidates newest first, the longest match wins,
-// ties keep the nearer one; greedy up to kLzGreedyUpTo candidates, lazy above. The tokeniser's
-// shortcuts must give the same tokens.
+// ties keep the nearer one; greedy up to kLzGreedyUpTo candidates, lazy above in short inputs.
+// The tokeniser's shortcuts must give the same tokens.
 std::vector<LzToken> plain_tokens(const Bytes& in, std::uint32_t effort) {
     std::vector<LzToken> out;
     const std::uint32_t bits = lz_hash_bits(in.size());
@@ -166,7 +166,8 @@ std::vector<LzToken> plain_tokens(const Bytes& in, std::uint32_t effort) {
         head[h] = static_cast<std::int64_t>(p);
     };
     const std::uint32_t candidates = std::max<std::uint32_t>(1, std::min<std::uint32_t>(effort, 64));
-    const bool lazy = candidates > kLzGreedyUpTo;
+    const bool fastest = candidates <= kLzGreedyUpTo;
+    const bool lazy = !fastest && in.size() <= kLzLazyChunkUpTo;
     struct Match {
         std::size_t length = 0;
         std::size_t distance = 0;
@@ -210,7 +211,7 @@ std::vector<LzToken> plain_tokens(const Bytes& in, std::uint32_t effort) {
             m = next;
         }
         out.push_back(LzToken::make_match(static_cast<std::uint16_t>(m.length), static_cast<std::uint16_t>(m.distance)));
-        if (lazy || m.length <= kLzGreedyInsertUpTo)
+        if (!fastest || m.length <= kLzGreedyInsertUpTo)
             for (std::size_t q = inserted; q < p + m.length && q + 3 <= in.size(); ++q) insert(q);
         p += m.length;
     }
@@ -240,10 +241,11 @@ TEST(LzTokeniser, SameTokensAsThePlainParse) {
         rows.insert(rows.end(), 3 + row % 2, 9);
     }
     rows.insert(rows.end(), 600, 0);
-    // Short inputs use fewer hash bits and single links at every effort.
+    // Short inputs use fewer hash bits, single links and lazy parses.
     const Bytes short_text = text_like(3000, 46);
     const Bytes short_rows(rows.begin(), rows.begin() + 9000);
-    for (const Bytes* input : std::initializer_list<const Bytes*>{&mixed, &small_alphabet, &sparse, &rows, &short_text, &short_rows})
+    const Bytes longest_lazy = text_like(kLzLazyChunkUpTo, 47);
+    for (const Bytes* input : std::initializer_list<const Bytes*>{&mixed, &small_alphabet, &sparse, &rows, &short_text, &short_rows, &longest_lazy})
         for (const std::uint32_t effort : {0u, 1u, 2u, 3u, 4u, 5u, 8u, 31u, 32u, 63u, 64u, 100u})
             EXPECT_EQ(tokens_of(*input, effort), plain_tokens(*input, effort)) << input->size() << " " << effort;
 }
