@@ -51,7 +51,7 @@ inline constexpr std::size_t kLzLazyChunkUpTo = 16384;
 // A lazy parse looks one byte further after matches shorter than this...
 inline constexpr std::uint32_t kLzLazyLength = 16;
 // ...and then walks a quarter of the candidates when the match has at least this length.
-inline constexpr std::uint32_t kLzGoodLength = 8;
+inline constexpr std::uint32_t kLzGoodLength = 4;
 // A lazy parse takes no match of kLzMinMatch bytes from further back than this.
 inline constexpr std::uint32_t kLzLazyFarDistance = 4096;
 
