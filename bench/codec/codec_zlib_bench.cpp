@@ -1,9 +1,12 @@
-// Inflate and deflate throughput on 10 MB text-like and image-like buffers, side by side with
-// the system's zlib on the same inputs.
+// Inflate and deflate throughput on 10 MB text-like and image-like buffers, and deflate on the
+// page content streams of a few KB the PDF writer compresses one call per page, side by side
+// with the system's zlib on the same inputs.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "base/parallel.h"
 #include "bench_inputs.h"
@@ -91,6 +94,65 @@ void BM_DeflateZlib(benchmark::State& state) {
     state.counters["level"] = static_cast<double>(state.range(1));
 }
 
+// The page content streams: an invoice, a page of running text and a page of table rows.
+constexpr const char* kPageStreams[] = {"invoice", "text_page", "table_page"};
+
+const std::vector<std::uint8_t>& page_stream(int kind) {
+    static const auto streams = [] {
+        std::vector<std::vector<std::uint8_t>> out;
+        for (const char* name : kPageStreams) {
+            std::ifstream in(std::string(QM_FIXTURES_DIR) + "/codec/page_streams/" + name + ".content", std::ios::binary);
+            out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return out;
+    }();
+    return streams[static_cast<std::size_t>(kind)];
+}
+
+void page_label(benchmark::State& state, std::size_t compressed_size) {
+    const auto& data = page_stream(static_cast<int>(state.range(0)));
+    if (data.empty()) state.SkipWithError("page stream fixture missing");
+    state.SetLabel(kPageStreams[state.range(0)]);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+    state.counters["in"] = static_cast<double>(data.size());
+    state.counters["out"] = static_cast<double>(compressed_size);
+}
+
+void BM_PageDeflateOurs(benchmark::State& state) {
+    const auto& data = page_stream(static_cast<int>(state.range(0)));
+    std::size_t size = 0;
+    for (auto _ : state) {
+        auto out = qm::codec::zlib_compress_parallel(data, static_cast<std::uint32_t>(state.range(1)));
+        size = out.size();
+        benchmark::DoNotOptimize(out);
+    }
+    page_label(state, size);
+    state.counters["effort"] = static_cast<double>(state.range(1));
+}
+
+// zlib at its quickest for many small inputs: one stream set up once and reset per input, so
+// that the figure holds no allocation or table clearing beyond what deflateReset does.
+void BM_PageDeflateZlib(benchmark::State& state) {
+    const auto& data = page_stream(static_cast<int>(state.range(0)));
+    z_stream stream{};
+    if (deflateInit(&stream, static_cast<int>(state.range(1))) != Z_OK) state.SkipWithError("deflateInit failed");
+    std::vector<std::uint8_t> out(deflateBound(&stream, data.size()));
+    std::size_t size = 0;
+    for (auto _ : state) {
+        deflateReset(&stream);
+        stream.next_in = const_cast<Bytef*>(data.data());
+        stream.avail_in = static_cast<uInt>(data.size());
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&stream, Z_FINISH) != Z_STREAM_END) state.SkipWithError("deflate failed");
+        size = stream.total_out;
+        benchmark::DoNotOptimize(out.data());
+    }
+    deflateEnd(&stream);
+    page_label(state, size);
+    state.counters["level"] = static_cast<double>(state.range(1));
+}
+
 BENCHMARK(BM_InflateOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InflateZlib)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DeflateOurs)
@@ -98,5 +160,7 @@ BENCHMARK(BM_DeflateOurs)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_DeflateZlib)->ArgsProduct({{0, 1}, {1, 6}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageDeflateOurs)->ArgsProduct({{0, 1, 2}, {64, 4}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageDeflateZlib)->ArgsProduct({{0, 1, 2}, {1, 6, 9}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/parallel.h"
 #include "codec/checksum.h"
 #include "codec/deflate_tables.h"
+#include "codec/huffman_encode.h"
 #include "codec/lz77.h"
 
 namespace qm::codec {
@@ -21,37 +22,30 @@ struct BitCode {
     std::uint32_t count = 0;
 };
 
-// The fixed codes of RFC 1951 3.2.6, with the length and distance extra bits folded in.
-struct FixedCodes {
-    std::array<BitCode, 256> literal{};
-    std::array<BitCode, kLzMaxMatch + 1> length{};  // indexed by match length 3..258
-    std::array<std::uint8_t, 512> distance_symbol{};  // see distance_code()
-    std::array<std::uint8_t, 30> distance_symbol_bits{};  // the 5-bit code of each, reversed
-    BitCode end_of_block{};
+constexpr std::size_t kLiteralLengthSymbols = 286;
+constexpr std::size_t kFixedLiteralLengthSymbols = 288;
+constexpr std::size_t kDistanceSymbols = 30;
+constexpr std::uint32_t kEndOfBlock = 256;
+// Tokens per block: a new block adapts its codes to the data after it, at the price of its
+// header.
+constexpr std::size_t kBlockTokens = 16384;
 
-    static BitCode symbol_code(unsigned symbol) {
-        if (symbol < 144) return {reverse_bits(0x30 + symbol, 8), 8};
-        if (symbol < 256) return {reverse_bits(0x190 + (symbol - 144), 9), 9};
-        if (symbol < 280) return {reverse_bits(symbol - 256, 7), 7};
-        return {reverse_bits(0xC0 + (symbol - 280), 8), 8};
-    }
+// Which symbol codes each match length and distance; the same for every block.
+struct SymbolTables {
+    std::array<std::uint8_t, kLzMaxMatch + 1> length_index{};  // length symbol - 257, by length
+    std::array<std::uint8_t, 512> distance_symbol{};  // see distance_index()
 
-    FixedCodes() {
-        for (unsigned b = 0; b < 256; ++b) literal[b] = symbol_code(b);
-        end_of_block = symbol_code(256);
+    SymbolTables() {
         for (unsigned len = kLzMinMatch; len <= kLzMaxMatch; ++len) {
             unsigned index = 28;
             if (len < 258) {
                 index = 0;
                 while (index + 1 < 28 && kLengthBase[index + 1] <= len) ++index;
             }
-            const BitCode code = symbol_code(257 + index);
-            const std::uint32_t extra = len - kLengthBase[index];
-            length[len] = {code.bits | (extra << code.count), code.count + kLengthExtra[index]};
+            length_index[len] = static_cast<std::uint8_t>(index);
         }
         // Distances up to 256 by distance - 1, longer ones by 256 + ((distance - 1) >> 7).
-        for (unsigned sym = 0; sym < 30; ++sym) {
-            distance_symbol_bits[sym] = static_cast<std::uint8_t>(reverse_bits(sym, 5));
+        for (unsigned sym = 0; sym < kDistanceSymbols; ++sym) {
             const unsigned first = kDistanceBase[sym];
             const unsigned last = first + (1u << kDistanceExtra[sym]) - 1;
             for (unsigned d = first; d <= last; ++d) {
@@ -61,27 +55,160 @@ struct FixedCodes {
         }
     }
 
-    BitCode distance_code(std::uint32_t distance) const {
-        const unsigned sym = distance <= 256 ? distance_symbol[distance - 1]
-                                             : distance_symbol[256 + ((distance - 1) >> 7)];
-        const std::uint32_t extra = distance - kDistanceBase[sym];
-        return {distance_symbol_bits[sym] | (extra << 5), 5u + kDistanceExtra[sym]};
-    }
-
-    // The whole code of one token, at most 31 bits: a match's length code, then its distance
-    // code.
-    BitCode token_code(const LzToken& token) const {
-        if (token.kind == LzToken::kLiteral) return literal[token.literal];
-        const BitCode& l = length[token.length];
-        const BitCode d = distance_code(token.distance);
-        return {l.bits | (d.bits << l.count), l.count + d.count};
+    unsigned distance_index(std::uint32_t distance) const {
+        return distance <= 256 ? distance_symbol[distance - 1] : distance_symbol[256 + ((distance - 1) >> 7)];
     }
 };
 
-const FixedCodes& fixed_codes() {
-    static const FixedCodes codes;
-    return codes;
+const SymbolTables& symbol_tables() {
+    static const SymbolTables tables;
+    return tables;
 }
+
+// The code lengths of the fixed codes, RFC 1951 3.2.6, with the two literal/length symbols no
+// stream uses: without them the canonical 9-bit codes would come out wrong.
+struct FixedLengths {
+    std::array<std::uint8_t, kFixedLiteralLengthSymbols> literal_length{};
+    std::array<std::uint8_t, kDistanceSymbols> distance{};
+    FixedLengths() {
+        for (unsigned s = 0; s < kFixedLiteralLengthSymbols; ++s) literal_length[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+        distance.fill(5);
+    }
+};
+
+const FixedLengths& fixed_lengths() {
+    static const FixedLengths lengths;
+    return lengths;
+}
+
+// Symbol counts of one block's tokens, end of block included.
+struct SymbolCounts {
+    std::array<std::uint32_t, kLiteralLengthSymbols> literal_length{};
+    std::array<std::uint32_t, kDistanceSymbols> distance{};
+
+    explicit SymbolCounts(std::span<const LzToken> tokens) {
+        const SymbolTables& tables = symbol_tables();
+        for (const LzToken& token : tokens) {
+            if (token.kind == LzToken::kLiteral) {
+                ++literal_length[token.literal];
+            } else {
+                ++literal_length[257 + tables.length_index[token.length]];
+                ++distance[tables.distance_index(token.distance)];
+            }
+        }
+        ++literal_length[kEndOfBlock];
+    }
+
+    // The bits of the tokens coded with these lengths, extra bits left out (every block type
+    // sends the same ones). A block's kBlockTokens tokens of at most two 15-bit codes each
+    // keep the sum far inside 32 bits.
+    std::uint32_t cost(std::span<const std::uint8_t> literal_length_bits, std::span<const std::uint8_t> distance_bits) const {
+        std::uint32_t bits = 0;
+        for (std::size_t s = 0; s < kLiteralLengthSymbols; ++s) bits += literal_length[s] * literal_length_bits[s];
+        for (std::size_t s = 0; s < kDistanceSymbols; ++s) bits += distance[s] * distance_bits[s];
+        return bits;
+    }
+};
+
+// The header of a dynamic block: the two codes' lengths, run-length coded with the code-length
+// code.
+class DynamicHeader {
+public:
+    explicit DynamicHeader(const SymbolCounts& counts) {
+        huffman_code_lengths(counts.literal_length, kMaxCodeLength, literal_length);
+        huffman_code_lengths(counts.distance, kMaxCodeLength, distance);
+        literal_length_sent = kLiteralLengthSymbols;
+        while (literal_length[literal_length_sent - 1] == 0) --literal_length_sent;
+        distance_sent = kDistanceSymbols;
+        while (distance[distance_sent - 1] == 0) --distance_sent;
+
+        // Both lists form one sequence: a run may go on from one into the other.
+        std::array<std::uint8_t, kLiteralLengthSymbols + kDistanceSymbols> all{};
+        std::copy_n(literal_length.begin(), literal_length_sent, all.begin());
+        std::copy_n(distance.begin(), distance_sent, all.begin() + literal_length_sent);
+        run_length_code(std::span<const std::uint8_t>(all.data(), literal_length_sent + distance_sent));
+        huffman_code_lengths(code_length_counts, kMaxCodeLengthCodeLength, code_length);
+        code_length_sent = kCodeLengthOrder.size();
+        while (code_length_sent > 4 && code_length[kCodeLengthOrder[code_length_sent - 1]] == 0) --code_length_sent;
+    }
+
+    std::uint64_t bits() const {
+        std::uint64_t total = 5 + 5 + 4 + 3 * code_length_sent;
+        for (std::size_t s = 0; s < code_length.size(); ++s) total += std::uint64_t{code_length_counts[s]} * code_length[s];
+        return total + extra_bits;
+    }
+
+    template <typename Writer>
+    void write(Writer& writer) const {
+        writer.put(literal_length_sent - 257, 5);
+        writer.put(distance_sent - 1, 5);
+        writer.put(code_length_sent - 4, 4);
+        for (std::size_t i = 0; i < code_length_sent; ++i) writer.put(code_length[kCodeLengthOrder[i]], 3);
+        std::array<std::uint32_t, 19> codes;
+        canonical_codes(code_length, codes);
+        for (std::size_t i = 0; i < run_count; ++i) {
+            const Run run = runs[i];
+            writer.put(codes[run.symbol], code_length[run.symbol]);
+            if (run.symbol == 16) writer.put(run.extra, 2);
+            else if (run.symbol == 17) writer.put(run.extra, 3);
+            else if (run.symbol == 18) writer.put(run.extra, 7);
+        }
+    }
+
+    std::array<std::uint8_t, kLiteralLengthSymbols> literal_length{};
+    std::array<std::uint8_t, kDistanceSymbols> distance{};
+
+private:
+    struct Run {
+        std::uint8_t symbol;
+        std::uint8_t extra;
+    };
+
+    void add(std::uint8_t symbol, std::uint8_t extra) {
+        runs[run_count++] = {symbol, extra};
+        ++code_length_counts[symbol];
+        extra_bits += symbol == 16 ? 2 : symbol == 17 ? 3 : symbol == 18 ? 7 : 0;
+    }
+
+    // Zeros by 17 (3..10) and 18 (11..138), other repeats of the length before by 16 (3..6).
+    void run_length_code(std::span<const std::uint8_t> lengths) {
+        for (std::size_t i = 0; i < lengths.size();) {
+            const std::uint8_t len = lengths[i];
+            std::size_t run = 1;
+            while (i + run < lengths.size() && lengths[i + run] == len) ++run;
+            i += run;
+            if (len == 0) {
+                while (run >= 11) {
+                    const std::size_t n = std::min<std::size_t>(run, 138);
+                    add(18, static_cast<std::uint8_t>(n - 11));
+                    run -= n;
+                }
+                if (run >= 3) {
+                    add(17, static_cast<std::uint8_t>(run - 3));
+                    run = 0;
+                }
+            } else {
+                add(len, 0);
+                --run;
+                while (run >= 3) {
+                    const std::size_t n = std::min<std::size_t>(run, 6);
+                    add(16, static_cast<std::uint8_t>(n - 3));
+                    run -= n;
+                }
+            }
+            for (; run > 0; --run) add(len, 0);
+        }
+    }
+
+    std::array<Run, kLiteralLengthSymbols + kDistanceSymbols> runs{};
+    std::size_t run_count = 0;
+    std::array<std::uint32_t, 19> code_length_counts{};
+    std::array<std::uint8_t, 19> code_length{};
+    std::uint64_t extra_bits = 0;
+    std::size_t literal_length_sent = 0;
+    std::size_t distance_sent = 0;
+    std::size_t code_length_sent = 0;
+};
 
 // LSB-first bit writer into a buffer sized in advance with at least eight bytes to spare: it
 // stores the whole 64-bit buffer after every code and keeps only the bits of the last
@@ -89,15 +216,15 @@ const FixedCodes& fixed_codes() {
 class BitWriter {
 public:
     explicit BitWriter(std::uint8_t* out) : out_(out) {}
-    // count is at most 32.
-    void put(std::uint32_t bits, std::uint32_t count) {
-        buf_ |= std::uint64_t{bits} << pending_;
+    // count is at most 56.
+    void put(std::uint64_t bits, std::uint32_t count) {
+        buf_ |= bits << pending_;
         pending_ += count;
         static_assert(std::endian::native == std::endian::little);
         std::memcpy(out_ + written_, &buf_, 8);
         const std::uint32_t bytes = pending_ >> 3;
         written_ += bytes;
-        buf_ >>= bytes * 8;  // at most 4 bytes after a 32-bit code
+        buf_ >>= bytes * 8;  // at most 7 bytes after a 56-bit code
         pending_ &= 7;
     }
     std::uint64_t bit_count() const { return std::uint64_t{written_} * 8 + pending_; }
@@ -114,8 +241,72 @@ private:
     std::uint32_t pending_ = 0;
 };
 
-// The bits of one chunk's block. Blocks follow one another with no byte alignment, so each is
-// coded on the thread that tokenised its chunk and later appended at whatever bit offset the
+// The codes of one block with the extra bits of lengths folded into them.
+struct BlockCodes {
+    std::array<BitCode, 256> literal{};
+    std::array<BitCode, kLzMaxMatch + 1> length{};  // by match length 3..258
+    std::array<BitCode, kDistanceSymbols> distance{};  // the symbol's code; extra bits come per token
+    BitCode end_of_block{};
+
+    BlockCodes(std::span<const std::uint8_t> literal_length_bits, std::span<const std::uint8_t> distance_bits) {
+        std::array<std::uint32_t, kFixedLiteralLengthSymbols> codes;
+        canonical_codes(literal_length_bits, std::span(codes).first(literal_length_bits.size()));
+        for (unsigned b = 0; b < 256; ++b) literal[b] = {codes[b], literal_length_bits[b]};
+        end_of_block = {codes[kEndOfBlock], literal_length_bits[kEndOfBlock]};
+        const SymbolTables& tables = symbol_tables();
+        for (unsigned len = kLzMinMatch; len <= kLzMaxMatch; ++len) {
+            const unsigned index = tables.length_index[len];
+            const unsigned sym = 257 + index;
+            const std::uint32_t extra = len - kLengthBase[index];
+            length[len] = {codes[sym] | (extra << literal_length_bits[sym]),
+                           literal_length_bits[sym] + std::uint32_t{kLengthExtra[index]}};
+        }
+        std::array<std::uint32_t, kDistanceSymbols> distance_codes;
+        canonical_codes(distance_bits, distance_codes);
+        for (unsigned sym = 0; sym < kDistanceSymbols; ++sym) distance[sym] = {distance_codes[sym], distance_bits[sym]};
+    }
+
+    // Writes one token: a literal's code, or a match's length code and then its distance
+    // code, at most 48 bits in one go.
+    template <typename Writer>
+    void write_token(Writer& writer, const LzToken& token, const SymbolTables& tables) const {
+        if (token.kind == LzToken::kLiteral) {
+            writer.put(literal[token.literal].bits, literal[token.literal].count);
+            return;
+        }
+        const BitCode& l = length[token.length];
+        const unsigned sym = tables.distance_index(token.distance);
+        const BitCode& d = distance[sym];
+        const std::uint64_t extra = token.distance - kDistanceBase[sym];
+        writer.put(l.bits | ((d.bits | (extra << d.count)) << l.count), l.count + d.count + kDistanceExtra[sym]);
+    }
+};
+
+const BlockCodes& fixed_codes() {
+    static const BlockCodes codes(fixed_lengths().literal_length, fixed_lengths().distance);
+    return codes;
+}
+
+// Codes one block of tokens with fixed codes or with its own, whichever is shorter.
+void code_tokens(BitWriter& writer, std::span<const LzToken> tokens, bool final_block) {
+    const SymbolCounts counts(tokens);
+    const FixedLengths& fixed = fixed_lengths();
+    const DynamicHeader header(counts);
+    const bool dynamic = header.bits() + counts.cost(header.literal_length, header.distance) <
+                         counts.cost(fixed.literal_length, fixed.distance);
+    writer.put((final_block ? 1u : 0u) | ((dynamic ? 2u : 1u) << 1), 3);
+    if (dynamic) header.write(writer);
+    const auto write = [&](const BlockCodes& codes) {
+        const SymbolTables& tables = symbol_tables();
+        for (const LzToken& token : tokens) codes.write_token(writer, token, tables);
+        writer.put(codes.end_of_block.bits, codes.end_of_block.count);
+    };
+    if (dynamic) write(BlockCodes(header.literal_length, header.distance));
+    else write(fixed_codes());
+}
+
+// The bits of one chunk's blocks. Blocks follow one another with no byte alignment, so each
+// chunk is coded on the thread that tokenised it and later appended at whatever bit offset the
 // stream has reached.
 struct CodedBlock {
     // The bits, least significant first, then at least eight zero bytes. Left uninitialised
@@ -124,21 +315,21 @@ struct CodedBlock {
     std::uint64_t bits = 0;
 };
 
-// The block of a chunk of `length` bytes.
-CodedBlock code_block(const std::vector<LzToken>& tokens, std::size_t length, bool final_block) {
-    const FixedCodes& codes = fixed_codes();
+// The blocks of a chunk of `length` bytes, the last one final when the chunk is.
+CodedBlock code_block(const std::vector<LzToken>& tokens, std::size_t length, bool final_chunk) {
+    const std::size_t blocks = std::max<std::size_t>(1, (tokens.size() + kBlockTokens - 1) / kBlockTokens);
     CodedBlock block;
-    // No token costs more than 9 bits per byte it covers (a literal at most 9, a match of
-    // length 3 at most 25); then the 3-bit header and the 7-bit end of block, and the eight
-    // bytes the writer may store past its last byte.
-    block.bytes = std::make_unique_for_overwrite<std::uint8_t[]>((9 * length + 10) / 8 + 16);
+    // No block is longer than its fixed coding, and no token of that costs more than 9 bits
+    // per byte it covers (a literal at most 9, a match of length 3 at most 25); then each
+    // block's 3-bit header and 7-bit end of block, and the eight bytes the writer may store
+    // past its last byte.
+    block.bytes = std::make_unique_for_overwrite<std::uint8_t[]>((9 * length + 10 * blocks) / 8 + 16);
     BitWriter writer(block.bytes.get());
-    writer.put((final_block ? 1u : 0u) | (1u << 1), 3);
-    for (const LzToken& token : tokens) {
-        const BitCode c = codes.token_code(token);
-        writer.put(c.bits, c.count);
+    const std::span<const LzToken> all(tokens);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t first = b * kBlockTokens;
+        code_tokens(writer, all.subspan(first, std::min(kBlockTokens, all.size() - first)), final_chunk && b + 1 == blocks);
     }
-    writer.put(codes.end_of_block.bits, codes.end_of_block.count);
     block.bits = writer.bit_count();
     writer.finish();
     return block;

@@ -1,6 +1,7 @@
 #pragma once
 // zlib stream encoder: the input is cut into fixed 128 KiB chunks, tokenised independently
-// (on worker threads when there are several), and written as fixed-Huffman DEFLATE blocks.
+// (on worker threads when there are several), and written as DEFLATE blocks of at most 16,384
+// tokens each, with fixed Huffman codes or the block's own, whichever is shorter.
 // The bytes written depend only on the input and the effort, never on the worker count.
 
 #include <cstddef>

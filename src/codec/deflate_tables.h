@@ -17,6 +17,14 @@ inline std::uint32_t reverse_bits(std::uint32_t code, unsigned length) {
     return out;
 }
 
+// The longest literal/length and distance code, and the longest code-length code.
+inline constexpr unsigned kMaxCodeLength = 15;
+inline constexpr unsigned kMaxCodeLengthCodeLength = 7;
+
+// The order code-length code lengths are sent in, 3.2.7.
+inline constexpr std::array<std::uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
+                                                                  11, 4, 12, 3, 13, 2, 14, 1, 15};
+
 // Length symbols 257..285, indexed by symbol - 257.
 inline constexpr std::array<std::uint16_t, 29> kLengthBase = {
     3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,

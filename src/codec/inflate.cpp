@@ -15,10 +15,6 @@ std::string InflateError::display() const {
 
 namespace {
 
-constexpr unsigned kMaxCodeLength = 15;
-constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                               11, 4,  12, 3, 13, 2, 14, 1, 15};
-
 Err<InflateError> fail(const char* message, std::size_t position) {
     return make_err(InflateError{message, static_cast<std::uint32_t>(position)});
 }

@@ -12,7 +12,7 @@ namespace {
 // The match state of one thread, reused by every chunk it tokenises.
 struct LzMatchState {
     // Per hash value, the newest chunk position with that hash plus the chunk's base, less
-    // than the base for none. Each chunk starts past the positions of the chunks before, so
+    // than the base for none; small chunks use only the start of the table. Each chunk starts past the positions of the chunks before, so
     // their entries read as none without clearing the table between chunks.
     std::vector<std::int32_t> heads = std::vector<std::int32_t>(kLzHashSize, -1);
     std::int32_t base = 0;
@@ -31,8 +31,10 @@ struct LzMatchState {
     bool in_use = false;
 };
 
-// Walks of more candidates than this fetch two per step.
+// Walks of more candidates than this fetch two per step, in chunks longer than
+// kLzPairedWalkFrom: in shorter ones the chains are short and the cheaper single links win.
 constexpr std::uint32_t kLzPairedWalkAbove = 4;
+constexpr std::size_t kLzPairedWalkFrom = 16384;
 
 LzMatchState& thread_match_state() {
     thread_local LzMatchState state;
@@ -53,12 +55,13 @@ private:
     LzMatchState& state_;
 };
 
-// The three bytes as a big-endian number, read as one two-byte load and one byte.
-inline std::uint32_t hash3(const std::uint8_t* p) {
+// The top `bits` bits of a product of the three bytes as a big-endian number, read as one
+// two-byte load and one byte.
+inline std::uint32_t hash3(const std::uint8_t* p, std::uint32_t bits) {
     std::uint16_t first_two;
     std::memcpy(&first_two, p, 2);
     const std::uint32_t key = (std::uint32_t{__builtin_bswap16(first_two)} << 8) | p[2];
-    return (key * 0x1E35A7BDu) >> 17;
+    return (key * 0x1E35A7BDu) >> (32 - bits);
 }
 
 inline std::uint32_t load32(const std::uint8_t* p) {
@@ -87,17 +90,20 @@ inline std::uint32_t match_length(const std::uint8_t* a, const std::uint8_t* b, 
 
 namespace {
 
-// The greedy parse of chunk[0, L) into tokens, with one link per position (Paired false) or a
-// pair of them (true); both examine the same candidates in the same order.
+// The parse of chunk[0, L) into tokens, greedy or lazy, with one link per position (Paired
+// false) or a pair of them (true); both examine the same candidates in the same order.
 template <bool Paired>
 void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk, std::int32_t L,
               std::uint32_t candidates, std::vector<LzToken>& tokens) {
+    const bool fastest = candidates <= kLzGreedyUpTo;
+    const bool lazy = !fastest && static_cast<std::size_t>(L) <= kLzLazyChunkUpTo;
     std::int32_t* heads = state.heads.data();
     std::uint16_t* previous = state.previous.data();
     LzMatchState::LinkPair* pairs = state.pairs.data();
+    const std::uint32_t hash_bits = lz_hash_bits(static_cast<std::size_t>(L));
 
     auto insert = [&](std::int32_t pos) -> std::int32_t {
-        std::int32_t& head = heads[hash3(chunk + pos)];
+        std::int32_t& head = heads[hash3(chunk + pos, hash_bits)];
         const std::int32_t candidate = head - base;
         const std::int32_t link = pos - candidate;
         const bool linked = candidate >= 0 && link <= static_cast<std::int32_t>(kLzMaxDistance);
@@ -131,9 +137,58 @@ void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk,
             } else {
                 std::fill(previous + q + 2, previous + end, std::uint16_t{1});
             }
-            heads[hash3(chunk + q)] = base + end - 1;
+            heads[hash3(chunk + q, hash_bits)] = base + end - 1;
             q = end - 1;
         }
+    };
+
+    struct Match {
+        std::uint32_t length = 0;
+        std::uint32_t distance = 0;
+    };
+    // The longest match at p longer than `shorter` among at most `limit` candidates from c
+    // (the newest, or negative for none), newest first while inside the window; a length
+    // below kLzMinMatch when there is none.
+    auto find = [&](std::int32_t p, std::int32_t c, std::uint32_t limit, std::uint32_t shorter) {
+        Match best{shorter, 0};
+        const auto longest = static_cast<std::uint32_t>(std::min<std::int32_t>(L - p, kLzMaxMatch));
+        if (c < 0 || best.length >= longest) return Match{};
+        // Examines candidate c; true when nothing later can be longer.
+        auto examine = [&](std::int32_t c) {
+            const std::uint8_t* a = chunk + c;
+            const std::uint8_t* b = chunk + p;
+            // Candidates come newest first, so their distances grow: one can only become the
+            // best with a longer match, which needs equal bytes up to the best length. Testing
+            // the four bytes that end there first skips most candidates without changing the
+            // outcome (best.length < longest here, so the bytes lie inside the chunk).
+            if (best.length >= 3 && load32(a + best.length - 3) != load32(b + best.length - 3)) return false;
+            const std::uint32_t len = match_length(a, b, longest);
+            if (len < kLzMinMatch || len <= best.length) return false;
+            best = {len, static_cast<std::uint32_t>(p - c)};
+            return best.length == longest;
+        };
+        const auto in_window = [&](std::int32_t c) {
+            return static_cast<std::uint32_t>(p - c) <= kLzMaxDistance;
+        };
+        for (std::uint32_t examined = 0;;) {
+            if (!in_window(c) || examine(c) || ++examined >= limit) break;
+            if constexpr (Paired) {
+                const LzMatchState::LinkPair links = pairs[c];
+                if (links.one == 0) break;
+                if (!in_window(c - links.one) || examine(c - links.one) || ++examined >= limit) break;
+                if (links.two == 0) break;
+                c -= links.two;
+            } else {
+                const std::uint16_t one = previous[c];
+                if (one == 0) break;
+                c -= one;
+            }
+        }
+        if (best.distance == 0) return Match{};
+        // Lazy parses drop the shortest matches from far away: their codes cost about as much
+        // as the literals they replace.
+        if (lazy && best.length == kLzMinMatch && best.distance > kLzLazyFarDistance) return Match{};
+        return best;
     };
 
     std::int32_t p = 0;
@@ -143,59 +198,31 @@ void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk,
             ++p;
             continue;
         }
-        std::int32_t c = insert(p);
-        const auto longest = static_cast<std::uint32_t>(std::min<std::int32_t>(L - p, kLzMaxMatch));
-        if (c < 0) {
+        Match match = find(p, insert(p), candidates, 0);
+        if (match.length < kLzMinMatch) {
             tokens.push_back(LzToken::make_literal(chunk[p]));
             ++p;
             continue;
         }
-        std::uint32_t best_length = 0;
-        std::uint32_t best_distance = 0;
-        // Examines candidate c; true when nothing later can be longer.
-        auto examine = [&](std::int32_t c) {
-            const auto distance = static_cast<std::uint32_t>(p - c);
-            const std::uint8_t* a = chunk + c;
-            const std::uint8_t* b = chunk + p;
-            // Candidates come newest first, so their distances grow: one can only become the
-            // best with a longer match, which needs equal bytes up to the best length. Testing
-            // the four bytes that end there first skips most candidates without changing the
-            // outcome (best_length < longest here, so the bytes lie inside the chunk).
-            if (best_length >= 3 && load32(a + best_length - 3) != load32(b + best_length - 3)) return false;
-            const std::uint32_t len = match_length(a, b, longest);
-            if (len < kLzMinMatch || len <= best_length) return false;
-            best_length = len;
-            best_distance = distance;
-            return best_length == longest;
-        };
-        // At most `candidates` of them, newest first, while inside the window.
-        const auto in_window = [&](std::int32_t c) {
-            return static_cast<std::uint32_t>(p - c) <= kLzMaxDistance;
-        };
-        for (std::uint32_t examined = 0;;) {
-            if (!in_window(c) || examine(c) || ++examined >= candidates) break;
-            if constexpr (Paired) {
-                const LzMatchState::LinkPair links = pairs[c];
-                if (links.one == 0) break;
-                if (!in_window(c - links.one) || examine(c - links.one) || ++examined >= candidates) break;
-                if (links.two == 0) break;
-                c -= links.two;
-            } else {
-                const std::uint16_t one = previous[c];
-                if (one == 0) break;
-                c -= one;
-            }
-        }
-        if (best_length >= kLzMinMatch) {
-            tokens.push_back(LzToken::make_match(static_cast<std::uint16_t>(best_length),
-                                                 static_cast<std::uint16_t>(best_distance)));
-            const std::int32_t match_end = p + static_cast<std::int32_t>(best_length);
-            insert_range(p + 1, std::min(match_end, L - 2));
-            p = match_end;
-        } else {
+        // Lazy parses look one byte further while the match is short: a longer match there
+        // makes this byte a literal.
+        std::int32_t inserted = p + 1;
+        while (lazy && match.length < kLzLazyLength && p + 4 <= L) {
+            const std::uint32_t limit = match.length >= kLzGoodLength ? std::max(1u, candidates / 4) : candidates;
+            const Match next = find(p + 1, insert(p + 1), limit, match.length);
+            inserted = p + 2;
+            if (next.length <= match.length) break;
             tokens.push_back(LzToken::make_literal(chunk[p]));
             ++p;
+            match = next;
         }
+        tokens.push_back(LzToken::make_match(static_cast<std::uint16_t>(match.length),
+                                             static_cast<std::uint16_t>(match.distance)));
+        const std::int32_t match_end = p + static_cast<std::int32_t>(match.length);
+        // The lowest efforts leave the inside of longer matches out of the chains: it is
+        // repeated text, and inserting it costs more time than its candidates save bytes.
+        if (!fastest || match.length <= kLzGreedyInsertUpTo) insert_range(inserted, std::min(match_end, L - 2));
+        p = match_end;
     }
 }
 
@@ -222,7 +249,7 @@ std::vector<LzToken> deflate_compress_chunk(std::span<const std::uint8_t> input,
     tokens.reserve(length / 2);
     // Candidates examined per position: effort 0 still looks at the newest one.
     const std::uint32_t candidates = std::max<std::uint32_t>(1, std::min(effort, kLzMaxChain));
-    if (candidates > kLzPairedWalkAbove) {
+    if (candidates > kLzPairedWalkAbove && length > kLzPairedWalkFrom) {
         if (state.pairs.size() < length) state.pairs.resize(length);
         tokenise<true>(state, base, chunk, L, candidates, tokens);
     } else {

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <random>
 #include <thread>
+#include <tuple>
+#include <initializer_list>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -62,7 +65,7 @@ TEST(ChunkRanges, CutsFixedRanges) {
     EXPECT_EQ(chunk_ranges(3, 0), (R{{0, 1}, {1, 2}, {2, 3}}));
 }
 
-TEST(LzTokeniser, GreedyMatchesInsideTheChunk) {
+TEST(LzTokeniser, MatchesInsideTheChunk) {
     using T = LzToken;
     const auto lit = [](std::uint8_t b) { return T::make_literal(b); };
     const auto match = [](std::uint16_t l, std::uint16_t d) { return T::make_match(l, d); };
@@ -82,23 +85,46 @@ TEST(LzTokeniser, GreedyMatchesInsideTheChunk) {
     EXPECT_TRUE(tokens_of({}).empty());
 }
 
+// "abc" matches three bytes back at 10, "bcdefg" six bytes from 11 on: the greedy parse takes
+// the short match, the lazy one makes the 'a' a literal and takes the long one.
+TEST(LzTokeniser, LazyParseDefersAShortMatchForALongerOne) {
+    using T = LzToken;
+    const Bytes chunk = test::bytes_of("abcZbcdefgabcdefg");
+    std::vector<LzToken> literals;
+    for (std::size_t i = 0; i < 10; ++i) literals.push_back(T::make_literal(chunk[i]));
+    std::vector<LzToken> greedy = literals;
+    greedy.insert(greedy.end(), {T::make_match(3, 10), T::make_match(4, 7)});
+    std::vector<LzToken> lazy = literals;
+    lazy.insert(lazy.end(), {T::make_literal('a'), T::make_match(6, 7)});
+    EXPECT_EQ(tokens_of(chunk, kLzGreedyUpTo), greedy);
+    EXPECT_EQ(tokens_of(chunk, kLzGreedyUpTo + 1), lazy);
+}
+
+// A greedy parse leaves the inside of matches longer than kLzGreedyInsertUpTo out of the
+// chains: after 258 equal bytes the nearest candidate left is the first.
+TEST(LzTokeniser, GreedyParseSkipsTheInsideOfLongMatches) {
+    using T = LzToken;
+    EXPECT_EQ(tokens_of(Bytes(300, 'a'), kLzGreedyUpTo),
+              (std::vector<LzToken>{T::make_literal('a'), T::make_match(258, 1), T::make_match(41, 258)}));
+    EXPECT_EQ(tokens_of(Bytes(300, 'a'), kLzGreedyUpTo + 1),
+              (std::vector<LzToken>{T::make_literal('a'), T::make_match(258, 1), T::make_match(41, 1)}));
+}
+
 TEST(LzTokeniser, DistanceBoundIs32768) {
-    for (const std::size_t gap : {32768u, 32769u}) {
-        // "xyz", filler without any repeated three bytes near it, then "xyz" gap bytes later.
-        Bytes chunk = noise(gap + 3, 99);
-        chunk[0] = 'x';
-        chunk[1] = 'y';
-        chunk[2] = 'z';
-        chunk[gap] = 'x';
-        chunk[gap + 1] = 'y';
-        chunk[gap + 2] = 'z';
-        bool found = false;
-        std::size_t pos = 0;
-        for (const auto& t : tokens_of(chunk)) {
-            if (t.kind == LzToken::kMatch && pos == gap && t.distance == gap) found = true;
-            pos += t.kind == LzToken::kMatch ? t.length : 1;
+    for (const std::uint32_t effort : {4u, 64u}) {
+        for (const std::size_t gap : {32768u, 32769u}) {
+            // "wxyz", filler without any repeated three bytes near it, then "wxyz" gap bytes
+            // later (four bytes: a lazy parse takes no three-byte match from that far).
+            Bytes chunk = noise(gap + 4, 99);
+            for (std::size_t i = 0; i < 4; ++i) chunk[i] = chunk[gap + i] = static_cast<std::uint8_t>("wxyz"[i]);
+            bool found = false;
+            std::size_t pos = 0;
+            for (const auto& t : tokens_of(chunk, effort)) {
+                if (t.kind == LzToken::kMatch && pos == gap && t.distance == gap) found = true;
+                pos += t.kind == LzToken::kMatch ? t.length : 1;
+            }
+            EXPECT_EQ(found, gap == 32768) << gap << " " << effort;
         }
-        EXPECT_EQ(found, gap == 32768) << gap;
     }
 }
 
@@ -125,52 +151,69 @@ TEST(LzTokeniser, EffortLimitsTheChainWalk) {
     EXPECT_EQ(longest_at(64), 4);
 }
 
-// The greedy hash-chain parse written plainly: all candidates newest first, the longest match
-// wins, ties keep the nearer one. The tokeniser's shortcuts must give the same tokens.
+// The hash-chain parse written plainly: all candidates newest first, the longest match wins,
+// ties keep the nearer one; greedy up to kLzGreedyUpTo candidates, lazy above in short inputs.
+// The tokeniser's shortcuts must give the same tokens.
 std::vector<LzToken> plain_tokens(const Bytes& in, std::uint32_t effort) {
     std::vector<LzToken> out;
-    std::vector<std::int64_t> head(32768, -1);
+    const std::uint32_t bits = lz_hash_bits(in.size());
+    std::vector<std::int64_t> head(std::size_t{1} << bits, -1);
     std::vector<std::int64_t> prev(in.size(), -1);
-    auto hash = [&](std::size_t p) {
-        const std::uint32_t key = (in[p] << 16) | (in[p + 1] << 8) | in[p + 2];
-        return (key * 0x1E35A7BDu) >> 17;
-    };
     auto insert = [&](std::size_t p) {
-        const auto h = hash(p);
+        const std::uint32_t key = (in[p] << 16) | (in[p + 1] << 8) | in[p + 2];
+        const std::uint32_t h = (key * 0x1E35A7BDu) >> (32 - bits);
         prev[p] = head[h];
         head[h] = static_cast<std::int64_t>(p);
-        return prev[p];
     };
-    const std::uint32_t limit = std::min<std::uint32_t>(effort, 64);
+    const std::uint32_t candidates = std::max<std::uint32_t>(1, std::min<std::uint32_t>(effort, 64));
+    const bool fastest = candidates <= kLzGreedyUpTo;
+    const bool lazy = !fastest && in.size() <= kLzLazyChunkUpTo;
+    struct Match {
+        std::size_t length = 0;
+        std::size_t distance = 0;
+    };
+    // The longest match at p, inserted, longer than `shorter` among its first `limit`
+    // candidates.
+    auto find = [&](std::size_t p, std::uint32_t limit, std::size_t shorter) {
+        const std::size_t longest = std::min<std::size_t>(in.size() - p, 258);
+        Match best{shorter, 0};
+        std::int64_t c = prev[p];
+        for (std::uint32_t count = 0; c >= 0 && count < limit; ++count, c = prev[c]) {
+            const std::size_t d = p - static_cast<std::size_t>(c);
+            if (d > 32768) break;
+            std::size_t len = 0;
+            while (len < longest && in[c + len] == in[p + len]) ++len;
+            if (len >= 3 && len > best.length) best = {len, d};
+            if (best.length == longest) break;
+        }
+        if (best.distance == 0 || (lazy && best.length == 3 && best.distance > kLzLazyFarDistance)) return Match{};
+        return best;
+    };
     std::size_t p = 0;
     while (p < in.size()) {
         if (p + 3 > in.size()) {
             out.push_back(LzToken::make_literal(in[p++]));
             continue;
         }
-        std::int64_t c = insert(p);
-        const std::size_t longest = std::min<std::size_t>(in.size() - p, 258);
-        std::size_t best = 0, best_d = 0;
-        for (std::uint32_t count = 0; c >= 0;) {
-            const std::size_t d = p - static_cast<std::size_t>(c);
-            if (d > 32768) break;
-            std::size_t len = 0;
-            while (len < longest && in[c + len] == in[p + len]) ++len;
-            if (len >= 3 && (len > best || (len == best && d < best_d))) {
-                best = len;
-                best_d = d;
-            }
-            if (best == 258 || effort == 0) break;
-            c = prev[c];
-            if (c < 0 || ++count >= limit) break;
-        }
-        if (best >= 3) {
-            out.push_back(LzToken::make_match(static_cast<std::uint16_t>(best), static_cast<std::uint16_t>(best_d)));
-            for (std::size_t q = p + 1; q < p + best && q + 3 <= in.size(); ++q) insert(q);
-            p += best;
-        } else {
+        insert(p);
+        Match m = find(p, candidates, 0);
+        if (m.length < 3) {
             out.push_back(LzToken::make_literal(in[p++]));
+            continue;
         }
+        std::size_t inserted = p + 1;
+        while (lazy && m.length < kLzLazyLength && p + 4 <= in.size()) {
+            insert(p + 1);
+            inserted = p + 2;
+            const Match next = find(p + 1, m.length >= kLzGoodLength ? std::max(1u, candidates / 4) : candidates, m.length);
+            if (next.length <= m.length) break;
+            out.push_back(LzToken::make_literal(in[p++]));
+            m = next;
+        }
+        out.push_back(LzToken::make_match(static_cast<std::uint16_t>(m.length), static_cast<std::uint16_t>(m.distance)));
+        if (!fastest || m.length <= kLzGreedyInsertUpTo)
+            for (std::size_t q = inserted; q < p + m.length && q + 3 <= in.size(); ++q) insert(q);
+        p += m.length;
     }
     return out;
 }
@@ -198,9 +241,13 @@ TEST(LzTokeniser, SameTokensAsThePlainParse) {
         rows.insert(rows.end(), 3 + row % 2, 9);
     }
     rows.insert(rows.end(), 600, 0);
-    for (const Bytes* input : {&mixed, &small_alphabet, &sparse, &rows})
-        for (const std::uint32_t effort : {0u, 1u, 2u, 3u, 4u, 5u, 63u, 64u, 100u})
-            EXPECT_EQ(tokens_of(*input, effort), plain_tokens(*input, effort)) << effort;
+    // Short inputs use fewer hash bits, single links and lazy parses.
+    const Bytes short_text = text_like(3000, 46);
+    const Bytes short_rows(rows.begin(), rows.begin() + 9000);
+    const Bytes longest_lazy = text_like(kLzLazyChunkUpTo, 47);
+    for (const Bytes* input : std::initializer_list<const Bytes*>{&mixed, &small_alphabet, &sparse, &rows, &short_text, &short_rows, &longest_lazy})
+        for (const std::uint32_t effort : {0u, 1u, 2u, 3u, 4u, 5u, 8u, 31u, 32u, 63u, 64u, 100u})
+            EXPECT_EQ(tokens_of(*input, effort), plain_tokens(*input, effort)) << input->size() << " " << effort;
 }
 
 TEST(LzTokeniser, NothingCarriesOverToTheNextChunk) {
@@ -258,7 +305,8 @@ TEST(ZlibCompress, OneBlockPerChunkOnlyTheLastFinal) {
         const Bytes input(n, 0);
         const Bytes z = zlib_compress_parallel(input, 64);
         EXPECT_EQ(z[2] & 1, n == kCompressionChunk ? 1 : 0) << n;
-        EXPECT_EQ((z[2] >> 1) & 3, 1) << n;
+        const int type = (z[2] >> 1) & 3;
+        EXPECT_TRUE(type == 1 || type == 2) << n;
         EXPECT_EQ(roundtrip(input), input);
     }
 }
@@ -278,15 +326,40 @@ TEST(ZlibCompress, RoundTripsThroughOurInflater) {
     for (const auto& c : cases) EXPECT_EQ(roundtrip(c.input, c.effort), c.input) << c.name;
 }
 
-TEST(ZlibCompress, HighBytesWithoutRepeatsCostNineBitsEach) {
-    // Every byte 144..255 and no repeated three-byte sequence: 9 bits per byte.
+TEST(ZlibCompress, HighBytesWithoutRepeatsCostAtMostNineBitsEach) {
+    // Every byte 144..255 and no repeated three-byte sequence: 9 bits per byte with the fixed
+    // codes, the most a block may cost; its own codes cost about 7 bits per byte and a header.
     Bytes input;
     for (int i = 0; i < 112; ++i)
         input.insert(input.end(), {static_cast<std::uint8_t>(144 + i), static_cast<std::uint8_t>(144 + (i * 37 + 5) % 112)});
     for (const auto& t : tokens_of(input)) ASSERT_EQ(t.kind, LzToken::kLiteral);
     const Bytes z = zlib_compress_parallel(input, 64);
-    EXPECT_EQ(z.size(), 2 + (3 + 9 * input.size() + 7 + 7) / 8 + 4);
-    EXPECT_GT(z.size(), input.size());
+    EXPECT_LT(z.size(), 2 + (3 + 9 * input.size() + 7 + 7) / 8 + 4);
+    EXPECT_EQ((z[2] >> 1) & 3, 2);
+    EXPECT_EQ(roundtrip(input), input);
+}
+
+Bytes page_stream(const char* name) {
+    std::ifstream in(std::string(QM_FIXTURES_DIR) + "/codec/page_streams/" + name + ".content", std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Page content streams of a few KB as the PDF writer compresses them: effort 64 within 2% of
+// zlib's level 6 and effort 4 no larger than its level 1 (the sizes zlib 1.2.13 gives them).
+// Fixed codes alone or a greedy parse at effort 64 miss these bounds by 10% and more.
+TEST(ZlibCompress, PageStreamsCompressAsWellAsZlib) {
+    const struct {
+        const char* name;
+        std::size_t level1;
+        std::size_t level6;
+    } cases[] = {{"invoice", 639, 578}, {"text_page", 886, 602}, {"table_page", 935, 783}};
+    for (const auto& c : cases) {
+        const Bytes input = page_stream(c.name);
+        ASSERT_GT(input.size(), 1000u) << c.name;
+        EXPECT_LE(zlib_compress_parallel(input, 64).size(), c.level6 + c.level6 / 50) << c.name;
+        EXPECT_LE(zlib_compress_parallel(input, 4).size(), c.level1) << c.name;
+        for (const std::uint32_t effort : {4u, 64u}) EXPECT_EQ(roundtrip(input, effort), input) << c.name << effort;
+    }
 }
 
 TEST(ZlibCompress, SameBytesForEveryWorkerCount) {
@@ -378,7 +451,8 @@ TEST(ZlibCompress, EveryDistanceCodeAtItsEdgesRoundTrips) {
     for (const std::size_t distance : distances) {
         for (const std::size_t repeat : {std::size_t{258 + 100}, std::size_t{257}, std::size_t{3}}) {
             const Bytes input = repeat_at_distance(distance, repeat);
-            const auto tokens = tokens_of(input);
+            // Greedy: a lazy parse takes no three-byte match from further than 4,096 bytes.
+            const auto tokens = tokens_of(input, kLzGreedyUpTo);
             std::size_t pos = 0;
             bool found = false;
             for (const auto& t : tokens) {
@@ -430,14 +504,25 @@ TEST(ZlibCompress, PythonZlibInflatesOurOutput) {
     if (std::system("python3 -c 'import zlib' > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
     const auto dir = std::filesystem::temp_directory_path() / ("qm_codec_deflate_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const std::pair<const char*, Bytes> inputs[] = {
-        {"empty", {}}, {"run", Bytes(100000, 'q')}, {"text", text_like(400000, 31)}, {"noise", noise(140000, 32)},
-        {"far match cut short", repeat_at_distance(32768, 400)}, {"near longest match", repeat_at_distance(1, 258)}};
-    for (const auto& [name, input] : inputs) {
-        const Bytes z = zlib_compress_parallel(input, 64);
-        std::ofstream(dir / (std::string(name) + ".in"), std::ios::binary)
+    // Fixed and dynamic blocks, several blocks per chunk (text), greedy and lazy parses.
+    const std::tuple<std::string, Bytes, std::uint32_t> inputs[] = {
+        {"empty", {}, 64},
+        {"run", Bytes(100000, 'q'), 64},
+        {"text", text_like(400000, 31), 64},
+        {"text effort 4", text_like(400000, 33), 4},
+        {"noise", noise(140000, 32), 64},
+        {"far match cut short", repeat_at_distance(32768, 400), 64},
+        {"near longest match", repeat_at_distance(1, 258), 64},
+        {"invoice", page_stream("invoice"), 64},
+        {"invoice effort 4", page_stream("invoice"), 4},
+        {"text page", page_stream("text_page"), 64},
+        {"table page effort 4", page_stream("table_page"), 4},
+        {"two bytes", test::bytes_of("ab"), 64}};
+    for (const auto& [name, input, effort] : inputs) {
+        const Bytes z = zlib_compress_parallel(input, effort);
+        std::ofstream(dir / (name + ".in"), std::ios::binary)
             .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
-        std::ofstream(dir / (std::string(name) + ".zz"), std::ios::binary)
+        std::ofstream(dir / (name + ".zz"), std::ios::binary)
             .write(reinterpret_cast<const char*>(z.data()), static_cast<std::streamsize>(z.size()));
         const std::string base = (dir / name).string();
         const std::string command = "python3 -c \"import sys,zlib; d=open(sys.argv[1]+'.in','rb').read(); "
