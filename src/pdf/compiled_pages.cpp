@@ -53,9 +53,9 @@ WriterResult<Unit> PdfDocumentWriter::write_compiled_text_slots(const PageKey& k
             program = found->second;
     }
     auto merge_glyphs = [this](std::string_view font_name, const GlyphTextList& texts) {
-        auto font = fonts_by_name_.find(fonts::normalize_font_family_key(lookup_registered_font(font_registry_.get(), font_name)));
-        if (font == fonts_by_name_.end()) return false;
-        for (const auto& [glyph, text] : texts) font->second.glyph_texts.try_emplace(glyph, text);
+        const ResolvedFontName* known = known_font(font_name);
+        if (known == nullptr) return false;
+        for (const auto& [glyph, text] : texts) known->font->glyph_texts.try_emplace(glyph, text);
         return true;
     };
     PageEncodeJob job;
@@ -194,29 +194,16 @@ WriterResult<Unit> PdfDocumentWriter::write_compiled_record(
 }
 
 WriterResult<Unit> PdfDocumentWriter::link_slot_fonts(std::span<const SlotFontUse> slot_fonts) {
-    // A record's slots mostly name one font after another: a name is resolved again only when
-    // it differs from the one before.
-    const std::string* resolved_name = nullptr;
-    FontResource* font = nullptr;
-    std::vector<std::uint64_t>* seen = nullptr;
-    std::string key;
     for (const SlotFontUse& use : slot_fonts) {
-        if (resolved_name == nullptr || *resolved_name != use.font) {
-            key = fonts::normalize_font_family_key(lookup_registered_font(font_registry_.get(), use.font));
-            auto found = fonts_by_name_.find(key);
-            if (found == fonts_by_name_.end())
-                return make_err(WriterIoError::invalid_data("compiled flow text slot font could not be linked"));
-            font = &found->second;
-            seen = nullptr;
-            resolved_name = &use.font;
-        }
+        const ResolvedFontName* known = known_font(use.font);
+        if (known == nullptr)
+            return make_err(WriterIoError::invalid_data("compiled flow text slot font could not be linked"));
         if (!use.glyph_texts) continue;
-        if (seen == nullptr) {
-            seen = &slot_glyph_usage_[key];
-            if (seen->empty()) seen->resize(65536 / 64);
-        }
+        FontResource* font = known->font;
+        std::vector<std::uint64_t>& seen = font->slot_glyphs_linked;
+        if (seen.empty()) seen.resize(65536 / 64);
         for (const auto& [glyph, text] : *use.glyph_texts) {
-            std::uint64_t& word = (*seen)[glyph / 64];
+            std::uint64_t& word = seen[glyph / 64];
             const std::uint64_t bit = std::uint64_t{1} << (glyph % 64);
             if ((word & bit) != 0) continue;
             font->glyph_texts.try_emplace(glyph, text);

@@ -61,6 +61,8 @@ struct FontResource {
     FontKind kind = FontKind::Standard;
     // The face's glyph of each character met so far (composite fonts).
     std::unordered_map<char32_t, std::uint16_t> glyph_of_char;
+    // One bit per glyph id that a compiled-flow slot text has linked.
+    std::vector<std::uint64_t> slot_glyphs_linked;
 };
 
 struct Type3FontKey {
@@ -533,8 +535,15 @@ private:
     std::vector<PendingPageEncode> pending_pages_;
     std::size_t pending_raw_bytes_ = 0;
     std::shared_ptr<CompiledFlowCache> compiled_flow_cache_;
-    // Per font key, one bit per glyph id that a slot text has linked.
-    std::unordered_map<std::string, std::vector<std::uint64_t>> slot_glyph_usage_;
+    // A font name as written, with the name it resolves to and its resource, once the resource
+    // exists: compiled records name the same few fonts again and again.
+    struct ResolvedFontName {
+        std::string canonical;
+        FontResource* font = nullptr;  // a node of fonts_by_name_, which never lets go of one
+    };
+    std::unordered_map<std::string, ResolvedFontName, SharedStringHash, std::equal_to<>> resolved_font_names_;
+    // The resource a font name resolves to, when it was resolved before; null otherwise.
+    [[nodiscard]] const ResolvedFontName* known_font(std::string_view name);
     struct CompiledFlowCounters {
         std::uint32_t parallel_pages = 0, worker_encoded_pages = 0, fallback_pages = 0, reject_shape_pages = 0,
                       reject_count_pages = 0, reject_command_pages = 0, reject_transform_pages = 0;

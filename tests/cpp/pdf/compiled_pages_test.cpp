@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "base/parallel.h"
+#include "fonts/registry.h"
 #include "pdf/compiled_flow.h"
+#include "pdf/font_names.h"
 #include "pdf_test_support.h"
 
 namespace qm::pdf {
@@ -213,6 +215,36 @@ TEST(CompiledPages, SlotFontsKeepTheFirstTextOfEachGlyph) {
     const SlotFontUse unknown{"Courier", glyphs({{1, "x"}})};
     EXPECT_EQ(open.writer.link_slot_fonts({&unknown, 1}).error().message,
               "compiled flow text slot font could not be linked");
+}
+
+TEST(CompiledPages, RememberedFontNamesResolveAsLookingThemUp) {
+    // Spellings of one font share its resource, each document noting the name its spelling
+    // resolves to; an unknown name is resolved afresh, not answered from another's entry.
+    const std::vector<std::vector<std::string>> documents = {
+        {"Helvetica", " 'helvetica' ", "Courier", "Helvetica"},
+        {"\"HELVETICA\"", "Courier", " 'helvetica' "},
+        {"Times-Roman", "Helvetica", "times-roman"},
+    };
+    OpenWriter open;
+    std::map<std::uint32_t, std::set<std::string>> expected;
+    std::set<std::string> keys;
+    for (std::uint32_t document = 0; document < documents.size(); ++document) {
+        open.writer.begin_document(document);
+        for (const std::string& name : documents[document]) {
+            ASSERT_TRUE(open.writer.resolve_font(name).is_ok()) << name;
+            const std::string canonical = lookup_registered_font(nullptr, name);
+            expected[document].insert(canonical);
+            keys.insert(fonts::normalize_font_family_key(canonical));
+        }
+    }
+    EXPECT_EQ(open.writer.document_fonts(), expected);
+    ASSERT_EQ(open.writer.fonts_by_name().size(), keys.size());
+    for (const std::string& key : keys) EXPECT_TRUE(open.writer.fonts_by_name().contains(key)) << key;
+    // Slot texts under any spelling link to the one resource.
+    const SlotFontUse uses[] = {{"\"HELVETICA\"", glyphs({{4, "d"}})}, {"Helvetica", glyphs({{4, "x"}, {6, "f"}})}};
+    ASSERT_TRUE(open.writer.link_slot_fonts(uses).is_ok());
+    EXPECT_EQ(open.writer.fonts_by_name().at("helvetica").glyph_texts, (GlyphTexts{{4, "d"}, {6, "f"}}));
+    EXPECT_TRUE(open.writer.fonts_by_name().at("times-roman").glyph_texts.empty());
 }
 
 TEST(CompiledPages, RecordsRefuseEncodedPagesOfAnotherCount) {
