@@ -69,6 +69,14 @@ std::optional<std::vector<std::string>> compiled_text_slot_layout(const std::vec
     return fonts;
 }
 
+canvas::PageInfo program_page_info(const PaintProgram& program, std::span<const canvas::CanvasCommand> commands,
+                                   canvas::Pt fallback_width, canvas::Pt fallback_height) {
+    if (program.fallback_width != fallback_width || program.fallback_height != fallback_height ||
+        program.command_count != commands.size())
+        return canvas::page_info_from_commands(commands, fallback_width, fallback_height);
+    return program.page_info;
+}
+
 std::optional<ProgramMisfit> program_misfit(const PaintProgram& program, std::span<const CompiledTextOverride> overrides) {
     if (program.slots.size() != overrides.size() || program.segments.size() != overrides.size() + 1)
         return ProgramMisfit::Count;

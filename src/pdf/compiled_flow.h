@@ -28,6 +28,13 @@ void sort_glyph_texts(GlyphTextList& texts);
 [[nodiscard]] std::optional<std::vector<std::string>> compiled_text_slot_layout(
     const std::vector<canvas::CanvasCommand>& commands);
 
+// The page geometry of a program's page, as `page_info_from_commands` reads it: kept from when
+// the program was cut, read again when it was cut against another fallback size or from a
+// command list of another length.
+[[nodiscard]] canvas::PageInfo program_page_info(const PaintProgram& program,
+                                                 std::span<const canvas::CanvasCommand> commands,
+                                                 canvas::Pt fallback_width, canvas::Pt fallback_height);
+
 // The fit test of a program against a page's overrides; nothing when they fit.
 enum class ProgramMisfit : std::uint8_t { Count, Shape, Command, Transform };
 [[nodiscard]] std::optional<ProgramMisfit> program_misfit(const PaintProgram& program,

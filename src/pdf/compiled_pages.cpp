@@ -39,12 +39,6 @@ WriterResult<Unit> PdfDocumentWriter::write_compiled_text_slots(const PageKey& k
                                                                 std::span<const CompiledTextOverride> overrides,
                                                                 const std::optional<EncodedPageStream>& encoded) {
     const auto started = std::chrono::steady_clock::now();
-    const canvas::PageInfo info = canvas::page_info_from_commands(commands, page_size_.width, page_size_.height);
-    const canvas::Pt height = info.height;
-    const std::uint32_t node = current_page_tree_node();
-    const std::uint32_t content_object = reserve_object_numbers(2);
-    open_page_tree_node_->kids.push_back(content_object + 1);
-    const std::uint32_t page_index = next_page_index();
     const bool tagged = emits_tagged_structure(options_.pdf_profile);
     std::shared_ptr<const PaintProgram> program;
     if (!tagged) {
@@ -52,6 +46,14 @@ WriterResult<Unit> PdfDocumentWriter::write_compiled_text_slots(const PageKey& k
         if (auto found = compiled_flow_cache_->programs.find(key); found != compiled_flow_cache_->programs.end())
             program = found->second;
     }
+    const canvas::PageInfo info =
+        program ? program_page_info(*program, commands, page_size_.width, page_size_.height)
+                : canvas::page_info_from_commands(commands, page_size_.width, page_size_.height);
+    const canvas::Pt height = info.height;
+    const std::uint32_t node = current_page_tree_node();
+    const std::uint32_t content_object = reserve_object_numbers(2);
+    open_page_tree_node_->kids.push_back(content_object + 1);
+    const std::uint32_t page_index = next_page_index();
     auto merge_glyphs = [this](std::string_view font_name, const GlyphTextList& texts) {
         const ResolvedFontName* known = known_font(font_name);
         if (known == nullptr) return false;
@@ -148,6 +150,10 @@ WriterResult<Unit> PdfDocumentWriter::write_compiled_text_slots(const PageKey& k
         built->fonts = std::make_shared<const std::vector<std::string>>(scan_command_fonts(commands));
         built->cacheable = compiled_text_slot_layout(commands).has_value();
         built->capacity_hint = saturating_u32(content.size() + 256);
+        built->page_info = info;
+        built->fallback_width = page_size_.width;
+        built->fallback_height = page_size_.height;
+        built->command_count = commands.size();
         job = apply_top_anchored_scale(apply_page_transform(std::move(content), info), info.media_height);
         if (!tagged) {
             std::unique_lock write(compiled_flow_cache_->lock);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/parallel.h"
+#include "canvas/canvas.h"
 #include "fonts/registry.h"
 #include "pdf/compiled_flow.h"
 #include "pdf/font_names.h"
@@ -245,6 +246,43 @@ TEST(CompiledPages, RememberedFontNamesResolveAsLookingThemUp) {
     ASSERT_TRUE(open.writer.link_slot_fonts(uses).is_ok());
     EXPECT_EQ(open.writer.fonts_by_name().at("helvetica").glyph_texts, (GlyphTexts{{4, "d"}, {6, "f"}}));
     EXPECT_TRUE(open.writer.fonts_by_name().at("times-roman").glyph_texts.empty());
+}
+
+TEST(CompiledPages, KeptPageInfoAnswersAsReadingTheCommands) {
+    const CanvasCommand size{Meta{std::string(kMetaPageSize), "500000,700000"}};
+    const CanvasCommand marks{Meta{std::string(kMetaPagePresentation), "3000,1,0,1"}};
+    const CanvasCommand bleed{Meta{std::string(kMetaPagePresentation), "9000,0,1,0"}};
+    const auto with = [](std::vector<CanvasCommand> extra) {
+        std::vector<CanvasCommand> page = kPage;
+        page.insert(page.end(), extra.begin(), extra.end());
+        return page;
+    };
+    const std::vector<std::vector<CanvasCommand>> pages = {kPage, with({size}), with({marks}), with({size, bleed}),
+                                                           with({bleed, size, marks})};
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        OpenWriter open;
+        ASSERT_TRUE(open.writer.write_compiled_text_slots({7, 0}, pages[i], record("a", "b"), std::nullopt).is_ok());
+        ASSERT_TRUE(open.writer.write_compiled_text_slots({7, 0}, pages[i], record("c", "d"), std::nullopt).is_ok());
+        const auto& program = *open.writer.compiled_flow_cache()->programs.at(PageKey{7, 0});
+        // As cut, against the writer's size; against another size, and from another command list,
+        // it is read again.
+        for (const auto& [width, height] : {std::pair{pt(612), pt(792)}, std::pair{pt(400), pt(300)},
+                                            std::pair{pt(612), pt(300)}})
+            EXPECT_EQ(program_page_info(program, pages[i], width, height),
+                      page_info_from_commands(pages[i], width, height))
+                << i << " " << width.raw() << " " << height.raw();
+        const std::vector<CanvasCommand> shorter(pages[i].begin(), pages[i].end() - 1);
+        EXPECT_EQ(program_page_info(program, shorter, pt(612), pt(792)), page_info_from_commands(shorter, pt(612), pt(792)))
+            << i;
+        // Both records' pages carry the same boxes.
+        const std::string pdf = std::move(open).finish();
+        const auto media = [&pdf](std::size_t from) {
+            const std::size_t at = pdf.find("/MediaBox", from);
+            return std::pair{pdf.substr(at, pdf.find(" /Resources", at) - at), at};
+        };
+        const auto [first, at] = media(0);
+        EXPECT_EQ(media(at + 1).first, first) << i;
+    }
 }
 
 TEST(CompiledPages, RecordsRefuseEncodedPagesOfAnotherCount) {
