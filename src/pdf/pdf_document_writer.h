@@ -443,6 +443,8 @@ private:
     std::vector<std::uint32_t> page_parent_tree_keys_;
     std::uint32_t next_parent_tree_key_ = 0;
     std::vector<std::uint32_t> page_content_lengths_;
+    // The box entries of a page object for the last page geometry written.
+    std::optional<std::pair<canvas::PageInfo, std::string>> page_boxes_;
     // Content streams that pages draw by reference, to count their reuses.
     std::set<std::uint32_t> shared_contents_;
     std::vector<std::uint32_t> page_dparts_;
