@@ -37,7 +37,7 @@ TextPlacement slot_placement(const PaintSlot& slot) {
 WriterResult<Unit> PdfDocumentWriter::write_compiled_text_slots(const PageKey& key,
                                                                 const std::vector<canvas::CanvasCommand>& commands,
                                                                 std::span<const CompiledTextOverride> overrides,
-                                                                const std::optional<EncodedPageStream>& encoded) {
+                                                                const EncodedPageStream* encoded) {
     const auto started = std::chrono::steady_clock::now();
     const bool tagged = emits_tagged_structure(options_.pdf_profile);
     std::shared_ptr<const PaintProgram> program;
@@ -190,12 +190,9 @@ WriterResult<Unit> PdfDocumentWriter::write_compiled_record(
     TRY(check_embedded_font_requirements(display.pages, font_registry_.get(), options_));
     TRY(begin_job_record(saturating_u32(display.pages.size())));
     begin_document(document_index);
-    for (std::uint32_t page = 0; page < display.pages.size(); ++page) {
-        const std::optional<EncodedPageStream> encoded =
-            encoded_pages ? std::optional<EncodedPageStream>((*encoded_pages)[page]) : std::nullopt;
+    for (std::uint32_t page = 0; page < display.pages.size(); ++page)
         TRY(write_compiled_text_slots(PageKey{program_identity, page}, display.pages[page].commands,
-                                      page_overrides[page], encoded));
-    }
+                                      page_overrides[page], encoded_pages ? &(*encoded_pages)[page] : nullptr));
     return link_slot_fonts(slot_fonts);
 }
 
@@ -269,22 +266,19 @@ WriterResult<Unit> PdfDocumentWriter::encode_pages_parallel() {
     const bool all_encoded = std::all_of(batch.begin(), batch.end(), [](const PendingPageEncode& page) {
         return std::holds_alternative<EncodedPageStream>(page.job);
     });
+    // Pages that came encoded are written from their jobs.
     std::vector<WriterResult<EncodedPageStream>> results;
-    if (all_encoded) {
-        results.reserve(batch.size());
-        for (const PendingPageEncode& page : batch) results.emplace_back(std::get<EncodedPageStream>(page.job));
-    } else {
+    if (!all_encoded)
         results = parallel_map(batch, [&settings](std::uint32_t, const PendingPageEncode& page) {
             return run_page_encode_task(settings, page.job);
         });
-    }
     compiled_flow_.pipeline_ns = saturating_add(compiled_flow_.pipeline_ns, elapsed_ns(encode_started));
     for (const auto& result : results)
         if (result.is_err()) return make_err(result.error());
     const auto write_started = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < batch.size(); ++i) {
         const PendingPageEncode& page = batch[i];
-        const EncodedPageStream& encoded = results[i].value();
+        const EncodedPageStream& encoded = all_encoded ? std::get<EncodedPageStream>(page.job) : results[i].value();
         stats_.content_stream_raw_bytes =
             saturating_add(stats_.content_stream_raw_bytes, saturating_u32(encoded.raw_length));
         stats_.content_stream_encoded_bytes =

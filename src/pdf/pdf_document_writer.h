@@ -258,12 +258,13 @@ public:
                                                             std::uint32_t subset_glyphs);
 
     // ---- compiled flows and deferred pages ----
-    // One page of a compiled flow's record: from its cached paint program when the overrides
-    // fit, else rendered (and its program stored), then queued like every page.
+    // One page of a compiled flow's record: its encoded content when given, else from its cached
+    // paint program when the overrides fit, else rendered (and its program stored), then queued
+    // like every page.
     [[nodiscard]] WriterResult<Unit> write_compiled_text_slots(const PageKey& key,
                                                                const std::vector<canvas::CanvasCommand>& commands,
                                                                std::span<const CompiledTextOverride> overrides,
-                                                               const std::optional<EncodedPageStream>& encoded);
+                                                               const EncodedPageStream* encoded);
     // Every page of one input document drawn as a compiled flow's record: the display document
     // with each page's overrides, its programs under `program_identity`, each page's content
     // taken as it is when the record comes with its pages encoded; then its slot fonts linked.

@@ -34,7 +34,7 @@ std::string write_records(const std::vector<std::vector<CompiledTextOverride>>& 
     auto writer = PdfDocumentWriter::begin(sink, {pt(612), pt(792)}, nullptr, options, nullptr, nullptr).value();
     for (const auto& overrides : records)
         for (std::uint32_t page = 0; page < pages_per_record; ++page) {
-            auto written = writer.write_compiled_text_slots({7, page}, kPage, overrides, std::nullopt);
+            auto written = writer.write_compiled_text_slots({7, page}, kPage, overrides, nullptr);
             if (written.is_err()) return "error: " + written.error().message;
         }
     auto finished = std::move(writer).finish();
@@ -120,7 +120,7 @@ TEST(CompiledPages, WholeDocumentsEncodeFromCachedPrograms) {
     const Document display = document_from_page_commands({pt(612), pt(792)}, {kPage});
     const PageEncodeSettings settings{true, 128, false};
     EXPECT_FALSE(encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display, {record("a", "b")}, settings).value());
-    ASSERT_TRUE(writer.write_compiled_text_slots({7, 0}, kPage, record("a", "b"), std::nullopt).is_ok());
+    ASSERT_TRUE(writer.write_compiled_text_slots({7, 0}, kPage, record("a", "b"), nullptr).is_ok());
     auto encoded = encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display, {record("c", "d")}, settings);
     ASSERT_TRUE(encoded.is_ok());
     ASSERT_TRUE(encoded.value());
@@ -129,7 +129,7 @@ TEST(CompiledPages, WholeDocumentsEncodeFromCachedPrograms) {
     EXPECT_EQ(encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display, {}, settings).error().message,
               "compiled flow override page count does not match its display document");
     // An encoded page is written as it is.
-    ASSERT_TRUE(writer.write_compiled_text_slots({7, 0}, kPage, record("c", "d"), encoded.value()->front()).is_ok());
+    ASSERT_TRUE(writer.write_compiled_text_slots({7, 0}, kPage, record("c", "d"), &encoded.value()->front()).is_ok());
     ASSERT_TRUE(std::move(writer).finish().is_ok());
     EXPECT_NE(test::to_text(bytes).find("/Count 2 "), std::string::npos);
 }
@@ -198,7 +198,7 @@ TEST(CompiledPages, SortedGlyphTextsMatchAMapKeepingTheFirstText) {
 
 TEST(CompiledPages, SlotFontsKeepTheFirstTextOfEachGlyph) {
     OpenWriter open;
-    ASSERT_TRUE(open.writer.write_compiled_text_slots({7, 0}, kPage, record("a", "b"), std::nullopt).is_ok());
+    ASSERT_TRUE(open.writer.write_compiled_text_slots({7, 0}, kPage, record("a", "b"), nullptr).is_ok());
     struct Case {
         std::vector<SlotFontUse> uses;
         GlyphTexts expected;
@@ -261,8 +261,8 @@ TEST(CompiledPages, KeptPageInfoAnswersAsReadingTheCommands) {
                                                            with({bleed, size, marks})};
     for (std::size_t i = 0; i < pages.size(); ++i) {
         OpenWriter open;
-        ASSERT_TRUE(open.writer.write_compiled_text_slots({7, 0}, pages[i], record("a", "b"), std::nullopt).is_ok());
-        ASSERT_TRUE(open.writer.write_compiled_text_slots({7, 0}, pages[i], record("c", "d"), std::nullopt).is_ok());
+        ASSERT_TRUE(open.writer.write_compiled_text_slots({7, 0}, pages[i], record("a", "b"), nullptr).is_ok());
+        ASSERT_TRUE(open.writer.write_compiled_text_slots({7, 0}, pages[i], record("c", "d"), nullptr).is_ok());
         const auto& program = *open.writer.compiled_flow_cache()->programs.at(PageKey{7, 0});
         // As cut, against the writer's size; against another size, and from another command list,
         // it is read again.
@@ -329,7 +329,7 @@ TEST(CompiledPages, SeededWriterKeepsTheFontNamesOfItsPrograms) {
     auto encoded = encode_compiled_flow_pages(*seeded.writer.compiled_flow_cache(), 7, display, grace, settings);
     ASSERT_TRUE(encoded.is_ok() && encoded.value());
     ASSERT_TRUE(seeded.writer.write_compiled_record(display, 0, 7, grace, encoded.value(), {}).is_ok());
-    ASSERT_TRUE(seeded.writer.write_compiled_text_slots({9, 0}, helvetica_first, {}, std::nullopt).is_ok());
+    ASSERT_TRUE(seeded.writer.write_compiled_text_slots({9, 0}, helvetica_first, {}, nullptr).is_ok());
     const std::string seeded_pdf = std::move(seeded).finish();
     EXPECT_EQ(content_of(seeded_pdf, 0), content_of(first_pdf, 1));
     EXPECT_NE(seeded_pdf.find("/F1 11 Tf\n10 761 Td\n(Grace) Tj"), std::string::npos);
@@ -347,8 +347,8 @@ TEST(CompiledPages, SnapshotsLeaveOutProgramsThatNameOtherResources) {
     const std::vector<CanvasCommand> image_page{SetFontSize{pt(11)}, DrawString{pt(10), pt(20), "name"},
                                                 DrawImage{pt(0), pt(0), pt(5), pt(5), SharedString("logo"), false, std::nullopt}};
     const std::vector<CompiledTextOverride> name{record("a", "b").front()};
-    ASSERT_TRUE(open.writer.write_compiled_text_slots({3, 0}, image_page, name, std::nullopt).is_ok());
-    ASSERT_TRUE(open.writer.write_compiled_text_slots({7, 0}, kPage, record("a", "b"), std::nullopt).is_ok());
+    ASSERT_TRUE(open.writer.write_compiled_text_slots({3, 0}, image_page, name, nullptr).is_ok());
+    ASSERT_TRUE(open.writer.write_compiled_text_slots({7, 0}, kPage, record("a", "b"), nullptr).is_ok());
     EXPECT_EQ(open.writer.compiled_flow_cache()->programs.size(), 2u);
     const auto snapshot = open.writer.compiled_flow_snapshot();
     ASSERT_EQ(snapshot->programs.size(), 1u);
