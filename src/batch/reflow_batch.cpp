@@ -88,7 +88,7 @@ Result<RenderedDocument, engine::EngineError> patched_document(const ReflowConte
     PatchedRecord& patched = *rendered.patched;
     patched.slot_fonts = std::move(slot_fonts);
     if (!context.page_programs) return rendered;
-    auto encoded = pdf::encode_compiled_flow_pages(*context.page_programs, patched.program_id, program->page_infos,
+    auto encoded = pdf::encode_compiled_flow_pages(*context.page_programs, patched.program_id, *program->document,
                                                    patched.page_overrides, context.encoding);
     if (encoded.is_err()) return make_err(engine::writer_error(encoded.error()));
     patched.encoded_pages = std::move(encoded).value();

@@ -128,7 +128,6 @@ CompiledFlowProgram compile_text_constraints(std::shared_ptr<const canvas::Docum
     program.value_patched.assign(values.size(), 0);
     program.values = std::move(values);
     program.document = std::move(document);
-    program.page_infos = pdf::display_page_infos(*program.document);
     for (const canvas::Page& page : program.document->pages)
         if (!pdf::compiled_text_slot_layout(page.commands)) return program;
     const ValueMap map = value_map(program.values);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "canvas/display_list.h"
-#include "canvas/page_info.h"
 #include "fonts/registry.h"
 #include "pdf/compiled_text.h"
 
@@ -74,8 +73,6 @@ struct TextPatch {
 
 struct CompiledFlowProgram {
     std::shared_ptr<const canvas::Document> document;
-    // The document's page information, read once for every record it draws.
-    std::vector<canvas::PageInfo> page_infos;
     ValueList values;
     std::vector<TextPatch> patches;  // page order, then command order
     // 1 where a record may change the value; every other value must equal the program's.

@@ -69,6 +69,14 @@ std::optional<std::vector<std::string>> compiled_text_slot_layout(const std::vec
     return fonts;
 }
 
+canvas::PageInfo program_page_info(const PaintProgram& program, std::span<const canvas::CanvasCommand> commands,
+                                   canvas::Pt fallback_width, canvas::Pt fallback_height) {
+    if (program.fallback_width != fallback_width || program.fallback_height != fallback_height ||
+        program.command_count != commands.size())
+        return canvas::page_info_from_commands(commands, fallback_width, fallback_height);
+    return program.page_info;
+}
+
 std::optional<ProgramMisfit> program_misfit(const PaintProgram& program, std::span<const CompiledTextOverride> overrides) {
     if (program.slots.size() != overrides.size() || program.segments.size() != overrides.size() + 1)
         return ProgramMisfit::Count;
@@ -108,28 +116,22 @@ WriterResult<std::string> assemble_compiled_page(const PaintProgram& program,
     return apply_top_anchored_scale(apply_page_transform(std::move(content), info), info.media_height);
 }
 
-std::vector<canvas::PageInfo> display_page_infos(const canvas::Document& display) {
-    std::vector<canvas::PageInfo> infos;
-    infos.reserve(display.pages.size());
-    for (const canvas::Page& page : display.pages)
-        infos.push_back(canvas::page_info_from_commands(page, display.page_size.width, display.page_size.height));
-    return infos;
-}
-
 WriterResult<std::optional<std::vector<EncodedPageStream>>> encode_compiled_flow_pages(
-    const CompiledFlowCache& cache, std::uint32_t document_identity, std::span<const canvas::PageInfo> pages,
+    const CompiledFlowCache& cache, std::uint32_t document_identity, const canvas::Document& display,
     const std::vector<std::vector<CompiledTextOverride>>& per_page, const PageEncodeSettings& settings) {
     using Encoded = std::optional<std::vector<EncodedPageStream>>;
-    if (per_page.size() != pages.size())
+    if (per_page.size() != display.pages.size())
         return make_err(
             WriterIoError::invalid_input("compiled flow override page count does not match its display document"));
     std::vector<PageEncodeJob> jobs;
     {
         std::shared_lock read(cache.lock);
-        for (std::uint32_t page = 0; page < pages.size(); ++page) {
+        for (std::uint32_t page = 0; page < display.pages.size(); ++page) {
             auto found = cache.programs.find(PageKey{document_identity, page});
             if (found == cache.programs.end() || program_misfit(*found->second, per_page[page])) return Encoded();
-            jobs.emplace_back(CompiledPageJob{found->second, per_page[page], pages[page]});
+            jobs.emplace_back(CompiledPageJob{found->second, per_page[page],
+                                              program_page_info(*found->second, display.pages[page].commands,
+                                                                display.page_size.width, display.page_size.height)});
         }
     }
     auto results = parallel_map(jobs, [&settings](std::uint32_t, const PageEncodeJob& job) {

@@ -28,6 +28,13 @@ void sort_glyph_texts(GlyphTextList& texts);
 [[nodiscard]] std::optional<std::vector<std::string>> compiled_text_slot_layout(
     const std::vector<canvas::CanvasCommand>& commands);
 
+// The page geometry of a program's page, as `page_info_from_commands` reads it: kept from when
+// the program was cut, read again when it was cut against another fallback size or from a
+// command list of another length.
+[[nodiscard]] canvas::PageInfo program_page_info(const PaintProgram& program,
+                                                 std::span<const canvas::CanvasCommand> commands,
+                                                 canvas::Pt fallback_width, canvas::Pt fallback_height);
+
 // The fit test of a program against a page's overrides; nothing when they fit.
 enum class ProgramMisfit : std::uint8_t { Count, Shape, Command, Transform };
 [[nodiscard]] std::optional<ProgramMisfit> program_misfit(const PaintProgram& program,
@@ -38,14 +45,10 @@ enum class ProgramMisfit : std::uint8_t { Count, Shape, Command, Transform };
                                                                std::span<const CompiledTextOverride> overrides,
                                                                const canvas::PageInfo& info);
 
-// The page information of each page of a display document, as its writer reads it.
-[[nodiscard]] std::vector<canvas::PageInfo> display_page_infos(const canvas::Document& display);
-
-// Every page of a display document, given by its pages' information, from the cached programs,
-// assembled and encoded on workers; nothing when some page has no program or its overrides do
-// not fit.
+// Every page of a display document from the cached programs, assembled and encoded on
+// workers; nothing when some page has no program or its overrides do not fit.
 [[nodiscard]] WriterResult<std::optional<std::vector<EncodedPageStream>>> encode_compiled_flow_pages(
-    const CompiledFlowCache& cache, std::uint32_t document_identity, std::span<const canvas::PageInfo> pages,
+    const CompiledFlowCache& cache, std::uint32_t document_identity, const canvas::Document& display,
     const std::vector<std::vector<CompiledTextOverride>>& per_page, const PageEncodeSettings& settings);
 
 }  // namespace qm::pdf

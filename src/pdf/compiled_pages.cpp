@@ -37,14 +37,8 @@ TextPlacement slot_placement(const PaintSlot& slot) {
 WriterResult<Unit> PdfDocumentWriter::write_compiled_text_slots(const PageKey& key,
                                                                 const std::vector<canvas::CanvasCommand>& commands,
                                                                 std::span<const CompiledTextOverride> overrides,
-                                                                const std::optional<EncodedPageStream>& encoded) {
+                                                                const EncodedPageStream* encoded) {
     const auto started = std::chrono::steady_clock::now();
-    const canvas::PageInfo info = canvas::page_info_from_commands(commands, page_size_.width, page_size_.height);
-    const canvas::Pt height = info.height;
-    const std::uint32_t node = current_page_tree_node();
-    const std::uint32_t content_object = reserve_object_numbers(2);
-    open_page_tree_node_->kids.push_back(content_object + 1);
-    const std::uint32_t page_index = next_page_index();
     const bool tagged = emits_tagged_structure(options_.pdf_profile);
     std::shared_ptr<const PaintProgram> program;
     if (!tagged) {
@@ -52,10 +46,18 @@ WriterResult<Unit> PdfDocumentWriter::write_compiled_text_slots(const PageKey& k
         if (auto found = compiled_flow_cache_->programs.find(key); found != compiled_flow_cache_->programs.end())
             program = found->second;
     }
+    const canvas::PageInfo info =
+        program ? program_page_info(*program, commands, page_size_.width, page_size_.height)
+                : canvas::page_info_from_commands(commands, page_size_.width, page_size_.height);
+    const canvas::Pt height = info.height;
+    const std::uint32_t node = current_page_tree_node();
+    const std::uint32_t content_object = reserve_object_numbers(2);
+    open_page_tree_node_->kids.push_back(content_object + 1);
+    const std::uint32_t page_index = next_page_index();
     auto merge_glyphs = [this](std::string_view font_name, const GlyphTextList& texts) {
-        auto font = fonts_by_name_.find(fonts::normalize_font_family_key(lookup_registered_font(font_registry_.get(), font_name)));
-        if (font == fonts_by_name_.end()) return false;
-        for (const auto& [glyph, text] : texts) font->second.glyph_texts.try_emplace(glyph, text);
+        const ResolvedFontName* known = known_font(font_name);
+        if (known == nullptr) return false;
+        for (const auto& [glyph, text] : texts) known->font->glyph_texts.try_emplace(glyph, text);
         return true;
     };
     PageEncodeJob job;
@@ -148,6 +150,10 @@ WriterResult<Unit> PdfDocumentWriter::write_compiled_text_slots(const PageKey& k
         built->fonts = std::make_shared<const std::vector<std::string>>(scan_command_fonts(commands));
         built->cacheable = compiled_text_slot_layout(commands).has_value();
         built->capacity_hint = saturating_u32(content.size() + 256);
+        built->page_info = info;
+        built->fallback_width = page_size_.width;
+        built->fallback_height = page_size_.height;
+        built->command_count = commands.size();
         job = apply_top_anchored_scale(apply_page_transform(std::move(content), info), info.media_height);
         if (!tagged) {
             std::unique_lock write(compiled_flow_cache_->lock);
@@ -184,39 +190,23 @@ WriterResult<Unit> PdfDocumentWriter::write_compiled_record(
     TRY(check_embedded_font_requirements(display.pages, font_registry_.get(), options_));
     TRY(begin_job_record(saturating_u32(display.pages.size())));
     begin_document(document_index);
-    for (std::uint32_t page = 0; page < display.pages.size(); ++page) {
-        const std::optional<EncodedPageStream> encoded =
-            encoded_pages ? std::optional<EncodedPageStream>((*encoded_pages)[page]) : std::nullopt;
+    for (std::uint32_t page = 0; page < display.pages.size(); ++page)
         TRY(write_compiled_text_slots(PageKey{program_identity, page}, display.pages[page].commands,
-                                      page_overrides[page], encoded));
-    }
+                                      page_overrides[page], encoded_pages ? &(*encoded_pages)[page] : nullptr));
     return link_slot_fonts(slot_fonts);
 }
 
 WriterResult<Unit> PdfDocumentWriter::link_slot_fonts(std::span<const SlotFontUse> slot_fonts) {
-    // A record's slots mostly name one font after another: a name is resolved again only when
-    // it differs from the one before.
-    const std::string* resolved_name = nullptr;
-    FontResource* font = nullptr;
-    std::vector<std::uint64_t>* seen = nullptr;
-    std::string key;
     for (const SlotFontUse& use : slot_fonts) {
-        if (resolved_name == nullptr || *resolved_name != use.font) {
-            key = fonts::normalize_font_family_key(lookup_registered_font(font_registry_.get(), use.font));
-            auto found = fonts_by_name_.find(key);
-            if (found == fonts_by_name_.end())
-                return make_err(WriterIoError::invalid_data("compiled flow text slot font could not be linked"));
-            font = &found->second;
-            seen = nullptr;
-            resolved_name = &use.font;
-        }
+        const ResolvedFontName* known = known_font(use.font);
+        if (known == nullptr)
+            return make_err(WriterIoError::invalid_data("compiled flow text slot font could not be linked"));
         if (!use.glyph_texts) continue;
-        if (seen == nullptr) {
-            seen = &slot_glyph_usage_[key];
-            if (seen->empty()) seen->resize(65536 / 64);
-        }
+        FontResource* font = known->font;
+        std::vector<std::uint64_t>& seen = font->slot_glyphs_linked;
+        if (seen.empty()) seen.resize(65536 / 64);
         for (const auto& [glyph, text] : *use.glyph_texts) {
-            std::uint64_t& word = (*seen)[glyph / 64];
+            std::uint64_t& word = seen[glyph / 64];
             const std::uint64_t bit = std::uint64_t{1} << (glyph % 64);
             if ((word & bit) != 0) continue;
             font->glyph_texts.try_emplace(glyph, text);
@@ -276,22 +266,19 @@ WriterResult<Unit> PdfDocumentWriter::encode_pages_parallel() {
     const bool all_encoded = std::all_of(batch.begin(), batch.end(), [](const PendingPageEncode& page) {
         return std::holds_alternative<EncodedPageStream>(page.job);
     });
+    // Pages that came encoded are written from their jobs.
     std::vector<WriterResult<EncodedPageStream>> results;
-    if (all_encoded) {
-        results.reserve(batch.size());
-        for (const PendingPageEncode& page : batch) results.emplace_back(std::get<EncodedPageStream>(page.job));
-    } else {
+    if (!all_encoded)
         results = parallel_map(batch, [&settings](std::uint32_t, const PendingPageEncode& page) {
             return run_page_encode_task(settings, page.job);
         });
-    }
     compiled_flow_.pipeline_ns = saturating_add(compiled_flow_.pipeline_ns, elapsed_ns(encode_started));
     for (const auto& result : results)
         if (result.is_err()) return make_err(result.error());
     const auto write_started = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < batch.size(); ++i) {
         const PendingPageEncode& page = batch[i];
-        const EncodedPageStream& encoded = results[i].value();
+        const EncodedPageStream& encoded = all_encoded ? std::get<EncodedPageStream>(page.job) : results[i].value();
         stats_.content_stream_raw_bytes =
             saturating_add(stats_.content_stream_raw_bytes, saturating_u32(encoded.raw_length));
         stats_.content_stream_encoded_bytes =

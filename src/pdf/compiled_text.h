@@ -74,6 +74,11 @@ struct PaintProgram {
     std::shared_ptr<const std::vector<std::string>> fonts;  // every font the page selects
     bool cacheable = false;  // the page draws only text and vector paint in its fonts
     std::uint32_t capacity_hint = 0;
+    // The geometry read from the page it was cut from, whose commands every later record of the
+    // program shares, with what it was read against.
+    canvas::PageInfo page_info;
+    canvas::Pt fallback_width, fallback_height;
+    std::size_t command_count = 0;
 };
 
 struct PageKey {

@@ -2,10 +2,12 @@
 // page was known, the conformance objects of the profile, the catalog, the cross-reference
 // table and the trailer, then the diagnostics records.
 
+#include <array>
 #include <chrono>
 #include <map>
 
 #include "base/numeric.h"
+#include "base/panic.h"
 #include "pdf/document_identifier.h"
 #include "pdf/pdf_document_writer.h"
 #include "pdf/pdf_format.h"
@@ -42,9 +44,14 @@ std::string format_object_references(const std::vector<std::uint32_t>& numbers) 
     return join_with_spaces(items);
 }
 
-std::string xref_entry(std::uint64_t offset, std::string_view tail) {
-    std::string digits = std::to_string(offset);
-    return std::string(10 - digits.size(), '0') + digits + std::string(tail);
+// One cross-reference entry onto the table: the offset or object number in ten digits, then the tail.
+void append_xref_entry(std::string& table, std::uint64_t number, std::string_view tail) {
+    QM_VERIFY(number <= kMaxXrefOffset);
+    std::array<char, 10> digits;
+    for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, number /= 10)
+        *digit = static_cast<char>('0' + number % 10);
+    table.append(digits.data(), digits.size());
+    table += tail;
 }
 
 std::uint64_t now_ns() {
@@ -245,14 +252,14 @@ WriterResult<Unit> PdfDocumentWriter::write_xref_and_trailer(std::optional<std::
         if (n >= xref_offsets_.size() || xref_offsets_[n] == 0) free_numbers.push_back(n);
     std::string table = "xref\n0 " + std::to_string(size) + "\n";
     table.reserve(table.size() + std::size_t{size} * 20);
-    table += xref_entry(free_numbers.empty() ? 0 : free_numbers.front(), " 65535 f \n");
+    append_xref_entry(table, free_numbers.empty() ? 0 : free_numbers.front(), " 65535 f \n");
     std::size_t next_free = 0;
     for (std::uint32_t n = 1; n < size; ++n) {
         if (next_free < free_numbers.size() && free_numbers[next_free] == n) {
             ++next_free;
-            table += xref_entry(next_free < free_numbers.size() ? free_numbers[next_free] : 0, " 00001 f \n");
+            append_xref_entry(table, next_free < free_numbers.size() ? free_numbers[next_free] : 0, " 00001 f \n");
         } else {
-            table += xref_entry(xref_offsets_[n], " 00000 n \n");
+            append_xref_entry(table, xref_offsets_[n], " 00000 n \n");
         }
     }
     TRY(write_bytes(table));

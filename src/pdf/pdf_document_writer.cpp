@@ -117,22 +117,31 @@ WriterResult<Unit> PdfDocumentWriter::write_object(std::uint32_t number, std::st
 
 WriterResult<Unit> PdfDocumentWriter::write_raw_stream_object(std::uint32_t number, std::string_view entries,
                                                               std::string_view data) {
-    std::string dictionary_entries(entries);
     constexpr std::string_view kXObject = "/Type /XObject ";
     constexpr std::string_view kImage = "/Type /XObject /Subtype /Image ";
+    std::string scoped_entries;
     if (options_.pdf_profile == PdfProfile::PdfVt1 && entries.starts_with(kXObject)) {
         const bool encapsulated = entries.starts_with(kImage) &&
                                   entries.find(" /Intent /RelativeColorimetric") != std::string_view::npos &&
                                   entries.find(" /SMask ") == std::string_view::npos;
-        dictionary_entries += " /GTS_Scope /File /GTS_Encapsulated ";
-        dictionary_entries += encapsulated ? "true" : "false";
+        scoped_entries = std::string(entries) + " /GTS_Scope /File /GTS_Encapsulated " + (encapsulated ? "true" : "false");
+        entries = scoped_entries;
     }
     TRY(record_offset(number));
-    TRY(write_bytes(std::to_string(number) + " 0 obj\n"));
-    const std::string_view trimmed = trim_white_space(dictionary_entries);
+    const std::string_view trimmed = trim_white_space(entries);
     const std::string length = std::to_string(data.size());
-    TRY(write_bytes(trimmed.empty() ? "<< /Length " + length + " >>\nstream\n"
-                                    : "<< " + std::string(trimmed) + " /Length " + length + " >>\nstream\n"));
+    std::string header;
+    header.reserve(trimmed.size() + length.size() + 48);
+    header += std::to_string(number);
+    header += " 0 obj\n<< ";
+    if (!trimmed.empty()) {
+        header += trimmed;
+        header += ' ';
+    }
+    header += "/Length ";
+    header += length;
+    header += " >>\nstream\n";
+    TRY(write_bytes(header));
     TRY(write_bytes(data));
     return write_bytes("\nendstream\nendobj\n");
 }
@@ -361,10 +370,19 @@ WriterResult<Unit> PdfDocumentWriter::write_page_object(std::uint32_t parent, st
     page_objects_.push_back(page_object);
     const std::uint32_t parent_tree_key = next_parent_tree_key_++;
     page_parent_tree_keys_.push_back(parent_tree_key);
-    std::string body = "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /MediaBox [0 0 " +
-                       format_pdf_length(info.media_width) + " " + format_pdf_length(info.media_height) + "]" +
-                       format_page_boxes(options_.pdf_profile, info) + " /Resources 3 0 R /Contents " +
-                       std::string(contents);
+    // Pages of a batch mostly share one geometry: its boxes are formatted once.
+    if (!page_boxes_ || page_boxes_->first != info)
+        page_boxes_.emplace(info, "/MediaBox [0 0 " + format_pdf_length(info.media_width) + " " +
+                                      format_pdf_length(info.media_height) + "]" +
+                                      format_page_boxes(options_.pdf_profile, info));
+    std::string body;
+    body.reserve(page_boxes_->second.size() + contents.size() + 128);
+    body += "<< /Type /Page /Parent ";
+    body += std::to_string(parent);
+    body += " 0 R ";
+    body += page_boxes_->second;
+    body += " /Resources 3 0 R /Contents ";
+    body += contents;
     if (page_index < page_dparts_.size()) body += " /DPart " + std::to_string(page_dparts_[page_index]) + " 0 R";
     if (emits_tagged_structure(options_.pdf_profile))
         body += " /StructParents " + std::to_string(parent_tree_key) + " /Tabs /S";

@@ -61,6 +61,8 @@ struct FontResource {
     FontKind kind = FontKind::Standard;
     // The face's glyph of each character met so far (composite fonts).
     std::unordered_map<char32_t, std::uint16_t> glyph_of_char;
+    // One bit per glyph id that a compiled-flow slot text has linked.
+    std::vector<std::uint64_t> slot_glyphs_linked;
 };
 
 struct Type3FontKey {
@@ -256,12 +258,13 @@ public:
                                                             std::uint32_t subset_glyphs);
 
     // ---- compiled flows and deferred pages ----
-    // One page of a compiled flow's record: from its cached paint program when the overrides
-    // fit, else rendered (and its program stored), then queued like every page.
+    // One page of a compiled flow's record: its encoded content when given, else from its cached
+    // paint program when the overrides fit, else rendered (and its program stored), then queued
+    // like every page.
     [[nodiscard]] WriterResult<Unit> write_compiled_text_slots(const PageKey& key,
                                                                const std::vector<canvas::CanvasCommand>& commands,
                                                                std::span<const CompiledTextOverride> overrides,
-                                                               const std::optional<EncodedPageStream>& encoded);
+                                                               const EncodedPageStream* encoded);
     // Every page of one input document drawn as a compiled flow's record: the display document
     // with each page's overrides, its programs under `program_identity`, each page's content
     // taken as it is when the record comes with its pages encoded; then its slot fonts linked.
@@ -441,6 +444,8 @@ private:
     std::vector<std::uint32_t> page_parent_tree_keys_;
     std::uint32_t next_parent_tree_key_ = 0;
     std::vector<std::uint32_t> page_content_lengths_;
+    // The box entries of a page object for the last page geometry written.
+    std::optional<std::pair<canvas::PageInfo, std::string>> page_boxes_;
     // Content streams that pages draw by reference, to count their reuses.
     std::set<std::uint32_t> shared_contents_;
     std::vector<std::uint32_t> page_dparts_;
@@ -533,8 +538,15 @@ private:
     std::vector<PendingPageEncode> pending_pages_;
     std::size_t pending_raw_bytes_ = 0;
     std::shared_ptr<CompiledFlowCache> compiled_flow_cache_;
-    // Per font key, one bit per glyph id that a slot text has linked.
-    std::unordered_map<std::string, std::vector<std::uint64_t>> slot_glyph_usage_;
+    // A font name as written, with the name it resolves to and its resource, once the resource
+    // exists: compiled records name the same few fonts again and again.
+    struct ResolvedFontName {
+        std::string canonical;
+        FontResource* font = nullptr;  // a node of fonts_by_name_, which never lets go of one
+    };
+    std::unordered_map<std::string, ResolvedFontName, SharedStringHash, std::equal_to<>> resolved_font_names_;
+    // The resource a font name resolves to, when it was resolved before; null otherwise.
+    [[nodiscard]] const ResolvedFontName* known_font(std::string_view name);
     struct CompiledFlowCounters {
         std::uint32_t parallel_pages = 0, worker_encoded_pages = 0, fallback_pages = 0, reject_shape_pages = 0,
                       reject_count_pages = 0, reject_command_pages = 0, reject_transform_pages = 0;

@@ -60,13 +60,21 @@ void PdfDocumentWriter::note_document_font(std::string_view canonical_name) {
     document_fonts_[current_document_].emplace(canonical_name);
 }
 
-WriterResult<Unit> PdfDocumentWriter::resolve_font(std::string_view name) {
+const PdfDocumentWriter::ResolvedFontName* PdfDocumentWriter::known_font(std::string_view name) {
+    if (auto known = resolved_font_names_.find(name); known != resolved_font_names_.end()) return &known->second;
     std::string canonical = lookup_registered_font(font_registry_.get(), name);
-    std::string key = fonts::normalize_font_family_key(canonical);
-    if (fonts_by_name_.contains(key)) {
-        note_document_font(canonical);
+    auto font = fonts_by_name_.find(fonts::normalize_font_family_key(canonical));
+    if (font == fonts_by_name_.end()) return nullptr;
+    return &resolved_font_names_.try_emplace(std::string(name), std::move(canonical), &font->second).first->second;
+}
+
+WriterResult<Unit> PdfDocumentWriter::resolve_font(std::string_view name) {
+    if (const ResolvedFontName* known = known_font(name)) {
+        note_document_font(known->canonical);
         return Unit{};
     }
+    std::string canonical = lookup_registered_font(font_registry_.get(), name);
+    std::string key = fonts::normalize_font_family_key(canonical);
     const std::uint32_t number = next_font_number_++;
     std::string resource_name = "F" + std::to_string(number);
     const PdfProfile profile = options_.pdf_profile;

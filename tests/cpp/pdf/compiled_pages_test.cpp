@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "base/parallel.h"
+#include "canvas/canvas.h"
+#include "fonts/registry.h"
 #include "pdf/compiled_flow.h"
+#include "pdf/font_names.h"
 #include "pdf_test_support.h"
 
 namespace qm::pdf {
@@ -31,7 +34,7 @@ std::string write_records(const std::vector<std::vector<CompiledTextOverride>>& 
     auto writer = PdfDocumentWriter::begin(sink, {pt(612), pt(792)}, nullptr, options, nullptr, nullptr).value();
     for (const auto& overrides : records)
         for (std::uint32_t page = 0; page < pages_per_record; ++page) {
-            auto written = writer.write_compiled_text_slots({7, page}, kPage, overrides, std::nullopt);
+            auto written = writer.write_compiled_text_slots({7, page}, kPage, overrides, nullptr);
             if (written.is_err()) return "error: " + written.error().message;
         }
     auto finished = std::move(writer).finish();
@@ -116,17 +119,17 @@ TEST(CompiledPages, WholeDocumentsEncodeFromCachedPrograms) {
     auto writer = PdfDocumentWriter::begin(sink, {pt(612), pt(792)}, nullptr, {}, nullptr, nullptr).value();
     const Document display = document_from_page_commands({pt(612), pt(792)}, {kPage});
     const PageEncodeSettings settings{true, 128, false};
-    EXPECT_FALSE(encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display_page_infos(display), {record("a", "b")}, settings).value());
-    ASSERT_TRUE(writer.write_compiled_text_slots({7, 0}, kPage, record("a", "b"), std::nullopt).is_ok());
-    auto encoded = encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display_page_infos(display), {record("c", "d")}, settings);
+    EXPECT_FALSE(encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display, {record("a", "b")}, settings).value());
+    ASSERT_TRUE(writer.write_compiled_text_slots({7, 0}, kPage, record("a", "b"), nullptr).is_ok());
+    auto encoded = encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display, {record("c", "d")}, settings);
     ASSERT_TRUE(encoded.is_ok());
     ASSERT_TRUE(encoded.value());
     ASSERT_EQ(encoded.value()->size(), 1u);
     EXPECT_GT(encoded.value()->front().raw_length, 0u);
-    EXPECT_EQ(encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display_page_infos(display), {}, settings).error().message,
+    EXPECT_EQ(encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display, {}, settings).error().message,
               "compiled flow override page count does not match its display document");
     // An encoded page is written as it is.
-    ASSERT_TRUE(writer.write_compiled_text_slots({7, 0}, kPage, record("c", "d"), encoded.value()->front()).is_ok());
+    ASSERT_TRUE(writer.write_compiled_text_slots({7, 0}, kPage, record("c", "d"), &encoded.value()->front()).is_ok());
     ASSERT_TRUE(std::move(writer).finish().is_ok());
     EXPECT_NE(test::to_text(bytes).find("/Count 2 "), std::string::npos);
 }
@@ -195,7 +198,7 @@ TEST(CompiledPages, SortedGlyphTextsMatchAMapKeepingTheFirstText) {
 
 TEST(CompiledPages, SlotFontsKeepTheFirstTextOfEachGlyph) {
     OpenWriter open;
-    ASSERT_TRUE(open.writer.write_compiled_text_slots({7, 0}, kPage, record("a", "b"), std::nullopt).is_ok());
+    ASSERT_TRUE(open.writer.write_compiled_text_slots({7, 0}, kPage, record("a", "b"), nullptr).is_ok());
     struct Case {
         std::vector<SlotFontUse> uses;
         GlyphTexts expected;
@@ -213,6 +216,73 @@ TEST(CompiledPages, SlotFontsKeepTheFirstTextOfEachGlyph) {
     const SlotFontUse unknown{"Courier", glyphs({{1, "x"}})};
     EXPECT_EQ(open.writer.link_slot_fonts({&unknown, 1}).error().message,
               "compiled flow text slot font could not be linked");
+}
+
+TEST(CompiledPages, RememberedFontNamesResolveAsLookingThemUp) {
+    // Spellings of one font share its resource, each document noting the name its spelling
+    // resolves to; an unknown name is resolved afresh, not answered from another's entry.
+    const std::vector<std::vector<std::string>> documents = {
+        {"Helvetica", " 'helvetica' ", "Courier", "Helvetica"},
+        {"\"HELVETICA\"", "Courier", " 'helvetica' "},
+        {"Times-Roman", "Helvetica", "times-roman"},
+    };
+    OpenWriter open;
+    std::map<std::uint32_t, std::set<std::string>> expected;
+    std::set<std::string> keys;
+    for (std::uint32_t document = 0; document < documents.size(); ++document) {
+        open.writer.begin_document(document);
+        for (const std::string& name : documents[document]) {
+            ASSERT_TRUE(open.writer.resolve_font(name).is_ok()) << name;
+            const std::string canonical = lookup_registered_font(nullptr, name);
+            expected[document].insert(canonical);
+            keys.insert(fonts::normalize_font_family_key(canonical));
+        }
+    }
+    EXPECT_EQ(open.writer.document_fonts(), expected);
+    ASSERT_EQ(open.writer.fonts_by_name().size(), keys.size());
+    for (const std::string& key : keys) EXPECT_TRUE(open.writer.fonts_by_name().contains(key)) << key;
+    // Slot texts under any spelling link to the one resource.
+    const SlotFontUse uses[] = {{"\"HELVETICA\"", glyphs({{4, "d"}})}, {"Helvetica", glyphs({{4, "x"}, {6, "f"}})}};
+    ASSERT_TRUE(open.writer.link_slot_fonts(uses).is_ok());
+    EXPECT_EQ(open.writer.fonts_by_name().at("helvetica").glyph_texts, (GlyphTexts{{4, "d"}, {6, "f"}}));
+    EXPECT_TRUE(open.writer.fonts_by_name().at("times-roman").glyph_texts.empty());
+}
+
+TEST(CompiledPages, KeptPageInfoAnswersAsReadingTheCommands) {
+    const CanvasCommand size{Meta{std::string(kMetaPageSize), "500000,700000"}};
+    const CanvasCommand marks{Meta{std::string(kMetaPagePresentation), "3000,1,0,1"}};
+    const CanvasCommand bleed{Meta{std::string(kMetaPagePresentation), "9000,0,1,0"}};
+    const auto with = [](std::vector<CanvasCommand> extra) {
+        std::vector<CanvasCommand> page = kPage;
+        page.insert(page.end(), extra.begin(), extra.end());
+        return page;
+    };
+    const std::vector<std::vector<CanvasCommand>> pages = {kPage, with({size}), with({marks}), with({size, bleed}),
+                                                           with({bleed, size, marks})};
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        OpenWriter open;
+        ASSERT_TRUE(open.writer.write_compiled_text_slots({7, 0}, pages[i], record("a", "b"), nullptr).is_ok());
+        ASSERT_TRUE(open.writer.write_compiled_text_slots({7, 0}, pages[i], record("c", "d"), nullptr).is_ok());
+        const auto& program = *open.writer.compiled_flow_cache()->programs.at(PageKey{7, 0});
+        // As cut, against the writer's size; against another size, and from another command list,
+        // it is read again.
+        for (const auto& [width, height] : {std::pair{pt(612), pt(792)}, std::pair{pt(400), pt(300)},
+                                            std::pair{pt(612), pt(300)}})
+            EXPECT_EQ(program_page_info(program, pages[i], width, height),
+                      page_info_from_commands(pages[i], width, height))
+                << i << " " << width.raw() << " " << height.raw();
+        const std::vector<CanvasCommand> shorter(pages[i].begin(), pages[i].end() - 1);
+        EXPECT_EQ(program_page_info(program, shorter, pt(612), pt(792)), page_info_from_commands(shorter, pt(612), pt(792)))
+            << i;
+        // Both records' pages carry the same boxes.
+        const std::string pdf = std::move(open).finish();
+        const auto media = [&pdf](std::size_t from) {
+            const std::size_t at = pdf.find("/MediaBox", from);
+            return std::pair{pdf.substr(at, pdf.find(" /Resources", at) - at), at};
+        };
+        const auto [first, at] = media(0);
+        EXPECT_EQ(media(at + 1).first, first) << i;
+    }
 }
 
 TEST(CompiledPages, RecordsRefuseEncodedPagesOfAnotherCount) {
@@ -256,10 +326,10 @@ TEST(CompiledPages, SeededWriterKeepsTheFontNamesOfItsPrograms) {
     EXPECT_EQ(seeded.writer.fonts_by_name().at("helvetica").glyph_texts, (GlyphTexts{{5, "q"}}));
     const PageEncodeSettings settings{false, 128, false};
     const std::vector<std::vector<CompiledTextOverride>> grace{two_font_record("Grace", "Rome")};
-    auto encoded = encode_compiled_flow_pages(*seeded.writer.compiled_flow_cache(), 7, display_page_infos(display), grace, settings);
+    auto encoded = encode_compiled_flow_pages(*seeded.writer.compiled_flow_cache(), 7, display, grace, settings);
     ASSERT_TRUE(encoded.is_ok() && encoded.value());
     ASSERT_TRUE(seeded.writer.write_compiled_record(display, 0, 7, grace, encoded.value(), {}).is_ok());
-    ASSERT_TRUE(seeded.writer.write_compiled_text_slots({9, 0}, helvetica_first, {}, std::nullopt).is_ok());
+    ASSERT_TRUE(seeded.writer.write_compiled_text_slots({9, 0}, helvetica_first, {}, nullptr).is_ok());
     const std::string seeded_pdf = std::move(seeded).finish();
     EXPECT_EQ(content_of(seeded_pdf, 0), content_of(first_pdf, 1));
     EXPECT_NE(seeded_pdf.find("/F1 11 Tf\n10 761 Td\n(Grace) Tj"), std::string::npos);
@@ -277,8 +347,8 @@ TEST(CompiledPages, SnapshotsLeaveOutProgramsThatNameOtherResources) {
     const std::vector<CanvasCommand> image_page{SetFontSize{pt(11)}, DrawString{pt(10), pt(20), "name"},
                                                 DrawImage{pt(0), pt(0), pt(5), pt(5), SharedString("logo"), false, std::nullopt}};
     const std::vector<CompiledTextOverride> name{record("a", "b").front()};
-    ASSERT_TRUE(open.writer.write_compiled_text_slots({3, 0}, image_page, name, std::nullopt).is_ok());
-    ASSERT_TRUE(open.writer.write_compiled_text_slots({7, 0}, kPage, record("a", "b"), std::nullopt).is_ok());
+    ASSERT_TRUE(open.writer.write_compiled_text_slots({3, 0}, image_page, name, nullptr).is_ok());
+    ASSERT_TRUE(open.writer.write_compiled_text_slots({7, 0}, kPage, record("a", "b"), nullptr).is_ok());
     EXPECT_EQ(open.writer.compiled_flow_cache()->programs.size(), 2u);
     const auto snapshot = open.writer.compiled_flow_snapshot();
     ASSERT_EQ(snapshot->programs.size(), 1u);

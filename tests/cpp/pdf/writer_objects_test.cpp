@@ -7,6 +7,7 @@
 
 #include "base/parallel.h"
 #include "pdf/page_framing.h"
+#include "pdf/pdf_format.h"
 #include "pdf_test_support.h"
 
 namespace qm::pdf {
@@ -206,6 +207,44 @@ TEST(PdfPages, PageBoxesStructParentsAndFraming) {
     EXPECT_EQ(apply_page_transform("c", page), "q\n0 1 -1 0 600 0 cm\nc\nQ\n");
     page.orientation = canvas::PageOrientation::RotateRight;
     EXPECT_EQ(apply_page_transform("c", page), "q\n0 -1 1 0 0 400 cm\nc\nQ\n");
+}
+
+TEST(PdfPages, PageObjectsCarryTheBoxesOfTheirOwnGeometry) {
+    // Geometry changing from page to page, and back: each page object as formatted alone.
+    const auto geometry = [](double width, double height, double bleed, bool crop, canvas::PageOrientation turn) {
+        canvas::PageInfo info;
+        info.width = pt(width);
+        info.height = pt(height);
+        info.bleed = pt(bleed);
+        info.crop_marks = crop;
+        info.orientation = turn;
+        const canvas::Pt edge = canvas::effective_bleed(info);
+        const canvas::Pt across = canvas::pt_add(canvas::pt_add(info.width, edge), edge);
+        const canvas::Pt down = canvas::pt_add(canvas::pt_add(info.height, edge), edge);
+        const bool upright = turn == canvas::PageOrientation::Upright;
+        info.media_width = upright ? across : down;
+        info.media_height = upright ? down : across;
+        return info;
+    };
+    using enum canvas::PageOrientation;
+    const canvas::PageInfo letter = geometry(612, 792, 0, false, Upright);
+    const canvas::PageInfo bled = geometry(612, 792, 9, false, Upright);
+    const canvas::PageInfo marked = geometry(612, 792, 0, true, RotateLeft);
+    const canvas::PageInfo small = geometry(200.5, 300.25, 0, false, Upright);
+    const canvas::PageInfo sequence[] = {letter, letter, bled, letter, marked, marked, small, bled};
+    Fixture f;
+    for (std::uint32_t i = 0; i < std::size(sequence); ++i) {
+        const canvas::PageInfo& info = sequence[i];
+        const std::size_t start = f.bytes.size();
+        const std::uint32_t number = f.writer.next_object_number();
+        ASSERT_TRUE(f.writer.write_page_object(2, "9 0 R", number, i, info).is_ok());
+        EXPECT_EQ(f.written_since(start), std::to_string(number) + " 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " +
+                                              format_pdf_length(info.media_width) + " " +
+                                              format_pdf_length(info.media_height) + "]" +
+                                              format_page_boxes(PdfProfile::None, info) +
+                                              " /Resources 3 0 R /Contents 9 0 R >>\nendobj\n")
+            << i;
+    }
 }
 
 // Tagged pages of text in an embedded face, with a structure element that runs on over the
