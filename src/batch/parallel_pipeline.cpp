@@ -375,6 +375,31 @@ Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, 
     };
     std::vector<DocumentResult> arrived;
     std::vector<Pending> spent;
+    // What is ready is written after each arrival, as if it had come alone.
+    const auto write_ready = [&] {
+        for (auto it = pending.find(next); it != pending.end() && unfinished(); it = pending.find(next)) {
+            Pending entry = std::move(it->second);
+            pending.erase(it);
+            if (entry.spilled) {
+                auto restored = spill->read(*entry.spilled);
+                if (restored.is_err()) {
+                    record_failure(next, engine::EngineError{engine::Io{restored.error()}});
+                    return;
+                }
+                entry.document.document = std::move(restored).value();
+            }
+            run.pages = saturating_add(run.pages, rendered_page_count(entry.document));
+            const Clock::time_point write_started = Clock::now();
+            auto written = writer.write(entry.document, next, &entry.shaped_runs);
+            run.write_ns += elapsed_ns(write_started);
+            if (written.is_err()) {
+                record_failure(next, std::move(written).error());
+                return;
+            }
+            ++next;
+            spent.push_back(std::move(entry));
+        }
+    };
     while (unfinished()) {
         arrived.clear();
         const Clock::time_point receive_started = Clock::now();
@@ -407,29 +432,8 @@ Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, 
                 }
             }
             pending.emplace(message.index, std::move(parked));
-        }
-        run.pending_max = std::max<std::uint64_t>(run.pending_max, pending.size());
-        for (auto it = pending.find(next); it != pending.end() && unfinished(); it = pending.find(next)) {
-            Pending entry = std::move(it->second);
-            pending.erase(it);
-            if (entry.spilled) {
-                auto restored = spill->read(*entry.spilled);
-                if (restored.is_err()) {
-                    record_failure(next, engine::EngineError{engine::Io{restored.error()}});
-                    break;
-                }
-                entry.document.document = std::move(restored).value();
-            }
-            run.pages = saturating_add(run.pages, rendered_page_count(entry.document));
-            const Clock::time_point write_started = Clock::now();
-            auto written = writer.write(entry.document, next, &entry.shaped_runs);
-            run.write_ns += elapsed_ns(write_started);
-            if (written.is_err()) {
-                record_failure(next, std::move(written).error());
-                break;
-            }
-            ++next;
-            spent.push_back(std::move(entry));
+            run.pending_max = std::max<std::uint64_t>(run.pending_max, pending.size());
+            write_ready();
         }
         // The window opens once for what this turn wrote.
         if (!spent.empty()) handoff.written(next, spent);
