@@ -241,40 +241,35 @@ private:
     std::uint32_t pending_ = 0;
 };
 
-// The codes of one block with the extra bits of lengths folded into them.
+// The codes of one block: per literal/length symbol and per distance symbol, extra bits
+// added per token. A block of a page stream holds a few hundred matches, so tables per match
+// length would cost more to fill than they save.
 struct BlockCodes {
-    std::array<BitCode, 256> literal{};
-    std::array<BitCode, kLzMaxMatch + 1> length{};  // by match length 3..258
-    std::array<BitCode, kDistanceSymbols> distance{};  // the symbol's code; extra bits come per token
-    BitCode end_of_block{};
+    std::array<BitCode, kLiteralLengthSymbols> literal_length{};
+    std::array<BitCode, kDistanceSymbols> distance{};
 
     BlockCodes(std::span<const std::uint8_t> literal_length_bits, std::span<const std::uint8_t> distance_bits) {
         std::array<std::uint32_t, kFixedLiteralLengthSymbols> codes;
         canonical_codes(literal_length_bits, std::span(codes).first(literal_length_bits.size()));
-        for (unsigned b = 0; b < 256; ++b) literal[b] = {codes[b], literal_length_bits[b]};
-        end_of_block = {codes[kEndOfBlock], literal_length_bits[kEndOfBlock]};
-        const SymbolTables& tables = symbol_tables();
-        for (unsigned len = kLzMinMatch; len <= kLzMaxMatch; ++len) {
-            const unsigned index = tables.length_index[len];
-            const unsigned sym = 257 + index;
-            const std::uint32_t extra = len - kLengthBase[index];
-            length[len] = {codes[sym] | (extra << literal_length_bits[sym]),
-                           literal_length_bits[sym] + std::uint32_t{kLengthExtra[index]}};
-        }
-        std::array<std::uint32_t, kDistanceSymbols> distance_codes;
-        canonical_codes(distance_bits, distance_codes);
-        for (unsigned sym = 0; sym < kDistanceSymbols; ++sym) distance[sym] = {distance_codes[sym], distance_bits[sym]};
+        for (unsigned s = 0; s < kLiteralLengthSymbols; ++s) literal_length[s] = {codes[s], literal_length_bits[s]};
+        canonical_codes(distance_bits, std::span(codes).first(kDistanceSymbols));
+        for (unsigned sym = 0; sym < kDistanceSymbols; ++sym) distance[sym] = {codes[sym], distance_bits[sym]};
     }
 
-    // Writes one token: a literal's code, or a match's length code and then its distance
-    // code, at most 48 bits in one go.
+    const BitCode& end_of_block() const { return literal_length[kEndOfBlock]; }
+
+    // Writes one token: a literal's code, or a match's length code and extra bits and then
+    // its distance code and extra bits, at most 48 bits in one go.
     template <typename Writer>
     void write_token(Writer& writer, const LzToken& token, const SymbolTables& tables) const {
         if (token.kind == LzToken::kLiteral) {
-            writer.put(literal[token.literal].bits, literal[token.literal].count);
+            writer.put(literal_length[token.literal].bits, literal_length[token.literal].count);
             return;
         }
-        const BitCode& l = length[token.length];
+        const unsigned index = tables.length_index[token.length];
+        const BitCode& code = literal_length[257 + index];
+        const BitCode l = {code.bits | (static_cast<std::uint32_t>(token.length - kLengthBase[index]) << code.count),
+                           code.count + kLengthExtra[index]};
         const unsigned sym = tables.distance_index(token.distance);
         const BitCode& d = distance[sym];
         const std::uint64_t extra = token.distance - kDistanceBase[sym];
@@ -299,7 +294,7 @@ void code_tokens(BitWriter& writer, std::span<const LzToken> tokens, bool final_
     const auto write = [&](const BlockCodes& codes) {
         const SymbolTables& tables = symbol_tables();
         for (const LzToken& token : tokens) codes.write_token(writer, token, tables);
-        writer.put(codes.end_of_block.bits, codes.end_of_block.count);
+        writer.put(codes.end_of_block().bits, codes.end_of_block().count);
     };
     if (dynamic) write(BlockCodes(header.literal_length, header.distance));
     else write(fixed_codes());

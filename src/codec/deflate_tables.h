@@ -8,13 +8,15 @@ namespace qm::codec {
 
 // The low `length` bits of code in reverse order: Huffman codes are sent most significant bit
 // first into a least-significant-first bit stream (RFC 1951, 3.1.1).
+// length is at most 16; the 16 low bits are mirrored by swapping halves of ever smaller width.
 inline std::uint32_t reverse_bits(std::uint32_t code, unsigned length) {
-    std::uint32_t out = 0;
-    for (unsigned i = 0; i < length; ++i) {
-        out = (out << 1) | (code & 1);
-        code >>= 1;
-    }
-    return out;
+    if (length == 0) return 0;
+    std::uint32_t x = code & 0xFFFFu;
+    x = ((x & 0x5555u) << 1) | ((x >> 1) & 0x5555u);
+    x = ((x & 0x3333u) << 2) | ((x >> 2) & 0x3333u);
+    x = ((x & 0x0F0Fu) << 4) | ((x >> 4) & 0x0F0Fu);
+    x = ((x & 0x00FFu) << 8) | (x >> 8);
+    return x >> (16 - length);
 }
 
 // The longest literal/length and distance code, and the longest code-length code.

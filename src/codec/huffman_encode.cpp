@@ -71,8 +71,11 @@ void huffman_code_lengths(std::span<const std::uint32_t> freq, unsigned max_leng
     // Frequency above, symbol below: sorting orders by frequency, ties by symbol.
     std::array<std::uint64_t, kMaxSymbols> keys;
     std::size_t used = 0;
-    for (std::size_t s = 0; s < size; ++s)
-        if (freq[s] != 0) keys[used++] = (std::uint64_t{freq[s]} << 16) | s;
+    // Written for every symbol and kept for the used ones: which are used is hard to predict.
+    for (std::size_t s = 0; s < size; ++s) {
+        keys[used] = (std::uint64_t{freq[s]} << 16) | s;
+        used += freq[s] != 0;
+    }
     for (std::size_t s = 0; used < 2; ++s)
         if (freq[s] == 0) keys[used++] = s;
     std::sort(keys.begin(), keys.begin() + used);
@@ -83,8 +86,13 @@ void huffman_code_lengths(std::span<const std::uint32_t> freq, unsigned max_leng
 
     // Codes per length, the ones past the limit moved to it, then codes lengthened one at a
     // time until the Kraft sum is exact again.
-    std::array<std::uint32_t, kMaxSymbols + 1> count{};
-    for (std::size_t i = 0; i < used; ++i) ++count[std::min<std::uint32_t>(depth[i], max_length)];
+    std::array<std::uint32_t, kMaxCodeLength + 1> count{};
+    for (std::size_t i = 0; i < used;) {  // the depths come longest first, in runs
+        std::size_t run_end = i + 1;
+        while (run_end < used && depth[run_end] == depth[i]) ++run_end;
+        count[std::min<std::uint32_t>(depth[i], max_length)] += static_cast<std::uint32_t>(run_end - i);
+        i = run_end;
+    }
     std::uint32_t kraft = 0;
     for (unsigned len = 1; len <= max_length; ++len) kraft += count[len] << (max_length - len);
     while (kraft > (1u << max_length)) {
@@ -107,9 +115,16 @@ void huffman_code_lengths(std::span<const std::uint32_t> freq, unsigned max_leng
 
 void canonical_codes(std::span<const std::uint8_t> lengths, std::span<std::uint32_t> codes) {
     QM_VERIFY(codes.size() == lengths.size());
+    // Four histograms side by side: runs of one length would otherwise wait on each
+    // increment's store.
+    std::array<std::array<std::uint32_t, kMaxCodeLength + 1>, 4> partial{};
+    std::size_t s = 0;
+    for (; s + 4 <= lengths.size(); s += 4)
+        for (std::size_t k = 0; k < 4; ++k) ++partial[k][lengths[s + k]];
+    for (; s < lengths.size(); ++s) ++partial[0][lengths[s]];
     std::array<std::uint32_t, kMaxCodeLength + 1> count{};
-    for (const std::uint8_t len : lengths) ++count[len];
-    count[0] = 0;
+    for (unsigned len = 1; len <= kMaxCodeLength; ++len)
+        count[len] = partial[0][len] + partial[1][len] + partial[2][len] + partial[3][len];
     std::array<std::uint32_t, kMaxCodeLength + 1> next{};
     for (unsigned len = 1; len <= kMaxCodeLength; ++len) next[len] = (next[len - 1] + count[len - 1]) << 1;
     for (std::size_t s = 0; s < lengths.size(); ++s)

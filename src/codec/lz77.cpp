@@ -55,19 +55,19 @@ private:
     LzMatchState& state_;
 };
 
-// The top `bits` bits of a product of the three bytes as a big-endian number, read as one
-// two-byte load and one byte.
-inline std::uint32_t hash3(const std::uint8_t* p, std::uint32_t bits) {
-    std::uint16_t first_two;
-    std::memcpy(&first_two, p, 2);
-    const std::uint32_t key = (std::uint32_t{__builtin_bswap16(first_two)} << 8) | p[2];
-    return (key * 0x1E35A7BDu) >> (32 - bits);
-}
-
 inline std::uint32_t load32(const std::uint8_t* p) {
     std::uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
+}
+
+// The top `bits` bits of a product of the three bytes at p as a big-endian number. Positions
+// past the first read them with the byte before in one load, which cannot leave the chunk.
+inline std::uint32_t hash3(const std::uint8_t* chunk, std::int32_t pos, std::uint32_t bits) {
+    const std::uint8_t* p = chunk + pos;
+    const std::uint32_t key = pos > 0 ? __builtin_bswap32(load32(p - 1)) & 0xFFFFFFu
+                                      : (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+    return (key * 0x1E35A7BDu) >> (32 - bits);
 }
 
 // Equal bytes of a and b, at most limit; eight at a time while eight remain.
@@ -103,7 +103,7 @@ void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk,
     const std::uint32_t hash_bits = lz_hash_bits(static_cast<std::size_t>(L));
 
     auto insert = [&](std::int32_t pos) -> std::int32_t {
-        std::int32_t& head = heads[hash3(chunk + pos, hash_bits)];
+        std::int32_t& head = heads[hash3(chunk, pos, hash_bits)];
         const std::int32_t candidate = head - base;
         const std::int32_t link = pos - candidate;
         const bool linked = candidate >= 0 && link <= static_cast<std::int32_t>(kLzMaxDistance);
@@ -127,8 +127,11 @@ void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk,
     auto insert_range = [&](std::int32_t from, std::int32_t to) {
         for (std::int32_t q = from; q < to; ++q) {
             insert(q);
+            // to is at most L - 2, so the four bytes at q lie inside the chunk once q + 1 < to.
+            if (q + 1 >= to) continue;
+            const std::uint32_t four = load32(chunk + q);
+            if (four != (four & 0xFFu) * 0x01010101u) continue;
             const std::uint8_t v = chunk[q];
-            if (q + 1 >= to || chunk[q + 1] != v || chunk[q + 2] != v || chunk[q + 3] != v) continue;
             insert(q + 1);
             std::int32_t end = q + 2;
             while (end < to && chunk[end + 2] == v) ++end;
@@ -137,7 +140,7 @@ void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk,
             } else {
                 std::fill(previous + q + 2, previous + end, std::uint16_t{1});
             }
-            heads[hash3(chunk + q, hash_bits)] = base + end - 1;
+            heads[hash3(chunk, q, hash_bits)] = base + end - 1;
             q = end - 1;
         }
     };
