@@ -1,7 +1,6 @@
 #include "batch/reflow_batch.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -12,6 +11,7 @@
 #include "batch/flow_program_cache.h"
 #include "batch/parallel_pipeline.h"
 #include "batch/text_slots.h"
+#include "fonts/layout_coverage.h"
 #include "html/template_binding.h"
 #include "pdf/compiled_flow.h"
 #include "text/text_constraint.h"
@@ -34,27 +34,22 @@ std::vector<pdf::SlotFontUse> slot_font_uses(const CompiledFlowProgram& program,
     pdf::GlyphTextList texts;
     texts.reserve(kGlyphsPerFont);
     // The glyphs listed for the current font: a glyph's later texts are never copied.
-    std::array<std::uint64_t, 65536 / 64> listed{};
+    fonts::GlyphSet listed;
     const auto end_font = [&] {
         if (font == nullptr) return;
         pdf::sort_glyph_texts(texts);
         uses.push_back({*font, std::make_shared<const pdf::GlyphTextList>(std::move(texts))});
         texts = {};
         texts.reserve(kGlyphsPerFont);
-        listed.fill(0);
+        listed = {};
     };
     for (const TextPatch& patch : program.patches) {
         const pdf::CompiledTextOverride& entry = overrides[patch.page_index][next_on_page[patch.page_index]++];
         if (!entry.encoded_show || !entry.encoded_show->glyph_texts) continue;
         if (font != nullptr && *font != patch.font_name) end_font();
         font = &patch.font_name;
-        for (const auto& [glyph, text] : *entry.encoded_show->glyph_texts) {
-            std::uint64_t& word = listed[glyph / 64];
-            const std::uint64_t bit = std::uint64_t{1} << (glyph % 64);
-            if ((word & bit) != 0) continue;
-            word |= bit;
-            texts.emplace_back(glyph, text);
-        }
+        for (const auto& [glyph, text] : *entry.encoded_show->glyph_texts)
+            if (listed.insert(glyph)) texts.emplace_back(glyph, text);
     }
     end_font();
     return uses;

@@ -154,10 +154,13 @@ std::optional<ResolvedSubtable> resolve_extension(const TableReader& t, std::uin
     return r;
 }
 
-void GlyphSet::insert(std::uint16_t glyph) {
+bool GlyphSet::insert(std::uint16_t glyph) {
     const std::size_t word = glyph / 64;
     if (word >= words_.size()) words_.resize(word + 1, 0);
-    words_[word] |= std::uint64_t{1} << (glyph % 64);
+    const std::uint64_t bit = std::uint64_t{1} << (glyph % 64);
+    const bool added = (words_[word] & bit) == 0;
+    words_[word] |= bit;
+    return added;
 }
 
 LookupList::LookupList(const TableReader& table) : table_(table) {

@@ -73,7 +73,8 @@ struct ResolvedSubtable {
 // A bit per glyph id, up to the largest glyph in the set.
 class GlyphSet {
 public:
-    void insert(std::uint16_t glyph);
+    // True when the glyph was not in the set yet.
+    bool insert(std::uint16_t glyph);
     [[nodiscard]] bool contains(std::uint16_t glyph) const {
         const std::size_t word = glyph / 64;
         return word < words_.size() && ((words_[word] >> (glyph % 64)) & 1U) != 0;

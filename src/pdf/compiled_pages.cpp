@@ -203,15 +203,8 @@ WriterResult<Unit> PdfDocumentWriter::link_slot_fonts(std::span<const SlotFontUs
             return make_err(WriterIoError::invalid_data("compiled flow text slot font could not be linked"));
         if (!use.glyph_texts) continue;
         FontResource* font = known->font;
-        std::vector<std::uint64_t>& seen = font->slot_glyphs_linked;
-        if (seen.empty()) seen.resize(65536 / 64);
-        for (const auto& [glyph, text] : *use.glyph_texts) {
-            std::uint64_t& word = seen[glyph / 64];
-            const std::uint64_t bit = std::uint64_t{1} << (glyph % 64);
-            if ((word & bit) != 0) continue;
-            font->glyph_texts.try_emplace(glyph, text);
-            word |= bit;
-        }
+        for (const auto& [glyph, text] : *use.glyph_texts)
+            if (font->slot_glyphs_linked.insert(glyph)) font->glyph_texts.try_emplace(glyph, text);
     }
     return Unit{};
 }

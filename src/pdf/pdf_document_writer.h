@@ -25,6 +25,7 @@
 #include "canvas/display_list.h"
 #include "canvas/image_resource.h"
 #include "canvas/page_info.h"
+#include "fonts/layout_coverage.h"
 #include "fonts/registry.h"
 #include "pdf/compiled_text.h"
 #include "pdf/document_options.h"
@@ -61,8 +62,8 @@ struct FontResource {
     FontKind kind = FontKind::Standard;
     // The face's glyph of each character met so far (composite fonts).
     std::unordered_map<char32_t, std::uint16_t> glyph_of_char;
-    // One bit per glyph id that a compiled-flow slot text has linked.
-    std::vector<std::uint64_t> slot_glyphs_linked;
+    // The glyphs that compiled-flow slot texts have linked.
+    fonts::GlyphSet slot_glyphs_linked;
 };
 
 struct Type3FontKey {
