@@ -1,13 +1,13 @@
 #include "batch/parallel_pipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +16,7 @@
 
 #include "base/numeric.h"
 #include "base/parallel.h"
+#include "base/spin_wait.h"
 #include "batch/document_batches.h"
 #include "batch/document_writing.h"
 #include "batch/spill_files.h"
@@ -40,6 +41,7 @@ engine::EngineError io_error(std::string message) {
 
 struct DocumentResult {
     std::uint32_t index = 0;
+    std::uint32_t producer = 0;  // the worker that rendered it
     std::variant<RenderedDocument, engine::EngineError> result;
     pdf::PreshapedRuns shaped_runs;
 };
@@ -50,6 +52,7 @@ struct Pending {
     RenderedDocument document;
     std::optional<SpillFile> spilled;
     pdf::PreshapedRuns shaped_runs;
+    std::uint32_t producer = 0;
 };
 
 // The hand-off between the workers and the writer. Workers take runs of documents in input order
@@ -58,8 +61,12 @@ struct Pending {
 // as the window holds while every worker goes on (see writer_batch), or when a worker finds
 // the window closed, every run is taken or the inbox is full; a worker waiting for the window is
 // woken only once a whole run fits, by a worker that delivers when one is rendering, so most
-// documents pass without any thread being woken and the writer seldom wakes one. Written
-// documents come back to be freed by the next worker that takes a run, not on the writer's thread.
+// documents pass without any thread being woken. When the window opens, the writer wakes at once
+// as many waiting workers as runs fit, rather than leaving each to wake the next. While every
+// thread has a processor, a thread that must wait spins a little first, watching a counter, so
+// that most waits end without parking. Written documents go back to be freed by the worker that
+// made them, when it takes its next run: not on the writer's thread, and into the allocator
+// arena they came from, whose lock the other workers would contend for.
 class Handoff {
 public:
     struct Run {
@@ -77,31 +84,43 @@ public:
           run_length_(std::max<std::uint32_t>(1, run_length)),
           writer_batch_(window ? writer_batch(*window, run_length_, workers) : 1),
           inbox_limit_(inbox_limit),
-          workers_(workers) {}
+          workers_(workers),
+          spin_(spinning_leaves_a_processor_each(workers + 1)),
+          spent_(workers) {}
 
     // The next run to render, or nothing once the list is done or the run stops. `last`, the final
     // document of the worker's previous run, is delivered in the same turn of the lock, so that
     // the writer it wakes does not hold the lock just when the worker needs it. `spent` comes back
-    // holding the documents written since the last take, for the caller to free.
-    std::optional<Run> take(std::optional<DocumentResult> last, const RunTaken& taken, std::vector<Pending>& spent) {
+    // holding the documents of `producer` written since its last take, for the caller to free.
+    std::optional<Run> take(std::uint32_t producer, std::optional<DocumentResult> last, const RunTaken& taken,
+                            std::vector<Pending>& spent) {
         std::unique_lock lock(mutex_);
         if (last) put(std::move(*last));
         ++take_waiting_;
         const auto can_go = [&] { return stop_ || next_ >= limit_ || run_fits(); };
         if (!can_go()) {
             // The writer writes what it can while the worker waits.
-            if (writer_should_wake()) arrived_.notify_one();
+            const bool wake_writer = signal_writer();
+            if (spin_) {
+                const std::uint64_t seen = openings_.load(std::memory_order_relaxed);
+                lock.unlock();
+                if (wake_writer) arrived_.notify_one();
+                (void)spin_while([&] { return openings_.load(std::memory_order_acquire) == seen; });
+                lock.lock();
+            } else if (wake_writer) {
+                arrived_.notify_one();
+            }
             room_.wait(lock, can_go);
         }
         --take_waiting_;
-        spent.swap(spent_);
+        spent.swap(spent_[producer]);
         std::optional<Run> run;
         if (!stop_ && next_ < limit_) {
             run = Run{next_, next_ + std::min(run_length_, limit_ - next_)};
             next_ = run->end;
             if (taken) taken(run->first, run->end);
         }
-        const bool wake_writer = writer_should_wake();
+        const bool wake_writer = signal_writer();
         // One worker is woken per opening; the room left may hold a run for another.
         const bool wake_worker = take_waiting_ > 0 && next_ < limit_ && run_fits();
         lock.unlock();
@@ -118,7 +137,7 @@ public:
             std::lock_guard lock(mutex_);
             const std::uint32_t index = result.index;
             put(std::move(result));
-            wake = writer_should_wake();
+            wake = signal_writer();
             more = !stop_ && index + 1 < limit_;
             room = take_waiting_ > 0 && run_fits();
         }
@@ -133,7 +152,7 @@ public:
         {
             std::lock_guard lock(mutex_);
             --workers_;
-            wake = writer_should_wake();
+            wake = signal_writer();
         }
         if (wake) arrived_.notify_one();
     }
@@ -150,7 +169,15 @@ public:
         // About to wait with nothing to write: the window must not stay closed to idle workers.
         if (!writer_ready() && take_waiting_ > 0 && run_fits()) room_.notify_one();
         writer_waiting_ = true;
+        if (spin_ && !writer_ready()) {
+            const std::uint64_t seen = writer_signals_.load(std::memory_order_relaxed);
+            lock.unlock();
+            (void)spin_while([&] { return writer_signals_.load(std::memory_order_acquire) == seen; });
+            lock.lock();
+        }
+        writer_parked_ = true;
         const bool ready = arrived_.wait_for(lock, kWorkerResultWait, [&] { return writer_ready(); });
+        writer_parked_ = false;
         writer_waiting_ = false;
         // Past the wait the awaited document is written even when little came behind it.
         if (!ready && !awaited_arrived_) return Received::Timeout;
@@ -163,27 +190,30 @@ public:
     // Every document before `next` is written; `spent` holds the last of them, handed over to
     // be freed.
     void written(std::uint32_t next, std::vector<Pending>& spent) {
-        bool wake = false;
+        std::uint64_t wake = 0;
         {
             std::lock_guard lock(mutex_);
             window_end_ = std::max<std::uint64_t>(window_end_, std::uint64_t{next} + window_);
-            std::move(spent.begin(), spent.end(), std::back_inserter(spent_));
-            // A worker still rendering wakes the waiting ones when it delivers, off the writer's
-            // path; the writer wakes one only when none is left rendering.
-            wake = take_waiting_ > 0 && take_waiting_ == workers_ && run_fits();
+            opened();
+            for (Pending& entry : spent) spent_[entry.producer].push_back(std::move(entry));
+            // Woken one by one, each by the last, the workers would start a scheduling delay
+            // apart.
+            if (next_ < limit_) wake = std::min<std::uint64_t>(take_waiting_, (window_end_ - next_) / run_length_);
         }
         spent.clear();
-        if (wake) room_.notify_one();
+        for (; wake > 0; --wake) room_.notify_one();
     }
     // A document failed: nothing after it needs rendering.
     void end_after(std::uint32_t index) {
         std::lock_guard lock(mutex_);
         limit_ = std::min(limit_, index + 1);
+        opened();
     }
     void stop() {
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
+            opened();
         }
         room_.notify_all();
     }
@@ -202,7 +232,15 @@ private:
         if (!awaited_arrived_) return false;
         return inbox_.size() + held_ >= writer_batch_ || take_waiting_ > 0 || next_ >= limit_ || stop_;
     }
-    bool writer_should_wake() const { return writer_waiting_ && writer_ready(); }
+    // Tells a waiting writer that has enough to write; whether it is parked and must be woken
+    // (the caller holds the lock).
+    bool signal_writer() {
+        if (!writer_waiting_ || !writer_ready()) return false;
+        writer_signals_.fetch_add(1, std::memory_order_release);
+        return writer_parked_;
+    }
+    // The window, the list's end or the stop changed: spinning workers look again.
+    void opened() { openings_.fetch_add(1, std::memory_order_release); }
     void put(DocumentResult result) {
         awaited_arrived_ = awaited_arrived_ || result.index == awaited_;
         inbox_.push_back(std::move(result));
@@ -224,14 +262,18 @@ private:
     std::uint32_t writer_batch_;
     std::uint32_t inbox_limit_;
     std::uint32_t workers_;
+    bool spin_;
     std::uint32_t take_waiting_ = 0;
     std::uint32_t awaited_ = 0;
     std::size_t held_ = 0;
     bool awaited_arrived_ = false;
-    bool writer_waiting_ = false;
+    bool writer_waiting_ = false;  // spinning or parked
+    bool writer_parked_ = false;
     bool stop_ = false;
+    std::atomic<std::uint64_t> openings_{0};
+    std::atomic<std::uint64_t> writer_signals_{0};
     std::vector<DocumentResult> inbox_;
-    std::vector<Pending> spent_;
+    std::vector<std::vector<Pending>> spent_;  // per producer
 };
 
 // Stops the hand-off when its scope is left by an exception, and counts the worker out on
@@ -255,7 +297,8 @@ struct SendCounters {
 // the writer, and delivered with the delivery timed (the last of a run with the take of the next,
 // which waits when the window is closed, as a send into a full channel would); a producer that
 // fails stops the others.
-void produce(Handoff& handoff, SendCounters& sends, const WorkerRender& worker, const pdf::RunPreshaper& preshaper) {
+void produce(std::uint32_t producer, Handoff& handoff, SendCounters& sends, const WorkerRender& worker,
+             const pdf::RunPreshaper& preshaper) {
     const WorkerExit exit{handoff};
     std::vector<Pending> spent;
     std::optional<DocumentResult> last;
@@ -268,13 +311,13 @@ void produce(Handoff& handoff, SendCounters& sends, const WorkerRender& worker, 
     for (;;) {
         const bool delivering = last.has_value();
         const Clock::time_point take_started = Clock::now();
-        const std::optional<Handoff::Run> run = handoff.take(std::move(last), worker.taken, spent);
+        const std::optional<Handoff::Run> run = handoff.take(producer, std::move(last), worker.taken, spent);
         if (delivering) count_send(take_started);
         last.reset();
         spent.clear();
         if (!run) break;
         for (std::uint32_t index = run->first; index < run->end; ++index) {
-            DocumentResult message{index, {}, {}};
+            DocumentResult message{index, producer, {}, {}};
             auto rendered = worker.render(index);
             if (rendered.is_ok()) {
                 message.shaped_runs = preshaper.shape(rendered.value().document.pages);
@@ -355,7 +398,7 @@ Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, 
         ~Shutdown() { handoff.stop(); }
     } shutdown{handoff};
     for (std::uint32_t k = 0; k < run.workers && !spawn_error; ++k) {
-        auto spawned = threads.spawn([&] { produce(handoff, sends, make_render(), preshaper); });
+        auto spawned = threads.spawn([&, k] { produce(k, handoff, sends, make_render(), preshaper); });
         if (spawned.is_err()) spawn_error = spawned.error();
     }
     // The shutdown guard stops and joins the producers already started.
@@ -416,7 +459,7 @@ Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, 
                 continue;
             }
             Pending parked{std::get<RenderedDocument>(std::move(message.result)), std::nullopt,
-                           std::move(message.shaped_runs)};
+                           std::move(message.shaped_runs), message.producer};
             // Behind a slow document the excess goes to disk; a document the format cannot hold
             // stays in memory.
             if (spill && pending.size() + 1 >= capacity && message.index != next) {

@@ -1,0 +1,43 @@
+#pragma once
+// Waiting a little by spinning before a thread parks on a condition variable. Waking a parked
+// thread costs the waker a system call and the sleeper a scheduling delay (over 100 µs on
+// virtual machines), longer than the short waits between pipeline stages that each take tens of
+// microseconds. Spinning only pays while every busy thread has a processor of its own.
+
+#include <chrono>
+#include <cstdint>
+
+namespace qm {
+
+// The longest a thread spins before it parks.
+inline constexpr std::chrono::microseconds kSpinBeforeParking{200};
+
+// Whether `busy_threads` threads that spin while they wait leave every one a processor: the
+// process's available processors (read once) are at least that many.
+[[nodiscard]] bool spinning_leaves_a_processor_each(std::uint32_t busy_threads);
+
+// One step of a spin: tells the processor the thread is waiting.
+inline void spin_pause() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Spins while `unchanged()` holds, for at most kSpinBeforeParking; true once it stopped
+// holding. `unchanged` must only read atomics: no lock is held while spinning.
+template <typename Unchanged>
+[[nodiscard]] bool spin_while(Unchanged&& unchanged) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + kSpinBeforeParking;
+    // The clock is read once per this many steps.
+    constexpr unsigned kStepsPerClockRead = 64;
+    for (unsigned step = 1;; ++step) {
+        if (!unchanged()) return true;
+        spin_pause();
+        if (step % kStepsPerClockRead == 0 && Clock::now() >= deadline) return !unchanged();
+    }
+}
+
+}  // namespace qm
