@@ -208,8 +208,18 @@ std::string flow_program_key(const html::HtmlTemplateInstance& instance, const p
     return key;
 }
 
+FlowProgramCache::KeyEntry::KeyEntry(const FlowPrograms& carried) {
+    const std::size_t kept = std::min<std::size_t>(carried.size(), kMaxFlowVariantsPerKey);
+    std::copy_n(carried.begin(), kept, variants.begin());
+    count.store(static_cast<std::uint32_t>(kept), std::memory_order_relaxed);
+}
+
+std::span<const std::shared_ptr<const CompiledFlowProgram>> FlowProgramCache::KeyEntry::published() const {
+    return {variants.data(), count.load(std::memory_order_acquire)};
+}
+
 FlowProgramCache::FlowProgramCache(const CarriedFlowPrograms& carried) : next_program_id_(carried.next_program_id) {
-    for (const auto& [key, programs] : carried.keys) keys_.emplace(key, KeyEntry{programs, {}});
+    for (const auto& [key, programs] : carried.keys) keys_.try_emplace(key, programs);
 }
 
 CarriedFlowPrograms FlowProgramCache::carried() const {
@@ -217,7 +227,8 @@ CarriedFlowPrograms FlowProgramCache::carried() const {
     CarriedFlowPrograms carried;
     carried.next_program_id = next_program_id_;
     for (const auto& [key, entry] : keys_)
-        if (!entry.variants.empty()) carried.keys.emplace(key, entry.variants);
+        if (const auto programs = entry.published(); !programs.empty())
+            carried.keys.emplace(key, FlowPrograms(programs.begin(), programs.end()));
     return carried;
 }
 
@@ -230,10 +241,10 @@ FlowProgramCache::Registration::~Registration() {
     cache_.changed_.notify_all();
 }
 
-FlowProgramCache::Programs FlowProgramCache::Registration::variants_from(std::size_t first) const {
-    const std::lock_guard lock(cache_.mutex_);
-    if (first >= entry_->variants.size()) return {};
-    return Programs(entry_->variants.begin() + static_cast<std::ptrdiff_t>(first), entry_->variants.end());
+std::span<const std::shared_ptr<const CompiledFlowProgram>> FlowProgramCache::Registration::variants_from(
+    std::size_t first) const {
+    const auto programs = entry_->published();
+    return first >= programs.size() ? programs.last(0) : programs.subspan(first);
 }
 
 void FlowProgramCache::Registration::wait_turn() {
@@ -243,10 +254,12 @@ void FlowProgramCache::Registration::wait_turn() {
 
 std::shared_ptr<const CompiledFlowProgram> FlowProgramCache::Registration::publish(CompiledFlowProgram program) {
     const std::lock_guard lock(cache_.mutex_);
-    if (entry_->variants.size() >= kMaxFlowVariantsPerKey) return nullptr;
+    const std::uint32_t count = entry_->count.load(std::memory_order_relaxed);
+    if (count >= kMaxFlowVariantsPerKey) return nullptr;
     program.program_id = cache_.next_program_id_++;
-    entry_->variants.push_back(std::make_shared<const CompiledFlowProgram>(std::move(program)));
-    return entry_->variants.back();
+    entry_->variants[count] = std::make_shared<const CompiledFlowProgram>(std::move(program));
+    entry_->count.store(count + 1, std::memory_order_release);
+    return entry_->variants[count];
 }
 
 void FlowProgramCache::wait_for_row(std::unique_lock<std::mutex>& lock, std::uint32_t row) {
@@ -264,7 +277,7 @@ FlowProgramCache::Registration FlowProgramCache::register_row(std::uint32_t row,
         std::unique_lock lock(mutex_);
         wait_for_row(lock, row);
         auto found = keys_.find(key);
-        if (found == keys_.end() && keys_.size() < kMaxFlowKeysPerBatch) found = keys_.emplace(key, KeyEntry{}).first;
+        if (found == keys_.end() && keys_.size() < kMaxFlowKeysPerBatch) found = keys_.try_emplace(key).first;
         if (found != keys_.end()) {
             entry = &found->second;
             entry->pending.insert(row);

@@ -5,6 +5,7 @@
 // workers or their timing: it is the one a single worker taking the records in order would use.
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -83,14 +85,18 @@ struct CarriedFlowPrograms {
 };
 
 class FlowProgramCache {
+    // A key's programs sit in fixed places, published by a count, so that every record reads
+    // them without the cache's lock and without touching their reference counts.
     struct KeyEntry {
-        FlowPrograms variants;
+        KeyEntry() = default;
+        explicit KeyEntry(const FlowPrograms& carried);
+        [[nodiscard]] std::span<const std::shared_ptr<const CompiledFlowProgram>> published() const;
+        std::array<std::shared_ptr<const CompiledFlowProgram>, kMaxFlowVariantsPerKey> variants;
+        std::atomic<std::uint32_t> count{0};  // written under the cache's lock
         std::set<std::uint32_t> pending;
     };
 
 public:
-    using Programs = FlowPrograms;
-
     FlowProgramCache() = default;
     // Starts from the programs an earlier batch left; they come before any program of this batch.
     explicit FlowProgramCache(const CarriedFlowPrograms& carried);
@@ -106,8 +112,9 @@ public:
         [[nodiscard]] std::uint32_t row() const noexcept { return row_; }
         // False when the batch holds too many keys: the record is rendered for itself.
         [[nodiscard]] bool cached() const noexcept { return entry_ != nullptr; }
-        // The key's programs from position `first` on, oldest first.
-        [[nodiscard]] Programs variants_from(std::size_t first) const;
+        // The key's programs from position `first` on, oldest first; they stay in place while
+        // the cache lives.
+        [[nodiscard]] std::span<const std::shared_ptr<const CompiledFlowProgram>> variants_from(std::size_t first) const;
         // Waits until no earlier record of the key can add a program any more.
         void wait_turn();
         // Keeps the program with its identity; nothing when the key holds its most programs.

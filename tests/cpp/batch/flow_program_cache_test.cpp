@@ -28,7 +28,7 @@ TEST(FlowProgramCache, CarriedProgramsComeFirstAndIdentitiesGoOn) {
     {
         auto registration = cache.register_row(0, "lines:3");
         ASSERT_TRUE(registration.cached());
-        const FlowPrograms variants = registration.variants_from(0);
+        const auto variants = registration.variants_from(0);
         ASSERT_EQ(variants.size(), 1u);
         EXPECT_EQ(variants[0]->program_id, 4u);
         EXPECT_EQ(registration.publish(CompiledFlowProgram{})->program_id, 5u);
@@ -62,6 +62,43 @@ TEST(FlowProgramCache, RowsArrivingInReverseAllRegister) {
     // Rows 1, 2, 3, 4 and 6 published for their keys; rows 0 and 5 left without a program.
     EXPECT_EQ(cache.carried().keys.size(), 5u);
     EXPECT_EQ(cache.carried().next_program_id, 6u);
+}
+
+// A key holds its most programs and no more, and what one registration publishes is seen, in
+// publishing order, by the registrations reading while it publishes.
+TEST(FlowProgramCache, ReadersSeeEveryPublishedProgramInOrderUpToTheLimit) {
+    FlowProgramCache cache;
+    auto publisher = cache.register_row(0, "lines:3");
+    std::vector<FlowProgramCache::Registration> readers;
+    for (std::uint32_t row = 1; row <= 3; ++row) readers.push_back(cache.register_row(row, "lines:3"));
+    std::vector<std::thread> threads;
+    for (const auto& reader : readers) {
+        threads.emplace_back([&reader] {
+            std::size_t seen = 0;
+            while (seen < kMaxFlowVariantsPerKey) {
+                const auto programs = reader.variants_from(0);
+                ASSERT_GE(programs.size(), seen);
+                for (std::size_t i = 0; i < programs.size(); ++i) {
+                    ASSERT_NE(programs[i], nullptr);
+                    ASSERT_EQ(programs[i]->program_id, i + 1);
+                }
+                seen = programs.size();
+                EXPECT_EQ(reader.variants_from(seen).size(), 0u);
+            }
+        });
+    }
+    for (std::uint32_t k = 0; k < kMaxFlowVariantsPerKey; ++k) ASSERT_NE(publisher.publish(CompiledFlowProgram{}), nullptr);
+    EXPECT_EQ(publisher.publish(CompiledFlowProgram{}), nullptr);
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(publisher.variants_from(kMaxFlowVariantsPerKey - 1).size(), 1u);
+    EXPECT_EQ(publisher.variants_from(kMaxFlowVariantsPerKey + 5).size(), 0u);
+    readers.clear();
+    { auto last = std::move(publisher); }
+    // The next batch starts from all of them, and its new programs go after them.
+    FlowProgramCache next(cache.carried());
+    auto registration = next.register_row(0, "lines:3");
+    EXPECT_EQ(registration.variants_from(0).size(), kMaxFlowVariantsPerKey);
+    EXPECT_EQ(registration.publish(CompiledFlowProgram{}), nullptr);
 }
 
 // A template with a text slot and an HTML slot in a table body, bound row by row.
