@@ -4,9 +4,14 @@
 // (CompiledReflow/N, also with compact compression), with fixed geometry (CompiledBindings/1),
 // and as plain copies (CompiledCopies/1, the upper bound). Every case reports invoices per second
 // (items_per_second) and output MB/s. The run fails when CompiledReflow/1 and CompiledReflow/8
-// give different bytes after the same calls; their label shows the output's SHA-256.
+// give different bytes after the same calls; their label shows the output's SHA-256. The
+// reflow cases also count the flow-program cache's hits and misses of the first call and of one
+// call after the timed ones.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -23,6 +28,7 @@
 #include "batch/reflow_batch.h"
 #include "boundary/pipeline_document_renderer.h"
 #include "engine/engine_build.h"
+#include "trace/event_log.h"
 
 namespace {
 
@@ -162,6 +168,35 @@ void HtmlPipeline(benchmark::State& state) {
     });
 }
 
+struct CacheCounts {
+    std::uint64_t hits = 0, misses = 0;
+};
+
+// Makes the call with a performance log of its own and counts the records its flow-program
+// cache drew from a program (hits) and those it rendered anew (misses).
+template <typename Call>
+CacheCounts counting_cache(const batch::CompiledDocument& document, Call&& call) {
+    std::string directory = (std::filesystem::temp_directory_path() / "qm_bench_cache_XXXXXX").string();
+    if (mkdtemp(directory.data()) == nullptr) return {};
+    const std::filesystem::path path = std::filesystem::path(directory) / "perf.jsonl";
+    {
+        batch::CompiledDocument logged = document;
+        logged.perf_event_log = std::move(trace::EventLog::open(path.string(), trace::EventLogKind::Performance)).value();
+        std::vector<std::uint8_t> bytes;
+        pdf::PdfBufferSink sink(bytes);
+        (void)call(logged, sink);
+    }
+    CacheCounts counts;
+    std::ifstream lines(path);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("\"name\":\"compile.flow\"") == std::string::npos) continue;
+        counts.hits += line.find("\"cache_hit\"") != std::string::npos;
+        counts.misses += line.find("\"cache_miss\"") != std::string::npos;
+    }
+    std::filesystem::remove_all(directory);
+    return counts;
+}
+
 // The digest of each worker count's reflow output, compared once both have run.
 std::map<std::int64_t, audit_contract::Sha256Digest>& reflow_digests() {
     static std::map<std::int64_t, audit_contract::Sha256Digest> digests;
@@ -176,15 +211,20 @@ void CompiledReflow(benchmark::State& state) {
             .value();
     const bool compact = state.range(1) != 0;
     const WorkerCountOverride workers(static_cast<std::uint32_t>(state.range(0)));
-    const auto reflow = [&](pdf::PdfSink& sink) {
-        return batch::run_compiled_reflow_batch(*document, *program, columns, compact, sink);
+    const auto reflow_document = [&](const batch::CompiledDocument& compiled, pdf::PdfSink& sink) {
+        return batch::run_compiled_reflow_batch(compiled, *program, columns, compact, sink);
     };
+    const auto reflow = [&](pdf::PdfSink& sink) { return reflow_document(*document, sink); };
     // One call outside the timing, as a service rendering batch after batch makes it: later
     // calls start from the layouts and pages it leaves on the document.
-    std::vector<std::uint8_t> first;
-    pdf::PdfBufferSink first_sink(first);
-    if (reflow(first_sink).is_err()) state.SkipWithError("the first reflow call failed");
+    const CacheCounts first = counting_cache(*document, reflow_document);
+    if (first.hits + first.misses != kInvoices) state.SkipWithError("the first reflow call failed");
     const auto bytes = measure(state, reflow);
+    const CacheCounts later = counting_cache(*document, reflow_document);
+    state.counters["first_hits"] = static_cast<double>(first.hits);
+    state.counters["first_misses"] = static_cast<double>(first.misses);
+    state.counters["hits"] = static_cast<double>(later.hits);
+    state.counters["misses"] = static_cast<double>(later.misses);
     if (compact) return;
     auto& digests = reflow_digests();
     digests[state.range(0)] = audit_contract::sha256_digest(bytes);
