@@ -1,11 +1,13 @@
 #pragma once
-// Waiting a little by spinning before a thread parks on a condition variable. Waking a parked
-// thread costs the waker a system call and the sleeper a scheduling delay (over 100 µs on
-// virtual machines), longer than the short waits between pipeline stages that each take tens of
-// microseconds. Spinning only pays while every busy thread has a processor of its own.
+// Waiting a little by spinning before a thread parks on a condition variable or a contended
+// lock. Waking a parked thread costs the waker a system call and the sleeper a scheduling delay
+// (over 100 µs on virtual machines), longer than the short waits between pipeline stages that
+// each take tens of microseconds, and far longer than a lock held for a fraction of one.
+// Spinning for long only pays while every busy thread has a processor of its own.
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 
 namespace qm {
 
@@ -38,6 +40,19 @@ template <typename Unchanged>
         spin_pause();
         if (step % kStepsPerClockRead == 0 && Clock::now() >= deadline) return !unchanged();
     }
+}
+
+// Attempts at a contended lock before the thread parks on it: a few microseconds.
+inline constexpr unsigned kLockAttemptsBeforeParking = 128;
+
+// The mutex locked, tried a few times first while its holder is likely to let go soon. Usable
+// with std::condition_variable like any unique_lock.
+[[nodiscard]] inline std::unique_lock<std::mutex> lock_spinning(std::mutex& mutex) {
+    for (unsigned attempt = 0; attempt < kLockAttemptsBeforeParking; ++attempt) {
+        if (mutex.try_lock()) return std::unique_lock(mutex, std::adopt_lock);
+        spin_pause();
+    }
+    return std::unique_lock(mutex);
 }
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "base/spin_wait.h"
 #include "html/template_binding.h"
 
 namespace qm::batch {
@@ -223,7 +224,7 @@ FlowProgramCache::FlowProgramCache(const CarriedFlowPrograms& carried) : next_pr
 }
 
 CarriedFlowPrograms FlowProgramCache::carried() const {
-    const std::lock_guard lock(mutex_);
+    const auto lock = lock_spinning(mutex_);
     CarriedFlowPrograms carried;
     carried.next_program_id = next_program_id_;
     for (const auto& [key, entry] : keys_)
@@ -235,7 +236,7 @@ CarriedFlowPrograms FlowProgramCache::carried() const {
 FlowProgramCache::Registration::~Registration() {
     if (entry_ == nullptr) return;
     {
-        const std::lock_guard lock(cache_.mutex_);
+        const auto lock = lock_spinning(cache_.mutex_);
         entry_->pending.erase(row_);
     }
     cache_.changed_.notify_all();
@@ -248,12 +249,12 @@ std::span<const std::shared_ptr<const CompiledFlowProgram>> FlowProgramCache::Re
 }
 
 void FlowProgramCache::Registration::wait_turn() {
-    std::unique_lock lock(cache_.mutex_);
+    auto lock = lock_spinning(cache_.mutex_);
     cache_.changed_.wait(lock, [&] { return *entry_->pending.begin() == row_; });
 }
 
 std::shared_ptr<const CompiledFlowProgram> FlowProgramCache::Registration::publish(CompiledFlowProgram program) {
-    const std::lock_guard lock(cache_.mutex_);
+    const auto lock = lock_spinning(cache_.mutex_);
     const std::uint32_t count = entry_->count.load(std::memory_order_relaxed);
     if (count >= kMaxFlowVariantsPerKey) return nullptr;
     program.program_id = cache_.next_program_id_++;
@@ -274,7 +275,7 @@ void FlowProgramCache::end_turn(std::uint32_t row) {
 FlowProgramCache::Registration FlowProgramCache::register_row(std::uint32_t row, const std::string& key) {
     KeyEntry* entry = nullptr;
     {
-        std::unique_lock lock(mutex_);
+        auto lock = lock_spinning(mutex_);
         wait_for_row(lock, row);
         auto found = keys_.find(key);
         if (found == keys_.end() && keys_.size() < kMaxFlowKeysPerBatch) found = keys_.try_emplace(key).first;

@@ -94,7 +94,7 @@ public:
     // holding the documents of `producer` written since its last take, for the caller to free.
     std::optional<Run> take(std::uint32_t producer, std::optional<DocumentResult> last, const RunTaken& taken,
                             std::vector<Pending>& spent) {
-        std::unique_lock lock(mutex_);
+        auto lock = lock_spinning(mutex_);
         if (last) put(std::move(*last));
         ++take_waiting_;
         const auto can_go = [&] { return stop_ || next_ >= limit_ || run_fits(); };
@@ -106,7 +106,7 @@ public:
                 lock.unlock();
                 if (wake_writer) arrived_.notify_one();
                 (void)spin_while([&] { return openings_.load(std::memory_order_acquire) == seen; });
-                lock.lock();
+                lock = lock_spinning(mutex_);
             } else if (wake_writer) {
                 arrived_.notify_one();
             }
@@ -134,7 +134,7 @@ public:
     bool deliver(DocumentResult result) {
         bool wake = false, more = false, room = false;
         {
-            std::lock_guard lock(mutex_);
+            const auto lock = lock_spinning(mutex_);
             const std::uint32_t index = result.index;
             put(std::move(result));
             wake = signal_writer();
@@ -150,7 +150,7 @@ public:
     void worker_ended() {
         bool wake = false;
         {
-            std::lock_guard lock(mutex_);
+            const auto lock = lock_spinning(mutex_);
             --workers_;
             wake = signal_writer();
         }
@@ -161,7 +161,7 @@ public:
     // and moves what arrived into `out`: "timeout" after kWorkerResultWait without it (or a full
     // inbox), "disconnected" once every worker has ended and nothing is left.
     Received receive(std::uint32_t awaited, std::size_t held, std::vector<DocumentResult>& out) {
-        std::unique_lock lock(mutex_);
+        auto lock = lock_spinning(mutex_);
         awaited_ = awaited;
         held_ = held;
         awaited_arrived_ =
@@ -173,7 +173,7 @@ public:
             const std::uint64_t seen = writer_signals_.load(std::memory_order_relaxed);
             lock.unlock();
             (void)spin_while([&] { return writer_signals_.load(std::memory_order_acquire) == seen; });
-            lock.lock();
+            lock = lock_spinning(mutex_);
         }
         writer_parked_ = true;
         const bool ready = arrived_.wait_for(lock, kWorkerResultWait, [&] { return writer_ready(); });
@@ -192,7 +192,7 @@ public:
     void written(std::uint32_t next, std::vector<Pending>& spent) {
         std::uint64_t wake = 0;
         {
-            std::lock_guard lock(mutex_);
+            const auto lock = lock_spinning(mutex_);
             window_end_ = std::max<std::uint64_t>(window_end_, std::uint64_t{next} + window_);
             opened();
             for (Pending& entry : spent) spent_[entry.producer].push_back(std::move(entry));
@@ -205,13 +205,13 @@ public:
     }
     // A document failed: nothing after it needs rendering.
     void end_after(std::uint32_t index) {
-        std::lock_guard lock(mutex_);
+        const auto lock = lock_spinning(mutex_);
         limit_ = std::min(limit_, index + 1);
         opened();
     }
     void stop() {
         {
-            std::lock_guard lock(mutex_);
+            const auto lock = lock_spinning(mutex_);
             stop_ = true;
             opened();
         }

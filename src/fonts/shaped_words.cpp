@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "base/fnv1a.h"
+#include "base/spin_wait.h"
 #include "fonts/registry.h"
 
 namespace qm::fonts {
@@ -22,14 +23,14 @@ SharedShapedRun shape_registered_text(const FontRegistry& registry, std::uint32_
     const bool cacheable = text_with_markers.size() <= kShapedWordMaxBytes;
     ShapedWordKey key{std::string(cacheable ? text_with_markers : std::string_view()), face_index};
     if (cacheable) {
-        std::lock_guard lock(registry.shaped_lock);
+        const auto lock = lock_spinning(registry.shaped_lock);
         auto it = registry.shaped_words.runs.find(key);
         if (it != registry.shaped_words.runs.end()) return it->second;
     }
     auto run = std::make_shared<const std::optional<ShapedRun>>(
         registry.shape_text_run(*face, text_with_markers));
     if (!cacheable) return run;
-    std::lock_guard lock(registry.shaped_lock);
+    const auto lock = lock_spinning(registry.shaped_lock);
     ShapedWordCache& cache = registry.shaped_words;
     if (cache.runs.contains(key)) return run;
     cache.order.push_back(key);
@@ -48,7 +49,7 @@ SharedShapedRun find_shaped_text(const FontRegistry& registry, const FontFaceEnt
     if (before(&face, first) || !before(&face, first + registry.faces.size())) return nullptr;
     if (text_with_markers.size() > kShapedWordMaxBytes) return nullptr;
     const ShapedWordKey key{std::string(text_with_markers), static_cast<std::uint32_t>(&face - first)};
-    std::lock_guard lock(registry.shaped_lock);
+    const auto lock = lock_spinning(registry.shaped_lock);
     auto it = registry.shaped_words.runs.find(key);
     return it == registry.shaped_words.runs.end() ? nullptr : it->second;
 }

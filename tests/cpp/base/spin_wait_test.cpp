@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <thread>
 
@@ -32,6 +34,27 @@ TEST(SpinWait, GivesUpAfterItsTimeWhenNothingChanges) {
 TEST(SpinWait, SpinsOnlyWhileEveryThreadHasAProcessor) {
     EXPECT_TRUE(spinning_leaves_a_processor_each(1));
     EXPECT_FALSE(spinning_leaves_a_processor_each(UINT32_MAX));
+}
+
+// A lock held longer than the attempts last is still taken, once its holder lets go, and the
+// lock it gives waits on a condition variable like any other.
+TEST(SpinWait, LockIsTakenOnceTheHolderLetsGo) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    std::unique_lock held(mutex);
+    std::thread taker([&] {
+        auto lock = lock_spinning(mutex);
+        EXPECT_TRUE(lock.owns_lock());
+        released = true;
+        changed.notify_one();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(released);
+    changed.wait(held, [&] { return released; });
+    held.unlock();
+    taker.join();
+    EXPECT_TRUE(lock_spinning(mutex).owns_lock());
 }
 
 }  // namespace
