@@ -62,9 +62,9 @@ struct Pending {
 // the window closed, every run is taken or the inbox is full; a worker waiting for the window is
 // woken only once a whole run fits, by a worker that delivers when one is rendering, so most
 // documents pass without any thread being woken. When the window opens, the writer wakes at once
-// as many waiting workers as runs fit, rather than leaving each to wake the next. While every
-// thread has a processor, a thread that must wait spins a little first, watching a counter, so
-// that most waits end without parking. Written documents go back to be freed by the worker that
+// as many waiting workers as runs fit, rather than leaving each to wake the next. With several
+// workers, while every thread has a processor, a thread that must wait spins a little first,
+// watching a counter, so that most waits end without parking. Written documents go back to be freed by the worker that
 // made them, when it takes its next run: not on the writer's thread, and into the allocator
 // arena they came from, whose lock the other workers would contend for.
 class Handoff {
@@ -85,7 +85,9 @@ public:
           writer_batch_(window ? writer_batch(*window, run_length_, workers) : 1),
           inbox_limit_(inbox_limit),
           workers_(workers),
-          spin_(spinning_leaves_a_processor_each(workers + 1)),
+          // A lone worker renders its next run while the writer is woken, so the writer's wake is
+          // off the critical path and spinning would only keep a second processor busy.
+          spin_(workers > 1 && spinning_leaves_a_processor_each(workers + 1)),
           spent_(workers) {}
 
     // The next run to render, or nothing once the list is done or the run stops. `last`, the final
