@@ -13,6 +13,9 @@ namespace qm {
 
 // The longest a thread spins before it parks.
 inline constexpr std::chrono::microseconds kSpinBeforeParking{200};
+// The spin of a wait that lasts a few microseconds when all goes well, short enough to spend
+// whether or not every thread has a processor.
+inline constexpr std::chrono::microseconds kShortSpin{20};
 
 // Whether `busy_threads` threads that spin while they wait leave every one a processor: the
 // process's available processors (read once) are at least that many.
@@ -27,12 +30,12 @@ inline void spin_pause() noexcept {
 #endif
 }
 
-// Spins while `unchanged()` holds, for at most kSpinBeforeParking; true once it stopped
-// holding. `unchanged` must only read atomics: no lock is held while spinning.
+// Spins while `unchanged()` holds, for at most `budget`; true once it stopped holding.
+// `unchanged` must only read atomics: no lock is held while spinning.
 template <typename Unchanged>
-[[nodiscard]] bool spin_while(Unchanged&& unchanged) {
+[[nodiscard]] bool spin_while(Unchanged&& unchanged, std::chrono::microseconds budget = kSpinBeforeParking) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + kSpinBeforeParking;
+    const Clock::time_point deadline = Clock::now() + budget;
     // The clock is read once per this many steps.
     constexpr unsigned kStepsPerClockRead = 64;
     for (unsigned step = 1;; ++step) {

@@ -264,12 +264,17 @@ std::shared_ptr<const CompiledFlowProgram> FlowProgramCache::Registration::publi
 }
 
 void FlowProgramCache::wait_for_row(std::unique_lock<std::mutex>& lock, std::uint32_t row) {
-    turn_lanes_[row % kTurnLanes].wait(lock, [&] { return next_registration_ == row; });
+    const auto turn_came = [&] { return next_registration_.load(std::memory_order_acquire) == row; };
+    if (turn_came()) return;
+    lock.unlock();
+    (void)spin_while([&] { return !turn_came(); }, kShortSpin);
+    lock = lock_spinning(mutex_);
+    turn_lanes_[row % kTurnLanes].wait(lock, turn_came);
 }
 
 void FlowProgramCache::end_turn(std::uint32_t row) {
-    next_registration_ = row + 1;
-    turn_lanes_[next_registration_ % kTurnLanes].notify_all();
+    next_registration_.store(row + 1, std::memory_order_release);
+    turn_lanes_[(row + 1) % kTurnLanes].notify_all();
 }
 
 FlowProgramCache::Registration FlowProgramCache::register_row(std::uint32_t row, const std::string& key) {

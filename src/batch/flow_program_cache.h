@@ -130,7 +130,8 @@ public:
     };
 
     // Registers `row` once every earlier row has registered. A caller that registers the rows in
-    // order never waits.
+    // order never waits; one whose earlier rows are being registered on other threads spins a
+    // little before it parks.
     [[nodiscard]] Registration register_row(std::uint32_t row, const std::string& key);
     // What the next batch starts from; called once no row is registered any more.
     [[nodiscard]] CarriedFlowPrograms carried() const;
@@ -147,7 +148,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;  // a key's pending rows changed
     std::array<std::condition_variable, kTurnLanes> turn_lanes_;
-    std::uint32_t next_registration_ = 0;
+    std::atomic<std::uint32_t> next_registration_{0};  // written under the lock
     std::uint32_t next_program_id_ = 1;
     std::map<std::string, KeyEntry, std::less<>> keys_;
 };

@@ -94,8 +94,7 @@ public:
     // document of the worker's previous run, is delivered in the same turn of the lock, so that
     // the writer it wakes does not hold the lock just when the worker needs it. `spent` comes back
     // holding the documents of `producer` written since its last take, for the caller to free.
-    std::optional<Run> take(std::uint32_t producer, std::optional<DocumentResult> last, const RunTaken& taken,
-                            std::vector<Pending>& spent) {
+    std::optional<Run> take(std::uint32_t producer, std::optional<DocumentResult> last, std::vector<Pending>& spent) {
         auto lock = lock_spinning(mutex_);
         if (last) put(std::move(*last));
         ++take_waiting_;
@@ -120,7 +119,6 @@ public:
         if (!stop_ && next_ < limit_) {
             run = Run{next_, next_ + std::min(run_length_, limit_ - next_)};
             next_ = run->end;
-            if (taken) taken(run->first, run->end);
         }
         const bool wake_writer = signal_writer();
         // One worker is woken per opening; the room left may hold a run for another.
@@ -313,11 +311,12 @@ void produce(std::uint32_t producer, Handoff& handoff, SendCounters& sends, cons
     for (;;) {
         const bool delivering = last.has_value();
         const Clock::time_point take_started = Clock::now();
-        const std::optional<Handoff::Run> run = handoff.take(producer, std::move(last), worker.taken, spent);
+        const std::optional<Handoff::Run> run = handoff.take(producer, std::move(last), spent);
         if (delivering) count_send(take_started);
         last.reset();
         spent.clear();
         if (!run) break;
+        if (worker.taken) worker.taken(run->first, run->end);
         for (std::uint32_t index = run->first; index < run->end; ++index) {
             DocumentResult message{index, producer, {}, {}};
             auto rendered = worker.render(index);

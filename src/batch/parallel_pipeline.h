@@ -39,8 +39,9 @@ inline constexpr std::chrono::milliseconds kWorkerResultWait{25};
 // One worker's render of document `index`. It is made on the worker's own thread and used by
 // that thread alone, so it may hold the worker's state.
 using IndexedRender = std::function<Result<RenderedDocument, engine::EngineError>(std::uint32_t index)>;
-// Told of every run [first, end) the worker takes, before it renders any of it: the runs of all
-// workers come in document order, one at a time, while the schedule is locked (keep it short).
+// Told of every run [first, end) the worker takes, on its thread, before it renders any of it;
+// the schedule is not locked, so the runs of different workers may be told at once and out of
+// order.
 using RunTaken = std::function<void(std::uint32_t first, std::uint32_t end)>;
 struct WorkerRender {
     IndexedRender render;

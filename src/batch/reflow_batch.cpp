@@ -229,8 +229,9 @@ Result<std::uint64_t, engine::EngineError> run_compiled_reflow_batch(const Compi
                         context.cache ? &worker->registrations.at(index - worker->first) : nullptr;
                     return render_reflow_record(context, worker->instance, index, registered);
                 };
-                // Rows register as their runs are taken, so they do in record order without waiting
-                // for one another.
+                // Rows register as their runs are taken, outside the schedule's lock: the cache
+                // keeps them in record order, and a run's keys are made while the run before
+                // registers.
                 if (context.cache)
                     render.taken = [&, worker](std::uint32_t first, std::uint32_t end) {
                         worker->registrations.clear();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -190,8 +191,8 @@ Result<RenderedDocument, engine::EngineError> one_page(std::uint32_t index) {
     return rendered;
 }
 
-// Runs are taken in order, back to back, and every document is rendered and written once, for
-// list lengths around a run's length and one much longer than the window.
+// Runs cover the list back to back, and every document is rendered and written once, for list
+// lengths around a run's length and one much longer than the window.
 TEST(WriteInOrder, RunsCoverEveryDocumentOnceInOrder) {
     for (const std::uint32_t workers : {1u, 2u, 3u, 8u}) {
         const std::uint32_t run = pipeline_run_length(1000, workers);
@@ -201,6 +202,8 @@ TEST(WriteInOrder, RunsCoverEveryDocumentOnceInOrder) {
             run_ordered(call, workers, one_page);
             ASSERT_TRUE(call.outcome.is_ok()) << workers << " workers, " << count;
             EXPECT_EQ(call.outcome.value().pages, count) << workers << " workers, " << count;
+            // Workers are told of their runs each on its own thread, in any order.
+            std::sort(call.runs.begin(), call.runs.end());
             std::uint32_t next = 0;
             for (const auto& [first, end] : call.runs) {
                 EXPECT_EQ(first, next) << workers << " workers, " << count;
