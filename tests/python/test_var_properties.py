@@ -15,8 +15,8 @@ from layout_probes import colour_box, render, words
 PAGE = "@page { size: 200pt 200pt; margin: 0 }"
 BOX = ("p { margin: 0; width: 80pt; height: 40pt; background: #0000ff; border: 0 solid #ff0000;"
        " outline: 0 solid #00ff00 }")
-CUSTOM = ("#i { --w: 6pt; --pair: 6pt 20pt; --side: 6pt dashed #ff0000; --style: dashed; --green: #00ff00;"
-          " --r: 20pt }")
+CUSTOM = ("#i { --w: 6pt; --pair: 6pt 20pt; --side: 6pt dashed #ff0000; --style: dashed;"
+          " --colours: #ff0000 #00ff00; --magenta: #ff00ff; --r: 20pt }")
 COLOURS = [(255, 0, 0), (0, 0, 255), (0, 255, 0)]
 
 
@@ -36,20 +36,20 @@ def drawn_box(declarations: str) -> bytes:
     ("border: 6pt var(--style) #ff0000", "border: 6pt dashed #ff0000"),
     ("border-top: var(--w) solid #ff0000", "border-top: 6pt solid #ff0000"),
     ("border-right: solid var(--w) #ff0000", "border-right: solid 6pt #ff0000"),
-    ("border-bottom: #ff0000 var(--w) solid", "border-bottom: #ff0000 6pt solid"),
+    ("border-bottom: #00ff00 var(--w) solid", "border-bottom: #00ff00 6pt solid"),
     ("border-left: var(--w) solid #ff0000", "border-left: 6pt solid #ff0000"),
     ("border-block: var(--w) solid #ff0000", "border-block: 6pt solid #ff0000"),
     ("border-inline-start: var(--w) solid #ff0000", "border-inline-start: 6pt solid #ff0000"),
     ("border-width: var(--pair)", "border-width: 6pt 20pt"),
     ("border-width: 6pt; border-style: var(--style)", "border-width: 6pt; border-style: dashed"),
     ("border-width: 6pt; border-top-style: var(--style)", "border-width: 6pt; border-top-style: dashed"),
-    ("border-width: 6pt; border-color: #ff0000 var(--green)", "border-width: 6pt; border-color: #ff0000 #00ff00"),
+    ("border-width: 6pt; border-color: var(--colours)", "border-width: 6pt; border-color: #ff0000 #00ff00"),
     ("margin: var(--pair)", "margin: 6pt 20pt"),
     ("padding: var(--w) var(--pair)", "padding: 6pt 6pt 20pt"),
     ("margin: 20pt; outline: var(--w) solid #00ff00", "margin: 20pt; outline: 6pt solid #00ff00"),
     ("margin: 20pt; outline-width: var(--w)", "margin: 20pt; outline-width: 6pt"),
-    ("margin: 20pt; outline-width: 6pt; outline-color: var(--green)",
-     "margin: 20pt; outline-width: 6pt; outline-color: #00ff00"),
+    ("margin: 20pt; outline-width: 6pt; outline-color: var(--magenta)",
+     "margin: 20pt; outline-width: 6pt; outline-color: #ff00ff"),
     ("border-radius: var(--r) 0", "border-radius: 20pt 0"),
     ("border-top-left-radius: var(--r)", "border-top-left-radius: 20pt"),
 ])
@@ -63,7 +63,7 @@ def test_box_declaration_through_var_draws_like_the_literal_one(through_var, lit
 @pytest.mark.parametrize("through_var, literal", [
     ("border: var(--w) solid #ff0000; border-top-width: 0", "border: 6pt solid #ff0000; border-top-width: 0"),
     ("border-top-width: 0; border: var(--w) solid #ff0000", "border: 6pt solid #ff0000"),
-    ("border: var(--undefined) solid #ff0000", "border: unset"),
+    ("border: 6pt solid #ff0000; border: var(--undefined) solid #ff0000", "border: unset"),
     ("margin: 20pt; margin: var(--w) var(--undefined)", "margin: 0"),
 ])
 def test_held_declaration_keeps_its_place_and_is_unset_when_invalid(through_var, literal):

@@ -116,11 +116,11 @@ TEST(StyleLateCustomProperty, ValuesSetAfterSubstitutionMatchTheLiteralValue) {
         {"border", "6pt var(--style) red", "6pt dashed red"},
         {"border-top", "var(--w) solid red", "6pt solid red"},
         {"border-inline-end", "solid red var(--w)", "solid red 6pt"},
-        {"border-block", "var(--w) solid", "6pt solid"},
+        {"border-block", "var(--w) solid red", "6pt solid red"},
         {"border-width", "var(--pair)", "6pt 2pt"},
         {"border-style", "var(--style)", "dashed"},
         {"border-left-style", "var(--style)", "dashed"},
-        {"border-color", "var(--colour) red", "blue red"},
+        {"border-color", "var(--colours)", "blue red"},
         {"margin", "var(--pair)", "6pt 2pt"},
         {"padding", "var(--w) var(--pair)", "6pt 6pt 2pt"},
         {"inset-block", "var(--pair)", "6pt 2pt"},
@@ -136,7 +136,8 @@ TEST(StyleLateCustomProperty, ValuesSetAfterSubstitutionMatchTheLiteralValue) {
         {"column-rule", "var(--w) solid red", "6pt solid red"},
     };
     const std::string custom =
-        "#i{--w: 6pt; --pair: 6pt 2pt; --side: 6pt dashed blue; --style: dashed; --colour: blue; --display: flex}";
+        "#i{--w: 6pt; --pair: 6pt 2pt; --side: 6pt dashed blue; --style: dashed; --colours: blue red;"
+        " --display: flex}";
     for (const Case& c : cases) {
         const std::string direct = std::string("p{") + c.property + ": " + c.literal + "} " + custom;
         const std::string through_var = std::string("p{") + c.property + ": " + c.through_var + "} " + custom;
@@ -163,8 +164,8 @@ TEST(StyleLateCustomProperty, HeldDeclarationsKeepTheirPlace) {
         {"undefined without fallback: unset", "p{padding: 3pt} #i{padding: var(--none) 1pt}", "p{padding: 0}"},
         {"refused once substituted: unset", "p{color: red; border: 1pt solid} #i{border: var(--pair) solid}",
          "p{color: red; border: unset}"},
-        {"an inherited property unset: inherited", "body{letter-spacing: 2pt} p{letter-spacing: var(--none)}",
-         "body{letter-spacing: 2pt}"},
+        {"an inherited property unset: inherited",
+         "body{letter-spacing: 2pt} p{letter-spacing: 5pt} #i{letter-spacing: var(--none)}", "body{letter-spacing: 2pt}"},
     };
     const std::string custom = " #i{--w: 6pt; --pair: 6pt 2pt}";
     for (const Case& c : cases) {
