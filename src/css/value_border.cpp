@@ -60,36 +60,21 @@ std::optional<BorderSideValue> parse_border_side_shorthand(std::string_view text
     if (t == "inherit") return BorderSideValue{CssLength::keyword(CssLength::Kind::Inherit), 8, V{V::Inherit{}}};
     if (t == "initial" || t == "unset" || t == "revert")
         return BorderSideValue{width_pt(kMediumBorderPt), 8, V{V::Initial{}}};
-    std::optional<LengthOrRaw> width;
+    std::optional<CssLength> width;
     std::optional<std::uint8_t> style;
     std::optional<V> color;
-    bool var_mode = false;
     for (const auto& c : split_top_level_ascii_whitespace(t)) {
-        if (var_mode) {
-            if (!style && border_style_keyword(c) != kNoKeyword) {
-                style = border_style_keyword(c);
-            } else if (holds_var(c)) {
-                color = V{V::Raw{c}};
-            } else {
-                return std::nullopt;
-            }
-            continue;
-        }
+        // Which part a var() stands for, or how many, shows only once it is substituted.
+        if (holds_var(c)) return std::nullopt;
         if (!style && border_style_keyword(c) != kNoKeyword) {
             style = border_style_keyword(c);
             continue;
         }
-        if (!width && !holds_var(c)) {
+        if (!width) {
             if (auto w = parse_border_width_value(c)) {
-                width = *w;
+                width = std::get<CssLength>(*w);  // raw only for a var() text
                 continue;
             }
-        }
-        if (holds_var(c)) {
-            var_mode = true;
-            if (!width) width = LengthOrRaw{c};
-            color = V{V::Raw{c}};
-            continue;
         }
         if (color) return std::nullopt;
         auto parsed = parse_border_color_value(c);

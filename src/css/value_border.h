@@ -19,7 +19,7 @@ namespace qm::css {
 using LengthOrRaw = std::variant<CssLength, std::string>;
 
 struct BorderSideValue {
-    LengthOrRaw width;
+    CssLength width;
     std::uint8_t style = 8;  // BorderStyle code
     CssColorValue color;
     friend bool operator==(const BorderSideValue&, const BorderSideValue&) = default;
@@ -31,6 +31,8 @@ inline constexpr float kMediumBorderPt = 2.25f;
 inline constexpr float kThickBorderPt = 3.75f;
 
 [[nodiscard]] std::optional<LengthOrRaw> parse_border_width_value(std::string_view text);
+// Width, style and colour in any order; a value that holds var() is no value, since its parts
+// are known only after substitution.
 [[nodiscard]] std::optional<BorderSideValue> parse_border_side_shorthand(std::string_view text);
 // The sides a property name addresses for `suffix` ("width", "color" or "style").
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> border_side_of_property(std::string_view name,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -169,16 +170,19 @@ bool is_list_item(const ComputedStyle& style, const ElementInfo& element) {
            css::eq_ignore_ascii_case(element.tag, "li");
 }
 
-// The one element or pseudo-element whose style is being computed.
+// The one element or pseudo-element whose style is being computed. Declarations held for var()
+// wait in a first cascade, which finds the element's custom properties; when one was met, a second
+// cascade sets them with those properties, each where it was declared.
 class ElementCascade {
 public:
     ElementCascade(const CascadeContext& context, const ElementInfo& element, const ComputedStyle& parent,
-                   PseudoElement pseudo)
+                   PseudoElement pseudo, const css::CustomPropertyView* held_substitution = nullptr)
         : context_(context),
           sheet_(context.stylesheet()),
           element_(element),
           parent_(parent),
           pseudo_(pseudo),
+          held_substitution_(held_substitution),
           style_(unset_base()) {}
 
     // The rules in order, with a layer snapshot taken whenever the layer key changes. Only a
@@ -233,8 +237,10 @@ public:
                                     cell,
                                     &element_.attributes,
                                     context_.viewport_width(),
-                                    context_.viewport_height()};
+                                    context_.viewport_height(),
+                                    held_substitution_};
         resolve_element_computed_values(block, stages, style_, values);
+        met_held_declarations_ = met_held_declarations_ || block.held_declarations.has_value();
     }
 
     void apply_blocks(const std::vector<std::shared_ptr<const DeferredBlock>>& blocks) {
@@ -268,6 +274,8 @@ public:
     }
 
     bool marker_content_declared() const { return marker_content_declared_; }
+    // Whether a block held declarations that this cascade did not substitute.
+    bool needs_held_substitution() const { return met_held_declarations_ && held_substitution_ == nullptr; }
     ComputedStyle& style() { return style_; }
 
 private:
@@ -289,9 +297,34 @@ private:
     const ElementInfo& element_;
     const ComputedStyle& parent_;
     PseudoElement pseudo_;
+    const css::CustomPropertyView* held_substitution_;
     ComputedStyle style_;
     std::unique_ptr<const ComputedStyle> unset_base_;
     bool marker_content_declared_ = false;
+    bool met_held_declarations_ = false;
+};
+
+// The cascade that gives the element's style: `run` over a first one, and again over a second
+// one when the first met held declarations.
+class SubstitutingCascade {
+public:
+    template <typename Run>
+    SubstitutingCascade(const CascadeContext& context, const ElementInfo& element, const ComputedStyle& parent,
+                        PseudoElement pseudo, const Run& run)
+        : found_(context, element, parent, pseudo) {
+        run(found_);
+        if (!found_.needs_held_substitution()) return;
+        custom_ = css::custom_property_view(found_.style());
+        substituted_.emplace(context, element, parent, pseudo, &custom_);
+        run(*substituted_);
+    }
+
+    ElementCascade& result() { return substituted_ ? *substituted_ : found_; }
+
+private:
+    ElementCascade found_;
+    css::CustomPropertyView custom_;
+    std::optional<ElementCascade> substituted_;
 };
 
 std::string node_label(const ElementInfo& element, std::span<const ElementInfo> ancestors) {
@@ -421,10 +454,7 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
     trace::EventLog* log = context.event_log();
     const std::string label = log != nullptr ? node_label(element, ancestors) : std::string();
     const bool root = element.is_root != 0;
-    ElementCascade cascade(context, element, parent, PseudoElement::None);
     const CompiledStylesheet& sheet = context.stylesheet();
-    if (root) cascade.apply_blocks(sheet.root_normal_styles);
-
     if (log != nullptr && !normal.empty()) {
         std::vector<std::string> selectors;
         for (const CompiledStyleRule* rule : normal) selectors.emplace_back(sheet.selector_text(*rule));
@@ -433,14 +463,17 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
                             .raw("selectors", trace::json_string_array(selectors))
                             .finish());
     }
-    cascade.apply_rules(normal, false);
     const std::unique_ptr<const DeclarationBlocks> own_inline = inline_blocks(context, inline_style, label);
     const DeclarationBlocks& inline_decls = own_inline ? *own_inline : no_inline_blocks();
-    cascade.apply_inline_block(inline_decls.normal, own_inline ? declared_stages(inline_decls.normal) : 0);
-    if (root) cascade.apply_blocks(sheet.root_important_styles);
-    cascade.apply_rules(important, true);
-    cascade.apply_inline_block(inline_decls.important, own_inline ? declared_stages(inline_decls.important) : 0);
-
+    SubstitutingCascade cascades(context, element, parent, PseudoElement::None, [&](ElementCascade& cascade) {
+        if (root) cascade.apply_blocks(sheet.root_normal_styles);
+        cascade.apply_rules(normal, false);
+        cascade.apply_inline_block(inline_decls.normal, own_inline ? declared_stages(inline_decls.normal) : 0);
+        if (root) cascade.apply_blocks(sheet.root_important_styles);
+        cascade.apply_rules(important, true);
+        cascade.apply_inline_block(inline_decls.important, own_inline ? declared_stages(inline_decls.important) : 0);
+    });
+    ElementCascade& cascade = cascades.result();
     cascade.resolve_held_font_values();
     std::vector<std::string> unresolved;
     if (log != nullptr) unresolved = unresolved_texts(cascade.style(), context);
@@ -473,8 +506,9 @@ std::optional<ComputedStyle> pseudo_element_style(const CascadeContext& context,
     // Matched before the record is seeded: most elements have no rule for most pseudo-elements.
     const auto rules = matching_style_rules(context, element, ancestors, pseudo, false);
     if (rules.empty()) return std::nullopt;
-    ElementCascade cascade(context, element, originating, pseudo);
-    cascade.apply_rules(rules, false);
+    SubstitutingCascade cascades(context, element, originating, pseudo,
+                                 [&](ElementCascade& cascade) { cascade.apply_rules(rules, false); });
+    ElementCascade& cascade = cascades.result();
     cascade.resolve_held_font_values();
     cascade.finish(false);
     ComputedStyle& style = cascade.style();

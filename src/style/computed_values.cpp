@@ -8,6 +8,7 @@
 #include "css/value_length.h"
 #include "style/computed_stages.h"
 #include "style/font_relative_lengths.h"
+#include "style/held_declarations.h"
 #include "style/registered_properties.h"
 #include "style/var_resolvers.h"
 
@@ -743,6 +744,11 @@ void resolve_element_computed_values(const SpecifiedStyle& block, ComputedStages
         merge_custom_properties(block, style, validate_registered_custom_properties(block, context.registrations),
                                 context.registrations);
     if (stages & kStageSideVarTexts) hold_side_var_texts(block, style);
+    if ((stages & kStageHeldDeclarations) && block.held_declarations.has_value() && context.held_substitution) {
+        const SpecifiedStyle held = substituted_held_block(*block.held_declarations, *context.held_substitution);
+        context.line_height_cell = context.parent.line_height;
+        resolve_element_computed_values(held, declared_stages(held), style, context);
+    }
     if (style.orphans == 0) style.orphans = 1;
     if (style.widows == 0) style.widows = 1;
     if (style.font_size.raw < 0) style.font_size = style.root_font_size;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "css/definition_rules.h"
+#include "css/value_var.h"
 #include "fonts/registry.h"
 #include "style/computed_style.h"
 #include "style/specified_style.h"
@@ -30,6 +31,9 @@ struct ComputedValueContext {
     const std::map<std::string, std::string, std::less<>>* attributes = nullptr;
     Pt viewport_width;
     Pt viewport_height;
+    // The element's final custom properties, which a block's held declarations are substituted
+    // with; null while they are still being found, and the held declarations then wait.
+    const css::CustomPropertyView* held_substitution = nullptr;
 };
 
 // The stages of the computed-value step as bits (style/computed_stages.def): a block runs only
@@ -39,7 +43,7 @@ enum ComputedStage : std::uint32_t {
 #include "style/computed_stages.def"
 };
 using ComputedStages = std::uint32_t;
-inline constexpr ComputedStages kEveryComputedStage = (kStageSideVarTexts << 1) - 1;
+inline constexpr ComputedStages kEveryComputedStage = (kStageHeldDeclarations << 1) - 1;
 
 // The stages that read a field the block declares; every stage when it declares `all`.
 [[nodiscard]] ComputedStages declared_stages(const SpecifiedStyle& block);

@@ -12,6 +12,7 @@
 #include "style/setters_font.h"
 #include "style/setters_generated.h"
 #include "style/setters_layout.h"
+#include "style/setter_protocol.h"
 #include "style/setters_text.h"
 #include "style/value_stores.h"
 #include "style/viewport_units.h"
@@ -91,7 +92,18 @@ bool dispatch_property(std::string_view name, std::string_view value, SpecifiedS
     }
     const std::string_view lowered(buffer.data(), name.size());
     const PropertyHandler handler = find_handler(lowered);
-    return handler != nullptr && handler(lowered, value, s);
+    if (handler == nullptr) return false;
+    const bool taken = handler(lowered, value, s);
+    // A value with var() is valid until substitution shows otherwise. Once a declaration is
+    // held, the block's later ones are held after it too, so that they still override it.
+    const bool held = taken ? s.held_declarations.has_value() : DeclaredValue(value).holds_var();
+    if (held) s.held_declarations.mut().push_back(HeldDeclaration{std::string(lowered), std::string(value)});
+    return taken || held;
+}
+
+bool dispatch_substituted_property(std::string_view lowered_name, std::string_view value, SpecifiedStyle& s) {
+    const PropertyHandler handler = find_handler(lowered_name);
+    return handler != nullptr && handler(lowered_name, value, s);
 }
 
 bool dispatch_declaration(SpecifiedStyle& s, const css::Declaration& declaration, canvas::Pt width,

@@ -23,7 +23,14 @@ bool dispatch_declaration(SpecifiedStyle& s, const css::Declaration& declaration
 
 // Applies a property name (matched after ASCII lower-casing, not trimmed) and its value. False
 // for an unknown name and for a value the property refuses; either way the block is unchanged.
+// A value with var() that the property cannot take before substitution is held in the block
+// (`held_declarations`), and so is every later declaration of the block, for the cascade to
+// set again once the element's custom properties are known.
 bool dispatch_property(std::string_view name, std::string_view value, SpecifiedStyle& s);
+
+// The setter of a lower-cased property name applied to a value whose var() were substituted:
+// nothing is held. False for an unknown name and for a value the property refuses.
+bool dispatch_substituted_property(std::string_view lowered_name, std::string_view value, SpecifiedStyle& s);
 
 // Whether the name (already lower-cased) is a property of the table.
 bool is_known_property(std::string_view lowered_name);

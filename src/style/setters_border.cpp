@@ -10,6 +10,7 @@
 #include "css/value_length.h"
 #include "css/value_shadow.h"
 #include "css/value_split.h"
+#include "css/value_var.h"
 #include "style/value_stores.h"
 
 namespace qm::style {
@@ -80,6 +81,8 @@ bool set_border_longhand(Component component, const std::vector<std::uint8_t>& s
         for (std::uint8_t side : sides) revert_layer_border_side(s, component, side);
         return true;
     }
+    // Over several sides, how many values a var() stands for shows only after substitution.
+    if (sides.size() > 1 && value.holds_var()) return false;
     const auto tokens = css::split_top_level_ascii_whitespace(value.text());
     if (tokens.empty() || tokens.size() > sides.size()) return false;
     std::vector<BorderToken> parsed;
@@ -225,7 +228,8 @@ bool set_border_radius(std::string_view, std::string_view declared, SpecifiedSty
         s.corner_radius_declarations.mut().push_back(CornerRadiusDeclaration{CornerRadiusDeclaration::Whole{*radii}});
         return true;
     }
-    if (!value.holds_var()) return false;
+    // A whole var() reference resolves in place; any other value with var() is held whole.
+    if (!css::parse_var_reference(value.text())) return false;
     store_raw(s.border_radius, s.border_radius_raw, value.lowered());
     return true;
 }

@@ -169,6 +169,8 @@ bool apply_edges(SpecifiedStyle& s, EdgeGroup group, EdgeSpan span, std::string_
         write_edge(s, edges[span.first], *v);
         return true;
     }
+    // How many sides each var() stands for shows only after substitution: the value is held whole.
+    if (value.holds_var()) return false;
     auto values = parse_box_value_list(value.text(), span.count, options);
     if (!values) return false;
     for (std::size_t i = 0; i < span.count; ++i) write_edge(s, edges[span.first + i], (*values)[side_value_index(values->size(), span.count, i)]);

@@ -236,8 +236,8 @@ bool set_column_rule(std::string_view name, std::string_view declared, Specified
     auto is_raw_color = [](const CssColorValue& c) { return std::holds_alternative<V::Raw>(c.value); };
     if (name == "column-rule") {
         auto side = css::parse_border_side_shorthand(declared);
-        if (!side || !std::holds_alternative<CssLength>(side->width) || is_raw_color(side->color)) return false;
-        s.column_rule_width = std::get<CssLength>(side->width);
+        if (!side || is_raw_color(side->color)) return false;
+        s.column_rule_width = side->width;
         s.column_rule_style = side->style;
         s.column_rule_color = std::move(side->color);
         return true;

@@ -27,6 +27,15 @@ struct ScaledRawText {
     friend bool operator==(const ScaledRawText&, const ScaledRawText&) = default;
 };
 
+// A declaration whose value holds var() and that its property's setter could not take as it
+// stands, kept to be substituted and set again once the element's custom properties are known;
+// the block's later declarations follow it, so that they still override it.
+struct HeldDeclaration {
+    std::string name;  // lower case
+    std::string value;
+    friend bool operator==(const HeldDeclaration&, const HeldDeclaration&) = default;
+};
+
 // Kind −1 unset, 0 RGBA colour, 1 transparent, 2 inherit, 3 initial, 4 currentcolor.
 struct BackgroundColorValue {
     std::int8_t kind = -1;

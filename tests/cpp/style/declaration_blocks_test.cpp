@@ -23,7 +23,7 @@ TEST(StyleDeclarationBlocks, SupportsDeclaration) {
         {"--anything", "{[ weird ]}", true},
         {"--empty", "", true},
         {"color", "var(--c)", true},
-        {"display", "var(--d)", false},
+        {"display", "var(--d)", true},  // valid until substitution shows otherwise
         {"color", "revert-layer", true},
         {"align-content", "revert-layer", false},
         {"color", "inherit", true},

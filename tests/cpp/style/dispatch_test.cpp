@@ -53,6 +53,31 @@ TEST(Dispatcher, CustomPropertiesAreFiledUnderTheLowerCasedName) {
     EXPECT_NE(find_custom(block({{"--t", "255, 128, 0"}}).custom_colors, "--t"), nullptr);
 }
 
+// A value with var() that its property cannot take as it stands is held whole, and so is every
+// later declaration of the block but custom properties, which substitution reads.
+TEST(Dispatcher, HeldDeclarationsAndTheDeclarationsAfterThem) {
+    const SpecifiedStyle s = block({{"margin-top", "1px"},
+                                    {"BORDER", "var(--w) solid red"},
+                                    {"--w", "2px"},
+                                    {"border-top-width", "0"},
+                                    {"margin-left", "var(--w)"}});
+    const HeldDeclarationList expected{{"border", "var(--w) solid red"}, {"border-top-width", "0"},
+                                       {"margin-left", "var(--w)"}};
+    ASSERT_TRUE(s.held_declarations.has_value());
+    EXPECT_EQ(*s.held_declarations, expected);
+    EXPECT_EQ(s.border_top_width, CssLength::absolute(Pt{}));  // taken by the block as well
+    EXPECT_NE(find_custom(s.custom_lengths, "--w"), nullptr);
+    EXPECT_TRUE(s.margin_top.has_value());
+
+    SpecifiedStyle refused = SpecifiedStyle::new_unset();
+    EXPECT_FALSE(dispatch_property("display", "blocky", refused));
+    EXPECT_FALSE(dispatch_property("colour", "var(--c)", refused));
+    EXPECT_TRUE(refused.is_all_unset());
+    SpecifiedStyle after_held = block({{"border", "var(--w) solid red"}});
+    EXPECT_FALSE(dispatch_property("display", "blocky", after_held));
+    EXPECT_EQ(after_held.held_declarations->size(), 1u);
+}
+
 TEST(ViewportUnits, NumbersWithViewportUnitsBecomePoints) {
     const Pt w = canvas::pt_from_f32(500), h = canvas::pt_from_f32(300);
     struct Row {

@@ -101,5 +101,92 @@ TEST(StyleLateCustomProperty, SidesResolveAgainstTheFinalCustomProperties) {
     }
 }
 
+// Values that only their substituted text shows the parts of (shorthands, several values, or a
+// property that keeps no text of its own) are set once the element's custom properties are known,
+// and come out as the literal value does.
+TEST(StyleLateCustomProperty, ValuesSetAfterSubstitutionMatchTheLiteralValue) {
+    const struct Case {
+        const char* property;
+        const char* through_var;
+        const char* literal;
+    } cases[] = {
+        {"border", "var(--w) solid red", "6pt solid red"},
+        {"border", "var(--none, 6pt) solid red", "6pt solid red"},
+        {"border", "var(--side)", "6pt dashed blue"},
+        {"border", "6pt var(--style) red", "6pt dashed red"},
+        {"border-top", "var(--w) solid red", "6pt solid red"},
+        {"border-inline-end", "solid red var(--w)", "solid red 6pt"},
+        {"border-block", "var(--w) solid red", "6pt solid red"},
+        {"border-width", "var(--pair)", "6pt 2pt"},
+        {"border-style", "var(--style)", "dashed"},
+        {"border-left-style", "var(--style)", "dashed"},
+        {"border-color", "var(--colours)", "blue red"},
+        {"margin", "var(--pair)", "6pt 2pt"},
+        {"padding", "var(--w) var(--pair)", "6pt 6pt 2pt"},
+        {"inset-block", "var(--pair)", "6pt 2pt"},
+        {"border-radius", "var(--w) 0", "6pt 0"},
+        {"border-top-left-radius", "var(--w)", "6pt"},
+        {"outline", "var(--w) solid blue", "6pt solid blue"},
+        {"outline-width", "var(--w)", "6pt"},
+        {"text-indent", "var(--w) hanging", "6pt hanging"},
+        {"letter-spacing", "var(--w)", "6pt"},
+        {"word-spacing", "var(--w)", "6pt"},
+        {"tab-size", "var(--w)", "6pt"},
+        {"display", "var(--display)", "flex"},
+        {"column-rule", "var(--w) solid red", "6pt solid red"},
+    };
+    const std::string custom =
+        "#i{--w: 6pt; --pair: 6pt 2pt; --side: 6pt dashed blue; --style: dashed; --colours: blue red;"
+        " --display: flex}";
+    for (const Case& c : cases) {
+        const std::string direct = std::string("p{") + c.property + ": " + c.literal + "} " + custom;
+        const std::string through_var = std::string("p{") + c.property + ": " + c.through_var + "} " + custom;
+        EXPECT_EQ(signature_of(through_var), signature_of(direct)) << c.property << ": " << c.through_var;
+    }
+}
+
+// A held declaration keeps its place in the cascade: what is declared after it, in its block or
+// in a later rule, overrides it, and it overrides what came before.
+TEST(StyleLateCustomProperty, HeldDeclarationsKeepTheirPlace) {
+    const struct Case {
+        const char* name;
+        const char* through_var;
+        const char* literal;
+    } cases[] = {
+        {"a later declaration of the block",
+         "p{border: var(--w) solid red; border-top-width: 1pt}", "p{border: 6pt solid red; border-top-width: 1pt}"},
+        {"an earlier declaration of the block",
+         "p{border-top-width: 1pt; border: var(--w) solid red}", "p{border: 6pt solid red}"},
+        {"a later rule", "p{border: var(--w) solid red} #i{border-left: 2pt dotted}",
+         "p{border: 6pt solid red} #i{border-left: 2pt dotted}"},
+        {"an earlier rule", "#i{border: var(--w) solid red} p{border-left: 2pt dotted}", "p{border: 6pt solid red}"},
+        {"an important declaration", "p{margin: var(--pair) !important; margin-top: 1pt}", "p{margin: 6pt 2pt}"},
+        {"undefined without fallback: unset", "p{padding: 3pt} #i{padding: var(--none) 1pt}", "p{padding: 0}"},
+        {"refused once substituted: unset", "p{color: red; border: 1pt solid} #i{border: var(--pair) solid}",
+         "p{color: red; border: unset}"},
+        {"an inherited property unset: inherited",
+         "body{letter-spacing: 2pt} p{letter-spacing: 5pt} #i{letter-spacing: var(--none)}", "body{letter-spacing: 2pt}"},
+    };
+    const std::string custom = " #i{--w: 6pt; --pair: 6pt 2pt}";
+    for (const Case& c : cases) {
+        const std::string through_var = c.through_var + custom;
+        const std::string literal = c.literal + custom;
+        EXPECT_EQ(signature_of(through_var), signature_of(literal)) << c.name;
+    }
+}
+
+// The custom property comes from the style attribute or the parent.
+TEST(StyleLateCustomProperty, HeldDeclarationsSeeTheStyleAttributeAndTheParent) {
+    const CascadeContext context = cascade_context("p{border: var(--w) solid red} div{--w: 4pt}");
+    const ComputedStyle from_attribute =
+        style_of(context, element("p", {}, "i"), std::string("--w: 3pt; border-left: var(--w) dotted"));
+    EXPECT_EQ(css_length_text(from_attribute.border_width[0]), "3.000pt");
+    EXPECT_EQ(from_attribute.border_style[3], BorderStyle::Dotted);
+    const std::vector<ComputedStyle> chain = resolve_chain(context, {{root_element(), {}}, {element("div"), {}},
+                                                                     {element("p"), {}}});
+    EXPECT_EQ(css_length_text(chain.back().border_width[2]), "4.000pt");
+    EXPECT_EQ(chain.back().border_style[2], BorderStyle::Solid);
+}
+
 }  // namespace
 }  // namespace qm::style

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -29,6 +30,18 @@ struct RefusalCase {
     std::string_view valid;
     std::string_view invalid;
 };
+
+// Values with var() that their property takes only once substituted: the block holds each as
+// declared and nothing else.
+inline void expect_held_for_substitution(std::initializer_list<Decl> declarations) {
+    for (const auto& [name, value] : declarations) {
+        SpecifiedStyle s = SpecifiedStyle::new_unset();
+        EXPECT_TRUE(dispatch_property(name, value, s)) << name << ": " << value;
+        SpecifiedStyle expected = SpecifiedStyle::new_unset();
+        expected.held_declarations.set({HeldDeclaration{std::string(name), std::string(value)}});
+        EXPECT_TRUE(s == expected) << name << ": " << value << " was not held alone";
+    }
+}
 
 inline void expect_refusals_leave_block_unchanged(std::initializer_list<RefusalCase> cases) {
     for (const auto& c : cases) {

@@ -52,8 +52,11 @@ TEST(BorderSetter, LonghandsOverTheirSides) {
                                            {"border-block-style", "solid", "solid dashed dotted"},
                                            {"border-width", "1px", "1px inherit"},
                                            {"border-style", "solid", "inherit"},
-                                           {"border-style", "solid", "var(--s)"},
                                            {"border-color", "red", ""}});
+    // Styles keep no text, and over several sides a var() may stand for several values.
+    expect_held_for_substitution({{"border-style", "var(--s)"}, {"border-top-style", "var(--s)"},
+                                  {"border-width", "var(--w) 1px"}, {"border-color", "var(--c)"},
+                                  {"border-inline-color", "red var(--c)"}});
 }
 
 TEST(BorderSetter, ShorthandsWriteWidthStyleAndColour) {
@@ -74,10 +77,9 @@ TEST(BorderSetter, ShorthandsWriteWidthStyleAndColour) {
     EXPECT_EQ(s.border_top_color, (V{V::Inherit{}}));
     EXPECT_EQ(after("border", "thick").border_top_width, CssLength::absolute(canvas::pt_from_f32(3.75f)));
 
-    s = after("border", "var(--b)");
-    EXPECT_EQ(s.border_top_width_raw->text, "var(--b)");
-    EXPECT_EQ(*s.border_top_color_raw, "var(--b)");
-    EXPECT_EQ(s.border_top_style, 8);
+    // Which parts a var() stands for shows only after substitution.
+    expect_held_for_substitution({{"border", "var(--b)"}, {"border", "var(--w) solid red"},
+                                  {"border-top", "2px dotted var(--c)"}, {"border-block", "var(--w) solid"}});
 
     expect_refusals_leave_block_unchanged({{"border", "1px solid red", "1px solid red blue"},
                                            {"border-top", "1px", "solid solid"}});
@@ -107,8 +109,9 @@ TEST(BorderRadiusSetters, ShorthandCornersAndLog) {
                                            {"border-radius", "1px", "-1px"},
                                            {"border-radius", "1px", "5"},
                                            {"border-radius", "1px", "inherit"},
-                                           {"border-top-left-radius", "1px", "1px 2px 3px"},
-                                           {"border-top-left-radius", "1px", "var(--r)"}});
+                                           {"border-top-left-radius", "1px", "1px 2px 3px"}});
+    expect_held_for_substitution({{"border-top-left-radius", "var(--r)"}, {"border-radius", "var(--r) 0"},
+                                  {"border-radius", "1px / var(--r)"}});
 }
 
 TEST(OutlineSetters, ShorthandAndLonghands) {
@@ -131,14 +134,13 @@ TEST(OutlineSetters, ShorthandAndLonghands) {
     EXPECT_EQ(s.outline_offset, len("1px"));
     EXPECT_TRUE(s.revert_layer_requested(kFlagOutlineStyle));
 
-    // A var() colour in the shorthand is refused before anything is written.
     expect_refusals_leave_block_unchanged({{"outline", "1px solid blue", "2px red blue"},
-                                           {"outline", "1px solid blue", "2px dashed var(--c)"},
                                            {"outline-style", "solid", "hidden"},
                                            {"outline-style", "solid", "inherit"},
-                                           {"outline-offset", "1px", "auto"},
-                                           {"outline-width", "1px", "var(--w)"},
-                                           {"outline-color", "red", "var(--c)"}});
+                                           {"outline-offset", "1px", "auto"}});
+    // The outline keeps no var() text of its own: such values are held whole.
+    expect_held_for_substitution({{"outline", "2px dashed var(--c)"}, {"outline", "var(--w) solid"},
+                                  {"outline-width", "var(--w)"}, {"outline-color", "var(--c)"}});
 }
 
 TEST(BoxShadowSetter, ListsAndRevertLayer) {

@@ -31,8 +31,8 @@ TEST(DisplaySetter, KeywordsAndRevertLayer) {
     EXPECT_EQ(s.display, 0);
     EXPECT_FALSE(s.revert_layer_requested(kFlagDisplay));
 
-    expect_refusals_leave_block_unchanged({{"display", "block", "var(--d)"}, {"display", "grid", "   "},
-                                           {"display", "grid", "blocky"}});
+    expect_refusals_leave_block_unchanged({{"display", "grid", "   "}, {"display", "grid", "blocky"}});
+    expect_held_for_substitution({{"display", "var(--d)"}});
 }
 
 TEST(AllSetter, ResetsEverythingButDirectionAndCustomProperties) {
@@ -134,11 +134,12 @@ TEST(BoxSideSetter, ShorthandsExpandOverTheSides) {
     EXPECT_EQ(s.margin_bottom, kw(K::Auto));
     EXPECT_EQ(after("margin-left", "-1px").margin_left, len("-1px"));
 
-    s = after("margin", "10px VAR(--x)");
-    EXPECT_EQ(s.margin_top, len("10px"));
-    EXPECT_FALSE(s.margin_right.has_value());
-    EXPECT_EQ(*s.margin_right_raw, (ScaledRawText{"var(--x)", 1.0f}));
-    EXPECT_EQ(*s.margin_left_raw, (ScaledRawText{"var(--x)", 1.0f}));
+    // How many sides a var() of a shorthand stands for shows only after substitution.
+    expect_held_for_substitution({{"margin", "10px VAR(--x)"}, {"margin", "var(--x)"}, {"padding", "var(--x)"},
+                                  {"margin-inline", "var(--x)"}, {"inset", "var(--x)"}});
+    s = after("margin-top", "VAR(--x)");
+    EXPECT_FALSE(s.margin_top.has_value());
+    EXPECT_EQ(*s.margin_top_raw, (ScaledRawText{"var(--x)", 1.0f}));
 
     s = after("padding-inline", "1px 2px");
     EXPECT_EQ(s.padding_inline_start, len("1px"));
@@ -179,9 +180,8 @@ TEST(InsetSetter, PhysicalAndLogicalSides) {
     s = block({{"margin-left", "2px"}, {"margin-inline-start", "revert-layer"}});
     EXPECT_EQ(s.margin_left, len("2px"));
 
-    s = after("inset-block", "1px var(--b)");
-    EXPECT_EQ(s.inset_block_start, len("1px"));
-    EXPECT_EQ(*s.inset_block_end_raw, "var(--b)");
+    expect_held_for_substitution({{"inset-block", "1px var(--b)"}});
+    EXPECT_EQ(*after("inset-block-end", "var(--b)").inset_block_end_raw, "var(--b)");
 
     expect_refusals_leave_block_unchanged({{"top", "1px", "1px 2px"}, {"inset", "1px", "1px 2px 3px 4px 5px"}});
 }
@@ -257,8 +257,8 @@ TEST(OverflowSetters, KeywordsCollapseToThreeCodes) {
                                            {"overflow-clip-margin", "4px", "-4px"},
                                            {"overflow-clip-margin", "4px", "4"},
                                            {"scrollbar-gutter", "stable", "stable  both-edges"},
-                                           {"scrollbar-gutter", "stable", "inherit"},
-                                           {"visibility", "hidden", "var(--v)"}});
+                                           {"scrollbar-gutter", "stable", "inherit"}});
+    expect_held_for_substitution({{"visibility", "var(--v)"}});
 }
 
 TEST(OpacitySetter, NumbersKeywordsAndRawText) {

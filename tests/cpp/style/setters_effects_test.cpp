@@ -38,11 +38,11 @@ TEST(EffectSetters, WillChangeTransformBoxOriginsAndPerspective) {
     expect_refusals_leave_block_unchanged({{"will-change", "opacity", "opacity,"},
                                            {"will-change", "opacity", ",opacity"},
                                            {"will-change", "opacity", "a,,b"},
-                                           {"will-change", "opacity", "var(--w)"},
                                            {"will-change", "opacity", ""},
                                            {"transform-box", "view-box", "padding-box"},
                                            {"perspective-origin", "left top", "left top 5px"},
                                            {"perspective", "1px", "100"}});
+    expect_held_for_substitution({{"will-change", "var(--w)"}});
 }
 
 TEST(EffectSetters, FiltersClippingAndBlending) {

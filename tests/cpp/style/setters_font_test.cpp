@@ -130,9 +130,8 @@ TEST(ColorAndSpacingSetters, ColoursAreFlattenedOverWhite) {
     EXPECT_FALSE(s.revert_layer_requested(kFlagLetterSpacing));
     EXPECT_TRUE(s.letter_spacing.has_value());
 
-    expect_refusals_leave_block_unchanged({{"color", "red", "bluish"},
-                                           {"letter-spacing", "2px", "var(--s)"},
-                                           {"word-spacing", "2px", ""}});
+    expect_refusals_leave_block_unchanged({{"color", "red", "bluish"}, {"word-spacing", "2px", ""}});
+    expect_held_for_substitution({{"letter-spacing", "var(--s)"}, {"word-spacing", "var(--s)"}});
 }
 
 }  // namespace

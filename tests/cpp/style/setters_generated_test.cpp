@@ -48,9 +48,9 @@ TEST(ContentSetter, TextItemsAndKeywords) {
                                            {"content", "'x'", "counter(none)"},
                                            {"content", "'x'", "counters(a)"},
                                            {"content", "'x'", "target-text(attr(href), middle)"},
-                                           {"content", "'x'", "var(--c)"},
                                            {"content", "'x'", "3"},
                                            {"content", "'x'", "/"}});
+    expect_held_for_substitution({{"content", "var(--c)"}});
 }
 
 TEST(QuotesSetter, PairsAndKeywords) {

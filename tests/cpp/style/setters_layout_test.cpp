@@ -40,9 +40,9 @@ TEST(ColumnSetters, CountsWidthsAndRules) {
                                            {"columns", "2", "1 2 3"},     {"columns", "2", "inherit"},
                                            {"column-count", "2", "4.0"},  {"column-count", "2", "-4"},
                                            {"column-width", "5pt", "0"},  {"column-width", "5pt", "10%"},
-                                           {"column-width", "5pt", "var(--w)"}, {"column-fill", "auto", "inherit"},
-                                           {"column-rule", "thin solid red", "1px solid var(--c)"},
+                                           {"column-fill", "auto", "inherit"},
                                            {"column-rule-style", "solid", "inherit"}});
+    expect_held_for_substitution({{"column-width", "var(--w)"}, {"column-rule", "1px solid var(--c)"}});
 }
 
 TEST(ContainerSetters, TypesNamesAndShorthand) {

@@ -60,15 +60,15 @@ TEST(TextKeywordSetters, TablesWithTheirCssWideCodes) {
     EXPECT_EQ(s.text_transform, kUnsetKeyword);
     EXPECT_TRUE(s.revert_layer_requested(kFlagTextTransform));
 
-    expect_refusals_leave_block_unchanged({{"text-align", "left", "var(--a)"},
-                                           {"text-align", "left", ""},
+    expect_refusals_leave_block_unchanged({{"text-align", "left", ""},
                                            {"text-transform", "none", "full-width"},
                                            {"direction", "rtl", "auto"},
-                                           {"direction", "rtl", "var(--d)"},
                                            {"writing-mode", "tb", "rl-tb"},  // taken only when written
                                            {"word-break", "normal", "anywhere"},
-                                           {"text-overflow", "clip", "\"...\""},
-                                           {"text-decoration-style", "solid", "var(--s)"}});
+                                           {"text-overflow", "clip", "\"...\""}});
+    expect_held_for_substitution({{"text-align", "var(--a)"}, {"direction", "var(--d)"},
+                                  {"text-decoration-style", "var(--s)"}, {"text-indent", "var(--i) hanging"},
+                                  {"tab-size", "var(--t)"}});
 }
 
 TEST(TextIndentAndVerticalAlignSetters, Values) {
@@ -169,9 +169,9 @@ TEST(TextEmphasisAndShadowSetters, Values) {
                                            {"text-emphasis-style", "dot", "open"},
                                            {"text-emphasis-style", "dot", "'x'"},
                                            {"text-emphasis-position", "over", "right"},
-                                           {"text-emphasis-color", "red", "var(--c)"},
                                            {"text-shadow", "none", "1px"},
                                            {"text-shadow", "none", "1px 1px -2px"}});
+    expect_held_for_substitution({{"text-emphasis-color", "var(--c)"}});
 }
 
 TEST(WhiteSpaceSetters, ShorthandsWriteBothLonghandsOrTheirMarker) {
