@@ -140,23 +140,36 @@ std::optional<PageOverrides> compile_text_slots(const CompiledFlowProgram& progr
     for (std::size_t i = 0; i < values.size(); ++i)
         if (program.value_patched[i] == 0 && *values[i] != *program.values[i]) return std::nullopt;
     PageOverrides pages(program.document->pages.size());
+    // Each page's list is sized once: a record has as many overrides per page as its program.
+    {
+        std::vector<std::uint32_t> per_page(pages.size(), 0);
+        for (const TextPatch& patch : program.patches) ++per_page[patch.page_index];
+        for (std::size_t page = 0; page < pages.size(); ++page) pages[page].reserve(per_page[page]);
+    }
     for (const TextPatch& patch : program.patches) {
-        std::string text;
-        std::size_t at = 0;
+        std::size_t length = patch.text.size();
         for (const ValueSpan& span : patch.spans) {
             const std::string& value = *values[span.value_indices.front()];
             for (std::uint32_t index : span.value_indices)
                 if (*values[index] != value) return std::nullopt;
             const std::string_view drawn(patch.text.data() + span.start, span.end - span.start);
             if (value != drawn && !keeps_case_shape(drawn, value)) return std::nullopt;
+            length = length - drawn.size() + value.size();
+        }
+        std::string text;
+        text.reserve(length);
+        std::size_t at = 0;
+        for (const ValueSpan& span : patch.spans) {
             text.append(patch.text, at, span.start - at);
-            text += value;
+            text += *values[span.value_indices.front()];
             at = span.end;
         }
         text.append(patch.text, at);
-        canvas::Pt x = patch.x;
-        std::optional<pdf::EncodedShow> encoded = patch.encoded;
-        if (text != patch.text) {
+        pdf::CompiledTextOverride entry;
+        entry.x = patch.x;
+        if (text == patch.text) {
+            entry.encoded_show = patch.encoded;
+        } else {
             if (!draws_verbatim(text, registry, patch)) return std::nullopt;
             const canvas::Pt width = slot_text_width(registry, patch, text);
             if (width != patch.width) {
@@ -165,20 +178,20 @@ std::optional<PageOverrides> compile_text_slots(const CompiledFlowProgram& progr
                 const canvas::Pt line = patched_line_width(c, patch.width, width, patch.text, text);
                 if (milli(line) > milli(c.available_width) + kWidthToleranceMilli) return std::nullopt;
                 if (milli(c.available_width) - milli(c.line_width) < kTightLineMilli) return std::nullopt;
-                x = patched_text_x(c, line);
+                entry.x = patched_text_x(c, line);
             }
-            if (program.shaped_text) {
-                encoded = patch.table_encoding ? encode_with_table(*patch.table_encoding, text) : std::nullopt;
-                if (!encoded) encoded = shaped_show(registry, patch, text);
+            // The prototype's show is shared by every worker: it is copied only when it is kept.
+            if (!program.shaped_text) {
+                entry.encoded_show = patch.encoded;
+            } else {
+                if (patch.table_encoding) entry.encoded_show = encode_with_table(*patch.table_encoding, text);
+                if (!entry.encoded_show) entry.encoded_show = shaped_show(registry, patch, text);
             }
         }
-        pdf::CompiledTextOverride entry;
         entry.command_index = patch.command_index;
         entry.transformed = patch.transformed;
         entry.count = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), UINT32_MAX));
         entry.text = std::make_shared<const std::string>(std::move(text));
-        entry.x = x;
-        entry.encoded_show = std::move(encoded);
         pages[patch.page_index].push_back(std::move(entry));
     }
     return pages;
