@@ -70,8 +70,7 @@ std::string every_triple(const std::vector<std::uint8_t>& held) {
 // record's lists are sorted once they are merged per font.
 pdf::EncodedShow show_of(std::string array, pdf::GlyphTextList texts) {
     array += "] TJ\n";
-    return pdf::EncodedShow{std::make_shared<const std::string>(std::move(array)),
-                            std::make_shared<const pdf::GlyphTextList>(std::move(texts))};
+    return pdf::make_encoded_show(std::move(array), std::move(texts));
 }
 
 // The first character of the text that decides the script it is shaped in; 0 when none does.
