@@ -113,8 +113,10 @@ WriterResult<Unit> append_compiled_page(std::string& out, const PaintProgram& pr
         out += format_pdf_length(o.x);
         out += *slot.suffix;
         const std::string_view text = o.text ? std::string_view(*o.text) : std::string_view();
-        if (slot.composite) {
-            out += o.encoding_kind == kTextNotEncodable ? "<> Tj\n" : *o.encoded_show->show;
+        if (slot.composite && o.encoding_kind == kTextNotEncodable) {
+            out += "<> Tj\n";
+        } else if (slot.composite) {
+            out += *o.encoded_show->show;
         } else {
             out += '(';
             out += encode_winansi_literal(text).bytes;
