@@ -140,11 +140,12 @@ std::optional<PageOverrides> compile_text_slots(const CompiledFlowProgram& progr
     for (std::size_t i = 0; i < values.size(); ++i)
         if (program.value_patched[i] == 0 && *values[i] != *program.values[i]) return std::nullopt;
     PageOverrides pages(program.document->pages.size());
-    // Each page's list is sized once: a record has as many overrides per page as its program.
-    {
-        std::vector<std::uint32_t> per_page(pages.size(), 0);
-        for (const TextPatch& patch : program.patches) ++per_page[patch.page_index];
-        for (std::size_t page = 0; page < pages.size(); ++page) pages[page].reserve(per_page[page]);
+    // Each page's list is sized once, from the run of patches on its page (they come in page
+    // order): a record has as many overrides per page as its program has patches there.
+    for (std::size_t first = 0, end = 0; first < program.patches.size(); first = end) {
+        const std::uint32_t page = program.patches[first].page_index;
+        while (end < program.patches.size() && program.patches[end].page_index == page) ++end;
+        pages[page].reserve(pages[page].size() + (end - first));
     }
     for (const TextPatch& patch : program.patches) {
         std::size_t length = patch.text.size();
