@@ -147,6 +147,10 @@ std::optional<PageOverrides> compile_text_slots(const CompiledFlowProgram& progr
         while (end < program.patches.size() && program.patches[end].page_index == page) ++end;
         pages[page].reserve(pages[page].size() + (end - first));
     }
+    // The record's texts share one allocation: a record's overrides are let go of together. It
+    // holds a text per patch, so that the texts never move once pointed to.
+    const auto texts = std::make_shared<std::vector<std::string>>();
+    texts->reserve(program.patches.size());
     for (const TextPatch& patch : program.patches) {
         std::size_t length = patch.text.size();
         for (const ValueSpan& span : patch.spans) {
@@ -157,7 +161,7 @@ std::optional<PageOverrides> compile_text_slots(const CompiledFlowProgram& progr
             if (value != drawn && !keeps_case_shape(drawn, value)) return std::nullopt;
             length = length - drawn.size() + value.size();
         }
-        std::string text;
+        std::string& text = texts->emplace_back();
         text.reserve(length);
         std::size_t at = 0;
         for (const ValueSpan& span : patch.spans) {
@@ -192,7 +196,7 @@ std::optional<PageOverrides> compile_text_slots(const CompiledFlowProgram& progr
         entry.command_index = patch.command_index;
         entry.transformed = patch.transformed;
         entry.count = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), UINT32_MAX));
-        entry.text = std::make_shared<const std::string>(std::move(text));
+        entry.text = std::shared_ptr<const std::string>(texts, &text);
         pages[patch.page_index].push_back(std::move(entry));
     }
     return pages;
