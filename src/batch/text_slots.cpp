@@ -147,10 +147,15 @@ std::optional<PageOverrides> compile_text_slots(const CompiledFlowProgram& progr
         while (end < program.patches.size() && program.patches[end].page_index == page) ++end;
         pages[page].reserve(pages[page].size() + (end - first));
     }
-    // The record's texts share one allocation: a record's overrides are let go of together. It
-    // holds a text per patch, so that the texts never move once pointed to.
-    const auto texts = std::make_shared<std::vector<std::string>>();
-    texts->reserve(program.patches.size());
+    // The record's texts and shows share one allocation: a record's overrides are let go of
+    // together. It holds room for one of each per patch, so that none moves once pointed to.
+    struct RecordTexts {
+        std::vector<std::string> texts;
+        std::vector<pdf::PdfShow> shows;
+    };
+    const auto made = std::make_shared<RecordTexts>();
+    made->texts.reserve(program.patches.size());
+    made->shows.reserve(program.patches.size());
     for (const TextPatch& patch : program.patches) {
         std::size_t length = patch.text.size();
         for (const ValueSpan& span : patch.spans) {
@@ -161,7 +166,7 @@ std::optional<PageOverrides> compile_text_slots(const CompiledFlowProgram& progr
             if (value != drawn && !keeps_case_shape(drawn, value)) return std::nullopt;
             length = length - drawn.size() + value.size();
         }
-        std::string& text = texts->emplace_back();
+        std::string& text = made->texts.emplace_back();
         text.reserve(length);
         std::size_t at = 0;
         for (const ValueSpan& span : patch.spans) {
@@ -189,14 +194,20 @@ std::optional<PageOverrides> compile_text_slots(const CompiledFlowProgram& progr
             if (!program.shaped_text) {
                 entry.encoded_show = patch.encoded;
             } else {
-                if (patch.table_encoding) entry.encoded_show = encode_with_table(*patch.table_encoding, text);
-                if (!entry.encoded_show) entry.encoded_show = shaped_show(registry, patch, text);
+                std::optional<pdf::PdfShow> show;
+                if (patch.table_encoding) show = table_show(*patch.table_encoding, text);
+                if (!show) show = shaped_show_parts(registry, patch, text);
+                if (show) {
+                    pdf::PdfShow& kept = made->shows.emplace_back(std::move(*show));
+                    entry.encoded_show = pdf::EncodedShow{std::shared_ptr<const std::string>(made, &kept.tj),
+                                                          std::shared_ptr<const pdf::GlyphTextList>(made, &kept.glyph_texts)};
+                }
             }
         }
         entry.command_index = patch.command_index;
         entry.transformed = patch.transformed;
         entry.count = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), UINT32_MAX));
-        entry.text = std::shared_ptr<const std::string>(texts, &text);
+        entry.text = std::shared_ptr<const std::string>(made, &text);
         pages[patch.page_index].push_back(std::move(entry));
     }
     return pages;
