@@ -68,10 +68,9 @@ std::string every_triple(const std::vector<std::uint8_t>& held) {
 // The show of an open TJ array ("[" and its items). The texts stay in glyph order, a glyph
 // listed again after its first text: every reader keeps the first text of each glyph, and the
 // record's lists are sorted once they are merged per font.
-pdf::EncodedShow show_of(std::string array, pdf::GlyphTextList texts) {
+pdf::PdfShow show_of(std::string array, pdf::GlyphTextList texts) {
     array += "] TJ\n";
-    return pdf::EncodedShow{std::make_shared<const std::string>(std::move(array)),
-                            std::make_shared<const pdf::GlyphTextList>(std::move(texts))};
+    return pdf::PdfShow{std::move(array), std::move(texts)};
 }
 
 // The first character of the text that decides the script it is shaped in; 0 when none does.
@@ -235,15 +234,21 @@ std::shared_ptr<const TableEncoding> plan_table_encoding(const fonts::FontRegist
             return nullptr;
     }
     // And the whole show must be the shaped one.
-    const std::optional<pdf::EncodedShow> own = encode_with_table(*encoding, text);
-    if (!own || *own->show != *patch.encoded->show) return nullptr;
-    pdf::GlyphTextList own_texts = *own->glyph_texts;
+    std::optional<pdf::PdfShow> own = table_show(*encoding, text);
+    if (!own || own->tj != *patch.encoded->show) return nullptr;
+    pdf::GlyphTextList& own_texts = own->glyph_texts;
     pdf::sort_glyph_texts(own_texts);
     if (own_texts != *patch.encoded->glyph_texts) return nullptr;
     return encoding;
 }
 
 std::optional<pdf::EncodedShow> encode_with_table(const TableEncoding& encoding, std::string_view text) {
+    std::optional<pdf::PdfShow> show = table_show(encoding, text);
+    if (!show) return std::nullopt;
+    return pdf::make_encoded_show(std::move(show->tj), std::move(show->glyph_texts));
+}
+
+std::optional<pdf::PdfShow> table_show(const TableEncoding& encoding, std::string_view text) {
     const DigitTable& table = *encoding.table;
     const std::string_view prototype = encoding.text;
     const std::size_t glyph_count = encoding.clusters.size();

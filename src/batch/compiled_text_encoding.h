@@ -19,6 +19,7 @@
 #include "batch/text_constraints.h"
 #include "fonts/registry.h"
 #include "pdf/compiled_text.h"
+#include "pdf/shaped_text.h"
 
 namespace qm::batch {
 
@@ -87,5 +88,7 @@ struct TableEncoding {
 // run, where that run holds a character or meets a glyph the table lacks, or the text draws no
 // glyph.
 [[nodiscard]] std::optional<pdf::EncodedShow> encode_with_table(const TableEncoding& encoding, std::string_view text);
+// The same show as its parts, for a caller that keeps them with others.
+[[nodiscard]] std::optional<pdf::PdfShow> table_show(const TableEncoding& encoding, std::string_view text);
 
 }  // namespace qm::batch

@@ -20,28 +20,45 @@ namespace qm::batch {
 
 namespace {
 
+// What a worker keeps from one record to the next, so that buffers each record needs are not
+// allocated again for every record. Nothing in them outlives the record's call.
+struct RecordBuffers {
+    std::vector<std::size_t> next_on_page;
+    // The glyph texts of the font being merged and the glyphs listed for it.
+    pdf::GlyphTextList font_texts;
+    fonts::GlyphSet listed;
+    pdf::CompiledPageBuffers pages;
+};
+
 // The glyphs the composite-font slot texts of the record draw, in page and command order:
 // overrides come one per patch, in the patches' order. The texts of slots in a row that name one
 // font are merged here on the worker into one list holding each glyph once with its first text,
 // which links the same glyphs with the same texts as the slots one by one, so that the writer
 // walks each glyph once.
-std::vector<pdf::SlotFontUse> slot_font_uses(const CompiledFlowProgram& program, const PageOverrides& overrides) {
+std::vector<pdf::SlotFontUse> slot_font_uses(const CompiledFlowProgram& program, const PageOverrides& overrides,
+                                             RecordBuffers& buffers) {
     std::vector<pdf::SlotFontUse> uses;
-    std::vector<std::size_t> next_on_page(overrides.size(), 0);
+    {
+        std::size_t fonts = 0;
+        const std::string* previous = nullptr;
+        for (const TextPatch& patch : program.patches) {
+            if (previous == nullptr || *previous != patch.font_name) ++fonts;
+            previous = &patch.font_name;
+        }
+        uses.reserve(fonts);
+    }
+    std::vector<std::size_t>& next_on_page = buffers.next_on_page;
+    next_on_page.assign(overrides.size(), 0);
     const std::string* font = nullptr;
-    // Room for the glyphs a font's slots mostly draw, so that the list seldom grows.
-    constexpr std::size_t kGlyphsPerFont = 64;
-    pdf::GlyphTextList texts;
-    texts.reserve(kGlyphsPerFont);
+    pdf::GlyphTextList& texts = buffers.font_texts;
+    texts.clear();
     // The glyphs listed for the current font: a glyph's later texts are never copied.
-    fonts::GlyphSet listed;
+    fonts::GlyphSet& listed = buffers.listed;
+    listed.clear();
     const auto end_font = [&] {
         if (font == nullptr) return;
-        pdf::sort_glyph_texts(texts);
-        uses.push_back({*font, std::make_shared<const pdf::GlyphTextList>(std::move(texts))});
-        texts = {};
-        texts.reserve(kGlyphsPerFont);
-        listed = {};
+        uses.push_back({*font, std::make_shared<const pdf::GlyphTextList>(pdf::take_sorted_glyph_texts(texts))});
+        listed.clear();
     };
     for (const TextPatch& patch : program.patches) {
         const pdf::CompiledTextOverride& entry = overrides[patch.page_index][next_on_page[patch.page_index]++];
@@ -76,15 +93,15 @@ struct ReflowContext {
 // where the work is done.
 Result<RenderedDocument, engine::EngineError> patched_document(const ReflowContext& context,
                                                                const std::shared_ptr<const CompiledFlowProgram>& program,
-                                                               PageOverrides overrides) {
+                                                               PageOverrides overrides, RecordBuffers& buffers) {
     RenderedDocument rendered;
-    std::vector<pdf::SlotFontUse> slot_fonts = slot_font_uses(*program, overrides);
+    std::vector<pdf::SlotFontUse> slot_fonts = slot_font_uses(*program, overrides, buffers);
     rendered.patched = PatchedRecord{program->document, program->program_id, std::move(overrides)};
     PatchedRecord& patched = *rendered.patched;
     patched.slot_fonts = std::move(slot_fonts);
     if (!context.page_programs) return rendered;
     auto encoded = pdf::encode_compiled_flow_pages(*context.page_programs, patched.program_id, *program->document,
-                                                   patched.page_overrides, context.encoding);
+                                                   patched.page_overrides, context.encoding, buffers.pages);
     if (encoded.is_err()) return make_err(engine::writer_error(encoded.error()));
     patched.encoded_pages = std::move(encoded).value();
     // The writer copies encoded pages and never reads their overrides again: they are freed
@@ -94,15 +111,25 @@ Result<RenderedDocument, engine::EngineError> patched_document(const ReflowConte
     return rendered;
 }
 
+// A worker's own DOM, re-bound for every record it renders, and the places of the records of
+// the run it took, from row `first` on.
+struct ReflowWorker {
+    explicit ReflowWorker(html::HtmlTemplateInstance made) : instance(std::move(made)) {}
+    html::HtmlTemplateInstance instance;
+    std::uint32_t first = 0;
+    std::vector<FlowProgramCache::Registration> registrations;
+    RecordBuffers buffers;
+};
+
 // A record bound into the worker's DOM, then drawn from the first program of its key that fits
 // it; when none does (once every earlier record of the key is done), rendered with its text
 // constraints recorded and kept as the key's next program. Without a registration (the batch has
 // no cache) every record is rendered for itself.
-Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowContext& context,
-                                                                   html::HtmlTemplateInstance& instance,
+Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowContext& context, ReflowWorker& worker,
                                                                    std::uint32_t index,
                                                                    FlowProgramCache::Registration* registered) {
     const auto& [program, columns, registry, cache, text_caches, shaped_text, perf_log, page_programs, encoding] = context;
+    html::HtmlTemplateInstance& instance = worker.instance;
     if (registered == nullptr) {
         if (auto bound = html::parse_trusted_binding_fragment(instance, columns, index); bound.is_err())
             return make_err(engine::invalid_configuration(bound.error()));
@@ -134,7 +161,7 @@ Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowC
             if (!unparsed) TRY(bind_html());
             if (auto overrides = compile_text_slots(*variant, unparsed ? *unparsed : instance.bound_values, registry)) {
                 if (perf_log != nullptr) perf_log->log_counts("compile.flow", index, {{"cache_hit", 1}});
-                return patched_document(context, variant, std::move(*overrides));
+                return patched_document(context, variant, std::move(*overrides), worker.buffers);
             }
         }
         if (turn) break;
@@ -173,17 +200,8 @@ Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowC
     auto overrides = compile_text_slots(*published, instance.bound_values, registry);
     if (!overrides)
         return make_err(engine::invalid_configuration("a freshly compiled flow program must instantiate its prototype"));
-    return patched_document(context, published, std::move(*overrides));
+    return patched_document(context, published, std::move(*overrides), worker.buffers);
 }
-
-// A worker's own DOM, re-bound for every record it renders, and the places of the records of
-// the run it took, from row `first` on.
-struct ReflowWorker {
-    explicit ReflowWorker(html::HtmlTemplateInstance made) : instance(std::move(made)) {}
-    html::HtmlTemplateInstance instance;
-    std::uint32_t first = 0;
-    std::vector<FlowProgramCache::Registration> registrations;
-};
 
 }  // namespace
 
@@ -227,7 +245,7 @@ Result<std::uint64_t, engine::EngineError> run_compiled_reflow_batch(const Compi
                 render.render = [&, worker](std::uint32_t index) -> Result<RenderedDocument, engine::EngineError> {
                     FlowProgramCache::Registration* registered =
                         context.cache ? &worker->registrations.at(index - worker->first) : nullptr;
-                    return render_reflow_record(context, worker->instance, index, registered);
+                    return render_reflow_record(context, *worker, index, registered);
                 };
                 // Rows register as their runs are taken, outside the schedule's lock: the cache
                 // keeps them in record order, and a run's keys are made while the run before

@@ -110,14 +110,17 @@ std::vector<ValueSpan> find_value_spans(std::string_view text, const ValueMap& v
     return accepted;
 }
 
+std::optional<pdf::PdfShow> shaped_show_parts(const fonts::FontRegistry& registry, const TextPatch& patch,
+                                              std::string_view text) {
+    if (!patch.face_index) return std::nullopt;
+    return pdf::shape_registered_show_for_pdf(registry, registry.faces[*patch.face_index], text, patch.font_size);
+}
+
 std::optional<pdf::EncodedShow> shaped_show(const fonts::FontRegistry& registry, const TextPatch& patch,
                                             std::string_view text) {
-    if (!patch.face_index) return std::nullopt;
-    const fonts::FontFaceEntry& face = registry.faces[*patch.face_index];
-    std::optional<pdf::PdfShapedRun> run = pdf::shape_registered_text_for_pdf(registry, face, text, patch.font_size);
-    if (!run) return std::nullopt;
-    auto texts = std::make_shared<const pdf::GlyphTextList>(run->glyph_texts->begin(), run->glyph_texts->end());
-    return pdf::EncodedShow{std::move(run->tj), std::move(texts)};
+    std::optional<pdf::PdfShow> show = shaped_show_parts(registry, patch, text);
+    if (!show) return std::nullopt;
+    return pdf::make_encoded_show(std::move(show->tj), std::move(show->glyph_texts));
 }
 
 CompiledFlowProgram compile_text_constraints(std::shared_ptr<const canvas::Document> document, ValueList values,

@@ -16,6 +16,7 @@
 #include "canvas/display_list.h"
 #include "fonts/registry.h"
 #include "pdf/compiled_text.h"
+#include "pdf/shaped_text.h"
 
 namespace qm::batch {
 
@@ -95,5 +96,8 @@ struct CompiledFlowProgram {
 // font is not a face or shaping gives nothing.
 [[nodiscard]] std::optional<pdf::EncodedShow> shaped_show(const fonts::FontRegistry& registry, const TextPatch& patch,
                                                           std::string_view text);
+// The same show as its parts, for a caller that keeps them with others.
+[[nodiscard]] std::optional<pdf::PdfShow> shaped_show_parts(const fonts::FontRegistry& registry, const TextPatch& patch,
+                                                            std::string_view text);
 
 }  // namespace qm::batch

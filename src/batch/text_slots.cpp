@@ -140,23 +140,46 @@ std::optional<PageOverrides> compile_text_slots(const CompiledFlowProgram& progr
     for (std::size_t i = 0; i < values.size(); ++i)
         if (program.value_patched[i] == 0 && *values[i] != *program.values[i]) return std::nullopt;
     PageOverrides pages(program.document->pages.size());
+    // Each page's list is sized once, from the run of patches on its page (they come in page
+    // order): a record has as many overrides per page as its program has patches there.
+    for (std::size_t first = 0, end = 0; first < program.patches.size(); first = end) {
+        const std::uint32_t page = program.patches[first].page_index;
+        while (end < program.patches.size() && program.patches[end].page_index == page) ++end;
+        pages[page].reserve(pages[page].size() + (end - first));
+    }
+    // The record's texts and shows share one allocation: a record's overrides are let go of
+    // together. It holds room for one of each per patch, so that none moves once pointed to.
+    struct RecordTexts {
+        std::vector<std::string> texts;
+        std::vector<pdf::PdfShow> shows;
+    };
+    const auto made = std::make_shared<RecordTexts>();
+    made->texts.reserve(program.patches.size());
+    made->shows.reserve(program.patches.size());
     for (const TextPatch& patch : program.patches) {
-        std::string text;
-        std::size_t at = 0;
+        std::size_t length = patch.text.size();
         for (const ValueSpan& span : patch.spans) {
             const std::string& value = *values[span.value_indices.front()];
             for (std::uint32_t index : span.value_indices)
                 if (*values[index] != value) return std::nullopt;
             const std::string_view drawn(patch.text.data() + span.start, span.end - span.start);
             if (value != drawn && !keeps_case_shape(drawn, value)) return std::nullopt;
+            length = length - drawn.size() + value.size();
+        }
+        std::string& text = made->texts.emplace_back();
+        text.reserve(length);
+        std::size_t at = 0;
+        for (const ValueSpan& span : patch.spans) {
             text.append(patch.text, at, span.start - at);
-            text += value;
+            text += *values[span.value_indices.front()];
             at = span.end;
         }
         text.append(patch.text, at);
-        canvas::Pt x = patch.x;
-        std::optional<pdf::EncodedShow> encoded = patch.encoded;
-        if (text != patch.text) {
+        pdf::CompiledTextOverride entry;
+        entry.x = patch.x;
+        if (text == patch.text) {
+            entry.encoded_show = patch.encoded;
+        } else {
             if (!draws_verbatim(text, registry, patch)) return std::nullopt;
             const canvas::Pt width = slot_text_width(registry, patch, text);
             if (width != patch.width) {
@@ -165,20 +188,26 @@ std::optional<PageOverrides> compile_text_slots(const CompiledFlowProgram& progr
                 const canvas::Pt line = patched_line_width(c, patch.width, width, patch.text, text);
                 if (milli(line) > milli(c.available_width) + kWidthToleranceMilli) return std::nullopt;
                 if (milli(c.available_width) - milli(c.line_width) < kTightLineMilli) return std::nullopt;
-                x = patched_text_x(c, line);
+                entry.x = patched_text_x(c, line);
             }
-            if (program.shaped_text) {
-                encoded = patch.table_encoding ? encode_with_table(*patch.table_encoding, text) : std::nullopt;
-                if (!encoded) encoded = shaped_show(registry, patch, text);
+            // The prototype's show is shared by every worker: it is copied only when it is kept.
+            if (!program.shaped_text) {
+                entry.encoded_show = patch.encoded;
+            } else {
+                std::optional<pdf::PdfShow> show;
+                if (patch.table_encoding) show = table_show(*patch.table_encoding, text);
+                if (!show) show = shaped_show_parts(registry, patch, text);
+                if (show) {
+                    pdf::PdfShow& kept = made->shows.emplace_back(std::move(*show));
+                    entry.encoded_show = pdf::EncodedShow{std::shared_ptr<const std::string>(made, &kept.tj),
+                                                          std::shared_ptr<const pdf::GlyphTextList>(made, &kept.glyph_texts)};
+                }
             }
         }
-        pdf::CompiledTextOverride entry;
         entry.command_index = patch.command_index;
         entry.transformed = patch.transformed;
         entry.count = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), UINT32_MAX));
-        entry.text = std::make_shared<const std::string>(std::move(text));
-        entry.x = x;
-        entry.encoded_show = std::move(encoded);
+        entry.text = std::shared_ptr<const std::string>(made, &text);
         pages[patch.page_index].push_back(std::move(entry));
     }
     return pages;

@@ -362,7 +362,11 @@ std::vector<std::pair<std::size_t, std::size_t>> chunk_ranges(std::size_t total,
     return ranges;
 }
 
-std::vector<std::uint8_t> zlib_compress_parallel(std::span<const std::uint8_t> input, std::uint32_t effort) {
+namespace {
+
+// The stream in a byte container of its own size, so that callers keeping text need no copy.
+template <typename Bytes>
+Bytes compress_to(std::span<const std::uint8_t> input, std::uint32_t effort) {
     using Range = std::pair<std::size_t, std::size_t>;
 
     // Phase 1: tokenise each chunk, code its block and sum it for Adler-32 on whichever thread
@@ -389,18 +393,29 @@ std::vector<std::uint8_t> zlib_compress_parallel(std::span<const std::uint8_t> i
     // total size with room for the header, the checksum and the writer's eight spare bytes.
     std::uint64_t bits = 0;
     for (const CodedChunk& chunk : coded) bits += chunk.block.bits;
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(bits / 8) + 2 + 1 + 4 + 8);
-    out[0] = 0x78;
-    out[1] = 0x01;
-    BitWriter writer(out.data() + 2);
+    Bytes out(static_cast<std::size_t>(bits / 8) + 2 + 1 + 4 + 8, 0);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
+    bytes[0] = 0x78;
+    bytes[1] = 0x01;
+    BitWriter writer(bytes + 2);
     for (const CodedChunk& chunk : coded) append_block(writer, chunk.block);
     std::size_t size = 2 + writer.finish();
-    out[size++] = static_cast<std::uint8_t>(checksum >> 24);
-    out[size++] = static_cast<std::uint8_t>(checksum >> 16);
-    out[size++] = static_cast<std::uint8_t>(checksum >> 8);
-    out[size++] = static_cast<std::uint8_t>(checksum);
+    bytes[size++] = static_cast<std::uint8_t>(checksum >> 24);
+    bytes[size++] = static_cast<std::uint8_t>(checksum >> 16);
+    bytes[size++] = static_cast<std::uint8_t>(checksum >> 8);
+    bytes[size++] = static_cast<std::uint8_t>(checksum);
     out.resize(size);
     return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> zlib_compress_parallel(std::span<const std::uint8_t> input, std::uint32_t effort) {
+    return compress_to<std::vector<std::uint8_t>>(input, effort);
+}
+
+std::string zlib_compress_parallel_text(std::span<const std::uint8_t> input, std::uint32_t effort) {
+    return compress_to<std::string>(input, effort);
 }
 
 }  // namespace qm::codec

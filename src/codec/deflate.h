@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,5 +22,7 @@ std::vector<std::pair<std::size_t, std::size_t>> chunk_ranges(std::size_t total,
 // One complete zlib stream (header 0x78 0x01) of the input; effort is the most hash-chain
 // candidates examined per position (above 64 acts as 64). Never fails.
 std::vector<std::uint8_t> zlib_compress_parallel(std::span<const std::uint8_t> input, std::uint32_t effort);
+// The same stream's bytes held as text.
+std::string zlib_compress_parallel_text(std::span<const std::uint8_t> input, std::uint32_t effort);
 
 }  // namespace qm::codec

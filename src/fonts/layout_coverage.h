@@ -3,6 +3,7 @@
 // lookup can start at, decoded once per face: shaping then passes over a lookup at a glyph it
 // cannot apply to without walking the lookup's subtables.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -80,6 +81,8 @@ public:
         return word < words_.size() && ((words_[word] >> (glyph % 64)) & 1U) != 0;
     }
     [[nodiscard]] std::size_t byte_size() const { return words_.size() * sizeof(std::uint64_t); }
+    // Empty again, keeping its words for the next glyphs.
+    void clear() { std::fill(words_.begin(), words_.end(), 0); }
 
 private:
     std::vector<std::uint64_t> words_;

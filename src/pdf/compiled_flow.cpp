@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <span>
 
-#include "base/parallel.h"
 #include "pdf/font_names.h"
 #include "pdf/page_encoding.h"
 #include "pdf/page_framing.h"
@@ -13,10 +13,16 @@
 
 namespace qm::pdf {
 
-void sort_glyph_texts(GlyphTextList& texts) {
+GlyphTextList take_sorted_glyph_texts(GlyphTextList& texts) {
     // Every record's slot texts pass here: sorting glyph-and-position keys orders the entries as
     // a stable sort by glyph would, and only the first text of each glyph is moved.
-    if (texts.size() < 2) return;
+    GlyphTextList sorted;
+    sorted.reserve(texts.size());
+    if (texts.size() < 2) {
+        std::move(texts.begin(), texts.end(), std::back_inserter(sorted));
+        texts.clear();
+        return sorted;
+    }
     // Most lists are one text's glyphs: their keys stay on the stack.
     constexpr std::size_t kKeysOnStack = 128;
     std::array<std::uint64_t, kKeysOnStack> stack_keys;
@@ -25,15 +31,16 @@ void sort_glyph_texts(GlyphTextList& texts) {
         heap_keys.empty() ? std::span<std::uint64_t>(stack_keys).first(texts.size()) : std::span<std::uint64_t>(heap_keys);
     for (std::size_t i = 0; i < texts.size(); ++i) keys[i] = std::uint64_t{texts[i].first} << 32 | i;
     std::sort(keys.begin(), keys.end());
-    GlyphTextList sorted;
-    sorted.reserve(texts.size());
     for (const std::uint64_t key : keys) {
         const auto glyph = static_cast<std::uint16_t>(key >> 32);
         if (!sorted.empty() && sorted.back().first == glyph) continue;
         sorted.emplace_back(glyph, std::move(texts[static_cast<std::uint32_t>(key)].second));
     }
-    texts = std::move(sorted);
+    texts.clear();
+    return sorted;
 }
+
+void sort_glyph_texts(GlyphTextList& texts) { texts = take_sorted_glyph_texts(texts); }
 
 std::vector<std::string> scan_command_fonts(const std::vector<canvas::CanvasCommand>& commands) {
     std::vector<std::string> fonts;
@@ -92,54 +99,75 @@ std::optional<ProgramMisfit> program_misfit(const PaintProgram& program, std::sp
     return std::nullopt;
 }
 
-WriterResult<std::string> assemble_compiled_page(const PaintProgram& program,
-                                                 std::span<const CompiledTextOverride> overrides,
-                                                 const canvas::PageInfo& info) {
+WriterResult<Unit> append_compiled_page(std::string& out, const PaintProgram& program,
+                                        std::span<const CompiledTextOverride> overrides, const canvas::PageInfo& info) {
     if (program_misfit(program, overrides))
         return make_err(
             WriterIoError::invalid_input("compiled flow page bindings do not match its parallel PDF paint program"));
-    std::string content;
-    content.reserve(program.capacity_hint);
+    const PageFrame frame = open_page_frame(out, info);
     for (std::size_t i = 0; i < program.slots.size(); ++i) {
         const PaintSlot& slot = program.slots[i];
         const CompiledTextOverride& o = overrides[i];
-        content += *program.segments[i];
-        content += *slot.prefix;
-        content += format_pdf_length(o.x);
-        content += *slot.suffix;
+        out += *program.segments[i];
+        out += *slot.prefix;
+        out += format_pdf_length(o.x);
+        out += *slot.suffix;
         const std::string_view text = o.text ? std::string_view(*o.text) : std::string_view();
-        if (slot.composite) content += o.encoding_kind == kTextNotEncodable ? "<> Tj\n" : *o.encoded_show->show;
-        else content += "(" + encode_winansi_literal(text).bytes + ") Tj\n";
-        content += "ET\n";
+        if (slot.composite && o.encoding_kind == kTextNotEncodable) {
+            out += "<> Tj\n";
+        } else if (slot.composite) {
+            out += *o.encoded_show->show;
+        } else {
+            out += '(';
+            out += encode_winansi_literal(text).bytes;
+            out += ") Tj\n";
+        }
+        out += "ET\n";
     }
-    content += *program.segments.back();
-    return apply_top_anchored_scale(apply_page_transform(std::move(content), info), info.media_height);
+    out += *program.segments.back();
+    close_page_frame(out, frame);
+    return Unit{};
+}
+
+WriterResult<std::string> assemble_compiled_page(const PaintProgram& program,
+                                                 std::span<const CompiledTextOverride> overrides,
+                                                 const canvas::PageInfo& info) {
+    std::string content;
+    content.reserve(program.capacity_hint);
+    TRY(append_compiled_page(content, program, overrides, info));
+    return content;
 }
 
 WriterResult<std::optional<std::vector<EncodedPageStream>>> encode_compiled_flow_pages(
     const CompiledFlowCache& cache, std::uint32_t document_identity, const canvas::Document& display,
-    const std::vector<std::vector<CompiledTextOverride>>& per_page, const PageEncodeSettings& settings) {
+    const std::vector<std::vector<CompiledTextOverride>>& per_page, const PageEncodeSettings& settings,
+    CompiledPageBuffers& buffers) {
     using Encoded = std::optional<std::vector<EncodedPageStream>>;
     if (per_page.size() != display.pages.size())
         return make_err(
             WriterIoError::invalid_input("compiled flow override page count does not match its display document"));
-    std::vector<PageEncodeJob> jobs;
+    // Programs stay in their cache once added and the cache outlives the call: they are read
+    // without taking a count on them, which every worker would otherwise update.
+    std::vector<const PaintProgram*>& programs = buffers.programs;
+    programs.clear();
     {
         std::shared_lock read(cache.lock);
         for (std::uint32_t page = 0; page < display.pages.size(); ++page) {
             auto found = cache.programs.find(PageKey{document_identity, page});
             if (found == cache.programs.end() || program_misfit(*found->second, per_page[page])) return Encoded();
-            jobs.emplace_back(CompiledPageJob{found->second, per_page[page],
-                                              program_page_info(*found->second, display.pages[page].commands,
-                                                                display.page_size.width, display.page_size.height)});
+            programs.push_back(found->second.get());
         }
     }
-    auto results = parallel_map(jobs, [&settings](std::uint32_t, const PageEncodeJob& job) {
-        return run_page_encode_task(settings, job);
-    });
     std::vector<EncodedPageStream> out;
-    out.reserve(results.size());
-    for (auto& result : results) out.push_back(TRY(std::move(result)));
+    out.reserve(programs.size());
+    for (std::uint32_t page = 0; page < programs.size(); ++page) {
+        const PaintProgram& program = *programs[page];
+        buffers.content.clear();
+        TRY(append_compiled_page(buffers.content, program, per_page[page],
+                                 program_page_info(program, display.pages[page].commands, display.page_size.width,
+                                                   display.page_size.height)));
+        out.push_back(encode_page_stream(settings, buffers.content));
+    }
     return Encoded(std::move(out));
 }
 

@@ -20,6 +20,8 @@ namespace qm::pdf {
 // Sorts the list by glyph and keeps the first text listed for each glyph, as inserting the
 // entries in order into a map that keeps existing keys would.
 void sort_glyph_texts(GlyphTextList& texts);
+// The same list in a new vector of its size; `texts` is left empty with its room kept.
+[[nodiscard]] GlyphTextList take_sorted_glyph_texts(GlyphTextList& texts);
 
 // The fonts a command list draws text with, from "Helvetica", following save and restore. A font
 // that is selected but never drawn with (a restore selects the saved font again) is not listed.
@@ -40,15 +42,28 @@ enum class ProgramMisfit : std::uint8_t { Count, Shape, Command, Transform };
 [[nodiscard]] std::optional<ProgramMisfit> program_misfit(const PaintProgram& program,
                                                           std::span<const CompiledTextOverride> overrides);
 
+// Appends the framed content stream of one record's page to `out`.
+[[nodiscard]] WriterResult<Unit> append_compiled_page(std::string& out, const PaintProgram& program,
+                                                      std::span<const CompiledTextOverride> overrides,
+                                                      const canvas::PageInfo& info);
 // The framed content stream of one record's page.
 [[nodiscard]] WriterResult<std::string> assemble_compiled_page(const PaintProgram& program,
                                                                std::span<const CompiledTextOverride> overrides,
                                                                const canvas::PageInfo& info);
 
-// Every page of a display document from the cached programs, assembled and encoded on
-// workers; nothing when some page has no program or its overrides do not fit.
+// What a batch worker keeps from one record to the next, so that encoding a record's pages
+// allocates little more than the streams it returns.
+struct CompiledPageBuffers {
+    std::vector<const PaintProgram*> programs;
+    std::string content;
+};
+
+// Every page of a display document from the cached programs, assembled and encoded one after
+// another on the calling thread; nothing when some page has no program or its overrides do not
+// fit.
 [[nodiscard]] WriterResult<std::optional<std::vector<EncodedPageStream>>> encode_compiled_flow_pages(
     const CompiledFlowCache& cache, std::uint32_t document_identity, const canvas::Document& display,
-    const std::vector<std::vector<CompiledTextOverride>>& per_page, const PageEncodeSettings& settings);
+    const std::vector<std::vector<CompiledTextOverride>>& per_page, const PageEncodeSettings& settings,
+    CompiledPageBuffers& buffers);
 
 }  // namespace qm::pdf

@@ -30,6 +30,19 @@ struct EncodedShow {
     std::shared_ptr<const GlyphTextList> glyph_texts;
 };
 
+// A show and its glyph texts made for one record: held in one allocation that both share.
+[[nodiscard]] inline EncodedShow make_encoded_show(std::string show, GlyphTextList glyph_texts) {
+    struct Parts {
+        std::string show;
+        GlyphTextList glyph_texts;
+    };
+    auto parts = std::make_shared<const Parts>(Parts{std::move(show), std::move(glyph_texts)});
+    const std::string* show_part = &parts->show;
+    const GlyphTextList* texts_part = &parts->glyph_texts;
+    return EncodedShow{std::shared_ptr<const std::string>(parts, show_part),
+                       std::shared_ptr<const GlyphTextList>(std::move(parts), texts_part)};
+}
+
 // The replacement text of one text command of a compiled-flow page.
 struct CompiledTextOverride {
     std::uint32_t command_index = 0;

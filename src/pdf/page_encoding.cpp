@@ -22,7 +22,7 @@ EncodedPageStream encode_page_stream(const PageEncodeSettings& settings, std::st
         return out;
     }
     const std::uint32_t effort = settings.compact || content.size() < kFastCompressionBytes ? kCompactEffort : kFastEffort;
-    out.data = std::make_shared<const std::string>(bytes_as_text(codec::zlib_compress_parallel(text_as_bytes(content), effort)));
+    out.data = std::make_shared<const std::string>(codec::zlib_compress_parallel_text(text_as_bytes(content), effort));
     out.flate = true;
     return out;
 }

@@ -7,7 +7,9 @@
 #include "fonts/cmap.h"
 #include "fonts/face_tables.h"
 #include "fonts/font_text.h"
+#include "fonts/layout_coverage.h"
 #include "fonts/registry.h"
+#include "pdf/compiled_flow.h"
 #include "pdf/pdf_format.h"
 
 namespace qm::pdf {
@@ -96,16 +98,19 @@ std::string format_tj_adjustment(std::int64_t distance, std::uint16_t units_per_
     return format_fixed_decimal(clamp_i128<std::int64_t>(rounded), 5);
 }
 
+void append_tj_glyph_item(std::string& out, std::uint16_t glyph, std::int64_t correction, std::uint16_t units_per_em) {
+    out += '<';
+    out += hex_digits(glyph, 4);
+    out += '>';
+    if (correction != 0) {
+        out += ' ';
+        out += format_tj_adjustment(correction, units_per_em);
+    }
+}
+
 std::string tj_glyph_item(std::uint16_t glyph, std::int64_t correction, std::uint16_t units_per_em) {
     std::string item;
-    item.reserve(24);
-    item += '<';
-    item += hex_digits(glyph, 4);
-    item += '>';
-    if (correction != 0) {
-        item += ' ';
-        item += format_tj_adjustment(correction, units_per_em);
-    }
+    append_tj_glyph_item(item, glyph, correction, units_per_em);
     return item;
 }
 
@@ -131,36 +136,36 @@ std::string truncate_with_ellipsis(std::string_view text, std::uint32_t n) {
 
 namespace {
 
-std::optional<PdfShapedRun> encode_shaped_run(const fonts::FaceTables* face, std::string_view text,
-                                              canvas::Pt font_size, std::optional<fonts::ShapedRun> shaped) {
-    if (!shaped) return std::nullopt;
+// The show operators of a shaped run, nothing when no glyph code results; `add_text(glyph, text)`
+// is given each glyph's text in glyph order, the glyph's earlier texts first.
+template <typename AddText>
+std::optional<std::string> encode_run_shows(const fonts::FaceTables& face, std::string_view text, canvas::Pt font_size,
+                                            const fonts::ShapedRun& shaped, AddText&& add_text) {
     const std::string_view proper = text.substr(leading_marker_bytes(text));
     const std::size_t length = proper.size();
-    const std::uint16_t units = shaped->units_per_em == 0 ? 1 : shaped->units_per_em;
-
-    std::vector<std::uint32_t> advances;
-    advances.reserve(shaped->glyphs.size());
-    for (const fonts::ShapedGlyph& g : shaped->glyphs)
-        advances.push_back(face->metrics.advance_width(g.glyph_id).value_or(0));
+    const std::uint16_t units = shaped.units_per_em == 0 ? 1 : shaped.units_per_em;
 
     std::vector<std::size_t> boundaries;
-    boundaries.reserve(shaped->glyphs.size() + 1);
-    for (const fonts::ShapedGlyph& g : shaped->glyphs) boundaries.push_back(g.cluster);
+    boundaries.reserve(shaped.glyphs.size() + 1);
+    for (const fonts::ShapedGlyph& g : shaped.glyphs) boundaries.push_back(g.cluster);
     std::sort(boundaries.begin(), boundaries.end());
     boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
     if (boundaries.empty() || boundaries.back() != length) boundaries.push_back(length);
 
-    auto texts = std::make_shared<std::map<std::uint16_t, std::string>>();
     std::string shows;  // complete operators
     std::string items;  // the open TJ array
     bool any_glyph = false;
     std::int32_t rise = 0;
-    auto add_item = [&](std::string item) {
+    auto add_item = [&](std::string_view item) {
         if (!items.empty()) items += ' ';
         items += item;
     };
     auto close_array = [&] {
-        if (!items.empty()) shows += "[" + items + "] TJ\n";
+        if (!items.empty()) {
+            shows += '[';
+            shows += items;
+            shows += "] TJ\n";
+        }
         items.clear();
     };
     // A glyph raised or lowered by the shaper (a stacked or below-base mark) is shown with the
@@ -171,24 +176,25 @@ std::optional<PdfShapedRun> encode_shaped_run(const fonts::FaceTables* face, std
         const i128 milli = static_cast<i128>(y_offset) * canvas::pt_to_milli(font_size);
         const i128 scaled = milli < 0 ? -static_cast<i128>(div_round_half_away(static_cast<u128>(-milli), units))
                                       : static_cast<i128>(div_round_half_away(static_cast<u128>(milli), units));
-        shows += format_milli(clamp_i128<std::int64_t>(scaled)) + " Ts\n";
+        shows += format_milli(clamp_i128<std::int64_t>(scaled));
+        shows += " Ts\n";
         rise = y_offset;
     };
     std::vector<std::string_view> cluster_texts;
-    cluster_texts.reserve(shaped->glyphs.size());
-    for (const fonts::ShapedGlyph& g : shaped->glyphs) {
+    cluster_texts.reserve(shaped.glyphs.size());
+    for (const fonts::ShapedGlyph& g : shaped.glyphs) {
         const std::size_t start = std::min<std::size_t>(g.cluster, length);
         const auto next = std::upper_bound(boundaries.begin(), boundaries.end(), start);
         const std::size_t end = next == boundaries.end() ? length : std::min(*next, length);
         cluster_texts.push_back(proper.substr(start, end - start));
     }
-    const std::vector<std::string> glyph_texts = glyph_cluster_texts(*face, shaped->glyphs, cluster_texts);
-    for (std::size_t i = 0; i < shaped->glyphs.size(); ++i) {
-        const fonts::ShapedGlyph& g = shaped->glyphs[i];
+    const std::vector<std::string> glyph_texts = glyph_cluster_texts(face, shaped.glyphs, cluster_texts);
+    for (std::size_t i = 0; i < shaped.glyphs.size(); ++i) {
+        const fonts::ShapedGlyph& g = shaped.glyphs[i];
         // A direction control shapes to an empty space glyph: it is left out, so that it neither
         // shows nor claims the space glyph's text. A glyph left out still moves the pen.
         const bool control = only_bidi_format_chars(cluster_texts[i]);
-        if (!control && !glyph_texts[i].empty() && !texts->contains(g.glyph_id)) texts->emplace(g.glyph_id, glyph_texts[i]);
+        if (!control && !glyph_texts[i].empty()) add_text(g.glyph_id, glyph_texts[i]);
         if (control || g.glyph_id == 0) {
             if (g.x_advance != 0) add_item(format_tj_adjustment(-static_cast<std::int64_t>(g.x_advance), units));
             continue;
@@ -197,20 +203,34 @@ std::optional<PdfShapedRun> encode_shaped_run(const fonts::FaceTables* face, std
         // An offset glyph is moved there before its code and the offset is taken back after
         // it, so the pen of the following glyphs stays where the shaper put it.
         if (g.x_offset != 0) add_item(format_tj_adjustment(-static_cast<std::int64_t>(g.x_offset), units));
-        const std::int64_t correction =
-            static_cast<std::int64_t>(advances[i]) - g.x_advance + static_cast<std::int64_t>(g.x_offset);
-        add_item(tj_glyph_item(g.glyph_id, correction, units));
+        const std::int64_t correction = static_cast<std::int64_t>(face.metrics.advance_width(g.glyph_id).value_or(0)) -
+                                        g.x_advance + static_cast<std::int64_t>(g.x_offset);
+        if (!items.empty()) items += ' ';
+        append_tj_glyph_item(items, g.glyph_id, correction, units);
         any_glyph = true;
     }
     if (!any_glyph) return std::nullopt;
     close_array();
     if (rise != 0) shows += "0 Ts\n";
+    return shows;
+}
+
+std::optional<PdfShapedRun> encode_shaped_run(const fonts::FaceTables& face, std::string_view text,
+                                              canvas::Pt font_size, std::optional<fonts::ShapedRun> shaped) {
+    if (!shaped) return std::nullopt;
+    auto texts = std::make_shared<std::map<std::uint16_t, std::string>>();
+    std::optional<std::string> shows = encode_run_shows(
+        face, text, font_size, *shaped, [&](std::uint16_t glyph, const std::string& t) { texts->try_emplace(glyph, t); });
+    if (!shows) return std::nullopt;
+    std::vector<std::uint32_t> advances;
+    advances.reserve(shaped->glyphs.size());
+    for (const fonts::ShapedGlyph& g : shaped->glyphs) advances.push_back(face.metrics.advance_width(g.glyph_id).value_or(0));
     PdfShapedRun run;
-    run.tj = std::make_shared<const std::string>(std::move(shows));
+    run.tj = std::make_shared<const std::string>(std::move(*shows));
     run.glyph_texts = std::move(texts);
     run.glyphs = std::make_shared<const std::vector<fonts::ShapedGlyph>>(std::move(shaped->glyphs));
     run.advances = std::make_shared<const std::vector<std::uint32_t>>(std::move(advances));
-    run.units_per_em = units;
+    run.units_per_em = shaped->units_per_em == 0 ? 1 : shaped->units_per_em;
     return run;
 }
 
@@ -220,7 +240,7 @@ std::optional<PdfShapedRun> shape_text_for_pdf(const fonts::FontFaceEntry& face_
                                                canvas::Pt font_size, fonts::ShapeTextRunFn shaper) {
     const fonts::FaceTables* face = face_entry.tables();
     if (shaper == nullptr || face == nullptr) return std::nullopt;
-    return encode_shaped_run(face, text, font_size, shaper(*face, text));
+    return encode_shaped_run(*face, text, font_size, shaper(*face, text));
 }
 
 std::optional<PdfShapedRun> shape_registered_text_for_pdf(const fonts::FontRegistry& registry,
@@ -228,8 +248,30 @@ std::optional<PdfShapedRun> shape_registered_text_for_pdf(const fonts::FontRegis
                                                           canvas::Pt font_size) {
     if (registry.shape_text_run == nullptr || face.tables() == nullptr) return std::nullopt;
     if (const fonts::SharedShapedRun cached = fonts::find_shaped_text(registry, face, text))
-        return encode_shaped_run(face.tables(), text, font_size, *cached);
+        return encode_shaped_run(*face.tables(), text, font_size, *cached);
     return shape_text_for_pdf(face, text, font_size, registry.shape_text_run);
+}
+
+std::optional<PdfShow> shape_registered_show_for_pdf(const fonts::FontRegistry& registry,
+                                                     const fonts::FontFaceEntry& face, std::string_view text,
+                                                     canvas::Pt font_size) {
+    const fonts::FaceTables* tables = face.tables();
+    if (registry.shape_text_run == nullptr || tables == nullptr) return std::nullopt;
+    const auto encode = [&](const std::optional<fonts::ShapedRun>& shaped) -> std::optional<PdfShow> {
+        if (!shaped) return std::nullopt;
+        PdfShow show;
+        fonts::GlyphSet listed;
+        std::optional<std::string> tj =
+            encode_run_shows(*tables, text, font_size, *shaped, [&](std::uint16_t glyph, const std::string& t) {
+                if (listed.insert(glyph)) show.glyph_texts.emplace_back(glyph, t);
+            });
+        if (!tj) return std::nullopt;
+        show.tj = std::move(*tj);
+        sort_glyph_texts(show.glyph_texts);
+        return show;
+    };
+    if (const fonts::SharedShapedRun cached = fonts::find_shaped_text(registry, face, text)) return encode(*cached);
+    return encode(registry.shape_text_run(*tables, text));
 }
 
 }  // namespace qm::pdf

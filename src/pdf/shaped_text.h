@@ -15,6 +15,7 @@
 
 #include "canvas/pt.h"
 #include "fonts/shaped_run.h"
+#include "pdf/compiled_text.h"
 
 namespace qm::fonts {
 struct FaceTables;
@@ -45,12 +46,24 @@ struct PdfShapedRun {
                                                                         const fonts::FontFaceEntry& face,
                                                                         std::string_view text, canvas::Pt font_size);
 
+// What shape_registered_text_for_pdf gives as `tj` and `glyph_texts`, for callers that need no
+// more: the texts as a list sorted by glyph, one entry per glyph.
+struct PdfShow {
+    std::string tj;
+    GlyphTextList glyph_texts;
+};
+[[nodiscard]] std::optional<PdfShow> shape_registered_show_for_pdf(const fonts::FontRegistry& registry,
+                                                                   const fonts::FontFaceEntry& face,
+                                                                   std::string_view text, canvas::Pt font_size);
+
 // distance * 1000 / units_per_em with at most 5 decimals.
 [[nodiscard]] std::string format_tj_adjustment(std::int64_t distance, std::uint16_t units_per_em);
 
 // A glyph's code in a TJ array, followed by the adjustment that moves the pen by `correction`
 // font units less than the glyph's own advance when that is not 0.
 [[nodiscard]] std::string tj_glyph_item(std::uint16_t glyph, std::int64_t correction, std::uint16_t units_per_em);
+// The same item appended to `out`.
+void append_tj_glyph_item(std::string& out, std::uint16_t glyph, std::int64_t correction, std::uint16_t units_per_em);
 
 // name, NUL, size in milli-points, NUL, text.
 [[nodiscard]] std::string shaped_run_cache_key(std::string_view font, canvas::Pt size, std::string_view text);

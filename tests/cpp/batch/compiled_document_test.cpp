@@ -299,6 +299,49 @@ TEST(CompiledReflowBatch, EveryRecordTheSameForEveryWorkerCountAndRecordCount) {
     }
 }
 
+// The stored content stream of each page, in page order.
+std::vector<std::string> page_streams(const std::string& pdf) {
+    std::vector<std::string> out;
+    for (const std::string& reference : page_contents(pdf)) {
+        const std::string number = reference.substr(0, reference.find(' '));
+        const std::size_t object = pdf.find("\n" + number + " 0 obj");
+        const std::size_t start = pdf.find("stream\n", object) + 7;
+        out.push_back(pdf.substr(start, pdf.find("\nendstream", start) - start));
+    }
+    return out;
+}
+
+// A worker keeps its buffers from record to record: a short record after a long one on the same
+// worker is written as it is after another short one, with nothing of the long one left over.
+TEST(CompiledReflowBatch, ARecordIsTheSameWhateverCameBeforeItOnItsWorker) {
+    const engine::PdfEngine engine = make_engine();
+    const auto columns = [](std::vector<std::string> names) {
+        pdf::SlotColumns out(2);
+        for (std::string& name : names) {
+            out[0].push_back("<tr><td>Item</td><td>7</td></tr>");
+            out[1].push_back(std::move(name));
+        }
+        return out;
+    };
+    // The second call starts from the pages of the first, so that the worker encodes them.
+    const auto second_call = [&](const pdf::SlotColumns& call) {
+        const auto document = compiled(engine, kReflowInvoice);
+        EXPECT_TRUE(reflowed(*document, call, 1).is_ok());
+        return reflowed(*document, call, 1);
+    };
+    const std::string long_name = "Alexandria Konstantinopoulou-Smythe " + std::string(40, 'W');
+    const auto after_long = second_call(columns({"Bo", long_name, "Al", "Cy"}));
+    const auto after_short = second_call(columns({"Bo", "Ed", "Al", "Cy"}));
+    ASSERT_TRUE(after_long.is_ok() && after_short.is_ok());
+    const std::vector<std::string> long_pages = page_streams(after_long.value());
+    const std::vector<std::string> short_pages = page_streams(after_short.value());
+    ASSERT_EQ(long_pages.size(), 4u);
+    ASSERT_EQ(short_pages.size(), 4u);
+    EXPECT_NE(long_pages[1], short_pages[1]);
+    EXPECT_EQ(long_pages[2], short_pages[2]);
+    EXPECT_EQ(long_pages[3], short_pages[3]);
+}
+
 TEST(CompiledReflowBatch, ForgedBindingRootFailsTheBatchForEveryWorkerCount) {
     const engine::PdfEngine engine = make_engine();
     const auto document = compiled(engine, kReflowInvoice);

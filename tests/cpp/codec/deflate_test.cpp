@@ -298,6 +298,13 @@ TEST(ZlibCompress, ExactFraming) {
     EXPECT_EQ(z, test::zlib_wrap(body, run));
 }
 
+TEST(ZlibCompress, TextFormHoldsTheSameBytes) {
+    for (const Bytes& input : {Bytes{}, Bytes(259, 0), text_like(5000, 5), noise(kCompressionChunk + 7, 6)}) {
+        const Bytes z = zlib_compress_parallel(input, 64);
+        EXPECT_EQ(zlib_compress_parallel_text(input, 64), std::string(z.begin(), z.end())) << input.size();
+    }
+}
+
 TEST(ZlibCompress, OneBlockPerChunkOnlyTheLastFinal) {
     // All-zero chunks tokenise to a literal and matches; decoding with a limit shows the
     // block structure only indirectly, so check the first block header bit directly.

@@ -119,19 +119,45 @@ TEST(CompiledPages, WholeDocumentsEncodeFromCachedPrograms) {
     auto writer = PdfDocumentWriter::begin(sink, {pt(612), pt(792)}, nullptr, {}, nullptr, nullptr).value();
     const Document display = document_from_page_commands({pt(612), pt(792)}, {kPage});
     const PageEncodeSettings settings{true, 128, false};
-    EXPECT_FALSE(encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display, {record("a", "b")}, settings).value());
+    CompiledPageBuffers buffers;
+    EXPECT_FALSE(
+        encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display, {record("a", "b")}, settings, buffers).value());
     ASSERT_TRUE(writer.write_compiled_text_slots({7, 0}, kPage, record("a", "b"), nullptr).is_ok());
-    auto encoded = encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display, {record("c", "d")}, settings);
+    auto encoded = encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display, {record("c", "d")}, settings, buffers);
     ASSERT_TRUE(encoded.is_ok());
     ASSERT_TRUE(encoded.value());
     ASSERT_EQ(encoded.value()->size(), 1u);
     EXPECT_GT(encoded.value()->front().raw_length, 0u);
-    EXPECT_EQ(encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display, {}, settings).error().message,
+    EXPECT_EQ(encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display, {}, settings, buffers).error().message,
               "compiled flow override page count does not match its display document");
     // An encoded page is written as it is.
     ASSERT_TRUE(writer.write_compiled_text_slots({7, 0}, kPage, record("c", "d"), &encoded.value()->front()).is_ok());
     ASSERT_TRUE(std::move(writer).finish().is_ok());
     EXPECT_NE(test::to_text(bytes).find("/Count 2 "), std::string::npos);
+}
+
+// A worker's buffers go from record to record: a short record after a long one is encoded as
+// fresh buffers encode it, with nothing of the long one left over.
+TEST(CompiledPages, ReusedBuffersCarryNothingIntoTheNextRecord) {
+    std::vector<std::uint8_t> bytes;
+    PdfBufferSink sink(bytes);
+    auto writer = PdfDocumentWriter::begin(sink, {pt(612), pt(792)}, nullptr, {}, nullptr, nullptr).value();
+    const Document display = document_from_page_commands({pt(612), pt(792)}, {kPage});
+    ASSERT_TRUE(writer.write_compiled_text_slots({7, 0}, kPage, record("a", "b"), nullptr).is_ok());
+    const PageEncodeSettings raw{false, 128, false};
+    const auto encode = [&](const std::vector<CompiledTextOverride>& overrides, CompiledPageBuffers& buffers) {
+        auto encoded = encode_compiled_flow_pages(*writer.compiled_flow_cache(), 7, display, {overrides}, raw, buffers);
+        EXPECT_TRUE(encoded.is_ok() && encoded.value());
+        return *encoded.value()->front().data;
+    };
+    CompiledPageBuffers reused;
+    const std::string long_page = encode(record(std::string(300, 'L'), "Paris"), reused);
+    const std::string short_page = encode(record("Al", "Rome", 12.5), reused);
+    CompiledPageBuffers fresh;
+    EXPECT_EQ(short_page, encode(record("Al", "Rome", 12.5), fresh));
+    EXPECT_EQ(short_page.find('L'), std::string::npos);
+    EXPECT_LT(short_page.size(), long_page.size());
+    EXPECT_EQ(long_page, encode(record(std::string(300, 'L'), "Paris"), fresh));
 }
 
 // Courier is met first, so a writer that cuts programs from this page calls it F1.
@@ -326,7 +352,8 @@ TEST(CompiledPages, SeededWriterKeepsTheFontNamesOfItsPrograms) {
     EXPECT_EQ(seeded.writer.fonts_by_name().at("helvetica").glyph_texts, (GlyphTexts{{5, "q"}}));
     const PageEncodeSettings settings{false, 128, false};
     const std::vector<std::vector<CompiledTextOverride>> grace{two_font_record("Grace", "Rome")};
-    auto encoded = encode_compiled_flow_pages(*seeded.writer.compiled_flow_cache(), 7, display, grace, settings);
+    CompiledPageBuffers buffers;
+    auto encoded = encode_compiled_flow_pages(*seeded.writer.compiled_flow_cache(), 7, display, grace, settings, buffers);
     ASSERT_TRUE(encoded.is_ok() && encoded.value());
     ASSERT_TRUE(seeded.writer.write_compiled_record(display, 0, 7, grace, encoded.value(), {}).is_ok());
     ASSERT_TRUE(seeded.writer.write_compiled_text_slots({9, 0}, helvetica_first, {}, nullptr).is_ok());

@@ -209,6 +209,36 @@ TEST(PdfPages, PageBoxesStructParentsAndFraming) {
     EXPECT_EQ(apply_page_transform("c", page), "q\n0 -1 1 0 0 400 cm\nc\nQ\n");
 }
 
+// A frame written around content in place gives the bytes of both wrappers applied to it.
+TEST(PdfPages, FramesWrittenInPlaceEqualTheWrappers) {
+    struct Row {
+        bool crop_marks;
+        canvas::PageOrientation orientation;
+        std::string content;
+    };
+    const std::vector<Row> rows = {
+        {false, canvas::PageOrientation::Upright, "c\n"},    {false, canvas::PageOrientation::Upright, "c"},
+        {false, canvas::PageOrientation::Upright, ""},       {true, canvas::PageOrientation::Upright, "c"},
+        {true, canvas::PageOrientation::Upright, ""},        {false, canvas::PageOrientation::RotateLeft, "c\n"},
+        {true, canvas::PageOrientation::RotateRight, "BT\nET"},
+    };
+    for (const Row& row : rows) {
+        canvas::PageInfo page;
+        page.width = pt(400);
+        page.height = pt(600);
+        page.media_height = pt(612);
+        page.crop_marks = row.crop_marks;
+        page.orientation = row.orientation;
+        std::string framed = "left over";
+        framed.clear();
+        const PageFrame frame = open_page_frame(framed, page);
+        framed += row.content;
+        close_page_frame(framed, frame);
+        EXPECT_EQ(framed, apply_top_anchored_scale(apply_page_transform(row.content, page), page.media_height))
+            << "content \"" << row.content << "\", crop marks " << row.crop_marks;
+    }
+}
+
 TEST(PdfPages, PageObjectsCarryTheBoxesOfTheirOwnGeometry) {
     // Geometry changing from page to page, and back: each page object as formatted alone.
     const auto geometry = [](double width, double height, double bleed, bool crop, canvas::PageOrientation turn) {
