@@ -96,16 +96,19 @@ std::string format_tj_adjustment(std::int64_t distance, std::uint16_t units_per_
     return format_fixed_decimal(clamp_i128<std::int64_t>(rounded), 5);
 }
 
+void append_tj_glyph_item(std::string& out, std::uint16_t glyph, std::int64_t correction, std::uint16_t units_per_em) {
+    out += '<';
+    out += hex_digits(glyph, 4);
+    out += '>';
+    if (correction != 0) {
+        out += ' ';
+        out += format_tj_adjustment(correction, units_per_em);
+    }
+}
+
 std::string tj_glyph_item(std::uint16_t glyph, std::int64_t correction, std::uint16_t units_per_em) {
     std::string item;
-    item.reserve(24);
-    item += '<';
-    item += hex_digits(glyph, 4);
-    item += '>';
-    if (correction != 0) {
-        item += ' ';
-        item += format_tj_adjustment(correction, units_per_em);
-    }
+    append_tj_glyph_item(item, glyph, correction, units_per_em);
     return item;
 }
 
@@ -155,12 +158,17 @@ std::optional<PdfShapedRun> encode_shaped_run(const fonts::FaceTables* face, std
     std::string items;  // the open TJ array
     bool any_glyph = false;
     std::int32_t rise = 0;
-    auto add_item = [&](std::string item) {
+    // Items are written into the open array as they come.
+    auto next_item = [&]() -> std::string& {
         if (!items.empty()) items += ' ';
-        items += item;
+        return items;
     };
     auto close_array = [&] {
-        if (!items.empty()) shows += "[" + items + "] TJ\n";
+        if (!items.empty()) {
+            shows += '[';
+            shows += items;
+            shows += "] TJ\n";
+        }
         items.clear();
     };
     // A glyph raised or lowered by the shaper (a stacked or below-base mark) is shown with the
@@ -190,16 +198,16 @@ std::optional<PdfShapedRun> encode_shaped_run(const fonts::FaceTables* face, std
         const bool control = only_bidi_format_chars(cluster_texts[i]);
         if (!control && !glyph_texts[i].empty() && !texts->contains(g.glyph_id)) texts->emplace(g.glyph_id, glyph_texts[i]);
         if (control || g.glyph_id == 0) {
-            if (g.x_advance != 0) add_item(format_tj_adjustment(-static_cast<std::int64_t>(g.x_advance), units));
+            if (g.x_advance != 0) next_item() += format_tj_adjustment(-static_cast<std::int64_t>(g.x_advance), units);
             continue;
         }
         set_rise(g.y_offset);
         // An offset glyph is moved there before its code and the offset is taken back after
         // it, so the pen of the following glyphs stays where the shaper put it.
-        if (g.x_offset != 0) add_item(format_tj_adjustment(-static_cast<std::int64_t>(g.x_offset), units));
+        if (g.x_offset != 0) next_item() += format_tj_adjustment(-static_cast<std::int64_t>(g.x_offset), units);
         const std::int64_t correction =
             static_cast<std::int64_t>(advances[i]) - g.x_advance + static_cast<std::int64_t>(g.x_offset);
-        add_item(tj_glyph_item(g.glyph_id, correction, units));
+        append_tj_glyph_item(next_item(), g.glyph_id, correction, units);
         any_glyph = true;
     }
     if (!any_glyph) return std::nullopt;

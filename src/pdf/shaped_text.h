@@ -51,6 +51,8 @@ struct PdfShapedRun {
 // A glyph's code in a TJ array, followed by the adjustment that moves the pen by `correction`
 // font units less than the glyph's own advance when that is not 0.
 [[nodiscard]] std::string tj_glyph_item(std::uint16_t glyph, std::int64_t correction, std::uint16_t units_per_em);
+// The same item appended to `out`.
+void append_tj_glyph_item(std::string& out, std::uint16_t glyph, std::int64_t correction, std::uint16_t units_per_em);
 
 // name, NUL, size in milli-points, NUL, text.
 [[nodiscard]] std::string shaped_run_cache_key(std::string_view font, canvas::Pt size, std::string_view text);
