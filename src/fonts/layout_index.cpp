@@ -378,7 +378,11 @@ LayoutSubtable LayoutLookups::subtable(const TableReader& t, const Lookup& looku
 GlyphClasses::GlyphClasses(Bytes table, std::size_t class_def, std::uint16_t glyph_count)
     : table_(table), class_def_(class_def) {
     if (class_def == 0) return;
-    if (auto classes = classes_by_glyph(TableReader(table), class_def, glyph_count)) by_glyph_ = std::move(*classes);
+    auto classes = classes_by_glyph(TableReader(table), class_def, glyph_count);
+    if (!classes) return;
+    decoded_count_ = classes->size();
+    while (!classes->empty() && classes->back() == 0) classes->pop_back();
+    by_glyph_.assign(classes->begin(), classes->end());
 }
 
 GdefTable::GdefTable(Bytes gdef, std::uint16_t glyph_count) : bytes(gdef) {

@@ -95,14 +95,15 @@ public:
     GlyphClasses(Bytes table, std::size_t class_def, std::uint16_t glyph_count);
     [[nodiscard]] std::uint16_t of(std::uint16_t glyph) const {
         if (glyph < by_glyph_.size()) return by_glyph_[glyph];
-        if (class_def_ == 0) return 0;
+        if (glyph < decoded_count_ || class_def_ == 0) return 0;
         return class_of_glyph(TableReader(table_), class_def_, glyph).glyph_class;
     }
 
 private:
     Bytes table_;
     std::size_t class_def_ = 0;
-    std::vector<std::uint16_t> by_glyph_;
+    std::size_t decoded_count_ = 0;  // glyphs below it that `by_glyph_` does not reach are of class 0
+    std::vector<std::uint16_t> by_glyph_;  // up to the last glyph of a class other than 0
 };
 
 // One Lookup table's header.
