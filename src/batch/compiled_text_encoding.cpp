@@ -211,7 +211,7 @@ std::shared_ptr<const TableEncoding> plan_table_encoding(const fonts::FontRegist
         if (!advance) return nullptr;
         if (i > 0) encoding->items += ' ';
         encoding->item_starts.push_back(static_cast<std::uint32_t>(encoding->items.size()));
-        encoding->items += pdf::tj_glyph_item(g.glyph_id, std::int64_t{advance->advance} - g.x_advance, units);
+        pdf::append_tj_glyph_item(encoding->items, g.glyph_id, std::int64_t{advance->advance} - g.x_advance, units);
         encoding->item_ends.push_back(static_cast<std::uint32_t>(encoding->items.size()));
         encoding->clusters.push_back(g.cluster);
         std::optional<std::uint8_t> slot;

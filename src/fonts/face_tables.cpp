@@ -16,7 +16,9 @@ std::optional<FaceTables> read_face_tables(Bytes font_data) {
     face.gsub = find_sfnt_table(face.dir, make_tag("GSUB"));
     face.gpos = find_sfnt_table(face.dir, make_tag("GPOS"));
     if (face.gsub) face.gsub_index = LayoutTableIndex(*face.gsub, LayoutTableKind::Substitution);
-    if (face.gpos) face.gpos_index = LayoutTableIndex(*face.gpos, LayoutTableKind::Positioning);
+    if (face.gpos)
+        face.gpos_index =
+            LayoutTableIndex(*face.gpos, LayoutTableKind::Positioning, kMaxDecodedLayoutEntries, face.metrics.num_glyphs);
     if (auto gdef = find_sfnt_table(face.dir, make_tag("GDEF"))) face.gdef = GdefTable(*gdef, face.metrics.num_glyphs);
     face.units_per_em = face_units_per_em(face.dir);
     return face;

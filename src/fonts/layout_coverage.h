@@ -98,7 +98,12 @@ public:
     LookupStarts(Bytes table, LayoutTableKind kind);
     // Whether the lookup may do something at the glyph.
     [[nodiscard]] bool may_start(std::uint16_t lookup_index, std::uint16_t glyph) const {
-        return lookup_index >= by_lookup_.size() || !by_lookup_[lookup_index] || by_lookup_[lookup_index]->contains(glyph);
+        const GlyphSet* glyphs = start_glyphs(lookup_index);
+        return glyphs == nullptr || glyphs->contains(glyph);
+    }
+    // The glyphs the lookup may start at; nothing when it must be tried at every glyph.
+    [[nodiscard]] const GlyphSet* start_glyphs(std::uint16_t lookup_index) const {
+        return lookup_index < by_lookup_.size() && by_lookup_[lookup_index] ? &*by_lookup_[lookup_index] : nullptr;
     }
 
 private:

@@ -319,7 +319,7 @@ std::optional<LookupHeader> read_lookup_header(const TableReader& t, std::size_t
     return h;
 }
 
-LayoutLookups::LayoutLookups(Bytes bytes, LayoutTableKind kind, std::size_t max_entries)
+LayoutLookups::LayoutLookups(Bytes bytes, LayoutTableKind kind, std::size_t max_entries, std::uint16_t glyph_count)
     : extension_type_(extension_lookup_type(kind)) {
     const TableReader t(bytes);
     const LookupList list(t);
@@ -344,6 +344,30 @@ LayoutLookups::LayoutLookups(Bytes bytes, LayoutTableKind kind, std::size_t max_
         }
         lookups_[i] = lookup;
     }
+    if (kind == LayoutTableKind::Positioning && glyph_count > 0) decode_pair_classes(t, glyph_count, work_left);
+}
+
+void LayoutLookups::decode_pair_classes(const TableReader& t, std::uint16_t glyph_count, std::size_t& work_left) {
+    constexpr std::uint16_t kPairAdjustment = 2;
+    std::vector<std::size_t> offsets;
+    for (const LayoutSubtable& sub : subtables_) {
+        if (!sub.usable || sub.type != kPairAdjustment || t.u16(sub.offset) != std::uint16_t{2}) continue;
+        for (const std::size_t field : {8, 10})
+            if (const auto class_def = at_offset(t, sub.offset, field)) offsets.push_back(*class_def);
+    }
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    for (const std::size_t offset : offsets) {
+        if (!spend_work(work_left, glyph_count)) break;
+        pair_classes_.emplace_back(offset, GlyphClasses(t.bytes(), offset, glyph_count));
+    }
+}
+
+std::uint16_t LayoutLookups::glyph_class(const TableReader& t, std::size_t class_def, std::uint16_t glyph) const {
+    const auto it = std::lower_bound(pair_classes_.begin(), pair_classes_.end(), class_def,
+                                     [](const auto& entry, std::size_t offset) { return entry.first < offset; });
+    if (it != pair_classes_.end() && it->first == class_def) return it->second.of(glyph);
+    return class_of_glyph(t, class_def, glyph).glyph_class;
 }
 
 LayoutSubtable LayoutLookups::subtable(const TableReader& t, const Lookup& lookup, std::size_t i) const {
@@ -354,7 +378,11 @@ LayoutSubtable LayoutLookups::subtable(const TableReader& t, const Lookup& looku
 GlyphClasses::GlyphClasses(Bytes table, std::size_t class_def, std::uint16_t glyph_count)
     : table_(table), class_def_(class_def) {
     if (class_def == 0) return;
-    if (auto classes = classes_by_glyph(TableReader(table), class_def, glyph_count)) by_glyph_ = std::move(*classes);
+    auto classes = classes_by_glyph(TableReader(table), class_def, glyph_count);
+    if (!classes) return;
+    decoded_count_ = classes->size();
+    while (!classes->empty() && classes->back() == 0) classes->pop_back();
+    by_glyph_.assign(classes->begin(), classes->end());
 }
 
 GdefTable::GdefTable(Bytes gdef, std::uint16_t glyph_count) : bytes(gdef) {

@@ -85,6 +85,27 @@ private:
     std::vector<CollectedLookup> lookups_;
 };
 
+// A ClassDef table's class per glyph below a glyph count, 0 for a glyph it does not cover. Other
+// glyphs, and every glyph of a table whose ranges are out of order or overlap (which bisection
+// may answer differently than a flat array), are looked up in place.
+class GlyphClasses {
+public:
+    GlyphClasses() = default;
+    // `class_def` 0: no table, every glyph is of class 0.
+    GlyphClasses(Bytes table, std::size_t class_def, std::uint16_t glyph_count);
+    [[nodiscard]] std::uint16_t of(std::uint16_t glyph) const {
+        if (glyph < by_glyph_.size()) return by_glyph_[glyph];
+        if (glyph < decoded_count_ || class_def_ == 0) return 0;
+        return class_of_glyph(TableReader(table_), class_def_, glyph).glyph_class;
+    }
+
+private:
+    Bytes table_;
+    std::size_t class_def_ = 0;
+    std::size_t decoded_count_ = 0;  // glyphs below it that `by_glyph_` does not reach are of class 0
+    std::vector<std::uint16_t> by_glyph_;  // up to the last glyph of a class other than 0
+};
+
 // One Lookup table's header.
 struct LookupHeader {
     std::uint16_t type = 0;
@@ -122,7 +143,9 @@ public:
     };
 
     LayoutLookups() = default;
-    LayoutLookups(Bytes table, LayoutTableKind kind, std::size_t max_entries = kMaxDecodedLayoutEntries);
+    // The class tables of pair adjustments are decoded for glyphs below `glyph_count`.
+    LayoutLookups(Bytes table, LayoutTableKind kind, std::size_t max_entries = kMaxDecodedLayoutEntries,
+                  std::uint16_t glyph_count = 0);
     // Nothing when the index is past the LookupList or the header does not fit.
     [[nodiscard]] const Lookup* lookup(std::uint16_t index) const {
         return index < lookups_.size() && lookups_[index] ? &*lookups_[index] : nullptr;
@@ -130,42 +153,29 @@ public:
     // Whether the LookupList has the index (its header may still not fit).
     [[nodiscard]] bool listed(std::uint16_t index) const { return index < listed_; }
     [[nodiscard]] LayoutSubtable subtable(const TableReader& table, const Lookup& lookup, std::size_t i) const;
+    // The class the ClassDef at `class_def` gives the glyph, as class_of_glyph reads it.
+    [[nodiscard]] std::uint16_t glyph_class(const TableReader& table, std::size_t class_def, std::uint16_t glyph) const;
 
 private:
+    void decode_pair_classes(const TableReader& table, std::uint16_t glyph_count, std::size_t& work_left);
+
     std::uint16_t extension_type_ = 0;
     std::size_t listed_ = 0;  // indices whose offsets fit in the LookupList
     std::vector<std::optional<Lookup>> lookups_;
     std::vector<LayoutSubtable> subtables_;
+    // Pair adjustment (format 2) ClassDefs by offset, sorted: kerning asks two classes per pair.
+    std::vector<std::pair<std::size_t, GlyphClasses>> pair_classes_;
 };
 
 // What one GSUB or GPOS table is decoded into.
 struct LayoutTableIndex {
     LayoutTableIndex() = default;
-    LayoutTableIndex(Bytes table, LayoutTableKind kind, std::size_t max_entries = kMaxDecodedLayoutEntries)
-        : starts(table, kind), lookups(table, kind, max_entries), features(table, max_entries) {}
+    LayoutTableIndex(Bytes table, LayoutTableKind kind, std::size_t max_entries = kMaxDecodedLayoutEntries,
+                     std::uint16_t glyph_count = 0)
+        : starts(table, kind), lookups(table, kind, max_entries, glyph_count), features(table, max_entries) {}
     LookupStarts starts;
     LayoutLookups lookups;
     FeatureLookups features;
-};
-
-// A ClassDef table's class per glyph below a glyph count, 0 for a glyph it does not cover. Other
-// glyphs, and every glyph of a table whose ranges are out of order or overlap (which bisection
-// may answer differently than a flat array), are looked up in place.
-class GlyphClasses {
-public:
-    GlyphClasses() = default;
-    // `class_def` 0: no table, every glyph is of class 0.
-    GlyphClasses(Bytes table, std::size_t class_def, std::uint16_t glyph_count);
-    [[nodiscard]] std::uint16_t of(std::uint16_t glyph) const {
-        if (glyph < by_glyph_.size()) return by_glyph_[glyph];
-        if (class_def_ == 0) return 0;
-        return class_of_glyph(TableReader(table_), class_def_, glyph).glyph_class;
-    }
-
-private:
-    Bytes table_;
-    std::size_t class_def_ = 0;
-    std::vector<std::uint16_t> by_glyph_;
 };
 
 // A GDEF table with its glyph classes and mark attachment classes decoded for the face's glyphs.

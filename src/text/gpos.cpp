@@ -71,8 +71,8 @@ LookupOutcome pair_pos(const GposContext& ctx, std::size_t sub, GlyphRecords& re
         auto class_def1 = t.u16(sub + 8), class_def2 = t.u16(sub + 10), count1 = t.u16(sub + 12),
              count2 = t.u16(sub + 14);
         if (!class_def1 || !class_def2 || !count1 || !count2) return LookupOutcome::Error;
-        const std::uint16_t c1 = class_of_glyph(t, sub + *class_def1, records[p].glyph_id).glyph_class;
-        const std::uint16_t c2 = class_of_glyph(t, sub + *class_def2, records[*second].glyph_id).glyph_class;
+        const std::uint16_t c1 = ctx.index.lookups.glyph_class(t, sub + *class_def1, records[p].glyph_id);
+        const std::uint16_t c2 = ctx.index.lookups.glyph_class(t, sub + *class_def2, records[*second].glyph_id);
         if (c1 >= *count1 || c2 >= *count2) return LookupOutcome::Error;
         values = sub + 16 + (std::size_t{c1} * *count2 + c2) * (size1 + size2);
     } else {
@@ -373,6 +373,7 @@ bool apply_gpos_features(const GposContext& ctx, Tag script, std::span<const Tag
     auto lookups = ctx.index.features.collect(ctx.gpos.bytes(), script, features);
     if (!lookups) return false;
     for (const CollectedLookup& lookup : *lookups) {
+        if (!may_start_in_run(ctx.index.starts, lookup.index, records)) continue;
         for (std::size_t p = 0; p < records.size(); ++p) {
             if (!ctx.index.starts.may_start(lookup.index, records[p].glyph_id)) continue;
             if (apply_gpos_lookup(ctx, lookup.index, records, p, 0) == LookupOutcome::Error) return false;

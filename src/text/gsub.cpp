@@ -21,6 +21,19 @@ bool spend(GsubContext& ctx) {
     return true;
 }
 
+// Spends one application for each of `tries` positions, as that many calls of spend() would:
+// the budget runs out at the same try.
+void spend_tries(GsubContext& ctx, std::uint64_t tries) {
+    SubstitutionBudget& b = *ctx.budget;
+    if (b.exhausted) return;
+    if (tries > b.applications_left) {
+        b.applications_left = 0;
+        b.exhausted = true;
+        return;
+    }
+    b.applications_left -= tries;
+}
+
 LookupOutcome single_subst(const TableReader& t, std::size_t sub, GlyphRecord& r) {
     auto format = t.u16(sub), coverage = t.u16(sub + 2);
     if (!format || !coverage) return LookupOutcome::Error;
@@ -229,10 +242,22 @@ LookupOutcome apply_gsub_lookup_at(GsubContext& ctx, const CollectedLookup& look
     return apply_gsub_lookup(ctx, lookup.index, records, p, 0);
 }
 
+// A lookup that can start at no glyph of the run is not walked: each position it would be tried
+// at spends its try, and nothing else happens.
+bool passes_over_run(GsubContext& ctx, const CollectedLookup& lookup, const GlyphRecords& records,
+                     const std::function<bool(const GlyphRecord&)>* applies) {
+    if (may_start_in_run(ctx.index.starts, lookup.index, records)) return false;
+    const auto tried = applies ? std::count_if(records.begin(), records.end(), *applies)
+                               : static_cast<std::ptrdiff_t>(records.size());
+    spend_tries(ctx, static_cast<std::uint64_t>(tried));
+    return true;
+}
+
 bool run_lookup_everywhere(GsubContext& ctx, const CollectedLookup& lookup, GlyphRecords& records,
                            const std::function<bool(const GlyphRecord&)>* applies) {
     const fonts::LayoutLookups::Lookup* header = ctx.index.lookups.lookup(lookup.index);
     if (!header) return false;
+    if (passes_over_run(ctx, lookup, records, applies)) return true;
     if (header->effective_type == kGsubReverseChaining) {
         for (std::size_t p = records.size(); p-- > 0;) {
             if (applies && !(*applies)(records[p])) continue;
@@ -326,6 +351,7 @@ bool apply_gsub_features_where(GsubContext& ctx, Tag script, std::span<const Tag
     auto lookups = ctx.index.features.collect(ctx.gsub.bytes(), script, features);
     if (!lookups) return false;
     for (const CollectedLookup& lookup : *lookups) {
+        if (passes_over_run(ctx, lookup, records, &applies)) continue;
         for (std::size_t p = 0; p < records.size(); ++p) {
             if (ctx.budget->exhausted) return true;
             if (!applies(records[p])) continue;

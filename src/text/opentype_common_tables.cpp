@@ -71,11 +71,61 @@ bool value_matches(const TableReader& t, const ValueMatcher& m, const GlyphRecor
     return false;
 }
 
-bool all_match(const TableReader& t, const ValueMatcher& m, const GlyphRecords& records, const Positions& positions,
-               std::size_t first_position, const U16Run& values) {
-    for (std::size_t i = 0; i < values.count; ++i)
-        if (!value_matches(t, m, records[positions[first_position + i]], values.at(t, i))) return false;
+// Rules are matched in place, each glyph compared as it is reached: most rules tried fail at
+// their first glyphs, and the positions are collected only for a rule that matched.
+
+// The values against the glyphs after `last` that the lookup does not skip, in order: the
+// position of the last glyph compared (`last` itself for no values), nothing when a value differs
+// or the records run out first.
+std::optional<std::size_t> match_following(const TableReader& t, const ValueMatcher& m, const GlyphRecords& records,
+                                           std::size_t last, const U16Run& values, const GdefTable& gdef,
+                                           const LookupFlagsContext& ctx) {
+    std::size_t at = last;
+    for (std::size_t i = 0; i < values.count; ++i) {
+        do {
+            if (++at >= records.size()) return std::nullopt;
+        } while (skips_glyph(gdef, records[at].glyph_id, records[at].codepoint, ctx));
+        if (!value_matches(t, m, records[at], values.at(t, i))) return std::nullopt;
+    }
+    return at;
+}
+
+// The values against the glyphs before `first` that the lookup does not skip, nearest first.
+bool match_preceding(const TableReader& t, const ValueMatcher& m, const GlyphRecords& records, std::size_t first,
+                     const U16Run& values, const GdefTable& gdef, const LookupFlagsContext& ctx) {
+    std::size_t at = first;
+    for (std::size_t i = 0; i < values.count; ++i) {
+        do {
+            if (at == 0) return false;
+            --at;
+        } while (skips_glyph(gdef, records[at].glyph_id, records[at].codepoint, ctx));
+        if (!value_matches(t, m, records[at], values.at(t, i))) return false;
+    }
     return true;
+}
+
+// A rule's input of `count` glyphs starting at p, the first already matched and the others
+// compared with `values`, then its backtrack and lookahead: the match with its positions.
+ContextMatch match_rule_at(const TableReader& t, std::size_t p, std::size_t count, const ValueMatcher& input_m,
+                           const U16Run& input, const ValueMatcher& backtrack_m, const U16Run& backtrack,
+                           const ValueMatcher& lookahead_m, const U16Run& lookahead, const LookupRecordRun& lookups,
+                           const GlyphRecords& records, const GdefTable& gdef, const LookupFlagsContext& ctx) {
+    if (count == 0) return no_match();
+    const auto last = match_following(t, input_m, records, p, input, gdef, ctx);
+    if (!last || !match_preceding(t, backtrack_m, records, p, backtrack, gdef, ctx) ||
+        !match_following(t, lookahead_m, records, *last, lookahead, gdef, ctx))
+        return no_match();
+    auto positions = collect_input_positions(records, p, count, gdef, ctx);
+    return ContextMatch{LookupOutcome::Applied, std::move(*positions), lookups.read(t)};
+}
+
+// Format 3 rules give the first input glyph a coverage of its own.
+ContextMatch match_coverages_at(const TableReader& t, std::size_t p, const ValueMatcher& m, const U16Run& input,
+                                const U16Run& backtrack, const U16Run& lookahead, const LookupRecordRun& lookups,
+                                const GlyphRecords& records, const GdefTable& gdef, const LookupFlagsContext& ctx) {
+    if (input.count == 0 || !value_matches(t, m, records[p], input.at(t, 0))) return no_match();
+    const U16Run rest{input.offset + 2, input.count - 1};
+    return match_rule_at(t, p, input.count, m, rest, m, backtrack, m, lookahead, lookups, records, gdef, ctx);
 }
 
 // One non-chaining rule: glyphCount, lookupCount, input values (glyphCount - 1), records.
@@ -87,9 +137,7 @@ ContextMatch match_sequence_rule(const TableReader& t, std::size_t rule, const V
     auto values = u16_run(t, rule + 4, inputs);
     auto lookups = lookup_record_run(t, rule + 4 + 2 * inputs, *lookup_count);
     if (!values || !lookups) return malformed();
-    auto positions = collect_input_positions(records, p, *glyph_count, gdef, ctx);
-    if (!positions || !all_match(t, m, records, *positions, 1, *values)) return no_match();
-    return ContextMatch{LookupOutcome::Applied, std::move(*positions), lookups->read(t)};
+    return match_rule_at(t, p, *glyph_count, m, *values, m, U16Run{}, m, U16Run{}, *lookups, records, gdef, ctx);
 }
 
 // One chaining rule: backtrack, input (first implied), lookahead, records.
@@ -118,13 +166,8 @@ ContextMatch match_chain_rule(const TableReader& t, std::size_t rule, const Valu
     auto lookups = lookup_record_run(t, at + 2, *lookup_count);
     if (!lookups) return malformed();
 
-    auto positions = collect_input_positions(records, p, *input_count, gdef, ctx);
-    if (!positions || !all_match(t, input_m, records, *positions, 1, *input)) return no_match();
-    auto before = collect_backtrack_positions(records, p, backtrack->count, gdef, ctx);
-    if (!before || !all_match(t, backtrack_m, records, *before, 0, *backtrack)) return no_match();
-    auto after = collect_lookahead_positions(records, positions->back(), lookahead->count, gdef, ctx);
-    if (!after || !all_match(t, lookahead_m, records, *after, 0, *lookahead)) return no_match();
-    return ContextMatch{LookupOutcome::Applied, std::move(*positions), lookups->read(t)};
+    return match_rule_at(t, p, *input_count, input_m, *input, backtrack_m, *backtrack, lookahead_m, *lookahead,
+                         *lookups, records, gdef, ctx);
 }
 
 // The rule set chosen by index among `count` offsets at `offsets` (relative to `base`), its
@@ -222,6 +265,12 @@ bool skips_glyph(const GdefTable& gdef, std::uint16_t glyph, std::uint32_t codep
     return attach_type != 0 && gdef.mark_attach_classes.of(glyph) != attach_type;
 }
 
+bool may_start_in_run(const fonts::LookupStarts& starts, std::uint16_t lookup_index, const GlyphRecords& records) {
+    const fonts::GlyphSet* glyphs = starts.start_glyphs(lookup_index);
+    return glyphs == nullptr ||
+           std::any_of(records.begin(), records.end(), [&](const GlyphRecord& r) { return glyphs->contains(r.glyph_id); });
+}
+
 std::optional<Positions> collect_input_positions(const GlyphRecords& records, std::size_t start, std::size_t count,
                                                  const GdefTable& gdef, const LookupFlagsContext& context) {
     if (count == 0 || start >= records.size()) return std::nullopt;
@@ -279,10 +328,8 @@ ContextMatch match_context_subtable(const TableReader& t, std::size_t subtable, 
         auto coverages = u16_run(t, subtable + 6, *glyph_count);
         auto lookups = lookup_record_run(t, subtable + 6 + 2 * std::size_t{*glyph_count}, *lookup_count);
         if (!coverages || !lookups) return malformed();
-        auto positions = collect_input_positions(records, p, *glyph_count, gdef, ctx);
         const ValueMatcher m{ValueMatcher::Kind::Coverage, 0, subtable};
-        if (!positions || !all_match(t, m, records, *positions, 0, *coverages)) return no_match();
-        return ContextMatch{LookupOutcome::Applied, std::move(*positions), lookups->read(t)};
+        return match_coverages_at(t, p, m, *coverages, U16Run{}, U16Run{}, *lookups, records, gdef, ctx);
     }
     return no_match();
 }
@@ -331,13 +378,7 @@ ContextMatch match_chain_context_subtable(const TableReader& t, std::size_t subt
         auto lookups = lookup_record_run(t, at + 2, *lookup_count);
         if (!lookups) return malformed();
         const ValueMatcher m{ValueMatcher::Kind::Coverage, 0, subtable};
-        auto positions = collect_input_positions(records, p, input->count, gdef, ctx);
-        if (!positions || !all_match(t, m, records, *positions, 0, *input)) return no_match();
-        auto before = collect_backtrack_positions(records, p, backtrack->count, gdef, ctx);
-        if (!before || !all_match(t, m, records, *before, 0, *backtrack)) return no_match();
-        auto after = collect_lookahead_positions(records, positions->back(), lookahead->count, gdef, ctx);
-        if (!after || !all_match(t, m, records, *after, 0, *lookahead)) return no_match();
-        return ContextMatch{LookupOutcome::Applied, std::move(*positions), lookups->read(t)};
+        return match_coverages_at(t, p, m, *input, *backtrack, *lookahead, *lookups, records, gdef, ctx);
     }
     return no_match();
 }

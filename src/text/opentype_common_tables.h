@@ -49,6 +49,11 @@ enum class LookupOutcome : std::uint8_t { NotApplied = 0, Applied = 1, Error = 2
 [[nodiscard]] bool skips_glyph(const GdefTable& gdef, std::uint16_t glyph, std::uint32_t codepoint,
                                const LookupFlagsContext& context);
 
+// Whether the lookup may start at some glyph of the records: when it may not, trying it at every
+// position does nothing, so a whole pass over the run can be left out.
+[[nodiscard]] bool may_start_in_run(const fonts::LookupStarts& starts, std::uint16_t lookup_index,
+                                    const GlyphRecords& records);
+
 using Positions = std::vector<std::size_t>;
 [[nodiscard]] std::optional<Positions> collect_input_positions(const GlyphRecords& records, std::size_t start,
                                                                std::size_t count, const GdefTable& gdef,

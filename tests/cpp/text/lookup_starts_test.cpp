@@ -17,6 +17,8 @@
 #include "fonts/face_tables.h"
 #include "fonts/layout_coverage.h"
 #include "fonts/layout_index.h"
+#include "text/char_records.h"
+#include "text/gsub.h"
 #include "text/opentype_common_tables.h"
 #include "text/shaper.h"
 
@@ -58,10 +60,10 @@ std::vector<FontCase> font_cases() {
     };
 }
 
-// Runs the check on the face of every font case present on this machine.
+// Runs the check on the face of every case present on this machine.
 template <typename Check>
-void for_each_face(Check check) {
-    for (const FontCase& font_case : font_cases()) {
+void for_each_face_in(const std::vector<FontCase>& cases, Check check) {
+    for (const FontCase& font_case : cases) {
         if (!std::filesystem::exists(font_case.path)) continue;
         SCOPED_TRACE(font_case.path);
         const std::vector<std::uint8_t> bytes = read_file(font_case.path);
@@ -69,6 +71,11 @@ void for_each_face(Check check) {
         ASSERT_TRUE(face);
         check(font_case, *face);
     }
+}
+
+template <typename Check>
+void for_each_face(Check check) {
+    for_each_face_in(font_cases(), check);
 }
 
 void expect_same_shaping(const fonts::FaceTables& face, const fonts::FaceTables& reference,
@@ -109,6 +116,88 @@ TEST(LookupStarts, ShapingGivesTheSameGlyphsAsTryingEveryLookupEverywhere) {
         everywhere.gsub_index.starts = LookupStarts();
         everywhere.gpos_index.starts = LookupStarts();
         expect_same_shaping(face, everywhere, font_case.texts);
+    });
+}
+
+// Runs that can start none, some or all of the lookups of their features: a lookup passed over
+// for the whole run must leave what trying it at every glyph leaves.
+TEST(LookupStarts, RunsPassedOverByLookupsShapeAsTryingEveryLookupEverywhere) {
+    const std::string fixtures = std::string(QM_FIXTURES_DIR) + "/fonts/shaping/";
+    const std::vector<FontCase> cases = {
+        {fixtures + "shaping_test.ttf",
+         {"xyz", "zyx yxz", "fi", "xfiz", "AV", "xAVy", "a\u0301", "xa\u0301b\u0323z", "fi AV a\u0301 1/2", "1/2"}},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+         {"qwrtzmnbv", "kxzwq", "office", "ffl", "jiji", "i\u0301j\u0308", "To AV Wa", "gvwlhyfi", "a\u0301\u0323x",
+          "1234567", "20261218"}},
+    };
+    for_each_face_in(cases, [](const FontCase& font_case, const fonts::FaceTables& face) {
+        fonts::FaceTables everywhere = face;
+        everywhere.gsub_index.starts = LookupStarts();
+        everywhere.gpos_index.starts = LookupStarts();
+        expect_same_shaping(face, everywhere, font_case.texts);
+    });
+}
+
+struct BudgetState {
+    std::uint64_t applications_left = 0;
+    bool exhausted = false;
+    std::vector<std::uint16_t> glyphs;
+    bool operator==(const BudgetState&) const = default;
+};
+
+// The substitution features of a Latin run applied with `left` applications (and, with
+// `every_other`, only at every other record), and what is left of the budget after them.
+BudgetState substitute_with_budget(const fonts::FaceTables& face, std::string_view text, std::uint64_t left,
+                                   bool every_other) {
+    GlyphRecords records;
+    push_text_records(face, text, records);
+    SubstitutionBudget budget = substitution_budget(records.size());
+    budget.applications_left = left;
+    GsubContext ctx{TableReader(*face.gsub), face.gdef, face.gsub_index, &budget};
+    const std::vector<Tag> features = feature_tags({"ccmp", "locl", "rlig", "calt", "liga", "clig"});
+    const bool applied =
+        every_other ? apply_gsub_features_where(ctx, fonts::make_tag("latn"), features, records,
+                                                [](const GlyphRecord& r) { return r.cluster % 2 == 0; })
+                    : apply_gsub_features(ctx, fonts::make_tag("latn"), features, records);
+    EXPECT_TRUE(applied);
+    BudgetState state{budget.applications_left, budget.exhausted, {}};
+    for (const GlyphRecord& r : records) state.glyphs.push_back(r.glyph_id);
+    return state;
+}
+
+// Passing over a lookup spends one application per position it would have been tried at, so the
+// budget runs out at the same try as when every lookup is tried everywhere, for every budget
+// from none to more than the run needs.
+TEST(SubstitutionBudget, PassedOverLookupsRunOutAtTheSameTry) {
+    const std::string fixtures = std::string(QM_FIXTURES_DIR) + "/fonts/shaping/";
+    const std::vector<FontCase> cases = {
+        {fixtures + "shaping_test.ttf", {"xyz", "xfiz", "fi fi", "a\u0301b"}},
+        {fixtures + "self_expanding_gsub.ttf", {"x", "xx x"}},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", {"qwrtzmnbv", "office", "jiji", "i\u0301 fi"}},
+    };
+    for_each_face_in(cases, [](const FontCase& font_case, const fonts::FaceTables& face) {
+        ASSERT_TRUE(face.gsub);
+        fonts::FaceTables everywhere = face;
+        everywhere.gsub_index.starts = LookupStarts();
+        for (const std::string& text : font_case.texts) {
+            for (const bool every_other : {false, true}) {
+                SCOPED_TRACE(text + (every_other ? " at every other record" : ""));
+                constexpr std::uint64_t kPlenty = 1 << 20;
+                const BudgetState full = substitute_with_budget(everywhere, text, kPlenty, every_other);
+                EXPECT_EQ(substitute_with_budget(face, text, kPlenty, every_other), full);
+                // A font that grows its run stops at the record bound with applications left.
+                const std::uint64_t needed = kPlenty - full.applications_left;
+                ASSERT_GT(needed, 0u);
+                std::vector<std::uint64_t> budgets = {needed - 1, needed, needed + 1};
+                for (std::uint64_t left = 0; left <= std::min<std::uint64_t>(needed + 1, 300); ++left)
+                    budgets.push_back(left);
+                for (const std::uint64_t left : budgets) {
+                    EXPECT_EQ(substitute_with_budget(face, text, left, every_other),
+                              substitute_with_budget(everywhere, text, left, every_other))
+                        << left << " of " << needed;
+                }
+            }
+        }
     });
 }
 
@@ -163,7 +252,8 @@ fonts::FaceTables with_table(const fonts::FaceTables& face, Damaged which, fonts
             break;
         case Damaged::Gpos:
             out.gpos = table;
-            out.gpos_index = fonts::LayoutTableIndex(table, LayoutTableKind::Positioning);
+            out.gpos_index = fonts::LayoutTableIndex(table, LayoutTableKind::Positioning,
+                                                     fonts::kMaxDecodedLayoutEntries, face.metrics.num_glyphs);
             break;
         case Damaged::Gdef:
             out.gdef = fonts::GdefTable(table, face.metrics.num_glyphs);
@@ -248,6 +338,37 @@ TEST(DecodedLayoutTables, GlyphClassesAnswerAsTheRangeWalk) {
         EXPECT_EQ(classes.of(65535), fonts::class_of_glyph(t, 2, 65535).glyph_class);
     }
     EXPECT_EQ(fonts::GlyphClasses({}, 0, 16).of(3), 0) << "no ClassDef";
+}
+
+// The decoded ClassDefs of pair adjustments give every glyph, past the glyph count too, the class
+// that reading them in place gives.
+TEST(DecodedLayoutTables, PairClassesAnswerAsTheRangeWalk) {
+    std::size_t class_defs = 0;
+    for_each_face([&](const FontCase&, const fonts::FaceTables& face) {
+        if (!face.gpos) return;
+        const fonts::TableReader t(*face.gpos);
+        const fonts::LayoutLookups& lookups = face.gpos_index.lookups;
+        for (std::uint16_t index = 0; lookups.listed(index); ++index) {
+            const fonts::LayoutLookups::Lookup* lookup = lookups.lookup(index);
+            if (!lookup) continue;
+            for (std::size_t i = 0; i < lookup->header.subtable_count; ++i) {
+                const fonts::LayoutSubtable sub = lookups.subtable(t, *lookup, i);
+                if (!sub.usable || sub.type != 2 || t.u16(sub.offset) != std::uint16_t{2}) continue;
+                for (const std::size_t field : {8, 10}) {
+                    const std::size_t class_def = sub.offset + *t.u16(sub.offset + field);
+                    ++class_defs;
+                    for (std::uint32_t g = 0; g < face.metrics.num_glyphs + 16u && g <= 65535; ++g) {
+                        const auto glyph = static_cast<std::uint16_t>(g);
+                        ASSERT_EQ(lookups.glyph_class(t, class_def, glyph), fonts::class_of_glyph(t, class_def, glyph).glyph_class)
+                            << "lookup " << index << " glyph " << g;
+                    }
+                }
+            }
+        }
+    });
+    if (std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")) {
+        EXPECT_GT(class_defs, 0u);
+    }
 }
 
 // Every glyph some subtable's first coverage holds is a start of its lookup, for every lookup of
