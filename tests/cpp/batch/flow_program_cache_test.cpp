@@ -83,7 +83,9 @@ TEST(FlowProgramCache, ReadersSeeEveryPublishedProgramInOrderUpToTheLimit) {
                     ASSERT_EQ(programs[i]->program_id, i + 1);
                 }
                 seen = programs.size();
-                EXPECT_EQ(reader.variants_from(seen).size(), 0u);
+                // Reading on from there gives only what was published since.
+                const auto later = reader.variants_from(seen);
+                for (std::size_t i = 0; i < later.size(); ++i) ASSERT_EQ(later[i]->program_id, seen + i + 1);
             }
         });
     }
