@@ -65,15 +65,11 @@ const SymbolTables& symbol_tables() {
     return tables;
 }
 
-// The code lengths of the fixed codes, RFC 1951 3.2.6, with the two literal/length symbols no
-// stream uses: without them the canonical 9-bit codes would come out wrong.
+// The code lengths of the fixed codes.
 struct FixedLengths {
-    std::array<std::uint8_t, kFixedLiteralLengthSymbols> literal_length{};
+    std::array<std::uint8_t, kFixedLiteralLengthSymbols> literal_length = kFixedLiteralLengthCodeLengths;
     std::array<std::uint8_t, kDistanceSymbols> distance{};
-    FixedLengths() {
-        for (unsigned s = 0; s < kFixedLiteralLengthSymbols; ++s) literal_length[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
-        distance.fill(5);
-    }
+    FixedLengths() { distance.fill(kFixedDistanceCodeLength); }
 };
 
 const FixedLengths& fixed_lengths() {

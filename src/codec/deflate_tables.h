@@ -27,6 +27,16 @@ inline constexpr unsigned kMaxCodeLengthCodeLength = 7;
 inline constexpr std::array<std::uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
                                                                   11, 4, 12, 3, 13, 2, 14, 1, 15};
 
+// The code lengths of the fixed codes, 3.2.6: all 288 literal/length symbols, the two that no
+// stream uses included, since the canonical codes of the others depend on them; every distance
+// symbol has a code of 5 bits.
+inline constexpr std::array<std::uint8_t, 288> kFixedLiteralLengthCodeLengths = [] {
+    std::array<std::uint8_t, 288> lengths{};
+    for (unsigned s = 0; s < lengths.size(); ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+    return lengths;
+}();
+inline constexpr std::uint8_t kFixedDistanceCodeLength = 5;
+
 // Length symbols 257..285, indexed by symbol - 257.
 inline constexpr std::array<std::uint16_t, 29> kLengthBase = {
     3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,

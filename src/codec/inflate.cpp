@@ -350,11 +350,9 @@ Result<HuffmanDecodeTable, std::string> build_huffman_decode_table(std::span<con
 
 const std::pair<HuffmanDecodeTable, HuffmanDecodeTable>& fixed_huffman_tables() {
     static const std::pair<HuffmanDecodeTable, HuffmanDecodeTable> tables = [] {
-        std::array<std::uint8_t, 288> lit{};
-        for (unsigned s = 0; s < 288; ++s) lit[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
         std::array<std::uint8_t, 32> dist{};
-        dist.fill(5);
-        auto l = build_huffman_decode_table(lit);
+        dist.fill(kFixedDistanceCodeLength);
+        auto l = build_huffman_decode_table(kFixedLiteralLengthCodeLengths);
         auto d = build_huffman_decode_table(dist);
         QM_VERIFY(l.is_ok() && d.is_ok());
         return std::make_pair(std::move(l).value(), std::move(d).value());

@@ -88,7 +88,6 @@ private:
     std::vector<std::uint64_t> words_;
 };
 
-
 // Per lookup index of a GSUB or GPOS table: the glyphs at which some subtable's first coverage
 // holds, when the lookup does nothing at any other glyph; nothing when it must be tried at every
 // glyph (a subtable that starts elsewhere or whose header does not fit, unsorted coverage).

@@ -136,11 +136,12 @@ std::string truncate_with_ellipsis(std::string_view text, std::uint32_t n) {
 
 namespace {
 
-// The show operators of a shaped run, nothing when no glyph code results; `add_text(glyph, text)`
-// is given each glyph's text in glyph order, the glyph's earlier texts first.
-template <typename AddText>
+// The show operators of a shaped run, nothing when no glyph code results. `advance(i)` is the
+// face's own advance of glyph i; `add_text(glyph, text)` is given each glyph's text in glyph
+// order, the glyph's earlier texts first.
+template <typename Advance, typename AddText>
 std::optional<std::string> encode_run_shows(const fonts::FaceTables& face, std::string_view text, canvas::Pt font_size,
-                                            const fonts::ShapedRun& shaped, AddText&& add_text) {
+                                            const fonts::ShapedRun& shaped, Advance&& advance, AddText&& add_text) {
     const std::string_view proper = text.substr(leading_marker_bytes(text));
     const std::size_t length = proper.size();
     const std::uint16_t units = shaped.units_per_em == 0 ? 1 : shaped.units_per_em;
@@ -203,8 +204,8 @@ std::optional<std::string> encode_run_shows(const fonts::FaceTables& face, std::
         // An offset glyph is moved there before its code and the offset is taken back after
         // it, so the pen of the following glyphs stays where the shaper put it.
         if (g.x_offset != 0) add_item(format_tj_adjustment(-static_cast<std::int64_t>(g.x_offset), units));
-        const std::int64_t correction = static_cast<std::int64_t>(face.metrics.advance_width(g.glyph_id).value_or(0)) -
-                                        g.x_advance + static_cast<std::int64_t>(g.x_offset);
+        const std::int64_t correction =
+            static_cast<std::int64_t>(advance(i)) - g.x_advance + static_cast<std::int64_t>(g.x_offset);
         if (!items.empty()) items += ' ';
         append_tj_glyph_item(items, g.glyph_id, correction, units);
         any_glyph = true;
@@ -218,13 +219,14 @@ std::optional<std::string> encode_run_shows(const fonts::FaceTables& face, std::
 std::optional<PdfShapedRun> encode_shaped_run(const fonts::FaceTables& face, std::string_view text,
                                               canvas::Pt font_size, std::optional<fonts::ShapedRun> shaped) {
     if (!shaped) return std::nullopt;
-    auto texts = std::make_shared<std::map<std::uint16_t, std::string>>();
-    std::optional<std::string> shows = encode_run_shows(
-        face, text, font_size, *shaped, [&](std::uint16_t glyph, const std::string& t) { texts->try_emplace(glyph, t); });
-    if (!shows) return std::nullopt;
     std::vector<std::uint32_t> advances;
     advances.reserve(shaped->glyphs.size());
     for (const fonts::ShapedGlyph& g : shaped->glyphs) advances.push_back(face.metrics.advance_width(g.glyph_id).value_or(0));
+    auto texts = std::make_shared<std::map<std::uint16_t, std::string>>();
+    std::optional<std::string> shows = encode_run_shows(
+        face, text, font_size, *shaped, [&](std::size_t i) { return advances[i]; },
+        [&](std::uint16_t glyph, const std::string& t) { texts->try_emplace(glyph, t); });
+    if (!shows) return std::nullopt;
     PdfShapedRun run;
     run.tj = std::make_shared<const std::string>(std::move(*shows));
     run.glyph_texts = std::move(texts);
@@ -261,8 +263,10 @@ std::optional<PdfShow> shape_registered_show_for_pdf(const fonts::FontRegistry& 
         if (!shaped) return std::nullopt;
         PdfShow show;
         fonts::GlyphSet listed;
-        std::optional<std::string> tj =
-            encode_run_shows(*tables, text, font_size, *shaped, [&](std::uint16_t glyph, const std::string& t) {
+        std::optional<std::string> tj = encode_run_shows(
+            *tables, text, font_size, *shaped,
+            [&](std::size_t i) { return tables->metrics.advance_width(shaped->glyphs[i].glyph_id).value_or(0); },
+            [&](std::uint16_t glyph, const std::string& t) {
                 if (listed.insert(glyph)) show.glyph_texts.emplace_back(glyph, t);
             });
         if (!tj) return std::nullopt;
