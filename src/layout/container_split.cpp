@@ -235,6 +235,7 @@ SplitResult fixed_height_split(const ContainerFlowable& c, Pt avail_w, Pt avail_
 
     ContainerFlowable first = c.with_children(c.children);
     ContainerFlowable rest = c.with_children({});
+    rest.outer_floats.reset();
     // Both fragments lose their cut edges whatever box-decoration-break says: a box with
     // children reaches this cut only when it is sliced.
     cut_bottom_edges(first);
@@ -395,6 +396,8 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
 
     ContainerFlowable first = c.with_children(std::move(pass.placed));
     ContainerFlowable rest = c.with_children(std::move(pass.carried));
+    // The floats beside the box stay with the first fragment.
+    rest.outer_floats.reset();
 
     if (!clone_mode) {
         if (const std::optional<Pt> min = resolve_optional_length_nonneg(c.min_height, frame.avail_h, c.font_size,
