@@ -254,30 +254,35 @@ SharedFlowable FlowWalk::beside_floats(const SharedFlowable& child, Pt top, Pt b
             const WrapSize whole = current->wrap(width, child_height_);
             // An empty block (a marker, an anchor) has no lines to move.
             if (parts.empty() && whole.height <= Pt{}) return nullptr;
-            if (whole.height <= room) {
-                parts.push_back({current, band->left, width, whole.height});
-                return std::make_shared<const BesideFloatsFlowable>(child, std::move(parts));
-            }
-            // A line that starts beside the floats is shortened by them though it reaches past
-            // their bottom (CSS 2.1 §9.5), unless the room below them is narrower still.
-            const std::optional<FloatBand> below = floats_.band_at(band->end);
-            const bool below_as_wide = !below || (below->left <= band->left && below->right >= band->right);
-            if (SplitResult cut = below_as_wide ? current->split_beside_floats(width, room) : current->split(width, room)) {
-                const Pt first_height = cut->first->wrap(width, room).height;
-                if (first_height > Pt{} && (below_as_wide || first_height <= room)) {
-                    parts.push_back({share(std::move(cut->first)), band->left, width, first_height});
-                    current = share(std::move(cut->rest));
-                    y = pt_add(y, first_height);
-                    band = floats_.band_at(y);
-                    continue;
+            // Lines too short for their content move down past the floats (CSS 2.1 §9.5).
+            if (whole.width <= width) {
+                if (whole.height <= room) {
+                    parts.push_back({current, band->left, width, whole.height});
+                    return std::make_shared<const BesideFloatsFlowable>(child, std::move(parts));
                 }
-            }
-            // Nothing of it can be cut to fit beside the floats (its first lines are kept
-            // together): the whole block takes the narrower room when its content fits there.
-            const std::optional<Pt> least = current->min_content_width(width);
-            if (parts.empty() && (!least || *least <= width)) {
-                parts.push_back({current, band->left, width, whole.height});
-                return std::make_shared<const BesideFloatsFlowable>(child, std::move(parts));
+                // A line that starts beside the floats is shortened by them though it reaches past
+                // their bottom (CSS 2.1 §9.5), unless the room below them is narrower still.
+                const std::optional<FloatBand> below = floats_.band_at(band->end);
+                const bool below_as_wide = !below || (below->left <= band->left && below->right >= band->right);
+                SplitResult cut =
+                    below_as_wide ? current->split_beside_floats(width, room) : current->split(width, room);
+                if (cut) {
+                    const Pt first_height = cut->first->wrap(width, room).height;
+                    if (first_height > Pt{} && (below_as_wide || first_height <= room)) {
+                        parts.push_back({share(std::move(cut->first)), band->left, width, first_height});
+                        current = share(std::move(cut->rest));
+                        y = pt_add(y, first_height);
+                        band = floats_.band_at(y);
+                        continue;
+                    }
+                }
+                // Nothing of it can be cut to fit beside the floats (its first lines are kept
+                // together): the whole block takes the narrower room when its content fits there.
+                const std::optional<Pt> least = current->min_content_width(width);
+                if (parts.empty() && (!least || *least <= width)) {
+                    parts.push_back({current, band->left, width, whole.height});
+                    return std::make_shared<const BesideFloatsFlowable>(child, std::move(parts));
+                }
             }
         }
         // The rest starts below the room, where the floats leave more.

@@ -179,3 +179,20 @@ def test_a_list_beside_a_float_leaves_no_blank_line():
     assert gaps == pytest.approx([12.6] * len(gaps), abs=0.8)
     dot = colour_box(pdf, (229, 168, 35))
     assert all(row[-1].box.x1 <= dot.x0 + 0.5 for row in rows if row[0].box.y0 < dot.y1 - 1)
+
+
+@pytest.mark.parametrize("float_width, moves_down", [(250, True), (150, False)])
+def test_lines_move_below_a_float_when_the_room_beside_it_cannot_hold_their_words(float_width, moves_down):
+    css = PAGE + f".f {{ float: left; width: {float_width}pt; height: 30pt; background: #27ae60 }}"
+    pdf = render('<div class="f"></div><p>Extraordinarily lengthy vocabulary: internationalisation, '
+                 'telecommunications and more words here to fill the lines.</p>', css)
+    float_box = colour_box(pdf, GREEN)
+    found = words(pdf)
+    assert not any(w.box.overlaps(float_box) for w in found)
+    assert all(w.box.x1 <= LEFT + WIDTH + 0.5 for w in found)
+    first = word(found, "Extraordinarily").box
+    if moves_down:
+        # 44.8 pt beside the float hold no word: the first line starts below it, at full width.
+        assert first.y0 >= float_box.y1 - 1 and first.x0 == pytest.approx(LEFT, abs=1)
+    else:
+        assert first.y0 == pytest.approx(float_box.y0, abs=1) and first.x0 == pytest.approx(float_box.x1, abs=1)
