@@ -42,6 +42,10 @@ constexpr QuestionSet kClearForwards = QuestionSet::of({
     Question::OuterMaxHeight,
     Question::FirstBaseline,
     Question::LastBaseline,
+    // Its margins collapse with its neighbours' unless clearance comes between.
+    Question::VerticalMargins,
+    // The side it does not clear may still narrow its lines.
+    Question::BesideOuterFloats,
     Question::IsOutOfFlow,
     Question::ContainsOutOfFlow,
     Question::PositionedSize,

@@ -11,6 +11,7 @@ namespace qm::layout {
 
 namespace {
 
+using canvas::pt_add;
 using canvas::pt_max;
 using canvas::pt_sub;
 
@@ -121,6 +122,34 @@ void ContainerFlowable::draw_fixed_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h
     HeapContainer copy = sized_copy(*this);
     copy->height = CssLength::absolute(stretch_height(*this, h, resolve(margin[0]), resolve(margin[2]), border, pad));
     copy->draw(canvas, x, y, w, h);
+}
+
+BesideFloats ContainerFlowable::beside_outer_floats(const std::vector<FloatBox>& floats, Pt avail_w) const {
+    if (establishes_formatting_context || overflow_x != style::Overflow::Visible ||
+        overflow_y != style::Overflow::Visible) {
+        BesideFloats answer;
+        answer.whole = true;
+        return answer;
+    }
+    const ContainerBoxMetrics box = resolve_container_box_model(*this, avail_w);
+    const Pt dx = pt_add(pt_add(box.margin.left, box.border.left), box.padding.left);
+    const Pt dy = pt_add(pt_add(box.margin.top, box.border.top), box.padding.top);
+    auto inside = std::make_shared<std::vector<FloatBox>>();
+    if (outer_floats) *inside = *outer_floats;
+    for (const FloatBox& box_of_float : floats) {
+        FloatBox moved{box_of_float.side, pt_sub(box_of_float.left, dx), pt_sub(box_of_float.top, dy),
+                       pt_sub(box_of_float.right, dx), pt_sub(box_of_float.bottom, dy)};
+        const bool reaches_content = moved.side == FloatPlacementSide::Right ? moved.left < box.content_width
+                                                                             : moved.right > Pt{};
+        if (reaches_content && moved.bottom > Pt{}) inside->push_back(moved);
+    }
+    BesideFloats answer;
+    answer.in_same_context = true;
+    if (inside->empty()) return answer;
+    HeapContainer copy = sized_copy(*this);
+    copy->outer_floats = std::move(inside);
+    answer.copy = std::move(copy);
+    return answer;
 }
 
 FlowableBox ContainerFlowable::as_formatting_context_root() const {

@@ -35,7 +35,7 @@ struct FlowTrace {
     };
     struct TracedClearance {
         std::size_t index = 0;
-        // The least cursor before clearance at this child and the later ones that clear.
+        // The least border edge, without clearance, of this child and the later ones that clear.
         std::int64_t floor = 0;
     };
     struct TracedBreaks {
@@ -123,8 +123,9 @@ struct StepRecord {
     Pt float_bottom;
     // The walk's narrowing bottom entering the child.
     Pt narrowing_before;
-    // A child that clears.
+    // A child that clears: where its border edge would stand without clearance.
     bool clears = false;
+    Pt hypothetical_border_top;
     // Forced breaks counted between the previous in-flow child and this one.
     std::int64_t forced_breaks = 0;
 };
@@ -134,7 +135,9 @@ class FlowWalk {
 public:
     FlowWalk(const ContainerFlowable& c, Pt content_width, Pt child_height, const CollapsedChildMargins& collapsed)
         : c_(c), content_width_(content_width), child_height_(child_height), collapsed_(collapsed),
-          floats_(content_width) {}
+          floats_(content_width) {
+        if (c.outer_floats) seed_outer_floats(*c.outer_floats);
+    }
 
     // Lays child i out below the ones before it.
     StepRecord step(std::size_t i);
@@ -159,10 +162,17 @@ public:
     ChildFlow finish();
 
 private:
+    // The floats around the container narrow its lines and are cleared like its own.
+    void seed_outer_floats(const std::vector<FloatBox>& floats);
     // Where a child that clears `side` may start.
     Pt cleared(ClearSide side) const;
-    // The child laid out around the floats beside its top, or null when none is there.
-    SharedFlowable beside_floats(const SharedFlowable& child, Pt top) const;
+    // The lowest bottom of the floats that a child clearing `side` must stand below; none when
+    // it clears no side.
+    std::optional<Pt> clearance_floor(ClearSide side) const;
+    // The child laid out around the floats beside its border edge, or null when none is there.
+    SharedFlowable beside_floats(const SharedFlowable& child, Pt top, Pt border_top) const;
+    // A box of its own formatting context in the first room beside the floats that holds it.
+    SharedFlowable whole_beside_floats(const SharedFlowable& child, Pt top) const;
 
     Pt top_collapse(std::size_t i) const {
         return collapsed_.first_child_top && collapsed_.first_child_top->index == i ? collapsed_.first_child_top->margin
@@ -206,9 +216,34 @@ Pt FlowWalk::cleared(ClearSide side) const {
     }
 }
 
-SharedFlowable FlowWalk::beside_floats(const SharedFlowable& child, Pt top) const {
+void FlowWalk::seed_outer_floats(const std::vector<FloatBox>& floats) {
+    for (const FloatBox& box : floats) {
+        floats_.add_placed(box);
+        Pt& bottom = box.side == FloatPlacementSide::Right ? right_float_bottom_ : left_float_bottom_;
+        bottom = pt_max(bottom, box.bottom);
+        narrowing_bottom_ = pt_max(narrowing_bottom_, box.bottom);
+    }
+}
+
+std::optional<Pt> FlowWalk::clearance_floor(ClearSide side) const {
+    switch (side) {
+        case ClearSide::Left: return left_float_bottom_;
+        case ClearSide::Right: return right_float_bottom_;
+        case ClearSide::Both: return pt_max(left_float_bottom_, right_float_bottom_);
+        default: return std::nullopt;
+    }
+}
+
+SharedFlowable FlowWalk::beside_floats(const SharedFlowable& child, Pt top, Pt border_top) const {
+    if (!floats_.band_at(border_top)) return nullptr;
+    // A block of the same formatting context keeps its place and width; its own lines go
+    // around the floats.
+    BesideFloats same_context = child->beside_outer_floats(floats_.boxes_from(Pt{}, top), content_width_);
+    if (same_context.in_same_context) return same_context.copy ? share(std::move(same_context.copy)) : nullptr;
+    if (dynamic_cast<const BesideFloatsFlowable*>(child.get())) return nullptr;
+    if (same_context.whole) return whole_beside_floats(child, top);
     std::optional<FloatBand> band = floats_.band_at(top);
-    if (!band || dynamic_cast<const BesideFloatsFlowable*>(child.get())) return nullptr;
+    if (!band) return nullptr;
     std::vector<BesideFloatsFlowable::Part> parts;
     SharedFlowable current = child;
     Pt y = top;
@@ -219,30 +254,35 @@ SharedFlowable FlowWalk::beside_floats(const SharedFlowable& child, Pt top) cons
             const WrapSize whole = current->wrap(width, child_height_);
             // An empty block (a marker, an anchor) has no lines to move.
             if (parts.empty() && whole.height <= Pt{}) return nullptr;
-            if (whole.height <= room) {
-                parts.push_back({current, band->left, width, whole.height});
-                return std::make_shared<const BesideFloatsFlowable>(child, std::move(parts));
-            }
-            // A line that starts beside the floats is shortened by them though it reaches past
-            // their bottom (CSS 2.1 §9.5), unless the room below them is narrower still.
-            const std::optional<FloatBand> below = floats_.band_at(band->end);
-            const bool below_as_wide = !below || (below->left <= band->left && below->right >= band->right);
-            if (SplitResult cut = below_as_wide ? current->split_beside_floats(width, room) : current->split(width, room)) {
-                const Pt first_height = cut->first->wrap(width, room).height;
-                if (first_height > Pt{} && (below_as_wide || first_height <= room)) {
-                    parts.push_back({share(std::move(cut->first)), band->left, width, first_height});
-                    current = share(std::move(cut->rest));
-                    y = pt_add(y, first_height);
-                    band = floats_.band_at(y);
-                    continue;
+            // Lines too short for their content move down past the floats (CSS 2.1 §9.5).
+            if (whole.width <= width) {
+                if (whole.height <= room) {
+                    parts.push_back({current, band->left, width, whole.height});
+                    return std::make_shared<const BesideFloatsFlowable>(child, std::move(parts));
                 }
-            }
-            // Nothing of it can be cut to fit beside the floats (its first lines are kept
-            // together): the whole block takes the narrower room when its content fits there.
-            const std::optional<Pt> least = current->min_content_width(width);
-            if (parts.empty() && (!least || *least <= width)) {
-                parts.push_back({current, band->left, width, whole.height});
-                return std::make_shared<const BesideFloatsFlowable>(child, std::move(parts));
+                // A line that starts beside the floats is shortened by them though it reaches past
+                // their bottom (CSS 2.1 §9.5), unless the room below them is narrower still.
+                const std::optional<FloatBand> below = floats_.band_at(band->end);
+                const bool below_as_wide = !below || (below->left <= band->left && below->right >= band->right);
+                SplitResult cut =
+                    below_as_wide ? current->split_beside_floats(width, room) : current->split(width, room);
+                if (cut) {
+                    const Pt first_height = cut->first->wrap(width, room).height;
+                    if (first_height > Pt{} && (below_as_wide || first_height <= room)) {
+                        parts.push_back({share(std::move(cut->first)), band->left, width, first_height});
+                        current = share(std::move(cut->rest));
+                        y = pt_add(y, first_height);
+                        band = floats_.band_at(y);
+                        continue;
+                    }
+                }
+                // Nothing of it can be cut to fit beside the floats (its first lines are kept
+                // together): the whole block takes the narrower room when its content fits there.
+                const std::optional<Pt> least = current->min_content_width(width);
+                if (parts.empty() && (!least || *least <= width)) {
+                    parts.push_back({current, band->left, width, whole.height});
+                    return std::make_shared<const BesideFloatsFlowable>(child, std::move(parts));
+                }
             }
         }
         // The rest starts below the room, where the floats leave more.
@@ -251,6 +291,29 @@ SharedFlowable FlowWalk::beside_floats(const SharedFlowable& child, Pt top) cons
         band = floats_.band_at(y);
     }
     parts.push_back({current, Pt{}, content_width_, current->wrap(content_width_, child_height_).height});
+    return std::make_shared<const BesideFloatsFlowable>(child, std::move(parts));
+}
+
+SharedFlowable FlowWalk::whole_beside_floats(const SharedFlowable& child, Pt top) const {
+    std::vector<BesideFloatsFlowable::Part> parts;
+    Pt y = top;
+    std::optional<FloatBand> band = floats_.band_at(y);
+    while (band && parts.size() < kMaxBesideFloatParts) {
+        const Pt width = pt_max(pt_sub(band->right, band->left), Pt{});
+        if (width > Pt{}) {
+            const WrapSize size = child->wrap(width, child_height_);
+            const std::optional<Pt> least = child->min_content_width(width);
+            if (size.width <= width && (!least || *least <= width)) {
+                parts.push_back({child, band->left, width, size.height});
+                return std::make_shared<const BesideFloatsFlowable>(child, std::move(parts));
+            }
+        }
+        // Too narrow here: it moves down to where the floats leave more (CSS 2.1 §9.5).
+        parts.push_back({nullptr, band->left, width, pt_sub(band->end, y)});
+        y = band->end;
+        band = floats_.band_at(y);
+    }
+    parts.push_back({child, Pt{}, content_width_, child->wrap(content_width_, child_height_).height});
     return std::make_shared<const BesideFloatsFlowable>(child, std::move(parts));
 }
 
@@ -281,14 +344,21 @@ StepRecord FlowWalk::step(std::size_t i) {
     }
     record.in_flow = true;
 
-    const ClearSide clear = child.clear_side();
-    record.clears = clear == ClearSide::Left || clear == ClearSide::Right || clear == ClearSide::Both;
-    position_ = cleared(clear);
     const std::optional<VerticalMargins> margins = child.vertical_margins(content_width_);
-    if (previous_margins_ && margins && !record.clears) {
+    if (previous_margins_ && margins) {
         const Pt previous = previous_margins_->bottom;
         const Pt overlap = pt_sub(pt_add(previous, margins->top), collapse_margins(previous, margins->top));
         position_ = pt_sub(position_, overlap);
+    }
+    // Clearance (CSS 2.1 §9.5.2): only where the child's border edge, with its margins
+    // collapsed as if it cleared nothing, would lie above the floats' bottom. It then puts the
+    // border edge right at that bottom, and its top margin no longer collapses with the margin
+    // above: the clearance takes the place of both.
+    if (const std::optional<Pt> floor = clearance_floor(child.clear_side())) {
+        const Pt margin_top = margins ? margins->top : Pt{};
+        record.clears = true;
+        record.hypothetical_border_top = pt_add(position_, margin_top);
+        if (record.hypothetical_border_top < *floor) position_ = pt_sub(*floor, margin_top);
     }
     previous_margins_ = margins;
     const Pt top = top_collapse(i);
@@ -301,7 +371,9 @@ StepRecord FlowWalk::step(std::size_t i) {
     previous_hints_ = hints;
 
     WrapSize size;
-    if (SharedFlowable laid_out = floats_.empty() ? nullptr : beside_floats(c_.children[i], offsets_.back())) {
+    // Floats beside the margin alone leave the block be: what they narrow starts at its border edge.
+    const Pt border_top = pt_add(offsets_.back(), margins ? margins->top : Pt{});
+    if (SharedFlowable laid_out = floats_.empty() ? nullptr : beside_floats(c_.children[i], offsets_.back(), border_top)) {
         size = laid_out->wrap(content_width_, child_height_);
         beside_floats_.emplace_back(i, std::move(laid_out));
     } else {
@@ -433,7 +505,11 @@ public:
             keep(narrowing);
             trace_->floats.push_back(FlowTrace::TracedFloat{index, record.float_side, bottom, before, narrowing, {}});
         }
-        if (record.clears) trace_->clearances.push_back(FlowTrace::TracedClearance{index, entry});
+        if (record.clears) {
+            const std::int64_t floor = pt_to_milli(record.hypothetical_border_top);
+            keep(floor);
+            trace_->clearances.push_back(FlowTrace::TracedClearance{index, floor});
+        }
         if (record.forced_breaks > 0) trace_->breaks.push_back(FlowTrace::TracedBreaks{index, record.forced_breaks});
         if (record.in_flow) {
             trace_->last_in_flow = index;
@@ -514,7 +590,8 @@ ChildFlow walk_children(const ContainerFlowable& c, Pt content_width, Pt child_h
     for (; i < run_begin; ++i) walk.step(i);
 
     std::optional<TraceRecorder> recorder;
-    if (children.run_count() > 0) {
+    // Floats from around the container tell its flow from every other one: it is walked whole.
+    if (children.run_count() > 0 && !c.outer_floats) {
         const ChildRun& run = *children.run();
         recorder.emplace(walk, children.run_first(), children.run_count(), run_begin);
         // The run is walked up to its first in-flow child; from there on an earlier walk's trace

@@ -127,6 +127,11 @@ struct ContainerRecord {
     std::optional<Pt> min_border_box_height;
     // Contains its floats; no margin collapses through it.
     bool establishes_formatting_context = false;
+    // The floats of the block formatting context around the box that reach into its content,
+    // in its content box's coordinates: its lines are shortened by them (CSS 2.1 §9.5). Set on
+    // the copy its parent lays out beside them; a split's remainder, which starts below them,
+    // has none.
+    std::shared_ptr<const std::vector<FloatBox>> outer_floats;
     style::Overflow overflow_x = style::Overflow::Visible;
     style::Overflow overflow_y = style::Overflow::Visible;
     // Grows the clip on an axis whose overflow is `clip`.
@@ -311,6 +316,7 @@ public:
     std::optional<Pt> wrap_fragmented_flow(Pt avail_w, Pt avail_h) const override;
     FlowableBox with_extent(Pt extent) const override;
     FragmentSplit split_grid_row_fragment(Pt avail_w, Pt avail_h) const override;
+    BesideFloats beside_outer_floats(const std::vector<FloatBox>& floats, Pt avail_w) const override;
     FlowableBox as_formatting_context_root() const override;
     FlowableBox variant_copy_a() const override;
     FlowableBox variant_copy_b() const override;

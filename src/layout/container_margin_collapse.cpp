@@ -36,11 +36,16 @@ CollapsedChildMargins collapsed_first_child_top_margin(const ContainerFlowable& 
     const std::size_t count = c.children.size();
 
     if (is_zero(border_top) && is_zero(padding_top)) {
+        // Only a float before the child can give it clearance, which separates it from the
+        // container's top (CSS 2.1 §9.5.2); with nothing to clear its margin collapses.
+        bool float_before = false;
         for (std::size_t i = 0; i < count; ++i) {
             const Flowable& child = *c.children[i];
-            if (child.is_out_of_flow()) continue;
-            // Clearance separates the child from the container's top.
-            if (child.clear_side() == ClearSide::None) {
+            if (child.is_out_of_flow()) {
+                float_before = float_before || !child.is_positioned();
+                continue;
+            }
+            if (!float_before || child.clear_side() == ClearSide::None) {
                 if (const auto margins = child.vertical_margins(pct_base)) {
                     collapsed.first_child_top = CollapsedMargin{i, margins->top};
                 }

@@ -5,15 +5,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "css/value_length.h"
 #include "layout/container_box_model.h"
 #include "layout/container_flowable.h"
 #include "layout/container_fragments.h"
-#include "layout/debug_lines.h"
 #include "layout/container_margin_collapse.h"
+#include "layout/debug_lines.h"
+#include "layout/footnote_entry.h"
 #include "layout/length_kinds.h"
 
 namespace qm::layout {
@@ -57,7 +61,6 @@ struct ChildrenPass {
     std::size_t carried_from = 0;
     std::vector<std::size_t> floats;
     std::vector<SharedFlowable> out_of_flow;
-    std::vector<FootnoteEntry> placed_notes;
     // The remainder's break-before.
     BreakValue break_kind = BreakValue::Auto;
     // A child was placed through the small-overflow probe: the first fragment fills its space.
@@ -232,6 +235,7 @@ SplitResult fixed_height_split(const ContainerFlowable& c, Pt avail_w, Pt avail_
 
     ContainerFlowable first = c.with_children(c.children);
     ContainerFlowable rest = c.with_children({});
+    rest.outer_floats.reset();
     // Both fragments lose their cut edges whatever box-decoration-break says: a box with
     // children reaches this cut only when it is sliced.
     cut_bottom_edges(first);
@@ -258,8 +262,96 @@ SplitResult fixed_height_split(const ContainerFlowable& c, Pt avail_w, Pt avail_
                      std::make_unique<ContainerFlowable>(std::move(rest))};
 }
 
+// Where the children pass ends.
+struct Cut {
+    // The index among all children from which the working copies go to the remainder; none
+    // when nothing follows (a forced break after the last child).
+    std::optional<std::size_t> from;
+    // The remainder begins with a whole child rather than the rest of a cut one.
+    bool whole_child = true;
+    // A child cut in two: its first part is placed, its rest begins the remainder.
+    SharedFlowable first_part;
+    SharedFlowable rest_part;
+    bool keeps_top_padding = false;
+    // The placed children from this position in the placed list on move to the remainder too.
+    std::optional<std::size_t> unplace_from;
+    // The remainder's break-before, when a forced break or a change of named page cuts.
+    std::optional<BreakValue> break_kind;
+};
+
+Cut cut_before(std::size_t index) {
+    Cut cut;
+    cut.from = index;
+    return cut;
+}
+
+Cut cut_after_part(std::size_t index, SplitPair parts) {
+    Cut cut;
+    cut.from = index + 1;
+    cut.whole_child = false;
+    cut.first_part = share(std::move(parts.first));
+    cut.rest_part = share(std::move(parts.rest));
+    return cut;
+}
+
+// The child the pass is deciding about, measured in the space left.
+struct ChildAtHand {
+    std::size_t index = 0;
+    // Its position among the in-flow children (debug line only).
+    std::size_t ordinal = 0;
+    const Flowable* flowable = nullptr;
+    // The top margin that collapses through the container's top edge: the child is offered
+    // that much more and it does not count in its used height.
+    Pt collapsed_top;
+    Pt offered;
+    BreakHints hints;
+    WrapSize wrapped;
+    std::vector<FootnoteEntry> notes;
+    // The placed footnotes with the child's own joined.
+    FootnoteAreaTally notes_with_child;
+    // Its used height plus what its footnotes add to the footnote area.
+    Pt needed;
+    bool fits = false;
+};
+
+// The split's debug lines (QUILLMARK_SPLIT_DEBUG); each is built only when the switch is on.
+class SplitDebugLines {
+public:
+    void enter(const ContainerFlowable& c, const SplitFrame& frame) const {
+        if (!on_) return;
+        write_debug_line("container split enter children=" + std::to_string(c.children.size()) + " avail=(" +
+                         canvas::debug_text(frame.avail_w) + "," + canvas::debug_text(frame.avail_h) + ") content=(" +
+                         canvas::debug_text(frame.box.content_width) + "," +
+                         canvas::debug_text(frame.content_height) + ")");
+    }
+    void child(const ChildAtHand& at, Pt remaining, bool split) const {
+        if (!on_) return;
+        const Flowable& child = *at.flowable;
+        write_debug_line("container split child index=" + std::to_string(at.ordinal) +
+                         " name=" + std::string(child.type_name()) +
+                         " page_name=" + debug_text_page_name(at.hints.page_name) +
+                         " remaining=" + canvas::debug_text(remaining) +
+                         " collapsed_top=" + canvas::debug_text(at.collapsed_top) + " wrapped=" + debug_text(at.wrapped) +
+                         " monolithic=" + debug_bool(child.is_atomic()) + " split=" + debug_bool(split));
+    }
+    void rejected(std::size_t placed, std::size_t carried) const {
+        if (!on_) return;
+        write_debug_line("container split rejected placed=" + std::to_string(placed) +
+                         " remaining=" + std::to_string(carried));
+    }
+    void returned(const ContainerFlowable& first, const ContainerFlowable& rest, const SplitFrame& frame) const {
+        if (!on_) return;
+        write_debug_line("container split return first=" + debug_text(first.wrap(frame.avail_w, frame.avail_h)) +
+                         " second=" + debug_text(rest.wrap(frame.avail_w, frame.avail_h)));
+    }
+
+private:
+    bool on_ = split_debug_enabled();
+};
+
 // The two fragment containers from the lists of the children pass.
-SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame, ChildrenPass pass) {
+SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame, ChildrenPass pass,
+                            const SplitDebugLines& debug) {
     const ContainerBoxMetrics& box = frame.box;
     const bool clone_mode = c.fragmented_flow_off;
     const Pt cut_height =
@@ -304,6 +396,8 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
 
     ContainerFlowable first = c.with_children(std::move(pass.placed));
     ContainerFlowable rest = c.with_children(std::move(pass.carried));
+    // The floats beside the box stay with the first fragment.
+    rest.outer_floats.reset();
 
     if (!clone_mode) {
         if (const std::optional<Pt> min = resolve_optional_length_nonneg(c.min_height, frame.avail_h, c.font_size,
@@ -355,261 +449,329 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
         rest.fragmented_flow->extent = pt_add(rest_slice.offset, rest_layout.border_box_height);
     }
 
-    if (split_debug_enabled()) {
-        write_debug_line(
-            "container split return first=" + debug_text(first.wrap(frame.avail_w, frame.avail_h)) +
-            " second=" + debug_text(rest.wrap(frame.avail_w, frame.avail_h)));
-    }
+    debug.returned(first, rest, frame);
     return SplitPair{std::make_unique<ContainerFlowable>(std::move(first)),
                      std::make_unique<ContainerFlowable>(std::move(rest))};
 }
 
-// Walks the in-flow children and decides where the cut falls.
-SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) {
-    const bool debug = split_debug_enabled();
-    const Pt content_width = frame.box.content_width;
-    const Pt content_height = frame.content_height;
-    if (debug) {
-        write_debug_line("container split enter children=" + std::to_string(c.children.size()) + " avail=(" +
-                               canvas::debug_text(frame.avail_w) + "," + canvas::debug_text(frame.avail_h) +
-                               ") content=(" + canvas::debug_text(content_width) + "," +
-                               canvas::debug_text(content_height) + ")");
-    }
-    const CollapsedChildMargins collapsed =
-        collapsed_first_child_top_margin(c, content_width, frame.box.border.top, frame.box.border.bottom,
-                                         frame.box.padding.top, frame.box.padding.bottom);
+// The children pass: walks the in-flow children and decides, under the CSS break rules, which
+// go whole into the first fragment, which one is cut by its own split, and where the remainder
+// begins. Each rule answers a cut, or nothing to let the child go on to the next rule.
+class ChildrenSplit {
+public:
+    ChildrenSplit(const ContainerFlowable& c, const SplitFrame& frame, const SplitDebugLines& debug);
 
-    ChildrenPass pass;
-    pass.carried_from = c.children.size();
+    // The lists of the pass; none when the container cannot be cut here (everything fits, or
+    // nothing could be placed).
+    std::optional<ChildrenPass> run() &&;
+
+private:
+    std::optional<Cut> step(std::size_t i, std::size_t ordinal);
+    ChildAtHand start(std::size_t i, std::size_t ordinal) const;
+    void measure(ChildAtHand& at) const;
+
+    // The rules, in the order they are asked.
+    std::optional<Cut> float_below_space(std::size_t i);
+    void skip_clearance(std::size_t i);
+    std::optional<Cut> forced_break_before(const ChildAtHand& at) const;
+    std::optional<Cut> cut_before_footnote_call(const ChildAtHand& at) const;
+    std::optional<Cut> move_with_footnotes(const ChildAtHand& at) const;
+    std::optional<Cut> move_atomic(const ChildAtHand& at) const;
+    std::optional<Cut> keep_with_placed(const ChildAtHand& at) const;
+    std::optional<Cut> split_or_place(ChildAtHand& at);
+    std::optional<Cut> forced_break_after(const ChildAtHand& at) const;
+
+    // Whether a child that does not fit may be placed anyway, a little too tall.
+    bool accepts_small_overflow(const ChildAtHand& at) const;
+    bool tries_split(const ChildAtHand& at, bool accepted) const;
+    void place_whole(const ChildAtHand& at);
+    void apply(Cut cut);
+
+    const BreakHints& last_placed_hints() const { return pass_.placed_hints.back(); }
+    bool avoids_break_from_placed(const ChildAtHand& at) const {
+        return avoids_break(last_placed_hints().break_after) || avoids_break(at.hints.break_before);
+    }
+    Pt content_width() const { return frame_.box.content_width; }
+
+    const ContainerFlowable& c_;
+    const SplitFrame& frame_;
+    const SplitDebugLines& debug_;
+    CollapsedChildMargins collapsed_;
+    ChildrenPass pass_;
+    std::shared_ptr<const ContainerLayout> whole_;
+    // With floats, the layout that places them and lays the blocks beside them out around them.
+    std::shared_ptr<const ContainerLayout> around_floats_;
+    std::optional<WorkingChildren> work_;
+    bool probe_ = false;
+    // The next float that float_below_space has not looked at.
+    std::size_t unchecked_float_ = 0;
+    Pt remaining_;
+    std::size_t placed_non_captions_ = 0;
+    FootnoteAreaTally placed_notes_;
+};
+
+ChildrenSplit::ChildrenSplit(const ContainerFlowable& c, const SplitFrame& frame, const SplitDebugLines& debug)
+    : c_(c), frame_(frame), debug_(debug), remaining_(frame.content_height) {
+    collapsed_ = collapsed_first_child_top_margin(c, content_width(), frame.box.border.top, frame.box.border.bottom,
+                                                  frame.box.padding.top, frame.box.padding.bottom);
+    pass_.carried_from = c.children.size();
     for (const std::size_t index : c.children.out_of_flow_indices()) {
         const SharedFlowable& child = c.children[index];
         if (child->is_positioned()) {
-            pass.out_of_flow.push_back(child);
+            pass_.out_of_flow.push_back(child);
         } else {
-            pass.floats.push_back(index);
+            pass_.floats.push_back(index);
         }
     }
     // The whole layout gives the children their used sizes when the height resolves here.
-    std::shared_ptr<const ContainerLayout> whole;
-    if (height_resolves_at(c.height, frame.avail_h)) whole = container_layout_entry(c, frame.avail_w, frame.avail_h);
-    // With floats, the layout also places them and lays the blocks beside them out around them.
-    std::shared_ptr<const ContainerLayout> around_floats;
-    if (!pass.floats.empty()) around_floats = whole ? whole : container_layout_entry(c, frame.avail_w, frame.avail_h);
-    const WorkingChildren work(c.children, whole.get(), around_floats.get());
-    const bool probe = work.non_marker_count() >= 2 || c.carried_child;
+    if (height_resolves_at(c.height, frame.avail_h)) whole_ = container_layout_entry(c, frame.avail_w, frame.avail_h);
+    if (!pass_.floats.empty()) around_floats_ = whole_ ? whole_ : container_layout_entry(c, frame.avail_w, frame.avail_h);
+    work_.emplace(c.children, whole_.get(), around_floats_.get());
+    probe_ = work_->non_marker_count() >= 2 || c.carried_child;
+}
 
-    // Moves the working copies of the in-flow children and floats from index `from` on to the
-    // remainder.
-    const auto carry_from = [&](std::size_t from, bool whole_child) {
-        pass.carried.append(work.from(from));
-        pass.carried_child = whole_child;
-        pass.carried_from = from;
-    };
-    // The first float between the last placed child and child i that reaches below the space;
-    // the floats before a placed child stay with it.
-    auto unchecked_float = pass.floats.begin();
-    const auto float_past_space = [&](std::size_t i) -> std::optional<std::size_t> {
-        for (; unchecked_float != pass.floats.end() && *unchecked_float < i; ++unchecked_float) {
-            if (!pass.placed_index.empty() && *unchecked_float < pass.placed_index.back()) continue;
-            const Flowable& floated = *c.children[*unchecked_float];
-            const Pt height = floated.float_placement(content_width, content_height).size.height;
-            if (pt_add(around_floats->child_offsets[*unchecked_float], height) > content_height) return *unchecked_float;
-        }
-        return std::nullopt;
-    };
-
-    Pt remaining = content_height;
-    // Placed children that are not captions.
-    std::size_t placed_non_captions = 0;
-    // i runs over the in-flow children by their index among all children, k counts them.
-    for (std::size_t i = work.next(0), k = 0; i < c.children.size(); i = work.next(i + 1), ++k) {
-        const Flowable& child = *work.at(i);
-        const Pt collapsed_top = (collapsed.first_child_top && collapsed.first_child_top->index == i)
-                                     ? collapsed.first_child_top->margin
-                                     : Pt{};
-        const Pt offered = pt_add(remaining, collapsed_top);
-        const BreakHints hints = child.break_hints();
-        const std::size_t placed_count = pass.placed.size();
-
-        // A float that does not fit below moves on with what follows it.
-        if (const std::optional<std::size_t> moved = placed_count > 0 ? float_past_space(i) : std::nullopt) {
-            carry_from(*moved, true);
-            break;
-        }
-        // Clearance leaves room above the child that the flow skips.
-        if (around_floats) {
-            const Pt used_so_far = pt_sub(content_height, remaining);
-            const Pt flow_top = around_floats->child_offsets[i];
-            if (flow_top > used_so_far) remaining = pt_nonneg(pt_sub(remaining, pt_sub(flow_top, used_so_far)));
-        }
-
-        // Forced breaks and named-page changes cut before the child.
-        if (placed_count > 0) {
-            const BreakHints& previous = pass.placed_hints.back();
-            if (forces_page_break(hints.break_before)) {
-                pass.break_kind = hints.break_before;
-                carry_from(i, true);
-                break;
-            }
-            if (is_named_page_transition(previous.page_name, hints.page_name)) {
-                pass.break_kind = BreakValue::Page;
-                carry_from(i, true);
-                break;
-            }
-        }
-
-        const WrapSize wrapped = child.wrap(content_width, offered);
-        const Pt used = pt_nonneg(pt_sub(wrapped.height, collapsed_top));
-        const std::vector<FootnoteEntry> child_notes = child.footnotes();
-        const Pt notes_before = footnote_area_height(pass.placed_notes, content_width);
-        std::vector<FootnoteEntry> merged = clone_footnote_entries(pass.placed_notes);
-        for (const FootnoteEntry& entry : child_notes) merged.push_back(entry.clone());
-        const Pt needed =
-            pt_add(used, pt_nonneg(pt_sub(footnote_area_height(merged, content_width), notes_before)));
-        const bool fits = needed <= remaining;
-
-        // A footnote that must stay with its call: cut the child just before that call.
-        if (!child_notes.empty() && !fits) {
-            if (SplitResult cut = child.split_at_footnote_call(content_width)) {
-                const Pt cut_used = pt_nonneg(pt_sub(cut->first->wrap(content_width, offered).height, collapsed_top));
-                if (cut_used > Pt{}) {
-                    std::vector<FootnoteEntry> cut_notes = clone_footnote_entries(pass.placed_notes);
-                    for (FootnoteEntry& entry : cut->first->footnotes()) cut_notes.push_back(std::move(entry));
-                    const Pt cut_needed = pt_add(
-                        cut_used, pt_nonneg(pt_sub(footnote_area_height(cut_notes, content_width), notes_before)));
-                    if (cut_needed <= remaining) {
-                        pass.placed.push_back(share(std::move(cut->first)));
-                        pass.placed_index.push_back(i);
-                        pass.carried.push_back(share(std::move(cut->rest)));
-                        carry_from(i + 1, false);
-                        break;
-                    }
-                }
-            }
-        }
-
-        if (!fits && placed_count > 0) {
-            const BreakHints& previous = pass.placed_hints.back();
-            // A child whose footnotes fit a whole fragment with it moves there.
-            if (!child_notes.empty()) {
-                const Pt whole_height = child.wrap(content_width, content_height).height;
-                if (pt_add(whole_height, footnote_area_height(child_notes, content_width)) <= content_height &&
-                    !child_notes.front().cut_before_call()) {
-                    carry_from(i, true);
-                    break;
-                }
-            }
-            // A child that cannot be cut moves whole when a fragment can hold it.
-            if (child.is_atomic() && wrapped.height <= content_height && !avoids_break(previous.break_after) &&
-                !avoids_break(hints.break_before)) {
-                carry_from(i, true);
-                break;
-            }
-            // break-after/before: avoid moves the child with the placed children it is tied to,
-            // back to the last allowed break, when the group fits a fragment.
-            if (avoids_break(previous.break_after) || avoids_break(hints.break_before)) {
-                std::size_t cut = 0;
-                for (std::size_t j = placed_count - 1; j >= 1; --j) {
-                    if (!avoids_break(pass.placed_hints[j - 1].break_after) &&
-                        !avoids_break(pass.placed_hints[j].break_before)) {
-                        cut = j;
-                        break;
-                    }
-                }
-                std::vector<const Flowable*> group;
-                for (std::size_t j = cut; j < placed_count; ++j) group.push_back(pass.placed[j].get());
-                group.push_back(&child);
-                if (group_height(group, content_width, content_height) <= content_height) {
-                    // The floats between the children that move go with them.
-                    carry_from(pass.placed_index[cut], true);
-                    pass.placed.resize(cut);
-                    pass.placed_hints.resize(cut);
-                    pass.placed_index.resize(cut);
-                    break;
-                }
-            }
-        }
-
-        // A child only slightly too tall is placed whole when it can be cut at its own height.
-        const bool all_captions = placed_non_captions == 0;
-        bool accepted = false;
-        if (!fits && probe && pt_sub(needed, remaining) <= kSmallOverflow) {
-            accepted = child.overflows_fixed_height(content_width, offered);
-        }
-        bool try_split = !accepted;
-        if (avoids_break_inside(hints.break_inside) && !accepted) {
-            const Pt whole_height = child.wrap(content_width, content_height).height;
-            try_split = whole_height > content_height || (wrapped.height > content_height && all_captions);
-        }
-        SplitResult parts = try_split ? child.split(content_width, offered) : std::nullopt;
-        // At the top of an overflowing fragment the first child is cut after its own first part
-        // when nothing else cuts it.
-        const bool overflowing_first = frame.first_child_may_overflow && placed_count == 0 && !fits && !accepted;
-        if (!parts && overflowing_first) parts = child.split_overflowing_first(content_width, offered);
-        if (debug) {
-            write_debug_line("container split child index=" + std::to_string(k) +
-                                   " name=" + std::string(child.type_name()) +
-                                   " page_name=" + debug_text_page_name(hints.page_name) +
-                                   " remaining=" + canvas::debug_text(remaining) +
-                                   " collapsed_top=" + canvas::debug_text(collapsed_top) +
-                                   " wrapped=" + debug_text(wrapped) + " monolithic=" + debug_bool(child.is_atomic()) +
-                                   " split=" + debug_bool(parts.has_value()));
-        }
-        if (parts) {
-            pass.keeps_top_padding = parts->rest->has_column_index_list();
-            pass.placed.push_back(share(std::move(parts->first)));
-            pass.placed_index.push_back(i);
-            pass.carried.push_back(share(std::move(parts->rest)));
-            carry_from(i + 1, false);
-            break;
-        }
-        if (!fits && !accepted) {
-            // Otherwise it is placed whole, overflowing, so that what follows it goes on to the
-            // next fragment rather than being clipped with it.
-            const bool placed_whole = overflowing_first && work.next(i + 1) < c.children.size();
-            if (placed_whole) {
-                pass.placed.push_back(work.at(i));
-                pass.placed_index.push_back(i);
-                pass.placed_hints.push_back(hints);
-                pass.placed_notes = std::move(merged);
-            }
-            carry_from(placed_whole ? i + 1 : i, true);
-            break;
-        }
-        pass.placed.push_back(work.at(i));
-        pass.placed_index.push_back(i);
-        if (!child.is_caption()) ++placed_non_captions;
-        pass.placed_hints.push_back(hints);
-        pass.placed_notes = std::move(merged);
-        pass.fill = pass.fill || accepted;
-        remaining = pt_nonneg(pt_sub(remaining, needed));
-
-        // A forced break after a placed child ends the fragment; the remainder keeps the side.
-        if (forces_page_break(hints.break_after)) {
-            const std::size_t next_index = work.next(i + 1);
-            if (next_index == c.children.size()) {
-                pass.break_kind = forced_break_page_side(hints.break_after);
-                break;
-            }
-            const BreakHints next = work.at(next_index)->break_hints();
-            pass.break_kind = forces_page_break(next.break_before) ? next.break_before
-                                                                   : forced_break_page_side(hints.break_after);
-            carry_from(i + 1, true);
+std::optional<ChildrenPass> ChildrenSplit::run() && {
+    // i runs over the in-flow children by their index among all children.
+    for (std::size_t i = work_->next(0), ordinal = 0; i < c_.children.size(); i = work_->next(i + 1), ++ordinal) {
+        if (std::optional<Cut> cut = step(i, ordinal)) {
+            apply(std::move(*cut));
             break;
         }
     }
-
-    if (!pass.placed.empty() && pass.carried.empty()) {
-        if (const std::optional<std::size_t> moved = float_past_space(c.children.size())) carry_from(*moved, true);
+    if (!pass_.placed.empty() && pass_.carried.empty()) {
+        if (std::optional<Cut> cut = float_below_space(c_.children.size())) apply(std::move(*cut));
     }
-    if (pass.placed.empty() || pass.carried.empty()) {
-        if (debug) {
-            write_debug_line("container split rejected placed=" + std::to_string(pass.placed.size()) +
-                                   " remaining=" + std::to_string(pass.carried.size()));
-        }
+    if (pass_.placed.empty() || pass_.carried.empty()) {
+        debug_.rejected(pass_.placed.size(), pass_.carried.size());
         return std::nullopt;
     }
-    return build_fragments(c, frame, std::move(pass));
+    return std::move(pass_);
+}
+
+std::optional<Cut> ChildrenSplit::step(std::size_t i, std::size_t ordinal) {
+    const bool placed_any = !pass_.placed.empty();
+    if (placed_any) {
+        if (std::optional<Cut> cut = float_below_space(i)) return cut;
+    }
+    skip_clearance(i);
+    ChildAtHand at = start(i, ordinal);
+    if (placed_any) {
+        if (std::optional<Cut> cut = forced_break_before(at)) return cut;
+    }
+    measure(at);
+    if (std::optional<Cut> cut = cut_before_footnote_call(at)) return cut;
+    if (!at.fits && placed_any) {
+        if (std::optional<Cut> cut = move_with_footnotes(at)) return cut;
+        if (std::optional<Cut> cut = move_atomic(at)) return cut;
+        if (std::optional<Cut> cut = keep_with_placed(at)) return cut;
+    }
+    return split_or_place(at);
+}
+
+ChildAtHand ChildrenSplit::start(std::size_t i, std::size_t ordinal) const {
+    ChildAtHand at;
+    at.index = i;
+    at.ordinal = ordinal;
+    at.flowable = work_->at(i).get();
+    if (collapsed_.first_child_top && collapsed_.first_child_top->index == i) {
+        at.collapsed_top = collapsed_.first_child_top->margin;
+    }
+    at.offered = pt_add(remaining_, at.collapsed_top);
+    at.hints = at.flowable->break_hints();
+    return at;
+}
+
+void ChildrenSplit::measure(ChildAtHand& at) const {
+    at.wrapped = at.flowable->wrap(content_width(), at.offered);
+    const Pt used = pt_nonneg(pt_sub(at.wrapped.height, at.collapsed_top));
+    at.notes = at.flowable->footnotes();
+    at.notes_with_child = placed_notes_.with(at.notes, content_width());
+    at.needed = pt_add(used, pt_nonneg(pt_sub(at.notes_with_child.height(), placed_notes_.height())));
+    at.fits = at.needed <= remaining_;
+}
+
+// A float between the last placed child and child i that reaches below the space moves on
+// with what follows it; the floats before a placed child stay with it.
+std::optional<Cut> ChildrenSplit::float_below_space(std::size_t i) {
+    for (; unchecked_float_ < pass_.floats.size() && pass_.floats[unchecked_float_] < i; ++unchecked_float_) {
+        const std::size_t index = pass_.floats[unchecked_float_];
+        if (!pass_.placed_index.empty() && index < pass_.placed_index.back()) continue;
+        const Flowable& floated = *c_.children[index];
+        const Pt height = floated.float_placement(content_width(), frame_.content_height).size.height;
+        if (pt_add(around_floats_->child_offsets[index], height) > frame_.content_height) return cut_before(index);
+    }
+    return std::nullopt;
+}
+
+// Clearance leaves room above the child that the flow skips.
+void ChildrenSplit::skip_clearance(std::size_t i) {
+    if (!around_floats_) return;
+    const Pt used_so_far = pt_sub(frame_.content_height, remaining_);
+    const Pt flow_top = around_floats_->child_offsets[i];
+    if (flow_top > used_so_far) remaining_ = pt_nonneg(pt_sub(remaining_, pt_sub(flow_top, used_so_far)));
+}
+
+// Forced breaks and named-page changes cut before the child.
+std::optional<Cut> ChildrenSplit::forced_break_before(const ChildAtHand& at) const {
+    std::optional<BreakValue> kind;
+    if (forces_page_break(at.hints.break_before)) {
+        kind = at.hints.break_before;
+    } else if (is_named_page_transition(last_placed_hints().page_name, at.hints.page_name)) {
+        kind = BreakValue::Page;
+    }
+    if (!kind) return std::nullopt;
+    Cut cut = cut_before(at.index);
+    cut.break_kind = kind;
+    return cut;
+}
+
+// A footnote that must stay with its call: the child is cut just before that call.
+std::optional<Cut> ChildrenSplit::cut_before_footnote_call(const ChildAtHand& at) const {
+    if (at.notes.empty() || at.fits) return std::nullopt;
+    SplitResult parts = at.flowable->split_at_footnote_call(content_width());
+    if (!parts) return std::nullopt;
+    const Pt used = pt_nonneg(pt_sub(parts->first->wrap(content_width(), at.offered).height, at.collapsed_top));
+    if (!(used > Pt{})) return std::nullopt;
+    const FootnoteAreaTally notes = placed_notes_.with(parts->first->footnotes(), content_width());
+    const Pt needed = pt_add(used, pt_nonneg(pt_sub(notes.height(), placed_notes_.height())));
+    if (needed > remaining_) return std::nullopt;
+    return cut_after_part(at.index, std::move(*parts));
+}
+
+// A child whose footnotes fit a whole fragment with it moves there.
+std::optional<Cut> ChildrenSplit::move_with_footnotes(const ChildAtHand& at) const {
+    if (at.notes.empty()) return std::nullopt;
+    const Pt whole_height = at.flowable->wrap(content_width(), frame_.content_height).height;
+    if (pt_add(whole_height, footnote_area_height(at.notes, content_width())) > frame_.content_height ||
+        at.notes.front().cut_before_call()) {
+        return std::nullopt;
+    }
+    return cut_before(at.index);
+}
+
+// A child that cannot be cut moves whole when a fragment can hold it.
+std::optional<Cut> ChildrenSplit::move_atomic(const ChildAtHand& at) const {
+    if (!at.flowable->is_atomic() || at.wrapped.height > frame_.content_height || avoids_break_from_placed(at)) {
+        return std::nullopt;
+    }
+    return cut_before(at.index);
+}
+
+// break-after/before: avoid moves the child with the placed children it is tied to, back to
+// the last allowed break, when the group fits a fragment.
+std::optional<Cut> ChildrenSplit::keep_with_placed(const ChildAtHand& at) const {
+    if (!avoids_break_from_placed(at)) return std::nullopt;
+    const std::vector<BreakHints>& hints = pass_.placed_hints;
+    std::size_t first = 0;
+    for (std::size_t j = pass_.placed.size() - 1; j >= 1; --j) {
+        if (!avoids_break(hints[j - 1].break_after) && !avoids_break(hints[j].break_before)) {
+            first = j;
+            break;
+        }
+    }
+    std::vector<const Flowable*> group;
+    for (std::size_t j = first; j < pass_.placed.size(); ++j) group.push_back(pass_.placed[j].get());
+    group.push_back(at.flowable);
+    if (group_height(group, content_width(), frame_.content_height) > frame_.content_height) return std::nullopt;
+    // The floats between the children that move go with them.
+    Cut cut = cut_before(pass_.placed_index[first]);
+    cut.unplace_from = first;
+    return cut;
+}
+
+bool ChildrenSplit::accepts_small_overflow(const ChildAtHand& at) const {
+    if (at.fits || !probe_ || pt_sub(at.needed, remaining_) > kSmallOverflow) return false;
+    return at.flowable->overflows_fixed_height(content_width(), at.offered);
+}
+
+bool ChildrenSplit::tries_split(const ChildAtHand& at, bool accepted) const {
+    if (accepted) return false;
+    if (!avoids_break_inside(at.hints.break_inside)) return true;
+    const bool all_captions = placed_non_captions_ == 0;
+    const Pt whole_height = at.flowable->wrap(content_width(), frame_.content_height).height;
+    return whole_height > frame_.content_height || (at.wrapped.height > frame_.content_height && all_captions);
+}
+
+// The child is cut by its own split, moved to the remainder, or placed whole.
+std::optional<Cut> ChildrenSplit::split_or_place(ChildAtHand& at) {
+    const Flowable& child = *at.flowable;
+    const bool accepted = accepts_small_overflow(at);
+    SplitResult parts = tries_split(at, accepted) ? child.split(content_width(), at.offered) : std::nullopt;
+    // At the top of an overflowing fragment the first child is cut after its own first part
+    // when nothing else cuts it.
+    const bool overflowing_first = frame_.first_child_may_overflow && pass_.placed.empty() && !at.fits && !accepted;
+    if (!parts && overflowing_first) parts = child.split_overflowing_first(content_width(), at.offered);
+    debug_.child(at, remaining_, parts.has_value());
+    if (parts) {
+        Cut cut = cut_after_part(at.index, std::move(*parts));
+        cut.keeps_top_padding = cut.rest_part->has_column_index_list();
+        return cut;
+    }
+    if (!at.fits && !accepted) {
+        // Otherwise it is placed whole, overflowing, so that what follows it goes on to the
+        // next fragment rather than being clipped with it.
+        if (overflowing_first && work_->next(at.index + 1) < c_.children.size()) {
+            place_whole(at);
+            return cut_before(at.index + 1);
+        }
+        return cut_before(at.index);
+    }
+    place_whole(at);
+    if (!child.is_caption()) ++placed_non_captions_;
+    pass_.fill = pass_.fill || accepted;
+    remaining_ = pt_nonneg(pt_sub(remaining_, at.needed));
+    return forced_break_after(at);
+}
+
+// A forced break after a placed child ends the fragment; the remainder keeps the side.
+std::optional<Cut> ChildrenSplit::forced_break_after(const ChildAtHand& at) const {
+    if (!forces_page_break(at.hints.break_after)) return std::nullopt;
+    const std::size_t next_index = work_->next(at.index + 1);
+    Cut cut;
+    if (next_index == c_.children.size()) {
+        cut.break_kind = forced_break_page_side(at.hints.break_after);
+        return cut;
+    }
+    const BreakHints next = work_->at(next_index)->break_hints();
+    cut.from = at.index + 1;
+    cut.break_kind =
+        forces_page_break(next.break_before) ? next.break_before : forced_break_page_side(at.hints.break_after);
+    return cut;
+}
+
+void ChildrenSplit::place_whole(const ChildAtHand& at) {
+    pass_.placed.push_back(work_->at(at.index));
+    pass_.placed_index.push_back(at.index);
+    pass_.placed_hints.push_back(at.hints);
+    placed_notes_ = at.notes_with_child;
+}
+
+void ChildrenSplit::apply(Cut cut) {
+    if (cut.break_kind) pass_.break_kind = *cut.break_kind;
+    if (!cut.from) return;
+    if (cut.first_part) {
+        pass_.placed.push_back(std::move(cut.first_part));
+        pass_.placed_index.push_back(*cut.from - 1);
+        pass_.carried.push_back(std::move(cut.rest_part));
+        pass_.keeps_top_padding = cut.keeps_top_padding;
+    }
+    pass_.carried.append(work_->from(*cut.from));
+    pass_.carried_child = cut.whole_child;
+    pass_.carried_from = *cut.from;
+    if (cut.unplace_from) {
+        pass_.placed.resize(*cut.unplace_from);
+        pass_.placed_hints.resize(*cut.unplace_from);
+        pass_.placed_index.resize(*cut.unplace_from);
+    }
+}
+
+// Walks the in-flow children and decides where the cut falls.
+SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) {
+    const SplitDebugLines debug;
+    debug.enter(c, frame);
+    std::optional<ChildrenPass> pass = ChildrenSplit(c, frame, debug).run();
+    if (!pass) return std::nullopt;
+    return build_fragments(c, frame, std::move(*pass), debug);
 }
 
 // The children pass in the content box left by the box's own top (and, when every fragment

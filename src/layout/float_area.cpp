@@ -49,6 +49,16 @@ FloatBox FloatArea::place(FloatPlacementSide side, WrapSize size, Pt top) {
     return placed;
 }
 
+std::vector<FloatBox> FloatArea::boxes_from(Pt dx, Pt dy) const {
+    std::vector<FloatBox> moved;
+    moved.reserve(boxes_.size());
+    for (const FloatBox& box : boxes_) {
+        moved.push_back(FloatBox{box.side, pt_sub(box.left, dx), pt_sub(box.top, dy), pt_sub(box.right, dx),
+                                 pt_sub(box.bottom, dy)});
+    }
+    return moved;
+}
+
 std::optional<FloatBand> FloatArea::band_at(Pt y) const {
     FloatBand band{Pt{}, width_, canvas::kPtUnbounded};
     bool narrowed = false;

@@ -13,16 +13,6 @@ namespace qm::layout {
 
 using canvas::Pt;
 
-// A placed float's margin box.
-struct FloatBox {
-    FloatPlacementSide side = FloatPlacementSide::Left;
-    Pt left;
-    Pt top;
-    Pt right;
-    Pt bottom;
-    friend bool operator==(const FloatBox&, const FloatBox&) = default;
-};
-
 // The room between the floats at some height: [left, right), down to `end`, where a float
 // beside it ends or another one starts.
 struct FloatBand {
@@ -45,6 +35,12 @@ public:
 
     // The room at height y; none when no float narrows it.
     std::optional<FloatBand> band_at(Pt y) const;
+
+    // A float placed already, by the formatting context around the flow: it narrows the room
+    // like the flow's own floats, and later ones are placed beside it.
+    void add_placed(const FloatBox& box) { boxes_.push_back(box); }
+    // The floats that may still stand beside something, moved by (-dx, -dy).
+    std::vector<FloatBox> boxes_from(Pt dx, Pt dy) const;
 
 private:
     Pt width_;

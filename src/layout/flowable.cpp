@@ -21,6 +21,8 @@ SplitResult Flowable::split_at_footnote_call(Pt) const { return std::nullopt; }
 SplitResult Flowable::split_overflowing_first(Pt, Pt) const { return std::nullopt; }
 SplitResult Flowable::split_beside_floats(Pt avail_w, Pt avail_h) const { return split(avail_w, avail_h); }
 
+BesideFloats Flowable::beside_outer_floats(const std::vector<FloatBox>&, Pt) const { return {}; }
+
 FlowableBox Flowable::with_fixed_size(Pt, Pt) const { return nullptr; }
 
 void Flowable::draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {

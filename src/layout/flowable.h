@@ -44,6 +44,19 @@ namespace qm::layout {
 
 using canvas::Canvas;
 
+// How a block in the normal flow meets the floats of its block formatting context beside it.
+struct BesideFloats {
+    // False for a box that establishes a formatting context of its own (and for lines and
+    // replaced content): it is laid out in the room the floats leave.
+    bool in_same_context = false;
+    // A box of its own formatting context that is not cut beside the floats: its border box
+    // stays out of theirs for its whole height, below them where the room is too narrow.
+    bool whole = false;
+    // A copy whose lines are shortened by the floats (CSS 2.1 §9.5); null when none of them
+    // reaches its content.
+    FlowableBox copy;
+};
+
 class Flowable {
 public:
     virtual ~Flowable();
@@ -255,6 +268,10 @@ public:
     virtual FragmentSplit split_grid_row_fragment(Pt avail_w, Pt avail_h) const;
     // A Spacer: the places a row-spanning item covers.
     virtual bool is_spacer() const;
+
+    // A block beside floats that stand in its margin box's coordinates at avail_w (default:
+    // not in their formatting context).
+    virtual BesideFloats beside_outer_floats(const std::vector<FloatBox>& floats, Pt avail_w) const;
 
     // --- Marked copies (default: clone_box) --------------------------------------------------
 

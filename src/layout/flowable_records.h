@@ -79,6 +79,16 @@ struct FloatPlacement {
     friend bool operator==(const FloatPlacement&, const FloatPlacement&) = default;
 };
 
+// A placed float's margin box.
+struct FloatBox {
+    FloatPlacementSide side = FloatPlacementSide::Left;
+    Pt left;
+    Pt top;
+    Pt right;
+    Pt bottom;
+    friend bool operator==(const FloatBox&, const FloatBox&) = default;
+};
+
 // The floats a flowable clears.
 enum class ClearSide : std::uint8_t { Left = 0, Right = 1, Both = 2, None = 255 };
 

@@ -25,29 +25,44 @@ canvas::Pt body_height(const FootnoteEntry& entry, canvas::Pt width) {
 
 }  // namespace
 
-canvas::Pt stacked_items_height(const std::vector<FootnoteEntry>& entries, canvas::Pt width) {
-    if (entries.empty()) return canvas::Pt{};
-    const FootnoteEntry& first = entries.front();
-    canvas::Pt height = pt_nonneg(first.rule_gap);
-    if (first.draw_rule) height = canvas::pt_add(height, pt_nonneg(first.rule_thickness));
-    canvas::Pt inline_run;
+FootnoteAreaTally FootnoteAreaTally::with(const std::vector<FootnoteEntry>& entries, canvas::Pt width) const {
+    FootnoteAreaTally tally = *this;
+    if (entries.empty()) return tally;
+    if (tally.empty_) {
+        const FootnoteEntry& first = entries.front();
+        tally.empty_ = false;
+        tally.limit_ = first.area_max_height;
+        tally.closed_ = pt_nonneg(first.rule_gap);
+        if (first.draw_rule) tally.closed_ = canvas::pt_add(tally.closed_, pt_nonneg(first.rule_thickness));
+    }
     for (const FootnoteEntry& entry : entries) {
         if (entry.footnote_display == FootnoteDisplay::Block) {
-            height = canvas::pt_add(height, inline_run);
-            inline_run = canvas::Pt{};
-            height = canvas::pt_add(height, body_height(entry, width));
+            tally.closed_ = canvas::pt_add(tally.closed_, tally.inline_run_);
+            tally.inline_run_ = canvas::Pt{};
+            tally.closed_ = canvas::pt_add(tally.closed_, body_height(entry, width));
         } else {
-            inline_run = canvas::pt_max(inline_run, body_height(entry, width));
+            tally.inline_run_ = canvas::pt_max(tally.inline_run_, body_height(entry, width));
         }
     }
-    return canvas::pt_add(height, inline_run);
+    return tally;
+}
+
+canvas::Pt FootnoteAreaTally::stacked_height() const {
+    if (empty_) return canvas::Pt{};
+    return canvas::pt_add(closed_, inline_run_);
+}
+
+canvas::Pt FootnoteAreaTally::height() const {
+    const canvas::Pt height = stacked_height();
+    return limit_ ? canvas::pt_min(height, pt_nonneg(*limit_)) : height;
+}
+
+canvas::Pt stacked_items_height(const std::vector<FootnoteEntry>& entries, canvas::Pt width) {
+    return FootnoteAreaTally{}.with(entries, width).stacked_height();
 }
 
 canvas::Pt footnote_area_height(const std::vector<FootnoteEntry>& entries, canvas::Pt width) {
-    if (entries.empty()) return canvas::Pt{};
-    const canvas::Pt height = stacked_items_height(entries, width);
-    const std::optional<canvas::Pt>& limit = entries.front().area_max_height;
-    return limit ? canvas::pt_min(height, pt_nonneg(*limit)) : height;
+    return FootnoteAreaTally{}.with(entries, width).height();
 }
 
 std::vector<FootnoteEntry> clone_footnote_entries(const std::vector<FootnoteEntry>& entries) {

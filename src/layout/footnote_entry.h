@@ -46,6 +46,27 @@ struct FootnoteEntry {
 // each run of consecutive inline footnotes, the tallest of them. Bodies are wrapped at (width,
 // unbounded); negative heights count as 0. An empty list takes no height.
 [[nodiscard]] canvas::Pt stacked_items_height(const std::vector<FootnoteEntry>& entries, canvas::Pt width);
+
+// The height of a footnote area as footnotes join it batch after batch: the answers of
+// stacked_items_height and footnote_area_height for all the entries joined so far, without
+// keeping them.
+class FootnoteAreaTally {
+public:
+    // This tally with `entries` joined after the ones before, their bodies wrapped at `width`.
+    [[nodiscard]] FootnoteAreaTally with(const std::vector<FootnoteEntry>& entries, canvas::Pt width) const;
+    canvas::Pt stacked_height() const;
+    // The stacked height capped by the first entry's area limit.
+    canvas::Pt height() const;
+
+private:
+    bool empty_ = true;
+    std::optional<canvas::Pt> limit_;
+    // The rule and the footnotes before the open run of inline ones.
+    canvas::Pt closed_;
+    // The tallest footnote of the open run of inline ones.
+    canvas::Pt inline_run_;
+};
+
 // stacked_items_height capped by the first entry's area limit (a negative limit counting 0).
 [[nodiscard]] canvas::Pt footnote_area_height(const std::vector<FootnoteEntry>& entries, canvas::Pt width);
 

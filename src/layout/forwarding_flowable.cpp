@@ -404,6 +404,13 @@ bool ForwardingFlowable::is_spacer() const {
     return inner_->is_spacer();
 }
 
+BesideFloats ForwardingFlowable::beside_outer_floats(const std::vector<FloatBox>& floats, Pt avail_w) const {
+    if (!forwards(Question::BesideOuterFloats)) return Flowable::beside_outer_floats(floats, avail_w);
+    BesideFloats answer = inner_->beside_outer_floats(floats, avail_w);
+    if (answer.copy) answer.copy = rewrap(std::move(answer.copy));
+    return answer;
+}
+
 FlowableBox ForwardingFlowable::as_formatting_context_root() const {
     if (!forwards(Question::AsFormattingContextRoot)) return Flowable::as_formatting_context_root();
     return rewrap(inner_->as_formatting_context_root());

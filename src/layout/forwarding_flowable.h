@@ -106,9 +106,10 @@ enum class Question : std::uint8_t {
     JustifiableSpaces,
     InlineDirection,
     PercentagesAt,
+    BesideOuterFloats,
 };
 
-inline constexpr unsigned kQuestionCount = static_cast<unsigned>(Question::PercentagesAt) + 1;
+inline constexpr unsigned kQuestionCount = static_cast<unsigned>(Question::BesideOuterFloats) + 1;
 
 // A set of questions, one bit each.
 class QuestionSet {
@@ -248,6 +249,7 @@ public:
     FragmentSplit split_grid_row_fragment(Pt avail_w, Pt avail_h) const override;
     bool is_spacer() const override;
 
+    BesideFloats beside_outer_floats(const std::vector<FloatBox>& floats, Pt avail_w) const override;
     [[nodiscard]] FlowableBox as_formatting_context_root() const override;
     [[nodiscard]] FlowableBox variant_copy_a() const override;
     [[nodiscard]] FlowableBox variant_copy_b() const override;

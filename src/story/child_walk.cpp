@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/keyword_text.h"
-#include "base/utf8.h"
 #include "story/anonymous_cell_row.h"
 #include "story/dom_text.h"
 #include "story/element_dispatch.h"
@@ -15,32 +14,11 @@
 namespace qm::story {
 namespace {
 
-bool contains_white_space(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const DecodedCodePoint cp = decode_utf8_lossy_at(text, i);
-        if (is_unicode_white_space(cp.code_point)) return true;
-        i += cp.length;
-    }
-    return false;
-}
-
 // A sibling that counts for trimming: text that is not only white space, or an element other
 // than style and script.
 bool is_meaningful(const html::NodeRef& node) {
     if (node->is_text()) return !trim_white_space(node->text()).empty();
     return node->is_element() && node->local_name() != "style" && node->local_name() != "script";
-}
-
-bool inline_content_flag(BuildEnv& env, const html::NodeRef& element, const std::vector<html::NodeRef>& children,
-                         const style::ComputedStyle& style) {
-    if (is_flex_or_grid(style.display)) return false;
-    if (style.display != DisplayKind::Inline) {
-        const bool text_with_white_space = std::any_of(children.begin(), children.end(), [](const html::NodeRef& c) {
-            return c->is_text() && contains_white_space(c->text());
-        });
-        if (!text_with_white_space) return false;
-    }
-    return children_are_inline_content(env, element, style);
 }
 
 }  // namespace
@@ -55,7 +33,10 @@ StoryItems collect_child_items(const html::NodeRef& element, const style::Comput
         std::any_of(children.begin(), children.end(), [](const html::NodeRef& c) { return c->is_element(); });
     if (blank_text && has_elements)
         if (std::optional<StoryItems> row = try_anonymous_cell_row(element, style, env, context)) return std::move(*row);
-    const bool inline_content = inline_content_flag(env, element, children, style);
+    // Text is set in line boxes with the inline elements beside it; where blocks stand among
+    // them, each run of inline content forms one anonymous block box (CSS 2.1 §9.2.1.1). In a
+    // flex or grid container each run is an item of its own instead.
+    const bool text_in_line_boxes = !is_flex_or_grid(style.display);
     // Text trims at an edge when no meaningful sibling stands between it and that edge.
     std::size_t first_meaningful = children.size();
     std::size_t last_meaningful = 0;
@@ -69,7 +50,7 @@ StoryItems collect_child_items(const html::NodeRef& element, const style::Comput
     for (std::size_t i = 0; i < children.size(); ++i) {
         const html::NodeRef& child = children[i];
         StoryItems child_items;
-        if (inline_content && child->is_text()) {
+        if (text_in_line_boxes && child->is_text()) {
             const bool trim_start = trims && first_meaningful >= i;
             const bool trim_end = trims && last_meaningful <= i;
             child_items = build_text_node_items(child->text(), style, trim_start, trim_end, env, true);

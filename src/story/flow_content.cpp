@@ -98,10 +98,9 @@ StoryItems definition_list_items(const ElementBuild& element, BuildEnv& env, Sto
 StoryItems container_form(ElementBuild& element, StoryItems children, bool inline_only, const FlowRoles& roles,
                           BuildEnv& env) {
     StoryItems items = concat_generated_items(std::move(children), std::move(element.before), std::move(element.after));
-    if (inline_only)
-        items = coerce_inline_items(std::move(items),
-                                    resolve_vertical_align(element.style, canvas::Pt{element.style.font_size}),
-                                    element.style, env, true);
+    items = coerce_block_content(std::move(items), inline_only,
+                                 resolve_vertical_align(element.style, canvas::Pt{element.style.font_size}),
+                                 element.style, env, true);
     return styled_container_item(std::move(items), element.style, roles.container_box, element.parent_difference);
 }
 

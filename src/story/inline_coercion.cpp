@@ -4,6 +4,7 @@
 
 #include "layout/css_line_box_flowables.h"
 #include "layout/paragraph_flowable.h"
+#include "story/inline_runs.h"
 #include "story/style_queries.h"
 #include "story/text_runs.h"
 
@@ -11,8 +12,6 @@ namespace qm::story {
 namespace {
 
 bool off_pixel_grid(canvas::Pt length) { return canvas::pt_to_milli(length) % 750 != 0; }
-
-bool is_float(const layout::Flowable& flowable) { return flowable.is_out_of_flow() && !flowable.is_positioned(); }
 
 // The strut: an empty paragraph in the element's text style that never wraps.
 FlowableBox strut_paragraph(const style::ComputedStyle& style, const BuildEnv& env) {
@@ -87,6 +86,32 @@ StoryItems coerce_inline_items(StoryItems items, VerticalAlign block_alignment, 
         out.push_back(std::move(item));
     }
     if (floats) drop_blank_segment();
+    return out;
+}
+
+StoryItems coerce_block_content(StoryItems items, bool inline_only, VerticalAlign block_alignment,
+                                const style::ComputedStyle& style, const BuildEnv& env, bool line_boxes) {
+    if (inline_only) return coerce_inline_items(std::move(items), block_alignment, style, env, line_boxes);
+    if (std::none_of(items.begin(), items.end(), ends_inline_run)) return items;
+    items = without_spaces_beside_blocks(std::move(items));
+    StoryItems out;
+    out.reserve(items.size());
+    StoryItems run;
+    const auto close_run = [&] {
+        const bool has_inline = std::any_of(run.begin(), run.end(), [](const StoryItem& item) { return item.is_inline(); });
+        if (has_inline) run = coerce_inline_items(std::move(run), block_alignment, style, env, line_boxes);
+        for (StoryItem& item : run) out.push_back(std::move(item));
+        run.clear();
+    };
+    for (StoryItem& item : items) {
+        if (!ends_inline_run(item)) {
+            run.push_back(std::move(item));
+            continue;
+        }
+        close_run();
+        out.push_back(std::move(item));
+    }
+    close_run();
     return out;
 }
 

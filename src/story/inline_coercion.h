@@ -16,4 +16,11 @@ namespace qm::story {
 [[nodiscard]] StoryItems coerce_inline_items(StoryItems items, VerticalAlign block_alignment,
                                              const style::ComputedStyle& style, const BuildEnv& env, bool line_boxes);
 
+// The items of a block container. `inline_only`: everything is coerced as one inline formatting
+// context. Otherwise each run of inline content between its blocks is coerced on its own: it
+// is an anonymous block box with its own lines (CSS 2.1 §9.2.1.1); without blocks the items
+// stay as they are.
+[[nodiscard]] StoryItems coerce_block_content(StoryItems items, bool inline_only, VerticalAlign block_alignment,
+                                              const style::ComputedStyle& style, const BuildEnv& env, bool line_boxes);
+
 }  // namespace qm::story

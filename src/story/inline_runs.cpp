@@ -1,5 +1,7 @@
 #include "story/inline_runs.h"
 
+#include <algorithm>
+
 #include "layout/inline_block_layout_flowable.h"
 
 namespace qm::story {
@@ -8,7 +10,46 @@ layout::InlineVerticalAlign layout_alignment(const VerticalAlign& va) {
     return {static_cast<layout::InlineAlignKind>(static_cast<std::uint8_t>(va.kind)), canvas::pt_neg(va.shift)};
 }
 
+bool is_float(const layout::Flowable& flowable) { return flowable.is_out_of_flow() && !flowable.is_positioned(); }
+
+bool ends_inline_run(const StoryItem& item) { return !item.is_inline() && !is_float(*item.box.flowable); }
+
+namespace {
+
+bool is_inline_space(const StoryItem& item) { return item.is_inline() && item.box.flowable->is_collapsible_space(); }
+
+}  // namespace
+
+StoryItems without_spaces_beside_blocks(StoryItems items) {
+    if (std::none_of(items.begin(), items.end(), ends_inline_run)) return items;
+    std::vector<bool> dropped(items.size(), false);
+    // Forward: the spaces that open a run; backward: the spaces that close one.
+    bool at_edge = true;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (is_inline_space(items[i])) {
+            dropped[i] = dropped[i] || at_edge;
+        } else {
+            at_edge = ends_inline_run(items[i]);
+        }
+    }
+    at_edge = true;
+    for (std::size_t i = items.size(); i-- > 0;) {
+        if (is_inline_space(items[i])) {
+            dropped[i] = dropped[i] || at_edge;
+        } else {
+            at_edge = ends_inline_run(items[i]);
+        }
+    }
+    StoryItems kept;
+    kept.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!dropped[i]) kept.push_back(std::move(items[i]));
+    }
+    return kept;
+}
+
 std::vector<FlowableBox> wrap_inline_runs(StoryItems items, const InlineRunOptions& options) {
+    items = without_spaces_beside_blocks(std::move(items));
     std::vector<FlowableBox> out;
     std::vector<layout::InlineItem> run;
     auto close_run = [&] {
@@ -18,7 +59,8 @@ std::vector<FlowableBox> wrap_inline_runs(StoryItems items, const InlineRunOptio
         inline_run.text_align = options.text_align;
         inline_run.min_line_height = options.strut_height;
         inline_run.no_wrap = options.no_wrap;
-        inline_run.snap_to_css_pixels = options.not_mixed;
+        // A run beside blocks is an anonymous block box, set like the content of any other block.
+        inline_run.snap_to_css_pixels = true;
         out.push_back(std::make_unique<layout::InlineBlockLayoutFlowable>(std::move(inline_run)));
         run.clear();
     };

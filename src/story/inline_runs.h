@@ -15,8 +15,6 @@ struct InlineRunOptions {
     // The lines' minimum height (a definite height of an all-inline container).
     std::optional<canvas::Pt> strut_height;
     bool no_wrap = false;
-    // The run is all a container holds: its line heights snap to the CSS pixel grid.
-    bool not_mixed = true;
     // The containing element's text-align.
     layout::InlineTextAlign text_align;
 
@@ -31,6 +29,16 @@ struct InlineRunOptions {
 // The alignment as line layout takes it: line layout shifts an item down for a positive shift,
 // the story's alignment raises it.
 [[nodiscard]] layout::InlineVerticalAlign layout_alignment(const VerticalAlign& va);
+
+// A float: it stands among the lines of the inline content around it.
+[[nodiscard]] bool is_float(const layout::Flowable& flowable);
+// A block item other than a float: the inline content before and after it are runs of their own.
+[[nodiscard]] bool ends_inline_run(const StoryItem& item);
+
+// Items beside blocks (other than floats) without the white space that begins or ends a run of
+// inline content: it goes with the line it would begin or end, and a run of nothing else makes
+// no anonymous box (CSS 2.1 §9.2.1.1, §16.6.1). Items with no such block stay as they are.
+[[nodiscard]] StoryItems without_spaces_beside_blocks(StoryItems items);
 
 // Block items keep their flowable; a run of inline items (their flex values dropped) becomes
 // one InlineBlockLayoutFlowable. The items are consumed.

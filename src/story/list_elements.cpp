@@ -168,9 +168,8 @@ std::optional<FlowableBox> item_body(ItemInput& in, BuildEnv& env, StoryBuildCon
                              all_inline(in.after) && children_are_inline_content(env, in.node, in.style);
     StoryItems items = concat_generated_items(collect_child_items(in.node, in.style, env, context),
                                               std::move(in.before), std::move(in.after));
-    if (inline_only)
-        items = coerce_inline_items(std::move(items), resolve_vertical_align(in.style, Pt{in.style.font_size}), in.style,
-                                    env, true);
+    items = coerce_block_content(std::move(items), inline_only, resolve_vertical_align(in.style, Pt{in.style.font_size}),
+                                 in.style, env, true);
     std::vector<FlowableBox> children =
         wrap_inline_runs(std::move(items), InlineRunOptions::aligned(inline_text_align(in.style)));
     if (children.empty()) {

@@ -268,13 +268,11 @@ std::optional<FlowableBox> build_styled_container(const ComputedStyle& style, St
     const bool all_inline = !items.empty() && std::all_of(items.begin(), items.end(), [](const StoryItem& i) {
         return i.is_inline();
     });
-    const bool any_inline = std::any_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });
     InlineRunOptions runs;
     if (all_inline && style.height.is(Kind::Absolute) && canvas::Pt{} < style.height.absolute_value())
         runs.strut_height = style.height.absolute_value();
     runs.no_wrap = style.white_space == style::WhiteSpace::Pre || style.white_space == style::WhiteSpace::NoWrap ||
                    style.text_wrap_mode == style::TextWrapMode::NoWrap;
-    runs.not_mixed = !(any_inline && !all_inline);
     runs.text_align = inline_text_align(style);
     std::vector<FlowableBox> children = wrap_inline_runs(std::move(items), runs);
 

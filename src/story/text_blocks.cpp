@@ -152,10 +152,9 @@ StoryItems container_form(ElementBuild& element, std::optional<std::string_view>
                              children_are_inline_content(env, element.node, element.style);
     StoryItems items = concat_generated_items(collect_child_items(element.node, element.style, env, context),
                                               std::move(element.before), std::move(element.after));
-    if (inline_only)
-        items = coerce_inline_items(std::move(items),
-                                    resolve_vertical_align(element.style, canvas::Pt{element.style.font_size}),
-                                    element.style, env, true);
+    items = coerce_block_content(std::move(items), inline_only,
+                                 resolve_vertical_align(element.style, canvas::Pt{element.style.font_size}),
+                                 element.style, env, true);
     return styled_container_item(std::move(items), element.style, role, false);
 }
 

@@ -9,7 +9,7 @@ import re
 import subprocess
 from dataclasses import dataclass
 
-from PIL import Image
+from PIL import Image, ImageChops
 
 from quillmark import PdfEngine
 
@@ -72,9 +72,7 @@ def lines(found: list[Word], page: int = 1) -> list[list[Word]]:
 
 def colour_box(pdf: bytes, rgb: tuple[int, int, int], page: int = 1) -> Box | None:
     """The box covered by pixels of this colour, in points (drawn at 72 dpi: a pixel is a point)."""
-    png = subprocess.run(["pdftoppm", "-r", "72", "-f", str(page), "-l", str(page), "-png", "-"], input=pdf,
-                         check=True, capture_output=True).stdout
-    image = Image.open(io.BytesIO(png)).convert("RGB")
+    image = page_image(pdf, page)
     width, height = image.size
     pixels = image.load()
     xs, ys = [], []
@@ -86,3 +84,19 @@ def colour_box(pdf: bytes, rgb: tuple[int, int, int], page: int = 1) -> Box | No
     if not xs:
         return None
     return Box(min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+
+
+def page_image(pdf: bytes, page: int = 1) -> Image.Image:
+    """The page drawn at 72 dpi (a pixel is a point)."""
+    png = subprocess.run(["pdftoppm", "-r", "72", "-f", str(page), "-l", str(page), "-png", "-"], input=pdf,
+                         check=True, capture_output=True).stdout
+    return Image.open(io.BytesIO(png)).convert("RGB")
+
+
+def differing_pixels(pdf: bytes, reference: bytes) -> int:
+    """How many pixels of the first pages differ: 0 when the two render alike."""
+    a, b = page_image(pdf), page_image(reference)
+    if a.size != b.size:
+        return a.size[0] * a.size[1]
+    changed = ImageChops.difference(a, b).convert("L").point(lambda v: 255 if v else 0)
+    return changed.histogram()[255]

@@ -14,7 +14,8 @@ LEFT, WIDTH = 22.68, 294.80
 RED, BLUE, GREEN = (231, 76, 60), (52, 152, 219), (39, 174, 96)
 
 TEXT = ("Text should wrap to the right of the green float for the first lines, then return to the left "
-        "margin. Lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt.")
+        "margin. Lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt. "
+        "Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip.")
 
 
 @pytest.mark.parametrize("second, width", [
@@ -108,3 +109,90 @@ def test_a_floated_first_letter_sits_below_the_heading_and_spans_its_lines():
     assert all(row[0].box.x0 >= letter.x1 for row in rows[:3])
     assert rows[3][0].box.x0 == pytest.approx(22.68, abs=1)
     assert [b[0].box.y0 - a[0].box.y0 for a, b in zip(rows, rows[1:])] == pytest.approx([14, 14, 14], abs=0.5)
+
+
+SIDEBAR = (".side { float: left; width: 30%; background: #dde7f0; height: 100pt }"
+           ".main { margin-left: 34%; background: #fff3c4 } .main div { width: 80pt; height: 20pt; background: #e74c3c;"
+           " margin-top: 4pt }")
+YELLOW = (255, 243, 196)
+
+
+@pytest.mark.parametrize("side_position", ["float: left", "position: absolute"])
+def test_a_block_beside_a_float_keeps_its_own_margin_once(side_position):
+    """A block of the float's formatting context is laid out as if the float were not there
+    (CSS 2.1 §9.5): the sidebar layout puts the main column at its margin, not past the float."""
+    pdf = render(f'<div class="side" style="{side_position}">Sidebar</div><div class="main"><p style="margin: 0">'
+                 'Main column with margin-left: 34%. Its text should start just right of the sidebar.</p><div></div>'
+                 '</div>', PAGE + SIDEBAR)
+    main, red = colour_box(pdf, YELLOW), colour_box(pdf, RED)
+    column = LEFT + 0.34 * WIDTH
+    assert main.x0 == pytest.approx(column, abs=1) and main.x1 == pytest.approx(LEFT + WIDTH, abs=1)
+    assert red.x0 == pytest.approx(column, abs=1) and red.x1 - red.x0 == pytest.approx(80, abs=1)
+    assert word(words(pdf), "Main").box.x0 == pytest.approx(column, abs=1)
+
+
+def test_a_plain_block_under_a_float_keeps_its_width_and_shortens_only_its_lines():
+    css = PAGE + (".f { float: left; width: 40pt; height: 30pt; background: #27ae60 }"
+                  ".b { margin-left: 10pt; background: #fff3c4 } .b p { margin: 0 }")
+    pdf = render(f'<div class="f"></div><div class="b"><p>{TEXT}</p></div>', css)
+    block, float_box = colour_box(pdf, YELLOW), colour_box(pdf, GREEN)
+    # The block's background runs under the float, from its own margin to the right edge.
+    assert block.x0 == pytest.approx(LEFT + 10, abs=1) and block.x1 == pytest.approx(LEFT + WIDTH, abs=1)
+    rows = lines(words(pdf))
+    beside = [row for row in rows if row[0].box.y0 < float_box.y1 - 1]
+    below = [row for row in rows if row[0].box.y0 >= float_box.y1 - 1]
+    assert beside and below
+    assert all(row[0].box.x0 == pytest.approx(float_box.x1, abs=1) for row in beside)
+    assert all(row[0].box.x0 == pytest.approx(LEFT + 10, abs=1) for row in below)
+
+
+@pytest.mark.parametrize("bfc", ["overflow: hidden", "display: flow-root", "overflow: auto"])
+def test_a_block_with_its_own_formatting_context_is_narrowed_beside_the_float(bfc):
+    css = PAGE + (".f { float: left; width: 40pt; height: 30pt; background: #27ae60; margin-right: 5pt }"
+                  f".b {{ {bfc}; background: #fff3c4 }}")
+    pdf = render(f'<div class="f"></div><div class="b">{TEXT}</div>', css)
+    block, float_box = colour_box(pdf, YELLOW), colour_box(pdf, GREEN)
+    # Its border box stays clear of the float's margin box for its whole height (§9.5).
+    assert block.x0 == pytest.approx(float_box.x1 + 5, abs=1) and block.x1 == pytest.approx(LEFT + WIDTH, abs=1)
+    assert block.y0 == pytest.approx(float_box.y0, abs=1) and block.y1 > float_box.y1 + 5
+    assert all(w.box.x0 >= block.x0 - 0.5 for w in words(pdf))
+
+
+def test_a_formatting_context_too_wide_for_the_room_beside_the_float_goes_below_it():
+    css = PAGE + (".f { float: left; width: 60pt; height: 30pt; background: #27ae60 }"
+                  ".b { overflow: hidden; width: 260pt; height: 20pt; background: #fff3c4 }")
+    pdf = render('<div class="f"></div><div class="b"></div>', css)
+    block, float_box = colour_box(pdf, YELLOW), colour_box(pdf, GREEN)
+    assert block.y0 == pytest.approx(float_box.y1, abs=1) and block.x0 == pytest.approx(LEFT, abs=1)
+
+
+def test_a_list_beside_a_float_leaves_no_blank_line():
+    css = ("@page { size: 120mm 45mm; margin: 8mm } body { font: 9pt/1.4 'DejaVu Sans'; margin: 0 }"
+           ".box { background: #fff7e0; padding: 4pt 6pt; width: 200pt } ol { margin: 0; padding-left: 14pt }"
+           ".dot { float: right; width: 30pt; height: 30pt; background: #e5a823; border-radius: 50% }")
+    pdf = render('<div class="box"><div class="dot"></div><ol><li>48 metres span, 2.5 metres wide</li>'
+                 '<li>62% of cost met by the county grant</li><li>1,214 crossings counted on opening day</li>'
+                 '<li>0 ferry tickets sold since</li></ol></div>', css)
+    rows = lines(words(pdf))
+    gaps = [b[0].box.y0 - a[0].box.y0 for a, b in zip(rows, rows[1:])]
+    # 9pt at 1.4: every line follows the one before it by one line height.
+    assert gaps == pytest.approx([12.6] * len(gaps), abs=0.8)
+    dot = colour_box(pdf, (229, 168, 35))
+    assert all(row[-1].box.x1 <= dot.x0 + 0.5 for row in rows if row[0].box.y0 < dot.y1 - 1)
+
+
+@pytest.mark.parametrize("float_width, moves_down", [(250, True), (150, False)])
+def test_lines_move_below_a_float_when_the_room_beside_it_cannot_hold_their_words(float_width, moves_down):
+    css = PAGE + f".f {{ float: left; width: {float_width}pt; height: 30pt; background: #27ae60 }}"
+    pdf = render('<div class="f"></div><p>Extraordinarily lengthy vocabulary: internationalisation, '
+                 'telecommunications and more words here to fill the lines.</p>', css)
+    float_box = colour_box(pdf, GREEN)
+    found = words(pdf)
+    assert not any(w.box.overlaps(float_box) for w in found)
+    assert all(w.box.x1 <= LEFT + WIDTH + 0.5 for w in found)
+    first = word(found, "Extraordinarily").box
+    if moves_down:
+        # 44.8 pt beside the float hold no word: the first line starts below it, at full width.
+        assert first.y0 >= float_box.y1 - 1 and first.x0 == pytest.approx(LEFT, abs=1)
+    else:
+        assert first.y0 == pytest.approx(float_box.y0, abs=1) and first.x0 == pytest.approx(float_box.x1, abs=1)

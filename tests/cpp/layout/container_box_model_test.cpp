@@ -316,10 +316,19 @@ TEST(ContainerMarginCollapse, ClearanceAndOutOfFlowChildren) {
     BlockKind::Settings clearing;
     clearing.margins = VerticalMargins{pt(7), pt(9)};
     clearing.clear = ClearSide::Both;
-    ContainerFlowable cleared = container(boxes(block("c", clearing)));
-    const CollapsedChildMargins a = collapsed_first_child_top_margin(cleared, pt(500), Pt{}, Pt{}, Pt{}, Pt{});
-    EXPECT_FALSE(a.first_child_top.has_value());
+    // With no float before it there is nothing to clear: its margin collapses through.
+    ContainerFlowable alone = container(boxes(block("c", clearing)));
+    const CollapsedChildMargins a = collapsed_first_child_top_margin(alone, pt(500), Pt{}, Pt{}, Pt{}, Pt{});
+    ASSERT_TRUE(a.first_child_top.has_value());
+    EXPECT_EQ(*a.first_child_top, (CollapsedMargin{0, pt(7)}));
     ASSERT_TRUE(a.last_child_bottom.has_value());
+    // After a float, clearance separates it from the container's top.
+    BlockKind::Settings float_before;
+    float_before.out_of_flow = true;
+    ContainerFlowable cleared = container(boxes(block("f", float_before), block("c", clearing)));
+    const CollapsedChildMargins d = collapsed_first_child_top_margin(cleared, pt(500), Pt{}, Pt{}, Pt{}, Pt{});
+    EXPECT_FALSE(d.first_child_top.has_value());
+    ASSERT_TRUE(d.last_child_bottom.has_value());
 
     BlockKind::Settings floating, child;
     floating.out_of_flow = true;

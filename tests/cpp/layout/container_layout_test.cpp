@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "layout/clear_float_flowables.h"
 #include "layout/container_flowable.h"
 #include "container_test_kinds.h"
 
@@ -26,6 +27,18 @@ BlockKind::Settings sized(double height, std::optional<VerticalMargins> margins 
 
 VerticalMargins vm(double top, double bottom) { return VerticalMargins{pt(top), pt(bottom)}; }
 
+FlowableBox left_float(double height) {
+    BlockKind::Settings settings = sized(height);
+    settings.float_side = FloatPlacementSide::Left;
+    return block("f", settings);
+}
+
+BlockKind::Settings clearing(ClearSide side, double height, std::optional<VerticalMargins> margins = std::nullopt) {
+    BlockKind::Settings settings = sized(height, margins);
+    settings.clear = side;
+    return settings;
+}
+
 TEST(ContainerLayout, WalkCollapsesSiblingsAndClears) {
     struct Case {
         const char* name;
@@ -35,31 +48,32 @@ TEST(ContainerLayout, WalkCollapsesSiblingsAndClears) {
     const Case cases[] = {
         {"siblings collapse",
          [] { return boxes(block("a", sized(40, vm(0, 20))), block("b", sized(30, vm(15, 0)))); }, 55},
-        {"clearance stops the collapse",
+        {"clear with nothing to clear still collapses",
+         [] { return boxes(block("a", sized(40, vm(0, 20))), block("b", clearing(ClearSide::Both, 30, vm(15, 0)))); },
+         55},
+        {"a clear wrapper passes its content's margins on",
          [] {
-             BlockKind::Settings b = sized(30, vm(15, 0));
-             b.clear = ClearSide::Both;
-             return boxes(block("a", sized(40, vm(0, 20))), block("b", b));
+             return boxes(block("a", sized(40, vm(0, 20))),
+                          std::make_unique<ClearFlowable>(block("b", sized(30, vm(15, 0))), ClearSide::Both));
+         },
+         55},
+        {"clearance puts the border edge at the float's bottom",
+         [] { return boxes(left_float(50), block("b", clearing(ClearSide::Left, 30, vm(20, 0)))); }, 60},
+        {"no clearance where the margins reach below the float",
+         [] {
+             return boxes(left_float(20), block("a", sized(10)), block("b", clearing(ClearSide::Left, 40, vm(30, 0))));
+         },
+         50},
+        {"clearance takes the place of the collapsed margins",
+         [] {
+             return boxes(left_float(60), block("a", sized(30, vm(0, 20))),
+                          block("b", clearing(ClearSide::Left, 20, vm(10, 0))));
          },
          70},
         {"clear the left float",
-         [] {
-             BlockKind::Settings f = sized(50);
-             f.float_side = FloatPlacementSide::Left;
-             BlockKind::Settings b = sized(30);
-             b.clear = ClearSide::Left;
-             return boxes(block("a", sized(40)), block("f", f), block("b", b));
-         },
-         120},
+         [] { return boxes(block("a", sized(40)), left_float(50), block("b", clearing(ClearSide::Left, 30))); }, 120},
         {"clear the other side",
-         [] {
-             BlockKind::Settings f = sized(50);
-             f.float_side = FloatPlacementSide::Left;
-             BlockKind::Settings b = sized(30);
-             b.clear = ClearSide::Right;
-             return boxes(block("a", sized(40)), block("f", f), block("b", b));
-         },
-         70},
+         [] { return boxes(block("a", sized(40)), left_float(50), block("b", clearing(ClearSide::Right, 30))); }, 70},
         {"out-of-flow child between collapsing siblings",
          [] {
              BlockKind::Settings o = sized(500);

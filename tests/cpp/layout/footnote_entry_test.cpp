@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "container_test_kinds.h"
 #include "flowable_test_kinds.h"
 
 namespace qm::layout::test {
@@ -85,6 +86,55 @@ TEST(FootnoteEntry, PolicyRules) {
         EXPECT_EQ(entry.placed_with_call(), c.placed_with_call) << static_cast<int>(c.policy);
         EXPECT_EQ(entry.cut_before_call(), c.cut_before_call) << static_cast<int>(c.policy);
     }
+}
+
+
+FootnoteEntry note(double height, FootnoteDisplay display) {
+    FootnoteEntry entry;
+    entry.body = block("note", height);
+    entry.footnote_display = display;
+    return entry;
+}
+
+// Footnotes joined batch after batch add up to the area the whole list takes: an inline run
+// that spans two batches counts its tallest note once, and the area settings are the very
+// first entry's.
+TEST(FootnoteAreaTally, JoiningBatchesGivesTheHeightOfTheWholeList) {
+    using D = FootnoteDisplay;
+    struct Case {
+        std::optional<double> limit;
+        double expected;
+    };
+    for (const Case& c : {Case{std::nullopt, 25}, Case{20, 20}, Case{-4, 0}}) {
+        std::vector<FootnoteEntry> all;
+        all.push_back(note(10, D::Block));
+        all.push_back(note(4, D::Inline));
+        all.push_back(note(7, D::Inline));
+        all.push_back(note(5, D::Compact));
+        all.push_back(note(3, D::Block));
+        all.push_back(note(2, D::Inline));
+        all.front().rule_gap = pt(2);
+        all.front().rule_thickness = pt(1);
+        all.front().draw_rule = true;
+        if (c.limit) all.front().area_max_height = pt(*c.limit);
+        // A later entry's settings speak for nothing.
+        all[3].area_max_height = pt(1);
+        all[3].rule_gap = pt(50);
+        ASSERT_EQ(footnote_area_height(all, pt(100)), pt(c.expected));
+
+        for (std::size_t cut = 0; cut <= all.size(); ++cut) {
+            std::vector<FootnoteEntry> head = clone_footnote_entries(all);
+            std::vector<FootnoteEntry> tail(std::make_move_iterator(head.begin() + static_cast<std::ptrdiff_t>(cut)),
+                                            std::make_move_iterator(head.end()));
+            head.resize(cut);
+            const FootnoteAreaTally first = FootnoteAreaTally{}.with(head, pt(100));
+            EXPECT_EQ(first.height(), footnote_area_height(head, pt(100))) << cut;
+            const FootnoteAreaTally both = first.with({}, pt(100)).with(tail, pt(100));
+            EXPECT_EQ(both.height(), pt(c.expected)) << cut;
+            EXPECT_EQ(both.stacked_height(), stacked_items_height(all, pt(100))) << cut;
+        }
+    }
+    EXPECT_EQ(FootnoteAreaTally{}.height(), Pt{});
 }
 
 }  // namespace

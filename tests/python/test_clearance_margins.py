@@ -1,0 +1,70 @@
+"""Clearance and margin collapsing (CSS 2.1 §8.3.1, §9.5.2): `clear` with nothing to clear leaves
+margins collapsing; clearance is only what is needed to put the border edge below the floats
+when the position the margins would give lies above them. Each case renders like a simpler
+markup without clearance."""
+
+from __future__ import annotations
+
+import pytest
+
+from layout_probes import colour_box, differing_pixels, render, word, words
+
+CSS = ("@page { size: 120mm 60mm; margin: 8mm } body { font: 9pt 'DejaVu Sans'; margin: 0 }"
+       ".box { border: 1pt solid #333 } .f { float: left; width: 40pt; background: #3498db }"
+       ".a { margin: 10pt 0; height: 10pt; background: #e74c3c } .c { background: #27ae60; height: 10pt }")
+
+
+@pytest.mark.parametrize("test, reference", [
+    # Nothing to clear: siblings' margins still collapse (10pt gaps, not 20pt).
+    ('<div class="box"><div class="a"></div><div class="a" style="clear: both"></div><div class="a"></div></div>',
+     '<div class="box"><div class="a"></div><div class="a"></div><div class="a"></div></div>'),
+    # Nothing to clear: a first child's top margin still collapses through its parent.
+    ('<div style="background: #ccc"><div class="a" style="clear: left"></div></div>',
+     '<div style="background: #ccc"><div class="a"></div></div>'),
+    # Only a left float is there: clearing the right clears nothing.
+    ('<div class="box"><div class="f" style="height: 30pt"></div><div style="height: 10pt; margin-bottom: 10pt">'
+     '</div><div class="c" style="clear: right; margin-top: 10pt"></div></div>',
+     '<div class="box"><div class="f" style="height: 30pt"></div><div style="height: 10pt; margin-bottom: 10pt">'
+     '</div><div class="c" style="margin-top: 10pt"></div></div>'),
+    # The margins would put the border edge above the float's bottom: clearance puts it right
+    # there, the top margin taken into it (at 50pt, not 50pt + 20pt).
+    ('<div class="box"><div class="f" style="height: 50pt"></div><div class="c" style="clear: left; '
+     'margin-top: 20pt"></div></div>',
+     '<div class="box"><div class="f" style="height: 50pt"></div><div class="c" style="margin-top: 50pt"></div></div>'),
+    # The margins already put it below the float: no clearance (at 10pt + 30pt, not 20pt + 30pt).
+    ('<div class="box"><div class="f" style="height: 20pt"></div><div style="height: 10pt"></div>'
+     '<div class="c" style="clear: both; margin-top: 30pt"></div></div>',
+     '<div class="box"><div class="f" style="height: 20pt"></div><div style="height: 10pt"></div>'
+     '<div class="c" style="margin-top: 30pt"></div></div>'),
+    # With clearance the margins above do not collapse with its own: the border edge is at the
+    # float's bottom, 60pt, whatever the margins.
+    ('<div class="box"><div class="f" style="height: 60pt"></div><div style="height: 10pt; margin-bottom: 20pt">'
+     '</div><div class="c" style="clear: left; margin-top: 10pt"></div></div>',
+     '<div class="box"><div class="f" style="height: 60pt"></div><div style="height: 10pt; margin-bottom: 50pt">'
+     '</div><div class="c"></div></div>'),
+    # A negative top margin: clearance still brings the border edge to the float's bottom.
+    ('<div class="box"><div class="f" style="height: 30pt"></div><div style="height: 10pt"></div>'
+     '<div class="c" style="clear: left; margin-top: -10pt"></div></div>',
+     '<div class="box"><div class="f" style="height: 30pt"></div><div style="height: 10pt"></div>'
+     '<div class="c" style="margin-top: 20pt"></div></div>'),
+], ids=["siblings", "first child", "other side", "clearance", "no clearance needed", "margins above",
+        "negative margin"])
+def test_clearance_renders_like_the_markup_without_it(test, reference):
+    assert differing_pixels(render(test, CSS), render(reference, CSS)) == 0
+
+
+def test_clear_without_floats_keeps_the_gaps_of_its_neighbours():
+    css = (CSS + ".ib { border: 1pt solid #333; display: inline-block; width: 120pt; vertical-align: top;"
+           " margin-right: 10pt } .ib div { margin: 10pt 0; background: #9cf } .cl div { clear: both }")
+    found = words(render('<div class="ib"><div>A</div><div>B</div><div>C</div></div>'
+                         '<div class="ib cl"><div>D</div><div>E</div><div>F</div></div>', css))
+    for plain, cleared in (("A", "D"), ("B", "E"), ("C", "F")):
+        assert word(found, cleared).box.y0 == pytest.approx(word(found, plain).box.y0, abs=0.2)
+    assert word(found, "B").box.y0 - word(found, "A").box.y0 < 25
+
+
+def test_the_cleared_block_starts_at_the_floats_bottom():
+    pdf = render('<div class="box"><div class="f" style="height: 50pt"></div>'
+                 '<div class="c" style="clear: left; margin-top: 20pt"></div></div>', CSS)
+    blue, green = colour_box(pdf, (52, 152, 219)), colour_box(pdf, (39, 174, 96))
+    assert green.y0 == pytest.approx(blue.y1, abs=1)
