@@ -46,8 +46,10 @@ std::optional<story::CanvasBackground> canvas_background(const DocumentSource& s
 story::Story build_story(const engine::PdfEngine& engine, std::size_t doc_id, const DocumentSource& source,
                          const PreparedStyles& styles, fonts::GlyphReport* glyph_report,
                          std::shared_ptr<const story::CrossReferencePages> target_pages,
+                         std::shared_ptr<story::CounterTargets> counter_targets,
                          const std::shared_ptr<assets::AssetTable>& assets) {
-    const story::BuildInputs inputs = story_build_inputs(engine, styles, glyph_report, doc_id, assets);
+    story::BuildInputs inputs = story_build_inputs(engine, styles, glyph_report, doc_id, assets);
+    inputs.counter_targets = std::move(counter_targets);
     if (const auto* document = std::get_if<html::NodeRef>(&source)) {
         return story::build_story_from_html(*document, inputs, std::move(target_pages));
     }
@@ -161,6 +163,9 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
     LayoutOutcome outcome;
     PassOutcome passes;
     std::shared_ptr<const story::CrossReferencePages> previous_targets;
+    // Counter values do not depend on the layout: after the first pass every forward reference
+    // to a named counter has its value.
+    std::shared_ptr<const story::CounterValuesById> previous_counters;
     std::optional<std::uint64_t> previous_signature;
     std::optional<fonts::GlyphReport> kept_report;
     for (std::uint32_t pass = 1;; ++pass) {
@@ -172,10 +177,18 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
         std::optional<fonts::GlyphReport> pass_report;
         if (glyph_report != nullptr) pass_report.emplace();
 
+        std::shared_ptr<story::CounterTargets> counter_targets;
+        if (!styles.target_counter_names.empty()) {
+            counter_targets = std::make_shared<story::CounterTargets>();
+            counter_targets->names = styles.target_counter_names;
+            counter_targets->earlier = previous_counters;
+        }
         const Clock::time_point story_start = Clock::now();
         story::Story story = build_story(engine, doc_id, source, styles, pass_report ? &*pass_report : nullptr,
-                                         targets ? previous_targets : nullptr, assets);
+                                         targets ? previous_targets : nullptr, counter_targets, assets);
         outcome.story_ms += ms_since(story_start);
+        if (counter_targets)
+            previous_counters = std::make_shared<const story::CounterValuesById>(std::move(counter_targets->recorded));
 
         const Clock::time_point layout_start = Clock::now();
         Result<paginate::PaginationResult, paginate::PaginationError> paginated = [&] {

@@ -507,7 +507,8 @@ std::optional<CssLength> inline_grid_width(const ComputedStyle& s, const TrackLi
 
 }  // namespace
 
-StoryItems build_grid_container(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
+StoryItems build_grid_container(ElementBuild& element, BuildEnv& env, StoryBuildContext& context,
+                                std::optional<std::string_view> role) {
     const ComputedStyle& s = element.style;
     const bool grid = is_grid(s.display);
     std::vector<Child> children;
@@ -554,6 +555,7 @@ StoryItems build_grid_container(ElementBuild& element, BuildEnv& env, StoryBuild
     // On the heap: a container record is large and this builder recurses per level of nesting.
     auto box = std::make_unique<layout::ContainerFlowable>(std::move(content), font_of(s), root_of(s));
     apply_element_box_style(*box, s);
+    if (role) box->with_role(*role);
     if (grid)
         if (auto width = inline_grid_width(s, builder.model.tracks)) box->width = *width;
     StoryItems out;

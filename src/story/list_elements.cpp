@@ -25,6 +25,7 @@
 #include "story/style_queries.h"
 #include "story/styled_container.h"
 #include "story/subtree_tests.h"
+#include "story/target_counters.h"
 #include "story/text_filters.h"
 #include "story/text_runs.h"
 #include "style/container_fields.h"
@@ -264,6 +265,7 @@ void build_list_child_item(const html::NodeRef& node, css::ElementInfo info, con
     if (!named) increment_counter("list-item", context, 1);
     const std::int32_t number = named ? lookup_counter_value("list-item", context) : numbering.ordinal;
     if (numbering.ordered && !named) set_counter_value("list-item", context, numbering.ordinal);
+    if (const std::optional<std::string_view> id = node->attribute("id")) record_counter_targets(*id, context);
 
     StoryBuildContext before_context = context;
     StoryItems before = build_pseudo_element_items(info, item_style, css::PseudoElement::Before, env, before_context);

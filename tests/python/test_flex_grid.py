@@ -365,3 +365,73 @@ def test_inline_child_of_a_flex_row_takes_its_auto_margin(tmp_path, first, pushe
     assert word_box(page, "Item")[0] == pytest.approx(20, abs=1)
     assert word_box(page, "Pushed")[2] == pytest.approx(320, abs=1)
 
+
+
+@pytest.mark.parametrize("markup", [
+    "<h1 class=f><span>Left</span><span>Right</span></h1>",
+    "<h2 class=f><span>Left</span><span>Right</span></h2>",
+    "<h6 class=f><span>Left</span><span>Right</span></h6>",
+    "<p class=f><span>Left</span><span>Right</span></p>",
+    "<pre class=f><span>Left</span><span>Right</span></pre>",
+    "<ul class=f><li>Left</li><li>Right</li></ul>",
+    "<ol class=f><li>Left</li><li>Right</li></ol>",
+    "<p class=f style='display: inline-flex; width: 100%'><span>Left</span><span>Right</span></p>",
+])
+def test_any_element_can_be_a_flex_container(tmp_path, markup):
+    css = (".f { display: flex; justify-content: space-between; margin: 0; padding: 0; list-style: none;"
+           " font: 10pt 'DejaVu Sans' }")
+    page = words(render(tmp_path, markup, css))[0]
+    left, right = word_box(page, "Left"), word_box(page, "Right")
+    assert left[0] == pytest.approx(20, abs=0.5)
+    assert right[2] == pytest.approx(380, abs=0.5)
+    assert right[1] == pytest.approx(left[1], abs=0.5)
+
+
+@pytest.mark.parametrize("tag", ["p", "h3", "ul"])
+def test_grid_on_a_paragraph_heading_or_list_places_its_children_in_columns(tmp_path, tag):
+    children = "<li>A</li><li>B</li><li>C</li>" if tag == "ul" else "<span>A</span><span>B</span><span>C</span>"
+    css = (f"{tag} {{ display: grid; grid-template-columns: 100pt 100pt; margin: 0; padding: 0; list-style: none;"
+           " font: 10pt 'DejaVu Sans' }")
+    page = words(render(tmp_path, f"<{tag}>{children}</{tag}>", css))[0]
+    a, b, c = (word_box(page, t) for t in "ABC")
+    assert (a[0], b[0], c[0]) == (pytest.approx(20, abs=0.5), pytest.approx(120, abs=0.5), pytest.approx(20, abs=0.5))
+    assert a[1] == pytest.approx(b[1], abs=0.5) and c[1] > a[1] + 8
+
+
+def test_a_flex_heading_keeps_its_heading_tag(tmp_path):
+    pikepdf = pytest.importorskip("pikepdf")
+    engine = PdfEngine(font_dirs=FONT_DIRS, pdf_profile="pdfua1", document_lang="en")
+    target = tmp_path / "tagged.pdf"
+    engine.render_pdf_to_file("<html><body><h2 style='display: flex'><span>A</span><span>B</span></h2></body></html>",
+                              BASE_CSS, str(target))
+    with pikepdf.open(target) as pdf:
+        kinds = []
+        stack = [pdf.Root.StructTreeRoot]
+        while stack:
+            node = stack.pop()
+            if isinstance(node, pikepdf.Dictionary) and "/S" in node:
+                kinds.append(str(node.S))
+            kids = node.get("/K") if isinstance(node, pikepdf.Dictionary) else None
+            if isinstance(kids, pikepdf.Array):
+                stack.extend(kids)
+            elif isinstance(kids, pikepdf.Dictionary):
+                stack.append(kids)
+    assert "/H2" in kinds
+
+
+@pytest.mark.parametrize("css, colour, covered", [
+    # An empty ::after that grows paints its bottom border over the free 190 pt.
+    (".f::after { content: ''; flex: 1; border-bottom: 2pt solid #ff0000 }", (255, 0, 0), 190),
+    # A ::before with text grows and fills the free space with its background.
+    (".f::before { content: 'before'; flex: 1; background: #00ff00 }", (0, 255, 0), 190),
+    (".f::before { content: 'before'; flex-grow: 1; background: #00ff00 }", (0, 255, 0), 190),
+    # The pseudo-elements of a grid are grid items: this one fills its 145 pt column.
+    (".f { display: grid; grid-template-columns: 1fr 1fr } .f::before { content: ''; background: #0000ff;"
+     " height: 6pt }", (0, 0, 255), 145),
+])
+def test_pseudo_elements_of_a_flex_container_are_flex_items(tmp_path, css, colour, covered):
+    html = "<div class=f><span style='width: 100pt; display: block'>Item</span></div>"
+    base = ".f { display: flex; gap: 10pt; width: 300pt }"
+    (width, height), pixels = first_page_pixels(render(tmp_path, html, base + css))
+    xs = [x for y in range(height) for x in range(width) if pixels[x, y] == colour]
+    assert xs and max(xs) - min(xs) + 1 == pytest.approx(covered, abs=1), (min(xs, default=None), max(xs, default=None))
