@@ -95,7 +95,7 @@ img {
     display: inline-block;
 }
 html, body, div, p, section, article, header, footer, aside, nav, main, blockquote, figure, figcaption,
-h1, h2, h3, h4, h5, h6, ul, ol, dl, dt, dd, li, table, thead, tbody, tfoot, tr, td, th, pre, hr {
+h1, h2, h3, h4, h5, h6, ul, ol, menu, dir, dl, dt, dd, li, table, thead, tbody, tfoot, tr, td, th, pre, hr {
     display: block;
 }
 caption {
@@ -110,8 +110,22 @@ th {
     font-weight: bold;
     text-align: center;
 }
-ul, ol {
+ul, ol, menu, dir {
     padding-inline-start: 40px;
+}
+/* Markers of nested lists, as HTML's rendering rules give them; :where() keeps every document
+   rule in front of these. */
+:where(ol) {
+    list-style-type: decimal;
+}
+:where(ul, menu, dir) {
+    list-style-type: disc;
+}
+:where(ol, ul, menu, dir) :where(ul, menu, dir) {
+    list-style-type: circle;
+}
+:where(ol, ul, menu, dir) :where(ol, ul, menu, dir) :where(ul, menu, dir) {
+    list-style-type: square;
 }
 table {
     break-inside: avoid;

@@ -26,6 +26,11 @@ using CrossReferencePages = std::unordered_map<std::string, std::int32_t>;
 
 struct StoryBuildContext {
     CounterScopes counters;
+    // One list per open element, outermost first (the first for the document's top level): the
+    // counters that the counter-reset of the element's children made and that its later children
+    // still see, since a counter's scope takes in the following siblings of the element that
+    // made it (CSS Lists 3 §4.4).
+    std::vector<std::vector<std::string>> sibling_scopes = std::vector<std::vector<std::string>>(1);
     std::shared_ptr<const CrossReferenceTexts> cross_reference_texts = std::make_shared<CrossReferenceTexts>();
     std::shared_ptr<const CrossReferencePages> cross_reference_pages = std::make_shared<CrossReferencePages>();
     // Null when the stylesheet's target-counter() calls name no counter but page.

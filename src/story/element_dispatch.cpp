@@ -225,9 +225,10 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
         if (is_list_item(style.display) && !names_list_item) increment_counter("list-item", context, 1);
         if (const std::optional<std::string_view> id = node->attribute("id")) record_counter_targets(*id, context);
     }
+    enter_counter_scope(context);
     auto finish = [&](StoryItems items) {
         env.ancestors().pop_back();
-        pop_counter_scopes(scopes, context);
+        leave_counter_scope(scopes, context);
         return items;
     };
 

@@ -13,7 +13,7 @@ CSS = ("@page { size: 140mm 80mm; margin: 8mm } body { font: 9pt 'DejaVu Sans'; 
 
 
 def text_lines(pdf: bytes) -> list[str]:
-    return [" ".join(w.text for w in row) for row in lines(words(pdf))]
+    return [" ".join(w.text for w in sorted(row, key=lambda w: w.box.x0)) for row in lines(words(pdf))]
 
 
 @pytest.mark.parametrize(
@@ -60,3 +60,39 @@ def test_a_counter_named_in_a_string_and_the_page_counter_together():
            " target-counter(attr(href), page) }")
     pdf = render('<p><a href="#e2"></a></p><p class="eq">e1</p><h2 class="eq" id="e2">e2</h2>', CSS + css)
     assert text_lines(pdf)[0] == "(b) p. 2"
+
+
+@pytest.mark.parametrize(
+    "css, body, expected",
+    [
+        # A counter-reset reaches the following siblings of its element (CSS Lists 3 §4.4): the
+        # sections of a chapter count on after the chapter heading, and start again with the
+        # next heading, which sets that counter anew.
+        ("body { counter-reset: chapter } h2 { counter-increment: chapter; counter-reset: section }"
+         "h3 { counter-increment: section } h3::before { content: counter(chapter) '.' counter(section) ' ' }",
+         "<h2>A</h2><h3>a</h3><h3>b</h3><h2>B</h2><h3>c</h3>", ["A", "1.1 a", "1.2 b", "B", "2.1 c"]),
+        # A reset inside an element that already sees the counter nests: the siblings after it
+        # see the outer one again, and counters() lists both only within it.
+        ("div { counter-reset: c 1 } p.r { counter-reset: c 7 } p::after { content: ' ' counters(c, '.') }",
+         "<div><p class=r>in</p><p>after</p></div>", ["in 1.7", "after 1"]),
+        # Without an outer counter the reset reaches the siblings, and ends with their parent.
+        ("p.r { counter-reset: c 4 } p::after { content: ' [' counter(c) ']' }",
+         "<div><p class=r>first</p><p>sibling</p></div><p>cousin</p>", ["first [4]", "sibling [4]", "cousin [0]"]),
+        ("li.r { counter-reset: c 4 } li::after, p::after { content: ' [' counter(c) ']' } ol { margin: 0 }",
+         "<ol><li class=r>one</li><li>two</li></ol><p>after</p>", ["1. one [4]", "2. two [4]", "after [0]"]),
+    ],
+    ids=["headings", "nested", "siblings", "list-items"],
+)
+def test_a_counter_scope_takes_in_the_following_siblings(css, body, expected):
+    assert text_lines(render(body, CSS + css)) == expected
+
+
+def test_footnotes_count_on_after_a_section_that_reset_the_counter():
+    css = ("@page { size: 120mm 60mm; margin: 8mm } body { font: 9pt 'DejaVu Serif'; margin: 0 } p { margin: 0 }"
+           "section.ch { counter-reset: footnote } .fn { float: footnote; font-size: 7pt }"
+           "::footnote-marker { content: counter(footnote) '. ' }")
+    pdf = render('<section class="ch"><p>One<span class="fn">Alpha.</span> two<span class="fn">Beta.</span>.</p>'
+                 '</section><section><p>Three<span class="fn">Gamma.</span>.</p></section>', css)
+    calls = [w.text for w in words(pdf) if w.text.isdigit()]
+    assert calls == ["1", "2", "3"]
+    assert text_lines(pdf)[-3:] == ["1. Alpha.", "2. Beta.", "3. Gamma."]

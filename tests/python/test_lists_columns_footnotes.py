@@ -343,3 +343,58 @@ def test_an_svg_list_style_image_is_drawn_as_the_marker(tmp_path):
     assert abs((right - left) - 10) <= 1 and abs((bottom - top) - 10) <= 1, box
     assert abs(right - (text_x - 6)) <= 1.5, (box, text_x)
     assert abs(top - text_y) <= 2, (box, text_y)
+
+
+def page_image(pdf: bytes, dpi: int = 72) -> Image.Image:
+    png = subprocess.run(["pdftoppm", "-r", str(dpi), "-f", "1", "-l", "1", "-png", "-"], input=pdf, check=True,
+                         capture_output=True).stdout
+    return Image.open(io.BytesIO(png)).convert("RGB")
+
+
+def page_pixels(pdf: bytes, dpi: int = 144) -> bytes:
+    return page_image(pdf, dpi).tobytes()
+
+
+NESTED_CSS = "@page { size: 300pt 200pt; margin: 20pt } body { font: 10pt 'DejaVu Sans'; margin: 0 } ul, ol { margin: 0 }"
+
+
+def nested(kinds: list[str], styles: list[str] | None = None) -> str:
+    """Lists of the given tags nested in one another, one item each; `styles` sets their types."""
+    inner = ""
+    for depth in reversed(range(len(kinds))):
+        style = f" style='list-style-type: {styles[depth]}'" if styles else ""
+        inner = f"<{kinds[depth]}{style}><li>level {depth}{inner}</li></{kinds[depth]}>"
+    return inner
+
+
+@pytest.mark.parametrize("kinds, types, css", [
+    # Unordered lists step through disc, circle and square by depth, ordered lists count.
+    (["ul", "ul", "ul", "ul"], ["disc", "circle", "square", "square"], ""),
+    (["ol", "ul", "ul"], ["decimal", "circle", "square"], ""),
+    (["ul", "ol", "ul"], ["disc", "decimal", "square"], ""),
+    (["ol", "ol", "ol"], ["decimal", "decimal", "decimal"], ""),
+    (["menu", "ul", "dir"], ["disc", "circle", "square"], ""),
+    # A document rule of any weight decides over the built-in ones.
+    (["ul", "ul", "ul"], ["square", "square", "square"], "ul { list-style-type: square }"),
+    (["ul", "ul", "ul"], ["none", "none", "none"], "* { list-style: none }"),
+])
+def test_nested_list_markers_follow_the_depth_like_their_explicit_types(kinds, types, css):
+    default = probe_render(nested(kinds), NESTED_CSS + css)
+    explicit = probe_render(nested(kinds, types), NESTED_CSS)
+    assert page_pixels(default) == page_pixels(explicit)
+
+
+@pytest.mark.parametrize("style", ["ridge", "groove", "inset", "outset"])
+def test_a_3d_column_rule_is_shaded_as_a_left_border_of_its_style(style):
+    """Content width 320 pt from x = 40: two columns 136 pt apart by a 48 pt gap, a 16 pt rule centred
+    in it from x = 192; the reference box draws its left border at the same place."""
+    css = ("@page { size: 400pt 200pt; margin: 40pt } body { margin: 0; font: 8pt 'DejaVu Sans' }"
+           f".c {{ columns: 2; column-gap: 48pt; column-rule: 16pt {style} #d80 }}"
+           f".ref {{ margin-left: 152pt; width: 0; height: 30pt; border-left: 16pt {style} #d80 }}")
+    text = " ".join(["lorem ipsum dolor"] * 30)
+    rule = page_image(probe_render(f"<div class=c>{text}</div>", css))
+    border = page_image(probe_render("<div class=ref></div>", css))
+    # Quarter and three quarters of the band: the outer and the inner half of groove and ridge.
+    for x in (196, 204):
+        assert rule.getpixel((x, 50)) == border.getpixel((x, 50)), x
+    assert rule.getpixel((196, 50)) != rule.getpixel((204, 50)) or style in ("inset", "outset")
