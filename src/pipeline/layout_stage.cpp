@@ -9,7 +9,9 @@
 #include "base/panic.h"
 #include "base/siphash.h"
 #include "canvas/debug_text.h"
+#include "canvas/page_info.h"
 #include "html/tokenizer.h"
+#include "page_analysis/lost_text.h"
 #include "paginate/canvas_background_painter.h"
 #include "paginate/command_scanners.h"
 #include "paginate/overlay_html.h"
@@ -76,6 +78,28 @@ bool same_targets(const story::CrossReferencePages& previous, const story::Cross
         const auto found = current.find(entry.first);
         return found != current.end() && found->second == entry.second;
     });
+}
+
+// Text the finished pages lose past their edges or under a clip, one known-loss record a page
+// that loses any: a render must not drop words without saying so.
+void report_lost_text(trace::EventLog& jit, std::size_t doc_id, const canvas::Document& document,
+                      const fonts::FontRegistry* fonts) {
+    for (std::size_t i = 0; i < document.pages.size(); ++i) {
+        const canvas::PageInfo info =
+            canvas::page_info_from_commands(document.pages[i], document.page_size.width, document.page_size.height);
+        const page_analysis::LostText lost =
+            page_analysis::lost_text_of_page(document.pages[i].commands, canvas::Size{info.width, info.height}, fonts);
+        if (lost == page_analysis::LostText{}) continue;
+        jit.write_line(trace::JsonLine("jit.known_loss")
+                           .number("doc_id", doc_id)
+                           .text("code", "TEXT_LOST")
+                           .number("page", i + 1)
+                           .number("outside_page", lost.outside_page)
+                           .number("clipped", lost.clipped)
+                           .finish());
+        if (lost.outside_page > 0) jit.add_count("jit.known_loss.text_outside_page", lost.outside_page);
+        if (lost.clipped > 0) jit.add_count("jit.known_loss.text_clipped", lost.clipped);
+    }
 }
 
 struct PassOutcome {
@@ -222,6 +246,7 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
 
     const double elapsed_ms = ms_since(start);
     if (trace::EventLog* jit = engine.built.jit_log.get()) {
+        report_lost_text(*jit, doc_id, outcome.document, styles.font_registry.get());
         jit->write_line(trace::JsonLine("jit.layout_strategy")
                             .number("doc_id", doc_id)
                             .text("strategy", lazy ? "lazy" : "eager")
