@@ -26,7 +26,6 @@ i128 floor_div(i128 num, i128 den) {
     return (num % den != 0 && num < 0) ? q - 1 : q;
 }
 
-bool avoids_break(BreakValue value) { return value == BreakValue::Avoid || value == BreakValue::AvoidColumn; }
 bool avoids_break_inside(BreakInsideValue value) {
     return value == BreakInsideValue::Avoid || value == BreakInsideValue::AvoidColumn;
 }
@@ -49,6 +48,11 @@ std::vector<Pt> extents_of(std::span<const WrapSize> sizes, bool widths) {
 }
 
 }  // namespace
+
+bool avoids_break_between(const Flowable& before, const Flowable& after) {
+    const auto avoids = [](BreakValue value) { return value == BreakValue::Avoid || value == BreakValue::AvoidColumn; };
+    return avoids(before.break_hints().break_after) || avoids(after.break_hints().break_before);
+}
 
 ColumnGeometry resolve_column_geometry(const ColumnStyle& style, Pt available) {
     const Pt gap = style.column_gap_normal ? style.font_size
@@ -175,15 +179,20 @@ std::optional<ColumnFill> fill_columns(std::vector<FlowableBox> items, std::uint
             next_column();
             continue;
         }
-        if (avoids_break(hints.break_before) && used != Pt{} && has_next_column && !fill.assignments.empty() &&
-            fill.assignments.back() == column) {
-            const Pt previous = pt_nonneg(fill.fragments.back()->wrap(col_w, col_h).height);
-            if (pt_add(previous, clamped) <= col_h) {
-                fill.assignments.back() = column + 1;
-                ++column;
-                used = previous;
-                continue;
-            }
+        // A break before the piece that either side avoids (CSS Fragmentation 3 §3.2).
+        const bool kept_with_previous = used != Pt{} && has_next_column && !fill.assignments.empty() &&
+                                        fill.assignments.back() == column &&
+                                        avoids_break_between(*fill.fragments.back(), *pending);
+        const Pt previous = kept_with_previous ? pt_nonneg(fill.fragments.back()->wrap(col_w, col_h).height) : Pt{};
+        // The previous fragment goes along to the next column.
+        const auto move_previous_along = [&] {
+            fill.assignments.back() = column + 1;
+            ++column;
+            used = previous;
+        };
+        if (kept_with_previous && pt_add(previous, clamped) <= col_h) {
+            move_previous_along();
+            continue;
         }
         if (avoids_break_inside(hints.break_inside) && has_next_column && used != Pt{} && clamped <= col_h) {
             next_column();
@@ -203,6 +212,12 @@ std::optional<ColumnFill> fill_columns(std::vector<FlowableBox> items, std::uint
                     continue;
                 }
             }
+        }
+        // The piece cannot start here: the previous fragment does not stay behind alone at the
+        // column's end when it had content before it.
+        if (kept_with_previous && previous < used) {
+            move_previous_along();
+            continue;
         }
         if (used != Pt{}) {
             next_column();

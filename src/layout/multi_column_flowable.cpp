@@ -349,15 +349,27 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
     }
     if (split_index == end) return std::nullopt;
     if (split_index == 0) return cut_by_fill(geometry, avail_h);
+    // Only the last fragment of columns is balanced (CSS Multi-column 1 §7.1): the columns of
+    // this page are filled in order, so a child that does not fit the rest of a column is cut
+    // there, as across pages, whenever that places more than whole children do.
+    if (std::optional<Cut> filled = cut_by_fill(geometry, avail_h, split_index)) return filled;
+    // No break between two children where either side avoids one: the earlier child goes along.
+    if (split_index > 1 && avoids_break_between(*children()[split_index - 1], *children()[split_index])) {
+        --split_index;
+        placed.resize(split_index);
+    }
     return Cut{part(clone_range(children(), 0, split_index), std::move(placed)),
                part(clone_range(children(), split_index, children().size()), std::nullopt)};
 }
 
-std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_by_fill(const ColumnGeometry& geometry,
-                                                                        Pt avail_h) const {
+std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_by_fill(const ColumnGeometry& geometry, Pt avail_h,
+                                                                        std::size_t beyond) const {
     std::optional<ColumnFill> fill =
         fill_columns(clone_flowable_list(children()), geometry.count, geometry.width, avail_h, false);
     if (!fill || fill->remainder.empty()) return std::nullopt;
+    // The children placed whole, and whether a piece of the next one came along.
+    const std::size_t whole = children().size() - fill->remainder.size();
+    if (whole < beyond || (whole == beyond && fill->fragments.size() <= whole)) return std::nullopt;
     return Cut{part(std::move(fill->fragments), std::move(fill->assignments)),
                part(std::move(fill->remainder), std::nullopt)};
 }

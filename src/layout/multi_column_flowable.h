@@ -200,8 +200,9 @@ private:
     // The cut of the children, measured as `sizes`, into the columns at height h: none when
     // everything fits balanced, else along the column sets or between whole children.
     std::optional<Cut> cut_columns(Pt avail_h, const ColumnGeometry& geometry, std::span<const WrapSize> sizes) const;
-    // A cut anywhere the in-order fill of the columns allows, children cut included.
-    std::optional<Cut> cut_by_fill(const ColumnGeometry& geometry, Pt avail_h) const;
+    // A cut anywhere the in-order fill of the columns allows, children cut included; none
+    // unless it places more than the first `beyond` children whole.
+    std::optional<Cut> cut_by_fill(const ColumnGeometry& geometry, Pt avail_h, std::size_t beyond = 0) const;
     // Whether balanced content is taller than a bounded height h (a box of definite height): it
     // is then filled in order instead, the rest overflowing into further columns beside the box.
     bool overflows_balanced(const ColumnContent& content, const ColumnGeometry& geometry, Pt h) const;
@@ -239,6 +240,10 @@ struct ColumnFill {
     std::vector<std::uint32_t> assignments;
     std::vector<FlowableBox> remainder;
 };
+
+// Whether the break between two neighbours is to be avoided: the first's break-after or the
+// second's break-before is avoid or avoid-column.
+[[nodiscard]] bool avoids_break_between(const Flowable& before, const Flowable& after);
 
 // Fills the items top to bottom, column after column, cutting at a column's end where an item
 // allows it and honouring the column and avoid break values. Probe mode (used by the balanced

@@ -6,6 +6,7 @@
 #include "canvas/canvas.h"
 #include "css/value_length.h"
 #include "layout/multi_column_flowable.h"
+#include "paint/border_sides.h"
 
 namespace qm::layout {
 
@@ -25,6 +26,16 @@ enum RuleStyle : std::uint8_t { kDotted = 1, kDashed = 2, kDouble = 3 };
 const Pt kThinnestDouble = pt_from_milli(3);
 // A dashed rule records no more rectangles than this, however thin and tall.
 constexpr i128 kMaxDashes = 4096;
+
+// Groove, ridge, inset and outset rules are shaded as the border of that style on the side
+// of a box the rule stands on (CSS Multi-column 1 §4.3 takes the styles of border-style): the
+// left side of a rule between columns side by side, the top of one between stacked bands.
+bool shade_3d_rule(Canvas& canvas, const ColumnStyle& style, paint::BoxSide side, const canvas::Rect& band, Pt r) {
+    const auto border_style = static_cast<css::BorderStyle>(style.column_rule_style);
+    if (!paint::is_3d_border_style(border_style)) return false;
+    paint::paint_3d_border_side(canvas, side, band, r, style.column_rule_color, border_style);
+    return true;
+}
 
 bool all_equal(std::span<const std::uint32_t> columns) {
     return std::adjacent_find(columns.begin(), columns.end(), std::not_equal_to<>()) == columns.end();
@@ -98,7 +109,7 @@ void MultiColumnFlowable::draw_column_rules(Canvas& canvas, Pt x, Pt y, Pt h, co
             stroke_rule(canvas, style_, r, 1, {Pt{}, pt_mul_int(r, 2)}, centre, y, centre, pt_add(y, h));
         } else if (style_.column_rule_style == kDashed) {
             dashed_vertical_rule(canvas, left, y, h, r);
-        } else {
+        } else if (!shade_3d_rule(canvas, style_, paint::BoxSide::Left, canvas::Rect{left, y, r, h}, r)) {
             canvas::canvas_fill_rect(canvas, left, y, r, h);
         }
     }
@@ -133,7 +144,7 @@ void MultiColumnFlowable::draw_vertical(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) 
                 const Pt third = pt_mul_div(r, 1, 3);
                 canvas::canvas_fill_rect(canvas, x, top, w, third);
                 canvas::canvas_fill_rect(canvas, x, pt_add(top, pt_mul_int(third, 2)), w, third);
-            } else {
+            } else if (!shade_3d_rule(canvas, style_, paint::BoxSide::Top, canvas::Rect{x, top, w, r}, r)) {
                 canvas::canvas_fill_rect(canvas, x, top, w, r);
             }
         }

@@ -23,17 +23,8 @@ public:
 
     void visit(const CanvasCommand& command) {
         using K = canvas::CommandKind;
-        if (state_.follow(command)) return;
+        if (state_.follow(command) || state_.follow_path(command, path_)) return;
         switch (command.kind()) {
-            case K::MoveTo: path_point(command.get<canvas::MoveTo>().x, command.get<canvas::MoveTo>().y); break;
-            case K::LineTo: path_point(command.get<canvas::LineTo>().x, command.get<canvas::LineTo>().y); break;
-            case K::CurveTo: {
-                const auto& c = command.get<canvas::CurveTo>();
-                path_point(c.x1, c.y1);
-                path_point(c.x2, c.y2);
-                path_point(c.x, c.y);
-                break;
-            }
             case K::ClipPath: path_.clear(); break;
             case K::Fill: case K::FillEvenOdd: case K::Stroke: case K::FillStroke: case K::FillStrokeEvenOdd:
             case K::ShadingFill:
@@ -83,8 +74,6 @@ public:
     }
 
 private:
-    void path_point(Pt x, Pt y) { path_.push_back(state_.map(canvas::pt_to_f32(x), canvas::pt_to_f32(y))); }
-
     void add_box(Point low, Point high) {
         if (!present_) {
             min_ = low;

@@ -33,6 +33,23 @@ std::array<PagePoint, 4> DrawingState::string_corners(const canvas::CanvasComman
     return corners;
 }
 
+bool DrawingState::follow_path(const canvas::CanvasCommand& command, std::vector<PagePoint>& path) const {
+    const auto point = [&](canvas::Pt x, canvas::Pt y) { path.push_back(map(canvas::pt_to_f32(x), canvas::pt_to_f32(y))); };
+    using K = canvas::CommandKind;
+    switch (command.kind()) {
+        case K::MoveTo: point(command.get<canvas::MoveTo>().x, command.get<canvas::MoveTo>().y); return true;
+        case K::LineTo: point(command.get<canvas::LineTo>().x, command.get<canvas::LineTo>().y); return true;
+        case K::CurveTo: {
+            const auto& c = command.get<canvas::CurveTo>();
+            point(c.x1, c.y1);
+            point(c.x2, c.y2);
+            point(c.x, c.y);
+            return true;
+        }
+        default: return false;
+    }
+}
+
 bool DrawingState::follow(const canvas::CanvasCommand& command) {
     using K = canvas::CommandKind;
     switch (command.kind()) {

@@ -42,6 +42,9 @@ public:
     // are given with y pointing up from the page's bottom edge.
     [[nodiscard]] std::array<PagePoint, 4> string_corners(const canvas::CanvasCommand& text_command,
                                                           float width) const;
+    // For MoveTo, LineTo and CurveTo (control points too): appends the mapped points to `path`
+    // and answers true; false for every other command.
+    bool follow_path(const canvas::CanvasCommand& command, std::vector<PagePoint>& path) const;
     [[nodiscard]] const std::string& font_name() const { return font_name_; }
     [[nodiscard]] canvas::Pt font_size() const { return font_size_; }
     [[nodiscard]] canvas::Pt page_height() const { return page_height_; }

@@ -9,7 +9,9 @@
 #include "base/panic.h"
 #include "base/siphash.h"
 #include "canvas/debug_text.h"
+#include "canvas/page_info.h"
 #include "html/tokenizer.h"
+#include "page_analysis/lost_text.h"
 #include "paginate/canvas_background_painter.h"
 #include "paginate/command_scanners.h"
 #include "paginate/overlay_html.h"
@@ -46,8 +48,10 @@ std::optional<story::CanvasBackground> canvas_background(const DocumentSource& s
 story::Story build_story(const engine::PdfEngine& engine, std::size_t doc_id, const DocumentSource& source,
                          const PreparedStyles& styles, fonts::GlyphReport* glyph_report,
                          std::shared_ptr<const story::CrossReferencePages> target_pages,
+                         std::shared_ptr<story::CounterTargets> counter_targets,
                          const std::shared_ptr<assets::AssetTable>& assets) {
-    const story::BuildInputs inputs = story_build_inputs(engine, styles, glyph_report, doc_id, assets);
+    story::BuildInputs inputs = story_build_inputs(engine, styles, glyph_report, doc_id, assets);
+    inputs.counter_targets = std::move(counter_targets);
     if (const auto* document = std::get_if<html::NodeRef>(&source)) {
         return story::build_story_from_html(*document, inputs, std::move(target_pages));
     }
@@ -74,6 +78,28 @@ bool same_targets(const story::CrossReferencePages& previous, const story::Cross
         const auto found = current.find(entry.first);
         return found != current.end() && found->second == entry.second;
     });
+}
+
+// Text the finished pages lose past their edges or under a clip, one known-loss record a page
+// that loses any: a render must not drop words without saying so.
+void report_lost_text(trace::EventLog& jit, std::size_t doc_id, const canvas::Document& document,
+                      const fonts::FontRegistry* fonts) {
+    for (std::size_t i = 0; i < document.pages.size(); ++i) {
+        const canvas::PageInfo info =
+            canvas::page_info_from_commands(document.pages[i], document.page_size.width, document.page_size.height);
+        const page_analysis::LostText lost =
+            page_analysis::lost_text_of_page(document.pages[i].commands, canvas::Size{info.width, info.height}, fonts);
+        if (lost == page_analysis::LostText{}) continue;
+        jit.write_line(trace::JsonLine("jit.known_loss")
+                           .number("doc_id", doc_id)
+                           .text("code", "TEXT_LOST")
+                           .number("page", i + 1)
+                           .number("outside_page", lost.outside_page)
+                           .number("clipped", lost.clipped)
+                           .finish());
+        if (lost.outside_page > 0) jit.add_count("jit.known_loss.text_outside_page", lost.outside_page);
+        if (lost.clipped > 0) jit.add_count("jit.known_loss.text_clipped", lost.clipped);
+    }
 }
 
 struct PassOutcome {
@@ -161,6 +187,9 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
     LayoutOutcome outcome;
     PassOutcome passes;
     std::shared_ptr<const story::CrossReferencePages> previous_targets;
+    // Counter values do not depend on the layout: after the first pass every forward reference
+    // to a named counter has its value.
+    std::shared_ptr<const story::CounterValuesById> previous_counters;
     std::optional<std::uint64_t> previous_signature;
     std::optional<fonts::GlyphReport> kept_report;
     for (std::uint32_t pass = 1;; ++pass) {
@@ -172,10 +201,18 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
         std::optional<fonts::GlyphReport> pass_report;
         if (glyph_report != nullptr) pass_report.emplace();
 
+        std::shared_ptr<story::CounterTargets> counter_targets;
+        if (!styles.target_counter_names.empty()) {
+            counter_targets = std::make_shared<story::CounterTargets>();
+            counter_targets->names = styles.target_counter_names;
+            counter_targets->earlier = previous_counters;
+        }
         const Clock::time_point story_start = Clock::now();
         story::Story story = build_story(engine, doc_id, source, styles, pass_report ? &*pass_report : nullptr,
-                                         targets ? previous_targets : nullptr, assets);
+                                         targets ? previous_targets : nullptr, counter_targets, assets);
         outcome.story_ms += ms_since(story_start);
+        if (counter_targets)
+            previous_counters = std::make_shared<const story::CounterValuesById>(std::move(counter_targets->recorded));
 
         const Clock::time_point layout_start = Clock::now();
         Result<paginate::PaginationResult, paginate::PaginationError> paginated = [&] {
@@ -209,6 +246,7 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
 
     const double elapsed_ms = ms_since(start);
     if (trace::EventLog* jit = engine.built.jit_log.get()) {
+        report_lost_text(*jit, doc_id, outcome.document, styles.font_registry.get());
         jit->write_line(trace::JsonLine("jit.layout_strategy")
                             .number("doc_id", doc_id)
                             .text("strategy", lazy ? "lazy" : "eager")

@@ -17,6 +17,7 @@
 #include "css/rule_list_parser.h"
 #include "paginate/page_template_builder.h"
 #include "pipeline/composed_css.h"
+#include "story/target_counters.h"
 #include "style/css_event_log.h"
 #include "text/computed_text_style.h"
 #include "trace/event_log.h"
@@ -94,7 +95,7 @@ img {
     display: inline-block;
 }
 html, body, div, p, section, article, header, footer, aside, nav, main, blockquote, figure, figcaption,
-h1, h2, h3, h4, h5, h6, ul, ol, dl, dt, dd, li, table, thead, tbody, tfoot, tr, td, th, pre, hr {
+h1, h2, h3, h4, h5, h6, ul, ol, menu, dir, dl, dt, dd, li, table, thead, tbody, tfoot, tr, td, th, pre, hr {
     display: block;
 }
 caption {
@@ -109,8 +110,22 @@ th {
     font-weight: bold;
     text-align: center;
 }
-ul, ol {
+ul, ol, menu, dir {
     padding-inline-start: 40px;
+}
+/* Markers of nested lists, as HTML's rendering rules give them; :where() keeps every document
+   rule in front of these. */
+:where(ol) {
+    list-style-type: decimal;
+}
+:where(ul, menu, dir) {
+    list-style-type: disc;
+}
+:where(ol, ul, menu, dir) :where(ul, menu, dir) {
+    list-style-type: circle;
+}
+:where(ol, ul, menu, dir) :where(ol, ul, menu, dir) :where(ul, menu, dir) {
+    list-style-type: square;
 }
 table {
     break-inside: avoid;
@@ -314,6 +329,19 @@ std::shared_ptr<const PreparedDocument> prepare_uncached(const engine::PdfEngine
     settle_page_box(engine, doc_id, setup);
 
     const bool uses_target_counter = ascii_contains_ignoring_case(composed, "target-counter(");
+    story::TargetCounterNames target_counters;
+    if (uses_target_counter) target_counters = story::target_counter_names(composed);
+    if (target_counters.dropped > 0 && built.jit_log) {
+        built.jit_log->add_count("jit.known_loss.target_counter_names", target_counters.dropped);
+        built.jit_log->write_line(
+            trace::JsonLine("jit.known_loss")
+                .text("code", "TARGET_COUNTER_NAMES")
+                .number("limit", story::kMaxTargetCounterNames)
+                .number("dropped", target_counters.dropped)
+                .text("message", "target-counter() of counters past the first " +
+                                     std::to_string(story::kMaxTargetCounterNames) + " names reads 0")
+                .finish());
+    }
 
     std::vector<css::CssRule> default_rules = css::parse_css_rules_reporting(kDefaultStylesheet, sink);
     const bool prefer_print = css::has_print_media_rule(default_rules) || css::has_print_media_rule(rules);
@@ -345,6 +373,7 @@ std::shared_ptr<const PreparedDocument> prepare_uncached(const engine::PdfEngine
         uses_target_counter,
         setup.page_size,
         final_rules.styles[static_cast<std::size_t>(css::PagePseudo::None)].footnote_area,
+        std::move(target_counters.names),
     });
     set_root_text_style(styles->cascade, setup);
 

@@ -9,7 +9,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "css/page_style.h"
 #include "engine/engine_build.h"
@@ -35,6 +37,8 @@ struct PreparedStyles {
     engine::PageSize page_size;
     // The footnote area of the all-pages @page style, read with the final page size.
     css::FootnoteAreaStyle footnote_area;
+    // The counters other than page that the composed CSS's target-counter() calls name.
+    std::vector<std::string> target_counter_names;
 
     [[nodiscard]] const style::CompiledStyles& compiled() const { return cascade.styles(); }
 };

@@ -25,6 +25,7 @@
 #include "html/dom.h"
 #include "story/story_items.h"
 #include "story/table_semantics_builder.h"
+#include "story/target_counters.h"
 #include "style/cascade.h"
 #include "style/element_identity.h"
 
@@ -51,6 +52,9 @@ struct BuildInputs {
     std::optional<std::size_t> doc_id;
     // The all-pages footnote area, whose settings every footnote carries.
     css::FootnoteAreaStyle footnote_area;
+    // The named counters that target-counter() reads; the build records them at element ids
+    // here. Null when the stylesheet names none.
+    std::shared_ptr<CounterTargets> counter_targets;
 };
 
 class BuildEnv {

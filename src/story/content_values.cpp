@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "base/keyword_text.h"
 #include "story/counters.h"
+#include "story/target_counters.h"
 #include "style/counter_styles.h"
 
 namespace qm::story {
@@ -81,12 +81,8 @@ std::optional<std::vector<ContentItem>> evaluate_content_items(const style::Comp
                 break;
             }
             case Kind::TargetCounter: {
-                std::int32_t value = 0;
                 const auto id = fragment_of(item.text);
-                if (id && ascii_equal_ignore_case(item.name, "page")) {
-                    auto found = context.cross_reference_pages->find(std::string(*id));
-                    if (found != context.cross_reference_pages->end()) value = std::max(found->second, 0);
-                }
+                const std::int32_t value = id ? target_counter_value(*id, item.name, context) : 0;
                 push_content_text(items, style::counter_representation(counter_style_of(item), value));
                 break;
             }

@@ -1,5 +1,9 @@
 #include "story/counters.h"
 
+#include <algorithm>
+
+#include "base/panic.h"
+
 namespace qm::story {
 namespace {
 
@@ -33,8 +37,14 @@ std::vector<std::string> apply_counter_changes(std::span<const style::CounterEnt
                                                const style::ComputedStyle& style, StoryBuildContext& context) {
     std::vector<std::string> created;
     created.reserve(resets.size());
+    const std::vector<std::string>& siblings = context.sibling_scopes.back();
     for (const style::CounterEntry& reset : resets) {
-        context.counters[reset.name].push_back(reset.value);
+        std::vector<std::int32_t>& stack = context.counters[reset.name];
+        if (!stack.empty() && std::find(siblings.begin(), siblings.end(), reset.name) != siblings.end()) {
+            stack.back() = reset.value;
+            continue;
+        }
+        stack.push_back(reset.value);
         created.push_back(reset.name);
     }
     for (const style::CounterEntry& entry : style.counter_increment.value_or_default())
@@ -54,6 +64,22 @@ void pop_counter_scopes(std::span<const std::string> names, StoryBuildContext& c
         if (found == context.counters.end()) continue;
         if (!found->second.empty()) found->second.pop_back();
         if (found->second.empty()) context.counters.erase(found);
+    }
+}
+
+void enter_counter_scope(StoryBuildContext& context) { context.sibling_scopes.emplace_back(); }
+
+void leave_counter_scope(std::span<const std::string> names, StoryBuildContext& context) {
+    QM_VERIFY(context.sibling_scopes.size() > 1);
+    const std::vector<std::string> children = std::move(context.sibling_scopes.back());
+    context.sibling_scopes.pop_back();
+    pop_counter_scopes(children, context);
+    std::vector<std::string>& siblings = context.sibling_scopes.back();
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        auto found = context.counters.find(*it);
+        if (found == context.counters.end()) continue;
+        if (found->second.size() > 1) pop_counter_scopes(std::span<const std::string>(&*it, 1), context);
+        else siblings.push_back(*it);
     }
 }
 

@@ -24,8 +24,10 @@ void set_counter_value(std::string_view name, StoryBuildContext& context, std::i
 void increment_counter(std::string_view name, StoryBuildContext& context, std::int32_t amount);
 
 // Applies `resets` (the element's counter-reset, or a copy with computed start values), then
-// the style's counter-increment entries, then its counter-set entries, each list in order.
-// Returns the names whose instances the resets created, in reset order.
+// the style's counter-increment entries, then its counter-set entries, each list in order. A
+// reset of a counter that a preceding sibling made sets that instance anew instead of nesting
+// in it (CSS Lists 3 §4.4, instantiating a counter). Returns the names whose instances the
+// resets created, in reset order.
 [[nodiscard]] std::vector<std::string> apply_counter_changes(std::span<const style::CounterEntry> resets,
                                                              const style::ComputedStyle& style,
                                                              StoryBuildContext& context);
@@ -36,5 +38,12 @@ void increment_counter(std::string_view name, StoryBuildContext& context, std::i
 // Removes the innermost instance of each name, last name first; a counter left without
 // instances disappears, a name no longer present is skipped.
 void pop_counter_scopes(std::span<const std::string> names, StoryBuildContext& context);
+
+// An element's children begin: what their counter-reset makes is kept for their later siblings.
+void enter_counter_scope(StoryBuildContext& context);
+// The element ends: the instances its children made end with it. Of the instances `names` that
+// its own counter-reset made, one inside a counter of the same name that its parent sees ends
+// too; any other stays for the element's following siblings, until the parent ends.
+void leave_counter_scope(std::span<const std::string> names, StoryBuildContext& context);
 
 }  // namespace qm::story

@@ -44,6 +44,10 @@ struct ElementBuild {
     bool parent_difference = false;
 };
 
+// p and h1 to h6.
+[[nodiscard]] bool is_text_block_tag(std::string_view tag);
+// "P", or "H1" to "H6" for a heading.
+[[nodiscard]] std::string_view text_block_role(std::string_view tag);
 // p and h1 to h6: one paragraph of the element's text, or a container of its items.
 [[nodiscard]] StoryItems build_text_block(ElementBuild& element, BuildEnv& env, StoryBuildContext& context);
 // pre: one never-wrapping paragraph of the whole text with the role "Code".

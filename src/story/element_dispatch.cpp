@@ -13,6 +13,7 @@
 #include "story/dom_text.h"
 #include "story/element_builders.h"
 #include "story/engine_attributes.h"
+#include "story/flex_grid_builder.h"
 #include "story/footnote_calls.h"
 #include "story/generated_content.h"
 #include "story/image_box_sizing.h"
@@ -22,6 +23,7 @@
 #include "story/style_fixups.h"
 #include "story/style_queries.h"
 #include "story/svg_elements.h"
+#include "story/target_counters.h"
 #include "story/table_elements.h"
 #include "story/text_runs.h"
 #include "story/wrappers.h"
@@ -65,28 +67,6 @@ StoryItems flattened_past_nesting_limit(const html::NodeRef& node, const Compute
 
 bool is_flow_content_tag(std::string_view tag) {
     return std::find(std::begin(kFlowContentTags), std::end(kFlowContentTags), tag) != std::end(kFlowContentTags);
-}
-
-// The block-level display a floated box or a flex or grid item takes (CSS 2.1 §9.7, CSS Display
-// §2.7): an inline-level display becomes its block-level twin, a table-internal one block.
-DisplayKind blockified_display(DisplayKind display) {
-    switch (display) {
-        case DisplayKind::InlineTable: return DisplayKind::Table;
-        case DisplayKind::InlineFlex: return DisplayKind::Flex;
-        case DisplayKind::InlineGrid: return DisplayKind::Grid;
-        case DisplayKind::InlineListItem: return DisplayKind::ListItem;
-        case DisplayKind::Inline:
-        case DisplayKind::InlineBlock:
-        case DisplayKind::TableRowGroup:
-        case DisplayKind::TableHeaderGroup:
-        case DisplayKind::TableFooterGroup:
-        case DisplayKind::TableRow:
-        case DisplayKind::TableCell:
-        case DisplayKind::TableColumnGroup:
-        case DisplayKind::TableColumn:
-        case DisplayKind::TableCaption: return DisplayKind::Block;
-        default: return display;
-    }
 }
 
 // The flex basis of a flex or grid item: its flex-basis when definite, else its height in a
@@ -144,11 +124,22 @@ void apply_flex_item_values(StoryItems& items, const ComputedStyle& style, const
     }
 }
 
+// The structure role a flex or grid container keeps from its element: a heading or paragraph
+// stays one, a list stays a list.
+std::optional<std::string_view> container_role(std::string_view tag) {
+    if (is_text_block_tag(tag)) return text_block_role(tag);
+    if (is_list_element_tag(tag)) return "L";
+    return std::nullopt;
+}
+
 StoryItems build_by_tag(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
     const std::string& tag = element.info.tag;
     const ComputedStyle& s = element.style;
-    if (tag == "p" || (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6'))
-        return build_text_block(element, env, context);
+    // Whatever its tag, an element whose display is flex or grid lays its children out as flex
+    // or grid items (CSS Display 3 §2.1); replaced and void elements have no children to lay out.
+    if (is_flex_or_grid(s.display) && tag != "img" && tag != "svg" && tag != "br" && tag != "hr")
+        return build_grid_container(element, env, context, container_role(tag));
+    if (is_text_block_tag(tag)) return build_text_block(element, env, context);
     if (tag == "br" || tag == "hr") {
         const text::ParagraphStyle text_style = run_text_style(s);
         FlowableBox flowable;
@@ -164,7 +155,7 @@ StoryItems build_by_tag(ElementBuild& element, BuildEnv& env, StoryBuildContext&
         items.push_back(std::move(item));
         return items;
     }
-    if (tag == "li" && !is_flex_or_grid(s.display)) return build_stray_list_item(element, env);
+    if (tag == "li") return build_stray_list_item(element, env);
     if (tag == "pre") return build_preformatted_text(element, env, context);
     if (tag == "img") return build_image_element(element, env);
     if (tag == "svg") return build_inline_svg_element(element, env);
@@ -232,10 +223,12 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
         const bool names_list_item = std::any_of(increments.begin(), increments.end(),
                                                  [](const style::CounterEntry& e) { return e.name == "list-item"; });
         if (is_list_item(style.display) && !names_list_item) increment_counter("list-item", context, 1);
+        if (const std::optional<std::string_view> id = node->attribute("id")) record_counter_targets(*id, context);
     }
+    enter_counter_scope(context);
     auto finish = [&](StoryItems items) {
         env.ancestors().pop_back();
-        pop_counter_scopes(scopes, context);
+        leave_counter_scope(scopes, context);
         return items;
     };
 

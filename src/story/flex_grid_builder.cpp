@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "css/value_grid.h"
 #include "css/value_length.h"
@@ -197,13 +196,14 @@ struct Child {
     std::unique_ptr<ComputedStyle> style;
 };
 
-// The in-flow element children in (order, position) order: the order auto-placement visits them.
-std::vector<std::size_t> ordered_grid_items(const std::vector<Child>& children) {
-    std::vector<std::size_t> out;
-    for (std::size_t p = 0; p < children.size(); ++p)
-        if (children[p].style && in_flow(*children[p].style)) out.push_back(p);
+// The styles of the in-flow element children in order-modified document order (CSS Grid
+// §8.5): by order, then in document order.
+std::vector<const ComputedStyle*> in_flow_styles_in_order(const std::vector<Child>& children) {
+    std::vector<const ComputedStyle*> out;
+    for (const Child& c : children)
+        if (c.style && in_flow(*c.style)) out.push_back(c.style.get());
     std::stable_sort(out.begin(), out.end(),
-                     [&](std::size_t a, std::size_t b) { return children[a].style->order < children[b].style->order; });
+                     [](const ComputedStyle* a, const ComputedStyle* b) { return a->order < b->order; });
     return out;
 }
 
@@ -255,10 +255,8 @@ GridModel size_grid(const ComputedStyle& s, const std::vector<Child>& children) 
         GridPlacer scratch(s, g.columns, g.rows);
         const std::uint64_t modulus = std::max<std::uint64_t>(elements, g.columns);
         std::uint64_t needed = g.columns;
-        for (std::size_t p : ordered_grid_items(children)) {
-            const GridSlot slot = scratch.place(children[p].style.get());
+        for (const GridSlot& slot : scratch.place_all(in_flow_styles_in_order(children)))
             needed = std::max<std::uint64_t>(needed, slot.slot % modulus + slot.column_span);
-        }
         g.columns = static_cast<std::uint32_t>(std::min<std::uint64_t>(needed, kMaxGridLines));
         g.rows = std::min<std::uint32_t>(g.rows, std::max<std::uint32_t>(kMaxGridCells / g.columns, 1));
     }
@@ -312,42 +310,28 @@ struct ItemBuilder {
         item.flowable = std::make_unique<layout::ExpandedWidthFlowable>(std::move(item.flowable), settings);
     }
 
-    // Generated content (none: nothing) as one item placed automatically.
-    void add_generated(StoryItems generated, std::uint32_t key) {
-        if (generated.empty()) return;
-        ContainerItem item = merge_story_items(std::move(generated), style);
+    // Generated content or one item of a display: contents child: placed automatically.
+    void add_anonymous(StoryItems story, std::uint32_t key, const GridSlot& slot) {
+        ContainerItem item = merge_story_items(std::move(story), style);
         item.doc_key = key;
-        if (grid) place_in_grid(item, placer->place(nullptr), false);
+        if (grid) place_in_grid(item, slot, false);
         items.push_back(std::move(item));
     }
 
-    // The items of a display: contents child, each an item of its own.
-    void add_contents_items(StoryItems story, std::size_t position) {
-        std::uint32_t within = 0;
-        for (StoryItem& one : story) {
-            StoryItems single;
-            single.push_back(std::move(one));
-            ContainerItem item = merge_story_items(std::move(single), style);
-            item.doc_key = doc_key(position, within++);
-            if (grid) place_in_grid(item, placer->place(nullptr), false);
-            items.push_back(std::move(item));
-        }
-    }
-
-    void add_child(StoryItems story, const ComputedStyle* child_style, std::size_t position,
-                   const std::unordered_map<std::size_t, GridSlot>& preplaced) {
+    void add_child(StoryItems story, const ComputedStyle* child_style, std::uint32_t key, const GridSlot& slot) {
         ContainerItem item = merge_story_items(std::move(story), style);
-        item.doc_key = doc_key(position, 0);
+        item.doc_key = key;
         if (child_style) {
             item.align_self = item_alignment(static_cast<std::uint8_t>(child_style->align_self));
             item.justify_self = item_alignment(child_style->justify_self);
+            // A flex or grid item with a z-index stacks by it even when it is not positioned
+            // (CSS Flexbox 1 §4.3, CSS Grid 1 §9.1).
+            if (child_style->z_index.kind == 1) item.z_index = child_style->z_index.value;
         }
         if (grid && child_style && is_out_of_flow(*child_style)) {
             // An absolutely positioned child shares a cell and is sized by its own box.
             place_in_grid(item, placer->out_of_flow_slot(*child_style), false);
         } else if (grid) {
-            const auto found = preplaced.find(position);
-            const GridSlot slot = found != preplaced.end() ? found->second : placer->place(child_style);
             place_in_grid(item, slot, true);
         }
         items.push_back(std::move(item));
@@ -416,6 +400,34 @@ std::vector<ContainerItem> fill_slots(std::vector<ContainerItem> sorted, const G
         }
     }
     return out;
+}
+
+// One item of a container before it is placed: a child's items, generated content or one item
+// of a display: contents child (anonymous, with no style of its own).
+struct GridUnit {
+    StoryItems story;
+    const ComputedStyle* style = nullptr;
+    std::uint32_t key = 0;
+    bool anonymous = false;
+};
+
+// The slot of every unit: the in-flow ones placed in order-modified document order (CSS Grid
+// §8.5), an anonymous one with order 0; an out-of-flow child takes no cell here.
+std::vector<GridSlot> place_grid_units(GridPlacer& placer, const std::vector<GridUnit>& units) {
+    const auto takes_cell = [](const GridUnit& u) { return !u.style || in_flow(*u.style); };
+    const auto order_of = [](const GridUnit& u) { return u.style ? u.style->order : 0; };
+    std::vector<std::size_t> visit;
+    for (std::size_t i = 0; i < units.size(); ++i)
+        if (takes_cell(units[i])) visit.push_back(i);
+    std::stable_sort(visit.begin(), visit.end(),
+                     [&](std::size_t a, std::size_t b) { return order_of(units[a]) < order_of(units[b]); });
+    std::vector<const ComputedStyle*> styles;
+    styles.reserve(visit.size());
+    for (std::size_t i : visit) styles.push_back(units[i].style);
+    const std::vector<GridSlot> placed = placer.place_all(styles);
+    std::vector<GridSlot> slots(units.size());
+    for (std::size_t k = 0; k < visit.size(); ++k) slots[visit[k]] = placed[k];
+    return slots;
 }
 
 // --- The container ------------------------------------------------------------------------------
@@ -507,7 +519,8 @@ std::optional<CssLength> inline_grid_width(const ComputedStyle& s, const TrackLi
 
 }  // namespace
 
-StoryItems build_grid_container(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
+StoryItems build_grid_container(ElementBuild& element, BuildEnv& env, StoryBuildContext& context,
+                                std::optional<std::string_view> role) {
     const ComputedStyle& s = element.style;
     const bool grid = is_grid(s.display);
     std::vector<Child> children;
@@ -517,32 +530,41 @@ StoryItems build_grid_container(ElementBuild& element, BuildEnv& env, StoryBuild
         children.push_back(std::move(child));
     }
 
-    ItemBuilder builder{s, grid, grid ? size_grid(s, children) : GridModel{}, std::nullopt, {}};
-    if (grid) builder.placer.emplace(s, builder.model.columns, builder.model.rows);
-    builder.add_generated(std::move(element.before), 0);
-
-    // A non-zero order places items in (order, position) order before the rest.
-    std::unordered_map<std::size_t, GridSlot> preplaced;
-    const bool ordered = std::any_of(children.begin(), children.end(), [](const Child& c) {
-        return c.style && in_flow(*c.style) && c.style->order != 0;
-    });
-    if (grid && ordered)
-        for (std::size_t p : ordered_grid_items(children)) preplaced.emplace(p, builder.placer->place(children[p].style.get()));
-
+    // Every item is built before any is placed in the grid, since where one goes depends on all
+    // the others.
+    std::vector<GridUnit> units;
+    if (!element.before.empty()) units.push_back(GridUnit{std::move(element.before), nullptr, 0, true});
     for (std::size_t p = 0; p < children.size(); ++p) {
         StoryItems story = html_element_to_story(children[p].node, s, env, context);
         const ComputedStyle* child_style = children[p].style.get();
-        if (story.empty()) {
-            // An element with nothing to draw is still a grid item: it takes its cell, which stays
-            // empty, and later items are placed after it.
-            if (grid && child_style && in_flow(*child_style) && !preplaced.contains(p)) builder.placer->place(child_style);
+        if (child_style && child_style->display == DisplayKind::Contents) {
+            // Each item of a display: contents child is an item of its own.
+            std::uint32_t within = 0;
+            for (StoryItem& one : story) {
+                StoryItems single;
+                single.push_back(std::move(one));
+                units.push_back(GridUnit{std::move(single), nullptr, doc_key(p, within++), true});
+            }
             continue;
         }
-        if (child_style && child_style->display == DisplayKind::Contents) builder.add_contents_items(std::move(story), p);
-        else builder.add_child(std::move(story), child_style, p, preplaced);
+        // An element with nothing to draw is still a grid item: its cell stays empty.
+        if (!story.empty() || (child_style && in_flow(*child_style)))
+            units.push_back(GridUnit{std::move(story), child_style, doc_key(p, 0), false});
     }
-    builder.add_generated(std::move(element.after), kTrailingKey);
+    if (!element.after.empty()) units.push_back(GridUnit{std::move(element.after), nullptr, kTrailingKey, true});
 
+    ItemBuilder builder{s, grid, grid ? size_grid(s, children) : GridModel{}, std::nullopt, {}};
+    std::vector<GridSlot> slots(units.size());
+    if (grid) {
+        builder.placer.emplace(s, builder.model.columns, builder.model.rows);
+        slots = place_grid_units(*builder.placer, units);
+    }
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        GridUnit& unit = units[i];
+        if (unit.story.empty()) continue;
+        if (unit.anonymous) builder.add_anonymous(std::move(unit.story), unit.key, slots[i]);
+        else builder.add_child(std::move(unit.story), unit.style, unit.key, slots[i]);
+    }
     std::vector<ContainerItem> items = std::move(builder.items);
     std::stable_sort(items.begin(), items.end(), [](const ContainerItem& a, const ContainerItem& b) {
         return a.sort_key != b.sort_key ? a.sort_key < b.sort_key : a.doc_key < b.doc_key;
@@ -554,6 +576,7 @@ StoryItems build_grid_container(ElementBuild& element, BuildEnv& env, StoryBuild
     // On the heap: a container record is large and this builder recurses per level of nesting.
     auto box = std::make_unique<layout::ContainerFlowable>(std::move(content), font_of(s), root_of(s));
     apply_element_box_style(*box, s);
+    if (role) box->with_role(*role);
     if (grid)
         if (auto width = inline_grid_width(s, builder.model.tracks)) box->width = *width;
     StoryItems out;

@@ -259,6 +259,9 @@ StoryItems build_pseudo_element_items(const css::ElementInfo& info, const Comput
                                       css::PseudoElement pseudo, BuildEnv& env, StoryBuildContext& context) {
     std::optional<ComputedStyle> pseudo_style = env.pseudo_style(info, style, pseudo);
     if (!pseudo_style) return {};
+    // The ::before and ::after boxes of a flex or grid container are flex or grid items like its
+    // children, and so block-level (CSS Flexbox 1 §4, CSS Grid 1 §6).
+    if (is_flex_or_grid(style.display)) pseudo_style->display = blockified_display(pseudo_style->display);
     StoryItems items = build_generated_content(*pseudo_style, pseudo, env, context);
     switch (pseudo_style->position) {
         case style::Position::Relative: return wrap_relative_positioned(std::move(items), *pseudo_style);

@@ -25,6 +25,7 @@
 #include "story/style_queries.h"
 #include "story/styled_container.h"
 #include "story/subtree_tests.h"
+#include "story/target_counters.h"
 #include "story/text_filters.h"
 #include "story/text_runs.h"
 #include "style/container_fields.h"
@@ -249,8 +250,7 @@ ListNumbering list_numbering(const ElementBuild& list) {
     return numbering;
 }
 
-// One child of a list that is a list item: numbered, its counters applied (the instances its
-// counter-reset makes stay for the following items), built and boxed.
+// One child of a list that is a list item: numbered, its counters applied, built and boxed.
 void build_list_child_item(const html::NodeRef& node, css::ElementInfo info, const ComputedStyle& item_style,
                            ListNumbering& numbering, bool first_of_nested, BuildEnv& env, StoryBuildContext& context,
                            StoryItems& out) {
@@ -258,12 +258,14 @@ void build_list_child_item(const html::NodeRef& node, css::ElementInfo info, con
         if (const std::optional<std::int32_t> value = parse_list_number(node->attribute("value")))
             numbering.ordinal = *value;
     }
-    (void)apply_counter_changes(item_style, context);
+    const std::vector<std::string> scopes = apply_counter_changes(item_style, context);
     const bool named = names_list_item(item_style);
     if (!named) increment_counter("list-item", context, 1);
     const std::int32_t number = named ? lookup_counter_value("list-item", context) : numbering.ordinal;
     if (numbering.ordered && !named) set_counter_value("list-item", context, numbering.ordinal);
+    if (const std::optional<std::string_view> id = node->attribute("id")) record_counter_targets(*id, context);
 
+    enter_counter_scope(context);
     StoryBuildContext before_context = context;
     StoryItems before = build_pseudo_element_items(info, item_style, css::PseudoElement::Before, env, before_context);
     StoryBuildContext after_context = context;
@@ -276,6 +278,7 @@ void build_list_child_item(const html::NodeRef& node, css::ElementInfo info, con
                  numbering.ordered, number, true};
     std::optional<FlowableBox> flowable = item_flowable(in, env, context);
     env.ancestors().pop_back();
+    leave_counter_scope(scopes, context);
     if (!flowable) return;
     const bool round = (marker_style && item_style.font_size < marker_style->font_size) || first_of_nested;
     FlowableBox line_box = std::make_unique<layout::CssLineBoxFlowable>(std::move(*flowable), layout::LineBoxFlags{round, false});

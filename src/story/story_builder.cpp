@@ -85,6 +85,7 @@ Story build_story_from_html(const html::NodeRef& document, const BuildInputs& in
     StoryBuildContext context;
     context.cross_reference_texts = std::make_shared<const CrossReferenceTexts>(cross_reference_texts(document));
     if (pages) context.cross_reference_pages = std::move(pages);
+    context.counter_targets = inputs.counter_targets;
 
     style::ComputedStyle body_parent = root;
     if (std::optional<html::NodeRef> html = first_element(document, "html")) {

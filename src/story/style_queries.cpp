@@ -15,6 +15,26 @@ bool is_flex_or_grid(DisplayKind display) {
 
 bool is_grid(DisplayKind display) { return display == DisplayKind::Grid || display == DisplayKind::InlineGrid; }
 
+DisplayKind blockified_display(DisplayKind display) {
+    switch (display) {
+        case DisplayKind::InlineTable: return DisplayKind::Table;
+        case DisplayKind::InlineFlex: return DisplayKind::Flex;
+        case DisplayKind::InlineGrid: return DisplayKind::Grid;
+        case DisplayKind::InlineListItem: return DisplayKind::ListItem;
+        case DisplayKind::Inline:
+        case DisplayKind::InlineBlock:
+        case DisplayKind::TableRowGroup:
+        case DisplayKind::TableHeaderGroup:
+        case DisplayKind::TableFooterGroup:
+        case DisplayKind::TableRow:
+        case DisplayKind::TableCell:
+        case DisplayKind::TableColumnGroup:
+        case DisplayKind::TableColumn:
+        case DisplayKind::TableCaption: return DisplayKind::Block;
+        default: return display;
+    }
+}
+
 bool is_list_item(DisplayKind display) {
     return display == DisplayKind::ListItem || display == DisplayKind::InlineListItem;
 }

@@ -15,6 +15,9 @@ using style::DisplayKind;
 // flex, inline-flex, grid, inline-grid.
 [[nodiscard]] bool is_flex_or_grid(DisplayKind display);
 [[nodiscard]] bool is_grid(DisplayKind display);
+// The block-level display a floated box or a flex or grid item takes (CSS 2.1 §9.7, CSS Display
+// §2.7): an inline-level display becomes its block-level twin, a table-internal one block.
+[[nodiscard]] DisplayKind blockified_display(DisplayKind display);
 [[nodiscard]] bool is_list_item(DisplayKind display);
 [[nodiscard]] bool is_table(DisplayKind display);
 // A row group, row, cell, column, column group or caption: a box with a place in a table.

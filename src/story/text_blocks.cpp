@@ -34,14 +34,6 @@ using Clock = std::chrono::steady_clock;
 const canvas::Pt kCssPixel = canvas::pt_from_milli(750);
 constexpr int kMaxInitialLetterRounds = 512;
 
-std::string_view text_block_role(std::string_view tag) {
-    if (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6') {
-        static constexpr std::string_view kHeadings[] = {"H1", "H2", "H3", "H4", "H5", "H6"};
-        return kHeadings[tag[1] - '1'];
-    }
-    return "P";
-}
-
 bool is_first_letter_punctuation(char32_t c) {
     return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
            (c >= 0x7B && c <= 0x7E) || (c >= 0x2000 && c <= 0x206F) || (c >= 0x2E00 && c <= 0x2E7F) ||
@@ -308,6 +300,18 @@ std::string pseudo_element_text(const ElementBuild& element, css::PseudoElement 
     std::string text = apply_text_transform(*content, style->text_transform);
     report_text_glyphs(env, run_text_style(*style), text);
     return text;
+}
+
+bool is_text_block_tag(std::string_view tag) {
+    return tag == "p" || (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6');
+}
+
+std::string_view text_block_role(std::string_view tag) {
+    if (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6') {
+        static constexpr std::string_view kHeadings[] = {"H1", "H2", "H3", "H4", "H5", "H6"};
+        return kHeadings[tag[1] - '1'];
+    }
+    return "P";
 }
 
 StoryItems build_text_block(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {

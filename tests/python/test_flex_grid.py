@@ -11,6 +11,9 @@ import subprocess
 
 import pytest
 
+from layout_probes import colour_box
+from layout_probes import render as probe_render
+from layout_probes import words as probe_words
 from quillmark import PdfEngine
 
 FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
@@ -365,3 +368,163 @@ def test_inline_child_of_a_flex_row_takes_its_auto_margin(tmp_path, first, pushe
     assert word_box(page, "Item")[0] == pytest.approx(20, abs=1)
     assert word_box(page, "Pushed")[2] == pytest.approx(320, abs=1)
 
+
+
+@pytest.mark.parametrize("markup", [
+    "<h1 class=f><span>Left</span><span>Right</span></h1>",
+    "<h2 class=f><span>Left</span><span>Right</span></h2>",
+    "<h6 class=f><span>Left</span><span>Right</span></h6>",
+    "<p class=f><span>Left</span><span>Right</span></p>",
+    "<pre class=f><span>Left</span><span>Right</span></pre>",
+    "<ul class=f><li>Left</li><li>Right</li></ul>",
+    "<ol class=f><li>Left</li><li>Right</li></ol>",
+    "<p class=f style='display: inline-flex; width: 100%'><span>Left</span><span>Right</span></p>",
+])
+def test_any_element_can_be_a_flex_container(tmp_path, markup):
+    css = (".f { display: flex; justify-content: space-between; margin: 0; padding: 0; list-style: none;"
+           " font: 10pt 'DejaVu Sans' }")
+    page = words(render(tmp_path, markup, css))[0]
+    left, right = word_box(page, "Left"), word_box(page, "Right")
+    assert left[0] == pytest.approx(20, abs=0.5)
+    assert right[2] == pytest.approx(380, abs=0.5)
+    assert right[1] == pytest.approx(left[1], abs=0.5)
+
+
+@pytest.mark.parametrize("tag", ["p", "h3", "ul"])
+def test_grid_on_a_paragraph_heading_or_list_places_its_children_in_columns(tmp_path, tag):
+    children = "<li>A</li><li>B</li><li>C</li>" if tag == "ul" else "<span>A</span><span>B</span><span>C</span>"
+    css = (f"{tag} {{ display: grid; grid-template-columns: 100pt 100pt; margin: 0; padding: 0; list-style: none;"
+           " font: 10pt 'DejaVu Sans' }")
+    page = words(render(tmp_path, f"<{tag}>{children}</{tag}>", css))[0]
+    a, b, c = (word_box(page, t) for t in "ABC")
+    assert (a[0], b[0], c[0]) == (pytest.approx(20, abs=0.5), pytest.approx(120, abs=0.5), pytest.approx(20, abs=0.5))
+    assert a[1] == pytest.approx(b[1], abs=0.5) and c[1] > a[1] + 8
+
+
+def test_a_flex_heading_keeps_its_heading_tag(tmp_path):
+    pikepdf = pytest.importorskip("pikepdf")
+    engine = PdfEngine(font_dirs=FONT_DIRS, pdf_profile="pdfua1", document_lang="en")
+    target = tmp_path / "tagged.pdf"
+    engine.render_pdf_to_file("<html><body><h2 style='display: flex'><span>A</span><span>B</span></h2></body></html>",
+                              BASE_CSS, str(target))
+    with pikepdf.open(target) as pdf:
+        kinds = []
+        stack = [pdf.Root.StructTreeRoot]
+        while stack:
+            node = stack.pop()
+            if isinstance(node, pikepdf.Dictionary) and "/S" in node:
+                kinds.append(str(node.S))
+            kids = node.get("/K") if isinstance(node, pikepdf.Dictionary) else None
+            if isinstance(kids, pikepdf.Array):
+                stack.extend(kids)
+            elif isinstance(kids, pikepdf.Dictionary):
+                stack.append(kids)
+    assert "/H2" in kinds
+
+
+@pytest.mark.parametrize("css, colour, covered", [
+    # An empty ::after that grows paints its bottom border over the free 190 pt.
+    (".f::after { content: ''; flex: 1; border-bottom: 2pt solid #ff0000 }", (255, 0, 0), 190),
+    # A ::before with text grows and fills the free space with its background.
+    (".f::before { content: 'before'; flex: 1; background: #00ff00 }", (0, 255, 0), 190),
+    (".f::before { content: 'before'; flex-grow: 1; background: #00ff00 }", (0, 255, 0), 190),
+    # The pseudo-elements of a grid are grid items: this one fills its 145 pt column.
+    (".f { display: grid; grid-template-columns: 1fr 1fr } .f::before { content: ''; background: #0000ff;"
+     " height: 6pt }", (0, 0, 255), 145),
+])
+def test_pseudo_elements_of_a_flex_container_are_flex_items(tmp_path, css, colour, covered):
+    html = "<div class=f><span style='width: 100pt; display: block'>Item</span></div>"
+    base = ".f { display: flex; gap: 10pt; width: 300pt }"
+    (width, height), pixels = first_page_pixels(render(tmp_path, html, base + css))
+    xs = [x for y in range(height) for x in range(width) if pixels[x, y] == colour]
+    assert xs and max(xs) - min(xs) + 1 == pytest.approx(covered, abs=1), (min(xs, default=None), max(xs, default=None))
+
+
+CELLS = "".join(f"<div style='background: {c}'></div>" for c in ("#f00", "#0f0", "#00f", "#ff0"))
+
+
+@pytest.mark.parametrize("css, rows", [
+    # align-content: normal stretches the auto rows of a grid of definite height (CSS Grid §12.8).
+    ("", [(20, 70), (70, 120)]),
+    (".g { align-content: stretch }", [(20, 70), (70, 120)]),
+    (".g { row-gap: 10pt }", [(20, 65), (75, 120)]),
+    (".g { grid-auto-rows: auto }", [(20, 70), (70, 120)]),
+    (".g { grid-auto-rows: minmax(10pt, auto) }", [(20, 70), (70, 120)]),
+    # An explicit fixed row keeps its size; the implicit auto row takes the rest.
+    (".g { grid-template-rows: 20pt }", [(20, 40), (40, 120)]),
+    # Fixed implicit rows and fr rows are not stretched.
+    (".g { grid-auto-rows: 30pt }", [(20, 50), (50, 80)]),
+    # Other values place rows of their content's height.
+    (".g { align-content: start } .g div { min-height: 10pt }", [(20, 30), (30, 40)]),
+    (".g { align-content: center } .g div { min-height: 10pt }", [(60, 70), (70, 80)]),
+    (".g { align-content: end } .g div { min-height: 10pt }", [(100, 110), (110, 120)]),
+    (".g { align-content: space-between } .g div { min-height: 10pt }", [(20, 30), (110, 120)]),
+])
+def test_auto_rows_of_a_grid_of_definite_height_stretch(css, rows):
+    base = (".g { display: grid; grid-template-columns: 50pt 50pt; width: 100pt; height: 100pt }"
+            "@page { size: 300pt 300pt; margin: 20pt } body { margin: 0 }")
+    pdf = probe_render(f"<div class=g>{CELLS}</div>", base + css)
+    boxes = [colour_box(pdf, c) for c in [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)]]
+    assert [(b.y0, b.y1) for b in boxes] == [rows[0], rows[0], rows[1], rows[1]]
+    assert [(b.x0, b.x1) for b in boxes] == [(20, 70), (70, 120)] * 2
+
+
+def test_lines_of_a_wrapping_flex_container_of_definite_height_stretch():
+    css = ("@page { size: 300pt 300pt; margin: 20pt } body { margin: 0 }"
+           ".f { display: flex; flex-wrap: wrap; width: 100pt; height: 100pt } .f div { width: 50pt; min-height: 10pt }")
+    pdf = probe_render(f"<div class=f>{CELLS}</div>", css)
+    boxes = [colour_box(pdf, c) for c in [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)]]
+    assert [(b.y0, b.y1) for b in boxes] == [(20, 70), (20, 70), (70, 120), (70, 120)]
+
+
+@pytest.mark.parametrize("markup, css, points", [
+    # Two grid items in one cell: z-index stacks them without position (CSS Grid §9.1).
+    ("<div class=g><div class=r style='z-index: 2'></div><div class=b></div></div>",
+     ".g { display: grid; grid-template: 50pt / 50pt } .g div { grid-area: 1 / 1 }", {(45, 45): "r"}),
+    ("<div class=g><div class=r></div><div class=b style='z-index: -1'></div></div>",
+     ".g { display: grid; grid-template: 50pt / 50pt } .g div { grid-area: 1 / 1 }", {(45, 45): "r"}),
+    # A spanning item over its neighbour's cell.
+    ("<div class=g><div class=r style='z-index: 1'></div><div class=b></div></div>",
+     ".g { display: grid; grid-template: 50pt / 50pt 50pt } .r { grid-area: 1 / 1 / 2 / 3 } .b { grid-area: 1 / 2 }",
+     {(45, 45): "r", (95, 45): "r"}),
+    # Flex items overlapping by a negative margin (CSS Flexbox §4.3).
+    ("<div class=f><div class=r style='z-index: 1'></div><div class=b></div></div>",
+     ".f { display: flex } .f div { width: 50pt; height: 50pt } .b { margin-left: -25pt }",
+     {(60, 45): "r", (90, 45): "b"}),
+    ("<div class=f><div class=r></div><div class=b style='z-index: -1'></div></div>",
+     ".f { display: flex } .f div { width: 50pt; height: 50pt } .b { margin-left: -25pt }",
+     {(60, 45): "r", (90, 45): "b"}),
+    # Without a flex or grid parent z-index of a static box changes nothing.
+    ("<div><div class=r style='z-index: 1'></div><div class=b></div></div>",
+     "div div { width: 50pt; height: 50pt } .b { margin-top: -25pt }", {(45, 60): "b"}),
+])
+def test_z_index_stacks_flex_and_grid_items_without_position(markup, css, points):
+    base = "@page { size: 200pt 200pt; margin: 20pt } body { margin: 0 } .r { background: #f00 } .b { background: #00f }"
+    pdf = probe_render(markup, base + css)
+    png = subprocess.run(["pdftoppm", "-r", "72", "-png", "-"], input=pdf, check=True, capture_output=True).stdout
+    image = pytest.importorskip("PIL.Image").open(io.BytesIO(png)).convert("RGB")
+    names = {(255, 0, 0): "r", (0, 0, 255): "b"}
+    assert {point: names.get(image.getpixel(point)) for point in points} == points
+
+
+@pytest.mark.parametrize("children, css, cells", [
+    # Items placed on both axes go first; auto items fill around them (CSS Grid §8.5).
+    ("<div>A</div><div style='grid-area: 1 / 1'>B</div>", "", {"B": (0, 0), "A": (1, 0)}),
+    # Then items locked to a row.
+    ("<div>A</div><div>B</div><div style='grid-row: 1'>C</div>", "", {"C": (0, 0), "A": (1, 0), "B": (0, 1)}),
+    # An item with only a column moves the cursor down past what is taken.
+    ("<div>A</div><div style='grid-column: 1'>B</div><div>C</div>", "", {"A": (0, 0), "B": (0, 1), "C": (1, 1)}),
+    # Order-modified document order, generated content counting with order 0.
+    ("<div style='order: 1'>A</div><div>B</div><div style='grid-area: 2 / 2'>C</div><div>D</div>", "",
+     {"B": (0, 0), "D": (1, 0), "A": (0, 1), "C": (1, 1)}),
+    ("<div style='order: -1'>A</div><div>B</div>", ".g::before { content: 'P' }", {"A": (0, 0), "P": (1, 0), "B": (0, 1)}),
+    # A run of text is an anonymous item in its place.
+    ("T <div>A</div><div>B</div>", "", {"T": (0, 0), "A": (1, 0), "B": (0, 1)}),
+    ("<div>A</div><div style='display: contents'><div>B</div><div>C</div></div><div>D</div>", "",
+     {"A": (0, 0), "B": (1, 0), "C": (0, 1), "D": (1, 1)}),
+])
+def test_grid_auto_placement_follows_the_placement_steps(children, css, cells):
+    base = ("@page { size: 300pt 300pt; margin: 20pt } body { margin: 0; font: 10pt 'DejaVu Sans' }"
+            ".g { display: grid; grid-template-columns: 50pt 50pt; grid-auto-rows: 20pt }")
+    found = probe_words(probe_render(f"<div class=g>{children}</div>", base + css))
+    assert {w.text: (round((w.box.x0 - 20) / 50), round((w.box.y0 - 20) / 20)) for w in found} == cells

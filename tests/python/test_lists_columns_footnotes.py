@@ -15,6 +15,7 @@ import pytest
 from PIL import Image
 
 from layout_probes import render as probe_render
+from layout_probes import page_count
 from layout_probes import words as probe_words
 from quillmark import PdfEngine
 
@@ -343,3 +344,118 @@ def test_an_svg_list_style_image_is_drawn_as_the_marker(tmp_path):
     assert abs((right - left) - 10) <= 1 and abs((bottom - top) - 10) <= 1, box
     assert abs(right - (text_x - 6)) <= 1.5, (box, text_x)
     assert abs(top - text_y) <= 2, (box, text_y)
+
+
+def page_image(pdf: bytes, dpi: int = 72) -> Image.Image:
+    png = subprocess.run(["pdftoppm", "-r", str(dpi), "-f", "1", "-l", "1", "-png", "-"], input=pdf, check=True,
+                         capture_output=True).stdout
+    return Image.open(io.BytesIO(png)).convert("RGB")
+
+
+def page_pixels(pdf: bytes, dpi: int = 144) -> bytes:
+    return page_image(pdf, dpi).tobytes()
+
+
+NESTED_CSS = "@page { size: 300pt 200pt; margin: 20pt } body { font: 10pt 'DejaVu Sans'; margin: 0 } ul, ol { margin: 0 }"
+
+
+def nested(kinds: list[str], styles: list[str] | None = None) -> str:
+    """Lists of the given tags nested in one another, one item each; `styles` sets their types."""
+    inner = ""
+    for depth in reversed(range(len(kinds))):
+        style = f" style='list-style-type: {styles[depth]}'" if styles else ""
+        inner = f"<{kinds[depth]}{style}><li>level {depth}{inner}</li></{kinds[depth]}>"
+    return inner
+
+
+@pytest.mark.parametrize("kinds, types, css", [
+    # Unordered lists step through disc, circle and square by depth, ordered lists count.
+    (["ul", "ul", "ul", "ul"], ["disc", "circle", "square", "square"], ""),
+    (["ol", "ul", "ul"], ["decimal", "circle", "square"], ""),
+    (["ul", "ol", "ul"], ["disc", "decimal", "square"], ""),
+    (["ol", "ol", "ol"], ["decimal", "decimal", "decimal"], ""),
+    (["menu", "ul", "dir"], ["disc", "circle", "square"], ""),
+    # A document rule of any weight decides over the built-in ones.
+    (["ul", "ul", "ul"], ["square", "square", "square"], "ul { list-style-type: square }"),
+    (["ul", "ul", "ul"], ["none", "none", "none"], "* { list-style: none }"),
+])
+def test_nested_list_markers_follow_the_depth_like_their_explicit_types(kinds, types, css):
+    default = probe_render(nested(kinds), NESTED_CSS + css)
+    explicit = probe_render(nested(kinds, types), NESTED_CSS)
+    assert page_pixels(default) == page_pixels(explicit)
+
+
+@pytest.mark.parametrize("style", ["ridge", "groove", "inset", "outset"])
+def test_a_3d_column_rule_is_shaded_as_a_left_border_of_its_style(style):
+    """Content width 320 pt from x = 40: two columns 136 pt apart by a 48 pt gap, a 16 pt rule centred
+    in it from x = 192; the reference box draws its left border at the same place."""
+    css = ("@page { size: 400pt 200pt; margin: 40pt } body { margin: 0; font: 8pt 'DejaVu Sans' }"
+           f".c {{ columns: 2; column-gap: 48pt; column-rule: 16pt {style} #d80 }}"
+           f".ref {{ margin-left: 152pt; width: 0; height: 30pt; border-left: 16pt {style} #d80 }}")
+    text = " ".join(["lorem ipsum dolor"] * 30)
+    rule = page_image(probe_render(f"<div class=c>{text}</div>", css))
+    border = page_image(probe_render("<div class=ref></div>", css))
+    # Quarter and three quarters of the band: the outer and the inner half of groove and ridge.
+    for x in (196, 204):
+        assert rule.getpixel((x, 50)) == border.getpixel((x, 50)), x
+    assert rule.getpixel((196, 50)) != rule.getpixel((204, 50)) or style in ("inset", "outset")
+
+
+COLUMN_CSS = ("@page { size: 300pt 140pt; margin: 20pt } body { margin: 0; font: 8pt/10pt 'DejaVu Sans' }"
+              ".c { columns: 2; column-gap: 20pt } p, h3 { margin: 0; orphans: 2; widows: 2 } h3 { font-size: 8pt }")
+
+
+def numbered_lines(prefix: str, count: int) -> str:
+    return "<br>".join(f"{prefix}{i}" for i in range(1, count + 1))
+
+
+def column_places(pdf: bytes) -> dict[str, tuple[int, int, int]]:
+    """(page, column, line) of each word: two 130 pt columns of ten 10 pt lines from (20, 20)."""
+    return {w.text: (w.page, 0 if w.box.x0 < 150 else 1, round((w.box.y0 - 20) / 10)) for w in probe_words(pdf)}
+
+
+@pytest.mark.parametrize("css, places", [
+    # A paragraph that does not fit the rest of a column goes on there and into the next column,
+    # as it would across pages; only the last page's columns are balanced.
+    ("", {"b1": (1, 0, 8), "b2": (1, 0, 9), "b3": (1, 1, 0), "b12": (1, 1, 9), "b13": (2, 0, 0), "c1": (2, 0, 2)}),
+    # With orphans 3 two lines at a column's foot are too few: the paragraph starts a column.
+    ("p { orphans: 3 }", {"b1": (1, 1, 0), "b10": (1, 1, 9), "b11": (2, 0, 0), "c1": (2, 1, 0)}),
+    # With widows 3 the column before a page break leaves three lines for the next page.
+    ("p { widows: 3 }", {"b3": (1, 1, 0), "b11": (1, 1, 8), "b12": (2, 0, 0), "b14": (2, 0, 2)}),
+])
+def test_paragraphs_are_cut_between_columns_like_between_pages(css, places):
+    body = f"<p>{numbered_lines('a', 8)}</p><p>{numbered_lines('b', 14)}</p><p>{numbered_lines('c', 4)}</p>"
+    pdf = probe_render(f"<div class=c>{body}</div>", COLUMN_CSS + css)
+    found = column_places(pdf)
+    assert {word: found[word] for word in places} == places
+    assert len(found) == 26 and max(page for page, _, _ in found.values()) == 2
+
+
+@pytest.mark.parametrize("css, heading", [
+    # A heading that avoids a break after it goes to the next column with what follows.
+    ("h3 { break-after: avoid }", (1, 1, 0)),
+    ("p.next { break-before: avoid }", (1, 1, 0)),
+    # Otherwise it closes the first column.
+    ("", (1, 0, 9)),
+])
+def test_a_heading_that_avoids_a_break_after_it_is_not_left_at_a_columns_foot(css, heading):
+    body = (f"<p>{numbered_lines('a', 9)}</p><h3>Heading</h3><p class=next>{numbered_lines('b', 14)}</p>"
+            f"<p>{numbered_lines('c', 4)}</p>")
+    found = column_places(probe_render(f"<div class=c>{body}</div>", COLUMN_CSS + css))
+    assert found["Heading"] == heading
+    assert found["b1"] == (1, 1, 1 if heading[1] == 1 else 0)
+
+
+def test_the_multi_column_article_of_two_pages_takes_two():
+    lorem = ("Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore et "
+             "dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip "
+             "ex ea commodo consequat. ")
+    css = ("@page { size: 130mm 70mm; margin: 8mm } body { font: 8pt/11pt 'DejaVu Serif'; margin: 0 }"
+           ".cols { columns: 2; column-gap: 10pt } p { margin: 0; orphans: 2; widows: 2 }")
+    body = f"<div class=cols><p>P1 {lorem}</p><p>P2 {lorem * 2}</p><p>P3 {lorem}</p></div>"
+    pdf = probe_render(body, css)
+    assert page_count(pdf) == 2
+    found = probe_words(pdf)
+    p1, p2 = next(w for w in found if w.text == "P1"), next(w for w in found if w.text == "P2")
+    # P2 starts under P1 in the first column of the first page.
+    assert p2.page == 1 and p2.box.x0 == pytest.approx(p1.box.x0, abs=0.5) and p2.box.y0 > p1.box.y0

@@ -123,3 +123,39 @@ def test_content_after_a_box_taller_than_the_page_goes_on(tall):
     assert after.page == page_count(pdf) and after.page >= 2
     assert word(found, "Last").page == after.page
     assert word(found, "Before").page == 1
+
+
+def jit_records(tmp_path, body: str, css: str) -> list[dict]:
+    log = tmp_path / "jit.log"
+    engine = PdfEngine(font_dirs=FONT_DIRS, jit_log=True, jit_log_path=str(log))
+    engine.render_pdf(body, css)
+    del engine
+    gc.collect()
+    return [json.loads(line) for line in log.read_text().splitlines() if line.strip()]
+
+
+@pytest.mark.parametrize("body, outside_page, clipped", [
+    # Words past the page's right edge: a line that may not wrap, a word longer than the page.
+    ("<pre style='margin: 0'>" + "x" * 80 + "</pre>", 1, 0),
+    ("<p>" + "Supercalifragilistic" * 4 + "</p>", 1, 0),
+    # Lines cut away by a box that hides its overflow.
+    ("<div style='height: 12pt; overflow: hidden'><p>one</p><p>two</p><p>three</p></div>", 0, 2),
+    ("<div style='width: 30pt; overflow: clip; white-space: nowrap'>a line far wider than its box</div>", 0, 1),
+    # Nothing is lost: text within the page, an ellipsis, text only for screen readers.
+    ("<p>Hello world</p><table><tr><td>cell</td><td>text</td></tr></table>", 0, 0),
+    ("<p style='white-space: nowrap; overflow: hidden; text-overflow: ellipsis'>" + "word " * 40 + "</p>", 0, 0),
+    ("<span style='position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0, 0, 0, 0)'>"
+     "read aloud</span><p>x</p>", 0, 0),
+])
+def test_text_lost_past_the_page_or_under_a_clip_is_reported(tmp_path, body, outside_page, clipped):
+    css = "@page { size: 200pt 200pt; margin: 20pt } body { margin: 0; font: 10pt 'DejaVu Sans' } p { margin: 0 }"
+    records = jit_records(tmp_path, body, css)
+    losses = [r for r in records if r.get("type") == "jit.known_loss" and r.get("code") == "TEXT_LOST"]
+    counts = next(r["counts"] for r in records if r.get("type") == "debug.summary")
+    if outside_page == clipped == 0:
+        assert losses == []
+        assert not any(name.startswith("jit.known_loss.text_") for name in counts)
+        return
+    assert [(r["page"], r["outside_page"], r["clipped"]) for r in losses] == [(1, outside_page, clipped)]
+    assert counts.get("jit.known_loss.text_outside_page", 0) == outside_page
+    assert counts.get("jit.known_loss.text_clipped", 0) == clipped

@@ -200,6 +200,27 @@ GridSlot GridPlacer::out_of_flow_slot(const ComputedStyle& item) const {
     return GridSlot{row->start * columns + column->start, 1, 1};
 }
 
+std::vector<GridSlot> GridPlacer::place_all(std::span<const ComputedStyle* const> items) {
+    const auto step = [&](const ComputedStyle* item) {
+        if (!item) return 2;
+        const bool column = item_axis_placement(container, *item, column_names, GridAxis::Columns,
+                                                std::max(template_count(container, GridAxis::Columns), columns))
+                                .has_value();
+        const bool row = item_axis_placement(container, *item, row_names, GridAxis::Rows,
+                                             std::max(template_count(container, GridAxis::Rows), rows))
+                             .has_value();
+        if (column && row) return 0;
+        return (column_flow ? column : row) ? 1 : 2;
+    };
+    std::vector<std::pair<int, std::size_t>> visits;
+    visits.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) visits.emplace_back(step(items[i]), i);
+    std::stable_sort(visits.begin(), visits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<GridSlot> slots(items.size());
+    for (const auto& visit : visits) slots[visit.second] = place(items[visit.second]);
+    return slots;
+}
+
 GridSlot GridPlacer::place(const ComputedStyle* item) {
     const std::uint64_t c = columns;
     const std::uint64_t max_rows = std::max<std::uint64_t>(kMaxGridCells / c, 1);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -84,6 +85,10 @@ struct GridPlacer {
 
     // Places an item (none: generated content, anonymous items), taking its cells.
     GridSlot place(const style::ComputedStyle* item);
+    // Places items given in order-modified document order as CSS Grid §8.5 does: first those
+    // placed on both axes, then those locked to a row (to a column in column flow), then the
+    // rest; each group in the order given. One slot per item, in the order given.
+    std::vector<GridSlot> place_all(std::span<const style::ComputedStyle* const> items);
     // Where an absolutely positioned child stands (CSS Grid §9): the cell its placement names on
     // both axes, otherwise the first one. It takes no cell, so it moves no other item.
     GridSlot out_of_flow_slot(const style::ComputedStyle& item) const;

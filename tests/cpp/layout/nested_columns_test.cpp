@@ -129,11 +129,11 @@ struct NestCase {
 };
 
 const NestCase kNests[] = {
-    {"balanced", [] { return four_deep({0, 0, 0, 0}); }, 0x288b2e93756bfe4full, 12550},
+    {"balanced", [] { return four_deep({0, 0, 0, 0}); }, 0xcca5312351d69ec9ull, 12493},
     {"auto inside balance", [] { return four_deep({0, 1, 0, 1}); }, 0x9120a83d3f676184ull, 12169},
-    {"balance inside auto", [] { return four_deep({1, 0, 0, 0}); }, 0x3376d0e146035036ull, 6239},
-    {"forced page break", [] { return four_deep({0, 0, 0, 0}, hints_with(BreakValue::Page, BreakValue::Auto)); }, 0xeeaad8293b4fef92ull, 12636},
-    {"column break", [] { return four_deep({0, 0, 0, 0}, hints_with(BreakValue::Auto, BreakValue::Column)); }, 0xe3a79dcc46c7057aull, 12593},
+    {"balance inside auto", [] { return four_deep({1, 0, 0, 0}); }, 0xf7c814bcfbbe3104ull, 6203},
+    {"forced page break", [] { return four_deep({0, 0, 0, 0}, hints_with(BreakValue::Page, BreakValue::Auto)); }, 0x9c7f04aff5f9c652ull, 12711},
+    {"column break", [] { return four_deep({0, 0, 0, 0}, hints_with(BreakValue::Auto, BreakValue::Column)); }, 0x70e8e64628160730ull, 12632},
     {"spans between boxes",
      [] {
          std::vector<FlowableBox> children;
@@ -141,7 +141,7 @@ const NestCase kNests[] = {
          children.push_back(block("span", 20));
          children.push_back(four_deep({0, 1, 0, 0}));
          return columns_of(two_columns(), std::move(children));
-     }, 0x31711cb122a8db30ull, 25203},
+     }, 0x8d7659935f0baa1cull, 25071},
 };
 
 // `depth` boxes nested, each holding the next box and a paragraph of its own; the innermost box
@@ -165,8 +165,10 @@ FlowableBox counted_nest(int depth, const std::vector<std::shared_ptr<std::int64
 
 // Each box of a nest searches once for its own height, and every trial fill of a search measures
 // the paragraphs below it about once, however often the trial meets the same box at the same
-// size: the innermost paragraphs of a four-deep nest are measured at most four times as often as
-// those of a lone box, once per search above and including their own.
+// size, and once more where the trial cuts a box inside it (its columns are filled in order to
+// cut a paragraph at a column's end): the innermost paragraphs of a four-deep nest are measured
+// at most eight times as often as those of a lone box, twice per search above and including
+// their own.
 TEST(NestedColumns, ChildWrapsPerBoxStayBounded) {
     const Pt width = pt(540);
     const Pt height = pt(780);
@@ -181,7 +183,7 @@ TEST(NestedColumns, ChildWrapsPerBoxStayBounded) {
     };
     const std::int64_t lone = innermost_wraps(1);
     ASSERT_GT(lone, 0);
-    for (int depth = 2; depth <= 4; ++depth) EXPECT_LE(innermost_wraps(depth), depth * lone) << "depth " << depth;
+    for (int depth = 2; depth <= 4; ++depth) EXPECT_LE(innermost_wraps(depth), 2 * depth * lone) << "depth " << depth;
 }
 
 // The memos of the searches change no answer: wraps, draws and cuts of nests of balanced and

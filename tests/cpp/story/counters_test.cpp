@@ -70,6 +70,42 @@ TEST(StoryCounters, TwoResetsOfOneNameMakeTwoInstances) {
     EXPECT_TRUE(context.counters.empty());
 }
 
+// Elements as the story build walks them: each applies its changes, its children run, it leaves.
+struct ElementWalk {
+    StoryBuildContext context;
+    std::vector<std::vector<std::string>> open;
+    void enter(std::vector<style::CounterEntry> resets = {}) {
+        style::ComputedStyle s = default_style();
+        s.counter_reset = std::move(resets);
+        open.push_back(apply_counter_changes(s, context));
+        enter_counter_scope(context);
+    }
+    void leave() {
+        leave_counter_scope(open.back(), context);
+        open.pop_back();
+    }
+};
+
+TEST(StoryCounters, AResetReachesTheFollowingSiblingsUnlessTheParentHasTheCounter) {
+    ElementWalk walk;
+    walk.enter();                                // a section without the counter
+    walk.enter(counter_list({{"x", 5}}));        // its first child resets x
+    walk.leave();
+    EXPECT_EQ(lookup_counter_value("x", walk.context), 5);  // the next sibling sees it
+    walk.enter(counter_list({{"x", 8}}));        // a sibling's reset sets that instance anew
+    walk.leave();
+    EXPECT_EQ(walk.context.counters.at("x"), (std::vector<std::int32_t>{8}));
+    walk.leave();
+    EXPECT_TRUE(walk.context.counters.empty());  // the scope ends with the parent
+
+    walk.enter(counter_list({{"y", 1}}));        // a parent with y
+    walk.enter(counter_list({{"y", 7}}));        // a nested y in a child
+    walk.leave();
+    EXPECT_EQ(walk.context.counters.at("y"), (std::vector<std::int32_t>{1}));  // siblings see the parent's
+    walk.leave();
+    EXPECT_EQ(lookup_counter_value("y", walk.context), 1);  // the parent's own reaches its siblings
+}
+
 TEST(StoryCounters, IncrementsWrapAtThe32BitLimits) {
     StoryBuildContext context;
     set_counter_value("x", context, std::numeric_limits<std::int32_t>::max());
