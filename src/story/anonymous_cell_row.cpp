@@ -111,6 +111,7 @@ layout::TableCell build_cell(const CellRecord& cell, BuildEnv& env, StoryBuildCo
         out.width = style.width;
         out.width_font_size = Pt{style.font_size};
         out.width_root_font_size = Pt{style.root_font_size};
+        out.width_is_border_box = style.box_sizing == style::BoxSizing::BorderBox;
     }
     pop_counter_scopes(scopes, context);
     return out;

@@ -920,6 +920,7 @@ void TableBuilder::set_cell_box_fields(TableCell& cell, const ComputedStyle& sty
         cell.width = style.width;
         cell.width_font_size = Pt{style.font_size};
         cell.width_root_font_size = Pt{style.root_font_size};
+        cell.width_is_border_box = style.box_sizing == style::BoxSizing::BorderBox;
     }
     const Pt own_height = is_definite(style.height) ? css::resolve_length_to_pt(style.height, Pt{}, Pt{style.font_size},
                                                                                Pt{style.root_font_size})

@@ -81,9 +81,8 @@ CellWidthMeasure measure_cell(const RowMeasureContext& ctx, std::uint32_t column
         return m;
     }
     m.span_width = pt_times(ctx.approx_column_width, m.span);
-    if (cell.width)
-        m.pref = canvas::pt_to_milli(pt_nonneg(resolve_length_to_pt(*cell.width, ctx.available_width,
-                                                                    cell.width_font_size, cell.width_root_font_size)));
+    if (const std::optional<Pt> specified = cell_specified_column_width(cell, ctx.available_width, ctx.full_borders))
+        m.pref = canvas::pt_to_milli(*specified);
     auto resolve = [&](const CssLength& length) {
         return resolve_length_to_pt(length, m.span_width, cell.font_size(), cell.root_font_size);
     };
@@ -297,9 +296,9 @@ std::vector<std::int64_t> fixed_layout(const RowMeasureContext& ctx, const Table
             const std::uint32_t end = p + span;
             const std::uint32_t start = p;
             p = end;
-            if (!cell.width) continue;
-            const std::int64_t w =
-                resolved_milli(*cell.width, ctx.available_width, cell.width_font_size, cell.width_root_font_size);
+            const std::optional<Pt> specified = cell_specified_column_width(cell, ctx.available_width, ctx.full_borders);
+            if (!specified) continue;
+            const std::int64_t w = canvas::pt_to_milli(*specified);
             std::int64_t used = 0;
             std::vector<std::uint32_t> unhinted;
             for (std::uint32_t k = start; k < end; ++k) {

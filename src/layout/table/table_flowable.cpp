@@ -151,20 +151,21 @@ std::optional<Pt> TableFlowable::natural_width() const {
                 const std::uint32_t start = c;
                 c = saturating_add(c, span);
                 if (cell.placeholder) continue;
-                const Pt specified = cell.width ? pt_nonneg(css::resolve_length_to_pt(*cell.width, Pt{}, cell.width_font_size,
-                                                                                      cell.width_root_font_size))
-                                                : Pt{};
+                const bool full_borders = separate_borders || fixed_layout;
+                const Pt given = cell.width ? pt_nonneg(css::resolve_length_to_pt(*cell.width, Pt{}, cell.width_font_size,
+                                                                                  cell.width_root_font_size))
+                                            : Pt{};
                 auto resolve = [&](const CssLength& length) {
-                    return css::resolve_length_to_pt(length, specified, cell.font_size(), cell.root_font_size);
+                    return css::resolve_length_to_pt(length, given, cell.font_size(), cell.root_font_size);
                 };
                 const Pt right = resolve(cell.border_widths[1]);
                 const Pt left = resolve(cell.border_widths[3]);
-                const Pt borders = separate_borders || fixed_layout ? canvas::pt_add(right, left)
-                                                                    : canvas::pt_add(half_width(right), half_width(left));
+                const Pt borders = full_borders ? canvas::pt_add(right, left)
+                                                : canvas::pt_add(half_width(right), half_width(left));
                 Pt width = canvas::pt_add(widest_lines[r][i], resolve(cell.padding[1]));
                 width = canvas::pt_add(width, resolve(cell.padding[3]));
                 width = canvas::pt_add(width, borders);
-                width = canvas::pt_max(width, specified);
+                width = canvas::pt_max(width, cell_specified_column_width(cell, Pt{}, full_borders).value_or(Pt{}));
                 const std::int64_t w = canvas::pt_to_milli(width);
                 if (w <= 0) continue;
                 const std::uint32_t end = std::min<std::uint32_t>(saturating_add(start, span), n);

@@ -231,6 +231,8 @@ struct TableCell {
     std::optional<CssLength> width;
     Pt width_font_size;
     Pt width_root_font_size;
+    // The width holds the cell's padding and borders (box-sizing: border-box).
+    bool width_is_border_box = false;
     CellContent content;
     std::shared_ptr<const fonts::FontRegistry> font_registry;
     Pt line_height;

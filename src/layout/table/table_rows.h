@@ -76,6 +76,10 @@ struct CoveringCell {
 
 // Half a border width: through single precision, back to whole milli-points.
 [[nodiscard]] inline Pt half_width(Pt width) { return canvas::pt_mul_f32(width, 0.5f); }
+// The width a cell's `width` asks of its columns, never negative; nothing without one.
+// Percentages resolve against `percentage_base`.
+[[nodiscard]] std::optional<Pt> cell_specified_column_width(const TableCell& cell, Pt percentage_base,
+                                                            bool full_borders);
 // m / n rounded half away from zero.
 [[nodiscard]] std::int64_t divide_half_away(std::int64_t m, std::uint32_t n);
 // n equal column widths sharing width (whole milli-points, halves away from zero).

@@ -233,6 +233,40 @@ TEST(FixedColumnWidths, WorkedValues) {
     }
 }
 
+// A first-row cell's width is its content box: its padding and borders join it in the column,
+// the borders whole in the separated model and halved in the collapsing one.
+TEST(FixedColumnWidths, CellWidthCountsItsPaddingAndBorders) {
+    struct Case {
+        const char* name;
+        CssLength width;
+        bool border_box;
+        bool full_borders;
+        std::vector<double> expected;
+    };
+    const std::vector<Case> cases = {
+        {"separated borders", len(60), false, true, {108, 92}},
+        {"collapsed borders", len(60), false, false, {104, 96}},
+        {"border-box", len(60), true, true, {60, 140}},
+        {"percentage of the table", CssLength::percent(0.25f), false, true, {50, 150}},
+    };
+    for (const Case& c : cases) {
+        TableCell cell = text_cell("x");
+        cell.width = c.width;
+        cell.width_is_border_box = c.border_box;
+        cell.padding = sides(0, 20, 0, 20);
+        cell.border_widths = sides(0, 3, 0, 5);
+        std::vector<TableRow> rows;
+        rows.push_back(row_of({}));
+        rows[0].push_back(std::move(cell));
+        rows[0].push_back(text_cell("y"));
+        const TableFlowable table = TableFlowable::make(std::move(rows));
+        std::vector<double> got;
+        for (const Pt w : compute_table_column_widths(*table.data, pt(200), 2, TableLayoutMode::Fixed, c.full_borders))
+            got.push_back(points(w));
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
 TEST(FixedColumnWidths, OnlyTheFirstHeaderRowCounts) {
     std::vector<TableRow> rows;
     TableRow body;

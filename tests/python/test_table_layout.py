@@ -1,0 +1,85 @@
+"""Table layout as CSS 2.1 chapter 17 defines it, read back from the PDF: column widths under
+both layout algorithms, checked with the pixels pdftoppm draws and pdftotext word boxes."""
+
+from __future__ import annotations
+
+import pytest
+
+from layout_probes import colour_box, lines, render, words
+
+BLUE = (0x33, 0x77, 0xAA)
+# A page whose left content edge stands at 10 pt, where a pixel at 72 dpi is one point.
+PAGE = "@page { size: 400pt 120pt; margin: 10pt } body { font: 9pt 'DejaVu Sans'; margin: 0 }"
+
+
+def blue_extent(body: str, css: str) -> tuple[float, float]:
+    box = colour_box(render(body, PAGE + css), BLUE)
+    assert box is not None
+    return box.x0, box.x1
+
+
+ROW = "<table><tr><td></td><td class=w></td><td></td></tr></table>"
+
+
+# CSS 2.1 §17.5.2.1: a column element's width sets the column; otherwise a first-row cell's
+# width does, its horizontal padding and borders counted with it (whole in the separated model,
+# half of each in the collapsing one), and the columns without a width share what is left.
+@pytest.mark.parametrize(
+    "css, body, expected",
+    [
+        # 60 pt + 2 x 20 pt of padding: a 100 pt column between two of (300 - 100) / 2.
+        ("table { border-collapse: collapse } td { padding: 0 20pt } .w { width: 60pt }", ROW, (110, 210)),
+        # Separated borders: four spacings of 10 pt, and the cell's own 5 pt borders count whole.
+        ("table { border-spacing: 10pt 0 } td { padding: 0 10pt } .w { width: 60pt; border: 5pt solid #37a }",
+         ROW, (115, 205)),
+        # A column element's width is the whole column, the cells' padding inside it.
+        ("table { border-collapse: collapse } td { padding: 0 20pt }",
+         "<table><col><col style='width: 100pt'><col><tr><td></td><td class=w></td><td></td></tr></table>",
+         (110, 210)),
+        # The column element wins over a first-row cell's width.
+        ("table { border-collapse: collapse } td { padding: 0 20pt } .w { width: 10pt }",
+         "<table><col><col style='width: 100pt'><col><tr><td></td><td class=w></td><td></td></tr></table>",
+         (110, 210)),
+        # A percentage is a share of the table's width, padding included.
+        ("table { border-collapse: collapse } td { padding: 0 20pt } .w { width: 50% }", ROW, (85, 235)),
+        # box-sizing: border-box puts the padding inside the width.
+        ("table { border-collapse: collapse } td { padding: 0 20pt } .w { width: 100pt; box-sizing: border-box }",
+         ROW, (110, 210)),
+        # A cell spanning two columns shares its width over them: 50 pt each.
+        ("table { border-collapse: collapse } td { padding: 0 10pt } .s { width: 80pt }",
+         "<table><tr><td class=s colspan=2></td><td></td></tr><tr><td class=w></td><td></td><td></td></tr></table>",
+         (10, 60)),
+        # Columns wider than the table widen it: each 100 pt, whatever the table's 100 pt.
+        ("table { border-collapse: collapse; width: 100pt } td { padding: 0 20pt; width: 60pt }",
+         "<table><tr><td></td><td class=w></td></tr></table>", (110, 210)),
+    ],
+)
+def test_fixed_layout_columns_take_the_widths_the_standard_gives(css, body, expected):
+    css = " table { table-layout: fixed; width: 300pt } td { height: 12pt } .w { background: #37a } " + css
+    x0, x1 = blue_extent(body, css)
+    assert x0 == pytest.approx(expected[0], abs=1) and x1 == pytest.approx(expected[1], abs=1)
+
+
+def test_fixed_layout_cell_text_is_set_at_the_cells_width():
+    css = (" table { table-layout: fixed; width: 300pt; border-collapse: collapse }"
+           " td { padding: 0 20pt; border: 0.5pt solid #999 } .w { width: 60pt; background: #37a; color: #fff }")
+    found = words(render("<table><tr><td></td><td class=w>60pt + padding</td><td></td></tr></table>", PAGE + css))
+    # Whole words on two lines, not one letter a line.
+    assert [[w.text for w in line] for line in lines(found)] == [["60pt", "+"], ["padding"]]
+    assert min(w.box.x0 for w in found) == pytest.approx(10 + 99.75 + 20, abs=1)
+
+
+# The automatic layout reads the cell's width the same way: a table as wide as its content.
+@pytest.mark.parametrize(
+    "css, expected",
+    [
+        ("table { border-collapse: collapse } td { padding: 0 20pt } .w { width: 60pt }", (10, 110)),
+        ("table { border-spacing: 0 } td { padding: 0 10pt } .w { width: 60pt; border: 5pt solid #37a }", (10, 100)),
+        ("table { border-spacing: 0 } td { padding: 0 20pt } .w { width: 100pt; box-sizing: border-box }", (10, 110)),
+    ],
+)
+def test_auto_layout_counts_a_cells_padding_and_borders_beside_its_width(css, expected):
+    css = " td { height: 12pt } .w { background: #37a } " + css
+    x0, x1 = blue_extent("<table><tr><td class=w></td><td>x</td></tr></table>", css)
+    assert x0 == pytest.approx(expected[0], abs=1) and x1 == pytest.approx(expected[1], abs=1)
+
