@@ -83,3 +83,42 @@ def test_auto_layout_counts_a_cells_padding_and_borders_beside_its_width(css, ex
     x0, x1 = blue_extent("<table><tr><td class=w></td><td>x</td></tr></table>", css)
     assert x0 == pytest.approx(expected[0], abs=1) and x1 == pytest.approx(expected[1], abs=1)
 
+
+def word_columns(body: str, css: str) -> list[tuple[str, float, float]]:
+    return [(w.text, round(w.box.x0, 1), round(w.box.y0, 1)) for w in words(render(body, PAGE + css))]
+
+
+SQUEEZED = " table { width: 200pt; border-collapse: collapse } td { padding: 0 2pt; vertical-align: top }"
+OTHER = "<td>one two three four five six seven eight</td>"
+
+
+# A cell's inline elements change nothing of its intrinsic widths (CSS 2.1 §17.5.2.2): its text
+# breaks at its spaces, never between two pieces that touch, whatever elements hold them.
+@pytest.mark.parametrize(
+    "marked, plain",
+    [
+        ("<span>alpha</span> beta <span>gamma</span> delta", "alpha beta gamma delta"),
+        ("<b style='font-weight: normal'>alpha beta</b> gamma <i style='font-style: normal'>delta</i>",
+         "alpha beta gamma delta"),
+        ("alpha<span>beta</span> gamma delta", "alphabeta gamma delta"),
+        ("alpha <span style='vertical-align: super'>beta</span>gamma delta", "alpha betagamma delta"),
+        ("<span>word</span>", "word"),
+    ],
+)
+def test_inline_elements_in_a_cell_keep_the_columns_of_its_plain_text(marked, plain):
+    marked_words = word_columns(f"<table><tr><td>{marked}</td>{OTHER}</tr></table>", SQUEEZED)
+    plain_words = word_columns(f"<table><tr><td>{plain}</td>{OTHER}</tr></table>", SQUEEZED)
+    # Same words at the same x; a raised piece only moves up.
+    assert sorted((t, x) for t, x, _ in marked_words) == sorted((t, x) for t, x, _ in plain_words)
+
+
+def test_superscripts_in_header_cells_leave_the_rows_on_one_line():
+    css = (" table { border-collapse: collapse; width: 246pt } th, td { padding: 1pt 3pt; text-align: right;"
+           " border: 0.4pt solid #999; font-size: 7.5pt }")
+    body = ("<table><tr><th>Type</th><th>α (% K<sup>−1</sup>)</th><th>β (10<sup>−3</sup> % K<sup>−2</sup>)</th>"
+            "<th>σ (% RH)</th><th>R<sup>2</sup></th></tr>"
+            "<tr><td>S-1</td><td>0.110 ± 0.008</td><td>2.10 ± 0.17</td><td>0.41</td><td>0.982</td></tr></table>")
+    found = words(render(body, PAGE + css))
+    tops = {w.text: w.box.y0 for w in found}
+    for line in (["Type", "α", "(%", "β", "(10", "σ", "RH)"], ["S-1", "0.110", "0.008", "2.10", "0.17", "0.982"]):
+        assert max(tops[t] for t in line) - min(tops[t] for t in line) < 3, line

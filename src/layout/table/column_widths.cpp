@@ -94,11 +94,11 @@ CellWidthMeasure measure_cell(const RowMeasureContext& ctx, std::uint32_t column
     Pt min_width;
     Pt max_width;
     if (cell.content) {
+        // Block content's own intrinsic widths (CSS 2.1 §17.5.2.2): its widest unbreakable
+        // piece, and its widest line when nothing wraps.
         const Pt natural = cell.content->natural_width().value_or(Pt{});
-        const Pt one = canvas::pt_from_milli(1000);
-        const Pt wrap_width = m.span_width < one ? one : m.span_width;
-        min_width = natural;
-        max_width = canvas::pt_max(natural, cell.content->wrap(wrap_width, canvas::kPtUnbounded).width);
+        min_width = cell.content->min_content_width(m.span_width).value_or(natural);
+        max_width = canvas::pt_max(min_width, cell.content->max_content_width(m.span_width).value_or(natural));
     } else if (cell.no_wrap) {
         min_width = max_width = cell.widest_line_width();
     } else if (cell.preserve_spaces) {
