@@ -4,11 +4,11 @@
 
 #include "base/keyword_text.h"
 #include "base/utf8.h"
-#include "story/anonymous_cell_row.h"
 #include "story/dom_text.h"
 #include "story/element_dispatch.h"
 #include "story/style_queries.h"
 #include "story/subtree_tests.h"
+#include "story/table_elements.h"
 #include "story/text_filters.h"
 #include "story/text_runs.h"
 
@@ -43,18 +43,15 @@ bool inline_content_flag(BuildEnv& env, const html::NodeRef& element, const std:
     return children_are_inline_content(env, element, style);
 }
 
+void append_items(StoryItems& to, StoryItems items) {
+    for (StoryItem& item : items) to.push_back(std::move(item));
+}
+
 }  // namespace
 
 StoryItems collect_child_items(const html::NodeRef& element, const style::ComputedStyle& style, BuildEnv& env,
                                StoryBuildContext& context) {
     const std::vector<html::NodeRef> children = html::Node::children(element);
-    const bool blank_text = std::all_of(children.begin(), children.end(), [](const html::NodeRef& c) {
-        return !c->is_text() || trim_white_space(c->text()).empty();
-    });
-    const bool has_elements =
-        std::any_of(children.begin(), children.end(), [](const html::NodeRef& c) { return c->is_element(); });
-    if (blank_text && has_elements)
-        if (std::optional<StoryItems> row = try_anonymous_cell_row(element, style, env, context)) return std::move(*row);
     const bool inline_content = inline_content_flag(env, element, children, style);
     // Text trims at an edge when no meaningful sibling stands between it and that edge.
     std::size_t first_meaningful = children.size();
@@ -66,18 +63,40 @@ StoryItems collect_child_items(const html::NodeRef& element, const style::Comput
     }
     const bool trims = style.display != DisplayKind::Inline;
     StoryItems items;
+    // Table-internal boxes standing here, consecutive but for white space and boxes not shown,
+    // make one anonymous table (CSS 2.1 §17.2.1); the white space between them makes nothing.
+    std::vector<html::NodeRef> table_parts;
+    StoryItems held_after_parts;
+    auto close_table_parts = [&] {
+        if (!table_parts.empty()) append_items(items, anonymous_table_to_story(table_parts, style, env, context));
+        table_parts.clear();
+        append_items(items, std::move(held_after_parts));
+        held_after_parts.clear();
+    };
     for (std::size_t i = 0; i < children.size(); ++i) {
         const html::NodeRef& child = children[i];
         StoryItems child_items;
+        bool table_part = false;
         if (inline_content && child->is_text()) {
             const bool trim_start = trims && first_meaningful >= i;
             const bool trim_end = trims && last_meaningful <= i;
             child_items = build_text_node_items(child->text(), style, trim_start, trim_end, env, true);
         } else {
-            child_items = html_element_to_story(child, style, env, context);
+            child_items = html_element_to_story(child, style, env, context, &table_part);
         }
-        for (StoryItem& item : child_items) items.push_back(std::move(item));
+        if (table_part) {
+            table_parts.push_back(child);
+            held_after_parts.clear();
+            continue;
+        }
+        if (!table_parts.empty() && (child_items.empty() || (child->is_text() && !is_visible_text(child)))) {
+            append_items(held_after_parts, std::move(child_items));
+            continue;
+        }
+        close_table_parts();
+        append_items(items, std::move(child_items));
     }
+    close_table_parts();
     return items;
 }
 

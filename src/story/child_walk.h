@@ -1,7 +1,8 @@
 #pragma once
 // The items of an element's children, in document order: element children go to the element
 // dispatcher; text children of inline content are built as inline runs here, their white space
-// trimmed where it meets the edges of the element's content.
+// trimmed where it meets the edges of the element's content; table-internal children make
+// anonymous tables with their table-internal neighbours.
 
 #include <string>
 #include <vector>

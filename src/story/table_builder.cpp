@@ -145,6 +145,14 @@ bool run_has_replaced_element(const std::vector<html::NodeRef>& run) {
     });
 }
 
+// The block content of a cell in the cell's style.
+layout::CellContent cell_box(StoryItems items, const ComputedStyle& style) {
+    const InlineRunOptions runs = InlineRunOptions::aligned(inline_text_align(style));
+    auto box = std::make_unique<layout::ContainerFlowable>(wrap_inline_runs(std::move(items), runs), Pt{style.font_size},
+                                                           Pt{style.root_font_size});
+    return layout::CellContent(std::move(box));
+}
+
 // A row group as the first walk found it; its style is the parent of its rows.
 struct RowGroup {
     html::NodeRef node;
@@ -270,9 +278,10 @@ constexpr std::size_t kSharedStyleVariants = 16;
 
 class TableBuilder {
 public:
-    TableBuilder(const html::NodeRef& table, const ComputedStyle& table_style, BuildEnv& env,
-                 StoryBuildContext& context)
-        : table_(table), table_style_(table_style), env_(env), context_(context) {
+    // `table` is the table element, null for an anonymous table; `parts` its children.
+    TableBuilder(const html::NodeRef* table, std::vector<html::NodeRef> parts, const ComputedStyle& table_style,
+                 BuildEnv& env, StoryBuildContext& context)
+        : table_(table), parts_(std::move(parts)), table_style_(table_style), env_(env), context_(context) {
         const style::CompiledStylesheet& sheet = env.cascade().stylesheet();
         // Where a selector can tell rows or cells apart by position, alike elements share a style
         // only when they matched the same rules.
@@ -349,7 +358,8 @@ private:
     void write_event(const std::string& line) const;
     void report_performance(Clock::time_point started) const;
 
-    const html::NodeRef& table_;
+    const html::NodeRef* table_;
+    const std::vector<html::NodeRef> parts_;
     const ComputedStyle& table_style_;
     BuildEnv& env_;
     StoryBuildContext& context_;
@@ -450,7 +460,7 @@ void TableBuilder::first_walk() {
         }
         direct.clear();
     };
-    for (const html::NodeRef& child : html::Node::children(table_)) {
+    for (const html::NodeRef& child : parts_) {
         if (is_visible_text(child)) {
             add_to_anonymous_cell(pending_cells, child);
             continue;
@@ -502,7 +512,7 @@ void TableBuilder::declare_columns(const html::NodeRef& node, const ComputedStyl
 }
 
 void TableBuilder::second_walk() {
-    for (const html::NodeRef& child : html::Node::children(table_)) {
+    for (const html::NodeRef& child : parts_) {
         if (!child->is_element() || columns_.full()) continue;
         const bool col = child->is_element_named("col");
         const bool colgroup = child->is_element_named("colgroup");
@@ -627,9 +637,7 @@ layout::CellContent TableBuilder::cell_content(const html::NodeRef& node, const 
         items = coerce_inline_items(std::move(items), resolve_vertical_align(style, Pt{style.font_size}), style, env_,
                                     false);
     env_.ancestors().pop_back();
-    const InlineRunOptions runs = InlineRunOptions::aligned(inline_text_align(style));
-    return layout::CellContent(std::make_unique<layout::ContainerFlowable>(wrap_inline_runs(std::move(items), runs),
-                                                                          Pt{style.font_size}, Pt{style.root_font_size}));
+    return cell_box(std::move(items), style);
 }
 
 std::optional<canvas::Color> TableBuilder::backdrop(const ComputedStyle& row_style, const PlannedRow& planned,
@@ -645,9 +653,7 @@ TableCell TableBuilder::anonymous_cell(const std::vector<html::NodeRef>& run, co
     StoryItems items = collect_run_items(run, row_style, env_, context_);
     if (std::all_of(items.begin(), items.end(), [](const StoryItem& item) { return item.is_inline(); }))
         items = coerce_inline_items(std::move(items), VerticalAlign{}, row_style, env_, false);
-    const InlineRunOptions runs = InlineRunOptions::aligned(inline_text_align(row_style));
-    layout::CellContent content(std::make_unique<layout::ContainerFlowable>(
-        wrap_inline_runs(std::move(items), runs), Pt{row_style.font_size}, Pt{row_style.root_font_size}));
+    layout::CellContent content = cell_box(std::move(items), row_style);
     TableCell cell = TableCell::make({}, text_styles_.share(run_text_style(row_style)), table_cell_text_align(row_style),
                                      layout_alignment(VerticalAlign{}), layout::kZeroSideLengths,
                                      layout::kZeroSideLengths, canvas::Color{}, backdrop(row_style, planned, column),
@@ -980,9 +986,11 @@ void TableBuilder::report_performance(Clock::time_point started) const {
 }
 
 layout::TableFlowable TableBuilder::build() {
-    cellpadding_ = html_length_attribute(table_, "cellpadding");
-    const std::optional<Pt> border = html_length_attribute(table_, "border");
-    border_attribute_ = border && Pt{} < *border;
+    if (table_ != nullptr) {
+        cellpadding_ = html_length_attribute(*table_, "cellpadding");
+        const std::optional<Pt> border = html_length_attribute(*table_, "border");
+        border_attribute_ = border && Pt{} < *border;
+    }
     const auto started = Clock::now();
 
     first_walk();
@@ -1016,7 +1024,7 @@ layout::TableFlowable TableBuilder::build() {
     const auto n = static_cast<std::uint32_t>(body_rows_.size());
     const std::uint32_t f = footer_rows_;
     layout::TableFlowable table = layout::TableFlowable::make(std::move(body_rows_));
-    table.owner = env_.table_semantics_of(table_);
+    if (table_ != nullptr) table.owner = env_.table_semantics_of(*table_);
     table = std::move(table).with_header_rows(std::move(header_rows_));
     table.header_repeat = true;
     table.body_range = layout::RowRange{0, n - f};
@@ -1038,7 +1046,12 @@ layout::TableFlowable TableBuilder::build() {
 
 layout::TableFlowable build_html_table(const html::NodeRef& table, const ComputedStyle& table_style, BuildEnv& env,
                                        StoryBuildContext& context) {
-    return TableBuilder(table, table_style, env, context).build();
+    return TableBuilder(&table, html::Node::children(table), table_style, env, context).build();
+}
+
+layout::TableFlowable build_anonymous_table(std::vector<html::NodeRef> parts, const ComputedStyle& table_style,
+                                            BuildEnv& env, StoryBuildContext& context) {
+    return TableBuilder(nullptr, std::move(parts), table_style, env, context).build();
 }
 
 }  // namespace qm::story

@@ -18,6 +18,7 @@
 #include "story/text_filters.h"
 #include "story/text_runs.h"
 #include "story/vertical_align.h"
+#include "style/cascade.h"
 
 namespace qm::story {
 namespace {
@@ -143,6 +144,26 @@ Pt table_simple_extent(const TableFlowable& table, Pt width) {
     return layout::table_grid_extent(table, width, table.data->shape().column_count);
 }
 
+namespace {
+
+// An element or anonymous box displayed as a table: the table beside its captions in one wrapper
+// of the box's style.
+StoryItems css_table_items(TableFlowable table, Captions captions, const ComputedStyle& style) {
+    table = std::move(table).with_table_role();
+    set_table_box_fields(table, style);
+    widen_captions(captions, table, style);
+    std::vector<FlowableBox> children = wrapper_children(std::move(captions), std::move(table));
+    CssLength width = style.width;
+    if (!is_definite(style.width))
+        if (const std::optional<Pt> widest = widest_child(children)) width = CssLength::absolute(*widest);
+    // The height is the table's; the wrapper keeps only the minimum and maximum heights.
+    const auto wrapper_style = std::make_unique<ComputedStyle>(style);
+    wrapper_style->height = CssLength{};
+    return table_story_item(table_wrapper(std::move(children), *wrapper_style, width), style);
+}
+
+}  // namespace
+
 StoryItems table_element_to_story(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
     const ComputedStyle& style = element.style;
     const std::optional<Pt> border = html_length_attribute(element.node, "border");
@@ -232,19 +253,24 @@ StoryItems html_table_to_story(ElementBuild& element, BuildEnv& env, StoryBuildC
         if (display == DisplayKind::TableCaption) add_caption(captions, child, *child_style, env);
     }
     if (!has_parts) return build_flowable_table(element, env, context);
+    return css_table_items(build_html_table(element.node, style, env, context), std::move(captions), style);
+}
 
-    TableFlowable table = build_html_table(element.node, style, env, context);
-    table = std::move(table).with_table_role();
-    set_table_box_fields(table, style);
-    widen_captions(captions, table, style);
-    std::vector<FlowableBox> children = wrapper_children(std::move(captions), std::move(table));
-    CssLength width = style.width;
-    if (!is_definite(style.width))
-        if (const std::optional<Pt> widest = widest_child(children)) width = CssLength::absolute(*widest);
-    // The height is the table's; the wrapper keeps only the minimum and maximum heights.
-    const auto wrapper_style = std::make_unique<ComputedStyle>(style);
-    wrapper_style->height = CssLength{};
-    return table_story_item(table_wrapper(std::move(children), *wrapper_style, width), style);
+StoryItems anonymous_table_to_story(const std::vector<html::NodeRef>& parts, const ComputedStyle& parent,
+                                    BuildEnv& env, StoryBuildContext& context) {
+    // An anonymous box matches no selector: it inherits what inherits and keeps the initial
+    // values of the rest.
+    static const style::CompiledStyleRule* const kNoRules[] = {nullptr};
+    const css::ElementInfo no_element;
+    const auto style = std::make_unique<ComputedStyle>(
+        style::resolve_element_style(env.cascade(), no_element, parent, std::nullopt, env.ancestors(), kNoRules));
+    style->display = parent.display == DisplayKind::Inline ? DisplayKind::InlineTable : DisplayKind::Table;
+    Captions captions;
+    for (const html::NodeRef& part : parts) {
+        const auto part_style = env.resolve_element_style_boxed(env.element_info(part), part, *style);
+        if (part_style->display == DisplayKind::TableCaption) add_caption(captions, part, *part_style, env);
+    }
+    return css_table_items(build_anonymous_table(parts, *style, env, context), std::move(captions), *style);
 }
 
 }  // namespace qm::story

@@ -8,6 +8,7 @@
 // (table_flowable_path.h).
 
 #include <optional>
+#include <vector>
 
 #include "canvas/pt.h"
 #include "html/dom.h"
@@ -26,6 +27,13 @@ namespace qm::story {
 // Any other element displayed as table or inline-table: one block or inline item (none only
 // when the flowable path builds nothing). Takes the element's ::before and ::after items.
 [[nodiscard]] StoryItems html_table_to_story(ElementBuild& element, BuildEnv& env, StoryBuildContext& context);
+
+// The anonymous table (inline-table in an inline parent) around a run of sibling table-internal
+// boxes standing outside a table (CSS 2.1 §17.2.1). `parent` is their parent's style; the
+// ancestor list ends with its record.
+[[nodiscard]] StoryItems anonymous_table_to_story(const std::vector<html::NodeRef>& parts,
+                                                  const style::ComputedStyle& parent, BuildEnv& env,
+                                                  StoryBuildContext& context);
 
 // A caption: its text in one paragraph with the role "Caption" inside a "Caption" container;
 // an empty container for a caption of white space only; nothing when no container is built.

@@ -122,3 +122,66 @@ def test_superscripts_in_header_cells_leave_the_rows_on_one_line():
     tops = {w.text: w.box.y0 for w in found}
     for line in (["Type", "α", "(%", "β", "(10", "σ", "RH)"], ["S-1", "0.110", "0.008", "2.10", "0.17", "0.982"]):
         assert max(tops[t] for t in line) - min(tops[t] for t in line) < 3, line
+
+
+def page_pixels(body: str, css: str) -> bytes:
+    import subprocess
+
+    pdf = render(body, PAGE + css)
+    return subprocess.run(["pdftoppm", "-r", "72", "-png", "-"], input=pdf, check=True, capture_output=True).stdout
+
+
+ANONYMOUS_CSS = (" .row { display: table-row; background: #9cf } .cell { display: table-cell; border: 1pt solid #333;"
+                 " padding: 2pt 4pt } .group { display: table-row-group } .t { display: table } .it { display: inline-table }"
+                 " .cap { display: table-caption }")
+
+
+# Table-internal boxes outside a table are wrapped as CSS 2.1 §17.2.1 says: consecutive ones
+# (white space between them counts for nothing) share one anonymous table, inline-table in an
+# inline parent, and lay out as that table written out would.
+@pytest.mark.parametrize(
+    "anonymous, explicit",
+    [
+        # Cells directly in a block: one row of one table.
+        ("<div><span class=cell>A1</span><span class=cell>A2 longer</span></div>",
+         "<div class=t><span class=cell>A1</span><span class=cell>A2 longer</span></div>"),
+        # Rows in a block: one table, its columns shared.
+        ("<div><div class=row><div class=cell>Name</div><div class=cell>Qty</div></div>"
+         "<div class=row><div class=cell>Apples</div><div class=cell>3</div></div></div>",
+         "<div class=t><div class=row><div class=cell>Name</div><div class=cell>Qty</div></div>"
+         "<div class=row><div class=cell>Apples</div><div class=cell>3</div></div></div>"),
+        # Cells then a row group: an anonymous row above the group's rows, in one table.
+        ("<div><span class=cell>A1</span><span class=cell>A2 longer</span><span class=group><span class=row>"
+         "<span class=cell>B1 wide cell</span><span class=cell>B2</span></span></span></div>",
+         "<div class=t><span class=cell>A1</span><span class=cell>A2 longer</span><span class=group><span class=row>"
+         "<span class=cell>B1 wide cell</span><span class=cell>B2</span></span></span></div>"),
+        # White space between the parts makes nothing.
+        ("<div>\n  <span class=cell>A1</span>\n\t<span class=cell>A2</span>\n</div>",
+         "<div class=t><span class=cell>A1</span><span class=cell>A2</span></div>"),
+        # In an inline parent the anonymous table is inline-level.
+        ("<p>Before <span><span class=cell>x</span><span class=cell>y</span></span> after.</p>",
+         "<p>Before <span><span class=it><span class=cell>x</span><span class=cell>y</span></span></span> after.</p>"),
+        # Text between cells ends the run: two tables with the text between them.
+        ("<div><span class=cell>A</span> loose text <span class=cell>B</span></div>",
+         "<div><span class=t><span class=cell>A</span></span> loose text <span class=t><span class=cell>B</span></span>"
+         "</div>"),
+        # A caption among the parts captions the anonymous table.
+        ("<div><div class=cap>Caption</div><div class=row><div class=cell>one</div></div></div>",
+         "<div class=t><div class=cap>Caption</div><div class=row><div class=cell>one</div></div></div>"),
+    ],
+)
+def test_misparented_table_parts_lay_out_as_their_anonymous_table(anonymous, explicit):
+    assert page_pixels(anonymous, ANONYMOUS_CSS) == page_pixels(explicit, ANONYMOUS_CSS)
+
+
+def test_anonymous_table_is_as_wide_as_its_columns_and_lines_them_up():
+    body = ("<div><div class=row><div class=cell>Name</div><div class=cell>Qty</div></div>"
+            "<div class=row><div class=cell>Apples</div><div class=cell>3</div></div></div>")
+    pdf = render(body, PAGE + ANONYMOUS_CSS)
+    found = words(pdf)
+    x = {w.text: w.box.x0 for w in found}
+    # One column of "Name" and "Apples", another of "Qty" and "3".
+    assert x["Name"] == pytest.approx(x["Apples"], abs=0.5) and x["Qty"] == pytest.approx(x["3"], abs=0.5)
+    rows = colour_box(pdf, (0x99, 0xCC, 0xFF))
+    # The rows' background spans the table, shrunk to its content, not the page.
+    assert rows.x1 < 10 + 100 and rows.x1 > max(w.box.x1 for w in found)

@@ -119,19 +119,6 @@ TableCell TableCell::placeholder_from(const TableCell& spanning) {
 
 TableCell TableCell::clone() const { return TableCell(*this); }
 
-TableCell build_text_table_cell(std::shared_ptr<const text::ParagraphStyle> style, std::string text,
-                                std::uint8_t text_align, CellVerticalAlign vertical_align, SideLengths padding,
-                                SideLengths border_widths, SideColors border_colours, std::string_view role,
-                                std::shared_ptr<const fonts::FontRegistry> font_registry, bool preserve_spaces,
-                                bool no_wrap, Pt root_font_size) {
-    TableCell cell = TableCell::make(std::move(text), std::move(style), text_align, vertical_align, std::move(padding),
-                                     std::move(border_widths), border_colours[0], std::nullopt, nullptr, role,
-                                     std::nullopt, 1, root_font_size, std::move(font_registry), preserve_spaces,
-                                     no_wrap);
-    cell.side_border_colours = border_colours;
-    return cell;
-}
-
 std::vector<TableRow> table_rows_clone(const std::vector<TableRow>& rows) {
     std::vector<TableRow> out;
     out.reserve(rows.size());

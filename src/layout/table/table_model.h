@@ -294,14 +294,6 @@ private:
 
 using TableRow = std::vector<TableCell>;
 
-// A text cell with a colour per border side, as the anonymous-row builder makes them.
-[[nodiscard]] TableCell build_text_table_cell(std::shared_ptr<const text::ParagraphStyle> style, std::string text,
-                                              std::uint8_t text_align, CellVerticalAlign vertical_align,
-                                              SideLengths padding, SideLengths border_widths,
-                                              SideColors border_colours, std::string_view role,
-                                              std::shared_ptr<const fonts::FontRegistry> font_registry,
-                                              bool preserve_spaces, bool no_wrap, Pt root_font_size);
-
 // The text broken between characters so that each line fits width (a character wider than
 // width alone on its line); at least one line, empty for the empty text.
 [[nodiscard]] std::vector<std::string> wrap_cell_text_by_chars(const TableCell& cell, std::string_view text, Pt width);
