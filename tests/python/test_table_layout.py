@@ -185,3 +185,39 @@ def test_anonymous_table_is_as_wide_as_its_columns_and_lines_them_up():
     rows = colour_box(pdf, (0x99, 0xCC, 0xFF))
     # The rows' background spans the table, shrunk to its content, not the page.
     assert rows.x1 < 10 + 100 and rows.x1 > max(w.box.x1 for w in found)
+
+
+FLOAT_CSS = " .f { float: left; width: 40pt; height: 40pt; background: #37a } p { margin: 0 }"
+YELLOW = (0xFF, 0xDD, 0x88)
+
+
+# A table cell and the shrink-to-fit boxes (inline-block, absolutely positioned, floated)
+# establish block formatting contexts (CSS 2.1 §9.4.1): their height holds their floats
+# (§10.6.7), and a shrink-to-fit width holds a float beside the content after it (§10.3.5).
+@pytest.mark.parametrize(
+    "box_css, body",
+    [
+        ("td { padding: 2pt; vertical-align: top; background: #fd8 } table { border-spacing: 0 }",
+         "<table><tr><td><div class=f></div>Text beside the float</td></tr></table><p>After</p>"),
+        ("td { padding: 2pt; vertical-align: top; background: #fd8 } table { border-spacing: 0; width: 200pt }"
+         " .o { overflow: hidden }",
+         "<table><tr><td><div class=f></div><div class=o>Beside in a box</div></td></tr></table><p>After</p>"),
+        (".b { display: inline-block; background: #fd8; vertical-align: top }",
+         "<div class=b><div class=f></div>Text beside the float</div><p>After</p>"),
+        (".b { position: absolute; top: 10pt; left: 10pt; background: #fd8 } p { margin-top: 80pt }",
+         "<div class=b><div class=f></div>Text beside the float</div><p>After</p>"),
+        (".b { float: left; background: #fd8 } p { clear: left }",
+         "<div class=b><div class=f></div>Text beside the float</div><p>After</p>"),
+    ],
+)
+def test_boxes_that_hold_their_floats_grow_around_them(box_css, body):
+    pdf = render(body, PAGE + FLOAT_CSS + box_css)
+    float_box, box = colour_box(pdf, BLUE), colour_box(pdf, YELLOW)
+    found = words(pdf)
+    beside = next(w for w in found if w.text in ("Text", "Beside"))
+    after = next(w for w in found if w.text == "After")
+    # The text stands on the float's first line, right of it; the box ends at or below the
+    # float, and what follows comes below the float.
+    assert beside.box.x0 >= float_box.x1 - 0.5 and beside.box.y0 < float_box.y0 + 10
+    assert box.y1 >= float_box.y1 - 0.5
+    assert after.box.y0 >= float_box.y1 - 1.5
