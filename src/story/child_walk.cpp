@@ -6,11 +6,14 @@
 #include "base/utf8.h"
 #include "story/dom_text.h"
 #include "story/element_dispatch.h"
+#include "story/generated_content.h"
+#include "story/inline_coercion.h"
 #include "story/style_queries.h"
 #include "story/subtree_tests.h"
 #include "story/table_elements.h"
 #include "story/text_filters.h"
 #include "story/text_runs.h"
+#include "story/vertical_align.h"
 
 namespace qm::story {
 namespace {
@@ -97,6 +100,26 @@ StoryItems collect_child_items(const html::NodeRef& element, const style::Comput
         append_items(items, std::move(child_items));
     }
     close_table_parts();
+    return items;
+}
+
+StoryItems block_content_items(const html::NodeRef& element, const css::ElementInfo& info,
+                               const style::ComputedStyle& style, BuildEnv& env, StoryBuildContext& context) {
+    StoryBuildContext before_context = context;
+    StoryItems before = build_pseudo_element_items(info, style, css::PseudoElement::Before, env, before_context);
+    StoryBuildContext after_context = context;
+    StoryItems after = build_pseudo_element_items(info, style, css::PseudoElement::After, env, after_context);
+    env.ancestors().push_back(info);
+    const auto all_inline = [](const StoryItems& items) {
+        return std::all_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });
+    };
+    const bool inline_only = all_inline(before) && all_inline(after) && children_are_inline_content(env, element, style);
+    StoryItems items = concat_generated_items(collect_child_items(element, style, env, context), std::move(before),
+                                              std::move(after));
+    if (inline_only)
+        items = coerce_inline_items(std::move(items), resolve_vertical_align(style, canvas::Pt{style.font_size}), style,
+                                    env, false);
+    env.ancestors().pop_back();
     return items;
 }
 

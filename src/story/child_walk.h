@@ -19,6 +19,13 @@ namespace qm::story {
 [[nodiscard]] StoryItems collect_child_items(const html::NodeRef& element, const style::ComputedStyle& style,
                                              BuildEnv& env, StoryBuildContext& context);
 
+// The items of an element laid out as a block of its own (a table cell, a caption): its
+// ::before box, its children and its ::after box, coerced into one inline formatting context when
+// all of them are inline. The ancestor list ends with the element's parent's record.
+[[nodiscard]] StoryItems block_content_items(const html::NodeRef& element, const css::ElementInfo& info,
+                                             const style::ComputedStyle& style, BuildEnv& env,
+                                             StoryBuildContext& context);
+
 // Text holding more than document white space (space, tab, line feed, carriage return, form
 // feed): only such text makes a box between table parts.
 [[nodiscard]] bool is_visible_text(const html::NodeRef& node);

@@ -15,7 +15,6 @@
 #include "layout/container_flowable.h"
 #include "story/child_walk.h"
 #include "story/dom_text.h"
-#include "story/generated_content.h"
 #include "story/inline_coercion.h"
 #include "story/inline_runs.h"
 #include "story/owner_metadata.h"
@@ -80,11 +79,6 @@ bool subtree_has_replaced_element(const html::NodeRef& node) {
     while (std::optional<html::NodeRef> next = html::dom_descendants_next(stack))
         if ((*next)->is_element() && is_replaced_tag(ascii_lowercase((*next)->local_name()))) return true;
     return false;
-}
-
-bool has_element_children(const html::NodeRef& node) {
-    const std::vector<html::NodeRef> children = html::Node::children(node);
-    return std::any_of(children.begin(), children.end(), [](const html::NodeRef& c) { return c->is_element(); });
 }
 
 // An element outside the table parts that is laid out in an anonymous cell. The parser leaves
@@ -344,7 +338,6 @@ private:
                                               const ComputedStyle& row_style, std::optional<std::size_t> cached_row,
                                               Section section);
     StyleRules style_rules(const css::ElementInfo& info) const;
-    bool has_generated_content(const css::ElementInfo& info, const ComputedStyle& style);
     layout::CellContent cell_content(const html::NodeRef& node, const css::ElementInfo& info, const ComputedStyle& style);
     // The background a cell without its own shows: its row's, its group's, then its column's.
     std::optional<canvas::Color> backdrop(const ComputedStyle& row_style, const PlannedRow& planned,
@@ -617,29 +610,9 @@ std::shared_ptr<const ComputedStyle> TableBuilder::cell_style(const html::NodeRe
     return style;
 }
 
-bool TableBuilder::has_generated_content(const css::ElementInfo& info, const ComputedStyle& style) {
-    return env_.pseudo_style(info, style, css::PseudoElement::Before).has_value() ||
-           env_.pseudo_style(info, style, css::PseudoElement::After).has_value();
-}
-
 layout::CellContent TableBuilder::cell_content(const html::NodeRef& node, const css::ElementInfo& info,
                                                const ComputedStyle& style) {
-    StoryBuildContext before_context = context_;
-    StoryItems before = build_pseudo_element_items(info, style, css::PseudoElement::Before, env_, before_context);
-    StoryBuildContext after_context = context_;
-    StoryItems after = build_pseudo_element_items(info, style, css::PseudoElement::After, env_, after_context);
-    env_.ancestors().push_back(info);
-    const auto all_inline = [](const StoryItems& items) {
-        return std::all_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });
-    };
-    const bool inline_only = all_inline(before) && all_inline(after) && children_are_inline_content(env_, node, style);
-    StoryItems items = concat_generated_items(collect_child_items(node, style, env_, context_), std::move(before),
-                                              std::move(after));
-    if (inline_only)
-        items = coerce_inline_items(std::move(items), resolve_vertical_align(style, Pt{style.font_size}), style, env_,
-                                    false);
-    env_.ancestors().pop_back();
-    return cell_box(std::move(items), style);
+    return cell_box(block_content_items(node, info, style, env_, context_), style);
 }
 
 std::optional<canvas::Color> TableBuilder::backdrop(const ComputedStyle& row_style, const PlannedRow& planned,
@@ -828,7 +801,7 @@ TableBuilder::CellBody TableBuilder::cell_body(const html::NodeRef& node, const 
                                                const ComputedStyle& style) {
     CellBody body;
     // Generated content needs the built path: the plain text path draws only the cell's own text.
-    if (has_element_children(node) || has_generated_content(info, style)) {
+    if (has_element_children(node) || has_generated_content(env_, info, style)) {
         body.content = cell_content(node, info, style);
         body.replaced = subtree_has_replaced_element(node);
         return body;

@@ -36,11 +36,13 @@ namespace qm::story {
                                                   StoryBuildContext& context);
 
 // A caption: its text in one paragraph with the role "Caption" inside a "Caption" container;
-// an empty container for a caption of white space only; nothing when no container is built.
-// The ancestor list ends with the table's record.
+// an empty container for a caption of white space only; nothing when no container is built. A
+// caption holding elements or generated content is built as a block in the "Caption" container,
+// its counters and its ::before and ::after boxes with it. The ancestor list ends with the
+// table's record.
 [[nodiscard]] std::optional<layout::FlowableBox> build_table_caption(const html::NodeRef& caption,
                                                                      const style::ComputedStyle& style,
-                                                                     const BuildEnv& env);
+                                                                     BuildEnv& env, StoryBuildContext& context);
 
 // One item holding a table's flowable with the element's flex values: inline with the
 // element's vertical alignment for inline-table, else block.

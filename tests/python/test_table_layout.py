@@ -221,3 +221,33 @@ def test_boxes_that_hold_their_floats_grow_around_them(box_css, body):
     assert beside.box.x0 >= float_box.x1 - 0.5 and beside.box.y0 < float_box.y0 + 10
     assert box.y1 >= float_box.y1 - 0.5
     assert after.box.y0 >= float_box.y1 - 1.5
+
+
+CAPTION_CSS = (" table { counter-increment: table; border: 2pt solid #f00; margin-left: 30pt }"
+               " caption::before { content: 'Table ' counter(table) '. '; font-weight: bold }")
+
+
+def test_caption_before_box_reads_the_counter_its_table_increments():
+    body = ("<table><caption>Alpha results</caption><tr><td>cell</td></tr></table>"
+            "<table><caption>Beta <i>results</i></caption><tr><td>cell</td></tr></table>")
+    found = words(render(body, PAGE + CAPTION_CSS))
+    assert [[w.text for w in line] for line in lines(found)] == [
+        ["Table", "1.", "Alpha", "results"], ["cell"], ["Table", "2.", "Beta", "results"], ["cell"]]
+
+
+# The caption stands in the table wrapper box beside the table box, which alone carries the
+# table's border (CSS 2.1 §17.4); the wrapper takes the table's margins, so both are indented.
+@pytest.mark.parametrize("model", ["separate", "collapse"])
+@pytest.mark.parametrize("side", ["top", "bottom"])
+def test_table_border_encloses_the_table_and_not_its_caption(model, side):
+    css = CAPTION_CSS + f" table {{ border-collapse: {model} }} caption {{ caption-side: {side} }}"
+    pdf = render("<table><caption>Caption words</caption><tr><td>cell</td></tr></table>", PAGE + css)
+    border = colour_box(pdf, (255, 0, 0))
+    found = words(pdf)
+    caption = [w for w in found if w.text in ("Table", "1.", "Caption", "words")]
+    cell = next(w for w in found if w.text == "cell")
+    assert len(caption) == 4
+    assert border.y0 <= cell.box.y0 and cell.box.y1 <= border.y1
+    for w in caption:
+        assert (w.box.y1 <= border.y0 + 1) if side == "top" else (w.box.y0 >= border.y1 - 1), (w, border)
+    assert border.x0 == pytest.approx(40, abs=1) and min(w.box.x0 for w in caption) >= 40 - 0.5
