@@ -251,3 +251,22 @@ def test_table_border_encloses_the_table_and_not_its_caption(model, side):
     for w in caption:
         assert (w.box.y1 <= border.y0 + 1) if side == "top" else (w.box.y0 >= border.y1 - 1), (w, border)
     assert border.x0 == pytest.approx(40, abs=1) and min(w.box.x0 for w in caption) >= 40 - 0.5
+
+
+# With collapsing borders the cells at the table's edges hold half the table's outer border in
+# their box (CSS 2.1 §17.6.2); a table as wide as its content leaves them room for it, so no word
+# of theirs breaks.
+@pytest.mark.parametrize(
+    "css",
+    [
+        "table { border: 1pt solid #999 }",
+        "table { border: 4pt solid #999 } td { border: 1pt solid #333 }",
+        "table { border: 1pt solid #999 } td:first-child { border-left: 3pt solid #333 }",
+        "table { border-left: 6pt solid #999; border-right: 2pt solid #999 }",
+    ],
+)
+def test_collapsed_outer_borders_leave_the_edge_cells_their_words(css):
+    body = "<table><caption>Below</caption><tr><td>one</td><td>two words</td><td>three</td></tr></table>"
+    found = words(render(body, PAGE + " table { border-collapse: collapse } td { padding: 0 3pt }"
+                                      " caption { caption-side: bottom } " + css))
+    assert [[w.text for w in line] for line in lines(found)] == [["one", "two", "words", "three"], ["Below"]]

@@ -90,7 +90,8 @@ CellWidthMeasure measure_cell(const RowMeasureContext& ctx, std::uint32_t column
     const Pt right = resolve(cell.border_widths[1]);
     const Pt left_border = resolve(cell.border_widths[3]);
     const Pt border = ctx.full_borders ? canvas::pt_add(right, left_border)
-                                       : canvas::pt_add(half_width(right), half_width(left_border));
+                                       : canvas::pt_add(edge_half(right, column + m.span >= ctx.columns, ctx.outer.right),
+                                                        edge_half(left_border, column == 0, ctx.outer.left));
     Pt min_width;
     Pt max_width;
     if (cell.content) {
@@ -401,13 +402,14 @@ void spread_width_over_span(std::span<std::int64_t> values, std::uint32_t c, std
 }
 
 std::vector<Pt> compute_table_column_widths(const TableData& data, Pt available_width, std::uint32_t columns,
-                                            TableLayoutMode mode, bool full_borders) {
+                                            TableLayoutMode mode, bool full_borders, OuterSideWidths outer) {
     const std::uint32_t c = std::max<std::uint32_t>(columns, 1);
     RowMeasureContext ctx;
     ctx.columns = c;
     ctx.approx_column_width = canvas::pt_from_milli(divide_half_away(canvas::pt_to_milli(available_width), c));
     ctx.available_width = available_width;
     ctx.full_borders = full_borders;
+    ctx.outer = outer;
     ctx.debug = table_verbose_debug_enabled();
     ctx.table = &data;
     const std::int64_t available = std::max<std::int64_t>(canvas::pt_to_milli(available_width), 1);

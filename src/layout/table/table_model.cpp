@@ -142,6 +142,7 @@ struct TableData::ColumnWidthMemo {
         std::uint32_t columns = 0;
         TableLayoutMode mode = TableLayoutMode::Auto;
         bool full_borders = false;
+        OuterSideWidths outer;
         std::vector<Pt> widths;
     };
     static constexpr std::size_t kCapacity = 4;
@@ -233,10 +234,11 @@ const PreparedTableLayout* TableData::shared_prepared_layout(Pt width, std::uint
 }
 
 std::vector<Pt> TableData::cached_column_widths(Pt width, std::uint32_t columns, TableLayoutMode mode,
-                                                bool full_borders) const {
+                                                bool full_borders, OuterSideWidths outer) const {
     ColumnWidthMemo& memo = *column_width_memo_;
     auto matches = [&](const ColumnWidthMemo::Entry& e) {
-        return e.width_raw == width.raw() && e.columns == columns && e.mode == mode && e.full_borders == full_borders;
+        return e.width_raw == width.raw() && e.columns == columns && e.mode == mode &&
+               e.full_borders == full_borders && e.outer == outer;
     };
     {
         std::lock_guard lock(memo.lock);
@@ -244,11 +246,11 @@ std::vector<Pt> TableData::cached_column_widths(Pt width, std::uint32_t columns,
             if (matches(entry)) return entry.widths;
     }
     // Measured without the lock; two threads may both measure, the later insert wins.
-    std::vector<Pt> widths = compute_table_column_widths(*this, width, columns, mode, full_borders);
+    std::vector<Pt> widths = compute_table_column_widths(*this, width, columns, mode, full_borders, outer);
     std::lock_guard lock(memo.lock);
     std::erase_if(memo.entries, matches);
     if (memo.entries.size() >= ColumnWidthMemo::kCapacity) memo.entries.erase(memo.entries.begin());
-    memo.entries.push_back({width.raw(), columns, mode, full_borders, widths});
+    memo.entries.push_back({width.raw(), columns, mode, full_borders, outer, widths});
     return widths;
 }
 

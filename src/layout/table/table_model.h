@@ -294,6 +294,13 @@ private:
 
 using TableRow = std::vector<TableCell>;
 
+// The widest outer left and right borders of a table whose borders collapse.
+struct OuterSideWidths {
+    Pt left;
+    Pt right;
+    friend bool operator==(const OuterSideWidths&, const OuterSideWidths&) = default;
+};
+
 // The text broken between characters so that each line fits width (a character wider than
 // width alone on its line); at least one line, empty for the empty text.
 [[nodiscard]] std::vector<std::string> wrap_cell_text_by_chars(const TableCell& cell, std::string_view text, Pt width);
@@ -358,7 +365,7 @@ struct TableData {
     // Column widths of compute_table_column_widths for recent inputs: a table is measured
     // once per width however often its fragments are wrapped, split and drawn.
     [[nodiscard]] std::vector<Pt> cached_column_widths(Pt width, std::uint32_t columns, TableLayoutMode mode,
-                                                       bool full_borders) const;
+                                                       bool full_borders, OuterSideWidths outer = {}) const;
 
 private:
     struct PreparedSlot;

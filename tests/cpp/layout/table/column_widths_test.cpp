@@ -159,6 +159,24 @@ TEST(AutoColumnWidths, Distribution) {
     EXPECT_EQ(widths_of(*empty.data, 0, 2), (std::vector<double>{0.001, 0}));
 }
 
+// With collapsing borders the cells at the table's left and right edges hold half of the widest
+// outer border there where their own is narrower.
+TEST(AutoColumnWidths, EdgeCellsHoldHalfTheOuterBorders) {
+    TableFlowable table = width_table({{{"aaaa", 1}, {"bb bb", 1}, {"aa", 1}}});
+    table.data->body_rows[0][2].border_widths = sides(0, 10, 0, 0);
+    auto collapsed = [&](OuterSideWidths outer) {
+        std::vector<double> out;
+        for (const Pt w : compute_table_column_widths(*table.data, pt(10), 3, TableLayoutMode::Auto, false, outer))
+            out.push_back(points(w));
+        return out;
+    };
+    // The minimums (24, 12, 12 pt, the last with half its own 10 pt border): the left edge gains
+    // 2 pt, the right edge keeps its wider own border.
+    EXPECT_EQ(collapsed({}), (std::vector<double>{24, 12, 17}));
+    EXPECT_EQ(collapsed(OuterSideWidths{pt(4), pt(6)}), (std::vector<double>{26, 12, 17}));
+    EXPECT_EQ(collapsed(OuterSideWidths{pt(4), pt(16)}), (std::vector<double>{26, 12, 20}));
+}
+
 TEST(AutoColumnWidths, HintsAndCollapsedColumns) {
     TableFlowable table = width_table({{{"a", 1}, {"a", 1}, {"a", 1}}});
     table = std::move(table).with_column_widths({ColumnWidthSpec{len(60), pt(12), pt(12)}});
