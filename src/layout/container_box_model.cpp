@@ -35,9 +35,9 @@ std::optional<Pt> aspect_ratio_width(const ContainerFlowable& c, Pt extras) {
 
 // min(max-content, max(min-content, space)), or none when a child has no answer.
 std::optional<Pt> fit_content_width(const ContainerFlowable& c, Pt avail_w, Pt space) {
-    const std::optional<Pt> min = widest_in_flow_child(c, IntrinsicWidth::MinContent, avail_w);
+    const std::optional<Pt> min = widest_content_width(c, IntrinsicWidth::MinContent, avail_w);
     if (!min) return std::nullopt;
-    const std::optional<Pt> max = widest_in_flow_child(c, IntrinsicWidth::MaxContent, avail_w);
+    const std::optional<Pt> max = widest_content_width(c, IntrinsicWidth::MaxContent, avail_w);
     if (!max) return std::nullopt;
     return pt_min(*max, pt_max(*min, space));
 }
@@ -50,10 +50,10 @@ Pt content_based_width(const ContainerFlowable& c, Pt avail_w, Pt fill, Pt extra
             width = aspect_ratio_width(c, extras);
             break;
         case Kind::MinContent:
-            width = widest_in_flow_child(c, IntrinsicWidth::MinContent, avail_w);
+            width = widest_content_width(c, IntrinsicWidth::MinContent, avail_w);
             break;
         case Kind::MaxContent:
-            width = widest_in_flow_child(c, IntrinsicWidth::MaxContent, avail_w);
+            width = widest_content_width(c, IntrinsicWidth::MaxContent, avail_w);
             break;
         case Kind::FitContent:
             width = fit_content_width(c, avail_w, fill);
@@ -69,15 +69,35 @@ ContainerBoxMetrics compute_box_model(const ContainerFlowable& c, Pt avail_w);
 
 }  // namespace
 
-std::optional<Pt> widest_in_flow_child(const ContainerFlowable& c, IntrinsicWidth which, Pt avail_w) {
+std::optional<Pt> widest_content_width(const ContainerFlowable& c, IntrinsicWidth which, Pt avail_w) {
+    auto width_of = [&](const Flowable& child) {
+        switch (which) {
+            case IntrinsicWidth::MinContent: return child.min_content_width(avail_w);
+            case IntrinsicWidth::MaxContent: return child.max_content_width(avail_w);
+            case IntrinsicWidth::Natural: break;
+        }
+        return child.natural_width();
+    };
     Pt widest;
+    Pt floats;  // the floats standing side by side since the last box that cleared them
     for (const SharedFlowable& child : c.children) {
-        if (child->is_out_of_flow()) continue;
-        const std::optional<Pt> answer = which == IntrinsicWidth::MinContent
-                                             ? child->min_content_width(avail_w)
-                                             : child->max_content_width(avail_w);
+        const bool floated = child->is_out_of_flow() && !child->is_positioned();
+        if (child->is_out_of_flow() && !floated) continue;
+        const std::optional<Pt> answer = width_of(*child);
+        // A float whose width waits for its containing block adds nothing.
+        if (!answer && floated) continue;
         if (!answer) return std::nullopt;
-        widest = pt_max(widest, *answer);
+        if (which == IntrinsicWidth::MinContent) {
+            widest = pt_max(widest, *answer);
+            continue;
+        }
+        if (child->clear_side() != ClearSide::None) floats = Pt{};
+        if (floated) {
+            floats = pt_add(floats, pt_nonneg(*answer));
+            widest = pt_max(widest, floats);
+        } else {
+            widest = pt_max(widest, pt_add(floats, *answer));
+        }
     }
     return widest;
 }
@@ -91,9 +111,9 @@ std::optional<Pt> resolve_width_constraint(const ContainerFlowable& c, const Css
             return std::nullopt;
         case Kind::Content:
         case Kind::MaxContent:
-            return widest_in_flow_child(c, IntrinsicWidth::MaxContent, avail_w);
+            return widest_content_width(c, IntrinsicWidth::MaxContent, avail_w);
         case Kind::MinContent:
-            return widest_in_flow_child(c, IntrinsicWidth::MinContent, avail_w);
+            return widest_content_width(c, IntrinsicWidth::MinContent, avail_w);
         case Kind::FitContent:
             return fit_content_width(c, avail_w, avail_w);
         default:

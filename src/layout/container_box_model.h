@@ -46,12 +46,14 @@ Pt resolve_padding(const ContainerFlowable& container, const css::CssLength& pad
 std::optional<Pt> resolve_optional_length_nonneg(const css::CssLength& length, Pt base, Pt font_size,
                                                  Pt root_font_size);
 
-// Which intrinsic width the in-flow children are asked for.
-enum class IntrinsicWidth { MinContent, MaxContent };
+// Which intrinsic width the children are asked for.
+enum class IntrinsicWidth { MinContent, MaxContent, Natural };
 
-// The widest answer of the in-flow children (at least 0), each asked at avail_w; none as soon
-// as one answers none.
-std::optional<Pt> widest_in_flow_child(const ContainerFlowable& container, IntrinsicWidth which,
-                                       Pt avail_w);
+// The widest width of the content (at least 0), each child asked at avail_w; none as soon as one
+// answers none. Floats count as a shrink-to-fit box lays them out (CSS 2.1 §10.3.5): at
+// min-content each alone, otherwise side by side and beside the in-flow boxes that follow them
+// until a box clears them; a float without an answer counts nothing. Absolutely positioned children
+// count nothing.
+std::optional<Pt> widest_content_width(const ContainerFlowable& container, IntrinsicWidth which, Pt avail_w);
 
 }  // namespace qm::layout

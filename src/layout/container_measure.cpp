@@ -109,7 +109,7 @@ Pt outer_height_of_length(const ContainerFlowable& c, Pt value, Pt edges) {
 }
 
 std::optional<Pt> intrinsic_width(const ContainerFlowable& c, IntrinsicWidth which, Pt avail_w) {
-    const std::optional<Pt> widest = widest_in_flow_child(c, which, avail_w);
+    const std::optional<Pt> widest = widest_content_width(c, which, avail_w);
     if (!widest) return std::nullopt;
     return pt_nonneg(pt_add(*widest, horizontal_edges(c, avail_w).total()));
 }
@@ -131,14 +131,9 @@ std::optional<Pt> ContainerFlowable::natural_width() const {
         const HorizontalEdges edges = horizontal_edges(*this, Pt{});
         result = pt_add(w, box_sizing_border_box ? edges.margins() : edges.total());
     } else {
-        Pt widest;
-        for (const SharedFlowable& child : children) {
-            if (child->is_out_of_flow()) continue;
-            const std::optional<Pt> answer = child->natural_width();
-            if (!answer) return std::nullopt;
-            widest = pt_max(widest, *answer);
-        }
-        result = pt_add(widest, horizontal_edges(*this, widest).total());
+        const std::optional<Pt> widest = widest_content_width(*this, IntrinsicWidth::Natural, Pt{});
+        if (!widest) return std::nullopt;
+        result = pt_add(*widest, horizontal_edges(*this, *widest).total());
     }
     return pt_nonneg(result);
 }

@@ -225,8 +225,7 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const InlineLayout& layou
     return SplitPair{with_items(std::move(head)), std::make_unique<InlineBlockLayoutFlowable>(std::move(rest_run))};
 }
 
-std::optional<Pt> InlineBlockLayoutFlowable::widest_line(std::optional<Pt> (Flowable::*width)(Pt) const,
-                                                         Pt avail_w) const {
+std::optional<Pt> InlineBlockLayoutFlowable::widest_line() const {
     const Pt spacing = pt_max(run_.item_gap, Pt{});
     Pt widest{};
     Pt line{};
@@ -240,7 +239,7 @@ std::optional<Pt> InlineBlockLayoutFlowable::widest_line(std::optional<Pt> (Flow
             previous = nullptr;
             continue;
         }
-        const std::optional<Pt> item_width = width ? (item.*width)(avail_w) : item.natural_width();
+        const std::optional<Pt> item_width = item.natural_width();
         if (!item_width) return std::nullopt;
         if (previous != nullptr) line = pt_add(pt_add(line, spacing), inline_item_spacing(*previous, item));
         const bool spaced_text = item.trailing_letter_spacing().has_value();
@@ -250,12 +249,73 @@ std::optional<Pt> InlineBlockLayoutFlowable::widest_line(std::optional<Pt> (Flow
     return pt_max(pt_max(widest, line), Pt{});
 }
 
-std::optional<Pt> InlineBlockLayoutFlowable::natural_width() const { return widest_line(nullptr, Pt{}); }
+std::optional<Pt> InlineBlockLayoutFlowable::natural_width() const { return widest_line(); }
 
 std::optional<Pt> InlineBlockLayoutFlowable::max_content_width(Pt) const { return natural_width(); }
 
+namespace {
+
+// An item's unbreakable pieces at its narrowest: the first, the last and the widest.
+struct ItemPieces {
+    Pt first;
+    Pt last;
+    Pt widest;
+    bool breaks = false;  // it has a soft wrap opportunity inside
+};
+
+bool opens_wrap_opportunity(const Flowable& item) {
+    return item.forced_line_break_height().has_value() || item.is_collapsible_space() ||
+           item.justifiable_spaces().space_only;
+}
+
+// Only an item glued to a neighbour needs its edge pieces; text tells them by its lines at the
+// narrowest width.
+ItemPieces item_pieces(const Flowable& item, Pt min_content, bool glued) {
+    if (!glued) return ItemPieces{min_content, min_content, min_content, true};
+    const std::vector<FlowableBox> lines = item.text_line_pieces(std::nullopt, canvas::pt_from_milli(1000));
+    if (lines.size() < 2) return ItemPieces{min_content, min_content, min_content, false};
+    return ItemPieces{lines.front()->natural_width().value_or(Pt{}), lines.back()->natural_width().value_or(Pt{}),
+                      min_content, true};
+}
+
+}  // namespace
+
 std::optional<Pt> InlineBlockLayoutFlowable::min_content_width(Pt avail_w) const {
-    return widest_line(&Flowable::min_content_width, avail_w);
+    if (run_.no_wrap) return natural_width();
+    // The widest piece of the run that no soft wrap opportunity breaks (CSS Text 3 §5, CSS
+    // Sizing 3 §5.1): the run breaks at its spaces and inside its text, never between two
+    // items that touch, so "K" and a superscript "-1" after it stay one piece.
+    const Pt spacing = pt_max(run_.item_gap, Pt{});
+    std::vector<const Flowable*> items;
+    items.reserve(run_.items.size());
+    for (const InlineItem& entry : run_.items)
+        if (!entry.flowable->is_out_of_flow()) items.push_back(entry.flowable.get());
+    Pt widest{};
+    Pt piece{};
+    const Flowable* previous = nullptr;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Flowable& item = *items[i];
+        if (opens_wrap_opportunity(item)) {
+            widest = pt_max(widest, piece);
+            piece = Pt{};
+            previous = nullptr;
+            continue;
+        }
+        const std::optional<Pt> min_content = item.min_content_width(avail_w);
+        if (!min_content) return std::nullopt;
+        const bool glued_after = i + 1 < items.size() && !opens_wrap_opportunity(*items[i + 1]);
+        const ItemPieces pieces = item_pieces(item, pt_max(*min_content, Pt{}), previous != nullptr || glued_after);
+        const bool spaced_text = item.trailing_letter_spacing().has_value();
+        auto advance = [&](Pt width) { return inline_item_advance(run_, width, spaced_text); };
+        if (previous != nullptr) piece = pt_add(pt_add(piece, spacing), inline_item_spacing(*previous, item));
+        piece = pt_add(piece, advance(pieces.first));
+        if (pieces.breaks) {
+            widest = pt_max(pt_max(widest, piece), advance(pieces.widest));
+            piece = advance(pieces.last);
+        }
+        previous = &item;
+    }
+    return pt_max(pt_max(widest, piece), Pt{});
 }
 
 std::optional<Pt> InlineBlockLayoutFlowable::widest_unbreakable_width(Pt avail_w) const {

@@ -88,7 +88,8 @@ private:
     FlowableBox with_items(std::vector<InlineItem> items) const;
     template <typename Copy>
     FlowableBox map_items(Copy copy) const;
-    std::optional<Pt> widest_line(std::optional<Pt> (Flowable::*width)(Pt) const, Pt avail_w) const;
+    // The items' natural widths set on one line (each forced break starting another).
+    std::optional<Pt> widest_line() const;
 
     InlineRun run_;
 };

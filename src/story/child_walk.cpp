@@ -3,13 +3,16 @@
 #include <algorithm>
 
 #include "base/keyword_text.h"
-#include "story/anonymous_cell_row.h"
 #include "story/dom_text.h"
 #include "story/element_dispatch.h"
+#include "story/generated_content.h"
+#include "story/inline_coercion.h"
 #include "story/style_queries.h"
 #include "story/subtree_tests.h"
+#include "story/table_elements.h"
 #include "story/text_filters.h"
 #include "story/text_runs.h"
+#include "story/vertical_align.h"
 
 namespace qm::story {
 namespace {
@@ -21,18 +24,15 @@ bool is_meaningful(const html::NodeRef& node) {
     return node->is_element() && node->local_name() != "style" && node->local_name() != "script";
 }
 
+void append_items(StoryItems& to, StoryItems items) {
+    for (StoryItem& item : items) to.push_back(std::move(item));
+}
+
 }  // namespace
 
 StoryItems collect_child_items(const html::NodeRef& element, const style::ComputedStyle& style, BuildEnv& env,
                                StoryBuildContext& context) {
     const std::vector<html::NodeRef> children = html::Node::children(element);
-    const bool blank_text = std::all_of(children.begin(), children.end(), [](const html::NodeRef& c) {
-        return !c->is_text() || trim_white_space(c->text()).empty();
-    });
-    const bool has_elements =
-        std::any_of(children.begin(), children.end(), [](const html::NodeRef& c) { return c->is_element(); });
-    if (blank_text && has_elements)
-        if (std::optional<StoryItems> row = try_anonymous_cell_row(element, style, env, context)) return std::move(*row);
     // Text is set in line boxes with the inline elements beside it; where blocks stand among
     // them, each run of inline content forms one anonymous block box (CSS 2.1 §9.2.1.1). In a
     // flex or grid container each run is an item of its own instead.
@@ -47,18 +47,60 @@ StoryItems collect_child_items(const html::NodeRef& element, const style::Comput
     }
     const bool trims = style.display != DisplayKind::Inline;
     StoryItems items;
+    // Table-internal boxes standing here, consecutive but for white space and boxes not shown,
+    // make one anonymous table (CSS 2.1 §17.2.1); the white space between them makes nothing.
+    std::vector<html::NodeRef> table_parts;
+    StoryItems held_after_parts;
+    auto close_table_parts = [&] {
+        if (!table_parts.empty()) append_items(items, anonymous_table_to_story(table_parts, style, env, context));
+        table_parts.clear();
+        append_items(items, std::move(held_after_parts));
+        held_after_parts.clear();
+    };
     for (std::size_t i = 0; i < children.size(); ++i) {
         const html::NodeRef& child = children[i];
         StoryItems child_items;
+        bool table_part = false;
         if (text_in_line_boxes && child->is_text()) {
             const bool trim_start = trims && first_meaningful >= i;
             const bool trim_end = trims && last_meaningful <= i;
             child_items = build_text_node_items(child->text(), style, trim_start, trim_end, env, true);
         } else {
-            child_items = html_element_to_story(child, style, env, context);
+            child_items = html_element_to_story(child, style, env, context, &table_part);
         }
-        for (StoryItem& item : child_items) items.push_back(std::move(item));
+        if (table_part) {
+            table_parts.push_back(child);
+            held_after_parts.clear();
+            continue;
+        }
+        if (!table_parts.empty() && (child_items.empty() || (child->is_text() && !is_visible_text(child)))) {
+            append_items(held_after_parts, std::move(child_items));
+            continue;
+        }
+        close_table_parts();
+        append_items(items, std::move(child_items));
     }
+    close_table_parts();
+    return items;
+}
+
+StoryItems block_content_items(const html::NodeRef& element, const css::ElementInfo& info,
+                               const style::ComputedStyle& style, BuildEnv& env, StoryBuildContext& context) {
+    StoryBuildContext before_context = context;
+    StoryItems before = build_pseudo_element_items(info, style, css::PseudoElement::Before, env, before_context);
+    StoryBuildContext after_context = context;
+    StoryItems after = build_pseudo_element_items(info, style, css::PseudoElement::After, env, after_context);
+    env.ancestors().push_back(info);
+    const auto all_inline = [](const StoryItems& items) {
+        return std::all_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });
+    };
+    const bool inline_only = all_inline(before) && all_inline(after) && children_are_inline_content(env, element, style);
+    StoryItems items = concat_generated_items(collect_child_items(element, style, env, context), std::move(before),
+                                              std::move(after));
+    if (inline_only)
+        items = coerce_inline_items(std::move(items), resolve_vertical_align(style, canvas::Pt{style.font_size}), style,
+                                    env, false);
+    env.ancestors().pop_back();
     return items;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The items of an element's children, in document order: element children go to the element
 // dispatcher; text children of inline content are built as inline runs here, their white space
-// trimmed where it meets the edges of the element's content.
+// trimmed where it meets the edges of the element's content; table-internal children make
+// anonymous tables with their table-internal neighbours.
 
 #include <string>
 #include <vector>
@@ -17,6 +18,13 @@ namespace qm::story {
 // `style` is the element's; the ancestor list ends with the element's own record.
 [[nodiscard]] StoryItems collect_child_items(const html::NodeRef& element, const style::ComputedStyle& style,
                                              BuildEnv& env, StoryBuildContext& context);
+
+// The items of an element laid out as a block of its own (a table cell, a caption): its
+// ::before box, its children and its ::after box, coerced into one inline formatting context when
+// all of them are inline. The ancestor list ends with the element's parent's record.
+[[nodiscard]] StoryItems block_content_items(const html::NodeRef& element, const css::ElementInfo& info,
+                                             const style::ComputedStyle& style, BuildEnv& env,
+                                             StoryBuildContext& context);
 
 // Text holding more than document white space (space, tab, line feed, carriage return, form
 // feed): only such text makes a box between table parts.

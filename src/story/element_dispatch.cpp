@@ -132,6 +132,70 @@ std::optional<std::string_view> container_role(std::string_view tag) {
     return std::nullopt;
 }
 
+// The element's counter changes, the list-item counter of a list item included; the names of
+// the counter instances it creates.
+std::vector<std::string> enter_element_counters(const ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
+    const ComputedStyle& style = element.style;
+    if (style.display == DisplayKind::None || style.display == DisplayKind::Contents) return {};
+    std::vector<std::string> scopes = apply_element_counters(element.node, element.info, style, env, context);
+    const auto& increments = style.counter_increment.value_or_default();
+    const bool names_list_item = std::any_of(increments.begin(), increments.end(),
+                                             [](const style::CounterEntry& e) { return e.name == "list-item"; });
+    if (is_list_item(style.display) && !names_list_item) increment_counter("list-item", context, 1);
+    if (const std::optional<std::string_view> id = element.node->attribute("id")) record_counter_targets(*id, context);
+    return scopes;
+}
+
+// The ::before and ::after items of the element, each built against a copy of the context.
+void build_generated_boxes(ElementBuild& element, BuildEnv& env, const StoryBuildContext& context) {
+    StoryBuildContext before_context = context;
+    element.before =
+        build_pseudo_element_items(element.info, element.style, css::PseudoElement::Before, env, before_context);
+    StoryBuildContext after_context = context;
+    element.after = build_pseudo_element_items(element.info, element.style, css::PseudoElement::After, env, after_context);
+    element.has_generated = !element.before.empty() || !element.after.empty();
+    element.quotes_moved =
+        before_context.quote_depth != context.quote_depth || after_context.quote_depth != context.quote_depth;
+}
+
+// What the element's box adds around its built items: a spacer for an element with nothing to
+// show that still clears or carries metadata; the positioned, float and clear wrappers; named
+// strings and running elements; its flex-item values (`item_basis` given for a flex or grid
+// item); its owner metadata and, for an inline-level box, its vertical alignment.
+StoryItems wrap_element_items(StoryItems items, const ElementBuild& element, const std::optional<CssLength>* item_basis,
+                              const OwnerMetadata& metadata, BuildEnv& env) {
+    const ComputedStyle& style = element.style;
+    const bool flex_item = item_basis != nullptr;
+    if (items.empty() && metadata.empty() && style.clear_side != style::ClearSide::None && !flex_item) {
+        // An empty element that clears still moves what follows below the floats.
+        items.push_back(StoryItem::block(std::make_unique<layout::Spacer>(break_hints_of(style), canvas::Pt{})));
+    }
+    if (items.empty() && !metadata.empty()) {
+        StoryItem spacer = StoryItem::block(std::make_unique<layout::Spacer>(
+            break_hints_of(style), canvas::pt_from_milli(layout::kMetaMinimumHeightMilli)));
+        spacer.box = element_item_box(style, std::move(spacer.box.flowable), style.order);
+        items.push_back(std::move(spacer));
+    }
+    const bool out_of_flow = style.position == style::Position::Absolute || style.position == style::Position::Fixed;
+    if (out_of_flow) {
+        items = wrap_absolute_positioned(std::move(items), style);
+    } else if (style.position == style::Position::Relative ||
+               (!flex_item && image_overflows(env, element.node, element.info, style))) {
+        items = wrap_relative_positioned(std::move(items), style);
+    } else if (!flex_item) {
+        items = wrap_float(std::move(items), style);
+    }
+    if (!flex_item) items = wrap_clear(std::move(items), style);
+    items = apply_named_strings_and_running(element.node, style, std::move(items));
+    if (flex_item) apply_flex_item_values(items, style, *item_basis);
+    attach_owner_metadata(items, metadata);
+    const bool inline_level_box = style.display == DisplayKind::InlineBlock || style.display == DisplayKind::InlineTable ||
+                                  style.display == DisplayKind::InlineFlex || style.display == DisplayKind::InlineGrid;
+    if (inline_level_box && !out_of_flow && style.float_side == style::FloatSide::None && !flex_item)
+        set_items_vertical_align(items, resolve_vertical_align(style, canvas::Pt{style.font_size}));
+    return items;
+}
+
 StoryItems build_by_tag(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
     const std::string& tag = element.info.tag;
     const ComputedStyle& s = element.style;
@@ -169,7 +233,7 @@ StoryItems build_by_tag(ElementBuild& element, BuildEnv& env, StoryBuildContext&
 }  // namespace
 
 StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle& parent, BuildEnv& env,
-                                 StoryBuildContext& context) {
+                                 StoryBuildContext& context, bool* table_part) {
     if (node->is_text()) return build_text_node_items(node->text(), parent, true, true, env, false);
     if (!node->is_element()) return {};
     if (env.ancestors().size() >= kMaxElementNesting) return flattened_past_nesting_limit(node, parent, env);
@@ -215,16 +279,13 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
     if (flex_item || style.float_side == style::FloatSide::Left || style.float_side == style::FloatSide::Right) {
         style.display = blockified_display(style.display);
     }
-
-    std::vector<std::string> scopes;
-    if (style.display != DisplayKind::None && style.display != DisplayKind::Contents) {
-        scopes = apply_element_counters(node, element.info, style, env, context);
-        const auto& increments = style.counter_increment.value_or_default();
-        const bool names_list_item = std::any_of(increments.begin(), increments.end(),
-                                                 [](const style::CounterEntry& e) { return e.name == "list-item"; });
-        if (is_list_item(style.display) && !names_list_item) increment_counter("list-item", context, 1);
-        if (const std::optional<std::string_view> id = node->attribute("id")) record_counter_targets(*id, context);
+    if (table_part != nullptr && !screen_reader_text && is_table_part(style.display) &&
+        style.position != style::Position::Absolute && style.position != style::Position::Fixed) {
+        *table_part = true;
+        return {};
     }
+
+    const std::vector<std::string> scopes = enter_element_counters(element, env, context);
     enter_counter_scope(context);
     auto finish = [&](StoryItems items) {
         env.ancestors().pop_back();
@@ -236,15 +297,7 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
         env.ancestors().push_back(element.info);
         return finish(build_footnote_item(element, env, context));
     }
-    if (!screen_reader_text) {
-        StoryBuildContext before_context = context;
-        element.before = build_pseudo_element_items(element.info, style, css::PseudoElement::Before, env, before_context);
-        StoryBuildContext after_context = context;
-        element.after = build_pseudo_element_items(element.info, style, css::PseudoElement::After, env, after_context);
-        element.has_generated = !element.before.empty() || !element.after.empty();
-        element.quotes_moved =
-            before_context.quote_depth != context.quote_depth || after_context.quote_depth != context.quote_depth;
-    }
+    if (!screen_reader_text) build_generated_boxes(element, env, context);
     env.ancestors().push_back(element.info);
 
     if (style.display == DisplayKind::Contents) {
@@ -271,33 +324,7 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
                                             : build_by_tag(element, env, context);
     }
 
-    if (items.empty() && metadata.empty() && style.clear_side != style::ClearSide::None && !flex_item) {
-        // An empty element that clears still moves what follows below the floats.
-        items.push_back(StoryItem::block(std::make_unique<layout::Spacer>(break_hints_of(style), canvas::Pt{})));
-    }
-    if (items.empty() && !metadata.empty()) {
-        StoryItem spacer = StoryItem::block(std::make_unique<layout::Spacer>(
-            break_hints_of(style), canvas::pt_from_milli(layout::kMetaMinimumHeightMilli)));
-        spacer.box = element_item_box(style, std::move(spacer.box.flowable), style.order);
-        items.push_back(std::move(spacer));
-    }
-    if (style.position == style::Position::Absolute || style.position == style::Position::Fixed) {
-        items = wrap_absolute_positioned(std::move(items), style);
-    } else if (style.position == style::Position::Relative ||
-               (!flex_item && image_overflows(env, node, element.info, style))) {
-        items = wrap_relative_positioned(std::move(items), style);
-    } else if (!flex_item) {
-        items = wrap_float(std::move(items), style);
-    }
-    if (!flex_item) items = wrap_clear(std::move(items), style);
-    items = apply_named_strings_and_running(node, style, std::move(items));
-    if (flex_item) apply_flex_item_values(items, style, item_basis);
-    attach_owner_metadata(items, metadata);
-    const bool inline_level_box = style.display == DisplayKind::InlineBlock || style.display == DisplayKind::InlineTable ||
-                                  style.display == DisplayKind::InlineFlex || style.display == DisplayKind::InlineGrid;
-    if (inline_level_box && style.position != style::Position::Absolute && style.position != style::Position::Fixed &&
-        style.float_side == style::FloatSide::None && !flex_item)
-        set_items_vertical_align(items, resolve_vertical_align(style, canvas::Pt{style.font_size}));
+    items = wrap_element_items(std::move(items), element, flex_item ? &item_basis : nullptr, metadata, env);
     if (style.position == style::Position::Fixed && !style.running_element_name) {
         env.hoist_fixed(wrap_reading_layout(finish(std::move(items))));
         return {};

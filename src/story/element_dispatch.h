@@ -13,9 +13,12 @@
 namespace qm::story {
 
 // A text node gives the items of its text (both ends trimmed, block items); comments and
-// doctypes give nothing. The ancestor list holds the node's enclosing elements.
+// doctypes give nothing. The ancestor list holds the node's enclosing elements. A child walk
+// that wraps table-internal boxes standing outside a table into anonymous tables passes
+// `table_part`: such an element (not floated, not absolutely positioned) then gives no items and
+// sets it, and the walk builds it with its neighbours.
 [[nodiscard]] StoryItems html_element_to_story(const html::NodeRef& node, const style::ComputedStyle& parent,
-                                               BuildEnv& env, StoryBuildContext& context);
+                                               BuildEnv& env, StoryBuildContext& context, bool* table_part = nullptr);
 
 // Applies the element's counter-reset, counter-increment and counter-set, with the start value
 // of each reversed() reset without a value computed from the element's subtree so that the

@@ -139,7 +139,11 @@ void set_positioning_fields(ContainerFlowable& c, const ComputedStyle& s) {
 }
 
 void set_box_fields(ContainerFlowable& c, const ComputedStyle& s) {
-    c.establishes_formatting_context = s.display == DisplayKind::FlowRoot || s.overflow == style::Overflow::Hidden;
+    // The boxes that establish a block formatting context (CSS 2.1 §9.4.1) hold their floats.
+    const bool floated = s.float_side == style::FloatSide::Left || s.float_side == style::FloatSide::Right;
+    const bool out_of_flow = s.position == style::Position::Absolute || s.position == style::Position::Fixed;
+    c.establishes_formatting_context = s.display == DisplayKind::FlowRoot || s.display == DisplayKind::InlineBlock ||
+                                       s.overflow == style::Overflow::Hidden || floated || out_of_flow;
     c.margin = s.margin;
     c.border_widths = s.border_width;
     c.border_colors = border_colors(s);

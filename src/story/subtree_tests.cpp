@@ -78,6 +78,16 @@ bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const 
     return plain;
 }
 
+bool has_element_children(const html::NodeRef& node) {
+    const std::vector<html::NodeRef> children = html::Node::children(node);
+    return std::any_of(children.begin(), children.end(), [](const html::NodeRef& c) { return c->is_element(); });
+}
+
+bool has_generated_content(BuildEnv& env, const css::ElementInfo& info, const ComputedStyle& style) {
+    return env.pseudo_style(info, style, css::PseudoElement::Before).has_value() ||
+           env.pseudo_style(info, style, css::PseudoElement::After).has_value();
+}
+
 bool children_are_inline_content(BuildEnv& env, const html::NodeRef& element, const ComputedStyle& style) {
     bool found = false;
     for (const html::NodeRef& child : html::Node::children(element)) {

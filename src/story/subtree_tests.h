@@ -15,6 +15,12 @@ namespace qm::story {
 // Remembered per element for the rest of the build.
 [[nodiscard]] bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const style::ComputedStyle& style);
 
+// An element child is among the node's children.
+[[nodiscard]] bool has_element_children(const html::NodeRef& node);
+// The element has a ::before or ::after box. The ancestor list ends with the element's parent's
+// record.
+[[nodiscard]] bool has_generated_content(BuildEnv& env, const css::ElementInfo& info, const style::ComputedStyle& style);
+
 // Text that is not only white space, br, inline-level elements and the content of display:
 // contents children; hr and embedded media elements, and block-level children, fail.
 [[nodiscard]] bool children_are_inline_content(BuildEnv& env, const html::NodeRef& element,

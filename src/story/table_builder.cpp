@@ -15,7 +15,6 @@
 #include "layout/container_flowable.h"
 #include "story/child_walk.h"
 #include "story/dom_text.h"
-#include "story/generated_content.h"
 #include "story/inline_coercion.h"
 #include "story/inline_runs.h"
 #include "story/owner_metadata.h"
@@ -82,11 +81,6 @@ bool subtree_has_replaced_element(const html::NodeRef& node) {
     return false;
 }
 
-bool has_element_children(const html::NodeRef& node) {
-    const std::vector<html::NodeRef> children = html::Node::children(node);
-    return std::any_of(children.begin(), children.end(), [](const html::NodeRef& c) { return c->is_element(); });
-}
-
 // An element outside the table parts that is laid out in an anonymous cell. The parser leaves
 // scripts, styles, empty forms and hidden inputs in place inside tables; none shows anything,
 // so none makes a cell.
@@ -143,6 +137,16 @@ bool run_has_replaced_element(const std::vector<html::NodeRef>& run) {
         return node->is_element() &&
                (is_replaced_tag(ascii_lowercase(node->local_name())) || subtree_has_replaced_element(node));
     });
+}
+
+// The block content of a cell in the cell's style. A cell establishes a block formatting
+// context (CSS 2.1 §9.4.1): its height holds the floats inside it (§10.6.7).
+layout::CellContent cell_box(StoryItems items, const ComputedStyle& style) {
+    const InlineRunOptions runs = InlineRunOptions::aligned(inline_text_align(style));
+    auto box = std::make_unique<layout::ContainerFlowable>(wrap_inline_runs(std::move(items), runs), Pt{style.font_size},
+                                                           Pt{style.root_font_size});
+    box->establishes_formatting_context = true;
+    return layout::CellContent(std::move(box));
 }
 
 // A row group as the first walk found it; its style is the parent of its rows.
@@ -226,6 +230,19 @@ double ms_since(Clock::time_point since) {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
+// Adds the time its scope takes to one of the build's timings.
+class PhaseTimer {
+public:
+    explicit PhaseTimer(double& total) : total_(total), started_(Clock::now()) {}
+    PhaseTimer(const PhaseTimer&) = delete;
+    PhaseTimer& operator=(const PhaseTimer&) = delete;
+    ~PhaseTimer() { total_ += ms_since(started_); }
+
+private:
+    double& total_;
+    Clock::time_point started_;
+};
+
 std::uint64_t count_chars(std::string_view text) {
     std::uint64_t count = 0;
     for (std::size_t i = 0; i < text.size(); i += decode_utf8_lossy_at(text, i).length) ++count;
@@ -257,9 +274,10 @@ constexpr std::size_t kSharedStyleVariants = 16;
 
 class TableBuilder {
 public:
-    TableBuilder(const html::NodeRef& table, const ComputedStyle& table_style, BuildEnv& env,
-                 StoryBuildContext& context)
-        : table_(table), table_style_(table_style), env_(env), context_(context) {
+    // `table` is the table element, null for an anonymous table; `parts` its children.
+    TableBuilder(const html::NodeRef* table, std::vector<html::NodeRef> parts, const ComputedStyle& table_style,
+                 BuildEnv& env, StoryBuildContext& context)
+        : table_(table), parts_(std::move(parts)), table_style_(table_style), env_(env), context_(context) {
         const style::CompiledStylesheet& sheet = env.cascade().stylesheet();
         // Where a selector can tell rows or cells apart by position, alike elements share a style
         // only when they matched the same rules.
@@ -283,6 +301,35 @@ private:
     void declare_columns(const html::NodeRef& node, const ComputedStyle& style,
                          const std::optional<layout::GroupBorderSpec>& group_border, bool group_collapsed);
     void build_row(const PlannedRow& planned, std::uint64_t row_index, std::uint64_t class_count);
+    // At a group's first row the carried cells and the shared styles start afresh; below it
+    // the carried cells cover one row fewer.
+    void start_row(const PlannedRow& planned);
+    css::ElementInfo row_info(const PlannedRow& planned, std::uint64_t row_index, std::uint64_t class_count);
+    // What the row gives its cells: borders, flags, its height and the rows left in its group.
+    void enter_row(const PlannedRow& planned, const ComputedStyle& style);
+    TableRow build_row_cells(const PlannedRow& planned, const ComputedStyle& style,
+                             std::optional<std::size_t> cached_row);
+    struct CellSpans {
+        std::uint32_t columns = 1;
+        std::uint32_t rows = 1;
+    };
+    CellSpans cell_spans(const html::NodeRef& node, std::size_t column) const;
+    // A cell of plain text keeps its text; any other holds its built content.
+    struct CellBody {
+        std::string text;
+        layout::CellContent content;
+        bool replaced = false;
+    };
+    CellBody cell_body(const html::NodeRef& node, const css::ElementInfo& info, const ComputedStyle& style);
+    std::array<CssLength, 4> cell_padding(const ComputedStyle& style) const;
+    SideBorders cell_borders(const ComputedStyle& style) const;
+    // A cell element's cell; nothing when its display is none.
+    std::optional<TableCell> element_cell(const html::NodeRef& node, const ComputedStyle& row_style,
+                                          const PlannedRow& planned, std::size_t column,
+                                          std::optional<std::size_t> cached_row);
+    void set_cell_box_fields(TableCell& cell, const ComputedStyle& style) const;
+    void store_row(const PlannedRow& planned, const ComputedStyle& style, TableRow row,
+                   layout::RowAttributes attributes);
     // `cached_row` names the row's entry in the row style cache, when it has one.
     // Styles come shared with the cache: rows and cells that hit it copy nothing.
     std::shared_ptr<const ComputedStyle> row_style(const PlannedRow& planned, css::ElementInfo& info,
@@ -291,7 +338,6 @@ private:
                                               const ComputedStyle& row_style, std::optional<std::size_t> cached_row,
                                               Section section);
     StyleRules style_rules(const css::ElementInfo& info) const;
-    bool has_generated_content(const css::ElementInfo& info, const ComputedStyle& style);
     layout::CellContent cell_content(const html::NodeRef& node, const css::ElementInfo& info, const ComputedStyle& style);
     // The background a cell without its own shows: its row's, its group's, then its column's.
     std::optional<canvas::Color> backdrop(const ComputedStyle& row_style, const PlannedRow& planned,
@@ -307,7 +353,8 @@ private:
     void write_event(const std::string& line) const;
     void report_performance(Clock::time_point started) const;
 
-    const html::NodeRef& table_;
+    const html::NodeRef* table_;
+    const std::vector<html::NodeRef> parts_;
     const ComputedStyle& table_style_;
     BuildEnv& env_;
     StoryBuildContext& context_;
@@ -336,6 +383,8 @@ private:
         float opacity = 1.0f;
         bool first_of_group = false;
         bool last_of_group = false;
+        Pt height;
+        std::uint32_t rows_to_group_end = 1;
     } row_context_;
 
     std::vector<TableRow> header_rows_;
@@ -406,7 +455,7 @@ void TableBuilder::first_walk() {
         }
         direct.clear();
     };
-    for (const html::NodeRef& child : html::Node::children(table_)) {
+    for (const html::NodeRef& child : parts_) {
         if (is_visible_text(child)) {
             add_to_anonymous_cell(pending_cells, child);
             continue;
@@ -458,7 +507,7 @@ void TableBuilder::declare_columns(const html::NodeRef& node, const ComputedStyl
 }
 
 void TableBuilder::second_walk() {
-    for (const html::NodeRef& child : html::Node::children(table_)) {
+    for (const html::NodeRef& child : parts_) {
         if (!child->is_element() || columns_.full()) continue;
         const bool col = child->is_element_named("col");
         const bool colgroup = child->is_element_named("colgroup");
@@ -561,31 +610,9 @@ std::shared_ptr<const ComputedStyle> TableBuilder::cell_style(const html::NodeRe
     return style;
 }
 
-bool TableBuilder::has_generated_content(const css::ElementInfo& info, const ComputedStyle& style) {
-    return env_.pseudo_style(info, style, css::PseudoElement::Before).has_value() ||
-           env_.pseudo_style(info, style, css::PseudoElement::After).has_value();
-}
-
 layout::CellContent TableBuilder::cell_content(const html::NodeRef& node, const css::ElementInfo& info,
                                                const ComputedStyle& style) {
-    StoryBuildContext before_context = context_;
-    StoryItems before = build_pseudo_element_items(info, style, css::PseudoElement::Before, env_, before_context);
-    StoryBuildContext after_context = context_;
-    StoryItems after = build_pseudo_element_items(info, style, css::PseudoElement::After, env_, after_context);
-    env_.ancestors().push_back(info);
-    const auto all_inline = [](const StoryItems& items) {
-        return std::all_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });
-    };
-    const bool inline_only = all_inline(before) && all_inline(after) && children_are_inline_content(env_, node, style);
-    StoryItems items = concat_generated_items(collect_child_items(node, style, env_, context_), std::move(before),
-                                              std::move(after));
-    if (inline_only)
-        items = coerce_inline_items(std::move(items), resolve_vertical_align(style, Pt{style.font_size}), style, env_,
-                                    false);
-    env_.ancestors().pop_back();
-    const InlineRunOptions runs = InlineRunOptions::aligned(inline_text_align(style));
-    return layout::CellContent(std::make_unique<layout::ContainerFlowable>(wrap_inline_runs(std::move(items), runs),
-                                                                          Pt{style.font_size}, Pt{style.root_font_size}));
+    return cell_box(block_content_items(node, info, style, env_, context_), style);
 }
 
 std::optional<canvas::Color> TableBuilder::backdrop(const ComputedStyle& row_style, const PlannedRow& planned,
@@ -601,9 +628,7 @@ TableCell TableBuilder::anonymous_cell(const std::vector<html::NodeRef>& run, co
     StoryItems items = collect_run_items(run, row_style, env_, context_);
     if (std::all_of(items.begin(), items.end(), [](const StoryItem& item) { return item.is_inline(); }))
         items = coerce_inline_items(std::move(items), VerticalAlign{}, row_style, env_, false);
-    const InlineRunOptions runs = InlineRunOptions::aligned(inline_text_align(row_style));
-    layout::CellContent content(std::make_unique<layout::ContainerFlowable>(
-        wrap_inline_runs(std::move(items), runs), Pt{row_style.font_size}, Pt{row_style.root_font_size}));
+    layout::CellContent content = cell_box(std::move(items), row_style);
     TableCell cell = TableCell::make({}, text_styles_.share(run_text_style(row_style)), table_cell_text_align(row_style),
                                      layout_alignment(VerticalAlign{}), layout::kZeroSideLengths,
                                      layout::kZeroSideLengths, canvas::Color{}, backdrop(row_style, planned, column),
@@ -638,23 +663,22 @@ void TableBuilder::place_placeholder(TableRow& row, const TableCell& spanning) c
     row.push_back(std::move(cell));
 }
 
-void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index, std::uint64_t class_count) {
-    ++counters_.rows;
+void TableBuilder::start_row(const PlannedRow& planned) {
     if (planned.child_index == 1) {
         carry_.clear();
         for (auto& entries : row_cache_) entries.clear();
         for (auto& entries : cell_cache_) entries.clear();
         group_first_body_row_ = static_cast<std::uint32_t>(body_rows_.size());
-    } else {
-        for (CarryEntry& entry : carry_) {
-            if (entry.rows_left == 0) continue;
-            if (--entry.rows_left == 0) entry.cell.reset();
-        }
+        return;
     }
-    layout::RowAttributes attributes;
-    if (planned.row) attributes = parse_qm_pairs(planned.row->attribute("data-qm"));
+    for (CarryEntry& entry : carry_) {
+        if (entry.rows_left == 0) continue;
+        if (--entry.rows_left == 0) entry.cell.reset();
+    }
+}
 
-    auto started = Clock::now();
+css::ElementInfo TableBuilder::row_info(const PlannedRow& planned, std::uint64_t row_index, std::uint64_t class_count) {
+    const PhaseTimer timer(timings_.row_info);
     const auto position = static_cast<std::uint32_t>(std::min<std::uint64_t>(row_index, UINT32_MAX));
     const auto count = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(class_count, 1, UINT32_MAX));
     css::ElementInfo info;
@@ -668,28 +692,10 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
     info.child_position = position;
     info.child_count = count;
     ++counters_.row_info_calls;
-    timings_.row_info += ms_since(started);
+    return info;
+}
 
-    if (planned.group) env_.ancestors().push_back(planned.group->info);
-    started = Clock::now();
-    std::optional<std::size_t> cached_row;
-    const std::shared_ptr<const ComputedStyle> row_style_record = row_style(planned, info, cached_row);
-    const ComputedStyle& style = *row_style_record;
-    style::set_container_fields(info, style);
-    timings_.row_style += ms_since(started);
-
-    write_event(trace::JsonLine("table.row")
-                    .text("kind", planned.section == Section::Header ? "header" : "body")
-                    .number("row_index", row_index)
-                    .number("child_index", planned.child_index)
-                    .number("child_count", planned.child_count)
-                    .finish());
-
-    const Pt row_height = is_definite(style.height) ? canvas::pt_max(css::resolve_length_to_pt(style.height, Pt{},
-                                                                                              Pt{style.font_size},
-                                                                                              Pt{style.root_font_size}),
-                                                                     Pt{})
-                                                    : Pt{};
+void TableBuilder::enter_row(const PlannedRow& planned, const ComputedStyle& style) {
     const ComputedStyle& group_style = planned.group ? *planned.group->style : table_style_;
     row_context_.row_borders = shared_borders(side_borders(style), row_context_.row_borders);
     row_context_.group_borders = shared_borders(side_borders(group_style), row_context_.group_borders);
@@ -698,150 +704,217 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
     row_context_.opacity = style.opacity;
     row_context_.first_of_group = planned.child_index == 1;
     row_context_.last_of_group = planned.child_index == planned.child_count;
-    const std::uint32_t rows_to_group_end = planned.child_count - planned.child_index + 1;
+    row_context_.height = is_definite(style.height)
+                              ? canvas::pt_max(css::resolve_length_to_pt(style.height, Pt{}, Pt{style.font_size},
+                                                                         Pt{style.root_font_size}),
+                                               Pt{})
+                              : Pt{};
+    row_context_.rows_to_group_end = planned.child_count - planned.child_index + 1;
+}
 
+void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index, std::uint64_t class_count) {
+    ++counters_.rows;
+    start_row(planned);
+    layout::RowAttributes attributes;
+    if (planned.row) attributes = parse_qm_pairs(planned.row->attribute("data-qm"));
+    css::ElementInfo info = row_info(planned, row_index, class_count);
+
+    if (planned.group) env_.ancestors().push_back(planned.group->info);
+    std::optional<std::size_t> cached_row;
+    std::shared_ptr<const ComputedStyle> row_style_record;
+    {
+        const PhaseTimer timer(timings_.row_style);
+        row_style_record = row_style(planned, info, cached_row);
+        style::set_container_fields(info, *row_style_record);
+    }
+    const ComputedStyle& style = *row_style_record;
+
+    write_event(trace::JsonLine("table.row")
+                    .text("kind", planned.section == Section::Header ? "header" : "body")
+                    .number("row_index", row_index)
+                    .number("child_index", planned.child_index)
+                    .number("child_count", planned.child_count)
+                    .finish());
+
+    enter_row(planned, style);
+    env_.ancestors().push_back(info);
+    TableRow row = build_row_cells(planned, style, cached_row);
+    env_.ancestors().pop_back();
+    if (planned.group) env_.ancestors().pop_back();
+    store_row(planned, style, std::move(row), std::move(attributes));
+}
+
+TableRow TableBuilder::build_row_cells(const PlannedRow& planned, const ComputedStyle& style,
+                                       std::optional<std::size_t> cached_row) {
     TableRow row;
     std::size_t column = 0;
-    auto fill_covered = [&] {
-        while (column < carry_.size() && carry_[column].cell) {
-            place_placeholder(row, *carry_[column].cell);
-            ++column;
-        }
-    };
-    env_.ancestors().push_back(info);
     const std::vector<CellSource> cells = planned.row ? row_cells(planned.row, style, env_) : planned.cells;
     // Cells are large: the row gets room for its cells and the columns covered from above
     // at once, rather than moving them as it grows.
     row.reserve(cells.size() + carry_.size());
     for (const CellSource& source : cells) {
         ++counters_.cells;
-        fill_covered();
+        for (; column < carry_.size() && carry_[column].cell; ++column) place_placeholder(row, *carry_[column].cell);
         if (!source.cell) {
             row.push_back(anonymous_cell(source.run, style, planned, column));
             ++column;
             continue;
         }
-        const html::NodeRef& node = source.cell;
-
-        started = Clock::now();
-        const css::ElementInfo cell_info = env_.element_info(node);
-        ++counters_.cell_info_calls;
-        timings_.cell_info += ms_since(started);
-
-        const std::optional<std::string> colspan_text = dom_get_attribute(node, "colspan");
-        const std::optional<std::string> rowspan_text = dom_get_attribute(node, "rowspan");
-        std::uint32_t colspan = colspan_text ? parse_html_unsigned(*colspan_text).value_or(1) : 1;
-        if (colspan == 0) colspan = 1;
-        std::uint32_t rowspan = rowspan_text ? parse_html_unsigned(*rowspan_text).value_or(1) : 1;
-        if (rowspan == 0) rowspan = rows_to_group_end;
-        rowspan = std::min({rowspan, rows_to_group_end, kMaxTableRowSpan});
-        // The grid ends at kMaxTableColumns: a cell there spans what is left and carries nothing.
-        if (column >= kMaxTableColumns) {
-            colspan = 1;
-            rowspan = 1;
-        } else {
-            colspan = std::min<std::uint32_t>(colspan, kMaxTableColumns - static_cast<std::uint32_t>(column));
-        }
-
-        started = Clock::now();
-        const std::shared_ptr<const ComputedStyle> cs = cell_style(node, cell_info, style, cached_row, planned.section);
-        timings_.cell_style += ms_since(started);
-        if (cs->display == DisplayKind::None) continue;
-
-        std::string text;
-        layout::CellContent content;
-        bool replaced = false;
-        // Generated content needs the built path: the plain text path draws only the cell's own text.
-        if (!has_element_children(node) && !has_generated_content(cell_info, *cs)) {
-            started = Clock::now();
-            collect_text_content(node, text);
-            text = apply_text_transform(trim_white_space(text), cs->text_transform);
-            counters_.text_chars = saturating_add<std::uint64_t>(counters_.text_chars, count_chars(text));
-            timings_.cell_text += ms_since(started);
-        } else {
-            content = cell_content(node, cell_info, *cs);
-            replaced = subtree_has_replaced_element(node);
-        }
-
-        std::array<CssLength, 4> padding = cs->padding;
-        if (cellpadding_) {
-            const bool none_positive = std::none_of(padding.begin(), padding.end(), border_width_counts);
-            const CssLength pixel = CssLength::absolute(canvas::pt_from_milli(750));
-            const bool all_pixel = std::all_of(padding.begin(), padding.end(), [&](const CssLength& p) { return p == pixel; });
-            if (none_positive || all_pixel) padding.fill(CssLength::absolute(*cellpadding_));
-        }
-        SideBorders borders = side_borders(*cs);
-        std::array<float, 4> alphas{};
-        for (std::size_t side = 0; side < 4; ++side) alphas[side] = std::clamp(cs->border_side_alpha[side], 0.0f, 1.0f);
-        if (border_attribute_ && std::none_of(borders.widths.begin(), borders.widths.end(), border_width_counts)) {
-            const canvas::Color dark{154.0f / 255.0f, 154.0f / 255.0f, 154.0f / 255.0f};
-            const canvas::Color light{238.0f / 255.0f, 238.0f / 255.0f, 238.0f / 255.0f};
-            borders.widths.fill(CssLength::absolute(canvas::pt_from_milli(750)));
-            borders.styles = {};
-            borders.hidden = {};
-            borders.colours = {dark, light, light, dark};
-        }
-        std::optional<canvas::Color> background = background_colour(*cs);
-        if (!background) background = backdrop(style, planned, column);
-        std::shared_ptr<const layout::CellShadow> shadow;
-        if (!cs->box_shadow.value_or_default().empty())
-            shadow = std::make_shared<const layout::CellShadow>(cs->first_box_shadow.value_or_default());
-
-        text::ParagraphStyle text_style = run_text_style(*cs);
-        if (!text.empty()) {
-            started = Clock::now();
-            ++counters_.glyph_report_calls;
-            report_text_glyphs(env_, text_style, text);
-            timings_.glyph_report += ms_since(started);
-        }
-        const bool th = node->is_element_named("th");
-        const style::WhiteSpace ws = cs->white_space;
-        const bool no_wrap = ws == style::WhiteSpace::Pre || ws == style::WhiteSpace::NoWrap ||
-                             cs->text_wrap_mode == style::TextWrapMode::NoWrap;
-        TableCell cell = TableCell::make(
-            std::move(text), text_styles_.share(std::move(text_style)), table_cell_text_align(*cs), layout_alignment(resolve_vertical_align(*cs, Pt{cs->font_size})),
-            shared_sides(padding), shared_sides(borders.widths), borders.colours[0], background, std::move(shadow), th ? "TH" : "TD",
-            th ? std::optional<std::string>(header_scope(node)) : std::nullopt, colspan, Pt{cs->root_font_size},
-            env_.fonts(), white_space_keeps_spaces(ws), no_wrap);
-        cell.owner = env_.table_semantics_of(node);
-        if (std::optional<std::string> id = dom_get_attribute(node, "data-qm-id"))
-            cell.owner_id = std::make_shared<const std::string>(std::move(*id));
-        cell.side_hidden_flags = borders.hidden;
-        cell.side_border_styles = borders.styles;
-        cell.side_border_colours = borders.colours;
-        cell.side_border_alphas = alphas;
-        give_row_context(cell);
-        if (is_definite(cs->width)) {
-            cell.width = cs->width;
-            cell.width_font_size = Pt{cs->font_size};
-            cell.width_root_font_size = Pt{cs->root_font_size};
-        }
-        cell.rowspan = rowspan;
-        const Pt own_height = is_definite(cs->height) ? css::resolve_length_to_pt(cs->height, Pt{}, Pt{cs->font_size},
-                                                                                   Pt{cs->root_font_size})
-                                                      : Pt{};
-        cell.min_height = canvas::pt_max(canvas::pt_max(row_height, own_height), Pt{});
-        cell.visible = cs->visibility == style::Visibility::Visible;
-        cell.empty_cells = cs->empty_cells == style::EmptyCells::Hide ? 1 : 0;
-        cell.overflow_clip = cs->overflow != style::Overflow::Visible;
-        cell.positioned = cs->position != style::Position::Static || !cs->transform.value_or_default().empty();
-        cell.content = std::move(content);
-        cell.has_replaced_content = replaced;
-
-        if (rowspan >= 2) {
+        std::optional<TableCell> cell = element_cell(source.cell, style, planned, column, cached_row);
+        if (!cell) continue;
+        const std::uint32_t colspan = cell->colspan;
+        if (cell->rowspan >= 2) {
             if (carry_.size() < column + colspan) carry_.resize(column + colspan);
-            const auto carried = std::make_shared<const TableCell>(cell.clone());
-            for (std::size_t c = column; c < column + colspan; ++c) carry_[c] = CarryEntry{carried, rowspan};
+            const auto carried = std::make_shared<const TableCell>(cell->clone());
+            for (std::size_t c = column; c < column + colspan; ++c) carry_[c] = CarryEntry{carried, cell->rowspan};
         }
-        row.push_back(std::move(cell));
+        row.push_back(std::move(*cell));
         column += colspan;
     }
     // Covered columns past the row's last cell.
     for (; column < carry_.size(); ++column)
         if (carry_[column].cell) place_placeholder(row, *carry_[column].cell);
-    env_.ancestors().pop_back();
-    if (planned.group) env_.ancestors().pop_back();
+    return row;
+}
 
+TableBuilder::CellSpans TableBuilder::cell_spans(const html::NodeRef& node, std::size_t column) const {
+    const std::uint32_t rows_to_group_end = row_context_.rows_to_group_end;
+    const std::optional<std::string> colspan_text = dom_get_attribute(node, "colspan");
+    const std::optional<std::string> rowspan_text = dom_get_attribute(node, "rowspan");
+    CellSpans spans;
+    spans.columns = colspan_text ? parse_html_unsigned(*colspan_text).value_or(1) : 1;
+    if (spans.columns == 0) spans.columns = 1;
+    spans.rows = rowspan_text ? parse_html_unsigned(*rowspan_text).value_or(1) : 1;
+    if (spans.rows == 0) spans.rows = rows_to_group_end;
+    spans.rows = std::min({spans.rows, rows_to_group_end, kMaxTableRowSpan});
+    // The grid ends at kMaxTableColumns: a cell there spans what is left and carries nothing.
+    if (column >= kMaxTableColumns) {
+        spans.columns = 1;
+        spans.rows = 1;
+    } else {
+        spans.columns = std::min<std::uint32_t>(spans.columns, kMaxTableColumns - static_cast<std::uint32_t>(column));
+    }
+    return spans;
+}
+
+TableBuilder::CellBody TableBuilder::cell_body(const html::NodeRef& node, const css::ElementInfo& info,
+                                               const ComputedStyle& style) {
+    CellBody body;
+    // Generated content needs the built path: the plain text path draws only the cell's own text.
+    if (has_element_children(node) || has_generated_content(env_, info, style)) {
+        body.content = cell_content(node, info, style);
+        body.replaced = subtree_has_replaced_element(node);
+        return body;
+    }
+    const PhaseTimer timer(timings_.cell_text);
+    collect_text_content(node, body.text);
+    body.text = apply_text_transform(trim_white_space(body.text), style.text_transform);
+    counters_.text_chars = saturating_add<std::uint64_t>(counters_.text_chars, count_chars(body.text));
+    return body;
+}
+
+std::array<CssLength, 4> TableBuilder::cell_padding(const ComputedStyle& style) const {
+    std::array<CssLength, 4> padding = style.padding;
+    if (!cellpadding_) return padding;
+    const bool none_positive = std::none_of(padding.begin(), padding.end(), border_width_counts);
+    const CssLength pixel = CssLength::absolute(canvas::pt_from_milli(750));
+    const bool all_pixel = std::all_of(padding.begin(), padding.end(), [&](const CssLength& p) { return p == pixel; });
+    if (none_positive || all_pixel) padding.fill(CssLength::absolute(*cellpadding_));
+    return padding;
+}
+
+SideBorders TableBuilder::cell_borders(const ComputedStyle& style) const {
+    SideBorders borders = side_borders(style);
+    // The table's border attribute gives cells without a border of their own a bevelled one.
+    if (border_attribute_ && std::none_of(borders.widths.begin(), borders.widths.end(), border_width_counts)) {
+        const canvas::Color dark{154.0f / 255.0f, 154.0f / 255.0f, 154.0f / 255.0f};
+        const canvas::Color light{238.0f / 255.0f, 238.0f / 255.0f, 238.0f / 255.0f};
+        borders.widths.fill(CssLength::absolute(canvas::pt_from_milli(750)));
+        borders.styles = {};
+        borders.hidden = {};
+        borders.colours = {dark, light, light, dark};
+    }
+    return borders;
+}
+
+std::optional<TableCell> TableBuilder::element_cell(const html::NodeRef& node, const ComputedStyle& row_style,
+                                                    const PlannedRow& planned, std::size_t column,
+                                                    std::optional<std::size_t> cached_row) {
+    css::ElementInfo info;
+    {
+        const PhaseTimer timer(timings_.cell_info);
+        info = env_.element_info(node);
+        ++counters_.cell_info_calls;
+    }
+    const CellSpans spans = cell_spans(node, column);
+    std::shared_ptr<const ComputedStyle> style_record;
+    {
+        const PhaseTimer timer(timings_.cell_style);
+        style_record = cell_style(node, info, row_style, cached_row, planned.section);
+    }
+    const ComputedStyle& cs = *style_record;
+    if (cs.display == DisplayKind::None) return std::nullopt;
+
+    CellBody body = cell_body(node, info, cs);
+    const SideBorders borders = cell_borders(cs);
+    std::array<float, 4> alphas{};
+    for (std::size_t side = 0; side < 4; ++side) alphas[side] = std::clamp(cs.border_side_alpha[side], 0.0f, 1.0f);
+    std::optional<canvas::Color> background = background_colour(cs);
+    if (!background) background = backdrop(row_style, planned, column);
+    std::shared_ptr<const layout::CellShadow> shadow;
+    if (!cs.box_shadow.value_or_default().empty())
+        shadow = std::make_shared<const layout::CellShadow>(cs.first_box_shadow.value_or_default());
+
+    text::ParagraphStyle text_style = run_text_style(cs);
+    if (!body.text.empty()) {
+        const PhaseTimer timer(timings_.glyph_report);
+        ++counters_.glyph_report_calls;
+        report_text_glyphs(env_, text_style, body.text);
+    }
+    const bool th = node->is_element_named("th");
+    const style::WhiteSpace ws = cs.white_space;
+    const bool no_wrap = ws == style::WhiteSpace::Pre || ws == style::WhiteSpace::NoWrap ||
+                         cs.text_wrap_mode == style::TextWrapMode::NoWrap;
+    TableCell cell = TableCell::make(
+        std::move(body.text), text_styles_.share(std::move(text_style)), table_cell_text_align(cs),
+        layout_alignment(resolve_vertical_align(cs, Pt{cs.font_size})), shared_sides(cell_padding(cs)),
+        shared_sides(borders.widths), borders.colours[0], background, std::move(shadow), th ? "TH" : "TD",
+        th ? std::optional<std::string>(header_scope(node)) : std::nullopt, spans.columns, Pt{cs.root_font_size},
+        env_.fonts(), white_space_keeps_spaces(ws), no_wrap);
+    cell.owner = env_.table_semantics_of(node);
+    if (std::optional<std::string> id = dom_get_attribute(node, "data-qm-id"))
+        cell.owner_id = std::make_shared<const std::string>(std::move(*id));
+    cell.side_hidden_flags = borders.hidden;
+    cell.side_border_styles = borders.styles;
+    cell.side_border_colours = borders.colours;
+    cell.side_border_alphas = alphas;
+    give_row_context(cell);
+    set_cell_box_fields(cell, cs);
+    cell.rowspan = spans.rows;
+    cell.content = std::move(body.content);
+    cell.has_replaced_content = body.replaced;
+    return cell;
+}
+
+void TableBuilder::set_cell_box_fields(TableCell& cell, const ComputedStyle& style) const {
+    if (is_definite(style.width)) {
+        cell.width = style.width;
+        cell.width_font_size = Pt{style.font_size};
+        cell.width_root_font_size = Pt{style.root_font_size};
+        cell.width_is_border_box = style.box_sizing == style::BoxSizing::BorderBox;
+    }
+    const Pt own_height = is_definite(style.height) ? css::resolve_length_to_pt(style.height, Pt{}, Pt{style.font_size},
+                                                                               Pt{style.root_font_size})
+                                                    : Pt{};
+    cell.min_height = canvas::pt_max(canvas::pt_max(row_context_.height, own_height), Pt{});
+    cell.visible = style.visibility == style::Visibility::Visible;
+    cell.empty_cells = style.empty_cells == style::EmptyCells::Hide ? 1 : 0;
+    cell.overflow_clip = style.overflow != style::Overflow::Visible;
+    cell.positioned = style.position != style::Position::Static || !style.transform.value_or_default().empty();
+}
+
+void TableBuilder::store_row(const PlannedRow& planned, const ComputedStyle& style, TableRow row,
+                             layout::RowAttributes attributes) {
     if (planned.section == Section::Header) {
         header_rows_.push_back(std::move(row));
         return;
@@ -888,9 +961,11 @@ void TableBuilder::report_performance(Clock::time_point started) const {
 }
 
 layout::TableFlowable TableBuilder::build() {
-    cellpadding_ = html_length_attribute(table_, "cellpadding");
-    const std::optional<Pt> border = html_length_attribute(table_, "border");
-    border_attribute_ = border && Pt{} < *border;
+    if (table_ != nullptr) {
+        cellpadding_ = html_length_attribute(*table_, "cellpadding");
+        const std::optional<Pt> border = html_length_attribute(*table_, "border");
+        border_attribute_ = border && Pt{} < *border;
+    }
     const auto started = Clock::now();
 
     first_walk();
@@ -924,7 +999,7 @@ layout::TableFlowable TableBuilder::build() {
     const auto n = static_cast<std::uint32_t>(body_rows_.size());
     const std::uint32_t f = footer_rows_;
     layout::TableFlowable table = layout::TableFlowable::make(std::move(body_rows_));
-    table.owner = env_.table_semantics_of(table_);
+    if (table_ != nullptr) table.owner = env_.table_semantics_of(*table_);
     table = std::move(table).with_header_rows(std::move(header_rows_));
     table.header_repeat = true;
     table.body_range = layout::RowRange{0, n - f};
@@ -946,7 +1021,12 @@ layout::TableFlowable TableBuilder::build() {
 
 layout::TableFlowable build_html_table(const html::NodeRef& table, const ComputedStyle& table_style, BuildEnv& env,
                                        StoryBuildContext& context) {
-    return TableBuilder(table, table_style, env, context).build();
+    return TableBuilder(&table, html::Node::children(table), table_style, env, context).build();
+}
+
+layout::TableFlowable build_anonymous_table(std::vector<html::NodeRef> parts, const ComputedStyle& table_style,
+                                            BuildEnv& env, StoryBuildContext& context) {
+    return TableBuilder(nullptr, std::move(parts), table_style, env, context).build();
 }
 
 }  // namespace qm::story

@@ -14,6 +14,8 @@
 // writes a "table.rows" line and one "table.row" line per row, and "story.table*" timings and
 // counts.
 
+#include <vector>
+
 #include "html/dom.h"
 #include "layout/table/table_flowable.h"
 #include "story/build_context.h"
@@ -25,5 +27,12 @@ namespace qm::story {
 // The ancestor list ends with the table's own record. Never fails.
 [[nodiscard]] layout::TableFlowable build_html_table(const html::NodeRef& table, const style::ComputedStyle& table_style,
                                                      BuildEnv& env, StoryBuildContext& context);
+
+// The anonymous table around a run of table-internal boxes that stand outside a table (CSS 2.1
+// §17.2.1): `parts` are those sibling elements, `table_style` the anonymous table's. The
+// ancestor list ends with the record of the parts' parent.
+[[nodiscard]] layout::TableFlowable build_anonymous_table(std::vector<html::NodeRef> parts,
+                                                          const style::ComputedStyle& table_style, BuildEnv& env,
+                                                          StoryBuildContext& context);
 
 }  // namespace qm::story

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "css/value_length.h"
@@ -10,14 +11,17 @@
 #include "layout/paragraph_flowable.h"
 #include "layout/table/collapsed_borders.h"
 #include "story/child_walk.h"
+#include "story/counters.h"
 #include "story/style_queries.h"
 #include "story/styled_container.h"
+#include "story/subtree_tests.h"
 #include "story/table_attributes.h"
 #include "story/table_builder.h"
 #include "story/table_flowable_path.h"
 #include "story/text_filters.h"
 #include "story/text_runs.h"
 #include "story/vertical_align.h"
+#include "style/cascade.h"
 
 namespace qm::story {
 namespace {
@@ -35,8 +39,9 @@ struct Captions {
     bool empty() const { return top.empty() && bottom.empty(); }
 };
 
-void add_caption(Captions& captions, const html::NodeRef& node, const ComputedStyle& style, const BuildEnv& env) {
-    std::optional<FlowableBox> caption = build_table_caption(node, style, env);
+void add_caption(Captions& captions, const html::NodeRef& node, const ComputedStyle& style, BuildEnv& env,
+                 StoryBuildContext& context) {
+    std::optional<FlowableBox> caption = build_table_caption(node, style, env, context);
     if (!caption) return;
     (style.caption_side == style::CaptionSide::Bottom ? captions.bottom : captions.top).push_back(std::move(*caption));
 }
@@ -74,29 +79,62 @@ void widen_captions(Captions& captions, const TableFlowable& table, const Comput
             caption = std::make_unique<layout::ExpandedWidthFlowable>(std::move(caption), settings);
 }
 
-std::vector<FlowableBox> wrapper_children(Captions captions, TableFlowable table) {
-    std::vector<FlowableBox> children = std::move(captions.top);
-    children.push_back(std::make_unique<TableFlowable>(std::move(table)));
-    for (FlowableBox& caption : captions.bottom) children.push_back(std::move(caption));
-    return children;
-}
-
-// The largest natural width among the children; nothing when none reports one.
-std::optional<Pt> widest_child(const std::vector<FlowableBox>& children) {
-    std::optional<Pt> widest;
-    for (const FlowableBox& child : children)
-        if (const std::optional<Pt> width = child->natural_width()) widest = widest ? canvas::pt_max(*widest, *width) : *width;
+// The largest natural width of the table and its captions; nothing when none reports one.
+std::optional<Pt> widest_natural_width(const Captions& captions, const TableFlowable& table) {
+    std::optional<Pt> widest = table.natural_width();
+    for (const auto* list : {&captions.top, &captions.bottom})
+        for (const FlowableBox& caption : *list)
+            if (const std::optional<Pt> width = caption->natural_width())
+                widest = widest ? canvas::pt_max(*widest, *width) : *width;
     return widest;
 }
 
-// The container around captions and table: the element's box, its width decided by the
-// caller, and no border of its own when the table collapses its borders (the table draws them).
-FlowableBox table_wrapper(std::vector<FlowableBox> children, const ComputedStyle& style, const CssLength& width) {
-    layout::ContainerFlowable wrapper(std::move(children), Pt{style.font_size}, Pt{style.root_font_size});
-    apply_element_box_style(wrapper, style);
-    wrapper.width = width;
-    if (style.border_collapse == style::BorderCollapse::Collapse) wrapper.border_widths = layout::kZeroSideLengths;
-    return std::make_unique<layout::ContainerFlowable>(std::move(wrapper));
+// The table box: the element's box around the table, its width decided by the caller, and no
+// border of its own when the table collapses its borders (the table draws them).
+std::unique_ptr<layout::ContainerFlowable> table_box(TableFlowable table, const ComputedStyle& style,
+                                                     const CssLength& width) {
+    std::vector<FlowableBox> children;
+    children.push_back(std::make_unique<TableFlowable>(std::move(table)));
+    auto box = std::make_unique<layout::ContainerFlowable>(std::move(children), Pt{style.font_size},
+                                                           Pt{style.root_font_size});
+    apply_element_box_style(*box, style);
+    box->width = width;
+    if (style.border_collapse == style::BorderCollapse::Collapse) box->border_widths = layout::kZeroSideLengths;
+    return box;
+}
+
+// The table box, alone or with its captions in the table wrapper box (CSS 2.1 §17.4). The
+// wrapper takes the table's margins and its break values, the table box keeps the rest of the
+// box: the table's border, padding and background enclose the table, not its captions.
+FlowableBox with_captions(std::unique_ptr<layout::ContainerFlowable> box, Captions captions) {
+    if (captions.empty()) return box;
+    // As wide as the widest of the table box and the captions; a table box whose width waits for
+    // the containing block (a percentage) hands that width to the wrapper and fills it.
+    const layout::SideLengths margin = box->margin;
+    box->margin = layout::kZeroSideLengths;
+    CssLength width;
+    if (std::optional<Pt> widest = box->natural_width()) {
+        for (const auto* list : {&captions.top, &captions.bottom})
+            for (const FlowableBox& caption : *list)
+                if (const std::optional<Pt> caption_width = caption->natural_width())
+                    widest = canvas::pt_max(*widest, *caption_width);
+        width = CssLength::absolute(*widest);
+    } else {
+        width = std::exchange(box->width, CssLength{});
+    }
+    const layout::BreakHints hints = std::exchange(box->own_break_hints, layout::BreakHints{});
+    const bool shown = box->paints_decoration;
+    const Pt font_size = box->font_size;
+    const Pt root_font_size = box->root_font_size;
+    std::vector<FlowableBox> children = std::move(captions.top);
+    children.push_back(std::move(box));
+    for (FlowableBox& caption : captions.bottom) children.push_back(std::move(caption));
+    auto wrapper = std::make_unique<layout::ContainerFlowable>(std::move(children), font_size, root_font_size);
+    wrapper->margin = margin;
+    wrapper->own_break_hints = hints;
+    wrapper->paints_decoration = shown;
+    wrapper->width = width;
+    return wrapper;
 }
 
 // The legacy table border: the attribute's width on every side, solid, light at the top and
@@ -108,6 +146,29 @@ void apply_border_attribute(TableFlowable& table, Pt width) {
     table.side_border_styles = {};
     table.side_hidden_flags = {};
     table.side_border_colours = {light, dark, dark, light};
+}
+
+// A caption of text alone: one paragraph.
+std::optional<FlowableBox> text_caption(const html::NodeRef& caption, const ComputedStyle& style, const BuildEnv& env) {
+    std::string text = element_text_with_white_space(caption, style.white_space);
+    const std::string_view trimmed = trim_white_space(text);
+    if (trimmed.empty()) return build_styled_container(style, {}, "Caption", false);
+    if (!white_space_keeps_spaces(style.white_space)) text = std::string(trimmed);
+    text = apply_text_transform(text, style.text_transform);
+    text::ParagraphStyle text_style = run_text_style(style);
+    report_text_glyphs(env, text_style, text);
+    layout::ParagraphFlowable paragraph = style_text_paragraph(std::move(text), std::move(text_style), style, env);
+    paragraph.set_role(style::SharedString(std::string("Caption")));
+    StoryItems items;
+    items.push_back(StoryItem::block(std::make_unique<layout::ParagraphFlowable>(std::move(paragraph))));
+    return build_styled_container(style, std::move(items), "Caption", false);
+}
+
+// A caption with elements or generated content, built as any block: its ::before and ::after
+// boxes and its children.
+std::optional<FlowableBox> built_caption(const html::NodeRef& caption, const css::ElementInfo& info,
+                                         const ComputedStyle& style, BuildEnv& env, StoryBuildContext& context) {
+    return build_styled_container(style, block_content_items(caption, info, style, env, context), "Caption", false);
 }
 
 }  // namespace
@@ -123,25 +184,39 @@ StoryItems table_story_item(FlowableBox flowable, const ComputedStyle& style) {
 }
 
 std::optional<FlowableBox> build_table_caption(const html::NodeRef& caption, const ComputedStyle& style,
-                                               const BuildEnv& env) {
-    std::string text = element_text_with_white_space(caption, style.white_space);
-    const std::string_view trimmed = trim_white_space(text);
-    if (trimmed.empty()) return build_styled_container(style, {}, "Caption", false);
-    if (!white_space_keeps_spaces(style.white_space)) text = std::string(trimmed);
-    text = apply_text_transform(text, style.text_transform);
-    text::ParagraphStyle text_style = run_text_style(style);
-    report_text_glyphs(env, text_style, text);
-    layout::ParagraphFlowable paragraph = style_text_paragraph(std::move(text), std::move(text_style), style, env);
-    paragraph.set_role(style::SharedString(std::string("Caption")));
-    StoryItems items;
-    items.push_back(StoryItem::block(std::make_unique<layout::ParagraphFlowable>(std::move(paragraph))));
-    return build_styled_container(style, std::move(items), "Caption", false);
+                                               BuildEnv& env, StoryBuildContext& context) {
+    const css::ElementInfo info = env.element_info(caption);
+    const std::vector<std::string> scopes = apply_counter_changes(style, context);
+    std::optional<FlowableBox> box = has_element_children(caption) || has_generated_content(env, info, style)
+                                         ? built_caption(caption, info, style, env, context)
+                                         : text_caption(caption, style, env);
+    pop_counter_scopes(scopes, context);
+    return box;
 }
 
 Pt table_simple_extent(const TableFlowable& table, Pt width) {
     if (table.separate_borders || !table.fixed_layout) return Pt{};
     return layout::table_grid_extent(table, width, table.data->shape().column_count);
 }
+
+namespace {
+
+// An element or anonymous box displayed as a table: the table beside its captions in one wrapper
+// of the box's style.
+StoryItems css_table_items(TableFlowable table, Captions captions, const ComputedStyle& style) {
+    table = std::move(table).with_table_role();
+    set_table_box_fields(table, style);
+    widen_captions(captions, table, style);
+    CssLength width = style.width;
+    if (!is_definite(style.width))
+        if (const std::optional<Pt> widest = widest_natural_width(captions, table)) width = CssLength::absolute(*widest);
+    // The height is the table's; the box keeps only the minimum and maximum heights.
+    const auto box_style = std::make_unique<ComputedStyle>(style);
+    box_style->height = CssLength{};
+    return table_story_item(with_captions(table_box(std::move(table), *box_style, width), std::move(captions)), style);
+}
+
+}  // namespace
 
 StoryItems table_element_to_story(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
     const ComputedStyle& style = element.style;
@@ -153,7 +228,7 @@ StoryItems table_element_to_story(ElementBuild& element, BuildEnv& env, StoryBui
         if (!child->is_element() || child->local_name() != "caption") continue;
         const auto caption_style = env.resolve_element_style_boxed(env.element_info(child), child, style);
         if (caption_style->display == DisplayKind::None) continue;
-        add_caption(captions, child, *caption_style, env);
+        add_caption(captions, child, *caption_style, env, context);
     }
 
     TableFlowable table = build_html_table(element.node, style, env, context);
@@ -178,10 +253,9 @@ StoryItems table_element_to_story(ElementBuild& element, BuildEnv& env, StoryBui
     const std::array<canvas::Color, 4> colours = table.side_border_colours;
     const layout::SideBytes styles = table.side_border_styles;
 
-    std::vector<FlowableBox> children = wrapper_children(std::move(captions), std::move(table));
     CssLength width = style.width;
     if (!is_definite(style.width)) {
-        if (const std::optional<Pt> widest = widest_child(children)) {
+        if (const std::optional<Pt> widest = widest_natural_width(captions, table)) {
             Pt total = *widest;
             if (style.box_sizing == style::BoxSizing::BorderBox) {
                 auto add = [&](const CssLength& length) {
@@ -201,18 +275,17 @@ StoryItems table_element_to_story(ElementBuild& element, BuildEnv& env, StoryBui
         width = CssLength::absolute(canvas::pt_max(style.width.absolute_value(), *table_width));
     }
 
-    FlowableBox wrapper = table_wrapper(std::move(children), style, width);
+    std::unique_ptr<layout::ContainerFlowable> box = table_box(std::move(table), style, width);
     if (separate) {
-        // The wrapper draws the table's border, the legacy one included.
-        auto& container = static_cast<layout::ContainerFlowable&>(*wrapper);
-        container.border_widths = borders;
-        container.border_colors = colours;
-        container.border_styles = 0;
+        // The table box draws the table's border, the legacy one included.
+        box->border_widths = borders;
+        box->border_colors = colours;
+        box->border_styles = 0;
         for (std::size_t side = 0; side < 4; ++side)
-            container.border_styles |= static_cast<std::uint32_t>(styles[side]) << (8 * side);
+            box->border_styles |= static_cast<std::uint32_t>(styles[side]) << (8 * side);
     }
     StoryItem item;
-    item.box = element_item_box(style, std::move(wrapper), 0);
+    item.box = element_item_box(style, with_captions(std::move(box), std::move(captions)), 0);
     StoryItems items;
     items.push_back(std::move(item));
     return items;
@@ -229,22 +302,27 @@ StoryItems html_table_to_story(ElementBuild& element, BuildEnv& env, StoryBuildC
         const auto child_style = env.resolve_element_style_boxed(env.element_info(child), child, style);
         const DisplayKind display = child_style->display;
         has_parts = has_parts || is_table_part(display);
-        if (display == DisplayKind::TableCaption) add_caption(captions, child, *child_style, env);
+        if (display == DisplayKind::TableCaption) add_caption(captions, child, *child_style, env, context);
     }
     if (!has_parts) return build_flowable_table(element, env, context);
+    return css_table_items(build_html_table(element.node, style, env, context), std::move(captions), style);
+}
 
-    TableFlowable table = build_html_table(element.node, style, env, context);
-    table = std::move(table).with_table_role();
-    set_table_box_fields(table, style);
-    widen_captions(captions, table, style);
-    std::vector<FlowableBox> children = wrapper_children(std::move(captions), std::move(table));
-    CssLength width = style.width;
-    if (!is_definite(style.width))
-        if (const std::optional<Pt> widest = widest_child(children)) width = CssLength::absolute(*widest);
-    // The height is the table's; the wrapper keeps only the minimum and maximum heights.
-    const auto wrapper_style = std::make_unique<ComputedStyle>(style);
-    wrapper_style->height = CssLength{};
-    return table_story_item(table_wrapper(std::move(children), *wrapper_style, width), style);
+StoryItems anonymous_table_to_story(const std::vector<html::NodeRef>& parts, const ComputedStyle& parent,
+                                    BuildEnv& env, StoryBuildContext& context) {
+    // An anonymous box matches no selector: it inherits what inherits and keeps the initial
+    // values of the rest.
+    static const style::CompiledStyleRule* const kNoRules[] = {nullptr};
+    const css::ElementInfo no_element;
+    const auto style = std::make_unique<ComputedStyle>(
+        style::resolve_element_style(env.cascade(), no_element, parent, std::nullopt, env.ancestors(), kNoRules));
+    style->display = parent.display == DisplayKind::Inline ? DisplayKind::InlineTable : DisplayKind::Table;
+    Captions captions;
+    for (const html::NodeRef& part : parts) {
+        const auto part_style = env.resolve_element_style_boxed(env.element_info(part), part, *style);
+        if (part_style->display == DisplayKind::TableCaption) add_caption(captions, part, *part_style, env, context);
+    }
+    return css_table_items(build_anonymous_table(parts, *style, env, context), std::move(captions), *style);
 }
 
 }  // namespace qm::story

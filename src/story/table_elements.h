@@ -8,6 +8,7 @@
 // (table_flowable_path.h).
 
 #include <optional>
+#include <vector>
 
 #include "canvas/pt.h"
 #include "html/dom.h"
@@ -27,12 +28,21 @@ namespace qm::story {
 // when the flowable path builds nothing). Takes the element's ::before and ::after items.
 [[nodiscard]] StoryItems html_table_to_story(ElementBuild& element, BuildEnv& env, StoryBuildContext& context);
 
+// The anonymous table (inline-table in an inline parent) around a run of sibling table-internal
+// boxes standing outside a table (CSS 2.1 §17.2.1). `parent` is their parent's style; the
+// ancestor list ends with its record.
+[[nodiscard]] StoryItems anonymous_table_to_story(const std::vector<html::NodeRef>& parts,
+                                                  const style::ComputedStyle& parent, BuildEnv& env,
+                                                  StoryBuildContext& context);
+
 // A caption: its text in one paragraph with the role "Caption" inside a "Caption" container;
-// an empty container for a caption of white space only; nothing when no container is built.
-// The ancestor list ends with the table's record.
+// an empty container for a caption of white space only; nothing when no container is built. A
+// caption holding elements or generated content is built as a block in the "Caption" container,
+// its counters and its ::before and ::after boxes with it. The ancestor list ends with the
+// table's record.
 [[nodiscard]] std::optional<layout::FlowableBox> build_table_caption(const html::NodeRef& caption,
                                                                      const style::ComputedStyle& style,
-                                                                     const BuildEnv& env);
+                                                                     BuildEnv& env, StoryBuildContext& context);
 
 // One item holding a table's flowable with the element's flex values: inline with the
 // element's vertical alignment for inline-table, else block.

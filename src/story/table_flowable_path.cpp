@@ -263,7 +263,7 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
                 break;
             }
             case DisplayKind::TableCaption: {
-                std::optional<FlowableBox> caption = build_table_caption(child, *child_style, env);
+                std::optional<FlowableBox> caption = build_table_caption(child, *child_style, env, context);
                 if (!caption) break;
                 (child_style->caption_side == style::CaptionSide::Bottom ? bottom_captions : top_captions)
                     .push_back(std::move(*caption));

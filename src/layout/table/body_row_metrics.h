@@ -90,10 +90,6 @@ struct RowMetricsCache {
 
 // The widest outer left and right borders of the fragment's rows, or none when the fragment
 // does not qualify for metrics (then every row is walked).
-struct OuterSideWidths {
-    Pt left;
-    Pt right;
-};
 [[nodiscard]] std::optional<OuterSideWidths> fragment_outer_side_widths(const TableFlowable& table,
                                                                        std::span<const Pt> column_widths,
                                                                        std::uint32_t column_count);

@@ -518,23 +518,23 @@ Pt last_row_bottom_border_width(const TableFlowable& table, std::span<const Pt> 
     return Pt{};
 }
 
+OuterSideWidths collapsed_outer_sides(const TableFlowable& table, Pt available_width, std::uint32_t column_count) {
+    if (table.separate_borders || table.fixed_layout) return {};
+    const std::uint32_t n = std::max<std::uint32_t>(column_count, 1);
+    const std::vector<Pt> trial = equal_column_widths(available_width, n);
+    if (const std::optional<OuterSideWidths> fast = fragment_outer_side_widths(table, trial, n)) return *fast;
+    const EdgeInsets all = table_outer_border_widths(table, trial, n);
+    return OuterSideWidths{all.left, all.right};
+}
+
+Pt width_inside_outer_borders(Pt available_width, const OuterSideWidths& outer) {
+    return pt_nonneg(canvas::pt_sub(canvas::pt_sub(available_width, half_width(outer.right)), half_width(outer.left)));
+}
+
 Pt table_width_for_columns(const TableFlowable& table, Pt available_width, std::uint32_t column_count) {
-    Pt result;
-    if (table.separate_borders || table.fixed_layout) {
-        result = canvas::pt_sub(available_width, table_grid_extent(table, available_width, column_count));
-    } else {
-        const std::uint32_t n = std::max<std::uint32_t>(column_count, 1);
-        const std::vector<Pt> trial = equal_column_widths(available_width, n);
-        OuterSideWidths outer{};
-        if (const std::optional<OuterSideWidths> fast = fragment_outer_side_widths(table, trial, n)) {
-            outer = *fast;
-        } else {
-            const EdgeInsets all = table_outer_border_widths(table, trial, n);
-            outer = OuterSideWidths{all.left, all.right};
-        }
-        result = canvas::pt_sub(canvas::pt_sub(available_width, half_width(outer.right)), half_width(outer.left));
-    }
-    return pt_nonneg(result);
+    if (table.separate_borders || table.fixed_layout)
+        return pt_nonneg(canvas::pt_sub(available_width, table_grid_extent(table, available_width, column_count)));
+    return width_inside_outer_borders(available_width, collapsed_outer_sides(table, available_width, column_count));
 }
 
 Pt collapsed_edge_allowance(const TableFlowable& table, std::span<const Pt> column_widths,

@@ -111,6 +111,13 @@ private:
 // The width the columns share out of available_width: all of it with separate borders, less
 // the grid extent with the fixed layout, less half the left and right outer borders otherwise.
 [[nodiscard]] Pt table_width_for_columns(const TableFlowable& table, Pt available_width, std::uint32_t column_count);
+// The widest outer left and right borders of a table in the collapsing model with automatic
+// layout, its columns sharing available_width equally (their widths only resolve percentages);
+// zeros in the other models.
+[[nodiscard]] OuterSideWidths collapsed_outer_sides(const TableFlowable& table, Pt available_width,
+                                                    std::uint32_t column_count);
+// available_width less half the outer left and half the outer right border, at least 0.
+[[nodiscard]] Pt width_inside_outer_borders(Pt available_width, const OuterSideWidths& outer);
 // The collapsed outer border allowance that no row height holds: the last row's bottom border
 // with the fixed layout, half the top and half the bottom outer border otherwise; 0 with
 // separate borders.

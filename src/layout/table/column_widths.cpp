@@ -81,9 +81,8 @@ CellWidthMeasure measure_cell(const RowMeasureContext& ctx, std::uint32_t column
         return m;
     }
     m.span_width = pt_times(ctx.approx_column_width, m.span);
-    if (cell.width)
-        m.pref = canvas::pt_to_milli(pt_nonneg(resolve_length_to_pt(*cell.width, ctx.available_width,
-                                                                    cell.width_font_size, cell.width_root_font_size)));
+    if (const std::optional<Pt> specified = cell_specified_column_width(cell, ctx.available_width, ctx.full_borders))
+        m.pref = canvas::pt_to_milli(*specified);
     auto resolve = [&](const CssLength& length) {
         return resolve_length_to_pt(length, m.span_width, cell.font_size(), cell.root_font_size);
     };
@@ -91,15 +90,16 @@ CellWidthMeasure measure_cell(const RowMeasureContext& ctx, std::uint32_t column
     const Pt right = resolve(cell.border_widths[1]);
     const Pt left_border = resolve(cell.border_widths[3]);
     const Pt border = ctx.full_borders ? canvas::pt_add(right, left_border)
-                                       : canvas::pt_add(half_width(right), half_width(left_border));
+                                       : canvas::pt_add(edge_half(right, column + m.span >= ctx.columns, ctx.outer.right),
+                                                        edge_half(left_border, column == 0, ctx.outer.left));
     Pt min_width;
     Pt max_width;
     if (cell.content) {
+        // Block content's own intrinsic widths (CSS 2.1 §17.5.2.2): its widest unbreakable
+        // piece, and its widest line when nothing wraps.
         const Pt natural = cell.content->natural_width().value_or(Pt{});
-        const Pt one = canvas::pt_from_milli(1000);
-        const Pt wrap_width = m.span_width < one ? one : m.span_width;
-        min_width = natural;
-        max_width = canvas::pt_max(natural, cell.content->wrap(wrap_width, canvas::kPtUnbounded).width);
+        min_width = cell.content->min_content_width(m.span_width).value_or(natural);
+        max_width = canvas::pt_max(min_width, cell.content->max_content_width(m.span_width).value_or(natural));
     } else if (cell.no_wrap) {
         min_width = max_width = cell.widest_line_width();
     } else if (cell.preserve_spaces) {
@@ -297,9 +297,9 @@ std::vector<std::int64_t> fixed_layout(const RowMeasureContext& ctx, const Table
             const std::uint32_t end = p + span;
             const std::uint32_t start = p;
             p = end;
-            if (!cell.width) continue;
-            const std::int64_t w =
-                resolved_milli(*cell.width, ctx.available_width, cell.width_font_size, cell.width_root_font_size);
+            const std::optional<Pt> specified = cell_specified_column_width(cell, ctx.available_width, ctx.full_borders);
+            if (!specified) continue;
+            const std::int64_t w = canvas::pt_to_milli(*specified);
             std::int64_t used = 0;
             std::vector<std::uint32_t> unhinted;
             for (std::uint32_t k = start; k < end; ++k) {
@@ -402,13 +402,14 @@ void spread_width_over_span(std::span<std::int64_t> values, std::uint32_t c, std
 }
 
 std::vector<Pt> compute_table_column_widths(const TableData& data, Pt available_width, std::uint32_t columns,
-                                            TableLayoutMode mode, bool full_borders) {
+                                            TableLayoutMode mode, bool full_borders, OuterSideWidths outer) {
     const std::uint32_t c = std::max<std::uint32_t>(columns, 1);
     RowMeasureContext ctx;
     ctx.columns = c;
     ctx.approx_column_width = canvas::pt_from_milli(divide_half_away(canvas::pt_to_milli(available_width), c));
     ctx.available_width = available_width;
     ctx.full_borders = full_borders;
+    ctx.outer = outer;
     ctx.debug = table_verbose_debug_enabled();
     ctx.table = &data;
     const std::int64_t available = std::max<std::int64_t>(canvas::pt_to_milli(available_width), 1);

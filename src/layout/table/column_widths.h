@@ -36,6 +36,9 @@ struct RowMeasureContext {
     Pt available_width;
     // Left and right borders count whole (set) or half (clear).
     bool full_borders = false;
+    // With half borders: the table's outer borders, half of which the cells at its left and
+    // right edges hold in their box (CSS 2.1 §17.6.2) where their own borders are narrower.
+    OuterSideWidths outer;
     bool debug = false;
     const TableData* table = nullptr;  // identity printed in debug lines
 };
@@ -57,6 +60,6 @@ void spread_width_over_span(std::span<std::int64_t> values, std::uint32_t c, std
 // One width per column, max(columns, 1) of them.
 [[nodiscard]] std::vector<Pt> compute_table_column_widths(const TableData& data, Pt available_width,
                                                           std::uint32_t columns, TableLayoutMode mode,
-                                                          bool full_borders);
+                                                          bool full_borders, OuterSideWidths outer = {});
 
 }  // namespace qm::layout

@@ -22,7 +22,13 @@ FragmentGeometry fragment_geometry(const TableFlowable& table, Pt avail_w) {
     }
     const std::uint32_t visible = visible_column_count(*table.data, g.column_count);
     const Pt spacing = visible > 0 ? pt_times(g.horizontal_spacing, std::uint64_t{visible} + 1) : Pt{};
-    g.columns_width = table_width_for_columns(table, pt_nonneg(canvas::pt_sub(avail_w, spacing)), g.column_count);
+    const Pt columns_avail = pt_nonneg(canvas::pt_sub(avail_w, spacing));
+    if (table.separate_borders || table.fixed_layout) {
+        g.columns_width = table_width_for_columns(table, columns_avail, g.column_count);
+    } else {
+        g.collapsed_outer = collapsed_outer_sides(table, columns_avail, g.column_count);
+        g.columns_width = width_inside_outer_borders(columns_avail, g.collapsed_outer);
+    }
     return g;
 }
 
@@ -37,8 +43,9 @@ FragmentLayout measure_fragment(const TableFlowable& table, const FragmentGeomet
             table.data->shared_prepared_layout(geometry.columns_width, geometry.column_count, table.layout_mode());
         if (out.prepared != nullptr) return out;
     }
-    out.fresh_column_widths = table.data->cached_column_widths(geometry.columns_width, geometry.column_count,
-                                                               table.layout_mode(), table.separate_borders);
+    out.fresh_column_widths =
+        table.data->cached_column_widths(geometry.columns_width, geometry.column_count, table.layout_mode(),
+                                         table.separate_borders, geometry.collapsed_outer);
     if (detail == FragmentDetail::ColumnWidths) return out;
     out.metrics = body_row_metrics(table, out.fresh_column_widths, geometry.column_count);
     if (out.metrics) return out;

@@ -20,6 +20,8 @@ struct FragmentGeometry {
     Pt vertical_spacing;
     // What the columns share: the available width less the spacing and outer borders.
     Pt columns_width;
+    // The outer borders the edge cells hold half of, when borders collapse (automatic layout).
+    OuterSideWidths collapsed_outer;
 };
 
 [[nodiscard]] FragmentGeometry fragment_geometry(const TableFlowable& table, Pt avail_w);

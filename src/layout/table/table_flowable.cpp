@@ -131,6 +131,8 @@ std::optional<Pt> TableFlowable::natural_width() const {
     const TableData& d = *data;
     const std::uint32_t n = table_column_count(d);
     std::vector<std::uint64_t> widths(n, 0);
+    // Border widths never resolve against the columns, so none are needed to find them.
+    const OuterSideWidths outer_sides = collapsed_outer_sides(*this, Pt{}, n);
     auto visit = [&](const std::vector<TableRow>& rows) {
         // The cells' widest lines, measured on the workers for a long table; the folding below
         // reads them in row order.
@@ -151,20 +153,23 @@ std::optional<Pt> TableFlowable::natural_width() const {
                 const std::uint32_t start = c;
                 c = saturating_add(c, span);
                 if (cell.placeholder) continue;
-                const Pt specified = cell.width ? pt_nonneg(css::resolve_length_to_pt(*cell.width, Pt{}, cell.width_font_size,
-                                                                                      cell.width_root_font_size))
-                                                : Pt{};
+                const bool full_borders = separate_borders || fixed_layout;
+                const Pt given = cell.width ? pt_nonneg(css::resolve_length_to_pt(*cell.width, Pt{}, cell.width_font_size,
+                                                                                  cell.width_root_font_size))
+                                            : Pt{};
                 auto resolve = [&](const CssLength& length) {
-                    return css::resolve_length_to_pt(length, specified, cell.font_size(), cell.root_font_size);
+                    return css::resolve_length_to_pt(length, given, cell.font_size(), cell.root_font_size);
                 };
                 const Pt right = resolve(cell.border_widths[1]);
                 const Pt left = resolve(cell.border_widths[3]);
-                const Pt borders = separate_borders || fixed_layout ? canvas::pt_add(right, left)
-                                                                    : canvas::pt_add(half_width(right), half_width(left));
+                const Pt borders =
+                    full_borders ? canvas::pt_add(right, left)
+                                 : canvas::pt_add(edge_half(right, saturating_add(start, span) >= n, outer_sides.right),
+                                                  edge_half(left, start == 0, outer_sides.left));
                 Pt width = canvas::pt_add(widest_lines[r][i], resolve(cell.padding[1]));
                 width = canvas::pt_add(width, resolve(cell.padding[3]));
                 width = canvas::pt_add(width, borders);
-                width = canvas::pt_max(width, specified);
+                width = canvas::pt_max(width, cell_specified_column_width(cell, Pt{}, full_borders).value_or(Pt{}));
                 const std::int64_t w = canvas::pt_to_milli(width);
                 if (w <= 0) continue;
                 const std::uint32_t end = std::min<std::uint32_t>(saturating_add(start, span), n);
@@ -208,7 +213,8 @@ std::optional<Pt> TableFlowable::natural_width() const {
     } else if (!fixed_layout) {
         // Just under 0.001 pt at the least, so the columns always have some width to share.
         const Pt available = canvas::pt_max(total, Pt::from_raw(4294967));
-        const std::vector<Pt> columns = compute_table_column_widths(d, available, n, TableLayoutMode::Auto, false);
+        const std::vector<Pt> columns =
+            compute_table_column_widths(d, available, n, TableLayoutMode::Auto, false, outer_sides);
         const EdgeInsets outer = table_outer_border_widths(*this, columns, n);
         result = canvas::pt_add(canvas::pt_add(total, half_width(outer.right)), half_width(outer.left));
     }

@@ -119,19 +119,6 @@ TableCell TableCell::placeholder_from(const TableCell& spanning) {
 
 TableCell TableCell::clone() const { return TableCell(*this); }
 
-TableCell build_text_table_cell(std::shared_ptr<const text::ParagraphStyle> style, std::string text,
-                                std::uint8_t text_align, CellVerticalAlign vertical_align, SideLengths padding,
-                                SideLengths border_widths, SideColors border_colours, std::string_view role,
-                                std::shared_ptr<const fonts::FontRegistry> font_registry, bool preserve_spaces,
-                                bool no_wrap, Pt root_font_size) {
-    TableCell cell = TableCell::make(std::move(text), std::move(style), text_align, vertical_align, std::move(padding),
-                                     std::move(border_widths), border_colours[0], std::nullopt, nullptr, role,
-                                     std::nullopt, 1, root_font_size, std::move(font_registry), preserve_spaces,
-                                     no_wrap);
-    cell.side_border_colours = border_colours;
-    return cell;
-}
-
 std::vector<TableRow> table_rows_clone(const std::vector<TableRow>& rows) {
     std::vector<TableRow> out;
     out.reserve(rows.size());
@@ -155,6 +142,7 @@ struct TableData::ColumnWidthMemo {
         std::uint32_t columns = 0;
         TableLayoutMode mode = TableLayoutMode::Auto;
         bool full_borders = false;
+        OuterSideWidths outer;
         std::vector<Pt> widths;
     };
     static constexpr std::size_t kCapacity = 4;
@@ -246,10 +234,11 @@ const PreparedTableLayout* TableData::shared_prepared_layout(Pt width, std::uint
 }
 
 std::vector<Pt> TableData::cached_column_widths(Pt width, std::uint32_t columns, TableLayoutMode mode,
-                                                bool full_borders) const {
+                                                bool full_borders, OuterSideWidths outer) const {
     ColumnWidthMemo& memo = *column_width_memo_;
     auto matches = [&](const ColumnWidthMemo::Entry& e) {
-        return e.width_raw == width.raw() && e.columns == columns && e.mode == mode && e.full_borders == full_borders;
+        return e.width_raw == width.raw() && e.columns == columns && e.mode == mode &&
+               e.full_borders == full_borders && e.outer == outer;
     };
     {
         std::lock_guard lock(memo.lock);
@@ -257,11 +246,11 @@ std::vector<Pt> TableData::cached_column_widths(Pt width, std::uint32_t columns,
             if (matches(entry)) return entry.widths;
     }
     // Measured without the lock; two threads may both measure, the later insert wins.
-    std::vector<Pt> widths = compute_table_column_widths(*this, width, columns, mode, full_borders);
+    std::vector<Pt> widths = compute_table_column_widths(*this, width, columns, mode, full_borders, outer);
     std::lock_guard lock(memo.lock);
     std::erase_if(memo.entries, matches);
     if (memo.entries.size() >= ColumnWidthMemo::kCapacity) memo.entries.erase(memo.entries.begin());
-    memo.entries.push_back({width.raw(), columns, mode, full_borders, widths});
+    memo.entries.push_back({width.raw(), columns, mode, full_borders, outer, widths});
     return widths;
 }
 

@@ -231,6 +231,8 @@ struct TableCell {
     std::optional<CssLength> width;
     Pt width_font_size;
     Pt width_root_font_size;
+    // The width holds the cell's padding and borders (box-sizing: border-box).
+    bool width_is_border_box = false;
     CellContent content;
     std::shared_ptr<const fonts::FontRegistry> font_registry;
     Pt line_height;
@@ -292,13 +294,12 @@ private:
 
 using TableRow = std::vector<TableCell>;
 
-// A text cell with a colour per border side, as the anonymous-row builder makes them.
-[[nodiscard]] TableCell build_text_table_cell(std::shared_ptr<const text::ParagraphStyle> style, std::string text,
-                                              std::uint8_t text_align, CellVerticalAlign vertical_align,
-                                              SideLengths padding, SideLengths border_widths,
-                                              SideColors border_colours, std::string_view role,
-                                              std::shared_ptr<const fonts::FontRegistry> font_registry,
-                                              bool preserve_spaces, bool no_wrap, Pt root_font_size);
+// The widest outer left and right borders of a table whose borders collapse.
+struct OuterSideWidths {
+    Pt left;
+    Pt right;
+    friend bool operator==(const OuterSideWidths&, const OuterSideWidths&) = default;
+};
 
 // The text broken between characters so that each line fits width (a character wider than
 // width alone on its line); at least one line, empty for the empty text.
@@ -364,7 +365,7 @@ struct TableData {
     // Column widths of compute_table_column_widths for recent inputs: a table is measured
     // once per width however often its fragments are wrapped, split and drawn.
     [[nodiscard]] std::vector<Pt> cached_column_widths(Pt width, std::uint32_t columns, TableLayoutMode mode,
-                                                       bool full_borders) const;
+                                                       bool full_borders, OuterSideWidths outer = {}) const;
 
 private:
     struct PreparedSlot;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/numeric.h"
+#include "css/value_length.h"
 
 namespace qm::layout {
 
@@ -112,6 +113,25 @@ std::optional<CoveringCell> cell_covering_column(const TableRow& row, std::uint6
         c = columns.end;
     }
     return std::nullopt;
+}
+
+std::optional<Pt> cell_specified_column_width(const TableCell& cell, Pt percentage_base, bool full_borders) {
+    if (!cell.width) return std::nullopt;
+    const Pt width = canvas::pt_max(
+        css::resolve_length_to_pt(*cell.width, percentage_base, cell.width_font_size, cell.width_root_font_size), Pt{});
+    // A cell's width is that of its content box: the column holds its horizontal padding and
+    // borders as well, whole in the separated model and half of each in the collapsing one
+    // (CSS 2.1 §17.5.2.1, §17.6.2). A percentage is a share of the table's width itself.
+    if (cell.width_is_border_box || cell.width->is(CssLength::Kind::Percent)) return width;
+    auto resolve = [&](const CssLength& length) {
+        return css::resolve_length_to_pt(length, percentage_base, cell.font_size(), cell.root_font_size);
+    };
+    const Pt right = resolve(cell.border_widths[1]);
+    const Pt left = resolve(cell.border_widths[3]);
+    const Pt borders = full_borders ? canvas::pt_add(right, left) : canvas::pt_add(half_width(right), half_width(left));
+    Pt outer = canvas::pt_add(width, resolve(cell.padding[1]));
+    outer = canvas::pt_add(outer, resolve(cell.padding[3]));
+    return canvas::pt_max(canvas::pt_add(outer, borders), Pt{});
 }
 
 std::int64_t divide_half_away(std::int64_t m, std::uint32_t n) {

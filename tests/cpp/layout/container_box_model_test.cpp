@@ -177,13 +177,18 @@ TEST(ContainerBoxModel, KeywordWidthWithoutAnswers) {
     with_silent_child.width = CssLength::keyword(Kind::MaxContent);
     EXPECT_EQ(resolve_container_box_model(with_silent_child, pt(500)).content_width, pt(500));
 
-    // An out-of-flow child is never asked.
+    // An absolutely positioned child is never asked; a float counts.
     BlockKind::Settings floating;
     floating.out_of_flow = true;
     floating.max_content = pt(900);
     ContainerFlowable with_float = container(boxes(block("f", floating)));
     with_float.width = CssLength::keyword(Kind::MaxContent);
-    EXPECT_EQ(resolve_container_box_model(with_float, pt(500)).content_width, Pt{});
+    EXPECT_EQ(resolve_container_box_model(with_float, pt(500)).content_width, pt(900));
+    BlockKind::Settings positioned = floating;
+    positioned.positioned = true;
+    ContainerFlowable with_positioned = container(boxes(block("p", positioned)));
+    with_positioned.width = CssLength::keyword(Kind::MaxContent);
+    EXPECT_EQ(resolve_container_box_model(with_positioned, pt(500)).content_width, Pt{});
 }
 
 TEST(ContainerBoxModel, AutoMargins) {

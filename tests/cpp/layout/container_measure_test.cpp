@@ -22,6 +22,19 @@ BlockKind::Settings natural(std::optional<double> width, bool out_of_flow = fals
     return settings;
 }
 
+// An absolutely positioned box: out of flow, and positioned.
+BlockKind::Settings positioned_natural(double width) {
+    BlockKind::Settings settings = natural(width, true);
+    settings.positioned = true;
+    return settings;
+}
+
+BlockKind::Settings cleared_natural(double width) {
+    BlockKind::Settings settings = natural(width);
+    settings.clear = ClearSide::Left;
+    return settings;
+}
+
 TEST(ContainerNaturalWidth, Paths) {
     struct Case {
         const char* name;
@@ -71,8 +84,22 @@ TEST(ContainerNaturalWidth, Paths) {
         {"auto without children", [](auto&) {}, none, 0},
         {"children",
          [](auto&) {},
-         [] { return boxes(block("a", natural(50)), block("b", natural(80)), block("c", natural(-20)), block("o", natural(500, true))); },
+         [] { return boxes(block("a", natural(50)), block("b", natural(80)), block("c", natural(-20)), block("o", positioned_natural(500))); },
          80},
+        // Floats stand side by side and beside the boxes after them until one clears them.
+        {"floats beside the content",
+         [](auto&) {},
+         [] { return boxes(block("f", natural(30, true)), block("g", natural(40, true)), block("a", natural(50)), block("b", natural(20))); },
+         120},
+        {"a float alone", [](auto&) {}, [] { return boxes(block("a", natural(50)), block("f", natural(90, true))); }, 90},
+        {"a box clears the floats",
+         [](auto&) {},
+         [] { return boxes(block("f", natural(30, true)), block("a", cleared_natural(50)), block("b", natural(20))); },
+         50},
+        {"a float without an answer",
+         [](auto&) {},
+         [] { return boxes(block("f", natural(std::nullopt, true)), block("a", natural(50))); },
+         50},
         {"a child without an answer",
          [](auto&) {},
          [] { return boxes(block("a", natural(50)), block("b", natural(std::nullopt)), block("c", natural(80))); },
@@ -176,9 +203,18 @@ TEST(ContainerIntrinsicWidths, BoxExtrasAndChildren) {
         settings.out_of_flow = out_of_flow;
         return settings;
     };
+    const auto positioned = [&](double width) {
+        BlockKind::Settings settings = intrinsic(width, true);
+        settings.positioned = true;
+        return settings;
+    };
     const ContainerFlowable with_children = powers_of_two(
-        boxes(block("a", intrinsic(100)), block("b", intrinsic(300)), block("c", intrinsic(200)), block("o", intrinsic(999, true))));
+        boxes(block("a", intrinsic(100)), block("b", intrinsic(300)), block("c", intrinsic(200)), block("o", positioned(999))));
     EXPECT_EQ(with_children.max_content_width(pt(400)), pt(3030));
+    // A float counts alone at min-content, beside what follows it at max-content.
+    const ContainerFlowable with_float = powers_of_two(boxes(block("f", intrinsic(100, true)), block("b", intrinsic(300))));
+    EXPECT_EQ(with_float.min_content_width(pt(400)), pt(3030));
+    EXPECT_EQ(with_float.max_content_width(pt(400)), pt(3130));
 
     const ContainerFlowable silent = powers_of_two(boxes(block("a", intrinsic(100)), block("b", BlockKind::Settings{})));
     EXPECT_EQ(silent.min_content_width(pt(400)), std::nullopt);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ public:
     std::optional<Pt> baseline, natural, min_content, contribution, forced, trailing, single_line;
     std::int32_t z = 0;
     bool positioned = false, out_of_flow = false, leader = false, fills = false, accepts_shift = false;
+    bool space = false;
+    // The widths of its words at the narrowest width, for an item that stands for text.
+    std::vector<std::int64_t> words;
     std::optional<FootnotePolicy> footnote;
     std::optional<MarginSet> box_margins;
     std::shared_ptr<std::atomic<int>> wraps = std::make_shared<std::atomic<int>>(0);
@@ -59,6 +63,17 @@ public:
     bool is_positioned() const override { return positioned; }
     bool is_out_of_flow() const override { return out_of_flow; }
     bool is_leader() const override { return leader; }
+    bool is_collapsible_space() const override { return space; }
+    std::vector<FlowableBox> text_line_pieces(std::optional<Pt>, Pt) const override {
+        std::vector<FlowableBox> out;
+        if (words.size() < 2) return out;
+        for (const std::int64_t word : words) {
+            auto line = std::make_unique<Piece>();
+            line->natural = pts(word);
+            out.push_back(std::move(line));
+        }
+        return out;
+    }
     bool fills_given_height() const override { return fills; }
     bool has_text_decoration() const override { return accepts_shift; }
     FlowableBox variant_copy_d(Pt shift) const override {
@@ -174,6 +189,44 @@ TEST(InlineBlockLayoutFlowable, WidthsOfLines) {
     spaced.items.push_back(InlineItem{a.clone_box(), {}});
     spaced.items.push_back(InlineItem{b.clone_box(), {}});
     EXPECT_EQ(InlineBlockLayoutFlowable(std::move(spaced)).natural_width(), pts(82));
+}
+
+// The min-content width is the widest piece no wrap opportunity breaks: the run breaks at
+// spaces and between the words of its text, never between two items that touch.
+TEST(InlineBlockLayoutFlowable, MinContentJoinsTouchingItems) {
+    const auto text = [](std::vector<std::int64_t> words) {
+        Piece p = piece("text", 0, 10);
+        p.natural = pts(60);
+        p.min_content = pts(*std::max_element(words.begin(), words.end()));
+        p.words = std::move(words);
+        return p;
+    };
+    const auto atom = [](std::int64_t width) {
+        Piece p = piece("atom", width, 10);
+        p.natural = p.min_content = pts(width);
+        return p;
+    };
+    Piece space = atom(3);
+    space.space = true;
+    struct Case {
+        const char* name;
+        std::vector<Piece> items;
+        std::int64_t expected;
+    };
+    const std::vector<Case> cases = {
+        // Words 6, 12 and 8, then a raised 9 and a 2 touching the last word: 8 + 9 + 2.
+        {"touching the last word", {text({6, 12, 8}), atom(9), atom(2)}, 19},
+        {"touching the first word", {atom(9), text({6, 12, 8})}, 15},
+        {"after a space", {text({6, 12, 8}), space, atom(9), atom(2)}, 12},
+        {"atoms apart", {atom(9), space, atom(7), space, atom(4)}, 9},
+        {"atoms touching", {atom(9), atom(7), space, atom(4)}, 16},
+        {"a forced break between", {atom(9), line_break(), atom(7)}, 9},
+    };
+    for (const Case& c : cases) EXPECT_EQ(block(c.items).min_content_width(pts(100)), pts(c.expected)) << c.name;
+    InlineRun no_wrap;
+    no_wrap.no_wrap = true;
+    for (const Piece& p : {text({6, 12, 8}), space, atom(9)}) no_wrap.items.push_back(InlineItem{p.clone_box(), {}});
+    EXPECT_EQ(InlineBlockLayoutFlowable(std::move(no_wrap)).min_content_width(pts(100)), pts(72));
 }
 
 // A shrink-to-fit box as wide as the run's natural width holds the run on one line: the

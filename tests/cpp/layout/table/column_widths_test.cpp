@@ -159,6 +159,24 @@ TEST(AutoColumnWidths, Distribution) {
     EXPECT_EQ(widths_of(*empty.data, 0, 2), (std::vector<double>{0.001, 0}));
 }
 
+// With collapsing borders the cells at the table's left and right edges hold half of the widest
+// outer border there where their own is narrower.
+TEST(AutoColumnWidths, EdgeCellsHoldHalfTheOuterBorders) {
+    TableFlowable table = width_table({{{"aaaa", 1}, {"bb bb", 1}, {"aa", 1}}});
+    table.data->body_rows[0][2].border_widths = sides(0, 10, 0, 0);
+    auto collapsed = [&](OuterSideWidths outer) {
+        std::vector<double> out;
+        for (const Pt w : compute_table_column_widths(*table.data, pt(10), 3, TableLayoutMode::Auto, false, outer))
+            out.push_back(points(w));
+        return out;
+    };
+    // The minimums (24, 12, 12 pt, the last with half its own 10 pt border): the left edge gains
+    // 2 pt, the right edge keeps its wider own border.
+    EXPECT_EQ(collapsed({}), (std::vector<double>{24, 12, 17}));
+    EXPECT_EQ(collapsed(OuterSideWidths{pt(4), pt(6)}), (std::vector<double>{26, 12, 17}));
+    EXPECT_EQ(collapsed(OuterSideWidths{pt(4), pt(16)}), (std::vector<double>{26, 12, 20}));
+}
+
 TEST(AutoColumnWidths, HintsAndCollapsedColumns) {
     TableFlowable table = width_table({{{"a", 1}, {"a", 1}, {"a", 1}}});
     table = std::move(table).with_column_widths({ColumnWidthSpec{len(60), pt(12), pt(12)}});
@@ -230,6 +248,40 @@ TEST(FixedColumnWidths, WorkedValues) {
             specs.push_back(ColumnWidthSpec{hint ? std::optional<CssLength>(len(*hint)) : std::nullopt, pt(12), pt(12)});
         table = std::move(table).with_column_widths(std::move(specs));
         EXPECT_EQ(widths_of(*table.data, c.available, c.columns, TableLayoutMode::Fixed), c.expected) << c.name;
+    }
+}
+
+// A first-row cell's width is its content box: its padding and borders join it in the column,
+// the borders whole in the separated model and halved in the collapsing one.
+TEST(FixedColumnWidths, CellWidthCountsItsPaddingAndBorders) {
+    struct Case {
+        const char* name;
+        CssLength width;
+        bool border_box;
+        bool full_borders;
+        std::vector<double> expected;
+    };
+    const std::vector<Case> cases = {
+        {"separated borders", len(60), false, true, {108, 92}},
+        {"collapsed borders", len(60), false, false, {104, 96}},
+        {"border-box", len(60), true, true, {60, 140}},
+        {"percentage of the table", CssLength::percent(0.25f), false, true, {50, 150}},
+    };
+    for (const Case& c : cases) {
+        TableCell cell = text_cell("x");
+        cell.width = c.width;
+        cell.width_is_border_box = c.border_box;
+        cell.padding = sides(0, 20, 0, 20);
+        cell.border_widths = sides(0, 3, 0, 5);
+        std::vector<TableRow> rows;
+        rows.push_back(row_of({}));
+        rows[0].push_back(std::move(cell));
+        rows[0].push_back(text_cell("y"));
+        const TableFlowable table = TableFlowable::make(std::move(rows));
+        std::vector<double> got;
+        for (const Pt w : compute_table_column_widths(*table.data, pt(200), 2, TableLayoutMode::Fixed, c.full_borders))
+            got.push_back(points(w));
+        EXPECT_EQ(got, c.expected) << c.name;
     }
 }
 

@@ -140,17 +140,6 @@ TEST(TableModel, DeepCopyOfTheDataCopiesRows) {
     EXPECT_NE(&copy->body_rows[0][0], &table.data->body_rows[0][0]);
 }
 
-TEST(TableModel, TextCellWithPerSideColours) {
-    const SideColors colours{Color{1, 0, 0}, Color{0, 1, 0}, Color{0, 0, 1}, Color{1, 1, 0}};
-    const TableCell cell = build_text_table_cell(std::make_shared<const text::ParagraphStyle>(style_of_size(10)), "x", 2,
-                                                 CellVerticalAlign{}, kZeroSideLengths, kZeroSideLengths, colours, "TD",
-                                                 nullptr, false, true, pt(16));
-    EXPECT_EQ(cell.side_border_colours, colours);
-    EXPECT_EQ(cell.border_colour, colours[0]);
-    EXPECT_EQ(points(cell.root_font_size), 16.0);
-    EXPECT_TRUE(cell.no_wrap);
-}
-
 struct FragmentCase {
     const char* name;
     std::uint32_t header_rows;

@@ -250,8 +250,10 @@ TEST(TableNaturalWidth, OneCell) {
     table.separate_borders = false;
     table.fixed_layout = false;
     EXPECT_EQ(points(*table.natural_width()), 126.75 + 0.75);
+    // Wider outer borders win over the cell's: the cell holds half of each, the table the
+    // other half, so the whole of both widens the table.
     table.border_widths = sides(8, 16, 32, 64);
-    EXPECT_EQ(points(*table.natural_width()), 126.75 + 40);
+    EXPECT_EQ(points(*table.natural_width()), 126 + 16 + 64);
     table.fixed_layout = true;
     EXPECT_EQ(points(*table.natural_width()), 127.5);
     // Several lines: the widest; a trailing line feed measures an empty last line too.

@@ -1,0 +1,272 @@
+"""Table layout as CSS 2.1 chapter 17 defines it, read back from the PDF: column widths under
+both layout algorithms, checked with the pixels pdftoppm draws and pdftotext word boxes."""
+
+from __future__ import annotations
+
+import pytest
+
+from layout_probes import colour_box, lines, render, words
+
+BLUE = (0x33, 0x77, 0xAA)
+# A page whose left content edge stands at 10 pt, where a pixel at 72 dpi is one point.
+PAGE = "@page { size: 400pt 120pt; margin: 10pt } body { font: 9pt 'DejaVu Sans'; margin: 0 }"
+
+
+def blue_extent(body: str, css: str) -> tuple[float, float]:
+    box = colour_box(render(body, PAGE + css), BLUE)
+    assert box is not None
+    return box.x0, box.x1
+
+
+ROW = "<table><tr><td></td><td class=w></td><td></td></tr></table>"
+
+
+# CSS 2.1 §17.5.2.1: a column element's width sets the column; otherwise a first-row cell's
+# width does, its horizontal padding and borders counted with it (whole in the separated model,
+# half of each in the collapsing one), and the columns without a width share what is left.
+@pytest.mark.parametrize(
+    "css, body, expected",
+    [
+        # 60 pt + 2 x 20 pt of padding: a 100 pt column between two of (300 - 100) / 2.
+        ("table { border-collapse: collapse } td { padding: 0 20pt } .w { width: 60pt }", ROW, (110, 210)),
+        # Separated borders: four spacings of 10 pt, and the cell's own 5 pt borders count whole.
+        ("table { border-spacing: 10pt 0 } td { padding: 0 10pt } .w { width: 60pt; border: 5pt solid #37a }",
+         ROW, (115, 205)),
+        # A column element's width is the whole column, the cells' padding inside it.
+        ("table { border-collapse: collapse } td { padding: 0 20pt }",
+         "<table><col><col style='width: 100pt'><col><tr><td></td><td class=w></td><td></td></tr></table>",
+         (110, 210)),
+        # The column element wins over a first-row cell's width.
+        ("table { border-collapse: collapse } td { padding: 0 20pt } .w { width: 10pt }",
+         "<table><col><col style='width: 100pt'><col><tr><td></td><td class=w></td><td></td></tr></table>",
+         (110, 210)),
+        # A percentage is a share of the table's width, padding included.
+        ("table { border-collapse: collapse } td { padding: 0 20pt } .w { width: 50% }", ROW, (85, 235)),
+        # box-sizing: border-box puts the padding inside the width.
+        ("table { border-collapse: collapse } td { padding: 0 20pt } .w { width: 100pt; box-sizing: border-box }",
+         ROW, (110, 210)),
+        # A cell spanning two columns shares its width over them: 50 pt each.
+        ("table { border-collapse: collapse } td { padding: 0 10pt } .s { width: 80pt }",
+         "<table><tr><td class=s colspan=2></td><td></td></tr><tr><td class=w></td><td></td><td></td></tr></table>",
+         (10, 60)),
+        # Columns wider than the table widen it: each 100 pt, whatever the table's 100 pt.
+        ("table { border-collapse: collapse; width: 100pt } td { padding: 0 20pt; width: 60pt }",
+         "<table><tr><td></td><td class=w></td></tr></table>", (110, 210)),
+    ],
+)
+def test_fixed_layout_columns_take_the_widths_the_standard_gives(css, body, expected):
+    css = " table { table-layout: fixed; width: 300pt } td { height: 12pt } .w { background: #37a } " + css
+    x0, x1 = blue_extent(body, css)
+    assert x0 == pytest.approx(expected[0], abs=1) and x1 == pytest.approx(expected[1], abs=1)
+
+
+def test_fixed_layout_cell_text_is_set_at_the_cells_width():
+    css = (" table { table-layout: fixed; width: 300pt; border-collapse: collapse }"
+           " td { padding: 0 20pt; border: 0.5pt solid #999 } .w { width: 60pt; background: #37a; color: #fff }")
+    found = words(render("<table><tr><td></td><td class=w>60pt + padding</td><td></td></tr></table>", PAGE + css))
+    # Whole words on two lines, not one letter a line.
+    assert [[w.text for w in line] for line in lines(found)] == [["60pt", "+"], ["padding"]]
+    assert min(w.box.x0 for w in found) == pytest.approx(10 + 99.75 + 20, abs=1)
+
+
+# The automatic layout reads the cell's width the same way: a table as wide as its content.
+@pytest.mark.parametrize(
+    "css, expected",
+    [
+        ("table { border-collapse: collapse } td { padding: 0 20pt } .w { width: 60pt }", (10, 110)),
+        ("table { border-spacing: 0 } td { padding: 0 10pt } .w { width: 60pt; border: 5pt solid #37a }", (10, 100)),
+        ("table { border-spacing: 0 } td { padding: 0 20pt } .w { width: 100pt; box-sizing: border-box }", (10, 110)),
+    ],
+)
+def test_auto_layout_counts_a_cells_padding_and_borders_beside_its_width(css, expected):
+    css = " td { height: 12pt } .w { background: #37a } " + css
+    x0, x1 = blue_extent("<table><tr><td class=w></td><td>x</td></tr></table>", css)
+    assert x0 == pytest.approx(expected[0], abs=1) and x1 == pytest.approx(expected[1], abs=1)
+
+
+def word_columns(body: str, css: str) -> list[tuple[str, float, float]]:
+    return [(w.text, round(w.box.x0, 1), round(w.box.y0, 1)) for w in words(render(body, PAGE + css))]
+
+
+SQUEEZED = " table { width: 200pt; border-collapse: collapse } td { padding: 0 2pt; vertical-align: top }"
+OTHER = "<td>one two three four five six seven eight</td>"
+
+
+# A cell's inline elements change nothing of its intrinsic widths (CSS 2.1 §17.5.2.2): its text
+# breaks at its spaces, never between two pieces that touch, whatever elements hold them.
+@pytest.mark.parametrize(
+    "marked, plain",
+    [
+        ("<span>alpha</span> beta <span>gamma</span> delta", "alpha beta gamma delta"),
+        ("<b style='font-weight: normal'>alpha beta</b> gamma <i style='font-style: normal'>delta</i>",
+         "alpha beta gamma delta"),
+        ("alpha<span>beta</span> gamma delta", "alphabeta gamma delta"),
+        ("alpha <span style='vertical-align: super'>beta</span>gamma delta", "alpha betagamma delta"),
+        ("<span>word</span>", "word"),
+    ],
+)
+def test_inline_elements_in_a_cell_keep_the_columns_of_its_plain_text(marked, plain):
+    marked_words = word_columns(f"<table><tr><td>{marked}</td>{OTHER}</tr></table>", SQUEEZED)
+    plain_words = word_columns(f"<table><tr><td>{plain}</td>{OTHER}</tr></table>", SQUEEZED)
+    # Same words at the same x; a raised piece only moves up.
+    assert sorted((t, x) for t, x, _ in marked_words) == sorted((t, x) for t, x, _ in plain_words)
+
+
+def test_superscripts_in_header_cells_leave_the_rows_on_one_line():
+    css = (" table { border-collapse: collapse; width: 246pt } th, td { padding: 1pt 3pt; text-align: right;"
+           " border: 0.4pt solid #999; font-size: 7.5pt }")
+    body = ("<table><tr><th>Type</th><th>α (% K<sup>−1</sup>)</th><th>β (10<sup>−3</sup> % K<sup>−2</sup>)</th>"
+            "<th>σ (% RH)</th><th>R<sup>2</sup></th></tr>"
+            "<tr><td>S-1</td><td>0.110 ± 0.008</td><td>2.10 ± 0.17</td><td>0.41</td><td>0.982</td></tr></table>")
+    found = words(render(body, PAGE + css))
+    tops = {w.text: w.box.y0 for w in found}
+    for line in (["Type", "α", "(%", "β", "(10", "σ", "RH)"], ["S-1", "0.110", "0.008", "2.10", "0.17", "0.982"]):
+        assert max(tops[t] for t in line) - min(tops[t] for t in line) < 3, line
+
+
+def page_pixels(body: str, css: str) -> bytes:
+    import subprocess
+
+    pdf = render(body, PAGE + css)
+    return subprocess.run(["pdftoppm", "-r", "72", "-png", "-"], input=pdf, check=True, capture_output=True).stdout
+
+
+ANONYMOUS_CSS = (" .row { display: table-row; background: #9cf } .cell { display: table-cell; border: 1pt solid #333;"
+                 " padding: 2pt 4pt } .group { display: table-row-group } .t { display: table } .it { display: inline-table }"
+                 " .cap { display: table-caption }")
+
+
+# Table-internal boxes outside a table are wrapped as CSS 2.1 §17.2.1 says: consecutive ones
+# (white space between them counts for nothing) share one anonymous table, inline-table in an
+# inline parent, and lay out as that table written out would.
+@pytest.mark.parametrize(
+    "anonymous, explicit",
+    [
+        # Cells directly in a block: one row of one table.
+        ("<div><span class=cell>A1</span><span class=cell>A2 longer</span></div>",
+         "<div class=t><span class=cell>A1</span><span class=cell>A2 longer</span></div>"),
+        # Rows in a block: one table, its columns shared.
+        ("<div><div class=row><div class=cell>Name</div><div class=cell>Qty</div></div>"
+         "<div class=row><div class=cell>Apples</div><div class=cell>3</div></div></div>",
+         "<div class=t><div class=row><div class=cell>Name</div><div class=cell>Qty</div></div>"
+         "<div class=row><div class=cell>Apples</div><div class=cell>3</div></div></div>"),
+        # Cells then a row group: an anonymous row above the group's rows, in one table.
+        ("<div><span class=cell>A1</span><span class=cell>A2 longer</span><span class=group><span class=row>"
+         "<span class=cell>B1 wide cell</span><span class=cell>B2</span></span></span></div>",
+         "<div class=t><span class=cell>A1</span><span class=cell>A2 longer</span><span class=group><span class=row>"
+         "<span class=cell>B1 wide cell</span><span class=cell>B2</span></span></span></div>"),
+        # White space between the parts makes nothing.
+        ("<div>\n  <span class=cell>A1</span>\n\t<span class=cell>A2</span>\n</div>",
+         "<div class=t><span class=cell>A1</span><span class=cell>A2</span></div>"),
+        # In an inline parent the anonymous table is inline-level.
+        ("<p>Before <span><span class=cell>x</span><span class=cell>y</span></span> after.</p>",
+         "<p>Before <span><span class=it><span class=cell>x</span><span class=cell>y</span></span></span> after.</p>"),
+        # Text between cells ends the run: two tables with the text between them.
+        ("<div><span class=cell>A</span> loose text <span class=cell>B</span></div>",
+         "<div><span class=t><span class=cell>A</span></span> loose text <span class=t><span class=cell>B</span></span>"
+         "</div>"),
+        # A caption among the parts captions the anonymous table.
+        ("<div><div class=cap>Caption</div><div class=row><div class=cell>one</div></div></div>",
+         "<div class=t><div class=cap>Caption</div><div class=row><div class=cell>one</div></div></div>"),
+    ],
+)
+def test_misparented_table_parts_lay_out_as_their_anonymous_table(anonymous, explicit):
+    assert page_pixels(anonymous, ANONYMOUS_CSS) == page_pixels(explicit, ANONYMOUS_CSS)
+
+
+def test_anonymous_table_is_as_wide_as_its_columns_and_lines_them_up():
+    body = ("<div><div class=row><div class=cell>Name</div><div class=cell>Qty</div></div>"
+            "<div class=row><div class=cell>Apples</div><div class=cell>3</div></div></div>")
+    pdf = render(body, PAGE + ANONYMOUS_CSS)
+    found = words(pdf)
+    x = {w.text: w.box.x0 for w in found}
+    # One column of "Name" and "Apples", another of "Qty" and "3".
+    assert x["Name"] == pytest.approx(x["Apples"], abs=0.5) and x["Qty"] == pytest.approx(x["3"], abs=0.5)
+    rows = colour_box(pdf, (0x99, 0xCC, 0xFF))
+    # The rows' background spans the table, shrunk to its content, not the page.
+    assert rows.x1 < 10 + 100 and rows.x1 > max(w.box.x1 for w in found)
+
+
+FLOAT_CSS = " .f { float: left; width: 40pt; height: 40pt; background: #37a } p { margin: 0 }"
+YELLOW = (0xFF, 0xDD, 0x88)
+
+
+# A table cell and the shrink-to-fit boxes (inline-block, absolutely positioned, floated)
+# establish block formatting contexts (CSS 2.1 §9.4.1): their height holds their floats
+# (§10.6.7), and a shrink-to-fit width holds a float beside the content after it (§10.3.5).
+@pytest.mark.parametrize(
+    "box_css, body",
+    [
+        ("td { padding: 2pt; vertical-align: top; background: #fd8 } table { border-spacing: 0 }",
+         "<table><tr><td><div class=f></div>Text beside the float</td></tr></table><p>After</p>"),
+        ("td { padding: 2pt; vertical-align: top; background: #fd8 } table { border-spacing: 0; width: 200pt }"
+         " .o { overflow: hidden }",
+         "<table><tr><td><div class=f></div><div class=o>Beside in a box</div></td></tr></table><p>After</p>"),
+        (".b { display: inline-block; background: #fd8; vertical-align: top }",
+         "<div class=b><div class=f></div>Text beside the float</div><p>After</p>"),
+        (".b { position: absolute; top: 10pt; left: 10pt; background: #fd8 } p { margin-top: 80pt }",
+         "<div class=b><div class=f></div>Text beside the float</div><p>After</p>"),
+        (".b { float: left; background: #fd8 } p { clear: left }",
+         "<div class=b><div class=f></div>Text beside the float</div><p>After</p>"),
+    ],
+)
+def test_boxes_that_hold_their_floats_grow_around_them(box_css, body):
+    pdf = render(body, PAGE + FLOAT_CSS + box_css)
+    float_box, box = colour_box(pdf, BLUE), colour_box(pdf, YELLOW)
+    found = words(pdf)
+    beside = next(w for w in found if w.text in ("Text", "Beside"))
+    after = next(w for w in found if w.text == "After")
+    # The text stands on the float's first line, right of it; the box ends at or below the
+    # float, and what follows comes below the float.
+    assert beside.box.x0 >= float_box.x1 - 0.5 and beside.box.y0 < float_box.y0 + 10
+    assert box.y1 >= float_box.y1 - 0.5
+    assert after.box.y0 >= float_box.y1 - 1.5
+
+
+CAPTION_CSS = (" table { counter-increment: table; border: 2pt solid #f00; margin-left: 30pt }"
+               " caption::before { content: 'Table ' counter(table) '. '; font-weight: bold }")
+
+
+def test_caption_before_box_reads_the_counter_its_table_increments():
+    body = ("<table><caption>Alpha results</caption><tr><td>cell</td></tr></table>"
+            "<table><caption>Beta <i>results</i></caption><tr><td>cell</td></tr></table>")
+    found = words(render(body, PAGE + CAPTION_CSS))
+    assert [[w.text for w in line] for line in lines(found)] == [
+        ["Table", "1.", "Alpha", "results"], ["cell"], ["Table", "2.", "Beta", "results"], ["cell"]]
+
+
+# The caption stands in the table wrapper box beside the table box, which alone carries the
+# table's border (CSS 2.1 §17.4); the wrapper takes the table's margins, so both are indented.
+@pytest.mark.parametrize("model", ["separate", "collapse"])
+@pytest.mark.parametrize("side", ["top", "bottom"])
+def test_table_border_encloses_the_table_and_not_its_caption(model, side):
+    css = CAPTION_CSS + f" table {{ border-collapse: {model} }} caption {{ caption-side: {side} }}"
+    pdf = render("<table><caption>Caption words</caption><tr><td>cell</td></tr></table>", PAGE + css)
+    border = colour_box(pdf, (255, 0, 0))
+    found = words(pdf)
+    caption = [w for w in found if w.text in ("Table", "1.", "Caption", "words")]
+    cell = next(w for w in found if w.text == "cell")
+    assert len(caption) == 4
+    assert border.y0 <= cell.box.y0 and cell.box.y1 <= border.y1
+    for w in caption:
+        assert (w.box.y1 <= border.y0 + 1) if side == "top" else (w.box.y0 >= border.y1 - 1), (w, border)
+    assert border.x0 == pytest.approx(40, abs=1) and min(w.box.x0 for w in caption) >= 40 - 0.5
+
+
+# With collapsing borders the cells at the table's edges hold half the table's outer border in
+# their box (CSS 2.1 §17.6.2); a table as wide as its content leaves them room for it, so no word
+# of theirs breaks.
+@pytest.mark.parametrize(
+    "css",
+    [
+        "table { border: 1pt solid #999 }",
+        "table { border: 4pt solid #999 } td { border: 1pt solid #333 }",
+        "table { border: 1pt solid #999 } td:first-child { border-left: 3pt solid #333 }",
+        "table { border-left: 6pt solid #999; border-right: 2pt solid #999 }",
+    ],
+)
+def test_collapsed_outer_borders_leave_the_edge_cells_their_words(css):
+    body = "<table><caption>Below</caption><tr><td>one</td><td>two words</td><td>three</td></tr></table>"
+    found = words(render(body, PAGE + " table { border-collapse: collapse } td { padding: 0 3pt }"
+                                      " caption { caption-side: bottom } " + css))
+    assert [[w.text for w in line] for line in lines(found)] == [["one", "two", "words", "three"], ["Below"]]
