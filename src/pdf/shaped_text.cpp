@@ -64,6 +64,24 @@ std::vector<std::string> glyph_cluster_texts(const fonts::FaceTables& face,
     return out;
 }
 
+// Whether the glyphs [begin, end) of one cluster need the cluster's text as replacement text:
+// read back in the order of the text (the shown order, reversed in a right-to-left run) they
+// give another text (a pre-base matra or a reph that the shaper moved), or one of them takes
+// room without a text of its own (a conjunct beside a matra that took the cluster's text), so
+// that extraction would see a gap inside the word.
+bool cluster_needs_replacement_text(const std::vector<fonts::ShapedGlyph>& glyphs,
+                                    const std::vector<std::string>& glyph_texts, std::size_t begin, std::size_t end,
+                                    std::string_view cluster_text, bool right_to_left) {
+    if (end - begin < 2) return false;
+    std::string read_back;
+    for (std::size_t k = 0; k < end - begin; ++k) {
+        const std::size_t i = right_to_left ? end - 1 - k : begin + k;
+        if (glyph_texts[i].empty() && glyphs[i].x_advance != 0) return true;
+        read_back += glyph_texts[i];
+    }
+    return read_back != cluster_text;
+}
+
 bool only_bidi_format_chars(std::string_view text) {
     bool only = !text.empty();
     fonts::for_each_char(text, [&](char32_t c, std::size_t, std::size_t) { only = only && fonts::is_bidi_format_char(c); });
@@ -190,14 +208,37 @@ std::optional<std::string> encode_run_shows(const fonts::FaceTables& face, std::
         cluster_texts.push_back(proper.substr(start, end - start));
     }
     const std::vector<std::string> glyph_texts = glyph_cluster_texts(face, shaped.glyphs, cluster_texts);
+    const bool right_to_left = fonts::shapes_right_to_left(proper);
+    // The end of the cluster being shown when it carries replacement text (ISO 32000-1 §14.9.4):
+    // a Span around its glyphs, opened and closed between show operators.
+    std::optional<std::size_t> marked_end;
     for (std::size_t i = 0; i < shaped.glyphs.size(); ++i) {
         const fonts::ShapedGlyph& g = shaped.glyphs[i];
+        if (i == 0 || shaped.glyphs[i - 1].cluster != g.cluster) {
+            std::size_t end = i + 1;
+            while (end < shaped.glyphs.size() && shaped.glyphs[end].cluster == g.cluster) ++end;
+            if (cluster_needs_replacement_text(shaped.glyphs, glyph_texts, i, end, cluster_texts[i], right_to_left)) {
+                close_array();
+                shows += "/Span <</ActualText ";
+                shows += pdf_text_string(cluster_texts[i]);
+                shows += ">> BDC\n";
+                marked_end = end;
+            }
+        }
         // A direction control shapes to an empty space glyph: it is left out, so that it neither
-        // shows nor claims the space glyph's text. A glyph left out still moves the pen.
+        // shows nor claims the space glyph's text. A glyph left out still moves the pen. Every
+        // other glyph is listed, one without a text of its own too, so that it is embedded.
         const bool control = only_bidi_format_chars(cluster_texts[i]);
-        if (!control && !glyph_texts[i].empty()) add_text(g.glyph_id, glyph_texts[i]);
+        if (!control && (!glyph_texts[i].empty() || g.glyph_id != 0)) add_text(g.glyph_id, glyph_texts[i]);
+        const auto close_marked_cluster = [&] {
+            if (marked_end != i + 1) return;
+            close_array();
+            shows += "EMC\n";
+            marked_end.reset();
+        };
         if (control || g.glyph_id == 0) {
             if (g.x_advance != 0) add_item(format_tj_adjustment(-static_cast<std::int64_t>(g.x_advance), units));
+            close_marked_cluster();
             continue;
         }
         set_rise(g.y_offset);
@@ -209,6 +250,7 @@ std::optional<std::string> encode_run_shows(const fonts::FaceTables& face, std::
         if (!items.empty()) items += ' ';
         append_tj_glyph_item(items, g.glyph_id, correction, units);
         any_glyph = true;
+        close_marked_cluster();
     }
     if (!any_glyph) return std::nullopt;
     close_array();
@@ -225,7 +267,7 @@ std::optional<PdfShapedRun> encode_shaped_run(const fonts::FaceTables& face, std
     auto texts = std::make_shared<std::map<std::uint16_t, std::string>>();
     std::optional<std::string> shows = encode_run_shows(
         face, text, font_size, *shaped, [&](std::size_t i) { return advances[i]; },
-        [&](std::uint16_t glyph, const std::string& t) { texts->try_emplace(glyph, t); });
+        [&](std::uint16_t glyph, const std::string& t) { add_glyph_text(*texts, glyph, t); });
     if (!shows) return std::nullopt;
     PdfShapedRun run;
     run.tj = std::make_shared<const std::string>(std::move(*shows));
@@ -262,12 +304,16 @@ std::optional<PdfShow> shape_registered_show_for_pdf(const fonts::FontRegistry& 
     const auto encode = [&](const std::optional<fonts::ShapedRun>& shaped) -> std::optional<PdfShow> {
         if (!shaped) return std::nullopt;
         PdfShow show;
-        fonts::GlyphSet listed;
+        // Each glyph is listed once, and once more when its first text was empty.
+        fonts::GlyphSet listed, listed_with_text;
         std::optional<std::string> tj = encode_run_shows(
             *tables, text, font_size, *shaped,
             [&](std::size_t i) { return tables->metrics.advance_width(shaped->glyphs[i].glyph_id).value_or(0); },
             [&](std::uint16_t glyph, const std::string& t) {
-                if (listed.insert(glyph)) show.glyph_texts.emplace_back(glyph, t);
+                const bool first = t.empty() ? listed.insert(glyph) : listed_with_text.insert(glyph);
+                if (!first) return;
+                listed.insert(glyph);
+                show.glyph_texts.emplace_back(glyph, t);
             });
         if (!tj) return std::nullopt;
         show.tj = std::move(*tj);
