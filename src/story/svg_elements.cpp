@@ -93,6 +93,17 @@ SvgDimension given_dimension(std::string_view name, const html::NodeRef& node, c
     return from_css;
 }
 
+// What a drawing recompiled at its laid-out size compiles with: the render's images, raster
+// renderer and faces, and the text style of the element that holds it (none for an image).
+std::shared_ptr<layout::SvgRecompileSlot> recompile_slot(const BuildEnv& env, const text::ParagraphStyle* text_style) {
+    auto slot = std::make_shared<layout::SvgRecompileSlot>();
+    slot->resolve_image = svg_image_resolver(env);
+    slot->rasterize = svg_rasterizer(env);
+    slot->fonts = env.fonts();
+    if (text_style != nullptr) slot->text_style = std::make_shared<const text::ParagraphStyle>(*text_style);
+    return slot;
+}
+
 std::optional<std::string> inline_alternative_text(const html::NodeRef& node) {
     for (std::string_view name : {"aria-label", "title"}) {
         const std::optional<std::string_view> value = node->attribute(name);
@@ -162,9 +173,7 @@ layout::SvgFlowable::Fields svg_image_fields(const style::ComputedStyle& style, 
     fields.source = std::move(text);
     fields.natural_size = layout::WrapSize{size.width, size.height};
     if (intrinsic && Pt{} < intrinsic->width && Pt{} < intrinsic->height) fields.intrinsic_size = intrinsic;
-    fields.recompile_cache = std::make_shared<layout::SvgRecompileSlot>();
-    fields.recompile_cache->resolve_image = svg_image_resolver(env);
-    fields.recompile_cache->rasterize = svg_rasterizer(env);
+    fields.recompile_cache = recompile_slot(env, nullptr);
     return fields;
 }
 
@@ -253,8 +262,7 @@ StoryItems build_inline_svg_element(ElementBuild& element, BuildEnv& env) {
     // and the drawing fills the container, recompiled at the size it is drawn at so that its
     // own viewBox fitting applies.
     fields.stretch = true;
-    fields.recompile_cache = std::make_shared<layout::SvgRecompileSlot>();
-    fields.recompile_cache->resolve_image = svg_image_resolver(env);
+    fields.recompile_cache = recompile_slot(env, &text_style);
     style::ComputedStyle sized = style;
     if (given_width.relative) sized.width = *given_width.relative;
     if (given_height.relative) sized.height = *given_height.relative;

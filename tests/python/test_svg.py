@@ -7,6 +7,7 @@ from __future__ import annotations
 import base64
 import io
 import pathlib
+import re
 import subprocess
 
 import pytest
@@ -159,3 +160,48 @@ def test_hostile_svg_renders_and_keeps_the_text_after_it(tmp_path):
     pdf = render(fan_out + cycle + "<img src='deep.svg'><p>after</p>", "", engine)
     # The drawings end where their limits say and the text after them is kept.
     assert "after" in pdf_text(pdf, tmp_path)
+
+
+def stext_fonts(pdf: bytes, tmp_path: pathlib.Path) -> list[str]:
+    """The font of each text span mutool reads, in page order."""
+    source = tmp_path / "fonts.pdf"
+    source.write_bytes(pdf)
+    out = subprocess.run(["mutool", "draw", "-F", "stext", "-o", "-", str(source)], check=True, capture_output=True,
+                         text=True).stdout
+    return re.findall(r'<font name="([^"]*)"', out)
+
+
+SVG_TEXT_SIZES = [
+    # The drawing's size: its own, a percentage attribute, a percentage from the document CSS.
+    ("fixed", "width='300' height='20'", ""),
+    ("percent_attribute", "width='100%' height='20pt'", ""),
+    ("percent_css", "class='w'", ".w { display: block; width: 100% }"),
+]
+SVG_TEXT_FONTS = [
+    # (name, svg attributes, text attributes, document CSS, face)
+    ("family_on_svg", "font-family='DejaVu Sans Mono'", "", "", "DejaVuSansMono"),
+    ("family_on_text", "", "font-family='DejaVu Sans Mono'", "", "DejaVuSansMono"),
+    ("family_from_the_document", "", "", "body { font-family: 'DejaVu Serif' }", "DejaVuSerif"),
+    # A generic family names a standard face.
+    ("generic_family", "font-family='monospace'", "", "", "Courier"),
+    ("bold_family", "font-family='DejaVu Sans' font-weight='bold'", "", "", "DejaVuSans-Bold"),
+]
+
+
+@pytest.mark.parametrize("font", SVG_TEXT_FONTS, ids=[case[0] for case in SVG_TEXT_FONTS])
+@pytest.mark.parametrize("size", SVG_TEXT_SIZES, ids=[case[0] for case in SVG_TEXT_SIZES])
+def test_svg_text_face_does_not_depend_on_how_the_drawing_is_sized(tmp_path, font, size):
+    _, svg_attributes, text_attributes, css, face = font
+    _, sizing, sizing_css = size
+    html = (f"<svg {sizing} viewBox='0 0 300 20' {svg_attributes} font-size='10'>"
+            f"<text x='2' y='14' {text_attributes}>Sized text</text></svg>")
+    assert stext_fonts(render(html, css + sizing_css), tmp_path) == [face]
+
+
+@pytest.mark.parametrize("width", ["100%", "120pt"])
+def test_svg_image_text_keeps_its_face_at_any_width(tmp_path, width):
+    drawing = ("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 300 20'>"
+               "<text x='2' y='14' font-family='DejaVu Sans Mono' font-size='10'>Image text</text></svg>")
+    source = "data:image/svg+xml;base64," + base64.b64encode(drawing.encode()).decode()
+    html = f"<img src='{source}' style='display: block; width: {width}'>"
+    assert stext_fonts(render(html), tmp_path) == ["DejaVuSansMono"]
