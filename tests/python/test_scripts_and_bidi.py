@@ -274,6 +274,11 @@ def test_devanagari_words_of_one_line_read_back_as_written(tmp_path):
     assert page_text(pdf, tmp_path) == line
     assert [len(words) for words in lines_of_words(pdf, tmp_path)] == [7]
     assert all(subset == installed for _, subset, installed in drawn_outlines(pdf))
+    # A reader that takes each glyph's own text (mutool reads no replacement text) finds every
+    # character once, in the order the glyphs are drawn: one matra glyph serves many syllables.
+    glyph_text = subprocess.run(["mutool", "draw", "-F", "text", "-o", "-", str(save(pdf, tmp_path))], check=True,
+                                capture_output=True, text=True).stdout.split()
+    assert [letters(word) for word in glyph_text] == [letters(word) for word in line.split()]
 
 
 def ink_width(pdf: bytes, tmp_path: pathlib.Path) -> float:

@@ -193,6 +193,12 @@ std::function<std::int64_t(std::uint16_t)> hmtx_advances(const std::vector<std::
     return [dir](std::uint16_t g) { return static_cast<std::int64_t>(fonts::hmtx_advance_width(*dir, g).value_or(0)); };
 }
 
+// The TJ item of a glyph the shaper advanced by `shaped` units, in a face of 1000 units.
+std::string shown_glyph(const std::function<std::int64_t(std::uint16_t)>& advance, std::uint16_t glyph,
+                        std::int64_t shaped) {
+    return tj_glyph_item(glyph, advance(glyph) - shaped, 1000);
+}
+
 // An entry holding the bytes, as registration gives one.
 fonts::FontFaceEntry registered_face(const std::vector<std::uint8_t>& bytes) {
     fonts::FontFaceEntry entry;
@@ -262,9 +268,7 @@ TEST(ShapedText, ClustersThatDoNotReadBackInOrderCarryTheirTextAsReplacementText
     const std::vector<std::uint8_t> face = dejavu_sans();
     if (face.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
     const auto advance = hmtx_advances(face);
-    const auto item = [&](std::uint16_t glyph, std::int64_t shaped) {
-        return tj_glyph_item(glyph, advance(glyph) - shaped, 1000);
-    };
+    const auto item = [&](std::uint16_t glyph, std::int64_t shaped) { return shown_glyph(advance, glyph, shaped); };
     const struct {
         const char* name;
         fonts::ShapeTextRunFn shaper;
@@ -290,6 +294,24 @@ TEST(ShapedText, ClustersThatDoNotReadBackInOrderCarryTheirTextAsReplacementText
         EXPECT_EQ(*run->tj, c.tj) << c.name;
         EXPECT_EQ(*run->glyph_texts, c.texts) << c.name;
     }
+}
+
+// "ab ab": the first word shown swapped, the second as written (DejaVu Sans maps " " to 3).
+std::optional<fonts::ShapedRun> two_words_shaper(const fonts::FaceTables&, std::string_view) {
+    return fonts::ShapedRun{
+        {{0, 600, 0, 0, 0, 69}, {0, 600, 0, 0, 0, 68}, {2, 300, 0, 0, 0, 3}, {3, 600, 0, 0, 0, 68}, {4, 600, 0, 0, 0, 69}},
+        1000};
+}
+
+TEST(ShapedText, ReplacementTextCoversOneWordWithoutTheSpaceAfterIt) {
+    const std::vector<std::uint8_t> face = dejavu_sans();
+    if (face.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    const auto advance = hmtx_advances(face);
+    const auto item = [&](std::uint16_t glyph, std::int64_t shaped) { return shown_glyph(advance, glyph, shaped); };
+    const auto run = shape_text_for_pdf(registered_face(face), "ab ab", canvas::pt_from_milli(10000), two_words_shaper);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(*run->tj, "/Span <</ActualText (ab)>> BDC\n[" + item(69, 600) + " " + item(68, 600) + "] TJ\nEMC\n[" +
+                            item(3, 300) + " " + item(68, 600) + " " + item(69, 600) + "] TJ\n");
 }
 
 TEST(ShapedText, AnEmptyGlyphTextGivesWayToALaterOne) {
