@@ -281,6 +281,23 @@ def test_devanagari_words_of_one_line_read_back_as_written(tmp_path):
     assert [letters(word) for word in glyph_text] == [letters(word) for word in line.split()]
 
 
+# Scripts the shaper sets without a syllable model of their own (only Devanagari has one): their
+# conjunct, reph and matra sequences still keep every glyph and read back as written.
+OTHER_INDIC = [
+    ("bengali", "Noto Sans Bengali", "কর্ম ক্ষমা কি"),
+    ("gurmukhi", "Noto Sans Gurmukhi", "ਪ੍ਰਿਯ ਕਿਤਾਬ"),
+    ("gujarati", "Noto Sans Gujarati", "ક્ષત્રિય પ્રિય"),
+]
+
+
+@pytest.mark.parametrize("name,family,text", OTHER_INDIC, ids=[case[0] for case in OTHER_INDIC])
+def test_other_indic_scripts_keep_every_glyph(tmp_path, name, family, text):
+    pdf = render(f"<p style=\"font: 16pt '{family}'\">{text}</p>")
+    assert page_text(pdf, tmp_path) == text
+    outlines = drawn_outlines(pdf)
+    assert outlines and all(subset == installed for _, subset, installed in outlines), outlines
+
+
 def ink_width(pdf: bytes, tmp_path: pathlib.Path) -> float:
     """The width in points of everything drawn on the first page, from its pixels at 288 dpi."""
     subprocess.run(["pdftoppm", "-r", "288", "-png", "-f", "1", "-l", "1", str(save(pdf, tmp_path)),
